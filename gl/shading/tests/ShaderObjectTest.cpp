@@ -6,6 +6,7 @@
 
 #include "core/GSException.h"
 #include "core/Tlog.h"
+#include "core/globals/GSGlobals.h"
 #include "gl/GLObjectRegistry.h"
 #include "gl/shading/tests/ShaderTestSupport.h"
 #include "platform/ThreadId.h"
@@ -215,6 +216,25 @@ TEST_F(ShaderObjectGl, MoreThan128VariantsAreRefusedBeforeCompiling)
     EXPECT_EQ(shader.numVariants(), 0);
     EXPECT_TRUE(shader.constantNames().empty());
     EXPECT_FALSE(log.contains("createGlShader"));
+}
+
+TEST_F(ShaderObjectGl, DelayedClearHandsCompleteSlotsToTheEngineState)
+{
+    ShaderObject shader(kVertexAB, kFragmentAB, "delayed");
+    const unsigned int program = shader.program(4);
+    GSGlobals& globals = GSGlobals::instance();
+    const std::size_t before = globals.queuedShaderProgramCount();
+    shader.clear(true);
+    EXPECT_FALSE(shader.isValid());
+    EXPECT_EQ(globals.queuedShaderProgramCount(), before + 6);
+    // Nothing is deleted until the engine state hands the names on and this
+    // thread flushes.
+    flushGlObjectDeletions();
+    EXPECT_TRUE(glIsProgram(program));
+    globals.flushGlDeletionsB();
+    flushGlObjectDeletions();
+    EXPECT_FALSE(glIsProgram(program));
+    EXPECT_EQ(globals.queuedShaderProgramCount(), 0u);
 }
 
 } // namespace

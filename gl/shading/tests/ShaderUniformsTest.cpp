@@ -10,6 +10,7 @@
 #include "core/GSException.h"
 #include "core/Tlog.h"
 #include "gl/GLObjectRegistry.h"
+#include "gl/shading/VertexLists.h"
 #include "gl/shading/tests/ShaderTestSupport.h"
 #include "testsupport/LogReader.h"
 
@@ -78,6 +79,19 @@ TEST_F(ShaderUniforms, ValuesReachTheBoundVariant)
     EXPECT_FALSE(shader_->hasKey(ShaderObject::kUniformColor));
     rgba = target.drawQuad(*shader_);
     EXPECT_EQ(rgba[1], 150);
+
+    // A coloured list sets the uniform colour of a program that has one.
+    shader_->setLogDepth(150.0f, 75000.0f, false);
+    ColoredVertexList square;
+    square.color[0] = 0.0f;
+    square.color[1] = 1.0f;
+    for (float y : {-1.0f, 1.0f})
+        for (float x : {-1.0f, 1.0f})
+            square.append(x, y, 0.0f);
+    square.draw(*shader_, GL_TRIANGLE_STRIP);
+    shader_->disableAttributes();
+    EXPECT_EQ(target.pixel(1, 1)[0], 0);
+    EXPECT_EQ(target.pixel(1, 1)[1], 255);
     EXPECT_EQ(rgba[2], static_cast<int>(std::lround(std::log(500.0) * 10.0)));
 }
 
