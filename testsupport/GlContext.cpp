@@ -17,8 +17,6 @@
 
 namespace testsupport {
 
-bool initialiseGlewOnCurrentContext();
-
 namespace {
 
 // Qt needs one application object for its platform plug-in; GL tests share

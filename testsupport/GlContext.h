@@ -5,6 +5,10 @@
 
 namespace testsupport {
 
+// Initialises GLEW on the context current on the calling thread (for tests
+// that make their own context); clears the GL error GLEW may leave behind.
+bool initialiseGlewOnCurrentContext();
+
 // An offscreen OpenGL context for GL tests: compatibility profile (fixed
 // function matrices, client arrays and GL_LUMINANCE stay available), made
 // current on the calling thread with GLEW initialised on it. It fails the
