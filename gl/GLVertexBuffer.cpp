@@ -29,6 +29,8 @@ void GLVertexBuffer::generateName()
 
 void GLVertexBuffer::create(std::int64_t size)
 {
+    // A name already held would otherwise be lost without its release.
+    release();
     generateName();
     allocatedSize = 0;
     if (size > 0)

@@ -14,8 +14,8 @@ public:
     GLVertexBuffer(const GLVertexBuffer&) = delete;
     GLVertexBuffer& operator=(const GLVertexBuffer&) = delete;
 
-    // Generates a new name (without looking at an existing one), then gives
-    // it `size` bytes when size > 0.
+    // Generates a new name (an earlier one is released first), then gives it
+    // `size` bytes when size > 0.
     void create(std::int64_t size);
     // Exactly `size` bytes of uninitialised storage; no GL call when size <= 0
     // or unchanged. Leaves no buffer bound to the target.

@@ -8,6 +8,7 @@
 
 #include "core/GSException.h"
 #include "gl/GLObjectRegistry.h"
+#include "gl/GlObjectCalls.h"
 #include "gl/GlShaderCompiler.h"
 #include "gl/GlUtilities.h"
 #include "platform/ThreadId.h"
@@ -94,9 +95,18 @@ TEST(CreateGlShader, FailuresAreLoggedAndThrown)
     testsupport::OffscreenGlContext gl;
     ASSERT_TRUE(gl.valid());
     {
+        // An empty stream fails before any shader is created.
+        static int createCalls = 0;
+        const GlObjectCalls saved = glObjectCalls();
+        glObjectCalls().createShader = [](unsigned int) -> unsigned int {
+            ++createCalls;
+            return 0;
+        };
         testsupport::ProcessLogCapture log;
         std::istringstream empty;
         EXPECT_THROW(createGlShader(empty, GL_VERTEX_SHADER), GSInternalException);
+        glObjectCalls() = saved;
+        EXPECT_EQ(createCalls, 0);
         EXPECT_TRUE(log.contains("createGlShader(): Could not open shader."));
     }
     {
