@@ -1,0 +1,684 @@
+#include "drivers/playback/RgbdSequenceFolder.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+#include "imaging/io/PngFormat.h"
+
+namespace playback {
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------- rotations
+
+TooN::Vector<4, double> quaternionFromRotation(const TooN::SO3<double>& rotation)
+{
+    // Shepperd's method: divide by the largest of the four candidates so the
+    // result stays accurate for every rotation. Returned as (x, y, z, w), w >= 0.
+    const TooN::Matrix<3, 3, double>& m = rotation.get_matrix();
+    const double trace = m(0, 0) + m(1, 1) + m(2, 2);
+    double x, y, z, w;
+    if (trace > 0) {
+        const double s = 2.0 * std::sqrt(1.0 + trace);
+        w = 0.25 * s;
+        x = (m(2, 1) - m(1, 2)) / s;
+        y = (m(0, 2) - m(2, 0)) / s;
+        z = (m(1, 0) - m(0, 1)) / s;
+    } else if (m(0, 0) > m(1, 1) && m(0, 0) > m(2, 2)) {
+        const double s = 2.0 * std::sqrt(1.0 + m(0, 0) - m(1, 1) - m(2, 2));
+        w = (m(2, 1) - m(1, 2)) / s;
+        x = 0.25 * s;
+        y = (m(0, 1) + m(1, 0)) / s;
+        z = (m(0, 2) + m(2, 0)) / s;
+    } else if (m(1, 1) > m(2, 2)) {
+        const double s = 2.0 * std::sqrt(1.0 + m(1, 1) - m(0, 0) - m(2, 2));
+        w = (m(0, 2) - m(2, 0)) / s;
+        x = (m(0, 1) + m(1, 0)) / s;
+        y = 0.25 * s;
+        z = (m(1, 2) + m(2, 1)) / s;
+    } else {
+        const double s = 2.0 * std::sqrt(1.0 + m(2, 2) - m(0, 0) - m(1, 1));
+        w = (m(1, 0) - m(0, 1)) / s;
+        x = (m(0, 2) + m(2, 0)) / s;
+        y = (m(1, 2) + m(2, 1)) / s;
+        z = 0.25 * s;
+    }
+    if (w < 0) {
+        x = -x;
+        y = -y;
+        z = -z;
+        w = -w;
+    }
+    return TooN::makeVector(x, y, z, w);
+}
+
+// q must have unit length.
+TooN::SO3<double> rotationFromQuaternion(double x, double y, double z, double w)
+{
+    TooN::Matrix<3, 3, double> m;
+    m(0, 0) = 1 - 2 * (y * y + z * z);
+    m(0, 1) = 2 * (x * y - z * w);
+    m(0, 2) = 2 * (x * z + y * w);
+    m(1, 0) = 2 * (x * y + z * w);
+    m(1, 1) = 1 - 2 * (x * x + z * z);
+    m(1, 2) = 2 * (y * z - x * w);
+    m(2, 0) = 2 * (x * z - y * w);
+    m(2, 1) = 2 * (y * z + x * w);
+    m(2, 2) = 1 - 2 * (x * x + y * y);
+    // The SO3 constructor orthonormalises, absorbing rounding in the input.
+    return TooN::SO3<double>(m);
+}
+
+// ---------------------------------------------------------------- text input
+
+// Reads a whole file, refusing one larger than `limit` bytes.
+std::string readLimitedFile(const fs::path& path, const std::string& label, std::size_t limit)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw SequenceFormatError(label, 0, "cannot be opened");
+    std::string bytes;
+    std::array<char, 65536> chunk;
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (bytes.size() + got > limit)
+            throw SequenceFormatError(label, 0, "file is larger than " + std::to_string(limit) + " bytes");
+        bytes.append(chunk.data(), got);
+    }
+    if (in.bad())
+        throw SequenceFormatError(label, 0, "read failed");
+    return bytes;
+}
+
+// The folder and a checked path inside it. Lexical checks come first; then
+// the resolved path (following symbolic links) must still lie in the folder.
+fs::path resolveInside(const fs::path& folder, const std::string& name, const std::string& label, std::size_t line)
+{
+    std::error_code error;
+    const fs::path root = fs::weakly_canonical(fs::absolute(folder, error), error);
+    if (error)
+        throw SequenceFormatError(label, line, "sequence folder cannot be resolved");
+    const fs::path resolved = fs::weakly_canonical(root / name, error);
+    if (error)
+        throw SequenceFormatError(label, line, "path cannot be resolved");
+    const auto rootText = root.generic_string();
+    const auto resolvedText = resolved.generic_string();
+    const bool inside = resolvedText.size() > rootText.size() &&
+                        resolvedText.compare(0, rootText.size(), rootText) == 0 &&
+                        (rootText.back() == '/' || resolvedText[rootText.size()] == '/');
+    if (!inside)
+        throw SequenceFormatError(label, line, "name leaves the sequence folder");
+    return resolved;
+}
+
+// Reads an index file into its data lines, each split at white space.
+struct TextLine {
+    std::size_t number = 0;
+    std::vector<std::string_view> fields;
+};
+
+class TextFile {
+public:
+    TextFile(const fs::path& folder, const std::string& name) : name_(name)
+    {
+        const fs::path path = resolveInside(folder, name, name, 0);
+        bytes_ = readLimitedFile(path, name, kMaxTextFileBytes);
+        split();
+    }
+
+    const std::string& name() const { return name_; }
+    const std::vector<TextLine>& lines() const { return lines_; }
+
+    [[noreturn]] void fail(const TextLine& line, const std::string& reason) const
+    {
+        throw SequenceFormatError(name_, line.number, reason);
+    }
+
+    double number(const TextLine& line, std::size_t field, const char* what) const
+    {
+        const std::string_view text = line.fields[field];
+        double value = 0.0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size())
+            fail(line, std::string(what) + " is not a number");
+        if (!std::isfinite(value))
+            fail(line, std::string(what) + " is not finite");
+        return value;
+    }
+
+    int integer(const TextLine& line, std::size_t field, const char* what) const
+    {
+        const std::string_view text = line.fields[field];
+        int value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size())
+            fail(line, std::string(what) + " is not an integer");
+        return value;
+    }
+
+    void requireFields(const TextLine& line, std::size_t count) const
+    {
+        if (line.fields.size() != count)
+            fail(line, "expected " + std::to_string(count) + " fields, found " + std::to_string(line.fields.size()));
+    }
+
+private:
+    void split()
+    {
+        std::size_t start = 0;
+        std::size_t number = 0;
+        while (start < bytes_.size()) {
+            std::size_t end = bytes_.find('\n', start);
+            if (end == std::string::npos)
+                end = bytes_.size();
+            ++number;
+            std::string_view line(bytes_.data() + start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (line.size() > kMaxLineBytes)
+                throw SequenceFormatError(name_, number, "line is longer than " + std::to_string(kMaxLineBytes) +
+                                                             " bytes");
+            if (line.find('\0') != std::string_view::npos)
+                throw SequenceFormatError(name_, number, "line holds a NUL byte");
+            addLine(number, line);
+            start = end + 1;
+        }
+    }
+
+    void addLine(std::size_t number, std::string_view line)
+    {
+        TextLine parsed;
+        parsed.number = number;
+        std::size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+                ++i;
+            std::size_t j = i;
+            while (j < line.size() && line[j] != ' ' && line[j] != '\t')
+                ++j;
+            if (j > i)
+                parsed.fields.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        if (parsed.fields.empty() || parsed.fields.front().front() == '#')
+            return;
+        lines_.push_back(std::move(parsed));
+    }
+
+    std::string name_;
+    std::string bytes_;
+    std::vector<TextLine> lines_;
+};
+
+bool fileExists(const fs::path& folder, const char* name)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(folder / name, error));
+}
+
+// A frame name must be relative, use '/' separators and never step up.
+std::string checkFrameName(std::string_view name)
+{
+    if (name.empty())
+        return "empty name";
+    if (name.front() == '/' || name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos)
+        return "name must be a relative path with '/' separators";
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (part == "..")
+            return "name leaves the sequence folder";
+        if (part.empty() || part == ".")
+            return "name has an empty or '.' component";
+        start = end + 1;
+    }
+    return {};
+}
+
+void checkIncreasing(const TextFile& file, const TextLine& line, double previous, double now, bool first)
+{
+    if (!first && !(now > previous))
+        file.fail(line, "timestamp does not increase");
+}
+
+std::vector<FrameEntry> readFrameIndex(const fs::path& folder, const char* name)
+{
+    TextFile file(folder, name);
+    std::vector<FrameEntry> frames;
+    for (const TextLine& line : file.lines()) {
+        file.requireFields(line, 2);
+        FrameEntry entry;
+        entry.timestamp = file.number(line, 0, "timestamp");
+        checkIncreasing(file, line, frames.empty() ? 0.0 : frames.back().timestamp, entry.timestamp, frames.empty());
+        entry.name = std::string(line.fields[1]);
+        if (const std::string problem = checkFrameName(entry.name); !problem.empty())
+            file.fail(line, problem);
+        entry.indexLine = line.number;
+        frames.push_back(std::move(entry));
+    }
+    return frames;
+}
+
+std::vector<PoseSample> readGroundTruth(const fs::path& folder)
+{
+    std::vector<PoseSample> poses;
+    if (!fileExists(folder, kGroundTruthFile))
+        return poses;
+    TextFile file(folder, kGroundTruthFile);
+    for (const TextLine& line : file.lines()) {
+        file.requireFields(line, 8);
+        PoseSample sample;
+        sample.timestamp = file.number(line, 0, "timestamp");
+        checkIncreasing(file, line, poses.empty() ? 0.0 : poses.back().timestamp, sample.timestamp, poses.empty());
+        TooN::Vector<3, double> t;
+        for (int i = 0; i < 3; ++i)
+            t[i] = file.number(line, 1 + i, "translation");
+        double q[4];
+        for (int i = 0; i < 4; ++i)
+            q[i] = file.number(line, 4 + i, "quaternion");
+        const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        if (!(std::abs(norm - 1.0) <= kQuaternionNormTolerance))
+            file.fail(line, "quaternion is not of unit length");
+        sample.cameraToWorld = TooN::SE3<double>(
+            rotationFromQuaternion(q[0] / norm, q[1] / norm, q[2] / norm, q[3] / norm), t);
+        poses.push_back(sample);
+    }
+    return poses;
+}
+
+std::vector<ImuSample> readImu(const fs::path& folder, const char* name)
+{
+    std::vector<ImuSample> samples;
+    if (!fileExists(folder, name))
+        return samples;
+    TextFile file(folder, name);
+    for (const TextLine& line : file.lines()) {
+        file.requireFields(line, 4);
+        ImuSample sample;
+        sample.timestamp = file.number(line, 0, "timestamp");
+        checkIncreasing(file, line, samples.empty() ? 0.0 : samples.back().timestamp, sample.timestamp,
+                        samples.empty());
+        for (int i = 0; i < 3; ++i)
+            sample.value[i] = file.number(line, 1 + i, "sample");
+        samples.push_back(sample);
+    }
+    return samples;
+}
+
+StreamGeometry parseStream(const TextFile& file, const TextLine& line)
+{
+    file.requireFields(line, 3 + CameraIntrinsics::kCount);
+    StreamGeometry stream;
+    stream.size.x = file.integer(line, 1, "width");
+    stream.size.y = file.integer(line, 2, "height");
+    if (stream.size.x <= 0 || stream.size.y <= 0 || stream.size.x > CVD::maxPngImageSide ||
+        stream.size.y > CVD::maxPngImageSide)
+        file.fail(line, "image size out of range");
+    for (int i = 0; i < CameraIntrinsics::kCount; ++i) {
+        const double value = file.number(line, 3 + static_cast<std::size_t>(i), "intrinsic");
+        if (std::abs(value) > 1e9)
+            file.fail(line, "intrinsic out of range");
+        stream.intrinsics[i] = static_cast<float>(value);
+    }
+    if (!(stream.intrinsics.fx > 0.0f) || !(stream.intrinsics.fy > 0.0f))
+        file.fail(line, "focal lengths must be positive");
+    return stream;
+}
+
+void readIntrinsics(const fs::path& folder, RgbdSequenceFolder& sequence)
+{
+    TextFile file(folder, kIntrinsicsFile);
+    bool haveColour = false, haveDepth = false, haveUnits = false, haveRate = false, haveExtrinsic = false;
+    auto once = [&](bool& seen, const TextLine& line) {
+        if (seen)
+            file.fail(line, "key given twice");
+        seen = true;
+    };
+    for (const TextLine& line : file.lines()) {
+        const std::string_view key = line.fields[0];
+        if (key == "colour") {
+            once(haveColour, line);
+            sequence.colour = parseStream(file, line);
+        } else if (key == "depth") {
+            once(haveDepth, line);
+            sequence.depth = parseStream(file, line);
+        } else if (key == "depth_units_per_metre") {
+            once(haveUnits, line);
+            file.requireFields(line, 2);
+            sequence.depthUnitsPerMetre = file.number(line, 1, "depth scale");
+            if (!(sequence.depthUnitsPerMetre > 0.0))
+                file.fail(line, "depth scale must be positive");
+        } else if (key == "frame_rate") {
+            once(haveRate, line);
+            file.requireFields(line, 2);
+            sequence.frameRate = file.number(line, 1, "frame rate");
+            if (!(sequence.frameRate > 0.0))
+                file.fail(line, "frame rate must be positive");
+        } else if (key == "depth_to_colour") {
+            once(haveExtrinsic, line);
+            file.requireFields(line, 8);
+            TooN::Vector<3, double> t;
+            for (int i = 0; i < 3; ++i)
+                t[i] = file.number(line, 1 + static_cast<std::size_t>(i), "translation");
+            double q[4];
+            for (int i = 0; i < 4; ++i)
+                q[i] = file.number(line, 4 + static_cast<std::size_t>(i), "quaternion");
+            const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+            if (!(std::abs(norm - 1.0) <= kQuaternionNormTolerance))
+                file.fail(line, "quaternion is not of unit length");
+            sequence.depthToColour =
+                TooN::SE3<double>(rotationFromQuaternion(q[0] / norm, q[1] / norm, q[2] / norm, q[3] / norm), t);
+        } else {
+            file.fail(line, "unknown key '" + std::string(key) + "'");
+        }
+    }
+    const std::pair<bool, const char*> required[] = {{haveColour, "colour"},
+                                                     {haveDepth, "depth"},
+                                                     {haveUnits, "depth_units_per_metre"},
+                                                     {haveRate, "frame_rate"}};
+    for (const auto& [present, key] : required)
+        if (!present)
+            throw SequenceFormatError(kIntrinsicsFile, 0, std::string("missing key '") + key + "'");
+}
+
+// ---------------------------------------------------------------- images
+
+std::uint32_t bigEndian32(const std::vector<unsigned char>& bytes, std::size_t at)
+{
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+}
+
+// The PNG decoders convert between layouts; a sequence promises one exact
+// layout per stream, so the header is checked before decoding.
+std::vector<unsigned char> loadPng(const RgbdSequenceFolder& sequence, const FrameEntry& entry,
+                                   const char* indexFile, int bitDepth, int colourType, const char* layout,
+                                   CVD::ImageRef expectedSize)
+{
+    const std::string where = " (" + std::string(indexFile) + " line " + std::to_string(entry.indexLine) + ")";
+    if (const std::string problem = checkFrameName(entry.name); !problem.empty())
+        throw SequenceFormatError(entry.name, 0, problem + where);
+    const fs::path path = resolveInside(sequence.folder, entry.name, entry.name, 0);
+    const std::string raw = readLimitedFile(path, entry.name, CVD::maxPngFileBytes);
+    std::vector<unsigned char> bytes(raw.begin(), raw.end());
+    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 33 || std::memcmp(bytes.data(), signature, 8) != 0 ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+        throw SequenceFormatError(entry.name, 0, "not a PNG file" + where);
+    const std::uint32_t width = bigEndian32(bytes, 16);
+    const std::uint32_t height = bigEndian32(bytes, 20);
+    if (bytes[24] != bitDepth || bytes[25] != colourType)
+        throw SequenceFormatError(entry.name, 0, std::string("image must be ") + layout + where);
+    if (width != static_cast<std::uint32_t>(expectedSize.x) || height != static_cast<std::uint32_t>(expectedSize.y))
+        throw SequenceFormatError(entry.name, 0,
+                                  "image is " + std::to_string(width) + "x" + std::to_string(height) + ", expected " +
+                                      std::to_string(expectedSize.x) + "x" + std::to_string(expectedSize.y) + where);
+    return bytes;
+}
+
+std::string formatDouble(double value)
+{
+    // Shortest text that reads back to the same double.
+    std::array<char, 64> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::string formatFloat(float value)
+{
+    std::array<char, 64> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::string formatPose(const TooN::SE3<double>& pose)
+{
+    const TooN::Vector<3, double>& t = pose.get_translation();
+    const TooN::Vector<4, double> q = quaternionFromRotation(pose.get_rotation());
+    std::string text;
+    for (int i = 0; i < 3; ++i)
+        text += " " + formatDouble(t[i]);
+    for (int i = 0; i < 4; ++i)
+        text += " " + formatDouble(q[i]);
+    return text;
+}
+
+std::string formatStream(const char* key, const StreamGeometry& stream)
+{
+    std::string text = std::string(key) + " " + std::to_string(stream.size.x) + " " + std::to_string(stream.size.y);
+    for (int i = 0; i < CameraIntrinsics::kCount; ++i)
+        text += " " + formatFloat(stream.intrinsics[i]);
+    return text + "\n";
+}
+
+void writeFile(const fs::path& path, const std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string frameIndexText(const char* title, const std::vector<FrameEntry>& frames)
+{
+    std::string text = std::string("# ") + title + "\n# timestamp filename\n";
+    for (const FrameEntry& entry : frames)
+        text += formatDouble(entry.timestamp) + " " + entry.name + "\n";
+    return text;
+}
+
+std::string imuText(const char* title, const std::vector<ImuSample>& samples)
+{
+    std::string text = std::string("# ") + title + "\n# timestamp x y z\n";
+    for (const ImuSample& sample : samples)
+        text += formatDouble(sample.timestamp) + " " + formatDouble(sample.value[0]) + " " +
+                formatDouble(sample.value[1]) + " " + formatDouble(sample.value[2]) + "\n";
+    return text;
+}
+
+// Encodes and writes frames [0, count) with up to `threads` workers.
+template <typename Encode>
+void writeFramesInParallel(std::size_t count, int threads, const Encode& encode)
+{
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr firstError;
+    std::mutex errorMutex;
+    auto work = [&] {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= count || failed.load())
+                return;
+            try {
+                encode(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(errorMutex);
+                if (!firstError)
+                    firstError = std::current_exception();
+                failed = true;
+                return;
+            }
+        }
+    };
+    const int workers = std::max(1, std::min<int>(threads, static_cast<int>(std::min<std::size_t>(count, 256))));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < workers; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool)
+        thread.join();
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+void checkNamesForWriting(const std::vector<FrameEntry>& frames)
+{
+    for (const FrameEntry& entry : frames)
+        if (const std::string problem = checkFrameName(entry.name); !problem.empty())
+            throw std::runtime_error("cannot write frame '" + entry.name + "': " + problem);
+}
+
+} // namespace
+
+TooN::SIM3<double> toMillimetreSim3(const TooN::SE3<double>& cameraToWorldMetres)
+{
+    return TooN::SIM3<double>(cameraToWorldMetres.get_rotation(), cameraToWorldMetres.get_translation() * 1000.0,
+                              1.0);
+}
+
+std::vector<FramePair> RgbdSequenceFolder::pairs() const
+{
+    std::vector<FramePair> result;
+    for (std::size_t c = 0; c < colourFrames.size(); ++c) {
+        const double t = colourFrames[c].timestamp;
+        const auto after = std::lower_bound(depthFrames.begin(), depthFrames.end(), t,
+                                            [](const FrameEntry& e, double value) { return e.timestamp < value; });
+        std::size_t best = depthFrames.size();
+        double bestGap = kMaxPairingGapSeconds * (1.0 + 1e-9);
+        if (after != depthFrames.end() && after->timestamp - t <= bestGap) {
+            best = static_cast<std::size_t>(after - depthFrames.begin());
+            bestGap = after->timestamp - t;
+        }
+        if (after != depthFrames.begin()) {
+            const auto before = after - 1;
+            if (t - before->timestamp < bestGap || (best == depthFrames.size() && t - before->timestamp <= bestGap))
+                best = static_cast<std::size_t>(before - depthFrames.begin());
+        }
+        if (best != depthFrames.size())
+            result.push_back({c, best});
+    }
+    return result;
+}
+
+CVD::Image<CVD::Rgb<unsigned char>> RgbdSequenceFolder::loadColour(std::size_t index) const
+{
+    const FrameEntry& entry = colourFrames.at(index);
+    const auto bytes = loadPng(*this, entry, kColourIndexFile, 8, 2, "an 8-bit RGB PNG", colour.size);
+    CVD::Image<CVD::Rgb<unsigned char>> image;
+    if (!CVD::pngDecodeRgb8(bytes, image) || image.size() != colour.size)
+        throw SequenceFormatError(entry.name, 0, "damaged PNG data");
+    return image;
+}
+
+CVD::Image<unsigned short> RgbdSequenceFolder::loadDepth(std::size_t index) const
+{
+    const FrameEntry& entry = depthFrames.at(index);
+    const auto bytes = loadPng(*this, entry, kDepthIndexFile, 16, 0, "a 16-bit grey PNG", depth.size);
+    CVD::Image<unsigned short> image;
+    if (!CVD::pngDecodeGrey16(bytes, image) || image.size() != depth.size)
+        throw SequenceFormatError(entry.name, 0, "damaged PNG data");
+    return image;
+}
+
+std::optional<TooN::SE3<double>> RgbdSequenceFolder::poseAt(double timestamp) const
+{
+    const auto it = std::lower_bound(groundTruth.begin(), groundTruth.end(), timestamp - 1e-6,
+                                     [](const PoseSample& s, double value) { return s.timestamp < value; });
+    if (it == groundTruth.end() || std::abs(it->timestamp - timestamp) > 1e-6)
+        return std::nullopt;
+    return it->cameraToWorld;
+}
+
+RgbdSequenceFolder readRgbdSequence(const fs::path& folder)
+{
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        throw SequenceFormatError(folder.string(), 0, "not a sequence folder");
+    RgbdSequenceFolder sequence;
+    sequence.folder = folder;
+    readIntrinsics(folder, sequence);
+    sequence.colourFrames = readFrameIndex(folder, kColourIndexFile);
+    sequence.depthFrames = readFrameIndex(folder, kDepthIndexFile);
+    sequence.groundTruth = readGroundTruth(folder);
+    sequence.accel = readImu(folder, kAccelFile);
+    sequence.gyro = readImu(folder, kGyroFile);
+    return sequence;
+}
+
+void writeRgbdSequence(const fs::path& folder, const RgbdSequenceFolder& sequence,
+                       const ColourFrameSource& colourSource, const DepthFrameSource& depthSource,
+                       const SequenceWriteOptions& options)
+{
+    checkNamesForWriting(sequence.colourFrames);
+    checkNamesForWriting(sequence.depthFrames);
+    fs::create_directories(folder);
+    for (const auto* frames : {&sequence.colourFrames, &sequence.depthFrames})
+        for (const FrameEntry& entry : *frames)
+            fs::create_directories((folder / entry.name).parent_path());
+
+    const std::size_t colourCount = sequence.colourFrames.size();
+    const std::size_t total = colourCount + sequence.depthFrames.size();
+    std::atomic<std::size_t> done{0};
+    std::mutex progressMutex;
+    auto reportOne = [&] {
+        const std::size_t now = ++done;
+        if (options.progress) {
+            std::lock_guard<std::mutex> lock(progressMutex);
+            options.progress(now, total);
+        }
+    };
+
+    // Images go first and the index files last, so an interrupted write never
+    // leaves a folder that lists frames it lacks.
+    writeFramesInParallel(total, options.threads, [&](std::size_t i) {
+        std::vector<unsigned char> bytes;
+        const FrameEntry* entry = nullptr;
+        if (i < colourCount) {
+            entry = &sequence.colourFrames[i];
+            const auto image = colourSource(i);
+            if (image.size() != sequence.colour.size)
+                throw std::runtime_error("colour frame " + std::to_string(i) + " has the wrong size");
+            if (!CVD::pngEncodeRgb8(bytes, image))
+                throw std::runtime_error("cannot encode colour frame " + std::to_string(i));
+        } else {
+            const std::size_t d = i - colourCount;
+            entry = &sequence.depthFrames[d];
+            const auto image = depthSource(d);
+            if (image.size() != sequence.depth.size)
+                throw std::runtime_error("depth frame " + std::to_string(d) + " has the wrong size");
+            if (!CVD::pngEncodeGrey16(bytes, image))
+                throw std::runtime_error("cannot encode depth frame " + std::to_string(d));
+        }
+        writeFile(folder / entry->name,
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        reportOne();
+    });
+
+    std::string intrinsics = "# stream width height fx fy cx cy k1 k2 k3 p1 p2\n";
+    intrinsics += formatStream("colour", sequence.colour);
+    intrinsics += formatStream("depth", sequence.depth);
+    intrinsics += "depth_units_per_metre " + formatDouble(sequence.depthUnitsPerMetre) + "\n";
+    intrinsics += "frame_rate " + formatDouble(sequence.frameRate) + "\n";
+    intrinsics += "# depth_to_colour tx ty tz qx qy qz qw (metres)\n";
+    intrinsics += "depth_to_colour" + formatPose(sequence.depthToColour) + "\n";
+    writeFile(folder / kIntrinsicsFile, intrinsics);
+
+    std::string poses = "# ground truth, camera to world\n# timestamp tx ty tz qx qy qz qw\n";
+    for (const PoseSample& sample : sequence.groundTruth)
+        poses += formatDouble(sample.timestamp) + formatPose(sample.cameraToWorld) + "\n";
+    writeFile(folder / kGroundTruthFile, poses);
+    writeFile(folder / kAccelFile, imuText("accelerometer, camera frame, m/s^2 with gravity", sequence.accel));
+    writeFile(folder / kGyroFile, imuText("gyroscope, camera frame, rad/s", sequence.gyro));
+    writeFile(folder / kDepthIndexFile, frameIndexText("depth images", sequence.depthFrames));
+    writeFile(folder / kColourIndexFile, frameIndexText("colour images", sequence.colourFrames));
+}
+
+} // namespace playback
