@@ -87,6 +87,14 @@ TooN::SO3<double> rotationFromQuaternion(double x, double y, double z, double w)
 // Reads a whole file, refusing one larger than `limit` bytes.
 std::string readLimitedFile(const fs::path& path, const std::string& label, std::size_t limit)
 {
+    // Only regular files: a directory or a pipe named in an index must not
+    // block or confuse the reader.
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        throw SequenceFormatError(label, 0, fs::exists(path, error) ? "not a regular file" : "file is missing");
+    const auto size = fs::file_size(path, error);
+    if (!error && size > limit)
+        throw SequenceFormatError(label, 0, "file is larger than " + std::to_string(limit) + " bytes");
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw SequenceFormatError(label, 0, "cannot be opened");
@@ -415,8 +423,13 @@ std::vector<unsigned char> loadPng(const RgbdSequenceFolder& sequence, const Fra
     const std::string where = " (" + std::string(indexFile) + " line " + std::to_string(entry.indexLine) + ")";
     if (const std::string problem = checkFrameName(entry.name); !problem.empty())
         throw SequenceFormatError(entry.name, 0, problem + where);
-    const fs::path path = resolveInside(sequence.folder, entry.name, entry.name, 0);
-    const std::string raw = readLimitedFile(path, entry.name, CVD::maxPngFileBytes);
+    std::string raw;
+    try {
+        const fs::path path = resolveInside(sequence.folder, entry.name, entry.name, 0);
+        raw = readLimitedFile(path, entry.name, CVD::maxPngFileBytes);
+    } catch (const SequenceFormatError& error) {
+        throw SequenceFormatError(entry.name, 0, error.reason() + where);
+    }
     std::vector<unsigned char> bytes(raw.begin(), raw.end());
     static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() < 33 || std::memcmp(bytes.data(), signature, 8) != 0 ||
