@@ -414,13 +414,19 @@ std::uint32_t bigEndian32(const std::vector<unsigned char>& bytes, std::size_t a
            (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
 }
 
+// Where an image's entry is, for error reports.
+std::string where(const FrameEntry& entry, const char* indexFile)
+{
+    return " (" + std::string(indexFile) + " line " + std::to_string(entry.indexLine) + ")";
+}
+
 // The PNG decoders convert between layouts; a sequence promises one exact
 // layout per stream, so the header is checked before decoding.
 std::vector<unsigned char> loadPng(const RgbdSequenceFolder& sequence, const FrameEntry& entry,
                                    const char* indexFile, int bitDepth, int colourType, const char* layout,
                                    CVD::ImageRef expectedSize)
 {
-    const std::string where = " (" + std::string(indexFile) + " line " + std::to_string(entry.indexLine) + ")";
+    const std::string where = playback::where(entry, indexFile);
     if (const std::string problem = checkFrameName(entry.name); !problem.empty())
         throw SequenceFormatError(entry.name, 0, problem + where);
     std::string raw;
@@ -587,7 +593,7 @@ CVD::Image<CVD::Rgb<unsigned char>> RgbdSequenceFolder::loadColour(std::size_t i
     const auto bytes = loadPng(*this, entry, kColourIndexFile, 8, 2, "an 8-bit RGB PNG", colour.size);
     CVD::Image<CVD::Rgb<unsigned char>> image;
     if (!CVD::pngDecodeRgb8(bytes, image) || image.size() != colour.size)
-        throw SequenceFormatError(entry.name, 0, "damaged PNG data");
+        throw SequenceFormatError(entry.name, 0, "damaged PNG data" + where(entry, kColourIndexFile));
     return image;
 }
 
@@ -597,7 +603,7 @@ CVD::Image<unsigned short> RgbdSequenceFolder::loadDepth(std::size_t index) cons
     const auto bytes = loadPng(*this, entry, kDepthIndexFile, 16, 0, "a 16-bit grey PNG", depth.size);
     CVD::Image<unsigned short> image;
     if (!CVD::pngDecodeGrey16(bytes, image) || image.size() != depth.size)
-        throw SequenceFormatError(entry.name, 0, "damaged PNG data");
+        throw SequenceFormatError(entry.name, 0, "damaged PNG data" + where(entry, kDepthIndexFile));
     return image;
 }
 
