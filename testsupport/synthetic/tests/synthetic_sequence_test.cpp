@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <TooN/GR_SVD.h>
 #include <TooN/so3.h>
 
 #include <cmath>
@@ -118,6 +119,47 @@ TEST(SyntheticCameraPath, MovesLikeAHandHeldCameraWithinThePerFrameLimits)
             // ...and still moves: a path frozen in place would pass the limits.
             EXPECT_GT(travelled, 0.2) << synthetic::sceneKindName(kind) << " seed " << seed;
             EXPECT_GT(largestTurn, 0.05) << synthetic::sceneKindName(kind) << " seed " << seed;
+        }
+    }
+}
+
+// Depth alone must fix all six degrees of freedom: the point-to-plane
+// alignment matrix sum J J^T with J = (n, p x n) over the visible surface is
+// well conditioned in every view along the path. One plane, or a corridor,
+// would leave it singular.
+TEST(SyntheticScene, DepthAloneFixesAllSixDegreesOfFreedomAlongThePath)
+{
+    for (SceneKind kind : {SceneKind::Room, SceneKind::TableTop}) {
+        SyntheticSequenceOptions options = smallOptions(kind, 120);
+        const synthetic::SyntheticRenderer renderer(options);
+        for (int frame = 0; frame < 120; frame += 17) {
+            const TooN::SE3<double> pose = renderer.path().cameraToWorld(renderer.frameTime(frame));
+            TooN::Matrix<6, 6, double> information = TooN::Zeros;
+            for (int v = 0; v < 60; v += 2)
+                for (int u = 0; u < 80; u += 2) {
+                    const auto ray = renderer.depthCamera().unprojectAccurate(
+                        TooN::makeVector(static_cast<float>(u), static_cast<float>(v)));
+                    const TooN::Vector<3, double> direction =
+                        pose.get_rotation() * TooN::makeVector(double(ray[0]), double(ray[1]), 1.0);
+                    const auto hit = renderer.scene().castRay(pose.get_translation(), direction);
+                    ASSERT_TRUE(hit.has_value());
+                    // Relative to the camera, in its own frame, so the measure does not
+                    // depend on where the world's origin lies.
+                    const TooN::Vector<3, double> p = pose.get_rotation().inverse() * (hit->point - pose.get_translation());
+                    const TooN::Vector<3, double> n = pose.get_rotation().inverse() * hit->normal;
+                    TooN::Vector<6, double> j;
+                    j.slice<0, 3>() = n;
+                    j.slice<3, 3>() = p ^ n;
+                    information += j.as_col() * j.as_row();
+                }
+            TooN::GR_SVD<6, 6, double> svd(information);
+            const TooN::Vector<6, double> values = svd.get_diagonal();
+            double smallest = values[0], largest = values[0];
+            for (int i = 1; i < 6; ++i) {
+                smallest = std::min(smallest, values[i]);
+                largest = std::max(largest, values[i]);
+            }
+            EXPECT_GT(smallest / largest, 1e-3) << synthetic::sceneKindName(kind) << " frame " << frame;
         }
     }
 }
