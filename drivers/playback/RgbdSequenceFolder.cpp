@@ -133,10 +133,14 @@ fs::path resolveInside(const fs::path& folder, const std::string& name, const st
     return resolved;
 }
 
-// Reads an index file into its data lines, each split at white space.
+// One data line of a text file, split at white space. The fields point into
+// the file's bytes; lines are handed out one at a time so that a file of
+// millions of short lines costs no memory beyond what its records need.
 struct TextLine {
+    static constexpr std::size_t kMaxFields = 16;
     std::size_t number = 0;
-    std::vector<std::string_view> fields;
+    std::array<std::string_view, kMaxFields> field;
+    std::size_t count = 0;
 };
 
 class TextFile {
@@ -145,11 +149,35 @@ public:
     {
         const fs::path path = resolveInside(folder, name, name, 0);
         bytes_ = readLimitedFile(path, name, kMaxTextFileBytes);
-        split();
     }
 
-    const std::string& name() const { return name_; }
-    const std::vector<TextLine>& lines() const { return lines_; }
+    // Calls visit(line) for each line that is neither blank nor a comment.
+    template <typename Visit>
+    void forEachLine(const Visit& visit) const
+    {
+        std::size_t start = 0;
+        std::size_t number = 0;
+        while (start < bytes_.size()) {
+            std::size_t end = bytes_.find('\n', start);
+            if (end == std::string::npos)
+                end = bytes_.size();
+            ++number;
+            std::string_view text(bytes_.data() + start, end - start);
+            if (!text.empty() && text.back() == '\r')
+                text.remove_suffix(1);
+            if (text.size() > kMaxLineBytes)
+                throw SequenceFormatError(name_, number, "line is longer than " + std::to_string(kMaxLineBytes) +
+                                                             " bytes");
+            if (text.find('\0') != std::string_view::npos)
+                throw SequenceFormatError(name_, number, "line holds a NUL byte");
+            TextLine line;
+            line.number = number;
+            split(line, text);
+            if (line.count > 0 && line.field[0].front() != '#')
+                visit(line);
+            start = end + 1;
+        }
+    }
 
     [[noreturn]] void fail(const TextLine& line, const std::string& reason) const
     {
@@ -158,7 +186,7 @@ public:
 
     double number(const TextLine& line, std::size_t field, const char* what) const
     {
-        const std::string_view text = line.fields[field];
+        const std::string_view text = line.field[field];
         double value = 0.0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error != std::errc() || end != text.data() + text.size())
@@ -170,7 +198,7 @@ public:
 
     int integer(const TextLine& line, std::size_t field, const char* what) const
     {
-        const std::string_view text = line.fields[field];
+        const std::string_view text = line.field[field];
         int value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error != std::errc() || end != text.data() + text.size())
@@ -180,56 +208,35 @@ public:
 
     void requireFields(const TextLine& line, std::size_t count) const
     {
-        if (line.fields.size() != count)
-            fail(line, "expected " + std::to_string(count) + " fields, found " + std::to_string(line.fields.size()));
+        if (line.count != count)
+            fail(line, "expected " + std::to_string(count) + " fields, found " + std::to_string(line.count));
     }
 
 private:
-    void split()
+    void split(TextLine& line, std::string_view text) const
     {
-        std::size_t start = 0;
-        std::size_t number = 0;
-        while (start < bytes_.size()) {
-            std::size_t end = bytes_.find('\n', start);
-            if (end == std::string::npos)
-                end = bytes_.size();
-            ++number;
-            std::string_view line(bytes_.data() + start, end - start);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            if (line.size() > kMaxLineBytes)
-                throw SequenceFormatError(name_, number, "line is longer than " + std::to_string(kMaxLineBytes) +
-                                                             " bytes");
-            if (line.find('\0') != std::string_view::npos)
-                throw SequenceFormatError(name_, number, "line holds a NUL byte");
-            addLine(number, line);
-            start = end + 1;
-        }
-    }
-
-    void addLine(std::size_t number, std::string_view line)
-    {
-        TextLine parsed;
-        parsed.number = number;
         std::size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        while (i < text.size()) {
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
                 ++i;
             std::size_t j = i;
-            while (j < line.size() && line[j] != ' ' && line[j] != '\t')
+            while (j < text.size() && text[j] != ' ' && text[j] != '\t')
                 ++j;
-            if (j > i)
-                parsed.fields.push_back(line.substr(i, j - i));
+            if (j > i) {
+                // A comment may hold any number of words.
+                if (line.count == TextLine::kMaxFields) {
+                    if (line.field[0].front() == '#')
+                        return;
+                    fail(line, "too many fields");
+                }
+                line.field[line.count++] = text.substr(i, j - i);
+            }
             i = j;
         }
-        if (parsed.fields.empty() || parsed.fields.front().front() == '#')
-            return;
-        lines_.push_back(std::move(parsed));
     }
 
     std::string name_;
     std::string bytes_;
-    std::vector<TextLine> lines_;
 };
 
 bool fileExists(const fs::path& folder, const char* name)
@@ -266,21 +273,37 @@ void checkIncreasing(const TextFile& file, const TextLine& line, double previous
         file.fail(line, "timestamp does not increase");
 }
 
+// Fields 1..7 of a line: tx ty tz qx qy qz qw. Quaternions a little off
+// unit length (rounded text) are normalised; others are refused.
+TooN::SE3<double> parsePose(const TextFile& file, const TextLine& line)
+{
+    TooN::Vector<3, double> t;
+    for (int i = 0; i < 3; ++i)
+        t[i] = file.number(line, 1 + static_cast<std::size_t>(i), "translation");
+    double q[4];
+    for (int i = 0; i < 4; ++i)
+        q[i] = file.number(line, 4 + static_cast<std::size_t>(i), "quaternion");
+    const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (!(std::abs(norm - 1.0) <= kQuaternionNormTolerance))
+        file.fail(line, "quaternion is not of unit length");
+    return TooN::SE3<double>(rotationFromQuaternion(q[0] / norm, q[1] / norm, q[2] / norm, q[3] / norm), t);
+}
+
 std::vector<FrameEntry> readFrameIndex(const fs::path& folder, const char* name)
 {
     TextFile file(folder, name);
     std::vector<FrameEntry> frames;
-    for (const TextLine& line : file.lines()) {
+    file.forEachLine([&](const TextLine& line) {
         file.requireFields(line, 2);
         FrameEntry entry;
         entry.timestamp = file.number(line, 0, "timestamp");
         checkIncreasing(file, line, frames.empty() ? 0.0 : frames.back().timestamp, entry.timestamp, frames.empty());
-        entry.name = std::string(line.fields[1]);
+        entry.name = std::string(line.field[1]);
         if (const std::string problem = checkFrameName(entry.name); !problem.empty())
             file.fail(line, problem);
         entry.indexLine = line.number;
         frames.push_back(std::move(entry));
-    }
+    });
     return frames;
 }
 
@@ -290,24 +313,14 @@ std::vector<PoseSample> readGroundTruth(const fs::path& folder)
     if (!fileExists(folder, kGroundTruthFile))
         return poses;
     TextFile file(folder, kGroundTruthFile);
-    for (const TextLine& line : file.lines()) {
+    file.forEachLine([&](const TextLine& line) {
         file.requireFields(line, 8);
         PoseSample sample;
         sample.timestamp = file.number(line, 0, "timestamp");
         checkIncreasing(file, line, poses.empty() ? 0.0 : poses.back().timestamp, sample.timestamp, poses.empty());
-        TooN::Vector<3, double> t;
-        for (int i = 0; i < 3; ++i)
-            t[i] = file.number(line, 1 + i, "translation");
-        double q[4];
-        for (int i = 0; i < 4; ++i)
-            q[i] = file.number(line, 4 + i, "quaternion");
-        const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-        if (!(std::abs(norm - 1.0) <= kQuaternionNormTolerance))
-            file.fail(line, "quaternion is not of unit length");
-        sample.cameraToWorld = TooN::SE3<double>(
-            rotationFromQuaternion(q[0] / norm, q[1] / norm, q[2] / norm, q[3] / norm), t);
+        sample.cameraToWorld = parsePose(file, line);
         poses.push_back(sample);
-    }
+    });
     return poses;
 }
 
@@ -317,7 +330,7 @@ std::vector<ImuSample> readImu(const fs::path& folder, const char* name)
     if (!fileExists(folder, name))
         return samples;
     TextFile file(folder, name);
-    for (const TextLine& line : file.lines()) {
+    file.forEachLine([&](const TextLine& line) {
         file.requireFields(line, 4);
         ImuSample sample;
         sample.timestamp = file.number(line, 0, "timestamp");
@@ -326,7 +339,7 @@ std::vector<ImuSample> readImu(const fs::path& folder, const char* name)
         for (int i = 0; i < 3; ++i)
             sample.value[i] = file.number(line, 1 + i, "sample");
         samples.push_back(sample);
-    }
+    });
     return samples;
 }
 
@@ -359,8 +372,8 @@ void readIntrinsics(const fs::path& folder, RgbdSequenceFolder& sequence)
             file.fail(line, "key given twice");
         seen = true;
     };
-    for (const TextLine& line : file.lines()) {
-        const std::string_view key = line.fields[0];
+    file.forEachLine([&](const TextLine& line) {
+        const std::string_view key = line.field[0];
         if (key == "colour") {
             once(haveColour, line);
             sequence.colour = parseStream(file, line);
@@ -382,21 +395,11 @@ void readIntrinsics(const fs::path& folder, RgbdSequenceFolder& sequence)
         } else if (key == "depth_to_colour") {
             once(haveExtrinsic, line);
             file.requireFields(line, 8);
-            TooN::Vector<3, double> t;
-            for (int i = 0; i < 3; ++i)
-                t[i] = file.number(line, 1 + static_cast<std::size_t>(i), "translation");
-            double q[4];
-            for (int i = 0; i < 4; ++i)
-                q[i] = file.number(line, 4 + static_cast<std::size_t>(i), "quaternion");
-            const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-            if (!(std::abs(norm - 1.0) <= kQuaternionNormTolerance))
-                file.fail(line, "quaternion is not of unit length");
-            sequence.depthToColour =
-                TooN::SE3<double>(rotationFromQuaternion(q[0] / norm, q[1] / norm, q[2] / norm, q[3] / norm), t);
+            sequence.depthToColour = parsePose(file, line);
         } else {
             file.fail(line, "unknown key '" + std::string(key) + "'");
         }
-    }
+    });
     const std::pair<bool, const char*> required[] = {{haveColour, "colour"},
                                                      {haveDepth, "depth"},
                                                      {haveUnits, "depth_units_per_metre"},
@@ -548,11 +551,36 @@ void writeFramesInParallel(std::size_t count, int threads, const Encode& encode)
         std::rethrow_exception(firstError);
 }
 
-void checkNamesForWriting(const std::vector<FrameEntry>& frames)
+// The writer refuses, before it writes anything, what the reader would refuse.
+template <typename Sample>
+void checkTimes(const std::vector<Sample>& samples, const char* file)
 {
-    for (const FrameEntry& entry : frames)
-        if (const std::string problem = checkFrameName(entry.name); !problem.empty())
-            throw std::runtime_error("cannot write frame '" + entry.name + "': " + problem);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (!std::isfinite(samples[i].timestamp) || (i > 0 && !(samples[i].timestamp > samples[i - 1].timestamp)))
+            throw std::invalid_argument(std::string("cannot write ") + file + ": timestamps must be finite and increasing");
+}
+
+void checkForWriting(const RgbdSequenceFolder& sequence)
+{
+    for (const auto* frames : {&sequence.colourFrames, &sequence.depthFrames})
+        for (const FrameEntry& entry : *frames)
+            if (const std::string problem = checkFrameName(entry.name); !problem.empty())
+                throw std::invalid_argument("cannot write frame '" + entry.name + "': " + problem);
+    checkTimes(sequence.colourFrames, kColourIndexFile);
+    checkTimes(sequence.depthFrames, kDepthIndexFile);
+    checkTimes(sequence.groundTruth, kGroundTruthFile);
+    checkTimes(sequence.accel, kAccelFile);
+    checkTimes(sequence.gyro, kGyroFile);
+    for (const StreamGeometry* stream : {&sequence.colour, &sequence.depth}) {
+        if (stream->size.x <= 0 || stream->size.y <= 0 || stream->size.x > CVD::maxPngImageSide ||
+            stream->size.y > CVD::maxPngImageSide)
+            throw std::invalid_argument("cannot write a stream of that image size");
+        if (!(stream->intrinsics.fx > 0.0f) || !(stream->intrinsics.fy > 0.0f))
+            throw std::invalid_argument("cannot write non-positive focal lengths");
+    }
+    if (!(sequence.depthUnitsPerMetre > 0.0) || !std::isfinite(sequence.depthUnitsPerMetre) ||
+        !(sequence.frameRate > 0.0) || !std::isfinite(sequence.frameRate))
+        throw std::invalid_argument("cannot write a non-positive depth scale or frame rate");
 }
 
 } // namespace
@@ -568,21 +596,19 @@ std::vector<FramePair> RgbdSequenceFolder::pairs() const
     std::vector<FramePair> result;
     for (std::size_t c = 0; c < colourFrames.size(); ++c) {
         const double t = colourFrames[c].timestamp;
+        // The depth frames are in time order: the nearest is the first one at
+        // or after t, or the one before it.
         const auto after = std::lower_bound(depthFrames.begin(), depthFrames.end(), t,
                                             [](const FrameEntry& e, double value) { return e.timestamp < value; });
-        std::size_t best = depthFrames.size();
-        double bestGap = kMaxPairingGapSeconds * (1.0 + 1e-9);
-        if (after != depthFrames.end() && after->timestamp - t <= bestGap) {
-            best = static_cast<std::size_t>(after - depthFrames.begin());
-            bestGap = after->timestamp - t;
-        }
-        if (after != depthFrames.begin()) {
-            const auto before = after - 1;
-            if (t - before->timestamp < bestGap || (best == depthFrames.size() && t - before->timestamp <= bestGap))
-                best = static_cast<std::size_t>(before - depthFrames.begin());
-        }
-        if (best != depthFrames.size())
-            result.push_back({c, best});
+        auto nearest = after;
+        if (after == depthFrames.end() ||
+            (after != depthFrames.begin() && t - (after - 1)->timestamp < after->timestamp - t))
+            nearest = after - (after == depthFrames.begin() ? 0 : 1);
+        if (nearest == depthFrames.end())
+            continue;
+        // A hair of slack keeps a gap of exactly 20 ms, written in decimal, paired.
+        if (std::abs(nearest->timestamp - t) <= kMaxPairingGapSeconds + 1e-9)
+            result.push_back({c, static_cast<std::size_t>(nearest - depthFrames.begin())});
     }
     return result;
 }
@@ -636,8 +662,7 @@ void writeRgbdSequence(const fs::path& folder, const RgbdSequenceFolder& sequenc
                        const ColourFrameSource& colourSource, const DepthFrameSource& depthSource,
                        const SequenceWriteOptions& options)
 {
-    checkNamesForWriting(sequence.colourFrames);
-    checkNamesForWriting(sequence.depthFrames);
+    checkForWriting(sequence);
     fs::create_directories(folder);
     for (const auto* frames : {&sequence.colourFrames, &sequence.depthFrames})
         for (const FrameEntry& entry : *frames)

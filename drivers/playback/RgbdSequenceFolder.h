@@ -128,8 +128,11 @@ struct SequenceWriteOptions {
 
 // Writes `sequence`'s index files into `folder` (created if needed) and each
 // frame the sources produce under the entry's name. The written folder reads
-// back with readRgbdSequence to the same contents. Images of another size than
-// their stream's, unsafe names and failed writes throw std::runtime_error.
+// back with readRgbdSequence to the same contents. What the reader would
+// refuse (unsafe names, timestamps that do not increase, non-positive focal
+// lengths or scales) throws std::invalid_argument before anything is written;
+// images of another size than their stream's and failed writes throw
+// std::runtime_error.
 void writeRgbdSequence(const std::filesystem::path& folder, const RgbdSequenceFolder& sequence,
                        const ColourFrameSource& colourSource, const DepthFrameSource& depthSource,
                        const SequenceWriteOptions& options = {});

@@ -149,18 +149,22 @@ TEST(RgbdSequenceFolder, WriteThenReadKeepsImagesIntrinsicsPosesAndImu)
 TEST(RgbdSequenceFolder, PairsEachColourFrameWithTheNearestDepthFrameWithin20ms)
 {
     RgbdSequenceFolder sequence;
-    for (double t : {0.000, 0.033, 0.066, 0.100, 0.300})
+    for (double t : {0.000, 0.033, 0.066, 0.100, 0.200, 0.300})
         sequence.colourFrames.push_back({t, "c.png", 0});
-    for (double t : {0.005, 0.040, 0.060, 0.121, 0.250})
+    for (double t : {0.005, 0.040, 0.060, 0.121, 0.220, 0.250})
         sequence.depthFrames.push_back({t, "d.png", 0});
     const std::vector<playback::FramePair> pairs = sequence.pairs();
-    // 0.000 -> 0.005; 0.033 -> 0.040 (7 ms, not 0.005); 0.066 -> 0.060;
-    // 0.100 -> 0.121 is 21 ms: unpaired; 0.300 -> 0.250: unpaired.
-    ASSERT_EQ(pairs.size(), 3u);
-    EXPECT_EQ(pairs[0].depthIndex, 0u);
-    EXPECT_EQ(pairs[1].depthIndex, 1u);
-    EXPECT_EQ(pairs[2].colourIndex, 2u);
-    EXPECT_EQ(pairs[2].depthIndex, 2u);
+    // 0.000 -> 0.005; 0.033 -> 0.040 (7 ms, not 0.005); 0.066 -> 0.060
+    // (before it); 0.100 -> 0.121 is 21 ms: unpaired; 0.200 -> 0.220 is
+    // exactly 20 ms: paired; 0.300 -> 0.250: unpaired.
+    const std::vector<std::pair<std::size_t, std::size_t>> expected = {{0, 0}, {1, 1}, {2, 2}, {4, 4}};
+    ASSERT_EQ(pairs.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(pairs[i].colourIndex, expected[i].first) << i;
+        EXPECT_EQ(pairs[i].depthIndex, expected[i].second) << i;
+    }
+    sequence.depthFrames.clear();
+    EXPECT_TRUE(sequence.pairs().empty());
 }
 
 // ---------------------------------------------------------------- refusals
@@ -301,7 +305,7 @@ TEST_F(SequenceRefusals, EachFaultIsASequenceFormatErrorNamingFileAndLine)
     }
 }
 
-TEST(RgbdSequenceWriter, RefusesUnsafeNamesAndMisSizedImages)
+TEST(RgbdSequenceWriter, RefusesUnsafeNamesRepeatedTimesAndMisSizedImages)
 {
     RgbdSequenceFolder sequence;
     sequence.colour = {CVD::ImageRef(4, 3), CameraIntrinsics(4, 4, 1.5f, 1)};
@@ -312,8 +316,11 @@ TEST(RgbdSequenceWriter, RefusesUnsafeNamesAndMisSizedImages)
     const fs::path folder = fs::path(dir.path()) / "out";
 
     sequence.colourFrames = {{0.0, "../escape.png", 0}};
-    EXPECT_THROW(playback::writeRgbdSequence(folder, sequence, colour, depth), std::runtime_error);
+    EXPECT_THROW(playback::writeRgbdSequence(folder, sequence, colour, depth), std::invalid_argument);
     EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "escape.png"));
+    sequence.colourFrames = {{0.1, "rgb/0.png", 0}, {0.1, "rgb/1.png", 0}};
+    EXPECT_THROW(playback::writeRgbdSequence(folder, sequence, colour, depth), std::invalid_argument);
+    EXPECT_FALSE(fs::exists(folder / "rgb"));
 
     sequence.colourFrames = {{0.0, "rgb/0.png", 0}};
     sequence.depthFrames = {{0.0, "depth/0.png", 0}};
