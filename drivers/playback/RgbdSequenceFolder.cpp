@@ -10,6 +10,7 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -349,8 +350,9 @@ StreamGeometry parseStream(const TextFile& file, const TextLine& line)
     StreamGeometry stream;
     stream.size.x = file.integer(line, 1, "width");
     stream.size.y = file.integer(line, 2, "height");
-    if (stream.size.x <= 0 || stream.size.y <= 0 || stream.size.x > CVD::maxPngImageSide ||
-        stream.size.y > CVD::maxPngImageSide)
+    if (stream.size.x <= 0 || stream.size.y <= 0 || stream.size.x > kMaxImageSide ||
+        stream.size.y > kMaxImageSide ||
+        static_cast<std::int64_t>(stream.size.x) * stream.size.y > kMaxImagePixels)
         file.fail(line, "image size out of range");
     for (int i = 0; i < CameraIntrinsics::kCount; ++i) {
         const double value = file.number(line, 3 + static_cast<std::size_t>(i), "intrinsic");
@@ -453,6 +455,18 @@ std::vector<unsigned char> loadPng(const RgbdSequenceFolder& sequence, const Fra
                                   "image is " + std::to_string(width) + "x" + std::to_string(height) + ", expected " +
                                       std::to_string(expectedSize.x) + "x" + std::to_string(expectedSize.y) + where);
     return bytes;
+}
+
+// Runs a decoder; running out of memory on a picture becomes a refusal of
+// that file rather than an escape from the reader.
+template <typename Decode>
+bool decodeGuarded(const FrameEntry& entry, const Decode& decode)
+{
+    try {
+        return decode();
+    } catch (const std::bad_alloc&) {
+        throw SequenceFormatError(entry.name, 0, "image too large to decode");
+    }
 }
 
 std::string formatDouble(double value)
@@ -572,8 +586,9 @@ void checkForWriting(const RgbdSequenceFolder& sequence)
     checkTimes(sequence.accel, kAccelFile);
     checkTimes(sequence.gyro, kGyroFile);
     for (const StreamGeometry* stream : {&sequence.colour, &sequence.depth}) {
-        if (stream->size.x <= 0 || stream->size.y <= 0 || stream->size.x > CVD::maxPngImageSide ||
-            stream->size.y > CVD::maxPngImageSide)
+        if (stream->size.x <= 0 || stream->size.y <= 0 || stream->size.x > kMaxImageSide ||
+            stream->size.y > kMaxImageSide ||
+            static_cast<std::int64_t>(stream->size.x) * stream->size.y > kMaxImagePixels)
             throw std::invalid_argument("cannot write a stream of that image size");
         if (!(stream->intrinsics.fx > 0.0f) || !(stream->intrinsics.fy > 0.0f))
             throw std::invalid_argument("cannot write non-positive focal lengths");
@@ -618,7 +633,7 @@ CVD::Image<CVD::Rgb<unsigned char>> RgbdSequenceFolder::loadColour(std::size_t i
     const FrameEntry& entry = colourFrames.at(index);
     const auto bytes = loadPng(*this, entry, kColourIndexFile, 8, 2, "an 8-bit RGB PNG", colour.size);
     CVD::Image<CVD::Rgb<unsigned char>> image;
-    if (!CVD::pngDecodeRgb8(bytes, image) || image.size() != colour.size)
+    if (!decodeGuarded(entry, [&] { return CVD::pngDecodeRgb8(bytes, image); }) || image.size() != colour.size)
         throw SequenceFormatError(entry.name, 0, "damaged PNG data" + where(entry, kColourIndexFile));
     return image;
 }
@@ -628,7 +643,7 @@ CVD::Image<unsigned short> RgbdSequenceFolder::loadDepth(std::size_t index) cons
     const FrameEntry& entry = depthFrames.at(index);
     const auto bytes = loadPng(*this, entry, kDepthIndexFile, 16, 0, "a 16-bit grey PNG", depth.size);
     CVD::Image<unsigned short> image;
-    if (!CVD::pngDecodeGrey16(bytes, image) || image.size() != depth.size)
+    if (!decodeGuarded(entry, [&] { return CVD::pngDecodeGrey16(bytes, image); }) || image.size() != depth.size)
         throw SequenceFormatError(entry.name, 0, "damaged PNG data" + where(entry, kDepthIndexFile));
     return image;
 }

@@ -5,6 +5,7 @@
 #include <TooN/sim3.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -42,6 +43,9 @@ inline constexpr std::size_t kMaxTextFileBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxLineBytes = 4096;
 // Colour and depth frames further apart than this are not paired.
 inline constexpr double kMaxPairingGapSeconds = 0.020;
+// The largest stream images: 16384 on a side and 32 Mi pixels (8K video fits).
+inline constexpr int kMaxImageSide = 16384;
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 25;
 // How far a stored quaternion's length may stray from 1.
 inline constexpr double kQuaternionNormTolerance = 0.01;
 
