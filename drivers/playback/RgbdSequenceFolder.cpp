@@ -113,8 +113,8 @@ std::string readLimitedFile(const fs::path& path, const std::string& label, std:
     return bytes;
 }
 
-// The folder and a checked path inside it. Lexical checks come first; then
-// the resolved path (following symbolic links) must still lie in the folder.
+// The real path of `name` inside `folder`. After the callers' lexical checks,
+// this catches symbolic links that lead out of the folder.
 fs::path resolveInside(const fs::path& folder, const std::string& name, const std::string& label, std::size_t line)
 {
     std::error_code error;
