@@ -61,7 +61,6 @@ TooN::SO3<double> rotationFromQuaternion(double x, double y, double z, double w)
     return TooN::SO3<double>(m);
 }
 
-
 std::string checkFrameName(std::string_view name)
 {
     if (name.empty())
