@@ -57,25 +57,6 @@ private:
     OniFrame* frame_ = nullptr;
 };
 
-// A device closed when the holder goes, unless released.
-class DeviceHolder {
-public:
-    DeviceHolder(OniApi& api, OniDeviceHandle device) : api_(api), device_(device) {}
-    ~DeviceHolder()
-    {
-        if (device_)
-            api_.deviceClose(device_);
-    }
-    DeviceHolder(const DeviceHolder&) = delete;
-    DeviceHolder& operator=(const DeviceHolder&) = delete;
-    OniDeviceHandle get() const { return device_; }
-    OniDeviceHandle release() { return std::exchange(device_, nullptr); }
-
-private:
-    OniApi& api_;
-    OniDeviceHandle device_;
-};
-
 } // namespace
 
 OpenNI2Model openNI2ModelForProductId(std::uint16_t productId)
@@ -142,13 +123,35 @@ std::optional<OpenNI2CameraDriver::Context::OpenDevice> OpenNI2CameraDriver::Con
         std::lock_guard<std::mutex> lock(initialisationMutex);
         initialiseLocked();
     }
-    OniDeviceHandle handle = nullptr;
-    if (api_.deviceOpen(nullptr, &handle) != ONI_STATUS_OK || handle == nullptr)
-        return std::nullopt;
     OpenDevice device;
-    device.handle = handle;
-    api_.deviceGetInfo(handle, &device.info);
+    {
+        std::lock_guard<std::mutex> lock(sessionMutex_);
+        if (api_.deviceOpen(nullptr, &device.handle) != ONI_STATUS_OK || device.handle == nullptr)
+            return std::nullopt;
+        device.session = session_;
+    }
+    api_.deviceGetInfo(device.handle, &device.info);
     return device;
+}
+
+void OpenNI2CameraDriver::Context::closeDevice(const OpenDevice& device)
+{
+    std::lock_guard<std::mutex> lock(sessionMutex_);
+    if (device.session == session_)
+        api_.deviceClose(device.handle);
+}
+
+void OpenNI2CameraDriver::Context::destroyStream(OniStreamHandle stream, std::uint64_t session)
+{
+    std::lock_guard<std::mutex> lock(sessionMutex_);
+    if (session == session_)
+        api_.streamDestroy(stream);
+}
+
+bool OpenNI2CameraDriver::Context::isCurrentSession(std::uint64_t session)
+{
+    std::lock_guard<std::mutex> lock(sessionMutex_);
+    return session == session_;
 }
 
 std::int32_t OpenNI2CameraDriver::Context::detectModel()
@@ -157,7 +160,7 @@ std::int32_t OpenNI2CameraDriver::Context::detectModel()
     if (!device)
         return -2;
     const std::int32_t code = openNI2ModelForProductId(device->info.usbProductId).sensorUid;
-    api_.deviceClose(device->handle);
+    closeDevice(*device);
     return code;
 }
 
@@ -183,7 +186,7 @@ std::vector<SensorDescription> OpenNI2CameraDriver::Context::availableSensors()
     // Only the mode the driver is known to stream in is offered.
     description.colorResolutions = {{320, 240}};
     description.depthResolutions = {{320, 240}};
-    api_.deviceClose(device->handle);
+    closeDevice(*device);
     return {description};
 }
 
@@ -206,7 +209,7 @@ std::string OpenNI2CameraDriver::Context::sensorSerial(std::int32_t)
     if (!device)
         return std::string();
     std::string serial = readSerial(device->handle);
-    api_.deviceClose(device->handle);
+    closeDevice(*device);
     return serial;
 }
 
@@ -217,7 +220,7 @@ std::string OpenNI2CameraDriver::Context::sensorName(const std::string&)
     if (!device)
         return std::string();
     std::string name = device->info.name;
-    api_.deviceClose(device->handle);
+    closeDevice(*device);
     return name;
 }
 
@@ -228,7 +231,9 @@ void OpenNI2CameraDriver::Context::handleDeviceEvent(DeviceEvent)
     if (onDeviceEvent_)
         onDeviceEvent_();
     std::lock_guard<std::mutex> initLock(initialisationMutex);
+    std::lock_guard<std::mutex> sessionLock(sessionMutex_);
     api_.shutdown();
+    ++session_;
     initialised_ = false;
 }
 
@@ -308,7 +313,16 @@ void OpenNI2CameraDriver::connect(const std::string&)
     if (!opened)
         throwWithOpenNIStatus(api, exceptions::CannotConnectToImageSource(), ONI_STATUS_ERROR);
     // Closed again on every failure below; kept open for the connection.
-    DeviceHolder device(api, opened->handle);
+    struct DeviceGuard {
+        Context& context;
+        std::optional<Context::OpenDevice> device;
+        ~DeviceGuard()
+        {
+            if (device)
+                context.closeDevice(*device);
+        }
+    } device{c, opened};
+    const OniDeviceHandle handle = opened->handle;
     if (!c.isConnected())
         BOOST_THROW_EXCEPTION(exceptions::LostContactWithImageSource());
 
@@ -318,12 +332,12 @@ void OpenNI2CameraDriver::connect(const std::string&)
     const OpenNI2Model model = openNI2ModelForProductId(productId);
 
     auto makeStream = [&](OniSensorType type) {
-        OniStreamHandle handle = nullptr;
-        const OniStatus status = api.deviceCreateStream(device.get(), type, &handle);
-        if (status != ONI_STATUS_OK || handle == nullptr)
+        OniStreamHandle stream = nullptr;
+        const OniStatus status = api.deviceCreateStream(handle, type, &stream);
+        if (status != ONI_STATUS_OK || stream == nullptr)
             throwWithOpenNIStatus(api, exceptions::CannotConnectToImageSource(),
                                   status != ONI_STATUS_OK ? status : ONI_STATUS_ERROR);
-        return StreamHolder(handle, [&api](OniStreamHandle s) { api.streamDestroy(s); });
+        return StreamHolder(stream, [&c, session = opened->session](OniStreamHandle s) { c.destroyStream(s, session); });
     };
     auto check = [&](OniStatus status) {
         if (status != ONI_STATUS_OK)
@@ -332,9 +346,9 @@ void OpenNI2CameraDriver::connect(const std::string&)
 
     StreamHolder color = makeStream(ONI_SENSOR_COLOR);
     StreamHolder depth = makeStream(ONI_SENSOR_DEPTH);
-    check(api.deviceEnableDepthColorSync(device.get()));
+    check(api.deviceEnableDepthColorSync(handle));
     const int registration = params_.registrationMode == 0 ? 1 : 0;
-    check(api.deviceSetProperty(device.get(), kPropertyImageRegistration, &registration, sizeof(registration)));
+    check(api.deviceSetProperty(handle, kPropertyImageRegistration, &registration, sizeof(registration)));
 
     const OniVideoMode colorMode{ONI_PIXEL_FORMAT_YUV422, params_.colorSize.first, params_.colorSize.second,
                                  params_.frameRate};
@@ -351,21 +365,27 @@ void OpenNI2CameraDriver::connect(const std::string&)
     check(api.streamSetProperty(depth.get(), kPropertyVideoMode, &depthMode, sizeof(depthMode)));
     check(api.streamSetProperty(depth.get(), kPropertyMirroring, &noMirroring, sizeof(noMirroring)));
 
+    std::lock_guard<std::mutex> lock(c.deviceMutex);
+    // A device event since the device was opened has released it.
+    if (!c.isCurrentSession(opened->session)) {
+        color.reset();
+        depth.reset();
+        BOOST_THROW_EXCEPTION(exceptions::LostContactWithImageSource());
+    }
     sensorUid_ = code;
     {
-        std::lock_guard<std::mutex> lock(stringsMutex_);
+        std::lock_guard<std::mutex> strings(stringsMutex_);
         serialNumber_ = serial;
         modelName_ = model.name;
     }
-    std::lock_guard<std::mutex> lock(c.deviceMutex);
     colorStream_ = std::move(color);
     depthStream_ = std::move(depth);
-    device_ = device.release();
+    device_ = std::exchange(device.device, std::nullopt);
     c.onDeviceEvent_ = [this] {
         colorStream_.reset();
         depthStream_.reset();
         // OpenNI2's shutdown, which follows, releases the device.
-        device_ = nullptr;
+        device_.reset();
     };
     c.onDeviceEventOwner_ = this;
     connected_ = true;
@@ -385,8 +405,8 @@ void OpenNI2CameraDriver::disconnect()
         std::lock_guard<std::mutex> lock(c.deviceMutex);
         depthStream_.reset();
         colorStream_.reset();
-        if (device_ != nullptr)
-            c.api().deviceClose(std::exchange(device_, nullptr));
+        if (device_)
+            c.closeDevice(*std::exchange(device_, std::nullopt));
     }
     std::lock_guard<std::mutex> lock(c.initialisationMutex);
     c.connected_ = false;

@@ -19,6 +19,13 @@
 
 namespace cameraDrivers {
 
+// A device the context opened, with the OpenNI2 session it belongs to.
+struct OpenNI2OpenDevice {
+    OniDeviceHandle handle = nullptr;
+    OniDeviceInfo info{};
+    std::uint64_t session = 0;
+};
+
 // The driver of the structured-light cameras reached over OpenNI2 (SensorUID
 // 0 to 2). It always takes OpenNI2's default device and delivers one colour
 // (YUV 4:2:2) and depth (millimetres) pair per request, re-paired when their
@@ -75,7 +82,7 @@ private:
     StreamHolder depthStream_;
     // The device connect opened; closed by disconnect. A device event shuts
     // OpenNI2 down, which releases it, so the event forgets the handle.
-    OniDeviceHandle device_ = nullptr;
+    std::optional<OpenNI2OpenDevice> device_;
 
     mutable std::mutex stringsMutex_;
     std::string serialNumber_ = "UNKNOWN";
@@ -127,12 +134,14 @@ public:
 private:
     friend class OpenNI2CameraDriver;
 
-    struct OpenDevice {
-        OniDeviceHandle handle = nullptr;
-        OniDeviceInfo info{};
-    };
+    using OpenDevice = OpenNI2OpenDevice;
 
     std::optional<OpenDevice> openDefaultDevice();
+    // Closes a device unless a shutdown has released it already.
+    void closeDevice(const OpenDevice& device);
+    bool isCurrentSession(std::uint64_t session);
+    // Destroys a stream unless a shutdown has released it already.
+    void destroyStream(OniStreamHandle stream, std::uint64_t session);
     std::int32_t detectModel();
     std::string readSerial(OniDeviceHandle device);
     void initialiseLocked();
@@ -140,6 +149,10 @@ private:
     OniApi& api_;
     std::atomic<bool> connected_{false};
     std::atomic<bool> initialised_{false};
+    // Counts OpenNI2 shutdowns: a shutdown releases every open device, so a
+    // device of an earlier session must not be closed again. Innermost lock.
+    std::mutex sessionMutex_;
+    std::uint64_t session_ = 0;
     mutable std::mutex pathMutex_;
     std::string iniFileLocation_;
     // Set by a driver's connect; called and changed only under deviceMutex.
