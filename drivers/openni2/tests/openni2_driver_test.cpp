@@ -416,3 +416,10 @@ TEST(OpenNI2SystemLibrary, NoCameraCannotConnect)
     }
     EXPECT_TRUE(log.contains("Could not connect to OpenNI2 driver context!"));
 }
+
+// libOpenNI2 is not built for ThreadSanitizer and trips it in its own
+// start-up; only the driver's side is under test here.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libOpenNI2.so.0\n";
+}
