@@ -423,3 +423,9 @@ extern "C" const char* __tsan_default_suppressions()
 {
     return "called_from_lib:libOpenNI2.so.0\n";
 }
+
+// The device plug-ins that libOpenNI2 loads keep a few objects to the end.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libOpenNI2.so\nleak:libPSLink.so\nleak:libPS1080.so\nleak:libOniFile.so\n";
+}
