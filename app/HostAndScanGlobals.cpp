@@ -23,30 +23,3 @@ std::ostringstream* const sceneHistory = &sceneHistoryStream;
 std::mutex appVersionMutex;
 
 const std::string ipcObjectNamePrefix = "de_hvLLC_IPC_";
-
-namespace cameraDrivers {
-
-namespace {
-
-DriverOsRequirements buildDriverOsRequirements()
-{
-    DriverOsRequirements requirements;
-    // insert() keeps the first entry of a name.
-    requirements.lowestMajorVersionByName.insert({"Realsense", 10});
-    requirements.lowestMajorVersionByName.insert({"OpenNI2", 7});
-    requirements.lowestMajorVersionByName.insert({"DatasetDriver", 0});
-    requirements.lowestMajorVersionByName.insert({"IntegratedTabletCam_Windows", 0});
-    return requirements;
-}
-
-} // namespace
-
-bool DriverOsRequirements::isDriverAllowed(const std::string& name) const
-{
-    const auto entry = lowestMajorVersionByName.find(name);
-    return entry != lowestMajorVersionByName.end() && entry->second <= hostOsMajorVersion;
-}
-
-DriverOsRequirements driverMinOsVersionByName = buildDriverOsRequirements();
-
-} // namespace cameraDrivers

@@ -6,7 +6,6 @@
 // render threads.
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -36,22 +35,3 @@ extern std::mutex appVersionMutex;
 // Prefix of the names of the single-instance channel's queue, condition and
 // mutex.
 extern const std::string ipcObjectNamePrefix;
-
-
-namespace cameraDrivers {
-
-// Which camera drivers may be created on this host: the lowest operating
-// system major version per driver name, against the host's version that
-// start-up stores before any driver is created.
-struct DriverOsRequirements {
-    std::int32_t hostOsMajorVersion = 0;
-    std::map<std::string, std::int32_t> lowestMajorVersionByName;
-
-    // False for a name outside the table and for a host older than the
-    // driver needs.
-    bool isDriverAllowed(const std::string& name) const;
-};
-
-extern DriverOsRequirements driverMinOsVersionByName;
-
-} // namespace cameraDrivers
