@@ -7,6 +7,7 @@
 
 #include "core/GSException.h"
 #include "core/InternalError.h"
+#include "imaging/io/ImageLimits.h"
 #include "scene/io/BlockCoding.h"
 #include "scene/io/BlockStream.h"
 #include "scene/io/KeyFrameBlock.h"
@@ -84,6 +85,9 @@ JPEGBlob getJpeg(BlockReader& in)
     } catch (const GSExceptionBase&) {
         throw ReadException(kImageError);
     }
+    // The codec accepts some truncated headers without a size.
+    if (!CVD::io_detail::isAcceptableImageSize(blob.width(), blob.height()))
+        throw ReadException(kImageError);
     return blob;
 }
 
