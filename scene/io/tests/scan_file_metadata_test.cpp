@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
+
+#include "core/globals/ScanFileCipherKey.h"
 
 #include "scene/io/ScanFileFormat.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
@@ -120,10 +124,14 @@ TEST(ScanFileMetaData, MissingThumbnailComesFromTheFirstKeyFrame)
     EXPECT_EQ(read.thumbnail.size().x, 0);
     EXPECT_EQ(skipping.tellg(), afterMeta);
 
-    // The light variant never deciphers a frame for it.
+    // The light variant never deciphers a frame for it: gallery threads read
+    // metadata without touching the key buffer.
     std::istringstream light(scanFile(SerializeHvLight, meta, {first}));
-    SlimHvFileInterface::readMetaData(read, SerializeHvLight, light, false, true, true, true);
+    std::memset(scanFileCipherKey.BytePtr(), 0, scanFileCipherKey.size());
+    SlimHvFileInterface::readMetaData(read, SerializeHvLight, light, false, false, false, false);
     EXPECT_EQ(read.thumbnail.size().x, 0);
+    EXPECT_EQ(read.caption, meta.caption);
+    EXPECT_TRUE(std::all_of(scanFileCipherKey.begin(), scanFileCipherKey.end(), [](auto b) { return b == 0; }));
 }
 
 TEST(ScanFileMetaData, BrokenFirstKeyFrameLeavesTheThumbnailEmpty)
