@@ -24,22 +24,29 @@ void putVector(BlockWriter& out, const TooN::Vector<3, double>& v)
         out.put<double>(v[i]);
 }
 
-// The stored rotation, re-orthonormalised by TooN; a matrix that is not a
-// rotation at all (NaN, zero) is a damaged file.
+// The stored rotation. Anything but a proper rotation (NaN, a reflection, a
+// matrix far from orthonormal) is a damaged file: the rotation type would
+// reject it by assertion, not by exception.
 TooN::SO3<double> getRotation(BlockReader& in)
 {
     TooN::Matrix<3, 3, double> m;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             m(r, c) = in.get<double>();
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            if (!std::isfinite(m(r, c)))
+    constexpr double kTolerance = 1e-6;
+    for (int r = 0; r < 3; ++r) {
+        for (int s = 0; s < 3; ++s) {
+            double dot = 0;
+            for (int c = 0; c < 3; ++c)
+                dot += m(r, c) * m(s, c);
+            if (!(std::abs(dot - (r == s ? 1.0 : 0.0)) < kTolerance))
                 throw slim_interface::ReadException(kStreamError);
-    double norm = 0;
-    for (int c = 0; c < 3; ++c)
-        norm += m(0, c) * m(0, c);
-    if (!(norm > 0.5 && norm < 2.0))
+        }
+    }
+    const double determinant = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
+                               m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                               m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+    if (!(determinant > 0))
         throw slim_interface::ReadException(kStreamError);
     return TooN::SO3<double>(m);
 }

@@ -173,6 +173,23 @@ TEST(ScanFileHostileInput, KeyFrameBlocks)
              std::memcpy(bytes.data() + at, wide, 4);
          },
          3},
+        // The pose follows the 8-byte serial number, its rotation row by row.
+        {"pose rotation is a reflection",
+         [](auto& bytes) {
+             for (int c = 0; c < 3; ++c) {
+                 double v;
+                 std::memcpy(&v, bytes.data() + 8 + 8 * c, 8);
+                 v = -v;
+                 std::memcpy(bytes.data() + 8 + 8 * c, &v, 8);
+             }
+         },
+         1},
+        {"pose rotation not orthonormal",
+         [](auto& bytes) {
+             const double v = 5.0;
+             std::memcpy(bytes.data() + 8, &v, 8);
+         },
+         1},
         {"block cut after its fields", [](auto& bytes) { bytes.resize(200); }, 1},
     };
     for (const auto& c : cases) {
