@@ -4,7 +4,6 @@
 
 std::string hostPlatformName = "Unspecified";
 std::string hostFrontendVersion = "Unknown Frontend v0.0.0";
-std::string currentSensorSerial = "0";
 std::string usedCalibrationFile = "0";
 
 void logHostSystemData(int dev, const std::string& pi, const std::string& fnv)
@@ -16,9 +15,6 @@ void logHostSystemData(int dev, const std::string& pi, const std::string& fnv)
     if (&fnv != &hostFrontendVersion)
         hostFrontendVersion = fnv;
 }
-
-std::ostringstream sceneHistoryStream;
-std::ostringstream* const sceneHistory = &sceneHistoryStream;
 
 std::mutex appVersionMutex;
 
