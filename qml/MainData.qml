@@ -48,6 +48,9 @@ Item {
     // --- Application-wide objects
     readonly property var api: apiReady ? apiLoader.item : null
     readonly property var camConnections: cameraConnectionsObject.object
+    // Whether a camera of the tablet itself can take the hi-res photos: only
+    // then is there a choice of photo source.
+    property bool tabletCameraAvailable: camConnections !== null && camConnections.numAvailableTabletCams > 0
     readonly property var hvFeatureCollectionItemObject: featureCollectionItem.object
     readonly property var hvTargetingItemObject: targetingItem.object
     readonly property var chessCornersManager: targetModels.chessCornersManager.object
@@ -227,6 +230,19 @@ Item {
     }
 
     // --- File dialogs (the callback gets success, path, isFolder, forceWrite)
+    // Opens a web address in the browser; tells the user the address when no
+    // browser could be started. The opener is replaceable for tests.
+    property var externalUrlOpener: function(address) { return Qt.openUrlExternally(address); }
+    function openExternalAddress(address) {
+        tlog.log1("Opening web address " + address);
+        if (externalUrlOpener(address))
+            return true;
+        tlog.log1("No web browser could open " + address);
+        addressDialog.address = String(address);
+        addressDialog.show();
+        return false;
+    }
+
     function showOpenFileDialog(title, startFolder, nameFilters, callback) {
         fileDialogService.showFileDialogFull(title, true, false, false, false, startFolder, nameFilters, 0, "", callback);
     }
@@ -545,6 +561,38 @@ Item {
 
     // --- Layers above every page, bottom to top
     DialogHandlerMain { id: dialogHandler }
+
+    // Told when no browser could be started for a web address, so that the
+    // user can copy the address instead of getting nothing. Kept out of the
+    // dialog handler's slot: that slot may hold the settings pane the link
+    // was clicked in.
+    WindowlessDialog {
+        id: addressDialog
+        objectName: "addressDialog"
+        property string address: ""
+        title: qsTr("Could not open the web browser")
+        contentText: qsTr("No web browser could be started. Please open this address yourself:")
+        posButtonLabel: qsTr("Okay")
+        extraLeftButtonLabels: [qsTr("Copy Address")]
+        onExtraLeftButtonPressed: {
+            addressText.selectAll();
+            addressText.copy();
+        }
+        TextEdit {
+            id: addressText
+            objectName: "addressText"
+            width: addressDialog.customContentWidth
+            text: addressDialog.address
+            readOnly: true
+            selectByMouse: true
+            selectByKeyboard: true
+            wrapMode: TextEdit.WrapAnywhere
+            color: "white"
+            selectionColor: styles.accentColor
+            font.pixelSize: styles.fontSizeSmall
+            font.family: styles.fontName
+        }
+    }
 
     ApiProgressOverlay {
         id: apiProgress

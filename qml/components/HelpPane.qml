@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import "../styles"
+import "ExternalLinks.js" as ExternalLinks
 
 SettingsSubPane {
     id: pane
@@ -13,7 +14,7 @@ SettingsSubPane {
         iconScale: 0.59
         onClicked: {
             pane.recordClick("Settings", text);
-            Qt.openUrlExternally(makerPages.onlineHelp);
+            ExternalLinks.open(makerPages.onlineHelp);
         }
     }
 }

@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Controls 2.2 as QQC
 import QtGraphicalEffects 1.0
 import "../styles"
+import "ExternalLinks.js" as ExternalLinks
 
 // A dialog drawn with plain items inside the main window (windows of their
 // own do not cooperate with the OpenGL views). Items declared inside it go
@@ -221,7 +222,7 @@ Item {
                 text: root.contentText
                 wrapMode: Text.WordWrap
                 font.pixelSize: styles.fontSizeSmall
-                onLinkActivated: Qt.openUrlExternally(link)
+                onLinkActivated: ExternalLinks.open(link)
             }
             Item { width: 1; height: root.spacing }
             Column {

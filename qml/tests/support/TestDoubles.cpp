@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 
+#include "app/OsLicenseModel.h"
 #include "core/Tlog.h"
 #include "qml/QmlInterface.h"
 
@@ -244,6 +245,8 @@ void registerTestTypes()
     qmlRegisterType<TestLanguageOptions>("Halvane", 1, 0, "LanguageOptions");
     qmlRegisterType<TestUnitOptions>("Halvane", 1, 0, "UnitOptions");
     qmlRegisterType<TestSystemInfo>("Halvane", 1, 0, "SystemInfo");
+    // The real notice model: the pages are tested on the notices this build ships.
+    qmlRegisterType<OsLicenseModel>("Halvane", 1, 0, "OsLicenseModel");
 }
 
 void installContextObjects(QQmlEngine* engine)
