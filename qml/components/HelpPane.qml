@@ -9,6 +9,7 @@ SettingsSubPane {
     MakerPages { id: makerPages }
 
     SettingsButton {
+        objectName: "onlineHelpButton"
         text: qsTr("Online Help")
         iconSource: "qrc:/images/help.png"
         iconScale: 0.59

@@ -98,6 +98,7 @@ Item {
         }
         WhiteLine {}
         SettingsButton {
+            objectName: "feedbackButton"
             text: qsTr("Feedback")
             iconSource: "qrc:/images/annotation.png"
             iconScale: 0.59
