@@ -207,10 +207,97 @@ Item {
         return "";
     }
 
+    // --- Keyboard: the open overlays, most recently shown last
+    property var openOverlays: []
+
+    function registerOverlay(overlay) {
+        var list = openOverlays.filter(function(entry) { return entry !== overlay; });
+        list.push(overlay);
+        openOverlays = list;
+        if (overlay.takesFocus && overlay.target && !holdsFocus(overlay.target))
+            overlay.target.forceActiveFocus(Qt.PopupFocusReason);
+    }
+
+    function unregisterOverlay(overlay) {
+        var before = openOverlays.length;
+        openOverlays = openOverlays.filter(function(entry) { return entry !== overlay; });
+        if (openOverlays.length !== before)
+            Qt.callLater(focusTopOverlay);
+    }
+
+    // The topmost overlay still shown (entries of destroyed items drop out).
+    function topOverlay() {
+        for (var i = openOverlays.length - 1; i >= 0; --i) {
+            var overlay = openOverlays[i];
+            if (overlay && overlay.shown === true)
+                return overlay;
+        }
+        return null;
+    }
+
+    function holdsFocus(item) {
+        for (var focused = mainApp.activeFocusItem; focused; focused = focused.parent) {
+            if (focused === item)
+                return true;
+        }
+        return false;
+    }
+
+    // After an overlay closed, the one below it gets the keyboard back.
+    function focusTopOverlay() {
+        var top = topOverlay();
+        if (top !== null && top.takesFocus && !holdsFocus(top.target))
+            top.target.forceActiveFocus(Qt.PopupFocusReason);
+    }
+
+    // Escape: the topmost overlay decides (it may refuse to close); without
+    // one, a closable dialog of the main slot closes.
     function handleEscapeRequest() {
+        var top = topOverlay();
+        if (top !== null) {
+            top.escapePressed();
+            return true;
+        }
         if (dialogHandler.canCloseCurrentDialog()) {
             dialogHandler.unload();
             return true;
+        }
+        return false;
+    }
+
+    // Enter that no focused control took: the topmost overlay's default.
+    function handleAcceptRequest() {
+        var top = topOverlay();
+        if (top === null)
+            return false;
+        top.acceptPressed();
+        return true;
+    }
+
+    // Tab and Backtab move among the controls of the topmost overlay only,
+    // so that the focus never wanders behind a modal screen.
+    function moveTabFocus(from, forward) {
+        var top = topOverlay();
+        var scope = top !== null ? top.target : null;
+        var start = from ? from : mainApp.contentItem;
+        var next = start;
+        for (var step = 0; step < 1000; ++step) {
+            next = next.nextItemInFocusChain(forward);
+            if (!next || next === start)
+                break;
+            if (scope === null || isInside(next, scope)) {
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+                return true;
+            }
+        }
+        // An overlay without controls keeps the focus.
+        return scope !== null;
+    }
+
+    function isInside(item, ancestor) {
+        for (var at = item; at; at = at.parent) {
+            if (at === ancestor)
+                return true;
         }
         return false;
     }
@@ -619,7 +706,8 @@ Item {
         width: 1
         height: 1
         opacity: 0
-        focusPolicy: Qt.StrongFocus
+        // Not a stop of the Tab chain: it only holds the focus.
+        focusPolicy: Qt.ClickFocus
         Keys.onBacktabPressed: event.accepted = true
     }
 }

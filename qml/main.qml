@@ -127,6 +127,13 @@ QQC.ApplicationWindow {
         color: styles.backgroundColor
         focus: true
         Keys.onBackPressed: mainApp.handleBackButton(event)
+        // Keys that no focused control took: Escape closes the topmost
+        // overlay, Enter accepts its default, Tab stays inside it.
+        Keys.onEscapePressed: event.accepted = mainData !== null && mainData.handleEscapeRequest()
+        Keys.onReturnPressed: event.accepted = mainData !== null && mainData.handleAcceptRequest()
+        Keys.onEnterPressed: event.accepted = mainData !== null && mainData.handleAcceptRequest()
+        Keys.onTabPressed: event.accepted = mainData !== null && mainData.moveTabFocus(mainApp.activeFocusItem, true)
+        Keys.onBacktabPressed: event.accepted = mainData !== null && mainData.moveTabFocus(mainApp.activeFocusItem, false)
 
         Loader {
             id: splashLoader

@@ -9,6 +9,13 @@ FadingItem {
     anchors.fill: parent
     visible: false
 
+    // Escape and Enter both do what "Okay" does.
+    OverlayKeys {
+        target: root
+        onEscapePressed: root.visible = false
+        onAcceptPressed: root.visible = false
+    }
+
     InteractionBlockingOverlay {
         anchors.fill: parent
         color: styles.translucentBlack

@@ -41,6 +41,11 @@ Item {
         }
     }
 
+    OverlayKeys {
+        target: root
+        onEscapePressed: root.closePane()
+    }
+
     // A click anywhere outside the side pane closes it.
     InteractionBlockingOverlay {
         anchors.fill: parent

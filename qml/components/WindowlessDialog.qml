@@ -134,6 +134,22 @@ Item {
         }
     }
 
+    // Escape dismisses as a click outside does (where that is allowed and the
+    // dialog is not marked as closable only by its buttons); Enter presses
+    // the positive button.
+    OverlayKeys {
+        target: root
+        onEscapePressed: {
+            if (!root.dismissOutside || root.notClosableThruBackButton)
+                return;
+            if (root.dismissOutsideIsNegButton)
+                root.pressNegative();
+            else
+                root.close();
+        }
+        onAcceptPressed: root.clickPosButton()
+    }
+
     TextMetrics {
         id: contentMetrics
         font.pixelSize: styles.fontSizeSmall

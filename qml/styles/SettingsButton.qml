@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import "FocusKeys.js" as FocusKeys
 
 // A full-width row button of the side panes: icon, then label.
 Rectangle {
@@ -14,6 +15,15 @@ Rectangle {
     readonly property bool pressed: mouseArea.pressed
 
     signal clicked(var mouse)
+
+    // Keyboard: reached with Tab, pressed with Space or Enter.
+    activeFocusOnTab: enabled && active
+    Keys.onSpacePressed: { root.click(); event.accepted = true; }
+    Keys.onReturnPressed: { root.click(); event.accepted = true; }
+    Keys.onEnterPressed: { root.click(); event.accepted = true; }
+    Keys.onTabPressed: event.accepted = FocusKeys.tab(root, true)
+    Keys.onBacktabPressed: event.accepted = FocusKeys.tab(root, false)
+    FocusFrame {}
 
     width: parent ? parent.width : 100
     height: styles.iconSizeMedium
