@@ -77,7 +77,9 @@ Rectangle {
         delegate: Column {
             width: list.width - (listBar.visible ? listBar.width + styles.iconSpacing / 2 : 0)
             ClickableText {
+                objectName: "licenseName"
                 text: name
+                onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
                 onClicked: {
                     if (typeof ga !== "undefined")
                         ga.click("OS_License_Clicked", name);
@@ -96,6 +98,7 @@ Rectangle {
                 visible: have_additional_info
                 font.pixelSize: styles.fontSizeSmall
                 text: qsTr("Additional Information")
+                onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
                 onClicked: {
                     if (typeof ga !== "undefined")
                         ga.click("OS_License_Additional_Info_Clicked", "--");

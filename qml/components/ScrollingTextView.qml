@@ -33,8 +33,12 @@ Rectangle {
 
     onStringSourceChanged: text = stringSource
     onFileSourceChanged: readFileSource()
-    onTextChanged: pageList.model = paged ? splitIntoPages(text, pageLength) : []
-    onPagedChanged: pageList.model = paged ? splitIntoPages(text, pageLength) : []
+    onTextChanged: Qt.callLater(updatePages)
+    onPagedChanged: Qt.callLater(updatePages)
+
+    function updatePages() {
+        pageList.model = paged ? splitIntoPages(text, pageLength) : [];
+    }
     Component.onCompleted: {
         if (stringSource !== "")
             text = stringSource;
@@ -102,12 +106,16 @@ Rectangle {
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
 
-        StyledText {
+        Text {
             id: textItem
             // Kept clear of the scroll bar, which lies over the right edge.
             width: flick.width - (flickBar.visible ? root.scrollBarSpace : 0)
             wrapMode: Text.WordWrap
+            color: styles.textColorGeneral
+            linkColor: styles.accentColor
             font.pixelSize: root.fontPixelSize
+            font.family: styles.fontName
+            renderType: Text.QtRendering
             textFormat: root.textFormat
             text: root.paged ? "" : root.text
             onLinkActivated: ExternalLinks.open(link)
@@ -125,11 +133,16 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         // Pages just outside the view are laid out ahead, so scrolling shows
         // no gaps.
-        cacheBuffer: height
-        delegate: StyledText {
+        cacheBuffer: Math.max(0, height)
+        // A plain text item: the styled one measures its whole text on one
+        // line besides laying it out, which long texts cannot afford.
+        delegate: Text {
             width: pageList.width - (pageBar.visible ? root.scrollBarSpace : 0)
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            color: styles.textColorGeneral
             font.pixelSize: root.fontPixelSize
+            font.family: styles.fontName
+            renderType: Text.QtRendering
             textFormat: Text.PlainText
             text: modelData
         }
