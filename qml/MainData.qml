@@ -317,6 +317,23 @@ Item {
     }
 
     // --- File dialogs (the callback gets success, path, isFolder, forceWrite)
+    // A scan file another start of the program handed over. The engine
+    // bridge opens such files itself once scene files join the program;
+    // until then the user is told, rather than the request being dropped.
+    function receiveHandedOverFile(path) {
+        if (api !== null && api.isInGalleryOrStarting && readyToShow3DView) {
+            addPathToRecentFilesList(path);
+            mainApp.mainDisplayPage.displayView3D(path);
+            return;
+        }
+        tlog.log1("Cannot open handed-over scan file now: " + path);
+        handOverDialog.path = path;
+        handOverDialog.contentText = api === null
+            ? qsTr("%1 was asked to open\n%2\nOpening scan files is not available in this build yet.").arg(branding.appName()).arg(path)
+            : qsTr("%1 was asked to open\n%2\nPlease open it from the gallery once the current work is done.").arg(branding.appName()).arg(path);
+        handOverDialog.show();
+    }
+
     // Opens a web address in the browser; tells the user the address when no
     // browser could be started. The opener is replaceable for tests.
     property var externalUrlOpener: function(address) { return Qt.openUrlExternally(address); }
@@ -595,10 +612,7 @@ Item {
         function onOsRequestsAppDestroy() { mainData.crossPlatformAppQuit(); }
         function onReceivedFileLoadIntent(filePath) {
             tlog.log1("Received file load intent: " + filePath);
-            if (mainData.api.isInGalleryOrStarting && mainData.readyToShow3DView) {
-                mainData.addPathToRecentFilesList(filePath);
-                mainApp.mainDisplayPage.displayView3D(filePath);
-            }
+            mainData.receiveHandedOverFile(filePath);
         }
         function onApiServerRequestStartNewScan() { mainData.startNewScan(); }
         function onBatchPostProcFinished(success) {
@@ -648,6 +662,14 @@ Item {
 
     // --- Layers above every page, bottom to top
     DialogHandlerMain { id: dialogHandler }
+
+    WindowlessDialog {
+        id: handOverDialog
+        objectName: "handOverDialog"
+        property string path: ""
+        title: qsTr("Cannot open the scan yet")
+        posButtonLabel: qsTr("Okay")
+    }
 
     // Told when no browser could be started for a web address, so that the
     // user can copy the address instead of getting nothing. Kept out of the

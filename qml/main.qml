@@ -93,6 +93,24 @@ QQC.ApplicationWindow {
         event.accepted = true;
     }
 
+    // A scan file handed over by another start of the program. While the
+    // data object is still loading it waits there as the auto-load path does.
+    property string pendingHandedOverFile: ""
+    onMainDataChanged: {
+        if (mainData !== null && pendingHandedOverFile !== "") {
+            var path = pendingHandedOverFile;
+            pendingHandedOverFile = "";
+            mainData.receiveHandedOverFile(path);
+        }
+    }
+    function receiveHandedOverFile(path) {
+        tlog.log1("Received file load intent: " + path);
+        if (mainData === null)
+            pendingHandedOverFile = String(path);
+        else
+            mainData.receiveHandedOverFile(String(path));
+    }
+
     function takeFirstAction() {
         var saveStateObject = typeof saveState !== "undefined" ? saveState : null;
         var choice = FirstPageChoice.decide({
