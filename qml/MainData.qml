@@ -334,6 +334,16 @@ Item {
         handOverDialog.show();
     }
 
+    // The licence agreement in the language of the installed translation:
+    // a translation names the code of its own agreement file here.
+    function localizedEulaSource(source) {
+        //: Code of the licence agreement file of this translation (eula_<code>.html); en_US where there is none.
+        var code = qsTranslate("LicenceAgreement", "en_US");
+        if (code === "en_US" || code === "")
+            return source;
+        return String(source).replace(/\.html$/, "_" + code + ".html");
+    }
+
     // Opens a web address in the browser; tells the user the address when no
     // browser could be started. The opener is replaceable for tests.
     property var externalUrlOpener: function(address) { return Qt.openUrlExternally(address); }

@@ -74,7 +74,7 @@ SettingsSubPane {
         } else if (action === "eula") {
             // Read only now: loading the licence text takes noticeable time.
             eulaText.title = qsTr("End User License Agreement");
-            eulaText.fileSource = branding.eulaSource();
+            eulaText.fileSource = mainData.localizedEulaSource(branding.eulaSource());
             eulaText.resetFlick();
             eulaText.fadeIn.start();
         } else if (action === "licenses") {

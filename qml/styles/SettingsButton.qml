@@ -27,7 +27,11 @@ Rectangle {
 
     width: parent ? parent.width : 100
     height: styles.iconSizeMedium
-    color: mouseArea.containsMouse ? "#40FFFFFF" : "#00000000"
+    // Hover shows only once the pointer moved over the button: a pane that
+    // opens under a resting pointer (after a click on the row at the same
+    // place) would otherwise show one of its rows as if chosen.
+    property bool pointerMoved: false
+    color: mouseArea.containsMouse && pointerMoved ? "#40FFFFFF" : "#00000000"
     opacity: active ? 1.0 : 0.5
 
     function handleClick(mouse) {
@@ -75,6 +79,8 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         enabled: root.enabled && root.active
+        onPositionChanged: root.pointerMoved = true
+        onExited: root.pointerMoved = false
         onClicked: root.handleClick(mouse)
     }
 }

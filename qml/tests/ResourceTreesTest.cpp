@@ -198,4 +198,41 @@ TEST(ResourceTrees, TranslationsLoadAndGermanTranslatesTheInterface)
     EXPECT_EQ(german.translate("DialogHandlerMain", "Okay").toStdString(), "OK");
     EXPECT_EQ(german.translate("GalleryLayout", "New Scan").toStdString(), "Neuer Scan");
     EXPECT_EQ(german.translate("EulaClickThrough", "I agree to the terms of the EULA").toStdString(), "Ich stimme den Bedingungen der Lizenzvereinbarung zu");
+    // Names the native side shows through the translator.
+    EXPECT_EQ(german.translate("UnitOptions", "metres").toStdString(), "Meter");
+    EXPECT_EQ(german.translate("LanguageOptions", "German").toStdString(), "Deutsch");
+    EXPECT_EQ(german.translate("LanguageOptions", "English").toStdString(), "Englisch");
+}
+
+// The licence agreement in each language names the interface's labels as
+// that language shows them, and says what the build does with usage
+// statistics: on by default, switched off under Units / More, sent nowhere
+// unless the installation sets an address.
+TEST(ResourceTrees, LicenceAgreementsNameTheLabelsOfTheirLanguage)
+{
+    ASSERT_NO_FATAL_FAILURE(testsupport::requireDisplay());
+    qmltest::application();
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral(":/languages/translation_GERMAN.qm")));
+    const QString germanFile = QStringLiteral(":/eula_%1.html").arg(german.translate("LicenceAgreement", "en_US"));
+    struct Case {
+        QString file;
+        QTranslator* translator;
+    };
+    for (const Case& agreement : {Case{QStringLiteral(":/eula.html"), nullptr}, Case{germanFile, &german}}) {
+        const QString text = readResource(agreement.file);
+        ASSERT_FALSE(text.isEmpty()) << agreement.file.toStdString();
+        auto label = [&](const char* context, const char* source) {
+            return agreement.translator ? agreement.translator->translate(context, source) : QString::fromUtf8(source);
+        };
+        for (const QString& shown : {label("EulaClickThrough", "I agree to the terms of the EULA"),
+                                     label("AboutPage", "OS Licenses"), label("SettingsPane", "Units / More"),
+                                     label("AppearanceSettingsPane", "Enable App Analytics")}) {
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_TRUE(text.contains(shown)) << agreement.file.toStdString() << " lacks " << shown.toStdString();
+        }
+    }
+    const QString english = readResource(QStringLiteral(":/eula.html"));
+    EXPECT_TRUE(english.contains(QStringLiteral("switched on when the Software is installed")));
+    EXPECT_TRUE(english.contains(QStringLiteral("no address is set and nothing leaves your computer")));
 }

@@ -58,7 +58,7 @@ DialogHandler {
             root.unload();
             mainData.runFirstUseDialogs();
         });
-        page.fileSource = ":/eula.html";
+        page.fileSource = mainData.localizedEulaSource(":/eula.html");
         return page;
     }
 

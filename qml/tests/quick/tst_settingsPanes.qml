@@ -72,6 +72,12 @@ TestCase {
         compare(findByName(pane, "aboutButton").text, "Info");
         var galleryIcon = findByName(harness.page, "newScanIcon");
         compare(galleryIcon.text, "Neuer Scan");
+        // The licence agreement follows the language, with its labels.
+        var about = pane.openPane("qrc:/components/AboutPage.qml");
+        findByName(about, "aboutButton_eula").click();
+        var eulaText = findByName(about, "eulaText").textView.text;
+        verify(eulaText.indexOf("Endbenutzer-Lizenzvereinbarung") >= 0, eulaText.substring(0, 80));
+        verify(eulaText.indexOf("Einheiten / Mehr") >= 0);
         testTranslations.remove();
         compare(galleryIcon.text, "New Scan");
         plainSettings.setValue("InterfaceLanguage", "en_US");
