@@ -169,6 +169,9 @@ TEST(ResourceTrees, NoticeListNamesAFolderOfTextsPerComponent)
         EXPECT_FALSE(texts.isEmpty()) << folder.toStdString();
         for (const QString& text : texts) {
             EXPECT_GT(QFile(folder + QLatin1Char('/') + text).size(), 100) << (folder + text).toStdString();
+            // A notice opens with a licence, not with a packaging record.
+            EXPECT_FALSE(readResource(folder + QLatin1Char('/') + text).startsWith(QLatin1String("Format:")))
+                << (folder + text).toStdString();
         }
         if (texts.contains(QStringLiteral("ADDITIONAL_INFO"))) {
             withAdditionalInfo << match.captured(1);
@@ -180,6 +183,9 @@ TEST(ResourceTrees, NoticeListNamesAFolderOfTextsPerComponent)
     EXPECT_TRUE(names.contains(QStringLiteral("Roboto font")));
     EXPECT_EQ(withAdditionalInfo, QStringList{QStringLiteral("Qt 5")});
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/Qt/LICENSE-qtbase")));
+    EXPECT_TRUE(readResource(QStringLiteral(":/Qt/LGPL-3")).contains(QLatin1String("GNU LESSER GENERAL PUBLIC LICENSE")));
+    // The licence most of the component's files are under comes first.
+    EXPECT_TRUE(readResource(QStringLiteral(":/Boost/LICENSE")).startsWith(QLatin1String("License: BSL-1.0\n")));
 }
 
 // The six compiled translations load; German carries the interface's texts.
