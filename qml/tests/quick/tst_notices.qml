@@ -119,7 +119,6 @@ TestCase {
         verify(eventLoopProbe.ticks > 10, "ticks: " + eventLoopProbe.ticks);
         // Generous for a shared machine; laying the text out as one item
         // stalled the window for many seconds.
-        console.log("longest stall", eventLoopProbe.longestGapMs, "ms over", eventLoopProbe.ticks, "ticks");
         verify(eventLoopProbe.longestGapMs < 1500, "longest stall " + eventLoopProbe.longestGapMs + " ms");
     }
 }
