@@ -100,32 +100,36 @@ constexpr std::chrono::milliseconds kHandOverTimeout{10000};
 
 // A second instance asks the running one to come forward and hands it the
 // scan file named as its only argument (made absolute: the running instance
-// works in another folder). The exit status tells whether that worked; the
-// reason for a failure goes to the standard error stream, as this instance
-// has no window and no log of its own.
+// works in another folder). The exit status is 0 only when everything asked
+// was done: the running instance took the request, and every argument was
+// handed over (a lone existing scan file; nothing else can be). The reason
+// for a failure goes to the standard error stream, as this instance has no
+// window and no log of its own.
 int handOverToRunningInstance(int argc, char** argv)
 {
     try {
         std::string scanPath;
         bool withScan = false;
-        bool missingScan = false;
         if (argc == 2 && isOpenableScanFileName(QString::fromLocal8Bit(argv[1]))) {
             const QFileInfo scan(QString::fromLocal8Bit(argv[1]));
-            if (!scan.isFile()) {
-                std::fprintf(stderr, "Orbex: %s is not an existing file; bringing the running Orbex forward only.\n", argv[1]);
-                missingScan = true;
-            } else {
+            if (scan.isFile()) {
                 scanPath = scan.absoluteFilePath().toStdString();
                 withScan = true;
+            } else {
+                std::fprintf(stderr, "Orbex: %s is not an existing file.\n", argv[1]);
             }
         }
+        const bool argumentsUnused = argc > 1 && !withScan;
+        if (argumentsUnused)
+            std::fprintf(stderr, "Orbex is already running: only a single existing scan file can be handed to it; "
+                                 "the arguments of this start were not used.\n");
         WindowsInterprocCommunication channel(false);
         if (!channel.handOverToRunningInstance(withScan ? &scanPath : nullptr, kHandOverTimeout)) {
             std::fprintf(stderr, "Orbex is already running, but did not take the request%s.\n",
                          withScan ? " to open the scan file" : " to come forward");
             return 1;
         }
-        return missingScan ? 1 : 0;
+        return argumentsUnused ? 1 : 0;
     } catch (...) {
         std::fprintf(stderr, "Orbex is already running; the request could not be handed over.\n");
         return 1;

@@ -167,8 +167,9 @@ TEST_F(ProgramRunTest, LevelZeroStillWritesItsLevelLineAndNothingAfter)
 
 // Second starts in one session: each raises the running window; a scan file
 // named (here relative to the second start's own folder) reaches the running
-// instance, which says that it cannot open it yet; a successful hand-over
-// exits with 0, one that could not hand its file over with 1.
+// instance, which says that it cannot open it yet; a start whose request was
+// wholly served exits with 0, one with arguments it could not hand over
+// with 1.
 TEST_F(ProgramRunTest, SecondStartHandsItsScanToTheFirstAndExits)
 {
     Session session;
@@ -201,9 +202,12 @@ TEST_F(ProgramRunTest, SecondStartHandsItsScanToTheFirstAndExits)
     auto third = session.start({tooLong});
     ASSERT_TRUE(third->waitForFinished(30000));
     EXPECT_EQ(third->exitCode(), 1);
-    auto missing = session.start({session.path("absent.hv")});
-    ASSERT_TRUE(missing->waitForFinished(30000));
-    EXPECT_EQ(missing->exitCode(), 1);
+    // Arguments that cannot be handed over: the window still comes forward.
+    for (const QStringList& unused : {QStringList{session.path("absent.hv")}, QStringList{scan, scan}}) {
+        auto start = session.start(unused);
+        ASSERT_TRUE(start->waitForFinished(30000));
+        EXPECT_EQ(start->exitCode(), 1) << unused.join(' ').toStdString();
+    }
     // A later hand-over still arrives, and the over-long one never did.
     auto fourth = session.start({scan});
     ASSERT_TRUE(fourth->waitForFinished(30000));
@@ -219,7 +223,7 @@ TEST_F(ProgramRunTest, SecondStartHandsItsScanToTheFirstAndExits)
     while (handedOver() < 2 && timer.elapsed() < 30000)
         QThread::msleep(50);
     EXPECT_EQ(handedOver(), 2);
-    EXPECT_EQ(raises(), 5) << "every second start raised the window";
+    EXPECT_EQ(raises(), 6) << "every second start raised the window";
 
     EXPECT_EQ(terminate(*first), 0);
     const std::vector<std::string> texts = logTexts(session.logFile());
