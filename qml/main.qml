@@ -42,8 +42,26 @@ QQC.ApplicationWindow {
         screenDevicePixelRatio: Screen.devicePixelRatio
     }
 
-    onWidthChanged: styles.setupScaledStyles(width, height)
-    onHeightChanged: styles.setupScaledStyles(width, height)
+    onWidthChanged: {
+        styles.setupScaledStyles(width, height);
+        Qt.callLater(keepMinimumSize);
+    }
+    onHeightChanged: {
+        styles.setupScaledStyles(width, height);
+        Qt.callLater(keepMinimumSize);
+    }
+
+    // Window managers keep a window at its minimum size; where none does (a
+    // bare X server, some kiosk set-ups) the window grows back to it itself,
+    // since below it the panes are no longer usable.
+    function keepMinimumSize() {
+        if (visibility !== Window.Windowed)
+            return;
+        if (width < minimumWidth)
+            width = minimumWidth;
+        if (height < minimumHeight)
+            height = minimumHeight;
+    }
     onReadyToDecideWhatToDoFirstChanged: takeFirstAction()
     onReadyToShow3DViewChanged: takeFirstAction()
     onReadyToShowGalleryChanged: takeFirstAction()

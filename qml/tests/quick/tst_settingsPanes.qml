@@ -241,6 +241,33 @@ TestCase {
         verify(eula.textView.text.indexOf("End User License Agreement") >= 0);
     }
 
+    // Made smaller than its minimum, the window grows back to it, and there
+    // every pane lies wholly inside the window.
+    function test_everyPaneFitsTheMinimumWindow() {
+        var window = harness.window;
+        var size = [window.width, window.height];
+        window.width = 300;
+        window.height = 200;
+        tryCompare(window, "width", window.minimumWidth);
+        tryCompare(window, "height", window.minimumHeight);
+        verify(window.minimumWidth >= 640 && window.minimumHeight >= 480);
+
+        var pane = openSettings();
+        var panes = ["qrc:/components/AnnotationsAndPhotoSettingsPane.qml", "qrc:/components/AdvancedSettingsPane.qml",
+                     "qrc:/components/AppearanceSettingsPane.qml", "qrc:/components/HelpPane.qml",
+                     "qrc:/components/AboutPage.qml"];
+        var sides = [findByName(pane, "settingsSidePane")];
+        for (var i = 0; i < panes.length; ++i)
+            sides.push(pane.openPane(panes[i]).sidePane);
+        for (var j = 0; j < sides.length; ++j) {
+            var corner = sides[j].mapToItem(window.contentItem, 0, 0);
+            verify(corner.x >= 0 && corner.x + sides[j].width <= window.width + 1, "pane " + j + " inside horizontally");
+            verify(sides[j].height <= window.height + 1, "pane " + j + " inside vertically");
+        }
+        window.width = size[0];
+        window.height = size[1];
+    }
+
     function test_closingThePaneUnloadsIt() {
         var pane = openSettings();
         pane.closePane();
