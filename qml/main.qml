@@ -55,12 +55,11 @@ QQC.ApplicationWindow {
     // bare X server, some kiosk set-ups) the window grows back to it itself,
     // since below it the panes are no longer usable.
     function keepMinimumSize() {
-        if (visibility !== Window.Windowed)
+        if (visibility !== Window.Windowed || (width >= minimumWidth && height >= minimumHeight))
             return;
-        if (width < minimumWidth)
-            width = minimumWidth;
-        if (height < minimumHeight)
-            height = minimumHeight;
+        // One request for both sides: two would each undo the other's
+        // pending change.
+        setGeometry(x, y, Math.max(width, minimumWidth), Math.max(height, minimumHeight));
     }
     onReadyToDecideWhatToDoFirstChanged: takeFirstAction()
     onReadyToShow3DViewChanged: takeFirstAction()

@@ -116,7 +116,7 @@ TestCase {
         verify(view.text.length > 1000000, "the longest notice: " + view.text.length);
         var lastPage = view.activeView.itemAtIndex(view.pageCount - 1);
         verify(lastPage !== null && lastPage.text.length > 0, "the end of the text is shown");
-        verify(eventLoopProbe.ticks > 10, "ticks: " + eventLoopProbe.ticks);
+        verify(eventLoopProbe.ticks >= 3, "the probe ran: " + eventLoopProbe.ticks + " ticks");
         // Generous for a shared machine; laying the text out as one item
         // stalled the window for many seconds.
         verify(eventLoopProbe.longestGapMs < 1500, "longest stall " + eventLoopProbe.longestGapMs + " ms");

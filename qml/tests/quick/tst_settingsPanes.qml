@@ -246,10 +246,9 @@ TestCase {
     function test_everyPaneFitsTheMinimumWindow() {
         var window = harness.window;
         var size = [window.width, window.height];
-        window.width = 300;
-        window.height = 200;
-        tryCompare(window, "width", window.minimumWidth);
-        tryCompare(window, "height", window.minimumHeight);
+        window.setGeometry(window.x, window.y, 300, 200);
+        tryCompare(window, "width", window.minimumWidth, 5000);
+        tryCompare(window, "height", window.minimumHeight, 5000);
         verify(window.minimumWidth >= 640 && window.minimumHeight >= 480);
 
         var pane = openSettings();
@@ -264,8 +263,7 @@ TestCase {
             verify(corner.x >= 0 && corner.x + sides[j].width <= window.width + 1, "pane " + j + " inside horizontally");
             verify(sides[j].height <= window.height + 1, "pane " + j + " inside vertically");
         }
-        window.width = size[0];
-        window.height = size[1];
+        window.setGeometry(window.x, window.y, size[0], size[1]);
     }
 
     function test_closingThePaneUnloadsIt() {
