@@ -191,7 +191,9 @@ TEST_F(ProgramRunTest, SecondStartHandsItsScanToTheFirstAndExits)
     auto second = session.start({QString::fromUtf8("office.HV")}, session.path(QString::fromUtf8("Räume")));
     ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_GE(raises(), 1) << "the running window came forward before the second start ended";
+    // Status 0 means the running instance took the request; it raises its
+    // window on its interface thread right after.
+    EXPECT_TRUE(session.waitForLogLine("Another start of Orbex asked for the window: raising it."));
     EXPECT_TRUE(session.waitForLogLine("Emitting file load request (" + scan.toStdString() + ")."));
     EXPECT_TRUE(session.waitForLogLine("Cannot open handed-over scan file now: " + scan.toStdString()));
 
@@ -223,6 +225,8 @@ TEST_F(ProgramRunTest, SecondStartHandsItsScanToTheFirstAndExits)
     while (handedOver() < 2 && timer.elapsed() < 30000)
         QThread::msleep(50);
     EXPECT_EQ(handedOver(), 2);
+    while (raises() < 6 && timer.elapsed() < 30000)
+        QThread::msleep(50);
     EXPECT_EQ(raises(), 6) << "every second start raised the window";
 
     EXPECT_EQ(terminate(*first), 0);
