@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <ostream>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
@@ -303,4 +304,40 @@ IpcMessage WindowsInterprocCommunication::receiveChannelMessage()
         return IpcMessage{};
     }
     return message;
+}
+
+// --- Hand-over by a second instance
+
+bool WindowsInterprocCommunication::handOverToRunningInstance(const std::string* scanPath,
+                                                              std::chrono::milliseconds deliveryTimeout)
+{
+    if (!channel_) {
+        Tlog::line().markError() << kLogPrefix << "Cannot hand over to the running instance, no IPC avalable." << std::endl;
+        return false;
+    }
+    bool sent = sendChannelMessage(RaiseWindowMessage, nullptr, 0);
+    if (scanPath != nullptr)
+        sent = sendChannelMessage(OpenFileMessage, scanPath->data(), scanPath->size()) && sent;
+    // Whatever was sent is waited for, so that the running instance has
+    // come forward before this one reports its outcome.
+    const bool delivered = waitUntilQueueIsEmpty(deliveryTimeout);
+    return sent && delivered;
+}
+
+// The listener takes the messages off one by one; an empty queue means the
+// running instance has received everything sent so far.
+bool WindowsInterprocCommunication::waitUntilQueueIsEmpty(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        try {
+            if (channel_->queue->get_num_msg() == 0)
+                return true;
+        } catch (...) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,13 @@ public:
     // own; bits 1, 2 and 4 tell which were actually removed.
     static unsigned int removeChannelObjects(const std::string& channelName);
 
+    // The second instance's whole hand-over: asks the running instance to
+    // come forward and, with a path, to open that scan file. True once the
+    // running instance has taken every message off the queue within the
+    // time given; false when a message could not be sent (no channel, path
+    // too long, queue full) or nobody took it.
+    bool handOverToRunningInstance(const std::string* scanPath, std::chrono::milliseconds deliveryTimeout);
+
 public slots:
     void startListening();
     // The listener loop; runs on the member thread until destruction.
@@ -64,6 +72,7 @@ signals:
 private:
     bool sendChannelMessage(std::int32_t type, const char* bytes, std::size_t length);
     IpcMessage receiveChannelMessage();
+    bool waitUntilQueueIsEmpty(std::chrono::milliseconds timeout);
     void handleMessage(const IpcMessage& message);
 
     std::unique_ptr<IpcChannel> channel_;
