@@ -1,5 +1,7 @@
 #include "core/ThreadPool.h"
 
+#include <limits>
+
 #include <thread>
 #include <vector>
 
@@ -257,9 +259,11 @@ FunctionalThread* ThreadPool::acquireThread(bool waitForWorker, bool needSubPool
         if (size < threadLimit)
             return createWorker(needSubPool, needAllocator);
         // No existing worker could ever serve this need: waiting would be
-        // forever, so the pool grows by one.
+        // forever, so the pool grows by one. The limit saturates: wrapping
+        // to 0 would stop the pool from ever creating a worker again.
         if ((needSubPool && lackingSubPool >= size) || (needAllocator && lackingAllocator >= size)) {
-            ++threadLimit;
+            if (threadLimit < std::numeric_limits<std::uint8_t>::max())
+                ++threadLimit;
             return createWorker(needSubPool, needAllocator);
         }
         if (!waitForWorker)
