@@ -1,20 +1,32 @@
 #include "app/HostAndScanGlobals.h"
 
+#include <utility>
+
 #include "core/Tlog.h"
 
-std::string hostPlatformName = "Unspecified";
-std::string hostFrontendVersion = "Unknown Frontend v0.0.0";
-std::string currentSensorSerial = "0";
-std::string usedCalibrationFile = "0";
+GuardedText hostPlatformName{"Unspecified"};
+GuardedText hostFrontendVersion{"Unknown Frontend v0.0.0"};
+GuardedText currentSensorSerial{"0"};
+GuardedText usedCalibrationFile{"0"};
+
+std::string guardedText(GuardedText& text)
+{
+    GuardedText::ReadAccess access(text);
+    return access.value();
+}
+
+void setGuardedText(GuardedText& text, std::string value)
+{
+    GuardedText::WriteAccess access(text);
+    access.value() = std::move(value);
+}
 
 void logHostSystemData(int dev, const std::string& pi, const std::string& fnv)
 {
     Tlog::line() << "Host system data: dev=" << dev << ", pi=" << pi << ", fnv=" << fnv << std::endl;
     currentHostDeviceId = dev;
-    if (&pi != &hostPlatformName)
-        hostPlatformName = pi;
-    if (&fnv != &hostFrontendVersion)
-        hostFrontendVersion = fnv;
+    setGuardedText(hostPlatformName, pi);
+    setGuardedText(hostFrontendVersion, fnv);
 }
 
 std::ostringstream sceneHistoryStream;
