@@ -280,17 +280,25 @@ FunctionalThread* ThreadPool::acquireThread(bool waitForWorker, bool needSubPool
 void ThreadPool::stopIdleThreads()
 {
     checkOwnerThread();
-    std::lock_guard lock(mutex);
     std::vector<FunctionalThread*> stopping;
-    for (FunctionalThread* worker : workers) {
-        const WorkerThread::State state = worker->state();
-        if (state == WorkerThread::Idle || state == WorkerThread::Finished)
-            stopping.push_back(worker);
+    {
+        std::lock_guard lock(mutex);
+        for (FunctionalThread* worker : workers) {
+            const WorkerThread::State state = worker->state();
+            if (state == WorkerThread::Idle || state == WorkerThread::Finished)
+                stopping.push_back(worker);
+        }
+        for (FunctionalThread* worker : stopping)
+            workers.erase(worker);
     }
+    // Stopped and deleted without the pool mutex, as in the destructor: a
+    // worker takes its item-list lock before an item asks the pool for its
+    // nested pool, so holding the pool mutex while a worker's lists are
+    // cleared would invert that order. Only the owner hands out workers, so
+    // an idle one taken out of the set stays idle.
     for (FunctionalThread* worker : stopping) {
         worker->wake(true);
         worker->waitUntilFinished();
-        workers.erase(worker);
         delete worker;
     }
 }
