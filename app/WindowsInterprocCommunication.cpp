@@ -7,6 +7,11 @@
 #include <cstring>
 #include <thread>
 #include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/interprocess/ipc/message_queue.hpp>
@@ -36,6 +41,28 @@ constexpr long kSenderLockTimeoutMs = 5000;
 std::string channelObjectName(char digit, const std::string& channelName)
 {
     return platform::userScopedName(ipcObjectNamePrefix + digit + "_" + channelName);
+}
+
+// The files that back a named object of Boost.Interprocess on Linux: shared
+// memory, or a named semaphore.
+std::array<std::string, 2> backingFiles(const std::string& objectName)
+{
+    return {"/dev/shm/" + objectName, "/dev/shm/sem." + objectName};
+}
+
+// An object that already exists under one of the channel's names is opened
+// only when it is this user's and closed to everyone else: another user's
+// object (or one that others may read or write) could feed the running
+// instance requests or take ours. It is refused and left alone.
+void refuseForeignObject(const std::string& objectName)
+{
+    for (const std::string& path : backingFiles(objectName)) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+            throw std::runtime_error(path + " already exists and belongs to another user or is open to others");
+    }
 }
 
 // Created readable and writable by their owner only.
@@ -126,6 +153,8 @@ WindowsInterprocCommunication::WindowsInterprocCommunication(bool clearFirst)
     try {
         if (clearFirst_)
             removeChannelObjects(channelName_);
+        for (char digit : {'0', '1', '2'})
+            refuseForeignObject(channelObjectName(digit, channelName_));
         auto channel = std::make_unique<IpcChannel>();
         channel->name = channelName_;
         channel->queue = std::make_unique<bip::message_queue>(bip::open_or_create, channelObjectName('0', channelName_).c_str(),
@@ -253,7 +282,7 @@ void WindowsInterprocCommunication::sendRaiseWindowRequest()
 void WindowsInterprocCommunication::clearAllInterprocessData()
 {
     guardSlot("WindowsInterprocCommunication::clearAllInterprocessData",
-              [] { removeChannelObjects("WinIPC"); });
+              [this] { removeChannelObjects(channelName_); });
 }
 
 bool WindowsInterprocCommunication::sendChannelMessage(std::int32_t type, const char* bytes, std::size_t length)

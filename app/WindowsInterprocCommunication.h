@@ -25,7 +25,10 @@ struct IpcMessage {
 // without clearing, sends its request and destroys it again.
 //
 // The channel is three named interprocess objects (message queue, condition,
-// mutex) shared by the processes of one user. A message is a little-endian
+// mutex) shared by the processes of one user, created owner-only. An object
+// that already exists under one of their names is used only when it is the
+// user's own and closed to others; otherwise the channel is not set up and
+// the refusal is logged. A message is a little-endian
 // 32-bit type followed by its payload, at most 1024 bytes in all.
 class WindowsInterprocCommunication : public QObject {
     Q_OBJECT
@@ -59,7 +62,7 @@ public slots:
     // The listener loop; runs on the member thread until destruction.
     void listenInternal();
     void sendFileOpenRequest(std::string path);
-    // Removes the objects of the fixed channel name "WinIPC".
+    // Removes this object's own channel objects (queue, condition, mutex).
     void clearAllInterprocessData();
     void sendRaiseWindowRequest();
 
