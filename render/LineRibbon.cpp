@@ -58,8 +58,9 @@ const std::uint32_t kTriangles[18] = {0, 1, 2, 0, 2, 3, 0, 3, 1, 2, 1, 4, 2, 4, 
 
 std::shared_ptr<ShaderObject> lineShader()
 {
-    static LockedSharedHolder<ShaderObject> holder;
-    return holder.getOrMake([] {
+    // Kept until the process ends and never destroyed (see the capture library).
+    static auto* holder = new LockedSharedHolder<ShaderObject>();
+    return holder->getOrMake([] {
         auto shader = std::make_shared<ShaderObject>(kVertex, kFragment, "lineShader");
         shader->mapCompileTimeConstant("LOGCI0Z", ShaderObject::kConstantLogDepth);
         shader->registerAttribute("aStEQ0Z", kAttribStripe);

@@ -22,10 +22,13 @@ void mapSwitches(ShaderObject& program, std::initializer_list<SwitchKey> switche
         program.mapCompileTimeConstant(entry.identifier, entry.key);
 }
 
+// Never destroyed: at process exit there is no context to delete the
+// programs in, and destroying them would queue their names on engine state
+// that static destruction may already have taken down.
 LockedSharedHolder<ShadersForCapturing>& holder()
 {
-    static LockedSharedHolder<ShadersForCapturing> library;
-    return library;
+    static auto* library = new LockedSharedHolder<ShadersForCapturing>();
+    return *library;
 }
 
 } // namespace

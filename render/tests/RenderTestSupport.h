@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/globals/GSGlobals.h"
 #include "gl/GLObjectRegistry.h"
 #include "gl/GlUtilities.h"
 #include "gl/shading/ShaderObject.h"
@@ -35,6 +36,10 @@ protected:
             glDeleteFramebuffers(static_cast<GLsizei>(framebuffers_.size()), framebuffers_.data());
         if (!textures_.empty())
             glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+        // Programs released during the test wait in the engine state's queue:
+        // hand them to the registry and delete them while the context lives,
+        // rather than at process exit.
+        GSGlobals::instance().flushGlDeletionsB();
         flushGlObjectDeletions();
     }
 
