@@ -127,6 +127,21 @@ void FrustaRenderer::draw(const float* projection, const float* view, bool logDe
         initialise();
     GlStateSnapshot state;
     state.capture();
+    try {
+        drawAll(projection, view, logDepth, scale, frusta);
+    } catch (...) {
+        mShader.disableAttributes();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        state.apply();
+        throw;
+    }
+    mShader.disableAttributes();
+    state.apply();
+}
+
+void FrustaRenderer::drawAll(const float* projection, const float* view, bool logDepth, float scale,
+                             const std::vector<ViewFrustum>& frusta)
+{
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -148,8 +163,6 @@ void FrustaRenderer::draw(const float* projection, const float* view, bool logDe
             continue;
         drawFrustum(frustum.cornerPoints(), modelView, projection, fade);
     }
-    mShader.disableAttributes();
-    state.apply();
 }
 
 void FrustaRenderer::drawFrustum(const ViewFrustum::CornerPoints& points, const float* modelView,

@@ -29,6 +29,8 @@ public:
 
 private:
     void initialise();
+    void drawAll(const float* projection, const float* view, bool logDepth, float scale,
+                 const std::vector<ViewFrustum>& frusta);
     void drawFrustum(const ViewFrustum::CornerPoints& points, const float* modelView, const float* projection,
                      float fade);
 

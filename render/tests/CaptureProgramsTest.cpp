@@ -1,5 +1,6 @@
 #include <GL/glew.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -116,6 +117,112 @@ TEST_F(CaptureProgramsGl, QualityColoursAndMarkersAtTheirEdges)
     drawUnitQuad(downsample);
     for (std::uint8_t v : readRgba(maskFbo, 0, 2, 2))
         EXPECT_EQ(v, 255);
+}
+
+} // namespace
+
+namespace {
+
+// FusionBlendCframe over a 16 x 16 grid: the outer ring of pixels lies in the
+// border band (texture coordinate below 0.07 or above 0.93), the rest inside.
+class BlendCurrentFrameGl : public CaptureProgramsGl {
+protected:
+    struct Fused {
+        double depth;
+        std::array<int, 4> info;
+    };
+    static std::vector<std::uint8_t> nibble(double depth)
+    {
+        const double high = std::floor(depth / 512.0);
+        const double rest = (depth - high * 512.0) / 32.0;
+        return {static_cast<std::uint8_t>(high * 17), static_cast<std::uint8_t>(std::floor(rest) * 17),
+                static_cast<std::uint8_t>(std::lround((rest - std::floor(rest)) * 255)), 0};
+    }
+    static std::vector<std::uint8_t> repeat(const std::vector<std::uint8_t>& texel)
+    {
+        std::vector<std::uint8_t> all;
+        for (int k = 0; k < 16 * 16; ++k)
+            all.insert(all.end(), texel.begin(), texel.end());
+        return all;
+    }
+    // Blends a current depth into a uniform fused state with the given switches
+    // and returns the results at an inner pixel and at a border pixel.
+    std::array<Fused, 2> blend(double oldDepth, const std::vector<std::uint8_t>& oldInfo, std::uint16_t current,
+                               int fillGaps, int clearConflicts, float conflictThreshold)
+    {
+        const auto depthTexels = repeat(nibble(oldDepth));
+        const auto infoTexels = repeat(oldInfo);
+        const GLuint fusedCopy = rgba8(16, 16, &depthTexels);
+        const GLuint infoCopy = rgba8(16, 16, &infoTexels);
+        const std::vector<std::uint16_t> currentDepth(16 * 16, current);
+        const GLuint currentTexture = texture(GL_R16, 16, 16, GL_RED, GL_UNSIGNED_SHORT, currentDepth.data());
+        const std::vector<std::uint8_t> zeros(16 * 16, 0);
+        const std::vector<std::uint8_t> ones(16 * 16, 255);
+        const GLuint mask = texture(GL_R8, 16, 16, GL_RED, GL_UNSIGNED_BYTE, zeros.data());
+        const GLuint weight = texture(GL_R8, 16, 16, GL_RED, GL_UNSIGNED_BYTE, ones.data());
+        const GLuint fused = rgba8(16, 16);
+        const GLuint info = rgba8(16, 16);
+        const GLuint fbo = framebuffer({fused, info});
+        glViewport(0, 0, 16, 16);
+        const GLuint units[6] = {fusedCopy, infoCopy, currentTexture, mask, mask, weight};
+        for (int k = 0; k < 6; ++k)
+            bindUnit(k, units[k]);
+        ShaderObject& program = library_->fusionBlendCframe;
+        program.selectCompileTimeConstant(ShadersForCapturing::kFillGapsBlend, fillGaps);
+        program.selectCompileTimeConstant(ShadersForCapturing::kStoreDiscontinuity, 0);
+        program.selectCompileTimeConstant(ShadersForCapturing::kClearConflictsBlend, clearConflicts);
+        program.bind();
+        for (int k = 0; k < 6; ++k)
+            program.setUniformInt(24 + k, k, false);
+        program.setUniformFloat(38, conflictThreshold, false);
+        program.setUniformFloat(39, 1000.0f, false);
+        const float step[2] = {1.0f / 16, 1.0f / 16};
+        program.setUniformVector(67, step, 2, false);
+        program.setUniformFloat(68, 1.0f, false);
+        drawUnitQuad(program);
+        const auto depths = readRgba(fbo, 0, 16, 16);
+        const auto infos = readRgba(fbo, 1, 16, 16);
+        std::array<Fused, 2> out;
+        for (int which = 0; which < 2; ++which) {
+            const std::size_t at = static_cast<std::size_t>(4 * (which == 0 ? 8 * 16 + 8 : 8 * 16 + 0));
+            out[static_cast<std::size_t>(which)] = {rendertest::unpackNibble8192(&depths[at]),
+                                                    {infos[at], infos[at + 1], infos[at + 2], infos[at + 3]}};
+        }
+        return out;
+    }
+};
+
+TEST_F(BlendCurrentFrameGl, EmptyPixelsFilledPerSwitchAndBorder)
+{
+    const std::vector<std::uint8_t> emptyInfo = {0, 0, 0, 0};
+    // Without gap filling only the border band takes the new depth.
+    const auto noFill = blend(0.0, emptyInfo, 1000, 0, 0, 1.0f);
+    EXPECT_EQ(noFill[0].depth, 0.0);
+    EXPECT_NEAR(noFill[1].depth, 1000.0, 0.07);
+    // The filled pixel: confidence up by at least one count, largest weight
+    // the blended weight 0.08, fused weight the sample's.
+    EXPECT_EQ(noFill[1].info, (std::array<int, 4>{2, 20, 255, 0}));
+    const auto fill = blend(0.0, emptyInfo, 1000, 1, 0, 1.0f);
+    EXPECT_NEAR(fill[0].depth, 1000.0, 0.07);
+}
+
+TEST_F(BlendCurrentFrameGl, BlendsAgreeingDepthsAndClearsConflictsOnRequest)
+{
+    const std::vector<std::uint8_t> seenTenTimes = {10, 255, 255, 0};
+    // Agreeing depth: blended by 0.08 toward the sample.
+    const auto agree = blend(1000.0, seenTenTimes, 1100, 0, 0, 1.0f);
+    EXPECT_NEAR(agree[0].depth, 1008.0, 0.1);
+    // Contradicting depth (inverse-depth jump above the threshold): replaced,
+    // or cleared with the clearing switch.
+    const auto replaced = blend(1000.0, seenTenTimes, 2000, 0, 0, 0.1f);
+    EXPECT_NEAR(replaced[0].depth, 2000.0, 0.07);
+    const auto cleared = blend(1000.0, seenTenTimes, 2000, 0, 1, 0.1f);
+    EXPECT_EQ(cleared[0].depth, 0.0);
+    EXPECT_EQ(cleared[0].info, (std::array<int, 4>{0, 0, 0, 0}));
+    // A masked-out or too-near sample changes nothing.
+    const auto tooNear = blend(1000.0, seenTenTimes, 10, 1, 1, 0.1f);
+    EXPECT_NEAR(tooNear[0].depth, 1000.0, 0.07);
+    EXPECT_EQ(tooNear[0].info, (std::array<int, 4>{10, 255, 255, 0}));
 }
 
 } // namespace
