@@ -226,3 +226,80 @@ TEST_F(BlendCurrentFrameGl, BlendsAgreeingDepthsAndClearsConflictsOnRequest)
 }
 
 } // namespace
+
+namespace {
+
+// The fusion program fed from vertex attributes: single points projected onto
+// a 16 x 16 target whose fused textures are empty.
+TEST_F(CaptureProgramsGl, FusionFillsEmptyPixelsAndRejectsTooNearSamples)
+{
+    const std::vector<std::uint8_t> empty(16 * 16 * 4, 0);
+    const GLuint fusedCopy = rgba8(16, 16, &empty);
+    const GLuint infoCopy = rgba8(16, 16, &empty);
+    const GLuint fused = rgba8(16, 16);
+    const GLuint info = rgba8(16, 16);
+    const GLuint fbo = framebuffer({fused, info});
+    glViewport(0, 0, 16, 16);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    bindUnit(0, fusedCopy);
+    bindUnit(1, infoCopy);
+
+    for (int fillGaps : {0, 1}) {
+        ShaderObject& fusion = library_->fusion;
+        fusion.selectCompileTimeConstant(ShadersForCapturing::kPointsFromTextures, 0);
+        fusion.selectCompileTimeConstant(ShadersForCapturing::kHaveTangential, 0);
+        fusion.selectCompileTimeConstant(ShadersForCapturing::kRestrictToBox, 0);
+        fusion.selectCompileTimeConstant(ShadersForCapturing::kFillGapsFusion, fillGaps);
+        fusion.bind();
+        fusion.setUniformInt(24, 0, false);
+        fusion.setUniformInt(25, 1, false);
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        fusion.setUniformMatrix(ShaderObject::kUniformPose, identity, 4, false);
+        const GlMatrix4 projection = orthographicMatrix(0, 16, 0, 16, -10000, 10000);
+        fusion.setUniformMatrix(ShaderObject::kUniformProjection, projection.data(), 4, false);
+        const float intrinsics[4] = {10, 10, 8.5f, 8.5f};
+        fusion.setUniformVector(40, intrinsics, 4, false);
+        const float zero[3] = {0, 0, 0};
+        fusion.setUniformVector(41, zero, 3, false);
+        const float size[2] = {16, 16};
+        fusion.setUniformVector(61, size, 2, false);
+        fusion.setUniformVector(43, size, 2, false);
+        fusion.setUniformFloat(38, 1.0f, false);
+        fusion.setUniformFloat(39, 1000.0f, false);
+        // Two points: (8, 8) at 1000 mm and (12, 8) at 14 mm, too near to fuse.
+        const float depths[2] = {1000.0f, 14.0f};
+        const float ncc[4] = {0.0f, 0.0f, 0.4f, 0.0f};
+        const float weights[2] = {1.0f, 1.0f};
+        const float discontinuities[2] = {0.0f, 0.0f};
+        fusion.setAttributeArray(1, 1, GL_FLOAT, false, 0, depths);
+        fusion.setAttributeArray(3, 2, GL_FLOAT, false, 0, ncc);
+        fusion.setAttributeArray(9, 1, GL_FLOAT, false, 0, weights);
+        fusion.setAttributeArray(7, 1, GL_FLOAT, false, 0, discontinuities);
+        // Cleared to grey, so that pixels without a fragment stand apart from
+        // pixels a fragment rewrote with the (empty) old values.
+        glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        fusion.drawArrays(GL_POINTS, 0, 2);
+        fusion.disableAttributes();
+
+        const auto depthTexels = readRgba(fbo, 0, 16, 16);
+        const auto infoTexels = readRgba(fbo, 1, 16, 16);
+        const std::size_t centre = static_cast<std::size_t>(4 * (8 * 16 + 8));
+        const std::size_t nearOne = static_cast<std::size_t>(4 * (8 * 16 + 12));
+        if (fillGaps == 1) {
+            EXPECT_NEAR(rendertest::unpackNibble8192(&depthTexels[centre]), 1000.0, 0.07);
+            EXPECT_EQ(std::vector<int>(infoTexels.begin() + static_cast<long>(centre),
+                                       infoTexels.begin() + static_cast<long>(centre) + 4),
+                      (std::vector<int>{2, 20, 255, 0}));
+        } else {
+            EXPECT_EQ(rendertest::unpackNibble8192(&depthTexels[centre]), 0.0);
+            EXPECT_EQ(infoTexels[centre], 0);
+        }
+        // The too-near sample makes no fragment at all: the target keeps its clear value.
+        EXPECT_EQ(depthTexels[nearOne], 128) << fillGaps;
+        EXPECT_EQ(infoTexels[nearOne + 2], 128) << fillGaps;
+    }
+}
+
+} // namespace
