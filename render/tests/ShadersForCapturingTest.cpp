@@ -66,6 +66,8 @@ TEST(ShadersForCapturing, EveryProgramAndVariantLinksOnceAndIsShared)
     }
     EXPECT_EQ(linked, 114);
     EXPECT_EQ(countLines(log.texts(), "Loaded Shader: "), 24);
+    // Every switch the library maps is declared by its program's sources.
+    EXPECT_EQ(countLines(log.texts(), "Couln't find constant"), 0);
 
     // A second user gets the same library and nothing is compiled again.
     const auto second = ShadersForCapturing::shared();
