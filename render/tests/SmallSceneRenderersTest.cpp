@@ -228,3 +228,72 @@ TEST(LineRibbonGeometry, WidthHeadsAndFacing)
 }
 
 } // namespace
+
+namespace {
+
+class SceneShapesGl : public rendertest::GlTest {
+protected:
+    // A 64 x 64 target seen through a 90-degree perspective looking along +z.
+    GLuint target(GLuint& colour)
+    {
+        colour = rgba8(64, 64);
+        const GLuint fbo = framebuffer({colour});
+        glViewport(0, 0, 64, 64);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return fbo;
+    }
+    static GlMatrix4 projection()
+    {
+        GlMatrix4 p = frustumMatrix(-150, 150, -150, 150, 150, 75000);
+        flipProjectionZ(p.data());
+        return p;
+    }
+    static std::array<int, 4> at(const std::vector<std::uint8_t>& rgba, int x, int y)
+    {
+        const std::size_t i = static_cast<std::size_t>(4 * (64 * y + x));
+        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+    }
+};
+
+TEST_F(SceneShapesGl, OutlineIsAThinWhiteLineOnAWideBlackOne)
+{
+    GLuint colour = 0;
+    const GLuint fbo = target(colour);
+    PolygonRenderer renderer;
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // A vertical edge through the middle of the view at 1000 mm.
+    const std::vector<float> square = {0, -500, 1000, 0, 500, 1000, 400, 500, 1000, 400, -500, 1000};
+    const GlMatrix4 p = projection();
+    glLineWidth(1.0f);
+    renderer.drawOutline(p.data(), identity, square, false);
+    const auto image = readRgba(fbo, 0, 64, 64);
+    // Column 32 carries the edge: white in its middle, black beside it.
+    EXPECT_EQ(at(image, 32, 20), (std::array<int, 4>{255, 255, 255, 255}));
+    const auto beside = at(image, 30, 20);
+    EXPECT_EQ(beside[0], 0);
+    EXPECT_EQ(beside[3], 255);
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 2.0f);  // the line width is not part of the restored state
+}
+
+TEST_F(SceneShapesGl, ShadedSquaresShowTheirNormalsDirection)
+{
+    GLuint colour = 0;
+    const GLuint fbo = target(colour);
+    SolidShadedQuadRenderer renderer;
+    const GlMatrix4 p = projection();
+    // A square at 1000 mm whose normal looks back at the camera: (0, 0, -1)
+    // shades as (0.5, 0.5, 0); nothing else on the target.
+    renderer.draw(TooN::SE3<double>(), p.data(),
+                  {{TooN::makeVector(0.0f, 0.0f, 1000.0f), TooN::makeVector(0.0f, 0.0f, -1.0f)}}, 100.0f, false);
+    const auto image = readRgba(fbo, 0, 64, 64);
+    const auto centre = at(image, 32, 32);
+    EXPECT_NEAR(centre[0], 128, 1);
+    EXPECT_NEAR(centre[1], 128, 1);
+    EXPECT_EQ(centre[2], 0);
+    EXPECT_EQ(at(image, 2, 2)[3], 0);
+}
+
+} // namespace
