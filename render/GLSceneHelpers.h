@@ -70,6 +70,9 @@ public:
     void beginLongTermDepthPass();
     void endLongTermFboPass();
 
+    // Diagnostics: this instance's copy of the information level (or 0xdeadbeef).
+    unsigned int infoTexCopy(int levelIndex) const { return mInfoTexCopies.at(static_cast<std::size_t>(levelIndex)); }
+
     // Thresholds of one downsampling step (inverse-depth threshold first).
     static std::array<float, 4> downsampleThresholds(int levelIndex);
 

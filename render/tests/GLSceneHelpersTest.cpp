@@ -97,6 +97,31 @@ TEST_F(GLSceneHelpersGl, DownsamplingHalvesOddSizesAndKeepsAPlane)
     EXPECT_EQ(texels[centre + 3], 0);
 }
 
+TEST_F(GLSceneHelpersGl, EachInstanceKeepsItsOwnInformationCopies)
+{
+    // Helpers of two threads downsample at the same level at once; each must
+    // mark discontinuities from its own copy, never from one the other rewrote.
+    GLSceneHelpers other;
+    const GLuint depth = packedDepth(16, 16, 1000.0);
+    const GLuint information = info(16, 16);
+    unsigned int names[2][2] = {{kNoName, kNoName}, {kNoName, kNoName}};
+    GLSceneHelpers* both[2] = {&helpers_, &other};
+    for (int k = 0; k < 2; ++k)
+        both[k]->downsampleFusionTexturesOneLevel(depth, information, 2, CVD::ImageRef(16, 16),
+                                                  ShadersForCapturing::kNibblePacked,
+                                                  ShadersForCapturing::kDepthComponent, true, 0.0f, names[k][0],
+                                                  names[k][1]);
+    EXPECT_NE(helpers_.infoTexCopy(2), kNoName);
+    EXPECT_NE(other.infoTexCopy(2), kNoName);
+    EXPECT_NE(helpers_.infoTexCopy(2), other.infoTexCopy(2));
+    other.releaseGlResources();
+    EXPECT_EQ(other.infoTexCopy(2), kNoName);
+    EXPECT_NE(helpers_.infoTexCopy(2), kNoName);
+    for (auto& pair : names)
+        for (unsigned int& name : pair)
+            releaseTextureName(name);
+}
+
 TEST_F(GLSceneHelpersGl, CutOffFollowsTheMaximumDepth)
 {
     const std::vector<std::uint16_t> depths(8 * 8, 60000);
