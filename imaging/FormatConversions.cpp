@@ -98,7 +98,8 @@ ORBEX_TARGET_AVX2 inline __m256i luminanceOf8(const Channels& c)
         _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.21f), _mm256_cvtepi32_ps(c.red)),
                       _mm256_mul_ps(_mm256_set1_ps(0.72f), _mm256_cvtepi32_ps(c.green))),
         _mm256_mul_ps(_mm256_set1_ps(0.07f), _mm256_cvtepi32_ps(c.blue)));
-    const __m256 limited = _mm256_max_ps(_mm256_min_ps(weighted, _mm256_set1_ps(255.0f)), _mm256_setzero_ps());
+    // The lower limit of luminance() never acts: no term is negative.
+    const __m256 limited = _mm256_min_ps(weighted, _mm256_set1_ps(255.0f));
     return _mm256_cvttps_epi32(_mm256_add_ps(limited, _mm256_set1_ps(0.5f)));
 }
 
@@ -129,19 +130,36 @@ ORBEX_TARGET_AVX2 inline void store8(unsigned char* out, __m256i values)
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
 }
 
+template <GreyRule rule, bool keyed>
+ORBEX_TARGET_AVX2 inline __m256i rgbValues8(const Rgb8* in, const void* context)
+{
+    const Channels c = loadRgb8(in);
+    __m256i values = rule == GreyRule::kGrey ? greyOf8(c) : luminanceOf8(c);
+    if constexpr (keyed) {
+        const auto* key = static_cast<const KeyContext*>(context);
+        values = withKey(c, values, key->colour, key->value);
+    }
+    return values;
+}
+
+// Bytes are written 16 at a time from two groups of eight.
 template <GreyRule rule, bool keyed, typename D>
 ORBEX_TARGET_AVX2 int rgbRowAvx2(const Rgb8* in, D* out, int width, const void* context)
 {
     int x = 0;
-    for (; x + 10 <= width; x += 8) {
-        const Channels c = loadRgb8(in + x);
-        __m256i values = rule == GreyRule::kGrey ? greyOf8(c) : luminanceOf8(c);
-        if constexpr (keyed) {
-            const auto* key = static_cast<const KeyContext*>(context);
-            values = withKey(c, values, key->colour, key->value);
+    if constexpr (sizeof(D) == 1) {
+        for (; x + 18 <= width; x += 16) {
+            const __m256i words = _mm256_permute4x64_epi64(
+                _mm256_packus_epi32(rgbValues8<rule, keyed>(in + x, context),
+                                    rgbValues8<rule, keyed>(in + x + 8, context)),
+                0xD8);
+            const __m128i bytes =
+                _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
         }
-        store8(out + x, values);
     }
+    for (; x + 10 <= width; x += 8)
+        store8(out + x, rgbValues8<rule, keyed>(in + x, context));
     return x;
 }
 
