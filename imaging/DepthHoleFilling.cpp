@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "core/InternalError.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/HalfSampling.h"
 #include "imaging/OperationExtents.h"
 #include "imaging/ParallelFrame.h"
@@ -189,6 +192,99 @@ private:
 };
 #endif
 
+#if ORBEX_HAS_AVX2_PATHS
+// Sixteen destination pixels at a time, the same lane arithmetic as
+// DepthBlockMeans on 256 bits (whose 32-bit products AVX2 has).
+class DepthBlockMeansAvx2 {
+public:
+    ORBEX_TARGET_AVX2 static void sixteen(const unsigned short* top, const unsigned short* bottom, unsigned short* out,
+                                          unsigned short invalid, int maxDepth)
+    {
+        const __m256i top0 = load(top);
+        const __m256i top1 = load(top + 16);
+        const __m256i bottom0 = load(bottom);
+        const __m256i bottom1 = load(bottom + 16);
+        const __m256i invalidShorts = _mm256_set1_epi16(static_cast<short>(invalid));
+        const __m256i anyInvalid = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi16(top0, invalidShorts), _mm256_cmpeq_epi16(top1, invalidShorts)),
+            _mm256_or_si256(_mm256_cmpeq_epi16(bottom0, invalidShorts), _mm256_cmpeq_epi16(bottom1, invalidShorts)));
+        __m256i first;
+        __m256i second;
+        if (_mm256_testz_si256(anyInvalid, anyInvalid)) {
+            first = fullMeans(top0, bottom0);
+            second = fullMeans(top1, bottom1);
+        } else {
+            first = eight(top0, bottom0, invalid, maxDepth);
+            second = eight(top1, bottom1, invalid, maxDepth);
+        }
+        // 0..65535 in every lane: the unsigned saturation never clips. The
+        // pack works within 128-bit halves; the permutation restores order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+    }
+
+private:
+    ORBEX_TARGET_AVX2 static __m256i load(const unsigned short* pixels)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    }
+
+    ORBEX_TARGET_AVX2 static __m256i fullMeans(__m256i topPairs, __m256i bottomPairs)
+    {
+        const __m256i low = _mm256_set1_epi32(0xFFFF);
+        const __m256i sum = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_and_si256(topPairs, low), _mm256_srli_epi32(topPairs, 16)),
+            _mm256_add_epi32(_mm256_and_si256(bottomPairs, low), _mm256_srli_epi32(bottomPairs, 16)));
+        return _mm256_srli_epi32(sum, 2);
+    }
+
+    ORBEX_TARGET_AVX2 static __m256i eight(__m256i topPairs, __m256i bottomPairs, unsigned short invalid,
+                                           int maxDepth)
+    {
+        const __m256i low = _mm256_set1_epi32(0xFFFF);
+        const __m256i invalidLanes = _mm256_set1_epi32(invalid);
+        const __m256i a = _mm256_and_si256(topPairs, low);
+        const __m256i b = _mm256_srli_epi32(topPairs, 16);
+        const __m256i c = _mm256_and_si256(bottomPairs, low);
+        const __m256i d = _mm256_srli_epi32(bottomPairs, 16);
+        const __m256i invalidA = _mm256_cmpeq_epi32(a, invalidLanes);
+        const __m256i invalidB = _mm256_cmpeq_epi32(b, invalidLanes);
+        const __m256i invalidC = _mm256_cmpeq_epi32(c, invalidLanes);
+        const __m256i invalidD = _mm256_cmpeq_epi32(d, invalidLanes);
+        // Each invalid sample adds -1.
+        const __m256i missing =
+            _mm256_sub_epi32(_mm256_setzero_si256(), _mm256_add_epi32(_mm256_add_epi32(invalidA, invalidB),
+                                                                      _mm256_add_epi32(invalidC, invalidD)));
+        const __m256i full = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(a, b), _mm256_add_epi32(c, d)), 2);
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_andnot_si256(invalidA, a), _mm256_andnot_si256(invalidB, b)),
+                             _mm256_add_epi32(_mm256_andnot_si256(invalidC, c), _mm256_andnot_si256(invalidD, d)));
+        const __m256i ofThree = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(sum, _mm256_set1_epi32(static_cast<int>(kReciprocals[3]))),
+                             _mm256_set1_epi32(32767)),
+            16);
+        __m256i mean = _mm256_blendv_epi8(ofThree, _mm256_srli_epi32(sum, 1),
+                                          _mm256_cmpeq_epi32(missing, _mm256_set1_epi32(2)));
+        mean = _mm256_blendv_epi8(mean, sum, _mm256_cmpeq_epi32(missing, _mm256_set1_epi32(3)));
+        const __m256i partial =
+            _mm256_blendv_epi8(mean, invalidLanes, _mm256_cmpgt_epi32(mean, _mm256_set1_epi32(maxDepth)));
+        const __m256i anyValid =
+            _mm256_blendv_epi8(partial, full, _mm256_cmpeq_epi32(missing, _mm256_setzero_si256()));
+        return _mm256_blendv_epi8(anyValid, invalidLanes, _mm256_cmpeq_epi32(missing, _mm256_set1_epi32(4)));
+    }
+};
+
+// The AVX2 prefix of a destination row; returns the pixels done.
+ORBEX_TARGET_AVX2 int halfSampleDepthRowAvx2(const unsigned short* top, const unsigned short* bottom,
+                                             unsigned short* out, int width, unsigned short invalid, int maxDepth)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+        DepthBlockMeansAvx2::sixteen(top + 2 * x, bottom + 2 * x, out + x, invalid, maxDepth);
+    return x;
+}
+#endif
+
 // Destination rows [0, rows) from source rows 2 (rowOffset + i) and the next.
 void halfSampleDepthRows(const SubImage<unsigned short>& source, unsigned short invalid, int maxDepth,
                          SubImage<unsigned short>& destination, ImageRef extent, int rowOffset)
@@ -196,11 +292,16 @@ void halfSampleDepthRows(const SubImage<unsigned short>& source, unsigned short 
 #if defined(__SSE2__)
     const DepthBlockMeans means(invalid, maxDepth);
 #endif
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     for (int y = 0; y < extent.y && extent.x > 0; ++y) {
         const unsigned short* top = &source[ImageRef(0, 2 * (rowOffset + y))];
         const unsigned short* bottom = &source[ImageRef(0, 2 * (rowOffset + y) + 1)];
         unsigned short* out = &destination[ImageRef(0, y)];
         int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2)
+            x = halfSampleDepthRowAvx2(top, bottom, out, extent.x, invalid, maxDepth);
+#endif
 #if defined(__SSE2__)
         for (; x + 8 <= extent.x; x += 8)
             means.eight(top + 2 * x, bottom + 2 * x, out + x);

@@ -2,6 +2,7 @@
 
 #include "imaging/ColourConversions.h"
 #include "imaging/CpuDispatch.h"
+#include "imaging/DepthHoleFilling.h"
 #include "imaging/FormatConversions.h"
 #include "imaging/tests/VectorPathSupport.h"
 
@@ -94,5 +95,53 @@ TEST_P(ColourToGreyPaths, VectorEqualsPortable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ColourToGreyPaths, testing::ValuesIn(kColourToGrey), caseName);
+
+// ---- depth half-sampling ----
+
+// A source of twice the destination's size plus an odd column and row.
+Padded<unsigned short> depthSource(const Shape& shape, std::mt19937& rng, unsigned short invalid)
+{
+    Padded<unsigned short> source(ImageRef(2 * shape.size.x + 1, 2 * shape.size.y + 1), rng);
+    source.fill(rng, Runs<unsigned short>([invalid](std::mt19937& r) { return specialDepth(r, invalid); }));
+    return source;
+}
+
+template <typename Halve>
+Bytes halvedDepth(const Shape& shape, unsigned short invalid, Halve halve)
+{
+    std::mt19937 rng(shape.seed);
+    Padded<unsigned short> source = depthSource(shape, rng, invalid);
+    Padded<unsigned short> destination(shape.size, rng);
+    halve(source.view(), destination.view(), shape);
+    return destination.bytes();
+}
+
+const KernelCase kDepthHalving[] = {
+    {"PlainInvalidZero",
+     [](const Shape& s) {
+         return halvedDepth(s, 0, [](auto& in, auto& out, const Shape& sh) {
+             CVD::halfSampleDepthParallel(in, 0, 10000, out, 0, sh.parts, sh.pool);
+         });
+     }},
+    {"PlainInvalidFFFFNoLimit",
+     [](const Shape& s) {
+         return halvedDepth(s, 65535, [](auto& in, auto& out, const Shape& sh) {
+             CVD::halfSampleDepthParallel(in, 65535, 65535, out, 0, sh.parts, sh.pool);
+         });
+     }},
+    {"SerialInvalidZero",
+     [](const Shape& s) {
+         return halvedDepth(s, 0, [](auto& in, auto& out, const Shape&) { CVD::halfSampleDepth(in, 0, 1200, out); });
+     }},
+};
+
+class DepthHalvingPaths : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(DepthHalvingPaths, VectorEqualsPortable)
+{
+    expectVectorEqualsPortable(GetParam(), oddSizes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, DepthHalvingPaths, testing::ValuesIn(kDepthHalving), caseName);
 
 } // namespace
