@@ -193,8 +193,14 @@ private:
 #endif
 
 #if ORBEX_HAS_AVX2_PATHS
-// Sixteen destination pixels at a time, the same lane arithmetic as
-// DepthBlockMeans on 256 bits (whose 32-bit products AVX2 has).
+// Sixteen destination pixels at a time with the results of depthBlockMeans.
+// The samples stay in 16-bit lanes: their validity is one comparison, and
+// each pair of horizontal neighbours is summed into a 32-bit lane by a
+// multiply-add after moving the unsigned values into the signed range
+// (invalid samples zeroed first, so the sums hold valid depth only). With
+// n valid samples the partial mean is (S R[n] + 32767) >> 16 for n = 1..3,
+// which is S for n = 1 and S >> 1 for n = 2 (as in depthBlockMean), and the
+// product stays below 2^32.
 class DepthBlockMeansAvx2 {
 public:
     ORBEX_TARGET_AVX2 static void sixteen(const unsigned short* top, const unsigned short* bottom, unsigned short* out,
@@ -205,17 +211,21 @@ public:
         const __m256i bottom0 = load(bottom);
         const __m256i bottom1 = load(bottom + 16);
         const __m256i invalidShorts = _mm256_set1_epi16(static_cast<short>(invalid));
-        const __m256i anyInvalid = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi16(top0, invalidShorts), _mm256_cmpeq_epi16(top1, invalidShorts)),
-            _mm256_or_si256(_mm256_cmpeq_epi16(bottom0, invalidShorts), _mm256_cmpeq_epi16(bottom1, invalidShorts)));
+        const __m256i invalidTop0 = _mm256_cmpeq_epi16(top0, invalidShorts);
+        const __m256i invalidTop1 = _mm256_cmpeq_epi16(top1, invalidShorts);
+        const __m256i invalidBottom0 = _mm256_cmpeq_epi16(bottom0, invalidShorts);
+        const __m256i invalidBottom1 = _mm256_cmpeq_epi16(bottom1, invalidShorts);
+        const __m256i anyInvalid = _mm256_or_si256(_mm256_or_si256(invalidTop0, invalidTop1),
+                                                   _mm256_or_si256(invalidBottom0, invalidBottom1));
         __m256i first;
         __m256i second;
         if (_mm256_testz_si256(anyInvalid, anyInvalid)) {
-            first = fullMeans(top0, bottom0);
-            second = fullMeans(top1, bottom1);
+            // Runs of valid depth, the common case: the plain means.
+            first = _mm256_srli_epi32(blockSums(top0, bottom0, anyInvalid, anyInvalid), 2);
+            second = _mm256_srli_epi32(blockSums(top1, bottom1, anyInvalid, anyInvalid), 2);
         } else {
-            first = eight(top0, bottom0, invalid, maxDepth);
-            second = eight(top1, bottom1, invalid, maxDepth);
+            first = means(top0, bottom0, invalidTop0, invalidBottom0, invalid, maxDepth);
+            second = means(top1, bottom1, invalidTop1, invalidBottom1, invalid, maxDepth);
         }
         // 0..65535 in every lane: the unsigned saturation never clips. The
         // pack works within 128-bit halves; the permutation restores order.
@@ -229,48 +239,38 @@ private:
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
     }
 
-    ORBEX_TARGET_AVX2 static __m256i fullMeans(__m256i topPairs, __m256i bottomPairs)
+    // The sums of the valid samples of eight blocks.
+    ORBEX_TARGET_AVX2 static __m256i blockSums(__m256i top, __m256i bottom, __m256i invalidTop,
+                                               __m256i invalidBottom)
     {
-        const __m256i low = _mm256_set1_epi32(0xFFFF);
-        const __m256i sum = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_and_si256(topPairs, low), _mm256_srli_epi32(topPairs, 16)),
-            _mm256_add_epi32(_mm256_and_si256(bottomPairs, low), _mm256_srli_epi32(bottomPairs, 16)));
-        return _mm256_srli_epi32(sum, 2);
+        const __m256i toSigned = _mm256_set1_epi16(static_cast<short>(0x8000));
+        const __m256i ones = _mm256_set1_epi16(1);
+        const __m256i topPairs = _mm256_madd_epi16(_mm256_xor_si256(_mm256_andnot_si256(invalidTop, top), toSigned), ones);
+        const __m256i bottomPairs =
+            _mm256_madd_epi16(_mm256_xor_si256(_mm256_andnot_si256(invalidBottom, bottom), toSigned), ones);
+        // Four samples each moved down by 32768.
+        return _mm256_add_epi32(_mm256_add_epi32(topPairs, bottomPairs), _mm256_set1_epi32(4 * 32768));
     }
 
-    ORBEX_TARGET_AVX2 static __m256i eight(__m256i topPairs, __m256i bottomPairs, unsigned short invalid,
-                                           int maxDepth)
+    ORBEX_TARGET_AVX2 static __m256i means(__m256i top, __m256i bottom, __m256i invalidTop, __m256i invalidBottom,
+                                           unsigned short invalid, int maxDepth)
     {
-        const __m256i low = _mm256_set1_epi32(0xFFFF);
-        const __m256i invalidLanes = _mm256_set1_epi32(invalid);
-        const __m256i a = _mm256_and_si256(topPairs, low);
-        const __m256i b = _mm256_srli_epi32(topPairs, 16);
-        const __m256i c = _mm256_and_si256(bottomPairs, low);
-        const __m256i d = _mm256_srli_epi32(bottomPairs, 16);
-        const __m256i invalidA = _mm256_cmpeq_epi32(a, invalidLanes);
-        const __m256i invalidB = _mm256_cmpeq_epi32(b, invalidLanes);
-        const __m256i invalidC = _mm256_cmpeq_epi32(c, invalidLanes);
-        const __m256i invalidD = _mm256_cmpeq_epi32(d, invalidLanes);
-        // Each invalid sample adds -1.
-        const __m256i missing =
-            _mm256_sub_epi32(_mm256_setzero_si256(), _mm256_add_epi32(_mm256_add_epi32(invalidA, invalidB),
-                                                                      _mm256_add_epi32(invalidC, invalidD)));
-        const __m256i full = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(a, b), _mm256_add_epi32(c, d)), 2);
-        const __m256i sum =
-            _mm256_add_epi32(_mm256_add_epi32(_mm256_andnot_si256(invalidA, a), _mm256_andnot_si256(invalidB, b)),
-                             _mm256_add_epi32(_mm256_andnot_si256(invalidC, c), _mm256_andnot_si256(invalidD, d)));
-        const __m256i ofThree = _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(sum, _mm256_set1_epi32(static_cast<int>(kReciprocals[3]))),
-                             _mm256_set1_epi32(32767)),
-            16);
-        __m256i mean = _mm256_blendv_epi8(ofThree, _mm256_srli_epi32(sum, 1),
-                                          _mm256_cmpeq_epi32(missing, _mm256_set1_epi32(2)));
-        mean = _mm256_blendv_epi8(mean, sum, _mm256_cmpeq_epi32(missing, _mm256_set1_epi32(3)));
+        const __m256i sum = blockSums(top, bottom, invalidTop, invalidBottom);
+        // Each invalid sample's mask is -1.
+        const __m256i count = _mm256_add_epi32(
+            _mm256_set1_epi32(4), _mm256_madd_epi16(_mm256_add_epi16(invalidTop, invalidBottom), _mm256_set1_epi16(1)));
+        const __m256i reciprocal = _mm256_permutevar8x32_epi32(
+            _mm256_setr_epi32(0, static_cast<int>(kReciprocals[1]), static_cast<int>(kReciprocals[2]),
+                              static_cast<int>(kReciprocals[3]), 0, 0, 0, 0),
+            count);
         const __m256i partial =
-            _mm256_blendv_epi8(mean, invalidLanes, _mm256_cmpgt_epi32(mean, _mm256_set1_epi32(maxDepth)));
-        const __m256i anyValid =
-            _mm256_blendv_epi8(partial, full, _mm256_cmpeq_epi32(missing, _mm256_setzero_si256()));
-        return _mm256_blendv_epi8(anyValid, invalidLanes, _mm256_cmpeq_epi32(missing, _mm256_set1_epi32(4)));
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sum, reciprocal), _mm256_set1_epi32(32767)), 16);
+        const __m256i invalidLanes = _mm256_set1_epi32(invalid);
+        const __m256i limited =
+            _mm256_blendv_epi8(partial, invalidLanes, _mm256_cmpgt_epi32(partial, _mm256_set1_epi32(maxDepth)));
+        const __m256i mean =
+            _mm256_blendv_epi8(limited, _mm256_srli_epi32(sum, 2), _mm256_cmpeq_epi32(count, _mm256_set1_epi32(4)));
+        return _mm256_blendv_epi8(mean, invalidLanes, _mm256_cmpeq_epi32(count, _mm256_setzero_si256()));
     }
 };
 
