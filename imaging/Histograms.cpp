@@ -68,13 +68,21 @@ void buildDepthHistogram(const SubImage<unsigned short>& image, unsigned short k
         std::memcpy(bins, partial[0], sizeof(partial[0]));
         return;
     }
-    clearBins(bins);
+    // Neighbouring pixels often share a bin; counting them into four arrays
+    // in turn keeps each increment from waiting for the one before.
+    std::int32_t lanes[4][kHistogramBins] = {};
     for (int y = 0; y < image.size().y; ++y) {
         const unsigned short* row = rowOf(image, y);
-        for (int x = 0; x < image.size().x; ++x)
-            if (row[x] != keyValue)
-                ++bins[std::min<int>(row[x], kHistogramBins - 1)];
+        const int width = image.size().x;
+        int x = 0;
+        for (; x + 4 <= width; x += 4)
+            for (int k = 0; k < 4; ++k)
+                lanes[k][std::min<int>(row[x + k], kHistogramBins - 1)] += row[x + k] != keyValue;
+        for (; x < width; ++x)
+            lanes[0][std::min<int>(row[x], kHistogramBins - 1)] += row[x] != keyValue;
     }
+    for (int i = 0; i < kHistogramBins; ++i)
+        bins[i] = (lanes[0][i] + lanes[1][i]) + (lanes[2][i] + lanes[3][i]);
 }
 
 template <typename T>

@@ -4,8 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "imaging/BoxFilter.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/DepthHoleFilling.h"
 #include "imaging/FormatConversions.h"
 #include "imaging/Histograms.h"
@@ -287,16 +293,53 @@ int buildSimpleIntensityPyramidAllocating(const SubImage<unsigned short>& source
                                        pyramid.lastLevel() + 1, meanIntensity, firstLevelImage, firstLevelCopy);
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// Sixteen pixels of a halfSampleMean row per step: each horizontal pair is
+// summed into a 32-bit lane by a multiply-add after moving the unsigned values
+// into the signed range; min(sum, 65535) >> 2 is the truncated quarter.
+ORBEX_TARGET_AVX2 int halfSampleMeanRowAvx2(const unsigned short* upper, const unsigned short* lower,
+                                            unsigned short* out, int width)
+{
+    const __m256i toSigned = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i bias = _mm256_set1_epi32(4 * 32768);
+    const __m256i ceiling = _mm256_set1_epi32(65535);
+    auto eight = [&](const unsigned short* a, const unsigned short* b) ORBEX_TARGET_AVX2 {
+        const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+        const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_xor_si256(top, toSigned), ones),
+                                                              _mm256_madd_epi16(_mm256_xor_si256(bottom, toSigned), ones)),
+                                             bias);
+        return _mm256_srli_epi32(_mm256_min_epi32(sum, ceiling), 2);
+    };
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i first = eight(upper + 2 * x, lower + 2 * x);
+        const __m256i second = eight(upper + 2 * x + 16, lower + 2 * x + 16);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8));
+    }
+    return x;
+}
+#endif
+
 template <typename T>
 bool halfSampleMean(const SubImage<T>& source, SubImage<T>& destination, int shift)
 {
     const int width = std::min(destination.size().x, source.size().x >> (shift + 1));
     const int height = std::min(destination.size().y, source.size().y >> (shift + 1));
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     for (int y = 0; y < height; ++y) {
         const T* upper = rowOf(source, 2 * y);
         const T* lower = rowOf(source, 2 * y + 1);
         T* out = rowOf(destination, y);
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if constexpr (std::is_same_v<T, unsigned short>)
+            if (avx2)
+                x = halfSampleMeanRowAvx2(upper, lower, out, width);
+#endif
+        for (; x < width; ++x) {
             // A sum that does not fit 16 bits saturates instead of wrapping
             // to a small value.
             const unsigned sum = static_cast<unsigned>(upper[2 * x]) + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1];
@@ -318,6 +361,29 @@ void scaleAddHalf(const SubImage<T>& source, T factor, SubImage<T>& destination)
     }
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// Eight pixels per step of the equalisation's table look-up (the table widened
+// to 32 bits for the gather); pixels equal to *untouched keep their value.
+ORBEX_TARGET_AVX2 int equaliseRowAvx2(unsigned short* row, int width, const std::int32_t* map,
+                                      const unsigned short* untouched)
+{
+    const __m256i lastBin = _mm256_set1_epi32(kHistogramBins - 1);
+    // No pixel equals -1 when nothing is left untouched.
+    const __m256i keep = _mm256_set1_epi32(untouched != nullptr ? *untouched : -1);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i values =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+        const __m256i mapped = _mm256_i32gather_epi32(map, _mm256_min_epi32(values, lastBin), 4);
+        const __m256i result = _mm256_blendv_epi8(mapped, values, _mm256_cmpeq_epi32(values, keep));
+        const __m256i packed = _mm256_packus_epi32(result, result);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+    }
+    return x;
+}
+#endif
+
 void equalizeGreyHistogram(SubImage<unsigned short>& image, const int* bins, const unsigned short* untouched)
 {
     std::int64_t cumulative[kHistogramBins];
@@ -338,9 +404,19 @@ void equalizeGreyHistogram(SubImage<unsigned short>& image, const int* bins, con
         const std::int64_t above = std::max<std::int64_t>(cumulative[i] - lowest, 0);
         map[i] = static_cast<unsigned short>((above * 255 + (total - lowest) / 2) / (total - lowest));
     }
+#if ORBEX_HAS_AVX2_PATHS
+    std::int32_t wideMap[kHistogramBins];
+    std::copy(map, map + kHistogramBins, wideMap);
+    const bool avx2 = simd::useAvx2();
+#endif
     for (int y = 0; y < image.size().y; ++y) {
         unsigned short* row = rowOf(image, y);
-        for (int x = 0; x < image.size().x; ++x) {
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2)
+            x = equaliseRowAvx2(row, image.size().x, wideMap, untouched);
+#endif
+        for (; x < image.size().x; ++x) {
             if (untouched != nullptr && row[x] == *untouched)
                 continue;
             row[x] = map[std::min<int>(row[x], kHistogramBins - 1)];
