@@ -1,10 +1,16 @@
 #include "imaging/Histograms.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "imaging/CpuDispatch.h"
 #include "imaging/ImageRows.h"
 #include "imaging/ParallelFrame.h"
 
@@ -51,6 +57,36 @@ std::int32_t upperBoundOf(std::int32_t maximum)
     return maximum > 0 ? maximum : std::numeric_limits<unsigned short>::max();
 }
 
+// The bin of a depth histogram; the key's is one past the last.
+inline std::uint16_t histogramIndex(unsigned short value, unsigned short keyValue)
+{
+    return static_cast<std::uint16_t>(value == keyValue ? kHistogramBins : std::min<int>(value, kHistogramBins - 1));
+}
+
+constexpr int kIndexChunk = 256;
+
+#if ORBEX_HAS_AVX2_PATHS
+ORBEX_TARGET_AVX2 int histogramIndicesAvx2(const unsigned short* row, int width, unsigned short keyValue,
+                                           std::uint16_t* indices)
+{
+    const __m256i lastBin = _mm256_set1_epi16(kHistogramBins - 1);
+    const __m256i key = _mm256_set1_epi16(static_cast<short>(keyValue));
+    const __m256i keyBin = _mm256_set1_epi16(kHistogramBins);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+        const __m256i bins = _mm256_blendv_epi8(_mm256_min_epu16(values, lastBin), keyBin, _mm256_cmpeq_epi16(values, key));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(indices + x), bins);
+    }
+    return x;
+}
+#else
+int histogramIndicesAvx2(const unsigned short*, int, unsigned short, std::uint16_t*)
+{
+    return 0;
+}
+#endif
+
 } // namespace
 
 void buildDepthHistogram(const SubImage<unsigned short>& image, unsigned short keyValue, std::int32_t* bins,
@@ -69,17 +105,28 @@ void buildDepthHistogram(const SubImage<unsigned short>& image, unsigned short k
         return;
     }
     // Neighbouring pixels often share a bin; counting them into four arrays
-    // in turn keeps each increment from waiting for the one before.
-    std::int32_t lanes[4][kHistogramBins] = {};
+    // in turn keeps each increment from waiting for the one before. Key
+    // pixels are counted in a spare bin past the last.
+    std::int32_t lanes[4][kHistogramBins + 1] = {};
+    const bool avx2 = simd::useAvx2();
+    std::uint16_t indices[kIndexChunk];
     for (int y = 0; y < image.size().y; ++y) {
         const unsigned short* row = rowOf(image, y);
-        const int width = image.size().x;
-        int x = 0;
-        for (; x + 4 <= width; x += 4)
-            for (int k = 0; k < 4; ++k)
-                lanes[k][std::min<int>(row[x + k], kHistogramBins - 1)] += row[x + k] != keyValue;
-        for (; x < width; ++x)
-            lanes[0][std::min<int>(row[x], kHistogramBins - 1)] += row[x] != keyValue;
+        for (int start = 0; start < image.size().x; start += kIndexChunk) {
+            const int width = std::min(kIndexChunk, image.size().x - start);
+            int x = avx2 ? histogramIndicesAvx2(row + start, width, keyValue, indices) : 0;
+            for (; x < width; ++x)
+                indices[x] = histogramIndex(row[start + x], keyValue);
+            x = 0;
+            for (; x + 4 <= width; x += 4) {
+                ++lanes[0][indices[x]];
+                ++lanes[1][indices[x + 1]];
+                ++lanes[2][indices[x + 2]];
+                ++lanes[3][indices[x + 3]];
+            }
+            for (; x < width; ++x)
+                ++lanes[0][indices[x]];
+        }
     }
     for (int i = 0; i < kHistogramBins; ++i)
         bins[i] = (lanes[0][i] + lanes[1][i]) + (lanes[2][i] + lanes[3][i]);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #if defined(__x86_64__)
@@ -362,26 +363,64 @@ void scaleAddHalf(const SubImage<T>& source, T factor, SubImage<T>& destination)
 }
 
 #if ORBEX_HAS_AVX2_PATHS
-// Eight pixels per step of the equalisation's table look-up (the table widened
-// to 32 bits for the gather); pixels equal to *untouched keep their value.
-ORBEX_TARGET_AVX2 int equaliseRowAvx2(unsigned short* row, int width, const std::int32_t* map,
-                                      const unsigned short* untouched)
-{
-    const __m256i lastBin = _mm256_set1_epi32(kHistogramBins - 1);
-    // No pixel equals -1 when nothing is left untouched.
-    const __m256i keep = _mm256_set1_epi32(untouched != nullptr ? *untouched : -1);
-    int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const __m256i values =
-            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
-        const __m256i mapped = _mm256_i32gather_epi32(map, _mm256_min_epi32(values, lastBin), 4);
-        const __m256i result = _mm256_blendv_epi8(mapped, values, _mm256_cmpeq_epi32(values, keep));
-        const __m256i packed = _mm256_packus_epi32(result, result);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
-                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)));
+// The equalisation's table look-up, 32 pixels per step. The indices
+// min(value, 255) fit a byte and so do the table's entries (0..255): the
+// 256-entry table is sixteen byte shuffles of 16 entries each, the high half
+// of the index choosing the shuffle whose result a lane keeps. Pixels equal
+// to *untouched keep their value.
+class EqualisationTable {
+public:
+    ORBEX_TARGET_AVX2 explicit EqualisationTable(const unsigned short* map)
+    {
+        for (int t = 0; t < 16; ++t) {
+            alignas(16) unsigned char entries[16];
+            for (int i = 0; i < 16; ++i)
+                entries[i] = static_cast<unsigned char>(map[16 * t + i]);
+            tables[t] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(entries)));
+        }
     }
-    return x;
-}
+
+    ORBEX_TARGET_AVX2 int row(unsigned short* pixels, int width, const unsigned short* untouched) const
+    {
+        const __m256i lastBin = _mm256_set1_epi16(255);
+        // With nothing untouched no lane may match: keep a value only where
+        // the flag below is set.
+        const __m256i keep = _mm256_set1_epi16(static_cast<short>(untouched != nullptr ? *untouched : 0));
+        const __m256i keeping = untouched != nullptr ? _mm256_set1_epi16(-1) : _mm256_setzero_si256();
+        int x = 0;
+        for (; x + 32 <= width; x += 32) {
+            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x));
+            const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x + 16));
+            const __m256i indices = _mm256_permute4x64_epi64(
+                _mm256_packus_epi16(_mm256_min_epu16(first, lastBin), _mm256_min_epu16(second, lastBin)), 0xD8);
+            const __m256i mapped = lookUp(indices);
+            const __m256i mappedFirst = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(mapped));
+            const __m256i mappedSecond = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(mapped, 1));
+            const __m256i keepFirst = _mm256_and_si256(_mm256_cmpeq_epi16(first, keep), keeping);
+            const __m256i keepSecond = _mm256_and_si256(_mm256_cmpeq_epi16(second, keep), keeping);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + x),
+                                _mm256_blendv_epi8(mappedFirst, first, keepFirst));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + x + 16),
+                                _mm256_blendv_epi8(mappedSecond, second, keepSecond));
+        }
+        return x;
+    }
+
+private:
+    ORBEX_TARGET_AVX2 __m256i lookUp(__m256i indices) const
+    {
+        const __m256i low = _mm256_and_si256(indices, _mm256_set1_epi8(0x0F));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(indices, 4), _mm256_set1_epi8(0x0F));
+        __m256i result = _mm256_setzero_si256();
+        for (int t = 0; t < 16; ++t) {
+            const __m256i chosen = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(t)));
+            result = _mm256_blendv_epi8(result, _mm256_shuffle_epi8(tables[t], low), chosen);
+        }
+        return result;
+    }
+
+    __m256i tables[16];
+};
 #endif
 
 void equalizeGreyHistogram(SubImage<unsigned short>& image, const int* bins, const unsigned short* untouched)
@@ -405,16 +444,17 @@ void equalizeGreyHistogram(SubImage<unsigned short>& image, const int* bins, con
         map[i] = static_cast<unsigned short>((above * 255 + (total - lowest) / 2) / (total - lowest));
     }
 #if ORBEX_HAS_AVX2_PATHS
-    std::int32_t wideMap[kHistogramBins];
-    std::copy(map, map + kHistogramBins, wideMap);
     const bool avx2 = simd::useAvx2();
+    std::optional<EqualisationTable> table;
+    if (avx2)
+        table.emplace(map);
 #endif
     for (int y = 0; y < image.size().y; ++y) {
         unsigned short* row = rowOf(image, y);
         int x = 0;
 #if ORBEX_HAS_AVX2_PATHS
         if (avx2)
-            x = equaliseRowAvx2(row, image.size().x, wideMap, untouched);
+            x = table->row(row, image.size().x, untouched);
 #endif
         for (; x < image.size().x; ++x) {
             if (untouched != nullptr && row[x] == *untouched)

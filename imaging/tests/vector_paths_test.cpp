@@ -4,6 +4,7 @@
 #include "imaging/CpuDispatch.h"
 #include "imaging/DepthHoleFilling.h"
 #include "imaging/FormatConversions.h"
+#include "imaging/Histograms.h"
 #include "imaging/tests/VectorPathSupport.h"
 
 // Every kernel with a vector path gives the bytes of its portable reference
@@ -132,6 +133,15 @@ const KernelCase kDepthHalving[] = {
     {"SerialInvalidZero",
      [](const Shape& s) {
          return halvedDepth(s, 0, [](auto& in, auto& out, const Shape&) { CVD::halfSampleDepth(in, 0, 1200, out); });
+     }},
+    {"HistogramWithoutKeyFFFF",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> source = depthSource(s, rng, 65535);
+         std::int32_t bins[CVD::kHistogramBins];
+         CVD::buildDepthHistogram(source.view(), 65535, bins, s.parts, s.pool);
+         const auto* bytes = reinterpret_cast<const unsigned char*>(bins);
+         return Bytes(bytes, bytes + sizeof bins);
      }},
 };
 
