@@ -298,25 +298,25 @@ int buildSimpleIntensityPyramidAllocating(const SubImage<unsigned short>& source
 // Sixteen pixels of a halfSampleMean row per step: each horizontal pair is
 // summed into a 32-bit lane by a multiply-add after moving the unsigned values
 // into the signed range; min(sum, 65535) >> 2 is the truncated quarter.
-ORBEX_TARGET_AVX2 int halfSampleMeanRowAvx2(const unsigned short* upper, const unsigned short* lower,
-                                            unsigned short* out, int width)
+ORBEX_TARGET_AVX2 inline __m256i quarterBlockSums(const unsigned short* upper, const unsigned short* lower)
 {
     const __m256i toSigned = _mm256_set1_epi16(static_cast<short>(0x8000));
     const __m256i ones = _mm256_set1_epi16(1);
-    const __m256i bias = _mm256_set1_epi32(4 * 32768);
-    const __m256i ceiling = _mm256_set1_epi32(65535);
-    auto eight = [&](const unsigned short* a, const unsigned short* b) ORBEX_TARGET_AVX2 {
-        const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
-        const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_xor_si256(top, toSigned), ones),
-                                                              _mm256_madd_epi16(_mm256_xor_si256(bottom, toSigned), ones)),
-                                             bias);
-        return _mm256_srli_epi32(_mm256_min_epi32(sum, ceiling), 2);
-    };
+    const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper));
+    const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower));
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_xor_si256(top, toSigned), ones),
+                                                          _mm256_madd_epi16(_mm256_xor_si256(bottom, toSigned), ones)),
+                                         _mm256_set1_epi32(4 * 32768));
+    return _mm256_srli_epi32(_mm256_min_epi32(sum, _mm256_set1_epi32(65535)), 2);
+}
+
+ORBEX_TARGET_AVX2 int halfSampleMeanRowAvx2(const unsigned short* upper, const unsigned short* lower,
+                                            unsigned short* out, int width)
+{
     int x = 0;
     for (; x + 16 <= width; x += 16) {
-        const __m256i first = eight(upper + 2 * x, lower + 2 * x);
-        const __m256i second = eight(upper + 2 * x + 16, lower + 2 * x + 16);
+        const __m256i first = quarterBlockSums(upper + 2 * x, lower + 2 * x);
+        const __m256i second = quarterBlockSums(upper + 2 * x + 16, lower + 2 * x + 16);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
                             _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8));
     }

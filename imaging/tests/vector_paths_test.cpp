@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/ColourConversions.h"
+#include "imaging/ColourResampling.h"
 #include "imaging/CpuDispatch.h"
 #include "imaging/DepthHoleFilling.h"
 #include "imaging/FormatConversions.h"
@@ -96,6 +97,42 @@ TEST_P(ColourToGreyPaths, VectorEqualsPortable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ColourToGreyPaths, testing::ValuesIn(kColourToGrey), caseName);
+
+// ---- bilinear colour resizing ----
+
+// Destination = max(2, size), source = max(2, size * numerator / denominator
+// + 1): reductions and enlargements of uneven ratios. Stripes get two rows
+// each or the run is serial.
+Bytes resizedColour(const Shape& shape, int numerator, int denominator)
+{
+    auto scaled = [&](int n) { return std::max(2, n * numerator / denominator + 1); };
+    const ImageRef to(std::max(2, shape.size.x), std::max(2, shape.size.y));
+    const ImageRef from(scaled(to.x), scaled(to.y));
+    std::mt19937 rng(shape.seed);
+    Padded<Rgb8> source(from, rng);
+    source.fill(rng, Runs<Rgb8>([](std::mt19937& r) { return specialColour(r, kKey); }));
+    Padded<Rgb8> destination(to, rng);
+    const bool striped = shape.parts > 1 && to.y / shape.parts >= 2;
+    CVD::resizeBilinear<Rgb8>(source.view(), destination.view(), 0, 0.0, striped ? shape.parts : 1,
+                              striped ? shape.pool : nullptr);
+    return destination.bytes();
+}
+
+const KernelCase kColourResizing[] = {
+    {"FourThirdsDown", [](const Shape& s) { return resizedColour(s, 4, 3); }},
+    {"ThreeAndAHalfDown", [](const Shape& s) { return resizedColour(s, 7, 2); }},
+    {"FiveThirdsUp", [](const Shape& s) { return resizedColour(s, 3, 5); }},
+    {"SameSize", [](const Shape& s) { return resizedColour(s, 1, 1); }},
+};
+
+class ColourResizingPaths : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(ColourResizingPaths, VectorEqualsPortable)
+{
+    expectVectorEqualsPortable(GetParam(), oddSizes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ColourResizingPaths, testing::ValuesIn(kColourResizing), caseName);
 
 // ---- depth half-sampling ----
 
