@@ -6,6 +6,7 @@
 #include "imaging/DepthHoleFilling.h"
 #include "imaging/FormatConversions.h"
 #include "imaging/Histograms.h"
+#include "imaging/ImageGradients.h"
 #include "imaging/tests/VectorPathSupport.h"
 
 // Every kernel with a vector path gives the bytes of its portable reference
@@ -190,5 +191,36 @@ TEST_P(DepthHalvingPaths, VectorEqualsPortable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, DepthHalvingPaths, testing::ValuesIn(kDepthHalving), caseName);
+
+// ---- gradients ----
+
+// Gradients of rows rowOffset .. rowOffset + height - 1 of a source two rows
+// taller than the destination: with offset 0 the source's top row is among
+// them, with 1 only rows with both vertical neighbours.
+Bytes gradientsOf(const Shape& shape, unsigned short invalid, int rowOffset)
+{
+    std::mt19937 rng(shape.seed);
+    Padded<unsigned short> source(ImageRef(shape.size.x, shape.size.y + 2), rng);
+    source.fill(rng, Runs<unsigned short>([invalid](std::mt19937& r) { return specialDepth(r, invalid); }));
+    Padded<TooN::Vector<2, short>> gradients(shape.size, rng);
+    Padded<unsigned char> mask(shape.size, rng);
+    CVD::computeDepthGradients(source.view(), gradients.view(), invalid, mask.view(), ImageRef(0, rowOffset),
+                               shape.parts, shape.pool);
+    return striped_tests::joined({gradients.bytes(), mask.bytes()});
+}
+
+const KernelCase kGradients[] = {
+    {"InteriorRowsInvalidZero", [](const Shape& s) { return gradientsOf(s, 0, 1); }},
+    {"FromTopRowInvalidFFFF", [](const Shape& s) { return gradientsOf(s, 65535, 0); }},
+};
+
+class GradientPaths : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(GradientPaths, VectorEqualsPortable)
+{
+    expectVectorEqualsPortable(GetParam(), oddSizes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, GradientPaths, testing::ValuesIn(kGradients), caseName);
 
 } // namespace
