@@ -36,7 +36,7 @@ TEST(CpuDispatch, ForcedPortableIsTheActivePathUntilTheLimitIsLifted)
     EXPECT_EQ(CVD::simd::activePath(), CVD::simd::supportedPath());
 }
 
-// ---- colour to grey ----
+// ---- colour conversions ----
 
 Padded<Rgb8> colourSource(const Shape& shape, std::mt19937& rng)
 {
@@ -55,7 +55,7 @@ Bytes colourToGrey(const Shape& shape, Convert convert)
     return destination.bytes();
 }
 
-const KernelCase kColourToGrey[] = {
+const KernelCase kColourConversions[] = {
     {"RgbToGrey",
      [](const Shape& s) {
          return colourToGrey<unsigned char>(s, [](auto& in, auto& out, const Shape& sh) {
@@ -88,16 +88,24 @@ const KernelCase kColourToGrey[] = {
          CVD::convertBgrxToLuminance(source.view(), destination.view(), s.parts, s.pool);
          return destination.bytes();
      }},
+    {"Yuv422ToRgb",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         Padded<CVD::Yuv422Xn> source(s.size, rng); // random bytes: every luma and chroma
+         Padded<Rgb8> destination(ImageRef(2 * s.size.x, s.size.y), rng);
+         CVD::convertYuv422ToRgb(source.view(), destination.view(), s.parts, s.pool);
+         return destination.bytes();
+     }},
 };
 
-class ColourToGreyPaths : public testing::TestWithParam<KernelCase> {};
+class ColourConversionPaths : public testing::TestWithParam<KernelCase> {};
 
-TEST_P(ColourToGreyPaths, VectorEqualsPortable)
+TEST_P(ColourConversionPaths, VectorEqualsPortable)
 {
     expectVectorEqualsPortable(GetParam(), oddSizes());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, ColourToGreyPaths, testing::ValuesIn(kColourToGrey), caseName);
+INSTANTIATE_TEST_SUITE_P(Kernels, ColourConversionPaths, testing::ValuesIn(kColourConversions), caseName);
 
 // ---- bilinear colour resizing ----
 
