@@ -5,6 +5,7 @@
 #include "imaging/CpuDispatch.h"
 #include "imaging/DepthHoleFilling.h"
 #include "imaging/FormatConversions.h"
+#include "imaging/HalfSampling.h"
 #include "imaging/Histograms.h"
 #include "imaging/ImageGradients.h"
 #include "imaging/tests/VectorPathSupport.h"
@@ -18,6 +19,7 @@ namespace {
 using namespace vector_paths;
 using striped_tests::Padded;
 using CVD::ImageRef;
+using CVD::SubImage;
 using Rgb8 = CVD::Rgb<unsigned char>;
 using Bgrx8 = CVD::Bgrx<unsigned char>;
 
@@ -174,6 +176,25 @@ const KernelCase kDepthHalving[] = {
      [](const Shape& s) {
          return halvedDepth(s, 65535, [](auto& in, auto& out, const Shape& sh) {
              CVD::halfSampleDepthParallel(in, 65535, 65535, out, 0, sh.parts, sh.pool);
+         });
+     }},
+    {"ClampedInvalidZero",
+     [](const Shape& s) {
+         return halvedDepth(s, 0, [](auto& in, auto& out, const Shape& sh) {
+             const CVD::ClampedDiscontinuityParams params{1000.0f, 0.02f, 25.0f, 150.0f};
+             CVD::halfSampleDiscontinuityClamped(in, params, 0, out, ImageRef(), sh.parts, sh.pool);
+         });
+     }},
+    {"ClampedInvalidFFFFWithOffset",
+     [](const Shape& s) {
+         return halvedDepth(s, 65535, [](auto& in, auto& out, const Shape& sh) {
+             // Blocks from the second column and row of blocks on.
+             SubImage<unsigned short> part = out.sub_image(ImageRef(0, 0), ImageRef(std::max(0, out.size().x - 1),
+                                                                                      std::max(0, out.size().y - 1)));
+             const CVD::ClampedDiscontinuityParams params{1000.0f, 0.005f, 3.0f, 400.0f};
+             const auto parts = static_cast<std::uint8_t>(std::clamp<int>(part.size().y, 1, sh.parts));
+             CVD::halfSampleDiscontinuityClamped(in, params, 65535, part, ImageRef(1, 1), parts,
+                                                 parts > 1 ? sh.pool : nullptr);
          });
      }},
     {"SerialInvalidZero",
