@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "imaging/BoxFilter.h"
 #include "imaging/ColourConversions.h"
 #include "imaging/ColourResampling.h"
 #include "imaging/CpuDispatch.h"
@@ -220,6 +221,49 @@ TEST_P(DepthHalvingPaths, VectorEqualsPortable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, DepthHalvingPaths, testing::ValuesIn(kDepthHalving), caseName);
+
+// ---- box filter ----
+
+// Float depth with holes, far values, small fractions and negative values;
+// the window and edge modes of each case. Serial only.
+Bytes boxFiltered(const Shape& shape, int window, bool replicate, bool normalise)
+{
+    std::mt19937 rng(shape.seed);
+    Padded<float> image(shape.size, rng);
+    image.fill(rng, Runs<float>([](std::mt19937& r) {
+                   switch (r() % 5) {
+                   case 0:
+                       return 0.0f;
+                   case 1:
+                       return 65535.0f;
+                   case 2:
+                       return -static_cast<float>(r() % 1000) / 7.0f;
+                   default:
+                       return 1000.0f + static_cast<float>(r() % 50) / 3.0f;
+                   }
+               }));
+    CVD::boxFilter<float>(image.view(), static_cast<std::uint8_t>(window), replicate, normalise, nullptr);
+    return image.bytes();
+}
+
+const KernelCase kBoxFilters[] = {
+    {"Mean3Replicated", [](const Shape& s) { return boxFiltered(s, 3, true, true); }},
+    {"Sum2Zeroed", [](const Shape& s) { return boxFiltered(s, 2, false, false); }},
+    {"Mean4Zeroed", [](const Shape& s) { return boxFiltered(s, 4, false, true); }},
+    {"Sum7Replicated", [](const Shape& s) { return boxFiltered(s, 7, true, false); }},
+};
+
+class BoxFilterPaths : public testing::TestWithParam<KernelCase> {};
+
+// Also wider than one block of columns of the vertical pass.
+TEST_P(BoxFilterPaths, VectorEqualsPortable)
+{
+    std::vector<ImageRef> sizes = oddSizes();
+    sizes.push_back(ImageRef(203, 19));
+    expectVectorEqualsPortable(GetParam(), sizes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BoxFilterPaths, testing::ValuesIn(kBoxFilters), caseName);
 
 // ---- gradients ----
 
