@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <TooN/TooN.h>
+
 #include "imaging/Histograms.h"
+#include "imaging/kernels/DepthEdges.h"
 #include "imaging/kernels/IntensityPyramids.h"
+#include "imaging/kernels/OcclusionGradients.h"
 #include "imaging/tests/VectorPathSupport.h"
 
 // The grey-pyramid kernels with a vector path give the bytes of their
@@ -70,5 +74,72 @@ TEST_P(GreyLevelPaths, VectorEqualsPortable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, GreyLevelPaths, testing::ValuesIn(kGreyLevels), caseName);
+
+// ---- depth edges and occlusion repair ----
+
+// Depth in runs (surfaces, holes, 65535) and its inverse, as the frame
+// preparation makes them.
+struct DepthAndInverse {
+    DepthAndInverse(const Shape& shape, std::mt19937& rng) : depth(shape.size, rng), inverse(shape.size, rng)
+    {
+        depth.fill(rng, Runs<unsigned short>([](std::mt19937& r) { return specialDepth(r, 0); }));
+        CVD::depthToInverseDepth(depth.view(), inverse.view(), 1000.0f, 1, nullptr);
+    }
+
+    Padded<unsigned short> depth;
+    Padded<float> inverse;
+};
+
+const KernelCase kDepthEdges[] = {
+    {"InverseDepth",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         return DepthAndInverse(s, rng).inverse.bytes();
+     }},
+    {"MarkDepthEdges",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         DepthAndInverse input(s, rng);
+         Padded<unsigned char> mask(s.size, rng);
+         mask.fill(rng, [](std::mt19937& r) { return static_cast<unsigned char>(r() % 3); });
+         CVD::markDepthEdges(input.inverse.view(), input.depth.view(), 7, 0.05f, 10, 300, mask.view(), s.parts,
+                             s.pool);
+         return mask.bytes();
+     }},
+    {"MarkDepthEdgesLimitsBeyondSteps",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         DepthAndInverse input(s, rng);
+         Padded<unsigned char> mask(s.size, rng);
+         CVD::markDepthEdges(input.inverse.view(), input.depth.view(), 255, 0.2f, 0xFFFFFFF0u, 0xFFFFFFFFu,
+                             mask.view(), 1, nullptr);
+         return mask.bytes();
+     }},
+    {"RepairOcclusionGradients",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         DepthAndInverse input(s, rng);
+         Padded<unsigned char> mask(s.size, rng);
+         Padded<TooN::Vector<2, unsigned char>> flags(s.size, rng);
+         flags.fill(rng, [](std::mt19937& r) {
+             return TooN::makeVector<unsigned char>(static_cast<unsigned char>(r() % 4 == 0),
+                                                    static_cast<unsigned char>(r() % 4 == 0));
+         });
+         Padded<TooN::Vector<2, short>> a(s.size, rng);
+         Padded<TooN::Vector<2, short>> b(s.size, rng);
+         CVD::repairOcclusionGradients(input.depth.view(), input.inverse.view(), 1, 1, mask.view(), flags.view(),
+                                       a.view(), b.view());
+         return striped_tests::joined({mask.bytes(), flags.bytes(), a.bytes(), b.bytes()});
+     }},
+};
+
+class DepthEdgePaths : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(DepthEdgePaths, VectorEqualsPortable)
+{
+    expectVectorEqualsPortable(GetParam(), oddSizes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, DepthEdgePaths, testing::ValuesIn(kDepthEdges), caseName);
 
 } // namespace
