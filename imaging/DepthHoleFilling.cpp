@@ -285,6 +285,24 @@ ORBEX_TARGET_AVX2 int halfSampleDepthRowAvx2(const unsigned short* top, const un
 }
 #endif
 
+#if ORBEX_HAS_AVX2_PATHS
+// Copies runs of sixteen pixels without a hole from x on; returns the first
+// pixel not copied (a hole lies among the sixteen from there, or fewer than
+// sixteen are left).
+ORBEX_TARGET_AVX2 int copyUntilHoleAvx2(const unsigned short* in, unsigned short* out, int x, int width,
+                                        unsigned short invalid)
+{
+    const __m256i holes = _mm256_set1_epi16(static_cast<short>(invalid));
+    for (; x + 16 <= width; x += 16) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        if (!_mm256_testz_si256(_mm256_cmpeq_epi16(pixels, holes), _mm256_set1_epi16(-1)))
+            return x;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixels);
+    }
+    return x;
+}
+#endif
+
 // Destination rows [0, rows) from source rows 2 (rowOffset + i) and the next.
 void halfSampleDepthRows(const SubImage<unsigned short>& source, unsigned short invalid, int maxDepth,
                          SubImage<unsigned short>& destination, ImageRef extent, int rowOffset)
@@ -353,11 +371,20 @@ void fillDepthHoles3x3(const SubImage<unsigned short>& source, unsigned short in
         GS_RAISE_INTERNAL_ERROR_DETAIL("Depth hole filling needs images of at least 2 x 2 pixels:",
                                        depth_filling_lines::kHoleFillingOverlap,
                                        detail::listOfSizes(source.size(), destination.size()));
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     for (int y = 0; y < extent.y; ++y) {
         const unsigned short* in = &source[ImageRef(0, y)];
         unsigned short* out = &destination[ImageRef(0, y)];
-        for (int x = 0; x < extent.x; ++x)
+        for (int x = 0; x < extent.x; ++x) {
+#if ORBEX_HAS_AVX2_PATHS
+            if (avx2) {
+                x = copyUntilHoleAvx2(in, out, x, extent.x, invalid);
+                if (x >= extent.x)
+                    break;
+            }
+#endif
             out[x] = in[x] != invalid ? in[x] : filledHole(source, invalid, maxDepth, extent, x, y);
+        }
     }
 }
 

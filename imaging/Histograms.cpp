@@ -80,8 +80,36 @@ ORBEX_TARGET_AVX2 int histogramIndicesAvx2(const unsigned short* row, int width,
     }
     return x;
 }
+
+ORBEX_TARGET_AVX2 inline __m256i clampedDepths8(const unsigned short* pixels, __m256i upper, __m256i lower)
+{
+    const __m256i depth = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
+    const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(depth, upper), _mm256_cmpgt_epi32(lower, depth));
+    return _mm256_andnot_si256(outside, depth);
+}
+
+// clampedDepth for sixteen pixels per step, in 32-bit lanes; returns the
+// pixels done.
+ORBEX_TARGET_AVX2 int clampedDepthRowAvx2(const unsigned short* in, unsigned short* out, int width,
+                                          std::int32_t upperBound, std::int32_t minimum)
+{
+    const __m256i upper = _mm256_set1_epi32(upperBound);
+    const __m256i lower = _mm256_set1_epi32(minimum);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i packed =
+            _mm256_packus_epi32(clampedDepths8(in + x, upper, lower), clampedDepths8(in + x + 8, upper, lower));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return x;
+}
 #else
 int histogramIndicesAvx2(const unsigned short*, int, unsigned short, std::uint16_t*)
+{
+    return 0;
+}
+
+int clampedDepthRowAvx2(const unsigned short*, unsigned short*, int, std::int32_t, std::int32_t)
 {
     return 0;
 }
@@ -209,9 +237,11 @@ void clampDepthRange(std::int32_t maximum, std::int32_t minimum, SubImage<unsign
                                    frame::onePart, pool);
     }
     const std::int32_t upperBound = upperBoundOf(maximum);
+    const bool avx2 = simd::useAvx2();
     for (int y = 0; y < image.size().y; ++y) {
         unsigned short* row = rowOf(image, y);
-        for (int x = 0; x < image.size().x; ++x)
+        int x = avx2 ? clampedDepthRowAvx2(row, row, image.size().x, upperBound, minimum) : 0;
+        for (; x < image.size().x; ++x)
             row[x] = clampedDepth(row[x], upperBound, minimum);
     }
 }
@@ -225,10 +255,12 @@ void clampDepthRangeCopy(const SubImage<unsigned short>& source, std::int32_t ma
     }
     const std::int32_t upperBound = upperBoundOf(maximum);
     const ImageRef overlap = overlapOf(source, destination);
+    const bool avx2 = simd::useAvx2();
     for (int y = 0; y < overlap.y; ++y) {
         const unsigned short* in = rowOf(source, y);
         unsigned short* out = rowOf(destination, y);
-        for (int x = 0; x < overlap.x; ++x)
+        int x = avx2 ? clampedDepthRowAvx2(in, out, overlap.x, upperBound, minimum) : 0;
+        for (; x < overlap.x; ++x)
             out[x] = clampedDepth(in[x], upperBound, minimum);
     }
 }

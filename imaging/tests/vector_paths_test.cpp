@@ -198,6 +198,29 @@ const KernelCase kDepthHalving[] = {
                                                  parts > 1 ? sh.pool : nullptr);
          });
      }},
+    {"ClampedRangeInPlace",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> image = depthSource(s, rng, 0);
+         CVD::clampDepthRange(4000, 300, image.view(), s.parts, s.pool);
+         return image.bytes();
+     }},
+    {"ClampedRangeCopyWithoutUpperLimit",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> source = depthSource(s, rng, 65535);
+         Padded<unsigned short> destination(ImageRef(2 * s.size.x + 1, 2 * s.size.y + 1), rng);
+         CVD::clampDepthRangeCopy(source.view(), 0, 1001, destination.view(), s.parts, s.pool);
+         return destination.bytes();
+     }},
+    {"HoleFilling",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> source = depthSource(s, rng, 0);
+         Padded<unsigned short> destination(ImageRef(2 * s.size.x + 1, 2 * s.size.y + 1), rng);
+         CVD::fillDepthHoles3x3(source.view(), 0, 1300, destination.view());
+         return destination.bytes();
+     }},
     {"SerialInvalidZero",
      [](const Shape& s) {
          return halvedDepth(s, 0, [](auto& in, auto& out, const Shape&) { CVD::halfSampleDepth(in, 0, 1200, out); });
