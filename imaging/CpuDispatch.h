@@ -12,7 +12,9 @@
 // call) keeps every kernel on the portable path; tests force a path with
 // limitPath.
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// Building with ORBEX_NO_VECTOR_PATHS defined leaves the vector paths out
+// (every kernel is then the portable one, as on other processors).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ORBEX_NO_VECTOR_PATHS)
 #define ORBEX_HAS_AVX2_PATHS 1
 // Marks a function compiled for AVX2. Call it only when
 // simd::activePath() == simd::Path::kAvx2.
