@@ -215,18 +215,8 @@ public:
         const __m256i invalidTop1 = _mm256_cmpeq_epi16(top1, invalidShorts);
         const __m256i invalidBottom0 = _mm256_cmpeq_epi16(bottom0, invalidShorts);
         const __m256i invalidBottom1 = _mm256_cmpeq_epi16(bottom1, invalidShorts);
-        const __m256i anyInvalid = _mm256_or_si256(_mm256_or_si256(invalidTop0, invalidTop1),
-                                                   _mm256_or_si256(invalidBottom0, invalidBottom1));
-        __m256i first;
-        __m256i second;
-        if (_mm256_testz_si256(anyInvalid, anyInvalid)) {
-            // Runs of valid depth, the common case: the plain means.
-            first = _mm256_srli_epi32(blockSums(top0, bottom0, anyInvalid, anyInvalid), 2);
-            second = _mm256_srli_epi32(blockSums(top1, bottom1, anyInvalid, anyInvalid), 2);
-        } else {
-            first = means(top0, bottom0, invalidTop0, invalidBottom0, invalid, maxDepth);
-            second = means(top1, bottom1, invalidTop1, invalidBottom1, invalid, maxDepth);
-        }
+        const __m256i first = eight(top0, bottom0, invalidTop0, invalidBottom0, invalid, maxDepth);
+        const __m256i second = eight(top1, bottom1, invalidTop1, invalidBottom1, invalid, maxDepth);
         // 0..65535 in every lane: the unsigned saturation never clips. The
         // pack works within 128-bit halves; the permutation restores order.
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
@@ -250,6 +240,16 @@ private:
             _mm256_madd_epi16(_mm256_xor_si256(_mm256_andnot_si256(invalidBottom, bottom), toSigned), ones);
         // Four samples each moved down by 32768.
         return _mm256_add_epi32(_mm256_add_epi32(topPairs, bottomPairs), _mm256_set1_epi32(4 * 32768));
+    }
+
+    // Runs of valid depth, the common case, take the plain means only.
+    ORBEX_TARGET_AVX2 static __m256i eight(__m256i top, __m256i bottom, __m256i invalidTop, __m256i invalidBottom,
+                                           unsigned short invalid, int maxDepth)
+    {
+        const __m256i anyInvalid = _mm256_or_si256(invalidTop, invalidBottom);
+        if (_mm256_testz_si256(anyInvalid, anyInvalid))
+            return _mm256_srli_epi32(blockSums(top, bottom, anyInvalid, anyInvalid), 2);
+        return means(top, bottom, invalidTop, invalidBottom, invalid, maxDepth);
     }
 
     ORBEX_TARGET_AVX2 static __m256i means(__m256i top, __m256i bottom, __m256i invalidTop, __m256i invalidBottom,
