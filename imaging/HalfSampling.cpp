@@ -193,6 +193,14 @@ private:
             _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(minJump, topJump), _mm256_cmpgt_epi32(minJump, leftJump)),
                              _mm256_and_si256(_mm256_cmpgt_epi32(minJump, bottomJump),
                                               _mm256_cmpgt_epi32(minJump, rightJump)));
+        // Blocks of four valid samples on one smooth surface, the common
+        // case, are their plain means.
+        const __m256i four = _mm256_set1_epi32(4);
+        const __m256i fullMean =
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(a, b), _mm256_add_epi32(c, d)), 2);
+        const __m256i plain = _mm256_and_si256(smallBlock, _mm256_cmpeq_epi32(valid, four));
+        if (_mm256_movemask_epi8(plain) == -1)
+            return fullMean;
         const __m256i largestJump =
             _mm256_max_epi32(_mm256_max_epi32(topJump, leftJump), _mm256_max_epi32(bottomJump, rightJump));
         const __m256i jump = _mm256_or_si256(
@@ -210,9 +218,6 @@ private:
             valid);
         const __m256i partialMean = _mm256_srli_epi32(
             _mm256_add_epi32(_mm256_mullo_epi32(sumOfValid, reciprocal), _mm256_set1_epi32(32767)), 16);
-        const __m256i fullMean =
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(a, b), _mm256_add_epi32(c, d)), 2);
-        const __m256i four = _mm256_set1_epi32(4);
         const __m256i mean = _mm256_blendv_epi8(partialMean, fullMean, _mm256_cmpeq_epi32(valid, four));
 
         __m256i s0 = a;
