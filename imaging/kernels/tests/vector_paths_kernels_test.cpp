@@ -6,6 +6,7 @@
 #include "imaging/kernels/DepthEdges.h"
 #include "imaging/kernels/IntensityPyramids.h"
 #include "imaging/kernels/OcclusionGradients.h"
+#include "imaging/kernels/PackedTexels.h"
 #include "imaging/tests/VectorPathSupport.h"
 
 // The grey-pyramid kernels with a vector path give the bytes of their
@@ -141,5 +142,31 @@ TEST_P(DepthEdgePaths, VectorEqualsPortable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, DepthEdgePaths, testing::ValuesIn(kDepthEdges), caseName);
+
+// ---- texel packing ----
+
+// The packing moves eight texels at a time: on random rows of 21 (two steps
+// and a remainder) every field of every texel is its own source value.
+TEST(TexelPackingRows, EveryFieldOfEveryTexelIsItsSource)
+{
+    std::mt19937 rng(5);
+    const ImageRef size(21, 3);
+    Padded<unsigned short> depth(size, rng);
+    Padded<TooN::Vector<2, unsigned char>> greyMask(size, rng);
+    Padded<TooN::Vector<2, short>> gradients(size, rng);
+    Padded<unsigned char> grey(size, rng);
+    Padded<CVD::PackedDGM> dgm(size, rng);
+    Padded<CVD::PackedGG> gg(size, rng);
+    CVD::packDepthGreyMaskGradient(depth.view(), greyMask.view(), gradients.view(), dgm.view(), 1, nullptr);
+    CVD::packDepthGreyGradient(depth.view(), gradients.view(), grey.view(), gg.view(), 1, nullptr);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const ImageRef p(x, y);
+            const auto& m = greyMask.view()[p];
+            const auto& g = gradients.view()[p];
+            ASSERT_EQ(dgm.view()[p], (CVD::PackedDGM{depth.view()[p], m[0], m[1], g[0], g[1]})) << x << ", " << y;
+            ASSERT_EQ(gg.view()[p], (CVD::PackedGG{depth.view()[p], grey.view()[p], g[0], g[1]})) << x << ", " << y;
+        }
+}
 
 } // namespace
