@@ -146,7 +146,7 @@ TEST_P(ColourResizingPaths, VectorEqualsPortable)
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ColourResizingPaths, testing::ValuesIn(kColourResizing), caseName);
 
-// ---- depth half-sampling ----
+// ---- depth halving, range clamping, hole filling and histogram ----
 
 // A source of twice the destination's size plus an odd column and row.
 Padded<unsigned short> depthSource(const Shape& shape, std::mt19937& rng, unsigned short invalid)
@@ -166,7 +166,7 @@ Bytes halvedDepth(const Shape& shape, unsigned short invalid, Halve halve)
     return destination.bytes();
 }
 
-const KernelCase kDepthHalving[] = {
+const KernelCase kDepthKernels[] = {
     {"PlainInvalidZero",
      [](const Shape& s) {
          return halvedDepth(s, 0, [](auto& in, auto& out, const Shape& sh) {
@@ -236,14 +236,14 @@ const KernelCase kDepthHalving[] = {
      }},
 };
 
-class DepthHalvingPaths : public testing::TestWithParam<KernelCase> {};
+class DepthKernelPaths : public testing::TestWithParam<KernelCase> {};
 
-TEST_P(DepthHalvingPaths, VectorEqualsPortable)
+TEST_P(DepthKernelPaths, VectorEqualsPortable)
 {
     expectVectorEqualsPortable(GetParam(), oddSizes());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, DepthHalvingPaths, testing::ValuesIn(kDepthHalving), caseName);
+INSTANTIATE_TEST_SUITE_P(Kernels, DepthKernelPaths, testing::ValuesIn(kDepthKernels), caseName);
 
 // ---- box filter ----
 
