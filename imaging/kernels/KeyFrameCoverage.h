@@ -46,8 +46,9 @@ float projectDepthCoverage(const SubImage<CoverageRay>& map, const SubImage<unsi
                            float maxError, SubImage<unsigned char>& mask, float* hitShareOfPixels,
                            float* hitShareOfValid, float maxDepth, const SubImage<unsigned short>* targetDepth);
 
-// The same, skipping points whose rotated normal (normal / 128) faces away
-// from the target camera.
+// The same, skipping points whose normal (normal / 128, moved by s R) points
+// against the ray to the moved point (n' . P' < 0); they still count as
+// valid.
 float projectDepthCoverageWithNormals(const SubImage<CoverageRay>& map, const SubImage<unsigned short>& depth,
                                       const SubImage<TooN::Vector<3, signed char>>& normals,
                                       const TooN::SIM3<double>& pose, unsigned char level, const BasicCamera& camera,
