@@ -75,6 +75,13 @@ TEST(EsmTrackers, RecoverAKnownSubPixelMotion)
     const CVD::EsmMatrix H3 = track(euclidean, startAt(40, 30), 8);
     EXPECT_NEAR(std::atan2(H3[1][0], H3[0][0]), 0.03f, 0.004f);
     EXPECT_NEAR(H3[0][2], 40.3f, 0.08f);
+    // The affine tracker finds the same rotation as a general 2 x 2 block.
+    affine.current8 = turned;
+    const CVD::EsmMatrix H4 = track(affine, startAt(40, 30), 8);
+    EXPECT_NEAR(H4[1][0], std::sin(0.03f), 0.005f);
+    EXPECT_NEAR(H4[0][1], -std::sin(0.03f), 0.005f);
+    EXPECT_NEAR(H4[0][0], std::cos(0.03f), 0.005f);
+    EXPECT_NEAR(H4[0][2], 40.3f, 0.08f);
 }
 
 TEST(EsmTrackers, BrightnessTermAndUntrustedSteps)
