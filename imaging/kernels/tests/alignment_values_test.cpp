@@ -395,3 +395,29 @@ TEST(OuterProducts, SumsTheChosenBlock)
 }
 
 } // namespace
+
+#include "core/ThreadSafeBufferAllocator.h"
+
+namespace {
+
+TEST(ResetAllocatorBuffer, GivesBackAndTakesAgain)
+{
+    BufferAllocator* allocator = &ThreadSafeBufferAllocator::instance();
+    CVD::AllocatorBuffer<int> histogram;
+    histogram.allocator = allocator;
+    CVD::resetAllocatorBuffer(histogram, CVD::kResidualHistogramEntries, allocator, 16, -1);
+    ASSERT_NE(histogram.data, nullptr);
+    EXPECT_EQ(histogram.count, 512u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(histogram.data) % 16, 0u);
+    histogram.data[511] = 5;
+    CVD::resetAllocatorBuffer(histogram, 0, allocator, 16, -1);
+    EXPECT_EQ(histogram.data, nullptr);
+    EXPECT_EQ(histogram.count, 0u);
+    EXPECT_EQ(histogram.allocator, allocator);
+    CVD::resetAllocatorBuffer(histogram, 8, allocator, 16, -1);
+    EXPECT_EQ(histogram.count, 8u);
+    CVD::releaseAllocatorBuffer(histogram);
+    EXPECT_EQ(histogram.data, nullptr);
+}
+
+} // namespace
