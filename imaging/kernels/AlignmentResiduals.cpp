@@ -95,8 +95,9 @@ void countOcclusionsSerial(const SubImage<short>& normalisedResidual, const SubI
                            const SubImage<unsigned short>& depth, const SubImage<FlagPixel>& mask,
                            const CountOcclusionsConfig& config, int& count, unsigned char, ThreadPool*)
 {
-    const int w = minOf(minOf(normalisedResidual.size().x, residual.size().x), mask.size().x);
-    const int h = minOf(minOf(normalisedResidual.size().y, residual.size().y), mask.size().y);
+    // Depth is read at the same positions, so it bounds the walk too.
+    const int w = minOf(minOf(normalisedResidual.size().x, residual.size().x), minOf(mask.size().x, depth.size().x));
+    const int h = minOf(minOf(normalisedResidual.size().y, residual.size().y), minOf(mask.size().y, depth.size().y));
     const bool weigh = config.weighted || config.squared;
     int plain = 0;
     float sum = 0.0f;

@@ -1,5 +1,6 @@
 #include "imaging/kernels/DepthReprojection.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "imaging/ImageRows.h"
@@ -30,10 +31,12 @@ float depthReprojectionError(const SubImage<unsigned short>& depth, BasicCameraH
     const TooN::Vector<3, double>& t = pose.get_translation();
     int valid = 0, projected = 0, failed = 0;
     double sum = 0.0;
-    for (int y = 0; y < depth.size().y; ++y) {
+    // A depth image larger than the map is walked only where the map has rays.
+    const int width = std::min(depth.size().x, map.size().x), height = std::min(depth.size().y, map.size().y);
+    for (int y = 0; y < height; ++y) {
         const unsigned short* d = rowOf(depth, y);
         const Vec2f* rays = rowOf(map, y);
-        for (int x = 0; x < depth.size().x; ++x) {
+        for (int x = 0; x < width; ++x) {
             if (d[x] == 0)
                 continue;
             ++valid;

@@ -130,10 +130,11 @@ unsigned markFrontFacingProjections(const SubImage<CoveragePoint>& projected, co
 {
     mask.zero();
     const float g = static_cast<float>(mask.size().x) - 0.5f, h = static_cast<float>(mask.size().y) - 0.5f;
-    for (int y = 0; y + 1 < projected.size().y; ++y) {
+    const int w = minOf(projected.size().x, depth.size().x), rows = minOf(projected.size().y, depth.size().y);
+    for (int y = 0; y + 1 < rows; ++y) {
         const CoveragePoint* row = rowOf(projected, y);
         const CoveragePoint* below = row + projected.stride();
-        for (int x = 0; x + 1 < projected.size().x; ++x) {
+        for (int x = 0; x + 1 < w; ++x) {
             const float u = row[x][0], v = row[x][1], z = row[x][2];
             if (depth[ImageRef(x, y)] == 0 || !(z > 0.0f) || !(u > -0.5f) || !(v > -0.5f) || !(u < g) || !(v < h))
                 continue;
