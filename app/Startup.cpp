@@ -35,6 +35,7 @@
 #include "app/StandardFolders.h"
 #include "app/WindowsInterprocCommunication.h"
 #include "core/Tlog.h"
+#include "drivers/CameraDriverRegistry.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SystemVersion.h"
 #include "platform/TerminationSignals.h"
@@ -182,9 +183,12 @@ std::uint8_t applyCommandLine(const QStringList& arguments)
 
 void listCameraDrivers(QmlReadOnlyList& list)
 {
-    // Filled from the camera-driver registry's names, in its order, one
-    // listChanged per name, once the drivers join the program.
-    Q_UNUSED(list);
+    // The camera-driver registry's names, in its order, one listChanged per
+    // name.
+    for (const std::string& name : cameraDrivers::CameraDriverRegistry::instance().registeredDriverNames()) {
+        list.list.append(QString::fromStdString(name));
+        emit list.listChanged();
+    }
 }
 
 // Turns a termination request of the session (SIGTERM, SIGHUP, SIGINT) into

@@ -4,6 +4,7 @@
 
 #include "core/Tlog.h"
 #include "gl/GlObjectCalls.h"
+#include "gl/PerContextFramebuffer.h"
 #include "platform/ThreadId.h"
 
 // Built before main in this order: the kind words first, then the registries
@@ -186,4 +187,5 @@ void flushGlObjectDeletions()
     samplerRegistry.flushThreadDeletions();
     shaderRegistry.flushThreadDeletions();
     programRegistry.flushThreadDeletions();
+    flushQueuedFramebufferDeletions();
 }

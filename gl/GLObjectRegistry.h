@@ -91,6 +91,7 @@ extern GLObjectRegistry shaderRegistry;
 extern GLObjectRegistry programRegistry;
 
 // Deletes everything queued for the calling thread, kind by kind (buffers,
-// renderbuffers, textures, samplers, shaders, programs). Needs the thread's
+// renderbuffers, textures, samplers, shaders, programs, then the framebuffers
+// other threads queued for it). Needs the thread's
 // context current.
 void flushGlObjectDeletions();

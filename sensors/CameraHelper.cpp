@@ -52,7 +52,10 @@ BasicCameraHelper::BasicCameraHelper(std::shared_ptr<BasicCamera> cameraModel) :
             name = kNoGlName;
 }
 
-BasicCameraHelper::~BasicCameraHelper() = default;
+BasicCameraHelper::~BasicCameraHelper()
+{
+    clearNccGlResources();
+}
 
 void BasicCameraHelper::checkLevel(int level)
 {
@@ -108,6 +111,7 @@ void BasicCameraHelper::prepareLevelMaps()
 LinearCameraHelper::LinearCameraHelper(std::shared_ptr<BasicCamera> cameraModel)
     : BasicCameraHelper(std::move(cameraModel))
 {
+    clearNccGlResources();
     takeFrustumFromCamera();
 }
 

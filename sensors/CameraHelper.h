@@ -43,6 +43,15 @@ public:
     // Which levels count as cached is not looked at.
     const CVD::Image<Vec2f>& unprojectionMap(int level) const { return cachedUnprojectionMap(unprojectionMaps, level); }
 
+    // GL forms of the level maps for per-pixel shaders, built on first request
+    // on the calling thread's context and kept: an RG32F texture, and vertex
+    // buffers of two floats per pixel in row bands that share one row with the
+    // next band. Variants 0 and 1 hold the same content under separate names.
+    int nccTexture(int level, int variant);
+    int nccVertexBuffers(int level, int variant, const std::uint32_t*& idsOut);
+    // Queues every name for deletion by its creator; never throws.
+    void clearNccGlResources();
+
     std::int32_t firstCachedLevel = 0;
     UnprojectionMapLevels unprojectionMaps;
     std::array<Vec3f, 4> frustumSidePlanes;

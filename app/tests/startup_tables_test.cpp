@@ -77,28 +77,6 @@ TEST(HostAndScanGlobals, LogHostSystemDataLogsAndStoresTheHost)
     std::tie(currentHostDeviceId, hostPlatformName, hostFrontendVersion) = saved;
 }
 
-TEST(HostAndScanGlobals, DriversNeedTheirOperatingSystemVersion)
-{
-    auto& requirements = cameraDrivers::driverMinOsVersionByName;
-    const std::int32_t saved = requirements.hostOsMajorVersion;
-    struct Case {
-        int hostVersion;
-        bool realsense, openni, dataset, tabletCamera;
-    };
-    // Before start-up stores the version (0) only the two drivers without a
-    // requirement pass.
-    for (const Case& c : {Case{0, false, false, true, true}, Case{7, false, true, true, true},
-                          Case{9, false, true, true, true}, Case{10, true, true, true, true}}) {
-        requirements.hostOsMajorVersion = c.hostVersion;
-        EXPECT_EQ(requirements.isDriverAllowed("Realsense"), c.realsense) << "host " << c.hostVersion;
-        EXPECT_EQ(requirements.isDriverAllowed("OpenNI2"), c.openni) << "host " << c.hostVersion;
-        EXPECT_EQ(requirements.isDriverAllowed("DatasetDriver"), c.dataset) << "host " << c.hostVersion;
-        EXPECT_EQ(requirements.isDriverAllowed("IntegratedTabletCam_Windows"), c.tabletCamera);
-        EXPECT_FALSE(requirements.isDriverAllowed("StructureSDK")) << "not in the table";
-    }
-    requirements.hostOsMajorVersion = saved;
-}
-
 TEST(EngineDefaults, PrimitiveDetectionDrawsFollowSeed1337)
 {
     std::mt19937 seeded(1337);

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "GlewOnCurrentContext.h"
+#include "testsupport/GlContext.h"
 #include "testsupport/Display.h"
 #include "testsupport/LogReader.h"
 
@@ -71,7 +71,7 @@ TEST(GpuCapabilities, ProbeOfARealContextMatchesWhatTheContextReports)
     QOpenGLContext context;
     ASSERT_TRUE(context.create()) << "no GL context on this display";
     ASSERT_TRUE(context.makeCurrent(&surface));
-    ASSERT_TRUE(initialiseGlewOnCurrentContext());
+    ASSERT_TRUE(testsupport::initialiseGlewOnCurrentContext());
 
     testsupport::ProcessLogCapture log;
     GpuCapabilities& caps = GpuCapabilities::instance();

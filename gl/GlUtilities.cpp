@@ -1,0 +1,96 @@
+#include "gl/GlUtilities.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "gl/GLObjectRegistry.h"
+#include "gl/GpuCapabilities.h"
+
+namespace {
+
+void setTextureClamp(GLint filter)
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+} // namespace
+
+void setTextureClampLinear()
+{
+    setTextureClamp(GL_LINEAR);
+}
+
+void setTextureClampNearest()
+{
+    setTextureClamp(GL_NEAREST);
+}
+
+void invalidateFramebufferIfSupported(unsigned int target, int attachmentCount, const unsigned int* attachments)
+{
+    if (GpuCapabilities::instance().hasInvalidateFramebuffer && glInvalidateFramebuffer != nullptr)
+        glInvalidateFramebuffer(target, attachmentCount, attachments);
+}
+
+void flipProjectionYZ(float* matrix)
+{
+    for (int i = 4; i < 12; ++i)
+        matrix[i] = -matrix[i];
+}
+
+void flipProjectionZ(float* matrix)
+{
+    for (int i = 8; i < 12; ++i)
+        matrix[i] = -matrix[i];
+}
+
+GlMatrix4 orthographicMatrix(float left, float right, float bottom, float top, float nearPlane, float farPlane)
+{
+    GlMatrix4 m{};
+    m[0] = 2.0f / (right - left);
+    m[5] = 2.0f / (top - bottom);
+    m[10] = -2.0f / (farPlane - nearPlane);
+    m[12] = -(right + left) / (right - left);
+    m[13] = -(top + bottom) / (top - bottom);
+    m[14] = -(farPlane + nearPlane) / (farPlane - nearPlane);
+    m[15] = 1.0f;
+    return m;
+}
+
+void makeOrthographicProjection(float left, float right, float bottom, float top, float nearPlane, float farPlane,
+                                float* out)
+{
+    const GlMatrix4 m = orthographicMatrix(left, right, bottom, top, nearPlane, farPlane);
+    std::copy(m.begin(), m.end(), out);
+}
+
+GlMatrix4 frustumMatrix(float left, float right, float bottom, float top, float nearPlane, float farPlane)
+{
+    GlMatrix4 m{};
+    m[0] = 2.0f * nearPlane / (right - left);
+    m[5] = 2.0f * nearPlane / (top - bottom);
+    m[8] = (right + left) / (right - left);
+    m[9] = (top + bottom) / (top - bottom);
+    m[10] = -(farPlane + nearPlane) / (farPlane - nearPlane);
+    m[11] = -1.0f;
+    m[14] = -2.0f * farPlane * nearPlane / (farPlane - nearPlane);
+    return m;
+}
+
+void makeFrustumProjection(float left, float right, float bottom, float top, float nearPlane, float farPlane,
+                           float* out)
+{
+    const GlMatrix4 m = frustumMatrix(left, right, bottom, top, nearPlane, farPlane);
+    std::copy(m.begin(), m.end(), out);
+}
+
+void releaseTextureName(unsigned int& name)
+{
+    if (name == 0xdeadbeef)
+        return;
+    GLObjectRegistry::deleteTextures(1, &name);
+    name = 0xdeadbeef;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <TooN/TooN.h>
+#include <TooN/se3.h>
+
+#include <array>
+#include <cstdint>
+
+#include "testsupport/synthetic/SyntheticScene.h"
+
+namespace synthetic {
+
+// Standard gravity, pointing down the world's z axis.
+inline constexpr double kGravity = 9.80665;
+
+// A smooth, seeded hand-held camera path through a scene: the camera wanders
+// around the scene's view centre (in the room) or circles the table (table
+// top) while looking at a drifting target, with a little roll. The whole path
+// is slowed uniformly until it moves at most kMaxMetresPerSecond and turns at
+// most kMaxDegreesPerSecond, i.e. 15 mm and 1 degree per frame at 30 fps.
+class SyntheticCameraPath {
+public:
+    static constexpr double kMaxMetresPerSecond = 0.45 * 0.95;
+    static constexpr double kMaxDegreesPerSecond = 30.0 * 0.95;
+
+    SyntheticCameraPath(const SyntheticScene& scene, std::uint64_t seed, double durationSeconds);
+
+    // Camera to world at time t (seconds); camera axes x right, y down, z forward.
+    TooN::SE3<double> cameraToWorld(double t) const;
+    // What a gyroscope on the camera reads: angular velocity in the camera
+    // frame, rad/s.
+    TooN::Vector<3, double> angularVelocity(double t) const;
+    // What an accelerometer on the camera reads: acceleration minus gravity,
+    // in the camera frame, m/s^2 (at rest it reads +9.81 along world up).
+    TooN::Vector<3, double> specificForce(double t) const;
+
+    double timeScale() const { return timeScale_; }
+
+private:
+    struct Wave {
+        double amplitude = 0.0;
+        double frequency = 0.0; // Hz
+        double phase = 0.0;
+    };
+    using Waves = std::array<Wave, 3>;
+
+    TooN::Vector<3, double> position(double t) const;
+    TooN::Vector<3, double> target(double t) const;
+    double roll(double t) const;
+    static double sum(const Waves& waves, double t);
+    // The pose at path time s, before slowing down.
+    TooN::SE3<double> poseAtPathTime(double s) const;
+
+    SceneKind kind_;
+    TooN::Vector<3, double> centre_;
+    TooN::Vector<3, double> lookTarget_;
+    std::array<Waves, 3> positionWaves_;
+    std::array<Waves, 3> targetWaves_;
+    Waves rollWaves_;
+    double orbitStart_ = 0.0;
+    double timeScale_ = 1.0;
+};
+
+} // namespace synthetic

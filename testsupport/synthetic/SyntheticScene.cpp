@@ -1,0 +1,320 @@
+#include "testsupport/synthetic/SyntheticScene.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace synthetic {
+namespace {
+
+constexpr double kEpsilon = 1e-9;
+
+// Hash of a lattice point, in [0, 1).
+double latticeValue(std::int64_t ix, std::int64_t iy, std::uint64_t salt)
+{
+    std::uint64_t x = static_cast<std::uint64_t>(ix) * 0x9e3779b97f4a7c15ULL ^
+                      static_cast<std::uint64_t>(iy) * 0xc2b2ae3d27d4eb4fULL ^ salt * 0x165667b19e3779f9ULL;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return static_cast<double>(x >> 11) * 0x1.0p-53;
+}
+
+// Smooth value noise in [0, 1) at the given cell size.
+double valueNoise(double u, double v, double cell, std::uint64_t salt)
+{
+    const double fu = u / cell;
+    const double fv = v / cell;
+    const double iu = std::floor(fu);
+    const double iv = std::floor(fv);
+    double tu = fu - iu;
+    double tv = fv - iv;
+    tu = tu * tu * (3.0 - 2.0 * tu);
+    tv = tv * tv * (3.0 - 2.0 * tv);
+    const auto x = static_cast<std::int64_t>(iu);
+    const auto y = static_cast<std::int64_t>(iv);
+    const double a = latticeValue(x, y, salt);
+    const double b = latticeValue(x + 1, y, salt);
+    const double c = latticeValue(x, y + 1, salt);
+    const double d = latticeValue(x + 1, y + 1, salt);
+    return (a * (1 - tu) + b * tu) * (1 - tv) + (c * (1 - tu) + d * tu) * tv;
+}
+
+// Signed distance to an axis-aligned box: negative inside.
+double boxSignedDistance(const Vec3& p, const Vec3& lo, const Vec3& hi)
+{
+    double outside = 0.0;
+    double inside = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 3; ++i) {
+        const double centre = 0.5 * (lo[i] + hi[i]);
+        const double q = std::abs(p[i] - centre) - 0.5 * (hi[i] - lo[i]);
+        outside += std::max(q, 0.0) * std::max(q, 0.0);
+        inside = std::max(inside, q);
+    }
+    return std::sqrt(outside) + std::min(inside, 0.0);
+}
+
+double cylinderSignedDistance(const Vec3& p, const SyntheticScene::Cylinder& c)
+{
+    const double radial = std::hypot(p[0] - c.x, p[1] - c.y) - c.radius;
+    const double axial = std::abs(p[2] - 0.5 * (c.zMin + c.zMax)) - 0.5 * (c.zMax - c.zMin);
+    const double outside = std::hypot(std::max(radial, 0.0), std::max(axial, 0.0));
+    return outside + std::min(std::max(radial, axial), 0.0);
+}
+
+std::optional<SurfaceHit> hitSolidBox(const SyntheticScene::Box& box, const Vec3& o, const Vec3& d)
+{
+    double tNear = -std::numeric_limits<double>::infinity();
+    double tFar = std::numeric_limits<double>::infinity();
+    int nearAxis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-15) {
+            if (o[i] < box.min[i] || o[i] > box.max[i])
+                return std::nullopt;
+            continue;
+        }
+        double t0 = (box.min[i] - o[i]) / d[i];
+        double t1 = (box.max[i] - o[i]) / d[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > tNear) {
+            tNear = t0;
+            nearAxis = i;
+        }
+        tFar = std::min(tFar, t1);
+    }
+    if (nearAxis < 0 || tNear > tFar || tNear <= kEpsilon)
+        return std::nullopt;
+    SurfaceHit hit;
+    hit.distance = tNear;
+    hit.normal = TooN::Zeros;
+    hit.normal[nearAxis] = d[nearAxis] > 0 ? -1.0 : 1.0;
+    return hit;
+}
+
+std::optional<SurfaceHit> hitBoxFromInside(const SyntheticScene::Box& box, const Vec3& o, const Vec3& d)
+{
+    double best = std::numeric_limits<double>::infinity();
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        double t = std::numeric_limits<double>::infinity();
+        if (d[i] > 1e-15)
+            t = (box.max[i] - o[i]) / d[i];
+        else if (d[i] < -1e-15)
+            t = (box.min[i] - o[i]) / d[i];
+        if (t < best) {
+            best = t;
+            axis = i;
+        }
+    }
+    if (axis < 0 || best <= kEpsilon)
+        return std::nullopt;
+    SurfaceHit hit;
+    hit.distance = best;
+    hit.normal = TooN::Zeros;
+    hit.normal[axis] = d[axis] > 0 ? -1.0 : 1.0;
+    return hit;
+}
+
+std::optional<SurfaceHit> hitCylinder(const SyntheticScene::Cylinder& c, const Vec3& o, const Vec3& d)
+{
+    std::optional<SurfaceHit> best;
+    auto offer = [&](double t, const Vec3& normal) {
+        if (t > kEpsilon && (!best || t < best->distance)) {
+            best = SurfaceHit{};
+            best->distance = t;
+            best->normal = normal;
+        }
+    };
+    const double ox = o[0] - c.x;
+    const double oy = o[1] - c.y;
+    const double a = d[0] * d[0] + d[1] * d[1];
+    if (a > 1e-18) {
+        const double b = 2.0 * (ox * d[0] + oy * d[1]);
+        const double k = ox * ox + oy * oy - c.radius * c.radius;
+        const double disc = b * b - 4.0 * a * k;
+        if (disc >= 0.0 && k > 0.0) {
+            const double t = (-b - std::sqrt(disc)) / (2.0 * a);
+            const double z = o[2] + t * d[2];
+            if (z >= c.zMin && z <= c.zMax)
+                offer(t, TooN::makeVector((ox + t * d[0]) / c.radius, (oy + t * d[1]) / c.radius, 0.0));
+        }
+    }
+    auto cap = [&](double zPlane, double sign) {
+        if (std::abs(d[2]) < 1e-15)
+            return;
+        if ((sign > 0 && o[2] <= zPlane) || (sign < 0 && o[2] >= zPlane))
+            return;
+        const double t = (zPlane - o[2]) / d[2];
+        const double x = ox + t * d[0];
+        const double y = oy + t * d[1];
+        if (x * x + y * y <= c.radius * c.radius)
+            offer(t, TooN::makeVector(0.0, 0.0, sign));
+    };
+    cap(c.zMax, 1.0);
+    cap(c.zMin, -1.0);
+    return best;
+}
+
+// Base colours of the materials, RGB in [0, 1].
+constexpr std::array<std::array<double, 3>, 10> kMaterials = {{
+    {0.82, 0.78, 0.70}, // walls
+    {0.55, 0.40, 0.28}, // wooden floor
+    {0.90, 0.90, 0.88}, // ceiling
+    {0.60, 0.35, 0.20}, // table
+    {0.25, 0.45, 0.70}, // blue
+    {0.75, 0.25, 0.22}, // red
+    {0.35, 0.60, 0.30}, // green
+    {0.85, 0.70, 0.25}, // yellow
+    {0.45, 0.45, 0.50}, // grey
+    {0.65, 0.50, 0.70}, // violet
+}};
+
+} // namespace
+
+std::optional<SceneKind> sceneKindFromName(const std::string& name)
+{
+    if (name == "room")
+        return SceneKind::Room;
+    if (name == "table-top")
+        return SceneKind::TableTop;
+    return std::nullopt;
+}
+
+const char* sceneKindName(SceneKind kind) { return kind == SceneKind::Room ? "room" : "table-top"; }
+
+SyntheticScene::SyntheticScene(SceneKind kind) : kind_(kind)
+{
+    if (kind == SceneKind::Room)
+        buildRoom();
+    else
+        buildTableTop();
+}
+
+void SyntheticScene::buildRoom()
+{
+    using TooN::makeVector;
+    // The furniture is placed without symmetry, so that depth alone pins
+    // down every degree of freedom of the camera.
+    boxes_ = {
+        {makeVector(-2.5, -2.0, 0.0), makeVector(2.5, 2.0, 2.6), true, 0},
+        {makeVector(0.3, -0.5, 0.0), makeVector(1.5, 0.4, 0.75), false, 3},    // table
+        {makeVector(-2.5, 0.6, 0.0), makeVector(-1.9, 1.8, 1.9), false, 4},    // cabinet
+        {makeVector(0.55, -0.3, 0.75), makeVector(0.85, 0.0, 1.05), false, 5}, // box on the table
+        {makeVector(1.6, 1.2, 0.0), makeVector(2.1, 1.8, 0.45), false, 6},     // low chest
+        {makeVector(2.3, -1.2, 0.9), makeVector(2.5, -0.2, 1.6), false, 9},    // shelf on the far wall
+    };
+    cylinders_ = {
+        {-0.9, -1.3, 0.30, 0.0, 1.0, 7},  // barrel
+        {1.2, 0.15, 0.09, 0.75, 1.0, 8},  // vase on the table
+        {0.0, 1.5, 0.15, 0.0, 2.6, 8},    // pillar
+    };
+    viewCentre_ = makeVector(-0.6, 0.2, 1.45);
+    lookTarget_ = makeVector(0.9, -0.1, 0.85);
+}
+
+void SyntheticScene::buildTableTop()
+{
+    using TooN::makeVector;
+    boxes_ = {
+        {makeVector(-3.0, -3.0, 0.0), makeVector(3.0, 3.0, 3.0), true, 0},
+        {makeVector(-0.6, -0.45, 0.0), makeVector(0.6, 0.45, 0.72), false, 3},   // table
+        {makeVector(-0.3, -0.2, 0.72), makeVector(-0.05, 0.05, 0.92), false, 4}, // box
+        {makeVector(0.1, 0.1, 0.72), makeVector(0.35, 0.3, 0.82), false, 5},     // flat box
+        {makeVector(-1.5, 1.2, 0.0), makeVector(-0.9, 1.6, 1.2), false, 9},      // cupboard behind
+    };
+    cylinders_ = {
+        {0.25, -0.2, 0.07, 0.72, 0.95, 6},
+        {-0.35, 0.25, 0.05, 0.72, 0.85, 7},
+        {0.45, 0.32, 0.035, 0.72, 1.0, 8},
+    };
+    viewCentre_ = makeVector(0.0, 0.0, 0.72);
+    lookTarget_ = makeVector(0.0, 0.0, 0.8);
+}
+
+std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3& direction) const
+{
+    std::optional<SurfaceHit> best;
+    auto keep = [&](std::optional<SurfaceHit> hit, int index) {
+        if (hit && (!best || hit->distance < best->distance)) {
+            hit->primitive = index;
+            best = hit;
+        }
+    };
+    const int boxCount = static_cast<int>(boxes_.size());
+    for (int i = 0; i < boxCount; ++i)
+        keep(boxes_[i].seenFromInside ? hitBoxFromInside(boxes_[i], origin, direction)
+                                      : hitSolidBox(boxes_[i], origin, direction),
+             i);
+    for (int i = 0; i < static_cast<int>(cylinders_.size()); ++i)
+        keep(hitCylinder(cylinders_[i], origin, direction), boxCount + i);
+    if (best)
+        best->point = origin + best->distance * direction;
+    return best;
+}
+
+double SyntheticScene::distanceToSurface(const Vec3& p) const
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (const Box& box : boxes_)
+        best = std::min(best, std::abs(boxSignedDistance(p, box.min, box.max)));
+    for (const Cylinder& cylinder : cylinders_)
+        best = std::min(best, std::abs(cylinderSignedDistance(p, cylinder)));
+    return best;
+}
+
+CVD::Rgb<unsigned char> SyntheticScene::shade(const SurfaceHit& hit) const
+{
+    const int boxCount = static_cast<int>(boxes_.size());
+    const bool isBox = hit.primitive < boxCount;
+    int material = 0;
+    double u = 0.0, v = 0.0;
+    const Vec3& p = hit.point;
+    const Vec3& n = hit.normal;
+    if (isBox) {
+        const Box& box = boxes_[static_cast<std::size_t>(hit.primitive)];
+        material = box.material;
+        if (box.seenFromInside && n[2] > 0.5)
+            material = 1; // floor
+        else if (box.seenFromInside && n[2] < -0.5)
+            material = 2; // ceiling
+    } else {
+        material = cylinders_[static_cast<std::size_t>(hit.primitive - boxCount)].material;
+    }
+    // Surface coordinates in metres: the two axes across the face, or the
+    // arc length and height on a cylinder's side.
+    if (std::abs(n[2]) > 0.5) {
+        u = p[0];
+        v = p[1];
+    } else if (isBox) {
+        u = std::abs(n[0]) > 0.5 ? p[1] : p[0];
+        v = p[2];
+    } else {
+        const Cylinder& c = cylinders_[static_cast<std::size_t>(hit.primitive - boxCount)];
+        u = std::atan2(p[1] - c.y, p[0] - c.x) * c.radius;
+        v = p[2];
+    }
+    const auto salt = static_cast<std::uint64_t>(hit.primitive * 8 + (n[0] > 0.5) + 2 * (n[1] > 0.5) + 4 * (n[2] > 0.5));
+    // Coarse blotches, fine grain and a tile grid give texture at every scale
+    // the trackers look at.
+    const double coarse = valueNoise(u, v, 0.17, salt);
+    const double fine = valueNoise(u, v, 0.035, salt + 1000);
+    const double tint = valueNoise(u, v, 0.3, salt + 2000);
+    const bool grid = std::fmod(std::abs(u) + 1000.0, 0.25) < 0.012 || std::fmod(std::abs(v) + 1000.0, 0.25) < 0.012;
+    const double pattern = (grid ? 0.35 : 1.0) * (0.45 + 0.35 * coarse + 0.2 * fine);
+
+    static const Vec3 key = TooN::unit(TooN::makeVector(0.4, 0.3, 0.85));
+    static const Vec3 fill = TooN::unit(TooN::makeVector(-0.6, -0.7, 0.2));
+    const double light = 0.35 + 0.5 * std::max(0.0, n * key) + 0.25 * std::max(0.0, n * fill);
+
+    const auto& base = kMaterials[static_cast<std::size_t>(material) % kMaterials.size()];
+    auto channel = [&](int i) {
+        const double shift = 0.85 + 0.3 * (i == 0 ? tint : (i == 1 ? 1.0 - tint : 0.5 + 0.5 * (tint - 0.5)));
+        const double value = 255.0 * base[static_cast<std::size_t>(i)] * pattern * light * shift;
+        return static_cast<unsigned char>(std::clamp(std::lround(value), 0L, 255L));
+    };
+    return CVD::Rgb<unsigned char>(channel(0), channel(1), channel(2));
+}
+
+} // namespace synthetic

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <TooN/TooN.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "imaging/PixelTypes.h"
+
+// Analytic scenes for synthetic RGB-D sequences: axis-aligned boxes (solid
+// furniture, or the inside of a room) and upright cylinders, every surface
+// procedurally textured. World frame: metres, z up, floor at z = 0.
+
+namespace synthetic {
+
+using Vec3 = TooN::Vector<3, double>;
+
+enum class SceneKind { Room, TableTop };
+
+// "room" or "table-top"; nullopt for anything else.
+std::optional<SceneKind> sceneKindFromName(const std::string& name);
+const char* sceneKindName(SceneKind kind);
+
+struct SurfaceHit {
+    double distance = 0.0; // along the ray, in units of the ray's direction vector
+    Vec3 point = TooN::Zeros;
+    Vec3 normal = TooN::Zeros; // unit, facing the ray's origin side of the surface
+    int primitive = -1;
+};
+
+class SyntheticScene {
+public:
+    struct Box {
+        Vec3 min;
+        Vec3 max;
+        bool seenFromInside = false; // the room's walls, floor and ceiling
+        int material = 0;
+    };
+    struct Cylinder {
+        double x = 0.0;
+        double y = 0.0;
+        double radius = 0.0;
+        double zMin = 0.0;
+        double zMax = 0.0;
+        int material = 0;
+    };
+
+    explicit SyntheticScene(SceneKind kind);
+
+    SceneKind kind() const { return kind_; }
+
+    // The nearest surface the ray origin + s * direction (s > 0) meets.
+    std::optional<SurfaceHit> castRay(const Vec3& origin, const Vec3& direction) const;
+
+    // Distance from p to the nearest surface of any primitive, found without
+    // ray casting; tests measure rendered depth against it.
+    double distanceToSurface(const Vec3& p) const;
+
+    // Lit surface colour at a hit. Lighting is fixed in the world, so a
+    // surface point looks the same from every view.
+    CVD::Rgb<unsigned char> shade(const SurfaceHit& hit) const;
+
+    // Where hand-held paths through this scene centre and look.
+    Vec3 viewCentre() const { return viewCentre_; }
+    Vec3 lookTarget() const { return lookTarget_; }
+
+    const std::vector<Box>& boxes() const { return boxes_; }
+    const std::vector<Cylinder>& cylinders() const { return cylinders_; }
+
+private:
+    void buildRoom();
+    void buildTableTop();
+
+    SceneKind kind_;
+    std::vector<Box> boxes_;
+    std::vector<Cylinder> cylinders_;
+    Vec3 viewCentre_ = TooN::Zeros;
+    Vec3 lookTarget_ = TooN::Zeros;
+};
+
+} // namespace synthetic

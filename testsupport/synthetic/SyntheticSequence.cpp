@@ -1,0 +1,213 @@
+#include "testsupport/synthetic/SyntheticSequence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "sensors/LinearCamera.h"
+#include "sensors/TarnCamera.h"
+#include "testsupport/synthetic/NormalSampler.h"
+
+namespace synthetic {
+namespace {
+
+constexpr int kMaxFrames = 100000;
+constexpr int kMaxImageSide = 8192;
+
+void validateStream(const char* name, const playback::StreamGeometry& stream)
+{
+    const CameraIntrinsics& k = stream.intrinsics;
+    if (stream.size.x <= 0 || stream.size.y <= 0 || stream.size.x > kMaxImageSide || stream.size.y > kMaxImageSide)
+        throw std::invalid_argument(std::string(name) + " image size out of range");
+    for (int i = 0; i < CameraIntrinsics::kCount; ++i)
+        if (!std::isfinite(k[i]))
+            throw std::invalid_argument(std::string(name) + " intrinsics must be finite");
+    if (!(k.fx > 0.0f) || !(k.fy > 0.0f))
+        throw std::invalid_argument(std::string(name) + " focal lengths must be positive");
+    if (k.p1 != 0.0f || k.p2 != 0.0f)
+        throw std::invalid_argument(std::string(name) + " tangential distortion is not supported");
+}
+
+void validate(const SyntheticSequenceOptions& options)
+{
+    if (options.frames < 1 || options.frames > kMaxFrames)
+        throw std::invalid_argument("frame count must lie in 1.." + std::to_string(kMaxFrames));
+    if (!(options.frameRate > 0.0) || !std::isfinite(options.frameRate))
+        throw std::invalid_argument("frame rate must be positive");
+    if (!(options.imuRate > 0.0) || !std::isfinite(options.imuRate))
+        throw std::invalid_argument("IMU rate must be positive");
+    if (!(options.depthUnitsPerMetre > 0.0) || !std::isfinite(options.depthUnitsPerMetre))
+        throw std::invalid_argument("depth units per metre must be positive");
+    validateStream("colour", options.colour);
+    validateStream("depth", options.depth);
+}
+
+std::unique_ptr<BasicCamera> makeCamera(const playback::StreamGeometry& stream)
+{
+    const CameraIntrinsics& k = stream.intrinsics;
+    if (k.k1 == 0.0f && k.k2 == 0.0f && k.k3 == 0.0f)
+        return std::make_unique<LinearCamera>(stream.size, std::vector<float>{k.fx, k.fy, k.cx, k.cy});
+    return std::make_unique<TarnCamera>(std::vector<float>{k.fx, k.fy, k.cx, k.cy, k.k1, k.k2, k.k3}, stream.size,
+                                        1000, 0.0f);
+}
+
+std::string frameName(const char* folder, int frame)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s/%06d.png", folder, frame);
+    return buffer;
+}
+
+} // namespace
+
+// Ray directions (x, y, 1) in the camera frame, one per pixel centre.
+struct SyntheticRenderer::RayTable {
+    CVD::ImageRef size;
+    std::vector<double> x;
+    std::vector<double> y;
+
+    RayTable(const BasicCamera& camera, CVD::ImageRef imageSize) : size(imageSize)
+    {
+        const std::size_t count = static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y);
+        x.resize(count);
+        y.resize(count);
+        std::size_t i = 0;
+        for (int v = 0; v < size.y; ++v)
+            for (int u = 0; u < size.x; ++u, ++i) {
+                const auto p = camera.unprojectAccurate(
+                    TooN::makeVector(static_cast<float>(u), static_cast<float>(v)));
+                x[i] = p[0];
+                y[i] = p[1];
+            }
+    }
+};
+
+std::optional<NoiseLevel> noiseLevelFromName(const std::string& name)
+{
+    if (name == "none")
+        return NoiseLevel::None;
+    if (name == "realistic")
+        return NoiseLevel::Realistic;
+    return std::nullopt;
+}
+
+SyntheticSequenceOptions playbackCameraDefaults()
+{
+    SyntheticSequenceOptions options;
+    options.colour = {CVD::ImageRef(1280, 720), CameraIntrinsics(910.0f, 910.0f, 639.5f, 359.5f)};
+    options.depth = {CVD::ImageRef(848, 480), CameraIntrinsics(425.0f, 425.0f, 423.5f, 239.5f)};
+    // Seen from the depth camera, the colour camera sits 15 mm to the right,
+    // so depth-frame points appear 15 mm further left in the colour frame.
+    options.depthToColour = TooN::SE3<double>(TooN::SO3<double>(), TooN::makeVector(-0.015, 0.0, 0.0));
+    return options;
+}
+
+SyntheticRenderer::SyntheticRenderer(const SyntheticSequenceOptions& options)
+    : options_((validate(options), options)), scene_(options.scene),
+      path_(scene_, options.seed, (options.frames - 1) / options.frameRate),
+      depthCamera_(makeCamera(options.depth)), colourCamera_(makeCamera(options.colour)),
+      depthRays_(std::make_unique<RayTable>(*depthCamera_, options.depth.size)),
+      colourRays_(std::make_unique<RayTable>(*colourCamera_, options.colour.size))
+{
+    if (options.noise == NoiseLevel::Realistic) {
+        depthNoise_ = DepthNoiseModel::realistic();
+        colourNoise_ = ColourNoiseModel::realistic();
+    }
+}
+
+SyntheticRenderer::~SyntheticRenderer() = default;
+
+DepthRender SyntheticRenderer::renderDepth(const TooN::SE3<double>& cameraToWorld) const
+{
+    const RayTable& rays = *depthRays_;
+    DepthRender render;
+    render.size = rays.size;
+    render.z.assign(rays.x.size(), 0.0f);
+    render.incidence.assign(rays.x.size(), 0.0f);
+    const TooN::Matrix<3, 3, double>& rotation = cameraToWorld.get_rotation().get_matrix();
+    const TooN::Vector<3, double> origin = cameraToWorld.get_translation();
+    for (std::size_t i = 0; i < rays.x.size(); ++i) {
+        // With the camera-frame ray scaled to z = 1, the distance along it is z.
+        const TooN::Vector<3, double> direction = rotation * TooN::makeVector(rays.x[i], rays.y[i], 1.0);
+        const auto hit = scene_.castRay(origin, direction);
+        if (!hit)
+            continue;
+        render.z[i] = static_cast<float>(hit->distance);
+        render.incidence[i] = static_cast<float>(std::abs(hit->normal * direction) / TooN::norm(direction));
+    }
+    return render;
+}
+
+CVD::Image<CVD::Rgb<unsigned char>> SyntheticRenderer::renderColour(const TooN::SE3<double>& cameraToWorld) const
+{
+    const RayTable& rays = *colourRays_;
+    CVD::Image<CVD::Rgb<unsigned char>> image(rays.size, CVD::Rgb<unsigned char>(0, 0, 0));
+    const TooN::Matrix<3, 3, double>& rotation = cameraToWorld.get_rotation().get_matrix();
+    const TooN::Vector<3, double> origin = cameraToWorld.get_translation();
+    std::size_t i = 0;
+    for (int v = 0; v < rays.size.y; ++v)
+        for (int u = 0; u < rays.size.x; ++u, ++i) {
+            const TooN::Vector<3, double> direction = rotation * TooN::makeVector(rays.x[i], rays.y[i], 1.0);
+            if (const auto hit = scene_.castRay(origin, direction))
+                image[CVD::ImageRef(u, v)] = scene_.shade(*hit);
+        }
+    return image;
+}
+
+CVD::Image<unsigned short> SyntheticRenderer::depthFrame(int frame) const
+{
+    const DepthRender render = renderDepth(path_.cameraToWorld(frameTime(frame)));
+    return depthNoise_.apply(render, options_.depthUnitsPerMetre,
+                             mixSeed(options_.seed, static_cast<std::uint64_t>(frame), 1));
+}
+
+CVD::Image<CVD::Rgb<unsigned char>> SyntheticRenderer::colourFrame(int frame) const
+{
+    const TooN::SE3<double> colourToWorld = path_.cameraToWorld(frameTime(frame)) * options_.depthToColour.inverse();
+    CVD::Image<CVD::Rgb<unsigned char>> image = renderColour(colourToWorld);
+    colourNoise_.apply(image, mixSeed(options_.seed, static_cast<std::uint64_t>(frame), 2));
+    return image;
+}
+
+playback::RgbdSequenceFolder describeSyntheticSequence(const SyntheticSequenceOptions& options,
+                                                       const SyntheticCameraPath& path)
+{
+    playback::RgbdSequenceFolder sequence;
+    sequence.colour = options.colour;
+    sequence.depth = options.depth;
+    sequence.depthUnitsPerMetre = options.depthUnitsPerMetre;
+    sequence.frameRate = options.frameRate;
+    sequence.depthToColour = options.depthToColour;
+    for (int frame = 0; frame < options.frames; ++frame) {
+        const double t = frame / options.frameRate;
+        sequence.colourFrames.push_back({t, frameName("rgb", frame), 0});
+        sequence.depthFrames.push_back({t, frameName("depth", frame), 0});
+        sequence.groundTruth.push_back({t, path.cameraToWorld(t)});
+    }
+    // IMU samples cover the frames' time span, from the first frame on.
+    const double end = (options.frames - 1) / options.frameRate;
+    for (long k = 0; k / options.imuRate <= end + 1e-12; ++k) {
+        const double t = static_cast<double>(k) / options.imuRate;
+        sequence.accel.push_back({t, path.specificForce(t)});
+        sequence.gyro.push_back({t, path.angularVelocity(t)});
+    }
+    return sequence;
+}
+
+void generateSyntheticSequence(const std::filesystem::path& folder, const SyntheticSequenceOptions& options)
+{
+    const SyntheticRenderer renderer(options);
+    const playback::RgbdSequenceFolder sequence = describeSyntheticSequence(options, renderer.path());
+    playback::SequenceWriteOptions writeOptions;
+    writeOptions.threads =
+        options.threads > 0 ? options.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    writeOptions.progress = options.progress;
+    playback::writeRgbdSequence(
+        folder, sequence, [&](std::size_t i) { return renderer.colourFrame(static_cast<int>(i)); },
+        [&](std::size_t i) { return renderer.depthFrame(static_cast<int>(i)); }, writeOptions);
+}
+
+} // namespace synthetic

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <TooN/TooN.h>
+#include <TooN/se3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "drivers/playback/RgbdSequenceFolder.h"
+#include "imaging/Image.h"
+#include "imaging/PixelTypes.h"
+#include "sensors/BasicCamera.h"
+#include "testsupport/synthetic/DepthNoiseModel.h"
+#include "testsupport/synthetic/SyntheticCameraPath.h"
+#include "testsupport/synthetic/SyntheticScene.h"
+
+namespace synthetic {
+
+enum class NoiseLevel { None, Realistic };
+
+// "none" or "realistic"; nullopt for anything else.
+std::optional<NoiseLevel> noiseLevelFromName(const std::string& name);
+
+struct SyntheticSequenceOptions {
+    SceneKind scene = SceneKind::Room;
+    int frames = 60;
+    double frameRate = 30.0;
+    std::uint64_t seed = 1;
+    NoiseLevel noise = NoiseLevel::None;
+    // Each stream's size and intrinsics. Radial coefficients select the
+    // radial camera model; tangential ones are refused.
+    playback::StreamGeometry colour{CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f)};
+    playback::StreamGeometry depth{CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f)};
+    // Depth camera frame to colour camera frame; identity puts both at one spot.
+    TooN::SE3<double> depthToColour;
+    double depthUnitsPerMetre = 1000.0;
+    double imuRate = 240.0;
+    // 0: as many as the machine has cores.
+    int threads = 0;
+    std::function<void(std::size_t done, std::size_t total)> progress;
+};
+
+// The sizes of the playback camera's default streams: 1280 x 720 colour and
+// 848 x 480 depth, the colour camera 15 mm beside the depth camera.
+SyntheticSequenceOptions playbackCameraDefaults();
+
+// Renders frames of a scene seen along a camera path with the stream
+// geometry of the options. Rendering is const and may run on many threads.
+class SyntheticRenderer {
+public:
+    explicit SyntheticRenderer(const SyntheticSequenceOptions& options);
+    ~SyntheticRenderer();
+
+    const SyntheticScene& scene() const { return scene_; }
+    const SyntheticCameraPath& path() const { return path_; }
+    const BasicCamera& depthCamera() const { return *depthCamera_; }
+    const BasicCamera& colourCamera() const { return *colourCamera_; }
+
+    double frameTime(int frame) const { return frame / options_.frameRate; }
+    DepthRender renderDepth(const TooN::SE3<double>& depthCameraToWorld) const;
+    CVD::Image<CVD::Rgb<unsigned char>> renderColour(const TooN::SE3<double>& colourCameraToWorld) const;
+
+    // A frame as stored: noise applied as the options ask.
+    CVD::Image<unsigned short> depthFrame(int frame) const;
+    CVD::Image<CVD::Rgb<unsigned char>> colourFrame(int frame) const;
+
+private:
+    struct RayTable;
+
+    SyntheticSequenceOptions options_;
+    SyntheticScene scene_;
+    SyntheticCameraPath path_;
+    std::unique_ptr<BasicCamera> depthCamera_;
+    std::unique_ptr<BasicCamera> colourCamera_;
+    std::unique_ptr<RayTable> depthRays_;
+    std::unique_ptr<RayTable> colourRays_;
+    DepthNoiseModel depthNoise_;
+    ColourNoiseModel colourNoise_;
+};
+
+// The index, poses and IMU samples the options describe (no images).
+playback::RgbdSequenceFolder describeSyntheticSequence(const SyntheticSequenceOptions& options,
+                                                       const SyntheticCameraPath& path);
+
+// Writes the sequence into `folder` in the layout readRgbdSequence reads.
+// Equal options give byte-identical folders. Invalid options throw
+// std::invalid_argument.
+void generateSyntheticSequence(const std::filesystem::path& folder, const SyntheticSequenceOptions& options);
+
+} // namespace synthetic

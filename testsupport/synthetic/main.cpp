@@ -1,0 +1,117 @@
+// make-synthetic-sequence: writes a synthetic RGB-D sequence folder.
+//
+//   make-synthetic-sequence --scene room --frames 60 --seed 1 --noise realistic --out DIR
+//       [--camera vga|playback] [--fps 30] [--threads N] [--quiet]
+//
+// --camera vga renders 640 x 480 colour and depth from one spot; playback
+// uses the playback camera's default streams (1280 x 720 colour beside
+// 848 x 480 depth).
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "testsupport/synthetic/SyntheticSequence.h"
+
+namespace {
+
+int usage(const char* message)
+{
+    std::fprintf(stderr,
+                 "make-synthetic-sequence: %s\n"
+                 "usage: make-synthetic-sequence --out DIR [--scene room|table-top] [--frames N] [--seed N]\n"
+                 "       [--noise none|realistic] [--camera vga|playback] [--fps F] [--threads N] [--quiet]\n",
+                 message);
+    return 2;
+}
+
+template <typename T>
+bool parseNumber(std::string_view text, T& value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    synthetic::SyntheticSequenceOptions options;
+    std::string out;
+    std::string camera = "vga";
+    std::string scene = "room";
+    std::string noise = "none";
+    long frames = options.frames;
+    unsigned long long seed = options.seed;
+    double fps = options.frameRate;
+    int threads = 0;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--quiet") {
+            quiet = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return usage(("missing value after " + std::string(arg)).c_str());
+        const std::string_view value = argv[++i];
+        bool ok = true;
+        if (arg == "--out")
+            out = value;
+        else if (arg == "--scene")
+            scene = value;
+        else if (arg == "--noise")
+            noise = value;
+        else if (arg == "--camera")
+            camera = value;
+        else if (arg == "--frames")
+            ok = parseNumber(value, frames);
+        else if (arg == "--seed")
+            ok = parseNumber(value, seed);
+        else if (arg == "--fps")
+            ok = parseNumber(value, fps);
+        else if (arg == "--threads")
+            ok = parseNumber(value, threads);
+        else
+            return usage(("unknown option " + std::string(arg)).c_str());
+        if (!ok)
+            return usage(("bad value for " + std::string(arg)).c_str());
+    }
+    if (out.empty())
+        return usage("--out DIR is required");
+    if (camera == "playback")
+        options = synthetic::playbackCameraDefaults();
+    else if (camera != "vga")
+        return usage("--camera must be vga or playback");
+    const auto sceneKind = synthetic::sceneKindFromName(scene);
+    if (!sceneKind)
+        return usage("--scene must be room or table-top");
+    const auto noiseLevel = synthetic::noiseLevelFromName(noise);
+    if (!noiseLevel)
+        return usage("--noise must be none or realistic");
+    if (frames < 1 || frames > 100000)
+        return usage("--frames must lie in 1..100000");
+    options.scene = *sceneKind;
+    options.noise = *noiseLevel;
+    options.frames = static_cast<int>(frames);
+    options.seed = seed;
+    options.frameRate = fps;
+    options.threads = threads;
+    if (!quiet)
+        options.progress = [](std::size_t done, std::size_t total) {
+            if (done == total || done % 20 == 0)
+                std::fprintf(stderr, "\rmake-synthetic-sequence: %zu of %zu images", done, total);
+            if (done == total)
+                std::fprintf(stderr, "\n");
+        };
+    try {
+        synthetic::generateSyntheticSequence(out, options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make-synthetic-sequence: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
