@@ -16,22 +16,41 @@ int recordFloats(PoseAlignDof dof)
     return dof == kPoseAlignDof3 ? 4 : 8;
 }
 
+// Four floats in one register. Each lane keeps its own sum in record order,
+// so the sums are exactly those of the plain element-by-element loop.
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes loadLanes(const float* p)
+{
+    Lanes v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // Adds one row of records into the d x d block; the row sums stay in single
-// precision (in registers for the fixed d) and are widened once per row.
+// precision (in registers: D rows of Stride / 4 lane groups, columns beyond
+// D summed and dropped) and are widened once per row.
 template <int D, int Stride>
 void addRows(const SubImage<float>& first, const SubImage<float>& second, int records, Result& result)
 {
+    constexpr int kGroups = Stride / 4;
     for (int y = 0; y < first.size().y; ++y) {
         const float* a = first.data() + static_cast<std::ptrdiff_t>(y) * first.stride();
         const float* b = second.data() + static_cast<std::ptrdiff_t>(y) * second.stride();
-        float row[D][D] = {};
-        for (int r = 0; r < records; ++r, a += Stride, b += Stride)
-            for (int i = 0; i < D; ++i)
-                for (int j = 0; j < D; ++j)
-                    row[i][j] += a[i] * b[j];
+        Lanes row[D][kGroups] = {};
+        for (int r = 0; r < records; ++r, a += Stride, b += Stride) {
+            Lanes columns[kGroups];
+            for (int g = 0; g < kGroups; ++g)
+                columns[g] = loadLanes(b + 4 * g);
+            for (int i = 0; i < D; ++i) {
+                const Lanes ai = {a[i], a[i], a[i], a[i]};
+                for (int g = 0; g < kGroups; ++g)
+                    row[i][g] += ai * columns[g];
+            }
+        }
         for (int i = 0; i < D; ++i)
             for (int j = 0; j < D; ++j)
-                result[i][j] += static_cast<double>(row[i][j]);
+                result[i][j] += static_cast<double>(row[i][j / 4][j % 4]);
     }
 }
 

@@ -421,3 +421,42 @@ TEST(ResetAllocatorBuffer, GivesBackAndTakesAgain)
 }
 
 } // namespace
+
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(OuterProducts, RowSumsInSinglePrecisionRowsInDouble)
+{
+    // The reference: each row summed element by element in float, record by
+    // record, then added to the double result.
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+    const ImageRef size(13, 5);
+    for (CVD::PoseAlignDof dof : {CVD::kPoseAlignDof3, CVD::kPoseAlignDof6, CVD::kPoseAlignDof7}) {
+        const int recordFloats = dof == CVD::kPoseAlignDof3 ? 4 : 8;
+        const int stride = size.x * recordFloats + 3;
+        std::vector<float> first(static_cast<std::size_t>(stride * size.y)), second(first.size());
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            first[i] = u(rng);
+            second[i] = u(rng);
+        }
+        TooN::Matrix<7, 7, double> expected = TooN::Zeros;
+        for (int y = 0; y < size.y; ++y)
+            for (int i = 0; i < dof; ++i)
+                for (int j = 0; j < dof; ++j) {
+                    float row = 0.0f;
+                    for (int r = 0; r < size.x; ++r)
+                        row += first[y * stride + r * recordFloats + i] * second[y * stride + r * recordFloats + j];
+                    expected[i][j] += static_cast<double>(row);
+                }
+        TooN::Matrix<7, 7, double> result;
+        CVD::accumulateOuterProducts(first.data(), second.data(), size, stride, result, dof, 1, nullptr);
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 7; ++j)
+                EXPECT_EQ(result[i][j], expected[i][j]) << dof << ": " << i << "," << j;
+    }
+}
+
+} // namespace
