@@ -202,11 +202,11 @@ struct SearchScene {
         }
     }
 
-    void search(ThreadPool* pool, float maxResidual = 0.5f)
+    void search(ThreadPool* pool, float maxResidual = 0.5f, const MotionPredictionData& motion = {})
     {
-        CVD::findKeypointsParallel(keypoints.data(), static_cast<int>(keypoints.size()), 1, helper,
-                                   MotionPredictionData{}, TooN::Identity, reference, current, 65535, maxResidual,
-                                   false, allocator(), pool, nullptr);
+        CVD::findKeypointsParallel(keypoints.data(), static_cast<int>(keypoints.size()), 1, helper, motion,
+                                   TooN::Identity, reference, current, 65535, maxResidual, false, allocator(), pool,
+                                   nullptr);
     }
 };
 
@@ -282,6 +282,36 @@ TEST(FindKeypoints, IdenticalFramesAndUniformBrightnessChanges)
             EXPECT_NEAR(k.brightnessOffset, brightness, 1) << k.referencePixel;
         }
     }
+}
+
+TEST(FindKeypoints, TheTwoDimensionalMotionPredictsLargeShifts)
+{
+    // 7.2 level-0 pixels right: too far for two steps per level, found when
+    // the motion input (a centred rotation of 0 and that translation at
+    // level 0) moves the prediction there first.
+    SearchScene scene(7.2f, -3.0f, 0);
+    MotionPredictionData motion;
+    motion.transform.t = TooN::makeVector(7.2f, -3.0f);
+    motion.centred = true;
+    motion.size = ImageRef(kWidth, kHeight);
+    motion.level = 0;
+    scene.search(&sharedPool(), 0.5f, motion);
+    int found = 0;
+    for (const Keypt& k : scene.keypoints) {
+        if (k.x < 0.0f)
+            continue; // shifted out of the image
+        ++found;
+        EXPECT_NEAR(k.x, k.referencePixel.x + 3.6f, 0.1f) << k.referencePixel;
+        EXPECT_NEAR(k.y, k.referencePixel.y - 1.5f, 0.1f) << k.referencePixel;
+        EXPECT_NEAR(k.predictedX, k.referencePixel.x + 3.6f, 1e-4f);
+    }
+    EXPECT_GT(found, static_cast<int>(scene.keypoints.size()) * 3 / 4);
+    SearchScene unpredicted(7.2f, -3.0f, 0);
+    unpredicted.search(&sharedPool());
+    int near = 0;
+    for (const Keypt& k : unpredicted.keypoints)
+        near += k.x >= 0.0f && std::fabs(k.x - (k.referencePixel.x + 3.6f)) < 0.1f;
+    EXPECT_LT(near, static_cast<int>(unpredicted.keypoints.size()) / 2);
 }
 
 TEST(FindKeypoints, TwoSearchesMayRunAtOnce)
