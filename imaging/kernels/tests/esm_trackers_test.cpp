@@ -134,3 +134,49 @@ TEST(EsmAffine, LeversFollowTheTemplateSize)
 }
 
 } // namespace
+
+namespace {
+
+CVD::Image<unsigned short> widened(const CVD::SubImage<unsigned char>& image)
+{
+    CVD::Image<unsigned short> wide(image.size());
+    for (int y = 0; y < image.size().y; ++y)
+        for (int x = 0; x < image.size().x; ++x)
+            wide[ImageRef(x, y)] = image[ImageRef(x, y)];
+    return wide;
+}
+
+TEST(EsmTrackers, SixteenBitImagesWithInvalidPixels)
+{
+    const CVD::Image<unsigned char> reference = textured(ImageRef(80, 60), 0, 0);
+    CVD::Image<unsigned short> templ = widened(reference.sub_image(ImageRef(28, 18), ImageRef(24, 24)));
+    CVD::Image<unsigned short> current = widened(textured(ImageRef(80, 60), -0.5f, 0.3f));
+
+    CVD::EsmEuclidean tracker;
+    tracker.brightnessMode = 1;
+    tracker.setTemplate16(templ);
+    tracker.setCurrent16(current);
+    CVD::EsmMatrix H = startAt(40, 30);
+    int brightness = 0;
+    for (int i = 0; i < 6; ++i) {
+        H = H * tracker.iterate(H, brightness, 20.0f);
+        brightness += tracker.brightnessIncrement;
+    }
+    EXPECT_NEAR(H[0][2], 39.5f, 0.05f);
+    EXPECT_NEAR(H[1][2], 30.3f, 0.05f);
+    EXPECT_EQ(brightness, 0);
+
+    // A current pixel without a value spoils the four samples around it; a
+    // template pixel without one is left out through its residual.
+    current[ImageRef(45, 33)] = 65535;
+    templ[ImageRef(3, 3)] = 65535;
+    tracker.setTemplate16(templ);
+    tracker.setCurrent16(current);
+    tracker.iterate(startAt(40, 30), 0, 20.0f);
+    for (const ImageRef p : {ImageRef(16, 14), ImageRef(17, 14), ImageRef(16, 15), ImageRef(17, 15)})
+        EXPECT_EQ(tracker.warpedCopy[p], CVD::EsmTransform::kOutside) << p;
+    EXPECT_EQ(tracker.warpedCopy[ImageRef(18, 15)], current[ImageRef(46, 33)]);
+    EXPECT_EQ(tracker.error[ImageRef(3, 3)], CVD::EsmTransform::kOutside);
+}
+
+} // namespace
