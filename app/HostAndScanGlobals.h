@@ -1,22 +1,23 @@
 #pragma once
 
 // Process-wide objects that describe the running host and the current scan.
-// The host and scan strings have no lock: they are written during start-up,
-// engine-context creation and capture start, and read later by the engine and
-// render threads.
+// The host and scan strings are written during start-up, engine-context
+// creation and capture start - the latter two while engine and render threads
+// already run and read them - so each is a GuardedValue: read a copy with
+// guardedText, replace it with setGuardedText.
 
 #include <cstdint>
 #include <mutex>
 #include <sstream>
 #include <string>
 
-#include "core/globals/CurrentScan.h"  // currentSensorSerial, sceneHistory
+#include "core/globals/CurrentScan.h"  // GuardedText, currentSensorSerial, sceneHistory
 #include "core/globals/CurrentSensor.h"
 
-extern std::string hostPlatformName;    // "Unspecified" until set
-extern std::string hostFrontendVersion; // "Unknown Frontend v0.0.0" until set
+extern GuardedText hostPlatformName;    // "Unspecified" until set
+extern GuardedText hostFrontendVersion; // "Unknown Frontend v0.0.0" until set
 // Calibration file in use; "0" until an engine context or capture sets it.
-extern std::string usedCalibrationFile;
+extern GuardedText usedCalibrationFile;
 
 // Writes "Host system data: dev=<dev>, pi=<pi>, fnv=<fnv>" to the process log
 // and stores the three values in the host globals above.

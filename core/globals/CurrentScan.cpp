@@ -1,8 +1,21 @@
 #include "core/globals/CurrentScan.h"
 
 #include <cstdlib>
+#include <utility>
 
-std::string currentSensorSerial = "0";
+GuardedText currentSensorSerial{"0"};
+
+std::string guardedText(GuardedText& text)
+{
+    GuardedText::ReadAccess access(text);
+    return access.value();
+}
+
+void setGuardedText(GuardedText& text, std::string value)
+{
+    GuardedText::WriteAccess access(text);
+    access.value() = std::move(value);
+}
 
 std::ostringstream sceneHistoryStream;
 std::ostringstream* const sceneHistory = &sceneHistoryStream;
@@ -17,5 +30,5 @@ std::int64_t savedSensorSerialNumberOf(const std::string& serialText)
 
 std::int64_t savedSensorSerialNumber()
 {
-    return savedSensorSerialNumberOf(currentSensorSerial);
+    return savedSensorSerialNumberOf(guardedText(currentSensorSerial));
 }

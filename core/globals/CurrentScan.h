@@ -9,10 +9,19 @@
 #include <sstream>
 #include <string>
 
+#include "core/GuardedValue.h"
+
+// A text that several threads read while one writes it: read a copy with
+// guardedText, replace it with setGuardedText.
+using GuardedText = GuardedValue<std::string>;
+
+std::string guardedText(GuardedText& text);
+void setGuardedText(GuardedText& text, std::string value);
+
 // Serial text of the sensor in use; "0" until a capture pipeline starts.
-// Written at capture start, read later by the engine and the scan-file writer;
-// the writer reads it only through savedSensorSerialNumber below.
-extern std::string currentSensorSerial;
+// Written at capture start while the engine and render threads run, read by
+// them and by the scan-file writer (through savedSensorSerialNumber below).
+extern GuardedText currentSensorSerial;
 
 // Running text history of the current scan. Its writers and readers go through
 // sceneHistory, which points at sceneHistoryStream from load time on; the

@@ -117,7 +117,7 @@ TEST(CurrentScanGlobals, SavedSerialNumberKeepsTheLowWordAndReplacesZero)
     };
     for (const auto& c : cases)
         EXPECT_EQ(savedSensorSerialNumberOf(c.text), c.number) << c.text;
-    EXPECT_EQ(currentSensorSerial, "0");
+    EXPECT_EQ(guardedText(currentSensorSerial), "0");
     EXPECT_EQ(savedSensorSerialNumber(), 2976579765LL);
     EXPECT_EQ(sceneHistory, &sceneHistoryStream);
 }

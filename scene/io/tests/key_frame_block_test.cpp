@@ -141,11 +141,11 @@ TEST(KeyFrameBlock, ImageThatCannotBeStoredFailsTheSave)
 
 TEST(KeyFrameBlock, SensorSerialOfTheCurrentSensorIsSaved)
 {
-    const std::string saved = currentSensorSerial;
-    currentSensorSerial = "4294967301";  // 2^32 + 5
+    const std::string saved = guardedText(currentSensorSerial);
+    setGuardedText(currentSensorSerial, "4294967301");  // 2^32 + 5
     std::ostringstream out;
     writeKeyFrameRecord(out, fullKeyFrame(1), SerializeHv);
-    currentSensorSerial = saved;
+    setGuardedText(currentSensorSerial, saved);
 
     std::istringstream in(out.str());
     KeyFrameRecord read;
