@@ -351,6 +351,7 @@ void fillBorder(SubImage<T>& image, T value, int width, int sides)
 }
 
 template void fillBorder<unsigned char>(SubImage<unsigned char>&, unsigned char, int, int);
+template void fillBorder<unsigned short>(SubImage<unsigned short>&, unsigned short, int, int);
 
 template <typename T>
 void copySameWidth(const SubImage<T>& source, SubImage<T>& destination)

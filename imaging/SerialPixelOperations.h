@@ -129,7 +129,7 @@ void sumImage(const SubImage<T>& image, std::int64_t& sum);
 // bottom bands are whole rows; left and right bands cover the rows between the
 // top and bottom bands that are filled, else all rows. A width of 0 or less
 // does nothing; a band deeper than the image fills the whole image. Instance:
-// unsigned char.
+// unsigned char, unsigned short.
 template <typename T>
 void fillBorder(SubImage<T>& image, T value, int width, int sides);
 
