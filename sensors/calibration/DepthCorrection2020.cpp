@@ -115,12 +115,6 @@ bool DepthCorrectionFactors::hasTilt() const
     return std::fabs(tiltX) > 1e-7f || std::fabs(tiltY) > 1e-7f;
 }
 
-float DepthCorrectionFactors::blendedScale(float depth) const
-{
-    const float c = std::min(std::max((depth - nearDepth) / (farDepth - nearDepth), 0.0f), 1.0f);
-    return (1.0f - c) * scaleNear + c * scale;
-}
-
 void correctDepthWithMap(const CVD::SubImage<unsigned short>& input, const UnprojectionMapView& unprojection,
                          const CVD::SubImage<float>& map, int shift, const DepthCorrectionFactors& factors,
                          CVD::SubImage<unsigned short>& output, int rowOffset, unsigned char stripes,

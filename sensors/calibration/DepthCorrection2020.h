@@ -38,7 +38,12 @@ struct DepthCorrectionFactors {
     static DepthCorrectionFactors from(const DepthCorrectionParams& params, const DepthCorrectionSteps& steps);
     bool hasTilt() const;
     // (1 - c) Snear + c S with c = clamp((v - near) / (far - near), 0, 1).
-    float blendedScale(float depth) const;
+    float blendedScale(float depth) const
+    {
+        const float c = (depth - nearDepth) / (farDepth - nearDepth);
+        const float limited = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+        return (1.0f - limited) * scaleNear + limited * scale;
+    }
 };
 
 using UnprojectionMapView = CVD::SubImage<TooN::Vector<2, float>>;

@@ -219,11 +219,6 @@ void fillMap(DepthUndistortionData& set, const CVD::SubImage<T>& depth, CVD::Sub
 
 } // namespace
 
-std::pair<float, float> scalePixelCentre(std::pair<double, double> scale, int x, int y)
-{
-    return {static_cast<float>((x + 0.5) * scale.first - 0.5), static_cast<float>((y + 0.5) * scale.second - 0.5)};
-}
-
 void computeUndistortionMap(const CVD::SubImage<unsigned short>& depth, float disparityConstant,
                             const CVD::SubImage<float>& stack, const std::vector<Pattern>& patterns,
                             const std::vector<std::int32_t>& distanceIndex, CVD::ImageRef patternSize,

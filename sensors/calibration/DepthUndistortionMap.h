@@ -21,7 +21,10 @@ class ThreadPool;
 
 // (u, v) = ((x + 0.5) scale.x - 0.5, (y + 0.5) scale.y - 0.5) in double,
 // returned as floats.
-std::pair<float, float> scalePixelCentre(std::pair<double, double> scale, int x, int y);
+inline std::pair<float, float> scalePixelCentre(std::pair<double, double> scale, int x, int y)
+{
+    return {static_cast<float>((x + 0.5) * scale.first - 0.5), static_cast<float>((y + 0.5) * scale.second - 0.5)};
+}
 
 // Two or more patterns stacked in `stack`: each pixel blends, in disparity,
 // the two patterns that bracket its depth, each sampled at a position moved
