@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "imaging/SerialPixelOperations.h"
 #include "imaging/kernels/DepthCornerMasks.h"
 #include "sensors/calibration/HVCalibration.h"
+#include "sensors/calibration/processing/CalibrationImageOps.h"
 
 void maskDepthImageBorders(const HVCalibration& calibration, CVD::SubImage<unsigned short>& depth)
 {
@@ -17,6 +17,6 @@ void maskDepthImageBorders(const HVCalibration& calibration, CVD::SubImage<unsig
         const float columns = static_cast<float>(width) * calibration.depthBorderBandFraction + 0.5f;
         const int band = columns >= static_cast<float>(width) ? width : static_cast<int>(columns);
         // Left (2) and right (1) columns over every row.
-        CVD::fillBorder<unsigned short>(depth, 0, band, 2 | 1);
+        calibration_ops::fillImageBorder(depth, 0, band, 2 | 1);
     }
 }
