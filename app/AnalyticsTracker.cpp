@@ -70,9 +70,19 @@ enum class PostOutcome { Sent, Rejected, Failed };
 class AnalyticsHttpSender : public QThread {
 public:
     AnalyticsHttpSender(AnalyticsTracker& tracker, QUrl target, int cycleIntervalMs, int requestTimeoutMs)
-        : tracker_(tracker), target_(std::move(target)), cycleIntervalMs_(cycleIntervalMs),
+        : tracker_(&tracker), target_(std::move(target)), cycleIntervalMs_(cycleIntervalMs),
           requestTimeoutMs_(requestTimeoutMs)
     {
+    }
+
+    int requestTimeoutMs() const { return requestTimeoutMs_; }
+
+    // From now on the sender never calls its tracker again. Waits only for a
+    // call into the tracker that is under way.
+    void detachFromTracker()
+    {
+        std::lock_guard<std::mutex> lock(trackerMutex_);
+        tracker_ = nullptr;
     }
 
     void requestStop()
@@ -108,11 +118,18 @@ private:
     void sendCycle(QNetworkAccessManager& network)
     {
         AnalyticsTracker::QueuedHit hit;
-        if (!tracker_.oldestHit(hit))
+        {
+            std::lock_guard<std::mutex> lock(trackerMutex_);
+            if (tracker_ == nullptr || !tracker_->oldestHit(hit))
+                return;
+        }
+        // A stop asked for while the hit was fetched starts no new post.
+        if (stopRequested())
             return;
         const PostOutcome outcome = post(network, hit.body);
-        if (outcome != PostOutcome::Failed)
-            tracker_.removeHit(hit.sequence);
+        std::lock_guard<std::mutex> lock(trackerMutex_);
+        if (tracker_ != nullptr && outcome != PostOutcome::Failed)
+            tracker_->removeHit(hit.sequence);
     }
 
     PostOutcome post(QNetworkAccessManager& network, const QString& body)
@@ -146,7 +163,8 @@ private:
         return PostOutcome::Failed;
     }
 
-    AnalyticsTracker& tracker_;
+    std::mutex trackerMutex_; // held around every call into the tracker
+    AnalyticsTracker* tracker_;
     const QUrl target_;
     const int cycleIntervalMs_;
     const int requestTimeoutMs_;
@@ -320,11 +338,21 @@ void AnalyticsTracker::stopSender()
         return;
     sender_->requestStop();
     if (!sender_->wait(kStopWaitMs)) {
-        // A thread that does not end cannot be destroyed; it is left to end
-        // with the process rather than hold up the shutdown.
-        Tlog::line().markError() << "The usage-statistics sender did not stop in time." << std::endl;
-        (void)sender_.release();
-        return;
+        // The sender is held up, most likely inside a call into this tracker.
+        // It is cut off from the tracker (which waits for that call) so that
+        // it can never reach a tracker that is going away, then given the
+        // request time-out of its post to end.
+        Tlog::line().markError() << "The usage-statistics sender did not stop in time; it is cut off and waited for."
+                                 << std::endl;
+        sender_->detachFromTracker();
+        if (!sender_->wait(static_cast<unsigned long>(sender_->requestTimeoutMs()) + kStopWaitMs)) {
+            // A thread that does not end cannot be destroyed. It no longer
+            // refers to this tracker, so it is left to end with the process.
+            Tlog::line().markError() << "The usage-statistics sender still runs; it is left to end on its own."
+                                     << std::endl;
+            (void)sender_.release();
+            return;
+        }
     }
     sender_.reset();
 }

@@ -75,7 +75,10 @@ public:
     // Starts the one sender thread; a second call while it runs does nothing,
     // and without a configuration none is started.
     void startSender();
-    // Stops the sender, waiting at most kStopWaitMs for a post in progress.
+    // Stops the sender and joins it, waiting kStopWaitMs for a post in
+    // progress. A sender held up longer is cut off from the tracker first and
+    // then given its request time-out to end: when this returns, no sender
+    // refers to the tracker any more.
     void stopSender();
     bool senderRunning() const;
 

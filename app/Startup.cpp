@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QDebug>
 #include <QFont>
 #include <QFontDatabase>
@@ -14,6 +15,8 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -35,6 +38,7 @@
 #include "app/StandardFolders.h"
 #include "app/WindowsInterprocCommunication.h"
 #include "core/Tlog.h"
+#include "drivers/CameraDriverRegistry.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/SystemVersion.h"
 #include "platform/TerminationSignals.h"
@@ -81,6 +85,7 @@ bool isOwnWindowTitle(const QString& title)
 // the user.
 void raiseOwnWindows()
 {
+    Tlog::line() << "Another start of Orbex asked for the window: raising it." << std::endl;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (!window->isVisible() || !isOwnWindowTitle(window->title()))
             continue;
@@ -91,17 +96,44 @@ void raiseOwnWindows()
     }
 }
 
+// How long a second instance waits for the running one to take its request.
+constexpr std::chrono::milliseconds kHandOverTimeout{10000};
+
 // A second instance asks the running one to come forward and hands it the
-// scan file named as its only argument.
-void handOverToRunningInstance(int argc, char** argv)
+// scan file named as its only argument (made absolute: the running instance
+// works in another folder). The exit status is 0 only when everything asked
+// was done: the running instance took the request, and every argument was
+// handed over (a lone existing scan file; nothing else can be). The reason
+// for a failure goes to the standard error stream, as this instance has no
+// window and no log of its own.
+int handOverToRunningInstance(int argc, char** argv)
 {
     try {
+        std::string scanPath;
+        bool withScan = false;
+        if (argc == 2 && isOpenableScanFileName(QString::fromLocal8Bit(argv[1]))) {
+            const QFileInfo scan(QString::fromLocal8Bit(argv[1]));
+            if (scan.isFile()) {
+                scanPath = scan.absoluteFilePath().toStdString();
+                withScan = true;
+            } else {
+                std::fprintf(stderr, "Orbex: %s is not an existing file.\n", argv[1]);
+            }
+        }
+        const bool argumentsUnused = argc > 1 && !withScan;
+        if (argumentsUnused)
+            std::fprintf(stderr, "Orbex is already running: only a single existing scan file can be handed to it; "
+                                 "the arguments of this start were not used.\n");
         WindowsInterprocCommunication channel(false);
-        channel.sendRaiseWindowRequest();
-        if (argc == 2 && isOpenableScanFileName(QString::fromLatin1(argv[1])))
-            channel.sendFileOpenRequest(argv[1]);
+        if (!channel.handOverToRunningInstance(withScan ? &scanPath : nullptr, kHandOverTimeout)) {
+            std::fprintf(stderr, "Orbex is already running, but did not take the request%s.\n",
+                         withScan ? " to open the scan file" : " to come forward");
+            return 1;
+        }
+        return argumentsUnused ? 1 : 0;
     } catch (...) {
-        // The second instance exits all the same.
+        std::fprintf(stderr, "Orbex is already running; the request could not be handed over.\n");
+        return 1;
     }
 }
 
@@ -182,9 +214,12 @@ std::uint8_t applyCommandLine(const QStringList& arguments)
 
 void listCameraDrivers(QmlReadOnlyList& list)
 {
-    // Filled from the camera-driver registry's names, in its order, one
-    // listChanged per name, once the drivers join the program.
-    Q_UNUSED(list);
+    // The camera-driver registry's names, in its order, one listChanged per
+    // name.
+    for (const std::string& name : cameraDrivers::CameraDriverRegistry::instance().registeredDriverNames()) {
+        list.list.append(QString::fromStdString(name));
+        emit list.listChanged();
+    }
 }
 
 // Turns a termination request of the session (SIGTERM, SIGHUP, SIGINT) into
@@ -205,15 +240,26 @@ void quitOnTerminationRequest(QObject& context)
     });
 }
 
+// A scan file handed over by another start goes to the interface, which
+// opens it or tells the user why it cannot. (The window came forward on the
+// raise request that precedes every hand-over.)
+void passHandedOverFileToInterface(QQmlApplicationEngine& engine, const QString& path)
+{
+    const QList<QObject*> roots = engine.rootObjects();
+    if (roots.isEmpty() || !QMetaObject::invokeMethod(roots.first(), "receiveHandedOverFile", Q_ARG(QVariant, path)))
+        Tlog::line().markError() << "The interface could not take the handed-over scan file " << path.toStdString() << std::endl;
+}
+
 // The running instance's end of the single-instance channel. The engine
-// bridge's root item owns this once it joins the program and forwards the
-// handed-over paths to the interface; until then the requests are logged and
-// raise the window.
-std::unique_ptr<WindowsInterprocCommunication> listenForOtherInstances(QObject& context)
+// bridge's root item owns this once it joins the program; until then the
+// requests raise the window, and handed-over scan files go to the interface.
+std::unique_ptr<WindowsInterprocCommunication> listenForOtherInstances(QObject& context, QQmlApplicationEngine& engine)
 {
     auto channel = std::make_unique<WindowsInterprocCommunication>(true);
     QObject::connect(channel.get(), &WindowsInterprocCommunication::requestRaiseWindowReceived, &context,
                      &raiseOwnWindows);
+    QObject::connect(channel.get(), &WindowsInterprocCommunication::requestFileLoadReceived, &context,
+                     [&engine](const QString& path) { passHandedOverFileToInterface(engine, path); });
     channel->startListening();
     return channel;
 }
@@ -289,12 +335,12 @@ int runOrbex(int argc, char** argv)
     platform::SingleInstanceLock::Outcome instance = platform::SingleInstanceLock::Outcome::Unavailable;
     auto singleInstanceLock = platform::SingleInstanceLock::tryAcquire(kSingleInstanceMutexName, instance);
     if (instance == platform::SingleInstanceLock::Outcome::AlreadyHeld) {
-        handOverToRunningInstance(argc, argv);
+        const int status = handOverToRunningInstance(argc, argv);
         translator.reset();
         languages.reset();
         splash.reset();
         application.reset();
-        return 1;
+        return status;
     }
 
     cameraDrivers::driverMinOsVersionByName.hostOsMajorVersion = platform::operatingSystemMajorVersion();
@@ -330,7 +376,7 @@ int runOrbex(int argc, char** argv)
     auto screenCapture = std::make_unique<ScreenCapture>(engine.get());
     publishEngineObjects(*engine, {application.get(), cameraDriverList.get(), qmlLog, analytics, screenCapture.get()});
     engine->load(QUrl(QStringLiteral("qrc:///main.qml")));
-    auto otherInstances = listenForOtherInstances(*application);
+    auto otherInstances = listenForOtherInstances(*application, *engine);
 
     splash->close();
     splash.reset();

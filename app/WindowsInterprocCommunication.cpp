@@ -5,7 +5,13 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/interprocess/ipc/message_queue.hpp>
@@ -35,6 +41,28 @@ constexpr long kSenderLockTimeoutMs = 5000;
 std::string channelObjectName(char digit, const std::string& channelName)
 {
     return platform::userScopedName(ipcObjectNamePrefix + digit + "_" + channelName);
+}
+
+// The files that back a named object of Boost.Interprocess on Linux: shared
+// memory, or a named semaphore.
+std::array<std::string, 2> backingFiles(const std::string& objectName)
+{
+    return {"/dev/shm/" + objectName, "/dev/shm/sem." + objectName};
+}
+
+// An object that already exists under one of the channel's names is opened
+// only when it is this user's and closed to everyone else: another user's
+// object (or one that others may read or write) could feed the running
+// instance requests or take ours. It is refused and left alone.
+void refuseForeignObject(const std::string& objectName)
+{
+    for (const std::string& path : backingFiles(objectName)) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+            throw std::runtime_error(path + " already exists and belongs to another user or is open to others");
+    }
 }
 
 // Created readable and writable by their owner only.
@@ -125,6 +153,8 @@ WindowsInterprocCommunication::WindowsInterprocCommunication(bool clearFirst)
     try {
         if (clearFirst_)
             removeChannelObjects(channelName_);
+        for (char digit : {'0', '1', '2'})
+            refuseForeignObject(channelObjectName(digit, channelName_));
         auto channel = std::make_unique<IpcChannel>();
         channel->name = channelName_;
         channel->queue = std::make_unique<bip::message_queue>(bip::open_or_create, channelObjectName('0', channelName_).c_str(),
@@ -252,7 +282,7 @@ void WindowsInterprocCommunication::sendRaiseWindowRequest()
 void WindowsInterprocCommunication::clearAllInterprocessData()
 {
     guardSlot("WindowsInterprocCommunication::clearAllInterprocessData",
-              [] { removeChannelObjects("WinIPC"); });
+              [this] { removeChannelObjects(channelName_); });
 }
 
 bool WindowsInterprocCommunication::sendChannelMessage(std::int32_t type, const char* bytes, std::size_t length)
@@ -303,4 +333,40 @@ IpcMessage WindowsInterprocCommunication::receiveChannelMessage()
         return IpcMessage{};
     }
     return message;
+}
+
+// --- Hand-over by a second instance
+
+bool WindowsInterprocCommunication::handOverToRunningInstance(const std::string* scanPath,
+                                                              std::chrono::milliseconds deliveryTimeout)
+{
+    if (!channel_) {
+        Tlog::line().markError() << kLogPrefix << "Cannot hand over to the running instance, no IPC avalable." << std::endl;
+        return false;
+    }
+    bool sent = sendChannelMessage(RaiseWindowMessage, nullptr, 0);
+    if (scanPath != nullptr)
+        sent = sendChannelMessage(OpenFileMessage, scanPath->data(), scanPath->size()) && sent;
+    // Whatever was sent is waited for, so that the running instance has
+    // come forward before this one reports its outcome.
+    const bool delivered = waitUntilQueueIsEmpty(deliveryTimeout);
+    return sent && delivered;
+}
+
+// The listener takes the messages off one by one; an empty queue means the
+// running instance has received everything sent so far.
+bool WindowsInterprocCommunication::waitUntilQueueIsEmpty(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        try {
+            if (channel_->queue->get_num_msg() == 0)
+                return true;
+        } catch (...) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }

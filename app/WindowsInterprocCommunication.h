@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,7 +25,10 @@ struct IpcMessage {
 // without clearing, sends its request and destroys it again.
 //
 // The channel is three named interprocess objects (message queue, condition,
-// mutex) shared by the processes of one user. A message is a little-endian
+// mutex) shared by the processes of one user, created owner-only. An object
+// that already exists under one of their names is used only when it is the
+// user's own and closed to others; otherwise the channel is not set up and
+// the refusal is logged. A message is a little-endian
 // 32-bit type followed by its payload, at most 1024 bytes in all.
 class WindowsInterprocCommunication : public QObject {
     Q_OBJECT
@@ -46,12 +50,19 @@ public:
     // own; bits 1, 2 and 4 tell which were actually removed.
     static unsigned int removeChannelObjects(const std::string& channelName);
 
+    // The second instance's whole hand-over: asks the running instance to
+    // come forward and, with a path, to open that scan file. True once the
+    // running instance has taken every message off the queue within the
+    // time given; false when a message could not be sent (no channel, path
+    // too long, queue full) or nobody took it.
+    bool handOverToRunningInstance(const std::string* scanPath, std::chrono::milliseconds deliveryTimeout);
+
 public slots:
     void startListening();
     // The listener loop; runs on the member thread until destruction.
     void listenInternal();
     void sendFileOpenRequest(std::string path);
-    // Removes the objects of the fixed channel name "WinIPC".
+    // Removes this object's own channel objects (queue, condition, mutex).
     void clearAllInterprocessData();
     void sendRaiseWindowRequest();
 
@@ -64,6 +75,7 @@ signals:
 private:
     bool sendChannelMessage(std::int32_t type, const char* bytes, std::size_t length);
     IpcMessage receiveChannelMessage();
+    bool waitUntilQueueIsEmpty(std::chrono::milliseconds timeout);
     void handleMessage(const IpcMessage& message);
 
     std::unique_ptr<IpcChannel> channel_;

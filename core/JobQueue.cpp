@@ -1,9 +1,11 @@
 #include "core/JobQueue.h"
 
+#include <memory>
 #include <utility>
 
 #include "core/GSFunctional.h"
 #include "core/InternalError.h"
+#include "core/ObjectPoolSet.h"
 #include "core/OneTimeBarrier.h"
 #include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadPool.h"
@@ -44,15 +46,34 @@ void JobQueue::start(std::size_t workerCount, std::size_t capacity, bool needSub
     pool->checkOwnerThread();
 
     ObjectPoolSet& items = pool->objectPoolSet();
-    for (std::size_t i = 0; i < workerCount; ++i) {
-        auto* barrier = new OneTimeBarrier();
-        workerBarriers.push_back(barrier);
-        auto* loop = newPooledMemberDelegate(items, &JobQueue::workerLoop, this);
-        // Waiting for a worker is requested, so this returns only with one.
-        pool->runWithBarrier(loop, barrier, &items, needSubPool, needAllocator, true, true, true, false);
+    try {
+        for (std::size_t i = 0; i < workerCount; ++i)
+            startWorker(items, needSubPool, needAllocator);
+    } catch (...) {
+        // The workers already running refer to this queue: they are stopped
+        // and joined before the exception leaves, so none outlives it.
+        stopWorkers();
+        throw;
     }
     std::lock_guard lock(mutex);
     started = true;
+}
+
+void JobQueue::startWorker(ObjectPoolSet& items, bool needSubPool, bool needAllocator)
+{
+    // A barrier is kept only once its worker runs: stopping waits for every
+    // kept barrier, and one whose worker never started would never be signalled.
+    auto barrier = std::make_unique<OneTimeBarrier>();
+    workerBarriers.reserve(workerBarriers.size() + 1);
+    GSFunctional* loop = newPooledMemberDelegate(items, &JobQueue::workerLoop, this);
+    try {
+        // Waiting for a worker is requested, so this returns only with one.
+        pool->runWithBarrier(loop, barrier.get(), &items, needSubPool, needAllocator, true, true, true, false);
+    } catch (...) {
+        destroyPooledItem(loop, items);
+        throw;
+    }
+    workerBarriers.push_back(barrier.release());
 }
 
 bool JobQueue::push(GSFunctional* job)
@@ -135,6 +156,16 @@ void JobQueue::stop()
         std::lock_guard lock(mutex);
         if (!started)
             return;
+    }
+    stopWorkers();
+    std::lock_guard lock(mutex);
+    started = false;
+}
+
+void JobQueue::stopWorkers()
+{
+    {
+        std::lock_guard lock(mutex);
         stopping = true;
         workAvailable.notify_all();
     }
@@ -153,6 +184,4 @@ void JobQueue::stop()
         delete barrier;
     }
     workerBarriers.clear();
-    std::lock_guard lock(mutex);
-    started = false;
 }

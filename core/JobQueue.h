@@ -9,6 +9,7 @@
 #include <vector>
 
 class GSFunctional;
+class ObjectPoolSet;
 class OneTimeBarrier;
 class ThreadPool;
 
@@ -51,6 +52,9 @@ public:
 
 private:
     void stop();
+    // Stops and joins every worker started so far.
+    void stopWorkers();
+    void startWorker(ObjectPoolSet& items, bool needSubPool, bool needAllocator);
     void runJob(GSFunctional* job);
 
     std::size_t workerCount;

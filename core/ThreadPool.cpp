@@ -1,5 +1,7 @@
 #include "core/ThreadPool.h"
 
+#include <limits>
+
 #include <thread>
 #include <vector>
 
@@ -257,9 +259,11 @@ FunctionalThread* ThreadPool::acquireThread(bool waitForWorker, bool needSubPool
         if (size < threadLimit)
             return createWorker(needSubPool, needAllocator);
         // No existing worker could ever serve this need: waiting would be
-        // forever, so the pool grows by one.
+        // forever, so the pool grows by one. The limit saturates: wrapping
+        // to 0 would stop the pool from ever creating a worker again.
         if ((needSubPool && lackingSubPool >= size) || (needAllocator && lackingAllocator >= size)) {
-            ++threadLimit;
+            if (threadLimit < std::numeric_limits<std::uint8_t>::max())
+                ++threadLimit;
             return createWorker(needSubPool, needAllocator);
         }
         if (!waitForWorker)
@@ -276,17 +280,25 @@ FunctionalThread* ThreadPool::acquireThread(bool waitForWorker, bool needSubPool
 void ThreadPool::stopIdleThreads()
 {
     checkOwnerThread();
-    std::lock_guard lock(mutex);
     std::vector<FunctionalThread*> stopping;
-    for (FunctionalThread* worker : workers) {
-        const WorkerThread::State state = worker->state();
-        if (state == WorkerThread::Idle || state == WorkerThread::Finished)
-            stopping.push_back(worker);
+    {
+        std::lock_guard lock(mutex);
+        for (FunctionalThread* worker : workers) {
+            const WorkerThread::State state = worker->state();
+            if (state == WorkerThread::Idle || state == WorkerThread::Finished)
+                stopping.push_back(worker);
+        }
+        for (FunctionalThread* worker : stopping)
+            workers.erase(worker);
     }
+    // Stopped and deleted without the pool mutex, as in the destructor: a
+    // worker takes its item-list lock before an item asks the pool for its
+    // nested pool, so holding the pool mutex while a worker's lists are
+    // cleared would invert that order. Only the owner hands out workers, so
+    // an idle one taken out of the set stays idle.
     for (FunctionalThread* worker : stopping) {
         worker->wake(true);
         worker->waitUntilFinished();
-        workers.erase(worker);
         delete worker;
     }
 }

@@ -48,6 +48,9 @@ Item {
     // --- Application-wide objects
     readonly property var api: apiReady ? apiLoader.item : null
     readonly property var camConnections: cameraConnectionsObject.object
+    // Whether a camera of the tablet itself can take the hi-res photos: only
+    // then is there a choice of photo source.
+    property bool tabletCameraAvailable: camConnections !== null && camConnections.numAvailableTabletCams > 0
     readonly property var hvFeatureCollectionItemObject: featureCollectionItem.object
     readonly property var hvTargetingItemObject: targetingItem.object
     readonly property var chessCornersManager: targetModels.chessCornersManager.object
@@ -204,10 +207,97 @@ Item {
         return "";
     }
 
+    // --- Keyboard: the open overlays, most recently shown last
+    property var openOverlays: []
+
+    function registerOverlay(overlay) {
+        var list = openOverlays.filter(function(entry) { return entry !== overlay; });
+        list.push(overlay);
+        openOverlays = list;
+        if (overlay.takesFocus && overlay.target && !holdsFocus(overlay.target))
+            overlay.target.forceActiveFocus(Qt.PopupFocusReason);
+    }
+
+    function unregisterOverlay(overlay) {
+        var before = openOverlays.length;
+        openOverlays = openOverlays.filter(function(entry) { return entry !== overlay; });
+        if (openOverlays.length !== before)
+            Qt.callLater(focusTopOverlay);
+    }
+
+    // The topmost overlay still shown (entries of destroyed items drop out).
+    function topOverlay() {
+        for (var i = openOverlays.length - 1; i >= 0; --i) {
+            var overlay = openOverlays[i];
+            if (overlay && overlay.shown === true)
+                return overlay;
+        }
+        return null;
+    }
+
+    function holdsFocus(item) {
+        for (var focused = mainApp.activeFocusItem; focused; focused = focused.parent) {
+            if (focused === item)
+                return true;
+        }
+        return false;
+    }
+
+    // After an overlay closed, the one below it gets the keyboard back.
+    function focusTopOverlay() {
+        var top = topOverlay();
+        if (top !== null && top.takesFocus && !holdsFocus(top.target))
+            top.target.forceActiveFocus(Qt.PopupFocusReason);
+    }
+
+    // Escape: the topmost overlay decides (it may refuse to close); without
+    // one, a closable dialog of the main slot closes.
     function handleEscapeRequest() {
+        var top = topOverlay();
+        if (top !== null) {
+            top.escapePressed();
+            return true;
+        }
         if (dialogHandler.canCloseCurrentDialog()) {
             dialogHandler.unload();
             return true;
+        }
+        return false;
+    }
+
+    // Enter that no focused control took: the topmost overlay's default.
+    function handleAcceptRequest() {
+        var top = topOverlay();
+        if (top === null)
+            return false;
+        top.acceptPressed();
+        return true;
+    }
+
+    // Tab and Backtab move among the controls of the topmost overlay only,
+    // so that the focus never wanders behind a modal screen.
+    function moveTabFocus(from, forward) {
+        var top = topOverlay();
+        var scope = top !== null ? top.target : null;
+        var start = from ? from : mainApp.contentItem;
+        var next = start;
+        for (var step = 0; step < 1000; ++step) {
+            next = next.nextItemInFocusChain(forward);
+            if (!next || next === start)
+                break;
+            if (scope === null || isInside(next, scope)) {
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+                return true;
+            }
+        }
+        // An overlay without controls keeps the focus.
+        return scope !== null;
+    }
+
+    function isInside(item, ancestor) {
+        for (var at = item; at; at = at.parent) {
+            if (at === ancestor)
+                return true;
         }
         return false;
     }
@@ -227,6 +317,46 @@ Item {
     }
 
     // --- File dialogs (the callback gets success, path, isFolder, forceWrite)
+    // A scan file another start of the program handed over. The engine
+    // bridge opens such files itself once scene files join the program;
+    // until then the user is told, rather than the request being dropped.
+    function receiveHandedOverFile(path) {
+        if (api !== null && api.isInGalleryOrStarting && readyToShow3DView) {
+            addPathToRecentFilesList(path);
+            mainApp.mainDisplayPage.displayView3D(path);
+            return;
+        }
+        tlog.log1("Cannot open handed-over scan file now: " + path);
+        handOverDialog.path = path;
+        handOverDialog.contentText = api === null
+            ? qsTr("%1 was asked to open\n%2\nOpening scan files is not available in this build yet.").arg(branding.appName()).arg(path)
+            : qsTr("%1 was asked to open\n%2\nPlease open it from the gallery once the current work is done.").arg(branding.appName()).arg(path);
+        handOverDialog.show();
+    }
+
+    // The licence agreement in the language of the installed translation:
+    // a translation names the code of its own agreement file here.
+    function localizedEulaSource(source) {
+        //: Code of the licence agreement file of this translation (eula_<code>.html); en_US where there is none.
+        var code = qsTranslate("LicenceAgreement", "en_US");
+        if (code === "en_US" || code === "")
+            return source;
+        return String(source).replace(/\.html$/, "_" + code + ".html");
+    }
+
+    // Opens a web address in the browser; tells the user the address when no
+    // browser could be started. The opener is replaceable for tests.
+    property var externalUrlOpener: function(address) { return Qt.openUrlExternally(address); }
+    function openExternalAddress(address) {
+        tlog.log1("Opening web address " + address);
+        if (externalUrlOpener(address))
+            return true;
+        tlog.log1("No web browser could open " + address);
+        addressDialog.address = String(address);
+        addressDialog.show();
+        return false;
+    }
+
     function showOpenFileDialog(title, startFolder, nameFilters, callback) {
         fileDialogService.showFileDialogFull(title, true, false, false, false, startFolder, nameFilters, 0, "", callback);
     }
@@ -492,10 +622,7 @@ Item {
         function onOsRequestsAppDestroy() { mainData.crossPlatformAppQuit(); }
         function onReceivedFileLoadIntent(filePath) {
             tlog.log1("Received file load intent: " + filePath);
-            if (mainData.api.isInGalleryOrStarting && mainData.readyToShow3DView) {
-                mainData.addPathToRecentFilesList(filePath);
-                mainApp.mainDisplayPage.displayView3D(filePath);
-            }
+            mainData.receiveHandedOverFile(filePath);
         }
         function onApiServerRequestStartNewScan() { mainData.startNewScan(); }
         function onBatchPostProcFinished(success) {
@@ -546,6 +673,46 @@ Item {
     // --- Layers above every page, bottom to top
     DialogHandlerMain { id: dialogHandler }
 
+    WindowlessDialog {
+        id: handOverDialog
+        objectName: "handOverDialog"
+        property string path: ""
+        title: qsTr("Cannot open the scan yet")
+        posButtonLabel: qsTr("Okay")
+    }
+
+    // Told when no browser could be started for a web address, so that the
+    // user can copy the address instead of getting nothing. Kept out of the
+    // dialog handler's slot: that slot may hold the settings pane the link
+    // was clicked in.
+    WindowlessDialog {
+        id: addressDialog
+        objectName: "addressDialog"
+        property string address: ""
+        title: qsTr("Could not open the web browser")
+        contentText: qsTr("No web browser could be started. Please open this address yourself:")
+        posButtonLabel: qsTr("Okay")
+        extraLeftButtonLabels: [qsTr("Copy Address")]
+        onExtraLeftButtonPressed: {
+            addressText.selectAll();
+            addressText.copy();
+        }
+        TextEdit {
+            id: addressText
+            objectName: "addressText"
+            width: addressDialog.customContentWidth
+            text: addressDialog.address
+            readOnly: true
+            selectByMouse: true
+            selectByKeyboard: true
+            wrapMode: TextEdit.WrapAnywhere
+            color: "white"
+            selectionColor: styles.accentColor
+            font.pixelSize: styles.fontSizeSmall
+            font.family: styles.fontName
+        }
+    }
+
     ApiProgressOverlay {
         id: apiProgress
         anchors.fill: parent
@@ -571,7 +738,8 @@ Item {
         width: 1
         height: 1
         opacity: 0
-        focusPolicy: Qt.StrongFocus
+        // Not a stop of the Tab chain: it only holds the focus.
+        focusPolicy: Qt.ClickFocus
         Keys.onBacktabPressed: event.accepted = true
     }
 }

@@ -57,18 +57,24 @@ void ServicePasswordStore::setPassword(const QString& password)
 }
 
 // Settings written by versions before the protected store kept the password
-// as a plain top-level key. It leaves the plain store whatever happens next.
-QString ServicePasswordStore::takeLegacyPlainValue()
+// as a plain top-level key. The value is only read here: it leaves the plain
+// store once the protected store has confirmed that it holds the password
+// (see store), so a desktop without a working store never loses it.
+QString ServicePasswordStore::legacyPlainValue() const
+{
+    QSettings settings;
+    return settings.contains(key_) ? settings.value(key_).toString() : QString();
+}
+
+void ServicePasswordStore::dropLegacyPlainValue()
 {
     QSettings settings;
     if (!settings.contains(key_)) {
-        return QString();
+        return;
     }
-    const QString value = settings.value(key_).toString();
     settings.remove(key_);
     settings.sync();
     Tlog::line() << "The service password was removed from the plain settings store." << std::endl;
-    return value;
 }
 
 void ServicePasswordStore::load()
@@ -78,7 +84,7 @@ void ServicePasswordStore::load()
     }
     loadStarted_ = true;
 
-    const QString legacy = takeLegacyPlainValue();
+    const QString legacy = legacyPlainValue();
     if (!legacy.isEmpty()) {
         password_ = legacy;
         emit passwordChanged();
@@ -113,6 +119,14 @@ void ServicePasswordStore::store(const QString& password)
     auto answer = [self, password](CredentialVault::Outcome outcome, const QString&, const QString& error) {
         if (!self || self->password_ != password) {
             return; // a later change decides
+        }
+        // The protected store now holds the user's current choice (or holds
+        // nothing when the password was cleared): a plain value of an earlier
+        // version has become stale and goes. Without that confirmation it stays.
+        const bool confirmed = outcome == CredentialVault::Outcome::Done ||
+                               (password.isEmpty() && outcome == CredentialVault::Outcome::NotFound);
+        if (confirmed) {
+            self->dropLegacyPlainValue();
         }
         const bool held = !password.isEmpty() && outcome == CredentialVault::Outcome::Done;
         if (!password.isEmpty() && !held) {

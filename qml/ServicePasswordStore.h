@@ -13,7 +13,9 @@ class CredentialVault;
 // plain settings store: it is kept in the desktop's protected store when one
 // answers, otherwise only in memory for this run (the user is asked again at
 // the next start). A value that an earlier version left in the plain store is
-// taken out of it at once and moved to the protected store.
+// moved to the protected store and removed from the plain store only once the
+// protected store has confirmed the write; until then it stays where it is, so
+// that no run without a working protected store loses it.
 //
 // QML: ServicePasswordStore { id: store }  // loads when complete
 //      store.password = "..."             // stores it
@@ -45,8 +47,9 @@ public:
     bool loaded() const { return loaded_; }
     bool persistent() const { return persistent_; }
 
-    // Moves a plain-store value out of the settings store, then reads the
-    // protected store. Called by QML when the object is complete.
+    // Takes a plain-store value of an earlier version (moving it to the
+    // protected store), else reads the protected store. Called by QML when
+    // the object is complete.
     Q_INVOKABLE void load();
 
     void classBegin() override {}
@@ -59,7 +62,8 @@ signals:
     void persistentChanged();
 
 private:
-    QString takeLegacyPlainValue();
+    QString legacyPlainValue() const;
+    void dropLegacyPlainValue();
     void store(const QString& password);
     void setLoaded(bool loaded);
     void setPersistent(bool persistent);

@@ -42,8 +42,25 @@ QQC.ApplicationWindow {
         screenDevicePixelRatio: Screen.devicePixelRatio
     }
 
-    onWidthChanged: styles.setupScaledStyles(width, height)
-    onHeightChanged: styles.setupScaledStyles(width, height)
+    onWidthChanged: {
+        styles.setupScaledStyles(width, height);
+        Qt.callLater(keepMinimumSize);
+    }
+    onHeightChanged: {
+        styles.setupScaledStyles(width, height);
+        Qt.callLater(keepMinimumSize);
+    }
+
+    // Window managers keep a window at its minimum size; where none does (a
+    // bare X server, some kiosk set-ups) the window grows back to it itself,
+    // since below it the panes are no longer usable.
+    function keepMinimumSize() {
+        if (visibility !== Window.Windowed || (width >= minimumWidth && height >= minimumHeight))
+            return;
+        // One request for both sides: two would each undo the other's
+        // pending change.
+        setGeometry(x, y, Math.max(width, minimumWidth), Math.max(height, minimumHeight));
+    }
     onReadyToDecideWhatToDoFirstChanged: takeFirstAction()
     onReadyToShow3DViewChanged: takeFirstAction()
     onReadyToShowGalleryChanged: takeFirstAction()
@@ -93,6 +110,24 @@ QQC.ApplicationWindow {
         event.accepted = true;
     }
 
+    // A scan file handed over by another start of the program. While the
+    // data object is still loading it waits there as the auto-load path does.
+    property string pendingHandedOverFile: ""
+    onMainDataChanged: {
+        if (mainData !== null && pendingHandedOverFile !== "") {
+            var path = pendingHandedOverFile;
+            pendingHandedOverFile = "";
+            mainData.receiveHandedOverFile(path);
+        }
+    }
+    function receiveHandedOverFile(path) {
+        tlog.log1("Received file load intent: " + path);
+        if (mainData === null)
+            pendingHandedOverFile = String(path);
+        else
+            mainData.receiveHandedOverFile(String(path));
+    }
+
     function takeFirstAction() {
         var saveStateObject = typeof saveState !== "undefined" ? saveState : null;
         var choice = FirstPageChoice.decide({
@@ -127,6 +162,13 @@ QQC.ApplicationWindow {
         color: styles.backgroundColor
         focus: true
         Keys.onBackPressed: mainApp.handleBackButton(event)
+        // Keys that no focused control took: Escape closes the topmost
+        // overlay, Enter accepts its default, Tab stays inside it.
+        Keys.onEscapePressed: event.accepted = mainData !== null && mainData.handleEscapeRequest()
+        Keys.onReturnPressed: event.accepted = mainData !== null && mainData.handleAcceptRequest()
+        Keys.onEnterPressed: event.accepted = mainData !== null && mainData.handleAcceptRequest()
+        Keys.onTabPressed: event.accepted = mainData !== null && mainData.moveTabFocus(mainApp.activeFocusItem, true)
+        Keys.onBacktabPressed: event.accepted = mainData !== null && mainData.moveTabFocus(mainApp.activeFocusItem, false)
 
         Loader {
             id: splashLoader

@@ -1,6 +1,8 @@
 #include "sensors/CameraHelper.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "core/InternalError.h"
@@ -174,45 +176,52 @@ void TarnCameraHelper::initialise(int firstCachedLevelValue, int mapLevelValue,
         GS_RAISE_INTERNAL_ERROR("Derivative map level of a camera helper must be below 8.", __LINE__);
     if (dynamic_cast<const TarnCamera*>(cameraModel.get()) == nullptr)
         GS_RAISE_INTERNAL_ERROR("TarnCameraHelper needs a TarnCamera or TangentialCamera.", __LINE__);
+    if (imageSize.x < 0 || imageSize.y < 0)
+        GS_RAISE_INTERNAL_ERROR("TarnCameraHelper needs an image size without negative sides.", __LINE__);
 
-    camera = std::move(cameraModel);
-    firstCachedLevel = firstCachedLevelValue;
-    mapLevel = mapLevelValue;
-    takeFrustumFromCamera();
+    // Everything is computed into locals first; the helper changes only once
+    // nothing can fail any more.
+    const std::array<Vec3f, 4> corners = cameraModel->cornerRays();
+    const std::array<Vec3f, 4> sidePlanes = cameraModel->frustumSidePlanes();
 
     CVD::Image<Vec2f> full(imageSize);
     for (int i = 0; i < imageSize.y; ++i)
         for (int j = 0; j < imageSize.x; ++j)
             full[CVD::ImageRef(j, i)] =
-                camera->unprojectAtLevelAccurate(TooN::makeVector(static_cast<float>(j), static_cast<float>(i)), 0);
+                cameraModel->unprojectAtLevelAccurate(TooN::makeVector(static_cast<float>(j), static_cast<float>(i)), 0);
 
-    for (auto& map : unprojectionMaps)
-        map.assignShared(nullptr);
-    for (auto& map : derivativeMaps)
-        map.assignShared(nullptr);
-
-    reducedSize = CVD::ImageRef(imageSize.x >> mapLevel, imageSize.y >> mapLevel);
-    reducedLimits[0] = static_cast<float>(reducedSize.x) - 1.0001f;
-    reducedLimits[1] = static_cast<float>(reducedSize.y) - 1.0001f;
+    const CVD::ImageRef reduced(imageSize.x >> mapLevelValue, imageSize.y >> mapLevelValue);
     // The principal point scales like the focal lengths, without a half-pixel
     // term: the derivative maps start at the left and top image edges.
-    const float reduction = 0.75f / static_cast<float>(1 << mapLevel);
-    reducedIntrinsics[0] = camera->fx * reduction;
-    reducedIntrinsics[1] = camera->fy * reduction;
-    reducedIntrinsics[2] = camera->cx * reduction;
-    reducedIntrinsics[3] = camera->cy * reduction;
-    buildDerivativeMaps(*camera);
-    buildLevelMaps(std::move(full));
+    const float reduction = 0.75f / static_cast<float>(1 << mapLevelValue);
+    const float intrinsics[4] = {cameraModel->fx * reduction, cameraModel->fy * reduction,
+                                 cameraModel->cx * reduction, cameraModel->cy * reduction};
+    DerivativeMaps derivatives = buildDerivativeMaps(*cameraModel, reduced, intrinsics);
+    UnprojectionMapLevels levels = buildLevelMaps(firstCachedLevelValue, std::move(full));
+
+    camera = std::move(cameraModel);
+    firstCachedLevel = firstCachedLevelValue;
+    mapLevel = mapLevelValue;
+    cornerRays = corners;
+    frustumSidePlanes = sidePlanes;
+    reducedSize = reduced;
+    reducedLimits[0] = static_cast<float>(reduced.x) - 1.0001f;
+    reducedLimits[1] = static_cast<float>(reduced.y) - 1.0001f;
+    std::copy(std::begin(intrinsics), std::end(intrinsics), std::begin(reducedIntrinsics));
+    derivativeMaps.swap(derivatives);
+    unprojectionMaps.swap(levels);
 }
 
-void TarnCameraHelper::buildDerivativeMaps(const BasicCamera& model)
+TarnCameraHelper::DerivativeMaps TarnCameraHelper::buildDerivativeMaps(const BasicCamera& model,
+                                                                       CVD::ImageRef reduced,
+                                                                       const float (&intrinsics)[4])
 {
     constexpr float kStep = 0.001f;
-    CVD::Image<Vec3f> base(reducedSize);
-    for (int i = 0; i < reducedSize.y; ++i) {
-        for (int j = 0; j < reducedSize.x; ++j) {
-            const Vec2f n = TooN::makeVector((static_cast<float>(j) - reducedIntrinsics[2]) / reducedIntrinsics[0],
-                                             (static_cast<float>(i) - reducedIntrinsics[3]) / reducedIntrinsics[1]);
+    CVD::Image<Vec3f> base(reduced);
+    for (int i = 0; i < reduced.y; ++i) {
+        for (int j = 0; j < reduced.x; ++j) {
+            const Vec2f n = TooN::makeVector((static_cast<float>(j) - intrinsics[2]) / intrinsics[0],
+                                             (static_cast<float>(i) - intrinsics[3]) / intrinsics[1]);
             const Vec2f p = model.project(n);
             const Vec2f px = model.project(n + TooN::makeVector(kStep, 0.0f)) - p;
             const Vec2f py = model.project(n + TooN::makeVector(0.0f, kStep)) - p;
@@ -220,27 +229,31 @@ void TarnCameraHelper::buildDerivativeMaps(const BasicCamera& model)
                 TooN::makeVector(px[0] / kStep, (py[0] / kStep + px[1] / kStep) / 2.0f, py[1] / kStep);
         }
     }
-    derivativeMaps[0] = base;
+    DerivativeMaps maps;
+    maps[0] = base;
     for (int k = 1; k < kMapLevels; ++k) {
-        CVD::Image<Vec3f> scaled(reducedSize);
+        CVD::Image<Vec3f> scaled(reduced);
         const float factor = 1.0f / static_cast<float>(1 << k);
-        for (int i = 0; i < reducedSize.y; ++i)
-            for (int j = 0; j < reducedSize.x; ++j)
+        for (int i = 0; i < reduced.y; ++i)
+            for (int j = 0; j < reduced.x; ++j)
                 scaled[CVD::ImageRef(j, i)] = base[CVD::ImageRef(j, i)] * factor;
-        derivativeMaps[static_cast<std::size_t>(k)] = scaled;
+        maps[static_cast<std::size_t>(k)] = scaled;
     }
+    return maps;
 }
 
-void TarnCameraHelper::buildLevelMaps(CVD::Image<Vec2f> current)
+UnprojectionMapLevels TarnCameraHelper::buildLevelMaps(int firstLevel, CVD::Image<Vec2f> current)
 {
+    UnprojectionMapLevels maps;
     for (int L = 0; L < kLevels; ++L) {
-        if (L >= firstCachedLevel)
-            unprojectionMaps[static_cast<std::size_t>(L)] = current;
+        if (L >= firstLevel)
+            maps[static_cast<std::size_t>(L)] = current;
         CVD::Image<Vec2f> half = halfSample(current);
         if (half.size().x * half.size().y < 1)
             break;
         current = half;
     }
+    return maps;
 }
 
 void TarnCameraHelper::fillNormalisedCoordinates(CoordinateView&) const

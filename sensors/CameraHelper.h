@@ -96,6 +96,9 @@ public:
                      CVD::ImageRef imageSize);
     ~TarnCameraHelper() override;
 
+    // Builds every map aside and only then replaces the helper's state: an
+    // exception leaves the helper as it was. A helper that others already
+    // share must not be re-initialised (its maps would change under them).
     void initialise(int firstCachedLevelValue, int mapLevelValue, std::shared_ptr<BasicCamera> cameraModel,
                     CVD::ImageRef imageSize);
 
@@ -113,8 +116,10 @@ public:
     float reducedIntrinsics[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 private:
-    void buildDerivativeMaps(const BasicCamera& model);
-    void buildLevelMaps(CVD::Image<Vec2f> current);
+    using DerivativeMaps = std::array<CVD::Image<Vec3f>, kLevels>;
+    static DerivativeMaps buildDerivativeMaps(const BasicCamera& model, CVD::ImageRef reduced,
+                                              const float (&intrinsics)[4]);
+    static UnprojectionMapLevels buildLevelMaps(int firstLevel, CVD::Image<Vec2f> current);
 };
 
 // A new helper for the camera by its model type: 0 a LinearCameraHelper (the

@@ -3,6 +3,11 @@
 #include "app/SharedConstantTables.h"
 #include "app/ViewStartupGlobals.h"
 
+#include <atomic>
+#include <thread>
+#include <tuple>
+#include <vector>
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -48,10 +53,10 @@ TEST(HostAndScanGlobals, HoldTheirLoadTimeValuesUntilStartUpLogsTheHost)
 {
     // Runs in a process of its own under ctest; nothing has written them yet.
     EXPECT_EQ(currentHostDeviceId, 1001);
-    EXPECT_EQ(hostPlatformName, "Unspecified");
-    EXPECT_EQ(hostFrontendVersion, "Unknown Frontend v0.0.0");
-    EXPECT_EQ(currentSensorSerial, "0");
-    EXPECT_EQ(usedCalibrationFile, "0");
+    EXPECT_EQ(guardedText(hostPlatformName), "Unspecified");
+    EXPECT_EQ(guardedText(hostFrontendVersion), "Unknown Frontend v0.0.0");
+    EXPECT_EQ(guardedText(currentSensorSerial), "0");
+    EXPECT_EQ(guardedText(usedCalibrationFile), "0");
     EXPECT_EQ(sceneHistory, &sceneHistoryStream);
     EXPECT_EQ(ipcObjectNamePrefix.size(), 13u);
     EXPECT_FALSE(currentSensorProperties);
@@ -59,44 +64,53 @@ TEST(HostAndScanGlobals, HoldTheirLoadTimeValuesUntilStartUpLogsTheHost)
 
 TEST(HostAndScanGlobals, LogHostSystemDataLogsAndStoresTheHost)
 {
-    const auto saved = std::make_tuple(currentHostDeviceId, hostPlatformName, hostFrontendVersion);
+    const auto saved = std::make_tuple(currentHostDeviceId, guardedText(hostPlatformName), guardedText(hostFrontendVersion));
     {
         testsupport::ProcessLogCapture log;
         logHostSystemData(5, "Debian GNU/Linux 12", "Orbex Version 1.0.0 (abc)");
         EXPECT_TRUE(log.contains("Host system data: dev=5, pi=Debian GNU/Linux 12, fnv=Orbex Version 1.0.0 (abc)"));
     }
     EXPECT_EQ(currentHostDeviceId, 5);
-    EXPECT_EQ(hostPlatformName, "Debian GNU/Linux 12");
-    EXPECT_EQ(hostFrontendVersion, "Orbex Version 1.0.0 (abc)");
+    EXPECT_EQ(guardedText(hostPlatformName), "Debian GNU/Linux 12");
+    EXPECT_EQ(guardedText(hostFrontendVersion), "Orbex Version 1.0.0 (abc)");
 
-    // Passing the globals themselves leaves them intact.
-    logHostSystemData(7, hostPlatformName, hostFrontendVersion);
-    EXPECT_EQ(hostPlatformName, "Debian GNU/Linux 12");
-    EXPECT_EQ(hostFrontendVersion, "Orbex Version 1.0.0 (abc)");
-
-    std::tie(currentHostDeviceId, hostPlatformName, hostFrontendVersion) = saved;
+    currentHostDeviceId = std::get<0>(saved);
+    setGuardedText(hostPlatformName, std::get<1>(saved));
+    setGuardedText(hostFrontendVersion, std::get<2>(saved));
 }
 
-TEST(HostAndScanGlobals, DriversNeedTheirOperatingSystemVersion)
+// The engine and render threads read the host and scan texts while start-up
+// and capture start write them. Run under ThreadSanitizer as well.
+TEST(HostAndScanGlobals, TextsAreReadWhileTheyAreWritten)
 {
-    auto& requirements = cameraDrivers::driverMinOsVersionByName;
-    const std::int32_t saved = requirements.hostOsMajorVersion;
-    struct Case {
-        int hostVersion;
-        bool realsense, openni, dataset, tabletCamera;
-    };
-    // Before start-up stores the version (0) only the two drivers without a
-    // requirement pass.
-    for (const Case& c : {Case{0, false, false, true, true}, Case{7, false, true, true, true},
-                          Case{9, false, true, true, true}, Case{10, true, true, true, true}}) {
-        requirements.hostOsMajorVersion = c.hostVersion;
-        EXPECT_EQ(requirements.isDriverAllowed("Realsense"), c.realsense) << "host " << c.hostVersion;
-        EXPECT_EQ(requirements.isDriverAllowed("OpenNI2"), c.openni) << "host " << c.hostVersion;
-        EXPECT_EQ(requirements.isDriverAllowed("DatasetDriver"), c.dataset) << "host " << c.hostVersion;
-        EXPECT_EQ(requirements.isDriverAllowed("IntegratedTabletCam_Windows"), c.tabletCamera);
-        EXPECT_FALSE(requirements.isDriverAllowed("StructureSDK")) << "not in the table";
+    const std::string longName(200, 'x'); // beyond the short-string buffer
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (GuardedText* text : {&hostPlatformName, &currentSensorSerial, &usedCalibrationFile}) {
+        readers.emplace_back([&, text] {
+            while (!stop.load()) {
+                const std::string seen = guardedText(*text);
+                if (seen != "short" && seen != longName && seen != "Unspecified" && seen != "0")
+                    ++torn;
+            }
+        });
     }
-    requirements.hostOsMajorVersion = saved;
+    for (int round = 0; round < 2000; ++round) {
+        const std::string& value = round % 2 == 0 ? longName : std::string("short");
+        setGuardedText(currentSensorSerial, value);
+        setGuardedText(usedCalibrationFile, value);
+        if (round % 200 == 0)
+            logHostSystemData(5, value, "Orbex Version 1.0.0 (abc)");
+    }
+    stop = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(torn.load(), 0);
+    setGuardedText(hostPlatformName, "Unspecified");
+    setGuardedText(hostFrontendVersion, "Unknown Frontend v0.0.0");
+    setGuardedText(currentSensorSerial, "0");
+    setGuardedText(usedCalibrationFile, "0");
 }
 
 TEST(EngineDefaults, PrimitiveDetectionDrawsFollowSeed1337)

@@ -93,6 +93,10 @@ void GSGlobals::shutdown()
         currentSensorProperties.reset();
         mSelection = CameraSelection{};
     }
+    {
+        std::lock_guard<std::mutex> hold(mPreparedMutex);
+        mPreparedLinearParts.clear();
+    }
     handShaderProgramsToRegistry();
 }
 
@@ -135,30 +139,48 @@ GSGlobals::CameraSelection GSGlobals::buildCameraSelection(HVCalibration& calibr
     if (!helper || !helper->camera)
         GS_RAISE_INTERNAL_ERROR("The calibration has no camera for the selected component", 444);
 
-    CameraSelection selection;
-    if (helper->camera->modelType() == kLinearModel) {
-        auto linearHelper = std::dynamic_pointer_cast<LinearCameraHelper>(helper);
-        auto linearCamera = std::dynamic_pointer_cast<LinearCamera>(helper->camera);
-        if (!linearHelper || !linearCamera)
-            GS_RAISE_INTERNAL_ERROR("A linear camera needs a linear camera helper", 453);
-        linearHelper->setFirstCachedLevel(0);
-        selection = {helper->camera, linearCamera, helper, linearHelper};
-    } else {
-        // Code that needs a distortion-free camera gets a linear one fitted to
-        // the sensor's camera.
-        auto linearCamera = std::make_shared<LinearCamera>(CVD::ImageRef(640, 480),
-                                                           std::vector<float>{500.0f, 500.0f, 250.0f, 250.0f});
-        helper->camera->makeLinearApproximation(*linearCamera);
-        auto linearHelper = std::make_shared<LinearCameraHelper>(linearCamera);
-        selection = {helper->camera, linearCamera, helper, linearHelper};
-    }
+    const bool linearModel = helper->camera->modelType() == kLinearModel;
+    if (linearModel && (!std::dynamic_pointer_cast<LinearCameraHelper>(helper) ||
+                        !std::dynamic_pointer_cast<LinearCamera>(helper->camera)))
+        GS_RAISE_INTERNAL_ERROR("A linear camera needs a linear camera helper", 453);
+    const LinearParts linear = linearPartsFor(helper);
+    CameraSelection selection{helper->camera, linear.camera, 
+                              linearModel ? std::shared_ptr<BasicCameraHelper>(linear.helper) : helper, linear.helper};
 
-    // A close-range PrimeSense unit is recognised by its calibration: its
+    // A close-range unit is recognised by its calibration: its
     // old-style depth corrections stop short of the long-range distances.
     if (properties && properties->vendorId() == kShortRangeVendorId && !calibration.oldStyleCorrections.empty() &&
         calibration.maxReferenceDepth() < kShortRangeDepthLimit)
         properties = std::make_shared<CarmineShortRangeProperties>();
     return selection;
+}
+
+GSGlobals::LinearParts GSGlobals::linearPartsFor(const std::shared_ptr<BasicCameraHelper>& source) const
+{
+    std::lock_guard<std::mutex> hold(mPreparedMutex);
+    std::erase_if(mPreparedLinearParts, [](const PreparedLinearParts& entry) { return entry.source.expired(); });
+    for (const PreparedLinearParts& entry : mPreparedLinearParts)
+        if (entry.source.lock() == source && entry.sourceCamera == source->camera)
+            return entry.parts;
+
+    LinearParts parts;
+    if (source->camera->modelType() == kLinearModel) {
+        // The calibration's helper stays as it is; the selection gets a helper
+        // of its own with every level map from level 0 built before anyone
+        // can see it.
+        parts.camera = std::dynamic_pointer_cast<LinearCamera>(source->camera);
+        parts.helper = std::make_shared<LinearCameraHelper>(source->camera);
+        parts.helper->setFirstCachedLevel(0);
+    } else {
+        // Code that needs a distortion-free camera gets a linear one fitted to
+        // the sensor's camera.
+        parts.camera = std::make_shared<LinearCamera>(CVD::ImageRef(640, 480),
+                                                      std::vector<float>{500.0f, 500.0f, 250.0f, 250.0f});
+        source->camera->makeLinearApproximation(*parts.camera);
+        parts.helper = std::make_shared<LinearCameraHelper>(parts.camera);
+    }
+    mPreparedLinearParts.push_back({source, source->camera, parts});
+    return parts;
 }
 
 void GSGlobals::commitSelection(CameraSelection selection, std::shared_ptr<const SensorProperties> properties)

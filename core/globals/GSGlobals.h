@@ -27,6 +27,13 @@ class ThreadPool;
 // set, so a missing sensor surfaces at its first use. A sensor selection is
 // built completely before it replaces the previous one, under a lock that the
 // camera getters share: readers never see half of two selections.
+//
+// A published camera helper is never changed: the calibration's own helper
+// may be in use by readers that took it through the reference getters, so
+// the level maps a selection needs are built on a helper of the selection's
+// own. Those helpers are kept per calibration helper and reused when the same
+// calibration is selected again, so that re-selecting frees nothing that a
+// reader may still be holding by reference.
 class GSGlobals {
 public:
     static constexpr int kFeatureCount = 4;
@@ -140,10 +147,24 @@ private:
     CameraSelection checkedSelection(int reportLine) const;
     std::shared_ptr<const SensorProperties> checkedProperties(int reportLine) const;
     void handShaderProgramsToRegistry();
+    // The linear camera and prepared linear helper made for a calibration
+    // helper; built on first selection, reused after.
+    struct LinearParts {
+        std::shared_ptr<LinearCamera> camera;
+        std::shared_ptr<LinearCameraHelper> helper;
+    };
+    LinearParts linearPartsFor(const std::shared_ptr<BasicCameraHelper>& source) const;
 
     bool mInitialised = false;
     CameraSelection mSelection;
     mutable std::mutex mSelectionMutex; // guards mSelection and currentSensorProperties
+    struct PreparedLinearParts {
+        std::weak_ptr<BasicCameraHelper> source;
+        std::shared_ptr<BasicCamera> sourceCamera; // the camera the parts were made for
+        LinearParts parts;
+    };
+    mutable std::vector<PreparedLinearParts> mPreparedLinearParts;
+    mutable std::mutex mPreparedMutex; // guards mPreparedLinearParts
     std::vector<ThreadPool*> mThreadPools;
     std::vector<ThreadAllocatorEntry> mThreadBufferAllocators;
     float mGravity[3] = {0.0f, 0.0f, 0.0f};

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -217,4 +220,61 @@ TEST(JobQueue, DestroyedOnAForeignThreadLogsTheMisuseAndStillStops)
     EXPECT_TRUE(capture.contains("Line: 47"));
     EXPECT_EQ(pool.workerCount(), 1u);
     EXPECT_NE(pool.acquireThread(true, false, false), nullptr) << "the queue's worker was given back";
+}
+
+namespace {
+
+// Makes every thread started while it lives fail to start: new threads ask
+// for a stack larger than any machine can map.
+class ThreadCreationFails {
+public:
+    ThreadCreationFails()
+    {
+        pthread_getattr_default_np(&saved_);
+        pthread_attr_t impossible;
+        pthread_getattr_default_np(&impossible);
+        pthread_attr_setstacksize(&impossible, std::size_t{1} << 46);
+        pthread_setattr_default_np(&impossible);
+        pthread_attr_destroy(&impossible);
+    }
+    ~ThreadCreationFails()
+    {
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+    }
+
+private:
+    pthread_attr_t saved_;
+};
+
+} // namespace
+
+// A start that fails part way (here the pool cannot create the second worker)
+// stops and joins the workers it already started before the error leaves:
+// none is left running the loop of a queue that no longer exists.
+TEST(JobQueue, AStartThatFailsPartWayStopsTheWorkersItStarted)
+{
+    ThreadPool pool(2);
+    std::atomic<int> runs = 0;
+    ASSERT_TRUE(pool.run(newPooledItem<CountingItem>(pool.objectPoolSet(), runs), true, false, false, false, 0));
+    pool.waitForGroup(-1, 0);
+    ASSERT_EQ(pool.workerCount(), 1u); // idle, ready for the queue's first worker
+
+    {
+        ThreadCreationFails noNewThreads;
+        EXPECT_THROW(JobQueue(&pool, 2, false, false, 10), std::system_error);
+    }
+    // The stopped worker turns idle right after it signalled its end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        pool.stopIdleThreads();
+    } while (pool.workerCount() != 0 && std::chrono::steady_clock::now() < deadline);
+    ASSERT_EQ(pool.workerCount(), 0u) << "a queue worker still runs after the failed start";
+
+    // The pool serves a new queue as before.
+    JobQueue queue(&pool, 2, false, false, 10);
+    CountingItem job(runs);
+    ASSERT_TRUE(queue.push(&job));
+    queue.waitUntilIdle();
+    EXPECT_EQ(runs.load(), 2);
 }

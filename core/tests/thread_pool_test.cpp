@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -240,6 +242,35 @@ TEST(ThreadPool, NestedPoolNeedThatNoWorkerCanMeetRaisesTheLimit)
     EXPECT_NE(handed, &pool);
     EXPECT_EQ(handed->ownerThread(), runner);
     EXPECT_EQ(handed->currentThreadLimit(), 16);
+}
+
+// Each need that no worker can meet raises the 8-bit limit by one: it stops at
+// 255 instead of wrapping to 0, which would keep the pool from ever starting
+// a worker again. Every round leaves all workers busy and without a nested
+// pool, so that the next nested-pool request must raise the limit again.
+TEST(ThreadPool, RaisingTheLimitSaturatesAt255)
+{
+    std::atomic<int> runs = 0;
+    Gate gate;
+    ThreadPool pool(1);
+    occupyWorkers(pool, gate, runs, 1);
+    std::vector<std::unique_ptr<OneTimeBarrier>> barriers;
+    for (int limit = 2; limit <= 256; ++limit) {
+        ASSERT_NE(pool.acquireThread(false, true, false), nullptr);
+        ASSERT_EQ(pool.currentThreadLimit(), std::min(limit, 255));
+        pool.stopIdleThreads(); // drops the new worker with its nested pool
+        if (limit == 256)
+            break;
+        barriers.push_back(std::make_unique<OneTimeBarrier>());
+        ObjectPoolSet& items = pool.objectPoolSet();
+        ASSERT_TRUE(pool.runWithBarrier(newPooledItem<GatedItem>(items, gate, runs), barriers.back().get(), &items,
+                                        false, false, true, true, false, false));
+    }
+    gate.open();
+    for (const auto& barrier : barriers)
+        EXPECT_EQ(barrier->waitInBarrier(-1), 0);
+    pool.waitForGroup(-1, 0);
+    EXPECT_EQ(runs.load(), 255);
 }
 
 TEST(ThreadPool, ItemsCanRunNestedWorkOnTheirWorkersPool)

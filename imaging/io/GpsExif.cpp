@@ -5,13 +5,19 @@
 #include <libexif/exif-mem.h>
 #include <libexif/exif-utils.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Tlog.h"
 
@@ -239,20 +245,70 @@ bool keptJpegParts(const unsigned char* bytes, std::size_t size, std::vector<Byt
     return true;
 }
 
+// A piece of the file to write: bytes that stay valid until the write ends.
+struct Piece {
+    const unsigned char* data;
+    std::size_t size;
+};
+
+bool writeAll(int fd, const Piece& piece)
+{
+    std::size_t done = 0;
+    while (done < piece.size) {
+        const ssize_t written = ::write(fd, piece.data + done, piece.size - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Writes the pieces to a new file in the target's folder and renames it over
+// the target only once every byte reached the disk: a failure (a full disk,
+// a write error) leaves an existing file as it was. Refuses a target that
+// exists but is no regular file, which a rename would replace.
+bool replaceFileContents(const std::string& path, const std::vector<Piece>& pieces)
+{
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        Tlog::line().markError() << path << " is no regular file; the photograph was not written" << std::endl;
+        return false;
+    }
+    static std::atomic<unsigned> serial{0};
+    const std::string temporary =
+        path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        Tlog::line().markError() << "Could not open " << path << " for writing the photograph: " << std::strerror(errno)
+                                 << std::endl;
+        return false;
+    }
+    bool written = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
+    for (const Piece& piece : pieces)
+        written = written && writeAll(fd, piece);
+    written = written && ::fsync(fd) == 0;
+    const int writeError = errno;
+    written = (::close(fd) == 0) && written;
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = written ? errno : writeError;
+        ::unlink(temporary.c_str());
+        Tlog::line().markError() << "Could not write the photograph " << path << ": " << std::strerror(error)
+                                 << std::endl;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool saveJpegWithGpsExif(const std::string& path, const GnssData& fix, const JPEGBlob& jpeg)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
-        Tlog::line().markError() << "Could not open " << path << " for writing the photograph" << std::endl;
-        return false;
-    }
-    if (!fix.hasFix()) {
-        out.write(reinterpret_cast<const char*>(jpeg.data()), jpeg.size());
-        out.close();
-        return true;
-    }
+    // Everything is checked and built before the file is touched.
+    if (!fix.hasFix())
+        return replaceFileContents(path, {{jpeg.data(), jpeg.size()}});
 
     std::vector<ByteRange> kept;
     if (!keptJpegParts(jpeg.data(), jpeg.size(), kept)) {
@@ -287,11 +343,8 @@ bool saveJpegWithGpsExif(const std::string& path, const GnssData& fix, const JPE
     const std::size_t segmentLength = exif.blockSize() + 2;
     const unsigned char head[6] = {0xFF, 0xD8, 0xFF, 0xE1, static_cast<unsigned char>(segmentLength >> 8),
                                    static_cast<unsigned char>(segmentLength & 0xFF)};
-    out.write(reinterpret_cast<const char*>(head), sizeof head);
-    out.write(reinterpret_cast<const char*>(exif.block()), static_cast<std::streamsize>(exif.blockSize()));
+    std::vector<Piece> pieces{{head, sizeof head}, {exif.block(), exif.blockSize()}};
     for (const ByteRange& range : kept)
-        out.write(reinterpret_cast<const char*>(jpeg.data() + range.begin),
-                  static_cast<std::streamsize>(range.end - range.begin));
-    out.flush();
-    return true;
+        pieces.push_back({jpeg.data() + range.begin, range.end - range.begin});
+    return replaceFileContents(path, pieces);
 }

@@ -10,7 +10,9 @@
 // start-of-image marker, in place of a JFIF or earlier EXIF segment there.
 //
 // True when the file was written (with or without the EXIF segment). False,
-// with an error line, when the file cannot be opened, the EXIF block cannot
-// be built or does not fit its segment, or the blob is no JPEG stream; the
-// file is then empty.
+// with an error line, when the blob is no JPEG stream, the EXIF block cannot
+// be built or does not fit its segment, the target exists but is no regular
+// file, or any write fails (a full disk included). The new file is written
+// beside the target and renamed over it at the end, so after a failure an
+// existing file is left byte for byte as it was and no new one appears.
 bool saveJpegWithGpsExif(const std::string& path, const GnssData& fix, const JPEGBlob& jpeg);

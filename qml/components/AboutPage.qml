@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import "../styles"
+import "ExternalLinks.js" as ExternalLinks
 
 SettingsSubPane {
     id: pane
@@ -69,11 +70,11 @@ SettingsSubPane {
 
     function act(action) {
         if (action === "updates") {
-            Qt.openUrlExternally(mainData.globalSettings.updateCheckPageAddress);
+            ExternalLinks.open(mainData.globalSettings.updateCheckPageAddress);
         } else if (action === "eula") {
             // Read only now: loading the licence text takes noticeable time.
             eulaText.title = qsTr("End User License Agreement");
-            eulaText.fileSource = branding.eulaSource();
+            eulaText.fileSource = mainData.localizedEulaSource(branding.eulaSource());
             eulaText.resetFlick();
             eulaText.fadeIn.start();
         } else if (action === "licenses") {
@@ -81,7 +82,7 @@ SettingsSubPane {
             licenseSummary.fadeIn.start();
             return;
         } else if (action === "privacy") {
-            Qt.openUrlExternally(makerPages.privacyPolicy);
+            ExternalLinks.open(makerPages.privacyPolicy);
         }
         recordClick("About", action === "updates" ? "Check for Updates" : action === "eula" ? "EULA" : "Privacy Policy");
     }

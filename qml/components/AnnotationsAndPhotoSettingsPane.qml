@@ -7,23 +7,14 @@ SettingsSubPane {
     headerFontSize: styles.fontSizeLarge
     contentSpacing: 2 * styles.iconSpacing
 
-    readonly property bool tabletCameraAvailable: mainData.camConnections !== null
-                                                  && mainData.camConnections.numAvailableTabletCams > 0
-
     StyledText {
         text: qsTr("During Mapping:")
         font.bold: true
         font.pixelSize: styles.fontSizeSmall * 1.1
     }
-    // Only with a tablet camera is there a choice of photo source.
-    SettingCheckBox {
+    PhotoSourceCheckBox {
         objectName: "photoSourceCheckBox"
-        caption: qsTr("Use 3D sensor's RGB camera\nas source for hi-res photos")
         textSize: styles.fontSizeSmall
-        settingName: "useTabletCamAsPhotoSourceIfPossible"
-        inverted: true
-        enabled: pane.tabletCameraAvailable
-        checked: enabled && !settingValue
     }
     WhiteLine {}
     StyledText {

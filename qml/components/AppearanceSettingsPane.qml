@@ -35,7 +35,7 @@ SettingsSubPane {
     SettingCheckBox { caption: qsTr("Invert mouse wheel zoom"); settingName: "invertMouseWheelZoom" }
     SettingCheckBox { caption: qsTr("Right mouse panning"); settingName: "rightMousePanning" }
     SettingCheckBox { caption: qsTr("Enable native file dialog"); settingName: "isUsingNativeFileDialog" }
-    SettingCheckBox { caption: qsTr("Show FPS"); settingName: "showFPSDisplay" }
+    SettingCheckBox { objectName: "showFpsCheckBox"; caption: qsTr("Show FPS"); settingName: "showFPSDisplay" }
     SettingCheckBox { caption: qsTr("Watermark Screenshots"); settingName: "watermarkScreenshots" }
     SettingCheckBox { caption: qsTr("Screenshots have transparent background"); settingName: "transparentScreenshots" }
     SettingCheckBox { caption: qsTr("Store high-res sensor frames (increases RAM consumption)."); settingName: "enableExportHighResSensorFrames" }

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtGraphicalEffects 1.0
 import "../styles"
+import "ExternalLinks.js" as ExternalLinks
 
 // A message strip along the bottom of its parent that fades out by itself
 // after `autoHideTimeMS` unless its "AutoHide" box is unchecked.
@@ -118,7 +119,7 @@ Rectangle {
         font.pixelSize: root.textSize
         horizontalAlignment: root.textAlignment
         wrapMode: Text.WordWrap
-        onLinkActivated: Qt.openUrlExternally(link)
+        onLinkActivated: ExternalLinks.open(link)
     }
 
     Rectangle {

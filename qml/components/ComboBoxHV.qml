@@ -105,6 +105,27 @@ Item {
 
     ScaleInvariantStyleSizes { id: sizes }
 
+    // The open list closes with Escape; the box keeps the focus, and the
+    // arrow keys step through the enabled entries.
+    OverlayKeys {
+        target: dropdown
+        takesFocus: false
+        onEscapePressed: root.dismissDropdown()
+    }
+    Keys.onUpPressed: root.step(-1)
+    Keys.onDownPressed: root.step(1)
+
+    function step(direction) {
+        if (!root.isEnabled)
+            return;
+        for (var index = selectedIndex + direction; index >= 0 && index < getModelLength(); index += direction) {
+            if (entryEnabled(index)) {
+                select(index);
+                return;
+            }
+        }
+    }
+
     StyledButton {
         id: comboButton
         anchors.fill: parent

@@ -18,6 +18,13 @@ FadingItem {
         textView.resetFlick();
     }
 
+    // Escape and Enter both do what "Okay" does.
+    OverlayKeys {
+        target: root
+        onEscapePressed: root.visible = false
+        onAcceptPressed: root.visible = false
+    }
+
     InteractionBlockingOverlay {
         anchors.fill: parent
         color: styles.translucentBlack

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import "../styles"
+import "../styles/FocusKeys.js" as FocusKeys
 
 // A clickable row: a square box, then the word-wrapped caption.
 Item {
@@ -15,6 +16,20 @@ Item {
     property real maximumTextWidth: parent ? parent.width - box.width - boxToTextMargin - 2 : 400
 
     signal userHasToggled(bool isChecked)
+
+    function toggle() {
+        root.checked = !root.checked;
+        root.userHasToggled(root.checked);
+    }
+
+    // Keyboard: reached with Tab, toggled with Space or Enter.
+    activeFocusOnTab: enabled
+    Keys.onSpacePressed: { root.toggle(); event.accepted = true; }
+    Keys.onReturnPressed: { root.toggle(); event.accepted = true; }
+    Keys.onEnterPressed: { root.toggle(); event.accepted = true; }
+    Keys.onTabPressed: event.accepted = FocusKeys.tab(root, true)
+    Keys.onBacktabPressed: event.accepted = FocusKeys.tab(root, false)
+    FocusFrame {}
 
     width: box.width + boxToTextMargin + captionText.width + 2
     height: Math.max(captionText.height, box.height)
@@ -50,9 +65,6 @@ Item {
     }
     MouseArea {
         anchors.fill: parent
-        onClicked: {
-            root.checked = !root.checked;
-            root.userHasToggled(root.checked);
-        }
+        onClicked: root.toggle()
     }
 }

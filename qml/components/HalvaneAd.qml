@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import "../styles"
+import "ExternalLinks.js" as ExternalLinks
 
 // The "made by" card of the gallery.
 Rectangle {
@@ -79,7 +80,7 @@ Rectangle {
         onClicked: {
             if (typeof ga !== "undefined")
                 ga.click("HalvaneAd", "HalvaneAd");
-            Qt.openUrlExternally(root.makerSiteAddress);
+            ExternalLinks.open(root.makerSiteAddress);
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.9
 import "../styles"
+import "ExternalLinks.js" as ExternalLinks
 
 SettingsSubPane {
     id: pane
@@ -8,12 +9,13 @@ SettingsSubPane {
     MakerPages { id: makerPages }
 
     SettingsButton {
+        objectName: "onlineHelpButton"
         text: qsTr("Online Help")
         iconSource: "qrc:/images/help.png"
         iconScale: 0.59
         onClicked: {
             pane.recordClick("Settings", text);
-            Qt.openUrlExternally(makerPages.onlineHelp);
+            ExternalLinks.open(makerPages.onlineHelp);
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtGraphicalEffects 1.0
 import "../styles"
+import "ExternalLinks.js" as ExternalLinks
 
 // A guidance box with a "Don't show again" option. The "Hide" strip destroys
 // the box, so `noMoreShow` has to be read in the closedManually() handler.
@@ -42,7 +43,7 @@ Rectangle {
             color: "white"
             font.pixelSize: styles.fontSizeMedium * 0.9
             wrapMode: Text.WordWrap
-            onLinkActivated: Qt.openUrlExternally(link)
+            onLinkActivated: ExternalLinks.open(link)
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: parent.hoveredLink !== "" ? Qt.NoButton : Qt.LeftButton

@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.2 as QQC
 import "../styles"
 
 // The open-source components with their licences; a click opens the notice
@@ -7,7 +8,34 @@ Rectangle {
     id: root
 
     readonly property var model: licenseModel.object
+    readonly property alias listView: list
+    readonly property bool loading: detailsTimer.running
     signal moreDetails(string details)
+
+    // Long notices take a moment to read: the busy indicator gets a frame to
+    // appear before the texts are read.
+    function requestDetails(index, additional) {
+        if (detailsTimer.running)
+            return;
+        detailsTimer.row = index;
+        detailsTimer.additional = additional;
+        detailsTimer.start();
+    }
+
+    Timer {
+        id: detailsTimer
+        property int row: -1
+        property bool additional: false
+        interval: 30
+        onTriggered: root.moreDetails(additional ? root.model.getAdditionalInfoForLicense(row)
+                                                 : root.model.getDetailsForLicense(row))
+    }
+    QQC.BusyIndicator {
+        anchors.centerIn: parent
+        z: 1
+        running: root.loading
+        visible: running
+    }
 
     color: "black"
 
@@ -44,14 +72,18 @@ Rectangle {
         clip: true
         spacing: 20
         model: root.model
+        // The list is longer than the page: its scroll bar shows that.
+        QQC.ScrollBar.vertical: StyledScrollBar { id: listBar; control: list }
         delegate: Column {
-            width: list.width
+            width: list.width - (listBar.visible ? listBar.width + styles.iconSpacing / 2 : 0)
             ClickableText {
+                objectName: "licenseName"
                 text: name
+                onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
                 onClicked: {
                     if (typeof ga !== "undefined")
                         ga.click("OS_License_Clicked", name);
-                    root.moreDetails(root.model.getDetailsForLicense(index));
+                    root.requestDetails(index, false);
                 }
             }
             StyledText {
@@ -66,10 +98,11 @@ Rectangle {
                 visible: have_additional_info
                 font.pixelSize: styles.fontSizeSmall
                 text: qsTr("Additional Information")
+                onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
                 onClicked: {
                     if (typeof ga !== "undefined")
                         ga.click("OS_License_Additional_Info_Clicked", "--");
-                    root.moreDetails(root.model.getAdditionalInfoForLicense(index));
+                    root.requestDetails(index, true);
                 }
             }
         }

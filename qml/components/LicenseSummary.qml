@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.2 as QQC
 import "../styles"
 
 // The open-source notices page of the About pane.
@@ -7,6 +8,13 @@ FadingItem {
 
     anchors.fill: parent
     visible: false
+
+    // Escape and Enter both do what "Okay" does.
+    OverlayKeys {
+        target: root
+        onEscapePressed: root.visible = false
+        onAcceptPressed: root.visible = false
+    }
 
     InteractionBlockingOverlay {
         anchors.fill: parent
@@ -36,11 +44,7 @@ FadingItem {
             anchors.right: parent.right
             anchors.margins: 20
             height: root.height * 0.8 - title.height - 40
-            onMoreDetails: {
-                detailsPage.resetFlick();
-                detailsPage.stringSource = details;
-                detailsPage.visible = true;
-            }
+            onMoreDetails: root.showDetails(details)
         }
         StyledButton {
             anchors.top: list.bottom
@@ -49,6 +53,15 @@ FadingItem {
             text: qsTr("Okay")
             onClicked: root.visible = false
         }
+    }
+
+    readonly property alias list: list
+    readonly property alias detailsPage: detailsPage
+
+    function showDetails(details) {
+        detailsPage.resetFlick();
+        detailsPage.stringSource = details;
+        detailsPage.visible = true;
     }
 
     FullPageText {

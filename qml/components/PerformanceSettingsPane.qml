@@ -11,12 +11,7 @@ SettingsSubPane {
         text: qsTr("The following options may improve speed during scanning by lowering processor usage, especially on less powerful hardware.")
         font.pixelSize: styles.fontSizeSmall * 1.05
     }
-    SettingCheckBox {
-        objectName: "photoSourceCheckBox"
-        caption: qsTr("Use 3D sensor's RGB camera\nas source for hi-res photos")
-        settingName: "useTabletCamAsPhotoSourceIfPossible"
-        inverted: true
-    }
+    PhotoSourceCheckBox { objectName: "photoSourceCheckBox" }
     SettingCheckBox { caption: qsTr("Skip 6-dof pose prediction step"); settingName: "do6DofPosePrediction"; inverted: true }
     SettingCheckBox { caption: qsTr("AprilTag detection at low resolution"); settingName: "highResAprilTagDetectionInMapping"; inverted: true }
     SettingCheckBox { caption: qsTr("Use frame grabbing thread\nto precompute helper data"); settingName: "computePyramidsDuringFrameGrab" }

@@ -78,6 +78,9 @@ Item {
         parent: QQC.Overlay.overlay
         modal: true
         dim: true
+        // Holds the keyboard while open: Escape closes it (where a click
+        // outside may), Enter presses the positive button.
+        focus: true
         closePolicy: root.dismissOutside ? (QQC.Popup.CloseOnEscape | QQC.Popup.CloseOnPressOutside)
                                          : QQC.Popup.NoAutoClose
         Material.theme: Material.Dark
@@ -112,6 +115,9 @@ Item {
 
         contentItem: Column {
             id: body
+            focus: true
+            Keys.onReturnPressed: root.clickPosButton()
+            Keys.onEnterPressed: root.clickPosButton()
             spacing: styles.iconSpacing
             Text {
                 id: bodyText

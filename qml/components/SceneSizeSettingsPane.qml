@@ -7,12 +7,12 @@ SettingsSubPane {
 
     readonly property bool overrideOn: mainData.globalSettings.userSceneSizeLimit > 0
     // The host's key-frame limit as millions of points of 640 x 480 frames
-    // of which 82 % carry depth.
+    // of which 82 % carry depth; 0 while the host has not told its limit.
     property int automaticLimitMillions: 0
 
     Component.onCompleted: {
         var frames = mainData.systemInfo !== null ? mainData.systemInfo.hostDeviceLimitNumFrames() : 0;
-        automaticLimitMillions = Math.floor(frames * 640 * 480 * 0.82 / 1000000);
+        automaticLimitMillions = frames > 0 ? Math.floor(frames * 640 * 480 * 0.82 / 1000000) : 0;
     }
 
     StyledText {
@@ -22,7 +22,9 @@ SettingsSubPane {
         font.pixelSize: styles.fontSizeSmall
         text: qsTr("Scene Size Limit:\n")
               + (pane.overrideOn ? qsTr("Up to %1 m points").arg(mainData.globalSettings.userSceneSizeLimit)
-                                 : qsTr("Auto (up to %1 m points)").arg(pane.automaticLimitMillions))
+                                 : pane.automaticLimitMillions > 0
+                                   ? qsTr("Auto (up to %1 m points)").arg(pane.automaticLimitMillions)
+                                   : qsTr("Auto (limit not determined yet)"))
     }
     HVCheckBox {
         objectName: "overrideCheckBox"

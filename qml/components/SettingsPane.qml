@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtGraphicalEffects 1.0
 import "../styles"
+import "ExternalLinks.js" as ExternalLinks
 
 // The settings side pane, loaded by the main dialog handler.
 Item {
@@ -38,6 +39,11 @@ Item {
             mainData.safetyDummyButton.forceActiveFocus();
             mainData.dialogHandler.unloadHiddenDialog(root);
         }
+    }
+
+    OverlayKeys {
+        target: root
+        onEscapePressed: root.closePane()
     }
 
     // A click anywhere outside the side pane closes it.
@@ -97,10 +103,11 @@ Item {
         }
         WhiteLine {}
         SettingsButton {
+            objectName: "feedbackButton"
             text: qsTr("Feedback")
             iconSource: "qrc:/images/annotation.png"
             iconScale: 0.59
-            onClicked: { root.recordClick(text); Qt.openUrlExternally(makerPages.feedback); }
+            onClicked: { root.recordClick(text); ExternalLinks.open(makerPages.feedback); }
         }
         SettingsButton {
             text: qsTr("Help")

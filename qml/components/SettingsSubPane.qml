@@ -53,6 +53,11 @@ Item {
         }
     }
 
+    OverlayKeys {
+        target: root
+        onEscapePressed: root.closePane()
+    }
+
     SidePane {
         id: sidePane
         onBackClicked: root.closePane()

@@ -77,9 +77,10 @@ Rectangle {
 
         Column {
             id: column
-            width: flick.width
+            // Kept clear of the scroll bar, which lies over the right edge.
+            width: flick.width - (paneBar.visible ? paneBar.width + styles.iconSpacing / 2 : 0)
             spacing: root.contentSpacing
         }
-        QQC.ScrollBar.vertical: StyledScrollBar { control: flick; color: styles.buttonColor }
+        QQC.ScrollBar.vertical: StyledScrollBar { id: paneBar; control: flick; color: styles.buttonColor }
     }
 }

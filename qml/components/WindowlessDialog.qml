@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Controls 2.2 as QQC
 import QtGraphicalEffects 1.0
 import "../styles"
+import "ExternalLinks.js" as ExternalLinks
 
 // A dialog drawn with plain items inside the main window (windows of their
 // own do not cooperate with the OpenGL views). Items declared inside it go
@@ -133,6 +134,22 @@ Item {
         }
     }
 
+    // Escape dismisses as a click outside does (where that is allowed and the
+    // dialog is not marked as closable only by its buttons); Enter presses
+    // the positive button.
+    OverlayKeys {
+        target: root
+        onEscapePressed: {
+            if (!root.dismissOutside || root.notClosableThruBackButton)
+                return;
+            if (root.dismissOutsideIsNegButton)
+                root.pressNegative();
+            else
+                root.close();
+        }
+        onAcceptPressed: root.clickPosButton()
+    }
+
     TextMetrics {
         id: contentMetrics
         font.pixelSize: styles.fontSizeSmall
@@ -221,7 +238,7 @@ Item {
                 text: root.contentText
                 wrapMode: Text.WordWrap
                 font.pixelSize: styles.fontSizeSmall
-                onLinkActivated: Qt.openUrlExternally(link)
+                onLinkActivated: ExternalLinks.open(link)
             }
             Item { width: 1; height: root.spacing }
             Column {

@@ -78,12 +78,6 @@ Anmerkungen</translation>
         <translation>Während der Aufnahme:</translation>
     </message>
     <message>
-        <source>Use 3D sensor&apos;s RGB camera
-as source for hi-res photos</source>
-        <translation>RGB-Kamera des 3D-Sensors
-für hochauflösende Fotos verwenden</translation>
-    </message>
-    <message>
         <source>After Mapping:</source>
         <translation>Nach der Aufnahme:</translation>
     </message>
@@ -172,6 +166,17 @@ für hochauflösende Fotos verwenden</translation>
     <message>
         <source>AutoHide</source>
         <translation>Automatisch ausblenden</translation>
+    </message>
+</context>
+<context>
+    <name>BrandingProvider</name>
+    <message>
+        <source>HV Files</source>
+        <translation>HV-Dateien</translation>
+    </message>
+    <message>
+        <source>HVX Files</source>
+        <translation>HVX-Dateien</translation>
     </message>
 </context>
 <context>
@@ -422,6 +427,45 @@ Möchten Sie das jetzt tun?</translation>
     </message>
 </context>
 <context>
+    <name>LanguageOptions</name>
+    <message>
+        <source>English</source>
+        <translation>Englisch</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>Mandarin</source>
+        <translation>Mandarin</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>Japanisch</translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation>Italienisch</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Spanisch</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Französisch</translation>
+    </message>
+</context>
+<context>
+    <name>LicenceAgreement</name>
+    <message>
+        <source>en_US</source>
+        <extracomment>Code of the licence agreement file of this translation (eula_&lt;code&gt;.html); en_US where there is none.</extracomment>
+        <translation>de_DE</translation>
+    </message>
+</context>
+<context>
     <name>LicenseList</name>
     <message>
         <source>%1™ uses the following third party components. Follow the links to see detailed license information:</source>
@@ -469,6 +513,42 @@ Möchten Sie das jetzt tun?</translation>
         <source>Please check your internet connection.</source>
         <translation>Bitte prüfen Sie Ihre Internetverbindung.</translation>
     </message>
+    <message>
+        <source>%1 was asked to open
+%2
+Opening scan files is not available in this build yet.</source>
+        <translation>%1 sollte diese Datei öffnen:
+%2
+Das Öffnen von Scan-Dateien ist in dieser Version noch nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>%1 was asked to open
+%2
+Please open it from the gallery once the current work is done.</source>
+        <translation>%1 sollte diese Datei öffnen:
+%2
+Bitte öffnen Sie sie aus der Galerie, sobald die laufende Arbeit beendet ist.</translation>
+    </message>
+    <message>
+        <source>Cannot open the scan yet</source>
+        <translation>Der Scan kann noch nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Okay</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Could not open the web browser</source>
+        <translation>Der Webbrowser konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>No web browser could be started. Please open this address yourself:</source>
+        <translation>Es konnte kein Webbrowser gestartet werden. Bitte öffnen Sie diese Adresse selbst:</translation>
+    </message>
+    <message>
+        <source>Copy Address</source>
+        <translation>Adresse kopieren</translation>
+    </message>
 </context>
 <context>
     <name>PerformanceSettingsPane</name>
@@ -481,12 +561,6 @@ Einstellungen</translation>
     <message>
         <source>The following options may improve speed during scanning by lowering processor usage, especially on less powerful hardware.</source>
         <translation>Die folgenden Optionen können das Scannen beschleunigen, weil sie die Prozessorlast senken, besonders auf leistungsschwächerer Hardware.</translation>
-    </message>
-    <message>
-        <source>Use 3D sensor&apos;s RGB camera
-as source for hi-res photos</source>
-        <translation>RGB-Kamera des 3D-Sensors
-für hochauflösende Fotos verwenden</translation>
     </message>
     <message>
         <source>Skip 6-dof pose prediction step</source>
@@ -509,6 +583,15 @@ Bilderfassung vorberechnen</translation>
     <message>
         <source>Pick a low resolution for best speed in the Sensor Settings.</source>
         <translation>Wählen Sie für die beste Geschwindigkeit eine niedrige Auflösung in den Sensoreinstellungen.</translation>
+    </message>
+</context>
+<context>
+    <name>PhotoSourceCheckBox</name>
+    <message>
+        <source>Use 3D sensor&apos;s RGB camera
+as source for hi-res photos</source>
+        <translation>RGB-Kamera des 3D-Sensors
+für hochauflösende Fotos verwenden</translation>
     </message>
 </context>
 <context>
@@ -582,6 +665,10 @@ Sie können diese Grenze selbst festlegen, riskieren damit aber Abstürze beim S
 
 Beachten Sie außerdem, dass Scans großer Szenen eine starke geometrische Drift enthalten können, die die globale Optimierung möglicherweise nicht beseitigen kann.
 Das Schließen von Schleifen und die Verwendung von AprilTags zur Unterstützung des Schleifenschlusses wird daher dringend empfohlen!</translation>
+    </message>
+    <message>
+        <source>Auto (limit not determined yet)</source>
+        <translation>Automatisch (Grenze noch nicht ermittelt)</translation>
     </message>
 </context>
 <context>
@@ -707,6 +794,53 @@ Anwendungen</translation>
     </message>
 </context>
 <context>
+    <name>UnitOptions</name>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
+    <message>
+        <source>millimetres</source>
+        <translation>Millimeter</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>cm</translation>
+    </message>
+    <message>
+        <source>centimetres</source>
+        <translation>Zentimeter</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>m</translation>
+    </message>
+    <message>
+        <source>metres</source>
+        <translation>Meter</translation>
+    </message>
+    <message>
+        <source>in</source>
+        <translation>in</translation>
+    </message>
+    <message>
+        <source>inches</source>
+        <translation>Zoll</translation>
+    </message>
+    <message>
+        <source>ft</source>
+        <translation>ft</translation>
+    </message>
+    <message>
+        <source>feet</source>
+        <translation>Fuß</translation>
+    </message>
+    <message>
+        <source>US survey feet</source>
+        <translation>US-Vermessungsfuß</translation>
+    </message>
+</context>
+<context>
     <name>VerticalButtonContextMenu</name>
     <message>
         <source>Title</source>
@@ -742,6 +876,33 @@ Anwendungen</translation>
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>WinProcessManagerDialog</name>
+    <message>
+        <source>Please consider closing some of the below processes before proceeding.</source>
+        <translation>Bitte schließen Sie vor dem Fortfahren einige der unten aufgeführten Prozesse.</translation>
+    </message>
+    <message>
+        <source>Running other memory-intensive applications while live scanning/optimizing from %1 can interfere with capture/optimization speed and capabilities.</source>
+        <translation>Andere speicherintensive Anwendungen können während des Scannens oder Optimierens mit %1 die Geschwindigkeit und die Möglichkeiten von Aufnahme und Optimierung beeinträchtigen.</translation>
+    </message>
+    <message>
+        <source>Do not show again</source>
+        <translation>Nicht mehr anzeigen</translation>
+    </message>
+    <message>
+        <source>Terminate</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Fortfahren</translation>
     </message>
 </context>
 </TS>

@@ -76,11 +76,6 @@ Annotations</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Use 3D sensor&apos;s RGB camera
-as source for hi-res photos</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>After Mapping:</source>
         <translation type="unfinished"></translation>
     </message>
@@ -168,6 +163,17 @@ as source for hi-res photos</source>
     <name>AutoHideTextBox</name>
     <message>
         <source>AutoHide</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BrandingProvider</name>
+    <message>
+        <source>HV Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HVX Files</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -412,6 +418,45 @@ Would you like to do this now?</source>
     </message>
 </context>
 <context>
+    <name>LanguageOptions</name>
+    <message>
+        <source>English</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mandarin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LicenceAgreement</name>
+    <message>
+        <source>en_US</source>
+        <extracomment>Code of the licence agreement file of this translation (eula_&lt;code&gt;.html); en_US where there is none.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LicenseList</name>
     <message>
         <source>%1™ uses the following third party components. Follow the links to see detailed license information:</source>
@@ -459,6 +504,38 @@ Would you like to do this now?</source>
         <source>Please check your internet connection.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 was asked to open
+%2
+Opening scan files is not available in this build yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was asked to open
+%2
+Please open it from the gallery once the current work is done.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot open the scan yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Okay</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not open the web browser</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No web browser could be started. Please open this address yourself:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy Address</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>PerformanceSettingsPane</name>
@@ -469,11 +546,6 @@ Settings</source>
     </message>
     <message>
         <source>The following options may improve speed during scanning by lowering processor usage, especially on less powerful hardware.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Use 3D sensor&apos;s RGB camera
-as source for hi-res photos</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -495,6 +567,14 @@ to precompute helper data</source>
     </message>
     <message>
         <source>Pick a low resolution for best speed in the Sensor Settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PhotoSourceCheckBox</name>
+    <message>
+        <source>Use 3D sensor&apos;s RGB camera
+as source for hi-res photos</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -562,6 +642,10 @@ You may override this limit but doing so you risk application crashes during sca
 
 Also, please be aware that scans of large scenes may contain large amounts of geometric drift, which the global optimization may not be able to optimize out.
 Thus, closing loops and using AprilTags to assist with loop closure is highly recommended!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Auto (limit not determined yet)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -687,6 +771,53 @@ Applications</source>
     </message>
 </context>
 <context>
+    <name>UnitOptions</name>
+    <message>
+        <source>mm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>millimetres</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>centimetres</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>metres</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>in</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>inches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ft</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>feet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>US survey feet</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>VerticalButtonContextMenu</name>
     <message>
         <source>Title</source>
@@ -721,6 +852,33 @@ Applications</source>
     </message>
     <message>
         <source>Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WinProcessManagerDialog</name>
+    <message>
+        <source>Please consider closing some of the below processes before proceeding.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Running other memory-intensive applications while live scanning/optimizing from %1 can interfere with capture/optimization speed and capabilities.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do not show again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Terminate</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continue</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import "../styles"
 import "../components"
+import "../components/ExternalLinks.js" as ExternalLinks
 
 // The frame of the gallery page: its menu and, until the gallery of scans is
 // part of this build, a notice in its place.
@@ -59,7 +60,7 @@ PageFrame {
             anchors.centerIn: parent
             font.pixelSize: styles.fontSizeSmall
             text: qsTr("A new version of %1 is available.").arg(branding.appName())
-            onClicked: Qt.openUrlExternally(mainData.globalSettings.updateCheckPageAddress)
+            onClicked: ExternalLinks.open(mainData.globalSettings.updateCheckPageAddress)
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import QtQuick.Controls 2.2 as QQC
 import QtQuick.Controls.Material 2.1
+import "FocusKeys.js" as FocusKeys
 
 // A button of the controls library in the dark Material theme.
 QQC.Button {
@@ -14,6 +15,14 @@ QQC.Button {
     font.family: styles.fontName
     leftPadding: 2 * styles.iconSpacing
     rightPadding: 2 * styles.iconSpacing
+
+    // Enter presses the focused button (Space does already), not the
+    // dialog's default.
+    Keys.onReturnPressed: { root.click(); event.accepted = true; }
+    Keys.onEnterPressed: { root.click(); event.accepted = true; }
+    Keys.onTabPressed: event.accepted = FocusKeys.tab(root, true)
+    Keys.onBacktabPressed: event.accepted = FocusKeys.tab(root, false)
+    FocusFrame { visible: root.visualFocus }
 
     onClicked: tlog.log1("> Button \"" + text + "\" clicked.")
 

@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import "FocusKeys.js" as FocusKeys
 
 // A full-width row button of the side panes: icon, then label.
 Rectangle {
@@ -15,9 +16,22 @@ Rectangle {
 
     signal clicked(var mouse)
 
+    // Keyboard: reached with Tab, pressed with Space or Enter.
+    activeFocusOnTab: enabled && active
+    Keys.onSpacePressed: { root.click(); event.accepted = true; }
+    Keys.onReturnPressed: { root.click(); event.accepted = true; }
+    Keys.onEnterPressed: { root.click(); event.accepted = true; }
+    Keys.onTabPressed: event.accepted = FocusKeys.tab(root, true)
+    Keys.onBacktabPressed: event.accepted = FocusKeys.tab(root, false)
+    FocusFrame {}
+
     width: parent ? parent.width : 100
     height: styles.iconSizeMedium
-    color: mouseArea.containsMouse ? "#40FFFFFF" : "#00000000"
+    // Hover shows only once the pointer moved over the button: a pane that
+    // opens under a resting pointer (after a click on the row at the same
+    // place) would otherwise show one of its rows as if chosen.
+    property bool pointerMoved: false
+    color: mouseArea.containsMouse && pointerMoved ? "#40FFFFFF" : "#00000000"
     opacity: active ? 1.0 : 0.5
 
     function handleClick(mouse) {
@@ -65,6 +79,8 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         enabled: root.enabled && root.active
+        onPositionChanged: root.pointerMoved = true
+        onExited: root.pointerMoved = false
         onClicked: root.handleClick(mouse)
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import "FocusKeys.js" as FocusKeys
 
 // A flat rectangular button. Extra items declared inside it are placed beside
 // the label.
@@ -25,6 +26,15 @@ Rectangle {
     readonly property int recommendedHeight: Math.max(styles.normalButtonHeight, content.implicitHeight + 2 * margin)
 
     signal clicked(var mouse)
+
+    // Keyboard: reached with Tab, pressed with Space or Enter.
+    activeFocusOnTab: enabled && active
+    Keys.onSpacePressed: { root.click(); event.accepted = true; }
+    Keys.onReturnPressed: { root.click(); event.accepted = true; }
+    Keys.onEnterPressed: { root.click(); event.accepted = true; }
+    Keys.onTabPressed: event.accepted = FocusKeys.tab(root, true)
+    Keys.onBacktabPressed: event.accepted = FocusKeys.tab(root, false)
+    FocusFrame {}
 
     implicitWidth: recommendedWidth
     implicitHeight: recommendedHeight

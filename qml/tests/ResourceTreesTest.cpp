@@ -169,6 +169,9 @@ TEST(ResourceTrees, NoticeListNamesAFolderOfTextsPerComponent)
         EXPECT_FALSE(texts.isEmpty()) << folder.toStdString();
         for (const QString& text : texts) {
             EXPECT_GT(QFile(folder + QLatin1Char('/') + text).size(), 100) << (folder + text).toStdString();
+            // A notice opens with a licence, not with a packaging record.
+            EXPECT_FALSE(readResource(folder + QLatin1Char('/') + text).startsWith(QLatin1String("Format:")))
+                << (folder + text).toStdString();
         }
         if (texts.contains(QStringLiteral("ADDITIONAL_INFO"))) {
             withAdditionalInfo << match.captured(1);
@@ -180,6 +183,9 @@ TEST(ResourceTrees, NoticeListNamesAFolderOfTextsPerComponent)
     EXPECT_TRUE(names.contains(QStringLiteral("Roboto font")));
     EXPECT_EQ(withAdditionalInfo, QStringList{QStringLiteral("Qt 5")});
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/Qt/LICENSE-qtbase")));
+    EXPECT_TRUE(readResource(QStringLiteral(":/Qt/LGPL-3")).contains(QLatin1String("GNU LESSER GENERAL PUBLIC LICENSE")));
+    // The licence most of the component's files are under comes first.
+    EXPECT_TRUE(readResource(QStringLiteral(":/Boost/LICENSE")).startsWith(QLatin1String("License: BSL-1.0\n")));
 }
 
 // The six compiled translations load; German carries the interface's texts.
@@ -198,4 +204,41 @@ TEST(ResourceTrees, TranslationsLoadAndGermanTranslatesTheInterface)
     EXPECT_EQ(german.translate("DialogHandlerMain", "Okay").toStdString(), "OK");
     EXPECT_EQ(german.translate("GalleryLayout", "New Scan").toStdString(), "Neuer Scan");
     EXPECT_EQ(german.translate("EulaClickThrough", "I agree to the terms of the EULA").toStdString(), "Ich stimme den Bedingungen der Lizenzvereinbarung zu");
+    // Names the native side shows through the translator.
+    EXPECT_EQ(german.translate("UnitOptions", "metres").toStdString(), "Meter");
+    EXPECT_EQ(german.translate("LanguageOptions", "German").toStdString(), "Deutsch");
+    EXPECT_EQ(german.translate("LanguageOptions", "English").toStdString(), "Englisch");
+}
+
+// The licence agreement in each language names the interface's labels as
+// that language shows them, and says what the build does with usage
+// statistics: on by default, switched off under Units / More, sent nowhere
+// unless the installation sets an address.
+TEST(ResourceTrees, LicenceAgreementsNameTheLabelsOfTheirLanguage)
+{
+    ASSERT_NO_FATAL_FAILURE(testsupport::requireDisplay());
+    qmltest::application();
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral(":/languages/translation_GERMAN.qm")));
+    const QString germanFile = QStringLiteral(":/eula_%1.html").arg(german.translate("LicenceAgreement", "en_US"));
+    struct Case {
+        QString file;
+        QTranslator* translator;
+    };
+    for (const Case& agreement : {Case{QStringLiteral(":/eula.html"), nullptr}, Case{germanFile, &german}}) {
+        const QString text = readResource(agreement.file);
+        ASSERT_FALSE(text.isEmpty()) << agreement.file.toStdString();
+        auto label = [&](const char* context, const char* source) {
+            return agreement.translator ? agreement.translator->translate(context, source) : QString::fromUtf8(source);
+        };
+        for (const QString& shown : {label("EulaClickThrough", "I agree to the terms of the EULA"),
+                                     label("AboutPage", "OS Licenses"), label("SettingsPane", "Units / More"),
+                                     label("AppearanceSettingsPane", "Enable App Analytics")}) {
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_TRUE(text.contains(shown)) << agreement.file.toStdString() << " lacks " << shown.toStdString();
+        }
+    }
+    const QString english = readResource(QStringLiteral(":/eula.html"));
+    EXPECT_TRUE(english.contains(QStringLiteral("switched on when the Software is installed")));
+    EXPECT_TRUE(english.contains(QStringLiteral("no address is set and nothing leaves your computer")));
 }

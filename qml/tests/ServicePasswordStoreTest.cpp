@@ -42,13 +42,15 @@ protected:
 TEST_F(ServicePasswordStoreTest, MovesAPlainPasswordOfAnEarlierVersionIntoTheProtectedStore)
 {
     QSettings().setValue(kKey, QStringLiteral("s3cret"));
+    vault_->delayMs = 50;
     ServicePasswordStore store;
     store.load();
-    EXPECT_FALSE(plainStoreHoldsPassword()) << "removed from the plain store at once";
+    EXPECT_TRUE(plainStoreHoldsPassword()) << "kept until the protected store confirmed the write";
     waitUntilLoaded(store);
     EXPECT_EQ(store.password().toStdString(), "s3cret");
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.persistent(); }, 5000));
     EXPECT_EQ(vault_->secrets.value(kKey).toStdString(), "s3cret");
+    EXPECT_FALSE(plainStoreHoldsPassword()) << "removed once the protected store holds it";
 }
 
 TEST_F(ServicePasswordStoreTest, ReadsTheProtectedStoreAtStartAndWritesChangesThere)
@@ -70,8 +72,10 @@ TEST_F(ServicePasswordStoreTest, ReadsTheProtectedStoreAtStartAndWritesChangesTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return !vault_->secrets.contains(kKey) && !store.persistent(); }, 5000));
 }
 
-// Without a protected store the password is not stored at all: it serves this
-// run, and the next start asks again; it never falls back to plain text.
+// Without a protected store a new password is not stored at all: it serves
+// this run only and never falls back to plain text. A plain value left by an
+// earlier version is not lost either: it stays where it was and serves every
+// run until a protected store takes it.
 TEST_F(ServicePasswordStoreTest, WithoutAProtectedStoreThePasswordServesThisRunOnly)
 {
     vault_->available = false;
@@ -81,18 +85,45 @@ TEST_F(ServicePasswordStoreTest, WithoutAProtectedStoreThePasswordServesThisRunO
         store.load();
         waitUntilLoaded(store);
         EXPECT_EQ(store.password().toStdString(), "legacy");
-        EXPECT_FALSE(plainStoreHoldsPassword());
+        QTest::qWait(50);
+        EXPECT_FALSE(store.persistent());
+        EXPECT_EQ(QSettings().value(kKey).toString().toStdString(), "legacy");
 
         store.setPassword(QStringLiteral("typed by the user"));
         QTest::qWait(50);
         EXPECT_EQ(store.password().toStdString(), "typed by the user");
         EXPECT_FALSE(store.persistent());
-        EXPECT_FALSE(plainStoreHoldsPassword());
+        EXPECT_EQ(QSettings().value(kKey).toString().toStdString(), "legacy") << "never written as plain text";
     }
     ServicePasswordStore nextStart;
     nextStart.load();
     waitUntilLoaded(nextStart);
-    EXPECT_TRUE(nextStart.password().isEmpty());
+    EXPECT_EQ(nextStart.password().toStdString(), "legacy");
+}
+
+// A protected store that answers but refuses the write (a locked keyring)
+// keeps the plain value and the in-memory password; once a later write is
+// confirmed, the stale plain value goes.
+TEST_F(ServicePasswordStoreTest, AFailingWriteKeepsThePlainValueUntilAWriteSucceeds)
+{
+    vault_->failWrites = true;
+    QSettings().setValue(kKey, QStringLiteral("legacy"));
+    ServicePasswordStore store;
+    testsupport::ProcessLogCapture log;
+    store.load();
+    waitUntilLoaded(store);
+    QTest::qWait(50);
+    EXPECT_EQ(store.password().toStdString(), "legacy");
+    EXPECT_FALSE(store.persistent());
+    EXPECT_TRUE(plainStoreHoldsPassword());
+    EXPECT_FALSE(vault_->secrets.contains(kKey));
+    EXPECT_TRUE(log.contains("it is kept for this run only"));
+
+    vault_->failWrites = false;
+    store.setPassword(QStringLiteral("renewed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.persistent(); }, 5000));
+    EXPECT_EQ(vault_->secrets.value(kKey).toStdString(), "renewed");
+    EXPECT_FALSE(plainStoreHoldsPassword());
 }
 
 TEST_F(ServicePasswordStoreTest, APasswordTypedWhileTheStoreIsReadWins)

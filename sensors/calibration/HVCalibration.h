@@ -126,6 +126,16 @@ public:
     std::shared_ptr<BasicCameraHelper> componentCameraHelper(int component) const;
     std::shared_ptr<BasicCameraHelper> overrideCameraHelper(int component) const;
 
+    // The transform from stream index a's coordinates into b's: the entry
+    // itself when known, else the shortest chain of known entries (ties to
+    // the chain whose indexes come first), composed along the chain. Without
+    // a chain the path is empty and `out` keeps its value.
+    static ComponentTransformPath relativeTransform(const ComponentTransformTable& table, int a, int b,
+                                                   RigidTransform& out);
+    // Stores the colour-to-depth extrinsic in the stereo calibration and as
+    // table entries [2][5] and [5][2]. Always true.
+    bool setRgbToDepthTransform(const std::array<double, 9>& rotation, const std::array<double, 3>& translation);
+
     // The largest reference depth of the old-style corrections; 0 without any.
     float maxReferenceDepth() const;
     // Sorts the old-style corrections by decreasing reference depth (logged

@@ -253,6 +253,40 @@ TEST(CameraHelperTest, DistortedCameraHelper)
     EXPECT_EQ(helper.unprojectionMap(1)[CVD::ImageRef(10, 20)][0], viaMap[0]);
 }
 
+// A refused initialise leaves the helper exactly as it was; an accepted one
+// replaces every map and figure together.
+TEST(CameraHelperTest, InitialiseChecksEverythingBeforeChangingTheHelper)
+{
+    std::shared_ptr<BasicCamera> radial(createCameraModel(kRadial, kVga, false));
+    std::shared_ptr<BasicCamera> tangential(
+        createCameraModel(CameraIntrinsics(500, 500, 159.5f, 119.5f, 0, 0, 0, 0.001f, 0), CVD::ImageRef(320, 240), false));
+    TarnCameraHelper helper(1, 3, radial, kVga);
+    const auto* levelPixels = helper.unprojectionMap(1).data();
+    const auto* derivativePixels = helper.derivativeMaps[0].data();
+
+    const struct {
+        int firstLevel, mapLevel;
+        CVD::ImageRef size;
+    } refused[] = {{0, 8, {320, 240}}, {0, -1, {320, 240}}, {0, 2, {-320, 240}}, {0, 2, {320, -1}}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(testing::Message() << r.mapLevel << " " << r.size.x << "x" << r.size.y);
+        EXPECT_THROW(helper.initialise(r.firstLevel, r.mapLevel, tangential, r.size), GSInternalException);
+        EXPECT_EQ(helper.camera, radial);
+        EXPECT_EQ(helper.firstCachedLevel, 1);
+        EXPECT_EQ(helper.mapLevel, 3);
+        EXPECT_EQ(helper.reducedSize, CVD::ImageRef(80, 60));
+        EXPECT_EQ(helper.unprojectionMap(1).data(), levelPixels);
+        EXPECT_EQ(helper.derivativeMaps[0].data(), derivativePixels);
+    }
+
+    helper.initialise(0, 2, tangential, CVD::ImageRef(320, 240));
+    EXPECT_EQ(helper.camera, tangential);
+    EXPECT_EQ(helper.firstCachedLevel, 0);
+    EXPECT_EQ(helper.unprojectionMap(0).size(), CVD::ImageRef(320, 240));
+    EXPECT_EQ(helper.reducedSize, CVD::ImageRef(80, 60));
+    EXPECT_EQ(helper.reducedIntrinsics[0], 500.0f * 0.1875f);
+}
+
 TEST(CameraHelperTest, HelperCreationRefusals)
 {
     std::shared_ptr<BasicCamera> tangential(

@@ -106,16 +106,33 @@ TEST(TarnCameraTest, TableSizeIsClamped)
     }
 }
 
+// The undistorted radius of a distorted one for kRadial, found by bisection
+// in double precision: an independent inverse of r (1 + k1 r^2 + k2 r^4 + k3 r^6).
+double undistortedRadiusOfKRadial(double distorted)
+{
+    const auto radial = [](double r) {
+        const double r2 = r * r;
+        return r * (1.0 + 0.08 * r2 - 0.15 * r2 * r2 + 0.05 * r2 * r2 * r2);
+    };
+    double low = 0.0;
+    double high = 2.0 * distorted + 1e-9;
+    for (int i = 0; i < 200; ++i) {
+        const double middle = 0.5 * (low + high);
+        (radial(middle) < distorted ? low : high) = middle;
+    }
+    return 0.5 * (low + high);
+}
+
 TEST(TarnCameraTest, TableHoldsTheInverseOfTheRadialModel)
 {
     TarnCamera camera(kRadial, kVga, 200, -1.0f);
-    const float step = camera.tableMaxRadiusSquared / 199.0f;
+    const double step = static_cast<double>(camera.tableMaxRadiusSquared / 199.0f);
+    EXPECT_EQ(camera.undistortionTable[0], 1.0f);
     for (int i : {1, 50, 120, 199}) {
-        const float rd = std::sqrt(step * static_cast<float>(i));
-        const float r = rd * camera.undistortionTable[static_cast<std::size_t>(i)];
-        EXPECT_NEAR(camera.distortRadius(r), rd, 1e-6) << i;
-        EXPECT_EQ(camera.undistortionTableFixed[static_cast<std::size_t>(i)],
-                  toFixed16(camera.undistortionTable[static_cast<std::size_t>(i)]));
+        const double rd = std::sqrt(step * i);
+        const auto entry = static_cast<std::size_t>(i);
+        EXPECT_NEAR(camera.undistortionTable[entry], undistortedRadiusOfKRadial(rd) / rd, 2e-6) << i;
+        EXPECT_EQ(camera.undistortionTableFixed[entry], toFixed16(camera.undistortionTable[entry]));
     }
 }
 
@@ -176,19 +193,29 @@ TEST(TarnCameraTest, PointsBeyondTheRadiusLimitProjectToMinusOne)
     EXPECT_NEAR(pixels[CVD::ImageRef(1, 0)][0], inside[0], 1e-3);
 }
 
-TEST(TarnCameraTest, FixedPointProjectionFollowsTheIntegerRecipe)
+// The fixed-point projection against the radial model worked out by hand:
+// f = 1 + k1 r^2 + k2 r^4 + k3 r^6, u = fx f x + cx, v = fy f y + cy. The
+// truncating shifts may cost a few hundredths of a pixel, no more.
+TEST(TarnCameraTest, FixedPointProjectionMatchesTheRadialModel)
 {
     TarnCamera camera(kRadial, kVga, 200, -1.0f);
-    const std::int64_t x = toFixed16(0.3f);
-    const std::int64_t y = toFixed16(-0.2f);
-    const std::int64_t r2 = (x * x + y * y) >> 16;
-    const std::int64_t r4 = (r2 * r2) >> 16;
-    const std::int64_t r6 = (r4 * r2) >> 16;
-    const std::int64_t f =
-        ((r6 * camera.k3Fixed) >> 16) + ((camera.k2Fixed * r4) >> 16) + ((r2 * camera.k1Fixed) >> 16) + 65536;
-    const Vec2i u = camera.projectFixed(TooN::makeVector(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)));
-    EXPECT_EQ(u[0], ((((x * f) >> 16) * camera.fxFixed) >> 16) + camera.cxFixed);
-    EXPECT_EQ(u[1], ((((y * f) >> 16) * camera.fyFixed) >> 16) + camera.cyFixed);
+    const struct {
+        float x, y;
+        double u, v;
+    } cases[] = {
+        {0.3f, -0.2f, 479.756039, 133.170616},  // f = 1.00797485
+        {-0.5f, 0.35f, 55.462639, 422.105903},  // f = 1.01157090
+        {0.0f, 0.0f, 321.0, 238.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        const Vec2i u = camera.projectFixed(TooN::makeVector(toFixed16(c.x), toFixed16(c.y)));
+        EXPECT_NEAR(u[0] / 65536.0, c.u, 0.02);
+        EXPECT_NEAR(u[1] / 65536.0, c.v, 0.02);
+        const Vec2f floating = camera.project(v2(c.x, c.y));
+        EXPECT_NEAR(floating[0], c.u, 1e-3);
+        EXPECT_NEAR(floating[1], c.v, 1e-3);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -10,10 +10,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <chrono>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +298,38 @@ TEST_F(AnalyticsTest, AShutdownDoesNotWaitForAnUnansweredPost)
     EXPECT_LT(timer.elapsed(), AnalyticsTracker::kStopWaitMs);
     EXPECT_FALSE(tracker.senderRunning());
     EXPECT_EQ(tracker.queuedHits().size(), 1); // not sent, so still queued
+}
+
+// A sender held up past the stop's wait - here inside the tracker, behind a
+// caller whose device-id file is a pipe that nobody writes yet - is cut off
+// from the tracker and joined: once stopSender returns, nothing of it posts
+// or touches the tracker again.
+TEST_F(AnalyticsTest, AStoppedSenderNeverReachesTheTrackerAgain)
+{
+    LoopbackCollector collector;
+    const std::string pipe = dir_.path() + "/countly.deviceid";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    AnalyticsTracker tracker;
+    tracker.configure(settingsFor(collector));
+    tracker.setEnabled(true);
+
+    tracker.startSender();
+    // Holds the tracker's lock while it waits for the device id; the
+    // sender's next cycle waits for that lock.
+    std::thread caller([&] { tracker.queueEvent("A", "A", "A", 1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(AnalyticsTracker::kStopWaitMs + 500));
+        std::ofstream(pipe) << "0123456789abcdef\n";
+    });
+
+    tracker.stopSender();
+    EXPECT_FALSE(tracker.senderRunning());
+    writer.join();
+    caller.join();
+    collector.runFor(500);
+    EXPECT_TRUE(collector.requests().empty()) << "the stopped sender posted a hit";
+    EXPECT_EQ(tracker.queuedHits().size(), 1) << "the hit stays queued";
 }
 
 TEST_F(AnalyticsTest, MapsQueueOneEventPerFilledValueInKeyOrderAndTheQueueIsBounded)

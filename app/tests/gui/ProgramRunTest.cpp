@@ -58,9 +58,11 @@ public:
     QString logFile() const { return home_.filePath("Documents/Orbex/Log/Log.txt"); }
     QString path(const QString& name) const { return home_.filePath(name); }
 
-    std::unique_ptr<QProcess> start(const QStringList& arguments)
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& workingFolder = QString())
     {
         auto process = std::make_unique<QProcess>();
+        if (!workingFolder.isEmpty())
+            process->setWorkingDirectory(workingFolder);
         process->setProcessEnvironment(environment_);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(QStringLiteral(ORBEX_PROGRAM_PATH), arguments);
@@ -163,6 +165,11 @@ TEST_F(ProgramRunTest, LevelZeroStillWritesItsLevelLineAndNothingAfter)
     EXPECT_EQ(texts.back(), "Tlog shutting down.");
 }
 
+// Second starts in one session: each raises the running window; a scan file
+// named (here relative to the second start's own folder) reaches the running
+// instance, which says that it cannot open it yet; a start whose request was
+// wholly served exits with 0, one with arguments it could not hand over
+// with 1.
 TEST_F(ProgramRunTest, SecondStartHandsItsScanToTheFirstAndExits)
 {
     Session session;
@@ -176,19 +183,37 @@ TEST_F(ProgramRunTest, SecondStartHandsItsScanToTheFirstAndExits)
 
     auto first = session.start({"-log2"});
     ASSERT_TRUE(session.waitForLogLine("WindowsInterprocCommunication : Waiting for message."));
+    auto raises = [&] {
+        const std::vector<std::string> texts = logTexts(session.logFile());
+        return std::count(texts.begin(), texts.end(), "Another start of Orbex asked for the window: raising it.");
+    };
 
-    auto second = session.start({scan});
+    auto second = session.start({QString::fromUtf8("office.HV")}, session.path(QString::fromUtf8("Räume")));
     ASSERT_TRUE(second->waitForFinished(30000));
-    EXPECT_EQ(second->exitCode(), 1);
+    EXPECT_EQ(second->exitCode(), 0);
+    // Status 0 means the running instance took the request; it raises its
+    // window on its interface thread right after.
+    EXPECT_TRUE(session.waitForLogLine("Another start of Orbex asked for the window: raising it."));
     EXPECT_TRUE(session.waitForLogLine("Emitting file load request (" + scan.toStdString() + ")."));
+    EXPECT_TRUE(session.waitForLogLine("Cannot open handed-over scan file now: " + scan.toStdString()));
+
+    auto plain = session.start({});
+    ASSERT_TRUE(plain->waitForFinished(30000));
+    EXPECT_EQ(plain->exitCode(), 0);
 
     auto third = session.start({tooLong});
     ASSERT_TRUE(third->waitForFinished(30000));
     EXPECT_EQ(third->exitCode(), 1);
+    // Arguments that cannot be handed over: the window still comes forward.
+    for (const QStringList& unused : {QStringList{session.path("absent.hv")}, QStringList{scan, scan}}) {
+        auto start = session.start(unused);
+        ASSERT_TRUE(start->waitForFinished(30000));
+        EXPECT_EQ(start->exitCode(), 1) << unused.join(' ').toStdString();
+    }
     // A later hand-over still arrives, and the over-long one never did.
     auto fourth = session.start({scan});
     ASSERT_TRUE(fourth->waitForFinished(30000));
-    EXPECT_EQ(fourth->exitCode(), 1);
+    EXPECT_EQ(fourth->exitCode(), 0);
     QElapsedTimer timer;
     timer.start();
     auto handedOver = [&] {
@@ -200,6 +225,9 @@ TEST_F(ProgramRunTest, SecondStartHandsItsScanToTheFirstAndExits)
     while (handedOver() < 2 && timer.elapsed() < 30000)
         QThread::msleep(50);
     EXPECT_EQ(handedOver(), 2);
+    while (raises() < 6 && timer.elapsed() < 30000)
+        QThread::msleep(50);
+    EXPECT_EQ(raises(), 6) << "every second start raised the window";
 
     EXPECT_EQ(terminate(*first), 0);
     const std::vector<std::string> texts = logTexts(session.logFile());

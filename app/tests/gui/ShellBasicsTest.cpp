@@ -1,6 +1,9 @@
 // Standard folders, branding and version, languages.
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMetaMethod>
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
@@ -17,6 +20,7 @@
 #include "app/StandardFolders.h"
 #include "app/UserManager.h"
 #include "core/GSException.h"
+#include "qml/QmlInterface.h"
 
 namespace {
 
@@ -79,6 +83,33 @@ TEST(Branding, NamesVersionAndExtensions)
     EXPECT_EQ(versionNumberOf(104, 201, 399), 1040199);
     setAppVersionNumber(1040110);
     EXPECT_EQ(appVersionNumberValue(), 1040110);
+}
+
+// Every picture the provider names (its text answers that are resource
+// addresses) exists in the interface's resources and decodes as an image.
+TEST(Branding, EveryImageAddressLoads)
+{
+    shelltest::coreApplication();
+    registerQmlResourceTrees();
+    BrandingProvider* branding = BrandingProvider::instance();
+    const QMetaObject* meta = branding->metaObject();
+    QStringList images;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.parameterCount() != 0 || method.returnType() != QMetaType::QString)
+            continue;
+        QString answer;
+        ASSERT_TRUE(method.invoke(branding, Qt::DirectConnection, Q_RETURN_ARG(QString, answer)));
+        if (answer.startsWith(QLatin1String("qrc:/")) && !answer.endsWith(QLatin1String(".html")))
+            images << answer;
+    }
+    EXPECT_TRUE(images.contains(branding->splashScreenImageSource()));
+    EXPECT_TRUE(images.contains(branding->smallIconImageSource()));
+    for (const QString& address : images) {
+        const QImage image(address.mid(3)); // "qrc:/x" read as ":/x"
+        EXPECT_FALSE(image.isNull()) << address.toStdString();
+        EXPECT_GE(image.width(), 64) << address.toStdString();
+    }
 }
 
 TEST(Branding, ConcurrentFirstUseMakesOneInstance)

@@ -6,8 +6,12 @@
 
 #include <boost/interprocess/ipc/message_queue.hpp>
 
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +187,83 @@ TEST_F(SingleInstanceChannelTest, ObjectsAreOwnerOnlyAndRemovedByTheRunningInsta
     struct stat gone {};
     EXPECT_NE(stat(queueFile.c_str(), &gone), 0) << "the running instance removes its objects at exit";
     EXPECT_EQ(WindowsInterprocCommunication::removeChannelObjects(channel), 0u);
+}
+
+namespace {
+
+std::string backingFile(char digit, const std::string& channel)
+{
+    return "/dev/shm/" + platform::userScopedName(ipcObjectNamePrefix + digit + "_" + channel);
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// An object planted under one of the channel's names by another user, or left
+// open to others, is never opened: the channel stays unset, the refusal is
+// logged, and the planted file is left as it was.
+TEST_F(SingleInstanceChannelTest, ForeignOrOpenObjectsUnderTheChannelNamesAreRefused)
+{
+    const std::string channel = makeIpcChannelName();
+    WindowsInterprocCommunication::removeChannelObjects(channel);
+    const struct {
+        char digit;
+        mode_t mode;
+        bool otherOwner;
+    } cases[] = {{'0', 0666, false}, {'1', 0604, false}, {'0', 0600, true}};
+    for (const auto& c : cases) {
+        if (c.otherOwner && geteuid() != 0)
+            continue; // only the superuser can give a file away
+        SCOPED_TRACE(testing::Message() << c.digit << " mode " << std::oct << c.mode << " other owner " << c.otherOwner);
+        const std::string planted = backingFile(c.digit, channel);
+        std::ofstream(planted, std::ios::binary) << "planted";
+        ASSERT_EQ(chmod(planted.c_str(), c.mode), 0);
+        if (c.otherOwner)
+            ASSERT_EQ(chown(planted.c_str(), geteuid() + 4242, getegid()), 0);
+
+        testsupport::ProcessLogCapture log;
+        {
+            WindowsInterprocCommunication refused(false);
+            EXPECT_FALSE(refused.hasChannel());
+        }
+        EXPECT_TRUE(log.contains("WindowsInterprocCommunication: Could not create interprocess communication (Exception: " +
+                                 planted));
+        struct stat info {};
+        ASSERT_EQ(stat(planted.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode);
+        EXPECT_EQ(contentsOf(planted), "planted");
+        unlink(planted.c_str());
+    }
+    WindowsInterprocCommunication::removeChannelObjects(channel);
+    WindowsInterprocCommunication usable(false);
+    EXPECT_TRUE(usable.hasChannel()) << "with the names free the channel is set up as usual";
+}
+
+// Clearing the interprocess data removes this channel's objects and nothing
+// of any other name.
+TEST_F(SingleInstanceChannelTest, ClearingRemovesExactlyTheChannelsOwnObjects)
+{
+    const std::string other = backingFile('0', "WinIPC");
+    std::ofstream(other, std::ios::binary) << "someone else's";
+    ASSERT_EQ(chmod(other.c_str(), 0600), 0);
+    {
+        WindowsInterprocCommunication running(true);
+        ASSERT_TRUE(running.hasChannel());
+        const std::string own = backingFile('0', running.channelName());
+        struct stat info {};
+        ASSERT_EQ(stat(own.c_str(), &info), 0);
+        running.clearAllInterprocessData();
+        EXPECT_NE(stat(own.c_str(), &info), 0) << "the channel's own queue is removed";
+        EXPECT_EQ(WindowsInterprocCommunication::removeChannelObjects(running.channelName()), 0u)
+            << "its condition and mutex are gone as well";
+    }
+    EXPECT_EQ(contentsOf(other), "someone else's");
+    unlink(other.c_str());
 }
 
 TEST_F(SingleInstanceChannelTest, DestroyingAnIdleObjectReturnsAtOnce)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -239,4 +240,59 @@ TEST_F(GSGlobalsTest, InstanceAfterDestructionIsFreshAndLogsItsConstruction)
     EXPECT_EQ(y, 0.0f);
     EXPECT_EQ(z, 0.0f);
     EXPECT_TRUE(capture.contains("Constructing GSGlobals."));
+}
+
+// Engine threads take the camera maps through the reference getters while the
+// camera-driver set-up selects a sensor again. A selection must never rebuild
+// a helper that readers may hold: the calibration's own helper stays as it
+// is, and re-selecting a calibration publishes the same prepared helper again.
+// Run under ThreadSanitizer and AddressSanitizer as well.
+TEST_F(GSGlobalsTest, ReselectingSensorsLeavesPublishedMapsAlone)
+{
+    globals().initialise();
+    HVCalibration first = linearCalibration();
+    HVCalibration second = calibrationWith(CameraIntrinsics(500, 500, 319.5f, 239.5f));
+    const CVD::Image<TooN::Vector<2, float>>& calibrationMap = first.componentHelpers[0]->unprojectionMap(0);
+    const TooN::Vector<2, float>* const calibrationPixels = calibrationMap.data();
+
+    ASSERT_TRUE(globals().setSensor(new RealsenseD435Properties(), first, 0));
+    const auto firstHelper = globals().cameraHelperPtr();
+    EXPECT_NE(firstHelper, first.componentHelpers[0]) << "the selection's maps live on a helper of its own";
+    ASSERT_TRUE(globals().setSensor(new RealsenseD435Properties(), first, 0));
+    EXPECT_EQ(globals().cameraHelperPtr(), firstHelper) << "selecting the same calibration reuses its helper";
+
+    // Pixel (0, 0) of level 0 is -(c + 0.5 - 0.5) / f for either calibration.
+    const float firstCorner = -319.5f / 525.0f;
+    const float secondCorner = -319.5f / 500.0f;
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> wrongValues{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const auto& map = globals().cameraHelper().unprojectionMap(0);
+            const auto& linearMap = globals().linearCameraHelper().unprojectionMap(1);
+            float sum = 0.0f;
+            const TooN::Vector<2, float>* row = map.data();
+            for (int x = 0; x < map.size().x; ++x)
+                sum += row[x][0];
+            const float corner = map.data()[0][0];
+            if (corner != firstCorner && corner != secondCorner)
+                ++wrongValues;
+            if (!(sum < 0.0f || sum >= 0.0f) || linearMap.size().x != 320)
+                ++wrongValues;
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 60; ++round) {
+        HVCalibration& chosen = (round % 3 == 1) ? second : first; // first, second, first, first, second, ...
+        ASSERT_TRUE(globals().setSensor(new RealsenseD435Properties(), chosen, 0));
+        while (reads.load() < round)
+            std::this_thread::yield();
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(wrongValues.load(), 0);
+    EXPECT_EQ(globals().cameraHelperPtr(), firstHelper);
+    EXPECT_EQ(first.componentHelpers[0]->unprojectionMap(0).data(), calibrationPixels)
+        << "the calibration's own helper was rebuilt";
 }

@@ -346,23 +346,71 @@ TEST(ImageLoadErrors, PixelTypesTheDestinationCannotTake)
               "Image input: Error in PNM image: internal error: Trying to read past the end of the file.");
 }
 
-// Hostile files must fail cleanly however they are cut: every prefix of a
-// valid file of each format either loads or throws an image error.
-TEST(ImageLoadErrors, EveryTruncationOfAValidFileFailsCleanly)
+// Hostile files must fail cleanly however they are cut. A binary image cut
+// anywhere before its end is refused with an image error, never loaded.
+TEST(ImageLoadErrors, EveryTruncationOfABinaryFileIsRefused)
 {
     const Image<Rgb<unsigned char>> image = imageio_test::patternImage<Rgb<unsigned char>>(ImageRef(6, 4));
-    for (int code : {0, 3, 5, 7, 8, 9}) {
+    for (int code : {0, 3, 5, 8, 9}) {
+        SCOPED_TRACE(code);
         std::ostringstream out;
         CVD::saveImage<Rgb<unsigned char>>(image, out, code);
         const std::string file = out.str();
+        std::istringstream whole(file);
+        Image<Rgb<unsigned char>> complete;
+        CVD::loadImage(complete, whole);
+        ASSERT_EQ(complete.size(), image.size());
+        EXPECT_EQ(imageio_test::pixelsOf<Rgb<unsigned char>>(complete), imageio_test::pixelsOf<Rgb<unsigned char>>(image));
+
         for (std::size_t length = 0; length < file.size(); ++length) {
             std::istringstream in(file.substr(0, length));
             Image<Rgb<unsigned char>> loaded;
-            try {
-                CVD::loadImage(loaded, in);
-            } catch (const CVD::Exceptions::All&) {
-            }
+            const std::string error = imageErrorOf([&] { CVD::loadImage(loaded, in); });
+            EXPECT_EQ(error.rfind("Image input: ", 0), 0u) << "cut at " << length << " of " << file.size() << ": "
+                                                            << error;
         }
     }
-    SUCCEED();
+}
+
+// The text format has no header: a cut file holds the rows up to the cut. It
+// loads when its rows agree in length (a number cut short may change only the
+// last value read) and is refused, naming the row, when the cut row is short.
+TEST(ImageLoadErrors, ATruncatedTextImageKeepsItsWholeRowsOrIsRefused)
+{
+    const Image<Rgb<unsigned char>> image = imageio_test::patternImage<Rgb<unsigned char>>(ImageRef(6, 4));
+    std::ostringstream out;
+    CVD::saveImage<Rgb<unsigned char>>(image, out, 7);
+    const std::string file = out.str();
+    std::istringstream whole(file);
+    Image<Rgb<unsigned char>> complete;
+    CVD::loadImage(complete, whole);
+    ASSERT_EQ(complete.size(), image.size());
+
+    int rowsEnded = 0;
+    for (std::size_t length = 0; length < file.size(); ++length) {
+        SCOPED_TRACE(testing::Message() << "cut at " << length << " of " << file.size());
+        rowsEnded += (length > 0 && file[length - 1] == '\n') ? 1 : 0;
+        std::istringstream in(file.substr(0, length));
+        Image<Rgb<unsigned char>> loaded;
+        const std::string error = imageErrorOf([&] { CVD::loadImage(loaded, in); });
+        if (error != "<no error>") {
+            EXPECT_EQ(error.rfind("Image input: ", 0), 0u) << error;
+            // Past the first row only a short row is refused, and it is named.
+            const std::string badRow = "bad row is " + std::to_string(rowsEnded);
+            if (rowsEnded > 0)
+                EXPECT_TRUE(error.ends_with(badRow)) << error;
+            continue;
+        }
+        const ImageRef size = loaded.size();
+        ASSERT_TRUE(size.x >= 1 && size.x <= 6 && size.y >= 1 && size.y <= 4);
+        if (size.y > 1)
+            EXPECT_EQ(size.x, 6) << "later rows must match the first";
+        EXPECT_GE(size.y, rowsEnded);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                if (y < rowsEnded || x + 1 < size.x)
+                    EXPECT_EQ(loaded[ImageRef(x, y)], complete[ImageRef(x, y)]) << x << ", " << y;
+        if (file[length - 1] == '\n')
+            EXPECT_EQ(size, ImageRef(6, rowsEnded)) << "a cut at a line end keeps exactly the whole rows";
+    }
 }

@@ -3,11 +3,16 @@
 #include <libexif/exif-data.h>
 #include <libexif/exif-utils.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "imaging/io/GpsExif.h"
 #include "imaging/io/JpegBlob.h"
@@ -194,4 +199,90 @@ TEST(GpsExif, PhotographsWithOtherLeadingSegments)
     }
     EXPECT_FALSE(saveJpegWithGpsExif(dir.file("junk.jpg"), fixAt(1, 2, 3), junk));
     EXPECT_EQ(fileBytes(dir.file("junk.jpg")), "");
+}
+
+namespace {
+
+// Makes every write past `bytes` of a file fail as on a full disk (EFBIG,
+// with the signal that would end the process ignored) while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// A save that fails for any reason - a blob that is no JPEG, a disk that runs
+// full part way, a target that is a device - reports false and leaves an
+// existing photograph byte for byte as it was, with no partial file beside it.
+TEST(GpsExif, AFailedSaveLeavesTheExistingPhotographAsItWas)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("photo.jpg");
+    const std::string previous = "the previous photograph's bytes";
+    std::ofstream(path, std::ios::binary) << previous;
+    const JPEGBlob picture = smallPicture();
+
+    JPEGBlob junk;
+    auto* junkBytes = new unsigned char[8]();
+    try {
+        junk.adopt(junkBytes, 8);
+    } catch (...) {
+    }
+    EXPECT_FALSE(saveJpegWithGpsExif(path, fixAt(1, 2, 3), junk));
+    EXPECT_EQ(fileBytes(path), previous);
+
+    for (const bool withFix : {true, false}) {
+        SCOPED_TRACE(withFix ? "with a fix" : "without a fix");
+        GnssData fix = fixAt(10, 20, 30);
+        fix.quality = withFix ? 1 : 0;
+        {
+            FileSizeLimit fullDisk(64); // room for the start of the photograph only
+            EXPECT_FALSE(saveJpegWithGpsExif(path, fix, picture));
+        }
+        EXPECT_EQ(fileBytes(path), previous);
+    }
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"photo.jpg"}) << "no partial file is left behind";
+
+    // A device is never replaced nor written as a photograph.
+    struct stat before {};
+    ASSERT_EQ(stat("/dev/full", &before), 0);
+    EXPECT_FALSE(saveJpegWithGpsExif("/dev/full", fixAt(10, 20, 30), picture));
+    struct stat after {};
+    ASSERT_EQ(stat("/dev/full", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+
+    // The same save with room to spare replaces the old file, keeping its mode.
+    chmod(path.c_str(), 0640);
+    ASSERT_TRUE(saveJpegWithGpsExif(path, fixAt(10, 20, 30), picture));
+    EXPECT_EQ(fileBytes(path).substr(0, 4), std::string("\xFF\xD8\xFF\xE1", 4));
+    struct stat saved {};
+    ASSERT_EQ(stat(path.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 0777, 0640u);
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"photo.jpg"});
 }

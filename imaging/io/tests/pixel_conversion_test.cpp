@@ -106,11 +106,36 @@ TEST(PixelConversion, ToDoubleForTextOutput)
 
 // Values without a 32-bit integer may give anything, but must not fail (nor
 // be undefined behaviour, which the sanitizer build would catch).
-TEST(PixelConversion, OutOfRangeFloatsStayDefined)
+// A floating value is scaled and truncated through a 32-bit signed integer,
+// then wraps. A product without such an integer (beyond the range, infinite
+// or not a number) converts to 0; the edges of the range still wrap.
+TEST(PixelConversion, OutOfRangeFloatsConvertToZeroAndInRangeOnesWrap)
 {
-    (void)toByte<double>(1e10);
-    (void)toShort<double>(-1e300);
-    (void)toByte<float>(std::numeric_limits<float>::quiet_NaN());
-    (void)toShort<double>(std::numeric_limits<double>::infinity());
-    SUCCEED();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        double value;
+        int byte, word;
+    } cases[] = {
+        {"1e10", 1e10, 0, 0},
+        {"-1e300", -1e300, 0, 0},
+        {"not a number", kNaN, 0, 0},
+        {"infinity", kInfinity, 0, 0},
+        {"minus infinity", -kInfinity, 0, 0},
+        {"8421504: x 255 = 0x7FFFFF80 is in range, x 65535 is not", 8421504.0, 0x80, 0},
+        {"-8421504", -8421504.0, 0x80, 0},
+        {"8421505: x 255 just beyond the range", 8421505.0, 0, 0},
+        {"32768: x 65535 = 0x7FFF8000", 32768.0, 0, 0x8000},
+        {"-32768", -32768.0, 0, 0x8000},
+        {"-1", -1.0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(toByte<double>(c.value), c.byte);
+        EXPECT_EQ(toShort<double>(c.value), c.word);
+    }
+    EXPECT_EQ(toByte<float>(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(toShort<float>(std::numeric_limits<float>::infinity()), 0);
+    EXPECT_EQ(toByte<float>(1e30f), 0);
 }

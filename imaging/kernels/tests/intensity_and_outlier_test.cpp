@@ -155,6 +155,174 @@ TEST(FilterDepthMultiScale, RefusesUnknownTypesAndLevelsBeyondThePyramid)
     EXPECT_EQ(single[ImageRef(0, 0)], 1000);
 }
 
+// Pyramids whose depth at level k, (x, y) is 1000 k + 10 y + x, so that a
+// result names the level and position it came from; every weight starts at
+// `weight`.
+struct TaggedPyramids {
+    SimpleImagePyramid<unsigned short> depth;
+    SimpleImagePyramid<unsigned int> weight;
+
+    TaggedPyramids(ImageRef size, unsigned int initialWeight)
+    {
+        depth.allocate(size, 0);
+        weight.allocate(size, 0);
+        for (int k = 0; depth.hasLevel(k); ++k) {
+            CVD::SubImage<unsigned short>& d = depth.getImageAtLevel(k);
+            CVD::SubImage<unsigned int>& w = weight.getImageAtLevel(k);
+            for (int y = 0; y < d.size().y; ++y)
+                for (int x = 0; x < d.size().x; ++x) {
+                    d[ImageRef(x, y)] = static_cast<unsigned short>(1000 * k + 10 * y + x);
+                    w[ImageRef(x, y)] = initialWeight;
+                }
+        }
+    }
+    void setWeight(int level, ImageRef at, unsigned int value) { weight.getImageAtLevel(level)[at] = value; }
+};
+
+// A pixel whose weight is below int(4^level * fraction + 0.5) takes the depth
+// of the next coarser level with enough weight at its (clamped) position, and
+// of the last of at most five gathered levels when none has.
+TEST(FillDepthFromSupportedLevels, FallsBackToTheFirstSupportedCoarserLevel)
+{
+    // 40 x 30: level 2 is 10 x 7, level 3 5 x 3, level 4 2 x 1; level 5 has
+    // no pixels, so levels 2 to 4 are gathered. At level 2 the support
+    // needed is int(16 * 0.2 + 0.5) = 3, with fraction 0.1 it is 2.
+    TaggedPyramids pyramids(ImageRef(40, 30), 3);
+    pyramids.setWeight(2, ImageRef(0, 0), 2);
+    pyramids.setWeight(2, ImageRef(2, 2), 2);
+    pyramids.setWeight(3, ImageRef(1, 1), 2);
+    pyramids.setWeight(2, ImageRef(9, 6), 0);
+    pyramids.setWeight(3, ImageRef(4, 2), 0);
+    pyramids.setWeight(4, ImageRef(1, 0), 0); // the last level is taken without support
+    pyramids.setWeight(2, ImageRef(6, 1), 1);
+    const struct {
+        float fraction;
+        ImageRef pixel;
+        unsigned short expected;
+    } cases[] = {
+        {0.2f, {4, 4}, 2044},  // supported where it is
+        {0.2f, {0, 0}, 3000},  // weight 2 < 3: level 3 at (0, 0)
+        {0.1f, {0, 0}, 2000},  // weight 2 meets the lower need of 2
+        {0.2f, {6, 1}, 3003},  // level 3 at (3, 0)
+        {0.2f, {2, 2}, 4000},  // levels 2 and 3 short: level 4 at (0, 0)
+        {0.2f, {9, 6}, 4001},  // level 3 read clamped to row 2, level 4 to (1, 0)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fraction << " at " << c.pixel.x << ", " << c.pixel.y);
+        CVD::Image<unsigned short> out(ImageRef(10, 7), 0);
+        CVD::fillDepthFromSupportedLevels(pyramids.depth, pyramids.weight, 2, c.fraction, out);
+        EXPECT_EQ(out[c.pixel], c.expected);
+    }
+
+    // No support anywhere: at most five levels (1 to 5) are tried, never a sixth.
+    TaggedPyramids unsupported(ImageRef(256, 256), 0);
+    CVD::Image<unsigned short> out(ImageRef(128, 128), 0);
+    CVD::fillDepthFromSupportedLevels(unsupported.depth, unsupported.weight, 1, 0.2f, out);
+    EXPECT_EQ(out[ImageRef(0, 0)], 5000);
+    EXPECT_EQ(out[ImageRef(127, 127)], 5077);
+    EXPECT_EQ(out[ImageRef(40, 17)], 5000 + 10 * (17 >> 4) + (40 >> 4));
+}
+
+// The documented smoothing, written out plainly: a 3 x 3 box sum, vertical
+// then horizontal, in which a pixel whose window meets a hole or the border
+// keeps 3 times its own value.
+void maskedBoxSumReference(CVD::Image<int>& image, const CVD::Image<unsigned char>& holes)
+{
+    const ImageRef size = image.size();
+    const auto masked = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= size.x || y >= size.y || holes[ImageRef(x, y)] != 0;
+    };
+    CVD::Image<int> vertical(size);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            if (masked(x, y - 1) || masked(x, y) || masked(x, y + 1))
+                vertical[ImageRef(x, y)] = 3 * image[ImageRef(x, y)];
+            else
+                vertical[ImageRef(x, y)] =
+                    image[ImageRef(x, y - 1)] + image[ImageRef(x, y)] + image[ImageRef(x, y + 1)];
+        }
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            if (masked(x - 1, y) || masked(x, y) || masked(x + 1, y))
+                image[ImageRef(x, y)] = 3 * vertical[ImageRef(x, y)];
+            else
+                image[ImageRef(x, y)] =
+                    vertical[ImageRef(x - 1, y)] + vertical[ImageRef(x, y)] + vertical[ImageRef(x + 1, y)];
+        }
+}
+
+int scaledBy81th(int value)
+{
+    return static_cast<int>(static_cast<float>(value) * (1.0f / 81.0f) + 0.5f);
+}
+
+// On a frame full of holes the coarse levels are the weighted block means
+// (exact here: every 4 x 4 block has one depth), smoothed from the comparison
+// level on - twice for type 0, four times and rescaled for type 1 - without
+// filling a hole or letting one bleed into its neighbours.
+TEST(FilterDepthMultiScale, SmoothsTheCoarseLevelsAroundTheirHoles)
+{
+    constexpr int kSide = 80;
+    const auto blockDepth = [](int bx, int by) { return 600 + 37 * bx + 53 * by + (bx * by % 7) * 11; };
+    // A hole pattern: single missing pixels everywhere, and whole 4 x 4
+    // blocks missing so that level 2 has holes of its own.
+    const auto blockIsHole = [](int bx, int by) { return (bx * 3 + by * 5) % 7 == 0; };
+    CVD::Image<unsigned short> depth(ImageRef(kSide, kSide));
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const bool pixelHole = (x * 7 + y * 3) % 5 == 0;
+            depth[ImageRef(x, y)] =
+                (pixelHole || blockIsHole(x / 4, y / 4)) ? 0 : static_cast<unsigned short>(blockDepth(x / 4, y / 4));
+        }
+
+    CVD::Image<int> level2(ImageRef(20, 20));
+    CVD::Image<unsigned char> holes(ImageRef(20, 20));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool hole = blockIsHole(x, y);
+            level2[ImageRef(x, y)] = hole ? 0 : blockDepth(x, y);
+            holes[ImageRef(x, y)] = hole ? 1 : 0;
+        }
+
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        CVD::Image<int> expected(level2.size());
+        std::copy_n(level2.data(), 400, expected.data());
+        for (int pass = 0; pass < (type == 0 ? 2 : 4); ++pass)
+            maskedBoxSumReference(expected, holes);
+        for (int i = 0; i < 400; ++i) {
+            int value = expected.data()[i];
+            if (type == 1)
+                value = scaledBy81th(value);
+            expected.data()[i] = holes.data()[i] != 0 ? 0 : scaledBy81th(value);
+        }
+
+        PerThreadStackBufferAllocator allocator;
+        SimpleImagePyramid<unsigned short> depthPyramid;
+        SimpleImagePyramid<unsigned int> weightPyramid;
+        CVD::Image<unsigned short> frame(depth.size());
+        std::copy_n(depth.data(), kSide * kSide, frame.data());
+        CVD::filterDepthMultiScale(frame, depthPyramid, weightPyramid, 1, 0.024f, type, &allocator, 1, nullptr,
+                                   nullptr);
+        const CVD::SubImage<unsigned short>& smoothed = depthPyramid.getImageAtLevel(2);
+        const CVD::SubImage<unsigned int>& weights = weightPyramid.getImageAtLevel(2);
+        int changed = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const ImageRef at(x, y);
+                ASSERT_EQ(smoothed[at], expected[at]) << x << ", " << y;
+                changed += smoothed[at] != level2[at] ? 1 : 0;
+                if (blockIsHole(x, y)) {
+                    EXPECT_EQ(weights[at], 0u);
+                }
+            }
+        EXPECT_GT(changed, 20) << "the fixture must exercise the smoothing";
+        // Level 1 lies below the comparison level: weighted means, unsmoothed.
+        EXPECT_EQ(depthPyramid.getImageAtLevel(1)[ImageRef(2, 2)], blockDepth(1, 1));
+        EXPECT_EQ(depthPyramid.getImageAtLevel(0)[ImageRef(5, 0)], depth[ImageRef(5, 0)]);
+    }
+}
+
 } // namespace
 
 namespace {

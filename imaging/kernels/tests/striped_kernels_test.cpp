@@ -34,16 +34,6 @@ std::mt19937 rngOf(const Run& run)
     return std::mt19937(run.seed);
 }
 
-Flags randomFlags(std::mt19937& rng)
-{
-    return TooN::makeVector<unsigned char>(rng() % 3 == 0, rng() % 4 == 0);
-}
-
-Gradient randomGradient(std::mt19937& rng)
-{
-    return TooN::makeVector<short>(static_cast<short>(rng() % 2001) - 1000, static_cast<short>(rng() % 2001) - 1000);
-}
-
 float inverseOf(unsigned short depth)
 {
     return depth == 0 ? 0.0f : 1000.0f / depth;

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import ".."
 import "../../styles"
+import "../ExternalLinks.js" as ExternalLinks
 
 // The application's main dialog slot and its dialogs.
 DialogHandler {
@@ -57,7 +58,7 @@ DialogHandler {
             root.unload();
             mainData.runFirstUseDialogs();
         });
-        page.fileSource = ":/eula.html";
+        page.fileSource = mainData.localizedEulaSource(":/eula.html");
         return page;
     }
 
@@ -168,7 +169,7 @@ DialogHandler {
             posButtonLabel: qsTr("Yes, install New Graphics Drivers")
             negButtonLabel: qsTr("No, don't update Graphics Drivers now")
             onPosButtonPressed: {
-                Qt.openUrlExternally(root.graphicsDriverPageAddress);
+                ExternalLinks.open(root.graphicsDriverPageAddress);
                 Qt.callLater(mainData.runFirstUseDialogs);
             }
             onClosed: root.unloadDialog(dialog)

@@ -133,8 +133,9 @@ TestCase {
         var account = mainData.assembleSettings;
         tryCompare(account, "passwordLoaded", true);
         compare(account.password, "legacy-secret");
-        compare(plainSettings.value("password", "absent"), "absent", "moved out of the plain store");
-        compare(fakeVault.secret("password"), "legacy-secret");
+        tryVerify(function() { return fakeVault.secret("password") === "legacy-secret"; });
+        tryVerify(function() { return plainSettings.value("password", "absent") === "absent"; }, 5000,
+                  "moved out of the plain store once the protected store holds it");
 
         account.password = "typed-by-user";
         tryCompare(account, "passwordIsKept", true);

@@ -72,6 +72,12 @@ TestCase {
         compare(findByName(pane, "aboutButton").text, "Info");
         var galleryIcon = findByName(harness.page, "newScanIcon");
         compare(galleryIcon.text, "Neuer Scan");
+        // The licence agreement follows the language, with its labels.
+        var about = pane.openPane("qrc:/components/AboutPage.qml");
+        findByName(about, "aboutButton_eula").click();
+        var eulaText = findByName(about, "eulaText").textView.text;
+        verify(eulaText.indexOf("Endbenutzer-Lizenzvereinbarung") >= 0, eulaText.substring(0, 80));
+        verify(eulaText.indexOf("Einheiten / Mehr") >= 0);
         testTranslations.remove();
         compare(galleryIcon.text, "New Scan");
         plainSettings.setValue("InterfaceLanguage", "en_US");
@@ -99,23 +105,83 @@ TestCase {
         verify(!spin.visible);
     }
 
+    // The one stored setting, shown in two panes: both agree after a change
+    // made in either, and both are greyed while there is no tablet camera.
     function test_bothPhotoSourceBoxesShowTheSameSetting() {
         var pane = openSettings();
         var photos = pane.openPane("qrc:/components/AnnotationsAndPhotoSettingsPane.qml");
         var photoBox = findByName(photos, "photoSourceCheckBox");
-        // No tablet camera in this build: disabled and unchecked.
-        compare(photoBox.enabled, false);
-        compare(photoBox.checked, false);
+        var settings = mainData.globalSettings;
+        // The processor pane, opened over the photos pane as the user does.
+        function performanceBox() {
+            var advanced = photos.openPane("qrc:/components/AdvancedSettingsPane.qml");
+            return findByName(advanced.openPane("qrc:/components/PerformanceSettingsPane.qml"), "photoSourceCheckBox");
+        }
 
+        mainData.tabletCameraAvailable = false;
+        settings.useTabletCamAsPhotoSourceIfPossible = false;
+        compare([photoBox.enabled, photoBox.checked], [false, true]);
+        var other = performanceBox();
+        compare([other.enabled, other.checked], [false, true]);
+
+        mainData.tabletCameraAvailable = true;
+        verify(photoBox.enabled && other.enabled);
+        var clickedInPhotos = [false, true, false, true];
+        var expected = true;
+        for (var i = 0; i < clickedInPhotos.length; ++i) {
+            var box = photoBox;
+            if (clickedInPhotos[i])
+                photos.openedPane.closePane();
+            else
+                box = other = performanceBox();
+            wait(600); // a second click at once would be a double click
+            mouseClick(box, 5, box.height / 2);
+            expected = !expected;
+            compare(settings.useTabletCamAsPhotoSourceIfPossible, !expected, "change " + i);
+            compare(photoBox.checked, expected, "photos pane after change " + i);
+            compare(performanceBox().checked, expected, "processor pane after change " + i);
+        }
+        settings.useTabletCamAsPhotoSourceIfPossible = true;
+        compare([photoBox.checked, performanceBox().checked], [false, false], "both follow the stored value");
+        mainData.tabletCameraAvailable = Qt.binding(function() { return false; });
+    }
+
+    function test_sceneSizeWithoutAKnownLimitShowsNoNumber() {
+        var pane = openSettings();
         var advanced = pane.openPane("qrc:/components/AdvancedSettingsPane.qml");
-        var performance = advanced.openPane("qrc:/components/PerformanceSettingsPane.qml");
-        var performanceBox = findByName(performance, "photoSourceCheckBox");
-        mainData.globalSettings.useTabletCamAsPhotoSourceIfPossible = true;
-        compare(performanceBox.checked, false);
-        mouseClick(performanceBox, 5, performanceBox.height / 2);
-        compare(mainData.globalSettings.useTabletCamAsPhotoSourceIfPossible, false);
-        mainData.globalSettings.useTabletCamAsPhotoSourceIfPossible = true;
-        compare(performanceBox.checked, false, "follows the setting after the user's change");
+        var sceneSize = advanced.openPane("qrc:/components/SceneSizeSettingsPane.qml");
+        mainData.globalSettings.userSceneSizeLimit = -1;
+        sceneSize.automaticLimitMillions = 0;
+        compare(findByName(sceneSize, "sceneSizeText").text, "Scene Size Limit:\nAuto (limit not determined yet)");
+    }
+
+    // Without a browser the user is shown the address to copy; with one,
+    // nothing is shown.
+    function test_linkWithoutBrowserShowsTheAddress() {
+        var opened = [];
+        var result = false;
+        mainData.externalUrlOpener = function(address) { opened.push(address); return result; };
+        var pane = openSettings();
+        var dialog = findByName(mainData, "addressDialog");
+        // The button, and the pane it sits in (none: the settings pane).
+        var links = [["feedbackButton", ""], ["onlineHelpButton", "qrc:/components/HelpPane.qml"],
+                     ["aboutButton_updates", "qrc:/components/AboutPage.qml"],
+                     ["aboutButton_privacy", "qrc:/components/AboutPage.qml"]];
+        for (var i = 0; i < links.length; ++i) {
+            var owner = links[i][1] === "" ? pane : pane.openPane(links[i][1]);
+            findByName(owner, links[i][0]).click();
+            compare(opened.length, i + 1, links[i][0]);
+            verify(dialog.visible, links[i][0]);
+            compare(findByName(dialog, "addressText").text, opened[i]);
+            verify(/^https?:\/\//.test(opened[i]), opened[i]);
+            dialog.clickPosButton();
+            verify(!dialog.visible);
+        }
+        verify(pane.visible, "the settings pane stays open under the notice");
+        result = true;
+        findByName(pane, "feedbackButton").click();
+        verify(!dialog.visible);
+        mainData.externalUrlOpener = function(address) { return Qt.openUrlExternally(address); };
     }
 
     function test_reenableTipsOncePerOpening() {
@@ -173,6 +239,31 @@ TestCase {
         var eula = findByName(about, "eulaText");
         tryCompare(eula, "visible", true);
         verify(eula.textView.text.indexOf("End User License Agreement") >= 0);
+    }
+
+    // Made smaller than its minimum, the window grows back to it, and there
+    // every pane lies wholly inside the window.
+    function test_everyPaneFitsTheMinimumWindow() {
+        var window = harness.window;
+        var size = [window.width, window.height];
+        window.setGeometry(window.x, window.y, 300, 200);
+        tryCompare(window, "width", window.minimumWidth, 5000);
+        tryCompare(window, "height", window.minimumHeight, 5000);
+        verify(window.minimumWidth >= 640 && window.minimumHeight >= 480);
+
+        var pane = openSettings();
+        var panes = ["qrc:/components/AnnotationsAndPhotoSettingsPane.qml", "qrc:/components/AdvancedSettingsPane.qml",
+                     "qrc:/components/AppearanceSettingsPane.qml", "qrc:/components/HelpPane.qml",
+                     "qrc:/components/AboutPage.qml"];
+        var sides = [findByName(pane, "settingsSidePane")];
+        for (var i = 0; i < panes.length; ++i)
+            sides.push(pane.openPane(panes[i]).sidePane);
+        for (var j = 0; j < sides.length; ++j) {
+            var corner = sides[j].mapToItem(window.contentItem, 0, 0);
+            verify(corner.x >= 0 && corner.x + sides[j].width <= window.width + 1, "pane " + j + " inside horizontally");
+            verify(sides[j].height <= window.height + 1, "pane " + j + " inside vertically");
+        }
+        window.setGeometry(window.x, window.y, size[0], size[1]);
     }
 
     function test_closingThePaneUnloadsIt() {

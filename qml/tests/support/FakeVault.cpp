@@ -25,7 +25,7 @@ void FakeVault::read(const QString& key, Callback done)
 
 void FakeVault::write(const QString& key, const QString& value, Callback done)
 {
-    if (!contents_->available) {
+    if (!contents_->available || contents_->failWrites) {
         answer(std::move(done), Outcome::Failed, QString());
         return;
     }

@@ -18,6 +18,7 @@ public:
     struct Contents {
         QMap<QString, QString> secrets;
         bool available = true;
+        bool failWrites = false; // reads answer, writes fail (a locked keyring)
         int delayMs = 0;
     };
 

@@ -12,9 +12,13 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtQml>
+#include <QTest>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "app/OsLicenseModel.h"
 #include "core/Tlog.h"
 #include "qml/QmlInterface.h"
 
@@ -169,6 +173,39 @@ TestTranslations::~TestTranslations()
     remove();
 }
 
+EventLoopProbe::EventLoopProbe(QObject* parent) : QObject(parent), timer_(new QTimer(this))
+{
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        longestGapMs_ = std::max(longestGapMs_, static_cast<int>(sinceLastTick_.restart()));
+        ++ticks_;
+    });
+}
+
+void EventLoopProbe::start(int intervalMs)
+{
+    ticks_ = 0;
+    longestGapMs_ = 0;
+    sinceLastTick_.start();
+    timer_->start(intervalMs);
+}
+
+void EventLoopProbe::stop()
+{
+    timer_->stop();
+    longestGapMs_ = std::max(longestGapMs_, static_cast<int>(sinceLastTick_.elapsed()));
+}
+
+void TestKeys::click(QObject* window, int key, int modifiers)
+{
+    auto* target = qobject_cast<QWindow*>(window);
+    if (target == nullptr) {
+        qWarning("testKeys.click: not a window");
+        return;
+    }
+    QTest::keyClick(target, static_cast<Qt::Key>(key), static_cast<Qt::KeyboardModifiers>(modifiers));
+}
+
 bool TestTranslations::install(const QString& qmPath)
 {
     remove();
@@ -244,6 +281,8 @@ void registerTestTypes()
     qmlRegisterType<TestLanguageOptions>("Halvane", 1, 0, "LanguageOptions");
     qmlRegisterType<TestUnitOptions>("Halvane", 1, 0, "UnitOptions");
     qmlRegisterType<TestSystemInfo>("Halvane", 1, 0, "SystemInfo");
+    // The real notice model: the pages are tested on the notices this build ships.
+    qmlRegisterType<OsLicenseModel>("Halvane", 1, 0, "OsLicenseModel");
 }
 
 void installContextObjects(QQmlEngine* engine)
@@ -256,6 +295,8 @@ void installContextObjects(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("registeredCamDriverList"), new TestDriverList(engine));
     context->setContextProperty(QStringLiteral("testTranslations"), new TestTranslations(engine, engine));
     context->setContextProperty(QStringLiteral("pageServer"), new PageServer(engine));
+    context->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));
+    context->setContextProperty(QStringLiteral("eventLoopProbe"), new EventLoopProbe(engine));
 }
 
 void prepareTestProcess()

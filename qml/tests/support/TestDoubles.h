@@ -5,7 +5,9 @@
 // relies on them and record what the interface asked of them.
 
 #include <QHash>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QTranslator>
@@ -150,6 +152,34 @@ public:
 private:
     QPointer<QQmlEngine> engine_;
     std::unique_ptr<QTranslator> translator_;
+};
+
+// "testKeys": key presses sent to a given window (the application window
+// the harness loads is not the test case's own window).
+class TestKeys : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void click(QObject* window, int key, int modifiers = 0);
+};
+
+// "eventLoopProbe": a precise timer that records the longest time the
+// event loop went without running it.
+class EventLoopProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int ticks READ ticks)
+    Q_PROPERTY(int longestGapMs READ longestGapMs)
+public:
+    explicit EventLoopProbe(QObject* parent = nullptr);
+    Q_INVOKABLE void start(int intervalMs);
+    Q_INVOKABLE void stop();
+    int ticks() const { return ticks_; }
+    int longestGapMs() const { return longestGapMs_; }
+private:
+    QTimer* timer_;
+    QElapsedTimer sinceLastTick_;
+    int ticks_ = 0;
+    int longestGapMs_ = 0;
 };
 
 // "pageServer": a web server on the loopback interface that answers GET

@@ -1,4 +1,4 @@
-#include "app/ScanFileCipherKey.h"
+#include "core/globals/ScanFileCipherKey.h"
 
 #include <cstdlib>
 #include <cstring>

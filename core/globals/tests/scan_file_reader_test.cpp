@@ -1,5 +1,6 @@
-#include "app/ScanFileCipherKey.h"
-#include "app/ScanFileReaderMessages.h"
+#include "core/globals/ScanFileCipherKey.h"
+#include "core/globals/ScanFileReaderMessages.h"
+#include "core/globals/CurrentScan.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,24 @@ TEST(ScanFileCipherKey, MalformedEnvironmentKeyFallsBackWithoutLoggingIt)
         EXPECT_FALSE(log.contains(malformed)) << "the key text must never reach the log";
         EXPECT_FALSE(log.contains(hexOf(builtIn))) << "the key must never reach the log";
     }
+}
+
+TEST(CurrentScanGlobals, SavedSerialNumberKeepsTheLowWordAndReplacesZero)
+{
+    const struct {
+        const char* text;
+        std::int64_t number;
+    } cases[] = {
+        {"0", 2976579765LL},           // still unset
+        {"4294967296", 2976579765LL},  // 2^32: low word 0
+        {"not a number", 2976579765LL},
+        {"123456", 123456},
+        {"4294967295", -1},            // low word read as signed
+        {"8589934593", 1},             // 2^33 + 1
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(savedSensorSerialNumberOf(c.text), c.number) << c.text;
+    EXPECT_EQ(guardedText(currentSensorSerial), "0");
+    EXPECT_EQ(savedSensorSerialNumber(), 2976579765LL);
+    EXPECT_EQ(sceneHistory, &sceneHistoryStream);
 }

@@ -1,4 +1,4 @@
-#include "app/ScanFileReaderMessages.h"
+#include "core/globals/ScanFileReaderMessages.h"
 
 const std::array<std::string, 9> scanFileReadErrorMessages = {
     "Given file stream is not a HV file.",
