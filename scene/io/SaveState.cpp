@@ -233,6 +233,16 @@ void SaveState::playbackOne()
     }
     announceIfPlaybackEnded(before);
 
+    struct ReplayingRecord {
+        SaveState& journal;
+        explicit ReplayingRecord(SaveState& j) : journal(j) { set(true); }
+        ~ReplayingRecord() { set(false); }
+        void set(bool on)
+        {
+            std::lock_guard lock(journal.mutex_);
+            journal.replayingRecord_ = on;
+        }
+    } replaying(*this);
     PayloadReader in(record.payload);
     bool understood = false;
     switch (record.type) {
@@ -292,7 +302,7 @@ void SaveState::playbackOne()
 void SaveState::pushScene(const std::string& path)
 {
     std::lock_guard lock(mutex_);
-    if (!enabled_ || !playback_.empty())
+    if (!enabled_ || !playback_.empty() || replayingRecord_)
         return;
     // A new scene starts a new journal; the old one is replaced, not ended.
     file_.reset();
@@ -362,7 +372,7 @@ void SaveState::pushDeleteMeasurement(const std::string& uid)
 
 bool SaveState::recordingLocked() const
 {
-    return enabled_ && file_ != nullptr && playback_.empty();
+    return enabled_ && file_ != nullptr && playback_.empty() && !replayingRecord_;
 }
 
 void SaveState::appendRecordLocked(std::uint16_t type, const std::vector<std::uint8_t>& payload)

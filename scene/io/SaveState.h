@@ -64,7 +64,9 @@ public:
     // Starts journaling into the file at path. A journal left there by a run
     // that died is taken up for replay first and its whole records are kept
     // in the file, so that a second failure during the replay loses nothing.
-    // False (and the journal stays off) when the file cannot be written.
+    // False (and the journal stays off) when a journal to replay cannot be
+    // rewritten; a file that cannot be written is otherwise found (and
+    // logged) when the first scene is pushed, and nothing is recorded.
     Q_INVOKABLE bool enable(const QString& path);
     // Closes the journal cleanly and stops journaling.
     void disable();
@@ -144,5 +146,8 @@ private:
     // for the loaded scan.
     enum class Replay { None, SceneWaiting, SceneTaken, PageOpened };
     Replay replay_ = Replay::None;
+    // A replayed record's signal is running: its handlers' pushes are the
+    // replay's own echo, even after the last record was taken.
+    bool replayingRecord_ = false;
     std::optional<std::vector<std::uint8_t>> lastPose_;
 };
