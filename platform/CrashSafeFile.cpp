@@ -87,7 +87,9 @@ void syncFolder(const std::string& folder)
     }
 }
 
-CrashSafeWriteResult failed(const char* step, int error)
+using Step = CrashSafeWriteResult::Step;
+
+CrashSafeWriteResult failed(Step step, int error)
 {
     return {false, error, step};
 }
@@ -105,12 +107,12 @@ CrashSafeWriteResult writeFileCrashSafe(const std::string& path, const std::func
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        return failed("not a regular file", EISDIR);
+        return failed(Step::NotRegularFile, EISDIR);
 
     const std::string temporary = temporaryNameFor(path);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
-        return failed("open", errno);
+        return failed(Step::Open, errno);
 
     // Closes and removes the temporary file on every way out but success.
     struct Cleanup {
@@ -127,7 +129,7 @@ CrashSafeWriteResult writeFileCrashSafe(const std::string& path, const std::func
     } cleanup{fd, temporary};
 
     if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
-        return failed("permissions", errno);
+        return failed(Step::Permissions, errno);
 
     FdOutputBuffer buffer(fd);
     bool written = false;
@@ -138,19 +140,19 @@ CrashSafeWriteResult writeFileCrashSafe(const std::string& path, const std::func
         written = written && !stream.fail();
     }
     if (!buffer.drain())
-        return failed("write", buffer.error());
+        return failed(Step::Write, buffer.error());
     if (!written)
-        return failed("writer", 0);
+        return failed(Step::Writer, 0);
     if (::fsync(fd) != 0)
-        return failed("sync", errno);
+        return failed(Step::Sync, errno);
     cleanup.fd = -1;
     if (::close(fd) != 0)
-        return failed("close", errno);
+        return failed(Step::Close, errno);
     if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return failed("rename", errno);
+        return failed(Step::Rename, errno);
     cleanup.keep = true;
     syncFolder(folderOf(path));
-    return {true, 0, {}};
+    return {true, 0, Step::None};
 }
 
 } // namespace platform

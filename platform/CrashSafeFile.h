@@ -14,9 +14,10 @@
 namespace platform {
 
 struct CrashSafeWriteResult {
+    enum class Step { None, NotRegularFile, Open, Permissions, Write, Writer, Sync, Close, Rename };
     bool ok = false;
-    int error = 0;     // errno of the failing step, 0 when the writer failed
-    std::string step;  // the step that failed ("open", "write", "sync", "rename", ...)
+    int error = 0;          // errno of the failing step, 0 when the writer failed
+    Step step = Step::None; // the step that failed
 };
 
 // Calls write with a binary stream onto the temporary file. The target is

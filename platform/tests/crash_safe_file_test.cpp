@@ -93,6 +93,7 @@ TEST(CrashSafeFile, RefusesWhatItCannotReplaceSafely)
     };
     const auto onFolder = platform::writeFileCrashSafe(folder, write);
     EXPECT_FALSE(onFolder.ok);
+    EXPECT_EQ(onFolder.step, platform::CrashSafeWriteResult::Step::NotRegularFile);
     EXPECT_FALSE(called);
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
@@ -100,7 +101,7 @@ TEST(CrashSafeFile, RefusesWhatItCannotReplaceSafely)
 
     const auto noFolder = platform::writeFileCrashSafe(dir.file("missing/scan.hv"), write);
     EXPECT_FALSE(noFolder.ok);
-    EXPECT_EQ(noFolder.step, "open");
+    EXPECT_EQ(noFolder.step, platform::CrashSafeWriteResult::Step::Open);
     EXPECT_EQ(noFolder.error, ENOENT);
 }
 
