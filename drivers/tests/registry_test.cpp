@@ -41,7 +41,7 @@ public:
 TEST(CameraDriverRegistry, KnowsOpenNI2AndRefusesUnknownAndDuplicateNames)
 {
     auto& registry = CameraDriverRegistry::instance();
-    EXPECT_EQ(registry.registeredDriverNames(), std::vector<std::string>{"OpenNI2"});
+    EXPECT_EQ(registry.registeredDriverNames(), (std::vector<std::string>{"OpenNI2", "Realsense"}));
 
     try {
         registry.createDriver("DatasetDriver", PrimesenseParams());
