@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include <boost/make_shared.hpp>
@@ -715,20 +716,21 @@ void LibrealsenseDriver::saveExtrinsicsFrom(const rs::StreamProfile& from, const
 
 void LibrealsenseDriver::saveExtrinsics(const rs::StreamProfile& from, const rs::StreamProfile& to)
 {
-    auto line = Tlog::verboseLine();
+    // Composed first: a log statement holds the log until it ends.
+    std::ostringstream line;
     line << "EXTR " << profileDescription(from) << " to " << profileDescription(to) << ": ";
     rs::Extrinsics e;
     try {
         e = from.extrinsicsTo(to);
     } catch (...) {
-        line << "NOT KNOWN!" << std::endl;
+        Tlog::verboseLine() << line.str() << "NOT KNOWN!" << std::endl;
         Tlog::line().markError() << "Unable to retrieve extrinsics: " << profileDescription(from) << " to "
                                  << profileDescription(to) << "!" << std::endl;
         return;
     }
     for (float r : e.rotation)
         line << r << " ";
-    line << std::endl;
+    Tlog::verboseLine() << line.str() << std::endl;
     Tlog::verboseLine() << e.translation[0] << " " << e.translation[1] << " " << e.translation[2] << " " << std::endl;
     const int a = transformIndexForRs2Stream(from.stream());
     const int b = transformIndexForRs2Stream(to.stream());
@@ -766,6 +768,10 @@ void LibrealsenseDriver::startSensors()
     if (synchronised) {
         auto queue = std::make_shared<rs::FrameQueue>(s.primaryIrEnabled || s.secondaryIrEnabled ? 4 : 2);
         auto syncer = std::make_shared<rs::AsyncSyncer>(queue);
+        for (const auto* profile : {&set->colorProfile, &set->depthProfile, &set->infrared1Profile,
+                                    &set->infrared2Profile})
+            if (*profile)
+                syncer->expect(*profile);
         std::lock_guard<std::mutex> lock(stateMutex_);
         set->queue = queue;
         set->syncer = syncer;

@@ -88,9 +88,9 @@ TEST(CameraDriverRegistry, OldHostsAndUnknownNamesGetTheEmptyContext)
         EXPECT_TRUE(context->availableSensors().empty()) << name;
         EXPECT_EQ(context->sensorSerial(-1), "") << name;
     }
-    // Allowed on a new host but without a factory.
+    // Allowed on a new host: the family's own context.
     HostVersion newHost(10);
-    EXPECT_EQ(registry.contextFor("Realsense", ""), &EmptyCameraDriverContext::instance());
+    EXPECT_NE(registry.contextFor("Realsense", ""), &EmptyCameraDriverContext::instance());
 }
 
 TEST(CameraDriverRegistry, DriversNeedTheirOperatingSystemVersion)

@@ -305,6 +305,12 @@ void AsyncSyncer::flushLocked()
     output_->enqueue(std::move(set));
 }
 
+void AsyncSyncer::expect(const StreamProfile& profile)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    seenStreams_.insert(int(profile.stream()) * 64 + profile.index());
+}
+
 void AsyncSyncer::process(Frame frame)
 {
     if (!frame)

@@ -37,6 +37,8 @@ class AsyncSyncer {
 public:
     explicit AsyncSyncer(std::shared_ptr<FrameQueue> output) : output_(std::move(output)) {}
 
+    // A stream the sets are to hold from the start, before its first frame.
+    void expect(const StreamProfile& profile);
     // Safe to call from several sensor threads.
     void process(Frame frame);
 
