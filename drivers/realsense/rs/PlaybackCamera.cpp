@@ -295,7 +295,9 @@ private:
         const double last = seq.colourFrames[pairs_.back().colourIndex].timestamp;
         const double loopSpan = last - first + period;
         const double startTime = seq.colourFrames[pairs_[position_].colourIndex].timestamp;
-        const auto wallStart = std::chrono::steady_clock::now();
+        // The first pair goes out a moment after the first sensor started, so
+        // that sensors started one after the other all receive it.
+        const auto wallStart = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
 
         auto findFirstSample = [&](const std::vector<playback::ImuSample>& samples) {
             return std::size_t(std::lower_bound(samples.begin(), samples.end(), startTime,
