@@ -200,6 +200,8 @@ std::vector<std::uint8_t> FakeDevice::createFlashBackup(const ProgressCallback& 
         if (backupFails && step == 5)
             throw Error("flash read failed", "rs2_create_flash_backup_cpp", "", ExceptionType::Io);
         progress(step / 10.0f);
+        if (afterProgress)
+            afterProgress();
     }
     return backup;
 }
@@ -222,6 +224,8 @@ void FakeDevice::updateFirmware(const std::vector<std::uint8_t>& image, const Pr
         if (updateFails && step == 10)
             throw Error("image rejected", "rs2_update_firmware_cpp", "image", ExceptionType::InvalidValue);
         progress(step / 20.0f);
+        if (afterProgress)
+            afterProgress();
     }
     writtenImage = image;
     if (onUpdated)

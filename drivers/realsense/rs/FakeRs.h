@@ -110,6 +110,8 @@ public:
     // (the test re-plugs devices into its context there).
     std::function<void()> onEnterUpdateState;
     std::function<void()> onUpdated;
+    // Run after every progress report (tests read the caller's progress here).
+    std::function<void()> afterProgress;
     std::string loadedJson;
     unsigned autoExposureSetPoint = 0;
     std::vector<std::uint8_t> writtenImage;
