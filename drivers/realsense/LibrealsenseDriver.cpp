@@ -481,8 +481,10 @@ void LibrealsenseDriver::connectDevice(const std::string& serial)
         info_.serial = device->getInfo(rs::CameraInfo::SerialNumber);
         info_.firmware = device->getInfo(rs::CameraInfo::FirmwareVersion);
         info_.sensorUID = sensorUid;
-        Tlog::verboseLine() << "YEAH, Realsense has found a device: " << info_.name << std::endl;
     }
+    // Logged outside the info lock: a log line holds the log's lock.
+    const std::string name = sensorName();
+    Tlog::verboseLine() << "YEAH, Realsense has found a device: " << name << std::endl;
     auto set = std::make_shared<RealsenseSensorSet>();
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
@@ -599,8 +601,14 @@ void LibrealsenseDriver::connectDevice(const std::string& serial)
         info_.depthUnits = double(set->depthSensor->getOption(rs::Option::DepthUnits));
         Tlog::verboseLine() << "RealSense Depth Units: " << info_.depthUnits << std::endl;
     }
-    Tlog::line() << TimeUtil::nowMilliseconds() << " Connected sensor: " << sensorName() << std::endl;
-    Tlog::line() << " Serial: " << serialNumber() << ", firmware: " << info_.firmware << std::endl;
+    const std::string serialText = serialNumber();
+    std::string firmware;
+    {
+        std::lock_guard<std::mutex> lock(infoMutex_);
+        firmware = info_.firmware;
+    }
+    Tlog::line() << TimeUtil::nowMilliseconds() << " Connected sensor: " << name << std::endl;
+    Tlog::line() << " Serial: " << serialText << ", firmware: " << firmware << std::endl;
 }
 
 void LibrealsenseDriver::selectSensorsAndProfiles(const std::shared_ptr<rs::Device>& device, bool anyProfile,
