@@ -18,11 +18,13 @@
 #include "app/QmlFileReader.h"
 #include "app/QmlReadOnlyList.h"
 #include "app/ScreenCapture.h"
+#include "app/StandardFolders.h"
 #include "app/SystemServicesManager.h"
 #include "app/TutorialSettings.h"
 #include "app/UnitOptions.h"
 #include "app/UserManager.h"
 #include "app/WinProcessModel.h"
+#include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
 
@@ -77,7 +79,10 @@ void registerQmlTypesAndMetaTypes()
 {
     // HvSceneViewItem, HvFeatureCollectionItem, HvTrackingItem, HvFramePreviewItem
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
-    // HvLumiqPreviewItem, RealsenseFWUpdateQML, HvApi (HvApiItem)
+    // HvLumiqPreviewItem
+    RealsenseFWUpdateQML::setDataFolderProvider([] { return dataFolder(); });
+    creatable<RealsenseFWUpdateQML>("RealsenseFWUpdateQML");
+    // HvApi (HvApiItem)
     creatable<UnitOptions>("UnitOptions");
     // SerialCommGnss
     creatable<LanguageOptions>("LanguageOptions");
