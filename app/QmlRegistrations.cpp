@@ -18,12 +18,14 @@
 #include "app/QmlFileReader.h"
 #include "app/QmlReadOnlyList.h"
 #include "app/ScreenCapture.h"
+#include "app/StandardFolders.h"
 #include "app/SystemServicesManager.h"
 #include "app/TutorialSettings.h"
 #include "app/UnitOptions.h"
 #include "app/UserManager.h"
 #include "app/WinProcessModel.h"
 #include "scene/io/SaveState.h"
+#include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
 
@@ -80,7 +82,10 @@ void registerQmlTypesAndMetaTypes()
 {
     // HvSceneViewItem, HvFeatureCollectionItem, HvTrackingItem, HvFramePreviewItem
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
-    // HvLumiqPreviewItem, RealsenseFWUpdateQML, HvApi (HvApiItem)
+    // HvLumiqPreviewItem
+    RealsenseFWUpdateQML::setDataFolderProvider([] { return dataFolder(); });
+    creatable<RealsenseFWUpdateQML>("RealsenseFWUpdateQML");
+    // HvApi (HvApiItem)
     creatable<UnitOptions>("UnitOptions");
     // SerialCommGnss
     creatable<LanguageOptions>("LanguageOptions");
