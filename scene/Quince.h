@@ -1,0 +1,220 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <TooN/TooN.h>
+#include <TooN/sim3.h>
+
+#include "imaging/Image.h"
+#include "imaging/ImageRef.h"
+#include "imaging/PixelTypes.h"
+#include "scene/AlignmentRecords.h"
+#include "scene/ChessCorner.h"
+#include "scene/ScanningAprilTag.h"
+
+class BasicCamera;
+class BasicCameraHelper;
+class BufferAllocator;
+class SensorProperties;
+class ThreadPool;
+
+// A target observation (chess corner, tag corner) shares the chess-corner record.
+using TargetObservation = ChessCorner;
+
+// One AprilTag found in a key frame's colour image: id, corners and centre in
+// pixels of that image.
+struct AprilTag2DDetection {
+    int id = -1;
+    std::array<TooN::Vector<2, float>, 4> corners{TooN::Zeros, TooN::Zeros, TooN::Zeros, TooN::Zeros};
+    TooN::Vector<2, float> centre = TooN::Zeros;
+};
+
+inline constexpr unsigned kNoGlName = 0xdeadbeefu;
+inline constexpr int kQuinceLevels = 10;
+
+// One key frame of a scan: its pose (world to camera), cameras, captured
+// colour and depth, ten-level pyramids for alignment (kept packed after
+// creation and unpacked on demand), statistics, detections and the names of
+// its GPU objects (created later, on the drawing thread).
+class Quince {
+public:
+    explicit Quince(const TooN::SIM3<double>& pose);
+    Quince(const Quince&) = delete;
+    Quince& operator=(const Quince&) = delete;
+    ~Quince() = default;
+
+    // --- pose and small accessors
+    void setPose(const TooN::SIM3<double>& pose) { mPose = pose; }
+    void setInversePose(const TooN::SIM3<double>& inversePose) { mInversePose = inversePose; }
+    void setHasIdentityPose(bool value) { mHasIdentityPose = value; }
+    void setViewOverlap(float value) { mViewOverlap = value; }
+    void setSelectedForTracking() { mSelectedForTracking = true; }
+    void clearSelectedForTracking() { mSelectedForTracking = false; }
+    unsigned distanceTexture() const { return mDistanceTexnum; }
+    static bool isIdentityPose(const TooN::SIM3<double>& pose);
+
+    CVD::ImageRef normalImageSize(int level) const;
+    CVD::ImageRef packedDgmSize(int level) const;
+    CVD::ImageRef packedGgSize(int level) const;
+    int coarseLevel() const;
+    bool hasScanningAprilTag(int tagId, std::uint8_t mapSelector) const;
+    bool depthAtWorldPoint(const TooN::Vector<3, double>& worldPoint, float& depth,
+                           TooN::Vector<3, double>& cameraPoint) const;
+
+    // --- pyramids (packed and unpacked forms)
+    void buildPackedPyramids();
+    void unpackPyramidLevels();
+    void releasePyramidLevels(int keepLevel);
+    void releaseAllPyramidLevels() { releasePyramidLevels(-1); }
+    void releasePackedPyramids();
+    void releaseNormalPyramid();
+    CVD::Image<unsigned short>& depthImageAtLevel(std::uint8_t level);
+    CVD::Image<TooN::Vector<3, signed char>>& normalImageAtLevel(std::uint8_t level);
+    int countDepthAtMost(unsigned level, unsigned short value, const CVD::Image<unsigned short>* levelZero);
+
+    // --- view geometry
+    TooN::Vector<3, float>& directionVector(int index);
+    void addUserChessCorner(float x, float y);
+
+    // --- derived images (see QuinceDerivedImages.cpp)
+    struct DerivedImageInputs {
+        const CVD::Image<unsigned short>* intensity = nullptr;  // array of levelCount
+        const CVD::Image<unsigned short>* depth = nullptr;      // array of levelCount
+        const CVD::Image<CVD::Rgb<unsigned char>>* colour = nullptr;
+        const CVD::Image<unsigned short>* depthOfRecord = nullptr;
+        const CVD::Image<unsigned char>* weightImage = nullptr;
+        int levelCount = 0;
+    };
+    void buildDerivedImages(const DerivedImageInputs& inputs, const TooN::SIM3<double>& pose,
+                            std::shared_ptr<BasicCamera> camera, std::shared_ptr<BasicCameraHelper> sourceCameraHelper,
+                            std::shared_ptr<BasicCamera> sourceCamera, const KeyFrameScore& score,
+                            BufferAllocator& allocator, std::shared_ptr<SensorProperties> sensorProperties,
+                            ThreadPool* pool, const std::string* id = nullptr);
+    // Stores level `level` .. `topLevel` of the tracking weights from an
+    // image of level `level`'s size and refreshes the weight byte of the
+    // packed texels.
+    void setWeightPyramid(const CVD::Image<unsigned char>& weights, int level, int topLevel, bool release);
+
+    // 1. graph marks, identity and state
+    bool mVisited = false;
+    std::int32_t mHopCount = 0;
+    unsigned mAuxTexnum = kNoGlName;
+    std::array<std::uint8_t, 16> mUuid{};
+    bool mHasIdentityPose = false;
+    std::array<bool, kQuinceLevels> mLevelBuilt{};
+    bool mSelectedForTracking = false;
+    float mViewOverlap = 0.0f;
+    std::array<float, 2> mOverlapFractions{};
+    std::array<float, 3> mOverlapAsViewer{};
+    bool mNeedsRedraw = false;
+    bool mTexturedMeshDirty = false;
+    bool mArMeshDirty = false;
+    // 2. scores
+    KeyFrameScore mScore;
+    KeyFrameScore mInitialScore;
+    // 3. GPU bookkeeping
+    std::array<std::uint8_t, 5> mChunkCount{};
+    // 4. stored flags
+    bool mPostProcessed = false;
+    bool mFixed = false;
+    bool mReferenceFrame = false;
+    bool mLowResOnly = false;
+    // 5. stored byte blocks
+    std::vector<std::uint8_t> mHighResColorJpeg;
+    std::vector<std::uint8_t> mExtraBytes;
+    // 6. shared components
+    std::shared_ptr<BasicCamera> mCamera;
+    std::shared_ptr<BasicCameraHelper> mSourceCameraHelper;
+    std::shared_ptr<BasicCamera> mSourceCamera;
+    std::shared_ptr<SensorProperties> mSensorProperties;
+    // 7. pyramids
+    std::array<CVD::Image<unsigned short>, kQuinceLevels> mDepthPyramid;
+    std::array<CVD::Image<unsigned short>, kQuinceLevels> mIntensityPyramid;
+    std::array<CVD::Image<TooN::Vector<2, short>>, kQuinceLevels> mDepthGradientPyramid;
+    std::array<CVD::Image<TooN::Vector<2, short>>, kQuinceLevels> mIntensityGradientPyramid;
+    std::array<CVD::Image<TooN::Vector<2, unsigned char>>, kQuinceLevels + 1> mMaskPyramid;
+    std::array<CVD::Image<unsigned char>, kQuinceLevels> mWeightPyramid;
+    CVD::Image<unsigned char> mWeightImage;
+    std::array<CVD::Image<PackedDGM>, kQuinceLevels> mPackedDgm;
+    std::array<CVD::Image<PackedGG>, kQuinceLevels> mPackedGg;
+    std::array<CVD::Image<TooN::Vector<3, signed char>>, kQuinceLevels> mNormalPyramid;
+    // 8. single images
+    CVD::Image<CVD::Rgb<unsigned char>> mColor;
+    CVD::Image<CVD::Rgb<unsigned char>> mHighResColor;
+    CVD::Image<unsigned short> mDepth;
+    CVD::Image<unsigned short> mFullResDepth;
+    CVD::Image<unsigned short> mArDepth;
+    CVD::Image<unsigned char> mSensorWeightImage;
+    CVD::Image<unsigned short> mCoarseDepth;
+    CVD::Image<unsigned short> mCoarseDepthHalf;
+    CVD::Image<TooN::Vector<3, float>> mPoints;
+    // 9. per-level statistics
+    std::array<float, kQuinceLevels> mInvalidFraction;
+    std::array<std::int32_t, kQuinceLevels> mInvalidCount{};
+    float mMeanDepth = 0.0f;
+    float mFocusDepth = 0.0f;
+    // 10. detections
+    std::vector<TargetObservation> mChessCorners;
+    std::vector<TargetObservation> mTargetObservations;
+    std::map<int, ScanningAprilTag> mScanningAprilTags;
+    std::map<int, ScanningAprilTag> mRefinedAprilTags;
+    std::map<int, std::vector<TagObservation>> mTagObservations;
+    std::map<int, AprilTag2DDetection> mAprilTags2D;
+    // 11. high-resolution colour camera
+    std::array<float, 9> mHighResIntrinsics{};
+    std::array<std::int32_t, 2> mHighResSize{};
+    // 12.-16.
+    std::string mId = "0";
+    struct ExternalPose {
+        std::int64_t stamp = 0;
+        TooN::SIM3<double> pose;
+    };
+    std::optional<ExternalPose> mExternalPose;
+    std::array<TooN::Vector<3, float>, 12> mDirections;
+    TrackerState mTrackerState;
+    std::vector<std::uint64_t> mStoredValues;
+    std::vector<std::array<float, 5>> mPlanes;
+    // 17. pose
+    TooN::SIM3<double> mPose;
+    TooN::SIM3<double> mInversePose;
+    // 18. neighbours
+    std::vector<std::pair<Quince*, float>> mNeighbours;
+    std::set<Quince*> mNeighbourSet;
+    // 21. GPU object names
+    using LevelNames = std::array<std::array<unsigned, 24>, 5>;
+    LevelNames mVboNumbers;
+    LevelNames mDiscontMaskVboNumbers;
+    LevelNames mDepthVboElementIndices;
+    std::array<std::array<std::int32_t, 24>, 5> mIndexCounts;
+    unsigned mRgbTexNum = kNoGlName;
+    unsigned mColorBlendWeightTexnum = kNoGlName;
+    std::uint8_t mArLevel = 3;
+    unsigned mArDepthVbo = kNoGlName;
+    unsigned mArIndexVbo = kNoGlName;
+    std::int32_t mArIndexCount = 0;
+    unsigned mFusedDepthTexnum = kNoGlName;
+    unsigned mFusedDepthTexnumPacked = kNoGlName;
+    unsigned mFusionInfoTexnum = kNoGlName;
+    unsigned mWeightTexnum = kNoGlName;
+    unsigned mDistanceTexnum = kNoGlName;
+    unsigned mSelectionMaskTexnum = kNoGlName;
+    unsigned mNormalsTexnum = kNoGlName;
+    std::array<unsigned, 5> mFusedDepthLevelTexnums;
+    std::array<unsigned, 5> mFusionInfoLevelTexnums;
+    std::array<unsigned, 5> mNormalsLevelTexnums;
+    // 22.
+    std::uint8_t mDataLevel = 1;
+};
+
+// Pixel positions between pyramid levels, pixel centres on integers:
+// out = (in + 0.5) * factor - 0.5 with factor 2^-shift.
+void levelPixelCoordinates(float x, float y, int shift, float& xOut, float& yOut);
+void scalePixelCoordinates(float x, float y, float scaleX, float scaleY, float& xOut, float& yOut);
