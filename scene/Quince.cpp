@@ -12,6 +12,7 @@
 #include "imaging/kernels/WarpValidity.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraGeometry.h"
+#include "sensors/SensorProperties.h"
 
 namespace {
 
@@ -38,8 +39,19 @@ void checkLevel(int level, int reportLine)
 
 } // namespace
 
+void QuinceOptimizationState::insertNeighbour(Quince* keyFrame, float score)
+{
+    const auto at = std::find_if(neighbours.begin(), neighbours.end(),
+                                 [score](const std::pair<Quince*, float>& entry) { return entry.second < score; });
+    neighbours.insert(at, {keyFrame, score});
+}
+
 Quince::Quince(const TooN::SIM3<double>& pose) : mPose(pose), mInversePose(pose.inverse())
 {
+    mOptimization.owner = this;
+    mOptimization.pose = pose;
+    mOptimization.referencePose = pose;
+    mOptimization.previousPose = pose;
     mHasIdentityPose = isIdentityPose(pose);
     mInvalidFraction.fill(1.0f);
     for (auto& direction : mDirections)
@@ -251,4 +263,117 @@ void scalePixelCoordinates(float x, float y, float scaleX, float scaleY, float& 
 {
     xOut = (x + 0.5f) * scaleX - 0.5f;
     yOut = (y + 0.5f) * scaleY - 0.5f;
+}
+
+namespace {
+
+template <typename Levels>
+bool anyLevelHasPixels(const Levels& levels)
+{
+    return std::any_of(levels.begin(), levels.end(), [](const auto& image) { return hasPixels(image); });
+}
+
+} // namespace
+
+AlignmentReferenceView Quince::alignmentReference() const
+{
+    if (!anyLevelHasPixels(mPackedDgm))
+        GS_RAISE_INTERNAL_ERROR("Key frame has no packed pyramid for alignment", 321);
+    AlignmentReferenceView view;
+    view.cameraHelper = mSourceCameraHelper;
+    view.score = mScore;
+    view.focusDepth = mFocusDepth;
+    view.sensor = mSensorProperties;
+    view.invalidDepth = 0xFFFF;
+    view.packedDgm = &mPackedDgm;
+    view.packedGg = &mPackedGg;
+    view.normals = hasPixels(mNormalPyramid[2]) ? &mNormalPyramid : nullptr;
+    return view;
+}
+
+AlignmentTargetView Quince::alignmentTarget() const
+{
+    AlignmentTargetView view;
+    bool unpacked = false;
+    for (int level = 0; level < kQuinceLevels; ++level)
+        unpacked = unpacked || (hasPixels(mPackedDgm[level]) && hasPixels(mDepthPyramid[level]));
+    if (unpacked) {
+        view.intensity = &mIntensityPyramid;
+        view.depth = &mDepthPyramid;
+        view.weights = &mWeightPyramid;
+    } else if (anyLevelHasPixels(mPackedDgm)) {
+        view.packedDgm = &mPackedDgm;
+        view.packedGg = &mPackedGg;
+    } else {
+        GS_RAISE_INTERNAL_ERROR("Key frame has no packed pyramid for alignment", 347);
+    }
+    view.cameraHelper = mSourceCameraHelper;
+    view.invalidCount = mInvalidCount;
+    view.score = mScore;
+    view.focusDepth = mFocusDepth;
+    view.sensor = mSensorProperties;
+    view.invalidDepth = 0xFFFF;
+    view.normals = hasPixels(mNormalPyramid[2]) ? &mNormalPyramid : nullptr;
+    view.pose = TooN::SIM3<double>();
+    return view;
+}
+
+bool Quince::projectScenePoint(const TooN::Vector<3, double>& point, int level, CVD::ImageRef size, float& u,
+                               float& v, float& x, float& y, float& z, bool useReferencePose,
+                               const TooN::SIM3<double>* pose) const
+{
+    if (!mSensorProperties)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no sensor properties", 366);
+    checkLevel(level, 368);
+    const float maxDepth = static_cast<float>(mSensorProperties->maxDepthMm());
+    const TooN::SIM3<double>& chosen = pose != nullptr ? *pose : (useReferencePose ? mOptimization.referencePose : mPose);
+    const TooN::Vector<3, double> c =
+        chosen.get_scale() * (chosen.get_rotation() * point) + chosen.get_translation();
+    x = static_cast<float>(c[0]);
+    y = static_cast<float>(c[1]);
+    z = static_cast<float>(c[2]);
+    if (z < 0.0f || z > maxDepth)
+        return false;
+    const BasicCamera* camera = level <= 1 ? mSourceCamera.get() : mCamera.get();
+    if (camera == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no camera", 380);
+    camera->projectXYAtLevel(static_cast<float>(c[0] / c[2]), static_cast<float>(c[1] / c[2]),
+                             static_cast<std::uint8_t>(level), u, v);
+    return u >= 0.0f && u < static_cast<float>(size.x) - 1.001f && v >= 0.0f && v < static_cast<float>(size.y) - 1.001f;
+}
+
+CVD::ImageRef Quince::sourceImageSize() const
+{
+    if (!mSourceCamera)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no source camera", 389);
+    return mSourceCamera->size;
+}
+
+std::vector<std::array<float, 5>> Quince::uniquePlanes(float angleDegrees, float offsetTolerance) const
+{
+    const float c = std::cos(angleDegrees * static_cast<float>(M_PI) / 180.0f);
+    std::vector<std::array<float, 5>> kept;
+    for (const auto& plane : mPlanes) {
+        const bool duplicate = std::any_of(kept.begin(), kept.end(), [&](const std::array<float, 5>& q) {
+            const float dot = plane[0] * q[0] + plane[1] * q[1] + plane[2] * q[2];
+            return dot > c && std::abs(plane[4] - q[4]) < offsetTolerance;
+        });
+        if (!duplicate)
+            kept.push_back(plane);
+    }
+    return kept;
+}
+
+void Quince::setDirectionVector(int index, const TooN::Vector<3, float>& direction)
+{
+    if (index < 0 || index > 11)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Direction index out of range", 410, std::to_string(index));
+    const float length = std::sqrt(direction * direction);
+    mDirections[index] = direction / length;
+}
+
+void Quince::clearDirectionVectors()
+{
+    for (auto& direction : mDirections)
+        direction = TooN::Zeros;
 }

@@ -17,6 +17,7 @@
 #include "imaging/ImageRef.h"
 #include "imaging/PixelTypes.h"
 #include "scene/AlignmentRecords.h"
+#include "scene/AlignmentViews.h"
 #include "scene/ChessCorner.h"
 #include "scene/ScanningAprilTag.h"
 
@@ -35,6 +36,22 @@ struct AprilTag2DDetection {
     int id = -1;
     std::array<TooN::Vector<2, float>, 4> corners{TooN::Zeros, TooN::Zeros, TooN::Zeros, TooN::Zeros};
     TooN::Vector<2, float> centre = TooN::Zeros;
+};
+
+class Quince;
+
+// The key frame's record in the scene optimisation. blockIndex -1 holds the
+// key frame fixed. The neighbour list is kept sorted by score, highest first;
+// a new entry goes behind entries of equal score.
+struct QuinceOptimizationState {
+    Quince* owner = nullptr;
+    int blockIndex = 0;
+    TooN::SIM3<double> pose;
+    TooN::SIM3<double> referencePose;
+    TooN::SIM3<double> previousPose;
+    std::vector<std::pair<Quince*, float>> neighbours;
+
+    void insertNeighbour(Quince* keyFrame, float score);
 };
 
 inline constexpr unsigned kNoGlName = 0xdeadbeefu;
@@ -79,6 +96,29 @@ public:
     CVD::Image<unsigned short>& depthImageAtLevel(std::uint8_t level);
     CVD::Image<TooN::Vector<3, signed char>>& normalImageAtLevel(std::uint8_t level);
     int countDepthAtMost(unsigned level, unsigned short value, const CVD::Image<unsigned short>* levelZero);
+
+    // --- alignment support
+    AlignmentReferenceView alignmentReference() const;
+    AlignmentTargetView alignmentTarget() const;
+    // Projects a scene point at `level` (source camera for levels 0 and 1,
+    // key-frame camera above); true when it lies in front, within the
+    // sensor's range and inside [0, size - 1.001).
+    bool projectScenePoint(const TooN::Vector<3, double>& point, int level, CVD::ImageRef size, float& u, float& v,
+                           float& x, float& y, float& z, bool useReferencePose,
+                           const TooN::SIM3<double>* pose = nullptr) const;
+    CVD::ImageRef sourceImageSize() const;
+    QuinceOptimizationState& optimizationState() { return mOptimization; }
+
+    // --- planes and directions
+    std::vector<std::array<float, 5>> uniquePlanes(float angleDegrees, float offsetTolerance) const;
+    void removeDuplicatePlanes() { mPlanes = uniquePlanes(3.0f, 10.0f); }
+    void setDirectionVector(int index, const TooN::Vector<3, float>& direction);
+    void clearDirectionVectors();
+
+    // --- normals: levels `firstLevel` (the depth of record) down to the
+    // coarsest packed level, zero next to depth edges unless fillHoles.
+    void computeNormalPyramid(std::shared_ptr<BasicCameraHelper> cameraHelper, std::uint8_t firstLevel,
+                              bool fillHoles, BufferAllocator& allocator, ThreadPool* pool);
 
     // --- view geometry
     TooN::Vector<3, float>& directionVector(int index);
@@ -188,6 +228,8 @@ public:
     // 18. neighbours
     std::vector<std::pair<Quince*, float>> mNeighbours;
     std::set<Quince*> mNeighbourSet;
+    // 19. optimisation record
+    QuinceOptimizationState mOptimization;
     // 21. GPU object names
     using LevelNames = std::array<std::array<unsigned, 24>, 5>;
     LevelNames mVboNumbers;

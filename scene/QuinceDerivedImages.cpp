@@ -22,6 +22,7 @@
 #include "imaging/kernels/OcclusionGradients.h"
 #include "imaging/kernels/PackedTexels.h"
 #include "imaging/kernels/WeightImages.h"
+#include "scene/LevelUnprojectionMap.h"
 #include "scene/Quince.h"
 #include "scene/TrackingHooks.h"
 #include "sensors/BasicCamera.h"
@@ -316,8 +317,7 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
         const scene_hooks::WarpRgbdToView& warp = scene_hooks::warpRgbdToView();
         if (!mSourceCameraHelper)
             GS_RAISE_INTERNAL_ERROR("Warp needs the source camera helper", 489);
-        CVD::ManagedImage<TooN::Vector<2, float>> map =
-            makeUnprojectionMap(static_cast<unsigned char>(first), *mSourceCameraHelper, &allocator);
+        LevelUnprojectionMap map(*mSourceCameraHelper, first, &allocator);
         scene_hooks::RgbdViewImages source{&in.intensity[first], &weights, &depthIn, &flags};
         CVD::Image<unsigned short> scale(firstSize, 1000);
         scene_hooks::RgbdWarpTarget target;
@@ -326,7 +326,7 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
         target.depth.resize(levelSize);
         target.flags.resize(levelSize);
         target.warpFlags = CVD::Image<unsigned char>(levelSize, 0);
-        warp(TooN::SIM3<double>(), source, scale, map, *mSourceCamera, levelSize, -1.0f, target, parts, pool);
+        warp(TooN::SIM3<double>(), source, scale, map.view, *mSourceCamera, levelSize, -1.0f, target, parts, pool);
         copyOverlap(target.flags, mMaskPyramid[first]);
         copyOverlap(target.intensity, mIntensityPyramid[first]);
         copyOverlap(target.weights, mWeightPyramid[first]);
