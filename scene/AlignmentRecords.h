@@ -8,6 +8,7 @@
 #include <TooN/sim3.h>
 
 #include "imaging/ImageRef.h"
+#include "scene/tags/TagObservation.h"
 
 class BasicCamera;
 class Quince;
@@ -121,18 +122,4 @@ struct AlignmentConfiguration {
     bool flagLast = false;
 };
 
-// One 2D observation of an AprilTag in an image. The centre is zeroed, not
-// left undefined: a consumer that reads it before a detector fills it gets
-// the image origin, never garbage.
-struct TagObservation {
-    int tagId = -1;
-    Quince* keyFrame = nullptr;
-    std::shared_ptr<BasicCamera> camera;
-    CVD::ImageRef imageSize;
-    TooN::Matrix<3, 3, float> homography = TooN::Identity;
-    TooN::Vector<3, float> vector = TooN::Zeros;
-    std::array<TooN::Vector<3, float>, 4> corners{TooN::Zeros, TooN::Zeros, TooN::Zeros, TooN::Zeros};
-    TooN::Vector<3, float> centre = TooN::Zeros;
-    std::array<float, 4> values{};
-};
 void initTagObservation(TagObservation& observation);

@@ -30,12 +30,17 @@ class ThreadPool;
 // A target observation (chess corner, tag corner) shares the chess-corner record.
 using TargetObservation = ChessCorner;
 
-// One AprilTag found in a key frame's colour image: id, corners and centre in
-// pixels of that image.
+// One AprilTag found after capture in a key frame's colour image (or made by
+// projecting a scanning tag): corners and centre in pixels of the image of
+// size imageSize (third value 0).
 struct AprilTag2DDetection {
-    int id = -1;
-    std::array<TooN::Vector<2, float>, 4> corners{TooN::Zeros, TooN::Zeros, TooN::Zeros, TooN::Zeros};
-    TooN::Vector<2, float> centre = TooN::Zeros;
+    int tagID = -1;
+    std::array<TooN::Vector<3, float>, 4> corners{TooN::Zeros, TooN::Zeros, TooN::Zeros, TooN::Zeros};
+    TooN::Vector<3, float> center = TooN::Zeros;
+    CVD::ImageRef imageSize;
+    bool good = false;
+    int targetIndex = -1;
+    bool isActive = false;
 };
 
 class Quince;
@@ -123,6 +128,26 @@ public:
     // --- view geometry
     TooN::Vector<3, float>& directionVector(int index);
     void addUserChessCorner(float x, float y);
+
+    // --- targets, AprilTags and chess corners (see QuinceTargets.cpp)
+    void detectAprilTags();
+    void addProjectedScanningAprilTags();
+    void collectAprilTagObservations(bool activeOnly, bool includeScanningTags, const BasicCameraHelper& helper,
+                                     BufferAllocator& allocator);
+    void collectChessCornerObservations() { mTargetObservations = mChessCorners; }
+    void selectCentralAprilTag();
+    bool findScanningAprilTag(int tagId, ScanningAprilTag& out) const;
+    bool findNearestTargetObservation(const TooN::Vector<3, float>& scenePoint, TargetObservation& out,
+                                      float& squaredDistance, bool useReferencePose, float maxDepth) const;
+    int findNearestChessCorner(float x, float y, float radius, TargetObservation& out) const;
+    std::vector<TargetObservation>& chessCorners() { return mChessCorners; }
+    std::vector<TargetObservation>& targetObservations() { return mTargetObservations; }
+    void resetTargetMatches();
+    void setScanningAprilTag(const ScanningAprilTag& tag) { mScanningAprilTags[tag.tagID] = tag; }
+    void clearRefinedAprilTags() { mRefinedAprilTags.clear(); }
+    std::vector<TagObservation>& addTagObservation(const TagObservation& observation, bool clear);
+    void detectChessCorners();
+    void removeChessCornersInsideAprilTags();
 
     // --- derived images (see QuinceDerivedImages.cpp)
     struct DerivedImageInputs {
