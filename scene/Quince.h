@@ -125,7 +125,24 @@ public:
     void computeNormalPyramid(std::shared_ptr<BasicCameraHelper> cameraHelper, std::uint8_t firstLevel,
                               bool fillHoles, BufferAllocator& allocator, ThreadPool* pool);
 
-    // --- view geometry
+    // --- view geometry (see QuinceViewGeometry.cpp)
+    bool frustumIntersectsBox(const TooN::SIM3<double>& boxPose, float ex, float ey, float ez) const;
+    bool intersectsViewFrustum(const TooN::SIM3<double>& otherPose, const BasicCamera& otherCamera,
+                               float depth) const;
+    float viewOverlapWithCamera(const TooN::SIM3<double>& pose, const BasicCamera& camera, BufferAllocator& allocator,
+                                bool coarseHalf) const;
+    float updateViewOverlap(const TooN::SIM3<double>& pose, const BasicCamera& camera, BufferAllocator& allocator,
+                            bool coarseHalf)
+    {
+        mViewOverlap = viewOverlapWithCamera(pose, camera, allocator, coarseHalf);
+        return mViewOverlap;
+    }
+    float viewOverlapWithFrame(const CVD::Image<unsigned short>& depth, const TooN::SIM3<double>& frameToWorld,
+                               const CVD::SubImage<TooN::Vector<2, float>>& unprojection,
+                               CVD::Image<unsigned char>& scratch);
+    // This key frame is the viewer, `other` supplies the depth.
+    void computeViewOverlap(Quince& other, BufferAllocator& allocator, bool withNormals, float maxDepth, float limit,
+                            bool storeHere);
     TooN::Vector<3, float>& directionVector(int index);
     void addUserChessCorner(float x, float y);
 
@@ -280,6 +297,14 @@ public:
     // 22.
     std::uint8_t mDataLevel = 1;
 };
+
+// Per key frame, the later key frames whose depth covers its view more than
+// the threshold (and at least as much as the reverse): (index, 1.0) and the
+// coverage score.
+void buildOverlapNeighbourLists(const std::vector<Quince*>& keyFrames,
+                                std::vector<std::vector<std::pair<int, float>>>& neighbours,
+                                std::vector<std::vector<float>>& scores, BufferAllocator& allocator,
+                                float threshold);
 
 // Pixel positions between pyramid levels, pixel centres on integers:
 // out = (in + 0.5) * factor - 0.5 with factor 2^-shift.
