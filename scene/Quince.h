@@ -163,6 +163,9 @@ public:
     void setScanningAprilTag(const ScanningAprilTag& tag) { mScanningAprilTags[tag.tagID] = tag; }
     void clearRefinedAprilTags() { mRefinedAprilTags.clear(); }
     std::vector<TagObservation>& addTagObservation(const TagObservation& observation, bool clear);
+    // Re-estimates the scanning tags from this key frame's depth into
+    // mRefinedAprilTags (redetect: from a fresh detection in mColor).
+    void refineScanningAprilTags(const BasicCameraHelper& helper, bool redetect, BufferAllocator& allocator);
     void detectChessCorners();
     void removeChessCornersInsideAprilTags();
 

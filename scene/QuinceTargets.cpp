@@ -410,3 +410,92 @@ void Quince::removeChessCornersInsideAprilTags()
     }
     std::erase_if(mChessCorners, [](const TargetObservation& c) { return c.mark != 0; });
 }
+
+void Quince::refineScanningAprilTags(const BasicCameraHelper& helper, bool redetect, BufferAllocator& allocator)
+{
+    mRefinedAprilTags.clear();
+    if (!mSourceCamera)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no source camera", 420);
+    const CVD::ImageRef half(mSourceCamera->size.x >> 1, mSourceCamera->size.y >> 1);
+    std::vector<TagObservation> list;
+    if (redetect) {
+        CVD::Image<unsigned char> grey(mColor.size());
+        CVD::convertRgbToLuminance(mColor, grey, 1, nullptr);
+        detectTagsInImage(grey, list);
+        for (TagObservation& o : list) {
+            o.camera = mSourceCamera;
+            o.imageSize = half;
+            o.keyFrame = this;
+        }
+    } else {
+        for (const auto& [id, tag] : mScanningAprilTags) {
+            if (tag.valid) {
+                mRefinedAprilTags[id] = tag;
+                continue;
+            }
+            TagObservation o;
+            o.tagId = id;
+            o.keyFrame = this;
+            o.camera = mSourceCamera;
+            o.imageSize = half;
+            std::array<TooN::Vector<2, float>, 4> normalised;
+            for (int k = 0; k < 4; ++k) {
+                const auto& c = tag.corners[k];
+                normalised[k] = TooN::makeVector(c[0] / c[2], c[1] / c[2]);
+                float u = 0, v = 0;
+                mSourceCamera->projectXYAtLevel(normalised[k][0], normalised[k][1], 1, u, v);
+                o.corners[k] = TooN::makeVector(u, v, 0.0f);
+            }
+            // Centre: where the diagonals 0-2 and 1-3 cross.
+            const TooN::Vector<2, float> d1 = normalised[2] - normalised[0];
+            const TooN::Vector<2, float> d2 = normalised[3] - normalised[1];
+            const float denominator = d1[0] * d2[1] - d1[1] * d2[0];
+            const TooN::Vector<2, float> w = normalised[1] - normalised[0];
+            const float t = (w[0] * d2[1] - w[1] * d2[0]) / denominator;
+            TooN::Vector<2, float> centre = normalised[0] + t * d1;
+            if (!std::isfinite(centre[0]) || !std::isfinite(centre[1])) {
+                const TooN::Vector<3, float> stored = toVector(tag.center);
+                if (std::sqrt(stored * stored) < 1e-5f)
+                    GS_RAISE_INTERNAL_ERROR("AprilTag without a usable centre", 460);
+                centre = TooN::makeVector(stored[0] / stored[2], stored[1] / stored[2]);
+            }
+            float u = 0, v = 0;
+            mSourceCamera->projectXYAtLevel(centre[0], centre[1], 1, u, v);
+            o.centre = TooN::makeVector(u, v, 0.0f);
+            list.push_back(o);
+        }
+    }
+    if (list.empty() || mDepth.size().x <= 0)
+        return;
+    LevelUnprojectionMap map(helper, 1, &allocator);
+    std::vector<LocalisedTag> placed;
+    localiseTagsByPlaneFit(mDepth, map.view, list, 0.59f, true, placed);
+    for (const LocalisedTag& estimate : placed) {
+        // Looked up, never created: a missing scanning tag has no old points.
+        const auto old = mScanningAprilTags.find(estimate.id);
+        ScanningAprilTag& refined = mRefinedAprilTags[estimate.id];
+        refined.tagID = estimate.id;
+        refined.valid = true;
+        for (int k = 0; k < 5; ++k) {
+            ScanningAprilTag::Point& out = k < 4 ? refined.corners[k] : refined.center;
+            const TooN::Vector<3, float> fresh = estimate.points[k];
+            TooN::Vector<3, float> previous = TooN::Zeros;
+            bool hasPrevious = false;
+            if (old != mScanningAprilTags.end()) {
+                previous = toVector(k < 4 ? old->second.corners[k] : old->second.center);
+                hasPrevious = std::sqrt(previous * previous) > 1e-5f;
+            }
+            const auto keepOld = [&] {
+                refined.valid = false;
+                out = {previous[0], previous[1], previous[2]};
+            };
+            if (std::sqrt(fresh * fresh) < 1e-5f) {
+                keepOld();
+            } else if (hasPrevious && !redetect && std::sqrt((fresh - previous) * (fresh - previous)) > 50.0f) {
+                keepOld();
+            } else {
+                out = {fresh[0], fresh[1], fresh[2]};
+            }
+        }
+    }
+}

@@ -281,4 +281,43 @@ TEST(QuinceTagObservations, LookupsNeverCreateEntries)
     EXPECT_FALSE(q.hasScanningAprilTag(9, 1));
 }
 
+TEST(QuinceTags, RefinementFromOwnDepth)
+{
+    WallKeyFrame frame;
+    const auto tagOnWall = [&](int id, float depth, bool valid) {
+        ScanningAprilTag tag;
+        tag.tagID = id;
+        tag.valid = valid;
+        const float box[4][2] = {{140, 100}, {170, 100}, {170, 130}, {140, 130}};
+        for (int k = 0; k < 4; ++k) {
+            const auto p = frame.wallPoint(box[k][0], box[k][1], depth);
+            tag.corners[k] = {p[0], p[1], p[2]};
+        }
+        return tag;
+    };
+    frame.q.setScanningAprilTag(tagOnWall(1, 1020.0f, false));  // re-placed on the wall
+    frame.q.setScanningAprilTag(tagOnWall(2, 1200.0f, false));  // too far from its old place
+    frame.q.setScanningAprilTag(tagOnWall(3, 700.0f, true));    // valid: copied as it is
+    frame.q.refineScanningAprilTags(*frame.helper, false, frame.allocator);
+    ASSERT_EQ(frame.q.mRefinedAprilTags.size(), 3u);
+    const ScanningAprilTag& one = frame.q.mRefinedAprilTags.at(1);
+    EXPECT_TRUE(one.valid);
+    for (const auto& c : one.corners)
+        EXPECT_NEAR(c[2], 1000.0f, 2.0f);
+    EXPECT_NEAR(one.center[2], 1000.0f, 2.0f);
+    const ScanningAprilTag& two = frame.q.mRefinedAprilTags.at(2);
+    EXPECT_FALSE(two.valid);
+    EXPECT_NEAR(two.corners[0][2], 1200.0f, 1e-3);
+    EXPECT_EQ(frame.q.mRefinedAprilTags.at(3), frame.q.mScanningAprilTags.at(3));
+
+    // Redetected tags that were never scanned get no phantom scanning entry.
+    WallKeyFrame drawn;
+    drawn.drawTag(9, 100, 60, 8);
+    drawn.q.refineScanningAprilTags(*drawn.helper, true, drawn.allocator);
+    ASSERT_EQ(drawn.q.mRefinedAprilTags.count(9), 1u);
+    EXPECT_TRUE(drawn.q.mRefinedAprilTags.at(9).valid);
+    EXPECT_NEAR(drawn.q.mRefinedAprilTags.at(9).center[2], 1000.0f, 2.0f);
+    EXPECT_TRUE(drawn.q.mScanningAprilTags.empty());
+}
+
 } // namespace
