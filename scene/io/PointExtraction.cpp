@@ -149,7 +149,7 @@ AffineMap PointExtractor::frameToOutput(const ExportFrame& frame) const
     // Frame space is camera space scaled by the inverse pose's scale and the
     // unit, so what is left is a rotation and a translation.
     AffineMap map = cameraToOutput(frame);
-    map.linear *= settings_.unitScale / frame.pose.get_scale();
+    map.linear *= settings_.unitScale * frame.pose.get_scale();
     return map;
 }
 
