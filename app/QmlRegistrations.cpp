@@ -23,6 +23,7 @@
 #include "app/UnitOptions.h"
 #include "app/UserManager.h"
 #include "app/WinProcessModel.h"
+#include "scene/options/SceneExportOptions.h"
 
 namespace {
 
@@ -57,9 +58,11 @@ void registerMetaTypes()
     // "DesignCompareHandler::DCAlignmentMethod", "HvFeatureCollectionItem::UserCoordEditorState",
     // "HvFeatureCollectionItem::TimerState"
     qRegisterMetaType<UnitType>("UnitType");
-    // "SceneExportOptionsRaw", "boost::shared_ptr< TarnOperator >", "boost::weak_ptr< TarnOperator >", "CancellationToken*",
+    qRegisterMetaType<SceneExportOptionsRaw>("SceneExportOptionsRaw");
+    // "boost::shared_ptr< TarnOperator >", "boost::weak_ptr< TarnOperator >", "CancellationToken*",
     // "boost::optional<Vector3f>", "std::vector<Vector3f>" (with its QSequentialIterable converter),
-    // "TimerInfoPackage", "MeasurementCoordsQML::eMeasurementCoords", "OutputTransformCode",
+    // "TimerInfoPackage", "MeasurementCoordsQML::eMeasurementCoords"
+    qRegisterMetaType<OutputTransformCode>("OutputTransformCode");
     // "SceneState"
     qRegisterMetaType<CVD::ImageRef>();
     // "const SceneDrawingCameraPoseProvider*", "PrimitiveDetection::PrimitiveType",
@@ -81,7 +84,9 @@ void registerQmlTypesAndMetaTypes()
     creatable<UnitOptions>("UnitOptions");
     // SerialCommGnss
     creatable<LanguageOptions>("LanguageOptions");
-    // StatePlaneInfo, SceneExportOptions, SeparatorOptions
+    // StatePlaneInfo
+    creatable<SceneExportOptions>("SceneExportOptions");
+    // SeparatorOptions
     creatable<QmlFileReader>("QmlFileReader");
     creatable<OsLicenseModel>("OsLicenseModel");
     creatable<TutorialSettings>("TutorialSettings");
