@@ -244,30 +244,47 @@ std::string plyHeader(std::uint64_t count, const PointWriteOptions& options)
     return header;
 }
 
+std::size_t plyRecordSize(const PointWriteOptions& options)
+{
+    const bool normals = options.includeNormals || options.forFSSR;
+    return (options.highPrecision ? 24 : 12) + (normals ? 12 : 0) + 3 + (options.forFSSR ? 8 : 0);
+}
+
+template <typename T>
+char* put(char* at, T value)
+{
+    static_assert(std::endian::native == std::endian::little);
+    std::memcpy(at, &value, sizeof(T));
+    return at + sizeof(T);
+}
+
 void appendPlyVertices(std::string& bytes, const std::vector<ExportPoint>& points, const PointWriteOptions& options)
 {
     const bool normals = options.includeNormals || options.forFSSR;
+    const std::size_t start = bytes.size();
+    bytes.resize(start + points.size() * plyRecordSize(options));
+    char* at = bytes.data() + start;
     for (const ExportPoint& p : points) {
         if (options.highPrecision) {
-            appendBinary(bytes, p.x);
-            appendBinary(bytes, p.y);
-            appendBinary(bytes, p.z);
+            at = put(at, p.x);
+            at = put(at, p.y);
+            at = put(at, p.z);
         } else {
-            appendBinary(bytes, float(p.x));
-            appendBinary(bytes, float(p.y));
-            appendBinary(bytes, float(p.z));
+            at = put(at, float(p.x));
+            at = put(at, float(p.y));
+            at = put(at, float(p.z));
         }
         if (normals) {
-            appendBinary(bytes, p.nx);
-            appendBinary(bytes, p.ny);
-            appendBinary(bytes, p.nz);
+            at = put(at, p.nx);
+            at = put(at, p.ny);
+            at = put(at, p.nz);
         }
-        bytes += char(p.r);
-        bytes += char(p.g);
-        bytes += char(p.b);
+        *at++ = char(p.r);
+        *at++ = char(p.g);
+        *at++ = char(p.b);
         if (options.forFSSR) {
-            appendBinary(bytes, p.footprint);
-            appendBinary(bytes, 1.0f);
+            at = put(at, p.footprint);
+            at = put(at, 1.0f);
         }
     }
 }

@@ -153,56 +153,76 @@ AffineMap PointExtractor::frameToOutput(const ExportFrame& frame) const
     return map;
 }
 
-void PointExtractor::extract(const ExportFrame& frame, PointSpace space, std::vector<ExportPoint>& out)
+template <typename Visit>
+void PointExtractor::forEachKeptPixel(const ExportFrame& frame, Visit&& visit)
 {
     const auto& depth = frame.depth;
     const int w = depth.size().x;
     const int h = depth.size().y;
     const bool hasColour = frame.color.size() == depth.size();
+    const unsigned short maxDepth =
+        settings_.maxDepthMm > 0 ? static_cast<unsigned short>(std::min(settings_.maxDepthMm, 65535.0f)) : 65535;
+    for (int y = 0; y < h; ++y) {
+        const unsigned short* row = &depth[CVD::ImageRef(0, y)];
+        for (int x = 0; x < w; ++x) {
+            const unsigned short d = row[x];
+            if (d == 0 || d > maxDepth)
+                continue;
+            if (settings_.dropDepthEdges && isDepthEdge(depth, x, y))
+                continue;
+            const CVD::Rgb<unsigned char> colour =
+                hasColour ? frame.color[CVD::ImageRef(x, y)] : CVD::Rgb<unsigned char>(128, 128, 128);
+            if (settings_.trimNoColorPoints && sameColour(colour, kExportKeyColour))
+                continue;
+            if (!keepNext())
+                continue;
+            visit(x, y, d, colour);
+        }
+    }
+}
+
+std::uint64_t PointExtractor::count(const ExportFrame& frame)
+{
+    std::uint64_t n = 0;
+    forEachKeptPixel(frame, [&](int, int, unsigned short, const CVD::Rgb<unsigned char>&) { ++n; });
+    return n;
+}
+
+void PointExtractor::extract(const ExportFrame& frame, PointSpace space, std::vector<ExportPoint>& out)
+{
+    const int w = frame.depth.size().x;
     AffineMap map;
     if (space == PointSpace::Output) {
         map = cameraToOutput(frame);
     } else {
         map.linear = TooN::Identity * (1.0 / (frame.pose.get_scale() * settings_.unitScale));
     }
-    const double footprintPerMm = map.linear.T()[0] * map.linear.T()[0];
-    const double unitsPerMm = std::sqrt(footprintPerMm);
-    const unsigned short maxDepth = settings_.maxDepthMm > 0 ? static_cast<unsigned short>(std::min(settings_.maxDepthMm, 65535.0f)) : 65535;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const unsigned short d = depth[CVD::ImageRef(x, y)];
-            if (d == 0 || d > maxDepth)
-                continue;
-            if (settings_.dropDepthEdges && isDepthEdge(depth, x, y))
-                continue;
-            const CVD::Rgb<unsigned char> colour = hasColour ? frame.color[CVD::ImageRef(x, y)] : CVD::Rgb<unsigned char>(128, 128, 128);
-            if (settings_.trimNoColorPoints && sameColour(colour, kExportKeyColour))
-                continue;
-            if (!keepNext())
-                continue;
-            const TooN::Vector<3, double> pc = cameraPoint(frame.intrinsics, x, y, d);
-            const TooN::Vector<3, double> p = map.linear * pc + map.translation;
-            ExportPoint point;
-            point.x = p[0];
-            point.y = p[1];
-            point.z = p[2];
-            point.r = colour.red;
-            point.g = colour.green;
-            point.b = colour.blue;
-            point.footprint = float(d / frame.intrinsics[0] * unitsPerMm);
-            point.pixel = y * w + x;
-            if (settings_.withNormals) {
-                TooN::Vector<3, double> n = map.linear * pixelNormal(frame, x, y);
-                const double length = std::sqrt(n * n);
-                if (length > 0)
-                    n /= length;
-                point.nx = float(n[0]);
-                point.ny = float(n[1]);
-                point.nz = float(n[2]);
-            }
-            out.push_back(point);
+    const double unitsPerMm = std::sqrt(map.linear.T()[0] * map.linear.T()[0]);
+    const auto& k = frame.intrinsics;
+    out.reserve(out.size() + std::size_t(w) * frame.depth.size().y);
+    forEachKeptPixel(frame, [&](int x, int y, unsigned short d, const CVD::Rgb<unsigned char>& colour) {
+        const TooN::Vector<3, double> pc = cameraPoint(k, x, y, d);
+        const TooN::Vector<3, double> p = map.linear * pc + map.translation;
+        ExportPoint point;
+        point.x = p[0];
+        point.y = p[1];
+        point.z = p[2];
+        point.r = colour.red;
+        point.g = colour.green;
+        point.b = colour.blue;
+        point.footprint = float(d / k[0] * unitsPerMm);
+        point.pixel = y * w + x;
+        if (settings_.withNormals) {
+            TooN::Vector<3, double> n = map.linear * pixelNormal(frame, x, y);
+            const double length = std::sqrt(n * n);
+            if (length > 0)
+                n /= length;
+            point.nx = float(n[0]);
+            point.ny = float(n[1]);
+            point.nz = float(n[2]);
         }
-    }
+        out.push_back(point);
+    });
 }
 
 std::uint64_t countExportPoints(const std::vector<ExportFrame>& frames, const PointExtractionSettings& settings)
@@ -211,11 +231,7 @@ std::uint64_t countExportPoints(const std::vector<ExportFrame>& frames, const Po
     counting.withNormals = false;
     PointExtractor extractor(counting);
     std::uint64_t count = 0;
-    std::vector<ExportPoint> points;
-    for (const ExportFrame& frame : frames) {
-        points.clear();
-        extractor.extract(frame, PointSpace::Frame, points);
-        count += points.size();
-    }
+    for (const ExportFrame& frame : frames)
+        count += extractor.count(frame);
     return count;
 }

@@ -71,6 +71,10 @@ public:
     // Appends the kept points of the frame to `out`.
     void extract(const ExportFrame& frame, PointSpace space, std::vector<ExportPoint>& out);
 
+    // The number of points extract() would append (and advances the thinning
+    // the same way).
+    std::uint64_t count(const ExportFrame& frame);
+
     // Maps frame-space points into the output system (rotation and
     // translation only; the translation is in output units).
     AffineMap frameToOutput(const ExportFrame& frame) const;
@@ -79,6 +83,9 @@ public:
 
 private:
     bool keepNext();
+    // Calls visit(x, y, depth, colour) for every pixel that passes the filters.
+    template <typename Visit>
+    void forEachKeptPixel(const ExportFrame& frame, Visit&& visit);
     AffineMap cameraToOutput(const ExportFrame& frame) const;
 
     PointExtractionSettings settings_;
