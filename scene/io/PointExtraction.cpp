@@ -89,30 +89,42 @@ ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record)
     return frame;
 }
 
-bool isDepthEdge(const CVD::BasicImage<unsigned short>& depth, int x, int y)
+namespace {
+
+// The discontinuity test between a pixel's depth d and a neighbour's n.
+inline bool jumps(int d, int n, double inverseJumpPerMetre)
+{
+    if (n == 0)
+        return false;
+    const int jump = std::abs(n - d);
+    if (jump < kMinJumpMm)
+        return false;
+    if (jump > kMaxJumpMm)
+        return true;
+    return std::abs(1000.0 / d - 1000.0 / n) > inverseJumpPerMetre;
+}
+
+inline double inverseJumpFor(const CVD::BasicImage<unsigned short>& depth)
+{
+    return 0.02 * 320.0 / std::max(depth.size().x, depth.size().y);  // 1/m
+}
+
+inline bool depthEdgeAt(const CVD::BasicImage<unsigned short>& depth, int x, int y, double inverseJump)
 {
     const int w = depth.size().x;
     const int h = depth.size().y;
-    const int d = depth[CVD::ImageRef(x, y)];
-    const double inverseJump = 0.02 * 320.0 / std::max(w, h);  // 1/m
-    const int offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (const auto& o : offsets) {
-        const int nx = x + o[0];
-        const int ny = y + o[1];
-        if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-            continue;
-        const int n = depth[CVD::ImageRef(nx, ny)];
-        if (n == 0)
-            continue;
-        const int jump = std::abs(n - d);
-        if (jump < kMinJumpMm)
-            continue;
-        if (jump > kMaxJumpMm)
-            return true;
-        if (std::abs(1000.0 / d - 1000.0 / n) > inverseJump)
-            return true;
-    }
-    return false;
+    const unsigned short* row = &depth[CVD::ImageRef(0, y)];
+    const int d = row[x];
+    return (x + 1 < w && jumps(d, row[x + 1], inverseJump)) || (x > 0 && jumps(d, row[x - 1], inverseJump)) ||
+           (y + 1 < h && jumps(d, row[x + depth.stride()], inverseJump)) ||
+           (y > 0 && jumps(d, row[x - depth.stride()], inverseJump));
+}
+
+} // namespace
+
+bool isDepthEdge(const CVD::BasicImage<unsigned short>& depth, int x, int y)
+{
+    return depthEdgeAt(depth, x, y, inverseJumpFor(depth));
 }
 
 PointExtractor::PointExtractor(const PointExtractionSettings& settings) : settings_(settings)
@@ -160,6 +172,7 @@ void PointExtractor::forEachKeptPixel(const ExportFrame& frame, Visit&& visit)
     const int w = depth.size().x;
     const int h = depth.size().y;
     const bool hasColour = frame.color.size() == depth.size();
+    const double inverseJump = inverseJumpFor(depth);
     const unsigned short maxDepth =
         settings_.maxDepthMm > 0 ? static_cast<unsigned short>(std::min(settings_.maxDepthMm, 65535.0f)) : 65535;
     for (int y = 0; y < h; ++y) {
@@ -168,7 +181,7 @@ void PointExtractor::forEachKeptPixel(const ExportFrame& frame, Visit&& visit)
             const unsigned short d = row[x];
             if (d == 0 || d > maxDepth)
                 continue;
-            if (settings_.dropDepthEdges && isDepthEdge(depth, x, y))
+            if (settings_.dropDepthEdges && depthEdgeAt(depth, x, y, inverseJump))
                 continue;
             const CVD::Rgb<unsigned char> colour =
                 hasColour ? frame.color[CVD::ImageRef(x, y)] : CVD::Rgb<unsigned char>(128, 128, 128);
