@@ -25,6 +25,7 @@
 #include "app/UserManager.h"
 #include "app/WinProcessModel.h"
 #include "scene/io/SaveState.h"
+#include "scene/options/SceneExportOptions.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
@@ -60,9 +61,11 @@ void registerMetaTypes()
     // "DesignCompareHandler::DCAlignmentMethod", "HvFeatureCollectionItem::UserCoordEditorState",
     // "HvFeatureCollectionItem::TimerState"
     qRegisterMetaType<UnitType>("UnitType");
-    // "SceneExportOptionsRaw", "boost::shared_ptr< TarnOperator >", "boost::weak_ptr< TarnOperator >", "CancellationToken*",
+    qRegisterMetaType<SceneExportOptionsRaw>("SceneExportOptionsRaw");
+    // "boost::shared_ptr< TarnOperator >", "boost::weak_ptr< TarnOperator >", "CancellationToken*",
     // "boost::optional<Vector3f>", "std::vector<Vector3f>" (with its QSequentialIterable converter),
-    // "TimerInfoPackage", "MeasurementCoordsQML::eMeasurementCoords", "OutputTransformCode",
+    // "TimerInfoPackage", "MeasurementCoordsQML::eMeasurementCoords"
+    qRegisterMetaType<OutputTransformCode>("OutputTransformCode");
     // "SceneState"
     qRegisterMetaType<CVD::ImageRef>();
     // "const SceneDrawingCameraPoseProvider*", "PrimitiveDetection::PrimitiveType",
@@ -89,7 +92,9 @@ void registerQmlTypesAndMetaTypes()
     creatable<UnitOptions>("UnitOptions");
     // SerialCommGnss
     creatable<LanguageOptions>("LanguageOptions");
-    // StatePlaneInfo, SceneExportOptions, SeparatorOptions
+    // StatePlaneInfo
+    creatable<SceneExportOptions>("SceneExportOptions");
+    // SeparatorOptions
     creatable<QmlFileReader>("QmlFileReader");
     creatable<OsLicenseModel>("OsLicenseModel");
     creatable<TutorialSettings>("TutorialSettings");

@@ -167,7 +167,8 @@ TEST_F(QmlRegistrationTest, UncreatableTypesRefuse)
 TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)
 {
     for (const char* name : {"SE3d", "ProgressHandler*", "QImage*", "CVD::ImageRef", "BrandingProvider::UIElementID",
-                             "SaveState*", "SaveState::View3DMode", "BusyProgressReason", "UnitType"})
+                             "SaveState*", "SaveState::View3DMode", "BusyProgressReason", "UnitType", "SceneExportOptionsRaw",
+                             "OutputTransformCode"})
         EXPECT_NE(QMetaType::type(name), static_cast<int>(QMetaType::UnknownType)) << name;
 
     // A queued signal carrying a progress reason reaches a receiver on this thread.
