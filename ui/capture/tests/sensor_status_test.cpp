@@ -82,12 +82,12 @@ TEST(SensorProblems, UsbModeCalibrationAndMessages)
         SensorProblem problem;
         SensorWarning warning;
     } cases[] = {
-        {"D435 on USB 3.2", true, 20, "3.2", &usable, SENSOR_PROBLEM_NONE, SENSOR_WARNING_NONE},
-        {"D435 on USB 2.1", true, 20, "2.1", &usable, SENSOR_PROBLEM_USB_TYPE_DESC, SENSOR_WARNING_BAD_USB_TYPE_DESC},
+        {"D435 on USB 3.2", true, 16, "3.2", &usable, SENSOR_PROBLEM_NONE, SENSOR_WARNING_NONE},
+        {"D435 on USB 2.1", true, 16, "2.1", &usable, SENSOR_PROBLEM_USB_TYPE_DESC, SENSOR_WARNING_BAD_USB_TYPE_DESC},
         {"L515 on USB 2.1", true, 30, "2.1", &usable, SENSOR_PROBLEM_NONE, SENSOR_WARNING_BAD_USB_TYPE_DESC},
         {"no calibration", true, 0, "", &mismatch, SENSOR_PROBLEM_CALIBRATION, SENSOR_WARNING_NONE},
-        {"no state yet", true, 20, "", nullptr, SENSOR_PROBLEM_CONNECTION, SENSOR_WARNING_NONE},
-        {"outside the list", false, 20, "", &usable, SENSOR_PROBLEM_CONNECTION, SENSOR_WARNING_NONE},
+        {"no state yet", true, 16, "", nullptr, SENSOR_PROBLEM_CONNECTION, SENSOR_WARNING_NONE},
+        {"outside the list", false, 16, "", &usable, SENSOR_PROBLEM_CONNECTION, SENSOR_WARNING_NONE},
         {"D415 without fallback", true, 17, "3.2", &d415NoFallback, SENSOR_PROBLEM_NONE,
          SENSOR_WARNING_DEFAULT_CALIBRATION},
     };
