@@ -353,7 +353,15 @@ protected:
         Answer<std::pair<bool, std::wstring>> answer;
         InstallTakePhotoCallback([&](bool ok, std::wstring path) { answer.callback()({ok, path}); });
         TakePhoto(dir, name, replace);
-        return answer.get();
+        auto result = answer.get();
+        // Waits until the callback has returned, before answer goes away.
+        InstallTakePhotoCallback({});
+        // The task goes on after the callback (it puts the preview format
+        // back); tasks run in order, so a later one marks its end.
+        Answer<std::vector<LumiqResolution>> marker;
+        GetResolutionList(0, marker.callback());
+        marker.get();
+        return result;
     }
     std::filesystem::path folder;
 };
