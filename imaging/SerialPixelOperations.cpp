@@ -111,6 +111,25 @@ template void scaleImage<TooN::Vector<3, float>>(const SubImage<TooN::Vector<3, 
 template void scaleImage<TooN::Vector<3, double>>(const SubImage<TooN::Vector<3, double>>&, float,
                                                   SubImage<TooN::Vector<3, double>>&, bool);
 
+void scaleImage(const SubImage<unsigned short>& source, float factor, SubImage<float>& destination, bool accumulate)
+{
+    if (accumulate)
+        forOverlap(source, destination, [&](const unsigned short& s, float& d) { d = static_cast<float>(s) * factor + d; });
+    else
+        forOverlap(source, destination, [&](const unsigned short& s, float& d) { d = static_cast<float>(s) * factor; });
+}
+
+void scaleImage(const SubImage<float>& source, double factor, SubImage<float>& destination, bool accumulate)
+{
+    if (accumulate)
+        forOverlap(source, destination, [&](const float& s, float& d) {
+            d = static_cast<float>(static_cast<double>(s) * factor + static_cast<double>(d));
+        });
+    else
+        forOverlap(source, destination,
+                   [&](const float& s, float& d) { d = static_cast<float>(static_cast<double>(s) * factor); });
+}
+
 template <typename T>
 void addConstant(const SubImage<T>& source, T constant, SubImage<T>& destination, bool accumulate)
 {
@@ -351,6 +370,7 @@ void fillBorder(SubImage<T>& image, T value, int width, int sides)
 }
 
 template void fillBorder<unsigned char>(SubImage<unsigned char>&, unsigned char, int, int);
+template void fillBorder<unsigned short>(SubImage<unsigned short>&, unsigned short, int, int);
 
 template <typename T>
 void copySameWidth(const SubImage<T>& source, SubImage<T>& destination)

@@ -44,6 +44,13 @@ template <typename T>
 void scaleImage(const SubImage<T>& source, typename ScaleFactorOf<T>::type factor, SubImage<T>& destination,
                 bool accumulate);
 
+// Cross-type and double-factor forms of scaleImage: unsigned short to float
+// in single precision; float to float computed in double precision (both
+// operands converted) and stored as float. A float factor on float images
+// still picks the single-precision template.
+void scaleImage(const SubImage<unsigned short>& source, float factor, SubImage<float>& destination, bool accumulate);
+void scaleImage(const SubImage<float>& source, double factor, SubImage<float>& destination, bool accumulate);
+
 // destination = source + constant, or (source + constant) + destination when
 // accumulating. A constant of exactly 0 does nothing at all, whatever the
 // images and the flag. Instance: float.
@@ -129,7 +136,7 @@ void sumImage(const SubImage<T>& image, std::int64_t& sum);
 // bottom bands are whole rows; left and right bands cover the rows between the
 // top and bottom bands that are filled, else all rows. A width of 0 or less
 // does nothing; a band deeper than the image fills the whole image. Instance:
-// unsigned char.
+// unsigned char, unsigned short.
 template <typename T>
 void fillBorder(SubImage<T>& image, T value, int width, int sides);
 

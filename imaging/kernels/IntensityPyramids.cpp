@@ -348,6 +348,22 @@ void equalizeGreyHistogram(SubImage<unsigned short>& image, const int* bins, con
     }
 }
 
+// The double form keeps the full mean: no saturation, no truncation.
+template <>
+bool halfSampleMean<double>(const SubImage<double>& source, SubImage<double>& destination, int shift)
+{
+    const int width = std::min({destination.size().x, source.size().x >> (shift + 1), source.size().x >> 1});
+    const int height = std::min({destination.size().y, source.size().y >> (shift + 1), source.size().y >> 1});
+    for (int y = 0; y < height; ++y) {
+        const double* upper = rowOf(source, 2 * y);
+        const double* lower = rowOf(source, 2 * y + 1);
+        double* out = rowOf(destination, y);
+        for (int x = 0; x < width; ++x)
+            out[x] = 0.25 * (upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1]);
+    }
+    return true;
+}
+
 template bool halfSampleMean<unsigned short>(const SubImage<unsigned short>&, SubImage<unsigned short>&, int);
 template void scaleAddHalf<float>(const SubImage<float>&, float, SubImage<float>&);
 

@@ -67,9 +67,13 @@ int buildSimpleIntensityPyramidAllocating(const SubImage<unsigned short>& source
 
 // destination(x, y) = trunc(0.25 * sum of the 2 x 2 block at (2x, 2y)) over
 // min(destination, source >> (shift + 1)); a block sum beyond 16 bits
-// saturates at 65535. Instance: unsigned short. Returns true.
+// saturates at 65535. Instance: unsigned short. Returns true. The double
+// specialisation gives the exact 0.25 x sum of each block over
+// min(destination, source >> (shift + 1), source >> 1).
 template <typename T>
 bool halfSampleMean(const SubImage<T>& source, SubImage<T>& destination, int shift);
+template <>
+bool halfSampleMean<double>(const SubImage<double>& source, SubImage<double>& destination, int shift);
 
 // destination = source * factor + 0.5 over the overlap, in single precision;
 // the images may be one. Instance: float.

@@ -5,6 +5,14 @@
 #include <cstring>
 
 #include "imaging/Image.h"
+#include "imaging/SubImage.h"
+
+#include <TooN/TooN.h>
+
+class BufferAllocator;
+class ThreadPool;
+struct DepthCorrectionSteps;
+struct DepthUndistortionData;
 
 // One old-style depth-correction map ("Depth" component), measured at one
 // reference depth.
@@ -34,6 +42,16 @@ struct DepthCorrectionParams {
     std::array<double, 2> ocShift = {0.0, 0.0};
     double scaleFactorSR = 1.0;
     double pwFlFactor = 1.0;
+
+    // The step-by-step correction of recorded calibration frames, on a float
+    // copy of the input: undistortion, tilt, scale, Z offset, then rounding
+    // to 16 bits. True when a step changed the image. Input, output and the
+    // unprojection map must have one size; input and output may be one image.
+    bool applyDepthCorrection2020Float(const CVD::SubImage<unsigned short>& input,
+                                       const CVD::SubImage<TooN::Vector<2, float>>& unprojection,
+                                       const DepthCorrectionSteps& steps, DepthUndistortionData* patterns,
+                                       BufferAllocator* allocator, CVD::SubImage<unsigned short>& output,
+                                       unsigned char stripes, ThreadPool* pool) const;
 
     // Compared bit for bit, so that -0 or a NaN counts as a change.
     bool isNeutral() const

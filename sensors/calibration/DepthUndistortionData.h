@@ -1,10 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "imaging/Image.h"
+
+class BufferAllocator;
+class ThreadPool;
 
 // The "Depth Undistortion (2020)" component of a calibration: maps of the
 // sensor's relative depth error, one per calibration distance. Reached as
@@ -37,4 +41,19 @@ struct DepthUndistortionData {
     // Per 8 mm of distance, the lower pattern of the bracketing pair.
     std::vector<std::int32_t> distanceIndex;
     CVD::Image<float> stackedPatterns;
+
+    std::size_t patternCount() const { return patterns.size(); }
+    // Appends a copy that shares the pattern's error map.
+    void append(const Pattern& pattern) { patterns.push_back(pattern); }
+
+    // Fills the per-size fields (disparities, steps, adjusted shifts, stack
+    // rows, the float stack and the distance index) for images of `size`.
+    // Called before every use: the set belongs to one correcting thread.
+    void prepare(CVD::ImageRef size);
+
+    // Writes the undistorted depth of `input` into `output` (same size; may
+    // be the same image). Without patterns the input is copied with a
+    // warning. Images of 50000 pixels or more get their map at half size.
+    void undistort(const CVD::SubImage<float>& input, CVD::SubImage<float>& output, BufferAllocator* allocator,
+                   unsigned char stripes, ThreadPool* pool);
 };

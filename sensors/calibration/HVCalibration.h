@@ -138,6 +138,13 @@ public:
 
     // The largest reference depth of the old-style corrections; 0 without any.
     float maxReferenceDepth() const;
+    // Sorts the old-style corrections by decreasing reference depth (logged
+    // at the verbose level).
+    void sortOldStyleDepthCorrections();
+    // Brings every old-style working map to `size`: shares the source map
+    // when it has that size, keeps a map already prepared for it, resamples
+    // otherwise.
+    void prepareOldStyleMaps(CVD::ImageRef size);
 
     ImuIntrinsics accelIntrinsics;
     ImuIntrinsics gyroIntrinsics;
