@@ -38,6 +38,22 @@ void writeComponentLine(const CalibrationComponent& component, int number)
 
 } // namespace
 
+bool isPlausibleCamera(const CameraIntrinsics& intrinsics, CVD::ImageRef size)
+{
+    constexpr int kMaxSide = 16384;
+    if (size.x < 1 || size.y < 1 || size.x > kMaxSide || size.y > kMaxSide)
+        return false;
+    for (int i = 0; i < CameraIntrinsics::kCount; ++i)
+        if (!std::isfinite(intrinsics[i]))
+            return false;
+    const auto within = [](float value, float low, float high) { return value >= low && value <= high; };
+    return within(intrinsics.fx, 1.0f, 30000.0f) && within(intrinsics.fy, 1.0f, 30000.0f) &&
+           within(intrinsics.cx, -30000.0f, 30000.0f) && within(intrinsics.cy, -30000.0f, 30000.0f) &&
+           within(intrinsics.k1, -10.0f, 10.0f) && within(intrinsics.k2, -10.0f, 10.0f) &&
+           within(intrinsics.k3, -10.0f, 10.0f) && within(intrinsics.p1, -1.0f, 1.0f) &&
+           within(intrinsics.p2, -1.0f, 1.0f);
+}
+
 std::pair<int, int> calibrationReferenceSize(int width, int height)
 {
     if (width <= 50 || height <= 50)
@@ -196,6 +212,12 @@ std::shared_ptr<BasicCameraHelper> HVCalibration::buildComponentCamera(const Cal
     CameraIntrinsics intrinsics = intrinsicsOf(component.intrinsics);
     intrinsics.fx = static_cast<float>(intrinsics.fx * focalScale);
     intrinsics.fy = static_cast<float>(intrinsics.fy * focalScale);
+    const CVD::ImageRef size(component.width, component.height);
+    if (!isPlausibleCamera(intrinsics, size)) {
+        Tlog::line().markError() << "Calibration camera [" << size.x << " " << size.y
+                                 << "] with implausible intrinsics not built" << std::endl;
+        return {};
+    }
     return createCameraWithHelper(intrinsics, CVD::ImageRef(component.width, component.height), false);
 }
 

@@ -11,6 +11,7 @@
 #include "imaging/io/ImageIOExceptions.h"
 #include "imaging/io/ImageLoad.h"
 #include "sensors/CameraHelperCache.h"
+#include "sensors/calibration/CalibrationAssembly.h"
 #include "sensors/calibration/CalibrationByteReader.h"
 #include "sensors/calibration/HVCalibration.h"
 
@@ -19,12 +20,6 @@ namespace {
 constexpr char kInputMagic[] = "HV_CALIB_INPUT__";
 constexpr std::int32_t kNamePartTag = 6178427;
 constexpr std::int32_t kRefusedVariantTag = 1835842;
-
-// Cameras of a hostile file must not make the camera model reserve huge maps
-// or turn non-finite values into pixel positions.
-constexpr std::int32_t kMaxCameraSide = 16384;
-constexpr float kMaxFocalOrCentre = 1.0e6f;
-constexpr float kMaxDistortionTerm = 1.0e3f;
 
 bool alignToFour(CalibrationByteReader& reader)
 {
@@ -65,37 +60,19 @@ bool readRawImage(CalibrationByteReader& reader, CVD::Image<Pixel>& image)
     return true;
 }
 
-bool plausibleCamera(const std::array<float, 9>& values, std::int32_t width, std::int32_t height)
-{
-    if (width < 1 || height < 1 || width > kMaxCameraSide || height > kMaxCameraSide)
-        return false;
-    for (float v : values)
-        if (!std::isfinite(v))
-            return false;
-    if (!(values[0] > 0.0f && values[1] > 0.0f))
-        return false;
-    for (int i = 0; i < 4; ++i)
-        if (std::fabs(values[static_cast<std::size_t>(i)]) > kMaxFocalOrCentre)
-            return false;
-    for (int i = 4; i < 9; ++i)
-        if (std::fabs(values[static_cast<std::size_t>(i)]) > kMaxDistortionTerm)
-            return false;
-    return true;
-}
-
 bool readCamera(CalibrationByteReader& reader, CalibrationInputRecord& record, CameraHelperCache& cameras)
 {
     std::array<float, 9> values{};
     std::int32_t width = 0, height = 0;
     if (!reader.readFloats(values) || !reader.readInt32(width) || !reader.readInt32(height))
         return false;
-    if (!plausibleCamera(values, width, height)) {
+    const CameraIntrinsics intrinsics(values[0], values[1], values[2], values[3], values[4], values[5], values[6],
+                                      values[7], values[8]);
+    if (!isPlausibleCamera(intrinsics, CVD::ImageRef(width, height))) {
         Tlog::line().markError() << "Calibration input: implausible camera [" << width << " " << height << "]"
                                  << std::endl;
         return false;
     }
-    const CameraIntrinsics intrinsics(values[0], values[1], values[2], values[3], values[4], values[5], values[6],
-                                      values[7], values[8]);
     const std::shared_ptr<BasicCamera> camera = cameras.getOrCreateCamera(intrinsics, CVD::ImageRef(width, height));
     record.camera = cameras.getHelperFor(*camera);
     return true;
