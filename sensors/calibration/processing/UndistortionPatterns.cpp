@@ -194,18 +194,16 @@ void correctRecordedFrame(CalibrationInputRecord& record, const DepthCorrectionP
     }
 }
 
-namespace {
-
-struct Margins {
-    int left = 0, right = 0, top = 0, bottom = 0;
-};
-
-Margins marginsFor(double disparity, bool vertical)
+PatternMargins patternMargins(double disparity, bool verticalBaseline)
 {
     const int low = disparity < 0 ? static_cast<int>(1.0 - disparity) : 0;
     const int high = disparity > 0 ? static_cast<int>(disparity + 1.0) : 0;
-    return vertical ? Margins{0, 0, low, high} : Margins{low, high, 0, 0};
+    return verticalBaseline ? PatternMargins{0, 0, low, high} : PatternMargins{low, high, 0, 0};
 }
+
+namespace {
+
+using Margins = PatternMargins;
 
 CVD::SubImage<double> withoutMargins(CVD::Image<double>& map, const Margins& m)
 {
@@ -257,7 +255,7 @@ void estimatePatternShifts(DepthUndistortionData& data)
         const CVD::ImageRef size = current.relativeError.size();
         const double k = static_cast<double>(size.x) / data.calibrationWidth * focalBaseline;
         const double e = k / current.distance, eNext = k / next.distance;
-        const Margins m = marginsFor(e, data.verticalBaseline), mNext = marginsFor(eNext, data.verticalBaseline);
+        const Margins m = patternMargins(e, data.verticalBaseline), mNext = patternMargins(eNext, data.verticalBaseline);
         const CVD::SubImage<double> a = withoutMargins(current.relativeError, m);
         const CVD::SubImage<double> b = withoutMargins(next.relativeError, mNext);
         TooN::Vector<2, double> shift = TooN::makeVector(0.0, 0.0);

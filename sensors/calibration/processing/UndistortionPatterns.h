@@ -39,5 +39,15 @@ bool refitRecordPlane(CalibrationInputRecord& record, int slot, BufferAllocator*
 // records' work images receive the error maps. Internal errors: no
 // taking-part record with a camera, a recorded depth image under half the
 // camera size, patterns of unequal size.
+// Columns (or rows, for a vertical baseline) of a pattern that a disparity
+// of `disparity` pattern pixels pushes out of view, as (left, right, top,
+// bottom): trunc(1 - e) on the low side for a negative disparity, trunc(e + 1)
+// on the high side for a positive one.
+struct PatternMargins {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    friend bool operator==(const PatternMargins&, const PatternMargins&) = default;
+};
+PatternMargins patternMargins(double disparity, bool verticalBaseline);
+
 void computeUndistortionPatterns(DepthUndistortionData& patterns, std::vector<CalibrationInputRecord>& records,
                                  const DepthCorrectionParams& params);

@@ -144,6 +144,15 @@ TEST(UndistortionPatterns, MovingPatternGivesItsShiftBack)
     EXPECT_TRUE(log.contains(" / 1 0 0 0  / 1 0 0 0 "));
 }
 
+TEST(UndistortionPatterns, MarginsAlongTheBaseline)
+{
+    EXPECT_EQ(patternMargins(-4.34, false), (PatternMargins{5, 0, 0, 0}));
+    EXPECT_EQ(patternMargins(-3.36, false), (PatternMargins{4, 0, 0, 0}));
+    EXPECT_EQ(patternMargins(2.2, false), (PatternMargins{0, 3, 0, 0}));
+    EXPECT_EQ(patternMargins(-4.34, true), (PatternMargins{0, 0, 5, 0}));
+    EXPECT_EQ(patternMargins(0.0, false), (PatternMargins{0, 0, 0, 0}));
+}
+
 TEST(UndistortionPatterns, FailuresAreInternalErrors)
 {
     testsupport::ProcessLogCapture log;
