@@ -1,7 +1,8 @@
 // libFuzzer target: calibration files come from outside the program, so every
 // byte sequence must load or be refused (true or false), never throw or touch
 // memory it does not own. Each input is read with and without the per-view
-// data and with the calibration-input section both read and skipped.
+// data and with the calibration-input section both read and skipped; when
+// it is read, the undistortion patterns are computed from it as on load.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "core/Tlog.h"
 #include "sensors/calibration/CalibrationFileReader.h"
 #include "sensors/calibration/HVCalibration.h"
+#include "sensors/calibration/processing/CalibrationLoading.h"
 
 namespace {
 
@@ -18,13 +20,8 @@ void loadWith(const std::string& bytes, const CalibrationLoadFlags& flags)
 {
     HVCalibration calibration;
     std::istringstream in(bytes);
-    // The pattern computation is not the reader's concern; a stand-in that
-    // looks at the records keeps that path live.
-    readCalibrationFromStream(calibration, in, flags, [](HVCalibration& loaded) {
-        for (const CalibrationInputRecord& record : loaded.inputRecords)
-            if (record.depthImage.size().x < 0)
-                __builtin_trap();
-    });
+    loadCalibrationFromStream(calibration, in, flags.loadViewData, flags.computeUndistortion,
+                              flags.skipCalibrationInput, flags.dropCalibrationInput);
 }
 
 } // namespace

@@ -24,5 +24,5 @@ mkdir -p "$corpus"
 cp -n "$root"/sensors/calibration/fuzz/seeds/* "$corpus"/
 # Allocations beyond 2 GiB count as findings: sizes in a file must not make
 # the reader reserve memory for data that is not there.
-"$build/sensors/calibration/calibration_file_fuzzer" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2560 \
+"$build/sensors/calibration/processing/calibration_file_fuzzer" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2560 \
   -malloc_limit_mb=2048 -max_len=65536 -print_final_stats=1

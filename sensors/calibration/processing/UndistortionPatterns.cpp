@@ -22,6 +22,7 @@
 #include "sensors/CameraHelperCache.h"
 #include "sensors/SensorProperties.h"
 #include "sensors/SensorPropertiesFactory.h"
+#include "sensors/calibration/CalibrationAssembly.h"
 #include "sensors/calibration/DepthCorrection2020.h"
 #include "sensors/calibration/processing/CalibrationImageOps.h"
 #include "sensors/calibration/processing/HoleFillingPyramid.h"
@@ -42,6 +43,7 @@ constexpr int kMaxExtraSmoothing = 5;
 constexpr double kSentinelFactor = 2.5;
 constexpr int kShiftIterations = 15;
 constexpr double kShiftDamping = 1.005;
+const CVD::ImageRef kMinCameraSize(128, 64);
 
 // The camera's unprojection map at a level: the helper's cached map when it
 // keeps one, else made for the purpose. Returned as an image of its own.
@@ -174,6 +176,8 @@ void correctRecordedFrame(CalibrationInputRecord& record, const DepthCorrectionP
         intrinsics.fy = static_cast<float>(intrinsics.fy * params.focalLengthFactors[1]);
         intrinsics.cx = static_cast<float>(intrinsics.cx + size.x * params.ocShift[0]);
         intrinsics.cy = static_cast<float>(intrinsics.cy + size.y * params.ocShift[1]);
+        if (!isPlausibleCamera(intrinsics, size))
+            GS_RAISE_INTERNAL_ERROR("Corrected calibration input camera is implausible", __LINE__);
         std::shared_ptr<BasicCameraHelper> helper = cameras != nullptr ? cameras->findHelper(intrinsics) : nullptr;
         record.camera = helper ? helper : createCameraWithHelper(intrinsics, size, false);
         replaced = true;
@@ -292,7 +296,11 @@ void measureErrorMap(CalibrationInputRecord& copy, const CalibrationCamera& came
     CVD::SubImage<unsigned short> depthView = depth;
     calibration_ops::fillImageBorder(depthView, 0, band, sides);
 
+    // Levels 1 and 2 of the camera are measured: the recording must reach level 1.
     const int level = pyramidLevelForSize(camera.size, size);
+    if (level > 1)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Recorded depth image smaller than half its calibration camera", __LINE__,
+                                       sizeText(size));
     const CVD::Image<Vec2f> map = unprojectionAt(*camera.helper, level);
     {
         const float d = plane.distance;
@@ -311,9 +319,6 @@ void measureErrorMap(CalibrationInputRecord& copy, const CalibrationCamera& came
     }
 
     // Depth at levels 1 and 2 of the calibration camera.
-    if (level > 1)
-        GS_RAISE_INTERNAL_ERROR_DETAIL("Recorded depth image smaller than half its calibration camera", __LINE__,
-                                       sizeText(size));
     CVD::Image<unsigned short> levels[3];
     levels[level] = depth;
     for (int l = level + 1; l <= kSmoothingLevel; ++l) {
@@ -430,6 +435,10 @@ void computeUndistortionPatterns(DepthUndistortionData& data, std::vector<Calibr
     if (!camera.helper)
         GS_RAISE_INTERNAL_ERROR("No calibration input record with a camera takes part", __LINE__);
 
+    // Patterns are 1/16 of the camera and the normals need 3 x 3 pixels at 1/4.
+    if (camera.size.x < kMinCameraSize.x || camera.size.y < kMinCameraSize.y)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Calibration input camera too small for patterns", __LINE__,
+                                       sizeText(camera.size));
     const std::unique_ptr<SensorProperties> sensor = createSensorProperties(sensorUid);
     if (!sensor)
         GS_RAISE_INTERNAL_ERROR_DETAIL("Unknown sensor of the calibration input", __LINE__, std::to_string(sensorUid));
@@ -440,9 +449,14 @@ void computeUndistortionPatterns(DepthUndistortionData& data, std::vector<Calibr
     data.calibrationHeight = camera.size.y;
 
     for (CalibrationInputRecord& copy : copies) {
-        if (copy.depthImage.size().x <= 0 || copy.planes[0].distance == 0.0f || copy.planes[0].normal[2] == 0.0f)
-            continue; // nothing to measure against
+        if (copy.depthImage.size().x <= 0)
+            continue; // nothing measured
         const float distance = copy.planes[0].distance / copy.planes[0].normal[2];
+        // Distances order the patterns and size the shadow band: a plane
+        // that gives none is unusable input.
+        if (!std::isfinite(distance) || !(distance >= 1.0f && distance <= 30000.0f))
+            GS_RAISE_INTERNAL_ERROR_DETAIL("Calibration input plane gives no usable distance", __LINE__,
+                                           std::to_string(distance));
         measureErrorMap(copy, camera, data, &allocator);
         if (copy.usable == 0)
             continue;
