@@ -23,6 +23,7 @@
 #include "app/UnitOptions.h"
 #include "app/UserManager.h"
 #include "app/WinProcessModel.h"
+#include "scene/io/SaveState.h"
 
 namespace {
 
@@ -66,7 +67,9 @@ void registerMetaTypes()
     // "PrimitiveDetection::PrimitiveDetector*", "TrackingStepOutput", "QuincePointsModel::RoleEnums",
     // "QuinceLinesModel::RoleEnums"
     qRegisterMetaType<BrandingProvider::UIElementID>();
-    // "SaveState*", "SaveState::View3DMode", "SceneFeedbackQML::eSCENE_FEEDBACK", "DeviceConnectionEvent"
+    qRegisterMetaType<SaveState*>("SaveState*");
+    qRegisterMetaType<SaveState::View3DMode>("SaveState::View3DMode");
+    // "SceneFeedbackQML::eSCENE_FEEDBACK", "DeviceConnectionEvent"
     qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
     // "TarnSerializationFormat"
 }
@@ -92,8 +95,9 @@ void registerQmlTypesAndMetaTypes()
     // SceneAnnotationModel, AnnotationClassListModel, AnnotationClassFieldsModel,
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
     creatable<WinProcessModel>("WinProcessModel");
-    // LineRenderer, FillVolumePolygonModel, HvRelocImageProvider, SaveState, SystemInfo (HVSystemInfo),
-    // FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
+    // LineRenderer, FillVolumePolygonModel, HvRelocImageProvider
+    creatable<SaveState>("SaveState");
+    // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
     creatable<qtutils::QSettingsQML>("QSettingsQML");
     // AnnotationType, AnnotationFieldType, MeasurementTargetType
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
@@ -127,7 +131,9 @@ void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjec
     if (objects.ga != nullptr)
         root->setContextProperty("ga", objects.ga);
     root->setContextProperty("branding", BrandingProvider::instance());
-    // context "quincePointsManager", "saveState"
+    // context "quincePointsManager"
+    if (objects.saveState != nullptr)
+        root->setContextProperty("saveState", objects.saveState);
     if (objects.snapshotObject != nullptr)
         root->setContextProperty("snapshotObject", objects.snapshotObject);
 

@@ -95,9 +95,12 @@ void correctFrames(benchmark::State& state, HVCalibration calibration)
     ThreadPool pool(stripes);
     const CVD::Image<unsigned short> input = frameDepth();
     CVD::Image<unsigned short> output(kFrame);
-    // The first frame brings the working state to the frame size.
-    applyDepthCorrectionToFrame(calibration, input, output, true, stripes, &pool);
-    maskDepthImageBorders(calibration, output);
+    // The first frames bring the working state to the frame size and fill
+    // the pool's small-object pools.
+    for (int warmUp = 0; warmUp < 20; ++warmUp) {
+        applyDepthCorrectionToFrame(calibration, input, output, true, stripes, &pool);
+        maskDepthImageBorders(calibration, output);
+    }
     const long before = gAllocations.load();
     for (auto _ : state) {
         applyDepthCorrectionToFrame(calibration, input, output, true, stripes, &pool);

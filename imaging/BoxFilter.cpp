@@ -7,7 +7,12 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/InternalError.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/SerialPixelOperations.h"
 #include "imaging/TruncatingConversions.h"
 
@@ -114,6 +119,132 @@ void runningSumPass(Scalar* base, std::ptrdiff_t step, std::ptrdiff_t laneStride
     }
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// runningSumPass for float over adjacent lanes, eight lanes per vector: each
+// lane's additions and subtractions in the scalar order, so every sum is the
+// scalar one. `lanes` is a multiple of 8 and at most kMaxLanes.
+ORBEX_TARGET_AVX2 void runningSumPassAvx2(float* base, std::ptrdiff_t step, int lanes, int n, int a, bool replicate,
+                                          float* ring)
+{
+    const int h = a / 2;
+    const int e = a - h;
+    const int vectors = lanes / 8;
+    __m256 before[kMaxLanes / 8];
+    __m256 after[kMaxLanes / 8];
+    __m256 sum[kMaxLanes / 8];
+    const float* lastSample = base + static_cast<std::ptrdiff_t>(n - 1) * step;
+    const __m256 borderCount = _mm256_set1_ps(static_cast<float>(h));
+    for (int v = 0; v < vectors; ++v) {
+        before[v] = replicate ? _mm256_loadu_ps(base + 8 * v) : _mm256_setzero_ps();
+        after[v] = replicate ? _mm256_loadu_ps(lastSample + 8 * v) : _mm256_setzero_ps();
+        __m256 s = _mm256_loadu_ps(base + 8 * v);
+        for (int i = 1; i < e; ++i)
+            s = _mm256_add_ps(s, _mm256_loadu_ps(base + i * step + 8 * v));
+        sum[v] = _mm256_add_ps(s, _mm256_mul_ps(borderCount, before[v]));
+    }
+    int slotIndex = 0;
+    for (int i = 0; i < n; ++i) {
+        float* current = base + i * step;
+        float* slot = ring + static_cast<std::ptrdiff_t>(slotIndex) * lanes;
+        slotIndex = slotIndex + 1 == h ? 0 : slotIndex + 1;
+        const float* entering = i + e < n ? base + (i + e) * step : nullptr;
+        for (int v = 0; v < vectors; ++v) {
+            const __m256 leaving = _mm256_loadu_ps(slot + 8 * v);
+            _mm256_storeu_ps(slot + 8 * v, _mm256_loadu_ps(current + 8 * v));
+            _mm256_storeu_ps(current + 8 * v, sum[v]);
+            if (entering == nullptr)
+                sum[v] = _mm256_add_ps(_mm256_sub_ps(sum[v], leaving), after[v]);
+            else if (i < h)
+                sum[v] = _mm256_add_ps(sum[v], _mm256_sub_ps(_mm256_loadu_ps(entering + 8 * v), before[v]));
+            else
+                sum[v] = _mm256_add_ps(_mm256_sub_ps(sum[v], leaving), _mm256_loadu_ps(entering + 8 * v));
+        }
+    }
+}
+
+// Rows of `in` (eight of them, `inStride` apart) into columns of `out`, each
+// value times `factor` (1 leaves it as it is).
+ORBEX_TARGET_AVX2 inline void transpose8x8(const float* in, std::ptrdiff_t inStride, float* out,
+                                           std::ptrdiff_t outStride, __m256 factor)
+{
+    __m256 r[8];
+    for (int k = 0; k < 8; ++k)
+        r[k] = _mm256_loadu_ps(in + k * inStride);
+    __m256 t[8];
+    for (int k = 0; k < 8; k += 2) {
+        t[k] = _mm256_unpacklo_ps(r[k], r[k + 1]);
+        t[k + 1] = _mm256_unpackhi_ps(r[k], r[k + 1]);
+    }
+    __m256 q[8];
+    for (int k = 0; k < 8; k += 4) {
+        q[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
+        q[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xEE);
+        q[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
+        q[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xEE);
+    }
+    for (int k = 0; k < 4; ++k) {
+        _mm256_storeu_ps(out + k * outStride, _mm256_mul_ps(factor, _mm256_permute2f128_ps(q[k], q[k + 4], 0x20)));
+        _mm256_storeu_ps(out + (k + 4) * outStride,
+                         _mm256_mul_ps(factor, _mm256_permute2f128_ps(q[k], q[k + 4], 0x31)));
+    }
+}
+
+// Copies eight rows of `width` floats into the column-major `columns`
+// (column x's eight values at columns + 8 x).
+ORBEX_TARGET_AVX2 void rowsToColumns(const float* rows, std::ptrdiff_t rowStep, int width, float* columns)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        transpose8x8(rows + x, rowStep, columns + 8 * x, 8, _mm256_set1_ps(1.0f));
+    for (; x < width; ++x)
+        for (int r = 0; r < 8; ++r)
+            columns[8 * x + r] = rows[r * rowStep + x];
+}
+
+// The way back, every value times `factor` as normaliseBy's scaling does.
+ORBEX_TARGET_AVX2 void columnsToRows(const float* columns, int width, float factor, float* rows,
+                                     std::ptrdiff_t rowStep)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        transpose8x8(columns + 8 * x, 8, rows + x, rowStep, _mm256_set1_ps(factor));
+    for (; x < width; ++x)
+        for (int r = 0; r < 8; ++r)
+            rows[r * rowStep + x] = factor * columns[8 * x + r];
+}
+
+// Both passes of a float box filter. Vertical: blocks of adjacent columns,
+// eight per vector, the last few columns on the scalar pass. Horizontal:
+// eight rows at a time turned into columns, summed like the vertical pass
+// and turned back, scaled by `factor` on the way (1 when not normalising);
+// the last few rows on the scalar pass. Returns the first row not scaled.
+ORBEX_TARGET_AVX2 int floatPassesAvx2(float* data, std::ptrdiff_t rowStep, ImageRef size, int a, bool replicate,
+                                      float factor, float* ring)
+{
+    const int blockPixels = std::min(kMaxLanes, size.x);
+    for (int x0 = 0; x0 < size.x; x0 += blockPixels) {
+        const int pixels = std::min(blockPixels, size.x - x0);
+        const int vectorLanes = pixels / 8 * 8;
+        if (vectorLanes > 0)
+            runningSumPassAvx2(data + x0, rowStep, vectorLanes, size.y, a, replicate, ring);
+        if (pixels > vectorLanes)
+            runningSumPass<float, float, true>(data + x0 + vectorLanes, rowStep, 1, pixels - vectorLanes, size.y, a,
+                                               replicate, ring);
+    }
+    std::vector<float> columns(static_cast<std::size_t>(size.x) * 8);
+    int y0 = 0;
+    for (; y0 + 8 <= size.y; y0 += 8) {
+        float* rows = data + y0 * rowStep;
+        rowsToColumns(rows, rowStep, size.x, columns.data());
+        runningSumPassAvx2(columns.data(), 8, 8, size.x, a, replicate, ring);
+        columnsToRows(columns.data(), size.x, factor, rows, rowStep);
+    }
+    if (y0 < size.y)
+        runningSumPass<float, float, false>(data + y0 * rowStep, 1, rowStep, size.y - y0, size.x, a, replicate, ring);
+    return y0;
+}
+#endif
+
 template <typename T>
 void normaliseBy(SubImage<T>& image, int window)
 {
@@ -166,6 +297,19 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
     Scalar* data = reinterpret_cast<Scalar*>(image.data());
     const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(image.stride()) * C;
 
+#if ORBEX_HAS_AVX2_PATHS
+    if constexpr (std::is_same_v<T, float>) {
+        if (simd::useAvx2()) {
+            const float factor = normalise ? 1.0f / static_cast<float>(a * a) : 1.0f;
+            const int scaledRows = floatPassesAvx2(data, rowStep, size, a, replicateEdges, factor, ring);
+            if (normalise && scaledRows < size.y) {
+                SubImage<T> rest = image.sub_image(ImageRef(0, scaledRows), ImageRef(size.x, size.y - scaledRows));
+                normaliseBy(rest, a);
+            }
+            return;
+        }
+    }
+#endif
     // Vertical pass, a block of adjacent columns (all channels) at a time.
     const int blockPixels = std::min(kMaxLanes / C, size.x);
     for (int x0 = 0; x0 < size.x; x0 += blockPixels) {

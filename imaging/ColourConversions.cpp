@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "core/InternalError.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/FormatConversions.h"
 #include "imaging/OperationExtents.h"
 #include "imaging/ParallelFrame.h"
@@ -47,7 +50,13 @@ public:
     }
 
 private:
-    static __m128i multiply(__m128i lanes, int factor) { return _mm_madd_epi16(lanes, _mm_set1_epi32(factor)); }
+    // The lanes hold values of -128..239: their low 16 bits as a signed
+    // word, times the factor in the low word (the high word 0, so that the
+    // lanes' high halves, all ones for negative values, add nothing).
+    static __m128i multiply(__m128i lanes, int factor)
+    {
+        return _mm_madd_epi16(lanes, _mm_set1_epi32(factor & 0xFFFF));
+    }
 
     // Two source pixels as 16-bit (U, Y0, V, Y1, U', Y0', V', Y1'): their four
     // output pixels as bytes R0..R3, G0..G3, B0..B3 in the 32-bit lanes 0..2.
@@ -94,6 +103,60 @@ private:
             std::memcpy(bytes + 3 * k, &pixel, 4);
             pixels = _mm_srli_si128(pixels, 4);
         }
+    }
+};
+#endif
+
+#if ORBEX_HAS_AVX2_PATHS
+// Sixteen destination pixels from eight packed source pixels: yuvToRgb's
+// integer sums in 32-bit lanes (exact 32-bit products), each 128-bit half
+// doing four source pixels' worth, the clamp by saturating packs.
+class Yuv422ConverterAvx2 {
+public:
+    ORBEX_TARGET_AVX2 static void sixteen(const Yuv422Xn* in, Rgb<unsigned char>* out)
+    {
+        const __m256i packed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+        const __m256i zero = _mm256_setzero_si256();
+        // Halves: destination pixels 0..3 and 8..11, then 4..7 and 12..15.
+        const __m256i first = four(_mm256_unpacklo_epi8(packed, zero));
+        const __m256i second = four(_mm256_unpackhi_epi8(packed, zero));
+        // R0..R3 G0..G3 B0..B3 into R0 G0 B0 R1 ... B3, four bytes left over.
+        const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1,
+                                                    5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+        const __m256i a = _mm256_shuffle_epi8(first, interleave);
+        const __m256i b = _mm256_shuffle_epi8(second, interleave);
+        auto* bytes = reinterpret_cast<unsigned char*>(out);
+        // Each store's last four bytes are overwritten by the next; the last
+        // writes twelve bytes, nothing past the sixteenth pixel.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm256_castsi256_si128(a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 12), _mm256_castsi256_si128(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 24), _mm256_extracti128_si256(a, 1));
+        const __m128i last = _mm256_extracti128_si256(b, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 36), last);
+        const int tail = _mm_extract_epi32(last, 2);
+        std::memcpy(bytes + 44, &tail, 4);
+    }
+
+private:
+    // Per half, two source pixels as 16-bit (U, Y0, V, Y1, U', Y0', V', Y1'):
+    // their four destination pixels as bytes R0..R3, G0..G3, B0..B3.
+    ORBEX_TARGET_AVX2 static __m256i four(__m256i words)
+    {
+        const __m256i luma = _mm256_srli_epi32(words, 16);
+        const __m256i chroma = _mm256_and_si256(words, _mm256_set1_epi32(0xFFFF));
+        const __m256i bias = _mm256_set1_epi32(128);
+        const __m256i d = _mm256_sub_epi32(_mm256_shuffle_epi32(chroma, _MM_SHUFFLE(2, 2, 0, 0)), bias);
+        const __m256i e = _mm256_sub_epi32(_mm256_shuffle_epi32(chroma, _MM_SHUFFLE(3, 3, 1, 1)), bias);
+        const __m256i c = _mm256_add_epi32(
+            _mm256_mullo_epi32(_mm256_sub_epi32(luma, _mm256_set1_epi32(16)), _mm256_set1_epi32(298)), bias);
+        const __m256i red = _mm256_srai_epi32(_mm256_add_epi32(c, _mm256_mullo_epi32(e, _mm256_set1_epi32(409))), 8);
+        const __m256i green = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_add_epi32(c, _mm256_mullo_epi32(d, _mm256_set1_epi32(-100))),
+                             _mm256_mullo_epi32(e, _mm256_set1_epi32(-208))),
+            8);
+        const __m256i blue = _mm256_srai_epi32(_mm256_add_epi32(c, _mm256_mullo_epi32(d, _mm256_set1_epi32(516))), 8);
+        const __m256i words16 = _mm256_packs_epi32(red, green);
+        return _mm256_packus_epi16(words16, _mm256_packs_epi32(blue, _mm256_setzero_si256()));
     }
 };
 #endif
@@ -148,10 +211,16 @@ void convertYuv422ToRgb(const SubImage<Yuv422Xn>& source, SubImage<Rgb<unsigned 
     if (runsInParallel(parts, pool))
         return frame::runInStripes(&convertYuv422ToRgb, parts, *pool, frame::cut(source), frame::cut(destination),
                                    frame::onePart, pool);
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     for (int y = 0; y < source.size().y && source.size().x > 0; ++y) {
         const Yuv422Xn* in = &source[ImageRef(0, y)];
         Rgb<unsigned char>* out = &destination[ImageRef(0, y)];
         int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2)
+            for (; x + 8 <= source.size().x; x += 8)
+                Yuv422ConverterAvx2::sixteen(in + x, out + 2 * x);
+#endif
 #if defined(__SSE2__)
         const Yuv422Converter converter;
         for (; x + 4 <= source.size().x; x += 4)

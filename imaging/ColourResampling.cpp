@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "core/InternalError.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/OperationExtents.h"
 #include "imaging/ParallelFrame.h"
 
@@ -164,6 +167,73 @@ private:
 };
 #endif
 
+#if ORBEX_HAS_AVX2_PATHS
+// RgbBlender on 256 bits: two destination pixels per vector, one in each
+// 128-bit half, with the same products and sums lane by lane.
+class RgbPairBlender {
+public:
+    // Pixels `first` and `second` of a row, eight bytes each (so each must be
+    // at least three pixels from the row's end).
+    ORBEX_TARGET_AVX2 static __m256i pair(const Rgb<unsigned char>* row, int first, int second)
+    {
+        return _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + second)), 1);
+    }
+
+    // Destination pixels j and j + 1 as 32-bit channel values.
+    ORBEX_TARGET_AVX2 static __m256i blend(__m256 rows, const __m128* columnFactors, const int* firstSourceColumn,
+                                           const Rgb<unsigned char>* upper, const Rgb<unsigned char>* lower, int j)
+    {
+        // Each half holds eight source bytes: pixel x in bytes 0..2, x + 1 in 3..5.
+        const __m256i leftChannels = _mm256_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, -1, -1, -1, -1, 0,
+                                                      -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, -1, -1, -1, -1);
+        const __m256i rightChannels = _mm256_setr_epi8(3, -1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1, -1, -1, -1, -1, 3,
+                                                       -1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1, -1, -1, -1, -1);
+        const __m256 weights =
+            _mm256_mul_ps(rows, _mm256_loadu_ps(reinterpret_cast<const float*>(columnFactors + j)));
+        const __m256i upperPair = pair(upper, firstSourceColumn[j], firstSourceColumn[j + 1]);
+        const __m256i lowerPair = pair(lower, firstSourceColumn[j], firstSourceColumn[j + 1]);
+        const __m256 upperLeft = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(upperPair, leftChannels));
+        const __m256 upperRight = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(upperPair, rightChannels));
+        const __m256 lowerLeft = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(lowerPair, leftChannels));
+        const __m256 lowerRight = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(lowerPair, rightChannels));
+        __m256 value = _mm256_mul_ps(_mm256_permute_ps(weights, _MM_SHUFFLE(0, 0, 0, 0)), upperRight);
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_permute_ps(weights, _MM_SHUFFLE(1, 1, 1, 1)), upperLeft));
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_permute_ps(weights, _MM_SHUFFLE(2, 2, 2, 2)), lowerLeft));
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_permute_ps(weights, _MM_SHUFFLE(3, 3, 3, 3)), lowerRight));
+        value = _mm256_min_ps(_mm256_add_ps(value, _mm256_set1_ps(0.5f)), _mm256_set1_ps(255.0f));
+        return _mm256_cvttps_epi32(value);
+    }
+};
+
+// Four destination pixels per step while the last one's reads stay in the
+// row (the columns only grow); returns the pixels done.
+ORBEX_TARGET_AVX2 int blendRgbRowAvx2(__m128 rowFactors, const __m128* columnFactors, const int* firstSourceColumn,
+                                      int blockWidth, int sourceWidth, const Rgb<unsigned char>* upper,
+                                      const Rgb<unsigned char>* lower, Rgb<unsigned char>* out)
+{
+    const __m256 rows = _mm256_set_m128(rowFactors, rowFactors);
+    // After the packs the four pixels sit as 32-bit lanes 0 (j), 4 (j + 1),
+    // 1 (j + 2) and 5 (j + 3), each red, green, blue, 0.
+    const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0);
+    const __m128i dropFourth = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int j = 0;
+    for (; j + 4 <= blockWidth && firstSourceColumn[j + 3] + 3 <= sourceWidth; j += 4) {
+        const __m256i first = RgbPairBlender::blend(rows, columnFactors, firstSourceColumn, upper, lower, j);
+        const __m256i second = RgbPairBlender::blend(rows, columnFactors, firstSourceColumn, upper, lower, j + 2);
+        const __m256i words = _mm256_packs_epi32(first, second);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), inOrder);
+        const __m128i packed = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes), dropFourth);
+        auto* target = reinterpret_cast<unsigned char*>(out + j);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target), packed);
+        const int last = _mm_extract_epi32(packed, 2);
+        std::memcpy(target + 8, &last, 4);
+    }
+    return j;
+}
+#endif
+
 // Columns are handled in blocks whose sample positions are worked out once
 // for all rows, on the stack.
 constexpr int kColumnBlock = 512;
@@ -215,6 +285,7 @@ void resizeBilinearRows<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>& 
 {
     const BilinearScales scales = scalesOf(source, destination, yScale);
     const RgbBlender blender(source.size().x);
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     int firstSourceColumn[kColumnBlock];
     __m128 columnFactors[kColumnBlock];
     for (int firstColumn = 0; firstColumn < destination.size().x; firstColumn += kColumnBlock) {
@@ -231,7 +302,13 @@ void resizeBilinearRows<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>& 
             const Rgb<unsigned char>* upper = &source[ImageRef(0, row.first)];
             const Rgb<unsigned char>* lower = &source[ImageRef(0, row.first + 1)];
             Rgb<unsigned char>* out = &destination[ImageRef(firstColumn, i)];
-            for (int j = 0; j < blockWidth; ++j)
+            int j = 0;
+#if ORBEX_HAS_AVX2_PATHS
+            if (avx2)
+                j = blendRgbRowAvx2(rowFactors, columnFactors, firstSourceColumn, blockWidth, source.size().x, upper,
+                                      lower, out);
+#endif
+            for (; j < blockWidth; ++j)
                 blender.blend(rowFactors, columnFactors[j], upper, lower, firstSourceColumn[j], out[j]);
         }
     }

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "core/InternalError.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/HalfSampling.h"
 #include "imaging/OperationExtents.h"
 #include "imaging/ParallelFrame.h"
@@ -189,6 +192,117 @@ private:
 };
 #endif
 
+#if ORBEX_HAS_AVX2_PATHS
+// Sixteen destination pixels at a time with the results of depthBlockMeans.
+// The samples stay in 16-bit lanes: their validity is one comparison, and
+// each pair of horizontal neighbours is summed into a 32-bit lane by a
+// multiply-add after moving the unsigned values into the signed range
+// (invalid samples zeroed first, so the sums hold valid depth only). With
+// n valid samples the partial mean is (S R[n] + 32767) >> 16 for n = 1..3,
+// which is S for n = 1 and S >> 1 for n = 2 (as in depthBlockMean), and the
+// product stays below 2^32.
+class DepthBlockMeansAvx2 {
+public:
+    ORBEX_TARGET_AVX2 static void sixteen(const unsigned short* top, const unsigned short* bottom, unsigned short* out,
+                                          unsigned short invalid, int maxDepth)
+    {
+        const __m256i top0 = load(top);
+        const __m256i top1 = load(top + 16);
+        const __m256i bottom0 = load(bottom);
+        const __m256i bottom1 = load(bottom + 16);
+        const __m256i invalidShorts = _mm256_set1_epi16(static_cast<short>(invalid));
+        const __m256i invalidTop0 = _mm256_cmpeq_epi16(top0, invalidShorts);
+        const __m256i invalidTop1 = _mm256_cmpeq_epi16(top1, invalidShorts);
+        const __m256i invalidBottom0 = _mm256_cmpeq_epi16(bottom0, invalidShorts);
+        const __m256i invalidBottom1 = _mm256_cmpeq_epi16(bottom1, invalidShorts);
+        const __m256i first = eight(top0, bottom0, invalidTop0, invalidBottom0, invalid, maxDepth);
+        const __m256i second = eight(top1, bottom1, invalidTop1, invalidBottom1, invalid, maxDepth);
+        // 0..65535 in every lane: the unsigned saturation never clips. The
+        // pack works within 128-bit halves; the permutation restores order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+    }
+
+private:
+    ORBEX_TARGET_AVX2 static __m256i load(const unsigned short* pixels)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    }
+
+    // The sums of the valid samples of eight blocks.
+    ORBEX_TARGET_AVX2 static __m256i blockSums(__m256i top, __m256i bottom, __m256i invalidTop,
+                                               __m256i invalidBottom)
+    {
+        const __m256i toSigned = _mm256_set1_epi16(static_cast<short>(0x8000));
+        const __m256i ones = _mm256_set1_epi16(1);
+        const __m256i topPairs = _mm256_madd_epi16(_mm256_xor_si256(_mm256_andnot_si256(invalidTop, top), toSigned), ones);
+        const __m256i bottomPairs =
+            _mm256_madd_epi16(_mm256_xor_si256(_mm256_andnot_si256(invalidBottom, bottom), toSigned), ones);
+        // Four samples each moved down by 32768.
+        return _mm256_add_epi32(_mm256_add_epi32(topPairs, bottomPairs), _mm256_set1_epi32(4 * 32768));
+    }
+
+    // Runs of valid depth, the common case, take the plain means only.
+    ORBEX_TARGET_AVX2 static __m256i eight(__m256i top, __m256i bottom, __m256i invalidTop, __m256i invalidBottom,
+                                           unsigned short invalid, int maxDepth)
+    {
+        const __m256i anyInvalid = _mm256_or_si256(invalidTop, invalidBottom);
+        if (_mm256_testz_si256(anyInvalid, anyInvalid))
+            return _mm256_srli_epi32(blockSums(top, bottom, anyInvalid, anyInvalid), 2);
+        return means(top, bottom, invalidTop, invalidBottom, invalid, maxDepth);
+    }
+
+    ORBEX_TARGET_AVX2 static __m256i means(__m256i top, __m256i bottom, __m256i invalidTop, __m256i invalidBottom,
+                                           unsigned short invalid, int maxDepth)
+    {
+        const __m256i sum = blockSums(top, bottom, invalidTop, invalidBottom);
+        // Each invalid sample's mask is -1.
+        const __m256i count = _mm256_add_epi32(
+            _mm256_set1_epi32(4), _mm256_madd_epi16(_mm256_add_epi16(invalidTop, invalidBottom), _mm256_set1_epi16(1)));
+        const __m256i reciprocal = _mm256_permutevar8x32_epi32(
+            _mm256_setr_epi32(0, static_cast<int>(kReciprocals[1]), static_cast<int>(kReciprocals[2]),
+                              static_cast<int>(kReciprocals[3]), 0, 0, 0, 0),
+            count);
+        const __m256i partial =
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sum, reciprocal), _mm256_set1_epi32(32767)), 16);
+        const __m256i invalidLanes = _mm256_set1_epi32(invalid);
+        const __m256i limited =
+            _mm256_blendv_epi8(partial, invalidLanes, _mm256_cmpgt_epi32(partial, _mm256_set1_epi32(maxDepth)));
+        const __m256i mean =
+            _mm256_blendv_epi8(limited, _mm256_srli_epi32(sum, 2), _mm256_cmpeq_epi32(count, _mm256_set1_epi32(4)));
+        return _mm256_blendv_epi8(mean, invalidLanes, _mm256_cmpeq_epi32(count, _mm256_setzero_si256()));
+    }
+};
+
+// The AVX2 prefix of a destination row; returns the pixels done.
+ORBEX_TARGET_AVX2 int halfSampleDepthRowAvx2(const unsigned short* top, const unsigned short* bottom,
+                                             unsigned short* out, int width, unsigned short invalid, int maxDepth)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+        DepthBlockMeansAvx2::sixteen(top + 2 * x, bottom + 2 * x, out + x, invalid, maxDepth);
+    return x;
+}
+#endif
+
+#if ORBEX_HAS_AVX2_PATHS
+// Copies runs of sixteen pixels without a hole from x on; returns the first
+// pixel not copied (a hole lies among the sixteen from there, or fewer than
+// sixteen are left).
+ORBEX_TARGET_AVX2 int copyUntilHoleAvx2(const unsigned short* in, unsigned short* out, int x, int width,
+                                        unsigned short invalid)
+{
+    const __m256i holes = _mm256_set1_epi16(static_cast<short>(invalid));
+    for (; x + 16 <= width; x += 16) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        if (!_mm256_testz_si256(_mm256_cmpeq_epi16(pixels, holes), _mm256_set1_epi16(-1)))
+            return x;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixels);
+    }
+    return x;
+}
+#endif
+
 // Destination rows [0, rows) from source rows 2 (rowOffset + i) and the next.
 void halfSampleDepthRows(const SubImage<unsigned short>& source, unsigned short invalid, int maxDepth,
                          SubImage<unsigned short>& destination, ImageRef extent, int rowOffset)
@@ -196,11 +310,16 @@ void halfSampleDepthRows(const SubImage<unsigned short>& source, unsigned short 
 #if defined(__SSE2__)
     const DepthBlockMeans means(invalid, maxDepth);
 #endif
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     for (int y = 0; y < extent.y && extent.x > 0; ++y) {
         const unsigned short* top = &source[ImageRef(0, 2 * (rowOffset + y))];
         const unsigned short* bottom = &source[ImageRef(0, 2 * (rowOffset + y) + 1)];
         unsigned short* out = &destination[ImageRef(0, y)];
         int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2)
+            x = halfSampleDepthRowAvx2(top, bottom, out, extent.x, invalid, maxDepth);
+#endif
 #if defined(__SSE2__)
         for (; x + 8 <= extent.x; x += 8)
             means.eight(top + 2 * x, bottom + 2 * x, out + x);
@@ -252,11 +371,20 @@ void fillDepthHoles3x3(const SubImage<unsigned short>& source, unsigned short in
         GS_RAISE_INTERNAL_ERROR_DETAIL("Depth hole filling needs images of at least 2 x 2 pixels:",
                                        depth_filling_lines::kHoleFillingOverlap,
                                        detail::listOfSizes(source.size(), destination.size()));
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     for (int y = 0; y < extent.y; ++y) {
         const unsigned short* in = &source[ImageRef(0, y)];
         unsigned short* out = &destination[ImageRef(0, y)];
-        for (int x = 0; x < extent.x; ++x)
+        for (int x = 0; x < extent.x; ++x) {
+#if ORBEX_HAS_AVX2_PATHS
+            if (avx2) {
+                x = copyUntilHoleAvx2(in, out, x, extent.x, invalid);
+                if (x >= extent.x)
+                    break;
+            }
+#endif
             out[x] = in[x] != invalid ? in[x] : filledHole(source, invalid, maxDepth, extent, x, y);
+        }
     }
 }
 

@@ -1,6 +1,11 @@
 #include "imaging/FormatConversions.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/InternalError.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/ImageRows.h"
 #include "imaging/OperationErrors.h"
 #include "imaging/ParallelFrame.h"
@@ -14,18 +19,174 @@ using Rgb8 = Rgb<unsigned char>;
 using Rgba8 = Rgba<unsigned char>;
 using Bgrx8 = Bgrx<unsigned char>;
 
+// A vector form of a conversion: converts a prefix of a row of `width`
+// pixels and returns its length; the rest is left to the per-pixel rule.
+template <typename S, typename D>
+using RowPrefix = int (*)(const S* in, D* out, int width, const void* context);
+
 // Converts every pixel of the overlap on its own. The pixel is taken by value
 // before the destination is written, so an image may be converted onto itself.
+// A row prefix, when given, does the start of each row (never in place).
 template <typename S, typename D, typename Convert>
-void convertOverlap(const SubImage<S>& source, SubImage<D>& destination, Convert convert)
+void convertOverlap(const SubImage<S>& source, SubImage<D>& destination, Convert convert,
+                    RowPrefix<S, D> prefix = nullptr, const void* context = nullptr)
 {
     const ImageRef overlap = overlapOf(source, destination);
     for (int y = 0; y < overlap.y; ++y) {
         const S* in = rowOf(source, y);
         D* out = rowOf(destination, y);
-        for (int x = 0; x < overlap.x; ++x)
+        int x = prefix != nullptr ? prefix(in, out, overlap.x, context) : 0;
+        for (; x < overlap.x; ++x)
             out[x] = convert(in[x]);
     }
+}
+
+// ---- AVX2 rows of the colour-to-grey conversions ----
+//
+// Eight pixels per step in 32-bit lanes. The integer grey is exact in any
+// order; the float luminance does the products and sums of luminance() in
+// its order, one instruction each (no fused multiply-add), so every lane
+// rounds as the scalar code does.
+
+// The key colour and the value it becomes, for the keyed rows.
+struct KeyContext {
+    Rgb8 colour;
+    unsigned short value;
+};
+
+enum class GreyRule { kGrey, kLuminance };
+
+#if ORBEX_HAS_AVX2_PATHS
+struct Channels {
+    __m256i red;
+    __m256i green;
+    __m256i blue;
+};
+
+// Pixels x .. x + 7 of a packed RGB row; reads bytes up to 3 x + 27, so the
+// row must hold pixel x + 9.
+ORBEX_TARGET_AVX2 inline Channels loadRgb8(const Rgb8* row)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row);
+    const __m256i pixels =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 12)), 1);
+    const __m256i red = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1, -1, 3,
+                                         -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+    const __m256i one = _mm256_set1_epi32(1);
+    return Channels{_mm256_shuffle_epi8(pixels, red), _mm256_shuffle_epi8(pixels, _mm256_add_epi8(red, one)),
+                    _mm256_shuffle_epi8(pixels, _mm256_add_epi8(red, _mm256_add_epi8(one, one)))};
+}
+
+// Pixels x .. x + 7 of a blue-green-red-x row.
+ORBEX_TARGET_AVX2 inline Channels loadBgrx8(const Bgrx8* row)
+{
+    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    return Channels{_mm256_and_si256(_mm256_srli_epi32(pixels, 16), low),
+                    _mm256_and_si256(_mm256_srli_epi32(pixels, 8), low), _mm256_and_si256(pixels, low)};
+}
+
+ORBEX_TARGET_AVX2 inline __m256i greyOf8(const Channels& c)
+{
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(c.red, _mm256_slli_epi32(c.green, 1)), c.blue), 2);
+}
+
+ORBEX_TARGET_AVX2 inline __m256i luminanceOf8(const Channels& c)
+{
+    const __m256 weighted = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.21f), _mm256_cvtepi32_ps(c.red)),
+                      _mm256_mul_ps(_mm256_set1_ps(0.72f), _mm256_cvtepi32_ps(c.green))),
+        _mm256_mul_ps(_mm256_set1_ps(0.07f), _mm256_cvtepi32_ps(c.blue)));
+    // The lower limit of luminance() never acts: no term is negative.
+    const __m256 limited = _mm256_min_ps(weighted, _mm256_set1_ps(255.0f));
+    return _mm256_cvttps_epi32(_mm256_add_ps(limited, _mm256_set1_ps(0.5f)));
+}
+
+// Lanes equal to the key colour get keyValue.
+ORBEX_TARGET_AVX2 inline __m256i withKey(const Channels& c, __m256i values, Rgb8 key, unsigned short keyValue)
+{
+    const __m256i isKey =
+        _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(c.red, _mm256_set1_epi32(key.red)),
+                                          _mm256_cmpeq_epi32(c.green, _mm256_set1_epi32(key.green))),
+                         _mm256_cmpeq_epi32(c.blue, _mm256_set1_epi32(key.blue)));
+    return _mm256_blendv_epi8(values, _mm256_set1_epi32(keyValue), isKey);
+}
+
+// Eight 32-bit lanes of 0..65535 into eight 16-bit values.
+ORBEX_TARGET_AVX2 inline __m128i narrowTo16(__m256i values)
+{
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(values, values), 0x08));
+}
+
+ORBEX_TARGET_AVX2 inline void store8(unsigned short* out, __m256i values)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), narrowTo16(values));
+}
+
+ORBEX_TARGET_AVX2 inline void store8(unsigned char* out, __m256i values)
+{
+    const __m128i words = narrowTo16(values);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+template <GreyRule rule, bool keyed>
+ORBEX_TARGET_AVX2 inline __m256i rgbValues8(const Rgb8* in, const void* context)
+{
+    const Channels c = loadRgb8(in);
+    __m256i values = rule == GreyRule::kGrey ? greyOf8(c) : luminanceOf8(c);
+    if constexpr (keyed) {
+        const auto* key = static_cast<const KeyContext*>(context);
+        values = withKey(c, values, key->colour, key->value);
+    }
+    return values;
+}
+
+// Bytes are written 16 at a time from two groups of eight.
+template <GreyRule rule, bool keyed, typename D>
+ORBEX_TARGET_AVX2 int rgbRowAvx2(const Rgb8* in, D* out, int width, const void* context)
+{
+    int x = 0;
+    if constexpr (sizeof(D) == 1) {
+        for (; x + 18 <= width; x += 16) {
+            const __m256i words = _mm256_permute4x64_epi64(
+                _mm256_packus_epi32(rgbValues8<rule, keyed>(in + x, context),
+                                    rgbValues8<rule, keyed>(in + x + 8, context)),
+                0xD8);
+            const __m128i bytes =
+                _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+        }
+    }
+    for (; x + 10 <= width; x += 8)
+        store8(out + x, rgbValues8<rule, keyed>(in + x, context));
+    return x;
+}
+
+ORBEX_TARGET_AVX2 int bgrxLuminanceRowAvx2(const Bgrx8* in, unsigned short* out, int width, const void*)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        store8(out + x, luminanceOf8(loadBgrx8(in + x)));
+    return x;
+}
+#endif
+
+#if ORBEX_HAS_AVX2_PATHS
+#define AVX2_ROWS(function) &function
+#else
+#define AVX2_ROWS(function) nullptr
+#endif
+
+// The vector row prefix when the processor runs it, else none.
+template <typename S, typename D>
+RowPrefix<S, D> vectorRows([[maybe_unused]] RowPrefix<S, D> avx2)
+{
+#if ORBEX_HAS_AVX2_PATHS
+    if (simd::useAvx2())
+        return avx2;
+#endif
+    return nullptr;
 }
 
 // ---- packed 4:2:2 channels ----
@@ -209,8 +370,9 @@ void convertBgrxToLuminance(const SubImage<Bgrx8>& source, SubImage<unsigned sho
         return frame::runInStripes(&convertBgrxToLuminance, parts, *pool, frame::cut(source),
                                    frame::cut(destination), frame::onePart, pool);
     }
-    convertOverlap(source, destination,
-                   [](Bgrx8 p) { return static_cast<unsigned short>(luminance(p.red, p.green, p.blue)); });
+    convertOverlap(
+        source, destination, [](Bgrx8 p) { return static_cast<unsigned short>(luminance(p.red, p.green, p.blue)); },
+        vectorRows<Bgrx8, unsigned short>(AVX2_ROWS(bgrxLuminanceRowAvx2)));
 }
 
 void convertGreyToRgb(const SubImage<unsigned char>& source, SubImage<Rgb8>& destination, std::uint8_t parts,
@@ -273,8 +435,9 @@ void convertRgbToGrey(const SubImage<Rgb8>& source, SubImage<unsigned char>& des
         return frame::runInStripes(&convertRgbToGrey, parts, *pool, frame::cut(source), frame::cut(destination),
                                    frame::onePart, pool);
     }
-    convertOverlap(source, destination,
-                   [](Rgb8 p) { return static_cast<unsigned char>(greyOf(p.red, p.green, p.blue)); });
+    convertOverlap(
+        source, destination, [](Rgb8 p) { return static_cast<unsigned char>(greyOf(p.red, p.green, p.blue)); },
+        vectorRows<Rgb8, unsigned char>(AVX2_ROWS((rgbRowAvx2<GreyRule::kGrey, false, unsigned char>))));
 }
 
 void convertRgbToU16WithKey(const SubImage<Rgb8>& source, Rgb8 keyColour, unsigned short keyPixelValue,
@@ -284,9 +447,13 @@ void convertRgbToU16WithKey(const SubImage<Rgb8>& source, Rgb8 keyColour, unsign
         return frame::runInStripes(&convertRgbToU16WithKey, parts, *pool, frame::cut(source), keyColour,
                                    keyPixelValue, frame::cut(destination), frame::onePart, pool);
     }
-    convertOverlap(source, destination, [keyColour, keyPixelValue](Rgb8 p) {
-        return p == keyColour ? keyPixelValue : static_cast<unsigned short>(greyOf(p.red, p.green, p.blue));
-    });
+    const KeyContext key{keyColour, keyPixelValue};
+    convertOverlap(
+        source, destination,
+        [keyColour, keyPixelValue](Rgb8 p) {
+            return p == keyColour ? keyPixelValue : static_cast<unsigned short>(greyOf(p.red, p.green, p.blue));
+        },
+        vectorRows<Rgb8, unsigned short>(AVX2_ROWS((rgbRowAvx2<GreyRule::kGrey, true, unsigned short>))), &key);
 }
 
 void convertRgbToLuminance(const SubImage<Rgb8>& source, SubImage<unsigned char>& destination, int parts,
@@ -296,8 +463,9 @@ void convertRgbToLuminance(const SubImage<Rgb8>& source, SubImage<unsigned char>
         return frame::runInStripes(&convertRgbToLuminance, parts, *pool, frame::cut(source), frame::cut(destination),
                                    frame::onePart, pool);
     }
-    convertOverlap(source, destination,
-                   [](Rgb8 p) { return static_cast<unsigned char>(luminance(p.red, p.green, p.blue)); });
+    convertOverlap(
+        source, destination, [](Rgb8 p) { return static_cast<unsigned char>(luminance(p.red, p.green, p.blue)); },
+        vectorRows<Rgb8, unsigned char>(AVX2_ROWS((rgbRowAvx2<GreyRule::kLuminance, false, unsigned char>))));
 }
 
 void convertRgbToLuminanceWithKey(const SubImage<Rgb8>& source, Rgb8 keyColour, unsigned short keyPixelValue,
@@ -307,9 +475,13 @@ void convertRgbToLuminanceWithKey(const SubImage<Rgb8>& source, Rgb8 keyColour, 
         return frame::runInStripes(&convertRgbToLuminanceWithKey, parts, *pool, frame::cut(source), keyColour,
                                    keyPixelValue, frame::cut(destination), frame::onePart, pool);
     }
-    convertOverlap(source, destination, [keyColour, keyPixelValue](Rgb8 p) {
-        return p == keyColour ? keyPixelValue : static_cast<unsigned short>(luminance(p.red, p.green, p.blue));
-    });
+    const KeyContext key{keyColour, keyPixelValue};
+    convertOverlap(
+        source, destination,
+        [keyColour, keyPixelValue](Rgb8 p) {
+            return p == keyColour ? keyPixelValue : static_cast<unsigned short>(luminance(p.red, p.green, p.blue));
+        },
+        vectorRows<Rgb8, unsigned short>(AVX2_ROWS((rgbRowAvx2<GreyRule::kLuminance, true, unsigned short>))), &key);
 }
 
 void convertRgbToRgbaWithKey(const SubImage<Rgb8>& source, Rgb8 keyColour, SubImage<Rgba8>& destination, int parts,

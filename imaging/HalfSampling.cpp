@@ -4,7 +4,12 @@
 #include <cstdlib>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/InternalError.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/OperationErrors.h"
 #include "imaging/ImageRows.h"
 #include "imaging/ParallelFrame.h"
@@ -117,9 +122,160 @@ inline unsigned short clampedBlockValue(int a, int b, int c, int d, const Clampe
     return static_cast<unsigned short>((scaled + 32767) >> 16);
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// clampedBlockValue for eight blocks in 32-bit lanes, every case computed and
+// the result chosen per lane: the same integer tests, the float products in
+// the same order, the same sorting network, the partial means in 32 bits
+// (for one to three samples S R[n] + 32767 stays below 2^32).
+class ClampedBlocksAvx2 {
+public:
+    ORBEX_TARGET_AVX2 ClampedBlocksAvx2(const ClampedThresholds& t, int invalid)
+        : unitsPerMetre(_mm256_set1_ps(t.unitsPerMetre)),
+          inverseJump(_mm256_set1_ps(t.inverseJump)),
+          minJump(_mm256_set1_epi32(t.minJump)),
+          maxJump(_mm256_set1_epi32(t.maxJump)),
+          invalidLanes(_mm256_set1_epi32(invalid))
+    {
+    }
+
+    // Sixteen destination pixels from 32 columns of the two source rows.
+    ORBEX_TARGET_AVX2 void sixteen(const unsigned short* top, const unsigned short* bottom,
+                                   unsigned short* out) const
+    {
+        const __m256i first = eight(load(top), load(bottom));
+        const __m256i second = eight(load(top + 16), load(bottom + 16));
+        // 0..65535 in every lane: the unsigned saturation never clips.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8));
+    }
+
+private:
+    ORBEX_TARGET_AVX2 static __m256i load(const unsigned short* pixels)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    }
+
+    ORBEX_TARGET_AVX2 __m256i relativeJump(__m256i difference, __m256i p, __m256i q) const
+    {
+        const __m256 left = _mm256_mul_ps(_mm256_cvtepi32_ps(difference), unitsPerMetre);
+        const __m256 right = _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(p), inverseJump), _mm256_cvtepi32_ps(q));
+        return _mm256_castps_si256(_mm256_cmp_ps(left, right, _CMP_GT_OQ));
+    }
+
+    ORBEX_TARGET_AVX2 static void sortPair(__m256i& low, __m256i& high)
+    {
+        const __m256i smaller = _mm256_min_epu32(low, high);
+        high = _mm256_max_epu32(low, high);
+        low = smaller;
+    }
+
+    ORBEX_TARGET_AVX2 __m256i eight(__m256i topPairs, __m256i bottomPairs) const
+    {
+        const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
+        const __m256i a = _mm256_and_si256(topPairs, lowHalves);
+        const __m256i b = _mm256_srli_epi32(topPairs, 16);
+        const __m256i c = _mm256_and_si256(bottomPairs, lowHalves);
+        const __m256i d = _mm256_srli_epi32(bottomPairs, 16);
+        const __m256i invalidA = _mm256_cmpeq_epi32(a, invalidLanes);
+        const __m256i invalidB = _mm256_cmpeq_epi32(b, invalidLanes);
+        const __m256i invalidC = _mm256_cmpeq_epi32(c, invalidLanes);
+        const __m256i invalidD = _mm256_cmpeq_epi32(d, invalidLanes);
+        // Each invalid sample's mask is -1.
+        const __m256i valid = _mm256_add_epi32(
+            _mm256_set1_epi32(4),
+            _mm256_add_epi32(_mm256_add_epi32(invalidA, invalidB), _mm256_add_epi32(invalidC, invalidD)));
+
+        const __m256i topJump = _mm256_abs_epi32(_mm256_sub_epi32(b, a));
+        const __m256i leftJump = _mm256_abs_epi32(_mm256_sub_epi32(c, a));
+        const __m256i bottomJump = _mm256_abs_epi32(_mm256_sub_epi32(c, d));
+        const __m256i rightJump = _mm256_abs_epi32(_mm256_sub_epi32(b, d));
+        const __m256i smallBlock =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(minJump, topJump), _mm256_cmpgt_epi32(minJump, leftJump)),
+                             _mm256_and_si256(_mm256_cmpgt_epi32(minJump, bottomJump),
+                                              _mm256_cmpgt_epi32(minJump, rightJump)));
+        // Blocks of four valid samples on one smooth surface, the common
+        // case, are their plain means.
+        const __m256i four = _mm256_set1_epi32(4);
+        const __m256i fullMean =
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(a, b), _mm256_add_epi32(c, d)), 2);
+        const __m256i plain = _mm256_and_si256(smallBlock, _mm256_cmpeq_epi32(valid, four));
+        if (_mm256_movemask_epi8(plain) == -1)
+            return fullMean;
+        const __m256i largestJump =
+            _mm256_max_epi32(_mm256_max_epi32(topJump, leftJump), _mm256_max_epi32(bottomJump, rightJump));
+        const __m256i jump = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(largestJump, maxJump), relativeJump(topJump, a, b)),
+            _mm256_or_si256(_mm256_or_si256(relativeJump(leftJump, a, c), relativeJump(bottomJump, d, c)),
+                            relativeJump(rightJump, d, b)));
+        const __m256i discontinuity = _mm256_andnot_si256(smallBlock, jump);
+
+        const __m256i sumOfValid =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_andnot_si256(invalidA, a), _mm256_andnot_si256(invalidB, b)),
+                             _mm256_add_epi32(_mm256_andnot_si256(invalidC, c), _mm256_andnot_si256(invalidD, d)));
+        const __m256i reciprocal = _mm256_permutevar8x32_epi32(
+            _mm256_setr_epi32(0, static_cast<int>(kDepthMeanReciprocals[1]), static_cast<int>(kDepthMeanReciprocals[2]),
+                              static_cast<int>(kDepthMeanReciprocals[3]), 0, 0, 0, 0),
+            valid);
+        const __m256i partialMean = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(sumOfValid, reciprocal), _mm256_set1_epi32(32767)), 16);
+        const __m256i mean = _mm256_blendv_epi8(partialMean, fullMean, _mm256_cmpeq_epi32(valid, four));
+
+        __m256i s0 = a;
+        __m256i s1 = b;
+        __m256i s2 = c;
+        __m256i s3 = d;
+        sortPair(s0, s1);
+        sortPair(s2, s3);
+        sortPair(s0, s2);
+        sortPair(s1, s3);
+        sortPair(s1, s2);
+        const __m256i median = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(s2, s3, _mm256_cmpeq_epi32(valid, _mm256_set1_epi32(1))), s1,
+            _mm256_cmpeq_epi32(valid, four));
+
+        const __m256i value = _mm256_blendv_epi8(mean, median, discontinuity);
+        return _mm256_blendv_epi8(value, invalidLanes, _mm256_cmpeq_epi32(valid, _mm256_setzero_si256()));
+    }
+
+    const __m256 unitsPerMetre;
+    const __m256 inverseJump;
+    const __m256i minJump;
+    const __m256i maxJump;
+    const __m256i invalidLanes;
+};
+
+ORBEX_TARGET_AVX2 int clampedRowAvx2(const ClampedBlocksAvx2& blocks, const unsigned short* top,
+                                     const unsigned short* bottom, unsigned short* out, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+        blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
+    return x;
+}
+
+ORBEX_TARGET_AVX2 void clampedRowsAvx2(const SubImage<unsigned short>& source, const ClampedThresholds& thresholds,
+                                       int invalid, SubImage<unsigned short>& destination, ImageRef offset)
+{
+    const ClampedBlocksAvx2 blocks(thresholds, invalid);
+    const int width = destination.size().x;
+    for (int y = 0; y < destination.size().y; ++y) {
+        const BlockRows<unsigned short> rows = blockRows(source, offset, y);
+        unsigned short* out = rowOf(destination, y);
+        for (int x = clampedRowAvx2(blocks, rows.top, rows.bottom, out, width); x < width; ++x) {
+            out[x] = clampedBlockValue(rows.top[2 * x], rows.top[2 * x + 1], rows.bottom[2 * x],
+                                       rows.bottom[2 * x + 1], thresholds, invalid);
+        }
+    }
+}
+#endif
+
 void clampedRows(const SubImage<unsigned short>& source, const ClampedThresholds& thresholds, int invalid,
                  SubImage<unsigned short>& destination, ImageRef offset)
 {
+#if ORBEX_HAS_AVX2_PATHS
+    if (simd::useAvx2())
+        return clampedRowsAvx2(source, thresholds, invalid, destination, offset);
+#endif
     const int width = destination.size().x;
     for (int y = 0; y < destination.size().y; ++y) {
         const BlockRows<unsigned short> rows = blockRows(source, offset, y);

@@ -1,10 +1,16 @@
 #include "imaging/Histograms.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "imaging/CpuDispatch.h"
 #include "imaging/ImageRows.h"
 #include "imaging/ParallelFrame.h"
 
@@ -51,6 +57,64 @@ std::int32_t upperBoundOf(std::int32_t maximum)
     return maximum > 0 ? maximum : std::numeric_limits<unsigned short>::max();
 }
 
+// The bin of a depth histogram; the key's is one past the last.
+inline std::uint16_t histogramIndex(unsigned short value, unsigned short keyValue)
+{
+    return static_cast<std::uint16_t>(value == keyValue ? kHistogramBins : std::min<int>(value, kHistogramBins - 1));
+}
+
+constexpr int kIndexChunk = 256;
+
+#if ORBEX_HAS_AVX2_PATHS
+ORBEX_TARGET_AVX2 int histogramIndicesAvx2(const unsigned short* row, int width, unsigned short keyValue,
+                                           std::uint16_t* indices)
+{
+    const __m256i lastBin = _mm256_set1_epi16(kHistogramBins - 1);
+    const __m256i key = _mm256_set1_epi16(static_cast<short>(keyValue));
+    const __m256i keyBin = _mm256_set1_epi16(kHistogramBins);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+        const __m256i bins = _mm256_blendv_epi8(_mm256_min_epu16(values, lastBin), keyBin, _mm256_cmpeq_epi16(values, key));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(indices + x), bins);
+    }
+    return x;
+}
+
+ORBEX_TARGET_AVX2 inline __m256i clampedDepths8(const unsigned short* pixels, __m256i upper, __m256i lower)
+{
+    const __m256i depth = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
+    const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(depth, upper), _mm256_cmpgt_epi32(lower, depth));
+    return _mm256_andnot_si256(outside, depth);
+}
+
+// clampedDepth for sixteen pixels per step, in 32-bit lanes; returns the
+// pixels done.
+ORBEX_TARGET_AVX2 int clampedDepthRowAvx2(const unsigned short* in, unsigned short* out, int width,
+                                          std::int32_t upperBound, std::int32_t minimum)
+{
+    const __m256i upper = _mm256_set1_epi32(upperBound);
+    const __m256i lower = _mm256_set1_epi32(minimum);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i packed =
+            _mm256_packus_epi32(clampedDepths8(in + x, upper, lower), clampedDepths8(in + x + 8, upper, lower));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return x;
+}
+#else
+int histogramIndicesAvx2(const unsigned short*, int, unsigned short, std::uint16_t*)
+{
+    return 0;
+}
+
+int clampedDepthRowAvx2(const unsigned short*, unsigned short*, int, std::int32_t, std::int32_t)
+{
+    return 0;
+}
+#endif
+
 } // namespace
 
 void buildDepthHistogram(const SubImage<unsigned short>& image, unsigned short keyValue, std::int32_t* bins,
@@ -68,13 +132,32 @@ void buildDepthHistogram(const SubImage<unsigned short>& image, unsigned short k
         std::memcpy(bins, partial[0], sizeof(partial[0]));
         return;
     }
-    clearBins(bins);
+    // Neighbouring pixels often share a bin; counting them into four arrays
+    // in turn keeps each increment from waiting for the one before. Key
+    // pixels are counted in a spare bin past the last.
+    std::int32_t lanes[4][kHistogramBins + 1] = {};
+    const bool avx2 = simd::useAvx2();
+    std::uint16_t indices[kIndexChunk];
     for (int y = 0; y < image.size().y; ++y) {
         const unsigned short* row = rowOf(image, y);
-        for (int x = 0; x < image.size().x; ++x)
-            if (row[x] != keyValue)
-                ++bins[std::min<int>(row[x], kHistogramBins - 1)];
+        for (int start = 0; start < image.size().x; start += kIndexChunk) {
+            const int width = std::min(kIndexChunk, image.size().x - start);
+            int x = avx2 ? histogramIndicesAvx2(row + start, width, keyValue, indices) : 0;
+            for (; x < width; ++x)
+                indices[x] = histogramIndex(row[start + x], keyValue);
+            x = 0;
+            for (; x + 4 <= width; x += 4) {
+                ++lanes[0][indices[x]];
+                ++lanes[1][indices[x + 1]];
+                ++lanes[2][indices[x + 2]];
+                ++lanes[3][indices[x + 3]];
+            }
+            for (; x < width; ++x)
+                ++lanes[0][indices[x]];
+        }
     }
+    for (int i = 0; i < kHistogramBins; ++i)
+        bins[i] = (lanes[0][i] + lanes[1][i]) + (lanes[2][i] + lanes[3][i]);
 }
 
 template <typename T>
@@ -154,9 +237,11 @@ void clampDepthRange(std::int32_t maximum, std::int32_t minimum, SubImage<unsign
                                    frame::onePart, pool);
     }
     const std::int32_t upperBound = upperBoundOf(maximum);
+    const bool avx2 = simd::useAvx2();
     for (int y = 0; y < image.size().y; ++y) {
         unsigned short* row = rowOf(image, y);
-        for (int x = 0; x < image.size().x; ++x)
+        int x = avx2 ? clampedDepthRowAvx2(row, row, image.size().x, upperBound, minimum) : 0;
+        for (; x < image.size().x; ++x)
             row[x] = clampedDepth(row[x], upperBound, minimum);
     }
 }
@@ -170,10 +255,12 @@ void clampDepthRangeCopy(const SubImage<unsigned short>& source, std::int32_t ma
     }
     const std::int32_t upperBound = upperBoundOf(maximum);
     const ImageRef overlap = overlapOf(source, destination);
+    const bool avx2 = simd::useAvx2();
     for (int y = 0; y < overlap.y; ++y) {
         const unsigned short* in = rowOf(source, y);
         unsigned short* out = rowOf(destination, y);
-        for (int x = 0; x < overlap.x; ++x)
+        int x = avx2 ? clampedDepthRowAvx2(in, out, overlap.x, upperBound, minimum) : 0;
+        for (; x < overlap.x; ++x)
             out[x] = clampedDepth(in[x], upperBound, minimum);
     }
 }

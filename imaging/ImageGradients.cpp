@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/InternalError.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/ImageRows.h"
 #include "imaging/OperationErrors.h"
 #include "imaging/OperationExtents.h"
@@ -38,8 +43,9 @@ Difference centralDifference(unsigned short before, unsigned short centre, unsig
                       invalidCount >= 2};
 }
 
+// Columns from `first` on; the vector path may have done those before.
 void horizontalPass(const unsigned short* source, Gradient* gradients, unsigned char* mask, int width,
-                    unsigned short invalid)
+                    unsigned short invalid, int first = 1)
 {
     if (width < 3) {
         // No pixel has both neighbours: no x gradient anywhere.
@@ -49,7 +55,7 @@ void horizontalPass(const unsigned short* source, Gradient* gradients, unsigned 
         }
         return;
     }
-    for (int x = 1; x < width - 1; ++x) {
+    for (int x = std::max(first, 1); x < width - 1; ++x) {
         const Difference d = centralDifference(source[x - 1], source[x], source[x + 1], invalid);
         gradients[x][0] = d.gradient;
         mask[x] = d.noGradient ? 1 : 0;
@@ -58,14 +64,14 @@ void horizontalPass(const unsigned short* source, Gradient* gradients, unsigned 
     gradients[0][0] = gradients[1][0];
 }
 
-// Source row `row` has both vertical neighbours.
+// Source row `row` has both vertical neighbours. Columns [first, end).
 void verticalPass(const SubImage<unsigned short>& source, int row, Gradient* gradients, unsigned char* mask,
-                  unsigned short invalid)
+                  unsigned short invalid, int first, int end)
 {
     const unsigned short* above = rowOf(source, row - 1);
     const unsigned short* centre = rowOf(source, row);
     const unsigned short* below = rowOf(source, row + 1);
-    for (int x = 0; x < source.size().x; ++x) {
+    for (int x = first; x < end; ++x) {
         const Difference d = centralDifference(above[x], centre[x], below[x], invalid);
         gradients[x][1] = d.gradient;
         mask[x] = d.noGradient ? 1 : 0;
@@ -90,6 +96,65 @@ void borderRowPass(const SubImage<unsigned short>& source, int row, Gradient* gr
     for (int x = 0; x < source.size().x; ++x)
         gradients[x][1] = centralDifference(above[x], centre[x], below[x], invalid).gradient;
 }
+
+#if ORBEX_HAS_AVX2_PATHS
+// centralDifference for sixteen pixels in 16-bit lanes (the same wrapping
+// subtraction and doubling); `noGradient` lanes are all ones where at least
+// two of the three pixels are invalid.
+struct Differences16 {
+    __m256i gradient;
+    __m256i noGradient;
+};
+
+ORBEX_TARGET_AVX2 inline Differences16 centralDifferences16(__m256i before, __m256i centre, __m256i after,
+                                                             __m256i invalid)
+{
+    const __m256i beforeInvalid = _mm256_cmpeq_epi16(before, invalid);
+    const __m256i centreInvalid = _mm256_cmpeq_epi16(centre, invalid);
+    const __m256i afterInvalid = _mm256_cmpeq_epi16(after, invalid);
+    const __m256i from = _mm256_blendv_epi8(before, centre, beforeInvalid);
+    const __m256i to = _mm256_blendv_epi8(after, centre, afterInvalid);
+    const __m256i difference = _mm256_sub_epi16(to, from);
+    const __m256i doubled = _mm256_add_epi16(difference, difference);
+    // Each invalid pixel adds -1.
+    const __m256i invalidCount =
+        _mm256_add_epi16(_mm256_add_epi16(beforeInvalid, centreInvalid), afterInvalid);
+    return Differences16{_mm256_blendv_epi8(difference, doubled, _mm256_or_si256(beforeInvalid, afterInvalid)),
+                         _mm256_cmpgt_epi16(_mm256_set1_epi16(-1), invalidCount)};
+}
+
+ORBEX_TARGET_AVX2 inline __m256i load16(const unsigned short* pixels)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+}
+
+// Both gradients and the (vertical) mask of a row with both vertical
+// neighbours, sixteen columns per step from column 1 while column x + 16
+// exists; returns the first column not done.
+ORBEX_TARGET_AVX2 int interiorRowAvx2(const unsigned short* above, const unsigned short* centre,
+                                      const unsigned short* below, Gradient* gradients, unsigned char* mask, int width,
+                                      unsigned short invalid)
+{
+    const __m256i invalidLanes = _mm256_set1_epi16(static_cast<short>(invalid));
+    int x = 1;
+    for (; x + 17 <= width; x += 16) {
+        const __m256i middle = load16(centre + x);
+        const Differences16 across = centralDifferences16(load16(centre + x - 1), middle, load16(centre + x + 1),
+                                                          invalidLanes);
+        const Differences16 down = centralDifferences16(load16(above + x), middle, load16(below + x), invalidLanes);
+        // (x, y) pairs: the unpacks interleave within 128-bit halves.
+        const __m256i low = _mm256_unpacklo_epi16(across.gradient, down.gradient);
+        const __m256i high = _mm256_unpackhi_epi16(across.gradient, down.gradient);
+        auto* out = reinterpret_cast<__m256i*>(gradients + x);
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(low, high, 0x31));
+        const __m256i flags = _mm256_and_si256(down.noGradient, _mm256_set1_epi16(1));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(flags, flags), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), _mm256_castsi256_si128(bytes));
+    }
+    return x;
+}
+#endif
 
 void checkGradientSizes(const SubImage<unsigned short>& source, const SubImage<Gradient>& destination,
                         const SubImage<unsigned char>& mask, ImageRef offset)
@@ -130,15 +195,27 @@ void computeDepthGradients(const SubImage<unsigned short>& source, SubImage<Grad
         return frame::runInStripes(&computeDepthGradients, parts, *pool, source, frame::cut(destination), invalid,
                                    frame::cut(mask), frame::stripeOffset(offset), frame::onePart,
                                    static_cast<ThreadPool*>(nullptr));
+    // Row by row: each row's passes read the source only and write that row.
     const int width = destination.size().x;
-    for (int y = 0; y < destination.size().y; ++y)
-        horizontalPass(rowOf(source, offset.y + y), rowOf(destination, y), rowOf(mask, y), width, invalid);
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     for (int y = 0; y < destination.size().y; ++y) {
         const int row = offset.y + y;
-        if (row >= 1 && row <= source.size().y - 2)
-            verticalPass(source, row, rowOf(destination, y), rowOf(mask, y), invalid);
-        else
-            borderRowPass(source, row, rowOf(destination, y), invalid);
+        Gradient* gradients = rowOf(destination, y);
+        unsigned char* maskRow = rowOf(mask, y);
+        const bool interior = row >= 1 && row <= source.size().y - 2;
+        int done = 1; // columns 1 .. done - 1 have both gradients and their mask
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2 && interior)
+            done = interiorRowAvx2(rowOf(source, row - 1), rowOf(source, row), rowOf(source, row + 1), gradients,
+                                   maskRow, width, invalid);
+#endif
+        horizontalPass(rowOf(source, row), gradients, maskRow, width, invalid, done);
+        if (interior) {
+            verticalPass(source, row, gradients, maskRow, invalid, 0, std::min(1, width));
+            verticalPass(source, row, gradients, maskRow, invalid, std::max(done, 1), width);
+        } else {
+            borderRowPass(source, row, gradients, invalid);
+        }
     }
 }
 

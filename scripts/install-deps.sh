@@ -32,6 +32,9 @@ packages=(
   fonts-roboto-unhinted qtkeychain-qt5-dev qttools5-dev
   # usage statistics over https: Qt Network loads OpenSSL at run time
   libssl3
+  # benchmarks only: the per-frame kernels are measured beside OpenCV's
+  # nearest operations; nothing else links it
+  libopencv-dev
 )
 
 missing=()

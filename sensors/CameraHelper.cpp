@@ -272,6 +272,13 @@ bool TarnCameraHelper::hasLevelMap(int level) const
     return level >= firstCachedLevel;
 }
 
+const CVD::Image<TarnCameraHelper::Vec2f>* TarnCameraHelper::nccImage(unsigned char level) const
+{
+    if (level >= kMapLevels)
+        GS_RAISE_INTERNAL_ERROR("TarnCameraHelper::nccImage: level must be below 8.", __LINE__);
+    return &unprojectionMaps[level];
+}
+
 // ---------------------------------------------------------------------------
 
 std::unique_ptr<BasicCameraHelper> createCameraHelper(int firstCachedLevel, int mapLevel,

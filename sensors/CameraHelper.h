@@ -107,6 +107,10 @@ public:
     void fillLevelNormalisedCoordinates(int level, CoordinateView& image) const override;
     bool hasLevelMap(int level) const override;
 
+    // The level map of a level 0 ... 7 (empty below the first cached level);
+    // an internal error for level 8 and above.
+    const CVD::Image<Vec2f>* nccImage(unsigned char level) const;
+
     std::int32_t mapLevel = 0;
     // Map 0: per reduced pixel the projection derivatives (xx, xy, yy); map k
     // is map 0 scaled by 2^-k.

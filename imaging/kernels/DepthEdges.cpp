@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "core/InternalError.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/ImageRows.h"
 #include "imaging/ParallelFrame.h"
 #include "imaging/kernels/KernelChecks.h"
@@ -12,11 +18,113 @@ namespace CVD {
 
 namespace {
 
+#if ORBEX_HAS_AVX2_PATHS
+// The edge test of markDepthEdgeRows for eight centres x0 .. x0 + 7 of one
+// row, in 32-bit lanes. The test only ever writes the key, whichever centre
+// asks first, so each of the four mask rows it touches is one read, blend
+// and write of eight bytes. The steps are at most 65535, so the unsigned
+// limits are clamped into that range for the signed comparisons.
+class EdgeTestAvx2 {
+public:
+    ORBEX_TARGET_AVX2 EdgeTestAvx2(unsigned char key, float threshold, unsigned int minStep, unsigned int maxStep)
+        : keyBytes(_mm_set1_epi8(static_cast<char>(key))),
+          threshold(_mm256_set1_ps(threshold)),
+          minStep(_mm256_set1_epi32(static_cast<int>(std::min(minStep, 65536u)))),
+          maxStep(_mm256_set1_epi32(static_cast<int>(std::min(maxStep, 65535u))))
+    {
+    }
+
+    ORBEX_TARGET_AVX2 void eight(const unsigned short* d, const unsigned short* dUp, const float* f, const float* fUp,
+                                 unsigned char* m, unsigned char* mUp, int x0) const
+    {
+        const __m256i depth = depthAt(d + x0);
+        const __m256 inverse = _mm256_loadu_ps(f + x0);
+        const __m256i invalid = _mm256_or_si256(
+            _mm256_cmpeq_epi32(depth, _mm256_setzero_si256()),
+            _mm256_castps_si256(_mm256_cmp_ps(inverse, _mm256_set1_ps(1e-4f), _CMP_LT_OQ)));
+        const __m256i left = _mm256_or_si256(invalid, edge(depth, inverse, depthAt(d + x0 - 1), f + x0 - 1));
+        const __m256i up = _mm256_or_si256(invalid, edge(depth, inverse, depthAt(dUp + x0), fUp + x0));
+        const __m256i upRight = _mm256_or_si256(invalid, edge(depth, inverse, depthAt(dUp + x0 + 1), fUp + x0 + 1));
+        // The centre is marked by any of its tests, each neighbour by its own.
+        mark(m + x0 - 1, left);
+        mark(m + x0, _mm256_or_si256(_mm256_or_si256(left, up), upRight));
+        mark(mUp + x0, up);
+        mark(mUp + x0 + 1, upRight);
+    }
+
+private:
+    ORBEX_TARGET_AVX2 static __m256i depthAt(const unsigned short* pixels)
+    {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
+    }
+
+    // step >= minStep and (|inverse difference| > threshold or step > maxStep).
+    ORBEX_TARGET_AVX2 __m256i edge(__m256i depth, __m256 inverse, __m256i neighbourDepth,
+                                   const float* neighbourInverse) const
+    {
+        const __m256i step = _mm256_abs_epi32(_mm256_sub_epi32(depth, neighbourDepth));
+        const __m256 difference = _mm256_andnot_ps(_mm256_set1_ps(-0.0f),
+                                                   _mm256_sub_ps(inverse, _mm256_loadu_ps(neighbourInverse)));
+        const __m256i far = _mm256_or_si256(_mm256_castps_si256(_mm256_cmp_ps(difference, threshold, _CMP_GT_OQ)),
+                                            _mm256_cmpgt_epi32(step, maxStep));
+        return _mm256_andnot_si256(_mm256_cmpgt_epi32(minStep, step), far);
+    }
+
+    // The key into the eight bytes at `bytes` whose lane is set.
+    ORBEX_TARGET_AVX2 void mark(unsigned char* bytes, __m256i lanes) const
+    {
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+        const __m128i chosen = _mm_packs_epi16(words, words);
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_blendv_epi8(old, keyBytes, chosen));
+    }
+
+    const __m128i keyBytes;
+    const __m256 threshold;
+    const __m256i minStep;
+    const __m256i maxStep;
+};
+
+// Centres from column 1 while all their reads and writes stay in the row
+// (the upper-right neighbour of x0 + 7 is x0 + 8 <= width - 1); returns the
+// first centre not done.
+ORBEX_TARGET_AVX2 int markDepthEdgeRowAvx2(const EdgeTestAvx2& test, const unsigned short* d,
+                                           const unsigned short* dUp, const float* f, const float* fUp,
+                                           unsigned char* m, unsigned char* mUp, int width)
+{
+    int x = 1;
+    for (; x + 9 <= width; x += 8)
+        test.eight(d, dUp, f, fUp, m, mUp, x);
+    return x;
+}
+#endif
+
+#if ORBEX_HAS_AVX2_PATHS
+// factor / depth, eight pixels per step: the same single division.
+ORBEX_TARGET_AVX2 int inverseDepthRowAvx2(const unsigned short* in, float* row, int width, float factor)
+{
+    const __m256 numerator = _mm256_set1_ps(factor);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i depth = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+        const __m256 none = _mm256_castsi256_ps(_mm256_cmpeq_epi32(depth, _mm256_setzero_si256()));
+        const __m256 safe = _mm256_blendv_ps(_mm256_cvtepi32_ps(depth), _mm256_set1_ps(1.0f), none);
+        _mm256_storeu_ps(row + x, _mm256_andnot_ps(none, _mm256_div_ps(numerator, safe)));
+    }
+    return x;
+}
+#endif
+
 // Rows firstRow ... lastRow - 1 of the edge test, on images of one overlap.
 void markDepthEdgeRows(const SubImage<float>& inverse, const SubImage<unsigned short>& depth, unsigned char key,
                        float threshold, unsigned int minStep, unsigned int maxStep, SubImage<unsigned char>& mask,
                        int width, int firstRow, int lastRow)
 {
+#if ORBEX_HAS_AVX2_PATHS
+    std::optional<EdgeTestAvx2> vectorTest;
+    if (simd::useAvx2())
+        vectorTest.emplace(key, threshold, minStep, maxStep);
+#endif
     for (int y = std::max(firstRow, 1); y < lastRow; ++y) {
         const unsigned short* d = rowOf(depth, y);
         const unsigned short* dUp = rowOf(depth, y - 1);
@@ -24,7 +132,12 @@ void markDepthEdgeRows(const SubImage<float>& inverse, const SubImage<unsigned s
         const float* fUp = rowOf(inverse, y - 1);
         unsigned char* m = rowOf(mask, y);
         unsigned char* mUp = rowOf(mask, y - 1);
-        for (int x = 1; x < width - 1; ++x) {
+        int x = 1;
+#if ORBEX_HAS_AVX2_PATHS
+        if (vectorTest)
+            x = markDepthEdgeRowAvx2(*vectorTest, d, dUp, f, fUp, m, mUp, width);
+#endif
+        for (; x < width - 1; ++x) {
             if (d[x] == 0 || f[x] < 1e-4f) {
                 m[x] = key;
                 m[x - 1] = key;
@@ -60,11 +173,17 @@ void depthToInverseDepth(const SubImage<unsigned short>& depth, SubImage<float>&
                                    frame::onePart, pool);
     }
     const ImageRef size = overlapOf(depth, out);
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     for (int y = 0; y < size.y; ++y) {
         const unsigned short* in = rowOf(depth, y);
         float* row = rowOf(out, y);
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2)
+            x = inverseDepthRowAvx2(in, row, size.x, factor);
+#endif
         // Branch-free so that the compiler can divide several pixels at once.
-        for (int x = 0; x < size.x; ++x) {
+        for (; x < size.x; ++x) {
             const float value = static_cast<float>(in[x]);
             const float safe = in[x] != 0 ? value : 1.0f;
             const float quotient = factor / safe;

@@ -4,8 +4,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "imaging/BoxFilter.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/DepthHoleFilling.h"
 #include "imaging/FormatConversions.h"
 #include "imaging/Histograms.h"
@@ -287,16 +294,53 @@ int buildSimpleIntensityPyramidAllocating(const SubImage<unsigned short>& source
                                        pyramid.lastLevel() + 1, meanIntensity, firstLevelImage, firstLevelCopy);
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// Sixteen pixels of a halfSampleMean row per step: each horizontal pair is
+// summed into a 32-bit lane by a multiply-add after moving the unsigned values
+// into the signed range; min(sum, 65535) >> 2 is the truncated quarter.
+ORBEX_TARGET_AVX2 inline __m256i quarterBlockSums(const unsigned short* upper, const unsigned short* lower)
+{
+    const __m256i toSigned = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper));
+    const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower));
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_xor_si256(top, toSigned), ones),
+                                                          _mm256_madd_epi16(_mm256_xor_si256(bottom, toSigned), ones)),
+                                         _mm256_set1_epi32(4 * 32768));
+    return _mm256_srli_epi32(_mm256_min_epi32(sum, _mm256_set1_epi32(65535)), 2);
+}
+
+ORBEX_TARGET_AVX2 int halfSampleMeanRowAvx2(const unsigned short* upper, const unsigned short* lower,
+                                            unsigned short* out, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i first = quarterBlockSums(upper + 2 * x, lower + 2 * x);
+        const __m256i second = quarterBlockSums(upper + 2 * x + 16, lower + 2 * x + 16);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8));
+    }
+    return x;
+}
+#endif
+
 template <typename T>
 bool halfSampleMean(const SubImage<T>& source, SubImage<T>& destination, int shift)
 {
     const int width = std::min(destination.size().x, source.size().x >> (shift + 1));
     const int height = std::min(destination.size().y, source.size().y >> (shift + 1));
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     for (int y = 0; y < height; ++y) {
         const T* upper = rowOf(source, 2 * y);
         const T* lower = rowOf(source, 2 * y + 1);
         T* out = rowOf(destination, y);
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if constexpr (std::is_same_v<T, unsigned short>)
+            if (avx2)
+                x = halfSampleMeanRowAvx2(upper, lower, out, width);
+#endif
+        for (; x < width; ++x) {
             // A sum that does not fit 16 bits saturates instead of wrapping
             // to a small value.
             const unsigned sum = static_cast<unsigned>(upper[2 * x]) + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1];
@@ -318,6 +362,67 @@ void scaleAddHalf(const SubImage<T>& source, T factor, SubImage<T>& destination)
     }
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// The equalisation's table look-up, 32 pixels per step. The indices
+// min(value, 255) fit a byte and so do the table's entries (0..255): the
+// 256-entry table is sixteen byte shuffles of 16 entries each, the high half
+// of the index choosing the shuffle whose result a lane keeps. Pixels equal
+// to *untouched keep their value.
+class EqualisationTable {
+public:
+    ORBEX_TARGET_AVX2 explicit EqualisationTable(const unsigned short* map)
+    {
+        for (int t = 0; t < 16; ++t) {
+            alignas(16) unsigned char entries[16];
+            for (int i = 0; i < 16; ++i)
+                entries[i] = static_cast<unsigned char>(map[16 * t + i]);
+            tables[t] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(entries)));
+        }
+    }
+
+    ORBEX_TARGET_AVX2 int row(unsigned short* pixels, int width, const unsigned short* untouched) const
+    {
+        const __m256i lastBin = _mm256_set1_epi16(255);
+        // With nothing untouched no lane may match: keep a value only where
+        // the flag below is set.
+        const __m256i keep = _mm256_set1_epi16(static_cast<short>(untouched != nullptr ? *untouched : 0));
+        const __m256i keeping = untouched != nullptr ? _mm256_set1_epi16(-1) : _mm256_setzero_si256();
+        int x = 0;
+        for (; x + 32 <= width; x += 32) {
+            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x));
+            const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + x + 16));
+            const __m256i indices = _mm256_permute4x64_epi64(
+                _mm256_packus_epi16(_mm256_min_epu16(first, lastBin), _mm256_min_epu16(second, lastBin)), 0xD8);
+            const __m256i mapped = lookUp(indices);
+            const __m256i mappedFirst = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(mapped));
+            const __m256i mappedSecond = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(mapped, 1));
+            const __m256i keepFirst = _mm256_and_si256(_mm256_cmpeq_epi16(first, keep), keeping);
+            const __m256i keepSecond = _mm256_and_si256(_mm256_cmpeq_epi16(second, keep), keeping);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + x),
+                                _mm256_blendv_epi8(mappedFirst, first, keepFirst));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + x + 16),
+                                _mm256_blendv_epi8(mappedSecond, second, keepSecond));
+        }
+        return x;
+    }
+
+private:
+    ORBEX_TARGET_AVX2 __m256i lookUp(__m256i indices) const
+    {
+        const __m256i low = _mm256_and_si256(indices, _mm256_set1_epi8(0x0F));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(indices, 4), _mm256_set1_epi8(0x0F));
+        __m256i result = _mm256_setzero_si256();
+        for (int t = 0; t < 16; ++t) {
+            const __m256i chosen = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(t)));
+            result = _mm256_blendv_epi8(result, _mm256_shuffle_epi8(tables[t], low), chosen);
+        }
+        return result;
+    }
+
+    __m256i tables[16];
+};
+#endif
+
 void equalizeGreyHistogram(SubImage<unsigned short>& image, const int* bins, const unsigned short* untouched)
 {
     std::int64_t cumulative[kHistogramBins];
@@ -338,9 +443,20 @@ void equalizeGreyHistogram(SubImage<unsigned short>& image, const int* bins, con
         const std::int64_t above = std::max<std::int64_t>(cumulative[i] - lowest, 0);
         map[i] = static_cast<unsigned short>((above * 255 + (total - lowest) / 2) / (total - lowest));
     }
+#if ORBEX_HAS_AVX2_PATHS
+    const bool avx2 = simd::useAvx2();
+    std::optional<EqualisationTable> table;
+    if (avx2)
+        table.emplace(map);
+#endif
     for (int y = 0; y < image.size().y; ++y) {
         unsigned short* row = rowOf(image, y);
-        for (int x = 0; x < image.size().x; ++x) {
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2)
+            x = table->row(row, image.size().x, untouched);
+#endif
+        for (; x < image.size().x; ++x) {
             if (untouched != nullptr && row[x] == *untouched)
                 continue;
             row[x] = map[std::min<int>(row[x], kHistogramBins - 1)];

@@ -194,5 +194,7 @@ void releaseAllocatorBuffer(AllocatorBuffer<T>& buffer)
 
 template void acquireAllocatorBuffer<float>(AllocatorBuffer<float>&, std::uint64_t, BufferAllocator*, std::size_t, int);
 template void releaseAllocatorBuffer<float>(AllocatorBuffer<float>&);
+template void acquireAllocatorBuffer<int>(AllocatorBuffer<int>&, std::uint64_t, BufferAllocator*, std::size_t, int);
+template void releaseAllocatorBuffer<int>(AllocatorBuffer<int>&);
 
 } // namespace CVD

@@ -69,13 +69,13 @@ struct AllocatorBuffer {
 
 // Fills `buffer` with `count` elements of that alignment under `slot` (-1 for
 // none), zero-filled when the allocator's buffers need clearing; an empty
-// handle when count or alignment is 0. Instance: float.
+// handle when count or alignment is 0. Instances: float, int.
 template <typename T>
 void acquireAllocatorBuffer(AllocatorBuffer<T>& buffer, std::uint64_t count, BufferAllocator* allocator,
                             std::size_t alignment, int slot);
 
 // Gives the array back when its allocator takes it now; the handle is emptied
-// in every case. Instance: float.
+// in every case. Instances: float, int.
 template <typename T>
 void releaseAllocatorBuffer(AllocatorBuffer<T>& buffer);
 

@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/InternalError.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/ImageRows.h"
 
 namespace CVD {
@@ -50,6 +55,53 @@ Gradient meanOf(const SubImage<Gradient>& gradients, const Neighbourhood& select
     return TooN::makeVector<short>(mean(sums[0], r), mean(sums[1], r));
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// Most pixels fail the passes' first test, which reads the inverse depths and
+// the forward pass's mask only (neither pass writes them). These find the next
+// pixel that may pass it, eight pixels at a time; the scalar test then decides.
+
+// Forward: from x up, the first pixel with f[x + 1] - f[x] >= t or
+// below[x] - f[x] >= t, or where the vector stops (at most `end`).
+ORBEX_TARGET_AVX2 int nextForwardCandidate(const float* f, const float* below, int x, int end, float t)
+{
+    const __m256 threshold = _mm256_set1_ps(t);
+    for (; x + 8 <= end; x += 8) {
+        const __m256 centre = _mm256_loadu_ps(f + x);
+        const __m256 right = _mm256_sub_ps(_mm256_loadu_ps(f + x + 1), centre);
+        const __m256 down = _mm256_sub_ps(_mm256_loadu_ps(below + x), centre);
+        const int hits = _mm256_movemask_ps(_mm256_or_ps(_mm256_cmp_ps(right, threshold, _CMP_GE_OQ),
+                                                         _mm256_cmp_ps(down, threshold, _CMP_GE_OQ)));
+        if (hits != 0)
+            return x + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+    return x;
+}
+
+// Backward: from x down, the first pixel with f[x - 1] - f[x] >= t,
+// above[x] - f[x] >= t or marked[x] == key, or where the vector stops (the
+// lowest pixel looked at is `first`).
+ORBEX_TARGET_AVX2 int nextBackwardCandidate(const float* f, const float* above, const unsigned char* marked,
+                                            unsigned char key, int x, int first, float t)
+{
+    const __m256 threshold = _mm256_set1_ps(t);
+    const __m256i keyLanes = _mm256_set1_epi32(key);
+    for (; x - 7 >= first; x -= 8) {
+        const int low = x - 7;
+        const __m256 centre = _mm256_loadu_ps(f + low);
+        const __m256 left = _mm256_sub_ps(_mm256_loadu_ps(f + low - 1), centre);
+        const __m256 up = _mm256_sub_ps(_mm256_loadu_ps(above + low), centre);
+        const __m256i marks = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(marked + low)));
+        const __m256 steps = _mm256_or_ps(_mm256_cmp_ps(left, threshold, _CMP_GE_OQ),
+                                          _mm256_cmp_ps(up, threshold, _CMP_GE_OQ));
+        const int hits = _mm256_movemask_ps(
+            _mm256_or_ps(steps, _mm256_castsi256_ps(_mm256_cmpeq_epi32(marks, keyLanes))));
+        if (hits != 0)
+            return low + 31 - __builtin_clz(static_cast<unsigned>(hits));
+    }
+    return x;
+}
+#endif
+
 } // namespace
 
 void repairOcclusionGradients(const SubImage<unsigned short>& depth, const SubImage<float>& inverse,
@@ -68,6 +120,7 @@ void repairOcclusionGradients(const SubImage<unsigned short>& depth, const SubIm
     if (w < 3 || h < 3)
         return;
     const float t = 0.015f * std::sqrt(76800.0f / static_cast<float>(w * h));
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     auto F = [&](int x, int y) { return rowOf(inverse, y)[x]; };
     auto flagged = [&](int x, int y) { return rowOf(flags, y)[x][component] == key; };
 
@@ -90,6 +143,12 @@ void repairOcclusionGradients(const SubImage<unsigned short>& depth, const SubIm
         const float* below = rowOf(inverse, y + 1);
         const unsigned short* d = rowOf(depth, y);
         for (int x = 1; x < w - 1; ++x) {
+#if ORBEX_HAS_AVX2_PATHS
+            if (avx2)
+                x = nextForwardCandidate(f, below, x, w - 1, t);
+            if (x >= w - 1)
+                break;
+#endif
             if (!(f[x + 1] - f[x] >= t || below[x] - f[x] >= t))
                 continue;
             if (d[x] == 0 || flagged(x, y))
@@ -112,6 +171,12 @@ void repairOcclusionGradients(const SubImage<unsigned short>& depth, const SubIm
         const unsigned short* d = rowOf(depth, y);
         const unsigned char* marked = rowOf(outMask, y);
         for (int x = w - 2; x >= 1; --x) {
+#if ORBEX_HAS_AVX2_PATHS
+            if (avx2)
+                x = nextBackwardCandidate(f, above, marked, key, x, 1, t);
+            if (x < 1)
+                break;
+#endif
             if (!(f[x - 1] - f[x] >= t || above[x] - f[x] >= t || marked[x] == key))
                 continue;
             if (d[x] == 0)

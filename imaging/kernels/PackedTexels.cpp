@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/InternalError.h"
 #include "imaging/ImageRows.h"
 #include "imaging/ParallelFrame.h"
@@ -12,6 +16,41 @@ namespace CVD {
 
 using Flags = TooN::Vector<2, unsigned char>;
 using Gradient = TooN::Vector<2, short>;
+
+namespace {
+
+#if defined(__SSE2__)
+__m128i load128(const void* from)
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(from));
+}
+
+void store128(void* to, __m128i value)
+{
+    _mm_storeu_si128(static_cast<__m128i*>(to), value);
+}
+
+// Eight texels from three rows of 16-bit first and second halves of the
+// texels' first four bytes and their 32-bit gradients: plain interleaving.
+void interleaveEight(__m128i first, __m128i second, const void* gradients, void* texels)
+{
+    const __m128i low = _mm_unpacklo_epi16(first, second);
+    const __m128i high = _mm_unpackhi_epi16(first, second);
+    const auto* g = static_cast<const unsigned char*>(gradients);
+    const __m128i g0 = load128(g);
+    const __m128i g1 = load128(g + 16);
+    auto* out = static_cast<unsigned char*>(texels);
+    store128(out, _mm_unpacklo_epi32(low, g0));
+    store128(out + 16, _mm_unpackhi_epi32(low, g0));
+    store128(out + 32, _mm_unpacklo_epi32(high, g1));
+    store128(out + 48, _mm_unpackhi_epi32(high, g1));
+}
+#endif
+
+static_assert(sizeof(PackedDGM) == 8 && sizeof(PackedGG) == 8 && sizeof(Gradient) == 4 && sizeof(Flags) == 2,
+              "texels are two 16-bit values and a 32-bit gradient");
+
+} // namespace
 
 void packDepthGreyMaskGradient(const SubImage<unsigned short>& depth, const SubImage<Flags>& greyMask,
                                const SubImage<Gradient>& gradients, SubImage<PackedDGM>& out, int nParts,
@@ -36,7 +75,12 @@ void packDepthGreyMaskGradient(const SubImage<unsigned short>& depth, const SubI
         const Flags* m = rowOf(greyMask, y);
         const Gradient* g = rowOf(gradients, y);
         PackedDGM* texel = rowOf(out, y);
-        for (int x = 0; x < width; ++x)
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 8 <= width; x += 8)
+            interleaveEight(load128(d + x), load128(m + x), g + x, texel + x);
+#endif
+        for (; x < width; ++x)
             texel[x] = PackedDGM{d[x], m[x][0], m[x][1], g[x][0], g[x][1]};
     }
 }
@@ -64,7 +108,15 @@ void packDepthGreyGradient(const SubImage<unsigned short>& depth, const SubImage
         const Gradient* g = rowOf(gradients, y);
         const unsigned char* v = rowOf(grey, y);
         PackedGG* texel = rowOf(out, y);
-        for (int x = 0; x < width; ++x)
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 8 <= width; x += 8) {
+            const __m128i weights =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x)), _mm_setzero_si128());
+            interleaveEight(load128(d + x), weights, g + x, texel + x);
+        }
+#endif
+        for (; x < width; ++x)
             texel[x] = PackedGG{d[x], v[x], g[x][0], g[x][1]};
     }
 }

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "imaging/ColourConversions.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/Image.h"
 #include "imaging/tests/StripedTestSupport.h"
 
@@ -30,24 +31,30 @@ TEST(ColourConversions, PackedYuvGivesBlackWhiteAndGreyThroughBt601)
 }
 
 // Whole rows, converted several pixels at a time, with a remainder: every
-// destination pixel is its source pixel's luma and chroma through yuvToRgb.
+// destination pixel is its source pixel's luma and chroma through yuvToRgb,
+// on the portable path and on the best one. Thousands of random pixels: a
+// vector product that is off by one for some negative chroma shows.
 TEST(ColourConversions, PackedYuvRowsFollowThePerPixelFormula)
 {
+    const ImageRef size(61, 40);
     std::mt19937 rng(4);
-    CVD::Image<Yuv422Xn> source(ImageRef(13, 3));
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 13; ++x) {
+    CVD::Image<Yuv422Xn> source(size);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
             const auto byte = [&rng] { return static_cast<std::uint8_t>(rng()); };
             source[ImageRef(x, y)] = Yuv422Xn{byte(), byte(), byte(), byte()};
         }
-    CVD::Image<Rgb8> rgb(ImageRef(26, 3), Rgb8(1, 2, 3));
-    CVD::convertYuv422ToRgb(source, rgb, 1, nullptr);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 13; ++x) {
-            const Yuv422Xn& p = source[ImageRef(x, y)];
-            ASSERT_EQ(rgb[ImageRef(2 * x, y)], CVD::yuvToRgb(p.y0, p.u, p.v)) << x << ", " << y;
-            ASSERT_EQ(rgb[ImageRef(2 * x + 1, y)], CVD::yuvToRgb(p.y1, p.u, p.v)) << x << ", " << y;
-        }
+    for (const auto path : {CVD::simd::Path::kPortable, CVD::simd::Path::kAvx2}) {
+        const CVD::simd::ScopedPathLimit limit(path);
+        CVD::Image<Rgb8> rgb(ImageRef(2 * size.x, size.y), Rgb8(1, 2, 3));
+        CVD::convertYuv422ToRgb(source, rgb, 1, nullptr);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const Yuv422Xn& p = source[ImageRef(x, y)];
+                ASSERT_EQ(rgb[ImageRef(2 * x, y)], CVD::yuvToRgb(p.y0, p.u, p.v)) << x << ", " << y;
+                ASSERT_EQ(rgb[ImageRef(2 * x + 1, y)], CVD::yuvToRgb(p.y1, p.u, p.v)) << x << ", " << y;
+            }
+    }
 }
 
 TEST(ColourConversions, PackedYuvNeedsADestinationExactlyTwiceAsWide)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/InternalError.h"
 #include "imaging/DepthHoleFilling.h"
@@ -34,10 +35,10 @@ struct TiltPlane {
     float factor(const TooN::Vector<2, float>& ray) const { return 1.0f / (nx * ray[0] + ny * ray[1] + nz); }
 };
 
-// trunc(clamp(value, 0, 65535)); NaN becomes 0.
+// trunc(clamp(value, 0, 65535)); a result that is not finite is no depth.
 inline unsigned short toDepth(float value)
 {
-    if (!(value > 0.0f))
+    if (!(value > 0.0f) || value == std::numeric_limits<float>::infinity())
         return 0;
     return static_cast<unsigned short>(std::min(value, kMaxDepth));
 }

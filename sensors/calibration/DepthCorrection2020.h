@@ -58,7 +58,7 @@ bool applyDepthCorrection2020(const DepthCorrectionParams& params, const CVD::Su
                               CVD::SubImage<unsigned short>& output, unsigned char stripes, ThreadPool* pool);
 
 // The 16-bit kernels: output = trunc(clamp(F n_z (v + m) T + Z + 0.5, 0, 65535))
-// for v >= 10, else 0; a result that is not a number gives 0.
+// for v >= 10, else 0; a result that is not finite gives 0.
 // With the map m = map(x >> shift, (row + rowOffset) >> shift) and F the
 // blended scale when Snear != 1, else S; the map must cover the image at
 // 2^shift.

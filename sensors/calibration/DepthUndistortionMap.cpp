@@ -104,7 +104,9 @@ void stackMapSerial(const CVD::SubImage<T>& depth, float disparityConstant, cons
                 o[x] = 0.0f;
                 continue;
             }
-            const double rounded = std::min(lastDistance, std::trunc(static_cast<double>(d) + 0.5));
+            // min(L, trunc(d + 0.5)) = trunc(min(L, d + 0.5)) for a whole L;
+            // the conversion truncates without a library call.
+            const double rounded = std::min(lastDistance, static_cast<double>(d) + 0.5);
             const int bucket = std::min(static_cast<int>(rounded) / 8, lastBucket);
             const int pair = std::clamp(distanceIndex[static_cast<std::size_t>(bucket)], 0, lastPair);
             const Pattern& p = patterns[static_cast<std::size_t>(pair)];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "core/InternalError.h"
@@ -43,11 +44,12 @@ float nearRampFactor(float deepest)
     return deepest > 2400.0f ? 0.7f : 0.3f;
 }
 
-// D B / (B - c D) rounded half up, kept inside 0 ... 65535; NaN gives 0.
+// D B / (B - c D) rounded half up, kept inside 0 ... 65535.
 inline unsigned short correctedDepth(float depth, float correction, float baseline)
 {
     const float v = depth * (-baseline) / (correction * depth - baseline) + 0.5f;
-    if (!(v > 0.0f))
+    // Negative, NaN and infinite results (c D = B) are no depth.
+    if (!(v > 0.0f) || v == std::numeric_limits<float>::infinity())
         return 0;
     return static_cast<unsigned short>(std::min(v, kMaxDepth));
 }

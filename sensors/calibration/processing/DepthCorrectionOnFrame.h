@@ -35,7 +35,7 @@ public:
 
     // Index 0 is the entry with the largest reference depth; B is entry 0's
     // baseline. The stored value is trunc(clamp(D B / (B - c D) + 0.5, 0,
-    // 65535)); a result that is not a number gives 0.
+    // 65535)); a result that is not finite gives 0.
     static void correctWithOneMap(const MapView& map0, float referenceDepth0, float baseline, const DepthView& input,
                                   DepthView& output, unsigned char stripes, ThreadPool* pool);
     static void correctWithTwoMaps(const MapView& map1, const MapView& map0, float referenceDepth1,

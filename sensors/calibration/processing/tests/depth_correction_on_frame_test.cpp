@@ -100,6 +100,8 @@ TEST(OldStyleDepthCorrection, CorrectsByTheDeepestMapsAndKeepsResultsIn16Bits)
         {"one map saturates", {{900.0f, 0.0008f}}, 60000, 65535},
         // c D beyond B would give a negative depth.
         {"negative", {{900.0f, 0.01f}}, 10000, 0},
+        // c D = B exactly: the division has no finite result.
+        {"c D = B", {{900.0f, 0.05f, 50.0f}}, 1000, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(correctOne(c.entries, c.in), c.out) << c.what;

@@ -1,0 +1,422 @@
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include <TooN/TooN.h>
+
+#include "imaging/BoxFilter.h"
+#include "imaging/ColourConversions.h"
+#include "imaging/ColourResampling.h"
+#include "imaging/CpuDispatch.h"
+#include "imaging/DepthHoleFilling.h"
+#include "imaging/FormatConversions.h"
+#include "imaging/HalfSampling.h"
+#include "imaging/Histograms.h"
+#include "imaging/Image.h"
+#include "imaging/ImageGradients.h"
+#include "imaging/kernels/IntensityPyramids.h"
+#include "bench/FrameBenchSupport.h"
+
+// Each per-frame kernel beside the nearest operation of OpenCV on the same
+// 640 x 480 input, single-threaded, plus a copy of the input as the yardstick
+// of the memory-bound ones. Run pinned, e.g.
+//   taskset -c 0,1 build/bench/peer_kernels_bench --benchmark_repetitions=5
+//       (add --benchmark_report_aggregates_only=true for medians only)
+// The `/portable` variants force the reference path of our kernels, so one run
+// shows both paths and the peer. OpenCV is linked into this program only.
+
+namespace {
+
+using namespace frame_bench;
+
+using Rgb8 = CVD::Rgb<unsigned char>;
+using Bgrx8 = CVD::Bgrx<unsigned char>;
+
+const ImageRef kFrame(640, 480);
+
+cv::Mat viewOf(Image<unsigned char>& image) { return cv::Mat(image.size().y, image.size().x, CV_8UC1, image.data()); }
+cv::Mat viewOf(Image<unsigned short>& image)
+{
+    return cv::Mat(image.size().y, image.size().x, CV_16UC1, image.data());
+}
+cv::Mat viewOf(Image<float>& image) { return cv::Mat(image.size().y, image.size().x, CV_32FC1, image.data()); }
+cv::Mat viewOf(Image<Rgb8>& image) { return cv::Mat(image.size().y, image.size().x, CV_8UC3, image.data()); }
+cv::Mat viewOf(Image<Bgrx8>& image) { return cv::Mat(image.size().y, image.size().x, CV_8UC4, image.data()); }
+
+// Our kernels run on the path the argument names: 1 = the best this
+// processor has, 0 = the portable reference.
+class PathChoice {
+public:
+    explicit PathChoice(const benchmark::State& state)
+        : limit(state.range(0) != 0 ? CVD::simd::Path::kAvx2 : CVD::simd::Path::kPortable)
+    {
+    }
+
+private:
+    CVD::simd::ScopedPathLimit limit;
+};
+
+void bothPaths(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("vector")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+}
+
+void peer(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMicrosecond);
+}
+
+void pixelBytes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("bytes")->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
+}
+
+// Runs OpenCV on one thread, as our kernels run here.
+struct SingleThreadedPeer {
+    SingleThreadedPeer() { cv::setNumThreads(1); }
+} singleThreadedPeer;
+
+// ---- copy yardstick ----
+
+void BM_CopyInput(benchmark::State& state)
+{
+    const std::size_t bytes = static_cast<std::size_t>(kFrame.x) * kFrame.y * static_cast<std::size_t>(state.range(0));
+    const Image<unsigned char> source = randomImage<unsigned char>(ImageRef(static_cast<int>(bytes), 1));
+    Image<unsigned char> destination(ImageRef(static_cast<int>(bytes), 1));
+    for (auto _ : state) {
+        std::memcpy(destination.data(), source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- colour to grey ----
+
+void BM_RgbToGrey(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<Rgb8> source = randomImage<Rgb8>(kFrame);
+    Image<unsigned char> destination(kFrame);
+    for (auto _ : state) {
+        CVD::convertRgbToGrey(source, destination, 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvRgbToGrey(benchmark::State& state)
+{
+    Image<Rgb8> source = randomImage<Rgb8>(kFrame);
+    Image<unsigned char> destination(kFrame);
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::cvtColor(viewOf(source), out, cv::COLOR_RGB2GRAY);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_RgbToLuminance(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<Rgb8> source = randomImage<Rgb8>(kFrame);
+    Image<unsigned char> destination(kFrame);
+    for (auto _ : state) {
+        CVD::convertRgbToLuminance(source, destination, 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_BgrxToLuminance(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<Bgrx8> source = randomImage<Bgrx8>(kFrame);
+    Image<unsigned short> destination(kFrame);
+    for (auto _ : state) {
+        CVD::convertBgrxToLuminance(source, destination, 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvBgrToGrey(benchmark::State& state)
+{
+    Image<Rgb8> source = randomImage<Rgb8>(kFrame);
+    Image<unsigned char> destination(kFrame);
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::cvtColor(viewOf(source), out, cv::COLOR_BGR2GRAY);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvBgraToGrey(benchmark::State& state)
+{
+    Image<Bgrx8> source = randomImage<Bgrx8>(kFrame);
+    Image<unsigned char> destination(kFrame);
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::cvtColor(viewOf(source), out, cv::COLOR_BGRA2GRAY);
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- packed 4:2:2 to colour ----
+
+Image<CVD::Yuv422Xn> yuvFrame()
+{
+    Image<CVD::Yuv422Xn> frame(ImageRef(kFrame.x / 2, kFrame.y));
+    std::mt19937 rng(5);
+    for (int i = 0; i < frame.size().x * frame.size().y; ++i)
+        frame.data()[i] = CVD::Yuv422Xn{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                                        static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
+    return frame;
+}
+
+void BM_Yuv422ToRgb(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<CVD::Yuv422Xn> source = yuvFrame();
+    Image<Rgb8> destination(kFrame);
+    for (auto _ : state) {
+        CVD::convertYuv422ToRgb(source, destination, 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Bytes U Y0 V Y1: OpenCV's UYVY.
+void BM_CvUyvyToRgb(benchmark::State& state)
+{
+    Image<CVD::Yuv422Xn> source = yuvFrame();
+    Image<Rgb8> destination(kFrame);
+    const cv::Mat in(kFrame.y, kFrame.x, CV_8UC2, source.data());
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::cvtColor(in, out, cv::COLOR_YUV2RGB_UYVY);
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- bilinear colour resize to three quarters ----
+
+void BM_ResizeBilinearRgb(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<Rgb8> source = randomImage<Rgb8>(kFrame);
+    Image<Rgb8> destination(ImageRef(kFrame.x * 3 / 4, kFrame.y * 3 / 4));
+    for (auto _ : state) {
+        CVD::resizeBilinear<Rgb8>(source, destination, 0, 0.0, 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvResizeLinearRgb(benchmark::State& state)
+{
+    Image<Rgb8> source = randomImage<Rgb8>(kFrame);
+    Image<Rgb8> destination(ImageRef(kFrame.x * 3 / 4, kFrame.y * 3 / 4));
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::resize(viewOf(source), out, out.size(), 0, 0, cv::INTER_LINEAR);
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- depth half-sampling ----
+
+void BM_HalfSampleDepth(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<unsigned short> source = depthFrame(kFrame);
+    Image<unsigned short> destination(ImageRef(kFrame.x / 2, kFrame.y / 2));
+    for (auto _ : state) {
+        CVD::halfSampleDepthParallel(source, 0, 10000, destination, 0, 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_HalfSampleDepthClamped(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<unsigned short> source = depthFrame(kFrame);
+    Image<unsigned short> destination(ImageRef(kFrame.x / 2, kFrame.y / 2));
+    const CVD::ClampedDiscontinuityParams params{1000.0f, 0.02f * 320.0f / static_cast<float>(kFrame.x), 25.0f,
+                                                 150.0f};
+    for (auto _ : state) {
+        CVD::halfSampleDiscontinuityClamped(source, params, 0, destination, ImageRef(), 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvResizeAreaDepth(benchmark::State& state)
+{
+    Image<unsigned short> source = depthFrame(kFrame);
+    Image<unsigned short> destination(ImageRef(kFrame.x / 2, kFrame.y / 2));
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::resize(viewOf(source), out, out.size(), 0, 0, cv::INTER_AREA);
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- grey pyramid level ----
+
+Image<unsigned short> greyFrame()
+{
+    Image<unsigned short> grey(kFrame);
+    std::mt19937 rng(9);
+    for (int i = 0; i < kFrame.x * kFrame.y; ++i)
+        grey.data()[i] = static_cast<unsigned short>(rng() % 256);
+    return grey;
+}
+
+void BM_GreyPyramidLevel(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<unsigned short> source = greyFrame();
+    Image<unsigned short> destination(ImageRef(kFrame.x / 2, kFrame.y / 2));
+    for (auto _ : state) {
+        CVD::halfSampleMean<unsigned short>(source, destination, 0);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvPyrDownGrey(benchmark::State& state)
+{
+    Image<unsigned short> source = greyFrame();
+    Image<unsigned short> destination(ImageRef(kFrame.x / 2, kFrame.y / 2));
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::pyrDown(viewOf(source), out, out.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- box filter (3 x 3 mean of float depth, edges replicated) ----
+
+Image<float> floatDepth()
+{
+    std::mt19937 rng(1);
+    Image<float> image(kFrame);
+    for (int i = 0; i < kFrame.x * kFrame.y; ++i)
+        image.data()[i] = rng() % 10 < 3 ? 0.0f : 1000.0f + static_cast<float>(rng() % 50);
+    return image;
+}
+
+void BM_BoxFilter3(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<float> input = floatDepth();
+    Image<float> image(kFrame);
+    for (auto _ : state) {
+        std::memcpy(image.data(), input.data(), sizeof(float) * kFrame.x * kFrame.y);
+        CVD::boxFilter<float>(image, 3, true, true, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvBoxFilter3(benchmark::State& state)
+{
+    Image<float> input = floatDepth();
+    Image<float> image(kFrame);
+    cv::Mat out = viewOf(image);
+    for (auto _ : state) {
+        cv::boxFilter(viewOf(input), out, CV_32F, cv::Size(3, 3), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- gradients of a 16-bit image with invalid pixels ----
+
+void BM_DepthGradients(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<unsigned short> source = depthFrame(kFrame);
+    Image<TooN::Vector<2, short>> gradients(kFrame);
+    Image<unsigned char> mask(kFrame);
+    for (auto _ : state) {
+        CVD::computeDepthGradients(source, gradients, 0, mask, ImageRef(0, 0), 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvSobelXY(benchmark::State& state)
+{
+    Image<unsigned short> source = depthFrame(kFrame);
+    cv::Mat in = viewOf(source);
+    cv::Mat gx(kFrame.y, kFrame.x, CV_16S);
+    cv::Mat gy(kFrame.y, kFrame.x, CV_16S);
+    for (auto _ : state) {
+        cv::Sobel(in, gx, CV_16S, 1, 0, 3);
+        cv::Sobel(in, gy, CV_16S, 0, 1, 3);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvScharrXY(benchmark::State& state)
+{
+    Image<unsigned short> source = depthFrame(kFrame);
+    cv::Mat in = viewOf(source);
+    cv::Mat gx(kFrame.y, kFrame.x, CV_16S);
+    cv::Mat gy(kFrame.y, kFrame.x, CV_16S);
+    for (auto _ : state) {
+        cv::Scharr(in, gx, CV_16S, 1, 0);
+        cv::Scharr(in, gy, CV_16S, 0, 1);
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- grey equalisation (histogram and mapping) ----
+
+void BM_EqualiseGrey(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<unsigned short> input = greyFrame();
+    Image<unsigned short> image(kFrame);
+    const unsigned short key = 65535;
+    for (auto _ : state) {
+        std::memcpy(image.data(), input.data(), sizeof(unsigned short) * kFrame.x * kFrame.y);
+        std::int32_t bins[CVD::kHistogramBins];
+        CVD::buildDepthHistogram(image, key, bins, 1, nullptr);
+        CVD::equalizeGreyHistogram(image, bins, &key);
+        benchmark::ClobberMemory();
+    }
+}
+
+// OpenCV equalises 8-bit images only.
+void BM_CvEqualizeHist(benchmark::State& state)
+{
+    Image<unsigned char> input = randomImage<unsigned char>(kFrame);
+    Image<unsigned char> image(kFrame);
+    cv::Mat out = viewOf(image);
+    for (auto _ : state) {
+        cv::equalizeHist(viewOf(input), out);
+        benchmark::ClobberMemory();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_CopyInput)->Apply(pixelBytes);
+BENCHMARK(BM_RgbToGrey)->Apply(bothPaths);
+BENCHMARK(BM_CvRgbToGrey)->Apply(peer);
+BENCHMARK(BM_RgbToLuminance)->Apply(bothPaths);
+BENCHMARK(BM_CvBgrToGrey)->Apply(peer);
+BENCHMARK(BM_BgrxToLuminance)->Apply(bothPaths);
+BENCHMARK(BM_CvBgraToGrey)->Apply(peer);
+BENCHMARK(BM_Yuv422ToRgb)->Apply(bothPaths);
+BENCHMARK(BM_CvUyvyToRgb)->Apply(peer);
+BENCHMARK(BM_ResizeBilinearRgb)->Apply(bothPaths);
+BENCHMARK(BM_CvResizeLinearRgb)->Apply(peer);
+BENCHMARK(BM_HalfSampleDepth)->Apply(bothPaths);
+BENCHMARK(BM_HalfSampleDepthClamped)->Apply(bothPaths);
+BENCHMARK(BM_CvResizeAreaDepth)->Apply(peer);
+BENCHMARK(BM_GreyPyramidLevel)->Apply(bothPaths);
+BENCHMARK(BM_CvPyrDownGrey)->Apply(peer);
+BENCHMARK(BM_BoxFilter3)->Apply(bothPaths);
+BENCHMARK(BM_CvBoxFilter3)->Apply(peer);
+BENCHMARK(BM_DepthGradients)->Apply(bothPaths);
+BENCHMARK(BM_CvSobelXY)->Apply(peer);
+BENCHMARK(BM_CvScharrXY)->Apply(peer);
+BENCHMARK(BM_EqualiseGrey)->Apply(bothPaths);
+BENCHMARK(BM_CvEqualizeHist)->Apply(peer);

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include "imaging/BoxFilter.h"
+#include "imaging/ColourConversions.h"
+#include "imaging/ColourResampling.h"
+#include "imaging/CpuDispatch.h"
+#include "imaging/DepthHoleFilling.h"
+#include "imaging/FormatConversions.h"
+#include "imaging/HalfSampling.h"
+#include "imaging/Histograms.h"
+#include "imaging/ImageGradients.h"
+#include "imaging/tests/VectorPathSupport.h"
+
+// Every kernel with a vector path gives the bytes of its portable reference
+// path (see VectorPathSupport.h), and the dispatch can be forced back onto
+// the reference.
+
+namespace {
+
+using namespace vector_paths;
+using striped_tests::Padded;
+using CVD::ImageRef;
+using CVD::SubImage;
+using Rgb8 = CVD::Rgb<unsigned char>;
+using Bgrx8 = CVD::Bgrx<unsigned char>;
+
+const Rgb8 kKey = CVD::kNoColourKey;
+
+TEST(CpuDispatch, ForcedPortableIsTheActivePathUntilTheLimitIsLifted)
+{
+    const CVD::simd::Path before = CVD::simd::activePath();
+    {
+        const CVD::simd::ScopedPathLimit portable(CVD::simd::Path::kPortable);
+        EXPECT_EQ(CVD::simd::activePath(), CVD::simd::Path::kPortable);
+        EXPECT_FALSE(CVD::simd::useAvx2());
+    }
+    EXPECT_EQ(CVD::simd::activePath(), before);
+    const CVD::simd::ScopedPathLimit best(CVD::simd::Path::kAvx2);
+    EXPECT_EQ(CVD::simd::activePath(), CVD::simd::supportedPath());
+}
+
+// ---- colour conversions ----
+
+Padded<Rgb8> colourSource(const Shape& shape, std::mt19937& rng)
+{
+    Padded<Rgb8> source(shape.size, rng);
+    source.fill(rng, Runs<Rgb8>([](std::mt19937& r) { return specialColour(r, kKey); }));
+    return source;
+}
+
+template <typename D, typename Convert>
+Bytes colourToGrey(const Shape& shape, Convert convert)
+{
+    std::mt19937 rng(shape.seed);
+    Padded<Rgb8> source = colourSource(shape, rng);
+    Padded<D> destination(shape.size, rng);
+    convert(source.view(), destination.view(), shape);
+    return destination.bytes();
+}
+
+const KernelCase kColourConversions[] = {
+    {"RgbToGrey",
+     [](const Shape& s) {
+         return colourToGrey<unsigned char>(s, [](auto& in, auto& out, const Shape& sh) {
+             CVD::convertRgbToGrey(in, out, sh.parts, sh.pool);
+         });
+     }},
+    {"RgbToU16WithKey",
+     [](const Shape& s) {
+         return colourToGrey<unsigned short>(s, [](auto& in, auto& out, const Shape& sh) {
+             CVD::convertRgbToU16WithKey(in, kKey, 65535, out, sh.parts, sh.pool);
+         });
+     }},
+    {"RgbToLuminance",
+     [](const Shape& s) {
+         return colourToGrey<unsigned char>(s, [](auto& in, auto& out, const Shape& sh) {
+             CVD::convertRgbToLuminance(in, out, sh.parts, sh.pool);
+         });
+     }},
+    {"RgbToLuminanceWithKey",
+     [](const Shape& s) {
+         return colourToGrey<unsigned short>(s, [](auto& in, auto& out, const Shape& sh) {
+             CVD::convertRgbToLuminanceWithKey(in, kKey, 65535, out, sh.parts, sh.pool);
+         });
+     }},
+    {"BgrxToLuminance",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         Padded<Bgrx8> source(s.size, rng); // random bytes: every channel value, any fourth byte
+         Padded<unsigned short> destination(s.size, rng);
+         CVD::convertBgrxToLuminance(source.view(), destination.view(), s.parts, s.pool);
+         return destination.bytes();
+     }},
+    {"Yuv422ToRgb",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         Padded<CVD::Yuv422Xn> source(s.size, rng); // random bytes: every luma and chroma
+         Padded<Rgb8> destination(ImageRef(2 * s.size.x, s.size.y), rng);
+         CVD::convertYuv422ToRgb(source.view(), destination.view(), s.parts, s.pool);
+         return destination.bytes();
+     }},
+};
+
+class ColourConversionPaths : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(ColourConversionPaths, VectorEqualsPortable)
+{
+    expectVectorEqualsPortable(GetParam(), oddSizes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ColourConversionPaths, testing::ValuesIn(kColourConversions), caseName);
+
+// ---- bilinear colour resizing ----
+
+// Destination = max(2, size), source = max(2, size * numerator / denominator
+// + 1): reductions and enlargements of uneven ratios. Stripes get two rows
+// each or the run is serial.
+Bytes resizedColour(const Shape& shape, int numerator, int denominator)
+{
+    auto scaled = [&](int n) { return std::max(2, n * numerator / denominator + 1); };
+    const ImageRef to(std::max(2, shape.size.x), std::max(2, shape.size.y));
+    const ImageRef from(scaled(to.x), scaled(to.y));
+    std::mt19937 rng(shape.seed);
+    Padded<Rgb8> source(from, rng);
+    source.fill(rng, Runs<Rgb8>([](std::mt19937& r) { return specialColour(r, kKey); }));
+    Padded<Rgb8> destination(to, rng);
+    const bool striped = shape.parts > 1 && to.y / shape.parts >= 2;
+    CVD::resizeBilinear<Rgb8>(source.view(), destination.view(), 0, 0.0, striped ? shape.parts : 1,
+                              striped ? shape.pool : nullptr);
+    return destination.bytes();
+}
+
+const KernelCase kColourResizing[] = {
+    {"FourThirdsDown", [](const Shape& s) { return resizedColour(s, 4, 3); }},
+    {"ThreeAndAHalfDown", [](const Shape& s) { return resizedColour(s, 7, 2); }},
+    {"FiveThirdsUp", [](const Shape& s) { return resizedColour(s, 3, 5); }},
+    {"SameSize", [](const Shape& s) { return resizedColour(s, 1, 1); }},
+};
+
+class ColourResizingPaths : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(ColourResizingPaths, VectorEqualsPortable)
+{
+    expectVectorEqualsPortable(GetParam(), oddSizes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ColourResizingPaths, testing::ValuesIn(kColourResizing), caseName);
+
+// ---- depth halving, range clamping, hole filling and histogram ----
+
+// A source of twice the destination's size plus an odd column and row.
+Padded<unsigned short> depthSource(const Shape& shape, std::mt19937& rng, unsigned short invalid)
+{
+    Padded<unsigned short> source(ImageRef(2 * shape.size.x + 1, 2 * shape.size.y + 1), rng);
+    source.fill(rng, Runs<unsigned short>([invalid](std::mt19937& r) { return specialDepth(r, invalid); }));
+    return source;
+}
+
+template <typename Halve>
+Bytes halvedDepth(const Shape& shape, unsigned short invalid, Halve halve)
+{
+    std::mt19937 rng(shape.seed);
+    Padded<unsigned short> source = depthSource(shape, rng, invalid);
+    Padded<unsigned short> destination(shape.size, rng);
+    halve(source.view(), destination.view(), shape);
+    return destination.bytes();
+}
+
+const KernelCase kDepthKernels[] = {
+    {"PlainInvalidZero",
+     [](const Shape& s) {
+         return halvedDepth(s, 0, [](auto& in, auto& out, const Shape& sh) {
+             CVD::halfSampleDepthParallel(in, 0, 10000, out, 0, sh.parts, sh.pool);
+         });
+     }},
+    {"PlainInvalidFFFFNoLimit",
+     [](const Shape& s) {
+         return halvedDepth(s, 65535, [](auto& in, auto& out, const Shape& sh) {
+             CVD::halfSampleDepthParallel(in, 65535, 65535, out, 0, sh.parts, sh.pool);
+         });
+     }},
+    {"ClampedInvalidZero",
+     [](const Shape& s) {
+         return halvedDepth(s, 0, [](auto& in, auto& out, const Shape& sh) {
+             const CVD::ClampedDiscontinuityParams params{1000.0f, 0.02f, 25.0f, 150.0f};
+             CVD::halfSampleDiscontinuityClamped(in, params, 0, out, ImageRef(), sh.parts, sh.pool);
+         });
+     }},
+    {"ClampedInvalidFFFFWithOffset",
+     [](const Shape& s) {
+         return halvedDepth(s, 65535, [](auto& in, auto& out, const Shape& sh) {
+             // Blocks from the second column and row of blocks on.
+             SubImage<unsigned short> part = out.sub_image(ImageRef(0, 0), ImageRef(std::max(0, out.size().x - 1),
+                                                                                      std::max(0, out.size().y - 1)));
+             const CVD::ClampedDiscontinuityParams params{1000.0f, 0.005f, 3.0f, 400.0f};
+             const auto parts = static_cast<std::uint8_t>(std::clamp<int>(part.size().y, 1, sh.parts));
+             CVD::halfSampleDiscontinuityClamped(in, params, 65535, part, ImageRef(1, 1), parts,
+                                                 parts > 1 ? sh.pool : nullptr);
+         });
+     }},
+    {"ClampedRangeInPlace",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> image = depthSource(s, rng, 0);
+         CVD::clampDepthRange(4000, 300, image.view(), s.parts, s.pool);
+         return image.bytes();
+     }},
+    {"ClampedRangeCopyWithoutUpperLimit",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> source = depthSource(s, rng, 65535);
+         Padded<unsigned short> destination(ImageRef(2 * s.size.x + 1, 2 * s.size.y + 1), rng);
+         CVD::clampDepthRangeCopy(source.view(), 0, 1001, destination.view(), s.parts, s.pool);
+         return destination.bytes();
+     }},
+    {"HoleFilling",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> source = depthSource(s, rng, 0);
+         Padded<unsigned short> destination(ImageRef(2 * s.size.x + 1, 2 * s.size.y + 1), rng);
+         CVD::fillDepthHoles3x3(source.view(), 0, 1300, destination.view());
+         return destination.bytes();
+     }},
+    {"SerialInvalidZero",
+     [](const Shape& s) {
+         return halvedDepth(s, 0, [](auto& in, auto& out, const Shape&) { CVD::halfSampleDepth(in, 0, 1200, out); });
+     }},
+    {"HistogramWithoutKeyFFFF",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> source = depthSource(s, rng, 65535);
+         std::int32_t bins[CVD::kHistogramBins];
+         CVD::buildDepthHistogram(source.view(), 65535, bins, s.parts, s.pool);
+         const auto* bytes = reinterpret_cast<const unsigned char*>(bins);
+         return Bytes(bytes, bytes + sizeof bins);
+     }},
+};
+
+class DepthKernelPaths : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(DepthKernelPaths, VectorEqualsPortable)
+{
+    expectVectorEqualsPortable(GetParam(), oddSizes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, DepthKernelPaths, testing::ValuesIn(kDepthKernels), caseName);
+
+// ---- box filter ----
+
+// Float depth with holes, far values, small fractions and negative values;
+// the window and edge modes of each case. Serial only.
+Bytes boxFiltered(const Shape& shape, int window, bool replicate, bool normalise)
+{
+    std::mt19937 rng(shape.seed);
+    Padded<float> image(shape.size, rng);
+    image.fill(rng, Runs<float>([](std::mt19937& r) {
+                   switch (r() % 5) {
+                   case 0:
+                       return 0.0f;
+                   case 1:
+                       return 65535.0f;
+                   case 2:
+                       return -static_cast<float>(r() % 1000) / 7.0f;
+                   default:
+                       return 1000.0f + static_cast<float>(r() % 50) / 3.0f;
+                   }
+               }));
+    CVD::boxFilter<float>(image.view(), static_cast<std::uint8_t>(window), replicate, normalise, nullptr);
+    return image.bytes();
+}
+
+const KernelCase kBoxFilters[] = {
+    {"Mean3Replicated", [](const Shape& s) { return boxFiltered(s, 3, true, true); }},
+    {"Sum2Zeroed", [](const Shape& s) { return boxFiltered(s, 2, false, false); }},
+    {"Mean4Zeroed", [](const Shape& s) { return boxFiltered(s, 4, false, true); }},
+    {"Sum7Replicated", [](const Shape& s) { return boxFiltered(s, 7, true, false); }},
+};
+
+class BoxFilterPaths : public testing::TestWithParam<KernelCase> {};
+
+// Also wider than one block of columns of the vertical pass.
+TEST_P(BoxFilterPaths, VectorEqualsPortable)
+{
+    std::vector<ImageRef> sizes = oddSizes();
+    sizes.push_back(ImageRef(203, 19));
+    expectVectorEqualsPortable(GetParam(), sizes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BoxFilterPaths, testing::ValuesIn(kBoxFilters), caseName);
+
+// ---- gradients ----
+
+// Gradients of rows rowOffset .. rowOffset + height - 1 of a source two rows
+// taller than the destination: with offset 0 the source's top row is among
+// them, with 1 only rows with both vertical neighbours.
+Bytes gradientsOf(const Shape& shape, unsigned short invalid, int rowOffset)
+{
+    std::mt19937 rng(shape.seed);
+    Padded<unsigned short> source(ImageRef(shape.size.x, shape.size.y + 2), rng);
+    source.fill(rng, Runs<unsigned short>([invalid](std::mt19937& r) { return specialDepth(r, invalid); }));
+    Padded<TooN::Vector<2, short>> gradients(shape.size, rng);
+    Padded<unsigned char> mask(shape.size, rng);
+    CVD::computeDepthGradients(source.view(), gradients.view(), invalid, mask.view(), ImageRef(0, rowOffset),
+                               shape.parts, shape.pool);
+    return striped_tests::joined({gradients.bytes(), mask.bytes()});
+}
+
+const KernelCase kGradients[] = {
+    {"InteriorRowsInvalidZero", [](const Shape& s) { return gradientsOf(s, 0, 1); }},
+    {"FromTopRowInvalidFFFF", [](const Shape& s) { return gradientsOf(s, 65535, 0); }},
+};
+
+class GradientPaths : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(GradientPaths, VectorEqualsPortable)
+{
+    expectVectorEqualsPortable(GetParam(), oddSizes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, GradientPaths, testing::ValuesIn(kGradients), caseName);
+
+} // namespace
