@@ -152,8 +152,9 @@ TEST(ShiftEstimation, GradientAndShiftedSampling)
         EXPECT_DOUBLE_EQ(out[CVD::ImageRef(2, 0)], c.expected) << c.sx;
         EXPECT_EQ(mask[CVD::ImageRef(0, 0)], c.leftMask) << c.sx;
         EXPECT_EQ(mask[CVD::ImageRef(4, 0)], c.rightMask) << c.sx;
-        if (c.leftMask)
+        if (c.leftMask) {
             EXPECT_EQ(out[CVD::ImageRef(0, 0)], -7.0) << c.sx; // masked pixels keep their value
+        }
     }
 }
 
