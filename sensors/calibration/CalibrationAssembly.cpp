@@ -40,7 +40,7 @@ void writeComponentLine(const CalibrationComponent& component, int number)
 
 bool isPlausibleCamera(const CameraIntrinsics& intrinsics, CVD::ImageRef size)
 {
-    constexpr int kMaxSide = 16384;
+    constexpr int kMaxSide = 4096;
     if (size.x < 1 || size.y < 1 || size.x > kMaxSide || size.y > kMaxSide)
         return false;
     for (int i = 0; i < CameraIntrinsics::kCount; ++i)
