@@ -24,7 +24,8 @@ int calibrationMatchLevel(int sensorUid, int fileUid, const std::string& serial,
 
 // Whether the camera models can be built for these intrinsics and size
 // without their fixed-point and table arithmetic leaving its range or their
-// maps growing beyond reason: sides 1 to 4096, finite values, focal lengths 1 to 30000, principal point within
-// +-30000, radial terms within +-10 and tangential terms within +-1. Files are
-// outside input; a camera beyond this is refused rather than built.
+// maps growing beyond reason: sides 1 to 4096, finite values, focal lengths
+// 1 to 30000, principal point within +-30000, radial terms within +-10 and
+// tangential terms within +-1. Files are outside input; a camera beyond this
+// is refused rather than built.
 bool isPlausibleCamera(const CameraIntrinsics& intrinsics, CVD::ImageRef size);
