@@ -294,6 +294,17 @@ TEST(CalibrationFileReader, InputSectionRules)
         {"camera of zero focal length",
          magic + ints({CalibrationFileBuilder::kFieldMarker, 2, 44}) + floats({0, 0, 1, 1, 0, 0, 0, 0, 0}) +
              ints({64, 48}) + end},
+        // Cameras whose models would overflow their fixed-point values or
+        // grow huge maps are refused, not built.
+        {"camera of tiny focal length",
+         magic + ints({CalibrationFileBuilder::kFieldMarker, 2, 44}) + floats({1e-30f, 1e-30f, 1, 1, 0, 0, 0, 0, 0}) +
+             ints({64, 48}) + end},
+        {"camera of infinite centre",
+         magic + ints({CalibrationFileBuilder::kFieldMarker, 2, 44}) +
+             floats({300, 300, 1e38f * 10, 1, 0, 0, 0, 0, 0}) + ints({64, 48}) + end},
+        {"camera wider than 4096",
+         magic + ints({CalibrationFileBuilder::kFieldMarker, 2, 44}) + floats({300, 300, 1, 1, 0, 0, 0, 0, 0}) +
+             ints({5000, 48}) + end},
         {"undecodable image stream", magic + ints({CalibrationFileBuilder::kFieldMarker, 14, 4}) + "P5\n8" + end},
     };
     for (const Refused& r : refused) {
