@@ -460,6 +460,15 @@ void computeUndistortionPatterns(DepthUndistortionData& data, std::vector<Calibr
         measureErrorMap(copy, camera, data, &allocator);
         if (copy.usable == 0)
             continue;
+        const int* errors = copy.workImage.data();
+        const std::size_t errorCount = static_cast<std::size_t>(copy.workImage.size().x) * copy.workImage.size().y;
+        if (std::all_of(errors, errors + errorCount, [](int e) { return e == kInvalidError; })) {
+            // Nothing to fill the map from: the pattern would be the invalid
+            // value itself.
+            Tlog::line().markError() << "Calibration input record " << copy.sourceIndex
+                                     << ": no depth measured against its plane, no pattern" << std::endl;
+            continue;
+        }
         CVD::Image<double> g = patternFromErrorMap(copy.workImage, &allocator);
         copy.workImage = CVD::Image<int>(g.size());
         DepthUndistortionData::Pattern pattern;
@@ -468,7 +477,7 @@ void computeUndistortionPatterns(DepthUndistortionData& data, std::vector<Calibr
         for (int y = 0; y < g.size().y; ++y) {
             for (int x = 0; x < g.size().x; ++x) {
                 const CVD::ImageRef p(x, y);
-                copy.workImage[p] = static_cast<int>(g[p]);
+                copy.workImage[p] = static_cast<int>(std::clamp(g[p], double(INT_MIN), double(INT_MAX)));
                 pattern.relativeError[p] = g[p] * scale;
             }
         }

@@ -80,6 +80,9 @@ TEST(UndistortionPatterns, RecoverTheRelativeErrorOfWallsAtThreeDistances)
     records.back().workImage = CVD::Image<int>(CVD::ImageRef(2, 2), 7);
     records.push_back(wallRecord(camera, 1700.0f, 16, error));
     records.back().usable = 0;
+    // A recording without any depth gives no pattern, only its level-1 map.
+    records.push_back(wallRecord(camera, 1900.0f, 16, error));
+    records.back().depthImage = CVD::Image<unsigned short>(kCameraSize, 0);
 
     DepthUndistortionData data;
     data.distanceIndex = {1, 2, 3}; // emptied first
@@ -118,7 +121,9 @@ TEST(UndistortionPatterns, RecoverTheRelativeErrorOfWallsAtThreeDistances)
     EXPECT_NEAR(records[1].workImage[CVD::ImageRef(24, 13)], 1000.0 * 1000 * blockMean(error, 24, 13), 100);
     EXPECT_EQ(records[4].workImage.size(), CVD::ImageRef(384, 216));
     EXPECT_EQ(records[3].workImage.size(), CVD::ImageRef(2, 2));
+    EXPECT_EQ(records[5].workImage.size(), CVD::ImageRef(384, 216));
     EXPECT_TRUE(log.contains("HF ([192 108], 9): "));
+    EXPECT_TRUE(log.contains("Calibration input record 5: no depth measured against its plane, no pattern"));
 }
 
 TEST(UndistortionPatterns, MovingPatternGivesItsShiftBack)
