@@ -1,28 +1,7 @@
 #!/usr/bin/env bash
-# Builds the image-loading fuzzer with clang (libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) in its own build folder and runs it on a copy of
-# the seed files. Not part of CI.
+# Builds the image-loading fuzzer with clang in its own build folder and runs it on a
+# copy of its seed files. Not part of CI.
 #
 #   imaging/io/fuzz/run-fuzzer.sh [seconds] [build folder]
-set -euo pipefail
-
-seconds=${1:-300}
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
-build=${2:-$root/build-fuzz}
-
-if ! command -v clang++ >/dev/null; then
-  echo "run-fuzzer: clang++ is needed (Debian packages clang and libclang-rt-14-dev)" >&2
-  exit 1
-fi
-
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DORBEX_FUZZ=ON -DORBEX_SANITIZE=ON \
-  -DORBEX_BUILD_TESTS=OFF -DORBEX_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target imaging_io_fuzzer
-
-corpus="$build/fuzz-corpus"
-mkdir -p "$corpus"
-cp -n "$root"/imaging/io/fuzz/seeds/* "$corpus"/
-# Allocations beyond 2 GiB count as findings: headers must not make the
-# loader reserve memory for data that is not there.
-"$build/imaging/io/imaging_io_fuzzer" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2560 \
-  -malloc_limit_mb=2048 -max_len=65536 -print_final_stats=1
+source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/fuzz-common.sh"
+orbex_run_fuzzer imaging_io_fuzzer imaging/io/imaging_io_fuzzer imaging/io/fuzz/seeds ORBEX_FUZZ "$@"
