@@ -223,7 +223,13 @@ SensorSetUpHooks::createDriver(const std::string& name, const cameraDrivers::Cam
     }
     if (factory)
         return factory(name, params);
-    return cameraDrivers::CameraDriverRegistry::instance().createDriver(name, params);
+    try {
+        return cameraDrivers::CameraDriverRegistry::instance().createDriver(name, params);
+    } catch (const cameraDrivers::exceptions::FactoryObjectDoesNotExist& missing) {
+        // To the sensor start a missing factory means no driver for the sensor.
+        BOOST_THROW_EXCEPTION(cameraDrivers::exceptions::NoKnownCameraDriver()
+                              << cameraDrivers::exceptions::tag_msg(cameraDrivers::exceptions::messageOf(missing)));
+    }
 }
 
 std::shared_ptr<HVCalibration> SensorSetUpHooks::loadCalibration(const SensorCalibrationRequest& request)
