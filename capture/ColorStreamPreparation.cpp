@@ -1,5 +1,9 @@
 #include "capture/ColorStreamPreparation.h"
 
+#include "capture/FrameRecords.h"
+#include "capture/PostGrabProcessor.h"
+#include "drivers/RawDriverFrame.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -139,5 +143,95 @@ void prepareGreyStreamImages(const CVD::BasicImage<unsigned char>& source, bool 
         CVD::resizeBilinear<unsigned char>(reduced, resized, 0, 0.0, std::uint8_t(parts), pool);
         CVD::convertImage<unsigned char, unsigned short>(resized, grey);
         CVD::convertU16ToRgbWithKey(grey, kKeyColor, kKeyGrey, color, std::uint8_t(parts), pool);
+    }
+}
+
+namespace {
+
+struct StreamOutputs {
+    CVD::BasicImage<CVD::Rgb<unsigned char>>& color;
+    CVD::BasicImage<unsigned short>& grey;
+};
+
+StreamOutputs outputsOf(cameraDrivers::RGBDImage& output, bool secondary)
+{
+    if (secondary)
+        return {output.mSecondColor, output.mSecondGrey};
+    return {output.mColor, output.mGrey};
+}
+
+// An equalised copy of a grey stream: the stream's bytes belong to the raw
+// frame the engine keeps, so they are never written.
+CVD::ManagedImage<unsigned char> equalizedCopy(const CVD::BasicImage<unsigned char>& stream, BufferAllocator* allocator)
+{
+    CVD::ManagedImage<unsigned char> copy(stream.size(), allocator);
+    for (int y = 0; y < stream.size().y; ++y)
+        std::memcpy(copy.data() + std::ptrdiff_t(y) * copy.stride(), stream.data() + std::ptrdiff_t(y) * stream.stride(),
+                    std::size_t(stream.size().x));
+    std::int32_t bins[CVD::kHistogramBins] = {};
+    CVD::histogram<unsigned char>(copy, bins);
+    CVD::equalizeImageHistogram<unsigned char>(copy, bins);
+    return copy;
+}
+
+} // namespace
+
+void processRealsenseColorStream(const ColorStreamStep& step, bool secondary)
+{
+    const int stream = secondary ? step.secondaryStream : step.primaryStream;
+    const int format = step.raw->dataFormat(stream);
+    if (format != 0 && format != 12)
+        GS_RAISE_INTERNAL_ERROR("Unsupported RealSense colour stream format", 2462);
+    const CVD::SubImage<ColorMapPixel>* map = nullptr;
+    CVD::ImageRef mapSourceSize;
+    if (step.useColorMap && !secondary && step.processor != nullptr) {
+        map = &step.processor->mColorMap;
+        mapSourceSize = CVD::ImageRef(step.processor->mColorMapSourceSize[0], step.processor->mColorMapSourceSize[1]);
+    }
+    StreamOutputs out = outputsOf(*step.output, secondary);
+    BufferAllocator* scratch = scratchAllocator(step.allocator);
+    if (format == 12) {
+        const CVD::BasicImage<unsigned char> view = step.raw->imageAsUchar(stream);
+        if (step.equalizeGrey) {
+            CVD::ManagedImage<unsigned char> equalized = equalizedCopy(view, scratch);
+            prepareGreyStreamImages(CVD::BasicImage<unsigned char>(equalized.data(), equalized.size()), false,
+                                    out.color, out.grey, scratch, map, mapSourceSize, step.pool);
+        } else {
+            prepareGreyStreamImages(view, false, out.color, out.grey, scratch, map, mapSourceSize, step.pool);
+        }
+        return;
+    }
+    prepareColorStreamImages(step.raw->imageAsRgb(stream), out.color, out.grey, scratch, map, mapSourceSize,
+                             step.pool);
+}
+
+void processStructureCoreColorStream(const ColorStreamStep& step, bool secondary)
+{
+    const int stream = secondary ? step.secondaryStream : step.primaryStream;
+    const int format = step.raw->dataFormat(stream);
+    if (format != 0 && format != 12 && format != 14)
+        GS_RAISE_INTERNAL_ERROR("Unsupported Structure Core colour stream format", 2518);
+    StreamOutputs out = outputsOf(*step.output, secondary);
+    BufferAllocator* scratch = scratchAllocator(step.allocator);
+    if (format == 0) {
+        prepareColorStreamImages(step.raw->imageAsRgb(stream), out.color, out.grey, scratch, nullptr, CVD::ImageRef(),
+                                 step.pool);
+    } else if (format == 12) {
+        const CVD::BasicImage<unsigned char> view = step.raw->imageAsUchar(stream);
+        if (step.equalizeGrey) {
+            // Equalised once here and once more after the reduction, as the
+            // Structure Core colour step always has.
+            CVD::ManagedImage<unsigned char> equalized = equalizedCopy(view, scratch);
+            prepareGreyStreamImages(CVD::BasicImage<unsigned char>(equalized.data(), equalized.size()), true,
+                                    out.color, out.grey, scratch, nullptr, CVD::ImageRef(), step.pool);
+        } else {
+            prepareGreyStreamImages(view, false, out.color, out.grey, scratch, nullptr, CVD::ImageRef(), step.pool);
+        }
+    } else {
+        const CVD::BasicImage<unsigned short> view = step.raw->imageAsUshort(stream);
+        CVD::ManagedImage<CVD::Rgb<unsigned char>> packed(view.size(), scratch);
+        CVD::packU16IntoRgb(view, packed, 4, step.pool);
+        prepareColorStreamImages(CVD::BasicImage<CVD::Rgb<unsigned char>>(packed.data(), packed.size()), out.color,
+                                 out.grey, scratch, nullptr, CVD::ImageRef(), step.pool);
     }
 }

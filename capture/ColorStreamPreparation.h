@@ -28,3 +28,30 @@ void prepareGreyStreamImages(const CVD::BasicImage<unsigned char>& source, bool 
                              CVD::BasicImage<CVD::Rgb<unsigned char>>& color, CVD::BasicImage<unsigned short>& grey,
                              BufferAllocator* allocator, const CVD::SubImage<ColorMapPixel>* map,
                              CVD::ImageRef mapSourceSize, ThreadPool* pool);
+
+class PostGrabProcessor;
+namespace cameraDrivers {
+class RawDriverFrame;
+class RGBDImage;
+} // namespace cameraDrivers
+
+// The values of a running post-grab step that the colour streams are made from.
+struct ColorStreamStep {
+    int primaryStream = 2;
+    int secondaryStream = 6;
+    cameraDrivers::RawDriverFrame* raw = nullptr;
+    cameraDrivers::RGBDImage* output = nullptr;
+    bool useColorMap = false;
+    const PostGrabProcessor* processor = nullptr;
+    BufferAllocator* allocator = nullptr;
+    ThreadPool* pool = nullptr;
+    bool equalizeGrey = false;
+};
+
+// The primary stream fills mColor and mGrey, the secondary mSecondColor and
+// mSecondGrey. RealSense streams are Rgb (0) or 8-bit grey (12); only the
+// primary stream uses the processor's colour map.
+void processRealsenseColorStream(const ColorStreamStep& step, bool secondary);
+// Structure Core streams are Rgb (0), 8-bit grey (12) or 16-bit grey (14),
+// never mapped.
+void processStructureCoreColorStream(const ColorStreamStep& step, bool secondary);

@@ -356,3 +356,40 @@ TEST(FrameRecords, FrameTimeStatsSmoothAndJudgeTiming)
     EXPECT_EQ(printed.str().substr(0, 21), "== FrameTimeStats ==\n");
     EXPECT_NE(printed.str().find("   Good(30): 1"), std::string::npos);
 }
+
+TEST(ColourStreamPreparation, RealsenseAndStructureCoreStreams)
+{
+    GSGlobals::destroyInstance();
+    GSGlobals::instance().initialise();
+    cameraDrivers::RawDriverFrame raw;
+    std::vector<unsigned char> grey(64 * 48);
+    for (std::size_t i = 0; i < grey.size(); ++i)
+        grey[i] = static_cast<unsigned char>(60 + i % 30);
+    raw.setColorStream(grey.data(), CVD::ImageRef(64, 48), 12, 2, nullptr);
+    std::vector<unsigned short> deep(32 * 24, 0x1234);
+    raw.setInfrared1Stream(deep.data(), CVD::ImageRef(32, 24), 14, 0, nullptr);
+
+    cameraDrivers::RGBDImage output;
+    output.prepareOutputImages(CVD::ImageRef(64, 48), true, false, false);
+    output.prepareOutputImages(CVD::ImageRef(32, 24), false, false, true);
+    ColorStreamStep step;
+    step.primaryStream = 2;
+    step.secondaryStream = 4;
+    step.raw = &raw;
+    step.output = &output;
+    step.equalizeGrey = true;
+
+    processRealsenseColorStream(step, false);
+    EXPECT_TRUE(std::equal(grey.begin(), grey.end(), raw.colorData.begin())) << "raw bytes untouched";
+    EXPECT_EQ(output.mGrey[CVD::ImageRef(0, 0)], 0);
+    EXPECT_EQ(output.mGrey[CVD::ImageRef(29, 0)], 255);
+    EXPECT_THROW(processRealsenseColorStream(step, true), GSInternalException) << "16-bit grey";
+
+    processStructureCoreColorStream(step, true);
+    EXPECT_EQ(output.mSecondColor[CVD::ImageRef(3, 3)], CVD::Rgb<unsigned char>(0x34, 0x12, 0));
+    processStructureCoreColorStream(step, false);
+    EXPECT_TRUE(std::equal(grey.begin(), grey.end(), raw.colorData.begin()));
+    raw.setColorStream(grey.data(), CVD::ImageRef(16, 48), 3, 2, nullptr);
+    EXPECT_THROW(processStructureCoreColorStream(step, false), GSInternalException);
+    GSGlobals::destroyInstance();
+}
