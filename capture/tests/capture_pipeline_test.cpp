@@ -222,14 +222,14 @@ TEST_F(PipelineFixture, IncompleteFramesAreRecapturedThirtyMillisecondsApart)
 
 TEST_F(PipelineFixture, RecaptureGivesUpAfterItsBound)
 {
-    driver->frames = [] {
-        auto frame = primeSenseFrame(CVD::ImageRef(320, 240), CVD::ImageRef(640, 480));
-        frame->setDepthStream(nullptr, CVD::ImageRef(0, 0), 1, nullptr, 0.001);
-        return frame;
-    };
+    auto incomplete = primeSenseFrame(CVD::ImageRef(320, 240), CVD::ImageRef(640, 480));
+    incomplete->setDepthStream(nullptr, CVD::ImageRef(0, 0), 1, nullptr, 0.001);
+    driver->frames = [incomplete] { return incomplete; };
+    capture.startCapture(*pool);
     CapturedFrame frame;
     try {
-        capture.fetchFrame(*pool, frame);
+        // The take waits for the capture however long the grabs take.
+        capture.pipeline->takeFrame(frame, nullptr);
         FAIL() << "a camera that never completes a frame must fail";
     } catch (const GSInternalException& e) {
         EXPECT_NE(std::string(e.what()).find("gave up after 100 grabs"), std::string::npos) << e.what();
