@@ -18,11 +18,15 @@
 #include "app/QmlFileReader.h"
 #include "app/QmlReadOnlyList.h"
 #include "app/ScreenCapture.h"
+#include "app/StandardFolders.h"
 #include "app/SystemServicesManager.h"
 #include "app/TutorialSettings.h"
 #include "app/UnitOptions.h"
 #include "app/UserManager.h"
 #include "app/WinProcessModel.h"
+#include "scene/io/SaveState.h"
+#include "scene/options/SceneExportOptions.h"
+#include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
 
@@ -57,16 +61,20 @@ void registerMetaTypes()
     // "DesignCompareHandler::DCAlignmentMethod", "HvFeatureCollectionItem::UserCoordEditorState",
     // "HvFeatureCollectionItem::TimerState"
     qRegisterMetaType<UnitType>("UnitType");
-    // "SceneExportOptionsRaw", "boost::shared_ptr< TarnOperator >", "boost::weak_ptr< TarnOperator >", "CancellationToken*",
+    qRegisterMetaType<SceneExportOptionsRaw>("SceneExportOptionsRaw");
+    // "boost::shared_ptr< TarnOperator >", "boost::weak_ptr< TarnOperator >", "CancellationToken*",
     // "boost::optional<Vector3f>", "std::vector<Vector3f>" (with its QSequentialIterable converter),
-    // "TimerInfoPackage", "MeasurementCoordsQML::eMeasurementCoords", "OutputTransformCode",
+    // "TimerInfoPackage", "MeasurementCoordsQML::eMeasurementCoords"
+    qRegisterMetaType<OutputTransformCode>("OutputTransformCode");
     // "SceneState"
     qRegisterMetaType<CVD::ImageRef>();
     // "const SceneDrawingCameraPoseProvider*", "PrimitiveDetection::PrimitiveType",
     // "PrimitiveDetection::PrimitiveDetector*", "TrackingStepOutput", "QuincePointsModel::RoleEnums",
     // "QuinceLinesModel::RoleEnums"
     qRegisterMetaType<BrandingProvider::UIElementID>();
-    // "SaveState*", "SaveState::View3DMode", "SceneFeedbackQML::eSCENE_FEEDBACK", "DeviceConnectionEvent"
+    qRegisterMetaType<SaveState*>("SaveState*");
+    qRegisterMetaType<SaveState::View3DMode>("SaveState::View3DMode");
+    // "SceneFeedbackQML::eSCENE_FEEDBACK", "DeviceConnectionEvent"
     qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
     // "TarnSerializationFormat"
 }
@@ -77,11 +85,16 @@ void registerQmlTypesAndMetaTypes()
 {
     // HvSceneViewItem, HvFeatureCollectionItem, HvTrackingItem, HvFramePreviewItem
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
-    // HvLumiqPreviewItem, RealsenseFWUpdateQML, HvApi (HvApiItem)
+    // HvLumiqPreviewItem
+    RealsenseFWUpdateQML::setDataFolderProvider([] { return dataFolder(); });
+    creatable<RealsenseFWUpdateQML>("RealsenseFWUpdateQML");
+    // HvApi (HvApiItem)
     creatable<UnitOptions>("UnitOptions");
     // SerialCommGnss
     creatable<LanguageOptions>("LanguageOptions");
-    // StatePlaneInfo, SceneExportOptions, SeparatorOptions
+    // StatePlaneInfo
+    creatable<SceneExportOptions>("SceneExportOptions");
+    // SeparatorOptions
     creatable<QmlFileReader>("QmlFileReader");
     creatable<OsLicenseModel>("OsLicenseModel");
     creatable<TutorialSettings>("TutorialSettings");
@@ -92,8 +105,9 @@ void registerQmlTypesAndMetaTypes()
     // SceneAnnotationModel, AnnotationClassListModel, AnnotationClassFieldsModel,
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
     creatable<WinProcessModel>("WinProcessModel");
-    // LineRenderer, FillVolumePolygonModel, HvRelocImageProvider, SaveState, SystemInfo (HVSystemInfo),
-    // FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
+    // LineRenderer, FillVolumePolygonModel, HvRelocImageProvider
+    creatable<SaveState>("SaveState");
+    // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
     creatable<qtutils::QSettingsQML>("QSettingsQML");
     // AnnotationType, AnnotationFieldType, MeasurementTargetType
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
@@ -127,7 +141,9 @@ void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjec
     if (objects.ga != nullptr)
         root->setContextProperty("ga", objects.ga);
     root->setContextProperty("branding", BrandingProvider::instance());
-    // context "quincePointsManager", "saveState"
+    // context "quincePointsManager"
+    if (objects.saveState != nullptr)
+        root->setContextProperty("saveState", objects.saveState);
     if (objects.snapshotObject != nullptr)
         root->setContextProperty("snapshotObject", objects.snapshotObject);
 

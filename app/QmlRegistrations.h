@@ -10,6 +10,7 @@ class QQmlApplicationEngine;
 class QmlReadOnlyList;
 class QMLGAInterface;
 class QMLTLogInterface;
+class SaveState;
 class ScreenCapture;
 
 // Registers the module's types, with the meta types between the creatable
@@ -26,6 +27,7 @@ struct ShellContextObjects {
     // Published when given.
     QMLGAInterface* ga = nullptr;
     ScreenCapture* snapshotObject = nullptr;
+    SaveState* saveState = nullptr;
 };
 
 // Adds the image providers (the engine owns them from then on) and sets the

@@ -40,6 +40,7 @@
 #include "core/Tlog.h"
 #include "drivers/CameraDriverRegistry.h"
 #include "platform/SingleInstanceLock.h"
+#include "scene/io/SaveState.h"
 #include "platform/SystemVersion.h"
 #include "platform/TerminationSignals.h"
 #include "qml/QmlInterface.h"
@@ -347,7 +348,9 @@ int runOrbex(int argc, char** argv)
     createEngineGlobalState();
     openLogFile();
     writeStartBanners();
-    // The save-state journal is created here once scene files join the program.
+    // The journal stays off until something enables it; the QML side asks it
+    // whether a replay is due.
+    auto saveState = std::make_unique<SaveState>();
     Tlog::line() << "Save state disabled." << std::endl;
 
     auto cameraDriverList = std::make_unique<QmlReadOnlyList>();
@@ -374,7 +377,8 @@ int runOrbex(int argc, char** argv)
     auto warningsHandler = std::make_unique<QMLWarningsHandler>();
     QObject::connect(engine.get(), &QQmlEngine::warnings, warningsHandler.get(), &logQmlWarnings);
     auto screenCapture = std::make_unique<ScreenCapture>(engine.get());
-    publishEngineObjects(*engine, {application.get(), cameraDriverList.get(), qmlLog, analytics, screenCapture.get()});
+    publishEngineObjects(*engine, {application.get(), cameraDriverList.get(), qmlLog, analytics, screenCapture.get(),
+                                   saveState.get()});
     engine->load(QUrl(QStringLiteral("qrc:///main.qml")));
     auto otherInstances = listenForOtherInstances(*application, *engine);
 
@@ -399,6 +403,8 @@ int runOrbex(int argc, char** argv)
     delete qmlLog;
     arguments.reset();
     cameraDriverList.reset();
+    // Closes the journal with its end marker: a clean exit replays nothing.
+    saveState.reset();
     singleInstanceLock.reset();
     translator.reset();
     application.reset();

@@ -6,18 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
-// A length unit: its names and how many millimetres one unit is.
-struct UnitType {
-    Q_GADGET
-    Q_PROPERTY(QString shortName MEMBER shortName)
-    Q_PROPERTY(QString longName MEMBER longName)
-    Q_PROPERTY(float scale MEMBER scale)
-public:
-    QString shortName;
-    QString longName;
-    float scale = 1.0f; // millimetres per unit
-};
-Q_DECLARE_METATYPE(UnitType)
+#include "scene/options/UnitType.h"
+
 
 // The units in which lengths (held in millimetres) are shown, typed and
 // exported: millimetres, centimetres, metres, inches, feet and US survey

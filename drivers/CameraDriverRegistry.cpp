@@ -1,6 +1,7 @@
 #include "drivers/CameraDriverRegistry.h"
 
 #include "drivers/openni2/OpenNI2DriverFactory.h"
+#include "drivers/realsense/LibrealsenseDriver.h"
 
 namespace cameraDrivers {
 
@@ -35,6 +36,7 @@ CameraDriverRegistry& CameraDriverRegistry::instance()
     static CameraDriverRegistry& registry = [] () -> CameraDriverRegistry& {
         static CameraDriverRegistry built;
         built.registerFactory("OpenNI2", makeOpenNI2DriverFactory());
+        built.registerFactory("Realsense", makeRealsenseDriverFactory());
         return built;
     }();
     return registry;

@@ -221,6 +221,16 @@ void GLSceneHelpers::computeFusedNormals(unsigned int depthTexture, int levelShi
                                          BasicCameraHelper& camera, ShaderObject& program,
                                          gl_assets::DynamicTextured& quad, unsigned int& normalsTexture)
 {
+    renderFusedNormals(mFusedNormalsFbo, depthTexture, levelShift, depthEncoding, camera, program, quad,
+                       normalsTexture);
+}
+
+void renderFusedNormals(PerContextFramebuffer& framebuffer, unsigned int depthTexture, int levelShift,
+                        int depthEncoding, BasicCameraHelper& camera, ShaderObject& program,
+                        gl_assets::DynamicTextured& quad, unsigned int& normalsTexture)
+{
+    constexpr unsigned int kNoName = GLSceneHelpers::kNoName;
+    constexpr int kSourceEncoding = GLSceneHelpers::kSourceEncoding;
     if (depthTexture == kNoName)
         GS_RAISE_INTERNAL_ERROR("GLSceneHelpers::computeFusedNormals: no depth texture", 251);
     const CVD::ImageRef size(camera.camera->size.x >> levelShift, camera.camera->size.y >> levelShift);
@@ -235,7 +245,7 @@ void GLSceneHelpers::computeFusedNormals(unsigned int depthTexture, int levelShi
     glDisable(GL_BLEND);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    mFusedNormalsFbo.bind("mFusedNormalsFBO", GL_FRAMEBUFFER);
+    framebuffer.bind("mFusedNormalsFBO", GL_FRAMEBUFFER);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, normalsTexture, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);

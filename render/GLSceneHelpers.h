@@ -32,6 +32,13 @@ struct KeyFrameGlTextures {
     }
 };
 
+// Renders the normals of a depth texture at pyramid level `levelShift` of the
+// camera into `normalsTexture` (created RGB8 when missing), through the given
+// per-context framebuffer; every pass that derives normals goes through here.
+void renderFusedNormals(PerContextFramebuffer& framebuffer, unsigned int depthTexture, int levelShift,
+                        int depthEncoding, BasicCameraHelper& camera, ShaderObject& program,
+                        gl_assets::DynamicTextured& quad, unsigned int& normalsTexture);
+
 // GPU tools shared by the key-frame operations: a unit quad, per-context
 // framebuffers, eight helper programs, the depth-level and normal passes and
 // a bracket for passes into an off-screen framebuffer. It holds no scene

@@ -8,6 +8,7 @@
 
 #include "core/InternalError.h"
 #include "gl/GlStateSnapshot.h"
+#include "imaging/DepthWordUnpacking.h"
 
 namespace {
 
@@ -151,20 +152,6 @@ std::array<float, 16> multiply(const std::array<float, 16>& a, const std::array<
 
 } // namespace
 
-void unpackRgbaToDepth(const CVD::SubImage<CVD::Rgba<unsigned char>>& packed, CVD::SubImage<unsigned short>& depth)
-{
-    const int width = std::min(packed.size().x, depth.size().x);
-    const int height = std::min(packed.size().y, depth.size().y);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const CVD::Rgba<unsigned char>& t = packed[CVD::ImageRef(x, y)];
-            const std::uint32_t bits = static_cast<std::uint32_t>(t.red) | (static_cast<std::uint32_t>(t.green) << 8)
-                                       | (static_cast<std::uint32_t>(t.blue) << 16)
-                                       | (static_cast<std::uint32_t>(t.alpha) << 24);
-            depth[CVD::ImageRef(x, y)] = static_cast<unsigned short>(static_cast<std::int32_t>(bits) >> 13);
-        }
-}
-
 // ---------------------------------------------------------------- DepthPatchReader
 
 DepthPatchReader::~DepthPatchReader()
@@ -219,12 +206,12 @@ void DepthPatchReader::readDepthPatch(unsigned int texture, CVD::ImageRef textur
     out.zero();
     const bool clipped = start != origin || size != patchSize;
     if (!clipped) {
-        unpackRgbaToDepth(mScratch, out);
+        CVD::unpackRgbaToDepthParallel(mScratch, out, 1, nullptr);
         return;
     }
     if (mClippedDepth.size() != size)
         mClippedDepth.resize(size);
-    unpackRgbaToDepth(mScratch, mClippedDepth);
+    CVD::unpackRgbaToDepthParallel(mScratch, mClippedDepth, 1, nullptr);
     const CVD::ImageRef at = start - origin;
     for (int y = 0; y < size.y; ++y)
         std::memcpy(&out[CVD::ImageRef(at.x, at.y + y)], &mClippedDepth[CVD::ImageRef(0, y)],

@@ -17,11 +17,6 @@
 // The small GL helpers of the 3-D scene view. Each is used by one render
 // thread with its context current and builds its program on first use.
 
-// Each packed-depth texel's four bytes as one little-endian 32-bit integer,
-// shifted right (arithmetically) by 13 bits, over the common size of both
-// images; on the calling thread.
-void unpackRgbaToDepth(const CVD::SubImage<CVD::Rgba<unsigned char>>& packed, CVD::SubImage<unsigned short>& depth);
-
 // Reads rectangles of a packed-depth texture back into 16-bit depth images.
 class DepthPatchReader {
 public:

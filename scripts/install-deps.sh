@@ -26,7 +26,9 @@ packages=(
   libcrypto++-dev libturbojpeg0-dev libspng-dev zlib1g-dev liblodepng-dev
   libexif-dev libzip-dev libxerces-c-dev libqrcodegencpp-dev
   # devices, geodesy, targets
-  libopenni2-dev libusb-1.0-0-dev libgeos-dev libproj-dev libapriltag-dev
+  libopenni2-dev libusb-1.0-0-dev libudev-dev libgeos-dev libproj-dev libapriltag-dev
+  # independent point-cloud readers for the export tests
+  python3-open3d cloudcompare
   # user interface: its font, the protected store of the service password,
   # and the translation tools' CMake package
   fonts-roboto-unhinted qtkeychain-qt5-dev qttools5-dev

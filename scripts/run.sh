@@ -9,4 +9,8 @@ if [ ! -x "$program" ]; then
   echo "Orbex cannot start yet: the application shell is not part of this build." >&2
   exit 1
 fi
+# With no camera attached the RealSense driver finds the playback camera over
+# the default synthetic sequence, so a scan starts at once. An empty value
+# turns the playback camera off.
+export ORBEX_PLAYBACK_SEQUENCE="${ORBEX_PLAYBACK_SEQUENCE-$orbex_root/build/sequences/room-default}"
 exec "$program" "$@"

@@ -23,7 +23,10 @@ std::ostringstream* const sceneHistory = &sceneHistoryStream;
 std::int64_t savedSensorSerialNumberOf(const std::string& serialText)
 {
     constexpr std::int64_t kNoSerialNumber = 2976579765LL;
-    const long long value = std::atoll(serialText.c_str());
+    // Read like atoll (leading blanks, a sign, the digits up to the first
+    // other character), but a number past the 64-bit range saturates instead
+    // of being undefined.
+    const long long value = std::strtoll(serialText.c_str(), nullptr, 10);
     const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned long long>(value) & 0xFFFFFFFFu));
     return low == 0 ? kNoSerialNumber : static_cast<std::int64_t>(low);
 }

@@ -30,7 +30,7 @@ extern std::ostringstream sceneHistoryStream;
 extern std::ostringstream* const sceneHistory;
 
 // The serial number a saved frame record carries: the serial text read as a
-// 64-bit number, its low 32 bits taken as a signed number and widened, and
+// 64-bit number (saturating past its range), its low 32 bits taken as a signed number and widened, and
 // 2976579765 in place of a result of 0 (a sensor without a numeric serial).
 std::int64_t savedSensorSerialNumber();
 std::int64_t savedSensorSerialNumberOf(const std::string& serialText);

@@ -41,7 +41,7 @@ public:
 TEST(CameraDriverRegistry, KnowsOpenNI2AndRefusesUnknownAndDuplicateNames)
 {
     auto& registry = CameraDriverRegistry::instance();
-    EXPECT_EQ(registry.registeredDriverNames(), std::vector<std::string>{"OpenNI2"});
+    EXPECT_EQ(registry.registeredDriverNames(), (std::vector<std::string>{"OpenNI2", "Realsense"}));
 
     try {
         registry.createDriver("DatasetDriver", PrimesenseParams());
@@ -57,7 +57,7 @@ TEST(CameraDriverRegistry, KnowsOpenNI2AndRefusesUnknownAndDuplicateNames)
         EXPECT_NE(dynamic_cast<const exceptions::FactoryObjectAlreadyExists*>(&e), nullptr);
         EXPECT_EQ(exceptions::messageOf(e), "OpenNI2 type is already registered.");
     }
-    EXPECT_EQ(registry.registeredDriverNames().size(), 1u) << "a refused registration changes nothing";
+    EXPECT_EQ(registry.registeredDriverNames().size(), 2u) << "a refused registration changes nothing";
 }
 
 TEST(CameraDriverRegistry, FactoryRefusesForeignParametersAndPassesDriverErrorsOn)
@@ -88,9 +88,9 @@ TEST(CameraDriverRegistry, OldHostsAndUnknownNamesGetTheEmptyContext)
         EXPECT_TRUE(context->availableSensors().empty()) << name;
         EXPECT_EQ(context->sensorSerial(-1), "") << name;
     }
-    // Allowed on a new host but without a factory.
+    // Allowed on a new host: the family's own context.
     HostVersion newHost(10);
-    EXPECT_EQ(registry.contextFor("Realsense", ""), &EmptyCameraDriverContext::instance());
+    EXPECT_NE(registry.contextFor("Realsense", ""), &EmptyCameraDriverContext::instance());
 }
 
 TEST(CameraDriverRegistry, DriversNeedTheirOperatingSystemVersion)

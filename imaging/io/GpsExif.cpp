@@ -5,7 +5,6 @@
 #include <libexif/exif-mem.h>
 #include <libexif/exif-utils.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,11 +14,8 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/Tlog.h"
+#include "platform/CrashSafeFile.h"
 
 namespace {
 
@@ -251,55 +247,28 @@ struct Piece {
     std::size_t size;
 };
 
-bool writeAll(int fd, const Piece& piece)
-{
-    std::size_t done = 0;
-    while (done < piece.size) {
-        const ssize_t written = ::write(fd, piece.data + done, piece.size - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Writes the pieces to a new file in the target's folder and renames it over
 // the target only once every byte reached the disk: a failure (a full disk,
 // a write error) leaves an existing file as it was. Refuses a target that
 // exists but is no regular file, which a rename would replace.
 bool replaceFileContents(const std::string& path, const std::vector<Piece>& pieces)
 {
-    struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
+    const platform::CrashSafeWriteResult result = platform::writeFileCrashSafe(path, [&](std::ostream& out) {
+        for (const Piece& piece : pieces)
+            out.write(reinterpret_cast<const char*>(piece.data), static_cast<std::streamsize>(piece.size));
+        return true;
+    });
+    if (result.ok)
+        return true;
+    if (result.step == platform::CrashSafeWriteResult::Step::NotRegularFile)
         Tlog::line().markError() << path << " is no regular file; the photograph was not written" << std::endl;
-        return false;
-    }
-    static std::atomic<unsigned> serial{0};
-    const std::string temporary =
-        path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        Tlog::line().markError() << "Could not open " << path << " for writing the photograph: " << std::strerror(errno)
+    else if (result.step == platform::CrashSafeWriteResult::Step::Open)
+        Tlog::line().markError() << "Could not open " << path << " for writing the photograph: "
+                                 << std::strerror(result.error) << std::endl;
+    else
+        Tlog::line().markError() << "Could not write the photograph " << path << ": " << std::strerror(result.error)
                                  << std::endl;
-        return false;
-    }
-    bool written = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
-    for (const Piece& piece : pieces)
-        written = written && writeAll(fd, piece);
-    written = written && ::fsync(fd) == 0;
-    const int writeError = errno;
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = written ? errno : writeError;
-        ::unlink(temporary.c_str());
-        Tlog::line().markError() << "Could not write the photograph " << path << ": " << std::strerror(error)
-                                 << std::endl;
-        return false;
-    }
-    return true;
+    return false;
 }
 
 } // namespace

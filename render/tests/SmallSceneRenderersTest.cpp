@@ -78,19 +78,6 @@ TEST_F(DepthPatchGl, PatchesAreClippedToTheTextureAndZeroOutside)
     reader.releaseGL();
 }
 
-TEST(PackedDepthUnpacking, ShiftsTheLittleEndianWordArithmetically)
-{
-    CVD::Image<CVD::Rgba<unsigned char>> packed(CVD::ImageRef(3, 1));
-    packed[CVD::ImageRef(0, 0)] = CVD::Rgba<unsigned char>(0x00, 0x20, 0x00, 0x00);  // 1 << 13
-    packed[CVD::ImageRef(1, 0)] = CVD::Rgba<unsigned char>(0xff, 0x1f, 0x00, 0x00);  // below one step
-    packed[CVD::ImageRef(2, 0)] = CVD::Rgba<unsigned char>(0x00, 0xe0, 0xff, 0x1f);  // 65535 << 13
-    CVD::Image<unsigned short> depth(CVD::ImageRef(3, 1), 9);
-    unpackRgbaToDepth(packed, depth);
-    EXPECT_EQ(depth[CVD::ImageRef(0, 0)], 1);
-    EXPECT_EQ(depth[CVD::ImageRef(1, 0)], 0);
-    EXPECT_EQ(depth[CVD::ImageRef(2, 0)], 65535);
-}
-
 class PointPileGl : public rendertest::GlTest {};
 
 TEST_F(PointPileGl, UploadsAtMostItsLimit)

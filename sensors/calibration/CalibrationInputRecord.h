@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +12,7 @@
 #include "imaging/PixelTypes.h"
 
 class BasicCameraHelper;
+class CameraHelperCache;
 
 // One record of the calibration input recorded while a sensor was calibrated:
 // a depth image of planes at known distances, the camera it was taken with and
@@ -41,6 +43,19 @@ struct CalibrationInputRecord {
     // computation.
     using Entry = std::array<std::uint32_t, 8>;
     static constexpr Entry kNewEntry = {0, 0, 0, 0xBF800000u /* -1.0f */, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
+
+    // Field framing of the recorded input: each field starts with the field
+    // marker, a record ends with the end marker; both sit on multiples of 4.
+    static constexpr std::int32_t kFieldMarker = 123456789;
+    static constexpr std::int32_t kRecordEndMarker = 987654321;
+
+    // Reads one record's fields from the stream (positioned anywhere before
+    // its first marker). Cameras come from `cameras`, so records taken with
+    // the same intrinsics share one camera and helper. True when the record
+    // ended with the end marker; false for a record cut short or a field
+    // whose sizes exceed the stream. A type-9 field under 32 bytes raises an
+    // internal error.
+    bool read(std::istream& in, CameraHelperCache& cameras);
 
     RecordLock lock;
     CVD::Image<unsigned short> depthImage;

@@ -38,6 +38,10 @@ struct CalibrationComponent {
     // The driver's width before the component was rescaled.
     std::int32_t nativeWidth = 0;
     bool enabled = true;
+
+    // Identity rotation, zero translation, the intrinsics from fx on (the
+    // others 0), width and height.
+    void toCalibrationParameters(cameraDrivers::CalibrationParameters& out) const;
 };
 
 // The stereo calibration between the colour and the depth camera.
@@ -95,6 +99,43 @@ public:
     // camera cache; keeps the motion intrinsics, the transform table, the
     // override components, the input records, the helpers and the stage switch.
     void reset();
+
+    // Reads a calibration-input section (magic, optional name part, records
+    // up to the end of the stream) into inputName, inputValue and
+    // inputRecords, emptying them and the camera cache first. False for a
+    // short or foreign section, an out-of-range name part, no record at all,
+    // or a record cut short (the records before it stay). The refused variant
+    // raises an internal error.
+    bool loadCalibrationInput(std::istream& in);
+
+    // Assembly. Takes a driver camera into component i, rescaled to twice the
+    // reference width of its size (calibrationReferenceSize); invalid
+    // parameters change nothing.
+    void setComponentFromIntrinsics(const cameraDrivers::CalibrationParameters& parameters, int component);
+    // Makes component `target` a distortion-free copy of component `source`
+    // (its linear approximation) with the focal lengths divided by `factor`;
+    // the old target goes to overrideComponents. An absent or unusable source
+    // is an internal error and changes nothing.
+    void copyComponentScaled(int source, int target, float factor);
+    // Takes components 0, 5, 1 and 2 that are missing or disabled here, and
+    // an identity or disabled stereo, from `other`, and enables them.
+    void fillMissingComponentsFrom(const HVCalibration& other);
+    // Copies one component (0 ... 7) from `other`; a mono component keeps its
+    // own native width unless `takeNativeWidth`.
+    void copyComponent(int component, const HVCalibration& other, bool takeNativeWidth);
+    // Copies every off-diagonal entry of `driverTransforms` whose entry here
+    // is not known.
+    void fillMissingTransforms(const ComponentTransformTable& driverTransforms);
+    // Rebuilds componentHelpers, overrideHelpers and scaledHelpers.
+    void buildComponentCameras();
+    // The helper of a component's camera with fx and fy multiplied by
+    // `focalScale`; null without intrinsics or size.
+    static std::shared_ptr<BasicCameraHelper> buildComponentCamera(const CalibrationComponent& component,
+                                                                  double focalScale);
+    // "PARAMS: " and the lines of components 0, 5, 1 and 2.
+    void logParams() const;
+    // A verbose line: caption, size and intrinsics of component 0 ... 7.
+    void logComponent(int component, const std::string& caption) const;
 
     // Whether component 0 ... 7 is present and usable; false for any other.
     bool hasComponent(int component) const;

@@ -21,6 +21,7 @@
 #include "app/QtProgressCallback.h"
 #include "app/SafeGuiApplication.h"
 #include "app/ScreenCapture.h"
+#include "scene/io/SaveState.h"
 #include "testsupport/LogReader.h"
 
 namespace {
@@ -43,6 +44,7 @@ Item {
     OsLicenseModel { id: licences }
     WinProcessModel { id: processes }
     HvWinAccelerometerQML { id: accelerometer }
+    SaveState { id: ownJournal }
     Image { id: patch; source: colorPatchImageProvider.imageURL; cache: false }
 
     property int languageCount: languages.getStringList().length
@@ -68,6 +70,8 @@ Item {
     property vector3d gravity: accelerometer.reading
     property string screenName: { ga.screen("Gallery"); return ga.currentScreen() }
     property string scanFolder: snapshotObject.hvFolder("/scans/a.hv")
+    property bool replayDue: saveState.requiresPlayback || ownJournal.requiresPlayback
+    property string recoveredScan: { saveState.clear(); return saveState.getSceneAndMovePlaybackPosition() }
 
     Component.onCompleted: tlog.log1("registration snippet loaded")
 }
@@ -86,7 +90,7 @@ protected:
         QCoreApplication::setApplicationVersion("4.1.10 (abcdef)");
         engine_ = std::make_unique<QQmlApplicationEngine>();
         snapshot_ = std::make_unique<ScreenCapture>(engine_.get());
-        publishEngineObjects(*engine_, {application_, &drivers_, &tlog_, &ga_, snapshot_.get()});
+        publishEngineObjects(*engine_, {application_, &drivers_, &tlog_, &ga_, snapshot_.get(), &saveState_});
     }
 
     QObject* create(const char* document, QQmlComponent& component)
@@ -105,6 +109,7 @@ protected:
     QMLGAInterface ga_{tracker_};
     // Outlives the engine that publishes it.
     std::unique_ptr<ScreenCapture> snapshot_;
+    SaveState saveState_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
 };
 
@@ -145,6 +150,8 @@ TEST_F(QmlRegistrationTest, SnippetUsesEveryTypeAndContextObject)
     EXPECT_EQ(root->property("gravity").value<QVector3D>(), QVector3D(0, 0, 0));
     EXPECT_EQ(root->property("screenName").toString(), "Gallery");
     EXPECT_EQ(root->property("scanFolder").toString(), "/scans/");
+    EXPECT_FALSE(root->property("replayDue").toBool());
+    EXPECT_EQ(root->property("recoveredScan").toString(), "");
     EXPECT_TRUE(log.contains("]: registration snippet loaded"));
 }
 
@@ -160,7 +167,8 @@ TEST_F(QmlRegistrationTest, UncreatableTypesRefuse)
 TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)
 {
     for (const char* name : {"SE3d", "ProgressHandler*", "QImage*", "CVD::ImageRef", "BrandingProvider::UIElementID",
-                             "BusyProgressReason", "UnitType"})
+                             "SaveState*", "SaveState::View3DMode", "BusyProgressReason", "UnitType", "SceneExportOptionsRaw",
+                             "OutputTransformCode"})
         EXPECT_NE(QMetaType::type(name), static_cast<int>(QMetaType::UnknownType)) << name;
 
     // A queued signal carrying a progress reason reaches a receiver on this thread.

@@ -111,9 +111,14 @@ TEST(CurrentScanGlobals, SavedSerialNumberKeepsTheLowWordAndReplacesZero)
         {"0", 2976579765LL},           // still unset
         {"4294967296", 2976579765LL},  // 2^32: low word 0
         {"not a number", 2976579765LL},
+        {"abc", 2976579765LL},
         {"123456", 123456},
+        {"12345", 12345},
         {"4294967295", -1},            // low word read as signed
         {"8589934593", 1},             // 2^33 + 1
+        {"1234567890123456789012345", -1},            // saturates at 2^63 - 1: low word all ones
+        {"-1234567890123456789012345", 2976579765LL}, // saturates at -2^63: low word 0
+        {"12345abc", 12345},           // digits up to the first other character
     };
     for (const auto& c : cases)
         EXPECT_EQ(savedSensorSerialNumberOf(c.text), c.number) << c.text;

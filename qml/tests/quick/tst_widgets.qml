@@ -251,7 +251,8 @@ TestCase {
         Item {
             width: 400; height: 300
             property alias sliding: sliding
-            SlidingItem { id: sliding; width: 100; height: 300; visible: false }
+            // A long slide, so that a loaded machine still sees it under way.
+            SlidingItem { id: sliding; width: 100; height: 300; visible: false; duration: 1000 }
         }
     }
 
@@ -260,16 +261,16 @@ TestCase {
         var sliding = holder.sliding;
         compare(sliding.x, 400);
         sliding.visible = true;
-        wait(60);
-        verify(sliding.x > 300 && sliding.x < 400, "sliding in from the right edge");
+        tryVerify(function() { return sliding.x < 400; }, 1000, "starts sliding in from the right edge");
+        verify(sliding.x > 300, "still under way");
         sliding.visible = false;
         compare(sliding.visible, false);
         compare(sliding.x, 400);
         sliding.visible = true;
-        tryCompare(sliding, "x", 300, 1000);
+        tryCompare(sliding, "x", 300, 5000);
         sliding.visible = false;
         verify(sliding.visible, "stays visible while sliding out");
-        tryCompare(sliding, "visible", false, 1000);
+        tryCompare(sliding, "visible", false, 5000);
     }
 
     Component {

@@ -1,4 +1,4 @@
-#include "app/SensorSettingsKeys.h"
+#include "ui/capture/SensorSettingsKeys.h"
 
 const QString ambientLightSettingKey = QStringLiteral("AmbientLightSetting");
 const QString calibFileKey = QStringLiteral("CalibrationFilePath");

@@ -1,0 +1,580 @@
+#include "drivers/realsense/rs/PlaybackCamera.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "drivers/playback/SequenceFormatError.h"
+
+namespace rs {
+
+namespace {
+
+struct OptionState {
+    float value = 0;
+    OptionRange range;
+    bool readOnly = false;
+};
+
+Intrinsics toRsIntrinsics(const playback::StreamGeometry& stream)
+{
+    Intrinsics out;
+    out.width = stream.size.x;
+    out.height = stream.size.y;
+    out.fx = stream.intrinsics.fx;
+    out.fy = stream.intrinsics.fy;
+    out.ppx = stream.intrinsics.cx;
+    out.ppy = stream.intrinsics.cy;
+    // The camera's coefficient order: k1, k2, p1, p2, k3.
+    out.coeffs = {stream.intrinsics.k1, stream.intrinsics.k2, stream.intrinsics.p1, stream.intrinsics.p2,
+                  stream.intrinsics.k3};
+    const bool distorted = std::any_of(out.coeffs.begin(), out.coeffs.end(), [](float c) { return c != 0.0f; });
+    out.model = distorted ? Distortion::ModifiedBrownConrady : Distortion::None;
+    return out;
+}
+
+Extrinsics toRsExtrinsics(const TooN::SE3<double>& pose)
+{
+    Extrinsics out;
+    const TooN::Matrix<3, 3, double>& r = pose.get_rotation().get_matrix();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out.rotation[i + 3 * j] = float(r(i, j));
+    for (int i = 0; i < 3; ++i)
+        out.translation[i] = float(pose.get_translation()[i]);
+    return out;
+}
+
+// Samples per second of an IMU list, rounded; 0 for fewer than two samples.
+int sampleRate(const std::vector<playback::ImuSample>& samples)
+{
+    if (samples.size() < 2)
+        return 0;
+    const double span = samples.back().timestamp - samples.front().timestamp;
+    return span > 0 ? int(std::lround(double(samples.size() - 1) / span)) : 0;
+}
+
+std::string serialForFolder(const std::string& folder)
+{
+    // Stable per folder; digits and letters only, as serials are used in file names.
+    const std::size_t hash = std::hash<std::string>{}(folder);
+    static const char* digits = "0123456789ABCDEF";
+    std::string serial = "PB";
+    for (int i = 0; i < 10; ++i)
+        serial += digits[(hash >> (4 * i)) & 0xF];
+    return serial;
+}
+
+} // namespace
+
+class PlaybackSensor : public Sensor {
+public:
+    PlaybackSensor(std::string name, std::vector<StreamProfile> profiles, std::map<Option, OptionState> options,
+                   std::weak_ptr<PlaybackDevice> device)
+        : name_(std::move(name)), profiles_(std::move(profiles)), options_(std::move(options)),
+          device_(std::move(device))
+    {
+    }
+
+    std::optional<std::string> info(CameraInfo field) const override
+    {
+        if (field == CameraInfo::Name)
+            return name_;
+        return std::nullopt;
+    }
+    std::vector<StreamProfile> profiles() const override { return profiles_; }
+
+    bool supportsOption(Option option) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return options_.count(option) != 0;
+    }
+    float getOption(Option option) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return findOption(option).value;
+    }
+    void setOption(Option option, float value) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        OptionState& state = const_cast<OptionState&>(findOption(option));
+        if (state.readOnly)
+            throw Error("option is read-only", "rs2_set_option", std::to_string(int(option)),
+                        ExceptionType::InvalidValue);
+        if (value < state.range.min || value > state.range.max)
+            throw Error("value out of range", "rs2_set_option", std::to_string(int(option)),
+                        ExceptionType::InvalidValue);
+        state.value = value;
+    }
+    OptionRange optionRange(Option option) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return findOption(option).range;
+    }
+
+    void open(const std::vector<StreamProfile>& wanted) override
+    {
+        for (const StreamProfile& profile : wanted) {
+            const bool ours = std::any_of(profiles_.begin(), profiles_.end(), [&](const StreamProfile& p) {
+                return profile && p.uniqueId() == profile.uniqueId();
+            });
+            if (!ours)
+                throw Error("profile does not belong to the sensor", "rs2_open", name_, ExceptionType::InvalidValue);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        opened_ = wanted;
+    }
+
+    void start(FrameCallback callback) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (opened_.empty())
+                throw Error("start() called before open()", "rs2_start", name_, ExceptionType::WrongApiCallSequence);
+            if (streaming_)
+                throw Error("start() called twice", "rs2_start", name_, ExceptionType::WrongApiCallSequence);
+        }
+        {
+            std::lock_guard<std::mutex> lock(callbackMutex_);
+            callback_ = std::move(callback);
+        }
+        streaming_ = true;
+        if (auto device = device_.lock())
+            device->sensorStarted();
+    }
+
+    void stop() override
+    {
+        if (!streaming_.exchange(false))
+            return;
+        if (auto device = device_.lock())
+            device->sensorStopped();
+        std::lock_guard<std::mutex> lock(callbackMutex_);
+        callback_ = nullptr;
+    }
+
+    void close() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        opened_.clear();
+    }
+
+    // Hands the frame to the sensor's callback when the sensor streams it.
+    bool deliver(const Frame& frame)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const int id = frame.profile().uniqueId();
+            if (!std::any_of(opened_.begin(), opened_.end(), [id](const StreamProfile& p) { return p.uniqueId() == id; }))
+                return false;
+        }
+        std::lock_guard<std::mutex> lock(callbackMutex_);
+        if (!callback_)
+            return false;
+        callback_(frame);
+        return true;
+    }
+
+private:
+    const OptionState& findOption(Option option) const
+    {
+        const auto found = options_.find(option);
+        if (found == options_.end())
+            throw Error("object doesn't support option #" + std::to_string(int(option)), "rs2_get_option",
+                        std::to_string(int(option)), ExceptionType::InvalidValue);
+        return found->second;
+    }
+
+    const std::string name_;
+    const std::vector<StreamProfile> profiles_;
+    mutable std::mutex mutex_;
+    std::map<Option, OptionState> options_;
+    std::vector<StreamProfile> opened_;
+    std::atomic<bool> streaming_{false};
+    // Held while a frame is handed over, so that stop() returns only after
+    // the last callback finished.
+    std::mutex callbackMutex_;
+    FrameCallback callback_;
+    std::weak_ptr<PlaybackDevice> device_;
+};
+
+// Plays the folder's frame pairs on its own thread at the recorded rate,
+// looping; the motion samples go out in time order between them.
+class PlaybackPlayer {
+public:
+    PlaybackPlayer(PlaybackDevice& device, std::size_t startPair)
+        : device_(device), pairs_(device.sequence().pairs()), position_(startPair)
+    {
+        if (position_ >= pairs_.size())
+            position_ = 0;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~PlaybackPlayer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::size_t position() const { return position_; }
+
+private:
+    struct DecodedPair {
+        Frame depth;
+        Frame colour;
+        double colourTime = 0; // seconds, as recorded
+    };
+
+    Frame makeVideoFrame(const StreamProfile& profile, double timeSeconds, const void* pixels, std::size_t bytes,
+                         long long counter) const
+    {
+        auto data = std::make_shared<FrameData>();
+        data->profile = profile;
+        data->timestampMs = timeSeconds * 1000.0;
+        data->domain = TimestampDomain::HardwareClock;
+        data->width = profile.width();
+        data->height = profile.height();
+        data->bytes.assign(static_cast<const std::uint8_t*>(pixels), static_cast<const std::uint8_t*>(pixels) + bytes);
+        data->metadata[FrameMetadataKey::FrameCounter] = counter;
+        data->metadata[FrameMetadataKey::ActualFps] = std::lround(device_.sequence().frameRate);
+        return Frame(std::move(data));
+    }
+
+    DecodedPair decode(std::size_t pairIndex, double loopOffset, long long counter) const
+    {
+        const auto& seq = device_.sequence();
+        const playback::FramePair pair = pairs_[pairIndex];
+        DecodedPair out;
+        out.colourTime = seq.colourFrames[pair.colourIndex].timestamp + loopOffset;
+        const auto colour = seq.loadColour(pair.colourIndex);
+        const auto depth = seq.loadDepth(pair.depthIndex);
+        out.colour = makeVideoFrame(device_.colourProfile_, out.colourTime, colour.data(),
+                                    std::size_t(colour.size().x) * colour.size().y * 3, counter);
+        out.depth = makeVideoFrame(device_.depthProfile_, seq.depthFrames[pair.depthIndex].timestamp + loopOffset,
+                                   depth.data(), std::size_t(depth.size().x) * depth.size().y * 2, counter);
+        return out;
+    }
+
+    Frame makeMotionFrame(const StreamProfile& profile, const playback::ImuSample& sample, double loopOffset) const
+    {
+        auto data = std::make_shared<FrameData>();
+        data->profile = profile;
+        data->timestampMs = (sample.timestamp + loopOffset) * 1000.0;
+        data->isMotion = true;
+        for (int i = 0; i < 3; ++i)
+            data->motion[i] = float(sample.value[i]);
+        return Frame(std::move(data));
+    }
+
+    // Sends the motion samples up to `untilSeconds` (recorded time).
+    void sendMotion(const std::vector<playback::ImuSample>& samples, const StreamProfile& profile,
+                    std::size_t& next, double untilSeconds, double loopOffset)
+    {
+        if (!profile)
+            return;
+        while (next < samples.size() && samples[next].timestamp <= untilSeconds) {
+            device_.deliver(makeMotionFrame(profile, samples[next], loopOffset));
+            ++next;
+        }
+    }
+
+    void run()
+    {
+        if (pairs_.empty())
+            return;
+        const auto& seq = device_.sequence();
+        const double period = 1.0 / seq.frameRate;
+        const double first = seq.colourFrames[pairs_.front().colourIndex].timestamp;
+        const double last = seq.colourFrames[pairs_.back().colourIndex].timestamp;
+        const double loopSpan = last - first + period;
+        const double startTime = seq.colourFrames[pairs_[position_].colourIndex].timestamp;
+        // The first pair goes out a moment after the first sensor started, so
+        // that sensors started one after the other all receive it.
+        const auto wallStart = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+
+        auto findFirstSample = [&](const std::vector<playback::ImuSample>& samples) {
+            return std::size_t(std::lower_bound(samples.begin(), samples.end(), startTime,
+                                                [](const playback::ImuSample& s, double t) { return s.timestamp < t; }) -
+                               samples.begin());
+        };
+        std::size_t nextGyro = findFirstSample(seq.gyro);
+        std::size_t nextAccel = findFirstSample(seq.accel);
+        int loop = 0;
+        long long counter = 0;
+        try {
+            DecodedPair pending = decode(position_, 0.0, counter);
+            while (true) {
+                const double elapsed = pending.colourTime - startTime;
+                const auto due = wallStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                 std::chrono::duration<double>(elapsed));
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    if (wake_.wait_until(lock, due, [this] { return stopping_; }))
+                        return;
+                }
+                const double offset = loop * loopSpan;
+                sendMotion(seq.gyro, device_.gyroProfile_, nextGyro, pending.colourTime - offset, offset);
+                sendMotion(seq.accel, device_.accelProfile_, nextAccel, pending.colourTime - offset, offset);
+                device_.deliver(pending.depth);
+                device_.deliver(pending.colour);
+                ++counter;
+                std::size_t next = position_ + 1;
+                if (next == pairs_.size()) {
+                    next = 0;
+                    ++loop;
+                    nextGyro = 0;
+                    nextAccel = 0;
+                }
+                position_ = next;
+                pending = decode(next, loop * loopSpan, counter);
+            }
+        } catch (const std::exception&) {
+            // A frame that cannot be read ends the playback; the driver's wait
+            // for the next frame set then times out and reports it.
+        }
+    }
+
+    PlaybackDevice& device_;
+    const std::vector<playback::FramePair> pairs_;
+    std::atomic<std::size_t> position_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+std::shared_ptr<PlaybackDevice> PlaybackDevice::open(const std::string& folder, bool asRecording)
+{
+    playback::RgbdSequenceFolder sequence;
+    try {
+        sequence = playback::readRgbdSequence(folder);
+    } catch (const std::exception& error) {
+        throw Error(error.what(), "rs2_context_add_device", folder, ExceptionType::Io);
+    }
+    std::shared_ptr<PlaybackDevice> device(new PlaybackDevice(std::move(sequence), asRecording));
+    device->buildSensors();
+    return device;
+}
+
+PlaybackDevice::PlaybackDevice(playback::RgbdSequenceFolder sequence, bool asRecording)
+    : sequence_(std::move(sequence)), asRecording_(asRecording)
+{
+    serial_ = serialForFolder(std::filesystem::absolute(sequence_.folder).lexically_normal().string());
+    name_ = sequence_.gyro.empty() ? "RealSense D435 Playback" : "RealSense D435I Playback";
+}
+
+PlaybackDevice::~PlaybackDevice()
+{
+    std::lock_guard<std::mutex> lock(playerMutex_);
+    player_.reset();
+}
+
+void PlaybackDevice::buildSensors()
+{
+    auto graph = std::make_shared<ExtrinsicsGraph>();
+    const int fps = std::max(1, int(std::lround(sequence_.frameRate)));
+
+    auto depth = std::make_shared<ProfileData>();
+    depth->stream = Stream::Depth;
+    depth->format = Format::Z16;
+    depth->uniqueId = 1;
+    depth->fps = fps;
+    depth->isDefault = true;
+    depth->isVideo = true;
+    depth->width = sequence_.depth.size.x;
+    depth->height = sequence_.depth.size.y;
+    depth->intrinsics = toRsIntrinsics(sequence_.depth);
+    depth->extrinsics = graph;
+    depthProfile_ = StreamProfile(depth);
+
+    auto colour = std::make_shared<ProfileData>(*depth);
+    colour->stream = Stream::Color;
+    colour->format = Format::Rgb8;
+    colour->uniqueId = 2;
+    colour->width = sequence_.colour.size.x;
+    colour->height = sequence_.colour.size.y;
+    colour->intrinsics = toRsIntrinsics(sequence_.colour);
+    colourProfile_ = StreamProfile(colour);
+    graph->set(1, 2, toRsExtrinsics(sequence_.depthToColour));
+
+    const float depthUnits = float(1.0 / sequence_.depthUnitsPerMetre);
+    std::map<Option, OptionState> depthOptions = {
+        {Option::DepthUnits, {depthUnits, {depthUnits, depthUnits, 0, depthUnits}, true}},
+        {Option::EmitterEnabled, {1, {0, 1, 1, 1}}},
+        {Option::LaserPower, {150, {0, 360, 30, 150}}},
+        {Option::Gain, {16, {16, 248, 1, 16}}},
+        {Option::EnableAutoExposure, {1, {0, 1, 1, 1}}},
+        {Option::GlobalTimeEnabled, {1, {0, 1, 1, 1}}},
+    };
+    std::map<Option, OptionState> colourOptions = {
+        {Option::EnableAutoExposure, {1, {0, 1, 1, 1}}},
+        {Option::AutoExposurePriority, {1, {0, 1, 1, 1}}},
+        {Option::Exposure, {166, {1, 10000, 1, 166}}},
+        {Option::Gain, {64, {0, 128, 1, 64}}},
+        {Option::GlobalTimeEnabled, {1, {0, 1, 1, 1}}},
+    };
+    auto self = weak_from_this();
+    sensors_.push_back(std::make_shared<PlaybackSensor>("Stereo Module", std::vector<StreamProfile>{depthProfile_},
+                                                        depthOptions, self));
+    sensors_.push_back(std::make_shared<PlaybackSensor>("RGB Camera", std::vector<StreamProfile>{colourProfile_},
+                                                        colourOptions, self));
+    if (!sequence_.gyro.empty()) {
+        auto gyro = std::make_shared<ProfileData>();
+        gyro->stream = Stream::Gyro;
+        gyro->format = Format::MotionXyz32f;
+        gyro->uniqueId = 3;
+        gyro->fps = sampleRate(sequence_.gyro);
+        gyro->isDefault = true;
+        gyro->motionIntrinsics = MotionIntrinsics{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, {}, {}};
+        gyro->extrinsics = graph;
+        gyroProfile_ = StreamProfile(gyro);
+        auto accel = std::make_shared<ProfileData>(*gyro);
+        accel->stream = Stream::Accel;
+        accel->uniqueId = 4;
+        accel->fps = std::max(1, sampleRate(sequence_.accel));
+        accelProfile_ = StreamProfile(accel);
+        // The motion module sits at the depth camera.
+        graph->set(1, 3, Extrinsics{});
+        graph->set(1, 4, Extrinsics{});
+        graph->set(2, 3, graph->get(2, 1));
+        graph->set(2, 4, graph->get(2, 1));
+        graph->set(3, 4, Extrinsics{});
+        sensors_.push_back(std::make_shared<PlaybackSensor>(
+            "Motion Module", std::vector<StreamProfile>{gyroProfile_, accelProfile_},
+            std::map<Option, OptionState>{{Option::GlobalTimeEnabled, {1, {0, 1, 1, 1}}}}, self));
+    }
+}
+
+std::optional<std::string> PlaybackDevice::info(CameraInfo field) const
+{
+    switch (field) {
+    case CameraInfo::Name: return name_;
+    case CameraInfo::SerialNumber: return serial_;
+    case CameraInfo::FirmwareVersion: return std::string(kPlaybackFirmware);
+    case CameraInfo::RecommendedFirmwareVersion: return std::string(kPlaybackFirmware);
+    case CameraInfo::ProductLine: return std::string("D400");
+    case CameraInfo::UsbTypeDescriptor: return std::string("3.2");
+    case CameraInfo::ProductId: return std::string("0B3A");
+    default: return std::nullopt;
+    }
+}
+
+std::vector<std::shared_ptr<Sensor>> PlaybackDevice::sensors() { return sensors_; }
+
+void PlaybackDevice::loadJson(const std::string&)
+{
+    // A recorded sequence has no projector or exposure to configure.
+    throw Error("the playback camera takes no advanced-mode preset", "rs2_load_json", "",
+                ExceptionType::NotImplemented);
+}
+
+void PlaybackDevice::sensorStarted()
+{
+    std::lock_guard<std::mutex> lock(playerMutex_);
+    if (startedSensors_++ == 0)
+        player_ = std::make_unique<PlaybackPlayer>(*this, resumePair_);
+}
+
+void PlaybackDevice::sensorStopped()
+{
+    std::unique_ptr<PlaybackPlayer> ended;
+    {
+        std::lock_guard<std::mutex> lock(playerMutex_);
+        if (startedSensors_ > 0 && --startedSensors_ == 0 && player_) {
+            resumePair_ = player_->position();
+            ended = std::move(player_);
+        }
+    }
+    // Joined outside the lock: the player's last delivery may be running.
+    ended.reset();
+}
+
+void PlaybackDevice::stopPlayback()
+{
+    std::unique_ptr<PlaybackPlayer> ended;
+    {
+        std::lock_guard<std::mutex> lock(playerMutex_);
+        if (player_)
+            resumePair_ = player_->position();
+        ended = std::move(player_);
+    }
+    ended.reset();
+}
+
+void PlaybackDevice::seekToStart()
+{
+    std::lock_guard<std::mutex> lock(playerMutex_);
+    resumePair_ = 0;
+}
+
+std::string PlaybackDevice::playbackPath() const { return sequence_.folder.string(); }
+
+void PlaybackDevice::deliver(const Frame& frame)
+{
+    for (const auto& sensor : sensors_)
+        static_cast<PlaybackSensor&>(*sensor).deliver(frame);
+    passToTap(frame);
+}
+
+std::vector<std::shared_ptr<Device>> SystemContext::queryDevices()
+{
+    const char* variable = std::getenv(kPlaybackSequenceVariable);
+    const std::string folder = variable ? variable : "";
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (folder.empty())
+        return {};
+    if (!listed_ || folder != listedFolder_) {
+        listed_.reset();
+        // A folder that cannot be read lists no camera, as an unplugged one.
+        try {
+            listed_ = PlaybackDevice::open(folder, false);
+            listedFolder_ = folder;
+        } catch (const Error&) {
+            return {};
+        }
+    }
+    return {listed_};
+}
+
+std::shared_ptr<Device> SystemContext::addDevice(const std::string& path)
+{
+    return PlaybackDevice::open(path, true);
+}
+
+namespace {
+
+std::mutex factoryMutex;
+ContextFactory& currentFactory()
+{
+    static ContextFactory factory = [](int) { return std::make_shared<SystemContext>(); };
+    return factory;
+}
+
+} // namespace
+
+void setContextFactory(ContextFactory factory)
+{
+    std::lock_guard<std::mutex> lock(factoryMutex);
+    currentFactory() = factory ? std::move(factory) : [](int) -> std::shared_ptr<Context> {
+        return std::make_shared<SystemContext>();
+    };
+}
+
+std::shared_ptr<Context> createContext()
+{
+    ContextFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(factoryMutex);
+        factory = currentFactory();
+    }
+    return factory(kApiVersion);
+}
+
+} // namespace rs

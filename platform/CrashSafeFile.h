@@ -1,0 +1,36 @@
+#pragma once
+
+// Replacing a file so that a crash, a kill or a full disk at any moment leaves
+// either the old file or the complete new one, never a mix or a stub: the new
+// contents go to a temporary file in the target's folder, are flushed and
+// synced to the disk, and only then renamed over the target (rename within one
+// file system is atomic); the folder is synced afterwards so that the rename
+// itself survives a power loss.
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace platform {
+
+struct CrashSafeWriteResult {
+    enum class Step { None, NotRegularFile, Open, Permissions, Write, Writer, Sync, Close, Rename };
+    bool ok = false;
+    int error = 0;          // errno of the failing step, 0 when the writer failed
+    Step step = Step::None; // the step that failed
+};
+
+// Calls write with a binary stream onto the temporary file. The target is
+// replaced only when write returns true and every byte reached the disk; in
+// every other case the temporary file is removed and the target is left as it
+// was. A target that exists but is no regular file is refused (a rename would
+// replace a folder entry of another kind). An exception thrown by write
+// removes the temporary file and passes on. The new file keeps the old file's
+// permission bits.
+CrashSafeWriteResult writeFileCrashSafe(const std::string& path, const std::function<bool(std::ostream&)>& write);
+
+// The temporary file's name for a target: same folder, a name starting with
+// the target's, marked as unfinished.
+bool isCrashSafeTemporaryOf(const std::string& candidatePath, const std::string& targetPath);
+
+} // namespace platform

@@ -1,0 +1,315 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <TooN/TooN.h>
+#include <TooN/sim3.h>
+
+#include "imaging/Image.h"
+#include "imaging/ImageRef.h"
+#include "imaging/PixelTypes.h"
+#include "scene/AlignmentRecords.h"
+#include "scene/AlignmentViews.h"
+#include "scene/ChessCorner.h"
+#include "scene/ScanningAprilTag.h"
+
+class BasicCamera;
+class BasicCameraHelper;
+class BufferAllocator;
+class SensorProperties;
+class ThreadPool;
+
+// A target observation (chess corner, tag corner) shares the chess-corner record.
+using TargetObservation = ChessCorner;
+
+// One AprilTag found after capture in a key frame's colour image (or made by
+// projecting a scanning tag): corners and centre in pixels of the image of
+// size imageSize (third value 0).
+struct AprilTag2DDetection {
+    int tagID = -1;
+    std::array<TooN::Vector<3, float>, 4> corners{TooN::Zeros, TooN::Zeros, TooN::Zeros, TooN::Zeros};
+    TooN::Vector<3, float> center = TooN::Zeros;
+    CVD::ImageRef imageSize;
+    bool good = false;
+    int targetIndex = -1;
+    bool isActive = false;
+};
+
+class Quince;
+
+// The key frame's record in the scene optimisation. blockIndex -1 holds the
+// key frame fixed. The neighbour list is kept sorted by score, highest first;
+// a new entry goes behind entries of equal score.
+struct QuinceOptimizationState {
+    Quince* owner = nullptr;
+    int blockIndex = 0;
+    TooN::SIM3<double> pose;
+    TooN::SIM3<double> referencePose;
+    TooN::SIM3<double> previousPose;
+    std::vector<std::pair<Quince*, float>> neighbours;
+
+    void insertNeighbour(Quince* keyFrame, float score);
+};
+
+inline constexpr unsigned kNoGlName = 0xdeadbeefu;
+inline constexpr int kQuinceLevels = 10;
+
+// One key frame of a scan: its pose (world to camera), cameras, captured
+// colour and depth, ten-level pyramids for alignment (kept packed after
+// creation and unpacked on demand), statistics, detections and the names of
+// its GPU objects (created later, on the drawing thread).
+class Quince {
+public:
+    explicit Quince(const TooN::SIM3<double>& pose);
+    Quince(const Quince&) = delete;
+    Quince& operator=(const Quince&) = delete;
+    ~Quince() = default;
+
+    // --- pose and small accessors
+    void setPose(const TooN::SIM3<double>& pose) { mPose = pose; }
+    void setInversePose(const TooN::SIM3<double>& inversePose) { mInversePose = inversePose; }
+    void setHasIdentityPose(bool value) { mHasIdentityPose = value; }
+    void setViewOverlap(float value) { mViewOverlap = value; }
+    void setSelectedForTracking() { mSelectedForTracking = true; }
+    void clearSelectedForTracking() { mSelectedForTracking = false; }
+    unsigned distanceTexture() const { return mDistanceTexnum; }
+    static bool isIdentityPose(const TooN::SIM3<double>& pose);
+
+    CVD::ImageRef normalImageSize(int level) const;
+    CVD::ImageRef packedDgmSize(int level) const;
+    CVD::ImageRef packedGgSize(int level) const;
+    int coarseLevel() const;
+    bool hasScanningAprilTag(int tagId, std::uint8_t mapSelector) const;
+    bool depthAtWorldPoint(const TooN::Vector<3, double>& worldPoint, float& depth,
+                           TooN::Vector<3, double>& cameraPoint) const;
+
+    // --- pyramids (packed and unpacked forms)
+    void buildPackedPyramids();
+    void unpackPyramidLevels();
+    void releasePyramidLevels(int keepLevel);
+    void releaseAllPyramidLevels() { releasePyramidLevels(-1); }
+    void releasePackedPyramids();
+    void releaseNormalPyramid();
+    CVD::Image<unsigned short>& depthImageAtLevel(std::uint8_t level);
+    CVD::Image<TooN::Vector<3, signed char>>& normalImageAtLevel(std::uint8_t level);
+    int countDepthAtMost(unsigned level, unsigned short value, const CVD::Image<unsigned short>* levelZero);
+
+    // --- alignment support
+    AlignmentReferenceView alignmentReference() const;
+    AlignmentTargetView alignmentTarget() const;
+    // Projects a scene point at `level` (source camera for levels 0 and 1,
+    // key-frame camera above); true when it lies in front, within the
+    // sensor's range and inside [0, size - 1.001).
+    bool projectScenePoint(const TooN::Vector<3, double>& point, int level, CVD::ImageRef size, float& u, float& v,
+                           float& x, float& y, float& z, bool useReferencePose,
+                           const TooN::SIM3<double>* pose = nullptr) const;
+    CVD::ImageRef sourceImageSize() const;
+    QuinceOptimizationState& optimizationState() { return mOptimization; }
+
+    // --- planes and directions
+    std::vector<std::array<float, 5>> uniquePlanes(float angleDegrees, float offsetTolerance) const;
+    void removeDuplicatePlanes() { mPlanes = uniquePlanes(3.0f, 10.0f); }
+    void setDirectionVector(int index, const TooN::Vector<3, float>& direction);
+    void clearDirectionVectors();
+
+    // --- normals: levels `firstLevel` (the depth of record) down to the
+    // coarsest packed level, zero next to depth edges unless fillHoles.
+    void computeNormalPyramid(std::shared_ptr<BasicCameraHelper> cameraHelper, std::uint8_t firstLevel,
+                              bool fillHoles, BufferAllocator& allocator, ThreadPool* pool);
+
+    // --- view geometry (see QuinceViewGeometry.cpp)
+    bool frustumIntersectsBox(const TooN::SIM3<double>& boxPose, float ex, float ey, float ez) const;
+    bool intersectsViewFrustum(const TooN::SIM3<double>& otherPose, const BasicCamera& otherCamera,
+                               float depth) const;
+    float viewOverlapWithCamera(const TooN::SIM3<double>& pose, const BasicCamera& camera, BufferAllocator& allocator,
+                                bool coarseHalf) const;
+    float updateViewOverlap(const TooN::SIM3<double>& pose, const BasicCamera& camera, BufferAllocator& allocator,
+                            bool coarseHalf)
+    {
+        mViewOverlap = viewOverlapWithCamera(pose, camera, allocator, coarseHalf);
+        return mViewOverlap;
+    }
+    float viewOverlapWithFrame(const CVD::Image<unsigned short>& depth, const TooN::SIM3<double>& frameToWorld,
+                               const CVD::SubImage<TooN::Vector<2, float>>& unprojection,
+                               CVD::Image<unsigned char>& scratch);
+    // This key frame is the viewer, `other` supplies the depth.
+    void computeViewOverlap(Quince& other, BufferAllocator& allocator, bool withNormals, float maxDepth, float limit,
+                            bool storeHere);
+    TooN::Vector<3, float>& directionVector(int index);
+    void addUserChessCorner(float x, float y);
+
+    // --- targets, AprilTags and chess corners (see QuinceTargets.cpp)
+    void detectAprilTags();
+    void addProjectedScanningAprilTags();
+    void collectAprilTagObservations(bool activeOnly, bool includeScanningTags, const BasicCameraHelper& helper,
+                                     BufferAllocator& allocator);
+    void collectChessCornerObservations() { mTargetObservations = mChessCorners; }
+    void selectCentralAprilTag();
+    bool findScanningAprilTag(int tagId, ScanningAprilTag& out) const;
+    bool findNearestTargetObservation(const TooN::Vector<3, float>& scenePoint, TargetObservation& out,
+                                      float& squaredDistance, bool useReferencePose, float maxDepth) const;
+    int findNearestChessCorner(float x, float y, float radius, TargetObservation& out) const;
+    std::vector<TargetObservation>& chessCorners() { return mChessCorners; }
+    std::vector<TargetObservation>& targetObservations() { return mTargetObservations; }
+    void resetTargetMatches();
+    void setScanningAprilTag(const ScanningAprilTag& tag) { mScanningAprilTags[tag.tagID] = tag; }
+    void clearRefinedAprilTags() { mRefinedAprilTags.clear(); }
+    std::vector<TagObservation>& addTagObservation(const TagObservation& observation, bool clear);
+    // Re-estimates the scanning tags from this key frame's depth into
+    // mRefinedAprilTags (redetect: from a fresh detection in mColor).
+    void refineScanningAprilTags(const BasicCameraHelper& helper, bool redetect, BufferAllocator& allocator);
+    void detectChessCorners();
+    void removeChessCornersInsideAprilTags();
+
+    // --- derived images (see QuinceDerivedImages.cpp)
+    struct DerivedImageInputs {
+        const CVD::Image<unsigned short>* intensity = nullptr;  // array of levelCount
+        const CVD::Image<unsigned short>* depth = nullptr;      // array of levelCount
+        const CVD::Image<CVD::Rgb<unsigned char>>* colour = nullptr;
+        const CVD::Image<unsigned short>* depthOfRecord = nullptr;
+        const CVD::Image<unsigned char>* weightImage = nullptr;
+        int levelCount = 0;
+    };
+    void buildDerivedImages(const DerivedImageInputs& inputs, const TooN::SIM3<double>& pose,
+                            std::shared_ptr<BasicCamera> camera, std::shared_ptr<BasicCameraHelper> sourceCameraHelper,
+                            std::shared_ptr<BasicCamera> sourceCamera, const KeyFrameScore& score,
+                            BufferAllocator& allocator, std::shared_ptr<SensorProperties> sensorProperties,
+                            ThreadPool* pool, const std::string* id = nullptr);
+    // Stores level `level` .. `topLevel` of the tracking weights from an
+    // image of level `level`'s size and refreshes the weight byte of the
+    // packed texels.
+    void setWeightPyramid(const CVD::Image<unsigned char>& weights, int level, int topLevel, bool release);
+
+    // 1. graph marks, identity and state
+    bool mVisited = false;
+    std::int32_t mHopCount = 0;
+    unsigned mAuxTexnum = kNoGlName;
+    std::array<std::uint8_t, 16> mUuid{};
+    bool mHasIdentityPose = false;
+    std::array<bool, kQuinceLevels> mLevelBuilt{};
+    bool mSelectedForTracking = false;
+    float mViewOverlap = 0.0f;
+    std::array<float, 2> mOverlapFractions{};
+    std::array<float, 3> mOverlapAsViewer{};
+    bool mNeedsRedraw = false;
+    bool mTexturedMeshDirty = false;
+    bool mArMeshDirty = false;
+    // 2. scores
+    KeyFrameScore mScore;
+    KeyFrameScore mInitialScore;
+    // 3. GPU bookkeeping
+    std::array<std::uint8_t, 5> mChunkCount{};
+    // 4. stored flags
+    bool mPostProcessed = false;
+    bool mFixed = false;
+    bool mReferenceFrame = false;
+    bool mLowResOnly = false;
+    // 5. stored byte blocks
+    std::vector<std::uint8_t> mHighResColorJpeg;
+    std::vector<std::uint8_t> mExtraBytes;
+    // 6. shared components
+    std::shared_ptr<BasicCamera> mCamera;
+    std::shared_ptr<BasicCameraHelper> mSourceCameraHelper;
+    std::shared_ptr<BasicCamera> mSourceCamera;
+    std::shared_ptr<SensorProperties> mSensorProperties;
+    // 7. pyramids
+    std::array<CVD::Image<unsigned short>, kQuinceLevels> mDepthPyramid;
+    std::array<CVD::Image<unsigned short>, kQuinceLevels> mIntensityPyramid;
+    std::array<CVD::Image<TooN::Vector<2, short>>, kQuinceLevels> mDepthGradientPyramid;
+    std::array<CVD::Image<TooN::Vector<2, short>>, kQuinceLevels> mIntensityGradientPyramid;
+    std::array<CVD::Image<TooN::Vector<2, unsigned char>>, kQuinceLevels + 1> mMaskPyramid;
+    std::array<CVD::Image<unsigned char>, kQuinceLevels> mWeightPyramid;
+    CVD::Image<unsigned char> mWeightImage;
+    std::array<CVD::Image<PackedDGM>, kQuinceLevels> mPackedDgm;
+    std::array<CVD::Image<PackedGG>, kQuinceLevels> mPackedGg;
+    std::array<CVD::Image<TooN::Vector<3, signed char>>, kQuinceLevels> mNormalPyramid;
+    // 8. single images
+    CVD::Image<CVD::Rgb<unsigned char>> mColor;
+    CVD::Image<CVD::Rgb<unsigned char>> mHighResColor;
+    CVD::Image<unsigned short> mDepth;
+    CVD::Image<unsigned short> mFullResDepth;
+    CVD::Image<unsigned short> mArDepth;
+    CVD::Image<unsigned char> mSensorWeightImage;
+    CVD::Image<unsigned short> mCoarseDepth;
+    CVD::Image<unsigned short> mCoarseDepthHalf;
+    CVD::Image<TooN::Vector<3, float>> mPoints;
+    // 9. per-level statistics
+    std::array<float, kQuinceLevels> mInvalidFraction;
+    std::array<std::int32_t, kQuinceLevels> mInvalidCount{};
+    float mMeanDepth = 0.0f;
+    float mFocusDepth = 0.0f;
+    // 10. detections
+    std::vector<TargetObservation> mChessCorners;
+    std::vector<TargetObservation> mTargetObservations;
+    std::map<int, ScanningAprilTag> mScanningAprilTags;
+    std::map<int, ScanningAprilTag> mRefinedAprilTags;
+    std::map<int, std::vector<TagObservation>> mTagObservations;
+    std::map<int, AprilTag2DDetection> mAprilTags2D;
+    // 11. high-resolution colour camera
+    std::array<float, 9> mHighResIntrinsics{};
+    std::array<std::int32_t, 2> mHighResSize{};
+    // 12.-16.
+    std::string mId = "0";
+    struct ExternalPose {
+        std::int64_t stamp = 0;
+        TooN::SIM3<double> pose;
+    };
+    std::optional<ExternalPose> mExternalPose;
+    std::array<TooN::Vector<3, float>, 12> mDirections;
+    TrackerState mTrackerState;
+    std::vector<std::uint64_t> mStoredValues;
+    std::vector<std::array<float, 5>> mPlanes;
+    // 17. pose
+    TooN::SIM3<double> mPose;
+    TooN::SIM3<double> mInversePose;
+    // 18. neighbours
+    std::vector<std::pair<Quince*, float>> mNeighbours;
+    std::set<Quince*> mNeighbourSet;
+    // 19. optimisation record
+    QuinceOptimizationState mOptimization;
+    // 21. GPU object names
+    using LevelNames = std::array<std::array<unsigned, 24>, 5>;
+    LevelNames mVboNumbers;
+    LevelNames mDiscontMaskVboNumbers;
+    LevelNames mDepthVboElementIndices;
+    std::array<std::array<std::int32_t, 24>, 5> mIndexCounts;
+    unsigned mRgbTexNum = kNoGlName;
+    unsigned mColorBlendWeightTexnum = kNoGlName;
+    std::uint8_t mArLevel = 3;
+    unsigned mArDepthVbo = kNoGlName;
+    unsigned mArIndexVbo = kNoGlName;
+    std::int32_t mArIndexCount = 0;
+    unsigned mFusedDepthTexnum = kNoGlName;
+    unsigned mFusedDepthTexnumPacked = kNoGlName;
+    unsigned mFusionInfoTexnum = kNoGlName;
+    unsigned mWeightTexnum = kNoGlName;
+    unsigned mDistanceTexnum = kNoGlName;
+    unsigned mSelectionMaskTexnum = kNoGlName;
+    unsigned mNormalsTexnum = kNoGlName;
+    std::array<unsigned, 5> mFusedDepthLevelTexnums;
+    std::array<unsigned, 5> mFusionInfoLevelTexnums;
+    std::array<unsigned, 5> mNormalsLevelTexnums;
+    // 22.
+    std::uint8_t mDataLevel = 1;
+};
+
+// Per key frame, the later key frames whose depth covers its view more than
+// the threshold (and at least as much as the reverse): (index, 1.0) and the
+// coverage score.
+void buildOverlapNeighbourLists(const std::vector<Quince*>& keyFrames,
+                                std::vector<std::vector<std::pair<int, float>>>& neighbours,
+                                std::vector<std::vector<float>>& scores, BufferAllocator& allocator,
+                                float threshold);
+
+// Pixel positions between pyramid levels, pixel centres on integers:
+// out = (in + 0.5) * factor - 0.5 with factor 2^-shift.
+void levelPixelCoordinates(float x, float y, int shift, float& xOut, float& yOut);
+void scalePixelCoordinates(float x, float y, float scaleX, float scaleY, float& xOut, float& yOut);

@@ -1,0 +1,446 @@
+// Building a key frame's derived images from a prepared frame. The order of
+// the steps matters: later ones read what earlier ones wrote.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/InternalError.h"
+#include "core/globals/GSGlobals.h"
+#include "imaging/DepthHoleFilling.h"
+#include "imaging/HalfSampling.h"
+#include "imaging/ImageCopies.h"
+#include "imaging/ImageGradients.h"
+#include "imaging/KeyedHalfSampling.h"
+#include "imaging/PushPullFill.h"
+#include "imaging/Resampling.h"
+#include "imaging/SerialPixelOperations.h"
+#include "imaging/geometry/UnprojectionMaps.h"
+#include "imaging/kernels/DepthEdges.h"
+#include "imaging/kernels/KeyFrameConversions.h"
+#include "imaging/kernels/OcclusionGradients.h"
+#include "imaging/kernels/PackedTexels.h"
+#include "imaging/kernels/WeightImages.h"
+#include "scene/LevelUnprojectionMap.h"
+#include "scene/Quince.h"
+#include "scene/TrackingHooks.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/CameraGeometry.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/SensorProperties.h"
+#include "sensors/WeightImageFunction.h"
+
+namespace {
+
+using Flags = TooN::Vector<2, unsigned char>;
+using Gradient = TooN::Vector<2, short>;
+
+template <typename T>
+bool hasPixels(const CVD::Image<T>* image)
+{
+    return image != nullptr && image->size().x > 0 && image->size().y > 0;
+}
+
+CVD::ImageRef shifted(CVD::ImageRef size, int level) { return CVD::ImageRef(size.x >> level, size.y >> level); }
+
+CVD::ImageRef halfOf(CVD::ImageRef size) { return shifted(size, 1); }
+
+long pixelCount(CVD::ImageRef size) { return static_cast<long>(size.x) * size.y; }
+
+template <typename T, typename F>
+void forEachPixel(CVD::Image<T>& image, F&& f)
+{
+    for (int y = 0; y < image.size().y; ++y)
+        for (int x = 0; x < image.size().x; ++x)
+            f(image[CVD::ImageRef(x, y)], CVD::ImageRef(x, y));
+}
+
+// Row-wise copy over the overlap of the two images.
+template <typename T>
+void copyOverlap(const CVD::SubImage<T>& source, CVD::SubImage<T>& destination)
+{
+    const int w = std::min(source.size().x, destination.size().x);
+    const int h = std::min(source.size().y, destination.size().y);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(source.data() + static_cast<std::ptrdiff_t>(y) * source.stride(), w,
+                    destination.data() + static_cast<std::ptrdiff_t>(y) * destination.stride());
+}
+template <typename T>
+void copyOverlap(const CVD::Image<T>& source, CVD::Image<T>& destination)
+{
+    CVD::SubImage<T> out(destination.data(), destination.size(), destination.stride());
+    copyOverlap(static_cast<const CVD::SubImage<T>&>(source), out);
+}
+
+int countZeros(const CVD::Image<unsigned short>& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.size().y; ++y)
+        for (int x = 0; x < image.size().x; ++x)
+            count += image[CVD::ImageRef(x, y)] == 0 ? 1 : 0;
+    return count;
+}
+
+CVD::ClampedDiscontinuityParams clampedParams(CVD::ImageRef size)
+{
+    return {1000.0f, (320.0f / static_cast<float>(std::max(size.x, size.y))) * 0.025f, 20.0f, 400.0f};
+}
+
+float discontinuityThreshold(CVD::ImageRef size) { return (320.0f / static_cast<float>(std::max(size.x, size.y))) * 0.025f; }
+
+int fusionParts()
+{
+    return std::max(1, GSGlobals::instance().fusionThreadCount());
+}
+
+// Depth and intensity gradients of one level from its (hole-filled) planes;
+// component 1 of the flags also takes the depth gradient's validity mask.
+void levelGradients(Quince& q, int level, int parts, ThreadPool* pool)
+{
+    const CVD::ImageRef size = q.mDepthPyramid[level].size();
+    CVD::Image<unsigned short> filled(size);
+    CVD::fillDepthHoles3x3(q.mDepthPyramid[level], 0, 50000, filled);
+    CVD::Image<unsigned char> validity(size, 0);
+    CVD::computeDepthGradients(filled, q.mDepthGradientPyramid[level], 0, validity, CVD::ImageRef(), parts, pool);
+    CVD::markSecondComponent(q.mMaskPyramid[level], validity, 1);
+
+    CVD::Image<unsigned short> filledIntensity(size, 0xFFFF);
+    CVD::fillDepthHoles3x3(q.mIntensityPyramid[level], 0xFFFF, 9999999, filledIntensity);
+    CVD::Image<unsigned char> unused(size, 0);
+    CVD::computeDepthGradients(filledIntensity, q.mIntensityGradientPyramid[level], 0xFFFF, unused, CVD::ImageRef(),
+                               parts, pool);
+}
+
+// Recomputes gradients so that none spans a masked neighbour or an
+// inverse-depth step (occlusion boundary).
+void repairLevelGradients(Quince& q, int level, int parts, ThreadPool* pool)
+{
+    const CVD::ImageRef size = q.mDepthPyramid[level].size();
+    CVD::Image<float> inverse(size);
+    CVD::depthToInverseDepth(q.mDepthPyramid[level], inverse, 1000.0f, static_cast<unsigned char>(parts), pool);
+    CVD::Image<unsigned char> scratch(size, 0);
+    CVD::repairOcclusionGradients(q.mDepthPyramid[level], inverse, 1, 1, scratch, q.mMaskPyramid[level],
+                                  q.mIntensityGradientPyramid[level], q.mDepthGradientPyramid[level]);
+}
+
+void resizeLevel(Quince& q, int level, CVD::ImageRef size)
+{
+    q.mDepthPyramid[level].resize(size);
+    q.mIntensityPyramid[level].resize(size);
+    q.mDepthGradientPyramid[level].resize(size);
+    q.mIntensityGradientPyramid[level].resize(size);
+    q.mMaskPyramid[level].resize(size);
+    q.mWeightPyramid[level].resize(size);
+    q.mPackedDgm[level].resize(size);
+    q.mPackedGg[level].resize(size);
+}
+
+void recordInvalid(Quince& q, int level)
+{
+    const CVD::ImageRef size = q.mDepthPyramid[level].size();
+    q.mInvalidCount[level] = countZeros(q.mDepthPyramid[level]);
+    q.mInvalidFraction[level] =
+        static_cast<float>(q.mInvalidCount[level]) / static_cast<float>(pixelCount(size));
+}
+
+// The AR-level depth: the depth of record halved (discontinuity-clamped)
+// until it reaches the wanted size.
+void buildArDepth(Quince& q, const CVD::Image<unsigned short>& record, CVD::ImageRef wanted)
+{
+    if (record.size().x < wanted.x || record.size().y < wanted.y)
+        GS_RAISE_INTERNAL_ERROR("Depth of record smaller than the AR level", 131);
+    q.mArDepth.resize(wanted);
+    if (record.size() == wanted) {
+        copyOverlap(record, q.mArDepth);
+        return;
+    }
+    const CVD::ClampedDiscontinuityParams base = clampedParams(record.size());
+    CVD::Image<unsigned short> current = record;
+    for (int k = 0; current.size() != wanted; ++k) {
+        const CVD::ImageRef next = halfOf(current.size());
+        if (next.x < wanted.x || next.y < wanted.y)
+            GS_RAISE_INTERNAL_ERROR("AR-level halving would go below the AR size", 143);
+        CVD::ClampedDiscontinuityParams params = base;
+        params.inverseDepthJump = k >= 0 ? base.inverseDepthJump * static_cast<float>(1 << k) : base.inverseDepthJump;
+        CVD::Image<unsigned short> half(next);
+        CVD::halfSampleDiscontinuityClamped(current, params, 0, half, CVD::ImageRef(), 1, nullptr);
+        current = half;
+    }
+    copyOverlap(current, q.mArDepth);
+}
+
+} // namespace
+
+void Quince::setWeightPyramid(const CVD::Image<unsigned char>& weights, int level, int topLevel, bool release)
+{
+    if (level >= 2 || level < 0 || topLevel > 8)
+        GS_RAISE_INTERNAL_ERROR("Weight pyramid levels out of range", 354);
+    if (!mCamera)
+        GS_RAISE_INTERNAL_ERROR("Weight pyramid needs the key frame's camera", 356);
+    mWeightPyramid[level].resize(shifted(mCamera->size, level));
+    CVD::resampleNearest<unsigned char>(weights, mWeightPyramid[level]);
+    for (int l = level + 1; l <= topLevel; ++l) {
+        mWeightPyramid[l].resize(halfOf(mWeightPyramid[l - 1].size()));
+        CVD::halfSampleWithKey<unsigned char>(mWeightPyramid[l - 1], 0, mWeightPyramid[l], 0);
+    }
+    if (mWeightPyramid[1].size().x > 0) {
+        mWeightImage.resize(mWeightPyramid[1].size());
+        copyOverlap(mWeightPyramid[1], mWeightImage);
+    }
+    for (int l = 0; l < level; ++l)
+        mWeightPyramid[l].assignShared(nullptr);
+    for (int l = 0; l < kQuinceLevels; ++l) {
+        const CVD::ImageRef size = mWeightPyramid[l].size();
+        if (size.x == 0 || size.y == 0 || mPackedGg[l].size().x == 0 || mPackedGg[l].size().y == 0)
+            continue;
+        const int w = std::min(size.x, mPackedGg[l].size().x);
+        const int h = std::min(size.y, mPackedGg[l].size().y);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                mPackedGg[l][CVD::ImageRef(x, y)].weight = mWeightPyramid[l][CVD::ImageRef(x, y)];
+        if (release && mIntensityPyramid[l].size().x == 0 && mIntensityGradientPyramid[l].size().x == 0)
+            mWeightPyramid[l].assignShared(nullptr);
+    }
+}
+
+void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<double>& pose,
+                                std::shared_ptr<BasicCamera> camera,
+                                std::shared_ptr<BasicCameraHelper> sourceCameraHelper,
+                                std::shared_ptr<BasicCamera> sourceCamera, const KeyFrameScore& score,
+                                BufferAllocator& allocator, std::shared_ptr<SensorProperties> sensorProperties,
+                                ThreadPool* pool, const std::string* id)
+{
+    (void)allocator;  // scratch images are plain images here (see below)
+    // 1. pose and identity
+    mPose = pose;
+    mInversePose = pose.inverse();
+    if (id != nullptr && id != &mId)
+        mId = *id;
+    mScore = score;
+
+    // 2. cameras
+    if (!camera || !sourceCamera)
+        GS_RAISE_INTERNAL_ERROR("Key frame needs its cameras", 393);
+    double intrinsicsDifference = 0.0;
+    for (int k = 0; k < 9; ++k) {
+        const double d = camera->levelIntrinsics[0][k] - sourceCamera->levelIntrinsics[0][k];
+        intrinsicsDifference += d * d;
+    }
+    const bool camerasDiffer = intrinsicsDifference >= 0.001;
+    mCamera = camera;
+    mSourceCameraHelper = sourceCameraHelper;
+    mSourceCamera = sourceCamera;
+    if (sensorProperties)
+        mSensorProperties = sensorProperties;
+    if (!mSensorProperties)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no sensor properties", 406);
+
+    // 3. AR level and the sensor fill limit
+    const CVD::ImageRef sourceSize = mSourceCamera->size;
+    mArLevel = static_cast<std::uint8_t>(pyramidLevelForSize(sourceSize, CVD::ImageRef(80, 60)));
+    const int fillLimit = static_cast<int>(static_cast<float>(mSensorProperties->maxDepthMm()) * 0.24f + 0.5f);
+    const int parts = fusionParts();
+
+    // 4. statistics reset
+    mInvalidFraction.fill(1.0f);
+    mInvalidCount.fill(0);
+
+    // 5. level range and size checks
+    const int levels = std::min(in.levelCount, kQuinceLevels);
+    int first = -1;
+    int last = -1;
+    for (int l = 0; l < levels; ++l) {
+        if (hasPixels(&in.intensity[l])) {
+            if (first < 0)
+                first = l;
+            last = l;
+        }
+    }
+    if (first < 0)
+        GS_RAISE_INTERNAL_ERROR("No intensity level with pixels", 430);
+    const CVD::ImageRef firstSize = in.intensity[first].size();
+    if (pixelCount(firstSize) <= 20 || pixelCount(firstSize) > 10000000)
+        GS_RAISE_INTERNAL_ERROR("First intensity level has an unusable size", 433);
+    if (in.depth[first].size() != firstSize || firstSize != shifted(sourceSize, first))
+        GS_RAISE_INTERNAL_ERROR("First depth level does not match the intensity and the camera", 435);
+    const CVD::Image<unsigned short>& record = hasPixels(in.depthOfRecord) ? *in.depthOfRecord : mDepth;
+    const CVD::ImageRef half = halfOf(sourceSize);
+    if (record.size() != half || (in.weightImage != nullptr && in.weightImage->size() != half) ||
+        (in.colour != nullptr && in.colour->size() != half))
+        GS_RAISE_INTERNAL_ERROR("Depth of record, weights or colour not at half the camera size", 440);
+    // The border step of the coarser levels needs 4 rows and columns.
+    for (int g = first; g < last; ++g) {
+        const CVD::ImageRef size = shifted(firstSize, g - first);
+        if (size.x < 4 || size.y < 4)
+            GS_RAISE_INTERNAL_ERROR("Pyramid level too small for a coarser level", 445);
+    }
+
+    // 6. AR-level depth
+    buildArDepth(*this, record, shifted(sourceSize, mArLevel));
+
+    // 7. weight source
+    const CVD::Image<unsigned char>* weightSource = nullptr;
+    if (in.weightImage != nullptr && pixelCount(in.weightImage->size()) > 100) {
+        setWeightPyramid(*in.weightImage, 1, 5, true);
+        weightSource = in.weightImage;
+    } else {
+        weightSource = mSensorProperties->getTrackingWeightImage(sourceSize, first);
+        if (weightSource == nullptr)
+            GS_RAISE_INTERNAL_ERROR("Sensor gives no tracking weights", 459);
+    }
+
+    // 8. the finest level
+    const bool wasEmpty = mDepthPyramid[first].size().x == 0;
+    const CVD::ImageRef levelSize = shifted(mCamera->size, first);
+    resizeLevel(*this, first, levelSize);
+    const CVD::Image<unsigned short>& depthIn = in.depth[first];
+    CVD::Image<Flags> flags(firstSize, Flags(TooN::makeVector<unsigned char>(0, 0)));
+    CVD::markPixelsWithDepth(depthIn, 0, flags, 0, 1);
+    CVD::Image<float> inverse(firstSize);
+    CVD::depthToInverseDepth(depthIn, inverse, 1000.0f, 1, nullptr);
+    CVD::Image<unsigned char> invalid(firstSize);
+    forEachPixel(invalid, [&](unsigned char& b, CVD::ImageRef p) { b = depthIn[p] == 0 ? 1 : 0; });
+    CVD::Image<unsigned char> edges(firstSize, 0);
+    CVD::markDepthEdgesMasked(inverse, depthIn, invalid, 1, discontinuityThreshold(firstSize), 25, 400, edges, false);
+    forEachPixel(flags, [&](Flags& f, CVD::ImageRef p) { f[0] = edges[p]; });
+    CVD::Image<unsigned char> weights(firstSize);
+    CVD::resampleNearest<unsigned char>(*weightSource, weights);
+
+    if (!camerasDiffer) {
+        copyOverlap(flags, mMaskPyramid[first]);
+        copyOverlap(in.intensity[first], mIntensityPyramid[first]);
+        copyOverlap(weights, mWeightPyramid[first]);
+        copyOverlap(depthIn, mDepthPyramid[first]);
+    } else {
+        // Redraw the frame in the key frame's camera model.
+        const scene_hooks::WarpRgbdToView& warp = scene_hooks::warpRgbdToView();
+        if (!mSourceCameraHelper)
+            GS_RAISE_INTERNAL_ERROR("Warp needs the source camera helper", 489);
+        LevelUnprojectionMap map(*mSourceCameraHelper, first, &allocator);
+        scene_hooks::RgbdViewImages source{&in.intensity[first], &weights, &depthIn, &flags};
+        CVD::Image<unsigned short> scale(firstSize, 1000);
+        scene_hooks::RgbdWarpTarget target;
+        target.intensity.resize(levelSize);
+        target.weights.resize(levelSize);
+        target.depth.resize(levelSize);
+        target.flags.resize(levelSize);
+        target.warpFlags = CVD::Image<unsigned char>(levelSize, 0);
+        warp(TooN::SIM3<double>(), source, scale, map.view, *mSourceCamera, levelSize, -1.0f, target, parts, pool);
+        copyOverlap(target.flags, mMaskPyramid[first]);
+        copyOverlap(target.intensity, mIntensityPyramid[first]);
+        copyOverlap(target.weights, mWeightPyramid[first]);
+        copyOverlap(target.depth, mDepthPyramid[first]);
+        forEachPixel(mIntensityPyramid[first], [&](unsigned short& v, CVD::ImageRef p) {
+            if (target.warpFlags[p] == 1) {
+                v = 0xFFFF;
+                mWeightPyramid[first][p] = 0;
+            }
+        });
+    }
+    forEachPixel(mDepthPyramid[first], [&](unsigned short& d, CVD::ImageRef p) {
+        if (mMaskPyramid[first][p][1] == 1)
+            d = 0;
+    });
+    levelGradients(*this, first, 2, nullptr);
+    repairLevelGradients(*this, first, parts, pool);
+    if (first > 1)
+        mInvalidCount[1] = countZeros(record);
+    recordInvalid(*this, first);
+    mLevelBuilt[first] = true;
+
+    // 9. coarser levels
+    CVD::Image<unsigned int> previousWeights(levelSize, 1u);
+    CVD::Image<unsigned int> currentWeights;
+    for (int g = first + 1; g <= last; ++g) {
+        const CVD::ImageRef size = halfOf(mDepthPyramid[g - 1].size());
+        resizeLevel(*this, g, size);
+        std::memset(static_cast<void*>(mWeightPyramid[g].data()), 0,
+                    static_cast<std::size_t>(mWeightPyramid[g].stride()) * size.y);
+        CVD::halfSampleWithKey<unsigned char>(mWeightPyramid[g - 1], 0, mWeightPyramid[g], 0);
+        CVD::halfSampleDepth(mIntensityPyramid[g - 1], 0xFFFF, 9999999, mIntensityPyramid[g]);
+        currentWeights.resize(size);
+        CVD::halfSampleDepthWeighted(mDepthPyramid[g - 1], previousWeights, 0, mDepthPyramid[g], currentWeights,
+                                     CVD::ImageRef(), 1, nullptr);
+        CVD::Image<unsigned char> edgesAbove(mMaskPyramid[g - 1].size());
+        forEachPixel(edgesAbove, [&](unsigned char& b, CVD::ImageRef p) { b = mMaskPyramid[g - 1][p][0]; });
+        CVD::orInnerFlagsIntoBorder(mMaskPyramid[g - 1], mMaskPyramid[g - 1]);
+        CVD::Image<unsigned char> edgesHere(size);
+        forEachPixel(edgesHere, [&](unsigned char& b, CVD::ImageRef p) {
+            const int n = edgesAbove[CVD::ImageRef(2 * p.x, 2 * p.y)] + edgesAbove[CVD::ImageRef(2 * p.x + 1, 2 * p.y)] +
+                          edgesAbove[CVD::ImageRef(2 * p.x, 2 * p.y + 1)] +
+                          edgesAbove[CVD::ImageRef(2 * p.x + 1, 2 * p.y + 1)];
+            b = n >= 2 ? 1 : 0;
+        });
+        if (pixelCount(size) < 4000 && mInvalidFraction[g - 1] < 0.4f) {
+            CVD::Image<unsigned short> filled(size);
+            CVD::fillDepthHoles3x3(mDepthPyramid[g], 0, fillLimit, filled);
+            copyOverlap(filled, mDepthPyramid[g]);
+        }
+        forEachPixel(mMaskPyramid[g], [&](Flags& f, CVD::ImageRef p) {
+            f[0] = edgesHere[p];
+            f[1] = mDepthPyramid[g][p] == 0 ? 1 : 0;
+        });
+        levelGradients(*this, g, 1, nullptr);
+        if (pixelCount(size) > 4000)
+            repairLevelGradients(*this, g, parts, pool);
+        recordInvalid(*this, g);
+        if (g == 5) {
+            const int valid = static_cast<int>(pixelCount(size)) - mInvalidCount[5];
+            double sum = 0.0;
+            forEachPixel(mDepthPyramid[5], [&](unsigned short& d, CVD::ImageRef) { sum += d; });
+            mMeanDepth = valid > 0 ? static_cast<float>(sum / valid) : 0.0f;
+            mScore.meanDepth = mMeanDepth;
+        }
+        mLevelBuilt[g] = true;
+        std::swap(previousWeights, currentWeights);
+    }
+
+    // 10. coarse depth
+    const int coarse = pyramidLevelForSize(sourceSize, CVD::ImageRef(40, 30));
+    if (coarse >= 0 && coarse < kQuinceLevels && mDepthPyramid[coarse].size().x > 0) {
+        const CVD::ImageRef size = mDepthPyramid[coarse].size();
+        CVD::Image<int> wide(size);
+        forEachPixel(wide, [&](int& v, CVD::ImageRef p) { v = mDepthPyramid[coarse][p]; });
+        std::vector<int> storage(static_cast<std::size_t>(pixelCount(size)) + 64);
+        CVD::Image<int> scratch(size);
+        CVD::Image<int> filled(size);
+        CVD::pushPullFill<int>(wide, 0, storage.data(), scratch, filled, 255, true);
+        mCoarseDepth.resize(size);
+        forEachPixel(mCoarseDepth,
+                     [&](unsigned short& v, CVD::ImageRef p) { v = static_cast<unsigned short>(filled[p] & 0xFFFF); });
+        mCoarseDepthHalf.resize(halfOf(size));
+        CVD::halfSampleDepth(mCoarseDepth, 0, 10000, mCoarseDepthHalf);
+    }
+
+    // 11. packing; a new key frame keeps only the packed form
+    buildPackedPyramids();
+    if (wasEmpty)
+        releaseAllPyramidLevels();
+
+    // 12. focus depth
+    const int focusLevel = pyramidLevelForSize(mCamera->size, CVD::ImageRef(40, 30));
+    if (focusLevel >= 0 && focusLevel < kQuinceLevels && mPackedDgm[focusLevel].size().x > 0) {
+        const CVD::ImageRef size = mPackedDgm[focusLevel].size();
+        RadialWeightFunctionFocusDepth function(size);
+        CVD::Image<unsigned char> focusWeights(size);
+        CVD::renderWeightImage(function, focusWeights, CVD::ImageRef(), 1, nullptr);
+        CVD::Image<unsigned short> focusDepth(size);
+        CVD::extractPackedDepth(mPackedDgm[focusLevel], focusDepth);
+        mFocusDepth = CVD::weightedMeanDepth(focusDepth, focusWeights);
+    }
+
+    // 13. depth and colour of record
+    if (hasPixels(in.depthOfRecord)) {
+        mDepth = CVD::Image<unsigned short>(in.depthOfRecord->size());
+        copyOverlap(*in.depthOfRecord, mDepth);
+    }
+    if (in.colour != nullptr) {
+        mColor.resize(in.colour->size());
+        copyOverlap(*in.colour, mColor);
+    }
+
+    // 14.
+    mArMeshDirty = true;
+    mNeedsRedraw = true;
+}

@@ -1,0 +1,162 @@
+// Geometric questions about one key frame's view: boxes and frusta in its
+// image, and how much of one view another view's depth covers.
+
+#include <algorithm>
+
+#include "core/InternalError.h"
+#include "imaging/kernels/FrustumVisibility.h"
+#include "imaging/kernels/KeyFrameCoverage.h"
+#include "scene/LevelUnprojectionMap.h"
+#include "scene/Quince.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/CameraGeometry.h"
+#include "sensors/SensorProperties.h"
+
+bool Quince::frustumIntersectsBox(const TooN::SIM3<double>& boxPose, float ex, float ey, float ez) const
+{
+    if (!mCamera)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no camera", 17);
+    const TooN::SIM3<double> T = mPose * boxPose;
+    CVD::FrustumPoint corners[8];
+    for (int i = 0; i < 8; ++i) {
+        const TooN::Vector<3, double> local =
+            TooN::makeVector<double>(i & 1 ? ex : 0.0f, i & 2 ? ey : 0.0f, i & 4 ? ez : 0.0f);
+        const TooN::Vector<3, double> p = T * local;
+        corners[i] = TooN::makeVector<float>(p[0], p[1], p[2]);
+    }
+    // Six faces as corner quads, two triangles each.
+    static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        if (CVD::triangleIntersectsView(corners[f[0]], corners[f[1]], corners[f[2]], *mCamera) ||
+            CVD::triangleIntersectsView(corners[f[0]], corners[f[2]], corners[f[3]], *mCamera))
+            return true;
+    }
+    return false;
+}
+
+bool Quince::intersectsViewFrustum(const TooN::SIM3<double>& otherPose, const BasicCamera& otherCamera,
+                                   float depth) const
+{
+    if (!mCamera)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no camera", 41);
+    return CVD::frustumIntersectsView(mPose, *mCamera, otherPose, otherCamera, depth);
+}
+
+float Quince::viewOverlapWithCamera(const TooN::SIM3<double>& pose, const BasicCamera& camera,
+                                   BufferAllocator& allocator, bool coarseHalf) const
+{
+    const CVD::Image<unsigned short>& depth = coarseHalf ? mCoarseDepthHalf : mCoarseDepth;
+    if (!mCamera || !mSourceCameraHelper || depth.size().x <= 0)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no coarse depth", 50);
+    const int levelHere = pyramidLevelForSize(mCamera->size, depth.size());
+    const int levelThere = pyramidLevelForSize(camera.size, depth.size());
+    const CVD::ImageRef size(camera.size.x >> levelThere, camera.size.y >> levelThere);
+    LevelUnprojectionMap map(*mSourceCameraHelper, levelHere, &allocator);
+    CVD::Image<CVD::CoveragePoint> points(depth.size());
+    CVD::Image<unsigned char> mask(size, 0);
+    return CVD::keyFrameOverlapFraction(map.view, depth, pose * mInversePose, static_cast<unsigned char>(levelThere),
+                                        camera, static_cast<float>(size.x * size.y), nullptr, mask, points);
+}
+
+float Quince::viewOverlapWithFrame(const CVD::Image<unsigned short>& depth, const TooN::SIM3<double>& frameToWorld,
+                                   const CVD::SubImage<TooN::Vector<2, float>>& unprojection,
+                                   CVD::Image<unsigned char>& scratch)
+{
+    if (!mCamera)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no camera", 70);
+    const int level = pyramidLevelForSize(mCamera->size, CVD::ImageRef(40, 30));
+    mPoints.resize(depth.size());
+    if (level < 0 || level > 9 || !mLevelBuilt[level])
+        GS_RAISE_INTERNAL_ERROR("Overlap level of the key frame was never built", 74);
+    mViewOverlap = CVD::keyFrameOverlapFraction(unprojection, depth, mPose * frameToWorld,
+                                                static_cast<unsigned char>(level), *mCamera,
+                                                static_cast<float>(depth.size().x * depth.size().y), nullptr,
+                                                scratch, mPoints);
+    return mViewOverlap;
+}
+
+void Quince::computeViewOverlap(Quince& other, BufferAllocator& allocator, bool withNormals, float maxDepth,
+                                float limit, bool storeHere)
+{
+    if (!mSourceCamera || !other.mSourceCamera || !mCamera || !other.mSourceCameraHelper)
+        GS_RAISE_INTERNAL_ERROR("View overlap needs both key frames' cameras", 88);
+    const int n = pyramidLevelForSize(mSourceCamera->size, CVD::ImageRef(80, 60));
+    const int e = pyramidLevelForSize(other.mSourceCamera->size, CVD::ImageRef(80, 60));
+    const bool hasDepth = e >= 0 && e <= 9 && other.mLevelBuilt[e] && other.mDepthPyramid[e].size().x > 0;
+    if (!hasDepth)
+        GS_RAISE_INTERNAL_ERROR("Partner key frame has no depth at the overlap level", 93);
+    if (withNormals && other.mNormalPyramid[e].size().x <= 0)
+        GS_RAISE_INTERNAL_ERROR("Partner key frame has no normals at the overlap level", 95);
+    const CVD::Image<unsigned short>* ownDepth = nullptr;
+    if (limit < 255.0f) {
+        if (n < 0 || n > 9 || !mLevelBuilt[n] || mDepthPyramid[n].size().x <= 0)
+            GS_RAISE_INTERNAL_ERROR("Key frame has no depth at the overlap level", 100);
+        ownDepth = &mDepthPyramid[n];
+    }
+    const CVD::ImageRef size(mCamera->size.x >> n, mCamera->size.y >> n);
+    if (size.x * size.y < 10)
+        GS_RAISE_INTERNAL_ERROR("Overlap level too small", 105);
+
+    CVD::Image<unsigned char> coverage(size, 0);
+    const TooN::SIM3<double> relative = mPose * other.mInversePose;
+    LevelUnprojectionMap map(*other.mSourceCameraHelper, e, &allocator);
+    float hitsOfPixels = 0.0f;
+    float hitsOfValid = 0.0f;
+    const float covered =
+        withNormals
+            ? CVD::projectDepthCoverageWithNormals(map.view, other.mDepthPyramid[e], other.mNormalPyramid[e], relative,
+                                                   static_cast<unsigned char>(n), *mCamera, limit, coverage,
+                                                   &hitsOfPixels, &hitsOfValid, maxDepth, ownDepth)
+            : CVD::projectDepthCoverage(map.view, other.mDepthPyramid[e], relative, static_cast<unsigned char>(n),
+                                        *mCamera, limit, coverage, &hitsOfPixels, &hitsOfValid, maxDepth, ownDepth);
+    if (storeHere) {
+        mOverlapAsViewer = {covered, hitsOfPixels, hitsOfValid};
+    } else {
+        other.mViewOverlap = covered;
+        other.mOverlapFractions = {hitsOfPixels, hitsOfValid};
+    }
+}
+
+void buildOverlapNeighbourLists(const std::vector<Quince*>& keyFrames,
+                                std::vector<std::vector<std::pair<int, float>>>& neighbours,
+                                std::vector<std::vector<float>>& scores, BufferAllocator& allocator, float threshold)
+{
+    if (keyFrames.empty())
+        return;
+    if (!keyFrames.front()->mSensorProperties)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no sensor properties", 136);
+    const float maxDepth = static_cast<float>(keyFrames.front()->mSensorProperties->maxDepthMm());
+    neighbours.reserve(neighbours.size() + keyFrames.size());
+    scores.reserve(scores.size() + keyFrames.size());
+    for (std::size_t ei = 0; ei < keyFrames.size(); ++ei) {
+        Quince& E = *keyFrames[ei];
+        std::vector<std::pair<int, float>> list;
+        std::vector<float> listScores;
+        for (std::size_t ii = 0; ii < keyFrames.size(); ++ii) {
+            if (ii == ei)
+                continue;
+            Quince& I = *keyFrames[ii];
+            E.mViewOverlap = 0.0f;
+            I.mViewOverlap = 0.0f;
+            const int level = pyramidLevelForSize(E.mSourceCamera->size, CVD::ImageRef(80, 60));
+            const BasicCamera& camera = level > 1 ? *E.mCamera : *E.mSourceCamera;
+            if (CVD::frustumIntersectsView(E.mPose, *E.mCamera, I.mInversePose, camera, maxDepth)) {
+                E.computeViewOverlap(I, allocator, true, maxDepth, 999.0f, false);
+                I.computeViewOverlap(E, allocator, true, maxDepth, 999.0f, false);
+            }
+            float g = I.mViewOverlap;
+            const float h = E.mViewOverlap;
+            // Equal coverage both ways: the earlier key frame takes the later.
+            if (g == h && ei < ii) {
+                g += 0.01f;
+                I.mViewOverlap = g;
+            }
+            if (g >= h && g > threshold) {
+                list.emplace_back(static_cast<int>(ii), 1.0f);
+                listScores.push_back(g);
+            }
+        }
+        neighbours.push_back(std::move(list));
+        scores.push_back(std::move(listScores));
+    }
+}

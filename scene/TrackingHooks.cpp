@@ -1,0 +1,39 @@
+#include "scene/TrackingHooks.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "core/InternalError.h"
+
+namespace scene_hooks {
+namespace {
+std::mutex gMutex;
+WarpRgbdToView gWarp;
+std::atomic<const MestimatorSettings*> gMestimator{nullptr};
+} // namespace
+
+void setWarpRgbdToView(WarpRgbdToView warp)
+{
+    std::lock_guard lock(gMutex);
+    gWarp = std::move(warp);
+}
+
+const WarpRgbdToView& warpRgbdToView()
+{
+    std::lock_guard lock(gMutex);
+    if (!gWarp)
+        GS_RAISE_INTERNAL_ERROR("RGB-D warp not installed by the tracking layer", 31);
+    return gWarp;
+}
+
+void setDefaultMestimatorSettings(const MestimatorSettings* settings) { gMestimator.store(settings); }
+
+const MestimatorSettings& defaultMestimatorSettings()
+{
+    const MestimatorSettings* settings = gMestimator.load();
+    if (settings == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Default M-estimator settings not installed by the tracking layer", 42);
+    return *settings;
+}
+
+} // namespace scene_hooks

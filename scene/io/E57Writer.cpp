@@ -1,0 +1,399 @@
+// E57 (ASTM E2807) writer: a file of 1024-byte pages, each ending in the
+// CRC-32C of its first 1020 bytes; a 48-byte header at logical offset 0; one
+// compressed-vector binary section per frame; the XML tree last.
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include "core/GSException.h"
+#include "core/ProgressHandler.h"
+#include "scene/io/CancelFlag.h"
+#include "scene/io/ExportFileCommit.h"
+#include "scene/io/PointCloudExport.h"
+
+namespace {
+
+constexpr std::size_t kPageSize = 1024;
+constexpr std::size_t kPagePayload = 1020;
+// Records per data packet: 3 doubles and 3 bytes each, under 64 KiB.
+constexpr std::size_t kRecordsPerPacket = 2400;
+
+// CRC-32C (Castagnoli), reflected, table driven.
+struct Crc32cTable {
+    std::array<std::uint32_t, 256> entries{};
+    Crc32cTable()
+    {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+            entries[i] = c;
+        }
+    }
+};
+
+std::uint32_t crc32c(const unsigned char* data, std::size_t size)
+{
+    static const Crc32cTable table;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = table.entries[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// Writes the logical byte stream as pages. Page 0 holds only the file
+// header and is written last, once the offsets are known.
+class PagedWriter {
+public:
+    explicit PagedWriter(ExportFileCommit& out) : out_(out)
+    {
+        // Placeholder for page 0.
+        const std::array<unsigned char, kPageSize> zeros{};
+        out_.write(zeros.data(), zeros.size());
+        logical_ = kPagePayload;
+    }
+
+    std::uint64_t logicalOffset() const { return logical_; }
+    static std::uint64_t physicalOf(std::uint64_t logical) { return logical / kPagePayload * kPageSize + logical % kPagePayload; }
+
+    void write(const void* data, std::size_t size)
+    {
+        auto bytes = static_cast<const unsigned char*>(data);
+        while (size > 0) {
+            const std::size_t fill = logical_ % kPagePayload;
+            const std::size_t n = std::min(size, kPagePayload - fill);
+            std::memcpy(page_.data() + fill, bytes, n);
+            logical_ += n;
+            bytes += n;
+            size -= n;
+            if (logical_ % kPagePayload == 0)
+                flushPage();
+        }
+    }
+    void pad(std::size_t alignment)
+    {
+        static const std::array<unsigned char, 8> zeros{};
+        while (logical_ % alignment != 0)
+            write(zeros.data(), 1);
+    }
+    // Pads the last page with zeros and writes it; returns the physical length.
+    std::uint64_t finish()
+    {
+        if (logical_ % kPagePayload != 0) {
+            std::memset(page_.data() + logical_ % kPagePayload, 0, kPagePayload - logical_ % kPagePayload);
+            logical_ += kPagePayload - logical_ % kPagePayload;
+            flushPage();
+        }
+        return logical_ / kPagePayload * kPageSize;
+    }
+    void writeFirstPage(const unsigned char* header, std::size_t size)
+    {
+        std::array<unsigned char, kPageSize> page{};
+        std::memcpy(page.data(), header, size);
+        sealPage(page.data());
+        if (std::fseek(out_.file(), 0, SEEK_SET) != 0)
+            throw GSUserException("E57 export: cannot rewrite the file header.");
+        out_.write(page.data(), page.size());
+    }
+
+private:
+    static void sealPage(unsigned char* page)
+    {
+        const std::uint32_t crc = crc32c(page, kPagePayload);
+        // The checksum is stored most significant byte first.
+        page[1020] = std::uint8_t(crc >> 24);
+        page[1021] = std::uint8_t(crc >> 16);
+        page[1022] = std::uint8_t(crc >> 8);
+        page[1023] = std::uint8_t(crc);
+    }
+    void flushPage()
+    {
+        sealPage(page_.data());
+        out_.write(page_.data(), page_.size());
+    }
+
+    ExportFileCommit& out_;
+    std::array<unsigned char, kPageSize> page_{};
+    std::uint64_t logical_ = 0;
+};
+
+template <typename T>
+void putLE(std::vector<unsigned char>& bytes, T value)
+{
+    unsigned char raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof(T));
+    bytes.insert(bytes.end(), raw, raw + sizeof(T));
+}
+
+struct FrameSection {
+    std::uint64_t sectionPhysicalOffset = 0;
+    std::uint64_t recordCount = 0;
+    AffineMap pose;  // frame (metres) to output (metres)
+};
+
+// One compressed-vector section: header, then data packets with six byte
+// streams (x, y, z as float64; red, green, blue as 8-bit integers 0..255).
+FrameSection writeSection(PagedWriter& pages, const std::vector<ExportPoint>& points)
+{
+    FrameSection section;
+    pages.pad(4);
+    const std::uint64_t start = pages.logicalOffset();
+    section.sectionPhysicalOffset = PagedWriter::physicalOf(start);
+    section.recordCount = points.size();
+
+    std::uint64_t packetsLength = 0;
+    std::vector<std::size_t> packetLengths;
+    for (std::size_t first = 0; first < points.size(); first += kRecordsPerPacket) {
+        const std::size_t n = std::min(kRecordsPerPacket, points.size() - first);
+        std::size_t length = 6 + 6 * 2 + n * 27;
+        length = (length + 3) / 4 * 4;
+        packetLengths.push_back(length);
+        packetsLength += length;
+    }
+    const std::uint64_t dataLogical = start + 32;
+    std::vector<unsigned char> header;
+    header.push_back(1);  // compressed-vector section
+    header.insert(header.end(), 7, 0);
+    putLE<std::uint64_t>(header, 32 + packetsLength);
+    putLE<std::uint64_t>(header, points.empty() ? 0 : PagedWriter::physicalOf(dataLogical));
+    putLE<std::uint64_t>(header, 0);  // no index packets
+    pages.write(header.data(), header.size());
+
+    std::vector<unsigned char> packet;
+    for (std::size_t first = 0, k = 0; first < points.size(); first += kRecordsPerPacket, ++k) {
+        const std::size_t n = std::min(kRecordsPerPacket, points.size() - first);
+        packet.clear();
+        packet.push_back(1);  // data packet
+        packet.push_back(0);
+        putLE<std::uint16_t>(packet, std::uint16_t(packetLengths[k] - 1));
+        putLE<std::uint16_t>(packet, 6);
+        for (int s = 0; s < 3; ++s)
+            putLE<std::uint16_t>(packet, std::uint16_t(n * 8));
+        for (int s = 0; s < 3; ++s)
+            putLE<std::uint16_t>(packet, std::uint16_t(n));
+        for (int axis = 0; axis < 3; ++axis)
+            for (std::size_t i = first; i < first + n; ++i)
+                putLE<double>(packet, axis == 0 ? points[i].x : axis == 1 ? points[i].y : points[i].z);
+        for (std::size_t i = first; i < first + n; ++i)
+            packet.push_back(points[i].r);
+        for (std::size_t i = first; i < first + n; ++i)
+            packet.push_back(points[i].g);
+        for (std::size_t i = first; i < first + n; ++i)
+            packet.push_back(points[i].b);
+        packet.resize(packetLengths[k], 0);
+        pages.write(packet.data(), packet.size());
+    }
+    return section;
+}
+
+// Xerces strings from UTF-8 text, released with the holder.
+class XStr {
+public:
+    explicit XStr(const std::string& text) : text_(xercesc::XMLString::transcode(text.c_str())) {}
+    ~XStr() { xercesc::XMLString::release(&text_); }
+    const XMLCh* get() const { return text_; }
+
+private:
+    XMLCh* text_;
+};
+
+class XmlBuilder {
+public:
+    explicit XmlBuilder(xercesc::DOMDocument* doc) : doc_(doc) {}
+
+    xercesc::DOMElement* element(xercesc::DOMElement* parent, const std::string& name, const std::string& type)
+    {
+        xercesc::DOMElement* e = doc_->createElement(XStr(name).get());
+        e->setAttribute(XStr("type").get(), XStr(type).get());
+        parent->appendChild(e);
+        return e;
+    }
+    xercesc::DOMElement* value(xercesc::DOMElement* parent, const std::string& name, const std::string& type,
+                               const std::string& text)
+    {
+        xercesc::DOMElement* e = element(parent, name, type);
+        e->appendChild(doc_->createTextNode(XStr(text).get()));
+        return e;
+    }
+    xercesc::DOMElement* string(xercesc::DOMElement* parent, const std::string& name, const std::string& text)
+    {
+        xercesc::DOMElement* e = element(parent, name, "String");
+        e->appendChild(doc_->createCDATASection(XStr(text).get()));
+        return e;
+    }
+    xercesc::DOMElement* real(xercesc::DOMElement* parent, const std::string& name, double v)
+    {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return value(parent, name, "Float", text);
+    }
+    xercesc::DOMElement* integer(xercesc::DOMElement* parent, const std::string& name, long long v)
+    {
+        return value(parent, name, "Integer", std::to_string(v));
+    }
+
+private:
+    xercesc::DOMDocument* doc_;
+};
+
+std::string makeGuid(std::mt19937_64& random)
+{
+    char text[48];
+    const std::uint64_t a = random();
+    const std::uint64_t b = random();
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012llX}", unsigned(a >> 32), unsigned(a >> 16) & 0xFFFF,
+                  unsigned(a) & 0xFFFF, unsigned(b >> 48), (unsigned long long)(b & 0xFFFFFFFFFFFFull));
+    return text;
+}
+
+// Rotation matrix to unit quaternion (w, x, y, z).
+std::array<double, 4> quaternionOf(const TooN::Matrix<3, 3, double>& r)
+{
+    std::array<double, 4> q{};
+    const double trace = r[0][0] + r[1][1] + r[2][2];
+    if (trace > 0) {
+        const double s = std::sqrt(trace + 1.0) * 2;
+        q = {0.25 * s, (r[2][1] - r[1][2]) / s, (r[0][2] - r[2][0]) / s, (r[1][0] - r[0][1]) / s};
+    } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
+        const double s = std::sqrt(1.0 + r[0][0] - r[1][1] - r[2][2]) * 2;
+        q = {(r[2][1] - r[1][2]) / s, 0.25 * s, (r[0][1] + r[1][0]) / s, (r[0][2] + r[2][0]) / s};
+    } else if (r[1][1] > r[2][2]) {
+        const double s = std::sqrt(1.0 + r[1][1] - r[0][0] - r[2][2]) * 2;
+        q = {(r[0][2] - r[2][0]) / s, (r[0][1] + r[1][0]) / s, 0.25 * s, (r[1][2] + r[2][1]) / s};
+    } else {
+        const double s = std::sqrt(1.0 + r[2][2] - r[0][0] - r[1][1]) * 2;
+        q = {(r[1][0] - r[0][1]) / s, (r[0][2] + r[2][0]) / s, (r[1][2] + r[2][1]) / s, 0.25 * s};
+    }
+    const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (double& v : q)
+        v /= n;
+    return q;
+}
+
+std::string buildXml(const std::vector<FrameSection>& sections)
+{
+    using namespace xercesc;
+    XMLPlatformUtils::Initialize();
+    std::string xml;
+    {
+        DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(XStr("LS").get());
+        DOMDocument* doc = impl->createDocument(XStr("http://www.astm.org/COMMIT/E57/2010-e57-v1.0").get(),
+                                                XStr("e57Root").get(), nullptr);
+        DOMElement* root = doc->getDocumentElement();
+        root->setAttribute(XStr("type").get(), XStr("Structure").get());
+        XmlBuilder b(doc);
+        std::mt19937_64 random(std::chrono::steady_clock::now().time_since_epoch().count());
+        b.string(root, "formatName", "ASTM E57 3D Imaging Data File");
+        b.string(root, "guid", makeGuid(random));
+        b.integer(root, "versionMajor", 1);
+        b.integer(root, "versionMinor", 0);
+        b.string(root, "coordinateMetadata", "");
+        DOMElement* data3D = b.element(root, "data3D", "Vector");
+        data3D->setAttribute(XStr("allowHeterogeneousChildren").get(), XStr("1").get());
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            const FrameSection& s = sections[i];
+            DOMElement* scan = b.element(data3D, "vectorChild", "Structure");
+            b.string(scan, "guid", makeGuid(random));
+            b.string(scan, "name", "Frame " + std::to_string(i));
+            DOMElement* pose = b.element(scan, "pose", "Structure");
+            DOMElement* rotation = b.element(pose, "rotation", "Structure");
+            const auto q = quaternionOf(s.pose.linear);
+            b.real(rotation, "w", q[0]);
+            b.real(rotation, "x", q[1]);
+            b.real(rotation, "y", q[2]);
+            b.real(rotation, "z", q[3]);
+            DOMElement* translation = b.element(pose, "translation", "Structure");
+            b.real(translation, "x", s.pose.translation[0]);
+            b.real(translation, "y", s.pose.translation[1]);
+            b.real(translation, "z", s.pose.translation[2]);
+            DOMElement* colorLimits = b.element(scan, "colorLimits", "Structure");
+            for (const char* limit : {"colorRedMinimum", "colorGreenMinimum", "colorBlueMinimum"})
+                b.integer(colorLimits, limit, 0);
+            for (const char* limit : {"colorRedMaximum", "colorGreenMaximum", "colorBlueMaximum"})
+                b.integer(colorLimits, limit, 255);
+            DOMElement* points = b.element(scan, "points", "CompressedVector");
+            points->setAttribute(XStr("fileOffset").get(), XStr(std::to_string(s.sectionPhysicalOffset)).get());
+            points->setAttribute(XStr("recordCount").get(), XStr(std::to_string(s.recordCount)).get());
+            DOMElement* prototype = b.element(points, "prototype", "Structure");
+            for (const char* axis : {"cartesianX", "cartesianY", "cartesianZ"}) {
+                DOMElement* e = b.element(prototype, axis, "Float");
+                e->setAttribute(XStr("precision").get(), XStr("double").get());
+            }
+            for (const char* channel : {"colorRed", "colorGreen", "colorBlue"}) {
+                DOMElement* e = b.element(prototype, channel, "Integer");
+                e->setAttribute(XStr("minimum").get(), XStr("0").get());
+                e->setAttribute(XStr("maximum").get(), XStr("255").get());
+            }
+            DOMElement* codecs = b.element(points, "codecs", "Vector");
+            codecs->setAttribute(XStr("allowHeterogeneousChildren").get(), XStr("1").get());
+        }
+        DOMElement* images2D = b.element(root, "images2D", "Vector");
+        images2D->setAttribute(XStr("allowHeterogeneousChildren").get(), XStr("1").get());
+
+        DOMLSSerializer* serializer = impl->createLSSerializer();
+        DOMLSOutput* output = impl->createLSOutput();
+        MemBufFormatTarget target;
+        output->setByteStream(&target);
+        output->setEncoding(XStr("UTF-8").get());
+        serializer->write(doc, output);
+        xml.assign(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
+        output->release();
+        serializer->release();
+        doc->release();
+    }
+    XMLPlatformUtils::Terminate();
+    return xml;
+}
+
+} // namespace
+
+void serializeToE57(const std::vector<ExportFrame>& frames, const std::string& path,
+                    const PointExtractionSettings& extraction, ProgressHandler* progress, const CancelFlag* cancel)
+{
+    // E57 holds metres whatever the chosen unit.
+    PointExtractionSettings metres = extraction;
+    metres.unitScale = 1000.0;
+    metres.withNormals = false;
+    ExportFileCommit out(path);
+    PagedWriter pages(out);
+    PointExtractor extractor(metres);
+    std::vector<FrameSection> sections;
+    std::vector<ExportPoint> points;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (cancel && cancel->isSet())
+            throw GSUserException("Export cancelled.");
+        points.clear();
+        extractor.extract(frames[i], PointSpace::Frame, points);
+        FrameSection section = writeSection(pages, points);
+        section.pose = extractor.frameToOutput(frames[i]);
+        sections.push_back(section);
+        if (progress)
+            progress->setProgress(float(i + 1) / float(frames.size()));
+    }
+    if (cancel && cancel->isSet())
+        throw GSUserException("Export cancelled.");
+    const std::string xml = buildXml(sections);
+    pages.pad(4);
+    const std::uint64_t xmlPhysical = PagedWriter::physicalOf(pages.logicalOffset());
+    pages.write(xml.data(), xml.size());
+    const std::uint64_t physicalLength = pages.finish();
+
+    std::vector<unsigned char> header;
+    const char signature[8] = {'A', 'S', 'T', 'M', '-', 'E', '5', '7'};
+    header.insert(header.end(), signature, signature + 8);
+    putLE<std::uint32_t>(header, 1);
+    putLE<std::uint32_t>(header, 0);
+    putLE<std::uint64_t>(header, physicalLength);
+    putLE<std::uint64_t>(header, xmlPhysical);
+    putLE<std::uint64_t>(header, xml.size());
+    putLE<std::uint64_t>(header, kPageSize);
+    pages.writeFirstPage(header.data(), header.size());
+    out.commit();
+}

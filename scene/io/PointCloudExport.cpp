@@ -1,0 +1,575 @@
+#include "scene/io/PointCloudExport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <iomanip>
+#include <sstream>
+#include <bit>
+
+#include "core/GSException.h"
+#include "core/ProgressHandler.h"
+#include "scene/io/CancelFlag.h"
+#include "scene/io/ExportFileCommit.h"
+
+namespace {
+
+void checkCancel(const CancelFlag* cancel)
+{
+    if (cancel && cancel->isSet())
+        throw GSUserException("Export cancelled.");
+}
+
+void reportProgress(ProgressHandler* progress, std::size_t done, std::size_t total)
+{
+    if (progress)
+        progress->setProgress(total == 0 ? 1.0f : float(done) / float(total));
+}
+
+void appendNumber(std::string& text, double value, int decimals)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    text.append(buffer, result.ptr);
+}
+
+void appendInt(std::string& text, long long value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text.append(buffer, result.ptr);
+}
+
+int grey(const ExportPoint& p)
+{
+    return (int(p.r) + int(p.g) + int(p.b)) / 3;
+}
+
+template <typename T>
+void appendBinary(std::string& bytes, T value)
+{
+    // Little-endian host (x86-64, aarch64): the in-memory bytes are the file's.
+    static_assert(std::endian::native == std::endian::little);
+    char raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof(T));
+    bytes.append(raw, sizeof(T));
+}
+
+// Drives one pass over the frames: extract, hand each frame's points to the
+// writer, poll cancel, report progress.
+template <typename PerFrame>
+void forEachFrame(const std::vector<ExportFrame>& frames, const PointExtractionSettings& extraction, PointSpace space,
+                  ProgressHandler* progress, const CancelFlag* cancel, PerFrame&& perFrame)
+{
+    PointExtractor extractor(extraction);
+    std::vector<ExportPoint> points;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        checkCancel(cancel);
+        points.clear();
+        extractor.extract(frames[i], space, points);
+        perFrame(i, points, extractor);
+        reportProgress(progress, i + 1, frames.size());
+    }
+    checkCancel(cancel);
+}
+
+enum class PtsColumns { XYZRGB, XYZIRGB, XYZI };
+
+PtsColumns ptsColumns(TarnSerializationFormat format)
+{
+    switch (format) {
+    case SerializePts: return PtsColumns::XYZRGB;
+    case SerializePtsVariant1: return PtsColumns::XYZIRGB;
+    default: return PtsColumns::XYZI;
+    }
+}
+
+void writePts(const std::vector<ExportFrame>& frames, ExportFileCommit& out, TarnSerializationFormat format,
+              const PointExtractionSettings& extraction, const PointWriteOptions& options, ProgressHandler* progress,
+              const CancelFlag* cancel)
+{
+    const std::uint64_t count = countExportPoints(frames, extraction);
+    out.write(std::to_string(count) + "\n");
+    const std::string sep = options.forCyclone ? " " : options.separator;
+    const int decimals = options.highPrecision ? 7 : 4;
+    const PtsColumns columns = ptsColumns(format);
+    std::string text;
+    forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
+                 [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
+                     text.clear();
+                     for (const ExportPoint& p : points) {
+                         appendNumber(text, p.x, decimals);
+                         text += sep;
+                         appendNumber(text, p.y, decimals);
+                         text += sep;
+                         appendNumber(text, p.z, decimals);
+                         if (columns != PtsColumns::XYZRGB) {
+                             text += sep;
+                             const int g = grey(p);
+                             appendInt(text, options.forCyclone ? (g * 4095) / 255 - 2048 : g);
+                         }
+                         if (columns != PtsColumns::XYZI) {
+                             for (int c : {int(p.r), int(p.g), int(p.b)}) {
+                                 text += sep;
+                                 appendInt(text, c);
+                             }
+                         }
+                         text += '\n';
+                     }
+                     out.write(text);
+                 });
+}
+
+std::string ptxGrid(const ExportFrame& frame, const std::vector<ExportPoint>& points, const AffineMap& frameToOutput,
+                    const std::string& sep, int decimals, bool pointsInFrame)
+{
+    const int w = frame.depth.size().x;
+    const int h = frame.depth.size().y;
+    std::vector<int> pointOfPixel(std::size_t(w) * h, -1);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        pointOfPixel[points[i].pixel] = int(i);
+    std::string text;
+    text += std::to_string(w) + "\n" + std::to_string(h) + "\n";
+    // Scanner position and axes in the output system; the transform maps the
+    // grid's coordinates into it (identity when they already are).
+    auto row3 = [&](double a, double b, double c) {
+        appendNumber(text, a, decimals);
+        text += ' ';
+        appendNumber(text, b, decimals);
+        text += ' ';
+        appendNumber(text, c, decimals);
+        text += '\n';
+    };
+    const auto& t = frameToOutput.translation;
+    const auto& r = frameToOutput.linear;
+    row3(t[0], t[1], t[2]);
+    for (int axis = 0; axis < 3; ++axis)
+        row3(r[0][axis], r[1][axis], r[2][axis]);
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            double v = (i == j) ? 1.0 : 0.0;
+            if (pointsInFrame)
+                v = i < 3 ? (j < 3 ? r[j][i] : 0.0) : (j < 3 ? t[j] : 1.0);
+            appendNumber(text, v, decimals);
+            text += (j < 3) ? " " : "\n";
+        }
+    }
+    // Column after column, each from the top row down.
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            const int index = pointOfPixel[std::size_t(y) * w + x];
+            if (index < 0) {
+                text += "0" + sep + "0" + sep + "0" + sep + "0.5" + sep + "0" + sep + "0" + sep + "0\n";
+                continue;
+            }
+            const ExportPoint& p = points[index];
+            appendNumber(text, p.x, decimals);
+            text += sep;
+            appendNumber(text, p.y, decimals);
+            text += sep;
+            appendNumber(text, p.z, decimals);
+            text += sep;
+            appendNumber(text, grey(p) / 255.0, 4);
+            for (int c : {int(p.r), int(p.g), int(p.b)}) {
+                text += sep;
+                appendInt(text, c);
+            }
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+void writePtx(const std::vector<ExportFrame>& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
+              const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
+{
+    const int decimals = options.highPrecision ? 7 : 4;
+    forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
+                 [&](std::size_t i, const std::vector<ExportPoint>& points, const PointExtractor& extractor) {
+                     out.write(ptxGrid(frames[i], points, extractor.frameToOutput(frames[i]), " ", decimals, false));
+                 });
+}
+
+void writeObj(const std::vector<ExportFrame>& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
+              const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
+{
+    const int decimals = options.highPrecision ? 7 : 4;
+    std::string text;
+    forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
+                 [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
+                     text.clear();
+                     for (const ExportPoint& p : points) {
+                         text += "v ";
+                         for (double v : {p.x, p.y, p.z}) {
+                             appendNumber(text, v, decimals);
+                             text += ' ';
+                         }
+                         appendNumber(text, p.r / 255.0, 4);
+                         text += ' ';
+                         appendNumber(text, p.g / 255.0, 4);
+                         text += ' ';
+                         appendNumber(text, p.b / 255.0, 4);
+                         text += '\n';
+                         if (options.includeNormals) {
+                             text += "vn ";
+                             appendNumber(text, p.nx, 4);
+                             text += ' ';
+                             appendNumber(text, p.ny, 4);
+                             text += ' ';
+                             appendNumber(text, p.nz, 4);
+                             text += '\n';
+                         }
+                     }
+                     out.write(text);
+                 });
+}
+
+std::string plyHeader(std::uint64_t count, const PointWriteOptions& options)
+{
+    const char* coordinate = options.highPrecision ? "double" : "float";
+    std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(count) + "\n";
+    for (const char* axis : {"x", "y", "z"})
+        header += std::string("property ") + coordinate + " " + axis + "\n";
+    if (options.includeNormals || options.forFSSR)
+        header += "property float nx\nproperty float ny\nproperty float nz\n";
+    header += "property uchar red\nproperty uchar green\nproperty uchar blue\n";
+    if (options.forFSSR)
+        header += "property float value\nproperty float confidence\n";
+    header += "end_header\n";
+    return header;
+}
+
+std::size_t plyRecordSize(const PointWriteOptions& options)
+{
+    const bool normals = options.includeNormals || options.forFSSR;
+    return (options.highPrecision ? 24 : 12) + (normals ? 12 : 0) + 3 + (options.forFSSR ? 8 : 0);
+}
+
+template <typename T>
+char* put(char* at, T value)
+{
+    static_assert(std::endian::native == std::endian::little);
+    std::memcpy(at, &value, sizeof(T));
+    return at + sizeof(T);
+}
+
+void appendPlyVertices(std::string& bytes, const std::vector<ExportPoint>& points, const PointWriteOptions& options)
+{
+    const bool normals = options.includeNormals || options.forFSSR;
+    const std::size_t start = bytes.size();
+    bytes.resize(start + points.size() * plyRecordSize(options));
+    char* at = bytes.data() + start;
+    for (const ExportPoint& p : points) {
+        if (options.highPrecision) {
+            at = put(at, p.x);
+            at = put(at, p.y);
+            at = put(at, p.z);
+        } else {
+            at = put(at, float(p.x));
+            at = put(at, float(p.y));
+            at = put(at, float(p.z));
+        }
+        if (normals) {
+            at = put(at, p.nx);
+            at = put(at, p.ny);
+            at = put(at, p.nz);
+        }
+        *at++ = char(p.r);
+        *at++ = char(p.g);
+        *at++ = char(p.b);
+        if (options.forFSSR) {
+            at = put(at, p.footprint);
+            at = put(at, 1.0f);
+        }
+    }
+}
+
+PointExtractionSettings withNormalsIfNeeded(PointExtractionSettings extraction, const PointWriteOptions& options)
+{
+    extraction.withNormals = options.includeNormals || options.forFSSR;
+    return extraction;
+}
+
+void writePly(const std::vector<ExportFrame>& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
+              const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
+{
+    out.write(plyHeader(countExportPoints(frames, extraction), options));
+    std::string bytes;
+    forEachFrame(frames, withNormalsIfNeeded(extraction, options), PointSpace::Output, progress, cancel,
+                 [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
+                     bytes.clear();
+                     appendPlyVertices(bytes, points, options);
+                     out.write(bytes);
+                 });
+}
+
+// LAS 1.2, point format 2 (coordinates, intensity, RGB), no VLRs.
+void writeLas(const std::vector<ExportFrame>& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
+              ProgressHandler* progress, const CancelFlag* cancel)
+{
+    constexpr double kScale = 0.001;
+    std::uint64_t count = 0;
+    double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
+    forEachFrame(frames, extraction, PointSpace::Output, nullptr, cancel,
+                 [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
+                     count += points.size();
+                     for (const ExportPoint& p : points) {
+                         const double v[3] = {p.x, p.y, p.z};
+                         for (int a = 0; a < 3; ++a) {
+                             lo[a] = std::min(lo[a], v[a]);
+                             hi[a] = std::max(hi[a], v[a]);
+                         }
+                     }
+                 });
+    if (count > std::numeric_limits<std::uint32_t>::max())
+        throw GSUserException("LAS export: too many points for the format.");
+    double offset[3] = {0, 0, 0};
+    for (int a = 0; a < 3 && count > 0; ++a) {
+        offset[a] = std::floor(lo[a]);
+        // Coordinates are stored as int32 steps of the scale from the offset;
+        // a scene beyond that range must be refused, not wrapped.
+        if ((hi[a] - offset[a]) / kScale > double(std::numeric_limits<std::int32_t>::max()))
+            throw GSUserException("LAS export: the scene is too large for the format's coordinate range; choose a larger unit.");
+    }
+    std::string header;
+    header += "LASF";
+    appendBinary<std::uint16_t>(header, 0);  // file source id
+    appendBinary<std::uint16_t>(header, 0);  // global encoding
+    header.append(16, '\0');                 // project GUID
+    header += char(1);
+    header += char(2);
+    std::string system = "Orbex";
+    system.resize(32, '\0');
+    header += system;
+    std::string software = "Orbex point-cloud export";
+    software.resize(32, '\0');
+    header += software;
+    appendBinary<std::uint16_t>(header, 1);  // creation day of year
+    appendBinary<std::uint16_t>(header, 2026);
+    appendBinary<std::uint16_t>(header, 227);
+    appendBinary<std::uint32_t>(header, 227);
+    appendBinary<std::uint32_t>(header, 0);
+    header += char(2);
+    appendBinary<std::uint16_t>(header, 26);
+    appendBinary<std::uint32_t>(header, std::uint32_t(count));
+    appendBinary<std::uint32_t>(header, std::uint32_t(count));  // all first returns
+    for (int i = 0; i < 4; ++i)
+        appendBinary<std::uint32_t>(header, 0);
+    for (int a = 0; a < 3; ++a)
+        appendBinary(header, kScale);
+    for (int a = 0; a < 3; ++a)
+        appendBinary(header, offset[a]);
+    for (int a = 0; a < 3; ++a) {
+        appendBinary(header, count ? hi[a] : 0.0);
+        appendBinary(header, count ? lo[a] : 0.0);
+    }
+    out.write(header);
+    std::string bytes;
+    forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
+                 [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
+                     bytes.clear();
+                     for (const ExportPoint& p : points) {
+                         const double v[3] = {p.x, p.y, p.z};
+                         for (int a = 0; a < 3; ++a)
+                             appendBinary(bytes, std::int32_t(std::llround((v[a] - offset[a]) / kScale)));
+                         appendBinary(bytes, std::uint16_t(grey(p) * 257));
+                         bytes += char(0x09);  // return 1 of 1
+                         bytes += char(0);     // classification: never classified
+                         bytes += char(0);     // scan angle
+                         bytes += char(0);     // user data
+                         appendBinary<std::uint16_t>(bytes, 0);
+                         appendBinary<std::uint16_t>(bytes, std::uint16_t(p.r * 257));
+                         appendBinary<std::uint16_t>(bytes, std::uint16_t(p.g * 257));
+                         appendBinary<std::uint16_t>(bytes, std::uint16_t(p.b * 257));
+                     }
+                     out.write(bytes);
+                 });
+}
+
+std::string formatName(TarnSerializationFormat format)
+{
+    switch (format) {
+    case SerializeHva: return ".hva";
+    case SerializePtg: return "PTG";
+    case SerializeLaz: return "LAZ";
+    case SerializePod: return "POD";
+    case SerializeRcs: return "RCS";
+    default: return {};
+    }
+}
+
+bool endsWithNoCase(const std::string& text, const std::string& suffix)
+{
+    if (text.size() < suffix.size())
+        return false;
+    return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(),
+                      [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
+}
+
+} // namespace
+
+void refuseUnavailableExport(TarnSerializationFormat format, const std::string& path)
+{
+    std::string name = formatName(format);
+    if (name.empty() && endsWithNoCase(path, ".rcs"))
+        name = "RCS";
+    if (!name.empty())
+        throw GSUserException(name + " export is not available in this build.");
+}
+
+void serializePointCloud(const std::vector<ExportFrame>& frames, const std::string& path,
+                         TarnSerializationFormat format, const PointExtractionSettings& extraction,
+                         const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
+{
+    refuseUnavailableExport(format, path);
+    switch (format) {
+    case SerializePts:
+    case SerializePtsVariant1:
+    case SerializePtsVariant2:
+    case SerializePtx:
+    case SerializeObj:
+    case SerializePly:
+    case SerializeLas:
+        break;
+    default:
+        throw GSInternalException("serializePointCloud: format " + std::to_string(int(format)) + " is no point-cloud format");
+    }
+    ExportFileCommit out(path);
+    switch (format) {
+    case SerializePtx: writePtx(frames, out, extraction, options, progress, cancel); break;
+    case SerializeObj: writeObj(frames, out, withNormalsIfNeeded(extraction, options), options, progress, cancel); break;
+    case SerializePly: writePly(frames, out, extraction, options, progress, cancel); break;
+    case SerializeLas: writeLas(frames, out, extraction, progress, cancel); break;
+    default: writePts(frames, out, format, extraction, options, progress, cancel); break;
+    }
+    out.commit();
+}
+
+std::string frameImageFileName(const std::string& prefix, bool sensorFrame, int index)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%05d.jpg", index);
+    return prefix + (sensorFrame ? "_SensorFrame_" : "_HiResShot_") + number;
+}
+
+namespace {
+
+// Camera-to-output similarity as a 3x4 matrix, translation in output units.
+AffineMap cameraToOutputMatrix(const TooN::SIM3<double>& pose, const TooN::SE3<double>& outputTransform, double unitScale)
+{
+    const TooN::SIM3<double> output(outputTransform.get_rotation(), outputTransform.get_translation(), 1.0);
+    const TooN::SIM3<double> composed = output.inverse() * pose.inverse();
+    AffineMap map;
+    map.linear = composed.get_rotation().get_matrix() * composed.get_scale();
+    map.translation = composed.get_translation() / unitScale;
+    return map;
+}
+
+void writeMatrixRows(std::ostream& stream, const AffineMap& map, const char* lineEnd, const char* valueEnd)
+{
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            stream << map.linear[r][c] << valueEnd;
+        stream << map.translation[r] << valueEnd << lineEnd;
+    }
+    stream << 0.0 << valueEnd << 0.0 << valueEnd << 0.0 << valueEnd << 1.0 << valueEnd << lineEnd;
+}
+
+} // namespace
+
+void writePoseList(const std::vector<TooN::SIM3<double>>& poses, const TooN::SE3<double>& outputTransform,
+                   double unitScale, const std::string& prefix, bool keyFrames, std::ostream& stream)
+{
+    const auto flags = stream.flags();
+    const auto precision = stream.precision();
+    stream << std::fixed << std::setprecision(7);
+    for (std::size_t i = 0; i < poses.size(); ++i) {
+        stream << frameImageFileName(prefix, keyFrames, int(i)) << ",";
+        const AffineMap map = cameraToOutputMatrix(poses[i], outputTransform, unitScale);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                stream << map.linear[r][c] << " ";
+            stream << map.translation[r] << " ";
+        }
+        stream << 0.0 << " " << 0.0 << " " << 0.0 << " " << 1.0 << " " << "\r\n";
+    }
+    stream.flags(flags);
+    stream.precision(precision);
+}
+
+void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::string& folder, const std::string& baseName,
+                         TarnSerializationFormat format, const PointExtractionSettings& extraction,
+                         const PointWriteOptions& options, bool reuseFolder, ProgressHandler* progress,
+                         const CancelFlag* cancel)
+{
+    namespace fs = std::filesystem;
+    refuseUnavailableExport(format, baseName);
+    if (format != SerializePly && format != SerializePtx)
+        throw GSUserException("Multi-file export writes PLY or PTX only.");
+    const fs::path directory = fs::path(folder) / baseName;
+    std::error_code error;
+    const bool existed = fs::exists(directory, error);
+    if (existed && !(reuseFolder && fs::is_directory(directory, error)))
+        throw GSUserException("Error creating sub directory.");
+    if (!existed && !fs::create_directories(directory, error))
+        throw GSUserException("Error creating sub directory.");
+    std::vector<fs::path> written;
+    try {
+        const char* extension = format == SerializePly ? ".ply" : ".ptx";
+        const int decimals = options.highPrecision ? 7 : 4;
+        std::ostringstream aln;
+        aln << std::fixed << std::setprecision(7) << frames.size() << "\n";
+        PointExtractor extractor(withNormalsIfNeeded(extraction, options));
+        std::vector<ExportPoint> points;
+        std::string bytes;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            checkCancel(cancel);
+            char name[64];
+            std::snprintf(name, sizeof name, "_%05d", int(i));
+            const std::string fileName = baseName + name + extension;
+            points.clear();
+            extractor.extract(frames[i], PointSpace::Frame, points);
+            const AffineMap toOutput = extractor.frameToOutput(frames[i]);
+            const fs::path target = directory / fileName;
+            ExportFileCommit out(target.string());
+            if (format == SerializePly) {
+                bytes = plyHeader(points.size(), options);
+                appendPlyVertices(bytes, points, options);
+            } else {
+                bytes = ptxGrid(frames[i], points, toOutput, " ", decimals, true);
+            }
+            out.write(bytes);
+            out.commit();
+            written.push_back(target);
+            aln << fileName << "\n#\n";
+            writeMatrixRows(aln, toOutput, "\n", " ");
+            reportProgress(progress, i + 1, frames.size());
+        }
+        checkCancel(cancel);
+        aln << "0\n";
+        std::vector<TooN::SIM3<double>> poses;
+        for (const ExportFrame& frame : frames)
+            poses.push_back(frame.pose);
+        std::ostringstream poseList;
+        writePoseList(poses, extraction.outputTransform, extraction.unitScale, baseName, true, poseList);
+        for (const auto& [name, text] : {std::pair<std::string, std::string>{"poses.txt", poseList.str()},
+                                         std::pair<std::string, std::string>{"alignFile.aln", aln.str()}}) {
+            ExportFileCommit out((directory / name).string());
+            out.write(text);
+            out.commit();
+            written.push_back(directory / name);
+        }
+    } catch (...) {
+        for (const fs::path& file : written)
+            fs::remove(file, error);
+        if (!existed)
+            fs::remove(directory, error);
+        throw;
+    }
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <TooN/TooN.h>
+#include <TooN/se3.h>
+#include <TooN/sim3.h>
+
+#include "imaging/Image.h"
+#include "imaging/PixelTypes.h"
+
+struct KeyFrameRecord;
+
+// One key frame as the point exports see it: its pose, the pinhole
+// intrinsics of its depth image, the depth (millimetres, 0 = no depth) and
+// the colour at the same resolution. The scene fills one per key frame.
+struct ExportFrame {
+    TooN::SIM3<double> pose;            // scan to camera
+    std::array<float, 4> intrinsics{};  // fx, fy, cx, cy of the depth image
+    CVD::Image<unsigned short> depth;
+    CVD::Image<CVD::Rgb<unsigned char>> color;  // empty: grey points
+    std::vector<std::uint8_t> highResColorJpeg;  // for the sensor-frame export
+};
+
+// The frame's pose, pinhole intrinsics and images; the intrinsics are scaled
+// from the camera's image size to the depth image's size.
+ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record);
+
+// Pixels of this colour carry no colour information.
+inline constexpr CVD::Rgb<unsigned char> kExportKeyColour{245, 59, 229};
+
+struct PointExtractionSettings {
+    TooN::SE3<double> outputTransform;  // the output system's pose in scan coordinates
+    double unitScale = 1.0;             // millimetres per output unit
+    int percentage = 100;               // share of the valid pixels kept, evenly spread
+    bool trimNoColorPoints = false;     // drop pixels of the key colour
+    float maxDepthMm = 0.0f;            // 0: no limit
+    bool dropDepthEdges = true;
+    bool withNormals = false;
+};
+
+struct ExportPoint {
+    double x = 0, y = 0, z = 0;
+    std::uint8_t r = 0, g = 0, b = 0;
+    float nx = 0, ny = 0, nz = 0;
+    float footprint = 0;  // the pixel's size at its depth, in output units
+    std::int32_t pixel = 0;  // index into the frame's depth image
+};
+
+// Where extracted points are expressed.
+enum class PointSpace {
+    Output,  // the output coordinate system, in output units
+    Frame,   // the frame's camera axes, scan scale, in output units
+};
+
+// A rigid map with uniform scale folded in: y = A x + b.
+struct AffineMap {
+    TooN::Matrix<3, 3, double> linear = TooN::Identity;
+    TooN::Vector<3, double> translation = TooN::Zeros;
+};
+
+// Turns depth pixels into points. The thinning counter runs over all frames
+// of one pass, so a counting pass and the writing pass that follows must use
+// two extractors made from the same settings.
+class PointExtractor {
+public:
+    explicit PointExtractor(const PointExtractionSettings& settings);
+
+    // Appends the kept points of the frame to `out`.
+    void extract(const ExportFrame& frame, PointSpace space, std::vector<ExportPoint>& out);
+
+    // The number of points extract() would append (and advances the thinning
+    // the same way).
+    std::uint64_t count(const ExportFrame& frame);
+
+    // Maps frame-space points into the output system (rotation and
+    // translation only; the translation is in output units).
+    AffineMap frameToOutput(const ExportFrame& frame) const;
+
+    const PointExtractionSettings& settings() const { return settings_; }
+
+private:
+    bool keepNext();
+    // Calls visit(x, y, depth, colour) for every pixel that passes the filters.
+    template <typename Visit>
+    void forEachKeptPixel(const ExportFrame& frame, Visit&& visit);
+    AffineMap cameraToOutput(const ExportFrame& frame) const;
+
+    PointExtractionSettings settings_;
+    int thinningAccumulator_ = 0;
+};
+
+// The number of points the frames give with these settings.
+std::uint64_t countExportPoints(const std::vector<ExportFrame>& frames, const PointExtractionSettings& settings);
+
+// True when a pixel's depth differs from a valid 4-neighbour by a
+// discontinuity (always from maxJump mm, never below minJump mm, in between
+// when the inverse depths differ by more than the image-size threshold).
+bool isDepthEdge(const CVD::BasicImage<unsigned short>& depth, int x, int y);

@@ -1,0 +1,256 @@
+#include "ui/firmware/RealsenseFWUpdateQML.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <chrono>
+#include <vector>
+
+#include "core/Tlog.h"
+#include "drivers/CameraDriver.h"
+#include "drivers/CameraDriverRegistry.h"
+#include "drivers/DriverParamsPreparation.h"
+
+namespace {
+
+std::mutex providerMutex;
+std::function<QString()>& dataFolderProvider()
+{
+    static std::function<QString()> provider = [] {
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Orbex/Data/";
+    };
+    return provider;
+}
+
+} // namespace
+
+RealsenseFWUpdateQML::RealsenseFWUpdateQML(QObject* parent) : QObject(parent) {}
+
+RealsenseFWUpdateQML::~RealsenseFWUpdateQML() { joinThreads(); }
+
+void RealsenseFWUpdateQML::setDataFolderProvider(std::function<QString()> provider)
+{
+    std::lock_guard<std::mutex> lock(providerMutex);
+    if (provider)
+        dataFolderProvider() = std::move(provider);
+}
+
+int RealsenseFWUpdateQML::progress() const
+{
+    std::lock_guard<std::mutex> lock(sharedMutex_);
+    return progress_;
+}
+
+QString RealsenseFWUpdateQML::updateLog() const
+{
+    std::lock_guard<std::mutex> lock(sharedMutex_);
+    return QString::fromStdString(updateLog_);
+}
+
+QString RealsenseFWUpdateQML::getRecommendedVersion(QString productLine)
+{
+    if (productLine == "D400")
+        return recommendedD400_;
+    if (productLine == "L500")
+        return recommendedL500_;
+    return QString();
+}
+
+bool RealsenseFWUpdateQML::getIsUpgradable(QString productLine, QString selectedFirmware)
+{
+    const QString recommended = getRecommendedVersion(productLine);
+    if (recommended.isEmpty() || selectedFirmware.isEmpty())
+        return false;
+    // A part that is not a decimal number makes the version unusable.
+    const QStringList current = selectedFirmware.split('.');
+    const QStringList wanted = recommended.split('.');
+    if (current.size() != 4 || wanted.size() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        bool okCurrent = false, okWanted = false;
+        const long a = current[i].toLong(&okCurrent, 10);
+        const long b = wanted[i].toLong(&okWanted, 10);
+        if (!okCurrent || !okWanted)
+            return false;
+        if (a < b)
+            return true;
+        if (a > b)
+            return false;
+    }
+    return false;
+}
+
+QString RealsenseFWUpdateQML::recommendedImagePath(const QString& productLine)
+{
+    QString version = getRecommendedVersion(productLine);
+    return ":/resources/firmware/" + productLine + "/Signed_Image_UVC_" + version.replace('.', '_') + ".bin";
+}
+
+void RealsenseFWUpdateQML::updateRecommended(QString productLine, QString selectedSerial)
+{
+    if (getRecommendedVersion(productLine).isEmpty())
+        return;
+    const QString path = recommendedImagePath(productLine);
+    if (!QFile::exists(path)) {
+        // Firmware images are not part of this build: the user chooses a file.
+        joinThreads();
+        const std::string message = "The recommended firmware image " + path.toStdString() +
+                                    " is not part of this build; choose a firmware file instead.";
+        Tlog::line() << message << std::endl;
+        {
+            std::lock_guard<std::mutex> lock(sharedMutex_);
+            updateLog_ = message + "\n";
+            progress_ = 0;
+        }
+        isSuccess_ = false;
+        isUpdating_ = false;
+        emit updateLogChanged(updateLog());
+        emit firmwareUpdateChanged();
+        return;
+    }
+    update(selectedSerial, path);
+}
+
+void RealsenseFWUpdateQML::joinThreads()
+{
+    if (worker_.joinable())
+        worker_.join();
+    if (monitor_.joinable())
+        monitor_.join();
+}
+
+void RealsenseFWUpdateQML::update(QString selectedSerial, QString firmwarePath)
+{
+    joinThreads();
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex_);
+        updateLog_.clear();
+        progress_ = 0;
+    }
+    isUpdating_ = true;
+    isSuccess_ = true;
+    emit updateLogChanged(QString());
+    emit firmwareUpdateChanged();
+    monitor_ = std::thread([this] { runMonitor(); });
+
+    const std::string serial = selectedSerial.toStdString();
+    try {
+        auto& registry = cameraDrivers::CameraDriverRegistry::instance();
+        cameraDrivers::CameraDriverContext* context = registry.contextFor("Realsense", "");
+        const std::int32_t sensorUid = context->detectSensor(serial);
+        cameraDrivers::RealsenseParams params;
+        cameraDrivers::StreamSelection capture;
+        capture.trackingColorStream = 2;
+        capture.depthEnabled = true;
+        capture.colorEnabled = true;
+        capture.secondVisibleEnabled = false;
+        capture.primaryIrEnabled = false;
+        capture.secondaryIrEnabled = false;
+        capture.deviceRegistration = true;
+        params.frameRate = 30;
+        params.registrationMode = 2;
+        params.colorSize = {1920, 1080};
+        params.depthSize = {1280, 720};
+        params.infraredSize = {1280, 720};
+        params.ambientLight = false;
+        params.laserPower = 1.0f;
+        params.forceRoi = false;
+        params.imuKey = 0;
+        params.driverOptionA = -1;
+        params.driverOptionB = -1;
+        params.deviceId = serial;
+        cameraDrivers::loadRealsenseJsonConfig(params, capture, sensorUid, "");
+        driver_ = registry.createDriver("Realsense", params);
+    } catch (const std::exception& error) {
+        // A camera without colour or a driver that cannot be made: the update
+        // cannot run; say so instead of leaving the interface waiting.
+        {
+            std::lock_guard<std::mutex> lock(sharedMutex_);
+            updateLog_ += std::string("\nERROR: ") + error.what() + "\n";
+        }
+        finish(false);
+        return;
+    }
+    QString dataFolder;
+    {
+        std::lock_guard<std::mutex> lock(providerMutex);
+        dataFolder = dataFolderProvider()();
+    }
+    const QString backupFolder = QDir::cleanPath(dataFolder + "/../Firmwarebackup/");
+    QDir().mkpath(backupFolder);
+
+    const QString path = firmwarePath;
+    const std::string folder = backupFolder.toStdString();
+    worker_ = std::thread([this, serial, path, folder] {
+        std::vector<std::uint8_t> image;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            image.assign(bytes.begin(), bytes.end());
+        }
+        // The driver writes the text and the percentage while the monitor
+        // reads them: it works on copies that are published under the lock.
+        std::string log;
+        std::string errorMessage;
+        std::atomic<bool> done{false};
+        int progress = 0;
+        std::thread publisher([&] {
+            while (!done) {
+                {
+                    std::lock_guard<std::mutex> lock(sharedMutex_);
+                    progress_ = std::atomic_ref<int>(progress).load();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        bool ok = false;
+        try {
+            ok = driver_->updateFirmware(serial, image, folder, &log, &errorMessage, &progress);
+        } catch (const std::exception& error) {
+            log += std::string("\nERROR: ") + error.what() + "\n";
+        }
+        done = true;
+        publisher.join();
+        {
+            std::lock_guard<std::mutex> lock(sharedMutex_);
+            updateLog_ = log;
+            progress_ = progress;
+        }
+        finish(ok);
+    });
+}
+
+void RealsenseFWUpdateQML::finish(bool ok)
+{
+    isSuccess_ = ok;
+    isUpdating_ = false;
+    emit updateLogChanged(updateLog());
+    emit firmwareUpdateChanged();
+}
+
+void RealsenseFWUpdateQML::runMonitor()
+{
+    std::string lastLog;
+    int lastProgress = 0;
+    while (isUpdating_) {
+        std::string log;
+        int progressNow;
+        {
+            std::lock_guard<std::mutex> lock(sharedMutex_);
+            log = updateLog_;
+            progressNow = progress_;
+        }
+        if (log != lastLog) {
+            lastLog = log;
+            emit updateLogChanged(QString::fromStdString(log));
+            emit firmwareUpdateChanged();
+        }
+        if (progressNow != lastProgress) {
+            lastProgress = progressNow;
+            emit firmwareUpdateChanged();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <boost/shared_ptr.hpp>
+
+namespace cameraDrivers {
+class CameraDriver;
+}
+
+// The user interface's firmware update of a connected RealSense camera: tells
+// whether the camera's firmware is older than the version recommended for its
+// product line and runs an update on a worker thread, publishing the driver's
+// progress and log text from a monitor thread.
+class RealsenseFWUpdateQML : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY firmwareUpdateChanged)
+    Q_PROPERTY(bool isSuccess READ isSuccess NOTIFY firmwareUpdateChanged)
+    Q_PROPERTY(int progress READ progress NOTIFY firmwareUpdateChanged)
+    Q_PROPERTY(QString updateLog READ updateLog NOTIFY firmwareUpdateChanged)
+
+public:
+    explicit RealsenseFWUpdateQML(QObject* parent = nullptr);
+    ~RealsenseFWUpdateQML() override;
+
+    bool isUpdating() const { return isUpdating_; }
+    bool isSuccess() const { return isSuccess_; }
+    int progress() const;
+    QString updateLog() const;
+
+    Q_INVOKABLE void update(QString selectedSerial, QString firmwarePath);
+    Q_INVOKABLE void updateRecommended(QString productLine, QString selectedSerial);
+    Q_INVOKABLE bool getIsUpgradable(QString productLine, QString selectedFirmware);
+    Q_INVOKABLE QString getRecommendedVersion(QString productLine);
+
+    // Where the data folder is; the backups go beside it in "Firmwarebackup".
+    // By default the documents folder plus "/Orbex/Data/".
+    static void setDataFolderProvider(std::function<QString()> provider);
+    // The resource path of the recommended image of a product line.
+    QString recommendedImagePath(const QString& productLine);
+
+signals:
+    void firmwareUpdateChanged();
+    void firmwareVersionChanged();
+    void updateLogChanged(QString log);
+
+private:
+    void joinThreads();
+    void runMonitor();
+    void finish(bool ok);
+
+    mutable std::mutex sharedMutex_; // guards updateLog_ and progress_ against the driver's writes
+    std::string updateLog_;
+    int progress_ = 0;
+    std::thread worker_;
+    std::thread monitor_;
+    std::atomic<bool> isUpdating_{false};
+    std::atomic<bool> isSuccess_{true};
+    boost::shared_ptr<cameraDrivers::CameraDriver> driver_;
+    const QString recommendedD400_ = "5.12.14.50";
+    const QString recommendedL500_ = "1.5.8.1";
+};

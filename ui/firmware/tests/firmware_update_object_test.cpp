@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <thread>
+
+#include "drivers/CameraDriverRegistry.h"
+#include "drivers/realsense/rs/FakeRs.h"
+#include "testsupport/TempDir.h"
+#include "ui/firmware/RealsenseFWUpdateQML.h"
+
+using namespace rs::fake;
+
+TEST(RealsenseFWUpdateQML, VersionsAndRecommendations)
+{
+    RealsenseFWUpdateQML object;
+    const struct {
+        const char* line;
+        const char* firmware;
+        bool upgradable;
+    } cases[] = {
+        {"D400", "5.12.13.50", true}, {"D400", "5.12.14.50", false}, {"D400", "5.13.0.0", false},
+        {"D400", "5.12.14", false},   {"D400", "5.12.x.50", false},  {"D400", "", false},
+        {"L500", "1.5.8.0", true},    {"SR300", "0.0.0.1", false},   {"d400", "5.12.13.50", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(object.getIsUpgradable(c.line, c.firmware), c.upgradable) << c.line << " " << c.firmware;
+    EXPECT_EQ(object.getRecommendedVersion("L500"), "1.5.8.1");
+    EXPECT_EQ(object.getRecommendedVersion("SR300"), "");
+    EXPECT_EQ(object.recommendedImagePath("L500"), ":/resources/firmware/L500/Signed_Image_UVC_1_5_8_1.bin");
+    EXPECT_TRUE(object.isSuccess());
+    EXPECT_FALSE(object.isUpdating());
+
+    // The images are not part of this build: the object says so and fails.
+    QSignalSpy changed(&object, &RealsenseFWUpdateQML::firmwareUpdateChanged);
+    object.updateRecommended("SR300", "1");
+    EXPECT_EQ(changed.count(), 0);
+    object.updateRecommended("L500", "1");
+    EXPECT_FALSE(object.isSuccess());
+    EXPECT_TRUE(object.updateLog().contains("not part of this build"));
+    EXPECT_GE(changed.count(), 1);
+}
+
+TEST(RealsenseFWUpdateQML, UpdatesACameraAndPublishesTheOutcome)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    auto log = std::make_shared<CallLog>();
+    auto context = std::make_shared<FakeContext>(log);
+    auto camera = std::make_shared<FakeDevice>(log);
+    camera->updatable = true;
+    camera->infos = {{rs::CameraInfo::Name, "Intel RealSense D415"},
+                     {rs::CameraInfo::SerialNumber, "42"},
+                     {rs::CameraInfo::FirmwareVersion, "5.12.13.50"},
+                     {rs::CameraInfo::ProductLine, "D400"},
+                     {rs::CameraInfo::UsbTypeDescriptor, "3.2"},
+                     {rs::CameraInfo::FirmwareUpdateId, "U1"}};
+    camera->backup = {7, 7};
+    auto updateDevice = std::make_shared<FakeDevice>(log);
+    updateDevice->updateDevice = true;
+    updateDevice->infos = {{rs::CameraInfo::FirmwareUpdateId, "U1"}};
+    auto back = std::make_shared<FakeDevice>(log);
+    auto sensor = std::make_shared<FakeSensor>("RGB Camera", log);
+    sensor->infos[rs::CameraInfo::FirmwareUpdateId] = "U1";
+    back->sensorList = {sensor};
+    camera->onEnterUpdateState = [&] { context->setDevices({updateDevice}); };
+    updateDevice->onUpdated = [&] { context->setDevices({back}); };
+    context->setDevices({camera});
+    rs::setContextFactory([context](int) { return context; });
+    cameraDrivers::driverMinOsVersionByName.hostOsMajorVersion = 10;
+
+    testsupport::TempDir dir;
+    QDir().mkpath(QString::fromStdString(dir.file("Data")));
+    RealsenseFWUpdateQML::setDataFolderProvider([&] { return QString::fromStdString(dir.file("Data")) + "/"; });
+    const QString image = QString::fromStdString(dir.file("image.bin"));
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("IMAGE");
+    }
+
+    RealsenseFWUpdateQML object;
+    QSignalSpy changed(&object, &RealsenseFWUpdateQML::firmwareUpdateChanged);
+    QSignalSpy logChanged(&object, &RealsenseFWUpdateQML::updateLogChanged);
+    QSignalSpy versionChanged(&object, &RealsenseFWUpdateQML::firmwareVersionChanged);
+    object.update("42", image);
+    EXPECT_TRUE(object.isUpdating());
+    // A second update waits for the first one's worker.
+    camera->onEnterUpdateState = [&] { context->setDevices({updateDevice}); };
+    object.update("42", image);
+    for (int i = 0; i < 200 && object.isUpdating(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(object.isUpdating());
+    EXPECT_FALSE(object.isSuccess()) << "the camera went away after the first update: "
+                                     << object.updateLog().toStdString();
+    context->setDevices({camera});
+    object.update("42", image);
+    for (int i = 0; i < 200 && object.isUpdating(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(object.isSuccess()) << object.updateLog().toStdString();
+    EXPECT_EQ(object.progress(), 100);
+    EXPECT_EQ(updateDevice->writtenImage, (std::vector<std::uint8_t>{'I', 'M', 'A', 'G', 'E'}));
+    EXPECT_GE(QDir(QString::fromStdString(dir.file("Firmwarebackup"))).entryList(QDir::Files).size(), 1);
+    EXPECT_GE(changed.count(), 4);
+    ASSERT_GE(logChanged.count(), 2);
+    EXPECT_EQ(logChanged.last().at(0).toString(), object.updateLog());
+    EXPECT_EQ(versionChanged.count(), 0);
+    rs::setContextFactory(nullptr);
+}
