@@ -14,6 +14,7 @@
 #include "sensors/SensorProperties.h"
 #include "sensors/SensorPropertiesFactory.h"
 #include "sensors/calibration/HVCalibration.h"
+#include "sensors/calibration/processing/CalibrationLoading.h"
 
 namespace {
 
@@ -239,9 +240,25 @@ std::shared_ptr<HVCalibration> SensorSetUpHooks::loadCalibration(const SensorCal
         std::lock_guard<std::mutex> lock(hooksMutex);
         loader = installedCalibrationLoader;
     }
-    if (!loader)
-        GS_RAISE_INTERNAL_ERROR("Calibration loading for a sensor is not available", 1475);
-    return loader(request);
+    if (loader)
+        return loader(request);
+    if (request.colour == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Calibration of a sensor without colour intrinsics", 1475);
+    DriverCalibration driver;
+    driver.colour = *request.colour;
+    if (request.primaryIr != nullptr)
+        driver.depth = *request.primaryIr;
+    if (request.secondVisible != nullptr)
+        driver.secondVisible = *request.secondVisible;
+    if (request.secondaryIr != nullptr)
+        driver.rightInfrared = *request.secondaryIr;
+    if (request.accel != nullptr)
+        driver.accelIntrinsics = *request.accel;
+    if (request.gyro != nullptr)
+        driver.gyroIntrinsics = *request.gyro;
+    driver.transforms = request.transforms;
+    return loadCalibrationForSensor(request.calibrationFilePath, request.source, request.sensorUid,
+                                    CalibrationDriverParameters(), driver);
 }
 
 void warnAboutNonStandardBaselines(const HVCalibration& calibration)

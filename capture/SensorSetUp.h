@@ -67,9 +67,8 @@ struct SensorCalibrationRequest {
 };
 
 // The seams of the set-up routines: how a driver is created (the driver
-// registry unless replaced) and how the sensor's calibration is built. The
-// calibration loader is installed by the calibration-file reading; without
-// one, a set-up fails with an internal error rather than run uncalibrated.
+// registry unless replaced) and how the sensor's calibration is built
+// (loadCalibrationForSensor with the driver's cameras unless replaced).
 struct SensorSetUpHooks {
     using DriverFactory = std::function<boost::shared_ptr<cameraDrivers::CameraDriver>(
         const std::string& name, const cameraDrivers::CameraDriverParamsBase& params)>;

@@ -273,13 +273,19 @@ TEST_F(SetUpFixture, MissingDriversAndUnsupportedFamiliesLeaveNoSensor)
     EXPECT_FALSE(capture.driver);
     EXPECT_FALSE(capture.pipeline);
 
-    // Without a calibration loader the set-up refuses instead of guessing one.
+    // Without a replaced loader the calibration is built from the driver's
+    // cameras and the calibration file; a file that cannot be read leaves the
+    // driver's cameras.
     SensorSetUpHooks::setCalibrationLoader(nullptr);
     auto driver = boost::make_shared<FakeDriver>();
     SensorSetUpHooks::setDriverFactory(
         [&driver](const std::string&, const cameraDrivers::CameraDriverParamsBase&) { return driver; });
-    EXPECT_THROW(setUpOpenNI2Driver(capture, primeSenseParams()), GSInternalException);
-    EXPECT_FALSE(capture.driver);
+    cameraDrivers::PrimesenseParams params = primeSenseParams();
+    params.calibrationFilePath = "/nonexistent/calibration.cal";
+    setUpOpenNI2Driver(capture, params);
+    ASSERT_TRUE(capture.pipeline);
+    EXPECT_EQ(capture.pipeline->calibration()->components[0].width, 640);
+    EXPECT_EQ(capture.pipeline->calibration()->sensorUid, 1);
 }
 
 TEST_F(SetUpFixture, DatasetSensorsAndTheirColourIntrinsics)
