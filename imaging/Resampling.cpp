@@ -197,6 +197,8 @@ void resampleNearest(const SubImage<T>& source, SubImage<T>& destination)
 }
 
 template void resampleNearest<unsigned char>(const SubImage<unsigned char>&, SubImage<unsigned char>&);
+template void resampleNearest<unsigned short>(const SubImage<unsigned short>&, SubImage<unsigned short>&);
+template void resampleNearest<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>&, SubImage<Rgb<unsigned char>>&);
 
 template <typename T>
 bool upsampleReplicate(const SubImage<T>& source, std::uint8_t levels, SubImage<T>& destination)

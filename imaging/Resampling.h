@@ -48,7 +48,8 @@ T sampleBilinearMasked(const SubImage<T>& image, const T& noData, float x, float
 
 // Destination (j, i) = source (int(float(sx j)), int(float(sy i))); a column or
 // row that falls beyond the source repeats the destination pixel to its left
-// or above. Same size rule as resampleToSize. Instance: unsigned char.
+// or above. Same size rule as resampleToSize. Instances: unsigned char,
+// unsigned short and Rgb<unsigned char>.
 template <typename T>
 void resampleNearest(const SubImage<T>& source, SubImage<T>& destination);
 

@@ -66,6 +66,42 @@ GSGlobals::GSGlobals()
     Tlog::line() << "Constructing GSGlobals." << std::endl;
 }
 
+std::string GSGlobals::calibrationName() const
+{
+    std::lock_guard<std::mutex> hold(mTextMutex);
+    return mCalibrationName;
+}
+
+void GSGlobals::setCalibrationName(const std::string& name)
+{
+    std::lock_guard<std::mutex> hold(mTextMutex);
+    mCalibrationName = name;
+}
+
+std::string GSGlobals::sensorIdentification() const
+{
+    std::lock_guard<std::mutex> hold(mTextMutex);
+    return mSensorIdentification;
+}
+
+void GSGlobals::setSensorIdentification(const std::string& identification)
+{
+    std::lock_guard<std::mutex> hold(mTextMutex);
+    mSensorIdentification = identification;
+}
+
+std::int32_t GSGlobals::engineSensorType() const
+{
+    std::lock_guard<std::mutex> hold(mTextMutex);
+    return mEngineSensorType;
+}
+
+void GSGlobals::setEngineSensorType(std::int32_t type)
+{
+    std::lock_guard<std::mutex> hold(mTextMutex);
+    mEngineSensorType = type;
+}
+
 GSGlobals::~GSGlobals()
 {
     shutdown();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/globals/CurrentSensor.h"
@@ -100,6 +101,16 @@ public:
 
     void shutdown();
 
+    // The engine-wide texts the capture start writes and the tracking engine,
+    // its raw-frame recorder and the scan-file writer read.
+    std::string calibrationName() const;
+    void setCalibrationName(const std::string& name);
+    std::string sensorIdentification() const;
+    void setSensorIdentification(const std::string& identification);
+    // The engine's sensor-type value; the capture start resets it to 0.
+    std::int32_t engineSensorType() const;
+    void setEngineSensorType(std::int32_t type);
+
     // Written directly by the engine start-up, read directly by engine code.
     bool mUseNeon = false;
     std::int32_t mNumWorkerThreads = 1;
@@ -172,5 +183,9 @@ private:
     FeatureSwitches mAvailableFeatures{false, false, false, false};
     std::vector<ShaderProgram> mShaderProgramsToDelete;
     mutable std::mutex mMutex;
+    mutable std::mutex mTextMutex; // guards the two engine-wide texts and the sensor type
+    std::string mCalibrationName = "default_calibration";
+    std::string mSensorIdentification;
+    std::int32_t mEngineSensorType = 0;
     EngineCameras mEngineCameras{*this};
 };

@@ -1,0 +1,149 @@
+#include "capture/PostGrabProcessor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "core/InternalError.h"
+#include "core/globals/GSGlobals.h"
+#include "drivers/CameraDriver.h"
+#include "imaging/DepthResizing.h"
+#include "imaging/HalfSampling.h"
+#include "imaging/Histograms.h"
+#include "sensors/calibration/HVCalibration.h"
+
+namespace {
+
+// The largest raw stream that a frame may carry: 16384 on a side, 32 Mi pixels.
+constexpr int kMaxRawSide = 16384;
+constexpr std::int64_t kMaxRawPixels = std::int64_t{1} << 25;
+
+int partsForThisMachine()
+{
+    return std::min(GSGlobals::instance().workerThreadCount(), 4);
+}
+
+void histogramToDriver(const CVD::ThreadSafeImage<unsigned short>& grey, std::int64_t metadataValue,
+                       cameraDrivers::CameraDriver& driver, ThreadPool* pool)
+{
+    std::int32_t bins[CVD::kHistogramBins] = {};
+    CVD::buildDepthHistogram(grey, 0xFFFF, bins, std::uint8_t(partsForThisMachine()), pool);
+    driver.onDepthHistogram(bins, grey.size().x * grey.size().y, metadataValue);
+}
+
+} // namespace
+
+void PostGrabProcessor::reportGreyHistogram(ProcessedRGBDImage& frame, std::int64_t metadataValue,
+                                            cameraDrivers::CameraDriver& driver, ThreadPool* pool)
+{
+    if (!frame.mRgbd)
+        GS_RAISE_INTERNAL_ERROR("Grey histogram of a frame without post-grab output", 211);
+    histogramToDriver(frame.mRgbd->mGrey, metadataValue, driver, pool);
+}
+
+void StructureCorePostGrabProcessor::reportGreyHistogram(ProcessedRGBDImage& frame, std::int64_t metadataValue,
+                                                         cameraDrivers::CameraDriver& driver, ThreadPool* pool)
+{
+    if (!frame.mRgbd)
+        GS_RAISE_INTERNAL_ERROR("Grey histogram of a frame without post-grab output", 233);
+    const CVD::ImageRef size = frame.mRgbd->mSecondGrey.size();
+    if (size.x <= 0 || size.y <= 0)
+        return;
+    histogramToDriver(frame.mRgbd->mSecondGrey, metadataValue, driver, pool);
+}
+
+void AwaitingRegistrationProcessor::process(cameraDrivers::RawDriverFrame&, cameraDrivers::RGBDImage&,
+                                            HVCalibration&, BufferAllocator*, sensors::ImuHistory*,
+                                            cameraDrivers::FileRecorder*, ThreadPool*)
+{
+    GS_RAISE_INTERNAL_ERROR_DETAIL("Post-grab processing of this sensor family is not available yet", 301,
+                                   family_);
+}
+
+void TangoPMDPostGrabProcessor::process(cameraDrivers::RawDriverFrame&, cameraDrivers::RGBDImage&, HVCalibration&,
+                                        BufferAllocator*, sensors::ImuHistory*, cameraDrivers::FileRecorder*,
+                                        ThreadPool*)
+{
+    GS_RAISE_INTERNAL_ERROR_DETAIL("Post-grab processing of this sensor family is not available yet", 301,
+                                   "TangoPMD");
+}
+
+void DatasetDriverPostGrabProcessor::process(cameraDrivers::RawDriverFrame&, cameraDrivers::RGBDImage&,
+                                             HVCalibration&, BufferAllocator*, sensors::ImuHistory*,
+                                             cameraDrivers::FileRecorder*, ThreadPool*)
+{
+    GS_RAISE_INTERNAL_ERROR_DETAIL("Post-grab processing of this sensor family is not available yet", 301,
+                                   "DatasetDriver");
+}
+
+std::unique_ptr<PostGrabProcessor> createPostGrabProcessor(int sensorCode)
+{
+    switch (sensorCode) {
+    case 0:
+    case 1:
+    case 2:
+        return std::make_unique<CarminePostGrabProcessor>();
+    case 3:
+        return std::make_unique<IntelR200PostGrabProcessor>();
+    case 6:
+        return std::make_unique<MantisVision_PocketCam_GrabProcessor>();
+    case 12:
+        return std::make_unique<TangoPMDPostGrabProcessor>();
+    case 13:
+        return std::make_unique<MantisVision_F6_GrabProcessor>();
+    case 14:
+        return std::make_unique<DatasetDriverPostGrabProcessor>();
+    case 15:
+    case 16:
+    case 17:
+    case 19:
+    case 22:
+    case 23:
+    case 24:
+    case 30:
+        return std::make_unique<RealsensePostGrabProcessor>();
+    case 70:
+    case 71:
+    case 72:
+        return std::make_unique<StructureCorePostGrabProcessor>();
+    default:
+        GS_RAISE_INTERNAL_ERROR_DETAIL("No post-grab processor for this sensor", 96, std::to_string(sensorCode));
+    }
+}
+
+CVD::ImageRef targetSizeFromCalibration(const HVCalibration& calibration, int trackingColorStream)
+{
+    const int component = calibration.validComponentIndex(trackingColorStream);
+    const CalibrationComponent& c = calibration.components[std::size_t(component)];
+    return CVD::ImageRef(int(double(c.width) * 0.5), int(double(c.height) * 0.5));
+}
+
+void resampleDepthClamped(const CVD::SubImage<unsigned short>& source, CVD::SubImage<unsigned short>& destination,
+                          int threadCount, ThreadPool* pool)
+{
+    const CVD::ImageRef from = source.size();
+    const CVD::ImageRef to = destination.size();
+    if (from == to) {
+        for (int y = 0; y < to.y; ++y)
+            std::memcpy(destination.data() + std::ptrdiff_t(y) * destination.stride(),
+                        source.data() + std::ptrdiff_t(y) * source.stride(), std::size_t(to.x) * sizeof(unsigned short));
+        return;
+    }
+    const CVD::ClampedDiscontinuityParams params{1000.0f, 0.02f * 320.0f / float(std::max(from.x, from.y)), 25.0f,
+                                                 90.0f};
+    if (to.x == (from.x >> 1) && to.y == (from.y >> 1))
+        CVD::halfSampleDiscontinuityClamped(source, params, 0, destination, CVD::ImageRef(0, 0),
+                                            std::uint8_t(threadCount), pool);
+    else
+        CVD::resizeDepthClamped(source, destination, params, 0, 0, true, threadCount, pool);
+}
+
+void checkRawStream(const char* stream, CVD::ImageRef size, std::size_t bytes, std::int64_t bytesPerSample)
+{
+    if (size.x <= 0 || size.y <= 0 || size.x > kMaxRawSide || size.y > kMaxRawSide ||
+        std::int64_t(size.x) * size.y > kMaxRawPixels)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Raw frame stream has a size outside the accepted range", 412, stream);
+    const std::int64_t expected = std::int64_t(size.x) * std::int64_t(size.y) * bytesPerSample;
+    if (bytesPerSample <= 0 || std::uint64_t(expected) != std::uint64_t(bytes))
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Raw frame stream bytes do not match its size and format", 416, stream);
+}
