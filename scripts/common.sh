@@ -25,7 +25,7 @@ orbex_ensure_display() {
   fi
   local n=99
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -maxclients 512 >/dev/null 2>&1 &
   orbex_xvfb_pid=$!
   trap 'kill "$orbex_xvfb_pid" 2>/dev/null || true' EXIT
   local i

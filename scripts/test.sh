@@ -29,7 +29,13 @@ if [ "$mode" = asan ]; then
   # other test with it on.
   status=0
   run_ctest -LE gui "$@" || status=$?
-  ASAN_OPTIONS=detect_leaks=0 run_ctest -L gui "$@" || status=$?
+  ASAN_OPTIONS=detect_leaks=0 run_ctest -L gui --repeat until-pass:2 "$@" || status=$?
   exit "$status"
 fi
-run_ctest "$@"
+# A GUI test whose process cannot open the shared display now and then under
+# load ("could not connect to display") runs once more; one that fails on its
+# own merits fails twice and stays failed.
+status=0
+run_ctest -LE gui "$@" || status=$?
+run_ctest -L gui --repeat until-pass:2 "$@" || status=$?
+exit "$status"
