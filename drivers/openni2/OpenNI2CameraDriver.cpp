@@ -148,12 +148,6 @@ void OpenNI2CameraDriver::Context::destroyStream(OniStreamHandle stream, std::ui
         api_.streamDestroy(stream);
 }
 
-bool OpenNI2CameraDriver::Context::isCurrentSession(std::uint64_t session)
-{
-    std::lock_guard<std::mutex> lock(sessionMutex_);
-    return session == session_;
-}
-
 std::int32_t OpenNI2CameraDriver::Context::detectModel()
 {
     const auto device = openDefaultDevice();
@@ -309,6 +303,17 @@ void OpenNI2CameraDriver::connect(const std::string&)
         Tlog::line().markError() << "Could not connect to OpenNI2 driver context!" << std::endl;
         throwWithOpenNIStatus(api, exceptions::CannotConnectToImageSource(), ONI_STATUS_ERROR);
     }
+    const std::string serial = c.sensorSerial(-1);
+    const std::int32_t code = c.detectModel();
+
+    // Held from opening the device until the driver owns it: a device event
+    // shuts OpenNI2 down under this lock, so it either ends before the device
+    // is opened or waits until the connection is complete and drops it
+    // through the event hook. A shutdown in between would leave the streams
+    // made on the released device with nothing to destroy them.
+    std::unique_lock<std::mutex> deviceLock(c.deviceMutex);
+    if (!c.isConnected())
+        BOOST_THROW_EXCEPTION(exceptions::LostContactWithImageSource());
     const auto opened = c.openDefaultDevice();
     if (!opened)
         throwWithOpenNIStatus(api, exceptions::CannotConnectToImageSource(), ONI_STATUS_ERROR);
@@ -323,12 +328,7 @@ void OpenNI2CameraDriver::connect(const std::string&)
         }
     } device{c, opened};
     const OniDeviceHandle handle = opened->handle;
-    if (!c.isConnected())
-        BOOST_THROW_EXCEPTION(exceptions::LostContactWithImageSource());
-
     const std::uint16_t productId = opened->info.usbProductId;
-    const std::string serial = c.sensorSerial(-1);
-    const std::int32_t code = c.detectModel();
     const OpenNI2Model model = openNI2ModelForProductId(productId);
 
     auto makeStream = [&](OniSensorType type) {
@@ -365,13 +365,6 @@ void OpenNI2CameraDriver::connect(const std::string&)
     check(api.streamSetProperty(depth.get(), kPropertyVideoMode, &depthMode, sizeof(depthMode)));
     check(api.streamSetProperty(depth.get(), kPropertyMirroring, &noMirroring, sizeof(noMirroring)));
 
-    std::lock_guard<std::mutex> lock(c.deviceMutex);
-    // A device event since the device was opened has released it.
-    if (!c.isCurrentSession(opened->session)) {
-        color.reset();
-        depth.reset();
-        BOOST_THROW_EXCEPTION(exceptions::LostContactWithImageSource());
-    }
     sensorUid_ = code;
     {
         std::lock_guard<std::mutex> strings(stringsMutex_);

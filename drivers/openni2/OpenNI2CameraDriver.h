@@ -139,7 +139,6 @@ private:
     std::optional<OpenDevice> openDefaultDevice();
     // Closes a device unless a shutdown has released it already.
     void closeDevice(const OpenDevice& device);
-    bool isCurrentSession(std::uint64_t session);
     // Destroys a stream unless a shutdown has released it already.
     void destroyStream(OniStreamHandle stream, std::uint64_t session);
     std::int32_t detectModel();
