@@ -274,7 +274,9 @@ void accumulateNormalEquations(const float* rows, int rowStride, const CVD::SubI
 void computeCentralEstimationStripe(const CentralEstimationParameters& params, NormalEquationSums& sums,
                                     CVD::ImageRef size, CVD::ImageRef bandSize, CVD::ImageRef bandOrigin)
 {
-    const int stride = rowFloats(params.parameterCount) * params.imageSize.x;
+    // Rows follow the layout of the level images (the flags), whatever size
+    // selects the distortion table.
+    const int stride = rowFloats(params.parameterCount) * params.flags.size().x;
     const std::ptrdiff_t firstFloat = static_cast<std::ptrdiff_t>(bandOrigin.y) * stride;
     float* rows = params.rowBuffer + firstFloat;
     const CVD::SubImage<Flags> bandFlags = params.flags.sub_image(bandOrigin, bandSize);
