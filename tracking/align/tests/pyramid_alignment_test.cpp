@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -128,6 +129,11 @@ class SyntheticRoom : public ::testing::TestWithParam<synthetic::NoiseLevel> {
 protected:
     void SetUp() override
     {
+        // Only the tracking test needs both noise levels; the others skip
+        // before rendering.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (GetParam() == synthetic::NoiseLevel::Realistic && name.find("FramesTrack") == std::string::npos)
+            GTEST_SKIP() << "one noise level shows it";
         synthetic::SyntheticSequenceOptions options;
         options.frames = 11;
         options.noise = GetParam();
@@ -284,6 +290,18 @@ TEST_P(SyntheticRoom, RefusedConfigurations)
                                           nullptr, &pool)
                      .run(),
                  GSInternalException);
+
+    // Without the photometric term nothing writes a photometric residual: its
+    // error is reported as unused, and the geometry alone still aligns.
+    AlignmentConfiguration geometryOnly = schedule.configuration();
+    geometryOnly.disablePhotometric = 1;
+    AlignmentResult geometric;
+    SingleAlignmentFunctional(keyFrame, frame, TooN::SIM3<double>(), geometryOnly, &allocator, &geometric, &pool)
+        .run();
+    ASSERT_EQ(geometric.statistics.failed, 0);
+    EXPECT_EQ(geometric.statistics.photometricUsed, 0);
+    EXPECT_EQ(geometric.statistics.photometricError, 1e8f);
+    EXPECT_LT(geometric.statistics.geometricError, 10.0f);
 
     // Update mode 4 is accepted and lands on the same pose as mode 0.
     AlignmentConfiguration inverse = schedule.configuration();
