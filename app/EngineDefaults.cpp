@@ -17,7 +17,3 @@ const AprilTags::TagCodes aprilTagCodes36h11 = AprilTags::tagCodes36h11();
 // unit: from main on its draws are those of std::mt19937(1337).
 std::mt19937 primitiveDetectionRng;
 [[maybe_unused]] static const bool primitiveDetectionRngSeeded = (primitiveDetectionRng.seed(1337), true);
-
-constinit const MestimatorSettings defaultMestimatorSettings;
-constinit const MestimatorSettingsTrack defaultMestimatorSettingsTrack;
-constinit const MestimatorSettingsFrame2Frame defaultMestimatorSettingsFrame2Frame;

@@ -11,7 +11,6 @@
 
 #include "ui/measure/ScaleBarColor.h"
 #include "platform/AprilTags.h"
-#include "tracking/MestimatorSettings.h"
 
 // Default scale bars of a scene: one bar per AprilTag id pair, the lengths a
 // bar may be accepted at (millimetres), and the colours cycled over the bars.
@@ -34,8 +33,3 @@ inline constexpr std::array<std::pair<float, float>, 16> aprilTagOutlinePoints =
 // std::mt19937 seeded with 1337 from start-up on. No lock: detection draws
 // from one thread at a time.
 extern std::mt19937 primitiveDetectionRng;
-
-// Default robust-estimator schedules of the alignment and the tracking engine.
-extern const MestimatorSettings defaultMestimatorSettings;
-extern const MestimatorSettingsTrack defaultMestimatorSettingsTrack;
-extern const MestimatorSettingsFrame2Frame defaultMestimatorSettingsFrame2Frame;

@@ -3,37 +3,37 @@
 #include "core/InternalError.h"
 #include "scene/TrackingHooks.h"
 
-void initDepthPreprocessingParams(DepthPreprocessingParams& params, void* firstBuffer, void* secondBuffer, int count)
-{
-    params = DepthPreprocessingParams{};
-    params.firstBuffer = firstBuffer;
-    params.secondBuffer = secondBuffer;
-    params.count = count;
-}
-
-void initAlignmentAccumulator(AlignmentAccumulator& accumulator, void* first, void* second)
+void initAlignmentAccumulator(AlignmentAccumulator& accumulator, float* rowBuffer, float* rowCopy)
 {
     accumulator = AlignmentAccumulator{};
-    accumulator.first = first;
-    accumulator.second = second;
+    accumulator.rowBuffer = rowBuffer;
+    accumulator.rowCopy = rowCopy;
 }
 
-void initAlignmentStatistics(AlignmentStatistics& statistics) { statistics = AlignmentStatistics{}; }
+void initRelocalisationStatistics(RelocalisationStatistics& statistics) { statistics = RelocalisationStatistics{}; }
 
 TrackerState::TrackerState()
 {
     initAlignmentAccumulator(accumulator, nullptr, nullptr);
-    initAlignmentStatistics(statistics);
+    initRelocalisationStatistics(statistics);
 }
 
-AlignmentConfiguration::AlignmentConfiguration(std::uint8_t firstSmallValue, std::uint8_t secondSmallValue,
-                                               void* firstBuffer, void* secondBuffer, void* thirdBufferValue,
-                                               int secondCountValue, int preprocessingCount, int firstCountValue)
-    : mestimator(&scene_hooks::defaultMestimatorSettings()), thirdBuffer(thirdBufferValue),
-      firstSmall(firstSmallValue), secondSmall(secondSmallValue), firstCount(firstCountValue),
-      secondCount(secondCountValue)
+AlignmentConfiguration makeAlignmentConfiguration(int startLevel, int endLevel, const int* iterationsPerLevel,
+                                                  const int* rotationOnlyIterations, const int* partsPerLevel,
+                                                  int updateMode, int parameterCount, int outputLevel)
 {
-    initDepthPreprocessingParams(preprocessing, firstBuffer, secondBuffer, preprocessingCount);
+    // The schedule is named here, so the default member initialiser (the
+    // alignment library's own default) is never evaluated in the scene model.
+    AlignmentConfiguration c{.iterationsPerLevel = iterationsPerLevel,
+                             .rotationOnlyIterations = rotationOnlyIterations,
+                             .parameterCount = parameterCount,
+                             .mestimatorSettings = &scene_hooks::defaultMestimatorSettings()};
+    c.partsPerLevel = partsPerLevel;
+    c.startLevel = startLevel;
+    c.endLevel = endLevel;
+    c.outputLevel = outputLevel;
+    c.updateMode = updateMode;
+    return c;
 }
 
 void initTagObservation(TagObservation& observation) { observation = TagObservation{}; }

@@ -280,14 +280,15 @@ AlignmentReferenceView Quince::alignmentReference() const
     if (!anyLevelHasPixels(mPackedDgm))
         GS_RAISE_INTERNAL_ERROR("Key frame has no packed pyramid for alignment", 321);
     AlignmentReferenceView view;
-    view.cameraHelper = mSourceCameraHelper;
-    view.score = mScore;
-    view.focusDepth = mFocusDepth;
-    view.sensor = mSensorProperties;
-    view.invalidDepth = 0xFFFF;
-    view.packedDgm = &mPackedDgm;
-    view.packedGg = &mPackedGg;
-    view.normals = hasPixels(mNormalPyramid[2]) ? &mNormalPyramid : nullptr;
+    view.cameraHelper = mSourceCameraHelper.get();
+    view.stats = mScore;
+    view.weightingDepth = mFocusDepth;
+    view.sensorProperties = mSensorProperties.get();
+    view.invalidDepthValue = 0xFFFF;
+    view.packedDgmLevels = levelViews(mPackedDgm);
+    view.packedGgLevels = levelViews(mPackedGg);
+    if (hasPixels(mNormalPyramid[2]))
+        view.normalLevels = levelViews(mNormalPyramid);
     return view;
 }
 
@@ -298,22 +299,23 @@ AlignmentTargetView Quince::alignmentTarget() const
     for (int level = 0; level < kQuinceLevels; ++level)
         unpacked = unpacked || (hasPixels(mPackedDgm[level]) && hasPixels(mDepthPyramid[level]));
     if (unpacked) {
-        view.intensity = &mIntensityPyramid;
-        view.depth = &mDepthPyramid;
-        view.weights = &mWeightPyramid;
+        view.intensityLevels = levelViews(mIntensityPyramid);
+        view.depthLevels = levelViews(mDepthPyramid);
+        view.weightLevels = levelViews(mWeightPyramid);
     } else if (anyLevelHasPixels(mPackedDgm)) {
-        view.packedDgm = &mPackedDgm;
-        view.packedGg = &mPackedGg;
+        view.packedDepthLevels = levelViews(mPackedDgm);
+        view.packedIntensityLevels = levelViews(mPackedGg);
     } else {
         GS_RAISE_INTERNAL_ERROR("Key frame has no packed pyramid for alignment", 347);
     }
-    view.cameraHelper = mSourceCameraHelper;
-    view.invalidCount = mInvalidCount;
-    view.score = mScore;
-    view.focusDepth = mFocusDepth;
-    view.sensor = mSensorProperties;
-    view.invalidDepth = 0xFFFF;
-    view.normals = hasPixels(mNormalPyramid[2]) ? &mNormalPyramid : nullptr;
+    view.cameraHelper = mSourceCameraHelper.get();
+    view.invalidDepthCounts = mInvalidCount;
+    view.stats = mScore;
+    view.weightingDepth = mFocusDepth;
+    view.sensorProperties = mSensorProperties.get();
+    view.invalidDepthValue = 0xFFFF;
+    if (hasPixels(mNormalPyramid[2]))
+        view.normalLevels = levelViews(mNormalPyramid);
     view.pose = TooN::SIM3<double>();
     return view;
 }

@@ -103,6 +103,9 @@ public:
     int countDepthAtMost(unsigned level, unsigned short value, const CVD::Image<unsigned short>* levelZero);
 
     // --- alignment support
+    // The views borrow this key frame's pyramids, camera helper and sensor
+    // (it keeps owning them): valid while it lives and those pyramids are
+    // neither rebuilt nor released.
     AlignmentReferenceView alignmentReference() const;
     AlignmentTargetView alignmentTarget() const;
     // Projects a scene point at `level` (source camera for levels 0 and 1,

@@ -149,29 +149,3 @@ TEST(EngineDefaults, ScaleBarDefaultsPairTagsLengthsAndColours)
         EXPECT_EQ(c.extra, 0);
     }
 }
-
-TEST(EngineDefaults, RobustEstimatorSchedulesFollowLevelAndIteration)
-{
-    const MestimatorSettings& base = defaultMestimatorSettings;
-    EXPECT_EQ(base.factorA(), 2.4);
-    EXPECT_EQ(base.cutoffFactor(), 3.8);
-    EXPECT_EQ(base.limitA(), 25);
-    EXPECT_EQ(base.minCutoff(0, 7, 3, 0, 8), 40);
-    EXPECT_EQ(base.limitB(), 159);
-    EXPECT_EQ(base.maxCutoff(0, 7, 3), 159);
-
-    // Track, away from the start level: 40, 40, 20, 13, 10, 10; at it: 40.
-    const MestimatorSettings& track = defaultMestimatorSettingsTrack;
-    const int trackSchedule[] = {40, 40, 20, 13, 10, 10};
-    for (int iteration = 0; iteration < 6; ++iteration) {
-        EXPECT_EQ(track.minCutoff(1, iteration, 3, 0, 6), trackSchedule[iteration]) << "iteration " << iteration;
-        EXPECT_EQ(track.minCutoff(3, iteration, 3, 0, 6), 40) << "iteration " << iteration;
-    }
-
-    const MestimatorSettings& frame2Frame = defaultMestimatorSettingsFrame2Frame;
-    EXPECT_EQ(frame2Frame.minCutoff(0, 0, 3, 0, 5), 20);
-    EXPECT_EQ(frame2Frame.minCutoff(0, 0, 1, 0, 5), 40);
-    EXPECT_EQ(frame2Frame.minCutoff(1, 0, 3, 0, 5), 40);
-    EXPECT_EQ(frame2Frame.maxCutoff(1, 0, 2), 113);
-    EXPECT_EQ(frame2Frame.maxCutoff(2, 0, 2), 159);
-}

@@ -9,15 +9,19 @@
 #include "imaging/PixelTypes.h"
 #include "imaging/pyramids/SimpleImagePyramid.h"
 
-// Small depth statistics of one frame. The engine's depth pre-processing
-// fills them and gives them their meaning; the pyramid record only
-// initialises, copies and exchanges them.
+// The analysis figures of one frame that its depth pre-processing computes.
+// score: larger means the depth geometry constrains the pose less well;
+// invalidDepthFraction: share of the level-2 depth pixels without depth;
+// meanIntensity: mean grey of the valid pixels at the analysis level;
+// centreDepth: depth at the image centre. The pyramid record only
+// initialises, copies and exchanges them; the alignment reads them.
 struct FrameDepthStats {
-    float nearestDepth = 99999.9f;
-    float depthScale = 1.0f;
-    float farthestDepth = 0.0f;
-    std::int32_t validPixels = 0;
-    std::int32_t invalidPixels = 0;
+    float score = 99999.9f;
+    float invalidDepthFraction = 1.0f;
+    float meanDepth = 0.0f;
+    float meanIntensity = 0.0f;
+    std::int32_t centreDepth = 0;
+    bool operator==(const FrameDepthStats&) const = default;
 };
 static_assert(sizeof(FrameDepthStats) == 20, "five 32-bit fields, no padding");
 

@@ -8,7 +8,7 @@
 #include "imaging/kernels/PairConstraintTerms.h"
 #include "scene/OptimizationTerms.h"
 #include "scene/Quince.h"
-#include "tracking/MestimatorSettings.h"
+#include "tracking/align/MestimatorSettings.h"
 
 namespace {
 
@@ -179,8 +179,9 @@ TEST(OptimizationTerms, DenseTermUsesTheInstalledAlignment)
     setSingleAlignmentFunctional([&](const AlignmentReferenceView& reference, const AlignmentTargetView& target,
                                      const TooN::SIM3<double>&, int mode, int, const float*, const MestimatorSettings&,
                                      TrackerState&) {
-        EXPECT_EQ(reference.packedDgm, &p.a.mPackedDgm);
-        EXPECT_EQ(target.packedDgm, &p.b.mPackedDgm);
+        // A's key frame is sampled, B's warped: each view shows its own pixels.
+        EXPECT_EQ(reference.packedDgmLevels[2].data(), p.a.mPackedDgm[2].data());
+        EXPECT_EQ(target.packedDepthLevels[2].data(), p.b.mPackedDgm[2].data());
         modes.push_back(mode);
         DenseAlignmentPass pass;
         pass.ok = true;

@@ -106,6 +106,16 @@ TEST(QuinceNormals, PlaneNormalsWithinOneDegreeAndZeroAtHolesUnfilled)
     EXPECT_THROW(frame.q.computeNormalPyramid(frame.helper, 10, false, frame.allocator, nullptr), GSInternalException);
 }
 
+// Whether every level of a view shows exactly the pixels of the owner's level.
+template <typename T, std::size_t N>
+bool viewsShow(const PyramidLevelViews<T>& views, const std::array<CVD::Image<T>, N>& levels)
+{
+    for (std::size_t l = 0; l < views.size(); ++l)
+        if (views[l].data() != levels[l].data() || views[l].size() != levels[l].size())
+            return false;
+    return true;
+}
+
 TEST(QuinceViews, PackedAndUnpackedForms)
 {
     PlaneKeyFrame frame;
@@ -113,26 +123,37 @@ TEST(QuinceViews, PackedAndUnpackedForms)
     // New key frame: packed only -> packed form from both.
     AlignmentReferenceView reference = q.alignmentReference();
     AlignmentTargetView target = q.alignmentTarget();
-    EXPECT_EQ(reference.packedDgm, &q.mPackedDgm);
-    EXPECT_EQ(reference.depth, nullptr);
-    EXPECT_EQ(target.packedGg, &q.mPackedGg);
-    EXPECT_EQ(target.depth, nullptr);
-    EXPECT_EQ(target.invalidCount, q.mInvalidCount);
-    EXPECT_EQ(reference.invalidDepth, 0xFFFF);
-    EXPECT_EQ(reference.normals, nullptr);
+    EXPECT_TRUE(reference.hasPackedLevels());
+    EXPECT_TRUE(viewsShow(reference.packedDgmLevels, q.mPackedDgm));
+    EXPECT_TRUE(viewsShow(reference.packedGgLevels, q.mPackedGg));
+    EXPECT_FALSE(hasAnyLevel(reference.depthLevels));
+    EXPECT_TRUE(target.hasPackedLevels());
+    EXPECT_TRUE(viewsShow(target.packedIntensityLevels, q.mPackedGg));
+    EXPECT_FALSE(hasAnyLevel(target.depthLevels));
+    EXPECT_EQ(target.invalidDepthCounts, q.mInvalidCount);
+    // Camera and sensor are borrowed from the key frame, which keeps them.
+    EXPECT_EQ(reference.cameraHelper, q.mSourceCameraHelper.get());
+    EXPECT_EQ(target.sensorProperties, q.mSensorProperties.get());
+    EXPECT_NE(target.sensorProperties, nullptr);
+    EXPECT_EQ(reference.stats, q.mScore);
+    EXPECT_EQ(target.weightingDepth, q.mFocusDepth);
+    EXPECT_EQ(reference.invalidDepthValue, 0xFFFF);
+    EXPECT_FALSE(hasAnyLevel(reference.normalLevels));
     // Unpacked as well: packed reference, unpacked target.
     q.unpackPyramidLevels();
     reference = q.alignmentReference();
     target = q.alignmentTarget();
-    EXPECT_EQ(reference.packedDgm, &q.mPackedDgm);
-    EXPECT_EQ(target.depth, &q.mDepthPyramid);
-    EXPECT_EQ(target.weights, &q.mWeightPyramid);
-    EXPECT_EQ(target.packedDgm, nullptr);
+    EXPECT_TRUE(viewsShow(reference.packedDgmLevels, q.mPackedDgm));
+    EXPECT_TRUE(viewsShow(target.depthLevels, q.mDepthPyramid));
+    EXPECT_TRUE(viewsShow(target.intensityLevels, q.mIntensityPyramid));
+    EXPECT_TRUE(viewsShow(target.weightLevels, q.mWeightPyramid));
+    EXPECT_TRUE(hasAnyLevel(target.depthLevels));
+    EXPECT_FALSE(target.hasPackedLevels());
     // Normals only at level 0 do not count; at level 2 they do.
     q.mNormalPyramid[0] = CVD::Image<TooN::Vector<3, signed char>>(ImageRef(4, 4));
-    EXPECT_EQ(q.alignmentTarget().normals, nullptr);
+    EXPECT_FALSE(hasAnyLevel(q.alignmentTarget().normalLevels));
     q.mNormalPyramid[2] = CVD::Image<TooN::Vector<3, signed char>>(ImageRef(4, 4));
-    EXPECT_EQ(q.alignmentReference().normals, &q.mNormalPyramid);
+    EXPECT_TRUE(viewsShow(q.alignmentReference().normalLevels, q.mNormalPyramid));
     // Nothing packed: both refuse.
     q.releasePackedPyramids();
     EXPECT_THROW(q.alignmentReference(), GSInternalException);
@@ -142,27 +163,37 @@ TEST(QuinceViews, PackedAndUnpackedForms)
 TEST(QuinceViews, FrameViewsDescribeEitherSetOfAPreparedRecord)
 {
     PyramidResources pyramids;
+    pyramids.greyLevels[1] = CVD::Image<unsigned short>(ImageRef(8, 6));
+    pyramids.depthLevels[1] = CVD::Image<unsigned short>(ImageRef(8, 6));
+    pyramids.greyLevels2[1] = CVD::Image<unsigned short>(ImageRef(4, 3));
     pyramids.invalidCount[2] = 5;
     pyramids.invalidCount2[2] = 9;
     pyramids.focusDepth = 1200.0f;
     pyramids.focusDepth2 = 800.0f;
-    pyramids.frameStats.validPixels = 77;
-    int opaque = 0;
+    pyramids.frameStats.centreDepth = 77;
+    pyramids.frameStats2.centreDepth = 78;
+    const std::shared_ptr<BasicCamera> camera =
+        std::make_shared<LinearCamera>(ImageRef(16, 12), std::vector<float>{20.0f, 20.0f, 7.5f, 5.5f});
+    const LinearCameraHelper cameraHelper(camera);
+    const BasicCameraHelper* helper = &cameraHelper;
     AlignmentFrameView view;
-    makeAlignmentView(view, pyramids, &opaque, nullptr, nullptr);
-    EXPECT_EQ(view.intensity, &pyramids.greyLevels);
-    EXPECT_EQ(view.depth, &pyramids.depthLevels);
-    EXPECT_EQ(view.invalidCount[2], 5);
-    EXPECT_EQ(view.focusDepth, 1200.0f);
-    EXPECT_EQ(view.frameStats.validPixels, 77);
-    EXPECT_EQ(view.opaque, &opaque);
-    EXPECT_EQ(view.invalidDepth, 0xFFFF);
-    EXPECT_EQ(view.packedDgm, nullptr);
-    EXPECT_EQ(view.rotation(0, 0), 1.0);
-    makeAlignmentView2(view, pyramids, &opaque, nullptr, nullptr);
-    EXPECT_EQ(view.intensity, &pyramids.greyLevels2);
-    EXPECT_EQ(view.invalidCount[2], 9);
-    EXPECT_EQ(view.focusDepth, 800.0f);
+    view.weightLevels[0] = CVD::Image<unsigned char>(ImageRef(2, 2));  // stale content is cleared
+    makeAlignmentView(view, pyramids, helper);
+    EXPECT_TRUE(viewsShow(view.intensityLevels, pyramids.greyLevels));
+    EXPECT_TRUE(viewsShow(view.depthLevels, pyramids.depthLevels));
+    EXPECT_EQ(view.invalidDepthCounts[2], 5);
+    EXPECT_EQ(view.weightingDepth, 1200.0f);
+    EXPECT_EQ(view.stats.centreDepth, 77);
+    EXPECT_EQ(view.cameraHelper, helper);
+    EXPECT_EQ(view.invalidDepthValue, 0xFFFF);
+    EXPECT_FALSE(view.hasPackedLevels());
+    EXPECT_FALSE(hasAnyLevel(view.weightLevels));
+    makeAlignmentView2(view, pyramids, helper);
+    EXPECT_TRUE(viewsShow(view.intensityLevels, pyramids.greyLevels2));
+    EXPECT_TRUE(viewsShow(view.depthLevels, pyramids.depthLevels2));
+    EXPECT_EQ(view.invalidDepthCounts[2], 9);
+    EXPECT_EQ(view.weightingDepth, 800.0f);
+    EXPECT_EQ(view.stats.centreDepth, 78);
 }
 
 TEST(QuinceViews, ProjectScenePointBounds)

@@ -6,7 +6,7 @@
 #include "scene/AlignmentRecords.h"
 #include "scene/Quince.h"
 #include "scene/TrackingHooks.h"
-#include "tracking/MestimatorSettings.h"
+#include "tracking/align/MestimatorSettings.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TooN::SIM3<double> translated(double x)
 TEST(QuinceRecord, NewKeyFrameHasItsDefaults)
 {
     Quince q{TooN::SIM3<double>()};
-    EXPECT_EQ(q.mScore, (KeyFrameScore{99999.9f, 1.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(q.mScore, (KeyFrameScore{99999.9f, 1.0f, 0.0f, 0.0f, 0}));
     EXPECT_EQ(q.mInitialScore, q.mScore);
     EXPECT_EQ(q.mId, "0");
     EXPECT_EQ(q.mArLevel, 3);
@@ -112,21 +112,25 @@ TEST(QuinceRecord, OutOfRangeIndicesAreRefused)
 TEST(TrackingHooks, UnsetHooksAreInternalErrors)
 {
     scene_hooks::setDefaultMestimatorSettings(nullptr);
-    EXPECT_THROW(AlignmentConfiguration(1, 2, nullptr, nullptr, nullptr, 6, 7, 8), GSInternalException);
+    EXPECT_THROW(makeAlignmentConfiguration(1, 2, nullptr, nullptr, nullptr, 6, 7, 8), GSInternalException);
     scene_hooks::setWarpRgbdToView({});
     EXPECT_THROW(scene_hooks::warpRgbdToView(), GSInternalException);
 
     static const MestimatorSettings settings;
     scene_hooks::setDefaultMestimatorSettings(&settings);
-    int buffer = 0;
-    AlignmentConfiguration config(1, 2, &buffer, nullptr, nullptr, 6, 7, 8);
-    EXPECT_EQ(config.mestimator, &settings);
-    EXPECT_EQ(config.preprocessing.firstBuffer, &buffer);
-    EXPECT_EQ(config.preprocessing.count, 7);
-    EXPECT_EQ(config.firstCount, 8);
-    EXPECT_EQ(config.secondCount, 6);
-    EXPECT_EQ(config.largeCount, 99999999);
-    EXPECT_FLOAT_EQ(config.preprocessing.secondFactor, 0.086430423f);
+    const int iterations[10] = {};
+    const AlignmentConfiguration config = makeAlignmentConfiguration(1, 2, iterations, nullptr, nullptr, 6, 7, 8);
+    EXPECT_EQ(config.mestimatorSettings, &settings);
+    EXPECT_EQ(config.iterationsPerLevel, iterations);
+    EXPECT_EQ(config.startLevel, 1);
+    EXPECT_EQ(config.endLevel, 2);
+    EXPECT_EQ(config.parameterCount, 7);
+    EXPECT_EQ(config.outputLevel, 8);
+    EXPECT_EQ(config.updateMode, 6);
+    // The untouched fields keep the alignment's defaults.
+    EXPECT_EQ(config.rejectedMarker, 99999999);
+    EXPECT_FLOAT_EQ(config.geometricWeight, 0.08643042f);
+    EXPECT_EQ(config.parts, 1);
     scene_hooks::setDefaultMestimatorSettings(nullptr);
 }
 

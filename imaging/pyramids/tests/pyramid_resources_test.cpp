@@ -18,11 +18,11 @@ CVD::Image<T> filled(ImageRef size, T value)
 
 void expectInitialStats(const FrameDepthStats& stats)
 {
-    EXPECT_EQ(stats.nearestDepth, 99999.9f);
-    EXPECT_EQ(stats.depthScale, 1.0f);
-    EXPECT_EQ(stats.farthestDepth, 0.0f);
-    EXPECT_EQ(stats.validPixels, 0);
-    EXPECT_EQ(stats.invalidPixels, 0);
+    EXPECT_EQ(stats.score, 99999.9f);
+    EXPECT_EQ(stats.invalidDepthFraction, 1.0f);
+    EXPECT_EQ(stats.meanDepth, 0.0f);
+    EXPECT_EQ(stats.centreDepth, 0);
+    EXPECT_EQ(stats.meanIntensity, 0.0f);
 }
 
 TEST(PyramidResourcesTest, ANewRecordIsEmptyWithInitialStatistics)
@@ -52,11 +52,11 @@ void fillSource(PyramidResources& source)
     source.invalidFraction[1] = 0.25f;
     source.inverseDepth = filled(ImageRef(8, 6), 0.5f);
     source.focusDepth = 1500.0f;
-    source.frameStats.validPixels = 42;
+    source.frameStats.centreDepth = 42;
     source.depthLevels2[1] = filled<unsigned short>(ImageRef(8, 6), 2400);
     source.invalidCount2[1] = 9;
     source.focusDepth2 = 2500.0f;
-    source.frameStats2.validPixels = 43;
+    source.frameStats2.centreDepth = 43;
     source.hasColour = false;
     source.greyPyramid.allocate(ImageRef(16, 12), 1);
     source.greyPyramid.getImageAtLevel(2)[ImageRef(1, 1)] = 99;
@@ -79,8 +79,8 @@ TEST(PyramidResourcesTest, CopyFromCopiesPixelsNotBuffers)
     EXPECT_EQ(copy.invalidCount2[1], 9);
     EXPECT_EQ(copy.focusDepth, 1500.0f);
     EXPECT_EQ(copy.focusDepth2, 2500.0f);
-    EXPECT_EQ(copy.frameStats.validPixels, 42);
-    EXPECT_EQ(copy.frameStats2.validPixels, 43);
+    EXPECT_EQ(copy.frameStats.centreDepth, 42);
+    EXPECT_EQ(copy.frameStats2.centreDepth, 43);
     EXPECT_FALSE(copy.hasColour);
     EXPECT_NE(copy.greyPyramid.data(), source.greyPyramid.data());
     EXPECT_EQ(copy.greyPyramid.getImageAtLevel(2)[ImageRef(1, 1)], 99);
@@ -114,7 +114,7 @@ TEST(PyramidResourcesTest, EmptySourceMembersAndAnUncopiedSecondSetStayUntouched
     copy.depthLevels2[1] = filled<unsigned short>(ImageRef(2, 2), 444);
     copy.invalidCount2[1] = 17;
     copy.focusDepth2 = 3.0f;
-    copy.frameStats2.invalidPixels = 8;
+    copy.frameStats2.meanIntensity = 8;
     copy.greyPyramid.allocate(ImageRef(4, 4), 0);
     const void* ownPyramid = copy.greyPyramid.data();
     PyramidResources noPyramid;
@@ -127,7 +127,7 @@ TEST(PyramidResourcesTest, EmptySourceMembersAndAnUncopiedSecondSetStayUntouched
     EXPECT_EQ(copy.depthLevels2[1][ImageRef(0, 0)], 444);
     EXPECT_EQ(copy.invalidCount2[1], 17);
     EXPECT_EQ(copy.focusDepth2, 3.0f);
-    EXPECT_EQ(copy.frameStats2.invalidPixels, 8);
+    EXPECT_EQ(copy.frameStats2.meanIntensity, 8);
 
     copy.copyFrom(source, false, true);
     EXPECT_EQ(copy.depthLevels[4].data(), nullptr);
@@ -148,7 +148,7 @@ TEST(PyramidResourcesTest, ExchangeSetsSwapsReferencesAndTwiceRestores)
     EXPECT_EQ(record.invalidCount[1], 9);
     EXPECT_EQ(record.invalidCount2[1], 5);
     EXPECT_EQ(record.focusDepth, 2500.0f);
-    EXPECT_EQ(record.frameStats.validPixels, 43);
+    EXPECT_EQ(record.frameStats.centreDepth, 43);
     EXPECT_EQ(record.invalidFraction[1], 0.25f);
     EXPECT_EQ(record.inverseDepth.data(), inverse);
     EXPECT_EQ(record.depthLevels[1].useCount(), 1);
@@ -158,7 +158,7 @@ TEST(PyramidResourcesTest, ExchangeSetsSwapsReferencesAndTwiceRestores)
     EXPECT_EQ(record.depthLevels2[1].data(), second);
     EXPECT_EQ(record.invalidCount[1], 5);
     EXPECT_EQ(record.focusDepth, 1500.0f);
-    EXPECT_EQ(record.frameStats.validPixels, 42);
+    EXPECT_EQ(record.frameStats.centreDepth, 42);
 }
 
 TEST(PyramidResourcesTest, ClearReleasesImagesAndKeepsTheRest)
@@ -176,7 +176,7 @@ TEST(PyramidResourcesTest, ClearReleasesImagesAndKeepsTheRest)
     EXPECT_NE(record.byteLevels[0].data(), nullptr);
     EXPECT_NE(record.greyPyramid.data(), nullptr);
     EXPECT_EQ(record.invalidCount[1], 5);
-    EXPECT_EQ(record.frameStats.validPixels, 42);
+    EXPECT_EQ(record.frameStats.centreDepth, 42);
     EXPECT_FALSE(record.hasColour);
 }
 

@@ -1,0 +1,192 @@
+// Dense RGB-D alignment of a synthetic 640 x 480 pair with the tracking
+// driver's schedule (40 x 30 down to 160 x 120, iterations 2, 2, 2, the first
+// iteration of the two coarse levels rotation only, 2, 4 and 8 bands, 6
+// parameters, the tracking robust schedule), on pools of 1 and 2 workers,
+// with its stages timed apart and a plain pass over one frame as yardstick.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "core/PerThreadStackBufferAllocator.h"
+#include "core/ThreadPool.h"
+#include "imaging/kernels/FramePyramids.h"
+#include "imaging/pyramids/PyramidResources.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/LinearCamera.h"
+#include "sensors/SensorPropertiesFactory.h"
+#include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/align/CentralEstimation.h"
+#include "tracking/align/PyramidAlignment.h"
+#include "tracking/align/ViewWarp.h"
+
+namespace {
+
+using namespace rgbdAlign;
+
+struct Frame {
+    PyramidResources record;
+    std::array<CVD::Image<unsigned char>, 10> weights;
+};
+
+struct Pair {
+    Pair()
+    {
+        synthetic::SyntheticSequenceOptions options;
+        options.frames = 4;
+        options.threads = 2;
+        synthetic::SyntheticRenderer renderer(options);
+        camera = std::make_shared<LinearCamera>(CVD::ImageRef(1280, 960),
+                                                std::vector<float>{1050.0f, 1050.0f, 639.5f, 479.5f});
+        helper = std::make_unique<LinearCameraHelper>(camera);
+        sensor = createSensorProperties(kSensorRealsenseD435);
+        ThreadPool pool(2);
+        for (int i = 0; i < 2; ++i) {
+            Frame& f = frames[i];
+            CVD::buildGreyPyramidFromColour(f.record, renderer.colourFrame(3 * i), 1, &allocator, false, false, false);
+            CVD::rebuildDepthPyramid(f.record, renderer.depthFrame(3 * i), 1, &allocator, nullptr, false, false, 2,
+                                     &pool);
+            CVD::buildPyramids(f.record, &allocator, &pool);
+            for (std::size_t l = 0; l < 10; ++l) {
+                f.weights[l] = CVD::Image<unsigned char>(f.record.greyLevels[l].size());
+                for (int y = 0; y < f.weights[l].size().y; ++y)
+                    for (int x = 0; x < f.weights[l].size().x; ++x)
+                        f.weights[l][CVD::ImageRef(x, y)] = 255;
+            }
+        }
+        FrameDepthStats stats;
+        stats.score = 3000.0f;
+        stats.meanDepth = 2000.0f;
+        stats.meanIntensity = 128.0f;
+        for (std::size_t l = 0; l < 10; ++l) {
+            moving.depthLevels[l] = frames[0].record.depthLevels[l];
+            moving.depthGradientLevels[l] = frames[0].record.depthGradientLevels[l];
+            moving.maskLevels[l] = frames[0].record.flagLevels[l];
+            moving.keyIntensityLevels[l] = frames[0].record.greyLevels[l];
+            moving.intensityGradientLevels[l] = frames[0].record.greyGradientLevels[l];
+            moving.weightLevels[l] = frames[0].weights[l];
+            reference.intensityLevels[l] = frames[1].record.greyLevels[l];
+            reference.depthLevels[l] = frames[1].record.depthLevels[l];
+            reference.weightLevels[l] = frames[1].weights[l];
+        }
+        moving.cameraHelper = reference.cameraHelper = helper.get();
+        moving.sensorProperties = reference.sensorProperties = sensor.get();
+        moving.stats = reference.stats = stats;
+        moving.weightingDepth = reference.weightingDepth = 2000.0f;
+    }
+
+    AlignmentConfiguration configuration() const
+    {
+        AlignmentConfiguration c;
+        c.iterationsPerLevel = iterations;
+        c.rotationOnlyIterations = rotationOnly;
+        c.partsPerLevel = parts;
+        c.parameterCount = 6;
+        c.startLevel = 5;
+        c.endLevel = 3;
+        c.outputLevel = 3;
+        c.mestimatorSettings = &defaultMestimatorSettingsTrack;
+        return c;
+    }
+
+    int iterations[3] = {2, 2, 2};
+    int rotationOnly[3] = {1, 1, 0};
+    int parts[3] = {2, 4, 8};
+    PerThreadStackBufferAllocator allocator;
+    std::shared_ptr<LinearCamera> camera;
+    std::unique_ptr<LinearCameraHelper> helper;
+    std::unique_ptr<SensorProperties> sensor;
+    std::array<Frame, 2> frames;
+    MovingPyramidSet moving;
+    ReferencePyramidSet reference;
+};
+
+Pair& pair()
+{
+    static Pair instance;
+    return instance;
+}
+
+void BM_SingleAlignmentJob(benchmark::State& state)
+{
+    Pair& p = pair();
+    ThreadPool pool(static_cast<std::uint8_t>(state.range(0)));
+    PerThreadStackBufferAllocator allocator;
+    for (auto _ : state) {
+        AlignmentResult result;
+        SingleAlignmentFunctional(p.moving, p.reference, TooN::SIM3<double>(), p.configuration(), &allocator, &result,
+                                  &pool)
+            .run();
+        benchmark::DoNotOptimize(result.pose);
+    }
+}
+BENCHMARK(BM_SingleAlignmentJob)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One evaluation at the finest level of the schedule (160 x 120).
+void BM_EvaluationAt160x120(benchmark::State& state)
+{
+    Pair& p = pair();
+    ThreadPool pool(static_cast<std::uint8_t>(state.range(0)));
+    PerThreadStackBufferAllocator allocator;
+    CVD::Image<TooN::Vector<2, float>> u(CVD::ImageRef(160, 120));
+    CVD::SubImage<TooN::Vector<2, float>> uv = u;
+    const ReferenceLevel reference = buildReferenceLevel(p.reference, 3, &uv, nullptr, nullptr, nullptr);
+    const MovingLevel moving = buildMovingLevel(p.moving, 3);
+    AlignmentConfiguration c = p.configuration();
+    c.parts = 8;
+    for (auto _ : state) {
+        AlignmentStatistics statistics;
+        AlignmentSystem system;
+        AlignmentFunctional(reference, moving, TooN::SIM3<double>(), c, &allocator, &statistics, &system, &pool,
+                            nullptr, nullptr)
+            .run();
+        benchmark::DoNotOptimize(system.geometricRhs);
+    }
+}
+BENCHMARK(BM_EvaluationAt160x120)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The warp alone at 160 x 120.
+void BM_WarpAt160x120(benchmark::State& state)
+{
+    Pair& p = pair();
+    ThreadPool pool(static_cast<std::uint8_t>(state.range(0)));
+    PerThreadStackBufferAllocator allocator;
+    CVD::Image<TooN::Vector<2, float>> u(CVD::ImageRef(160, 120));
+    CVD::SubImage<TooN::Vector<2, float>> uv = u;
+    const ReferenceLevel reference = buildReferenceLevel(p.reference, 3, &uv, nullptr, nullptr, nullptr);
+    const MovingLevel moving = buildMovingLevel(p.moving, 3);
+    rgbdWarp::ReadImages target;
+    target.keyIntensity = moving.keyIntensity;
+    target.intensity = moving.weight;
+    target.depth = moving.depth;
+    target.intensityGradient = moving.intensityGradient;
+    target.depthGradient = moving.depthGradient;
+    target.masks = moving.masks;
+    target.size = moving.depth.size();
+    target.stride = moving.depth.stride();
+    rgbdWarp::ResultBuffers results(&allocator, CVD::ImageRef(160, 120), false, false);
+    for (auto _ : state) {
+        int outside = 0, rejects = 0;
+        warpRgbdToView(TooN::SIM3<double>(), target, reference.depth, reference.unprojectionMap, nullptr, nullptr,
+                       nullptr, *p.camera, CVD::ImageRef(0, 0), CVD::ImageRef(160, 120), true, false, -1.0f, false,
+                       results, outside, rejects, &pool, static_cast<std::uint8_t>(state.range(0)));
+        benchmark::DoNotOptimize(outside);
+    }
+}
+BENCHMARK(BM_WarpAt160x120)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Yardstick: one pass summing a 640 x 480 float image.
+void BM_YardstickSum640x480(benchmark::State& state)
+{
+    std::vector<float> image(640 * 480, 1.5f);
+    for (auto _ : state) {
+        float sum = std::accumulate(image.begin(), image.end(), 0.0f);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_YardstickSum640x480)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,358 @@
+#include "tracking/align/AlignmentEvaluation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "core/InternalError.h"
+#include "core/ThreadPool.h"
+#include "imaging/ImageGradients.h"
+#include "imaging/kernels/AlignmentResiduals.h"
+#include "imaging/kernels/ResidualStatistics.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/CameraGeometry.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/SensorProperties.h"
+#include "tracking/align/AlignmentMath.h"
+#include "tracking/align/CentralEstimation.h"
+#include "tracking/align/ViewWarp.h"
+
+namespace rgbdAlign {
+
+namespace {
+
+constexpr short kInvalidResidual = 0x7FFF;
+constexpr unsigned char kRejectKey = 1;
+
+using Flags = TooN::Vector<2, unsigned char>;
+
+int workerThreads(ThreadPool* pool)
+{
+    if (pool == nullptr || ThreadPool::runEverythingOnCaller())
+        return 1;
+    return std::max<int>(1, pool->currentThreadLimit());
+}
+
+void photometricResidual(const CVD::SubImage<unsigned short>& reference, const CVD::SubImage<unsigned short>& key,
+                         CVD::SubImage<short>& out)
+{
+    for (int y = 0; y < out.size().y; ++y)
+        for (int x = 0; x < out.size().x; ++x) {
+            const CVD::ImageRef at(x, y);
+            const unsigned short a = reference[at], b = key[at];
+            out[at] = (a == 0xFFFF || b == 0xFFFF) ? kInvalidResidual
+                                                   : static_cast<short>(static_cast<int>(a) - static_cast<int>(b));
+        }
+}
+
+void depthResidual(const CVD::SubImage<unsigned short>& warped, const CVD::SubImage<unsigned short>& sampled,
+                   CVD::SubImage<short>& out)
+{
+    for (int y = 0; y < out.size().y; ++y)
+        for (int x = 0; x < out.size().x; ++x) {
+            const CVD::ImageRef at(x, y);
+            out[at] = static_cast<short>(static_cast<std::uint16_t>(warped[at] - sampled[at]));
+        }
+}
+
+// Removes the per-tile mean of (reference - key intensity) over unflagged
+// pixels from the photometric residual.
+void compensateTileBrightness(const CVD::SubImage<unsigned short>& reference, const CVD::SubImage<unsigned short>& key,
+                              const CVD::SubImage<Flags>& masks, TileGrid grid, CVD::SubImage<short>& residual)
+{
+    const CVD::ImageRef size = residual.size();
+    const int tileWidth = size.x / grid.x, tileHeight = size.y / grid.y;
+    std::vector<int> sums(static_cast<std::size_t>(grid.x * grid.y), 0), counts(sums.size(), 0);
+    auto tileOf = [&](int x, int y) {
+        return std::min(y / tileHeight, grid.y - 1) * grid.x + std::min(x / tileWidth, grid.x - 1);
+    };
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            if (reference[at] == 0xFFFF || key[at] == 0xFFFF || masks[at][1] == kRejectKey)
+                continue;
+            const std::size_t t = static_cast<std::size_t>(tileOf(x, y));
+            sums[t] += static_cast<int>(reference[at]) - static_cast<int>(key[at]);
+            ++counts[t];
+        }
+    std::vector<int> means(sums.size(), 0);
+    for (std::size_t t = 0; t < sums.size(); ++t)
+        if (counts[t] > 0)
+            means[t] = static_cast<int>(static_cast<float>(sums[t]) / static_cast<float>(counts[t]) + 0.5f);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            short& r = residual[CVD::ImageRef(x, y)];
+            if (r != kInvalidResidual)
+                r = static_cast<short>(r - means[static_cast<std::size_t>(tileOf(x, y))]);
+        }
+}
+
+} // namespace
+
+TileGrid tileGrid(int tilesX, int tilesY, CVD::ImageRef size)
+{
+    TileGrid grid{tilesX, tilesY};
+    if (tilesX < 1 || tilesY < 1) {
+        const int pixels = size.x * size.y;
+        grid = pixels <= 1500 ? TileGrid{10, 10} : pixels <= 5000 ? TileGrid{16, 12} : TileGrid{20, 20};
+    }
+    if (size.x % grid.x != 0)
+        ++grid.x;
+    if (size.y % grid.y != 0)
+        ++grid.y;
+    // A level smaller than its grid would get tiles of no pixels.
+    grid.x = std::max(1, std::min(grid.x, size.x));
+    grid.y = std::max(1, std::min(grid.y, size.y));
+    return grid;
+}
+
+AlignmentFunctional::AlignmentFunctional(const ReferenceLevel& reference, const MovingLevel& moving,
+                                         const TooN::SIM3<double>& pose, const AlignmentConfiguration& configuration,
+                                         BufferAllocator* fallbackAllocator, AlignmentStatistics* statistics,
+                                         AlignmentSystem* system, ThreadPool* nestedPool,
+                                         CVD::SubImage<int>* residualOutput,
+                                         CVD::SubImage<unsigned char>* weightOutput)
+    : reference(reference), moving(moving), pose(pose), configuration(configuration),
+      fallbackAllocator(fallbackAllocator), statistics(statistics), system(system), residualOutput(residualOutput),
+      weightOutput(weightOutput)
+{
+    this->pool = nestedPool;
+}
+
+void AlignmentFunctional::run()
+{
+    const AlignmentConfiguration& c = configuration;
+    AlignmentStatistics& s = *statistics;
+    BufferAllocator* scratch = allocator != nullptr ? allocator : fallbackAllocator;
+    std::array<int, CVD::kResidualHistogramEntries> histogram{};
+    const int p = c.parameterCount == 3 ? 3 : c.parameterCount == 6 ? 6 : 7;
+    const float rejectionLimit = c.relaxedRejection ? 0.89f : c.maxRejectedFraction;
+    s.appliedGeometricWeight = 1.0f;
+
+    const bool photometricOn = !c.disablePhotometric &&
+                               (c.photometricOnly || (brightnessInRange(reference.stats) && brightnessInRange(moving.stats)));
+    if (c.updateMode == 2 || c.updateMode == 3 || c.updateMode == 5)
+        GS_RAISE_INTERNAL_ERROR("Alignment update mode not supported", __LINE__);
+    if (c.normalThreshold >= 0.0f && reference.normals.data() == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment normal test without reference normals", __LINE__);
+    if (c.disablePhotometric && c.photometricOnly)
+        GS_RAISE_INTERNAL_ERROR("Alignment photometric term both disabled and alone", __LINE__);
+    if (scratch == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment evaluation without a scratch allocator", __LINE__);
+    if (moving.cameraHelper == nullptr || moving.cameraHelper->camera == nullptr || moving.sensorProperties == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment evaluation without the key frame's camera or sensor", __LINE__);
+
+    s.failed = 0;
+    const CVD::ImageRef size = reference.depth.size();
+    s.width = size.x;
+    s.height = size.y;
+    const int pixels = size.x * size.y;
+    const BasicCamera& keyCamera = *moving.cameraHelper->camera;
+    const int keyLevel = pyramidLevelForSize(keyCamera.size, moving.size());
+    int invalid = reference.invalidDepthCount;
+    if (invalid < 0) {
+        invalid = 0;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                invalid += reference.depth[CVD::ImageRef(x, y)] == 0;
+    }
+    if (c.normalThreshold >= 0.0f && moving.normals.data() == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment normal test without key-frame normals", __LINE__);
+
+    const TileGrid grid = tileGrid(c.tilesX, c.tilesY, size);
+    const int threads = workerThreads(pool);
+    const int accumulationParts = pixels >= 500 ? std::min(c.parts & 0xFF, threads) : std::min(c.parts & 0xFF, 1);
+    const int kernelParts =
+        pixels >= 1000 ? std::min(c.parts & 0xFF, std::min(threads, 4)) : std::min(c.parts & 0xFF, 1);
+    const TooN::Vector<4, float> keyIntrinsics = keyCamera.intrinsicsAtLevel(static_cast<std::uint8_t>(keyLevel));
+    if (c.customWeightingDepth && !(reference.weightingDepth > 0.0f && moving.weightingDepth > 0.0f))
+        GS_RAISE_INTERNAL_ERROR("Alignment needs positive weighting depths on both levels", __LINE__);
+    if (c.skipResidualAnalysis)
+        GS_RAISE_INTERNAL_ERROR("Alignment without residual analysis is not available", __LINE__);
+    if (c.markEdges || c.edgeMode == 2 || c.classifyDepthThreshold > 0 || c.depthWeightCap > 0)
+        GS_RAISE_INTERNAL_ERROR("Alignment option not available: edge marks, edge weights, classification or "
+                                "reprojection outliers",
+                                __LINE__);
+
+    const std::uint8_t f = static_cast<std::uint8_t>(std::max(1, kernelParts));
+    rgbdWarp::ResultBuffers warp(scratch, size, false, c.normalThreshold >= 0.0f);
+    CVD::Image<short> photometric(size), residual(size), normalised(size);
+    CVD::Image<float> edgeWeight(size);
+
+    // 10.1: warp the frame into the key frame.
+    int outsideCount = 0, normalRejects = 0;
+    const CVD::SubImage<NormalPixel> sourceNormals = reference.normals, targetNormals = moving.normals;
+    const bool withNormals = c.normalThreshold >= 0.0f;
+    const std::uint8_t warpParts = static_cast<std::uint8_t>(std::max(1, accumulationParts));
+    if (moving.isPacked()) {
+        const rgbdWarp::PackedReadImages target{moving.packedDgm, moving.packedGg, moving.packedDgm.size(),
+                                                moving.packedDgm.stride()};
+        warpRgbdToViewPacked(pose, target, reference.depth, reference.unprojectionMap,
+                             withNormals ? &sourceNormals : nullptr, withNormals ? &targetNormals : nullptr, nullptr,
+                             keyCamera, size, c.normalThreshold, false, warp, outsideCount, normalRejects, pool,
+                             warpParts);
+    } else {
+        rgbdWarp::ReadImages target;
+        target.keyIntensity = moving.keyIntensity;
+        target.intensity = moving.weight;
+        target.depth = moving.depth;
+        target.intensityGradient = moving.intensityGradient;
+        target.depthGradient = moving.depthGradient;
+        target.masks = moving.masks;
+        target.size = moving.depth.size();
+        target.stride = moving.depth.stride();
+        warpRgbdToView(pose, target, reference.depth, reference.unprojectionMap,
+                       withNormals ? &sourceNormals : nullptr, withNormals ? &targetNormals : nullptr, nullptr,
+                       keyCamera, CVD::ImageRef(0, 0), size, true, false, c.normalThreshold, false, warp, outsideCount,
+                       normalRejects, pool, warpParts);
+    }
+    s.outsideFraction = static_cast<float>(outsideCount) / static_cast<float>(pixels);
+
+    // 10.5 to 10.7: residuals.
+    if (photometricOn)
+        photometricResidual(reference.intensity, warp.keyIntensity, photometric);
+    depthResidual(warp.warpedDepth, warp.depth, residual);
+    s.limitA = static_cast<float>(c.mestimatorSettings->mLimitA);
+    if (c.weightedDepthResidual)
+        CVD::weightedResidualLevel(warp.depth, warp.depthGradient, residual, warp.masks, normalised, kRejectKey,
+                                   keyIntrinsics[0], c.depthResidualMode, nullptr, 0, CVD::ImageRef(0, 0), f, pool);
+    else if (c.depthResidualMode >= 1)
+        CVD::depthScaledResidual(warp.depth, residual, warp.masks, normalised, kRejectKey, c.depthResidualMode,
+                                 nullptr, 0, CVD::ImageRef(0, 0), f, pool);
+    else
+        CVD::depthNormalisedResidual(warp.depth, residual, warp.masks, normalised, kRejectKey, f, pool);
+
+    // 10.9: occlusions.
+    int occluded = 0;
+    if (c.occlusionThreshold > 0) {
+        const int numerator = reference.sensorProperties != nullptr ? reference.sensorProperties->occlusionWeightNumerator() : -1;
+        CVD::CountOcclusionsConfig config;
+        config.minResidual = c.occlusionThreshold;
+        config.key = 1;
+        config.skipChannel0 = true;
+        config.negate = true;
+        config.weighted = numerator > 0;
+        config.squared = false;
+        config.weightNumerator = static_cast<float>(numerator);
+        config.weightCap = 1.5f;
+        CVD::countOcclusions(normalised, residual, warp.depth, warp.masks, config, occluded, f, pool);
+    }
+
+    // 10.11 and 10.12: robust cutoff and outlier flags.
+    float rms = 0.0f, median = 0.0f;
+    const MestimatorSettings& m = *c.mestimatorSettings;
+    const float cutoff = CVD::estimateResidualScale(
+        normalised, warp.masks, kRejectKey, 1, kInvalidResidual, histogram.data(), p,
+        static_cast<short>(m.mMinCutoff), static_cast<short>(m.mMaxCutoff), static_cast<float>(m.mCutoffFactor),
+        false, &rms, &median);
+    s.cutoff = cutoff;
+    s.medianResidual = median;
+    int newlyFlagged = 0;
+    CVD::thresholdResidualFlags(normalised, static_cast<short>(static_cast<int>(cutoff + 0.5f)), warp.masks,
+                                kRejectKey, 1, newlyFlagged,
+                                size.x < 71 ? 1 : static_cast<unsigned char>(std::min<int>(f, 2)), pool);
+    s.cutoffFlaggedFraction = static_cast<float>(newlyFlagged) / static_cast<float>(pixels);
+
+    // 10.13: tile brightness.
+    if (photometricOn && c.tileBrightnessCompensation)
+        compensateTileBrightness(reference.intensity, warp.keyIntensity, warp.masks, grid, photometric);
+
+    // 10.14: optional outputs.
+    if (residualOutput != nullptr) {
+        const CVD::ImageRef overlap(std::min(size.x, residualOutput->size().x), std::min(size.y, residualOutput->size().y));
+        for (int y = 0; y < overlap.y; ++y)
+            for (int x = 0; x < overlap.x; ++x) {
+                const CVD::ImageRef at(x, y);
+                (*residualOutput)[at] = warp.masks[at][1] == kRejectKey ? c.rejectedMarker : residual[at];
+            }
+    }
+    if (weightOutput != nullptr) {
+        const CVD::ImageRef overlap(std::min(size.x, weightOutput->size().x), std::min(size.y, weightOutput->size().y));
+        for (int y = 0; y < overlap.y; ++y)
+            for (int x = 0; x < overlap.x; ++x) {
+                const CVD::ImageRef at(x, y);
+                (*weightOutput)[at] = warp.masks[at][1] == kRejectKey ? 0 : warp.intensity[at];
+            }
+    }
+
+    // 10.15: root mean squares; the gradients of used pixels are halved.
+    CVD::SubImage<TooN::Vector<2, short>> intensityGradient = warp.intensityGradient;
+    CVD::SubImage<TooN::Vector<2, short>> depthGradient = warp.depthGradient;
+    if (photometricOn) {
+        CVD::residualRms(warp.masks, photometric, intensityGradient, kRejectKey, 1, kInvalidResidual,
+                         s.photometricSkipped, s.photometricError, nullptr);
+    } else {
+        // Nothing wrote a photometric residual: no error to report from it.
+        s.photometricError = 1e8f;
+        s.photometricSkipped = pixels;
+    }
+    int skipped = 0;
+    CVD::residualRms(warp.masks, normalised, depthGradient, kRejectKey, 1, kInvalidResidual, skipped,
+                     s.geometricError, nullptr);
+
+    // 10.16 to 10.18: statistics and rejection.
+    s.weightedGeometricError = s.geometricError > 8000.0f
+                                   ? 1e8f
+                                   : moving.sensorProperties->depthWeight(moving.stats.meanDepth) * s.geometricError;
+    int valid = pixels - invalid;
+    if (valid == 0)
+        valid = 1;
+    s.occludedFraction = std::min(1.0f, static_cast<float>(occluded) / static_cast<float>(valid));
+    s.rejectedFraction = static_cast<float>(skipped - invalid) / static_cast<float>(valid);
+    s.usedFraction = static_cast<float>(pixels - skipped) / static_cast<float>(pixels);
+    s.occludedCount = occluded;
+    s.validDepthCount = valid;
+    s.photometricUsed = photometricOn ? 1 : 0;
+    if (s.rejectedFraction > rejectionLimit || skipped == pixels || s.usedFraction < c.minUsedFraction) {
+        s.failed = 1;
+        return;
+    }
+
+    // 11: normal equations.
+    helpers::CentralEstimationParameters params;
+    params.points = warp.viewPoint;
+    params.photometricResidual = photometric;
+    params.geometricResidual = residual;
+    params.intensityGradient = intensityGradient;
+    params.depthGradient = depthGradient;
+    params.flags = warp.masks;
+    params.weightA = warp.intensity;
+    params.edgeWeight = edgeWeight;
+    params.unprojectionMap = reference.unprojectionMap;
+    params.depth = reference.depth;
+    params.weightB = reference.weight;
+    params.skipValue = 1;
+    params.imageSize = moving.size();
+    for (int i = 0; i < 4; ++i)
+        params.levelCamera[i] = keyIntrinsics[i];
+    params.photometricWeight = c.photometricWeight < 0.0f ? 1.0f : c.photometricWeight;
+    params.geometricWeight = c.geometricWeight < 0.0f ? 1.0f : c.geometricWeight;
+    params.depthWeighting = c.depthWeighting != 0;
+    params.customWeightingDepth = c.customWeightingDepth != 0;
+    params.useImageDepthForWeighting = c.useImageDepthForWeighting != 0;
+    params.photometricWeightingDepth = reference.weightingDepth;
+    params.geometricWeightingDepth = moving.weightingDepth;
+    params.edgeMode = c.edgeMode;
+    params.photometricEnabled = photometricOn;
+    params.jacobianMode = c.updateMode;
+    params.pose = &pose;
+    params.parameterCount = p;
+    params.photometricSkipComponent = 0;
+    params.maxPhotometricResidual = 200;
+    params.huberThreshold = c.huberThreshold;
+    params.weightImageMode = c.weightImageMode;
+    std::vector<float> ownRows;
+    if (system->rowBuffer == nullptr)
+        ownRows.resize(static_cast<std::size_t>(pixels) * 8);
+    params.rowBuffer = system->rowBuffer != nullptr ? system->rowBuffer : ownRows.data();
+    params.rowCopy = system->rowCopy;
+    params.sensorProperties = moving.sensorProperties;
+    params.distortionHelper = dynamic_cast<const TarnCameraHelper*>(moving.cameraHelper);
+    helpers::computeCentralEstimation(params, &system->photometricRhs, &system->photometricMatrix,
+                                      &system->geometricRhs, &system->geometricMatrix, &system->geometricWeightSum,
+                                      static_cast<std::uint8_t>(std::max(1, accumulationParts)), pool, size,
+                                      CVD::ImageRef(0, 0), false);
+}
+
+} // namespace rgbdAlign

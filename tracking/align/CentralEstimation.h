@@ -1,0 +1,102 @@
+#pragma once
+
+// The normal-equation builder of dense RGB-D alignment: per pixel one weighted
+// Jacobian row of the photometric and one of the geometric residual with
+// respect to a small motion of 3, 6 or 7 parameters, summed into J^T r and the
+// packed upper triangle of J^T J in double precision. Bands of rows run in
+// parallel, each into its own partial sums, which are added in band order.
+
+#include <TooN/TooN.h>
+#include <TooN/sim3.h>
+
+#include <cstdint>
+
+#include "imaging/ImageRef.h"
+#include "imaging/SubImage.h"
+
+class SensorProperties;
+class TarnCameraHelper;
+class ThreadPool;
+
+namespace rgbdAlign::helpers {
+
+namespace central_estimation_lines {
+inline constexpr int kJacobianMode5 = 143;
+inline constexpr int kJacobianMode3 = 151;
+} // namespace central_estimation_lines
+
+using Gradient = TooN::Vector<2, short>;
+using Flags = TooN::Vector<2, unsigned char>;
+
+// Views of the images of one level and the switches of one build. Owns
+// nothing: the caller keeps the images and the row buffer alive.
+struct CentralEstimationParameters {
+    CVD::SubImage<TooN::Vector<3, float>> points;  // xn, yn, inverse depth (1/mm)
+    CVD::SubImage<short> photometricResidual;
+    CVD::SubImage<short> geometricResidual;
+    CVD::SubImage<Gradient> intensityGradient;
+    CVD::SubImage<Gradient> depthGradient;
+    CVD::SubImage<Flags> flags;  // component 1: exclude; component 0: edge pixel
+    CVD::SubImage<unsigned char> weightA;
+    CVD::SubImage<float> edgeWeight;
+    CVD::SubImage<TooN::Vector<2, float>> unprojectionMap;
+    CVD::SubImage<unsigned short> depth;
+    CVD::SubImage<unsigned char> weightB;
+    unsigned char skipValue = 1;
+    CVD::ImageRef imageSize;
+    float levelCamera[5] = {0, 0, 0, 0, 0};  // fx, fy, cx, cy, spare; only fx is read
+    float photometricWeight = 1.0f;
+    float geometricWeight = 1.0f;
+    bool depthWeighting = false;
+    bool customWeightingDepth = false;
+    bool useImageDepthForWeighting = false;
+    float photometricWeightingDepth = 0.0f;
+    float geometricWeightingDepth = 0.0f;
+    std::int32_t edgeMode = 0;
+    bool photometricEnabled = false;
+    std::int32_t jacobianMode = 0;
+    const TooN::SIM3<double>* pose = nullptr;
+    std::int32_t parameterCount = 6;
+    unsigned char photometricSkipComponent = 0;
+    std::int32_t maxPhotometricResidual = 200;
+    std::int32_t huberThreshold = 0;
+    std::int32_t weightImageMode = 0;
+    float* rowBuffer = nullptr;  // 8 floats per pixel (4 for 3 parameters), image layout
+    float* rowCopy = nullptr;
+    const SensorProperties* sensorProperties = nullptr;
+    const TarnCameraHelper* distortionHelper = nullptr;
+};
+
+struct NormalEquationSums {
+    TooN::Vector<7, double> photometricRhs = TooN::Zeros;
+    TooN::Vector<28, double> photometricMatrix = TooN::Zeros;
+    TooN::Vector<7, double> geometricRhs = TooN::Zeros;
+    TooN::Vector<28, double> geometricMatrix = TooN::Zeros;
+    double weightSum = 0.0;
+};
+
+// Up to 8 bands on the pool (one band without a pool or for 1 part). With
+// accumulate the results are added to the outputs, else they replace them.
+void computeCentralEstimation(const CentralEstimationParameters& params, TooN::Vector<7, double>* photometricRhs,
+                              TooN::Vector<28, double>* photometricMatrix, TooN::Vector<7, double>* geometricRhs,
+                              TooN::Vector<28, double>* geometricMatrix, double* weightSum, std::uint8_t parts,
+                              ThreadPool* pool, CVD::ImageRef size, CVD::ImageRef origin, bool accumulate);
+
+// One band: builds and sums its rows, replacing `sums`.
+void computeCentralEstimationStripe(const CentralEstimationParameters& params, NormalEquationSums& sums,
+                                    CVD::ImageRef size, CVD::ImageRef bandSize, CVD::ImageRef bandOrigin);
+
+// Sums the rows of the pixels whose flag component differs from skipValue
+// into zeroed outputs; per image row in single precision, rows added in
+// double precision. Any count but 3, 6 and 7 leaves zeros.
+void accumulateNormalEquations(const float* rows, int rowStride, const CVD::SubImage<Flags>& flags,
+                               unsigned char skipValue, int flagComponent, TooN::Vector<7, double>& rhs,
+                               TooN::Vector<28, double>& matrix, int parameterCount);
+
+// Index of (row, column), row <= column, in the packed upper triangle.
+constexpr int packedIndex(int row, int column)
+{
+    return row * 7 - row * (row - 1) / 2 + (column - row);
+}
+
+} // namespace rgbdAlign::helpers

@@ -1,0 +1,477 @@
+#include "tracking/align/PyramidAlignment.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/InternalError.h"
+#include "core/ThreadPool.h"
+#include "imaging/kernels/KeyFrameConversions.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/SensorProperties.h"
+#include "tracking/align/AlignmentMath.h"
+#include "tracking/align/NormalEquationBalancing.h"
+
+namespace rgbdAlign {
+
+namespace {
+
+bool hasPixels(CVD::ImageRef size)
+{
+    return size.x > 0 && size.y > 0;
+}
+
+// Per-level scratch of a reference level and the level record over it.
+struct ReferenceScratch {
+    CVD::Image<TooN::Vector<2, float>> unprojection;
+    CVD::Image<unsigned short> intensity, depth;
+    CVD::Image<unsigned char> bytes;
+
+    ReferenceLevel build(const ReferencePyramidSet& set, int level)
+    {
+        const CVD::ImageRef size = levelSize(*set.cameraHelper, level);
+        const CVD::ImageRef packedSize =
+            set.hasPackedLevels() ? set.packedDepthLevels[static_cast<std::size_t>(level)].size() : size;
+        unprojection = CVD::Image<TooN::Vector<2, float>>(size);
+        intensity = CVD::Image<unsigned short>(packedSize);
+        depth = CVD::Image<unsigned short>(packedSize);
+        bytes = CVD::Image<unsigned char>(packedSize);
+        CVD::SubImage<TooN::Vector<2, float>> u = unprojection;
+        CVD::SubImage<unsigned short> i = intensity, d = depth;
+        CVD::SubImage<unsigned char> b = bytes;
+        return buildReferenceLevel(set, level, &u, &i, &d, &b);
+    }
+};
+
+// The balancing, solve and checks shared by both jobs. False when the step
+// is unusable (non-finite increment or update).
+struct Step {
+    TooN::Vector<7, double> increment;
+    TooN::SIM3<double> update;
+};
+
+std::optional<Step> balanceAndSolve(AlignmentSystem& system, AlignmentStatistics& statistics,
+                                    const AlignmentConfiguration& c, bool photometricUsed, int parameterCount,
+                                    float geometricWeight, float fadeValue, float fadeLimit)
+{
+    statistics.photometricFactor = 1.0f;
+    statistics.geometricFactor = 1.0f;
+    helpers::balanceNormalEquations(&system.photometricRhs, &system.photometricMatrix, &system.geometricRhs,
+                                    &system.geometricMatrix, &system.geometricWeightSum, &statistics.photometricFactor,
+                                    &statistics.geometricFactor, &statistics.appliedGeometricWeight, photometricUsed,
+                                    c.automaticBalance != 0, c.applyGeometricWeight != 0, parameterCount,
+                                    c.fixedPhotometricWeight, c.fixedGeometricWeight, c.geometricMultiplier,
+                                    c.photometricBoost, geometricWeight, fadeValue, fadeLimit);
+    TooN::Vector<28, double> matrix = system.photometricMatrix;
+    TooN::Vector<7, double> rhs = system.photometricRhs;
+    if (!c.photometricOnly) {
+        matrix += system.geometricMatrix;
+        rhs += system.geometricRhs;
+    }
+    Step step;
+    step.increment = solveAlignmentSystem(expandPackedMatrix(matrix), rhs, parameterCount);
+    step.update = parameterUpdate(step.increment, parameterCount);
+    if (!isFiniteVector7(step.increment) || !isFinitePose(step.update))
+        return std::nullopt;
+    return step;
+}
+
+void checkConfiguration(const AlignmentConfiguration& c)
+{
+    if ((c.fixedPhotometricWeight < 0.0f) != (c.fixedGeometricWeight < 0.0f))
+        GS_RAISE_INTERNAL_ERROR("Alignment fixed weights of opposite signs", __LINE__);
+    if (c.iterationsPerLevel == nullptr || c.rotationOnlyIterations == nullptr || c.partsPerLevel == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment configuration without per-level tables", __LINE__);
+    if (c.startLevel < c.endLevel || c.endLevel < 0 || c.startLevel > 9)
+        GS_RAISE_INTERNAL_ERROR("Alignment configuration with a bad level range", __LINE__);
+}
+
+void checkUpdateMode(int mode)
+{
+    if (mode != 0 && mode != 1 && mode != 4)
+        GS_RAISE_INTERNAL_ERROR("Alignment update mode not supported", __LINE__);
+}
+
+void finishVectors(AlignmentResult& result, const AlignmentConfiguration& c, const TooN::SIM3<double>& start,
+                   const TooN::Vector<7, double>& sumA, const TooN::Vector<7, double>& sumB)
+{
+    if (c.updateMode == 4) {
+        result.vectorB = sumB;
+        result.vectorA = (result.pose * start.inverse()).ln();
+    } else {
+        result.vectorA = sumA;
+        result.vectorB = (result.pose.inverse() * start).ln();
+    }
+}
+
+AlignmentConfiguration levelConfiguration(const AlignmentConfiguration& c, int k, int level, int iteration,
+                                          int iterations, bool photometricOff)
+{
+    AlignmentConfiguration local = c;
+    local.parts = c.parts;
+    local.disablePhotometric = photometricOff ? 1 : 0;
+    local.edgeMode = c.edgeModePerLevel != nullptr ? c.edgeModePerLevel[k] : c.edgeMode;
+    local.edgeModePerLevel = nullptr;
+    const bool lastOfRun = level == c.endLevel && iteration == iterations - 1;
+    local.occlusionThreshold = lastOfRun ? c.occlusionThreshold : 0;
+    local.parameterCount = iteration < c.rotationOnlyIterations[k] ? 3 : c.parameterCount;
+    if (local.disablePhotometric && local.photometricOnly)
+        local.photometricOnly = 0;  // checked by the caller; never both in one evaluation
+    return local;
+}
+
+int effectiveCount(int parameterCount)
+{
+    return parameterCount == 3 ? 3 : parameterCount == 6 ? 6 : 7;
+}
+
+} // namespace
+
+CVD::ImageRef levelSize(const BasicCameraHelper& helper, int level)
+{
+    const CVD::ImageRef full = helper.camera->size;
+    return CVD::ImageRef(full.x >> level, full.y >> level);
+}
+
+ReferenceLevel buildReferenceLevel(const ReferencePyramidSet& set, int level,
+                                   CVD::SubImage<TooN::Vector<2, float>>* unprojection,
+                                   CVD::SubImage<unsigned short>* intensityScratch,
+                                   CVD::SubImage<unsigned short>* depthScratch,
+                                   CVD::SubImage<unsigned char>* byteScratch)
+{
+    const std::size_t l = static_cast<std::size_t>(level);
+    ReferenceLevel out;
+    if (set.hasPackedLevels()) {
+        const CVD::SubImage<PackedDGM>& dgm = set.packedDepthLevels[l];
+        const CVD::SubImage<PackedGG>& gg = set.packedIntensityLevels[l];
+        if (intensityScratch == nullptr || depthScratch == nullptr || byteScratch == nullptr ||
+            intensityScratch->size() != dgm.size() || depthScratch->size() != dgm.size() ||
+            byteScratch->size() != dgm.size() || gg.size() != dgm.size())
+            GS_RAISE_INTERNAL_ERROR("Alignment scratch images do not fit the packed level", __LINE__);
+        CVD::extractPackedDepth(gg, *intensityScratch);
+        CVD::extractPackedDepth(dgm, *depthScratch);
+        for (int y = 0; y < dgm.size().y; ++y)
+            for (int x = 0; x < dgm.size().x; ++x)
+                (*byteScratch)[CVD::ImageRef(x, y)] = static_cast<unsigned char>(gg[CVD::ImageRef(x, y)].weight & 0xFF);
+        out.intensity = *intensityScratch;
+        out.depth = *depthScratch;
+        out.weight = *byteScratch;
+    } else {
+        out.intensity = set.intensityLevels[l];
+        out.depth = set.depthLevels[l];
+        out.weight = set.weightLevels[l];
+    }
+    const BasicCameraHelper& helper = *set.cameraHelper;
+    if (helper.hasLevelMap(level)) {
+        out.unprojectionMap = helper.unprojectionMap(level);
+    } else {
+        if (unprojection == nullptr || unprojection->size() != levelSize(helper, level))
+            GS_RAISE_INTERNAL_ERROR("Alignment unprojection scratch does not fit the level", __LINE__);
+        helper.fillLevelNormalisedCoordinates(level, *unprojection);
+        out.unprojectionMap = *unprojection;
+    }
+    out.cameraHelper = set.cameraHelper;
+    out.invalidDepthCount = set.invalidDepthCounts[l];
+    out.stats = set.stats;
+    out.weightingDepth = set.weightingDepth;
+    out.sensorProperties = set.sensorProperties;
+    out.invalidDepthValue = set.invalidDepthValue;
+    out.normals = set.normalLevels[l];
+    out.levelValue = set.levelValues != nullptr ? (*set.levelValues)[l] : -1;
+    return out;
+}
+
+MovingLevel buildMovingLevel(const MovingPyramidSet& set, int level)
+{
+    const std::size_t l = static_cast<std::size_t>(level);
+    MovingLevel out;
+    out.cameraHelper = set.cameraHelper;
+    out.stats = set.stats;
+    out.weightingDepth = set.weightingDepth;
+    out.sensorProperties = set.sensorProperties;
+    out.invalidDepthValue = set.invalidDepthValue;
+    if (set.hasPackedLevels()) {
+        out.packedDgm = set.packedDgmLevels[l];
+        out.packedGg = set.packedGgLevels[l];
+    } else {
+        out.depth = set.depthLevels[l];
+        out.depthGradient = set.depthGradientLevels[l];
+        out.masks = set.maskLevels[l];
+        out.keyIntensity = set.keyIntensityLevels[l];
+        out.intensityGradient = set.intensityGradientLevels[l];
+        out.weight = set.weightLevels[l];
+    }
+    out.normals = set.normalLevels[l];
+    return out;
+}
+
+SingleAlignmentFunctional::SingleAlignmentFunctional(const MovingPyramidSet& moving,
+                                                     const ReferencePyramidSet& reference,
+                                                     const TooN::SIM3<double>& startPose,
+                                                     const AlignmentConfiguration& configuration,
+                                                     BufferAllocator* allocator, AlignmentResult* result,
+                                                     ThreadPool* pool, float* rowBuffer, float* rowCopy,
+                                                     CVD::SubImage<int>* residualImage,
+                                                     CVD::SubImage<unsigned char>* weightImage)
+    : moving(moving), reference(reference), startPose(startPose), configuration(configuration), scratch(allocator),
+      result(result), rowBuffer(rowBuffer), rowCopy(rowCopy), residualImage(residualImage), weightImage(weightImage)
+{
+    this->pool = pool;
+}
+
+void SingleAlignmentFunctional::run()
+{
+    const AlignmentConfiguration& c = configuration;
+    AlignmentResult& r = *result;
+    r.inversePose = startPose.inverse();
+    r.statistics.appliedGeometricWeight = 1.0f;
+    r.resultFlag = c.resultFlag;
+    r.statistics.resultFlag = c.resultFlag;
+    TooN::SIM3<double> V = startPose, W = startPose.inverse();
+    TooN::Vector<7, double> sumA = TooN::Zeros, sumB = TooN::Zeros;
+    FrameDepthStats combined = moving.stats;
+    maxStats(combined, reference.stats);
+    const float geometricWeight = scoreWeight(combined);
+
+    checkConfiguration(c);
+    if (moving.sensorProperties == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment key frame without sensor properties", __LINE__);
+    if (reference.cameraHelper == nullptr || moving.cameraHelper == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment view without a camera helper", __LINE__);
+
+    bool dropPhotometric = false;
+    if (c.photometricOnly) {
+        if (!brightnessInRange(moving.stats)) {
+            r.statistics.failed = 1;
+            r.statistics.status = 2;
+            return;
+        }
+    } else {
+        dropPhotometric = !brightnessInRange(moving.stats) || !brightnessInRange(reference.stats);
+    }
+
+    ReferenceScratch referenceScratch;
+    for (int level = c.startLevel, k = 0; level >= c.endLevel && !r.statistics.failed; --level, ++k) {
+        const int iterations = c.iterationsPerLevel[k];
+        if (iterations == 0)
+            continue;
+        checkUpdateMode(c.updateMode);
+        r.statistics.failed = 0;
+        r.statistics.status = 0;
+        const MovingLevel movingLevel = buildMovingLevel(moving, level);
+        const CVD::ImageRef referenceSize = levelSize(*reference.cameraHelper, level);
+        const bool referenceEmpty = reference.hasPackedLevels()
+                                        ? !hasPixels(reference.packedDepthLevels[static_cast<std::size_t>(level)].size())
+                                        : !hasPixels(reference.depthLevels[static_cast<std::size_t>(level)].size());
+        if (!hasPixels(movingLevel.size()) || !hasPixels(referenceSize) || referenceEmpty) {
+            r.statistics.failed = 1;
+            r.statistics.status = 2;
+            break;
+        }
+        const ReferenceLevel referenceLevel = referenceScratch.build(reference, level);
+        if (c.normalThreshold >= 0.0f &&
+            (referenceLevel.normals.data() == nullptr || movingLevel.normals.data() == nullptr))
+            GS_RAISE_INTERNAL_ERROR("Alignment normal test without normal images", __LINE__);
+        const bool perLevelOff = c.disablePhotometricPerLevel != nullptr && c.disablePhotometricPerLevel[k] != 0;
+        const bool photometricOff = perLevelOff || dropPhotometric || c.disablePhotometric ||
+                                    (c.relaxedRejection && level != c.endLevel);
+        const std::size_t pixels = static_cast<std::size_t>(referenceLevel.depth.size().x) *
+                                   static_cast<std::size_t>(referenceLevel.depth.size().y);
+        std::vector<float> ownRows;
+        if (rowBuffer == nullptr)
+            ownRows.resize(pixels * 8);
+
+        for (int i = 0; i < iterations; ++i) {
+            AlignmentSystem system;
+            system.rowBuffer = rowBuffer != nullptr ? rowBuffer : ownRows.data();
+            system.rowCopy = rowCopy;
+            AlignmentConfiguration local = levelConfiguration(c, k, level, i, iterations, photometricOff);
+            local.parts = ThreadPool::runEverythingOnCaller() ? 1 : (c.partsPerLevel[k] & 0xFF);
+            if (c.photometricOnly && photometricOff)
+                GS_RAISE_INTERNAL_ERROR("Alignment photometric term both disabled and alone", __LINE__);
+            const bool outputs = level == c.outputLevel && i == iterations - 1;
+            const bool lastOfRun = level == c.endLevel && i == iterations - 1;
+            AlignmentFunctional evaluation(referenceLevel, movingLevel, V, local, scratch, &r.statistics, &system,
+                                           pool, outputs ? residualImage : nullptr, lastOfRun ? weightImage : nullptr);
+            evaluation.run();
+            if (r.statistics.failed) {
+                r.statistics.status = 1;
+                break;
+            }
+            const float fade = c.fadeByGeometricError ? r.statistics.weightedGeometricError : -1.0f;
+            const std::optional<Step> step =
+                balanceAndSolve(system, r.statistics, local, r.statistics.photometricUsed != 0,
+                                effectiveCount(local.parameterCount), geometricWeight, fade,
+                                moving.sensorProperties->referenceRatio());
+            if (!step) {
+                r.statistics.failed = 1;
+                r.statistics.status = 2;
+                break;
+            }
+            if (c.updateMode == 4) {
+                W = step->update * W;
+                V = W.inverse();
+                sumB += step->increment;
+            } else {
+                V = step->update * V;
+                W = V.inverse();
+                sumA += step->increment;
+            }
+            copySystem(r.system, system);
+            r.system.rowBuffer = rowBuffer;  // the level's own rows do not outlive it
+        }
+    }
+    r.inversePose = W;
+    r.pose = V;
+    finishVectors(r, c, startPose, sumA, sumB);
+}
+
+MultiAlignmentFunctional::MultiAlignmentFunctional(std::vector<ReferencePyramidSet>* references,
+                                                   const MovingPyramidSet& moving,
+                                                   const std::vector<TooN::SIM3<double>>* startPoses,
+                                                   const AlignmentConfiguration& configuration, int twoViewMode,
+                                                   BufferAllocator* allocator, AlignmentResult* result,
+                                                   CVD::SubImage<unsigned char>* weightImage, ThreadPool* pool)
+    : references(references), moving(moving), startPoses(startPoses), configuration(configuration),
+      twoViewMode(twoViewMode), scratch(allocator), result(result), weightImage(weightImage)
+{
+    this->pool = pool;
+}
+
+void MultiAlignmentFunctional::run()
+{
+    const AlignmentConfiguration& c = configuration;
+    AlignmentResult& r = *result;
+    std::vector<ReferencePyramidSet>& refs = *references;
+    if (refs.empty() || startPoses == nullptr || startPoses->size() != refs.size())
+        GS_RAISE_INTERNAL_ERROR("Alignment needs one start pose per reference", __LINE__);
+    FrameDepthStats combined = moving.stats;
+    for (std::size_t l = 0; l < refs.size(); ++l) {
+        refs[l].pose = (*startPoses)[l];
+        maxStats(combined, refs[l].stats);
+    }
+    const float geometricWeight = scoreWeight(combined);
+    const TooN::SIM3<double> firstStart = refs[0].pose;
+    r.inversePose = firstStart.inverse();
+    r.statistics.appliedGeometricWeight = 1.0f;
+    r.resultFlag = c.resultFlag;
+    r.statistics.resultFlag = c.resultFlag;
+    TooN::Vector<7, double> sumA = TooN::Zeros, sumB = TooN::Zeros;
+
+    checkConfiguration(c);
+    if (c.disablePhotometric && c.photometricOnly)
+        GS_RAISE_INTERNAL_ERROR("Alignment photometric term both disabled and alone", __LINE__);
+    if (twoViewMode != 0 && refs.size() != 2)
+        GS_RAISE_INTERNAL_ERROR("Two-view alignment needs exactly two references", __LINE__);
+    if (twoViewMode != 0)
+        GS_RAISE_INTERNAL_ERROR("Two-view alignment is not available yet", __LINE__);
+    if (moving.sensorProperties == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment key frame without sensor properties", __LINE__);
+
+    const bool movingDark = !brightnessInRange(moving.stats);
+    if (c.photometricOnly && movingDark) {
+        r.statistics.failed = 1;
+        r.statistics.status = 2;
+        return;
+    }
+
+    std::vector<ReferenceScratch> scratchImages(refs.size());
+    for (int level = c.startLevel, k = 0; level >= c.endLevel && !r.statistics.failed; --level, ++k) {
+        const int iterations = c.iterationsPerLevel[k];
+        if (iterations == 0)
+            continue;
+        checkUpdateMode(c.updateMode);
+        r.statistics.failed = 0;
+        r.statistics.status = 0;
+        const MovingLevel movingLevel = buildMovingLevel(moving, level);
+        if (!hasPixels(movingLevel.size())) {
+            r.statistics.failed = 1;
+            r.statistics.status = 2;
+            break;
+        }
+        std::vector<ReferenceLevel> levels;
+        for (std::size_t l = 0; l < refs.size(); ++l) {
+            const bool empty = refs[l].hasPackedLevels()
+                                   ? !hasPixels(refs[l].packedDepthLevels[static_cast<std::size_t>(level)].size())
+                                   : !hasPixels(refs[l].depthLevels[static_cast<std::size_t>(level)].size());
+            if (empty) {
+                r.statistics.failed = 1;
+                r.statistics.status = 2;
+                break;
+            }
+            levels.push_back(scratchImages[l].build(refs[l], level));
+            if (c.normalThreshold >= 0.0f && levels.back().normals.data() == nullptr)
+                GS_RAISE_INTERNAL_ERROR("Alignment normal test without reference normals", __LINE__);
+        }
+        if (r.statistics.failed)
+            break;
+        const bool perLevelOff = c.disablePhotometricPerLevel != nullptr && c.disablePhotometricPerLevel[k] != 0;
+        const std::size_t pixels = static_cast<std::size_t>(levels[0].depth.size().x) *
+                                   static_cast<std::size_t>(levels[0].depth.size().y);
+        std::vector<float> rows(pixels * 8);
+
+        for (int i = 0; i < iterations; ++i) {
+            AlignmentSystem total;
+            bool photometricUsed = false;
+            double usedWeight = 0.0, weightedTotal = 0.0;
+            int parameterCount = 7;
+            AlignmentConfiguration firstLocal;
+            for (std::size_t l = 0; l < refs.size(); ++l) {
+                const bool photometricOff = perLevelOff || movingDark || c.disablePhotometric ||
+                                            (!c.photometricOnly && !brightnessInRange(refs[l].stats)) ||
+                                            (c.relaxedRejection && level != c.endLevel);
+                AlignmentConfiguration local = levelConfiguration(c, k, level, i, iterations, photometricOff);
+                local.parts = ThreadPool::runEverythingOnCaller() ? 1 : (c.partsPerLevel[k] & 0xFF);
+                if (l == 0)
+                    firstLocal = local;
+                parameterCount = effectiveCount(local.parameterCount);
+                AlignmentStatistics own = r.statistics;
+                AlignmentStatistics& statistics = l == 0 ? r.statistics : own;
+                AlignmentSystem part;
+                part.rowBuffer = rows.data();
+                const bool lastOfRun = level == c.endLevel && i == iterations - 1;
+                AlignmentFunctional evaluation(levels[l], movingLevel, refs[l].pose, local, scratch, &statistics,
+                                               &part, pool, nullptr, (lastOfRun && l == 0) ? weightImage : nullptr);
+                evaluation.run();
+                if (l == 0 && statistics.failed)
+                    break;
+                addSystem(total, part);
+                photometricUsed = photometricUsed || statistics.photometricUsed != 0;
+                if (!statistics.failed && statistics.weightedGeometricError <= 100.0f) {
+                    usedWeight += statistics.usedFraction;
+                    weightedTotal += static_cast<double>(statistics.weightedGeometricError) * statistics.usedFraction;
+                }
+            }
+            if (r.statistics.failed) {
+                r.statistics.status = 1;
+                break;
+            }
+            const float fade = c.fadeByGeometricError ? static_cast<float>(weightedTotal / (usedWeight + 0.01)) : -1.0f;
+            const std::optional<Step> step =
+                balanceAndSolve(total, r.statistics, firstLocal, photometricUsed, parameterCount, geometricWeight,
+                                fade, moving.sensorProperties->referenceRatio());
+            if (!step) {
+                r.statistics.failed = 1;
+                r.statistics.status = 2;
+                break;
+            }
+            for (ReferencePyramidSet& ref : refs) {
+                if (c.updateMode == 4)
+                    ref.pose = (step->update * ref.pose.inverse()).inverse();
+                else
+                    ref.pose = step->update * ref.pose;
+            }
+            if (c.updateMode == 4)
+                sumB += step->increment;
+            else
+                sumA += step->increment;
+            copySystem(r.system, total);
+            r.system.rowBuffer = nullptr;
+        }
+    }
+    r.pose = refs[0].pose;
+    r.inversePose = r.pose.inverse();
+    finishVectors(r, c, firstStart, sumA, sumB);
+}
+
+} // namespace rgbdAlign

@@ -1,0 +1,503 @@
+#include "tracking/align/ViewWarp.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "core/InternalError.h"
+#include "core/ThreadPool.h"
+#include "imaging/Stripes.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/CameraGeometry.h"
+#include "tracking/align/BandRunner.h"
+
+namespace rgbdWarp {
+
+namespace {
+
+constexpr int kMaxWarpStripes = 16;
+constexpr float kNearestDepth = 20.0f;
+
+// The target camera at the level whose size is nearest the target images.
+struct LevelProjection {
+    float fx, fy, cx, cy;
+    float k1, k2, k3, p1, p2;
+    double maxRadiusSquared;
+    enum class Kind { None, Radial, RadialTangential } kind;
+
+    LevelProjection(const BasicCamera& camera, CVD::ImageRef targetSize)
+    {
+        const int level = pyramidLevelForSize(camera.size, targetSize);
+        float offset = 0.0f;
+        for (int l = 0; l < level; ++l)
+            offset = offset / 2.0f - 0.25f;
+        const float e = 1.0f / static_cast<float>(1 << level);
+        fx = camera.fx * e;
+        fy = camera.fy * e;
+        cx = camera.cx * e + offset;
+        cy = camera.cy * e + offset;
+        const TooN::Vector<5, float> c = camera.distortionCoefficients();
+        k1 = c[0];
+        k2 = c[1];
+        k3 = c[2];
+        p1 = c[3];
+        p2 = c[4];
+        maxRadiusSquared = camera.maxRadiusSquared;
+        if (std::abs(p1) + std::abs(p2) > 1e-5f)
+            kind = Kind::RadialTangential;
+        else if (std::abs(k1) + std::abs(k2) + std::abs(k3) > 1e-5f)
+            kind = Kind::Radial;
+        else
+            kind = Kind::None;
+    }
+
+    // False when the normalised point lies beyond the valid radius.
+    bool project(float X, float Y, float& px, float& py) const
+    {
+        const float rho = X * X + Y * Y;
+        if (rho > maxRadiusSquared)
+            return false;
+        float xd = X, yd = Y;
+        if (kind != Kind::None) {
+            const float delta = 1.0f + k1 * rho + k2 * rho * rho + k3 * rho * rho * rho;
+            xd = delta * X;
+            yd = delta * Y;
+            if (kind == Kind::RadialTangential) {
+                xd += 2.0f * p1 * X * Y + p2 * (rho + 2.0f * X * X);
+                yd += p1 * (rho + 2.0f * Y * Y) + 2.0f * p2 * X * Y;
+            }
+        }
+        px = fx * xd + cx;
+        py = fy * yd + cy;
+        return true;
+    }
+};
+
+struct FloatPose {
+    float r[3][3];
+    float t[3];
+    float s;
+    explicit FloatPose(const TooN::SIM3<double>& pose)
+    {
+        const TooN::Matrix<3, 3, double>& m = pose.get_rotation().get_matrix();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                r[i][j] = static_cast<float>(m(i, j));
+            t[i] = static_cast<float>(pose.get_translation()[i]);
+        }
+        s = static_cast<float>(pose.get_scale());
+    }
+    TooN::Vector<3, float> transform(float d, const TooN::Vector<2, float>& ray) const
+    {
+        const float k = d * s;
+        return TooN::makeVector((r[0][0] * ray[0] + r[0][1] * ray[1] + r[0][2]) * k + t[0],
+                                (r[1][0] * ray[0] + r[1][1] * ray[1] + r[1][2]) * k + t[1],
+                                (r[2][0] * ray[0] + r[2][1] * ray[1] + r[2][2]) * k + t[2]);
+    }
+};
+
+void projectStripe(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef targetSize, int targetStride,
+                   CVD::ImageRef stripeSize, CVD::ImageRef origin, ResultBuffers& results)
+{
+    const LevelProjection projection(*b.camera, targetSize);
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        for (int x = origin.x; x < origin.x + stripeSize.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            const unsigned short d = b.depth[at];
+            const TooN::Vector<3, float> p = pose.transform(static_cast<float>(d), b.rays[at]);
+            const float w = p[2] == 0.0f ? 1e9f : 1.0f / p[2];
+            results.viewPoint[at] = TooN::makeVector(p[0] * w, p[1] * w, w);
+
+            float px = -1.0f, py = -1.0f;
+            const bool inFront = p[2] + 0.5f > kNearestDepth;
+            const bool projected = inFront && projection.project(p[0] * w, p[1] * w, px, py);
+            int x0 = -1, y0 = -1;
+            unsigned wx = 1, wy = 1;
+            if (projected) {
+                const auto x16 = static_cast<std::int32_t>(px * 65536.0f);
+                const auto y16 = static_cast<std::int32_t>(py * 65536.0f);
+                x0 = x16 >> 16;
+                y0 = y16 >> 16;
+                wx = std::min<unsigned>((static_cast<unsigned>(x16) & 65535u) + 1u, 65535u);
+                wy = std::min<unsigned>((static_cast<unsigned>(y16) & 65535u) + 1u, 65535u);
+            } else {
+                px = py = -1.0f;
+            }
+            results.targetCoordinates[at] = TooN::makeVector(px, py);
+            results.sampleTaps[at] =
+                TooN::makeVector(static_cast<unsigned>(x0 + y0 * targetStride), wx, wy);
+            const bool outside = x0 < 0 || y0 < 0 || x0 >= targetSize.x - 1 || y0 >= targetSize.y - 1;
+            results.flags[at] = TooN::makeVector(0u, outside ? 1u : 0u);
+            const float rounded = std::min(p[2] + 0.5f, 65535.0f);
+            results.warpedDepth[at] = (d > 0 && inFront) ? static_cast<unsigned short>(rounded) : 0;
+        }
+    }
+    if (b.maskOutside)
+        for (int y = origin.y; y < origin.y + stripeSize.y; ++y)
+            for (int x = origin.x; x < origin.x + stripeSize.x; ++x) {
+                const CVD::ImageRef at(x, y);
+                results.outsideMask[at] =
+                    results.warpedDepth[at] == 0 ? 1 : static_cast<unsigned char>(results.flags[at][1]);
+            }
+}
+
+struct Weights {
+    std::uint32_t w00, w01, w10, w11;
+    explicit Weights(const TooN::Vector<3, unsigned int>& tap)
+    {
+        const std::uint32_t wx = tap[1], wy = tap[2];
+        w00 = ((65536u - wx) * (65536u - wy)) >> 16;
+        w01 = (wx * (65536u - wy)) >> 16;
+        w10 = ((65536u - wx) * wy) >> 16;
+        w11 = (wx * wy) >> 16;
+    }
+    template <typename T>
+    std::uint32_t sum(T a, T b, T c, T d) const
+    {
+        return w00 * a + w01 * b + w10 * c + w11 * d;
+    }
+    std::int64_t signedSum(int a, int b, int c, int d) const
+    {
+        return static_cast<std::int64_t>(w00) * a + static_cast<std::int64_t>(w01) * b +
+               static_cast<std::int64_t>(w10) * c + static_cast<std::int64_t>(w11) * d;
+    }
+};
+
+short roundGradient(std::int64_t s)
+{
+    s = s >= 0 ? s + 32767 : s - 32767;
+    return static_cast<short>(s / 65536);
+}
+
+unsigned short sampleKeyed(const Weights& w, unsigned a, unsigned b, unsigned c, unsigned d)
+{
+    if (a == 65535u || b == 65535u || c == 65535u || d == 65535u)
+        return 65535;
+    return static_cast<unsigned short>(std::min<std::uint32_t>(w.sum(a, b, c, d) >> 16, 255u));
+}
+
+// The four neighbours of linear index i in a target image.
+template <typename T>
+struct Quad {
+    T a, b, c, d;
+    Quad(const T* base, std::size_t i, int stride)
+        : a(base[i]), b(base[i + 1]), c(base[i + static_cast<std::size_t>(stride)]),
+          d(base[i + static_cast<std::size_t>(stride) + 1])
+    {
+    }
+};
+
+bool usable(const ResultBuffers& results, CVD::ImageRef at)
+{
+    return results.warpedDepth[at] != 0 && results.flags[at][1] == 0;
+}
+
+void fillUnusable(ResultBuffers& results, CVD::ImageRef at, bool full, bool colour, int& outsideCount)
+{
+    results.keyIntensity[at] = 65535;
+    results.extraIntensity[at] = 65535;
+    results.intensity[at] = 0;
+    results.depth[at] = 0;
+    if (full) {
+        results.intensityGradient[at] = TooN::makeVector<short>(0, 0);
+        results.depthGradient[at] = TooN::makeVector<short>(0, 0);
+    }
+    results.masks[at] = TooN::makeVector<unsigned char>(0, 1);
+    if (colour)
+        results.colour[at] = CVD::Rgb<unsigned char>(kColourKey[0], kColourKey[1], kColourKey[2]);
+    if (results.warpedDepth[at] != 0)
+        ++outsideCount;
+}
+
+void sampleSeparate(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                    ResultBuffers& results, int& outsideCount)
+{
+    const bool hasExtra = t.extraIntensity.data() != nullptr;
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        for (int x = origin.x; x < origin.x + stripeSize.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            if (!usable(results, at)) {
+                fillUnusable(results, at, b.fullOutputs, b.colourOutput, outsideCount);
+                continue;
+            }
+            const std::size_t i = results.sampleTaps[at][0];
+            const Weights w(results.sampleTaps[at]);
+            const Quad<unsigned short> key(t.keyIntensity.data(), i, t.stride);
+            results.keyIntensity[at] = sampleKeyed(w, key.a, key.b, key.c, key.d);
+            const Quad<unsigned char> grey(t.intensity.data(), i, t.stride);
+            const std::uint32_t greySum = w.sum<unsigned>(grey.a, grey.b, grey.c, grey.d);
+            results.intensity[at] = static_cast<unsigned char>(
+                std::min<std::uint32_t>((b.fullOutputs ? greySum + 32767u : greySum) >> 16, 255u));
+            const Quad<unsigned short> depth(t.depth.data(), i, t.stride);
+            results.depth[at] =
+                static_cast<unsigned short>((w.sum<unsigned>(depth.a, depth.b, depth.c, depth.d) + 32767u) >> 16);
+            const Quad<MaskPair> masks(t.masks.data(), i, t.stride);
+            results.masks[at] = TooN::makeVector<unsigned char>(masks.a[0] | masks.b[0] | masks.c[0] | masks.d[0],
+                                                                masks.a[1] | masks.b[1] | masks.c[1] | masks.d[1]);
+            if (b.fullOutputs) {
+                const Quad<Gradient> ig(t.intensityGradient.data(), i, t.stride);
+                const Quad<Gradient> dg(t.depthGradient.data(), i, t.stride);
+                for (int k = 0; k < 2; ++k) {
+                    results.intensityGradient[at][k] = roundGradient(w.signedSum(ig.a[k], ig.b[k], ig.c[k], ig.d[k]));
+                    results.depthGradient[at][k] = roundGradient(w.signedSum(dg.a[k], dg.b[k], dg.c[k], dg.d[k]));
+                }
+            } else if (b.colourOutput) {
+                const Quad<CVD::Rgb<unsigned char>> c(t.colour.data(), i, t.stride);
+                auto isKey = [](const CVD::Rgb<unsigned char>& v) {
+                    return v.red == kColourKey[0] && v.green == kColourKey[1] && v.blue == kColourKey[2];
+                };
+                if (isKey(c.a) || isKey(c.b) || isKey(c.c) || isKey(c.d)) {
+                    results.colour[at] = CVD::Rgb<unsigned char>(kColourKey[0], kColourKey[1], kColourKey[2]);
+                } else {
+                    auto channel = [&](unsigned char CVD::Rgb<unsigned char>::*m) {
+                        return static_cast<unsigned char>(std::min<std::uint32_t>(
+                            w.sum<unsigned>(c.a.*m, c.b.*m, c.c.*m, c.d.*m) >> 16, 255u));
+                    };
+                    results.colour[at] = CVD::Rgb<unsigned char>(channel(&CVD::Rgb<unsigned char>::red),
+                                                                 channel(&CVD::Rgb<unsigned char>::green),
+                                                                 channel(&CVD::Rgb<unsigned char>::blue));
+                }
+            }
+            if (hasExtra) {
+                const Quad<unsigned short> extra(t.extraIntensity.data(), i, t.stride);
+                results.extraIntensity[at] = sampleKeyed(w, extra.a, extra.b, extra.c, extra.d);
+            }
+        }
+    }
+}
+
+void samplePacked(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin, ResultBuffers& results,
+                  int& outsideCount)
+{
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        for (int x = origin.x; x < origin.x + stripeSize.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            if (!usable(results, at)) {
+                fillUnusable(results, at, true, false, outsideCount);
+                continue;
+            }
+            const std::size_t i = results.sampleTaps[at][0];
+            const Weights w(results.sampleTaps[at]);
+            const Quad<PackedGG> g(t.gg.data(), i, t.stride);
+            const Quad<PackedDGM> d(t.dgm.data(), i, t.stride);
+            results.keyIntensity[at] = sampleKeyed(w, g.a.grey, g.b.grey, g.c.grey, g.d.grey);
+            results.intensity[at] = static_cast<unsigned char>(
+                std::min<std::uint32_t>(w.sum<unsigned>(g.a.weight, g.b.weight, g.c.weight, g.d.weight) >> 16, 255u));
+            results.depth[at] = static_cast<unsigned short>(
+                (w.sum<unsigned>(d.a.depth, d.b.depth, d.c.depth, d.d.depth) + 32767u) >> 16);
+            results.masks[at] = TooN::makeVector<unsigned char>(
+                d.a.edgeFlag | d.b.edgeFlag | d.c.edgeFlag | d.d.edgeFlag,
+                d.a.invalidGradientFlag | d.b.invalidGradientFlag | d.c.invalidGradientFlag | d.d.invalidGradientFlag);
+            results.intensityGradient[at] =
+                TooN::makeVector(roundGradient(w.signedSum(g.a.gradientX, g.b.gradientX, g.c.gradientX, g.d.gradientX)),
+                                 roundGradient(w.signedSum(g.a.gradientY, g.b.gradientY, g.c.gradientY, g.d.gradientY)));
+            results.depthGradient[at] =
+                TooN::makeVector(roundGradient(w.signedSum(d.a.gradientX, d.b.gradientX, d.c.gradientX, d.d.gradientX)),
+                                 roundGradient(w.signedSum(d.a.gradientY, d.b.gradientY, d.c.gradientY, d.d.gradientY)));
+        }
+    }
+}
+
+signed char roundNormal(float n)
+{
+    const float scaled = n * 128.0f;
+    return static_cast<signed char>(scaled >= 0.0f ? scaled + 0.5f : scaled - 0.5f);
+}
+
+void sampleTargetNormals(const BackwarpHelpers& b, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                         ResultBuffers& results)
+{
+    const CVD::SubImage<NormalPixel>& normals = *b.targetNormals;
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        for (int x = origin.x; x < origin.x + stripeSize.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            results.targetNormals[at] = TooN::makeVector<signed char>(0, 0, 0);
+            if (results.masks[at][1] == 1)
+                continue;
+            const TooN::Vector<2, float>& c = results.targetCoordinates[at];
+            const int x0 = static_cast<int>(c[0]), y0 = static_cast<int>(c[1]);
+            const float fx = c[0] - static_cast<float>(x0), fy = c[1] - static_cast<float>(y0);
+            const NormalPixel& t00 = normals[CVD::ImageRef(x0, y0)];
+            const NormalPixel& t01 = normals[CVD::ImageRef(x0 + 1, y0)];
+            const NormalPixel& t10 = normals[CVD::ImageRef(x0, y0 + 1)];
+            const NormalPixel& t11 = normals[CVD::ImageRef(x0 + 1, y0 + 1)];
+            NormalPixel out;
+            for (int k = 0; k < 3; ++k) {
+                const float n = ((t00[k] * (1.0f - fx) + t01[k] * fx) * (1.0f - fy) +
+                                 (t10[k] * (1.0f - fx) + t11[k] * fx) * fy) /
+                                128.0f;
+                out[k] = roundNormal(std::clamp(n, -1.0f, 0.99f));
+            }
+            results.targetNormals[at] = out;
+        }
+    }
+}
+
+float fastInverseSqrt(float q)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    bits = 0x5f3759dfu - (bits >> 1);
+    float g;
+    std::memcpy(&g, &bits, sizeof g);
+    return g * (1.5f - 0.5f * q * g * g);
+}
+
+void normalTest(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                ResultBuffers& results, int& normalRejectCount)
+{
+    if (b.sourceNormals == nullptr || b.targetNormals == nullptr)
+        GS_RAISE_INTERNAL_ERROR("View warp normal test needs source and target normals", __LINE__);
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        for (int x = origin.x; x < origin.x + stripeSize.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            if (results.masks[at][1] == 1)
+                continue;
+            const NormalPixel& sn = (*b.sourceNormals)[at];
+            const TooN::Vector<3, float> n = TooN::makeVector(sn[0] / 128.0f, sn[1] / 128.0f, sn[2] / 128.0f);
+            TooN::Vector<3, float> rotated;
+            for (int i = 0; i < 3; ++i)
+                rotated[i] = pose.r[i][0] * n[0] + pose.r[i][1] * n[1] + pose.r[i][2] * n[2];
+            const TooN::Vector<3, float> p = pose.transform(static_cast<float>(b.depth[at]), b.rays[at]);
+            if (b.normalThreshold > (rotated * p) * fastInverseSqrt(p * p)) {
+                results.masks[at][1] = 1;
+                ++normalRejectCount;
+            }
+            const NormalPixel& tn = results.targetNormals[at];
+            const TooN::Vector<3, float> m = TooN::makeVector(tn[0] / 128.0f, tn[1] / 128.0f, tn[2] / 128.0f);
+            const bool sourceMasked = b.sourceMasks != nullptr && (*b.sourceMasks)[at][0] == 1;
+            if (rotated * m < 0.7f && !sourceMasked) {
+                results.masks[at][1] = 1;
+                ++normalRejectCount;
+            }
+        }
+    }
+}
+
+void finishStripe(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                  ResultBuffers& results, int& normalRejectCount)
+{
+    if (b.targetNormals != nullptr)
+        sampleTargetNormals(b, stripeSize, origin, results);
+    if (b.normalThreshold > 0.0f)
+        normalTest(pose, b, stripeSize, origin, results, normalRejectCount);
+}
+
+// Runs stripe(k, outside, rejects) serially or over n stripes of the region.
+void runStriped(ThreadPool* pool, int n, CVD::ImageRef origin, CVD::ImageRef size, int& outsideCount,
+                int& normalRejectCount,
+                const std::function<void(CVD::ImageRef, CVD::ImageRef, int&, int&)>& stripe)
+{
+    if (n <= 1 || pool == nullptr) {
+        outsideCount = 0;
+        normalRejectCount = 0;
+        stripe(size, origin, outsideCount, normalRejectCount);
+        return;
+    }
+    const CVD::StripePlan plan(size, static_cast<std::uint8_t>(n));
+    std::array<int, kMaxWarpStripes> outside{}, rejects{};
+    const std::function<void(int)> band = [&](int k) {
+        stripe(CVD::ImageRef(size.x, plan.rowsOfStripe(k)), origin + CVD::ImageRef(0, plan.firstRowOfStripe(k)),
+               outside[static_cast<std::size_t>(k)], rejects[static_cast<std::size_t>(k)]);
+    };
+    rgbdAlign::detail::runBands(*pool, n, band);
+    outsideCount = 0;
+    normalRejectCount = 0;
+    for (int k = 0; k < n; ++k) {
+        outsideCount += outside[static_cast<std::size_t>(k)];
+        normalRejectCount += rejects[static_cast<std::size_t>(k)];
+    }
+}
+
+} // namespace
+
+void warpStripe(const TooN::SIM3<double>& pose, const ReadImages& target, const BackwarpHelpers& backwarp,
+                CVD::ImageRef stripeSize, ResultBuffers& results, int& outsideCount, int& normalRejectCount,
+                CVD::ImageRef stripeOrigin)
+{
+    const FloatPose floatPose(pose);
+    projectStripe(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results);
+    sampleSeparate(target, backwarp, stripeSize, stripeOrigin, results, outsideCount);
+    finishStripe(floatPose, backwarp, stripeSize, stripeOrigin, results, normalRejectCount);
+}
+
+void warpStripePacked(const TooN::SIM3<double>& pose, const PackedReadImages& target,
+                      const BackwarpHelpers& backwarp, CVD::ImageRef stripeSize, ResultBuffers& results,
+                      int& outsideCount, int& normalRejectCount, CVD::ImageRef stripeOrigin)
+{
+    const FloatPose floatPose(pose);
+    projectStripe(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results);
+    samplePacked(target, stripeSize, stripeOrigin, results, outsideCount);
+    finishStripe(floatPose, backwarp, stripeSize, stripeOrigin, results, normalRejectCount);
+}
+
+} // namespace rgbdWarp
+
+namespace {
+
+rgbdWarp::BackwarpHelpers makeHelpers(const CVD::SubImage<unsigned short>& depth,
+                                      const CVD::SubImage<TooN::Vector<2, float>>& rays,
+                                      const CVD::SubImage<NormalPixel>* sourceNormals,
+                                      const CVD::SubImage<NormalPixel>* targetNormals,
+                                      const CVD::SubImage<rgbdWarp::MaskPair>* sourceMasks, const BasicCamera& camera,
+                                      bool fullOutputs, bool colourOutput, float normalThreshold, bool maskOutside)
+{
+    rgbdWarp::BackwarpHelpers b;
+    b.depth = depth;
+    b.rays = rays;
+    b.sourceNormals = sourceNormals;
+    b.targetNormals = targetNormals;
+    b.sourceMasks = sourceMasks;
+    b.camera = &camera;
+    b.fullOutputs = fullOutputs;
+    b.colourOutput = colourOutput;
+    b.normalThreshold = normalThreshold;
+    b.maskOutside = maskOutside;
+    return b;
+}
+
+} // namespace
+
+void warpRgbdToView(const TooN::SIM3<double>& pose, const rgbdWarp::ReadImages& target,
+                    const CVD::SubImage<unsigned short>& depth, const CVD::SubImage<TooN::Vector<2, float>>& rays,
+                    const CVD::SubImage<NormalPixel>* sourceNormals, const CVD::SubImage<NormalPixel>* targetNormals,
+                    const CVD::SubImage<rgbdWarp::MaskPair>* sourceMasks, const BasicCamera& camera,
+                    CVD::ImageRef origin, CVD::ImageRef size, bool fullOutputs, bool colourOutput,
+                    float normalThreshold, bool maskOutside, rgbdWarp::ResultBuffers& results, int& outsideCount,
+                    int& normalRejectCount, ThreadPool* pool, std::uint8_t nParts)
+{
+    if (fullOutputs && colourOutput)
+        GS_RAISE_INTERNAL_ERROR("View warp cannot give full and colour outputs together", __LINE__);
+    const rgbdWarp::BackwarpHelpers b = makeHelpers(depth, rays, sourceNormals, targetNormals, sourceMasks, camera,
+                                                    fullOutputs, colourOutput, normalThreshold, maskOutside);
+    // A part count of 0 would run no stripe and report a clean warp: one part.
+    const bool serial = nParts <= 1 || pool == nullptr || size.x * size.y < 1000 || size.y < 8;
+    const int n = serial ? 1 : std::min<int>(nParts, 16);
+    rgbdWarp::runStriped(pool, n, origin, size, outsideCount, normalRejectCount,
+               [&](CVD::ImageRef stripeSize, CVD::ImageRef stripeOrigin, int& outside, int& rejects) {
+                   rgbdWarp::warpStripe(pose, target, b, stripeSize, results, outside, rejects, stripeOrigin);
+               });
+}
+
+void warpRgbdToViewPacked(const TooN::SIM3<double>& pose, const rgbdWarp::PackedReadImages& target,
+                          const CVD::SubImage<unsigned short>& depth,
+                          const CVD::SubImage<TooN::Vector<2, float>>& rays,
+                          const CVD::SubImage<NormalPixel>* sourceNormals,
+                          const CVD::SubImage<NormalPixel>* targetNormals,
+                          const CVD::SubImage<rgbdWarp::MaskPair>* sourceMasks, const BasicCamera& camera,
+                          CVD::ImageRef size, float normalThreshold, bool maskOutside,
+                          rgbdWarp::ResultBuffers& results, int& outsideCount, int& normalRejectCount,
+                          ThreadPool* pool, std::uint8_t nParts)
+{
+    const rgbdWarp::BackwarpHelpers b = makeHelpers(depth, rays, sourceNormals, targetNormals, sourceMasks, camera,
+                                                    true, false, normalThreshold, maskOutside);
+    const bool serial = nParts <= 1 || pool == nullptr;
+    const int n = serial ? 1 : std::min<int>(nParts, 16);
+    rgbdWarp::runStriped(pool, n, CVD::ImageRef(0, 0), size, outsideCount, normalRejectCount,
+               [&](CVD::ImageRef stripeSize, CVD::ImageRef stripeOrigin, int& outside, int& rejects) {
+                   rgbdWarp::warpStripePacked(pose, target, b, stripeSize, results, outside, rejects, stripeOrigin);
+               });
+}

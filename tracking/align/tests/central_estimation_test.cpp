@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <TooN/sim3.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/GSException.h"
+#include "core/ThreadPool.h"
+#include "imaging/Image.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/TarnCamera.h"
+#include "tracking/align/CentralEstimation.h"
+#include "tracking/align/tests/AlignTestSupport.h"
+
+namespace {
+
+using namespace rgbdAlign::helpers;
+using Vec3 = TooN::Vector<3, double>;
+
+const aligntest::FakeSensor& sensor()
+{
+    static const aligntest::FakeSensor instance;
+    return instance;
+}
+
+// The images of one level plus the record that views them.
+struct Level {
+    Level(const Level&) = delete;
+    explicit Level(CVD::ImageRef size)
+        : points(size), photometric(size), geometric(size), intensityGradient(size), depthGradient(size),
+          flags(size), edgeWeight(size), rays(size), depth(size), rows(static_cast<std::size_t>(std::max(size.x * size.y, 640) * 8))
+    {
+        aligntest::fill(points, TooN::makeVector(0.0f, 0.0f, 1.0f / 1500.0f));
+        aligntest::fill(photometric, 0);
+        aligntest::fill(geometric, 0);
+        aligntest::fill(intensityGradient, TooN::makeVector<short>(0, 0));
+        aligntest::fill(depthGradient, TooN::makeVector<short>(0, 0));
+        aligntest::fill(flags, TooN::makeVector<unsigned char>(0, 0));
+        aligntest::fill(edgeWeight, 1.0f);
+        aligntest::fill(rays, TooN::makeVector(0.0f, 0.0f));
+        aligntest::fill(depth, 1500);
+        p.points = points;
+        p.photometricResidual = photometric;
+        p.geometricResidual = geometric;
+        p.intensityGradient = intensityGradient;
+        p.depthGradient = depthGradient;
+        p.flags = flags;
+        p.edgeWeight = edgeWeight;
+        p.unprojectionMap = rays;
+        p.depth = depth;
+        p.imageSize = size;
+        p.levelCamera[0] = 500.0f;
+        p.photometricEnabled = true;
+        p.parameterCount = 7;
+        p.photometricWeight = 0.5f;
+        p.geometricWeight = 0.25f;
+        p.rowBuffer = rows.data();
+        p.sensorProperties = &sensor();
+    }
+    // Photometric then geometric rows of pixel 0 (7 parameters).
+    std::pair<std::vector<float>, std::vector<float>> rowsOfFirstPixel()
+    {
+        NormalEquationSums sums;
+        std::vector<float> copy(rows.size());
+        p.rowCopy = copy.data();
+        computeCentralEstimationStripe(p, sums, points.size(), points.size(), CVD::ImageRef(0, 0));
+        p.rowCopy = nullptr;
+        return {std::vector<float>(copy.begin(), copy.begin() + 8), std::vector<float>(rows.begin(), rows.begin() + 8)};
+    }
+
+    CVD::Image<TooN::Vector<3, float>> points;
+    CVD::Image<short> photometric, geometric;
+    CVD::Image<Gradient> intensityGradient, depthGradient;
+    CVD::Image<Flags> flags;
+    CVD::Image<float> edgeWeight;
+    CVD::Image<TooN::Vector<2, float>> rays;
+    CVD::Image<unsigned short> depth;
+    std::vector<float> rows;
+    CentralEstimationParameters p;
+};
+
+// Linear images over pixel positions: value = a + gx u + gy v.
+struct Plane {
+    double a, gx, gy;
+    double at(const TooN::Vector<2, double>& uv) const { return a + gx * uv[0] + gy * uv[1]; }
+};
+
+TEST(CentralEstimation, RowsAreWeightedDerivativesOfTheResiduals)
+{
+    const auto radialModel = std::make_shared<TarnCamera>(
+        std::vector<float>{500.0f, 500.0f, 320.0f, 240.0f, 0.08f, -0.15f, 0.05f}, CVD::ImageRef(640, 480), 200, -1.0f);
+    const TarnCameraHelper radialHelper(1, 3, radialModel, CVD::ImageRef(640, 480));
+
+    for (const int mode : {0, 4}) {
+        for (const bool distorted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (distorted ? " distorted" : " pinhole"));
+            Level level(CVD::ImageRef(1, 1));
+            const Plane depthPlane{1500.0, 3.0, -2.0};
+            const Plane greyPlane{100.0, -5.0, 7.0};
+            aligntest::fill(level.depthGradient, TooN::makeVector<short>(3, -2));
+            aligntest::fill(level.intensityGradient, TooN::makeVector<short>(-5, 7));
+            aligntest::fill(level.photometric, 12);
+            aligntest::fill(level.geometric, -30);
+
+            auto project = [&](const Vec3& p) {
+                const TooN::Vector<2, double> n = TooN::makeVector(p[0] / p[2], p[1] / p[2]);
+                if (!distorted)
+                    return TooN::Vector<2, double>(500.0 * n + TooN::makeVector(320.0, 240.0));
+                const TooN::Vector<2, float> px =
+                    radialModel->project(TooN::makeVector(static_cast<float>(n[0]), static_cast<float>(n[1])));
+                return TooN::makeVector<double>(px[0], px[1]);
+            };
+            // A normalised position on a node of the derivative table, so the
+            // table holds the projection's derivative at exactly this point.
+            const double xn = (10.0 - radialHelper.reducedIntrinsics[2]) / radialHelper.reducedIntrinsics[0];
+            const double yn = (17.0 - radialHelper.reducedIntrinsics[3]) / radialHelper.reducedIntrinsics[1];
+
+            TooN::SIM3<double> pose;
+            Vec3 reference = TooN::Zeros;
+            Vec3 current;
+            if (mode == 0) {
+                current = 1400.0 * TooN::makeVector(xn, yn, 1.0);
+            } else {
+                pose = TooN::SIM3<double>::exp(TooN::makeVector(20.0, -10.0, 30.0, 0.05, -0.03, 0.02, 0.01));
+                // The reference point of depth 1500 whose image through the pose
+                // lies on that same ray: its depth is affine in the distance.
+                const Vec3 ray = TooN::makeVector(xn, yn, 1.0);
+                const double a = (pose.inverse() * Vec3(TooN::Zeros))[2];
+                const double b = (pose.inverse() * ray)[2] - a;
+                reference = pose.inverse() * Vec3(((1500.0 - a) / b) * ray);
+                current = pose * reference;
+                aligntest::fill(level.rays, TooN::makeVector(static_cast<float>(reference[0] / reference[2]),
+                                                 static_cast<float>(reference[1] / reference[2])));
+                aligntest::fill(level.depth, 1500);
+                level.p.pose = &pose;
+            }
+            aligntest::fill(level.points, TooN::makeVector(static_cast<float>(current[0] / current[2]),
+                                               static_cast<float>(current[1] / current[2]),
+                                               static_cast<float>(1.0 / current[2])));
+            level.p.jacobianMode = mode;
+            level.p.distortionHelper = distorted ? &radialHelper : nullptr;
+            // The derivative table of the level whose size is nearest the level size.
+            level.p.imageSize = CVD::ImageRef(640, 480);
+            if (distorted) {
+                // Table derivatives hold only at the table node; keep the point on it.
+                ASSERT_NEAR(current[0] / current[2], xn, 1e-6);
+            }
+            const auto [photometricRow, geometricRow] = level.rowsOfFirstPixel();
+
+            for (int k = 0; k < 7; ++k) {
+                // The distorted projection runs in single precision: larger steps.
+                const double eps = distorted ? (k < 3 ? 1.0 : 1e-3) : 1e-4;
+                auto moved = [&](double e) {
+                    if (mode == 0) {
+                        TooN::Vector<7, double> xi = TooN::Zeros;
+                        xi[k] = e;
+                        return Vec3(TooN::SIM3<double>::exp(xi) * current);
+                    }
+                    Vec3 delta = TooN::Zeros;
+                    if (k < 3)
+                        delta[k] = 1.0;
+                    else if (k < 6) {
+                        Vec3 axis = TooN::Zeros;
+                        axis[k - 3] = 1.0;
+                        delta = axis ^ reference;
+                    } else
+                        delta = reference;
+                    return Vec3(pose * (reference + e * delta));
+                };
+                auto geometricResidual = [&](double e) {
+                    const Vec3 p = moved(e);
+                    return depthPlane.at(project(p)) - p[2];
+                };
+                auto greyValue = [&](double e) { return greyPlane.at(project(moved(e))); };
+                const double sign = mode == 4 ? -1.0 : 1.0;
+                const double dGeometric = sign * (geometricResidual(eps) - geometricResidual(-eps)) / (2 * eps);
+                const double dGrey = sign * (greyValue(eps) - greyValue(-eps)) / (2 * eps);
+                const double tolerance = (distorted ? 3e-3 : 1e-4) * (1.0 + std::abs(dGeometric));
+                EXPECT_NEAR(geometricRow[k], 0.25 * dGeometric, 0.25 * tolerance) << "geometric entry " << k;
+                if (k < 6 || mode == 0)
+                    EXPECT_NEAR(photometricRow[k], 0.5 * dGrey, 0.5 * (distorted ? 3e-3 : 1e-4) * (1.0 + std::abs(dGrey)))
+                        << "photometric entry " << k;
+                else
+                    EXPECT_EQ(photometricRow[k], 0.0f);
+            }
+            EXPECT_FLOAT_EQ(geometricRow[7], 0.25f * -30.0f);
+            EXPECT_FLOAT_EQ(photometricRow[7], 0.5f * 12.0f);
+        }
+    }
+}
+
+TEST(CentralEstimation, RowWeights)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Level&)> set;
+        bool geometric;
+        float expectedWeight;
+    };
+    const Case cases[] = {
+        {"edge damping by the depth gradient",
+         [](Level& l) {
+             l.p.edgeMode = 1;
+             l.p.geometricWeight = 0.1f;
+             aligntest::fill(l.flags, TooN::makeVector<unsigned char>(1, 0));
+             aligntest::fill(l.depthGradient, TooN::makeVector<short>(30, 40));
+         },
+         true, 0.1f / (1.0f + 0.1f * 0.59f * 50.0f)},
+        {"edge weight image", [](Level& l) {
+             l.p.edgeMode = 2;
+             aligntest::fill(l.flags, TooN::makeVector<unsigned char>(1, 0));
+             aligntest::fill(l.edgeWeight, 0.3f);
+         },
+         true, 0.25f * 0.3f},
+        {"huber above", [](Level& l) { l.p.huberThreshold = 10; aligntest::fill(l.photometric, 40); }, false, 0.5f * 0.25f},
+        {"huber below", [](Level& l) { l.p.huberThreshold = 10; aligntest::fill(l.photometric, -40); }, false, 0.5f * 0.25f},
+        {"huber at", [](Level& l) { l.p.huberThreshold = 10; aligntest::fill(l.photometric, 10); }, false, 0.5f},
+        {"near point capped", [](Level& l) {
+             l.p.depthWeighting = true;
+             aligntest::fill(l.points, TooN::makeVector(0.0f, 0.0f, 1.0f / 500.0f));
+         },
+         true, 0.25f * 6.25f},
+        {"far point", [](Level& l) {
+             l.p.depthWeighting = true;
+             aligntest::fill(l.points, TooN::makeVector(0.0f, 0.0f, 1.0f / 4400.0f));
+         },
+         true, 0.25f * 0.25f},
+        {"photometric depth weight from the image depth", [](Level& l) {
+             l.p.depthWeighting = true;
+             aligntest::fill(l.depth, 4400);
+         },
+         false, 0.5f * 0.25f},
+        {"residual at the photometric limit", [](Level& l) {
+             l.p.maxPhotometricResidual = 1000;
+             aligntest::fill(l.photometric, 1000);
+         },
+         false, 0.5f},
+        {"residual beyond the photometric limit", [](Level& l) {
+             l.p.maxPhotometricResidual = 1000;
+             aligntest::fill(l.photometric, 1001);
+         },
+         false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Level level(CVD::ImageRef(1, 1));
+        aligntest::fill(level.photometric, 8);
+        aligntest::fill(level.geometric, 8);
+        c.set(level);
+        const auto rows = level.rowsOfFirstPixel();
+        const std::vector<float>& row = c.geometric ? rows.second : rows.first;
+        const float r = c.geometric ? level.geometric[CVD::ImageRef(0, 0)] : level.photometric[CVD::ImageRef(0, 0)];
+        EXPECT_NEAR(row[7] / r, c.expectedWeight, 1e-4f) << c.name;
+    }
+}
+
+// A 40 x 30 level of random content with some excluded pixels.
+void randomise(Level& level, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> n(-0.4f, 0.4f), z(1.0f / 3000.0f, 1.0f / 600.0f);
+    std::uniform_int_distribution<int> r(-60, 60), flag(0, 9);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const CVD::ImageRef at(x, y);
+            level.points[at] = TooN::makeVector(n(rng), n(rng), z(rng));
+            level.photometric[at] = static_cast<short>(r(rng));
+            level.geometric[at] = static_cast<short>(r(rng));
+            level.intensityGradient[at] = TooN::makeVector<short>(r(rng), r(rng));
+            level.depthGradient[at] = TooN::makeVector<short>(r(rng), r(rng));
+            level.flags[at] = TooN::makeVector<unsigned char>(flag(rng) == 0, flag(rng) == 0);
+            level.depth[at] = static_cast<unsigned short>(1000 + 10 * (x + y));
+        }
+    level.p.depthWeighting = true;
+}
+
+TEST(CentralEstimation, BandsAgreeWithOneBandAndAccumulate)
+{
+    ThreadPool pool(4);
+    Level level(CVD::ImageRef(40, 30));
+        randomise(level, 3);
+    NormalEquationSums serial;
+    computeCentralEstimation(level.p, &serial.photometricRhs, &serial.photometricMatrix, &serial.geometricRhs,
+                             &serial.geometricMatrix, &serial.weightSum, 1, &pool, level.p.imageSize,
+                             CVD::ImageRef(0, 0), false);
+    EXPECT_GT(serial.weightSum, 0.0);
+    EXPECT_GT(serial.photometricMatrix[0], 0.0);
+    for (int parts : {2, 8, 20}) {
+        NormalEquationSums banded;
+        banded.weightSum = 123.0;  // replaced, not added to
+        computeCentralEstimation(level.p, &banded.photometricRhs, &banded.photometricMatrix, &banded.geometricRhs,
+                                 &banded.geometricMatrix, &banded.weightSum, static_cast<std::uint8_t>(parts), &pool,
+                                 level.p.imageSize, CVD::ImageRef(0, 0), false);
+        for (int i = 0; i < 28; ++i) {
+            EXPECT_NEAR(banded.geometricMatrix[i], serial.geometricMatrix[i],
+                        1e-5 * (1.0 + std::abs(serial.geometricMatrix[i]))) << parts << " parts, entry " << i;
+            EXPECT_NEAR(banded.photometricMatrix[i], serial.photometricMatrix[i],
+                        1e-5 * (1.0 + std::abs(serial.photometricMatrix[i]))) << parts << " parts, entry " << i;
+        }
+        for (int i = 0; i < 7; ++i)
+            EXPECT_NEAR(banded.geometricRhs[i], serial.geometricRhs[i], 1e-5 * (1.0 + std::abs(serial.geometricRhs[i])));
+        EXPECT_NEAR(banded.weightSum, serial.weightSum, 1e-9 * serial.weightSum);
+    }
+    // Accumulating a second run doubles everything.
+    NormalEquationSums twice = serial;
+    computeCentralEstimation(level.p, &twice.photometricRhs, &twice.photometricMatrix, &twice.geometricRhs,
+                             &twice.geometricMatrix, &twice.weightSum, 4, &pool, level.p.imageSize,
+                             CVD::ImageRef(0, 0), true);
+    EXPECT_NEAR(twice.geometricMatrix[27], 2 * serial.geometricMatrix[27], 1e-5 * std::abs(serial.geometricMatrix[27]));
+    EXPECT_NEAR(twice.weightSum, 2 * serial.weightSum, 1e-9 * serial.weightSum);
+}
+
+TEST(CentralEstimation, ParameterCountsSwitchesAndRefusedModes)
+{
+    {
+        Level level(CVD::ImageRef(40, 30));
+        randomise(level, 5);
+        level.p.parameterCount = 3;
+        NormalEquationSums s;
+        computeCentralEstimationStripe(level.p, s, level.p.imageSize, level.p.imageSize, CVD::ImageRef(0, 0));
+        for (int i = 0; i < 28; ++i) {
+            const bool inBlock = i == 0 || i == 1 || i == 2 || i == 7 || i == 8 || i == 13;
+            EXPECT_EQ(s.geometricMatrix[i] != 0.0, inBlock) << i;
+        }
+        for (int i = 3; i < 7; ++i)
+            EXPECT_EQ(s.geometricRhs[i], 0.0);
+    }
+    {
+        Level level(CVD::ImageRef(40, 30));
+        randomise(level, 6);
+        level.p.parameterCount = 6;
+        NormalEquationSums s;
+        computeCentralEstimationStripe(level.p, s, level.p.imageSize, level.p.imageSize, CVD::ImageRef(0, 0));
+        EXPECT_EQ(s.geometricRhs[6], 0.0);
+        for (int row = 0; row < 7; ++row)
+            EXPECT_EQ(s.geometricMatrix[packedIndex(row, 6)], 0.0);
+        EXPECT_NE(s.geometricMatrix[packedIndex(5, 5)], 0.0);
+    }
+    {
+        // Every pixel excluded: zero systems, zero weight sum.
+        Level level(CVD::ImageRef(40, 30));
+        randomise(level, 7);
+        aligntest::fill(level.flags, TooN::makeVector<unsigned char>(1, 1));
+        NormalEquationSums s;
+        computeCentralEstimationStripe(level.p, s, level.p.imageSize, level.p.imageSize, CVD::ImageRef(0, 0));
+        EXPECT_EQ(TooN::norm_sq(s.geometricMatrix) + TooN::norm_sq(s.photometricMatrix), 0.0);
+        EXPECT_EQ(s.weightSum, 0.0);
+    }
+    {
+        // Photometric rows off: zero outputs and a zeroed row copy.
+        Level level(CVD::ImageRef(40, 30));
+        randomise(level, 8);
+        level.p.photometricEnabled = false;
+        std::vector<float> copy(level.rows.size(), 5.0f);
+        level.p.rowCopy = copy.data();
+        NormalEquationSums s;
+        s.photometricRhs = TooN::Ones;
+        computeCentralEstimationStripe(level.p, s, level.p.imageSize, level.p.imageSize, CVD::ImageRef(0, 0));
+        EXPECT_EQ(TooN::norm_sq(s.photometricRhs), 0.0);
+        for (float v : copy)
+            ASSERT_EQ(v, 0.0f);
+    }
+    for (int mode : {3, 5}) {
+        Level level(CVD::ImageRef(40, 30));
+        randomise(level, 9);
+        TooN::SIM3<double> pose;
+        level.p.pose = &pose;
+        level.p.jacobianMode = mode;
+        NormalEquationSums s;
+        EXPECT_THROW(computeCentralEstimationStripe(level.p, s, level.p.imageSize, level.p.imageSize,
+                                                    CVD::ImageRef(0, 0)),
+                     GSInternalException)
+            << mode;
+    }
+}
+
+} // namespace

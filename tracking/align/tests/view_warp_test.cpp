@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "core/GSException.h"
+#include "core/PerThreadStackBufferAllocator.h"
+#include "core/ThreadPool.h"
+#include "imaging/Image.h"
+#include "imaging/ImageCopies.h"
+#include "sensors/LinearCamera.h"
+#include "tracking/align/ViewWarp.h"
+#include "tracking/align/tests/AlignTestSupport.h"
+
+namespace {
+
+using aligntest::fill;
+using rgbdWarp::Gradient;
+using rgbdWarp::MaskPair;
+
+// A pinhole source and target of one size: source pixel (c, r) at depth d
+// lands on target pixel (c, r) under the identity.
+struct WarpScene {
+    explicit WarpScene(CVD::ImageRef size)
+        : size(size),
+          camera(size, {10.0f * size.x / 8.0f, 10.0f * size.x / 8.0f, (size.x - 1) / 2.0f, (size.y - 1) / 2.0f}),
+          depth(size), rays(size), key(size), grey(size), targetDepth(size), intensityGradient(size),
+          depthGradient(size), masks(size), colour(size), sourceNormals(size), targetNormals(size)
+    {
+        fill(depth, 0);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const CVD::ImageRef at(x, y);
+                rays[at] = TooN::makeVector((x - camera.cx) / camera.fx, (y - camera.cy) / camera.fy);
+                key[at] = static_cast<unsigned short>(10 * x + y);
+                grey[at] = static_cast<unsigned char>(20 * x + y);
+                targetDepth[at] = static_cast<unsigned short>(1000 + x);
+                intensityGradient[at] = TooN::makeVector<short>(static_cast<short>(x - 3), -3);
+                depthGradient[at] = TooN::makeVector<short>(5, static_cast<short>(-y));
+                masks[at] = TooN::makeVector<unsigned char>(0, 0);
+                colour[at] = CVD::Rgb<unsigned char>(static_cast<unsigned char>(x * 30), 100, 7);
+                sourceNormals[at] = TooN::makeVector<signed char>(0, 0, -127);
+                targetNormals[at] = TooN::makeVector<signed char>(0, 0, -127);
+            }
+    }
+    rgbdWarp::ReadImages readImages()
+    {
+        rgbdWarp::ReadImages r;
+        r.keyIntensity = key;
+        r.intensity = grey;
+        r.depth = targetDepth;
+        r.intensityGradient = intensityGradient;
+        r.depthGradient = depthGradient;
+        r.masks = masks;
+        r.colour = colour;
+        r.size = size;
+        r.stride = size.x;
+        return r;
+    }
+
+    CVD::ImageRef size;
+    LinearCamera camera;
+    CVD::Image<unsigned short> depth;
+    CVD::Image<TooN::Vector<2, float>> rays;
+    CVD::Image<unsigned short> key;
+    CVD::Image<unsigned char> grey;
+    CVD::Image<unsigned short> targetDepth;
+    CVD::Image<Gradient> intensityGradient, depthGradient;
+    CVD::Image<MaskPair> masks;
+    CVD::Image<CVD::Rgb<unsigned char>> colour;
+    CVD::Image<NormalPixel> sourceNormals, targetNormals;
+    PerThreadStackBufferAllocator allocator;
+};
+
+TooN::SIM3<double> translation(double x, double y, double z)
+{
+    TooN::SIM3<double> pose;
+    pose.get_translation() = TooN::makeVector(x, y, z);
+    return pose;
+}
+
+TEST(ViewWarp, GoldenPixels)
+{
+    struct Case {
+        const char* name;
+        CVD::ImageRef pixel;
+        unsigned short depth;
+        TooN::SIM3<double> pose;
+        std::function<void(WarpScene&)> prepare;
+        bool colour;
+        std::function<void(const rgbdWarp::ResultBuffers&, CVD::ImageRef, int outside)> check;
+    };
+    const Case cases[] = {
+        {"on a pixel: weights of 1/65536 truncate the sample", {2, 2}, 1000, TooN::SIM3<double>(), nullptr, false,
+         [](const rgbdWarp::ResultBuffers& r, CVD::ImageRef at, int outside) {
+             EXPECT_EQ(r.sampleTaps[at], TooN::makeVector(2u + 2u * 8u, 1u, 1u));
+             EXPECT_EQ(r.keyIntensity[at], 21);  // 22 x 65534 >> 16
+             EXPECT_EQ(r.intensity[at], 42);     // (42 x 65534 + 32767) >> 16 in the full variant
+             EXPECT_EQ(r.depth[at], 1002);
+             EXPECT_EQ(r.warpedDepth[at], 1000);
+             EXPECT_EQ(r.flags[at][1], 0u);
+             EXPECT_EQ(outside, 0);
+         }},
+        {"a quarter pixel right", {2, 2}, 1000, translation(25, 0, 0), nullptr, false,
+         [](const rgbdWarp::ResultBuffers& r, CVD::ImageRef at, int) {
+             EXPECT_EQ(r.sampleTaps[at][1], 16385u);
+             EXPECT_NEAR(r.targetCoordinates[at][0], 2.25f, 1e-5f);
+             // 22 and 32 at 3/4 and 1/4, truncated: 24.
+             EXPECT_EQ(r.keyIntensity[at], 24);
+             // Signed gradients round half away from zero: x - 3 gives -1 and 0.
+             EXPECT_EQ(r.intensityGradient[at][0], -1);
+             EXPECT_EQ(r.intensityGradient[at][1], -3);
+         }},
+        {"last column lies outside", {7, 2}, 1000, TooN::SIM3<double>(), nullptr, false,
+         [](const rgbdWarp::ResultBuffers& r, CVD::ImageRef at, int outside) {
+             EXPECT_EQ(r.flags[at][1], 1u);
+             EXPECT_EQ(outside, 1);
+             EXPECT_EQ(r.keyIntensity[at], 65535);
+             EXPECT_EQ(r.depth[at], 0);
+             EXPECT_EQ(r.masks[at], TooN::makeVector<unsigned char>(0, 1));
+         }},
+        {"a 65535 neighbour of weight 0 still marks the sample", {3, 3}, 1000, TooN::SIM3<double>(),
+         [](WarpScene& s) { s.key[CVD::ImageRef(4, 4)] = 65535; }, false,
+         [](const rgbdWarp::ResultBuffers& r, CVD::ImageRef at, int) { EXPECT_EQ(r.keyIntensity[at], 65535); }},
+        {"19.5 mm is too near", {2, 2}, 20, translation(0, 0, -0.5), nullptr, false,
+         [](const rgbdWarp::ResultBuffers& r, CVD::ImageRef at, int outside) {
+             EXPECT_EQ(r.warpedDepth[at], 0);
+             EXPECT_EQ(r.targetCoordinates[at], TooN::makeVector(-1.0f, -1.0f));
+             EXPECT_EQ(r.sampleTaps[at][1], 1u);
+             EXPECT_EQ(outside, 0);  // no depth: not counted
+         }},
+        {"19.6 mm projects", {2, 2}, 20, translation(0, 0, -0.4), nullptr, false,
+         [](const rgbdWarp::ResultBuffers& r, CVD::ImageRef at, int) { EXPECT_EQ(r.warpedDepth[at], 20); }},
+        {"colour key in a neighbour", {3, 3}, 1000, TooN::SIM3<double>(),
+         [](WarpScene& s) { s.colour[CVD::ImageRef(4, 3)] = CVD::Rgb<unsigned char>(245, 59, 229); }, true,
+         [](const rgbdWarp::ResultBuffers& r, CVD::ImageRef at, int) {
+             EXPECT_EQ(r.colour[at], CVD::Rgb<unsigned char>(245, 59, 229));
+             EXPECT_EQ(r.intensity[at], 62);  // light variant: 63 x 65534 >> 16, no rounding
+         }},
+        {"colour sampled", {3, 3}, 1000, TooN::SIM3<double>(), nullptr, true,
+         [](const rgbdWarp::ResultBuffers& r, CVD::ImageRef at, int) {
+             EXPECT_EQ(r.colour[at], CVD::Rgb<unsigned char>(89, 99, 6));
+         }},
+    };
+    for (const Case& c : cases) {
+        WarpScene s(CVD::ImageRef(8, 6));
+        s.depth[c.pixel] = c.depth;
+        if (c.prepare)
+            c.prepare(s);
+        rgbdWarp::ResultBuffers results(&s.allocator, s.size, c.colour, false);
+        int outside = -1, rejects = -1;
+        warpRgbdToView(c.pose, s.readImages(), s.depth, s.rays, nullptr, nullptr, nullptr, s.camera,
+                       CVD::ImageRef(0, 0), s.size, !c.colour, c.colour, -1.0f, true, results, outside, rejects,
+                       nullptr, 1);
+        SCOPED_TRACE(c.name);
+        c.check(results, c.pixel, outside);
+        EXPECT_EQ(rejects, 0);
+        EXPECT_EQ(results.outsideMask[c.pixel], results.warpedDepth[c.pixel] == 0 ? 1 : results.flags[c.pixel][1]);
+        EXPECT_EQ(results.outsideMask[CVD::ImageRef(0, 0)], 1);  // no depth
+    }
+}
+
+TEST(ViewWarp, NormalTestCountsEachFailedTest)
+{
+    struct Case {
+        const char* name;
+        signed char sourceZ, targetZ;
+        bool sourceMaskSet;
+        int expectedRejects;
+    };
+    // Normals are stored x 128; the test reads the source normal against the
+    // ray to the point and against the sampled target normal.
+    const Case cases[] = {
+        {"along the ray, agreeing", 127, 127, false, 0},
+        {"facing back, disagreeing: both tests fail", -127, 127, false, 2},
+        {"facing back, agreeing with the target", -127, -127, false, 1},
+        {"disagreeing where the source mask excuses it", -127, 127, true, 1},
+    };
+    for (const Case& c : cases) {
+        WarpScene s(CVD::ImageRef(8, 6));
+        s.depth[CVD::ImageRef(3, 2)] = 1000;
+        fill(s.sourceNormals, TooN::makeVector<signed char>(0, 0, c.sourceZ));
+        fill(s.targetNormals, TooN::makeVector<signed char>(0, 0, c.targetZ));
+        CVD::Image<MaskPair> sourceMasks(s.size);
+        fill(sourceMasks, TooN::makeVector<unsigned char>(c.sourceMaskSet ? 1 : 0, 0));
+        rgbdWarp::ResultBuffers results(&s.allocator, s.size, false, true);
+        int outside = 0, rejects = 0;
+        const CVD::SubImage<NormalPixel> sn = s.sourceNormals, tn = s.targetNormals;
+        const CVD::SubImage<MaskPair> sm = sourceMasks;
+        warpRgbdToView(TooN::SIM3<double>(), s.readImages(), s.depth, s.rays, &sn, &tn, &sm, s.camera,
+                       CVD::ImageRef(0, 0), s.size, true, false, 0.5f, false, results, outside, rejects, nullptr, 1);
+        EXPECT_EQ(rejects, c.expectedRejects) << c.name;
+        EXPECT_EQ(results.masks[CVD::ImageRef(3, 2)][1], c.expectedRejects > 0 ? 1 : 0) << c.name;
+        // 127 / 128 clamps to 0.99 and back: 127; -127 stays.
+        EXPECT_EQ(results.targetNormals[CVD::ImageRef(3, 2)][2], c.targetZ) << c.name;
+    }
+
+    WarpScene s(CVD::ImageRef(8, 6));
+    rgbdWarp::ResultBuffers results(&s.allocator, s.size, false, false);
+    int outside = 0, rejects = 0;
+    EXPECT_THROW(warpRgbdToView(TooN::SIM3<double>(), s.readImages(), s.depth, s.rays, nullptr, nullptr, nullptr,
+                                s.camera, CVD::ImageRef(0, 0), s.size, true, false, 0.5f, false, results, outside,
+                                rejects, nullptr, 1),
+                 GSInternalException);
+    EXPECT_THROW(warpRgbdToView(TooN::SIM3<double>(), s.readImages(), s.depth, s.rays, nullptr, nullptr, nullptr,
+                                s.camera, CVD::ImageRef(0, 0), s.size, true, true, -1.0f, false, results, outside,
+                                rejects, nullptr, 1),
+                 GSInternalException);
+}
+
+// A 64 x 48 scene with random target content and depth, seen through a
+// small motion.
+void randomise(WarpScene& s, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> grey(0, 255), depth(600, 3000), grad(-200, 200), flag(0, 7);
+    for (int y = 0; y < s.size.y; ++y)
+        for (int x = 0; x < s.size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            s.depth[at] = flag(rng) == 0 ? 0 : static_cast<unsigned short>(depth(rng));
+            s.key[at] = flag(rng) == 0 ? 65535 : static_cast<unsigned short>(grey(rng));
+            s.grey[at] = static_cast<unsigned char>(grey(rng));
+            s.targetDepth[at] = static_cast<unsigned short>(depth(rng));
+            s.intensityGradient[at] = TooN::makeVector<short>(static_cast<short>(grad(rng)), static_cast<short>(grad(rng)));
+            s.depthGradient[at] = TooN::makeVector<short>(static_cast<short>(grad(rng)), static_cast<short>(grad(rng)));
+            s.masks[at] = TooN::makeVector<unsigned char>(flag(rng) == 0, flag(rng) == 1);
+        }
+}
+
+template <typename T>
+void expectSameImages(const CVD::SubImage<T>& a, const CVD::SubImage<T>& b, const char* what)
+{
+    for (int y = 0; y < a.size().y; ++y)
+        for (int x = 0; x < a.size().x; ++x)
+            ASSERT_EQ(a[CVD::ImageRef(x, y)], b[CVD::ImageRef(x, y)]) << what << " at " << x << ", " << y;
+}
+
+const TooN::SIM3<double> kMotion =
+    TooN::SIM3<double>::exp(TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002));
+
+TEST(ViewWarp, PackedTargetsAgreeWithPlanesButForEightBitRounding)
+{
+    WarpScene s(CVD::ImageRef(64, 48));
+    randomise(s, 11);
+    CVD::Image<PackedDGM> dgm(s.size);
+    CVD::Image<PackedGG> gg(s.size);
+    for (int y = 0; y < s.size.y; ++y)
+        for (int x = 0; x < s.size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            dgm[at] = PackedDGM{s.targetDepth[at], s.masks[at][0], s.masks[at][1], s.depthGradient[at][0],
+                                s.depthGradient[at][1]};
+            gg[at] = PackedGG{s.key[at], s.grey[at], s.intensityGradient[at][0], s.intensityGradient[at][1]};
+        }
+    rgbdWarp::PackedReadImages packed{dgm, gg, s.size, s.size.x};
+    rgbdWarp::ResultBuffers planes(&s.allocator, s.size, false, false);
+    int outsideA = 0, outsideB = 0, rejects = 0;
+    warpRgbdToView(kMotion, s.readImages(), s.depth, s.rays, nullptr, nullptr, nullptr, s.camera,
+                   CVD::ImageRef(0, 0), s.size, true, false, -1.0f, true, planes, outsideA, rejects, nullptr, 1);
+    {
+        PerThreadStackBufferAllocator otherAllocator;  // the keyed slots are taken by the first set
+        rgbdWarp::ResultBuffers texels(&otherAllocator, s.size, false, false);
+        warpRgbdToViewPacked(kMotion, packed, s.depth, s.rays, nullptr, nullptr, nullptr, s.camera, s.size, -1.0f,
+                             true, texels, outsideB, rejects, nullptr, 1);
+        EXPECT_EQ(outsideA, outsideB);
+        EXPECT_GT(outsideA, 0);
+        expectSameImages<unsigned short>(planes.keyIntensity, texels.keyIntensity, "key intensity");
+        expectSameImages<unsigned short>(planes.depth, texels.depth, "depth");
+        expectSameImages<Gradient>(planes.intensityGradient, texels.intensityGradient, "intensity gradient");
+        expectSameImages<Gradient>(planes.depthGradient, texels.depthGradient, "depth gradient");
+        expectSameImages<MaskPair>(planes.masks, texels.masks, "masks");
+        expectSameImages<unsigned char>(planes.outsideMask, texels.outsideMask, "outside mask");
+        int roundedUp = 0;
+        for (int y = 0; y < s.size.y; ++y)
+            for (int x = 0; x < s.size.x; ++x) {
+                const int difference = planes.intensity[CVD::ImageRef(x, y)] - texels.intensity[CVD::ImageRef(x, y)];
+                ASSERT_TRUE(difference == 0 || difference == 1) << x << ", " << y;
+                roundedUp += difference;
+            }
+        EXPECT_GT(roundedUp, 0);
+    }
+}
+
+TEST(ViewWarp, StripesEqualTheSerialWarp)
+{
+    ThreadPool pool(4);
+    WarpScene s(CVD::ImageRef(64, 48));
+    randomise(s, 12);
+    CVD::Image<MaskPair> serialMasks(s.size);
+    CVD::Image<unsigned short> serialDepth(s.size);
+    int serialOutside = 0, rejects = 0;
+    {
+        rgbdWarp::ResultBuffers serial(&s.allocator, s.size, false, false);
+        warpRgbdToView(kMotion, s.readImages(), s.depth, s.rays, nullptr, nullptr, nullptr, s.camera,
+                       CVD::ImageRef(0, 0), s.size, true, false, -1.0f, false, serial, serialOutside, rejects, &pool,
+                       1);
+        CVD::copyImage<MaskPair>(serial.masks, serialMasks);
+        CVD::copyImage<unsigned short>(serial.depth, serialDepth);
+    }
+    ASSERT_GT(serialOutside, 0);
+    for (int parts : {0, 3, 16, 40}) {
+        PerThreadStackBufferAllocator otherAllocator;
+        rgbdWarp::ResultBuffers striped(&otherAllocator, s.size, false, false);
+        int outside = -1;
+        warpRgbdToView(kMotion, s.readImages(), s.depth, s.rays, nullptr, nullptr, nullptr, s.camera,
+                       CVD::ImageRef(0, 0), s.size, true, false, -1.0f, false, striped, outside, rejects, &pool,
+                       static_cast<std::uint8_t>(parts));
+        // Part count 0 used to compute nothing and report a clean warp.
+        EXPECT_EQ(outside, serialOutside) << parts;
+        expectSameImages<MaskPair>(striped.masks, serialMasks, "masks");
+        expectSameImages<unsigned short>(striped.depth, serialDepth, "depth");
+    }
+}
+
+} // namespace
