@@ -7,6 +7,7 @@
 #include "imaging/kernels/WarpValidity.h"
 #include "scene/KeyFrameNumerics.h"
 #include "scene/Quince.h"
+#include "scene/TagGeometry.h"
 #include "sensors/BasicCamera.h"
 
 namespace optimization_terms {
@@ -77,17 +78,6 @@ void addPair(QuinceOptimizationState& a, const Quince& b, CVD::ConstraintBlocks 
         addBlock(system, 6 * ia, 6 * ib, blocks.HAB, w, false);
         addBlock(system, 6 * ib, 6 * ia, blocks.HAB, w, true);
     }
-}
-
-TooN::Vector<3, float> effectiveCentre(const ScanningAprilTag& tag)
-{
-    TooN::Vector<3, float> c = TooN::makeVector(tag.center[0], tag.center[1], tag.center[2]);
-    if (c * c >= 0.001f)
-        return c;
-    c = TooN::Zeros;
-    for (const auto& corner : tag.corners)
-        c += TooN::makeVector(corner[0], corner[1], corner[2]);
-    return c / 4.0f;
 }
 
 void addFourPointTerm(QuinceOptimizationState& a, const Quince& b, const CVD::ConstraintRecord m[4],

@@ -12,6 +12,7 @@
 #include "imaging/kernels/ChessCorners.h"
 #include "scene/LevelUnprojectionMap.h"
 #include "scene/Quince.h"
+#include "scene/TagGeometry.h"
 #include "scene/tags/TagDetection.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
@@ -35,17 +36,6 @@ TargetObservation tagObservation(float x, float y, const TooN::Vector<3, float>&
     o.matchIndex = targetIndex;
     isBadField(o) = bad ? 1 : 0;
     return o;
-}
-
-TooN::Vector<3, float> effectiveCentre(const ScanningAprilTag& tag)
-{
-    TooN::Vector<3, float> c = TooN::makeVector(tag.center[0], tag.center[1], tag.center[2]);
-    if (c * c >= 0.001f)
-        return c;
-    c = TooN::Zeros;
-    for (const auto& corner : tag.corners)
-        c += TooN::makeVector(corner[0], corner[1], corner[2]);
-    return c / 4.0f;
 }
 
 } // namespace
