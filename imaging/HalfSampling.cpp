@@ -245,9 +245,24 @@ private:
                                _mm256_or_si256(relativeJump(widen(jumps.c), d, c), relativeJump(widen(jumps.d), d, b)));
     }
 
-    // Jumps hold the top, left, bottom and right differences.
-    ORBEX_TARGET_AVX2 __m256i relativeJumps(const Block& s, const Block& jumps) const
+    // The top, left, bottom and right differences.
+    ORBEX_TARGET_AVX2 static Block jumpsOf(const Block& s)
     {
+        return {absoluteDifference(s.b, s.a), absoluteDifference(s.c, s.a), absoluteDifference(s.c, s.d),
+                absoluteDifference(s.b, s.d)};
+    }
+
+    ORBEX_TARGET_AVX2 Block invalidOf(const Block& s) const
+    {
+        return {_mm256_cmpeq_epi16(s.a, invalidLanes), _mm256_cmpeq_epi16(s.b, invalidLanes),
+                _mm256_cmpeq_epi16(s.c, invalidLanes), _mm256_cmpeq_epi16(s.d, invalidLanes)};
+    }
+
+    // The rare paths recompute differences and masks: keeping them live
+    // through the common path would spill registers.
+    ORBEX_TARGET_AVX2 __m256i relativeJumps(const Block& s) const
+    {
+        const Block jumps = jumpsOf(s);
         return _mm256_packs_epi32(relativeJumpsWide<lowWide>(s, jumps), relativeJumpsWide<highWide>(s, jumps));
     }
 
@@ -264,8 +279,9 @@ private:
     }
 
     // Rounded means of the valid samples of blocks with one to three of them.
-    ORBEX_TARGET_AVX2 static __m256i partialMean(const Block& s, const Block& invalid, __m256i validCount)
+    ORBEX_TARGET_AVX2 __m256i partialMean(const Block& s, __m256i validCount) const
     {
+        const Block invalid = invalidOf(s);
         const Block valid{_mm256_andnot_si256(invalid.a, s.a), _mm256_andnot_si256(invalid.b, s.b),
                           _mm256_andnot_si256(invalid.c, s.c), _mm256_andnot_si256(invalid.d, s.d)};
         return _mm256_packus_epi32(partialMeanWide<lowWide>(valid, validCount),
@@ -275,36 +291,36 @@ private:
     ORBEX_TARGET_AVX2 __m256i value(const Block& s) const
     {
         const __m256i allLanes = _mm256_set1_epi16(-1);
-        const Block invalid{_mm256_cmpeq_epi16(s.a, invalidLanes), _mm256_cmpeq_epi16(s.b, invalidLanes),
-                            _mm256_cmpeq_epi16(s.c, invalidLanes), _mm256_cmpeq_epi16(s.d, invalidLanes)};
-        const __m256i anyInvalid =
-            _mm256_or_si256(_mm256_or_si256(invalid.a, invalid.b), _mm256_or_si256(invalid.c, invalid.d));
-        const Block jumps{absoluteDifference(s.b, s.a), absoluteDifference(s.c, s.a), absoluteDifference(s.c, s.d),
-                          absoluteDifference(s.b, s.d)};
-        const __m256i largest =
-            _mm256_max_epu16(_mm256_max_epu16(jumps.a, jumps.b), _mm256_max_epu16(jumps.c, jumps.d));
+        __m256i anyInvalid;
+        __m256i validCount;
+        {
+            // Each invalid sample's mask is -1.
+            const Block invalid = invalidOf(s);
+            anyInvalid = _mm256_or_si256(_mm256_or_si256(invalid.a, invalid.b), _mm256_or_si256(invalid.c, invalid.d));
+            validCount = _mm256_add_epi16(_mm256_set1_epi16(4), _mm256_add_epi16(_mm256_add_epi16(invalid.a, invalid.b),
+                                                                                 _mm256_add_epi16(invalid.c, invalid.d)));
+        }
+        __m256i largest;
+        {
+            const Block jumps = jumpsOf(s);
+            largest = _mm256_max_epu16(_mm256_max_epu16(jumps.a, jumps.b), _mm256_max_epu16(jumps.c, jumps.d));
+        }
         const __m256i small = neverSmall ? _mm256_setzero_si256() : isZero(_mm256_subs_epu16(largest, smallLimit));
-        const __m256i fullMean = meanOfFour(s);
-        if (_mm256_testc_si256(small, allLanes) && _mm256_testz_si256(anyInvalid, anyInvalid))
-            return fullMean;
-
         const __m256i large = alwaysLarge  ? allLanes
                               : neverLarge ? _mm256_setzero_si256()
                                            : _mm256_andnot_si256(isZero(_mm256_subs_epu16(largest, largeLimit)), allLanes);
+        // No early exit for groups of plain blocks: a few holes make that
+        // branch a coin toss, dearer than the median of every group.
         __m256i jump = large;
         const __m256i undecided = _mm256_andnot_si256(_mm256_or_si256(small, large), allLanes);
         if (!_mm256_testz_si256(undecided, undecided))
-            jump = _mm256_or_si256(jump, relativeJumps(s, jumps));
+            jump = _mm256_or_si256(jump, relativeJumps(s));
         const __m256i discontinuity = _mm256_andnot_si256(small, jump);
 
-        // Each invalid sample's mask is -1.
-        const __m256i validCount = _mm256_add_epi16(
-            _mm256_set1_epi16(4),
-            _mm256_add_epi16(_mm256_add_epi16(invalid.a, invalid.b), _mm256_add_epi16(invalid.c, invalid.d)));
-        __m256i mean = fullMean;
+        __m256i mean = meanOfFour(s);
         const __m256i needsPartial = _mm256_andnot_si256(discontinuity, anyInvalid);
         if (!_mm256_testz_si256(needsPartial, needsPartial))
-            mean = _mm256_blendv_epi8(fullMean, partialMean(s, invalid, validCount), anyInvalid);
+            mean = _mm256_blendv_epi8(mean, partialMean(s, validCount), anyInvalid);
 
         const __m256i result = _mm256_blendv_epi8(mean, median(s, validCount), discontinuity);
         return _mm256_blendv_epi8(result, invalidLanes, isZero(validCount));
