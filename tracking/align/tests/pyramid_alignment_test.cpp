@@ -121,6 +121,7 @@ struct Schedule {
         c.endLevel = kEndLevel;
         c.outputLevel = kEndLevel;
         c.mestimatorSettings = &defaultMestimatorSettingsTrack;
+        c.markEdges = 1;  // as the tracking driver: depth edges of the warped view stay out
         return c;
     }
 };
@@ -171,11 +172,8 @@ protected:
 TEST_P(SyntheticRoom, FramesTrackAgainstTheFirstFrameWithinTolerance)
 {
     const bool noisy = GetParam() == synthetic::NoiseLevel::Realistic;
-    // Reached today: 1.3 to 3.4 mm and at most 0.07 degrees on these frames,
-    // noise or not; the aim is 1 mm and 0.05 degrees without noise.
-    (void)noisy;
-    const double maxMillimetres = 4.0;
-    const double maxDegrees = 0.1;
+    const double maxMillimetres = noisy ? 2.0 : 1.0;
+    const double maxDegrees = noisy ? 0.1 : 0.05;
     const Schedule schedule;
     const MovingPyramidSet keyFrame = frames[0]->movingSet(*helper, *sensor);
     TooN::SIM3<double> pose;  // the previous frame's result
