@@ -5,7 +5,9 @@
 
 #include "core/InternalError.h"
 #include "core/ThreadPool.h"
+#include "imaging/KeyMaskOperations.h"
 #include "imaging/kernels/KeyFrameConversions.h"
+#include "imaging/kernels/WarpValidity.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
@@ -118,6 +120,37 @@ AlignmentConfiguration levelConfiguration(const AlignmentConfiguration& c, int k
     if (local.disablePhotometric && local.photometricOnly)
         local.photometricOnly = 0;  // checked by the caller; never both in one evaluation
     return local;
+}
+
+// A copy of the second reference's depth without the pixels that the first
+// reference also sees: each point carried into the first view that agrees
+// with its depth there is cleared.
+CVD::Image<unsigned short> withoutSharedDepth(const ReferenceLevel& second, const ReferenceLevel& first,
+                                              const BasicCamera& firstCamera,
+                                              const TooN::SIM3<double>& secondToFirst, int parts, ThreadPool* pool)
+{
+    constexpr int kAgreementDepth = 2000;
+    constexpr float kAgreementThreshold = 20.0f;
+    constexpr unsigned char kShared = 1;
+    const CVD::ImageRef size = second.depth.size();
+    CVD::Image<unsigned short> firstDepth(first.depth.size());
+    CVD::Image<unsigned short> copy(size);
+    CVD::Image<unsigned char> shared(size);
+    for (int y = 0; y < first.depth.size().y; ++y)
+        for (int x = 0; x < first.depth.size().x; ++x)
+            firstDepth[CVD::ImageRef(x, y)] = first.depth[CVD::ImageRef(x, y)];
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            copy[CVD::ImageRef(x, y)] = second.depth[CVD::ImageRef(x, y)];
+    const int pixels = size.x * size.y;
+    const auto n = static_cast<unsigned char>(
+        ThreadPool::runEverythingOnCaller() || pool == nullptr ? 1 : pixels <= 10000 ? 1 : std::clamp(parts, 1, 2));
+    CVD::SubImage<unsigned char> sharedView = shared;
+    CVD::markDepthAgreement(second.unprojectionMap, second.depth, secondToFirst, firstDepth, kAgreementDepth,
+                            kAgreementThreshold, kShared, firstCamera, sharedView, n, pool);
+    CVD::SubImage<unsigned short> copyView = copy;
+    CVD::setWhereEqual<unsigned char, unsigned short>(shared, kShared, copyView, 0, n, pool);
+    return copy;
 }
 
 int effectiveCount(int parameterCount)
@@ -363,11 +396,11 @@ void MultiAlignmentFunctional::run()
         GS_RAISE_INTERNAL_ERROR("Alignment photometric term both disabled and alone", __LINE__);
     if (twoViewMode != 0 && refs.size() != 2)
         GS_RAISE_INTERNAL_ERROR("Two-view alignment needs exactly two references", __LINE__);
-    if (twoViewMode != 0)
-        GS_RAISE_INTERNAL_ERROR("Two-view alignment is not available yet", __LINE__);
     if (moving.sensorProperties == nullptr)
         GS_RAISE_INTERNAL_ERROR("Alignment key frame without sensor properties", __LINE__);
 
+    // The second reference as the first one sees it, formed once.
+    const TooN::SIM3<double> secondToFirst = refs[0].pose.inverse() * (refs.size() > 1 ? refs[1].pose : refs[0].pose);
     const bool movingDark = !brightnessInRange(moving.stats);
     if (c.photometricOnly && movingDark) {
         r.statistics.failed = 1;
@@ -405,6 +438,14 @@ void MultiAlignmentFunctional::run()
         }
         if (r.statistics.failed)
             break;
+        // Two views: what the first reference already sees leaves the second.
+        CVD::Image<unsigned short> unsharedDepth;
+        if (twoViewMode != 0) {
+            unsharedDepth = withoutSharedDepth(levels[1], levels[0], *refs[0].cameraHelper->camera, secondToFirst,
+                                               c.partsPerLevel[k] & 0xFF, pool);
+            levels[1].depth = unsharedDepth;
+            levels[1].invalidDepthCount = -1;
+        }
         const bool perLevelOff = c.disablePhotometricPerLevel != nullptr && c.disablePhotometricPerLevel[k] != 0;
         const std::size_t pixels = static_cast<std::size_t>(levels[0].depth.size().x) *
                                    static_cast<std::size_t>(levels[0].depth.size().y);
@@ -422,6 +463,11 @@ void MultiAlignmentFunctional::run()
                                             (c.relaxedRejection && level != c.endLevel);
                 AlignmentConfiguration local = levelConfiguration(c, k, level, i, iterations, photometricOff);
                 local.parts = ThreadPool::runEverythingOnCaller() ? 1 : (c.partsPerLevel[k] & 0xFF);
+                if (twoViewMode != 0 && l == 1) {
+                    // Only the first reference may reject the step.
+                    local.maxRejectedFraction = 0.9999f;
+                    local.minUsedFraction = 0.0001f;
+                }
                 if (l == 0)
                     firstLocal = local;
                 parameterCount = effectiveCount(local.parameterCount);

@@ -217,6 +217,20 @@ TEST_P(SyntheticRoom, MultiJobWithTheFrameTwiceMatchesTheSingleJob)
     // Twice the same equations give the same solution.
     EXPECT_LT(TooN::norm((single.pose.inverse() * multi.pose).ln()), 1e-4);
     EXPECT_LT(TooN::norm(multi.vectorA - single.vectorA), 1e-4);
+    EXPECT_NEAR(multi.system.geometricWeightSum, 2.0 * single.system.geometricWeightSum,
+                1e-3 * single.system.geometricWeightSum);
+
+    // Two-view mode: the second copy sees nothing the first does not, so all
+    // its depth is cleared, its rejected evaluation does not end the job, and
+    // the summed equations are the first reference's alone.
+    AlignmentResult twoView;
+    MultiAlignmentFunctional(&twice, keyFrame, &starts, schedule.configuration(), 1, &allocator, &twoView, nullptr,
+                             &pool)
+        .run();
+    ASSERT_EQ(twoView.statistics.failed, 0);
+    EXPECT_LT(TooN::norm((single.pose.inverse() * twoView.pose).ln()), 1e-3);
+    EXPECT_NEAR(twoView.system.geometricWeightSum, single.system.geometricWeightSum,
+                1e-3 * single.system.geometricWeightSum);
 }
 
 TEST_P(SyntheticRoom, AFrameWithoutDepthIsRejected)
