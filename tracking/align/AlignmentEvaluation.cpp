@@ -20,6 +20,7 @@
 #include "sensors/SensorProperties.h"
 #include "tracking/align/AlignmentMath.h"
 #include "tracking/align/CentralEstimation.h"
+#include "tracking/align/ScratchFloats.h"
 #include "tracking/align/ViewWarp.h"
 
 namespace rgbdAlign {
@@ -108,25 +109,6 @@ void compensateTileBrightness(const CVD::SubImage<unsigned short>& reference, co
                 r = static_cast<short>(r - means[static_cast<std::size_t>(tileOf(x, y))]);
         }
 }
-
-// A float buffer from the scratch allocator, given back when it goes.
-struct ScratchFloats {
-    BufferAllocator* allocator;
-    float* data = nullptr;
-    int slot;
-    ScratchFloats(BufferAllocator* allocator, std::size_t count, int slot) : allocator(allocator), slot(slot)
-    {
-        if (allocator != nullptr && count > 0)
-            data = static_cast<float*>(allocator->allocate(count, sizeof(float), 16, typeid(float), slot));
-    }
-    ScratchFloats(const ScratchFloats&) = delete;
-    ScratchFloats& operator=(const ScratchFloats&) = delete;
-    ~ScratchFloats()
-    {
-        if (data != nullptr && allocator->canRelease(data))
-            allocator->release(data, slot);
-    }
-};
 
 // The residual passes halve the gradients of the pixels they use; without
 // them the same scale is restored here.
@@ -475,9 +457,9 @@ void AlignmentFunctional::buildNormalEquations(const CVD::SubImage<short>& photo
     params.huberThreshold = c.huberThreshold;
     params.weightImageMode = c.weightImageMode;
     // Every row is written before it is read: the buffer needs no clearing.
-    ScratchFloats ownRows(system->rowBuffer == nullptr ? scratch : nullptr, static_cast<std::size_t>(pixels) * 8,
-                          kRowBufferSlot);
-    params.rowBuffer = system->rowBuffer != nullptr ? system->rowBuffer : ownRows.data;
+    const detail::ScratchFloats ownRows(system->rowBuffer == nullptr ? scratch : nullptr,
+                                        static_cast<std::size_t>(pixels) * 8, kRowBufferSlot);
+    params.rowBuffer = system->rowBuffer != nullptr ? system->rowBuffer : ownRows.data();
     params.rowCopy = system->rowCopy;
     params.sensorProperties = moving.sensorProperties;
     params.distortionHelper = dynamic_cast<const TarnCameraHelper*>(moving.cameraHelper);

@@ -1,11 +1,13 @@
 #include "tracking/align/PyramidAlignment.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "core/InternalError.h"
 #include "core/ThreadPool.h"
 #include "imaging/KeyMaskOperations.h"
+#include "imaging/ManagedImage.h"
 #include "imaging/kernels/KeyFrameConversions.h"
 #include "imaging/kernels/WarpValidity.h"
 #include "sensors/BasicCamera.h"
@@ -13,6 +15,7 @@
 #include "sensors/SensorProperties.h"
 #include "tracking/align/AlignmentMath.h"
 #include "tracking/align/NormalEquationBalancing.h"
+#include "tracking/align/ScratchFloats.h"
 
 namespace rgbdAlign {
 
@@ -23,27 +26,68 @@ bool hasPixels(CVD::ImageRef size)
     return size.x > 0 && size.y > 0;
 }
 
-// Per-level scratch of a reference level and the level record over it.
+// Per-level scratch of a reference level and the level record over it. The
+// images come from the job's scratch allocator and exist only where needed:
+// the unpacked planes of packed levels, the unprojection map of a helper that
+// keeps none. They go back in reverse order when the level ends.
 struct ReferenceScratch {
-    CVD::Image<TooN::Vector<2, float>> unprojection;
-    CVD::Image<unsigned short> intensity, depth;
-    CVD::Image<unsigned char> bytes;
+    CVD::ManagedImage<TooN::Vector<2, float>> unprojection;
+    CVD::ManagedImage<unsigned short> intensity, depth;
+    CVD::ManagedImage<unsigned char> bytes;
+    ReferenceLevel level;
 
-    ReferenceLevel build(const ReferencePyramidSet& set, int level)
+    ReferenceScratch(BufferAllocator* allocator, const ReferencePyramidSet& set, int levelIndex)
+        : unprojection(set.cameraHelper->hasLevelMap(levelIndex) ? CVD::ImageRef(0, 0)
+                                                                 : levelSize(*set.cameraHelper, levelIndex),
+                       allocator),
+          intensity(packedSize(set, levelIndex), allocator),
+          depth(packedSize(set, levelIndex), allocator),
+          bytes(packedSize(set, levelIndex), allocator)
     {
-        const CVD::ImageRef size = levelSize(*set.cameraHelper, level);
-        const CVD::ImageRef packedSize =
-            set.hasPackedLevels() ? set.packedDepthLevels[static_cast<std::size_t>(level)].size() : size;
-        unprojection = CVD::Image<TooN::Vector<2, float>>(size);
-        intensity = CVD::Image<unsigned short>(packedSize);
-        depth = CVD::Image<unsigned short>(packedSize);
-        bytes = CVD::Image<unsigned char>(packedSize);
         CVD::SubImage<TooN::Vector<2, float>> u = unprojection;
         CVD::SubImage<unsigned short> i = intensity, d = depth;
         CVD::SubImage<unsigned char> b = bytes;
-        return buildReferenceLevel(set, level, &u, &i, &d, &b);
+        level = buildReferenceLevel(set, levelIndex, &u, &i, &d, &b);
+    }
+    ~ReferenceScratch()
+    {
+        bytes.release();
+        depth.release();
+        intensity.release();
+        unprojection.release();
+    }
+    ReferenceScratch(const ReferenceScratch&) = delete;
+    ReferenceScratch& operator=(const ReferenceScratch&) = delete;
+
+    static CVD::ImageRef packedSize(const ReferencePyramidSet& set, int levelIndex)
+    {
+        return set.hasPackedLevels() ? set.packedDepthLevels[static_cast<std::size_t>(levelIndex)].size()
+                                     : CVD::ImageRef(0, 0);
     }
 };
+
+// The scratch of several references, given back in reverse order of taking.
+class ReferenceScratchList {
+public:
+    ReferenceScratchList() = default;
+    ReferenceScratchList(const ReferenceScratchList&) = delete;
+    ReferenceScratchList& operator=(const ReferenceScratchList&) = delete;
+    ~ReferenceScratchList()
+    {
+        while (!items.empty())
+            items.pop_back();
+    }
+    ReferenceLevel& add(BufferAllocator* allocator, const ReferencePyramidSet& set, int levelIndex)
+    {
+        items.push_back(std::make_unique<ReferenceScratch>(allocator, set, levelIndex));
+        return items.back()->level;
+    }
+
+private:
+    std::vector<std::unique_ptr<ReferenceScratch>> items;
+};
+
+constexpr int kRowBufferSlot = 73;
 
 // The balancing, solve and checks shared by both jobs. False when the step
 // is unusable (non-finite increment or update).
@@ -283,7 +327,6 @@ void SingleAlignmentFunctional::run()
         dropPhotometric = !brightnessInRange(moving.stats) || !brightnessInRange(reference.stats);
     }
 
-    ReferenceScratch referenceScratch;
     for (int level = c.startLevel, k = 0; level >= c.endLevel && !r.statistics.failed; --level, ++k) {
         const int iterations = c.iterationsPerLevel[k];
         if (iterations == 0)
@@ -301,7 +344,8 @@ void SingleAlignmentFunctional::run()
             r.statistics.status = 2;
             break;
         }
-        const ReferenceLevel referenceLevel = referenceScratch.build(reference, level);
+        const ReferenceScratch referenceScratch(scratch, reference, level);
+        const ReferenceLevel& referenceLevel = referenceScratch.level;
         if (c.normalThreshold >= 0.0f &&
             (referenceLevel.normals.data() == nullptr || movingLevel.normals.data() == nullptr))
             GS_RAISE_INTERNAL_ERROR("Alignment normal test without normal images", __LINE__);
@@ -310,9 +354,7 @@ void SingleAlignmentFunctional::run()
                                     (c.relaxedRejection && level != c.endLevel);
         const std::size_t pixels = static_cast<std::size_t>(referenceLevel.depth.size().x) *
                                    static_cast<std::size_t>(referenceLevel.depth.size().y);
-        std::vector<float> ownRows;
-        if (rowBuffer == nullptr)
-            ownRows.resize(pixels * 8);
+        const detail::ScratchFloats ownRows(rowBuffer == nullptr ? scratch : nullptr, pixels * 8, kRowBufferSlot);
 
         for (int i = 0; i < iterations; ++i) {
             AlignmentSystem system;
@@ -408,7 +450,6 @@ void MultiAlignmentFunctional::run()
         return;
     }
 
-    std::vector<ReferenceScratch> scratchImages(refs.size());
     for (int level = c.startLevel, k = 0; level >= c.endLevel && !r.statistics.failed; --level, ++k) {
         const int iterations = c.iterationsPerLevel[k];
         if (iterations == 0)
@@ -422,6 +463,7 @@ void MultiAlignmentFunctional::run()
             r.statistics.status = 2;
             break;
         }
+        ReferenceScratchList scratchImages;
         std::vector<ReferenceLevel> levels;
         for (std::size_t l = 0; l < refs.size(); ++l) {
             const bool empty = refs[l].hasPackedLevels()
@@ -432,7 +474,7 @@ void MultiAlignmentFunctional::run()
                 r.statistics.status = 2;
                 break;
             }
-            levels.push_back(scratchImages[l].build(refs[l], level));
+            levels.push_back(scratchImages.add(scratch, refs[l], level));
             if (c.normalThreshold >= 0.0f && levels.back().normals.data() == nullptr)
                 GS_RAISE_INTERNAL_ERROR("Alignment normal test without reference normals", __LINE__);
         }
@@ -449,7 +491,7 @@ void MultiAlignmentFunctional::run()
         const bool perLevelOff = c.disablePhotometricPerLevel != nullptr && c.disablePhotometricPerLevel[k] != 0;
         const std::size_t pixels = static_cast<std::size_t>(levels[0].depth.size().x) *
                                    static_cast<std::size_t>(levels[0].depth.size().y);
-        std::vector<float> rows(pixels * 8);
+        const detail::ScratchFloats rows(scratch, pixels * 8, kRowBufferSlot);
 
         for (int i = 0; i < iterations; ++i) {
             AlignmentSystem total;

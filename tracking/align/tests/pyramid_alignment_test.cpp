@@ -176,12 +176,22 @@ TEST_P(SyntheticRoom, FramesTrackAgainstTheFirstFrameWithinTolerance)
     const double maxDegrees = noisy ? 0.1 : 0.05;
     const Schedule schedule;
     const MovingPyramidSet keyFrame = frames[0]->movingSet(*helper, *sensor);
+    // The jobs' working memory comes from this stack allocator and all of it
+    // goes back after each job, in order, so the chunks of the first job keep
+    // serving the others.
+    PerThreadStackBufferAllocator scratch;
+    std::size_t chunks = 0;
     TooN::SIM3<double> pose;  // the previous frame's result
     for (int i = 1; i <= 10; ++i) {
         AlignmentResult result;
         SingleAlignmentFunctional job(keyFrame, frames[i]->referenceSet(*helper, *sensor), pose,
-                                      schedule.configuration(), &allocator, &result, &pool);
+                                      schedule.configuration(), &scratch, &result, &pool);
         job.run();
+        if (i == 1)
+            chunks = scratch.chunks().size();
+        EXPECT_EQ(scratch.chunks().size(), chunks) << "frame " << i;
+        for (const BufferStack* chunk : scratch.chunks())
+            EXPECT_EQ(chunk->bufferCount(), 0u) << "frame " << i;
         ASSERT_EQ(result.statistics.failed, 0) << "frame " << i << " status " << result.statistics.status;
         pose = result.pose;
         const TooN::SIM3<double> error = truth(i).inverse() * pose;
