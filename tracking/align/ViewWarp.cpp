@@ -9,6 +9,7 @@
 
 #include "core/InternalError.h"
 #include "core/ThreadPool.h"
+#include "imaging/ImageRows.h"
 #include "imaging/Stripes.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraGeometry.h"
@@ -99,16 +100,7 @@ struct FloatPose {
     }
 };
 
-template <typename T>
-T* rowOf(CVD::SubImage<T>& image, int y)
-{
-    return &image[CVD::ImageRef(0, y)];
-}
-template <typename T>
-const T* rowOf(const CVD::SubImage<T>& image, int y)
-{
-    return &image[CVD::ImageRef(0, y)];
-}
+using CVD::rowOf;
 
 // Row by row through local row pointers: the output images may alias as far
 // as the compiler knows, so per-pixel image lookups would reload their bases.
