@@ -9,6 +9,7 @@
 #include "core/ThreadPool.h"
 #include "imaging/ImageGradients.h"
 #include "imaging/kernels/AlignmentResiduals.h"
+#include "imaging/ImageRows.h"
 #include "imaging/ManagedImage.h"
 #include "imaging/kernels/DepthEdges.h"
 #include "imaging/kernels/ResidualClassification.h"
@@ -59,23 +60,27 @@ int workerThreads(ThreadPool* pool)
 void photometricResidual(const CVD::SubImage<unsigned short>& reference, const CVD::SubImage<unsigned short>& key,
                          CVD::SubImage<short>& out)
 {
-    for (int y = 0; y < out.size().y; ++y)
-        for (int x = 0; x < out.size().x; ++x) {
-            const CVD::ImageRef at(x, y);
-            const unsigned short a = reference[at], b = key[at];
-            out[at] = (a == 0xFFFF || b == 0xFFFF) ? kInvalidResidual
-                                                   : static_cast<short>(static_cast<int>(a) - static_cast<int>(b));
-        }
+    for (int y = 0; y < out.size().y; ++y) {
+        const unsigned short* a = CVD::rowOf(reference, y);
+        const unsigned short* b = CVD::rowOf(key, y);
+        short* o = CVD::rowOf(out, y);
+        for (int x = 0; x < out.size().x; ++x)
+            o[x] = (a[x] == 0xFFFF || b[x] == 0xFFFF)
+                       ? kInvalidResidual
+                       : static_cast<short>(static_cast<int>(a[x]) - static_cast<int>(b[x]));
+    }
 }
 
 void depthResidual(const CVD::SubImage<unsigned short>& warped, const CVD::SubImage<unsigned short>& sampled,
                    CVD::SubImage<short>& out)
 {
-    for (int y = 0; y < out.size().y; ++y)
-        for (int x = 0; x < out.size().x; ++x) {
-            const CVD::ImageRef at(x, y);
-            out[at] = static_cast<short>(static_cast<std::uint16_t>(warped[at] - sampled[at]));
-        }
+    for (int y = 0; y < out.size().y; ++y) {
+        const unsigned short* a = CVD::rowOf(warped, y);
+        const unsigned short* b = CVD::rowOf(sampled, y);
+        short* o = CVD::rowOf(out, y);
+        for (int x = 0; x < out.size().x; ++x)
+            o[x] = static_cast<short>(static_cast<std::uint16_t>(a[x] - b[x]));
+    }
 }
 
 // Removes the per-tile mean of (reference - key intensity) over unflagged
@@ -219,9 +224,11 @@ void AlignmentFunctional::run()
     int invalid = reference.invalidDepthCount;
     if (invalid < 0) {
         invalid = 0;
-        for (int y = 0; y < size.y; ++y)
+        for (int y = 0; y < size.y; ++y) {
+            const unsigned short* row = CVD::rowOf(reference.depth, y);
             for (int x = 0; x < size.x; ++x)
-                invalid += reference.depth[CVD::ImageRef(x, y)] == 0;
+                invalid += row[x] == 0;
+        }
     }
     if (c.normalThreshold >= 0.0f && moving.normals.data() == nullptr)
         GS_RAISE_INTERNAL_ERROR("Alignment normal test without key-frame normals", __LINE__);

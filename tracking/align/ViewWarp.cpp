@@ -217,6 +217,33 @@ void fillUnusable(ResultBuffers& results, CVD::ImageRef at, bool full, bool colo
         ++outsideCount;
 }
 
+// The warp's result rows that the sampling passes read and write, from the
+// stripe's first column on.
+struct SampleRows {
+    const TooN::Vector<3, unsigned int>* taps;
+    const unsigned short* warped;
+    const TooN::Vector<2, unsigned int>* flags;
+    unsigned short* key;
+    unsigned char* intensity;
+    unsigned short* depth;
+    MaskPair* masks;
+    Gradient* intensityGradient;
+    Gradient* depthGradient;
+
+    SampleRows(ResultBuffers& results, int y, int x0)
+        : taps(rowOf<TooN::Vector<3, unsigned int>>(results.sampleTaps, y) + x0),
+          warped(rowOf<unsigned short>(results.warpedDepth, y) + x0),
+          flags(rowOf<TooN::Vector<2, unsigned int>>(results.flags, y) + x0),
+          key(rowOf<unsigned short>(results.keyIntensity, y) + x0),
+          intensity(rowOf<unsigned char>(results.intensity, y) + x0),
+          depth(rowOf<unsigned short>(results.depth, y) + x0),
+          masks(rowOf<MaskPair>(results.masks, y) + x0),
+          intensityGradient(rowOf<Gradient>(results.intensityGradient, y) + x0),
+          depthGradient(rowOf<Gradient>(results.depthGradient, y) + x0)
+    {
+    }
+};
+
 void sampleSeparate(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef stripeSize, CVD::ImageRef origin,
                     ResultBuffers& results, int& outsideCount)
 {
@@ -226,32 +253,25 @@ void sampleSeparate(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef
     const unsigned short* depth = t.depth.data();
     const MaskPair* masks = t.masks.data();
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
-        const TooN::Vector<3, unsigned int>* tapRow =
-            rowOf<TooN::Vector<3, unsigned int>>(results.sampleTaps, y) + origin.x;
-        const unsigned short* warpedRow = rowOf<unsigned short>(results.warpedDepth, y) + origin.x;
-        const TooN::Vector<2, unsigned int>* flagRow = rowOf<TooN::Vector<2, unsigned int>>(results.flags, y) + origin.x;
-        unsigned short* keyRow = rowOf<unsigned short>(results.keyIntensity, y) + origin.x;
-        unsigned char* intensityRow = rowOf<unsigned char>(results.intensity, y) + origin.x;
-        unsigned short* depthRow = rowOf<unsigned short>(results.depth, y) + origin.x;
-        MaskPair* maskRow = rowOf<MaskPair>(results.masks, y) + origin.x;
+        const SampleRows r(results, y, origin.x);
         for (int x = 0; x < stripeSize.x; ++x) {
             const CVD::ImageRef at(origin.x + x, y);
-            if (warpedRow[x] == 0 || flagRow[x][1] != 0) {
+            if (r.warped[x] == 0 || r.flags[x][1] != 0) {
                 fillUnusable(results, at, b.fullOutputs, b.colourOutput, outsideCount);
                 continue;
             }
-            const std::size_t i = tapRow[x][0];
-            const Weights w(tapRow[x]);
+            const std::size_t i = r.taps[x][0];
+            const Weights w(r.taps[x]);
             const Quad<unsigned short> key(keyIntensity, i, t.stride);
-            keyRow[x] = sampleKeyed(w, key.a, key.b, key.c, key.d);
+            r.key[x] = sampleKeyed(w, key.a, key.b, key.c, key.d);
             const Quad<unsigned char> g(grey, i, t.stride);
             const std::uint32_t greySum = w.sum<unsigned>(g.a, g.b, g.c, g.d);
-            intensityRow[x] = static_cast<unsigned char>(
+            r.intensity[x] = static_cast<unsigned char>(
                 std::min<std::uint32_t>((b.fullOutputs ? greySum + 32767u : greySum) >> 16, 255u));
             const Quad<unsigned short> dq(depth, i, t.stride);
-            depthRow[x] = static_cast<unsigned short>((w.sum<unsigned>(dq.a, dq.b, dq.c, dq.d) + 32767u) >> 16);
+            r.depth[x] = static_cast<unsigned short>((w.sum<unsigned>(dq.a, dq.b, dq.c, dq.d) + 32767u) >> 16);
             const Quad<MaskPair> m(masks, i, t.stride);
-            maskRow[x] = TooN::makeVector<unsigned char>(m.a[0] | m.b[0] | m.c[0] | m.d[0], m.a[1] | m.b[1] | m.c[1] | m.d[1]);
+            r.masks[x] = TooN::makeVector<unsigned char>(m.a[0] | m.b[0] | m.c[0] | m.d[0], m.a[1] | m.b[1] | m.c[1] | m.d[1]);
             if (b.fullOutputs) {
                 const Quad<Gradient> ig(t.intensityGradient.data(), i, t.stride);
                 const Quad<Gradient> dg(t.depthGradient.data(), i, t.stride);
@@ -292,37 +312,28 @@ void samplePacked(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::Imag
     const PackedGG* gg = t.gg.data();
     const PackedDGM* dgm = t.dgm.data();
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
-        const TooN::Vector<3, unsigned int>* tapRow =
-            rowOf<TooN::Vector<3, unsigned int>>(results.sampleTaps, y) + origin.x;
-        const unsigned short* warpedRow = rowOf<unsigned short>(results.warpedDepth, y) + origin.x;
-        const TooN::Vector<2, unsigned int>* flagRow = rowOf<TooN::Vector<2, unsigned int>>(results.flags, y) + origin.x;
-        unsigned short* keyRow = rowOf<unsigned short>(results.keyIntensity, y) + origin.x;
-        unsigned char* intensityRow = rowOf<unsigned char>(results.intensity, y) + origin.x;
-        unsigned short* depthRow = rowOf<unsigned short>(results.depth, y) + origin.x;
-        MaskPair* maskRow = rowOf<MaskPair>(results.masks, y) + origin.x;
-        Gradient* intensityGradientRow = rowOf<Gradient>(results.intensityGradient, y) + origin.x;
-        Gradient* depthGradientRow = rowOf<Gradient>(results.depthGradient, y) + origin.x;
+        const SampleRows r(results, y, origin.x);
         for (int x = 0; x < stripeSize.x; ++x) {
-            if (warpedRow[x] == 0 || flagRow[x][1] != 0) {
+            if (r.warped[x] == 0 || r.flags[x][1] != 0) {
                 fillUnusable(results, CVD::ImageRef(origin.x + x, y), true, false, outsideCount);
                 continue;
             }
-            const std::size_t i = tapRow[x][0];
-            const Weights w(tapRow[x]);
+            const std::size_t i = r.taps[x][0];
+            const Weights w(r.taps[x]);
             const Quad<PackedGG> g(gg, i, t.stride);
             const Quad<PackedDGM> d(dgm, i, t.stride);
-            keyRow[x] = sampleKeyed(w, g.a.grey, g.b.grey, g.c.grey, g.d.grey);
-            intensityRow[x] = static_cast<unsigned char>(
+            r.key[x] = sampleKeyed(w, g.a.grey, g.b.grey, g.c.grey, g.d.grey);
+            r.intensity[x] = static_cast<unsigned char>(
                 std::min<std::uint32_t>(w.sum<unsigned>(g.a.weight, g.b.weight, g.c.weight, g.d.weight) >> 16, 255u));
-            depthRow[x] = static_cast<unsigned short>(
+            r.depth[x] = static_cast<unsigned short>(
                 (w.sum<unsigned>(d.a.depth, d.b.depth, d.c.depth, d.d.depth) + 32767u) >> 16);
-            maskRow[x] = TooN::makeVector<unsigned char>(
+            r.masks[x] = TooN::makeVector<unsigned char>(
                 d.a.edgeFlag | d.b.edgeFlag | d.c.edgeFlag | d.d.edgeFlag,
                 d.a.invalidGradientFlag | d.b.invalidGradientFlag | d.c.invalidGradientFlag | d.d.invalidGradientFlag);
-            intensityGradientRow[x] =
+            r.intensityGradient[x] =
                 TooN::makeVector(roundGradient(w.signedSum(g.a.gradientX, g.b.gradientX, g.c.gradientX, g.d.gradientX)),
                                  roundGradient(w.signedSum(g.a.gradientY, g.b.gradientY, g.c.gradientY, g.d.gradientY)));
-            depthGradientRow[x] =
+            r.depthGradient[x] =
                 TooN::makeVector(roundGradient(w.signedSum(d.a.gradientX, d.b.gradientX, d.c.gradientX, d.d.gradientX)),
                                  roundGradient(w.signedSum(d.a.gradientY, d.b.gradientY, d.c.gradientY, d.d.gradientY)));
         }
