@@ -256,3 +256,187 @@ void storeRelocFrame(RelocFrame& frame, const CVD::BasicImage<CVD::Rgb<unsigned 
     frame.tags.clear();
     frame.tagsPending.clear();
 }
+
+// ---------------------------------------------------------------------------
+// Derived data of a stored frame, built on first use.
+
+#include "core/globals/GSGlobals.h"
+#include "imaging/DepthHoleFilling.h"
+#include "imaging/ImageGradients.h"
+#include "imaging/kernels/DepthEdges.h"
+#include "imaging/kernels/OcclusionGradients.h"
+#include "imaging/kernels/PackedTexels.h"
+#include "sensors/SensorProperties.h"
+#include "tracking/align/AlignmentEvaluation.h"
+#include "tracking/reloc/KeypointPresets.h"
+
+namespace {
+
+constexpr int kMovingLevelMissingLine = 148;
+constexpr int kMovingLevelSizeLine = 171;
+constexpr int kDetectInputLine = 402;
+constexpr int kDetectLevelLine = 419;
+
+using FlagPixel = TooN::Vector<2, unsigned char>;
+
+// Edge mask of a coarser level from the edge flags of the finer one: set
+// where more than one pixel of the 2 x 2 block is an edge.
+void reduceEdgeFlags(const CVD::SubImage<FlagPixel>& finer, CVD::SubImage<unsigned char>& mask)
+{
+    for (int y = 0; y < mask.size().y; ++y)
+        for (int x = 0; x < mask.size().x; ++x) {
+            int count = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const CVD::ImageRef q(2 * x + dx, 2 * y + dy);
+                    if (q.x < finer.size().x && q.y < finer.size().y)
+                        count += finer[q][0] == 1 ? 1 : 0;
+                }
+            mask[CVD::ImageRef(x, y)] = count > 1 ? 1 : 0;
+        }
+}
+
+void buildDerivedLevel(RelocPyramidSet& set, int level, bool firstLevel, ThreadPool* pool)
+{
+    CVD::SubImage<TooN::Vector<2, short>>& intensityGradients = set.intensityGradients.getImageAtLevel(level);
+    const CVD::SubImage<unsigned short>& depth = set.depth.getImageAtLevel(level);
+    const CVD::SubImage<unsigned short>& intensity = set.intensity.getImageAtLevel(level);
+    const CVD::ImageRef size = intensityGradients.size();
+    if (size.x < 4 || size.y < 4)
+        return;
+    if (size != depth.size())
+        GS_RAISE_INTERNAL_ERROR("Stored frame gradient and depth sizes differ", kMovingLevelSizeLine);
+    CVD::SubImage<TooN::Vector<2, short>>& depthGradients = set.depthGradients.getImageAtLevel(level);
+    CVD::SubImage<FlagPixel>& flags = set.flags.getImageAtLevel(level);
+    const int pixels = size.x * size.y;
+    const int threads = pixels <= 1500 ? 1 : std::max(1, GSGlobals::instance().fusionThreadCount());
+
+    CVD::Image<unsigned short> filled(size);
+    CVD::Image<unsigned char> validity(size, 0);
+    CVD::fillDepthHoles3x3(depth, 0, 50000, filled);
+    CVD::SubImage<unsigned char> validityView = validity;
+    CVD::computeDepthGradients(filled, depthGradients, 0, validityView, CVD::ImageRef(0, 0), threads,
+                               threads > 1 ? pool : nullptr);
+
+    CVD::Image<float> inverse(size);
+    CVD::SubImage<float> inverseView = inverse;
+    CVD::depthToInverseDepth(depth, inverseView, 1000.0f, 1, nullptr);
+
+    CVD::Image<unsigned char> edges(size, 0);
+    CVD::SubImage<unsigned char> edgeView = edges;
+    if (firstLevel) {
+        const float threshold = 320.0f / static_cast<float>(std::max(size.x, size.y)) * 0.012f;
+        CVD::markDepthEdges(inverse, depth, 1, threshold, 25, 120, edgeView, 1, nullptr);
+    } else {
+        reduceEdgeFlags(set.flags.getImageAtLevel(level - 1), edgeView);
+    }
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const CVD::ImageRef p(x, y);
+            const bool excluded = depth[p] == 0 || validity[p] != 0;
+            flags[p] = TooN::makeVector<unsigned char>(edges[p], excluded ? 1 : 0);
+        }
+
+    CVD::Image<unsigned short> filledIntensity(size);
+    CVD::Image<unsigned char> intensityValidity(size, 0);
+    CVD::fillDepthHoles3x3(intensity, 65535, 9999999, filledIntensity);
+    CVD::SubImage<unsigned char> intensityValidityView = intensityValidity;
+    CVD::computeDepthGradients(filledIntensity, intensityGradients, 65535, intensityValidityView, CVD::ImageRef(0, 0),
+                               1, nullptr);
+
+    if (pixels > 4000) {
+        CVD::Image<unsigned char> scratch(size, 0);
+        CVD::SubImage<unsigned char> scratchView = scratch;
+        CVD::repairOcclusionGradients(depth, inverse, 1, 1, scratchView, flags, intensityGradients, depthGradients);
+    }
+    if (size.x > 4 && size.y > 4)
+        CVD::orInnerFlagsIntoBorder(flags, flags);
+}
+
+void buildDerived(RelocPyramidSet& set, CVD::ImageRef cameraSize, ThreadPool* pool)
+{
+    set.intensityGradients.allocate(cameraSize, set.intensity.firstLevel());
+    set.depthGradients.allocate(cameraSize, set.depth.firstLevel());
+    set.flags.allocate(cameraSize, set.depth.firstLevel());
+    for (int l = set.flags.firstLevel(); l <= set.flags.lastLevel(); ++l) {
+        CVD::SubImage<FlagPixel>& f = set.flags.getImageAtLevel(l);
+        for (int y = 0; y < f.size().y; ++y)
+            for (int x = 0; x < f.size().x; ++x)
+                f[CVD::ImageRef(x, y)] = TooN::makeVector<unsigned char>(0, 0);
+    }
+    for (int l = set.intensity.firstLevel(); l <= set.intensity.lastLevel(); ++l)
+        if (set.intensityGradients.hasLevel(l) && set.depth.hasLevel(l))
+            buildDerivedLevel(set, l, l == set.intensity.firstLevel(), pool);
+}
+
+} // namespace
+
+MovingLevel& RelocFrame::movingLevel(MovingLevel& out, int l, bool useFiltered, BufferAllocator* /*allocator*/,
+                                     ThreadPool* pool)
+{
+    RelocPyramidSet& set = useFiltered ? pyramidsFiltered : pyramidsRaw;
+    if (!set.hasLevel(l) || !cameraHelper)
+        GS_RAISE_INTERNAL_ERROR("Stored frame lacks the alignment level", kMovingLevelMissingLine);
+    if (!set.hasDerived())
+        buildDerived(set, cameraHelper->camera->size, pool);
+    out = MovingLevel();
+    out.cameraHelper = cameraHelper.get();
+    out.stats = stats;
+    out.weightingDepth = weightingDepth;
+    out.sensorProperties = sensorProperties.get();
+    out.invalidDepthValue = 65535;
+    out.depth = set.depth.getImageAtLevel(l);
+    out.depthGradient = set.depthGradients.getImageAtLevel(l);
+    out.masks = set.flags.getImageAtLevel(l);
+    out.keyIntensity = set.intensity.getImageAtLevel(l);
+    out.intensityGradient = set.intensityGradients.getImageAtLevel(l);
+    if (sensorProperties) {
+        const CVD::Image<unsigned char>* weight =
+            sensorProperties->getTrackingWeightImage(cameraHelper->camera->size, l);
+        if (weight != nullptr)
+            out.weight = CVD::SubImage<unsigned char>(const_cast<unsigned char*>(weight->data()), weight->size(),
+                                                      weight->stride());
+    }
+    return out;
+}
+
+void RelocFrame::extractKeypoints(BufferAllocator* allocator, int threads, ThreadPool* pool)
+{
+    const int first = pyramidsRaw.intensity.firstLevel();
+    detectKeypoints(3, first, std::min(first + 3, 4), keypoints, allocator, threads, pool);
+}
+
+void RelocFrame::detectKeypoints(int type, int first, int last, std::vector<CVD::Keypt>& out,
+                                 BufferAllocator* allocator, int /*threads*/, ThreadPool* pool)
+{
+    if (!pyramidsRaw.hasImages() || !pyramidsFiltered.hasImages() || (type != 1 && type != 3) || !cameraHelper ||
+        (type == 1 && !pyramidHolds(detectionPyramid, first)))
+        GS_RAISE_INTERNAL_ERROR("Stored frame cannot give keypoints", kDetectInputLine);
+    out.clear();
+    std::vector<CVD::ImageRef> positions;
+    positions.reserve(300);
+    for (int a = first; a <= last; ++a) {
+        if (!pyramidsRaw.hasLevel(a) || !pyramidsFiltered.hasLevel(a))
+            GS_RAISE_INTERNAL_ERROR("Stored frame lacks a keypoint level", kDetectLevelLine);
+        const CVD::SubImage<unsigned short>& source =
+            type == 3 ? pyramidsRaw.intensity.getImageAtLevel(a) : detectionPyramid.getImageAtLevel(a);
+        const CVD::BasicImage<unsigned short> sourceView(const_cast<unsigned short*>(source.data()), source.size());
+        positions.clear();
+        if (type == 3)
+            detectRelocKeypointsDense(sourceView, positions, allocator, false, pool);
+        else
+            detectRelocKeypointsSparse(sourceView, positions, allocator, false, pool);
+        if (positions.empty())
+            continue;
+        const CVD::SubImage<unsigned short>& depth = pyramidsFiltered.depth.getImageAtLevel(a);
+        CVD::Image<TooN::Vector<2, float>> map(depth.size());
+        CVD::SubImage<TooN::Vector<2, float>> mapView = map;
+        cameraHelper->fillLevelNormalisedCoordinates(a, mapView);
+        std::vector<CVD::Keypt> built(positions.size());
+        int count = 0;
+        CVD::createKeypoints(positions, pyramidsRaw.intensity.getImageAtLevel(a), &depth, &mapView, 65535,
+                             type == 3 ? CVD::keypoint_kind::kPoint : CVD::keypoint_kind::kRay, 8, a, &count,
+                             built.data());
+        out.insert(out.end(), built.begin(), built.begin() + count);
+    }
+}
