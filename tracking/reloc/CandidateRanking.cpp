@@ -72,6 +72,17 @@ CVD::SubImage<unsigned char> trackingWeight(const SensorProperties* sensor, cons
 
 } // namespace
 
+bool scoredCandidateKept(const ZmssdScore& entry, CVD::ImageRef templateSize)
+{
+    const double sx = entry.shiftX;
+    const double sy = entry.shiftY;
+    if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(entry.rotation))
+        return false;
+    const int excludedLimit = static_cast<int>(static_cast<float>(templateSize.x * templateSize.y) / 2.5f + 0.5f);
+    return std::sqrt(sx * sx + sy * sy) <= std::min(templateSize.x, templateSize.y) / 3.1 && entry.score <= 27.0 &&
+           entry.excludedCount <= excludedLimit;
+}
+
 void reorderCandidates(ZmssdScore* table, int first, int count, int queryPixels, float fraction)
 {
     if (count <= 1)
@@ -139,11 +150,7 @@ void Relocalizer::scoreFrames(CVD::EsmEuclidean& tracker, const CVD::Image<unsig
         entry.shiftX = sx;
         entry.shiftY = sy;
         entry.rotation = sr;
-        const int excludedLimit =
-            static_cast<int>(static_cast<float>(size.x * size.y) / 2.5f + 0.5f);
-        const bool finite = std::isfinite(sx) && std::isfinite(sy) && std::isfinite(sr);
-        if (!finite || std::sqrt(sx * sx + sy * sy) > std::min(size.x, size.y) / 3.1 || entry.score > 27.0 ||
-            entry.excludedCount > excludedLimit)
+        if (!scoredCandidateKept(entry, size))
             entry.reset();
     }
 }

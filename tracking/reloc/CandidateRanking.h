@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "imaging/ImageRef.h"
+
 // One relocalisation candidate; lower scores are better.
 struct ZmssdScore {
     static constexpr double kEmpty = 999999999999.9;
@@ -28,6 +30,11 @@ struct ZmssdScore {
         poseParameters = TooN::Zeros;
     }
 };
+
+// Whether a scored candidate stays in the table: finite motion, a shift of
+// at most min(w, h) / 3.1 template pixels, a score of at most 27 and at most
+// w h / 2.5 (rounded) excluded pixels.
+bool scoredCandidateKept(const ZmssdScore& entry, CVD::ImageRef templateSize);
 
 // Moves a candidate with many excluded pixels behind a close neighbour (frame
 // indices at most 2 apart) with fewer, among entries first .. first + count - 1.
