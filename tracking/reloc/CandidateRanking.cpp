@@ -11,6 +11,7 @@
 #include "core/ThreadPool.h"
 #include "sensors/CameraGeometry.h"
 #include "sensors/CameraHelper.h"
+#include "scene/LevelUnprojectionMap.h"
 #include "sensors/SensorProperties.h"
 #include "tracking/align/AlignmentEvaluation.h"
 #include "tracking/align/AlignmentMath.h"
@@ -35,39 +36,6 @@ bool qualifiesForSwap(const ZmssdScore& a, const ZmssdScore& b, int pixels, floa
     if (g < 1.3f && ea > h && h > eb)
         return true;
     return g < 2.2f && static_cast<float>(a.excludedCount) / static_cast<float>(b.excludedCount) > 1.3f;
-}
-
-class LevelMap {
-public:
-    // The helper's map of the level, or one computed here.
-    CVD::SubImage<TooN::Vector<2, float>> of(const BasicCameraHelper& helper, int level)
-    {
-        if (helper.hasLevelMap(level)) {
-            const CVD::Image<TooN::Vector<2, float>>& map = helper.unprojectionMap(level);
-            return CVD::SubImage<TooN::Vector<2, float>>(const_cast<TooN::Vector<2, float>*>(map.data()), map.size(),
-                                                         map.stride());
-        }
-        const CVD::ImageRef size(helper.camera->size.x >> level, helper.camera->size.y >> level);
-        if (own.size() != size)
-            own.resize(size);
-        CVD::SubImage<TooN::Vector<2, float>> view = own;
-        helper.fillLevelNormalisedCoordinates(level, view);
-        return view;
-    }
-
-private:
-    CVD::Image<TooN::Vector<2, float>> own;
-};
-
-CVD::SubImage<unsigned char> trackingWeight(const SensorProperties* sensor, const BasicCameraHelper& helper,
-                                            int level)
-{
-    if (sensor == nullptr)
-        return {};
-    const CVD::Image<unsigned char>* weight = sensor->getTrackingWeightImage(helper.camera->size, level);
-    if (weight == nullptr)
-        return {};
-    return CVD::SubImage<unsigned char>(const_cast<unsigned char*>(weight->data()), weight->size(), weight->stride());
 }
 
 } // namespace
@@ -187,12 +155,12 @@ void Relocalizer::refineCandidates(const CVD::SubImage<unsigned short>& queryInt
     configuration.photometricOnly = 1;
     configuration.depthResidualMode = 1000;
 
-    LevelMap map;
+    const LevelUnprojectionMap map(*cameraHelper, level, scratch);
     ReferenceLevel reference;
     reference.intensity = queryIntensity;
     reference.depth = queryDepth;
-    reference.unprojectionMap = map.of(*cameraHelper, level);
-    reference.weight = trackingWeight(sensorProperties, *cameraHelper, level);
+    reference.unprojectionMap = map.view;
+    reference.weight = trackingWeightView(sensorProperties, camera.size, level);
     reference.cameraHelper = cameraHelper;
     reference.invalidDepthCount = -1;
     reference.stats = stats;

@@ -371,6 +371,15 @@ void buildDerived(RelocPyramidSet& set, CVD::ImageRef cameraSize, ThreadPool* po
 
 } // namespace
 
+CVD::SubImage<unsigned char> trackingWeightView(const SensorProperties* sensor, CVD::ImageRef cameraSize, int level)
+{
+    const CVD::Image<unsigned char>* weight =
+        sensor != nullptr ? sensor->getTrackingWeightImage(cameraSize, level) : nullptr;
+    if (weight == nullptr)
+        return {};
+    return CVD::SubImage<unsigned char>(const_cast<unsigned char*>(weight->data()), weight->size(), weight->stride());
+}
+
 MovingLevel& RelocFrame::movingLevel(MovingLevel& out, int l, bool useFiltered, BufferAllocator* /*allocator*/,
                                      ThreadPool* pool)
 {
@@ -390,13 +399,7 @@ MovingLevel& RelocFrame::movingLevel(MovingLevel& out, int l, bool useFiltered, 
     out.masks = set.flags.getImageAtLevel(l);
     out.keyIntensity = set.intensity.getImageAtLevel(l);
     out.intensityGradient = set.intensityGradients.getImageAtLevel(l);
-    if (sensorProperties) {
-        const CVD::Image<unsigned char>* weight =
-            sensorProperties->getTrackingWeightImage(cameraHelper->camera->size, l);
-        if (weight != nullptr)
-            out.weight = CVD::SubImage<unsigned char>(const_cast<unsigned char*>(weight->data()), weight->size(),
-                                                      weight->stride());
-    }
+    out.weight = trackingWeightView(sensorProperties.get(), cameraHelper->camera->size, l);
     return out;
 }
 

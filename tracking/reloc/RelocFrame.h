@@ -90,6 +90,10 @@ void smoothIntensityImage(CVD::SubImage<unsigned short>& image, BufferAllocator*
 // smoothed). Sizes must match.
 void fillDepthHolesPushPull(const CVD::SubImage<unsigned short>& source, CVD::SubImage<unsigned short>& destination);
 
+// The sensor's tracking weight image for a camera size at a level, as a view
+// (empty without a sensor or an image).
+CVD::SubImage<unsigned char> trackingWeightView(const SensorProperties* sensor, CVD::ImageRef cameraSize, int level);
+
 // The key colour of registered colour images without data.
 inline constexpr CVD::Rgb<unsigned char> kRelocKeyColour{245, 59, 229};
 

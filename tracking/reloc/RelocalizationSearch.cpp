@@ -12,6 +12,7 @@
 #include "imaging/kernels/KeypointSearch.h"
 #include "imaging/kernels/WarpValidity.h"
 #include "sensors/CameraHelper.h"
+#include "scene/LevelUnprojectionMap.h"
 #include "sensors/SensorProperties.h"
 #include "tracking/MotionPredictionData.h"
 #include "tracking/align/AlignmentEvaluation.h"
@@ -24,32 +25,6 @@ namespace {
 
 constexpr int kQueryLevelLine = 512;
 constexpr int kTagCameraLine = 871;
-
-// The unprojection map of a level: the helper's, or computed into `own`.
-CVD::SubImage<TooN::Vector<2, float>> levelMap(const BasicCameraHelper& helper, int level,
-                                               CVD::Image<TooN::Vector<2, float>>& own)
-{
-    if (helper.hasLevelMap(level)) {
-        const CVD::Image<TooN::Vector<2, float>>& map = helper.unprojectionMap(level);
-        return CVD::SubImage<TooN::Vector<2, float>>(const_cast<TooN::Vector<2, float>*>(map.data()), map.size(),
-                                                     map.stride());
-    }
-    const CVD::ImageRef size(helper.camera->size.x >> level, helper.camera->size.y >> level);
-    if (own.size() != size)
-        own.resize(size);
-    CVD::SubImage<TooN::Vector<2, float>> view = own;
-    helper.fillLevelNormalisedCoordinates(level, view);
-    return view;
-}
-
-CVD::SubImage<unsigned char> weightOf(const SensorProperties* sensor, const BasicCameraHelper& helper, int level)
-{
-    const CVD::Image<unsigned char>* weight =
-        sensor != nullptr ? sensor->getTrackingWeightImage(helper.camera->size, level) : nullptr;
-    if (weight == nullptr)
-        return {};
-    return CVD::SubImage<unsigned char>(const_cast<unsigned char*>(weight->data()), weight->size(), weight->stride());
-}
 
 bool finite7(const TooN::Vector<7, double>& v)
 {
@@ -268,17 +243,17 @@ int Relocalizer::searchLocked(const SimpleImagePyramid<unsigned short>& intensit
         A = TooN::SIM3<double>::exp(best.poseParameters);
     AlignmentStatistics kept;
     MestimatorSettingsRelocalization schedule;
-    CVD::Image<TooN::Vector<2, float>> mapScratch;
     constexpr int kRoundLevels[3] = {4, 3, 2};
     constexpr int kRoundIterations[3] = {4, 4, 2};
     const int roundParts[3] = {F, W, W};
     for (int round = 0; round < 3 && !updateFailed; ++round) {
         const int l = kRoundLevels[round];
+        const LevelUnprojectionMap map(*cameraHelper, l, allocator);
         ReferenceLevel reference;
         reference.intensity = intensity.getImageAtLevel(l);
         reference.depth = depthLevels[static_cast<std::size_t>(l)];
-        reference.unprojectionMap = levelMap(*cameraHelper, l, mapScratch);
-        reference.weight = weightOf(sensorProperties, *cameraHelper, l);
+        reference.unprojectionMap = map.view;
+        reference.weight = trackingWeightView(sensorProperties, cameraHelper->camera->size, l);
         reference.cameraHelper = cameraHelper;
         reference.invalidDepthCount = -1;
         reference.stats = stats;
