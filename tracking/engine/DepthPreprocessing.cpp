@@ -34,8 +34,7 @@ constexpr unsigned short kNoIntensity = 0xFFFF;
 // step allocates nothing once the sizes have settled.
 struct Scratch {
     CVD::Image<unsigned short> grey;
-    CVD::Image<unsigned short> greyLevel;
-    CVD::Image<unsigned short> greyHalf;
+    std::array<CVD::Image<unsigned short>, 10> greyHalvings;  // one per halving step
     CVD::Image<TooN::Vector<3, float>> points;
     CVD::Image<Gradient> depthGradients;
     CVD::Image<Gradient> greyGradients;
@@ -233,8 +232,8 @@ PassResult analysePass(const CVD::SubImage<unsigned short>& grey, int inputLevel
     } else {
         CVD::SubImage<unsigned short> from = grey;
         for (int step = 0; step < level - inputLevel; ++step) {
-            CVD::Image<unsigned short>& target2 = (step % 2 == 0) ? s.greyLevel : s.greyHalf;
-            CVD::SubImage<unsigned short> to = sized(target2, CVD::ImageRef(from.size().x / 2, from.size().y / 2));
+            CVD::SubImage<unsigned short> to = sized(s.greyHalvings[static_cast<std::size_t>(step)],
+                                                     CVD::ImageRef(from.size().x / 2, from.size().y / 2));
             CVD::halfSampleDepth(from, kNoIntensity, 9999999, to);
             from = to;
         }
@@ -424,8 +423,9 @@ void preprocessDepthFrame(const CVD::SubImage<unsigned short>& intensity, const 
     stats.centreDepth = CVD::sampleDepthBilinear(depth, 0.5f * static_cast<float>(depth.size().x) - 0.5f,
                                                  0.5f * static_cast<float>(depth.size().y) - 0.5f);
 
-    thread_local Scratch scratch;
-    CVD::SubImage<unsigned short> grey = sized(scratch.grey, intensity.size());
+    // One set per pass, so that neither pass resizes the other's images.
+    thread_local std::array<Scratch, 2> scratch;
+    CVD::SubImage<unsigned short> grey = sized(scratch[0].grey, intensity.size());
     copyOverlap(intensity, grey);
     const bool equalise =
         intensityNotEqualised != nullptr ? *intensityNotEqualised == 0 : !isHistogramFlat(grey);
@@ -440,7 +440,8 @@ void preprocessDepthFrame(const CVD::SubImage<unsigned short>& intensity, const 
     constexpr float kWeights[2] = {3.9f, 1.0f};
     float items[2] = {0.0f, 0.0f};
     for (int pass = 0; pass < 2; ++pass) {
-        const PassResult result = analysePass(grey, level, kTargets[pass], scratch, params, cameraHelper,
+        Scratch& passScratch = scratch[static_cast<std::size_t>(pass)];
+        const PassResult result = analysePass(grey, level, kTargets[pass], passScratch, params, cameraHelper,
                                               parameterCount, pool, parts, sensorProperties, mask, maskLevel, pyramid);
         if (pass == 0)
             stats.meanIntensity = result.meanIntensity;

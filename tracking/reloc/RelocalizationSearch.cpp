@@ -163,8 +163,12 @@ int Relocalizer::searchLocked(const SimpleImagePyramid<unsigned short>& intensit
             jobs.push_back(std::make_unique<ScoringJob>(*this, trackers[static_cast<std::size_t>(part)],
                                                         queryIntensity, level, first, last, table.data()));
         }
-        for (int part = 0; part < F; ++part)
-            pool->run(jobs[static_cast<std::size_t>(part)].get(), false, part + 1 == F, false, false, 0);
+        for (int part = 0; part < F; ++part) {
+            ScoringJob& job = *jobs[static_cast<std::size_t>(part)];
+            // Without a free worker the part runs here.
+            if (!pool->run(&job, false, part + 1 == F, false, false, 0))
+                job.run();
+        }
         pool->waitForGroup(0, 0);
     } else {
         scoreFrames(trackers[0], queryIntensity, level, 0, n, table.data(), nullptr);

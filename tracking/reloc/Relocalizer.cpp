@@ -19,14 +19,6 @@ constexpr int kFailedDetectionLine = 241;
 
 } // namespace
 
-double robustScale(double n, double p, double s, double k)
-{
-    const double dof = n - p;
-    if (dof < 0.01)
-        return 1.4826 * s * k;
-    return 1.4826 * (1.0 + 5.0 / dof) * s * k;
-}
-
 Relocalizer::Relocalizer(int frameCount) : clock([] { return TimeUtil::nowMilliseconds(); })
 {
     if (frameCount > kMaxFrames || frameCount < 1)

@@ -13,6 +13,7 @@
 #include "imaging/Image.h"
 #include "imaging/kernels/EsmTrackers.h"
 #include "imaging/pyramids/SimpleImagePyramid.h"
+#include "tracking/RobustScale.h"
 #include "tracking/reloc/CandidateRanking.h"
 #include "tracking/reloc/RelocFrame.h"
 #include "tracking/reloc/TagDetectionQueue.h"
@@ -49,11 +50,6 @@ struct RelocalizationResult {
     std::int32_t bestIndex = -1;
     std::int32_t secondIndex = -1;
 };
-
-// 1.4826 (1 + 5 / (n - p)) s k, or 1.4826 s k when n - p < 0.01: a robust
-// standard deviation from a median-based spread s of n samples fitted with p
-// parameters, times k.
-double robustScale(double n, double p, double s, double k);
 
 // A ring of recently tracked frames and the search that finds the current
 // camera among them when tracking was lost.
