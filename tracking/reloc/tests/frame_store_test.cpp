@@ -148,8 +148,9 @@ TEST(IntensitySmoothing, KeepsUniformImagesAndInvalidPixels)
     EXPECT_EQ(image[CVD::ImageRef(6, 4)], 0xFFFF);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 12; ++x)
-            if (x != 6 || y != 4)
+            if (x != 6 || y != 4) {
                 EXPECT_EQ(image[CVD::ImageRef(x, y)], 100) << x << "," << y;
+            }
 
     // A step is blurred across, never beyond 255.
     CVD::Image<unsigned short> step(CVD::ImageRef(12, 9), 0);

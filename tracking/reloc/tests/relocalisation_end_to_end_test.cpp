@@ -15,6 +15,7 @@
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorPropertiesFactory.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/engine/DepthPreprocessing.h"
 #include "tracking/reloc/Relocalizer.h"
 
 namespace {
@@ -29,16 +30,9 @@ struct Frame {
     CVD::Image<CVD::Rgb<unsigned char>> colour;
     CVD::Image<unsigned short> depth;
     TooN::SIM3<double> worldToCamera;
+    FrameDepthStats analysis;  // from the engine's pre-processing
 
-    FrameDepthStats stats() const
-    {
-        FrameDepthStats s;
-        s.score = 3000.0f;
-        s.invalidDepthFraction = record.invalidFraction[2];
-        s.meanDepth = 2000.0f;
-        s.meanIntensity = 128.0f;
-        return s;
-    }
+    const FrameDepthStats& stats() const { return analysis; }
 };
 
 class RelocalisationEndToEnd : public ::testing::Test {
@@ -71,6 +65,12 @@ protected:
         frame->depth = renderer->depthFrame(i);
         CVD::buildGreyPyramidFromColour(frame->record, frame->colour, kFrameLevel, &allocator, false, false, false);
         CVD::rebuildDepthPyramid(frame->record, frame->depth, kFrameLevel, &allocator, nullptr, false, false, 2, &pool);
+        const unsigned char notEqualised = 1;
+        SimpleImagePyramid<unsigned short> depthPyramid;
+        preprocessDepthFrame(frame->record.greyLevels[2], frame->record.depthLevels[2],
+                             frame->record.invalidFraction[2], 2000.0f, DepthPreprocessingParams(), *helper, 2, 6,
+                             &pool, 2, &allocator, frame->analysis, sensor.get(), nullptr, -1, &notEqualised,
+                             &depthPyramid);
         frame->grey.allocate(CVD::ImageRef(1280, 960), kFrameLevel);
         for (int l = kFrameLevel; l <= frame->grey.lastLevel(); ++l) {
             CVD::SubImage<unsigned short>& to = frame->grey.getImageAtLevel(l);
@@ -175,6 +175,10 @@ protected:
 TEST_F(StoredRing, FindsTheCameraAfterSkippingAhead)
 {
     EXPECT_EQ(reloc.countUsableFrames(), 6);
+    // A room view pins the pose well: its analysis score lies in the
+    // tracking range.
+    EXPECT_LT(query->analysis.score, 8500.0f);
+    EXPECT_GT(query->analysis.meanIntensity, 0.0f);
     RelocalizationResult result;
     const int found = relocalize(reloc, *query, result);
     expectFoundAtTruth(found, result);
