@@ -12,6 +12,7 @@
 
 #include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
 #include "imaging/kernels/FramePyramids.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "sensors/CameraHelper.h"
@@ -124,6 +125,9 @@ void BM_RelocalizeFullRing(benchmark::State& state)
                         f.pose, stats, &r.allocator, -1.0f, 1, nullptr);
         reloc.advance();
     }
+    // Two cores: two fusion threads split the scoring, the alignment rounds
+    // use two parts.
+    GSGlobals::instance().mNumWorkerThreads = 2;
     ThreadPool pool(2);
     const Frame& query = *r.frames[25];
     FrameDepthStats stats;

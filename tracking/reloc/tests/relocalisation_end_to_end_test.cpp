@@ -9,6 +9,7 @@
 #include "core/GSException.h"
 #include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
 #include "imaging/kernels/FramePyramids.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "sensors/CameraHelper.h"
@@ -184,6 +185,18 @@ TEST_F(StoredRing, FindsTheCameraAfterSkippingAhead)
     expectFoundAtTruth(found, result);
     EXPECT_EQ(found, 5);  // frame 20, the nearest
     EXPECT_GT(result.reprojectionError, 0.0f);
+}
+
+TEST_F(StoredRing, ScoringSplitOverTwoWorkersFindsTheSameFrame)
+{
+    GSGlobals& globals = GSGlobals::instance();
+    const int before = globals.mNumWorkerThreads;
+    globals.mNumWorkerThreads = 2;  // two fusion threads: the scoring runs in two parts on the pool
+    RelocalizationResult result;
+    const int found = relocalize(reloc, *query, result);
+    globals.mNumWorkerThreads = before;
+    expectFoundAtTruth(found, result);
+    EXPECT_EQ(found, 5);
 }
 
 TEST_F(StoredRing, DepthFractionDecidesWhetherToSearch)
