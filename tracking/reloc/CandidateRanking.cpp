@@ -40,6 +40,27 @@ bool qualifiesForSwap(const ZmssdScore& a, const ZmssdScore& b, int pixels, floa
 
 } // namespace
 
+ReferenceLevel queryReferenceLevel(const CVD::SubImage<unsigned short>& intensity,
+                                   const CVD::SubImage<unsigned short>& depth,
+                                   const CVD::SubImage<TooN::Vector<2, float>>& unprojectionMap, int level,
+                                   BasicCameraHelper* cameraHelper, SensorProperties* sensorProperties,
+                                   const FrameDepthStats& stats, unsigned short invalidKey)
+{
+    ReferenceLevel reference;
+    reference.intensity = intensity;
+    reference.depth = depth;
+    reference.unprojectionMap = unprojectionMap;
+    reference.weight = trackingWeightView(sensorProperties, cameraHelper->camera->size, level);
+    reference.cameraHelper = cameraHelper;
+    reference.invalidDepthCount = -1;
+    reference.stats = stats;
+    reference.weightingDepth = -1.0f;
+    reference.sensorProperties = sensorProperties;
+    reference.invalidDepthValue = invalidKey;
+    reference.levelValue = -1;
+    return reference;
+}
+
 bool scoredCandidateKept(const ZmssdScore& entry, CVD::ImageRef templateSize)
 {
     const double sx = entry.shiftX;
@@ -156,18 +177,8 @@ void Relocalizer::refineCandidates(const CVD::SubImage<unsigned short>& queryInt
     configuration.depthResidualMode = 1000;
 
     const LevelUnprojectionMap map(*cameraHelper, level, scratch);
-    ReferenceLevel reference;
-    reference.intensity = queryIntensity;
-    reference.depth = queryDepth;
-    reference.unprojectionMap = map.view;
-    reference.weight = trackingWeightView(sensorProperties, camera.size, level);
-    reference.cameraHelper = cameraHelper;
-    reference.invalidDepthCount = -1;
-    reference.stats = stats;
-    reference.weightingDepth = -1.0f;
-    reference.sensorProperties = sensorProperties;
-    reference.invalidDepthValue = invalidKey;
-    reference.levelValue = -1;
+    const ReferenceLevel reference = queryReferenceLevel(queryIntensity, queryDepth, map.view, level, cameraHelper,
+                                                         sensorProperties, stats, invalidKey);
 
     for (int i = first; i < first + count; ++i) {
         ZmssdScore& entry = table[i];

@@ -5,6 +5,11 @@
 #include <cstdint>
 
 #include "imaging/ImageRef.h"
+#include "imaging/SubImage.h"
+#include "tracking/align/AlignmentEvaluation.h"
+
+class BasicCameraHelper;
+class SensorProperties;
 
 // One relocalisation candidate; lower scores are better.
 struct ZmssdScore {
@@ -35,6 +40,15 @@ struct ZmssdScore {
 // at most min(w, h) / 3.1 template pixels, a score of at most 27 and at most
 // w h / 2.5 (rounded) excluded pixels.
 bool scoredCandidateKept(const ZmssdScore& entry, CVD::ImageRef templateSize);
+
+// The current frame as the reference side of a relocalisation alignment at
+// one level: its images, the level's unprojection map and the sensor's
+// tracking weights, unknown invalid-depth count, no weighting depth.
+ReferenceLevel queryReferenceLevel(const CVD::SubImage<unsigned short>& intensity,
+                                   const CVD::SubImage<unsigned short>& depth,
+                                   const CVD::SubImage<TooN::Vector<2, float>>& unprojectionMap, int level,
+                                   BasicCameraHelper* cameraHelper, SensorProperties* sensorProperties,
+                                   const FrameDepthStats& stats, unsigned short invalidKey);
 
 // Moves a candidate with many excluded pixels behind a close neighbour (frame
 // indices at most 2 apart) with fewer, among entries first .. first + count - 1.

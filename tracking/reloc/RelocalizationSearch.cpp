@@ -253,18 +253,9 @@ int Relocalizer::searchLocked(const SimpleImagePyramid<unsigned short>& intensit
     for (int round = 0; round < 3 && !updateFailed; ++round) {
         const int l = kRoundLevels[round];
         const LevelUnprojectionMap map(*cameraHelper, l, allocator);
-        ReferenceLevel reference;
-        reference.intensity = intensity.getImageAtLevel(l);
-        reference.depth = depthLevels[static_cast<std::size_t>(l)];
-        reference.unprojectionMap = map.view;
-        reference.weight = trackingWeightView(sensorProperties, cameraHelper->camera->size, l);
-        reference.cameraHelper = cameraHelper;
-        reference.invalidDepthCount = -1;
-        reference.stats = stats;
-        reference.weightingDepth = -1.0f;
-        reference.sensorProperties = sensorProperties;
-        reference.invalidDepthValue = invalidKey;
-        reference.levelValue = -1;
+        const ReferenceLevel reference =
+            queryReferenceLevel(intensity.getImageAtLevel(l), depthLevels[static_cast<std::size_t>(l)], map.view, l,
+                                cameraHelper, sensorProperties, stats, invalidKey);
         MovingLevel moving;
         frameB.movingLevel(moving, l, round == 0, allocator, pool);
         AlignmentConfiguration configuration;
