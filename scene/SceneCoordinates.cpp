@@ -113,7 +113,7 @@ int Scene::coordinateCodeOfPose(const TooN::SE3<double>& pose) const
     if (posesNearlyEqual(pose, mControlTargetTransform, 1e-4, 0.001))
         return kCoordsTargets;
     // A gravity-aligned frame needs a gravity direction to be built from.
-    if (hasExportGravity() && posesNearlyEqual(pose, gravityAlignedFrame(mExportGravity), 1e-4, 0.001))
+    if (mExportGravity * mExportGravity > 0.0f && posesNearlyEqual(pose, gravityAlignedFrame(mExportGravity), 1e-4, 0.001))
         return kCoordsGravity;
     return kCoordsGlobal;
 }
