@@ -260,7 +260,8 @@ TEST(SceneContainer, GnssFixOfAShotWithinThreeSeconds)
                           Case{12500000000LL, true, 10000}, // the earlier fix is nearer
                           Case{30000000000LL + 1, false, 0}, // later than every fix
                           Case{1000000000LL, false, 0},
-                          Case{7000000000LL, true, 10000},
+                          Case{7000000000LL, false, 0},
+                          Case{7000000001LL, true, 10000},
                           Case{25000000000LL, false, 0}}) {
         shotAt(c.shotOffset);
         SCOPED_TRACE(c.shotOffset);
