@@ -257,6 +257,11 @@ public:
     void upsampleDepth(CVD::Image<unsigned short>& full) const;
     void detachFromNeighbours();
     void adoptNeighboursOf(Quince* removed);
+    // A saved neighbour link as one stored value (index in the low 32 bits,
+    // the score's bits in the high 32), as deserialize leaves them in
+    // mStoredValues for the scene reader to link up.
+    static std::uint64_t packStoredNeighbour(std::int32_t index, float score);
+    static std::pair<std::int32_t, float> unpackStoredNeighbour(std::uint64_t value);
 
     // 1. graph marks, identity and state
     bool mVisited = false;
@@ -372,6 +377,7 @@ public:
     std::uint8_t mDataLevel = 1;
 
 private:
+    void decodeHighResColour();
     void createColourBlendTexture(const CVD::SubImage<unsigned short>& half, BufferAllocator& allocator, int threads,
                                   ThreadPool* pool);
     void buildMeshLevels(const CVD::SubImage<unsigned short>& half, BufferAllocator& allocator, int level,
