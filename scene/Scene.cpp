@@ -139,11 +139,10 @@ void Scene::removeFrame(const std::set<int>& indices)
         clearOptimizationEdges(quince->optimizationState());
 }
 
-void Scene::applyScale(float, bool, BufferAllocator&, ThreadPool*)
+void Scene::applyScale(double factor, PyramidResources& work, BufferAllocator& allocator, ThreadPool* threadPool)
 {
-    // Rescaling works on each key frame's fused depth on the GPU, which the
-    // key frames cannot do yet.
-    GS_RAISE_INTERNAL_ERROR("Key-frame rescaling is not available yet", 160);
+    for (Quince* quince : mQuinces)
+        quince->applyScale(factor, work, allocator, threadPool);
 }
 
 bool Scene::hasControlTargetTransform() const { return !isIdentityPose(mControlTargetTransform); }

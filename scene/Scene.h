@@ -24,6 +24,7 @@ class BasicCameraHelper;
 class BufferAllocator;
 class CameraHelperCache;
 class ProgressCallback;
+class PyramidResources;
 class Quince;
 class SensorProperties;
 class ThreadPool;
@@ -111,7 +112,8 @@ public:
     // Removes the key frames at the given indices (all or none) and keeps the
     // scene's indices pointing at the same key frames.
     void removeFrame(const std::set<int>& indices);
-    void applyScale(float factor, bool work, BufferAllocator& allocator, ThreadPool* threadPool);
+    // Rescales every key frame (its fused depth on the GPU), in order.
+    void applyScale(double factor, PyramidResources& work, BufferAllocator& allocator, ThreadPool* threadPool);
 
     // --- small queries
     bool hasControlTargetTransform() const;

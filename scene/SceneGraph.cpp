@@ -126,37 +126,12 @@ int neighbourIndex(const Quince& quince, const Quince* other)
     return -1;
 }
 
-void detachFromNeighbours(Quince& quince)
-{
-    for (const auto& [neighbour, score] : quince.mNeighbours)
-        if (neighbour != nullptr)
-            neighbour->mNeighbourSet.erase(&quince);
-}
-
-void adoptNeighboursOf(Quince& heir, Quince* removed)
-{
-    const EdgeList inherited = removed->mNeighbours;
-    auto own = std::find_if(heir.mNeighbours.begin(), heir.mNeighbours.end(),
-                            [removed](const auto& e) { return e.first == removed; });
-    if (own != heir.mNeighbours.end())
-        heir.mNeighbours.erase(own);
-    heir.mNeighbourSet.erase(removed);
-    for (const auto& [neighbour, score] : inherited) {
-        // A link back to the heir itself would be a loop.
-        if (neighbour == &heir || neighbour == nullptr)
-            continue;
-        heir.mNeighbours.emplace_back(neighbour, score);
-        heir.mNeighbourSet.insert(neighbour);
-        neighbour->mNeighbourSet.insert(&heir);
-    }
-}
-
 void unlinkFromNeighbourGraph(Quince& removed)
 {
-    detachFromNeighbours(removed);
+    removed.detachFromNeighbours();
     for (Quince* holder : removed.mNeighbourSet) {
         if (holder != nullptr && neighbourIndex(*holder, &removed) >= 0) {
-            adoptNeighboursOf(*holder, &removed);
+            holder->adoptNeighboursOf(&removed);
             break;
         }
     }

@@ -34,8 +34,6 @@ int neighbourIndex(const Quince& quince, const Quince* other);
 // then hands its outgoing links to the first key frame of its incoming set
 // that links to it (both ways).
 void unlinkFromNeighbourGraph(Quince& removed);
-void detachFromNeighbours(Quince& quince);
-void adoptNeighboursOf(Quince& heir, Quince* removed);
 // Drops every link between `quince` and `gone` (a key frame about to be deleted).
 void forgetNeighbour(Quince& quince, const Quince* gone);
 
