@@ -17,6 +17,7 @@
 #include "sensors/SensorProperties.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "scene/SceneWorkLists.h"
 
 namespace {
 
@@ -186,25 +187,13 @@ int Scene::findOverlappingQuinces(Quince& quince, float minOverlap, float minSec
         GS_RAISE_INTERNAL_ERROR("The overlap search needs a thread pool", 253);
     if (!quince.mSensorProperties)
         GS_RAISE_INTERNAL_ERROR("Key frame has no sensor properties", 255);
-    const int workers = std::clamp(GSGlobals::instance().workerThreadCount(), 1, 4);
-    std::array<std::vector<Quince*>, 4> lists;
-    for (std::size_t j = 0; j < mQuinces.size(); ++j)
-        lists[j % workers].push_back(mQuinces[j]);
-    threadPool->checkOwnerThread();
-    int lastList = -1;
-    for (int j = 0; j < 4; ++j)
-        if (!lists[j].empty())
-            lastList = j;
-    for (int j = 0; j <= lastList; ++j) {
-        if (lists[j].empty())
-            continue;
-        const bool here = j == lastList;
-        BufferAllocator* jobAllocator = here ? &allocator : GSGlobals::instance().threadBufferAllocator(j + 1);
-        GSFunctional* job = newPooledDelegate(threadPool->objectPoolSet(), &overlapJob, &lists[j], &quince,
-                                              countNearMisses, pairFlag, pairParameter, jobAllocator);
-        threadPool->run(job, true, here, false, false, 1);
-    }
-    threadPool->waitForGroup(-1, 1);
+    QuinceWorkLists lists;
+    dealWorkLists(mQuinces, lists);
+    runWorkLists(*threadPool, lists, allocator,
+                 [&](ObjectPoolSet& pools, std::vector<Quince*>* list, BufferAllocator* jobAllocator) {
+                     return newPooledDelegate(pools, &overlapJob, list, &quince, countNearMisses, pairFlag,
+                                              pairParameter, jobAllocator);
+                 });
 
     int nearMisses = 0;
     out.clear();

@@ -13,6 +13,7 @@
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/SceneGraph.h"
+#include "scene/SceneWorkLists.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraGeometry.h"
 #include "sensors/CameraHelper.h"
@@ -97,32 +98,15 @@ void Scene::computeQuinceOverlaps(const TooN::SIM3<double>& cameraToWorld, const
         resetOverlapScores(*quince);
     findNearestQuinces(cameraToWorld.get_translation(), kNearestCandidates, candidates, 9999999.9f);
 
-    for (auto& list : mOverlapWorkLists)
-        list.clear();
-    const int workers = std::clamp(GSGlobals::instance().workerThreadCount(), 1, 4);
-    for (std::size_t j = 0; j < candidates.size(); ++j)
-        mOverlapWorkLists[j % workers].push_back(candidates[j]);
-
+    dealWorkLists(candidates, mOverlapWorkLists);
     const BasicCamera& camera = *cameraHelper.camera;
     const int level = pyramidLevelForSize(camera.size, currentDepth.size());
     LevelUnprojectionMap unprojection(cameraHelper, level, &allocator);
-
-    threadPool->checkOwnerThread();
-    int lastList = -1;
-    for (int j = 0; j < 4; ++j)
-        if (!mOverlapWorkLists[j].empty())
-            lastList = j;
-    for (int j = 0; j <= lastList; ++j) {
-        if (mOverlapWorkLists[j].empty())
-            continue;
-        const bool here = j == lastList;
-        BufferAllocator* jobAllocator = here ? &allocator : GSGlobals::instance().threadBufferAllocator(j + 1);
-        GSFunctional* job = newPooledDelegate(threadPool->objectPoolSet(), &scoreKeyFrameList, &mOverlapWorkLists[j],
-                                              cameraToWorld, &currentDepth, unprojection.view, &camera, &sensor,
-                                              jobAllocator);
-        threadPool->run(job, true, here, false, false, 1);
-    }
-    threadPool->waitForGroup(-1, 1);
+    runWorkLists(*threadPool, mOverlapWorkLists, allocator,
+                 [&](ObjectPoolSet& pools, std::vector<Quince*>* list, BufferAllocator* jobAllocator) {
+                     return newPooledDelegate(pools, &scoreKeyFrameList, list, cameraToWorld, &currentDepth,
+                                              unprojection.view, &camera, &sensor, jobAllocator);
+                 });
 
     std::sort(candidates.begin(), candidates.end(), byOverlap);
     if (referenceQuince != nullptr && maxCount > 0) {
