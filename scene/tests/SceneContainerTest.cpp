@@ -320,3 +320,19 @@ TEST(SceneSharedData, DestroyedBlockRefusesAccess)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScenePointBuffers, ReleasingForgetsEveryName)
+{
+    ScenePointBuffers buffers;
+    buffers.glBuffers = {5, -1, 7, -1};
+    testsupport::ProcessLogCapture log;
+    buffers.releaseGL(); // queued through the registry: no context needed
+    EXPECT_EQ(buffers.glBuffers, (std::array<int, 4>{-1, -1, -1, -1}));
+    EXPECT_TRUE(log.contains("5 was not registered"));
+    buffers.releaseGL();
+    EXPECT_FALSE(log.contains("-1 was not registered"));
+}
+
+} // namespace
