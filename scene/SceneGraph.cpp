@@ -67,7 +67,8 @@ void markConnected(Quince& from, Scene& scene, int depth, int maxDepth, int edge
     from.mVisited = true;
     queue.emplace_back(&from, depth);
     while (!queue.empty()) {
-        auto [quince, hops] = queue.front();
+        Quince* const quince = queue.front().first;
+        const int hops = queue.front().second;
         queue.pop_front();
         if (maxDepth >= 0 && hops >= maxDepth)
             continue;
@@ -90,7 +91,8 @@ int graphDistanceTo(Quince& from, Quince& other, Scene& scene)
     queue.emplace_back(&from, 0);
     int result = -1;
     while (!queue.empty() && result < 0) {
-        auto [quince, hops] = queue.front();
+        Quince* const quince = queue.front().first;
+        const int hops = queue.front().second;
         queue.pop_front();
         forEachAdjacent(*quince, scene, 1, [&](Quince& next) {
             if (next.mVisited || result >= 0)
