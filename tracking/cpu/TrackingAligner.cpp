@@ -405,7 +405,7 @@ bool TrackingAligner::alignFrameToFrame(const ReferencePyramidSet& current, cons
     job.run();
     const float rms = result.statistics.weightedGeometricError;
     if (result.statistics.status == 0 && !result.statistics.failed && rms < 9.5f) {
-        composeInto(pose, result.vectorA);
+        composeInto(pose, result.vectorB);
         return true;
     }
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(

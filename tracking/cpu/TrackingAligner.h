@@ -53,9 +53,10 @@ struct KeyFrameAlignment {
     float overlapRatio() const { return result.statistics.usedFraction; }
     // Only the geometric term could be used.
     bool degraded() const { return result.statistics.photometricUsed == 0; }
-    // The applied increment, final pose times inverse start pose, as a sim(3)
-    // tangent (translation, rotation, log scale).
-    TooN::Vector<7, double> increment() const { return result.vectorA; }
+    // The correction of the world-to-camera pose: log(final⁻¹ × start), so
+    // that the refined pose is exp(increment) × the predicted one (a sim(3)
+    // tangent: translation, rotation, log scale).
+    TooN::Vector<7, double> increment() const { return result.vectorB; }
 };
 
 struct AlignmentSummary {

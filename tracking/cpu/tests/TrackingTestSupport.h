@@ -94,6 +94,15 @@ public:
     std::unique_ptr<Quince> keyFrame(int i, const std::string& id)
     {
         auto q = std::make_unique<Quince>(pose(i));
+        fillKeyFrame(*q, i, id);
+        return q;
+    }
+
+    // Fills a key frame's images from frame i, as the engine does for a new
+    // (or backup) key frame.
+    void fillKeyFrame(Quince& keyFrame, int i, const std::string& id = "0")
+    {
+        Quince* q = &keyFrame;
         PyramidResources& r = prepared[std::size_t(i)]->pyramids;
         Quince::DerivedImageInputs in;
         in.intensity = r.greyLevels.data();
@@ -101,7 +110,6 @@ public:
         in.depthOfRecord = &r.depthLevels[1];
         in.levelCount = 8;
         q->buildDerivedImages(in, pose(i), camera, helper, camera, r.frameStats, allocator, sensor, &pool, &id);
-        return q;
     }
 
     ThreadPool pool{2};

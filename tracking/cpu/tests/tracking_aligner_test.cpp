@@ -62,9 +62,10 @@ TEST_F(AlignerOnRoom, RealJobsAlignAFrameAgainstTwoKeyFrames)
     EXPECT_TRUE(summary.allAligned);
     EXPECT_LT(summary.bestRms, 12.5f);
 
-    // The averaged increment moves the prediction towards frame 2.
+    // The averaged increment moves the prediction (frame 1's pose) to frame 2's.
     const TooN::Vector<7, double> mean = aligner.averageAlignedPose(*room->sensor);
-    EXPECT_GT(TooN::norm(mean), 0.0);
+    const TooN::SIM3<double> corrected = TooN::SIM3<double>::exp(mean) * room->pose(1);
+    EXPECT_LT(TooN::norm((corrected * room->pose(2).inverse()).get_translation()), 5.0);
     EXPECT_GT(aligner.alignment(0).weight, 0.0f);
 
     // Overlap novelty: the provisional key frame never counts as nearest.
@@ -134,8 +135,8 @@ TEST_F(AlignerOnRoom, DecisionsFromFilledResultRecords)
     // 300 / 5800; d 0.25 above the residual cap 5.5.
     fill(0, false, 0.2f, 4.0f, 0.5f);
     fill(1, false, 0.2f, 6.0f, 0.5f);
-    aligner.alignment(0).result.vectorA = TooN::makeVector(1.0, 0, 0, 0, 0, 0, 0);
-    aligner.alignment(1).result.vectorA = TooN::makeVector(0.0, 1.0, 0, 0, 0, 0, 0);
+    aligner.alignment(0).result.vectorB = TooN::makeVector(1.0, 0, 0, 0, 0, 0, 0);
+    aligner.alignment(1).result.vectorB = TooN::makeVector(0.0, 1.0, 0, 0, 0, 0, 0);
     const float q = 300.0f / 5800.0f;
     const TooN::Vector<7, double> mean = aligner.averageAlignedPose(*room->sensor);
     EXPECT_NEAR(aligner.alignment(0).weight, 0.25f * (1 - 0.8f * q), 1e-6);
