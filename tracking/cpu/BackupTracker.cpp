@@ -49,15 +49,6 @@ TooN::Matrix<4, 4, double> asMatrix(const TooN::SIM3<double>& pose)
     return m;
 }
 
-void orthonormalise(TooN::SIM3<double>& pose)
-{
-    TooN::Matrix<3, 3, double> r = pose.get_rotation().get_matrix();
-    r[0] = TooN::unit(r[0]);
-    r[1] = TooN::unit(r[1] - (r[1] * r[0]) * r[0]);
-    r[2] = r[0] ^ r[1];
-    pose.get_rotation() = TooN::SO3<double>(r);
-}
-
 float middleOf(std::vector<float>& values)
 {
     std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
@@ -284,7 +275,7 @@ bool BackupTracker::denseEstimate(const PyramidResources& pyramids, const TooN::
     // The result maps this camera into the key frame; world to camera is its
     // inverse after the key frame's own pose.
     backupKeyFramePose_ = result.pose.inverse() * keyFrame.mPose;
-    orthonormalise(backupKeyFramePose_);
+    orthonormaliseRotation(backupKeyFramePose_);
 
     const TooN::SIM3<double> relative = enginePose * backupKeyFramePose_.inverse();
     CVD::Image<unsigned short> depth = keyFrame.mDepth;

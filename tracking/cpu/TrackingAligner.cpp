@@ -60,12 +60,7 @@ int levelFor(const BasicCameraHelper& camera, CVD::ImageRef wanted)
 void composeInto(TooN::SIM3<double>& pose, const TooN::Vector<7, double>& increment)
 {
     pose = TooN::SIM3<double>::exp(increment) * pose;
-    // Gram-Schmidt on the rows keeps the rotation a rotation after many steps.
-    TooN::Matrix<3, 3, double> r = pose.get_rotation().get_matrix();
-    r[0] = TooN::unit(r[0]);
-    r[1] = TooN::unit(r[1] - (r[1] * r[0]) * r[0]);
-    r[2] = r[0] ^ r[1];
-    pose.get_rotation() = TooN::SO3<double>(r);
+    orthonormaliseRotation(pose);
 }
 
 float frameScoreRamp(float score)
@@ -87,6 +82,16 @@ std::int64_t keyFrameIdentity(const Quince* keyFrame)
 }
 
 } // namespace
+
+void orthonormaliseRotation(TooN::SIM3<double>& pose)
+{
+    // Gram-Schmidt on the rows keeps the rotation a rotation after many steps.
+    TooN::Matrix<3, 3, double> r = pose.get_rotation().get_matrix();
+    r[0] = TooN::unit(r[0]);
+    r[1] = TooN::unit(r[1] - (r[1] * r[0]) * r[0]);
+    r[2] = r[0] ^ r[1];
+    pose.get_rotation() = TooN::SO3<double>(r);
+}
 
 int coarseIterationsForGraphDistance(int graphDistance)
 {
@@ -217,18 +222,23 @@ void TrackingAligner::schedule(GSFunctional* job, std::size_t index, ThreadPool*
     }
 }
 
+void TrackingAligner::attachImage(CVD::Image<unsigned char>* image, const BasicCameraHelper& camera, int level)
+{
+    if (image == nullptr)
+        return;
+    const CVD::ImageRef wanted = rgbdAlign::levelSize(camera, level);
+    if (image->size() != wanted)
+        image->resize(wanted);
+    imageView_ = *image;
+}
+
 void TrackingAligner::startSingleAlignment(const TooN::SIM3<double>& currentPose, const BasicCameraHelper& camera,
                                            int graphDistance, ThreadPool* pool, CVD::Image<unsigned char>* image)
 {
     const AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false);
     const AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, false);
     pool->checkOwnerThread();
-    if (image != nullptr) {
-        const CVD::ImageRef wanted = rgbdAlign::levelSize(camera, first.endLevel);
-        if (image->size() != wanted)
-            image->resize(wanted);
-        imageView_ = *image;
-    }
+    attachImage(image, camera, first.endLevel);
     const TooN::SIM3<double> inverseCurrent = currentPose.inverse();
     for (std::size_t i = 0; i < keyFrames_.size(); ++i) {
         Quince& keyFrame = *keyFrames_[i];
@@ -257,12 +267,7 @@ void TrackingAligner::startMultiAlignment(const TooN::SIM3<double>& currentPose,
     const AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true);
     const AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, true);
     pool->checkOwnerThread();
-    if (image != nullptr) {
-        const CVD::ImageRef wanted = rgbdAlign::levelSize(camera, first.endLevel);
-        if (image->size() != wanted)
-            image->resize(wanted);
-        imageView_ = *image;
-    }
+    attachImage(image, camera, first.endLevel);
     Quince& firstKeyFrame = *keyFrames_[0];
     references_.clear();
     referencePoses_.clear();

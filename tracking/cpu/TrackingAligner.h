@@ -88,6 +88,9 @@ struct OverlapNovelty {
     std::string describeNovelty(const NoveltyDecision& decision) const;
 };
 
+// Gram-Schmidt on the rotation's rows (a pose refined by many increments).
+void orthonormaliseRotation(TooN::SIM3<double>& pose);
+
 // The coarsest-level iteration count of tracking from the key-frame graph
 // distance of the two tracking key frames.
 int coarseIterationsForGraphDistance(int graphDistance);
@@ -147,6 +150,7 @@ private:
                              const BasicCameraHelper& camera, int graphDistance, ThreadPool* pool,
                              CVD::Image<unsigned char>* image, const ReferencePyramidSet* previousFrame);
     void schedule(GSFunctional* job, std::size_t index, ThreadPool* pool);
+    void attachImage(CVD::Image<unsigned char>* image, const BasicCameraHelper& camera, int level);
 
     OneTimeBarrier* barriers_ = nullptr;
     std::vector<Quince*> keyFrames_;

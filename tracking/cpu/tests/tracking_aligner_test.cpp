@@ -215,6 +215,30 @@ TEST(TrackingAlignerTables, ExcludedKeyFrameAndTheLogText)
     EXPECT_EQ(overlap.describeNovelty(d), "KF Novelty: 0.3 vs. 0.442 / 0.27846\nSingificant Novelty: 0, against kf 42\n");
 }
 
+TEST_F(AlignerOnRoom, FrameToFrameAlignmentRefinesTheMotion)
+{
+    const ReferencePyramidSet current = currentFrameTarget(room->prepared[2]->pyramids, *room->helper, *room->sensor);
+    const MovingPyramidSet previous = currentFrameMoving(room->prepared[1]->pyramids, *room->helper, *room->sensor);
+    const TooN::SIM3<double> truth = room->pose(2) * room->pose(1).inverse();
+    TooN::SIM3<double> motion;  // predicted: no motion
+    ASSERT_TRUE(TrackingAligner::alignFrameToFrame(current, previous, true, motion, &room->allocator, &room->pool,
+                                                   nullptr, false));
+    // Two coarse levels of two iterations each: a correction, not a fine fit.
+    const double before = TooN::norm(truth.get_translation());
+    const double after = TooN::norm((motion * truth.inverse()).get_translation());
+    EXPECT_LT(after, 0.7 * before);
+    const TooN::Matrix<3, 3, double> r = motion.get_rotation().get_matrix();
+    EXPECT_LT(TooN::norm_fro(r * r.T() - TooN::Matrix<3, 3, double>(TooN::Identity)), 1e-9);
+
+    // A frame against a blank previous frame is refused and keeps the pose.
+    PyramidResources empty;
+    const MovingPyramidSet nothing = currentFrameMoving(empty, *room->helper, *room->sensor);
+    TooN::SIM3<double> kept = truth;
+    EXPECT_FALSE(TrackingAligner::alignFrameToFrame(current, nothing, true, kept, &room->allocator, &room->pool,
+                                                    nullptr, false));
+    EXPECT_LT(TooN::norm((kept * truth.inverse()).ln()), 1e-12);
+}
+
 TEST_F(AlignerOnRoom, RefusedModesAndKeyFrameCounts)
 {
     EXPECT_THROW(aligner.startAlignment({keyFrames[0].get()}, room->prepared[1]->pyramids, room->pose(1),
