@@ -26,6 +26,19 @@ CVD::Image<CVD::Rgb<unsigned char>>& thumbnailScratch()
     return scratch;
 }
 
+// Entropy-coded JPEG data never holds 0xFF 0xD9 (a data 0xFF is followed by
+// 0x00), so the marker near the end means the stream was written to its end;
+// some cameras append a few trailing bytes, hence the window.
+bool hasEndOfImageMarker(const unsigned char* bytes, std::size_t length)
+{
+    constexpr std::size_t kTailWindow = 64 * 1024;
+    const std::size_t begin = length > kTailWindow ? length - kTailWindow : 0;
+    for (std::size_t i = length - 1; i > begin; --i)
+        if (bytes[i - 1] == 0xFF && bytes[i] == 0xD9)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void TarnOperator::loadPhotoFile(JPEGBlob& photo, JPEGBlob* thumbnail)
@@ -49,6 +62,10 @@ void TarnOperator::loadPhotoFile(JPEGBlob& photo, JPEGBlob* thumbnail)
     in.read(reinterpret_cast<char*>(buffer.get()), length);
     if (in.gcount() != length)
         GS_RAISE_INTERNAL_ERROR("Photo file could not be read whole", 185);
+    // A file cut short (a copy still being written, a full card) lacks its
+    // end-of-image marker; the decoder would accept its first rows.
+    if (!hasEndOfImageMarker(buffer.get(), static_cast<std::size_t>(length)))
+        GS_RAISE_INTERNAL_ERROR("Photo file is cut short", 188);
     // adopt reads the header and throws for one it cannot read; the blob owns
     // the buffer from here on either way.
     photo.adopt(buffer.release(), static_cast<std::uint32_t>(length));

@@ -179,6 +179,9 @@ TEST_F(CaptureCommandsTest, FailingStepLeavesTheRunnerUsable)
     runner->attachEngine(&engine());
     ProcessedRGBDImage frame = makeFrame(CVD::ImageRef(64, 48));
     FrameAnalysisStats stats;
+    ProcessedRGBDImage depthless = makeFrame(CVD::ImageRef(64, 48));
+    depthless.mDepth.reset();  // not an internal error: the renderer catches std::exception
+    EXPECT_THROW(runner->runFrame(depthless, UiFrameSettings{}, &stats), std::exception);
     engine().postRequest(EngineRequest::StartTracking);  // the tracking handler is not there yet
     EXPECT_THROW(runner->runFrame(frame, UiFrameSettings{}, &stats), std::exception);
     engine().postRequest(EngineRequest::StopToIdle);

@@ -71,6 +71,23 @@ TEST_F(PhotoTest, CutOrForeignPhotoFilesAddNothing)
     EXPECT_TRUE(t.scene->shots.empty());
 }
 
+TEST_F(PhotoTest, EveryCutOfAPhotoIsRefused)
+{
+    const std::vector<std::uint8_t> good = jpegBytes(CVD::ImageRef(96, 64));
+    const std::string path = dir.path() + "/cut.jpg";
+    t.engine->photoPath = path;
+    for (std::size_t length = 0; length < good.size(); length += 1 + length / 7) {
+        writeFile(dir, "cut.jpg", std::vector<std::uint8_t>(good.begin(), good.begin() + long(length)));
+        t.engine->photoPath = path;
+        EXPECT_THROW(t.engine->addHiResShotFromPhoto(), GSInternalException) << "length " << length;
+        EXPECT_THROW(t.engine->storePhotoJpeg(), GSInternalException) << "length " << length;
+    }
+    EXPECT_TRUE(t.scene->shots.empty());
+    writeFile(dir, "cut.jpg", good);
+    t.engine->photoPath = path;
+    EXPECT_TRUE(t.engine->addHiResShotFromPhoto());
+}
+
 TEST_F(PhotoTest, StoredPhotoReplacesThePhotoOfTheLastUnfinishedAnnotation)
 {
     t.engine->photoPath = writeFile(dir, "p.jpg", jpegBytes(CVD::ImageRef(64, 48)));
