@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/InternalError.h"
+#include "tracking/engine/SceneEngineAdapter.h"
 
 namespace engine {
 namespace {
@@ -66,9 +67,7 @@ std::unique_ptr<EngineScene> makeEngineScene()
         std::lock_guard<std::mutex> hold(makersMutex);
         maker = sceneMaker;
     }
-    if (!maker)
-        GS_RAISE_INTERNAL_ERROR("No scene model installed for new engines", 148);
-    return maker();
+    return maker ? maker() : makeSceneModelForEngine();
 }
 
 std::unique_ptr<TrackingParts> makeTrackingParts()

@@ -20,6 +20,7 @@
 #include "imaging/PixelTypes.h"
 
 class BufferAllocator;
+class KeyFrameFusionRenderer;
 class HiResShot;
 class PyramidResources;
 class ProcessedRGBDImage;
@@ -70,6 +71,9 @@ public:
     virtual void beginLongTermDepthPass() = 0;
     virtual void beginLongTermFboPass() = 0;
     virtual void endLongTermFboPass() = 0;
+    // The fusion passes a key frame drives while its textures are packed and
+    // its weights generated.
+    virtual KeyFrameFusionRenderer& fusionRenderer() = 0;
 };
 
 // The scan the engine holds: key frames and the scene-wide records. Each
@@ -149,10 +153,9 @@ public:
                                       int parts, ThreadPool* pool) = 0;
 };
 
-// Where a new engine gets its scene and tracking parts. The scene model and
-// the tracking work install their makers; until the scene model has, a new
-// engine cannot be made (internal error), and missing tracking parts answer
-// their queries with internal errors.
+// Where a new engine gets its scene and tracking parts. By default a new
+// engine holds a new Scene; tests install makers of their own. Missing
+// tracking parts answer their queries with internal errors.
 using EngineSceneMaker = std::function<std::unique_ptr<EngineScene>()>;
 using TrackingPartsMaker = std::function<std::unique_ptr<TrackingParts>()>;
 void installEngineSceneMaker(EngineSceneMaker maker);

@@ -5,6 +5,7 @@
 #include "core/globals/GSGlobals.h"
 #include "gl/GLObjectRegistry.h"
 #include "imaging/Resampling.h"
+#include "sensors/BasicCamera.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ int TarnOperator::ensureWeightTextures(engine::GLSceneHelpers* helpers)
                         const CVD::Image<unsigned char>& full = scene_->fullResolutionWeightImage(i);
                         if (full.size().x <= 0 || full.size().y <= 0)
                             GS_RAISE_INTERNAL_ERROR("Key frame has no weights to upload", 173);
-                        const CVD::ImageRef size = scene_->quinceAt(i).sourceImageSize();
+                        const Quince& q = scene_->quinceAt(i);
+                        const CVD::ImageRef size = q.mCamera ? q.mCamera->size : q.sourceImageSize();
                         const CVD::ImageRef halfSize(static_cast<int>(size.x * 0.5), static_cast<int>(size.y * 0.5));
                         CVD::Image<unsigned char> resampled(halfSize);
                         CVD::SubImage<unsigned char> view = resampled;

@@ -130,8 +130,6 @@ TEST_F(CaptureCommandsTest, WithoutARunnerPhotoCodesThrowAndOthersLog)
 
 TEST_F(CaptureCommandsTest, OwnedEnginesAreReplacedAttachedOnesKept)
 {
-    EXPECT_THROW(runner->newEngine(), GSInternalException);  // no scene model installed yet
-    EXPECT_FALSE(runner->hasTarnOperator());
     int destroyed = 0;
     engine::installEngineSceneMaker([&destroyed] {
         auto scene = std::make_unique<FakeScene>();

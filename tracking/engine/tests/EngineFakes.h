@@ -194,6 +194,7 @@ struct FakeHelpers : engine::GLSceneHelpers {
     void beginLongTermDepthPass() override { log->push_back("beginDepth"); }
     void beginLongTermFboPass() override { log->push_back("beginFbo"); }
     void endLongTermFboPass() override { log->push_back("end"); }
+    KeyFrameFusionRenderer& fusionRenderer() override { throw std::logic_error("no fusion passes in this test"); }
 };
 
 // An engine over a fake scene and fake parts, with access to both.

@@ -6,7 +6,9 @@
 
 #include "core/GSException.h"
 #include "core/globals/ProgramVersion.h"
+#include "scene/Scene.h"
 #include "testsupport/LogReader.h"
+#include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/tests/EngineFakes.h"
 
 using namespace enginetest;
@@ -78,10 +80,20 @@ TEST(EngineObject, UnbuiltSlotsRefuseWithAnInternalError)
     EXPECT_THROW(e.loadControlTargetsFile("a,1,2,3", 1.0f, nullptr), GSInternalException);
 }
 
-TEST(EngineObject, WithoutAnInstalledSceneNoEngineIsMade)
+TEST(EngineObject, DefaultEngineHoldsANewScene)
 {
     engine::installEngineSceneMaker(nullptr);
-    EXPECT_THROW(TarnOperator(), GSInternalException);
+    setAppVersionNumber(versionNumberOf(1, 2, 3));
+    TarnOperator e;
+    ASSERT_NE(engine::sceneOf(e.scene()), nullptr);
+    EXPECT_EQ(engine::sceneOf(e.scene())->mName, "Scene");
+    EXPECT_EQ(e.scene().programVersion(), 1010203);
+    EXPECT_EQ(e.numQuinces(), 0);
+    EXPECT_FALSE(e.hasAppendix());
+    // The scene's shared lists take the engine's photos and fixes.
+    e.scene().editGnssFixes([](std::vector<GnssData>& fixes) { fixes.emplace_back(); });
+    GuardedValue<SceneGnssDataSet>::ReadAccess fixes(engine::sceneOf(e.scene())->mShared.gnssFixes);
+    EXPECT_EQ(fixes.value().fixes.size(), 1u);
 }
 
 TEST(EngineObject, ModifiedCallbackSeesEveryWrite)
