@@ -46,37 +46,42 @@ public:
     }
 };
 
+template <typename Maker>
+void store(Maker& slot, Maker maker)
+{
+    std::lock_guard<std::mutex> hold(makersMutex);
+    slot = std::move(maker);
+}
+
+// A copy taken under the lock, so that a maker runs without holding it.
+template <typename Maker>
+Maker load(const Maker& slot)
+{
+    std::lock_guard<std::mutex> hold(makersMutex);
+    return slot;
+}
+
 } // namespace
 
 void installEngineSceneMaker(EngineSceneMaker maker)
 {
-    std::lock_guard<std::mutex> hold(makersMutex);
-    sceneMaker = std::move(maker);
+    store(sceneMaker, std::move(maker));
 }
 
 void installTrackingPartsMaker(TrackingPartsMaker maker)
 {
-    std::lock_guard<std::mutex> hold(makersMutex);
-    partsMaker = std::move(maker);
+    store(partsMaker, std::move(maker));
 }
 
 std::unique_ptr<EngineScene> makeEngineScene()
 {
-    EngineSceneMaker maker;
-    {
-        std::lock_guard<std::mutex> hold(makersMutex);
-        maker = sceneMaker;
-    }
+    const EngineSceneMaker maker = load(sceneMaker);
     return maker ? maker() : makeSceneModelForEngine();
 }
 
 std::unique_ptr<TrackingParts> makeTrackingParts()
 {
-    TrackingPartsMaker maker;
-    {
-        std::lock_guard<std::mutex> hold(makersMutex);
-        maker = partsMaker;
-    }
+    const TrackingPartsMaker maker = load(partsMaker);
     return maker ? maker() : makeUnlandedTrackingParts();
 }
 
@@ -87,17 +92,12 @@ std::unique_ptr<TrackingParts> makeUnlandedTrackingParts()
 
 void installSceneHelpersMaker(SceneHelpersMaker maker)
 {
-    std::lock_guard<std::mutex> hold(makersMutex);
-    helpersMaker = std::move(maker);
+    store(helpersMaker, std::move(maker));
 }
 
 std::shared_ptr<GLSceneHelpers> makeSceneHelpers()
 {
-    SceneHelpersMaker maker;
-    {
-        std::lock_guard<std::mutex> hold(makersMutex);
-        maker = helpersMaker;
-    }
+    const SceneHelpersMaker maker = load(helpersMaker);
     if (!maker)
         GS_RAISE_INTERNAL_ERROR("No scene GL helpers installed", 149);
     return maker();

@@ -14,6 +14,22 @@ int flushDeletions()
     return static_cast<int>(flushGlObjectDeletions());
 }
 
+// Runs `body` inside an opened long-term pass and closes the pass (and
+// flushes this thread's GL deletions) also when the body throws.
+template <typename Body>
+int inLongTermPass(engine::GLSceneHelpers& helpers, Body body)
+{
+    try {
+        body();
+    } catch (...) {
+        helpers.endLongTermFboPass();
+        flushDeletions();
+        throw;
+    }
+    helpers.endLongTermFboPass();
+    return flushDeletions();
+}
+
 } // namespace
 
 int TarnOperator::packFusedDepthTextures(engine::GLSceneHelpers* helpers, bool deleteIntermediate)
@@ -21,20 +37,14 @@ int TarnOperator::packFusedDepthTextures(engine::GLSceneHelpers* helpers, bool d
     if (helpers == nullptr)
         GS_RAISE_INTERNAL_ERROR("Packing fused depth needs the scene GL helpers", 171);
     helpers->beginLongTermDepthPass();
-    try {
+    return inLongTermPass(*helpers, [&] {
         for (int i = 0; i < scene_->quinceCount(); ++i) {
             if (scene_->hasPendingFusedDepthTexture(i))
                 scene_->packFusedDepthTexture(i, *helpers, deleteIntermediate);
             if (scene_->hasFusedDepthTexture(i))
-                scene_->quinceAt(i).mNeedsRedraw = true;
+                scene_->quinceAt(i).markForRedraw();
         }
-    } catch (...) {
-        helpers->endLongTermFboPass();
-        flushDeletions();
-        throw;
-    }
-    helpers->endLongTermFboPass();
-    return flushDeletions();
+    });
 }
 
 int TarnOperator::ensureWeightTextures(engine::GLSceneHelpers* helpers)
@@ -45,40 +55,38 @@ int TarnOperator::ensureWeightTextures(engine::GLSceneHelpers* helpers)
     if (helpers == nullptr)
         GS_RAISE_INTERNAL_ERROR("Weight textures need the scene GL helpers", 172);
     helpers->beginLongTermFboPass();
-    try {
-        for (int i = 0; i < count; ++i) {
-            if (!scene_->hasWeightTexture(i)) {
-                if (scene_->hasFusedDepthTexture(i) && scene_->hasFusionWeightTexture(i)) {
-                    scene_->generateWeightTexture(i, *helpers);
-                } else {
-                    const CVD::Image<unsigned char>& half = scene_->halfResolutionWeightImage(i);
-                    if (half.size().x > 0 && half.size().y > 0) {
-                        scene_->uploadWeightTexture(i, half);
-                    } else {
-                        const CVD::Image<unsigned char>& full = scene_->fullResolutionWeightImage(i);
-                        if (full.size().x <= 0 || full.size().y <= 0)
-                            GS_RAISE_INTERNAL_ERROR("Key frame has no weights to upload", 173);
-                        const Quince& q = scene_->quinceAt(i);
-                        const CVD::ImageRef size = q.mCamera ? q.mCamera->size : q.sourceImageSize();
-                        const CVD::ImageRef halfSize(static_cast<int>(size.x * 0.5), static_cast<int>(size.y * 0.5));
-                        CVD::Image<unsigned char> resampled(halfSize);
-                        CVD::SubImage<unsigned char> view = resampled;
-                        CVD::resampleNearest<unsigned char>(full, view);
-                        scene_->uploadWeightTexture(i, resampled);
-                    }
-                }
+    return inLongTermPass(*helpers, [&] {
+        for (int i = 0; i < count; ++i)
+            ensureWeightTexture(i, *helpers);
+    });
+}
+
+void TarnOperator::ensureWeightTexture(int i, engine::GLSceneHelpers& helpers)
+{
+    if (!scene_->hasWeightTexture(i)) {
+        if (scene_->hasFusedDepthTexture(i) && scene_->hasFusionWeightTexture(i)) {
+            scene_->generateWeightTexture(i, helpers);
+        } else {
+            const CVD::Image<unsigned char>& half = scene_->halfResolutionWeightImage(i);
+            if (half.size().x > 0 && half.size().y > 0) {
+                scene_->uploadWeightTexture(i, half);
+            } else {
+                const CVD::Image<unsigned char>& full = scene_->fullResolutionWeightImage(i);
+                if (full.size().x <= 0 || full.size().y <= 0)
+                    GS_RAISE_INTERNAL_ERROR("Key frame has no weights to upload", 173);
+                const Quince& q = scene_->quinceAt(i);
+                const CVD::ImageRef size = q.mCamera ? q.mCamera->size : q.sourceImageSize();
+                const CVD::ImageRef halfSize(static_cast<int>(size.x * 0.5), static_cast<int>(size.y * 0.5));
+                CVD::Image<unsigned char> resampled(halfSize);
+                CVD::SubImage<unsigned char> view = resampled;
+                CVD::resampleNearest<unsigned char>(full, view);
+                scene_->uploadWeightTexture(i, resampled);
             }
-            if (!scene_->hasWeightTexture(i))
-                GS_RAISE_INTERNAL_ERROR("Key frame still has no weight texture", 174);
-            scene_->quinceAt(i).mNeedsRedraw = true;
         }
-    } catch (...) {
-        helpers->endLongTermFboPass();
-        flushDeletions();
-        throw;
     }
-    helpers->endLongTermFboPass();
-    return flushDeletions();
+    if (!scene_->hasWeightTexture(i))
+        GS_RAISE_INTERNAL_ERROR("Key frame still has no weight texture", 174);
+    scene_->quinceAt(i).markForRedraw();
 }
 
 void TarnOperator::resolveExternalKeyFramePoses()

@@ -297,6 +297,8 @@ private:
     // The destructor empties the engine without invalidating the design
     // cache: an unchanged scan keeps its cache files.
     void resetSceneImpl(bool releaseGl, bool invalidateDesignCache);
+    // One key frame's part of ensureWeightTextures.
+    void ensureWeightTexture(int index, engine::GLSceneHelpers& helpers);
     void invalidateGeometryCachesImpl(bool invalidateDesignCache);
 
     TargetFitMetaData targetFitMetaData_;
