@@ -125,7 +125,7 @@ void CaptureRunner::setViewSize(int width, int height)
         overlay_->setViewSize(width, height);
 }
 
-TrackingStepOutput CaptureRunner::runFrame(const ProcessedRGBDImage& frame, const UiFrameSettings& settings,
+TrackingStepOutput CaptureRunner::runFrame(ProcessedRGBDImage& frame, const UiFrameSettings& settings,
                                            FrameAnalysisStats* stats)
 {
     TarnOperator& e = requireEngine(202);

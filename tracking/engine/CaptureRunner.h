@@ -52,7 +52,7 @@ public:
     // One frame: the engine's step and the output for the live capture item.
     // Exceptions of the step pass through; the renderer catches them
     // (std::exception) and the next frame runs normally.
-    TrackingStepOutput runFrame(const ProcessedRGBDImage& frame, const UiFrameSettings& settings,
+    TrackingStepOutput runFrame(ProcessedRGBDImage& frame, const UiFrameSettings& settings,
                                 FrameAnalysisStats* stats);
     void drawOverlay(int textureId);
 

@@ -30,10 +30,6 @@ public:
     void logRelocalizerStatistics() override { GS_RAISE_INTERNAL_ERROR("Relocalizer not available yet", 144); }
     void resetRelocalizerStatistics() override {}
     void clearRelocalizer() override {}
-    void prepareFrame(const ProcessedRGBDImage&, PyramidResources&, int, ThreadPool*, BufferAllocator*) override
-    {
-        GS_RAISE_INTERNAL_ERROR("Frame preparation not available yet", 145);
-    }
     void preprocessDepth(const CVD::BasicImage<unsigned short>&, PyramidResources&, float, ThreadPool*,
                          BufferAllocator*, FrameAnalysisStats&) override
     {

@@ -5,7 +5,7 @@
 // live-frames GPU work above render/), the scene-wide GL helpers, the scene
 // and its key frames' GPU passes (implemented by the scene model), and the
 // tracking parts built beside this engine (relocaliser, backup tracker,
-// vision gyro, depth pre-processing, frame preparation). The engine links
+// vision gyro, depth pre-processing, high-resolution colour). The engine links
 // none of their libraries; tests hand in recording fakes.
 
 #include <cstdint>
@@ -142,9 +142,6 @@ public:
     virtual void logRelocalizerStatistics() = 0;
     virtual void resetRelocalizerStatistics() = 0;
     virtual void clearRelocalizer() = 0;
-    // ProcessedRGBDImage::prepare for the engine's pyramids.
-    virtual void prepareFrame(const ProcessedRGBDImage& frame, PyramidResources& pyramids, int level, ThreadPool* pool,
-                              BufferAllocator* allocator) = 0;
     // The depth pre-processing; fills the first five statistics fields.
     virtual void preprocessDepth(const CVD::BasicImage<unsigned short>& depth, PyramidResources& pyramids,
                                  float frameScale, ThreadPool* pool, BufferAllocator* allocator,

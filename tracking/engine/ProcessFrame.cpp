@@ -83,7 +83,7 @@ void equaliseLowBytes(const CVD::BasicImage<unsigned short>& in, CVD::Image<unsi
     CVD::equalizeImageHistogram(view, histogram);
 }
 
-bool TarnOperator::processFrame(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
+bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
                                 FrameAnalysisStats* statsIn, void* /*debug*/)
 {
     if (statsIn == nullptr)
@@ -139,8 +139,12 @@ bool TarnOperator::processFrame(const ProcessedRGBDImage& frame, engine::Overlay
         throw exceptions::DataNotAvailable();
     const CVD::BasicImage<unsigned short> depth(frame.mDepth->data(), frame.mDepth->size());
 
-    const CVD::ImageRef cameraSize = globals.camera().size;
-    parts_->prepareFrame(frame, pyramids, levelClosestTo40x30(cameraSize), pool, allocator);
+    // The preparation value of the sensor model is its fused-depth limit; the
+    // raw frame carries no minimum depth, so that bound stays 0 as in the
+    // capture pipeline.
+    const SensorProperties& sensor = globals.sensorProperties();
+    PyramidPreparation::prepare(frame, sensor, sensor.maxFusedDepthMm(), 0, pyramids,
+                                levelClosestTo40x30(globals.camera().size), allocator, pool, 255);
 
     if (overlay != nullptr) {
         CVD::Image<unsigned char>& image8 = overlay->frameImage8();

@@ -213,7 +213,8 @@ public:
     void resetUserCoordinateSystem();
 
     // --- per-frame step
-    bool processFrame(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats* stats,
+    // The frame is not const: its processing buffers are prepared in place.
+    bool processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats* stats,
                       void* debug);
     bool processFrameIdle(const ProcessedRGBDImage& frame, const CVD::BasicImage<unsigned short>& depth,
                           engine::OverlayAndFusion* overlay, FrameAnalysisStats& stats);

@@ -135,10 +135,6 @@ struct FakeParts : engine::TrackingParts {
     void logRelocalizerStatistics() override { calls.push_back("logRelocalizerStatistics"); }
     void resetRelocalizerStatistics() override { calls.push_back("resetRelocalizerStatistics"); }
     void clearRelocalizer() override { calls.push_back("clearRelocalizer"); }
-    void prepareFrame(const ProcessedRGBDImage&, PyramidResources&, int, ThreadPool*, BufferAllocator*) override
-    {
-        calls.push_back("prepareFrame");
-    }
     void preprocessDepth(const CVD::BasicImage<unsigned short>&, PyramidResources&, float, ThreadPool*,
                          BufferAllocator*, FrameAnalysisStats& stats) override
     {

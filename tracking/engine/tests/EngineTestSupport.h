@@ -18,6 +18,30 @@
 
 namespace enginetest {
 
+// What the last frame preparation was asked for.
+struct PreparationCall {
+    int count = 0;
+    int maxDepth = -1;
+    int minDepth = -1;
+    int level = -1;
+    int value = -1;
+};
+inline PreparationCall& lastPreparation()
+{
+    static PreparationCall call;
+    return call;
+}
+inline void recordPreparation(ProcessedRGBDImage&, const SensorProperties&, int maxDepth, int minDepth,
+                              PyramidResources&, int level, BufferAllocator*, ThreadPool*, int value)
+{
+    PreparationCall& call = lastPreparation();
+    ++call.count;
+    call.maxDepth = maxDepth;
+    call.minDepth = minDepth;
+    call.level = level;
+    call.value = value;
+}
+
 class EngineStateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -33,9 +57,12 @@ protected:
         ASSERT_TRUE(globals.setSensor(new RealsenseD435Properties(), calibration_, 0));
         pool_ = std::make_unique<ThreadPool>(2);
         globals.registerThreadPool(pool_.get());
+        lastPreparation() = PreparationCall{};
+        PyramidPreparation::install(&recordPreparation);
     }
     void TearDown() override
     {
+        PyramidPreparation::install(nullptr);
         GSGlobals::destroyInstance();
         pool_.reset();
     }

@@ -80,6 +80,11 @@ TEST_F(FrameStepTest, HiResRequestInIdleIsConsumedWithoutAShot)
     EXPECT_FLOAT_EQ(t.engine->pyramids.frameStats.meanDepth, 900.0f);
     EXPECT_FLOAT_EQ(t.engine->trackingQuality, 0.9f * 0.5f + 0.1f * (100.0f / 4800.0f));
     EXPECT_EQ(overlay.transferObject.calls, (std::vector<std::string>{"maskFusion", "maskIdle", "colour"}));
+    // The frame was prepared at the level nearest 40 x 30 with the sensor's fused-depth limit.
+    EXPECT_EQ(lastPreparation().count, 1);
+    EXPECT_EQ(lastPreparation().level, 4);
+    EXPECT_EQ(lastPreparation().maxDepth, RealsenseD435Properties().maxFusedDepthMm());
+    EXPECT_EQ(lastPreparation().value, 255);
 }
 
 TEST_F(FrameStepTest, FrameWithoutDepthKeepsTheRequest)
@@ -99,6 +104,7 @@ TEST_F(FrameStepTest, FrameWithoutDepthKeepsTheRequest)
     EXPECT_EQ(stats.centreDepth, 0);
     EXPECT_TRUE(stats.hiResShotRequested);  // only the five analysis fields
     EXPECT_TRUE(t.parts->calls.empty());
+    EXPECT_EQ(lastPreparation().count, 0);
     EXPECT_EQ(overlay.transferObject.calls, std::vector<std::string>{"grey"});
 }
 
