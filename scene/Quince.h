@@ -139,6 +139,10 @@ public:
 
     // --- view geometry (see QuinceViewGeometry.cpp)
     bool frustumIntersectsBox(const TooN::SIM3<double>& boxPose, float ex, float ey, float ez) const;
+    // Whether the selection quad (four world corners in order) covers part of
+    // this key frame's image: its two triangles (0, 1, 2) and (0, 2, 3) in the
+    // key frame's camera, clipped at the near plane.
+    bool selectionQuadVisible(const std::array<TooN::Vector<3, double>, 4>& worldCorners) const;
     bool intersectsViewFrustum(const TooN::SIM3<double>& otherPose, const BasicCamera& otherCamera,
                                float depth) const;
     float viewOverlapWithCamera(const TooN::SIM3<double>& pose, const BasicCamera& camera, BufferAllocator& allocator,

@@ -320,19 +320,16 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
         LevelUnprojectionMap map(*mSourceCameraHelper, first, &allocator);
         scene_hooks::RgbdViewImages source{&in.intensity[first], &weights, &depthIn, &flags};
         CVD::Image<unsigned short> scale(firstSize, 1000);
-        scene_hooks::RgbdWarpTarget target;
-        target.intensity.resize(levelSize);
-        target.weights.resize(levelSize);
-        target.depth.resize(levelSize);
-        target.flags.resize(levelSize);
-        target.warpFlags = CVD::Image<unsigned char>(levelSize, 0);
+        // The warp writes into scratch images of the allocator's fixed keys.
+        KeyFrameImageSet target(&allocator, levelSize, false, false);
+        target.outsideMask.zero();
         warp(TooN::SIM3<double>(), source, scale, map.view, *mSourceCamera, levelSize, -1.0f, target, parts, pool);
-        copyOverlap(target.flags, mMaskPyramid[first]);
-        copyOverlap(target.intensity, mIntensityPyramid[first]);
-        copyOverlap(target.weights, mWeightPyramid[first]);
+        copyOverlap(target.masks, mMaskPyramid[first]);
+        copyOverlap(target.keyIntensity, mIntensityPyramid[first]);
+        copyOverlap(target.intensity, mWeightPyramid[first]);
         copyOverlap(target.depth, mDepthPyramid[first]);
         forEachPixel(mIntensityPyramid[first], [&](unsigned short& v, CVD::ImageRef p) {
-            if (target.warpFlags[p] == 1) {
+            if (target.outsideMask[p] == 1) {
                 v = 0xFFFF;
                 mWeightPyramid[first][p] = 0;
             }

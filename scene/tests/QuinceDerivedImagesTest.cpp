@@ -252,16 +252,19 @@ TEST(QuinceDerivedImages, DifferentCamerasGoThroughTheWarpHook)
     scene_hooks::setWarpRgbdToView([&](const TooN::SIM3<double>&, const scene_hooks::RgbdViewImages& source,
                                        const CVD::Image<unsigned short>&,
                                        const CVD::SubImage<TooN::Vector<2, float>>&, const BasicCamera&,
-                                       ImageRef size, float, scene_hooks::RgbdWarpTarget& target, int, ThreadPool*) {
+                                       ImageRef size, float, KeyFrameImageSet& target, int, ThreadPool*) {
         ++calls;
+        // The allocator's image set: weights and flag image one row taller.
+        EXPECT_EQ(target.outsideMask.size(), ImageRef(size.x, size.y + 1));
+        EXPECT_EQ(target.keyIntensity.size(), size);
         for (int y = 0; y < size.y; ++y) {
             for (int x = 0; x < size.x; ++x) {
                 const ImageRef p(x, y);
                 target.depth[p] = (*source.depth)[p];
-                target.intensity[p] = (*source.intensity)[p];
-                target.weights[p] = 200;
-                target.flags[p] = (*source.flags)[p];
-                target.warpFlags[p] = x < 10 ? 1 : 0;  // nothing landed in the first columns
+                target.keyIntensity[p] = (*source.intensity)[p];
+                target.intensity[p] = 200;  // the warped weights
+                target.masks[p] = (*source.flags)[p];
+                target.outsideMask[p] = x < 10 ? 1 : 0;  // nothing landed in the first columns
             }
         }
     });
