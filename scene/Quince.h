@@ -101,7 +101,8 @@ public:
                            TooN::Vector<3, double>& cameraPoint) const;
 
     // --- pyramids (packed and unpacked forms)
-    void buildPackedPyramids();
+    // The packing runs in `parts` stripes on `pool` (null: on this thread).
+    void buildPackedPyramids(int parts = 1, ThreadPool* pool = nullptr);
     void unpackPyramidLevels();
     void releasePyramidLevels(int keepLevel);
     void releaseAllPyramidLevels() { releasePyramidLevels(-1); }

@@ -25,10 +25,10 @@ namespace scene_hooks {
 
 // The images of one view to be warped.
 struct RgbdViewImages {
-    const CVD::Image<unsigned short>* intensity = nullptr;
-    const CVD::Image<unsigned char>* weights = nullptr;
-    const CVD::Image<unsigned short>* depth = nullptr;
-    const CVD::Image<TooN::Vector<2, unsigned char>>* flags = nullptr;
+    const CVD::SubImage<unsigned short>* intensity = nullptr;
+    const CVD::SubImage<unsigned char>* weights = nullptr;
+    const CVD::SubImage<unsigned short>* depth = nullptr;
+    const CVD::SubImage<TooN::Vector<2, unsigned char>>* flags = nullptr;
 };
 
 // pose: source-to-destination; unprojection: the source level's ray map;
@@ -37,7 +37,7 @@ struct RgbdViewImages {
 // (intensity, one row taller), depth, flag pairs (masks) and the flag image
 // (outsideMask: 1 where no source pixel landed), all of destinationSize.
 using WarpRgbdToView = std::function<void(const TooN::SIM3<double>& pose, const RgbdViewImages& source,
-                                          const CVD::Image<unsigned short>& inverseDepthScale,
+                                          const CVD::SubImage<unsigned short>& inverseDepthScale,
                                           const CVD::SubImage<TooN::Vector<2, float>>& unprojection,
                                           const BasicCamera& destinationCamera, CVD::ImageRef destinationSize,
                                           float argument, KeyFrameImageSet& target, int parts, ThreadPool* pool)>;

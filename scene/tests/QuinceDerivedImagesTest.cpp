@@ -250,7 +250,7 @@ TEST(QuinceDerivedImages, DifferentCamerasGoThroughTheWarpHook)
         std::make_shared<LinearCamera>(ImageRef(640, 480), std::vector<float>{525.0f, 525.0f, 319.5f, 239.53163f});
     int calls = 0;
     scene_hooks::setWarpRgbdToView([&](const TooN::SIM3<double>&, const scene_hooks::RgbdViewImages& source,
-                                       const CVD::Image<unsigned short>&,
+                                       const CVD::SubImage<unsigned short>&,
                                        const CVD::SubImage<TooN::Vector<2, float>>&, const BasicCamera&,
                                        ImageRef size, float, KeyFrameImageSet& target, int, ThreadPool*) {
         ++calls;
