@@ -24,6 +24,7 @@
 #include "sensors/CameraHelper.h"
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorPropertiesFactory.h"
+#include "sensors/SensorUID.h"
 #include "testsupport/Display.h"
 #include "testsupport/GlContext.h"
 #include "testsupport/LogReader.h"
@@ -549,6 +550,40 @@ TEST_F(QuinceGpu, ApplyScaleScalesDepthPoseAndTargets)
     EXPECT_FLOAT_EQ(q->mTargetObservations[0].Z, 1200.0f);
     EXPECT_FLOAT_EQ(q->mScanningAprilTags[3].center[2], 1000.0f);
     EXPECT_TRUE(q->mNeedsRedraw);
+}
+
+TEST_F(QuinceGpu, FarPixelsFusedFromFewFramesLoseTheirWeight)
+{
+    auto q = keyFrame(ImageRef(64, 48), 1000);
+    // A sensor with the multi-scale depth filter; range 5000 mm, so pixels
+    // beyond 3500 mm count as far.
+    q->mSensorProperties = std::shared_ptr<SensorProperties>(createSensorProperties(kSensorRealsenseD400));
+    ASSERT_GT(q->mSensorProperties->multiScaleFilterValue(), 0.0f);
+    StandInRenderers renderers;
+    auto helper = std::make_shared<LinearCameraHelper>(q->mSourceCamera);
+    q->initialiseFusion(renderers, *helper, false, false);
+    // Left half far and seen once (red 0), right half near and seen often.
+    CVD::Image<unsigned short> depth(ImageRef(64, 48));
+    std::vector<unsigned char> info(64 * 48 * 3, 0);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            depth[ImageRef(x, y)] = x < 32 ? 4000 : 1000;
+            info[(std::size_t(y) * 64 + x) * 3] = x < 32 ? 0 : 200;
+        }
+    q->uploadFusedDepthTexture(depth, false);
+    glBindTexture(GL_TEXTURE_2D, q->mFusionInfoTexnum);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 64, 48, GL_RGB, GL_UNSIGNED_BYTE, info.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    q->computeFusionWeights(allocator, renderers, true, true);
+    ASSERT_EQ(q->mWeightImage.size(), ImageRef(32, 24));
+    EXPECT_EQ(q->mWeightImage[ImageRef(8, 12)], 0);
+    EXPECT_EQ(q->mWeightImage[ImageRef(24, 12)], 180);
+    CVD::Image<unsigned char> uploaded;
+    q->readWeightTextureFromGpu(uploaded);
+    EXPECT_EQ(uploaded[ImageRef(8, 12)], 0);
+    EXPECT_EQ(q->mFusionInfoTexnum, kNoGlName);
 }
 
 TEST(FusionWeightRules, BackgroundBinAndOddCameraSizes)
