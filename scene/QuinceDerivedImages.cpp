@@ -342,7 +342,8 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
     auto invalid = scratch<unsigned char>(allocator, firstSize, kScratchInvalid);
     forEachPixel(invalid, [&](unsigned char& b, CVD::ImageRef p) { b = depthIn[p] == 0 ? 1 : 0; });
     auto edges = scratch<unsigned char>(allocator, firstSize, kScratchEdges, 0);
-    CVD::markDepthEdgesMasked(inverse, depthIn, invalid, 1, discontinuityThreshold(firstSize), 25, 400, edges, false);
+    CVD::markDepthEdgesMasked(inverse, depthIn, invalid, 1, discontinuityThreshold(firstSize), 25, 400, edges, false,
+                              static_cast<unsigned char>(parts), pool);
     forEachPixel(flags, [&](Flags& f, CVD::ImageRef p) { f[0] = edges[p]; });
     auto weights = scratch<unsigned char>(allocator, firstSize, kScratchWeights);
     CVD::resampleNearest<unsigned char>(*weightSource, weights);

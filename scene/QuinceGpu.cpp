@@ -245,7 +245,8 @@ void Quince::createGlBuffers(BufferAllocator& allocator, int level, ThreadPool* 
             CVD::setWhereEqual<unsigned short, unsigned char>(full, 0, invalid, 1, 1, nullptr);
             CVD::depthToInverseDepth(full, inverse, 1000.0f, 4, pool);
             const float threshold = 320.0f / float(std::max(cameraSize.x, cameraSize.y)) * 0.025f;
-            CVD::markDepthEdgesMasked(inverse, full, invalid, 1, threshold, 25, 400, edges, false);
+            CVD::markDepthEdgesMasked(inverse, full, invalid, 1, threshold, 25, 400, edges, false,
+                                      static_cast<unsigned char>(threads), pool);
             CVD::setWhereEqual<unsigned char, unsigned short>(edges, 1, full, 0, 1, nullptr);
         }
     }
