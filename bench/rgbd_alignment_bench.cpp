@@ -89,9 +89,17 @@ struct Pair {
         c.endLevel = 3;
         c.outputLevel = 3;
         c.mestimatorSettings = &defaultMestimatorSettingsTrack;
+        // The driver's switches: depth edges marked, no depth weighting, no
+        // photometric term at the finest level, fading by the depth error.
+        c.markEdges = 1;
+        c.depthWeighting = 0;
+        c.disablePhotometricPerLevel = photometricOff;
+        c.fadeByGeometricError = 1;
+        c.maxRejectedFraction = 0.83f;
         return c;
     }
 
+    std::uint8_t photometricOff[3] = {0, 0, 1};
     int iterations[3] = {2, 2, 2};
     int rotationOnly[3] = {1, 1, 0};
     int parts[3] = {2, 4, 8};

@@ -123,37 +123,112 @@ inline unsigned short clampedBlockValue(int a, int b, int c, int d, const Clampe
 }
 
 #if ORBEX_HAS_AVX2_PATHS
-// clampedBlockValue for eight blocks in 32-bit lanes, every case computed and
-// the result chosen per lane: the same integer tests, the float products in
-// the same order, the same sorting network, the partial means in 32 bits
-// (for one to three samples S R[n] + 32767 stays below 2^32).
+// clampedBlockValue for sixteen blocks in 16-bit lanes: the integer tests,
+// the sorting network and the four-sample mean fit 16 bits exactly. Only the
+// relative-jump products (float, same order of operations) and the partial
+// means of one to three samples (S R[n] + 32767 stays below 2^32) need 32-bit
+// lanes, and they are computed only when a lane of the group needs them:
+// most blocks lie on one smooth surface, and most of the rest have a jump
+// above maxJump (a hole beside a depth is one).
+//
+// The lanes hold the blocks in the order packus_epi32 leaves them; every
+// step is per lane, and the 32-bit excursions unpack and pack back within
+// each 128-bit half, so only the final store restores the column order.
 class ClampedBlocksAvx2 {
 public:
     ORBEX_TARGET_AVX2 ClampedBlocksAvx2(const ClampedThresholds& t, int invalid)
         : unitsPerMetre(_mm256_set1_ps(t.unitsPerMetre)),
           inverseJump(_mm256_set1_ps(t.inverseJump)),
-          minJump(_mm256_set1_epi32(t.minJump)),
-          maxJump(_mm256_set1_epi32(t.maxJump)),
-          invalidLanes(_mm256_set1_epi32(invalid))
+          invalidLanes(_mm256_set1_epi16(static_cast<short>(invalid))),
+          // |difference| < minJump as |difference| <= minJump - 1.
+          smallLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(t.minJump - 1, 0, 0xFFFF)))),
+          largeLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(t.maxJump, 0, 0xFFFF)))),
+          neverSmall(t.minJump <= 0),
+          alwaysLarge(t.maxJump < 0),
+          neverLarge(t.maxJump >= 0xFFFF)
     {
     }
 
     // Sixteen destination pixels from 32 columns of the two source rows.
-    ORBEX_TARGET_AVX2 void sixteen(const unsigned short* top, const unsigned short* bottom,
-                                   unsigned short* out) const
+    ORBEX_TARGET_AVX2 void sixteen(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
     {
-        const __m256i first = eight(load(top), load(bottom));
-        const __m256i second = eight(load(top + 16), load(bottom + 16));
-        // 0..65535 in every lane: the unsigned saturation never clips.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8));
+        const Block block = load(top, bottom);
+        // 0..65535 in every lane, in packus order: one permutation restores
+        // the columns.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(value(block), 0xD8));
     }
 
 private:
-    ORBEX_TARGET_AVX2 static __m256i load(const unsigned short* pixels)
+    struct Block {
+        __m256i a, b, c, d;
+    };
+
+    ORBEX_TARGET_AVX2 static __m256i evenSamples(const unsigned short* pixels)
+    {
+        const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
+        return _mm256_packus_epi32(_mm256_and_si256(loadRaw(pixels), lowHalves),
+                                   _mm256_and_si256(loadRaw(pixels + 16), lowHalves));
+    }
+
+    ORBEX_TARGET_AVX2 static __m256i oddSamples(const unsigned short* pixels)
+    {
+        return _mm256_packus_epi32(_mm256_srli_epi32(loadRaw(pixels), 16), _mm256_srli_epi32(loadRaw(pixels + 16), 16));
+    }
+
+    ORBEX_TARGET_AVX2 static __m256i loadRaw(const unsigned short* pixels)
     {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
     }
+
+    ORBEX_TARGET_AVX2 static Block load(const unsigned short* top, const unsigned short* bottom)
+    {
+        return {evenSamples(top), oddSamples(top), evenSamples(bottom), oddSamples(bottom)};
+    }
+
+    ORBEX_TARGET_AVX2 static __m256i absoluteDifference(__m256i p, __m256i q)
+    {
+        return _mm256_or_si256(_mm256_subs_epu16(p, q), _mm256_subs_epu16(q, p));
+    }
+
+    ORBEX_TARGET_AVX2 static __m256i isZero(__m256i v) { return _mm256_cmpeq_epi16(v, _mm256_setzero_si256()); }
+
+    // floor((a + b + c + d) / 4) without leaving 16 bits: the quarters of the
+    // samples plus a quarter of their remainders.
+    ORBEX_TARGET_AVX2 static __m256i meanOfFour(const Block& s)
+    {
+        const __m256i three = _mm256_set1_epi16(3);
+        const __m256i quarters = _mm256_add_epi16(_mm256_add_epi16(_mm256_srli_epi16(s.a, 2), _mm256_srli_epi16(s.b, 2)),
+                                                  _mm256_add_epi16(_mm256_srli_epi16(s.c, 2), _mm256_srli_epi16(s.d, 2)));
+        const __m256i remainders =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_and_si256(s.a, three), _mm256_and_si256(s.b, three)),
+                             _mm256_add_epi16(_mm256_and_si256(s.c, three), _mm256_and_si256(s.d, three)));
+        return _mm256_add_epi16(quarters, _mm256_srli_epi16(remainders, 2));
+    }
+
+    ORBEX_TARGET_AVX2 static void sortPair(__m256i& low, __m256i& high)
+    {
+        const __m256i smaller = _mm256_min_epu16(low, high);
+        high = _mm256_max_epu16(low, high);
+        low = smaller;
+    }
+
+    // The lower median of the valid samples (see medianOfValid).
+    ORBEX_TARGET_AVX2 static __m256i median(const Block& s, __m256i validCount)
+    {
+        __m256i s0 = s.a, s1 = s.b, s2 = s.c, s3 = s.d;
+        sortPair(s0, s1);
+        sortPair(s2, s3);
+        sortPair(s0, s2);
+        sortPair(s1, s3);
+        sortPair(s1, s2);
+        const __m256i one = _mm256_cmpeq_epi16(validCount, _mm256_set1_epi16(1));
+        const __m256i four = _mm256_cmpeq_epi16(validCount, _mm256_set1_epi16(4));
+        return _mm256_blendv_epi8(_mm256_blendv_epi8(s2, s3, one), s1, four);
+    }
+
+    // Lanes 0-3 and 4-7 of each 128-bit half widened to 32 bits.
+    ORBEX_TARGET_AVX2 static __m256i lowWide(__m256i v) { return _mm256_unpacklo_epi16(v, _mm256_setzero_si256()); }
+    ORBEX_TARGET_AVX2 static __m256i highWide(__m256i v) { return _mm256_unpackhi_epi16(v, _mm256_setzero_si256()); }
 
     ORBEX_TARGET_AVX2 __m256i relativeJump(__m256i difference, __m256i p, __m256i q) const
     {
@@ -162,86 +237,103 @@ private:
         return _mm256_castps_si256(_mm256_cmp_ps(left, right, _CMP_GT_OQ));
     }
 
-    ORBEX_TARGET_AVX2 static void sortPair(__m256i& low, __m256i& high)
+    template <__m256i (*widen)(__m256i)>
+    ORBEX_TARGET_AVX2 __m256i relativeJumpsWide(const Block& s, const Block& jumps) const
     {
-        const __m256i smaller = _mm256_min_epu32(low, high);
-        high = _mm256_max_epu32(low, high);
-        low = smaller;
+        const __m256i a = widen(s.a), b = widen(s.b), c = widen(s.c), d = widen(s.d);
+        return _mm256_or_si256(_mm256_or_si256(relativeJump(widen(jumps.a), a, b), relativeJump(widen(jumps.b), a, c)),
+                               _mm256_or_si256(relativeJump(widen(jumps.c), d, c), relativeJump(widen(jumps.d), d, b)));
     }
 
-    ORBEX_TARGET_AVX2 __m256i eight(__m256i topPairs, __m256i bottomPairs) const
+    // The top, left, bottom and right differences.
+    ORBEX_TARGET_AVX2 static Block jumpsOf(const Block& s)
     {
-        const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
-        const __m256i a = _mm256_and_si256(topPairs, lowHalves);
-        const __m256i b = _mm256_srli_epi32(topPairs, 16);
-        const __m256i c = _mm256_and_si256(bottomPairs, lowHalves);
-        const __m256i d = _mm256_srli_epi32(bottomPairs, 16);
-        const __m256i invalidA = _mm256_cmpeq_epi32(a, invalidLanes);
-        const __m256i invalidB = _mm256_cmpeq_epi32(b, invalidLanes);
-        const __m256i invalidC = _mm256_cmpeq_epi32(c, invalidLanes);
-        const __m256i invalidD = _mm256_cmpeq_epi32(d, invalidLanes);
-        // Each invalid sample's mask is -1.
-        const __m256i valid = _mm256_add_epi32(
-            _mm256_set1_epi32(4),
-            _mm256_add_epi32(_mm256_add_epi32(invalidA, invalidB), _mm256_add_epi32(invalidC, invalidD)));
+        return {absoluteDifference(s.b, s.a), absoluteDifference(s.c, s.a), absoluteDifference(s.c, s.d),
+                absoluteDifference(s.b, s.d)};
+    }
 
-        const __m256i topJump = _mm256_abs_epi32(_mm256_sub_epi32(b, a));
-        const __m256i leftJump = _mm256_abs_epi32(_mm256_sub_epi32(c, a));
-        const __m256i bottomJump = _mm256_abs_epi32(_mm256_sub_epi32(c, d));
-        const __m256i rightJump = _mm256_abs_epi32(_mm256_sub_epi32(b, d));
-        const __m256i smallBlock =
-            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(minJump, topJump), _mm256_cmpgt_epi32(minJump, leftJump)),
-                             _mm256_and_si256(_mm256_cmpgt_epi32(minJump, bottomJump),
-                                              _mm256_cmpgt_epi32(minJump, rightJump)));
-        // Blocks of four valid samples on one smooth surface, the common
-        // case, are their plain means.
-        const __m256i four = _mm256_set1_epi32(4);
-        const __m256i fullMean =
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(a, b), _mm256_add_epi32(c, d)), 2);
-        const __m256i plain = _mm256_and_si256(smallBlock, _mm256_cmpeq_epi32(valid, four));
-        if (_mm256_movemask_epi8(plain) == -1)
-            return fullMean;
-        const __m256i largestJump =
-            _mm256_max_epi32(_mm256_max_epi32(topJump, leftJump), _mm256_max_epi32(bottomJump, rightJump));
-        const __m256i jump = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpgt_epi32(largestJump, maxJump), relativeJump(topJump, a, b)),
-            _mm256_or_si256(_mm256_or_si256(relativeJump(leftJump, a, c), relativeJump(bottomJump, d, c)),
-                            relativeJump(rightJump, d, b)));
-        const __m256i discontinuity = _mm256_andnot_si256(smallBlock, jump);
+    ORBEX_TARGET_AVX2 Block invalidOf(const Block& s) const
+    {
+        return {_mm256_cmpeq_epi16(s.a, invalidLanes), _mm256_cmpeq_epi16(s.b, invalidLanes),
+                _mm256_cmpeq_epi16(s.c, invalidLanes), _mm256_cmpeq_epi16(s.d, invalidLanes)};
+    }
 
-        const __m256i sumOfValid =
-            _mm256_add_epi32(_mm256_add_epi32(_mm256_andnot_si256(invalidA, a), _mm256_andnot_si256(invalidB, b)),
-                             _mm256_add_epi32(_mm256_andnot_si256(invalidC, c), _mm256_andnot_si256(invalidD, d)));
+    // The rare paths recompute differences and masks: keeping them live
+    // through the common path would spill registers.
+    ORBEX_TARGET_AVX2 __m256i relativeJumps(const Block& s) const
+    {
+        const Block jumps = jumpsOf(s);
+        return _mm256_packs_epi32(relativeJumpsWide<lowWide>(s, jumps), relativeJumpsWide<highWide>(s, jumps));
+    }
+
+    template <__m256i (*widen)(__m256i)>
+    ORBEX_TARGET_AVX2 static __m256i partialMeanWide(const Block& valid, __m256i validCount)
+    {
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(widen(valid.a), widen(valid.b)),
+                                             _mm256_add_epi32(widen(valid.c), widen(valid.d)));
         const __m256i reciprocal = _mm256_permutevar8x32_epi32(
             _mm256_setr_epi32(0, static_cast<int>(kDepthMeanReciprocals[1]), static_cast<int>(kDepthMeanReciprocals[2]),
                               static_cast<int>(kDepthMeanReciprocals[3]), 0, 0, 0, 0),
-            valid);
-        const __m256i partialMean = _mm256_srli_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi32(sumOfValid, reciprocal), _mm256_set1_epi32(32767)), 16);
-        const __m256i mean = _mm256_blendv_epi8(partialMean, fullMean, _mm256_cmpeq_epi32(valid, four));
+            widen(validCount));
+        return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sum, reciprocal), _mm256_set1_epi32(32767)), 16);
+    }
 
-        __m256i s0 = a;
-        __m256i s1 = b;
-        __m256i s2 = c;
-        __m256i s3 = d;
-        sortPair(s0, s1);
-        sortPair(s2, s3);
-        sortPair(s0, s2);
-        sortPair(s1, s3);
-        sortPair(s1, s2);
-        const __m256i median = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(s2, s3, _mm256_cmpeq_epi32(valid, _mm256_set1_epi32(1))), s1,
-            _mm256_cmpeq_epi32(valid, four));
+    // Rounded means of the valid samples of blocks with one to three of them.
+    ORBEX_TARGET_AVX2 __m256i partialMean(const Block& s, __m256i validCount) const
+    {
+        const Block invalid = invalidOf(s);
+        const Block valid{_mm256_andnot_si256(invalid.a, s.a), _mm256_andnot_si256(invalid.b, s.b),
+                          _mm256_andnot_si256(invalid.c, s.c), _mm256_andnot_si256(invalid.d, s.d)};
+        return _mm256_packus_epi32(partialMeanWide<lowWide>(valid, validCount),
+                                   partialMeanWide<highWide>(valid, validCount));
+    }
 
-        const __m256i value = _mm256_blendv_epi8(mean, median, discontinuity);
-        return _mm256_blendv_epi8(value, invalidLanes, _mm256_cmpeq_epi32(valid, _mm256_setzero_si256()));
+    ORBEX_TARGET_AVX2 __m256i value(const Block& s) const
+    {
+        const __m256i allLanes = _mm256_set1_epi16(-1);
+        __m256i anyInvalid;
+        __m256i validCount;
+        {
+            // Each invalid sample's mask is -1.
+            const Block invalid = invalidOf(s);
+            anyInvalid = _mm256_or_si256(_mm256_or_si256(invalid.a, invalid.b), _mm256_or_si256(invalid.c, invalid.d));
+            validCount = _mm256_add_epi16(_mm256_set1_epi16(4), _mm256_add_epi16(_mm256_add_epi16(invalid.a, invalid.b),
+                                                                                 _mm256_add_epi16(invalid.c, invalid.d)));
+        }
+        __m256i largest;
+        {
+            const Block jumps = jumpsOf(s);
+            largest = _mm256_max_epu16(_mm256_max_epu16(jumps.a, jumps.b), _mm256_max_epu16(jumps.c, jumps.d));
+        }
+        const __m256i small = neverSmall ? _mm256_setzero_si256() : isZero(_mm256_subs_epu16(largest, smallLimit));
+        const __m256i large = alwaysLarge  ? allLanes
+                              : neverLarge ? _mm256_setzero_si256()
+                                           : _mm256_andnot_si256(isZero(_mm256_subs_epu16(largest, largeLimit)), allLanes);
+        // No early exit for groups of plain blocks: a few holes make that
+        // branch a coin toss, dearer than the median of every group.
+        __m256i jump = large;
+        const __m256i undecided = _mm256_andnot_si256(_mm256_or_si256(small, large), allLanes);
+        if (!_mm256_testz_si256(undecided, undecided))
+            jump = _mm256_or_si256(jump, relativeJumps(s));
+        const __m256i discontinuity = _mm256_andnot_si256(small, jump);
+
+        __m256i mean = meanOfFour(s);
+        const __m256i needsPartial = _mm256_andnot_si256(discontinuity, anyInvalid);
+        if (!_mm256_testz_si256(needsPartial, needsPartial))
+            mean = _mm256_blendv_epi8(mean, partialMean(s, validCount), anyInvalid);
+
+        const __m256i result = _mm256_blendv_epi8(mean, median(s, validCount), discontinuity);
+        return _mm256_blendv_epi8(result, invalidLanes, isZero(validCount));
     }
 
     const __m256 unitsPerMetre;
     const __m256 inverseJump;
-    const __m256i minJump;
-    const __m256i maxJump;
     const __m256i invalidLanes;
+    const __m256i smallLimit;
+    const __m256i largeLimit;
+    const bool neverSmall;
+    const bool alwaysLarge;
+    const bool neverLarge;
 };
 
 ORBEX_TARGET_AVX2 int clampedRowAvx2(const ClampedBlocksAvx2& blocks, const unsigned short* top,

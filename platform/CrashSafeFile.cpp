@@ -102,36 +102,66 @@ bool isCrashSafeTemporaryOf(const std::string& candidatePath, const std::string&
     return candidatePath.size() > prefix.size() && candidatePath.compare(0, prefix.size(), prefix) == 0;
 }
 
-CrashSafeWriteResult writeFileCrashSafe(const std::string& path, const std::function<bool(std::ostream&)>& write)
+PendingFileReplacement::PendingFileReplacement(std::string target) : target_(std::move(target))
 {
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode))
-        return failed(Step::NotRegularFile, EISDIR);
+    const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        fail(Step::NotRegularFile, EISDIR);
+        return;
+    }
+    temporary_ = temporaryNameFor(target_);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd_ < 0) {
+        temporary_.clear();
+        fail(Step::Open, errno);
+        return;
+    }
+    if (exists && ::fchmod(fd_, existing.st_mode & 07777) != 0) {
+        fail(Step::Permissions, errno);
+        return;
+    }
+    status_ = {true, 0, Step::None};
+}
 
-    const std::string temporary = temporaryNameFor(path);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return failed(Step::Open, errno);
+PendingFileReplacement::~PendingFileReplacement()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!committed_ && !temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
 
-    // Closes and removes the temporary file on every way out but success.
-    struct Cleanup {
-        int fd;
-        const std::string& temporary;
-        bool keep = false;
-        ~Cleanup()
-        {
-            if (fd >= 0)
-                ::close(fd);
-            if (!keep)
-                ::unlink(temporary.c_str());
-        }
-    } cleanup{fd, temporary};
+CrashSafeWriteResult PendingFileReplacement::fail(Step step, int error)
+{
+    status_ = failed(step, error);
+    return status_;
+}
 
-    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
-        return failed(Step::Permissions, errno);
+CrashSafeWriteResult PendingFileReplacement::commit()
+{
+    if (!status_.ok || fd_ < 0)
+        return status_;
+    if (::fsync(fd_) != 0)
+        return fail(Step::Sync, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return fail(Step::Close, errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+        return fail(Step::Rename, errno);
+    committed_ = true;
+    syncFolder(folderOf(target_));
+    return status_;
+}
 
-    FdOutputBuffer buffer(fd);
+CrashSafeWriteResult writeFileCrashSafe(const std::string& path, const std::function<bool(std::ostream&)>& write)
+{
+    PendingFileReplacement replacement(path);
+    if (!replacement.status().ok)
+        return replacement.status();
+
+    FdOutputBuffer buffer(replacement.fd());
     bool written = false;
     {
         std::ostream stream(&buffer);
@@ -143,16 +173,7 @@ CrashSafeWriteResult writeFileCrashSafe(const std::string& path, const std::func
         return failed(Step::Write, buffer.error());
     if (!written)
         return failed(Step::Writer, 0);
-    if (::fsync(fd) != 0)
-        return failed(Step::Sync, errno);
-    cleanup.fd = -1;
-    if (::close(fd) != 0)
-        return failed(Step::Close, errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return failed(Step::Rename, errno);
-    cleanup.keep = true;
-    syncFolder(folderOf(path));
-    return {true, 0, Step::None};
+    return replacement.commit();
 }
 
 } // namespace platform

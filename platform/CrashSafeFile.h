@@ -20,6 +20,37 @@ struct CrashSafeWriteResult {
     Step step = Step::None; // the step that failed
 };
 
+// The steps underneath: a temporary file beside a target that replaces the
+// target only on commit. Writers that need their own buffering (exports
+// writing gigabytes through stdio) write to fd() themselves.
+class PendingFileReplacement {
+public:
+    // Creates the temporary file; status() tells whether that worked (a
+    // target that exists but is no regular file is refused).
+    explicit PendingFileReplacement(std::string target);
+    ~PendingFileReplacement(); // closes and removes the temporary file unless committed
+    PendingFileReplacement(const PendingFileReplacement&) = delete;
+    PendingFileReplacement& operator=(const PendingFileReplacement&) = delete;
+
+    const CrashSafeWriteResult& status() const { return status_; }
+    int fd() const { return fd_; }
+    const std::string& target() const { return target_; }
+    const std::string& temporaryPath() const { return temporary_; }
+
+    // Syncs and closes the temporary file, renames it over the target and
+    // syncs the folder. Everything written must have reached fd() already.
+    CrashSafeWriteResult commit();
+
+private:
+    CrashSafeWriteResult fail(CrashSafeWriteResult::Step step, int error);
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
+    CrashSafeWriteResult status_;
+};
+
 // Calls write with a binary stream onto the temporary file. The target is
 // replaced only when write returns true and every byte reached the disk; in
 // every other case the temporary file is removed and the target is left as it

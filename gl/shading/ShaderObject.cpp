@@ -424,16 +424,23 @@ void ShaderObject::setUniformBool(std::int32_t key, bool value, bool required)
 
 #undef ORBEX_SCALAR_UNIFORM
 
-void ShaderObject::setUniformMatrix(std::int32_t key, const float* values, std::int32_t dimension, bool required)
+std::int32_t ShaderObject::arrayUniformLocation(const char* operation, std::int32_t key, bool required) const
 {
-    requireValid("setUniformMatrix");
+    requireValid(operation);
     if (!hasKey(key)) {
         if (required)
             GS_RAISE_INTERNAL_ERROR_DETAIL("Required shader variable missing:", __LINE__,
                                            missingVariableText(key, mName, mCurrentVariant));
-        return;
+        return -1;
     }
-    const GLint at = mLocations[static_cast<std::size_t>(mCurrentVariant)].at(key);
+    return mLocations[static_cast<std::size_t>(mCurrentVariant)].at(key);
+}
+
+void ShaderObject::setUniformMatrix(std::int32_t key, const float* values, std::int32_t dimension, bool required)
+{
+    const GLint at = arrayUniformLocation("setUniformMatrix", key, required);
+    if (at < 0)
+        return;
     switch (dimension) {
     case 1:
         setUniformFloat(key, values[0], false);
@@ -454,14 +461,9 @@ void ShaderObject::setUniformMatrix(std::int32_t key, const float* values, std::
 
 void ShaderObject::setUniformVector(std::int32_t key, const float* values, std::int32_t dimension, bool required)
 {
-    requireValid("setUniformVector");
-    if (!hasKey(key)) {
-        if (required)
-            GS_RAISE_INTERNAL_ERROR_DETAIL("Required shader variable missing:", __LINE__,
-                                           missingVariableText(key, mName, mCurrentVariant));
+    const GLint at = arrayUniformLocation("setUniformVector", key, required);
+    if (at < 0)
         return;
-    }
-    const GLint at = mLocations[static_cast<std::size_t>(mCurrentVariant)].at(key);
     switch (dimension) {
     case 1:
         setUniformFloat(key, values[0], false);

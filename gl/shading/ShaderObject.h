@@ -105,6 +105,9 @@ public:
 
 private:
     void requireValid(const char* operation) const;
+    // The current variant's location of a matrix or vector variable; -1 when
+    // an optional one is missing (a required one raises).
+    std::int32_t arrayUniformLocation(const char* operation, std::int32_t key, bool required) const;
     void registerVariable(const std::string& name, std::int32_t key, bool attribute);
     std::int32_t selectedVariant() const;
     void buildVariant(std::int32_t variant, const std::string& vertexText, const std::string& fragmentText);

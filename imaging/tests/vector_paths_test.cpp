@@ -198,6 +198,22 @@ const KernelCase kDepthKernels[] = {
                                                  parts > 1 ? sh.pool : nullptr);
          });
      }},
+    {"ClampedThresholdsAtTheLimits",
+     [](const Shape& s) {
+         // No jump small, every jump large; then every block small, no jump large.
+         std::vector<unsigned char> bytes;
+         for (const CVD::ClampedDiscontinuityParams params :
+              {CVD::ClampedDiscontinuityParams{1000.0f, 0.01f, 0.0f, -5.0f},
+               CVD::ClampedDiscontinuityParams{1000.0f, 0.01f, 70000.0f, 100000.0f},
+               CVD::ClampedDiscontinuityParams{1000.0f, 0.01f, 1.0f, 65535.0f}}) {
+             const Bytes run =
+                 halvedDepth(s, 0, [&params](auto& in, auto& out, const Shape& sh) {
+                     CVD::halfSampleDiscontinuityClamped(in, params, 0, out, ImageRef(), sh.parts, sh.pool);
+                 });
+             bytes.insert(bytes.end(), run.begin(), run.end());
+         }
+         return bytes;
+     }},
     {"ClampedRangeInPlace",
      [](const Shape& s) {
          std::mt19937 rng(s.seed);

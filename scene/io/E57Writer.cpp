@@ -98,8 +98,7 @@ public:
         std::array<unsigned char, kPageSize> page{};
         std::memcpy(page.data(), header, size);
         sealPage(page.data());
-        if (std::fseek(out_.file(), 0, SEEK_SET) != 0)
-            throw GSUserException("E57 export: cannot rewrite the file header.");
+        out_.seekTo(0);
         out_.write(page.data(), page.size());
     }
 

@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <string>
 
-// A file written beside its target under a temporary name and renamed over
-// the target only when complete: a failed or cancelled export leaves no
-// half-written target (and an earlier file of that name untouched).
+#include "platform/CrashSafeFile.h"
+
+// An export file written beside its target under a temporary name and renamed
+// over the target only when complete: a failed or cancelled export leaves no
+// half-written target (and an earlier file of that name untouched). Exports
+// write gigabytes in small pieces, so the bytes go through a large stdio
+// buffer onto the crash-safe replacement's descriptor.
 class ExportFileCommit {
 public:
     explicit ExportFileCommit(std::string target);
@@ -13,20 +17,19 @@ public:
     ExportFileCommit(const ExportFileCommit&) = delete;
     ExportFileCommit& operator=(const ExportFileCommit&) = delete;
 
-    std::FILE* file() { return file_; }
-    const std::string& temporaryPath() const { return temporary_; }
+    const std::string& temporaryPath() const { return replacement_.temporaryPath(); }
 
     void write(const void* data, std::size_t size);
     void write(const std::string& text) { write(text.data(), text.size()); }
+    // Moves the write position, for formats that fill in a header last.
+    void seekTo(long offset);
     // Flushes, syncs and closes (a full disk raises here at the latest),
     // then renames over the target. Throws GSUserException on any failure.
     void commit();
 
 private:
-    [[noreturn]] void fail(const char* what);
+    [[noreturn]] void fail(const char* what, int error);
 
-    std::string target_;
-    std::string temporary_;
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
+    platform::PendingFileReplacement replacement_;
+    std::FILE* file_ = nullptr; // owns a duplicate of the replacement's descriptor
 };

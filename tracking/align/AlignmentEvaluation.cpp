@@ -9,13 +9,19 @@
 #include "core/ThreadPool.h"
 #include "imaging/ImageGradients.h"
 #include "imaging/kernels/AlignmentResiduals.h"
+#include "imaging/ImageRows.h"
+#include "imaging/ManagedImage.h"
+#include "imaging/kernels/DepthEdges.h"
+#include "imaging/kernels/ResidualClassification.h"
 #include "imaging/kernels/ResidualStatistics.h"
+#include "imaging/kernels/WarpValidity.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraGeometry.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
 #include "tracking/align/AlignmentMath.h"
 #include "tracking/align/CentralEstimation.h"
+#include "tracking/align/ScratchFloats.h"
 #include "tracking/align/ViewWarp.h"
 
 namespace rgbdAlign {
@@ -27,6 +33,23 @@ constexpr unsigned char kRejectKey = 1;
 
 using Flags = TooN::Vector<2, unsigned char>;
 
+// Keyed allocator slots of the evaluation's working images (the warp's
+// buffers hold 0 to 6, 11, 12, 18 to 20, 22, 24 and 25).
+constexpr int kPhotometricResidualSlot = 7;
+constexpr int kDepthResidualSlot = 8;
+constexpr int kNormalisedResidualSlot = 9;
+constexpr int kEdgeWeightSlot = 13;
+constexpr int kWarpedInverseDepthSlot = 14;
+constexpr int kWarpedEdgeSlot = 15;
+constexpr int kRowBufferSlot = 73;
+
+// Depth edges of the warped view: inverse-depth step k * 320 / side, depth
+// steps from 25 mm, always from 400 mm (the key frames' own edge rule).
+constexpr float kEdgeThresholdFactor = 0.025f;
+constexpr unsigned kEdgeMinStep = 25;
+constexpr unsigned kEdgeMaxStep = 400;
+constexpr int kEdgeMaskChannel = 1;
+
 int workerThreads(ThreadPool* pool)
 {
     if (pool == nullptr || ThreadPool::runEverythingOnCaller())
@@ -37,23 +60,27 @@ int workerThreads(ThreadPool* pool)
 void photometricResidual(const CVD::SubImage<unsigned short>& reference, const CVD::SubImage<unsigned short>& key,
                          CVD::SubImage<short>& out)
 {
-    for (int y = 0; y < out.size().y; ++y)
-        for (int x = 0; x < out.size().x; ++x) {
-            const CVD::ImageRef at(x, y);
-            const unsigned short a = reference[at], b = key[at];
-            out[at] = (a == 0xFFFF || b == 0xFFFF) ? kInvalidResidual
-                                                   : static_cast<short>(static_cast<int>(a) - static_cast<int>(b));
-        }
+    for (int y = 0; y < out.size().y; ++y) {
+        const unsigned short* a = CVD::rowOf(reference, y);
+        const unsigned short* b = CVD::rowOf(key, y);
+        short* o = CVD::rowOf(out, y);
+        for (int x = 0; x < out.size().x; ++x)
+            o[x] = (a[x] == 0xFFFF || b[x] == 0xFFFF)
+                       ? kInvalidResidual
+                       : static_cast<short>(static_cast<int>(a[x]) - static_cast<int>(b[x]));
+    }
 }
 
 void depthResidual(const CVD::SubImage<unsigned short>& warped, const CVD::SubImage<unsigned short>& sampled,
                    CVD::SubImage<short>& out)
 {
-    for (int y = 0; y < out.size().y; ++y)
-        for (int x = 0; x < out.size().x; ++x) {
-            const CVD::ImageRef at(x, y);
-            out[at] = static_cast<short>(static_cast<std::uint16_t>(warped[at] - sampled[at]));
-        }
+    for (int y = 0; y < out.size().y; ++y) {
+        const unsigned short* a = CVD::rowOf(warped, y);
+        const unsigned short* b = CVD::rowOf(sampled, y);
+        short* o = CVD::rowOf(out, y);
+        for (int x = 0; x < out.size().x; ++x)
+            o[x] = static_cast<short>(static_cast<std::uint16_t>(a[x] - b[x]));
+    }
 }
 
 // Removes the per-tile mean of (reference - key intensity) over unflagged
@@ -85,6 +112,50 @@ void compensateTileBrightness(const CVD::SubImage<unsigned short>& reference, co
             short& r = residual[CVD::ImageRef(x, y)];
             if (r != kInvalidResidual)
                 r = static_cast<short>(r - means[static_cast<std::size_t>(tileOf(x, y))]);
+        }
+}
+
+// The residual passes halve the gradients of the pixels they use; without
+// them the same scale is restored here.
+void halveUsedGradients(const CVD::SubImage<Flags>& masks, CVD::SubImage<TooN::Vector<2, short>>& gradients)
+{
+    for (int y = 0; y < gradients.size().y; ++y)
+        for (int x = 0; x < gradients.size().x; ++x) {
+            const CVD::ImageRef at(x, y);
+            if (masks[at][1] == kRejectKey)
+                continue;
+            TooN::Vector<2, short>& g = gradients[at];
+            g[0] = static_cast<short>(g[0] >> 1);
+            g[1] = static_cast<short>(g[1] >> 1);
+        }
+}
+
+// Marks the depth discontinuities of the warped view (the frame's depth as
+// the key frame sees it) as rejected, with the key frames' edge thresholds.
+void markWarpedDepthEdges(rgbdWarp::ResultBuffers& warp, BufferAllocator* scratch, std::uint8_t parts,
+                          ThreadPool* pool)
+{
+    const CVD::ImageRef size = warp.warpedDepth.size();
+    if (size.x < 3 || size.y < 2)
+        return;
+    CVD::ManagedImage<float> inverse(size, scratch, kWarpedInverseDepthSlot);
+    CVD::ManagedImage<unsigned char> edges(size, scratch, kWarpedEdgeSlot);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            const unsigned short d = warp.warpedDepth[at];
+            inverse[at] = d == 0 ? 0.0f : 1000.0f / static_cast<float>(d);
+            edges[at] = 0;
+        }
+    const float threshold = 320.0f / static_cast<float>(std::max(size.x, size.y)) * kEdgeThresholdFactor;
+    CVD::SubImage<unsigned char> edgeView = edges;
+    CVD::markDepthEdges(inverse, warp.warpedDepth, kRejectKey, threshold, kEdgeMinStep, kEdgeMaxStep, edgeView, parts,
+                        pool);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            if (edges[at] == kRejectKey)
+                warp.masks[at][kEdgeMaskChannel] = kRejectKey;
         }
 }
 
@@ -153,9 +224,11 @@ void AlignmentFunctional::run()
     int invalid = reference.invalidDepthCount;
     if (invalid < 0) {
         invalid = 0;
-        for (int y = 0; y < size.y; ++y)
+        for (int y = 0; y < size.y; ++y) {
+            const unsigned short* row = CVD::rowOf(reference.depth, y);
             for (int x = 0; x < size.x; ++x)
-                invalid += reference.depth[CVD::ImageRef(x, y)] == 0;
+                invalid += row[x] == 0;
+        }
     }
     if (c.normalThreshold >= 0.0f && moving.normals.data() == nullptr)
         GS_RAISE_INTERNAL_ERROR("Alignment normal test without key-frame normals", __LINE__);
@@ -168,17 +241,15 @@ void AlignmentFunctional::run()
     const TooN::Vector<4, float> keyIntrinsics = keyCamera.intrinsicsAtLevel(static_cast<std::uint8_t>(keyLevel));
     if (c.customWeightingDepth && !(reference.weightingDepth > 0.0f && moving.weightingDepth > 0.0f))
         GS_RAISE_INTERNAL_ERROR("Alignment needs positive weighting depths on both levels", __LINE__);
-    if (c.skipResidualAnalysis)
-        GS_RAISE_INTERNAL_ERROR("Alignment without residual analysis is not available", __LINE__);
-    if (c.markEdges || c.edgeMode == 2 || c.classifyDepthThreshold > 0 || c.depthWeightCap > 0)
-        GS_RAISE_INTERNAL_ERROR("Alignment option not available: edge marks, edge weights, classification or "
-                                "reprojection outliers",
-                                __LINE__);
 
     const std::uint8_t f = static_cast<std::uint8_t>(std::max(1, kernelParts));
+    // Every working image comes from the scratch allocator under its own key
+    // and goes back in reverse order (locals are destroyed in reverse).
     rgbdWarp::ResultBuffers warp(scratch, size, false, c.normalThreshold >= 0.0f);
-    CVD::Image<short> photometric(size), residual(size), normalised(size);
-    CVD::Image<float> edgeWeight(size);
+    CVD::ManagedImage<short> photometric(size, scratch, kPhotometricResidualSlot);
+    CVD::ManagedImage<short> residual(size, scratch, kDepthResidualSlot);
+    CVD::ManagedImage<short> normalised(size, scratch, kNormalisedResidualSlot);
+    CVD::ManagedImage<float> edgeWeight(c.edgeMode == 2 ? size : CVD::ImageRef(0, 0), scratch, kEdgeWeightSlot);
 
     // 10.1: warp the frame into the key frame.
     int outsideCount = 0, normalRejects = 0;
@@ -209,10 +280,28 @@ void AlignmentFunctional::run()
     }
     s.outsideFraction = static_cast<float>(outsideCount) / static_cast<float>(pixels);
 
+    // Depth edges of the warped view: there the key frame is sampled across
+    // a discontinuity, mixing foreground and background depth.
+    if (c.markEdges)
+        markWarpedDepthEdges(warp, scratch, f, pool);
+    if (c.edgeMode == 2)
+        CVD::viewpointChangeWeights(warp.masks, reference.depth, reference.unprojectionMap, warp.viewPoint, pose,
+                                    kRejectKey, edgeWeight, f, pool);
+
     // 10.5 to 10.7: residuals.
     if (photometricOn)
         photometricResidual(reference.intensity, warp.keyIntensity, photometric);
     depthResidual(warp.warpedDepth, warp.depth, residual);
+    if (c.skipResidualAnalysis) {
+        // Without the analysis nothing is flagged or rejected here: the
+        // caller's own masks decide which pixels enter the equations.
+        s.photometricUsed = photometricOn ? 1 : 0;
+        halveUsedGradients(warp.masks, warp.intensityGradient);
+        halveUsedGradients(warp.masks, warp.depthGradient);
+        buildNormalEquations(photometric, residual, warp, edgeWeight, keyIntrinsics, p, photometricOn,
+                             accumulationParts);
+        return;
+    }
     s.limitA = static_cast<float>(c.mestimatorSettings->mLimitA);
     if (c.weightedDepthResidual)
         CVD::weightedResidualLevel(warp.depth, warp.depthGradient, residual, warp.masks, normalised, kRejectKey,
@@ -222,6 +311,14 @@ void AlignmentFunctional::run()
                                  nullptr, 0, CVD::ImageRef(0, 0), f, pool);
     else
         CVD::depthNormalisedResidual(warp.depth, residual, warp.masks, normalised, kRejectKey, f, pool);
+
+    // 10.8: classification of residual pixels: points behind the key
+    // frame's surface by more than the threshold (hidden in the key frame).
+    if (c.classifyDepthThreshold > 0) {
+        int classified = 0;
+        CVD::classifyResidualPixels(normalised, residual, warp.masks, c.classifyDepthThreshold, kRejectKey, false,
+                                    false, classified, f, pool);
+    }
 
     // 10.9: occlusions.
     int occluded = 0;
@@ -237,6 +334,16 @@ void AlignmentFunctional::run()
         config.weightNumerator = static_cast<float>(numerator);
         config.weightCap = 1.5f;
         CVD::countOcclusions(normalised, residual, warp.depth, warp.masks, config, occluded, f, pool);
+    }
+
+    // 10.10: the key frame's surface carried back into the frame must agree
+    // with the frame's own depth.
+    if (c.depthWeightCap > 0) {
+        if (reference.cameraHelper == nullptr || reference.cameraHelper->camera == nullptr)
+            GS_RAISE_INTERNAL_ERROR("Alignment reprojection test without the frame's camera", __LINE__);
+        CVD::rejectInconsistentDepth(warp.viewPoint, warp.depth, reference.depth, *reference.cameraHelper->camera,
+                                     pose.inverse(), warp.masks, c.depthWeightCap, c.depthWeightCap / 2, kRejectKey,
+                                     f, pool);
     }
 
     // 10.11 and 10.12: robust cutoff and outlier flags.
@@ -309,13 +416,27 @@ void AlignmentFunctional::run()
         return;
     }
 
+    buildNormalEquations(photometric, residual, warp, edgeWeight, keyIntrinsics, p, photometricOn,
+                         accumulationParts);
+}
+
+void AlignmentFunctional::buildNormalEquations(const CVD::SubImage<short>& photometric,
+                                               const CVD::SubImage<short>& residual, rgbdWarp::ResultBuffers& warp,
+                                               const CVD::SubImage<float>& edgeWeight,
+                                               const TooN::Vector<4, float>& keyIntrinsics, int p, bool photometricOn,
+                                               int accumulationParts)
+{
+    const AlignmentConfiguration& c = configuration;
+    BufferAllocator* scratch = allocator != nullptr ? allocator : fallbackAllocator;
+    const CVD::ImageRef size = reference.depth.size();
+    const int pixels = size.x * size.y;
     // 11: normal equations.
     helpers::CentralEstimationParameters params;
     params.points = warp.viewPoint;
     params.photometricResidual = photometric;
     params.geometricResidual = residual;
-    params.intensityGradient = intensityGradient;
-    params.depthGradient = depthGradient;
+    params.intensityGradient = warp.intensityGradient;
+    params.depthGradient = warp.depthGradient;
     params.flags = warp.masks;
     params.weightA = warp.intensity;
     params.edgeWeight = edgeWeight;
@@ -342,9 +463,9 @@ void AlignmentFunctional::run()
     params.maxPhotometricResidual = 200;
     params.huberThreshold = c.huberThreshold;
     params.weightImageMode = c.weightImageMode;
-    std::vector<float> ownRows;
-    if (system->rowBuffer == nullptr)
-        ownRows.resize(static_cast<std::size_t>(pixels) * 8);
+    // Every row is written before it is read: the buffer needs no clearing.
+    const detail::ScratchFloats ownRows(system->rowBuffer == nullptr ? scratch : nullptr,
+                                        static_cast<std::size_t>(pixels) * 8, kRowBufferSlot);
     params.rowBuffer = system->rowBuffer != nullptr ? system->rowBuffer : ownRows.data();
     params.rowCopy = system->rowCopy;
     params.sensorProperties = moving.sensorProperties;

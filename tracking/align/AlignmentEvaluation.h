@@ -81,6 +81,12 @@ public:
     void run() override;
 
 private:
+    // Step 11: the photometric and geometric normal equations into the system.
+    void buildNormalEquations(const CVD::SubImage<short>& photometric, const CVD::SubImage<short>& residual,
+                              rgbdWarp::ResultBuffers& warp, const CVD::SubImage<float>& edgeWeight,
+                              const TooN::Vector<4, float>& keyIntrinsics, int p, bool photometricOn,
+                              int accumulationParts);
+
     ReferenceLevel reference;
     MovingLevel moving;
     TooN::SIM3<double> pose;

@@ -223,30 +223,51 @@ double buildRows(const CentralEstimationParameters& p, const RowKind& kind, CVD:
     return weightSum;
 }
 
+// Sums the outer products of one image row's rows in single precision. Each
+// of the first P entries of a row times the whole row (the residual entry
+// last) is a few four-wide multiply-adds held in registers; the products and
+// their order per accumulator are those of the plain triangle loop.
+using Float4 = float __attribute__((vector_size(16)));
+
 template <int P>
 void accumulateFixed(const float* rows, int rowStride, const CVD::SubImage<Flags>& flags, unsigned char skipValue,
                      int flagComponent, TooN::Vector<7, double>& rhs, TooN::Vector<28, double>& matrix)
 {
     constexpr int width = P == 3 ? 4 : 8;
+    constexpr int halves = width / 4;
     constexpr int last = P == 3 ? 3 : 7;
     const CVD::ImageRef size = flags.size();
     for (int y = 0; y < size.y; ++y) {
-        std::array<float, 7> r{};
-        std::array<float, 28> m{};
+        Float4 m[P][halves];
+#pragma GCC unroll 8
+        for (int i = 0; i < P; ++i)
+#pragma GCC unroll 2
+            for (int h = 0; h < halves; ++h)
+                m[i][h] = Float4{0.0f, 0.0f, 0.0f, 0.0f};
         const float* row = rows + static_cast<std::ptrdiff_t>(y) * rowStride;
+        const Flags* flagRow = &flags[CVD::ImageRef(0, y)];
         for (int x = 0; x < size.x; ++x, row += width) {
-            if (flags[CVD::ImageRef(x, y)][flagComponent] == skipValue)
+            if (flagRow[x][flagComponent] == skipValue)
                 continue;
+            Float4 v[halves];
+#pragma GCC unroll 2
+            for (int h = 0; h < halves; ++h)
+                std::memcpy(&v[h], row + 4 * h, sizeof(Float4));
+#pragma GCC unroll 8
             for (int i = 0; i < P; ++i) {
-                r[i] += row[i] * row[last];
-                for (int j = i; j < P; ++j)
-                    m[packedIndex(i, j)] += row[i] * row[j];
+                const float e = row[i];
+                const Float4 b = Float4{e, e, e, e};
+#pragma GCC unroll 2
+                for (int h = 0; h < halves; ++h)
+                    m[i][h] += b * v[h];
             }
         }
         for (int i = 0; i < P; ++i) {
-            rhs[i] += r[i];
+            float flat[width];
+            std::memcpy(flat, m[i], sizeof flat);
+            rhs[i] += flat[last];
             for (int j = i; j < P; ++j)
-                matrix[packedIndex(i, j)] += m[packedIndex(i, j)];
+                matrix[packedIndex(i, j)] += flat[j];
         }
     }
 }

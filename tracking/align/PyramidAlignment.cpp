@@ -1,16 +1,21 @@
 #include "tracking/align/PyramidAlignment.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "core/InternalError.h"
 #include "core/ThreadPool.h"
+#include "imaging/KeyMaskOperations.h"
+#include "imaging/ManagedImage.h"
 #include "imaging/kernels/KeyFrameConversions.h"
+#include "imaging/kernels/WarpValidity.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
 #include "tracking/align/AlignmentMath.h"
 #include "tracking/align/NormalEquationBalancing.h"
+#include "tracking/align/ScratchFloats.h"
 
 namespace rgbdAlign {
 
@@ -21,27 +26,68 @@ bool hasPixels(CVD::ImageRef size)
     return size.x > 0 && size.y > 0;
 }
 
-// Per-level scratch of a reference level and the level record over it.
+// Per-level scratch of a reference level and the level record over it. The
+// images come from the job's scratch allocator and exist only where needed:
+// the unpacked planes of packed levels, the unprojection map of a helper that
+// keeps none. They go back in reverse order when the level ends.
 struct ReferenceScratch {
-    CVD::Image<TooN::Vector<2, float>> unprojection;
-    CVD::Image<unsigned short> intensity, depth;
-    CVD::Image<unsigned char> bytes;
+    CVD::ManagedImage<TooN::Vector<2, float>> unprojection;
+    CVD::ManagedImage<unsigned short> intensity, depth;
+    CVD::ManagedImage<unsigned char> bytes;
+    ReferenceLevel level;
 
-    ReferenceLevel build(const ReferencePyramidSet& set, int level)
+    ReferenceScratch(BufferAllocator* allocator, const ReferencePyramidSet& set, int levelIndex)
+        : unprojection(set.cameraHelper->hasLevelMap(levelIndex) ? CVD::ImageRef(0, 0)
+                                                                 : levelSize(*set.cameraHelper, levelIndex),
+                       allocator),
+          intensity(packedSize(set, levelIndex), allocator),
+          depth(packedSize(set, levelIndex), allocator),
+          bytes(packedSize(set, levelIndex), allocator)
     {
-        const CVD::ImageRef size = levelSize(*set.cameraHelper, level);
-        const CVD::ImageRef packedSize =
-            set.hasPackedLevels() ? set.packedDepthLevels[static_cast<std::size_t>(level)].size() : size;
-        unprojection = CVD::Image<TooN::Vector<2, float>>(size);
-        intensity = CVD::Image<unsigned short>(packedSize);
-        depth = CVD::Image<unsigned short>(packedSize);
-        bytes = CVD::Image<unsigned char>(packedSize);
         CVD::SubImage<TooN::Vector<2, float>> u = unprojection;
         CVD::SubImage<unsigned short> i = intensity, d = depth;
         CVD::SubImage<unsigned char> b = bytes;
-        return buildReferenceLevel(set, level, &u, &i, &d, &b);
+        level = buildReferenceLevel(set, levelIndex, &u, &i, &d, &b);
+    }
+    ~ReferenceScratch()
+    {
+        bytes.release();
+        depth.release();
+        intensity.release();
+        unprojection.release();
+    }
+    ReferenceScratch(const ReferenceScratch&) = delete;
+    ReferenceScratch& operator=(const ReferenceScratch&) = delete;
+
+    static CVD::ImageRef packedSize(const ReferencePyramidSet& set, int levelIndex)
+    {
+        return set.hasPackedLevels() ? set.packedDepthLevels[static_cast<std::size_t>(levelIndex)].size()
+                                     : CVD::ImageRef(0, 0);
     }
 };
+
+// The scratch of several references, given back in reverse order of taking.
+class ReferenceScratchList {
+public:
+    ReferenceScratchList() = default;
+    ReferenceScratchList(const ReferenceScratchList&) = delete;
+    ReferenceScratchList& operator=(const ReferenceScratchList&) = delete;
+    ~ReferenceScratchList()
+    {
+        while (!items.empty())
+            items.pop_back();
+    }
+    ReferenceLevel& add(BufferAllocator* allocator, const ReferencePyramidSet& set, int levelIndex)
+    {
+        items.push_back(std::make_unique<ReferenceScratch>(allocator, set, levelIndex));
+        return items.back()->level;
+    }
+
+private:
+    std::vector<std::unique_ptr<ReferenceScratch>> items;
+};
+
+constexpr int kRowBufferSlot = 73;
 
 // The balancing, solve and checks shared by both jobs. False when the step
 // is unusable (non-finite increment or update).
@@ -118,6 +164,37 @@ AlignmentConfiguration levelConfiguration(const AlignmentConfiguration& c, int k
     if (local.disablePhotometric && local.photometricOnly)
         local.photometricOnly = 0;  // checked by the caller; never both in one evaluation
     return local;
+}
+
+// A copy of the second reference's depth without the pixels that the first
+// reference also sees: each point carried into the first view that agrees
+// with its depth there is cleared.
+CVD::Image<unsigned short> withoutSharedDepth(const ReferenceLevel& second, const ReferenceLevel& first,
+                                              const BasicCamera& firstCamera,
+                                              const TooN::SIM3<double>& secondToFirst, int parts, ThreadPool* pool)
+{
+    constexpr int kAgreementDepth = 2000;
+    constexpr float kAgreementThreshold = 20.0f;
+    constexpr unsigned char kShared = 1;
+    const CVD::ImageRef size = second.depth.size();
+    CVD::Image<unsigned short> firstDepth(first.depth.size());
+    CVD::Image<unsigned short> copy(size);
+    CVD::Image<unsigned char> shared(size);
+    for (int y = 0; y < first.depth.size().y; ++y)
+        for (int x = 0; x < first.depth.size().x; ++x)
+            firstDepth[CVD::ImageRef(x, y)] = first.depth[CVD::ImageRef(x, y)];
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            copy[CVD::ImageRef(x, y)] = second.depth[CVD::ImageRef(x, y)];
+    const int pixels = size.x * size.y;
+    const auto n = static_cast<unsigned char>(
+        ThreadPool::runEverythingOnCaller() || pool == nullptr ? 1 : pixels <= 10000 ? 1 : std::clamp(parts, 1, 2));
+    CVD::SubImage<unsigned char> sharedView = shared;
+    CVD::markDepthAgreement(second.unprojectionMap, second.depth, secondToFirst, firstDepth, kAgreementDepth,
+                            kAgreementThreshold, kShared, firstCamera, sharedView, n, pool);
+    CVD::SubImage<unsigned short> copyView = copy;
+    CVD::setWhereEqual<unsigned char, unsigned short>(shared, kShared, copyView, 0, n, pool);
+    return copy;
 }
 
 int effectiveCount(int parameterCount)
@@ -250,7 +327,6 @@ void SingleAlignmentFunctional::run()
         dropPhotometric = !brightnessInRange(moving.stats) || !brightnessInRange(reference.stats);
     }
 
-    ReferenceScratch referenceScratch;
     for (int level = c.startLevel, k = 0; level >= c.endLevel && !r.statistics.failed; --level, ++k) {
         const int iterations = c.iterationsPerLevel[k];
         if (iterations == 0)
@@ -268,7 +344,8 @@ void SingleAlignmentFunctional::run()
             r.statistics.status = 2;
             break;
         }
-        const ReferenceLevel referenceLevel = referenceScratch.build(reference, level);
+        const ReferenceScratch referenceScratch(scratch, reference, level);
+        const ReferenceLevel& referenceLevel = referenceScratch.level;
         if (c.normalThreshold >= 0.0f &&
             (referenceLevel.normals.data() == nullptr || movingLevel.normals.data() == nullptr))
             GS_RAISE_INTERNAL_ERROR("Alignment normal test without normal images", __LINE__);
@@ -277,9 +354,7 @@ void SingleAlignmentFunctional::run()
                                     (c.relaxedRejection && level != c.endLevel);
         const std::size_t pixels = static_cast<std::size_t>(referenceLevel.depth.size().x) *
                                    static_cast<std::size_t>(referenceLevel.depth.size().y);
-        std::vector<float> ownRows;
-        if (rowBuffer == nullptr)
-            ownRows.resize(pixels * 8);
+        const detail::ScratchFloats ownRows(rowBuffer == nullptr ? scratch : nullptr, pixels * 8, kRowBufferSlot);
 
         for (int i = 0; i < iterations; ++i) {
             AlignmentSystem system;
@@ -363,11 +438,11 @@ void MultiAlignmentFunctional::run()
         GS_RAISE_INTERNAL_ERROR("Alignment photometric term both disabled and alone", __LINE__);
     if (twoViewMode != 0 && refs.size() != 2)
         GS_RAISE_INTERNAL_ERROR("Two-view alignment needs exactly two references", __LINE__);
-    if (twoViewMode != 0)
-        GS_RAISE_INTERNAL_ERROR("Two-view alignment is not available yet", __LINE__);
     if (moving.sensorProperties == nullptr)
         GS_RAISE_INTERNAL_ERROR("Alignment key frame without sensor properties", __LINE__);
 
+    // The second reference as the first one sees it, formed once.
+    const TooN::SIM3<double> secondToFirst = refs[0].pose.inverse() * (refs.size() > 1 ? refs[1].pose : refs[0].pose);
     const bool movingDark = !brightnessInRange(moving.stats);
     if (c.photometricOnly && movingDark) {
         r.statistics.failed = 1;
@@ -375,7 +450,6 @@ void MultiAlignmentFunctional::run()
         return;
     }
 
-    std::vector<ReferenceScratch> scratchImages(refs.size());
     for (int level = c.startLevel, k = 0; level >= c.endLevel && !r.statistics.failed; --level, ++k) {
         const int iterations = c.iterationsPerLevel[k];
         if (iterations == 0)
@@ -389,6 +463,7 @@ void MultiAlignmentFunctional::run()
             r.statistics.status = 2;
             break;
         }
+        ReferenceScratchList scratchImages;
         std::vector<ReferenceLevel> levels;
         for (std::size_t l = 0; l < refs.size(); ++l) {
             const bool empty = refs[l].hasPackedLevels()
@@ -399,16 +474,24 @@ void MultiAlignmentFunctional::run()
                 r.statistics.status = 2;
                 break;
             }
-            levels.push_back(scratchImages[l].build(refs[l], level));
+            levels.push_back(scratchImages.add(scratch, refs[l], level));
             if (c.normalThreshold >= 0.0f && levels.back().normals.data() == nullptr)
                 GS_RAISE_INTERNAL_ERROR("Alignment normal test without reference normals", __LINE__);
         }
         if (r.statistics.failed)
             break;
+        // Two views: what the first reference already sees leaves the second.
+        CVD::Image<unsigned short> unsharedDepth;
+        if (twoViewMode != 0) {
+            unsharedDepth = withoutSharedDepth(levels[1], levels[0], *refs[0].cameraHelper->camera, secondToFirst,
+                                               c.partsPerLevel[k] & 0xFF, pool);
+            levels[1].depth = unsharedDepth;
+            levels[1].invalidDepthCount = -1;
+        }
         const bool perLevelOff = c.disablePhotometricPerLevel != nullptr && c.disablePhotometricPerLevel[k] != 0;
         const std::size_t pixels = static_cast<std::size_t>(levels[0].depth.size().x) *
                                    static_cast<std::size_t>(levels[0].depth.size().y);
-        std::vector<float> rows(pixels * 8);
+        const detail::ScratchFloats rows(scratch, pixels * 8, kRowBufferSlot);
 
         for (int i = 0; i < iterations; ++i) {
             AlignmentSystem total;
@@ -422,6 +505,11 @@ void MultiAlignmentFunctional::run()
                                             (c.relaxedRejection && level != c.endLevel);
                 AlignmentConfiguration local = levelConfiguration(c, k, level, i, iterations, photometricOff);
                 local.parts = ThreadPool::runEverythingOnCaller() ? 1 : (c.partsPerLevel[k] & 0xFF);
+                if (twoViewMode != 0 && l == 1) {
+                    // Only the first reference may reject the step.
+                    local.maxRejectedFraction = 0.9999f;
+                    local.minUsedFraction = 0.0001f;
+                }
                 if (l == 0)
                     firstLocal = local;
                 parameterCount = effectiveCount(local.parameterCount);

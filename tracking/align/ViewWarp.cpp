@@ -9,6 +9,7 @@
 
 #include "core/InternalError.h"
 #include "core/ThreadPool.h"
+#include "imaging/ImageRows.h"
 #include "imaging/Stripes.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraGeometry.h"
@@ -99,17 +100,27 @@ struct FloatPose {
     }
 };
 
+using CVD::rowOf;
+
+// Row by row through local row pointers: the output images may alias as far
+// as the compiler knows, so per-pixel image lookups would reload their bases.
 void projectStripe(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef targetSize, int targetStride,
                    CVD::ImageRef stripeSize, CVD::ImageRef origin, ResultBuffers& results)
 {
     const LevelProjection projection(*b.camera, targetSize);
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
-        for (int x = origin.x; x < origin.x + stripeSize.x; ++x) {
-            const CVD::ImageRef at(x, y);
-            const unsigned short d = b.depth[at];
-            const TooN::Vector<3, float> p = pose.transform(static_cast<float>(d), b.rays[at]);
+        const unsigned short* depthRow = rowOf(b.depth, y) + origin.x;
+        const TooN::Vector<2, float>* rayRow = rowOf(b.rays, y) + origin.x;
+        TooN::Vector<3, float>* pointRow = rowOf<TooN::Vector<3, float>>(results.viewPoint, y) + origin.x;
+        TooN::Vector<2, float>* coordinateRow = rowOf<TooN::Vector<2, float>>(results.targetCoordinates, y) + origin.x;
+        TooN::Vector<3, unsigned int>* tapRow = rowOf<TooN::Vector<3, unsigned int>>(results.sampleTaps, y) + origin.x;
+        TooN::Vector<2, unsigned int>* flagRow = rowOf<TooN::Vector<2, unsigned int>>(results.flags, y) + origin.x;
+        unsigned short* warpedRow = rowOf<unsigned short>(results.warpedDepth, y) + origin.x;
+        for (int x = 0; x < stripeSize.x; ++x) {
+            const unsigned short d = depthRow[x];
+            const TooN::Vector<3, float> p = pose.transform(static_cast<float>(d), rayRow[x]);
             const float w = p[2] == 0.0f ? 1e9f : 1.0f / p[2];
-            results.viewPoint[at] = TooN::makeVector(p[0] * w, p[1] * w, w);
+            pointRow[x] = TooN::makeVector(p[0] * w, p[1] * w, w);
 
             float px = -1.0f, py = -1.0f;
             const bool inFront = p[2] + 0.5f > kNearestDepth;
@@ -126,13 +137,12 @@ void projectStripe(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRe
             } else {
                 px = py = -1.0f;
             }
-            results.targetCoordinates[at] = TooN::makeVector(px, py);
-            results.sampleTaps[at] =
-                TooN::makeVector(static_cast<unsigned>(x0 + y0 * targetStride), wx, wy);
+            coordinateRow[x] = TooN::makeVector(px, py);
+            tapRow[x] = TooN::makeVector(static_cast<unsigned>(x0 + y0 * targetStride), wx, wy);
             const bool outside = x0 < 0 || y0 < 0 || x0 >= targetSize.x - 1 || y0 >= targetSize.y - 1;
-            results.flags[at] = TooN::makeVector(0u, outside ? 1u : 0u);
+            flagRow[x] = TooN::makeVector(0u, outside ? 1u : 0u);
             const float rounded = std::min(p[2] + 0.5f, 65535.0f);
-            results.warpedDepth[at] = (d > 0 && inFront) ? static_cast<unsigned short>(rounded) : 0;
+            warpedRow[x] = (d > 0 && inFront) ? static_cast<unsigned short>(rounded) : 0;
         }
     }
     if (b.maskOutside)
@@ -190,11 +200,6 @@ struct Quad {
     }
 };
 
-bool usable(const ResultBuffers& results, CVD::ImageRef at)
-{
-    return results.warpedDepth[at] != 0 && results.flags[at][1] == 0;
-}
-
 void fillUnusable(ResultBuffers& results, CVD::ImageRef at, bool full, bool colour, int& outsideCount)
 {
     results.keyIntensity[at] = 65535;
@@ -212,37 +217,69 @@ void fillUnusable(ResultBuffers& results, CVD::ImageRef at, bool full, bool colo
         ++outsideCount;
 }
 
+// The warp's result rows that the sampling passes read and write, from the
+// stripe's first column on.
+struct SampleRows {
+    const TooN::Vector<3, unsigned int>* taps;
+    const unsigned short* warped;
+    const TooN::Vector<2, unsigned int>* flags;
+    unsigned short* key;
+    unsigned char* intensity;
+    unsigned short* depth;
+    MaskPair* masks;
+    Gradient* intensityGradient;
+    Gradient* depthGradient;
+
+    SampleRows(ResultBuffers& results, int y, int x0)
+        : taps(rowOf<TooN::Vector<3, unsigned int>>(results.sampleTaps, y) + x0),
+          warped(rowOf<unsigned short>(results.warpedDepth, y) + x0),
+          flags(rowOf<TooN::Vector<2, unsigned int>>(results.flags, y) + x0),
+          key(rowOf<unsigned short>(results.keyIntensity, y) + x0),
+          intensity(rowOf<unsigned char>(results.intensity, y) + x0),
+          depth(rowOf<unsigned short>(results.depth, y) + x0),
+          masks(rowOf<MaskPair>(results.masks, y) + x0),
+          intensityGradient(rowOf<Gradient>(results.intensityGradient, y) + x0),
+          depthGradient(rowOf<Gradient>(results.depthGradient, y) + x0)
+    {
+    }
+};
+
 void sampleSeparate(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef stripeSize, CVD::ImageRef origin,
                     ResultBuffers& results, int& outsideCount)
 {
     const bool hasExtra = t.extraIntensity.data() != nullptr;
+    const unsigned short* keyIntensity = t.keyIntensity.data();
+    const unsigned char* grey = t.intensity.data();
+    const unsigned short* depth = t.depth.data();
+    const MaskPair* masks = t.masks.data();
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
-        for (int x = origin.x; x < origin.x + stripeSize.x; ++x) {
-            const CVD::ImageRef at(x, y);
-            if (!usable(results, at)) {
+        const SampleRows r(results, y, origin.x);
+        for (int x = 0; x < stripeSize.x; ++x) {
+            const CVD::ImageRef at(origin.x + x, y);
+            if (r.warped[x] == 0 || r.flags[x][1] != 0) {
                 fillUnusable(results, at, b.fullOutputs, b.colourOutput, outsideCount);
                 continue;
             }
-            const std::size_t i = results.sampleTaps[at][0];
-            const Weights w(results.sampleTaps[at]);
-            const Quad<unsigned short> key(t.keyIntensity.data(), i, t.stride);
-            results.keyIntensity[at] = sampleKeyed(w, key.a, key.b, key.c, key.d);
-            const Quad<unsigned char> grey(t.intensity.data(), i, t.stride);
-            const std::uint32_t greySum = w.sum<unsigned>(grey.a, grey.b, grey.c, grey.d);
-            results.intensity[at] = static_cast<unsigned char>(
+            const std::size_t i = r.taps[x][0];
+            const Weights w(r.taps[x]);
+            const Quad<unsigned short> key(keyIntensity, i, t.stride);
+            r.key[x] = sampleKeyed(w, key.a, key.b, key.c, key.d);
+            const Quad<unsigned char> g(grey, i, t.stride);
+            const std::uint32_t greySum = w.sum<unsigned>(g.a, g.b, g.c, g.d);
+            r.intensity[x] = static_cast<unsigned char>(
                 std::min<std::uint32_t>((b.fullOutputs ? greySum + 32767u : greySum) >> 16, 255u));
-            const Quad<unsigned short> depth(t.depth.data(), i, t.stride);
-            results.depth[at] =
-                static_cast<unsigned short>((w.sum<unsigned>(depth.a, depth.b, depth.c, depth.d) + 32767u) >> 16);
-            const Quad<MaskPair> masks(t.masks.data(), i, t.stride);
-            results.masks[at] = TooN::makeVector<unsigned char>(masks.a[0] | masks.b[0] | masks.c[0] | masks.d[0],
-                                                                masks.a[1] | masks.b[1] | masks.c[1] | masks.d[1]);
+            const Quad<unsigned short> dq(depth, i, t.stride);
+            r.depth[x] = static_cast<unsigned short>((w.sum<unsigned>(dq.a, dq.b, dq.c, dq.d) + 32767u) >> 16);
+            const Quad<MaskPair> m(masks, i, t.stride);
+            r.masks[x] = TooN::makeVector<unsigned char>(m.a[0] | m.b[0] | m.c[0] | m.d[0], m.a[1] | m.b[1] | m.c[1] | m.d[1]);
             if (b.fullOutputs) {
                 const Quad<Gradient> ig(t.intensityGradient.data(), i, t.stride);
                 const Quad<Gradient> dg(t.depthGradient.data(), i, t.stride);
+                Gradient& intensityGradient = results.intensityGradient[at];
+                Gradient& depthGradient = results.depthGradient[at];
                 for (int k = 0; k < 2; ++k) {
-                    results.intensityGradient[at][k] = roundGradient(w.signedSum(ig.a[k], ig.b[k], ig.c[k], ig.d[k]));
-                    results.depthGradient[at][k] = roundGradient(w.signedSum(dg.a[k], dg.b[k], dg.c[k], dg.d[k]));
+                    intensityGradient[k] = roundGradient(w.signedSum(ig.a[k], ig.b[k], ig.c[k], ig.d[k]));
+                    depthGradient[k] = roundGradient(w.signedSum(dg.a[k], dg.b[k], dg.c[k], dg.d[k]));
                 }
             } else if (b.colourOutput) {
                 const Quad<CVD::Rgb<unsigned char>> c(t.colour.data(), i, t.stride);
@@ -252,9 +289,9 @@ void sampleSeparate(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef
                 if (isKey(c.a) || isKey(c.b) || isKey(c.c) || isKey(c.d)) {
                     results.colour[at] = CVD::Rgb<unsigned char>(kColourKey[0], kColourKey[1], kColourKey[2]);
                 } else {
-                    auto channel = [&](unsigned char CVD::Rgb<unsigned char>::*m) {
+                    auto channel = [&](unsigned char CVD::Rgb<unsigned char>::*member) {
                         return static_cast<unsigned char>(std::min<std::uint32_t>(
-                            w.sum<unsigned>(c.a.*m, c.b.*m, c.c.*m, c.d.*m) >> 16, 255u));
+                            w.sum<unsigned>(c.a.*member, c.b.*member, c.c.*member, c.d.*member) >> 16, 255u));
                     };
                     results.colour[at] = CVD::Rgb<unsigned char>(channel(&CVD::Rgb<unsigned char>::red),
                                                                  channel(&CVD::Rgb<unsigned char>::green),
@@ -272,29 +309,31 @@ void sampleSeparate(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef
 void samplePacked(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin, ResultBuffers& results,
                   int& outsideCount)
 {
+    const PackedGG* gg = t.gg.data();
+    const PackedDGM* dgm = t.dgm.data();
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
-        for (int x = origin.x; x < origin.x + stripeSize.x; ++x) {
-            const CVD::ImageRef at(x, y);
-            if (!usable(results, at)) {
-                fillUnusable(results, at, true, false, outsideCount);
+        const SampleRows r(results, y, origin.x);
+        for (int x = 0; x < stripeSize.x; ++x) {
+            if (r.warped[x] == 0 || r.flags[x][1] != 0) {
+                fillUnusable(results, CVD::ImageRef(origin.x + x, y), true, false, outsideCount);
                 continue;
             }
-            const std::size_t i = results.sampleTaps[at][0];
-            const Weights w(results.sampleTaps[at]);
-            const Quad<PackedGG> g(t.gg.data(), i, t.stride);
-            const Quad<PackedDGM> d(t.dgm.data(), i, t.stride);
-            results.keyIntensity[at] = sampleKeyed(w, g.a.grey, g.b.grey, g.c.grey, g.d.grey);
-            results.intensity[at] = static_cast<unsigned char>(
+            const std::size_t i = r.taps[x][0];
+            const Weights w(r.taps[x]);
+            const Quad<PackedGG> g(gg, i, t.stride);
+            const Quad<PackedDGM> d(dgm, i, t.stride);
+            r.key[x] = sampleKeyed(w, g.a.grey, g.b.grey, g.c.grey, g.d.grey);
+            r.intensity[x] = static_cast<unsigned char>(
                 std::min<std::uint32_t>(w.sum<unsigned>(g.a.weight, g.b.weight, g.c.weight, g.d.weight) >> 16, 255u));
-            results.depth[at] = static_cast<unsigned short>(
+            r.depth[x] = static_cast<unsigned short>(
                 (w.sum<unsigned>(d.a.depth, d.b.depth, d.c.depth, d.d.depth) + 32767u) >> 16);
-            results.masks[at] = TooN::makeVector<unsigned char>(
+            r.masks[x] = TooN::makeVector<unsigned char>(
                 d.a.edgeFlag | d.b.edgeFlag | d.c.edgeFlag | d.d.edgeFlag,
                 d.a.invalidGradientFlag | d.b.invalidGradientFlag | d.c.invalidGradientFlag | d.d.invalidGradientFlag);
-            results.intensityGradient[at] =
+            r.intensityGradient[x] =
                 TooN::makeVector(roundGradient(w.signedSum(g.a.gradientX, g.b.gradientX, g.c.gradientX, g.d.gradientX)),
                                  roundGradient(w.signedSum(g.a.gradientY, g.b.gradientY, g.c.gradientY, g.d.gradientY)));
-            results.depthGradient[at] =
+            r.depthGradient[x] =
                 TooN::makeVector(roundGradient(w.signedSum(d.a.gradientX, d.b.gradientX, d.c.gradientX, d.d.gradientX)),
                                  roundGradient(w.signedSum(d.a.gradientY, d.b.gradientY, d.c.gradientY, d.d.gradientY)));
         }

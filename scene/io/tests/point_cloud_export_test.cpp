@@ -307,6 +307,25 @@ TEST(PointCloudExportTest, CancelledExportLeavesEarlierFileAndNoTemporary)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+TEST(PointCloudExportTest, ReplacedFileKeepsItsPermissionsAndFoldersAreRefused)
+{
+    testsupport::TempDir dir;
+    const std::string target = dir.file("scene.pts");
+    { std::ofstream(target) << "earlier"; }
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    serializePointCloud({flatFrame(2, 2, 1000)}, target, SerializePts, {}, {});
+    EXPECT_NE(readFile(target), "earlier");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // A folder in the target's place is never replaced by a file.
+    const std::string folder = dir.file("folder.ply");
+    fs::create_directory(folder);
+    EXPECT_THROW(serializePointCloud({flatFrame(2, 2, 1000)}, folder, SerializePly, {}, {}), GSUserException);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
 TEST(PointCloudExportTest, ProgressReachesOne)
 {
     struct Recorder : ProgressCallback {

@@ -121,6 +121,7 @@ struct Schedule {
         c.endLevel = kEndLevel;
         c.outputLevel = kEndLevel;
         c.mestimatorSettings = &defaultMestimatorSettingsTrack;
+        c.markEdges = 1;  // as the tracking driver: depth edges of the warped view stay out
         return c;
     }
 };
@@ -171,19 +172,26 @@ protected:
 TEST_P(SyntheticRoom, FramesTrackAgainstTheFirstFrameWithinTolerance)
 {
     const bool noisy = GetParam() == synthetic::NoiseLevel::Realistic;
-    // Reached today: 1.3 to 3.4 mm and at most 0.07 degrees on these frames,
-    // noise or not; the aim is 1 mm and 0.05 degrees without noise.
-    (void)noisy;
-    const double maxMillimetres = 4.0;
-    const double maxDegrees = 0.1;
+    const double maxMillimetres = noisy ? 2.0 : 1.0;
+    const double maxDegrees = noisy ? 0.1 : 0.05;
     const Schedule schedule;
     const MovingPyramidSet keyFrame = frames[0]->movingSet(*helper, *sensor);
+    // The jobs' working memory comes from this stack allocator and all of it
+    // goes back after each job, in order, so the chunks of the first job keep
+    // serving the others.
+    PerThreadStackBufferAllocator scratch;
+    std::size_t chunks = 0;
     TooN::SIM3<double> pose;  // the previous frame's result
     for (int i = 1; i <= 10; ++i) {
         AlignmentResult result;
         SingleAlignmentFunctional job(keyFrame, frames[i]->referenceSet(*helper, *sensor), pose,
-                                      schedule.configuration(), &allocator, &result, &pool);
+                                      schedule.configuration(), &scratch, &result, &pool);
         job.run();
+        if (i == 1)
+            chunks = scratch.chunks().size();
+        EXPECT_EQ(scratch.chunks().size(), chunks) << "frame " << i;
+        for (const BufferStack* chunk : scratch.chunks())
+            EXPECT_EQ(chunk->bufferCount(), 0u) << "frame " << i;
         ASSERT_EQ(result.statistics.failed, 0) << "frame " << i << " status " << result.statistics.status;
         pose = result.pose;
         const TooN::SIM3<double> error = truth(i).inverse() * pose;
@@ -219,6 +227,20 @@ TEST_P(SyntheticRoom, MultiJobWithTheFrameTwiceMatchesTheSingleJob)
     // Twice the same equations give the same solution.
     EXPECT_LT(TooN::norm((single.pose.inverse() * multi.pose).ln()), 1e-4);
     EXPECT_LT(TooN::norm(multi.vectorA - single.vectorA), 1e-4);
+    EXPECT_NEAR(multi.system.geometricWeightSum, 2.0 * single.system.geometricWeightSum,
+                1e-3 * single.system.geometricWeightSum);
+
+    // Two-view mode: the second copy sees nothing the first does not, so all
+    // its depth is cleared, its rejected evaluation does not end the job, and
+    // the summed equations are the first reference's alone.
+    AlignmentResult twoView;
+    MultiAlignmentFunctional(&twice, keyFrame, &starts, schedule.configuration(), 1, &allocator, &twoView, nullptr,
+                             &pool)
+        .run();
+    ASSERT_EQ(twoView.statistics.failed, 0);
+    EXPECT_LT(TooN::norm((single.pose.inverse() * twoView.pose).ln()), 1e-3);
+    EXPECT_NEAR(twoView.system.geometricWeightSum, single.system.geometricWeightSum,
+                1e-3 * single.system.geometricWeightSum);
 }
 
 TEST_P(SyntheticRoom, AFrameWithoutDepthIsRejected)
