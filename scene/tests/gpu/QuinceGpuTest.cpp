@@ -636,6 +636,18 @@ TEST_F(QuinceGpu, SavingFusedDepthStoresFullSizeAndLoadsBothImages)
     ASSERT_EQ(loaded.mDepth.size(), ImageRef(32, 24));
     EXPECT_EQ(loaded.mDepth[ImageRef(5, 7)], depth[ImageRef(10, 14)]);
 
+    // Key-colour clearing at full size: each colour pixel covers 2 x 2 depths.
+    q->mColor = CVD::Image<CVD::Rgb<unsigned char>>(ImageRef(32, 24), CVD::Rgb<unsigned char>(1, 2, 3));
+    q->mColor[ImageRef(3, 4)] = CVD::Rgb<unsigned char>(245, 59, 229);
+    KeyFrameRecord cleared;
+    ASSERT_TRUE(q->serialize(cleared, {}, false, true));
+    for (ImageRef p : {ImageRef(6, 8), ImageRef(7, 8), ImageRef(6, 9), ImageRef(7, 9)})
+        EXPECT_EQ(cleared.depth[p], 0);
+    EXPECT_EQ(cleared.depth[ImageRef(8, 8)], depth[ImageRef(8, 8)]);
+    CVD::Image<unsigned short> stillFused(ImageRef(64, 48));
+    q->readFusedDepthTextureFromGpu(stillFused, 0);
+    EXPECT_EQ(stillFused[ImageRef(6, 8)], depth[ImageRef(6, 8)]);  // the GPU depth is untouched
+
     // Saving low-resolution only stores the half-size depth.
     KeyFrameRecord low;
     q->serialize(low, {}, true, false);
