@@ -383,6 +383,8 @@ public:
 
 private:
     void decodeHighResColour();
+    void halfSampleFullSizeDepth(CVD::SubImage<unsigned short>& half, BufferAllocator& allocator, int threads,
+                                 ThreadPool* pool) const;
     void createColourBlendTexture(const CVD::SubImage<unsigned short>& half, BufferAllocator& allocator, int threads,
                                   ThreadPool* pool);
     void buildMeshLevels(const CVD::SubImage<unsigned short>& half, BufferAllocator& allocator, int level,

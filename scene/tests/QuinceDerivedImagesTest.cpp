@@ -8,6 +8,7 @@
 #include <TooN/sim3.h>
 
 #include "core/GSException.h"
+#include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadSafeBufferAllocator.h"
 #include "scene/Quince.h"
 #include "scene/TrackingHooks.h"
@@ -90,6 +91,36 @@ struct Rig {
                              KeyFrameScore{10.0f, 2.0f, 0, 0, 0}, allocator, sensor, nullptr);
     }
 };
+
+// Scratch comes from the caller's allocator and goes back in stack order: a
+// stack allocator ends empty, and a second key frame equals the first.
+TEST(QuinceDerivedImages, ScratchGoesBackToAStackAllocatorInOrder)
+{
+    Rig rig;
+    PreparedFrame frame;
+    PerThreadStackBufferAllocator stack;
+    stack.reserve(32u << 20);
+    Quince::DerivedImageInputs in;
+    in.intensity = frame.intensity;
+    in.depth = frame.depth;
+    in.colour = &frame.colour;
+    in.depthOfRecord = &frame.depthOfRecord;
+    in.levelCount = 8;
+    Quince fromStack{TooN::SIM3<double>()};
+    fromStack.buildDerivedImages(in, TooN::SIM3<double>(), rig.camera, rig.helper, rig.camera,
+                                 KeyFrameScore{10.0f, 2.0f, 0, 0, 0}, stack, rig.sensor, nullptr);
+    for (const BufferStack* chunk : stack.chunks())
+        EXPECT_EQ(chunk->bufferCount(), 0u);
+    Quince fromHeap{TooN::SIM3<double>()};
+    rig.build(fromHeap, frame, &frame.depthOfRecord);
+    for (int level = 1; level < 8; ++level) {
+        const auto& a = fromStack.mPackedDgm[level];
+        const auto& b = fromHeap.mPackedDgm[level];
+        ASSERT_EQ(a.size(), b.size()) << level;
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(PackedDGM) * a.size().x * a.size().y), 0) << level;
+    }
+    EXPECT_EQ(fromStack.mMeanDepth, fromHeap.mMeanDepth);
+}
 
 TEST(QuinceDerivedImages, BuildsEveryLevelOfANewKeyFrame)
 {

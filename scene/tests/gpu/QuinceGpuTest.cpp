@@ -8,6 +8,7 @@
 #include <TooN/sim3.h>
 
 #include "core/GSException.h"
+#include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadSafeBufferAllocator.h"
 #include "core/globals/CurrentSensor.h"
 #include "imaging/pyramids/PyramidResources.h"
@@ -169,6 +170,15 @@ TEST_F(QuinceGpu, FinerLevelRebuildsUnlessAFusedDepthHostSkipsIt)
     ASSERT_FALSE(depth.empty());
     EXPECT_EQ(depth[32 * 5 + 5], 1200);
     EXPECT_EQ(q->mFullResDepth.size().x, 0);
+
+    // The same build from a stack allocator gives every buffer back in order.
+    PerThreadStackBufferAllocator stack;
+    stack.reserve(8u << 20);
+    q->markForRedraw();
+    q->createGlBuffers(stack, 0, nullptr);
+    for (const BufferStack* chunk : stack.chunks())
+        EXPECT_EQ(chunk->bufferCount(), 0u);
+    EXPECT_EQ(readBuffer<unsigned short>(GL_ARRAY_BUFFER, q->mVboNumbers[1][0]), depth);
 
     // A low-resolution key frame never rebuilds a built level 1.
     q->mLowResOnly = true;
