@@ -125,20 +125,20 @@ bool Quince::depthAtWorldPoint(const TooN::Vector<3, double>& worldPoint, float&
     return true;
 }
 
-void Quince::buildPackedPyramids()
+void Quince::buildPackedPyramids(int parts, ThreadPool* pool)
 {
     for (int level = 0; level < kQuinceLevels; ++level) {
         if (hasPixels(mDepthPyramid[level]) && hasPixels(mDepthGradientPyramid[level]) &&
             hasPixels(mMaskPyramid[level])) {
             mPackedDgm[level].resize(mDepthPyramid[level].size());
             CVD::packDepthGreyMaskGradient(mDepthPyramid[level], mMaskPyramid[level], mDepthGradientPyramid[level],
-                                           mPackedDgm[level], 1, nullptr);
+                                           mPackedDgm[level], parts, pool);
         }
         if (hasPixels(mIntensityPyramid[level]) && hasPixels(mWeightPyramid[level]) &&
             hasPixels(mIntensityGradientPyramid[level])) {
             mPackedGg[level].resize(mIntensityPyramid[level].size());
             CVD::packDepthGreyGradient(mIntensityPyramid[level], mIntensityGradientPyramid[level],
-                                       mWeightPyramid[level], mPackedGg[level], 1, nullptr);
+                                       mWeightPyramid[level], mPackedGg[level], parts, pool);
         }
     }
 }

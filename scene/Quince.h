@@ -101,7 +101,8 @@ public:
                            TooN::Vector<3, double>& cameraPoint) const;
 
     // --- pyramids (packed and unpacked forms)
-    void buildPackedPyramids();
+    // The packing runs in `parts` stripes on `pool` (null: on this thread).
+    void buildPackedPyramids(int parts = 1, ThreadPool* pool = nullptr);
     void unpackPyramidLevels();
     void releasePyramidLevels(int keepLevel);
     void releaseAllPyramidLevels() { releasePyramidLevels(-1); }
@@ -139,6 +140,10 @@ public:
 
     // --- view geometry (see QuinceViewGeometry.cpp)
     bool frustumIntersectsBox(const TooN::SIM3<double>& boxPose, float ex, float ey, float ez) const;
+    // Whether the selection quad (four world corners in order) covers part of
+    // this key frame's image: its two triangles (0, 1, 2) and (0, 2, 3) in the
+    // key frame's camera, clipped at the near plane.
+    bool selectionQuadVisible(const std::array<TooN::Vector<3, double>, 4>& worldCorners) const;
     bool intersectsViewFrustum(const TooN::SIM3<double>& otherPose, const BasicCamera& otherCamera,
                                float depth) const;
     float viewOverlapWithCamera(const TooN::SIM3<double>& pose, const BasicCamera& camera, BufferAllocator& allocator,
@@ -380,6 +385,8 @@ public:
 
 private:
     void decodeHighResColour();
+    void halfSampleFullSizeDepth(CVD::SubImage<unsigned short>& half, BufferAllocator& allocator, int threads,
+                                 ThreadPool* pool) const;
     void createColourBlendTexture(const CVD::SubImage<unsigned short>& half, BufferAllocator& allocator, int threads,
                                   ThreadPool* pool);
     void buildMeshLevels(const CVD::SubImage<unsigned short>& half, BufferAllocator& allocator, int level,

@@ -13,6 +13,7 @@
 #include "imaging/ImageCopies.h"
 #include "imaging/ImageGradients.h"
 #include "imaging/KeyedHalfSampling.h"
+#include "imaging/ManagedImage.h"
 #include "imaging/PushPullFill.h"
 #include "imaging/Resampling.h"
 #include "imaging/SerialPixelOperations.h"
@@ -48,8 +49,48 @@ CVD::ImageRef halfOf(CVD::ImageRef size) { return shifted(size, 1); }
 
 long pixelCount(CVD::ImageRef size) { return static_cast<long>(size.x) * size.y; }
 
+// Scratch images of key-frame creation come from the caller's allocator
+// under fixed keys, so that a key frame built after another reuses the same
+// memory instead of fresh heap pages.
+enum ScratchKey : int {
+    kScratchFilledDepth = 40,
+    kScratchValidity,
+    kScratchFilledIntensity,
+    kScratchUnusedMask,
+    kScratchInverse,
+    kScratchOcclusionMask,
+    kScratchFlags,
+    kScratchInvalid,
+    kScratchEdges,
+    kScratchWeights,
+    kScratchScale,
+    kScratchEdgesAbove,
+    kScratchEdgesHere,
+    kScratchFilledLevel,
+    kScratchWide,
+    kScratchPushPull,
+    kScratchPushPullFilled,
+    kScratchFocusWeights,
+    kScratchFocusDepth,
+    kScratchRepairInverse,
+};
+
+template <typename T>
+CVD::ManagedImage<T> scratch(BufferAllocator& allocator, CVD::ImageRef size, ScratchKey key)
+{
+    return CVD::ManagedImage<T>(size, &allocator, key);
+}
+
+template <typename T>
+CVD::ManagedImage<T> scratch(BufferAllocator& allocator, CVD::ImageRef size, ScratchKey key, const T& value)
+{
+    CVD::ManagedImage<T> image(size, &allocator, key);
+    std::fill_n(image.data(), static_cast<std::size_t>(pixelCount(size)), value);
+    return image;
+}
+
 template <typename T, typename F>
-void forEachPixel(CVD::Image<T>& image, F&& f)
+void forEachPixel(CVD::SubImage<T>& image, F&& f)
 {
     for (int y = 0; y < image.size().y; ++y)
         for (int x = 0; x < image.size().x; ++x)
@@ -96,31 +137,31 @@ int fusionParts()
 
 // Depth and intensity gradients of one level from its (hole-filled) planes;
 // component 1 of the flags also takes the depth gradient's validity mask.
-void levelGradients(Quince& q, int level, int parts, ThreadPool* pool)
+void levelGradients(Quince& q, int level, int parts, ThreadPool* pool, BufferAllocator& allocator)
 {
     const CVD::ImageRef size = q.mDepthPyramid[level].size();
-    CVD::Image<unsigned short> filled(size);
+    auto filled = scratch<unsigned short>(allocator, size, kScratchFilledDepth);
     CVD::fillDepthHoles3x3(q.mDepthPyramid[level], 0, 50000, filled);
-    CVD::Image<unsigned char> validity(size, 0);
+    auto validity = scratch<unsigned char>(allocator, size, kScratchValidity, 0);
     CVD::computeDepthGradients(filled, q.mDepthGradientPyramid[level], 0, validity, CVD::ImageRef(), parts, pool);
     CVD::markSecondComponent(q.mMaskPyramid[level], validity, 1);
 
-    CVD::Image<unsigned short> filledIntensity(size, 0xFFFF);
+    auto filledIntensity = scratch<unsigned short>(allocator, size, kScratchFilledIntensity, 0xFFFF);
     CVD::fillDepthHoles3x3(q.mIntensityPyramid[level], 0xFFFF, 9999999, filledIntensity);
-    CVD::Image<unsigned char> unused(size, 0);
+    auto unused = scratch<unsigned char>(allocator, size, kScratchUnusedMask, 0);
     CVD::computeDepthGradients(filledIntensity, q.mIntensityGradientPyramid[level], 0xFFFF, unused, CVD::ImageRef(),
                                parts, pool);
 }
 
 // Recomputes gradients so that none spans a masked neighbour or an
 // inverse-depth step (occlusion boundary).
-void repairLevelGradients(Quince& q, int level, int parts, ThreadPool* pool)
+void repairLevelGradients(Quince& q, int level, int parts, ThreadPool* pool, BufferAllocator& allocator)
 {
     const CVD::ImageRef size = q.mDepthPyramid[level].size();
-    CVD::Image<float> inverse(size);
+    auto inverse = scratch<float>(allocator, size, kScratchRepairInverse);
     CVD::depthToInverseDepth(q.mDepthPyramid[level], inverse, 1000.0f, static_cast<unsigned char>(parts), pool);
-    CVD::Image<unsigned char> scratch(size, 0);
-    CVD::repairOcclusionGradients(q.mDepthPyramid[level], inverse, 1, 1, scratch, q.mMaskPyramid[level],
+    auto mask = scratch<unsigned char>(allocator, size, kScratchOcclusionMask, 0);
+    CVD::repairOcclusionGradients(q.mDepthPyramid[level], inverse, 1, 1, mask, q.mMaskPyramid[level],
                                   q.mIntensityGradientPyramid[level], q.mDepthGradientPyramid[level]);
 }
 
@@ -211,7 +252,6 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
                                 BufferAllocator& allocator, std::shared_ptr<SensorProperties> sensorProperties,
                                 ThreadPool* pool, const std::string* id)
 {
-    (void)allocator;  // scratch images are plain images here (see below)
     // 1. pose and identity
     mPose = pose;
     mInversePose = pose.inverse();
@@ -295,16 +335,17 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
     const CVD::ImageRef levelSize = shifted(mCamera->size, first);
     resizeLevel(*this, first, levelSize);
     const CVD::Image<unsigned short>& depthIn = in.depth[first];
-    CVD::Image<Flags> flags(firstSize, Flags(TooN::makeVector<unsigned char>(0, 0)));
+    auto flags = scratch<Flags>(allocator, firstSize, kScratchFlags, Flags(TooN::makeVector<unsigned char>(0, 0)));
     CVD::markPixelsWithDepth(depthIn, 0, flags, 0, 1);
-    CVD::Image<float> inverse(firstSize);
+    auto inverse = scratch<float>(allocator, firstSize, kScratchInverse);
     CVD::depthToInverseDepth(depthIn, inverse, 1000.0f, 1, nullptr);
-    CVD::Image<unsigned char> invalid(firstSize);
+    auto invalid = scratch<unsigned char>(allocator, firstSize, kScratchInvalid);
     forEachPixel(invalid, [&](unsigned char& b, CVD::ImageRef p) { b = depthIn[p] == 0 ? 1 : 0; });
-    CVD::Image<unsigned char> edges(firstSize, 0);
-    CVD::markDepthEdgesMasked(inverse, depthIn, invalid, 1, discontinuityThreshold(firstSize), 25, 400, edges, false);
+    auto edges = scratch<unsigned char>(allocator, firstSize, kScratchEdges, 0);
+    CVD::markDepthEdgesMasked(inverse, depthIn, invalid, 1, discontinuityThreshold(firstSize), 25, 400, edges, false,
+                              static_cast<unsigned char>(parts), pool);
     forEachPixel(flags, [&](Flags& f, CVD::ImageRef p) { f[0] = edges[p]; });
-    CVD::Image<unsigned char> weights(firstSize);
+    auto weights = scratch<unsigned char>(allocator, firstSize, kScratchWeights);
     CVD::resampleNearest<unsigned char>(*weightSource, weights);
 
     if (!camerasDiffer) {
@@ -319,20 +360,17 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
             GS_RAISE_INTERNAL_ERROR("Warp needs the source camera helper", 489);
         LevelUnprojectionMap map(*mSourceCameraHelper, first, &allocator);
         scene_hooks::RgbdViewImages source{&in.intensity[first], &weights, &depthIn, &flags};
-        CVD::Image<unsigned short> scale(firstSize, 1000);
-        scene_hooks::RgbdWarpTarget target;
-        target.intensity.resize(levelSize);
-        target.weights.resize(levelSize);
-        target.depth.resize(levelSize);
-        target.flags.resize(levelSize);
-        target.warpFlags = CVD::Image<unsigned char>(levelSize, 0);
+        auto scale = scratch<unsigned short>(allocator, firstSize, kScratchScale, 1000);
+        // The warp writes into scratch images of the allocator's fixed keys.
+        KeyFrameImageSet target(&allocator, levelSize, false, false);
+        target.outsideMask.zero();
         warp(TooN::SIM3<double>(), source, scale, map.view, *mSourceCamera, levelSize, -1.0f, target, parts, pool);
-        copyOverlap(target.flags, mMaskPyramid[first]);
-        copyOverlap(target.intensity, mIntensityPyramid[first]);
-        copyOverlap(target.weights, mWeightPyramid[first]);
+        copyOverlap(target.masks, mMaskPyramid[first]);
+        copyOverlap(target.keyIntensity, mIntensityPyramid[first]);
+        copyOverlap(target.intensity, mWeightPyramid[first]);
         copyOverlap(target.depth, mDepthPyramid[first]);
         forEachPixel(mIntensityPyramid[first], [&](unsigned short& v, CVD::ImageRef p) {
-            if (target.warpFlags[p] == 1) {
+            if (target.outsideMask[p] == 1) {
                 v = 0xFFFF;
                 mWeightPyramid[first][p] = 0;
             }
@@ -342,8 +380,8 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
         if (mMaskPyramid[first][p][1] == 1)
             d = 0;
     });
-    levelGradients(*this, first, 2, nullptr);
-    repairLevelGradients(*this, first, parts, pool);
+    levelGradients(*this, first, 2, nullptr, allocator);
+    repairLevelGradients(*this, first, parts, pool, allocator);
     if (first > 1)
         mInvalidCount[1] = countZeros(record);
     recordInvalid(*this, first);
@@ -362,10 +400,10 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
         currentWeights.resize(size);
         CVD::halfSampleDepthWeighted(mDepthPyramid[g - 1], previousWeights, 0, mDepthPyramid[g], currentWeights,
                                      CVD::ImageRef(), 1, nullptr);
-        CVD::Image<unsigned char> edgesAbove(mMaskPyramid[g - 1].size());
+        auto edgesAbove = scratch<unsigned char>(allocator, mMaskPyramid[g - 1].size(), kScratchEdgesAbove);
         forEachPixel(edgesAbove, [&](unsigned char& b, CVD::ImageRef p) { b = mMaskPyramid[g - 1][p][0]; });
         CVD::orInnerFlagsIntoBorder(mMaskPyramid[g - 1], mMaskPyramid[g - 1]);
-        CVD::Image<unsigned char> edgesHere(size);
+        auto edgesHere = scratch<unsigned char>(allocator, size, kScratchEdgesHere);
         forEachPixel(edgesHere, [&](unsigned char& b, CVD::ImageRef p) {
             const int n = edgesAbove[CVD::ImageRef(2 * p.x, 2 * p.y)] + edgesAbove[CVD::ImageRef(2 * p.x + 1, 2 * p.y)] +
                           edgesAbove[CVD::ImageRef(2 * p.x, 2 * p.y + 1)] +
@@ -373,7 +411,7 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
             b = n >= 2 ? 1 : 0;
         });
         if (pixelCount(size) < 4000 && mInvalidFraction[g - 1] < 0.4f) {
-            CVD::Image<unsigned short> filled(size);
+            auto filled = scratch<unsigned short>(allocator, size, kScratchFilledLevel);
             CVD::fillDepthHoles3x3(mDepthPyramid[g], 0, fillLimit, filled);
             copyOverlap(filled, mDepthPyramid[g]);
         }
@@ -381,9 +419,9 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
             f[0] = edgesHere[p];
             f[1] = mDepthPyramid[g][p] == 0 ? 1 : 0;
         });
-        levelGradients(*this, g, 1, nullptr);
+        levelGradients(*this, g, 1, nullptr, allocator);
         if (pixelCount(size) > 4000)
-            repairLevelGradients(*this, g, parts, pool);
+            repairLevelGradients(*this, g, parts, pool, allocator);
         recordInvalid(*this, g);
         if (g == 5) {
             const int valid = static_cast<int>(pixelCount(size)) - mInvalidCount[5];
@@ -400,12 +438,12 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
     const int coarse = pyramidLevelForSize(sourceSize, CVD::ImageRef(40, 30));
     if (coarse >= 0 && coarse < kQuinceLevels && mDepthPyramid[coarse].size().x > 0) {
         const CVD::ImageRef size = mDepthPyramid[coarse].size();
-        CVD::Image<int> wide(size);
+        auto wide = scratch<int>(allocator, size, kScratchWide);
         forEachPixel(wide, [&](int& v, CVD::ImageRef p) { v = mDepthPyramid[coarse][p]; });
         std::vector<int> storage(static_cast<std::size_t>(pixelCount(size)) + 64);
-        CVD::Image<int> scratch(size);
-        CVD::Image<int> filled(size);
-        CVD::pushPullFill<int>(wide, 0, storage.data(), scratch, filled, 255, true);
+        auto upsample = scratch<int>(allocator, size, kScratchPushPull);
+        auto filled = scratch<int>(allocator, size, kScratchPushPullFilled);
+        CVD::pushPullFill<int>(wide, 0, storage.data(), upsample, filled, 255, true);
         mCoarseDepth.resize(size);
         forEachPixel(mCoarseDepth,
                      [&](unsigned short& v, CVD::ImageRef p) { v = static_cast<unsigned short>(filled[p] & 0xFFFF); });
@@ -414,7 +452,7 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
     }
 
     // 11. packing; a new key frame keeps only the packed form
-    buildPackedPyramids();
+    buildPackedPyramids(parts, pool);
     if (wasEmpty)
         releaseAllPyramidLevels();
 
@@ -423,9 +461,9 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
     if (focusLevel >= 0 && focusLevel < kQuinceLevels && mPackedDgm[focusLevel].size().x > 0) {
         const CVD::ImageRef size = mPackedDgm[focusLevel].size();
         RadialWeightFunctionFocusDepth function(size);
-        CVD::Image<unsigned char> focusWeights(size);
+        auto focusWeights = scratch<unsigned char>(allocator, size, kScratchFocusWeights);
         CVD::renderWeightImage(function, focusWeights, CVD::ImageRef(), 1, nullptr);
-        CVD::Image<unsigned short> focusDepth(size);
+        auto focusDepth = scratch<unsigned short>(allocator, size, kScratchFocusDepth);
         CVD::extractPackedDepth(mPackedDgm[focusLevel], focusDepth);
         mFocusDepth = CVD::weightedMeanDepth(focusDepth, focusWeights);
     }

@@ -228,40 +228,46 @@ void Quince::createGlBuffers(BufferAllocator& allocator, int level, ThreadPool* 
     const bool useFused = named(mFusedDepthTexnumPacked) || haveFullRes;
     const int threads = std::max(1, GSGlobals::instance().fusionThreadCount());
 
-    CVD::ManagedImage<unsigned short> full(&allocator);
-    if (useFused) {
-        full = CVD::ManagedImage<unsigned short>(cameraSize, &allocator);
-        if (haveFullRes)
-            CVD::copyImageOverlap<unsigned short>(mFullResDepth, full);
-        else
-            readFusedDepthTextureFromGpu(full, 0);
-        if (!mPostProcessed) {
-            // Drop depth at discontinuities judged from valid neighbours only.
-            CVD::ManagedImage<float> inverse(cameraSize, &allocator);
-            CVD::ManagedImage<unsigned char> invalid(cameraSize, &allocator);
-            CVD::ManagedImage<unsigned char> edges(cameraSize, &allocator);
-            invalid.zero();
-            edges.zero();
-            CVD::setWhereEqual<unsigned short, unsigned char>(full, 0, invalid, 1, 1, nullptr);
-            CVD::depthToInverseDepth(full, inverse, 1000.0f, 4, pool);
-            const float threshold = 320.0f / float(std::max(cameraSize.x, cameraSize.y)) * 0.025f;
-            CVD::markDepthEdgesMasked(inverse, full, invalid, 1, threshold, 25, 400, edges, false);
-            CVD::setWhereEqual<unsigned char, unsigned short>(edges, 1, full, 0, 1, nullptr);
-        }
-    }
-
+    // Scratch images are taken and given back in stack order (a stack
+    // allocator takes buffers back only in reverse order): the half-size
+    // depth first, the full-size work images above it.
     CVD::ManagedImage<unsigned short> half(halfSize, &allocator);
     if (useFused)
-        CVD::halfSampleDepth(full, 0, 100000, half);
+        halfSampleFullSizeDepth(half, allocator, threads, pool);
     else if (!CVD::copyImageOverlap<unsigned short>(mDepth, half) || mDepth.size().x < halfSize.x ||
              mDepth.size().y < halfSize.y)
         half.zero();
-    full = CVD::ManagedImage<unsigned short>(&allocator);
 
     createRgbTexture();
     createColourBlendTexture(half, allocator, threads, pool);
     buildMeshLevels(half, allocator, level, threads, pool);
     mFullResDepth = CVD::Image<unsigned short>();
+}
+
+void Quince::halfSampleFullSizeDepth(CVD::SubImage<unsigned short>& half, BufferAllocator& allocator, int threads,
+                                     ThreadPool* pool) const
+{
+    const CVD::ImageRef cameraSize = mSourceCamera->size;
+    CVD::ManagedImage<unsigned short> full(cameraSize, &allocator);
+    if (mFullResDepth.size().x * mFullResDepth.size().y > 100)
+        CVD::copyImageOverlap<unsigned short>(mFullResDepth, full);
+    else
+        readFusedDepthTextureFromGpu(full, 0);
+    if (!mPostProcessed) {
+        // Drop depth at discontinuities judged from valid neighbours only.
+        CVD::ManagedImage<float> inverse(cameraSize, &allocator);
+        CVD::ManagedImage<unsigned char> invalid(cameraSize, &allocator);
+        CVD::ManagedImage<unsigned char> edges(cameraSize, &allocator);
+        invalid.zero();
+        edges.zero();
+        CVD::setWhereEqual<unsigned short, unsigned char>(full, 0, invalid, 1, 1, nullptr);
+        CVD::depthToInverseDepth(full, inverse, 1000.0f, 4, pool);
+        const float threshold = 320.0f / float(std::max(cameraSize.x, cameraSize.y)) * 0.025f;
+        CVD::markDepthEdgesMasked(inverse, full, invalid, 1, threshold, 25, 400, edges, false,
+                                  static_cast<unsigned char>(threads), pool);
+        CVD::setWhereEqual<unsigned char, unsigned short>(edges, 1, full, 0, 1, nullptr);
+    }
+    CVD::halfSampleDepth(full, 0, 100000, half);
 }
 
 void Quince::createColourBlendTexture(const CVD::SubImage<unsigned short>& half, BufferAllocator& allocator,
@@ -305,16 +311,23 @@ void Quince::buildMeshLevels(const CVD::SubImage<unsigned short>& half, BufferAl
 {
     const int firstBuilt = std::min(level, 2);
     const std::uint32_t maxVertices = std::max<std::uint32_t>(1, GpuCapabilities::instance().maxVerticesPerBuffer);
-    CVD::ManagedImage<unsigned short> current(half.size(), &allocator);
-    CVD::copyImageOverlap<unsigned short>(half, current);
+    // Two depth buffers take turns as the current level and the next, so that
+    // scratch goes back to the allocator in the order it was taken.
+    const CVD::ImageRef halfSize = half.size();
+    CVD::ManagedImage<unsigned short> even(halfSize, &allocator);
+    CVD::ManagedImage<unsigned short> odd(CVD::ImageRef(halfSize.x >> 1, halfSize.y >> 1), &allocator);
+    CVD::ManagedImage<unsigned char> maskBuffer(halfSize, &allocator);
+    CVD::ManagedImage<float> inverseBuffer(halfSize, &allocator);
+    CVD::copyImageOverlap<unsigned short>(half, even);
+    CVD::SubImage<unsigned short> current = even;
     for (int L = 1; L < kGlLevels; ++L) {
         const CVD::ImageRef size = current.size();
         const int w = size.x;
         const int h = size.y;
         if (w <= 0 || h <= 0)
             break;
-        CVD::ManagedImage<unsigned char> mask(size, &allocator);
-        CVD::ManagedImage<float> inverse(size, &allocator);
+        CVD::SubImage<unsigned char> mask = maskBuffer.sub_image(CVD::ImageRef(), size);
+        CVD::SubImage<float> inverse = inverseBuffer.sub_image(CVD::ImageRef(), size);
         const float k = 277.128f / std::sqrt(float(w) * float(h));
         CVD::depthToInverseDepth(current, inverse, 1000.0f, static_cast<unsigned char>(threads), pool);
         mask.zero();
@@ -324,14 +337,14 @@ void Quince::buildMeshLevels(const CVD::SubImage<unsigned short>& half, BufferAl
         if (L >= firstBuilt)
             buildMeshLevel(L, current, mask, maxVertices);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        if (L + 1 < kGlLevels && (w >> 1) > 0 && (h >> 1) > 0) {
-            const CVD::ClampedDiscontinuityParams params{1000.0f, 0.02f * float(1 << (L - 1)), 20.0f, 400.0f};
-            CVD::ManagedImage<unsigned short> next(CVD::ImageRef(w >> 1, h >> 1), &allocator);
-            CVD::halfSampleDiscontinuityClamped(current, params, 0, next, CVD::ImageRef(), 1, nullptr);
-            current = next;
-        } else {
+        const CVD::ImageRef nextSize(w >> 1, h >> 1);
+        if (L + 1 >= kGlLevels || nextSize.x <= 0 || nextSize.y <= 0)
             break;
-        }
+        const CVD::ClampedDiscontinuityParams params{1000.0f, 0.02f * float(1 << (L - 1)), 20.0f, 400.0f};
+        CVD::ManagedImage<unsigned short>& target = (L % 2 == 1) ? odd : even;
+        CVD::SubImage<unsigned short> next = target.sub_image(CVD::ImageRef(), nextSize);
+        CVD::halfSampleDiscontinuityClamped(current, params, 0, next, CVD::ImageRef(), 1, nullptr);
+        current = next;
     }
 }
 

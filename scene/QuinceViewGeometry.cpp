@@ -34,6 +34,19 @@ bool Quince::frustumIntersectsBox(const TooN::SIM3<double>& boxPose, float ex, f
     return false;
 }
 
+bool Quince::selectionQuadVisible(const std::array<TooN::Vector<3, double>, 4>& worldCorners) const
+{
+    if (!mCamera)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no camera", 39);
+    CVD::FrustumPoint corners[4];
+    for (int i = 0; i < 4; ++i) {
+        const TooN::Vector<3, double> p = mPose * worldCorners[i];
+        corners[i] = TooN::makeVector<float>(p[0], p[1], p[2]);
+    }
+    return CVD::triangleIntersectsView(corners[0], corners[1], corners[2], *mCamera) ||
+           CVD::triangleIntersectsView(corners[0], corners[2], corners[3], *mCamera);
+}
+
 bool Quince::intersectsViewFrustum(const TooN::SIM3<double>& otherPose, const BasicCamera& otherCamera,
                                    float depth) const
 {

@@ -8,6 +8,7 @@
 #include "imaging/Image.h"
 #include "imaging/ImageRef.h"
 #include "imaging/ManagedImage.h"
+#include "scene/AlignmentViews.h"
 
 class BasicCamera;
 class MestimatorSettings;
@@ -24,29 +25,22 @@ namespace scene_hooks {
 
 // The images of one view to be warped.
 struct RgbdViewImages {
-    const CVD::Image<unsigned short>* intensity = nullptr;
-    const CVD::Image<unsigned char>* weights = nullptr;
-    const CVD::Image<unsigned short>* depth = nullptr;
-    const CVD::Image<TooN::Vector<2, unsigned char>>* flags = nullptr;
-};
-
-// Where a warp writes: images of the destination size. `warpFlags` is 1 where
-// no source pixel landed.
-struct RgbdWarpTarget {
-    CVD::Image<unsigned short> intensity;
-    CVD::Image<unsigned char> weights;
-    CVD::Image<unsigned short> depth;
-    CVD::Image<TooN::Vector<2, unsigned char>> flags;
-    CVD::Image<unsigned char> warpFlags;
+    const CVD::SubImage<unsigned short>* intensity = nullptr;
+    const CVD::SubImage<unsigned char>* weights = nullptr;
+    const CVD::SubImage<unsigned short>* depth = nullptr;
+    const CVD::SubImage<TooN::Vector<2, unsigned char>>* flags = nullptr;
 };
 
 // pose: source-to-destination; unprojection: the source level's ray map;
-// destinationCamera: the model to draw into at destinationSize.
+// destinationCamera: the model to draw into at destinationSize. The warp
+// writes the image set's warped intensity (keyIntensity), weights
+// (intensity, one row taller), depth, flag pairs (masks) and the flag image
+// (outsideMask: 1 where no source pixel landed), all of destinationSize.
 using WarpRgbdToView = std::function<void(const TooN::SIM3<double>& pose, const RgbdViewImages& source,
-                                          const CVD::Image<unsigned short>& inverseDepthScale,
+                                          const CVD::SubImage<unsigned short>& inverseDepthScale,
                                           const CVD::SubImage<TooN::Vector<2, float>>& unprojection,
                                           const BasicCamera& destinationCamera, CVD::ImageRef destinationSize,
-                                          float argument, RgbdWarpTarget& target, int parts, ThreadPool* pool)>;
+                                          float argument, KeyFrameImageSet& target, int parts, ThreadPool* pool)>;
 
 void setWarpRgbdToView(WarpRgbdToView warp);
 // Raises an internal error when tracking has not installed the warp.

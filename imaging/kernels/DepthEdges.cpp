@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -311,20 +312,18 @@ bool isolatedEdge(const Samples& h, Direction hDir, const Samples& v, Direction 
 
 } // namespace
 
-void markDepthEdgesMasked(const SubImage<float>& inverse, const SubImage<unsigned short>& depth,
-                          const SubImage<unsigned char>& invalid, unsigned char key, float threshold, int minStep,
-                          int maxStep, SubImage<unsigned char>& out, bool isolatedOnly)
+namespace {
+
+// Rows [yBegin, yEnd) of the masked edge rule over images of w x h pixels.
+void markMaskedEdgeRows(const SubImage<float>& inverse, const SubImage<unsigned short>& depth,
+                        const SubImage<unsigned char>& invalid, unsigned char key, float threshold, int minStep,
+                        int maxStep, SubImage<unsigned char>& out, bool isolatedOnly, int w, int h, int yBegin,
+                        int yEnd)
 {
-    const int w = std::min({inverse.size().x, depth.size().x, invalid.size().x, out.size().x});
-    const int h = std::min({inverse.size().y, depth.size().y, invalid.size().y, out.size().y});
-    if (w < 2 || h < 2)
-        GS_RAISE_INTERNAL_ERROR_DETAIL("Masked depth edges need at least 2 x 2 pixels",
-                                       depth_edge_lines::kMaskedEdgeTooSmall,
-                                       kernels::detail::sizePairText(ImageRef(w, h), ImageRef(2, 2)));
     auto masked = [&](int x, int y) { return invalid[ImageRef(x, y)] == key; };
     auto depthAt = [&](int x, int y) { return static_cast<int>(depth[ImageRef(x, y)]); };
     auto inverseAt = [&](int x, int y) { return inverse[ImageRef(x, y)]; };
-    for (int y = 0; y < h; ++y) {
+    for (int y = yBegin; y < yEnd; ++y) {
         for (int x = 0; x < w; ++x) {
             if (masked(x, y)) {
                 out[ImageRef(x, y)] = 0;
@@ -347,6 +346,59 @@ void markDepthEdgesMasked(const SubImage<float>& inverse, const SubImage<unsigne
             if (edge)
                 out[ImageRef(x, y)] = key;
         }
+    }
+}
+
+} // namespace
+
+void markDepthEdgesMasked(const SubImage<float>& inverse, const SubImage<unsigned short>& depth,
+                          const SubImage<unsigned char>& invalid, unsigned char key, float threshold, int minStep,
+                          int maxStep, SubImage<unsigned char>& out, bool isolatedOnly)
+{
+    const int w = std::min({inverse.size().x, depth.size().x, invalid.size().x, out.size().x});
+    const int h = std::min({inverse.size().y, depth.size().y, invalid.size().y, out.size().y});
+    if (w < 2 || h < 2)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Masked depth edges need at least 2 x 2 pixels",
+                                       depth_edge_lines::kMaskedEdgeTooSmall,
+                                       kernels::detail::sizePairText(ImageRef(w, h), ImageRef(2, 2)));
+    markMaskedEdgeRows(inverse, depth, invalid, key, threshold, minStep, maxStep, out, isolatedOnly, w, h, 0, h);
+}
+
+void markDepthEdgesMasked(const SubImage<float>& inverse, const SubImage<unsigned short>& depth,
+                          const SubImage<unsigned char>& invalid, unsigned char key, float threshold, int minStep,
+                          int maxStep, SubImage<unsigned char>& out, bool isolatedOnly, unsigned char nParts,
+                          ThreadPool* pool)
+{
+    const ImageRef size = out.size();
+    const bool sameSize = inverse.size() == size && depth.size() == size && invalid.size() == size;
+    // Stripes of fewer than two rows would be refused: such images run serially.
+    if (!runsInParallel(nParts, pool) || !sameSize || size.y < 2 * nParts) {
+        markDepthEdgesMasked(inverse, depth, invalid, key, threshold, minStep, maxStep, out, isolatedOnly);
+        return;
+    }
+    using Serial = void (*)(const SubImage<float>&, const SubImage<unsigned short>&, const SubImage<unsigned char>&,
+                            unsigned char, float, int, int, SubImage<unsigned char>&, bool, unsigned char,
+                            ThreadPool*);
+    // The rows on either side of a seam judge the seam as the image border
+    // in their stripe; they are redone with the whole images once no stripe
+    // runs, from the values they held before (the rule only ever writes the
+    // key, or 0 at masked pixels).
+    const int stripeHeight = size.y / nParts;
+    std::vector<unsigned char> seamRows(static_cast<std::size_t>(nParts - 1) * 2 * size.x);
+    auto seamRow = [&](int k, int side) { return seamRows.data() + (static_cast<std::size_t>(k - 1) * 2 + side) * size.x; };
+    for (int k = 1; k < nParts; ++k)
+        for (int side = 0; side < 2; ++side)
+            std::copy_n(&out[ImageRef(0, k * stripeHeight - 1 + side)], size.x, seamRow(k, side));
+    frame::runInStripes(static_cast<Serial>(&markDepthEdgesMasked), nParts, *pool, frame::cut(inverse),
+                        frame::cut(depth), frame::cut(invalid), key, threshold, minStep, maxStep, frame::cut(out),
+                        isolatedOnly, frame::onePart, pool);
+    if (size.x < 2)
+        return;
+    for (int k = 1; k < nParts; ++k) {
+        for (int side = 0; side < 2; ++side)
+            std::copy_n(seamRow(k, side), size.x, &out[ImageRef(0, k * stripeHeight - 1 + side)]);
+        markMaskedEdgeRows(inverse, depth, invalid, key, threshold, minStep, maxStep, out, isolatedOnly, size.x,
+                           size.y, k * stripeHeight - 1, k * stripeHeight + 1);
     }
 }
 

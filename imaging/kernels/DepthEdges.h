@@ -49,6 +49,13 @@ void markDepthEdges(const SubImage<float>& inverse, const SubImage<unsigned shor
 void markDepthEdgesMasked(const SubImage<float>& inverse, const SubImage<unsigned short>& depth,
                           const SubImage<unsigned char>& invalid, unsigned char key, float threshold, int minStep,
                           int maxStep, SubImage<unsigned char>& out, bool isolatedOnly);
+// The same in nParts stripes on the pool (the seam rows finished on the
+// calling thread; the result equals the serial one). Images of unequal sizes
+// or fewer than two rows per stripe run serially.
+void markDepthEdgesMasked(const SubImage<float>& inverse, const SubImage<unsigned short>& depth,
+                          const SubImage<unsigned char>& invalid, unsigned char key, float threshold, int minStep,
+                          int maxStep, SubImage<unsigned char>& out, bool isolatedOnly, unsigned char nParts,
+                          ThreadPool* pool);
 
 // Corner bits of zeroDepthCorners.
 enum DepthCorner : int { kCornerBottomLeft = 1, kCornerBottomRight = 2, kCornerTopRight = 4, kCornerTopLeft = 8 };

@@ -8,6 +8,7 @@
 #include <TooN/sim3.h>
 
 #include "core/GSException.h"
+#include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadSafeBufferAllocator.h"
 #include "scene/Quince.h"
 #include "scene/TrackingHooks.h"
@@ -90,6 +91,36 @@ struct Rig {
                              KeyFrameScore{10.0f, 2.0f, 0, 0, 0}, allocator, sensor, nullptr);
     }
 };
+
+// Scratch comes from the caller's allocator and goes back in stack order: a
+// stack allocator ends empty, and a second key frame equals the first.
+TEST(QuinceDerivedImages, ScratchGoesBackToAStackAllocatorInOrder)
+{
+    Rig rig;
+    PreparedFrame frame;
+    PerThreadStackBufferAllocator stack;
+    stack.reserve(32u << 20);
+    Quince::DerivedImageInputs in;
+    in.intensity = frame.intensity;
+    in.depth = frame.depth;
+    in.colour = &frame.colour;
+    in.depthOfRecord = &frame.depthOfRecord;
+    in.levelCount = 8;
+    Quince fromStack{TooN::SIM3<double>()};
+    fromStack.buildDerivedImages(in, TooN::SIM3<double>(), rig.camera, rig.helper, rig.camera,
+                                 KeyFrameScore{10.0f, 2.0f, 0, 0, 0}, stack, rig.sensor, nullptr);
+    for (const BufferStack* chunk : stack.chunks())
+        EXPECT_EQ(chunk->bufferCount(), 0u);
+    Quince fromHeap{TooN::SIM3<double>()};
+    rig.build(fromHeap, frame, &frame.depthOfRecord);
+    for (int level = 1; level < 8; ++level) {
+        const auto& a = fromStack.mPackedDgm[level];
+        const auto& b = fromHeap.mPackedDgm[level];
+        ASSERT_EQ(a.size(), b.size()) << level;
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(PackedDGM) * a.size().x * a.size().y), 0) << level;
+    }
+    EXPECT_EQ(fromStack.mMeanDepth, fromHeap.mMeanDepth);
+}
 
 TEST(QuinceDerivedImages, BuildsEveryLevelOfANewKeyFrame)
 {
@@ -250,18 +281,21 @@ TEST(QuinceDerivedImages, DifferentCamerasGoThroughTheWarpHook)
         std::make_shared<LinearCamera>(ImageRef(640, 480), std::vector<float>{525.0f, 525.0f, 319.5f, 239.53163f});
     int calls = 0;
     scene_hooks::setWarpRgbdToView([&](const TooN::SIM3<double>&, const scene_hooks::RgbdViewImages& source,
-                                       const CVD::Image<unsigned short>&,
+                                       const CVD::SubImage<unsigned short>&,
                                        const CVD::SubImage<TooN::Vector<2, float>>&, const BasicCamera&,
-                                       ImageRef size, float, scene_hooks::RgbdWarpTarget& target, int, ThreadPool*) {
+                                       ImageRef size, float, KeyFrameImageSet& target, int, ThreadPool*) {
         ++calls;
+        // The allocator's image set: weights and flag image one row taller.
+        EXPECT_EQ(target.outsideMask.size(), ImageRef(size.x, size.y + 1));
+        EXPECT_EQ(target.keyIntensity.size(), size);
         for (int y = 0; y < size.y; ++y) {
             for (int x = 0; x < size.x; ++x) {
                 const ImageRef p(x, y);
                 target.depth[p] = (*source.depth)[p];
-                target.intensity[p] = (*source.intensity)[p];
-                target.weights[p] = 200;
-                target.flags[p] = (*source.flags)[p];
-                target.warpFlags[p] = x < 10 ? 1 : 0;  // nothing landed in the first columns
+                target.keyIntensity[p] = (*source.intensity)[p];
+                target.intensity[p] = 200;  // the warped weights
+                target.masks[p] = (*source.flags)[p];
+                target.outsideMask[p] = x < 10 ? 1 : 0;  // nothing landed in the first columns
             }
         }
     });

@@ -48,6 +48,27 @@ TEST(QuinceViewGeometry, BoxesInFrontAreVisibleBehindAreNot)
     EXPECT_TRUE(f.q->frustumIntersectsBox(crossing, 10, 10, 2000));
 }
 
+TEST(QuinceViewGeometry, SelectionQuadVisibility)
+{
+    // The key frame sits 1000 mm along x: world points move by its pose.
+    TooN::SIM3<double> pose;
+    pose.get_translation() = TooN::makeVector(-1000.0, 0.0, 0.0);
+    Frame f(pose);
+    const auto quad = [](double x, double z, double half) {
+        return std::array<TooN::Vector<3, double>, 4>{
+            TooN::makeVector(x - half, -half, z), TooN::makeVector(x + half, -half, z),
+            TooN::makeVector(x + half, half, z), TooN::makeVector(x - half, half, z)};
+    };
+    EXPECT_TRUE(f.q->selectionQuadVisible(quad(1000.0, 800.0, 50.0)));
+    EXPECT_FALSE(f.q->selectionQuadVisible(quad(0.0, 800.0, 50.0)));    // far off to the side
+    EXPECT_FALSE(f.q->selectionQuadVisible(quad(1000.0, -800.0, 50.0))); // behind
+    // Only the second triangle reaches the image: the quad still counts.
+    const std::array<TooN::Vector<3, double>, 4> skew{
+        TooN::makeVector(2500.0, 0.0, 500.0), TooN::makeVector(2600.0, 0.0, 500.0),
+        TooN::makeVector(2600.0, 100.0, 500.0), TooN::makeVector(1000.0, 0.0, 500.0)};
+    EXPECT_TRUE(f.q->selectionQuadVisible(skew));
+}
+
 TEST(QuinceViewGeometry, UserChessCornerBoundsAndDepth)
 {
     Frame f;

@@ -113,6 +113,31 @@ TEST(MarkDepthEdgesMasked, MaskedPixelsAreResetAndIsolatedPixelsNeedUsableNeighb
     }
 }
 
+TEST(MarkDepthEdgesMasked, StripesOnThePoolEqualTheSerialResult)
+{
+    // Steps, spikes and masked pixels on every row, seams included.
+    const ImageRef size(37, 29);
+    CVD::Image<unsigned short> depth(size);
+    CVD::Image<unsigned char> invalid(size, 0);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const int h = (x * 7919 + y * 104729) % 97;
+            depth[ImageRef(x, y)] = static_cast<unsigned short>(h < 5 ? 0 : 800 + 11 * x + (h > 80 ? 600 : 0));
+            invalid[ImageRef(x, y)] = depth[ImageRef(x, y)] == 0 ? 1 : 0;
+        }
+    const CVD::Image<float> inverse = inverseOf(depth);
+    for (bool isolatedOnly : {false, true}) {
+        CVD::Image<unsigned char> serial(size, 0);
+        CVD::markDepthEdgesMasked(inverse, depth, invalid, 1, 0.02f, 25, 400, serial, isolatedOnly);
+        for (unsigned char parts : {2, 3, 7, 14, 15}) {
+            CVD::Image<unsigned char> striped(size, 0);
+            CVD::markDepthEdgesMasked(inverse, depth, invalid, 1, 0.02f, 25, 400, striped, isolatedOnly, parts,
+                                      &sharedPool());
+            EXPECT_EQ(marked(striped), marked(serial)) << int(parts) << " parts, isolated " << isolatedOnly;
+        }
+    }
+}
+
 TEST(MarkDepthEdgesMasked, RefusesImagesNarrowerThanTwoPixels)
 {
     CVD::Image<unsigned short> depth(ImageRef(1, 5), 1000);

@@ -8,7 +8,12 @@
 #include <TooN/sim3.h>
 
 #include "core/GSException.h"
+#include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadSafeBufferAllocator.h"
+#include "core/globals/CurrentSensor.h"
+#include "imaging/pyramids/PyramidResources.h"
+#include "scene/TrackingHooks.h"
+#include "sensors/CameraHelperCache.h"
 #include "gl/GLObjectRegistry.h"
 #include "gl/GpuCapabilities.h"
 #include "imaging/DepthMesh.h"
@@ -20,6 +25,7 @@
 #include "sensors/CameraHelper.h"
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorPropertiesFactory.h"
+#include "sensors/SensorUID.h"
 #include "testsupport/Display.h"
 #include "testsupport/GlContext.h"
 #include "testsupport/LogReader.h"
@@ -138,6 +144,45 @@ TEST_F(QuinceGpu, MeshChunksOfA640x480Camera)
     const unsigned before = q->mVboNumbers[1][0];
     q->createGlBuffers(allocator, 1, nullptr);
     EXPECT_EQ(q->mVboNumbers[1][0], before);
+}
+
+TEST_F(QuinceGpu, FinerLevelRebuildsUnlessAFusedDepthHostSkipsIt)
+{
+    auto q = keyFrame(ImageRef(64, 48), 1000);
+    q->createGlBuffers(allocator, 1, nullptr);
+    const unsigned level1 = q->mVboNumbers[1][0];
+    CVD::Image<unsigned short> fused(ImageRef(64, 48), 1200);
+    q->uploadFusedDepthTexture(fused, false);
+
+    const std::int32_t savedHost = currentHostDeviceId;
+    currentHostDeviceId = 5;
+    EXPECT_TRUE(q->glBuffersUpToDate(0));
+    q->createGlBuffers(allocator, 0, nullptr);
+    EXPECT_EQ(q->mVboNumbers[1][0], level1);  // returned at once
+    currentHostDeviceId = savedHost;
+
+    // Elsewhere level 0 releases everything and rebuilds levels 1 to 4 from
+    // the fused depth (level-0 meshes are never built).
+    EXPECT_FALSE(q->glBuffersUpToDate(0));
+    q->createGlBuffers(allocator, 0, nullptr);
+    EXPECT_NE(q->mVboNumbers[1][0], kNoGlName);
+    const auto depth = readBuffer<unsigned short>(GL_ARRAY_BUFFER, q->mVboNumbers[1][0]);
+    ASSERT_FALSE(depth.empty());
+    EXPECT_EQ(depth[32 * 5 + 5], 1200);
+    EXPECT_EQ(q->mFullResDepth.size().x, 0);
+
+    // The same build from a stack allocator gives every buffer back in order.
+    PerThreadStackBufferAllocator stack;
+    stack.reserve(8u << 20);
+    q->markForRedraw();
+    q->createGlBuffers(stack, 0, nullptr);
+    for (const BufferStack* chunk : stack.chunks())
+        EXPECT_EQ(chunk->bufferCount(), 0u);
+    EXPECT_EQ(readBuffer<unsigned short>(GL_ARRAY_BUFFER, q->mVboNumbers[1][0]), depth);
+
+    // A low-resolution key frame never rebuilds a built level 1.
+    q->mLowResOnly = true;
+    EXPECT_TRUE(q->glBuffersUpToDate(0));
 }
 
 TEST_F(QuinceGpu, AllZeroDepthNamesEveryBufferWithEmptyIndices)
@@ -433,6 +478,124 @@ TEST_F(QuinceGpu, FusionCreatesTargetsAndWeightsAreKept)
     EXPECT_EQ(q->mFusionInfoTexnum, kNoGlName);
 }
 
+// Builds the per-level fused textures as the renderer would: one fused depth.
+struct StandInLevelBuilder : FusedLevelBuilder {
+    explicit StandInLevelBuilder(unsigned short value) : value(value) {}
+    void buildFusedDepthLevels(Quince& keyFrame, const BasicCameraHelper&, int levels, bool usePacked) override
+    {
+        EXPECT_EQ(levels, 3);
+        EXPECT_TRUE(usePacked);
+        for (int level = 1; level <= levels; ++level) {
+            const ImageRef size(keyFrame.mSourceCamera->size.x >> level, keyFrame.mSourceCamera->size.y >> level);
+            std::vector<unsigned short> depth(std::size_t(size.x) * size.y, value);
+            unsigned& name = keyFrame.mFusedDepthLevelTexnums[level];
+            GLObjectRegistry::genTextures(1, &name, "fused level");
+            glBindTexture(GL_TEXTURE_2D, name);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size.x, size.y, 0, GL_DEPTH_COMPONENT,
+                         GL_UNSIGNED_SHORT, depth.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+    }
+    unsigned short value;
+};
+
+TEST_F(QuinceGpu, DepthFromTheGpuAfterCropping)
+{
+    auto q = keyFrame(ImageRef(64, 48), 1000);
+    CameraHelperCache helpers;
+    helpers.cameras.push_back(q->mSourceCamera);
+    helpers.helpers.push_back(std::make_shared<LinearCameraHelper>(q->mSourceCamera));
+    PyramidResources work;
+    StandInLevelBuilder builder(777);
+    EXPECT_THROW(q->updateDepthDataFromGpu(builder, helpers, work), GSInternalException);  // no fused depth
+
+    q->uploadFusedDepthTexture(CVD::Image<unsigned short>(ImageRef(64, 48), 777), false);
+    float reported = 0.2f;
+    scene_hooks::setRederiveKeyFrameImages([&](Quince& keyFrame, PyramidResources&, bool preprocess, float) {
+        EXPECT_TRUE(preprocess);
+        EXPECT_EQ(keyFrame.mDepth[ImageRef(3, 3)], 777);  // read back from level 1
+        return reported;
+    });
+    EXPECT_TRUE(q->updateDepthDataFromGpu(builder, helpers, work));
+    EXPECT_EQ(q->mDepth.size(), ImageRef(32, 24));
+    // The level textures made for the read-back are released again.
+    EXPECT_EQ(q->mFusedDepthLevelTexnums[1], kNoGlName);
+    EXPECT_TRUE(q->mNeedsRedraw);
+
+    reported = 0.96f;  // cropped away: the key frame is to be removed
+    EXPECT_FALSE(q->updateDepthDataFromGpu(builder, helpers, work));
+    scene_hooks::setRederiveKeyFrameImages({});
+    EXPECT_THROW(q->updateDepthDataFromGpu(builder, helpers, work), GSInternalException);
+}
+
+TEST_F(QuinceGpu, ApplyScaleScalesDepthPoseAndTargets)
+{
+    auto q = keyFrame(ImageRef(64, 48), 1000);
+    q->mInversePose = TooN::SIM3<double>(TooN::SO3<double>(TooN::makeVector(0.0, 0.3, 0.0)),
+                                         TooN::makeVector(10.0, 20.0, 30.0), 1.0);
+    q->mPose = q->mInversePose.inverse();
+    q->mTargetObservations.push_back(TargetObservation(1.0f, 2.0f, 0.5f, 10.0f, 20.0f, 600.0f, 0));
+    ScanningAprilTag tag;
+    tag.tagID = 3;
+    tag.center = {1.0f, 2.0f, 500.0f};
+    q->mScanningAprilTags[3] = tag;
+    q->uploadFusedDepthTexture(CVD::Image<unsigned short>(ImageRef(64, 48), 1500), false);
+    bool rederived = false;
+    scene_hooks::setRederiveKeyFrameImages([&](Quince& keyFrame, PyramidResources&, bool preprocess, float) {
+        EXPECT_FALSE(preprocess);
+        EXPECT_EQ(keyFrame.mDepth[ImageRef(0, 0)], 2000);
+        rederived = true;
+        return 0.0f;
+    });
+    PyramidResources work;
+    q->applyScale(2.0, work, allocator, nullptr);
+    scene_hooks::setRederiveKeyFrameImages({});
+    EXPECT_TRUE(rederived);
+    CVD::Image<unsigned short> fused(ImageRef(64, 48));
+    q->readFusedDepthTextureFromGpu(fused, 0);
+    EXPECT_EQ(fused[ImageRef(10, 10)], 3000);
+    EXPECT_NEAR(q->mInversePose.get_translation()[2], 60.0, 1e-9);
+    EXPECT_LT(TooN::norm((q->mPose * q->mInversePose).ln()), 1e-9);
+    EXPECT_FLOAT_EQ(q->mTargetObservations[0].Z, 1200.0f);
+    EXPECT_FLOAT_EQ(q->mScanningAprilTags[3].center[2], 1000.0f);
+    EXPECT_TRUE(q->mNeedsRedraw);
+}
+
+TEST_F(QuinceGpu, FarPixelsFusedFromFewFramesLoseTheirWeight)
+{
+    auto q = keyFrame(ImageRef(64, 48), 1000);
+    // A sensor with the multi-scale depth filter; range 5000 mm, so pixels
+    // beyond 3500 mm count as far.
+    q->mSensorProperties = std::shared_ptr<SensorProperties>(createSensorProperties(kSensorRealsenseD400));
+    ASSERT_GT(q->mSensorProperties->multiScaleFilterValue(), 0.0f);
+    StandInRenderers renderers;
+    auto helper = std::make_shared<LinearCameraHelper>(q->mSourceCamera);
+    q->initialiseFusion(renderers, *helper, false, false);
+    // Left half far and seen once (red 0), right half near and seen often.
+    CVD::Image<unsigned short> depth(ImageRef(64, 48));
+    std::vector<unsigned char> info(64 * 48 * 3, 0);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            depth[ImageRef(x, y)] = x < 32 ? 4000 : 1000;
+            info[(std::size_t(y) * 64 + x) * 3] = x < 32 ? 0 : 200;
+        }
+    q->uploadFusedDepthTexture(depth, false);
+    glBindTexture(GL_TEXTURE_2D, q->mFusionInfoTexnum);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 64, 48, GL_RGB, GL_UNSIGNED_BYTE, info.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    q->computeFusionWeights(allocator, renderers, true, true);
+    ASSERT_EQ(q->mWeightImage.size(), ImageRef(32, 24));
+    EXPECT_EQ(q->mWeightImage[ImageRef(8, 12)], 0);
+    EXPECT_EQ(q->mWeightImage[ImageRef(24, 12)], 180);
+    CVD::Image<unsigned char> uploaded;
+    q->readWeightTextureFromGpu(uploaded);
+    EXPECT_EQ(uploaded[ImageRef(8, 12)], 0);
+    EXPECT_EQ(q->mFusionInfoTexnum, kNoGlName);
+}
+
 TEST(FusionWeightRules, BackgroundBinAndOddCameraSizes)
 {
     std::array<std::int64_t, 256> histogram{};
@@ -482,6 +645,18 @@ TEST_F(QuinceGpu, SavingFusedDepthStoresFullSizeAndLoadsBothImages)
     EXPECT_EQ(loaded.mFullResDepth.size(), ImageRef(64, 48));
     ASSERT_EQ(loaded.mDepth.size(), ImageRef(32, 24));
     EXPECT_EQ(loaded.mDepth[ImageRef(5, 7)], depth[ImageRef(10, 14)]);
+
+    // Key-colour clearing at full size: each colour pixel covers 2 x 2 depths.
+    q->mColor = CVD::Image<CVD::Rgb<unsigned char>>(ImageRef(32, 24), CVD::Rgb<unsigned char>(1, 2, 3));
+    q->mColor[ImageRef(3, 4)] = CVD::Rgb<unsigned char>(245, 59, 229);
+    KeyFrameRecord cleared;
+    ASSERT_TRUE(q->serialize(cleared, {}, false, true));
+    for (ImageRef p : {ImageRef(6, 8), ImageRef(7, 8), ImageRef(6, 9), ImageRef(7, 9)})
+        EXPECT_EQ(cleared.depth[p], 0);
+    EXPECT_EQ(cleared.depth[ImageRef(8, 8)], depth[ImageRef(8, 8)]);
+    CVD::Image<unsigned short> stillFused(ImageRef(64, 48));
+    q->readFusedDepthTextureFromGpu(stillFused, 0);
+    EXPECT_EQ(stillFused[ImageRef(6, 8)], depth[ImageRef(6, 8)]);  // the GPU depth is untouched
 
     // Saving low-resolution only stores the half-size depth.
     KeyFrameRecord low;
