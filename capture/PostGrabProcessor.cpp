@@ -10,6 +10,9 @@
 #include "imaging/DepthResizing.h"
 #include "imaging/HalfSampling.h"
 #include "imaging/Histograms.h"
+#include "imaging/kernels/DepthOutlierFilter.h"
+#include "sensors/CameraGeometry.h"
+#include "sensors/SensorProperties.h"
 #include "sensors/calibration/HVCalibration.h"
 
 namespace {
@@ -52,28 +55,32 @@ void StructureCorePostGrabProcessor::reportGreyHistogram(ProcessedRGBDImage& fra
     histogramToDriver(frame.mRgbd->mSecondGrey, metadataValue, driver, pool);
 }
 
-void AwaitingRegistrationProcessor::process(cameraDrivers::RawDriverFrame&, cameraDrivers::RGBDImage&,
-                                            HVCalibration&, BufferAllocator*, sensors::ImuHistory*,
-                                            cameraDrivers::FileRecorder*, ThreadPool*)
+int secondStreamType(const cameraDrivers::CameraDriverParamsBase& params)
 {
-    GS_RAISE_INTERNAL_ERROR_DETAIL("Post-grab processing of this sensor family is not available yet", 301,
-                                   family_);
+    const cameraDrivers::StreamSelection& streams = params.streams;
+    switch (streams.trackingColorStream) {
+    case 2:
+        return streams.secondVisibleEnabled ? 3 : (streams.primaryIrEnabled ? 4 : 6);
+    case 3:
+        return streams.secondVisibleEnabled ? 2 : (streams.primaryIrEnabled ? 4 : 6);
+    case 4:
+        return streams.secondaryIrEnabled ? 5 : (streams.colorEnabled ? 2 : 6);
+    default:
+        return 6;
+    }
 }
 
-void TangoPMDPostGrabProcessor::process(cameraDrivers::RawDriverFrame&, cameraDrivers::RGBDImage&, HVCalibration&,
-                                        BufferAllocator*, sensors::ImuHistory*, cameraDrivers::FileRecorder*,
-                                        ThreadPool*)
+void filterDepthForSensor(CVD::SubImage<unsigned short>& depth, DepthFilterPyramids& pyramids,
+                          BufferAllocator* allocator, int parts, ThreadPool* pool)
 {
-    GS_RAISE_INTERNAL_ERROR_DETAIL("Post-grab processing of this sensor family is not available yet", 301,
-                                   "TangoPMD");
-}
-
-void DatasetDriverPostGrabProcessor::process(cameraDrivers::RawDriverFrame&, cameraDrivers::RGBDImage&,
-                                             HVCalibration&, BufferAllocator*, sensors::ImuHistory*,
-                                             cameraDrivers::FileRecorder*, ThreadPool*)
-{
-    GS_RAISE_INTERNAL_ERROR_DETAIL("Post-grab processing of this sensor family is not available yet", 301,
-                                   "DatasetDriver");
+    const SensorProperties& sensor = GSGlobals::instance().sensorProperties();
+    const CVD::ImageRef filterSize(sensor.multiScaleFilterWidth(), sensor.multiScaleFilterHeight());
+    if (!(sensor.multiScaleFilterValue() > 0) || filterSize.x < 1 || filterSize.y < 1)
+        return;
+    BufferAllocator* scratch = allocator != nullptr ? allocator : GSGlobals::instance().defaultBufferAllocator();
+    const int level = int(closestPyramidLevel(filterSize, depth.size()));
+    filterDepthMultiScale(depth, pyramids.depth, pyramids.weights, level, sensor.multiScaleFilterValue(), 0, scratch,
+                          std::uint8_t(parts), pool, nullptr);
 }
 
 std::unique_ptr<PostGrabProcessor> createPostGrabProcessor(int sensorCode)

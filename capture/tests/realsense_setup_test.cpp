@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 
 #include "capture/SensorSetUp.h"
 #include "capture/tests/CaptureTestSupport.h"
@@ -48,15 +49,13 @@ TEST(RealsenseSetUp, PlaybackCameraReportsItsStagesAndDeliversToThePipeline)
         ASSERT_TRUE(capture.startDriverCapture(std::make_shared<sensors::ImuHistoryMap>()));
         ASSERT_GT(stages.size(), before);
         EXPECT_EQ(stages[before], 5) << "reported before the driver starts streaming";
-        // Raw frames reach the post-grab processing, whose RealSense body
-        // comes with the depth registration: until then each frame reports it.
+        // Raw frames go through the RealSense post-grab processing.
         CapturedFrame frame;
-        try {
-            capture.fetchFrame(pool, frame);
-            FAIL() << "RealSense frames are not processed yet";
-        } catch (const GSInternalException& e) {
-            EXPECT_NE(std::string(e.what()).find("Realsense"), std::string::npos) << e.what();
-        }
+        capture.fetchFrame(pool, frame);
+        ASSERT_TRUE(frame.mRgbd);
+        std::cerr << "colour " << frame.mRgbd->mColor.size().x << "x" << frame.mRgbd->mColor.size().y << " depth "
+                  << frame.mRgbd->mDepth.size().x << "x" << frame.mRgbd->mDepth.size().y << " registered "
+                  << frame.mRgbd->mMetadata.mDepthRegistered << std::endl;
         capture.stop();
     }
     GSGlobals::destroyInstance();
