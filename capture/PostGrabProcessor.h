@@ -182,6 +182,11 @@ int secondStreamType(const cameraDrivers::CameraDriverParamsBase& params);
 void filterDepthForSensor(CVD::SubImage<unsigned short>& depth, DepthFilterPyramids& pyramids,
                           BufferAllocator* allocator, int parts, ThreadPool* pool);
 
+// Halvings of B's image (negative: doublings) that bring it to A's
+// resolution: trunc(log2(B.width / w16)) with w16 B's width at A's focal
+// length rounded to a multiple of 16. Sides below 10 are an internal error.
+int octaveBetween(const cameraDrivers::CalibrationParameters& a, const cameraDrivers::CalibrationParameters& b);
+
 // Copies an Rgb view into a thread-safe image of the same size, row by row.
 void copyRgbIntoThreadSafeImage(CVD::ThreadSafeImage<CVD::Rgb<unsigned char>>& destination,
                                 const CVD::SubImage<CVD::Rgb<unsigned char>>& source);
