@@ -483,7 +483,7 @@ void RegisteringPostGrabProcessor::registerDepthFrame(const cameraDrivers::RawDr
             reinterpret_cast<unsigned short*>(const_cast<std::uint8_t*>(raw.depthData.data())), rawDepthSize);
     }
 
-    CVD::Image<unsigned short> reduced;
+    CVD::Image<unsigned short>& reduced = mReducedDepth;
     reduceByOctaves(source, n, reduced, scratch, parts, pool);
 
     const CVD::Image<RayMapPixel>* rays = nullptr;

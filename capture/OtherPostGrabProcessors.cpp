@@ -119,9 +119,8 @@ void StructureCorePostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw,
     output.mMetadata = FrameMetadata::fromRawFrame(raw);
     const std::int64_t ts = streamTimestamp(output.mMetadata, s);
     if (haveDepth) {
-        CVD::Image<unsigned short> work;
         registerDepthFrame(raw, calibration, imuHistory, outputSize, *params, params->registrationMode == 1,
-                           !params->registrationFlag, ts, scratch, output, work, pool);
+                           !params->registrationFlag, ts, scratch, output, mWorkDepth, pool);
     }
 
     ColorStreamStep step;

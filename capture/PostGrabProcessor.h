@@ -83,8 +83,12 @@ public:
     // The table of table-registering sensors.
     RegistrationLUT mRegistrationLut;
 
-private:
+protected:
+    // Working images kept from frame to frame, so that a steady stream
+    // allocates nothing.
     CVD::Image<unsigned short> mConvertedDepth;
+    CVD::Image<unsigned short> mReducedDepth;
+    CVD::Image<unsigned short> mWorkDepth;
 };
 
 class CarminePostGrabProcessor : public PostGrabProcessor {

@@ -405,7 +405,7 @@ void RealsensePostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, cam
         output.mMapSourceSize[1] = mColorMapSourceSize[1];
     }
 
-    CVD::Image<unsigned short> work;
+    CVD::Image<unsigned short>& work = mWorkDepth;
     if (haveDepth)
         registerDepthFrame(raw, calibration, imuHistory, outputSize, *params, params->registrationMode == 1,
                            !params->registrationFlag, ts, scratch, output, work, pool);
