@@ -43,19 +43,6 @@ BufferAllocator* scratchOf(BufferAllocator* allocator)
     return allocator != nullptr ? allocator : GSGlobals::instance().defaultBufferAllocator();
 }
 
-bool streamPresent(const cameraDrivers::RawDriverFrame& raw, int stream)
-{
-    const CVD::ImageRef size = raw.imageSize(stream);
-    const std::vector<std::uint8_t>* bytes[] = {&raw.colorData, &raw.secondVisibleData, &raw.infrared1Data,
-                                                &raw.infrared2Data};
-    return size.x > 0 && size.y > 0 && !bytes[stream - 2]->empty();
-}
-
-bool depthPresent(const cameraDrivers::RawDriverFrame& raw)
-{
-    return raw.depthSize.x > 0 && raw.depthSize.y > 0 && !raw.depthData.empty();
-}
-
 // A 16-bit depth view of the raw frame, its bytes checked first.
 CVD::BasicImage<unsigned short> rawDepthView(cameraDrivers::RawDriverFrame& raw)
 {
@@ -100,17 +87,12 @@ void StructureCorePostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw,
         GS_RAISE_INTERNAL_ERROR("Structure Core processing needs Structure Core parameters",
                                 lines::kStructureCoreParams);
     BufferAllocator* scratch = scratchOf(allocator);
-    const int s = params->streams.trackingColorStream;
-    const int s2 = secondStreamType(*params);
-    const bool haveDepth = depthPresent(raw);
-    bool present[6] = {};
-    for (int stream = 2; stream <= 5; ++stream)
-        present[stream] = streamPresent(raw, stream);
-    if ((s == 2 && present[5]) || (s != 2 && present[3]))
-        GS_RAISE_INTERNAL_ERROR("Refused stream combination", lines::kStructureCoreStreams);
-    const bool colourWanted = s != 6;
-    const bool secondAvailable = s == 2 ? (present[4] || present[3]) : (present[2] || present[5]);
-    const bool secondWanted = s2 != 6 && params->streams.outputSecondStream && secondAvailable;
+    const TrackedStreams streams(raw, *params, lines::kStructureCoreStreams);
+    const int s = streams.tracking;
+    const int s2 = streams.second;
+    const bool haveDepth = streams.depth;
+    const bool colourWanted = streams.colourWanted;
+    const bool secondWanted = streams.secondWanted;
     const CVD::ImageRef outputSize = targetSizeFromCalibration(calibration, s);
 
     output.prepareOutputImages(outputSize, colourWanted, haveDepth, secondWanted);

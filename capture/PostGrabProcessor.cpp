@@ -70,6 +70,32 @@ int secondStreamType(const cameraDrivers::CameraDriverParamsBase& params)
     }
 }
 
+namespace {
+
+bool streamPresent(const cameraDrivers::RawDriverFrame& raw, int stream)
+{
+    const CVD::ImageRef size = raw.imageSize(stream);
+    const std::vector<std::uint8_t>* bytes[] = {&raw.colorData, &raw.secondVisibleData, &raw.infrared1Data,
+                                                &raw.infrared2Data};
+    return size.x > 0 && size.y > 0 && !bytes[stream - 2]->empty();
+}
+
+} // namespace
+
+TrackedStreams::TrackedStreams(const cameraDrivers::RawDriverFrame& raw,
+                               const cameraDrivers::CameraDriverParamsBase& params, int refusedLine)
+    : tracking(params.streams.trackingColorStream), second(secondStreamType(params))
+{
+    depth = raw.depthSize.x > 0 && raw.depthSize.y > 0 && !raw.depthData.empty();
+    for (int stream = 2; stream <= 5; ++stream)
+        present[stream] = streamPresent(raw, stream);
+    if ((tracking == 2 && present[5]) || (tracking != 2 && present[3]))
+        GS_RAISE_INTERNAL_ERROR("Refused stream combination", refusedLine);
+    colourWanted = tracking != 6;
+    const bool secondAvailable = tracking == 2 ? (present[4] || present[3]) : (present[2] || present[5]);
+    secondWanted = second != 6 && params.streams.outputSecondStream && secondAvailable;
+}
+
 void filterDepthForSensor(CVD::SubImage<unsigned short>& depth, DepthFilterPyramids& pyramids,
                           BufferAllocator* allocator, int parts, ThreadPool* pool)
 {

@@ -181,6 +181,22 @@ public:
 // infrared; for 4 secondary infrared, else colour; 6 (none) otherwise.
 int secondStreamType(const cameraDrivers::CameraDriverParamsBase& params);
 
+// Which streams a registering processor's frame carries and which outputs it
+// makes. Refused combinations (colour tracking beside the secondary
+// infrared stream; another tracking stream beside the second visible one)
+// are an internal error reported with `refusedLine`.
+struct TrackedStreams {
+    int tracking = 2;
+    int second = 6;
+    bool depth = false;
+    bool present[6] = {};
+    bool colourWanted = false;
+    bool secondWanted = false;
+
+    TrackedStreams(const cameraDrivers::RawDriverFrame& raw, const cameraDrivers::CameraDriverParamsBase& params,
+                   int refusedLine);
+};
+
 // The sensor model's multi-scale depth filter on `depth`, when the model has
 // one (value and reference size positive).
 void filterDepthForSensor(CVD::SubImage<unsigned short>& depth, DepthFilterPyramids& pyramids,

@@ -44,19 +44,6 @@ TooN::Vector<9, float> nineValues(const CalibrationParameters& c)
     return TooN::makeVector(c.fx, c.fy, c.cx, c.cy, c.k1, c.k2, c.k3, c.p1, c.p2);
 }
 
-bool streamPresent(const cameraDrivers::RawDriverFrame& raw, int stream)
-{
-    const CVD::ImageRef size = raw.imageSize(stream);
-    const std::vector<std::uint8_t>* bytes[] = {&raw.colorData, &raw.secondVisibleData, &raw.infrared1Data,
-                                                &raw.infrared2Data};
-    return size.x > 0 && size.y > 0 && !bytes[stream - 2]->empty();
-}
-
-bool depthPresent(const cameraDrivers::RawDriverFrame& raw)
-{
-    return raw.depthSize.x > 0 && raw.depthSize.y > 0 && !raw.depthData.empty();
-}
-
 void setIdentity(double (&m)[9])
 {
     for (int i = 0; i < 9; ++i)
@@ -336,17 +323,12 @@ void RealsensePostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, cam
         GS_RAISE_INTERNAL_ERROR("RealSense post-grab processing needs RealSense parameters", lines::kParams);
     }
     BufferAllocator* scratch = allocator != nullptr ? allocator : GSGlobals::instance().defaultBufferAllocator();
-    const int s = params->streams.trackingColorStream;
-    const int s2 = secondStreamType(*params);
-    const bool haveDepth = depthPresent(raw);
-    bool present[6] = {};
-    for (int stream = 2; stream <= 5; ++stream)
-        present[stream] = streamPresent(raw, stream);
-    if ((s == 2 && present[5]) || (s != 2 && present[3]))
-        GS_RAISE_INTERNAL_ERROR("Refused stream combination", lines::kRefusedStreams);
-    const bool colourWanted = s != 6;
-    const bool secondAvailable = s == 2 ? (present[4] || present[3]) : (present[2] || present[5]);
-    const bool secondWanted = s2 != 6 && params->streams.outputSecondStream && secondAvailable;
+    const TrackedStreams streams(raw, *params, lines::kRefusedStreams);
+    const int s = streams.tracking;
+    const int s2 = streams.second;
+    const bool haveDepth = streams.depth;
+    const bool colourWanted = streams.colourWanted;
+    const bool secondWanted = streams.secondWanted;
     bool calibrated = false;
     if (colourWanted) {
         const int c = HVCalibration::componentIndexForStream(s);
@@ -357,7 +339,7 @@ void RealsensePostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, cam
     }
     const CVD::ImageRef outputSize = targetSizeFromCalibration(calibration, s);
 
-    if (mMessageCallback && ((haveDepth && raw.depthTimeDomain != 0) || (present[2] && raw.colorTimeDomain != 0)))
+    if (mMessageCallback && ((haveDepth && raw.depthTimeDomain != 0) || (streams.present[2] && raw.colorTimeDomain != 0)))
         mMessageCallback(CamHasNoHardwareTimestamps, nullptr);
 
     const FrameMetadata rawMetadata = FrameMetadata::fromRawFrame(raw);
