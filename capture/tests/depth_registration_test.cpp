@@ -218,3 +218,42 @@ TEST(RollingShutter, LineTimesOfTheTwoCameraKinds)
     EXPECT_EQ(shifted.last, 9990000 - 10);
     EXPECT_EQ(shifted.first, shifted.last - 40000);
 }
+
+TEST_F(Registration, CompensationsAtRestChangeNothing)
+{
+    auto calibration = rgbdCalibration(kColour, kDepth, 50.0);
+    const auto raw = rgbdFrame(kDepth.size, kColour.size, [](int x, int y) { return (unsigned short)(1400 + x / 4 + y / 3); },
+                               3000000);
+    registerFrame(raw, *calibration, ImageRef(640, 360));
+    CVD::Image<unsigned short> rigid(output.mDepth.size());
+    for (int y = 0; y < rigid.size().y; ++y)
+        for (int x = 0; x < rigid.size().x; ++x)
+            rigid[ImageRef(x, y)] = output.mDepth[ImageRef(x, y)];
+
+    auto resting = turningHistory(0.0, 2000000, 3100000);
+    const auto compare = [&](const char* what) {
+        int differing = 0;
+        int worst = 0;
+        for (int y = 0; y < rigid.size().y; ++y)
+            for (int x = 0; x < rigid.size().x; ++x) {
+                const int a = rigid[ImageRef(x, y)];
+                const int b = output.mDepth[ImageRef(x, y)];
+                differing += (a == 0) != (b == 0);
+                if (a != 0 && b != 0)
+                    worst = std::max(worst, std::abs(a - b));
+            }
+        EXPECT_LT(differing, 100) << what;
+        EXPECT_LE(worst, 1) << what;
+    };
+    // Columns scanned over time by a device at rest: the rigid result.
+    params.streams.compensateDepthScan = true;
+    registerFrame(raw, *calibration, ImageRef(640, 360), false, resting.get());
+    compare("scan");
+    params.streams.compensateDepthScan = false;
+    // Colour exposed at another time than depth, at rest or without a history.
+    params.streams.compensateColorMotion = true;
+    registerFrame(raw, *calibration, ImageRef(640, 360), false, resting.get());
+    compare("colour motion");
+    registerFrame(raw, *calibration, ImageRef(640, 360), false, nullptr);
+    compare("colour motion without history");
+}
