@@ -20,8 +20,8 @@ unsigned short benchDepth(int x, int y)
 void BM_RegisterDepthFrame640(benchmark::State& state)
 {
     const int parts = static_cast<int>(state.range(0));
-    auto calibration = registration_test::rgbdCalibration({CVD::ImageRef(1280, 720), 900.0f},
-                                                          {CVD::ImageRef(640, 480), 580.0f}, 50.0);
+    auto calibration =
+        registration_test::rgbdCalibration({CVD::ImageRef(1280, 720), 900.0f}, {CVD::ImageRef(640, 480), 580.0f}, 50.0);
     capture_test::freshEngineWithSensor(16, *calibration);
     GSGlobals::instance().mNumWorkerThreads = parts;
     {
@@ -37,8 +37,8 @@ void BM_RegisterDepthFrame640(benchmark::State& state)
         processor.registerDepthFrame(raw, *calibration, nullptr, outputSize, params, false, true, raw.colorTimeUs,
                                      nullptr, output, work, &pool);
         for (auto _ : state) {
-            processor.registerDepthFrame(raw, *calibration, nullptr, outputSize, params, false, true,
-                                         raw.colorTimeUs, nullptr, output, work, &pool);
+            processor.registerDepthFrame(raw, *calibration, nullptr, outputSize, params, false, true, raw.colorTimeUs,
+                                         nullptr, output, work, &pool);
             benchmark::DoNotOptimize(output.mDepth.data());
         }
     }

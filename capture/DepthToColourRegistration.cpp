@@ -41,9 +41,15 @@ CameraIntrinsics intrinsicsOf(const CalibrationParameters& c)
     return CameraIntrinsics(c.fx, c.fy, c.cx, c.cy, c.k1, c.k2, c.k3, c.p1, c.p2);
 }
 
-CVD::ImageRef sizeOf(const CalibrationParameters& c) { return CVD::ImageRef(c.width, c.height); }
+CVD::ImageRef sizeOf(const CalibrationParameters& c)
+{
+    return CVD::ImageRef(c.width, c.height);
+}
 
-bool atLeastTenPixels(const CalibrationParameters& c) { return c.width >= 10 && c.height >= 10; }
+bool atLeastTenPixels(const CalibrationParameters& c)
+{
+    return c.width >= 10 && c.height >= 10;
+}
 
 bool sameCamera(const CalibrationParameters& a, const CalibrationParameters& b)
 {
@@ -109,7 +115,11 @@ bool newestSampleTime(const sensors::ImuHistory& history, std::int64_t& newest)
 // Holds a history's lock for one scope, also when an exception leaves it.
 class HistoryLock {
 public:
-    explicit HistoryLock(sensors::ImuHistory& history) : history_(history) { history_.lock(); }
+    explicit HistoryLock(sensors::ImuHistory& history)
+        : history_(history)
+    {
+        history_.lock();
+    }
     ~HistoryLock() { history_.unlock(); }
     HistoryLock(const HistoryLock&) = delete;
     HistoryLock& operator=(const HistoryLock&) = delete;
@@ -300,7 +310,9 @@ int registrationOctaveOffset(const CalibrationParameters& target, const Calibrat
 CameraParametersManager::CameraParametersManager(const CalibrationParameters& target,
                                                  const CalibrationParameters& depth, bool scaleByHeight, int size,
                                                  bool buildMatchedRayMap, bool buildDepthRayMap)
-    : mTarget(target), mDepthCamera(depth), mScaleByHeight(scaleByHeight)
+    : mTarget(target)
+    , mDepthCamera(depth)
+    , mScaleByHeight(scaleByHeight)
 {
     if (!atLeastTenPixels(mTarget) || !atLeastTenPixels(mDepthCamera)) {
         Tlog::line() << "CameraParametersManager: cameras below 10 x 10 pixels" << std::endl;
@@ -395,14 +407,11 @@ bool registerScannedDepthToTarget(const CVD::SubImage<unsigned short>& depth, co
     return true;
 }
 
-void RegisteringPostGrabProcessor::registerDepthFrame(const cameraDrivers::RawDriverFrame& raw,
-                                                      HVCalibration& calibration, sensors::ImuHistory* imuHistory,
-                                                      CVD::ImageRef outputSize,
-                                                      const cameraDrivers::CameraDriverParamsBase& params,
-                                                      bool forceRegistration, bool applyDepthScale,
-                                                      std::int64_t targetTimestamp, BufferAllocator* allocator,
-                                                      cameraDrivers::RGBDImage& rgbd, CVD::Image<unsigned short>& work,
-                                                      ThreadPool* pool)
+void RegisteringPostGrabProcessor::registerDepthFrame(
+    const cameraDrivers::RawDriverFrame& raw, HVCalibration& calibration, sensors::ImuHistory* imuHistory,
+    CVD::ImageRef outputSize, const cameraDrivers::CameraDriverParamsBase& params, bool forceRegistration,
+    bool applyDepthScale, std::int64_t targetTimestamp, BufferAllocator* allocator, cameraDrivers::RGBDImage& rgbd,
+    CVD::Image<unsigned short>& work, ThreadPool* pool)
 {
     BufferAllocator* scratch = allocator != nullptr ? allocator : GSGlobals::instance().defaultBufferAllocator();
     const auto parts = static_cast<unsigned char>(std::min(GSGlobals::instance().workerThreadCount(), 4));
@@ -455,8 +464,8 @@ void RegisteringPostGrabProcessor::registerDepthFrame(const cameraDrivers::RawDr
             // cache empty, so the next frame tries again.
             mRegistration.reset();
             const int n = registrationOctaveOffset(T, D, outputSize.x);
-            auto setUp = std::make_shared<CameraParametersManager>(T, reducedByOctaves(D, n), false, outputSize.x,
-                                                                   true, true);
+            auto setUp =
+                std::make_shared<CameraParametersManager>(T, reducedByOctaves(D, n), false, outputSize.x, true, true);
             setUp->mKey = key;
             setUp->mOctave = n;
             mRegistration = std::move(setUp);
@@ -479,8 +488,9 @@ void RegisteringPostGrabProcessor::registerDepthFrame(const cameraDrivers::RawDr
             --n;
         source = mConvertedDepth;
     } else {
-        source = CVD::BasicImage<unsigned short>(
-            reinterpret_cast<unsigned short*>(const_cast<std::uint8_t*>(raw.depthData.data())), rawDepthSize);
+        source = CVD::BasicImage<unsigned short>(reinterpret_cast<unsigned short*>(
+                                                     const_cast<std::uint8_t*>(raw.depthData.data())),
+                                                 rawDepthSize);
     }
 
     CVD::Image<unsigned short>& reduced = mReducedDepth;
@@ -488,7 +498,8 @@ void RegisteringPostGrabProcessor::registerDepthFrame(const cameraDrivers::RawDr
 
     const CVD::Image<RayMapPixel>* rays = nullptr;
     if (registered) {
-        const CVD::ImageRef matched(mRegistration->mMatchedDepthCamera.width, mRegistration->mMatchedDepthCamera.height);
+        const CVD::ImageRef matched(mRegistration->mMatchedDepthCamera.width,
+                                    mRegistration->mMatchedDepthCamera.height);
         const double pixels = double(reduced.size().x) * double(reduced.size().y);
         if (pixels > 1.8 * double(matched.x) * double(matched.y)) {
             work.resize(matched);

@@ -36,7 +36,10 @@ constexpr int kR200Params = 3104;
 constexpr int kR200Calibration = 3131;
 } // namespace lines
 
-int workerParts() { return std::min(GSGlobals::instance().workerThreadCount(), 4); }
+int workerParts()
+{
+    return std::min(GSGlobals::instance().workerThreadCount(), 4);
+}
 
 BufferAllocator* scratchOf(BufferAllocator* allocator)
 {
@@ -51,8 +54,7 @@ CVD::BasicImage<unsigned short> rawDepthView(cameraDrivers::RawDriverFrame& raw)
 }
 
 // The colour stream's bytes as a view of `Pixel`, checked against its size.
-template <typename Pixel>
-CVD::BasicImage<Pixel> colourView(cameraDrivers::RawDriverFrame& raw)
+template <typename Pixel> CVD::BasicImage<Pixel> colourView(cameraDrivers::RawDriverFrame& raw)
 {
     checkRawStream("colour", raw.colorSize, raw.colorData.size(), std::int64_t(sizeof(Pixel)));
     return CVD::BasicImage<Pixel>(reinterpret_cast<Pixel*>(raw.colorData.data()), raw.colorSize);
@@ -130,10 +132,8 @@ void StructureCorePostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw,
     CalibrationParameters colour;
     CalibrationParameters depth;
     if (!calibration.getComponentIntrinsics(0, colour, false) || !calibration.getComponentIntrinsics(1, depth, false))
-        GS_RAISE_INTERNAL_ERROR("Raw recording without colour or infrared intrinsics",
-                                lines::kStructureCoreRecording);
-    recorder->recordDirect(frame, colour.scaledToWidth(outputSize.x), depth.scaledToWidth(raw.depthSize.x), nullptr,
-                           0);
+        GS_RAISE_INTERNAL_ERROR("Raw recording without colour or infrared intrinsics", lines::kStructureCoreRecording);
+    recorder->recordDirect(frame, colour.scaledToWidth(outputSize.x), depth.scaledToWidth(raw.depthSize.x), nullptr, 0);
 }
 
 void TangoPMDPostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, cameraDrivers::RGBDImage& output,
@@ -252,7 +252,8 @@ void IntelR200PostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, cam
     CalibrationParameters depthCamera;
     CalibrationParameters unused;
     if (!calibration.getComponentIntrinsics(0, colourCamera, false) ||
-        !calibration.getComponentIntrinsics(1, depthCamera, false) || !calibration.getComponentIntrinsics(3, unused, false)) {
+        !calibration.getComponentIntrinsics(1, depthCamera, false) ||
+        !calibration.getComponentIntrinsics(3, unused, false)) {
         Tlog::line() << "R200 post-grab processing: calibration lacks colour, infrared or their transform" << std::endl;
         GS_RAISE_INTERNAL_ERROR("R200 calibration incomplete", lines::kR200Calibration);
     }
@@ -292,8 +293,9 @@ void IntelR200PostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, cam
             greyWithKey(output.mColor, output, parts, pool);
         }
     } else {
-        const CVD::BasicImage<CVD::Bgrx<unsigned char>> view(
-            reinterpret_cast<CVD::Bgrx<unsigned char>*>(raw.colorData.data()), colourSize);
+        const CVD::BasicImage<CVD::Bgrx<unsigned char>> view(reinterpret_cast<CVD::Bgrx<unsigned char>*>(
+                                                                 raw.colorData.data()),
+                                                             colourSize);
         if (equal) {
             CVD::convertBgrxToRgb(view, output.mColor, parts, pool);
             CVD::convertBgrxToLuminance(view, output.mGrey, parts, pool);

@@ -214,15 +214,15 @@ void RealsensePostGrabProcessor::buildStaticColorMap(const cameraDrivers::RawDri
                  << b.width << " x " << b.height << std::endl;
     Tlog::line() << "Octave: " << octave << std::endl;
     const CalibrationParameters reduced = octaved(b, octave);
-    Tlog::line() << "Intr octaved: " << reduced.fx << " " << reduced.fy << " " << reduced.cx << " " << reduced.cy
-                 << " " << reduced.k1 << " " << reduced.k2 << " " << reduced.k3 << " " << reduced.p1 << " "
-                 << reduced.p2 << " " << std::endl;
+    Tlog::line() << "Intr octaved: " << reduced.fx << " " << reduced.fy << " " << reduced.cx << " " << reduced.cy << " "
+                 << reduced.k1 << " " << reduced.k2 << " " << reduced.k3 << " " << reduced.p1 << " " << reduced.p2
+                 << " " << std::endl;
     if (!calibration.overrideCameraHelper(c))
         GS_RAISE_INTERNAL_ERROR("Colour map without the device's camera", rolling_shutter_lines::kNoOverrideHelper);
     if (!calibration.componentCameraHelper(c))
         GS_RAISE_INTERNAL_ERROR("Colour map without the calibrated camera", rolling_shutter_lines::kNoOwnHelper);
-    const float limit = float(maxUndistortedRadiusSquared(intrinsicsOf(reduced), CVD::ImageRef(reduced.width,
-                                                                                               reduced.height)));
+    const float limit =
+        float(maxUndistortedRadiusSquared(intrinsicsOf(reduced), CVD::ImageRef(reduced.width, reduced.height)));
     CVD::Image<TooN::Vector<2, float>> rays;
     raysAt(ownAtOutput, outputSize, rays);
     // Built aside and assigned once complete: a failed build leaves no map,
@@ -339,7 +339,8 @@ void RealsensePostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, cam
     }
     const CVD::ImageRef outputSize = targetSizeFromCalibration(calibration, s);
 
-    if (mMessageCallback && ((haveDepth && raw.depthTimeDomain != 0) || (streams.present[2] && raw.colorTimeDomain != 0)))
+    if (mMessageCallback &&
+        ((haveDepth && raw.depthTimeDomain != 0) || (streams.present[2] && raw.colorTimeDomain != 0)))
         mMessageCallback(CamHasNoHardwareTimestamps, nullptr);
 
     const FrameMetadata rawMetadata = FrameMetadata::fromRawFrame(raw);

@@ -120,9 +120,9 @@ RollingShutterTimes rollingShutterTimes(std::int64_t ts, const RollingShutterTim
     return times;
 }
 
-int warpRaysForRollingShutter(const CVD::SubImage<RayMapPixel>& rays, sensors::ImuHistory* history,
-                              const Matrix3& T, std::int64_t ts, const RollingShutterTiming& timing,
-                              CVD::SubImage<RayMapPixel>& output, std::int64_t& midTime)
+int warpRaysForRollingShutter(const CVD::SubImage<RayMapPixel>& rays, sensors::ImuHistory* history, const Matrix3& T,
+                              std::int64_t ts, const RollingShutterTiming& timing, CVD::SubImage<RayMapPixel>& output,
+                              std::int64_t& midTime)
 {
     if (history == nullptr) {
         Tlog::line() << "warpRaysForRollingShutter: no IMU history" << std::endl;
@@ -175,8 +175,7 @@ void splatRayCorrection(const CVD::SubImage<RayMapPixel>& corrected, const CVD::
                         CVD::SubImage<RayMapPixel>& displacement, CVD::SubImage<float>& weights,
                         CVD::SubImage<RayMapPixel>& map)
 {
-    if (displacement.size() != weights.size() || corrected.size() != uncorrected.size() ||
-        baseMap.size() != map.size())
+    if (displacement.size() != weights.size() || corrected.size() != uncorrected.size() || baseMap.size() != map.size())
         GS_RAISE_INTERNAL_ERROR("Rolling-shutter splat images of different sizes", rolling_shutter_lines::kSplatSizes);
     if (shift < 0)
         GS_RAISE_INTERNAL_ERROR("Negative rolling-shutter splat shift", rolling_shutter_lines::kNegativeShift);

@@ -45,8 +45,7 @@ struct RollingShutterTimes {
 // The colour camera's timing: the L515's infrared image (sensor 30, stream 4)
 // is read column by column over 29 ms, the others row by row over 1.2 frame
 // intervals with the reported exposure (20 ms when none above 400 us).
-RollingShutterTiming rollingShutterTiming(int sensorUid, int streamType, std::int64_t reportedExposure,
-                                          int frameRate);
+RollingShutterTiming rollingShutterTiming(int sensorUid, int streamType, std::int64_t reportedExposure, int frameRate);
 
 // The line times of a frame with timestamp ts; when the last line lies within
 // 10 us of the newest sample (or past it), all move back so that it lies 10 us

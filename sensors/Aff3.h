@@ -7,8 +7,7 @@
 // A rigid (or general affine) map p' = R p + t with a 3 x 3 matrix R. The
 // TooN release we build against has no affine type, so this small one stands
 // in where one camera's points are carried into another's.
-template <typename P = double>
-struct Aff3 {
+template <typename P = double> struct Aff3 {
     TooN::Matrix<3, 3, P> rotation = TooN::Identity;
     TooN::Vector<3, P> translation = TooN::Zeros;
 

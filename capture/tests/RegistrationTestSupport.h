@@ -25,7 +25,7 @@ inline void setComponent(CalibrationComponent& c, const CameraSpec& spec)
     c.width = spec.size.x;
     c.height = spec.size.y;
     c.intrinsics = {spec.focal, spec.focal, (spec.size.x - 1) * 0.5f, (spec.size.y - 1) * 0.5f, spec.k1, 0.0f, 0.0f,
-                    0.0f, 0.0f};
+                    0.0f,       0.0f};
     c.enabled = true;
 }
 
@@ -52,8 +52,8 @@ inline std::shared_ptr<HVCalibration> rgbdCalibration(const CameraSpec& colour, 
 
 // A RealSense-like raw frame: 16-bit depth from `depthAt`, Rgb colour.
 inline cameraDrivers::RawDriverFrame rgbdFrame(ImageRef depthSize, ImageRef colourSize,
-                                              const std::function<unsigned short(int, int)>& depthAt,
-                                              std::int64_t timeUs = 1000000)
+                                               const std::function<unsigned short(int, int)>& depthAt,
+                                               std::int64_t timeUs = 1000000)
 {
     cameraDrivers::RawDriverFrame frame;
     std::vector<unsigned short> depth(std::size_t(depthSize.x) * depthSize.y);

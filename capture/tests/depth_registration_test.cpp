@@ -222,8 +222,8 @@ TEST(RollingShutter, LineTimesOfTheTwoCameraKinds)
 TEST_F(Registration, CompensationsAtRestChangeNothing)
 {
     auto calibration = rgbdCalibration(kColour, kDepth, 50.0);
-    const auto raw = rgbdFrame(kDepth.size, kColour.size, [](int x, int y) { return (unsigned short)(1400 + x / 4 + y / 3); },
-                               3000000);
+    const auto raw = rgbdFrame(
+        kDepth.size, kColour.size, [](int x, int y) { return (unsigned short)(1400 + x / 4 + y / 3); }, 3000000);
     registerFrame(raw, *calibration, ImageRef(640, 360));
     CVD::Image<unsigned short> rigid(output.mDepth.size());
     for (int y = 0; y < rigid.size().y; ++y)

@@ -18,8 +18,7 @@ protected:
     void SetUp() override { capture_test::freshEngineWithSensor(16, *capture_test::colourCalibration()); }
     void TearDown() override { GSGlobals::destroyInstance(); }
 
-    template <typename Params>
-    Params& use(PostGrabProcessor& processor)
+    template <typename Params> Params& use(PostGrabProcessor& processor)
     {
         auto params = std::make_unique<Params>();
         Params& ref = *params;

@@ -11,8 +11,7 @@ namespace CVD {
 namespace {
 
 // The 16-bit value of a rounded result, 0 where it does not fit.
-template <typename F>
-unsigned short storeDepth(F rounded)
+template <typename F> unsigned short storeDepth(F rounded)
 {
     // Negated comparison: NaN lands on 0 too.
     if (!(rounded >= F(0)) || rounded >= F(65536))
@@ -20,8 +19,7 @@ unsigned short storeDepth(F rounded)
     return static_cast<unsigned short>(static_cast<std::int64_t>(rounded));
 }
 
-template <typename T>
-unsigned short convertSample(T s, float scale)
+template <typename T> unsigned short convertSample(T s, float scale)
 {
     if constexpr (std::is_same_v<T, double>)
         return storeDepth(double(scale) * s + 0.5);
@@ -40,8 +38,7 @@ std::int64_t fixedScale(float scale)
     return scale > 0.0f ? std::int64_t(scale * 65536.0f + 0.5f) : std::int64_t(scale * 65536.0f - 0.5f);
 }
 
-template <typename T>
-unsigned short halfIntegerBlock(const T* row0, const T* row1, int x, std::int64_t q)
+template <typename T> unsigned short halfIntegerBlock(const T* row0, const T* row1, int x, std::int64_t q)
 {
     static constexpr std::int64_t w[4] = {0, 65536, 32768, 21845};
     const T a = row0[2 * x], b = row0[2 * x + 1], c = row1[2 * x], d = row1[2 * x + 1];
@@ -68,8 +65,7 @@ unsigned short halfFloatBlock(const float* row0, const float* row1, int x, float
 unsigned short halfDoubleBlock(const double* row0, const double* row1, int x, double scale)
 {
     static constexpr double w[5] = {0.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
-    const float a = float(row0[2 * x]), b = float(row0[2 * x + 1]), c = float(row1[2 * x]),
-                d = float(row1[2 * x + 1]);
+    const float a = float(row0[2 * x]), b = float(row0[2 * x + 1]), c = float(row1[2 * x]), d = float(row1[2 * x + 1]);
     const int count = int(a != 0) + int(b != 0) + int(c != 0) + int(d != 0);
     if (count == 0)
         return 0;
@@ -114,7 +110,8 @@ void checkHalfSizes(const SubImage<T>& source, const SubImage<unsigned short>& d
     const bool fits = rowOffset == 0 ? size == half
                                      : rowOffset > 0 && size.x == half.x && size.y >= 0 && rowOffset + size.y <= half.y;
     if (!fits)
-        GS_RAISE_INTERNAL_ERROR("Half-sampled depth destination is not half the source", depth_conversion_lines::kHalfSizes);
+        GS_RAISE_INTERNAL_ERROR("Half-sampled depth destination is not half the source",
+                                depth_conversion_lines::kHalfSizes);
 }
 
 } // namespace
@@ -144,8 +141,8 @@ void convertDepthToU16(const SubImage<T>& source, SubImage<unsigned short>& dest
 }
 
 template <typename T, typename Scale>
-void halfSampleDepthToU16(const SubImage<T>& source, SubImage<unsigned short>& destination, Scale scale,
-                          int rowOffset, unsigned char parts, ThreadPool* pool)
+void halfSampleDepthToU16(const SubImage<T>& source, SubImage<unsigned short>& destination, Scale scale, int rowOffset,
+                          unsigned char parts, ThreadPool* pool)
 {
     checkHalfSizes<T, Scale>(source, destination, rowOffset);
     if (runsInParallel(parts, pool) && destination.size().y >= parts)
@@ -181,8 +178,8 @@ void convertDepthImage(const SubImage<float>& source, SubImage<unsigned short>& 
         convertDepthToU16(source, destination, scale, parts, pool);
 }
 
-void convertDepthImage(const SubImage<double>& source, SubImage<unsigned short>& destination, bool half,
-                       double scale, unsigned char parts, ThreadPool* pool)
+void convertDepthImage(const SubImage<double>& source, SubImage<unsigned short>& destination, bool half, double scale,
+                       unsigned char parts, ThreadPool* pool)
 {
     if (half)
         halfSampleDepthToU16(source, destination, scale, 0, parts, pool);
@@ -193,10 +190,8 @@ void convertDepthImage(const SubImage<double>& source, SubImage<unsigned short>&
 template void convertDepthToU16(const SubImage<unsigned short>&, SubImage<unsigned short>&, float, unsigned char,
                                 ThreadPool*);
 template void convertDepthToU16(const SubImage<int>&, SubImage<unsigned short>&, float, unsigned char, ThreadPool*);
-template void convertDepthToU16(const SubImage<float>&, SubImage<unsigned short>&, float, unsigned char,
-                                ThreadPool*);
-template void convertDepthToU16(const SubImage<double>&, SubImage<unsigned short>&, float, unsigned char,
-                                ThreadPool*);
+template void convertDepthToU16(const SubImage<float>&, SubImage<unsigned short>&, float, unsigned char, ThreadPool*);
+template void convertDepthToU16(const SubImage<double>&, SubImage<unsigned short>&, float, unsigned char, ThreadPool*);
 template void halfSampleDepthToU16(const SubImage<unsigned short>&, SubImage<unsigned short>&, float, int,
                                    unsigned char, ThreadPool*);
 template void halfSampleDepthToU16(const SubImage<int>&, SubImage<unsigned short>&, float, int, unsigned char,

@@ -34,8 +34,8 @@ void convertDepthImage(const SubImage<int>& source, SubImage<unsigned short>& de
                        unsigned char parts, ThreadPool* pool);
 void convertDepthImage(const SubImage<float>& source, SubImage<unsigned short>& destination, bool half, float scale,
                        unsigned char parts, ThreadPool* pool);
-void convertDepthImage(const SubImage<double>& source, SubImage<unsigned short>& destination, bool half,
-                       double scale, unsigned char parts, ThreadPool* pool);
+void convertDepthImage(const SubImage<double>& source, SubImage<unsigned short>& destination, bool half, double scale,
+                       unsigned char parts, ThreadPool* pool);
 
 // Per pixel: integer sources trunc(float(s) * scale + 0.5) in float; float
 // sources trunc(scale * s + 0.5) in float; double sources the same in
@@ -53,7 +53,7 @@ void convertDepthToU16(const SubImage<T>& source, SubImage<unsigned short>& dest
 // (trunc(w / 2), trunc(h / 2)); with another offset it must lie inside that
 // (internal error kHalfSizes).
 template <typename T, typename Scale>
-void halfSampleDepthToU16(const SubImage<T>& source, SubImage<unsigned short>& destination, Scale scale,
-                          int rowOffset, unsigned char parts, ThreadPool* pool);
+void halfSampleDepthToU16(const SubImage<T>& source, SubImage<unsigned short>& destination, Scale scale, int rowOffset,
+                          unsigned char parts, ThreadPool* pool);
 
 } // namespace CVD

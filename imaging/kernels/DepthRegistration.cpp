@@ -18,16 +18,23 @@ constexpr int kMaxRegistrationParts = 4;
 // The target camera as the scatter needs it, in single precision.
 struct TargetProjection {
     explicit TargetProjection(const cameraDrivers::CalibrationParameters& c)
-        : fx(c.fx), fy(c.fy), cx(c.cx), cy(c.cy), k1(c.k1), k2(c.k2), k3(c.k3), p1(c.p1), p2(c.p2)
+        : fx(c.fx)
+        , fy(c.fy)
+        , cx(c.cx)
+        , cy(c.cy)
+        , k1(c.k1)
+        , k2(c.k2)
+        , k3(c.k3)
+        , p1(c.p1)
+        , p2(c.p2)
     {
         if (std::fabs(p1) + std::fabs(p2) > 1e-5f)
             kind = 2;
         else if (std::fabs(k1) + std::fabs(k2) + std::fabs(k3) > 1e-5f)
             kind = 1;
         const CameraIntrinsics intrinsics(c.fx, c.fy, c.cx, c.cy, c.k1, c.k2, c.k3, c.p1, c.p2);
-        radiusSquaredLimit = c.width > 0 && c.height > 0
-                                 ? float(intrinsics.maxRadiusSquared(CVD::ImageRef(c.width, c.height)))
-                                 : 0.0f;
+        radiusSquaredLimit =
+            c.width > 0 && c.height > 0 ? float(intrinsics.maxRadiusSquared(CVD::ImageRef(c.width, c.height))) : 0.0f;
     }
 
     // The pixel of a target-frame point, false when it is dropped.
@@ -133,8 +140,8 @@ struct PrivateOutputs {
                 const unsigned char mergeParts = area < 1000 || size.y < n ? 1 : static_cast<unsigned char>(n);
                 CVD::mergeNearestDepth(target, source, mergeParts, pool);
             } else {
-                CVD::mergeNearestDepth(out, images[std::size_t(k)], out.size().y < n ? 1 : static_cast<unsigned char>(n),
-                                       pool);
+                CVD::mergeNearestDepth(out, images[std::size_t(k)],
+                                       out.size().y < n ? 1 : static_cast<unsigned char>(n), pool);
             }
         }
         if (bounds != nullptr)
@@ -248,7 +255,8 @@ void registerDepthToTarget(const SubImage<unsigned short>& depth, const SubImage
     if (n > 1) {
         PrivateOutputs privates(n, out.size(), allocator);
         frame::runInStripes(&registerDepthToTarget, n, *pool, frame::cut(depth), frame::cut(rays),
-                            frame::perStripe([&privates](int k) -> SubImage<unsigned short>& { return privates.image(k); }),
+                            frame::perStripe(
+                                [&privates](int k) -> SubImage<unsigned short>& { return privates.image(k); }),
                             camera, transform, static_cast<BufferAllocator*>(nullptr),
                             frame::perStripe([&privates](int k) { return privates.box(k); }), mirror, frame::onePart,
                             pool);
@@ -304,8 +312,9 @@ void registerDepthToTargetPerColumn(const SubImage<unsigned short>& depth, const
     if (n > 1) {
         PrivateOutputs privates(n, out.size(), allocator);
         frame::runInStripes(&registerDepthToTargetPerColumn, n, *pool, frame::cut(depth), frame::cut(rays),
-                            columnTransforms,
-                            frame::perStripe([&privates](int k) -> SubImage<unsigned short>& { return privates.image(k); }),
+                            columnTransforms, frame::perStripe([&privates](int k) -> SubImage<unsigned short>& {
+                                return privates.image(k);
+                            }),
                             camera, static_cast<BufferAllocator*>(nullptr),
                             frame::perStripe([&privates](int k) { return privates.box(k); }), frame::onePart, pool);
         privates.mergeInto(out, n, bounds, pool);
@@ -361,7 +370,8 @@ void registerDepthByTable(const SubImage<unsigned short>& depth, SubImage<unsign
     if (n > 1) {
         PrivateOutputs privates(n, out.size(), allocator);
         frame::runInStripes(&registerByTableStripe, n, *pool, frame::cut(depth),
-                            frame::perStripe([&privates](int k) -> SubImage<unsigned short>& { return privates.image(k); }),
+                            frame::perStripe(
+                                [&privates](int k) -> SubImage<unsigned short>& { return privates.image(k); }),
                             lut, static_cast<BufferAllocator*>(nullptr), frame::stripeOffset(offset),
                             frame::perStripe([&privates](int k) { return privates.box(k); }), frame::onePart, pool);
         privates.mergeInto(out, n, bounds, pool);
@@ -423,10 +433,11 @@ void renderPointsToDepth(const float* points, std::int64_t count, std::size_t po
         // Equal ranges, the last taking the remainder.
         const std::int64_t step = total / n;
         frame::runInStripes(&renderPointRange, n, *pool, frame::cut<unsigned char>(token), points, first, step,
-                            first + total, n - 1,
-                            frame::perStripe([&privates](int k) -> SubImage<unsigned short>& { return privates.image(k); }),
-                            camera, &transform, metres, frame::perStripe([&privates](int k) { return privates.box(k); }),
-                            frame::onePart, pool);
+                            first + total, n - 1, frame::perStripe([&privates](int k) -> SubImage<unsigned short>& {
+                                return privates.image(k);
+                            }),
+                            camera, &transform, metres,
+                            frame::perStripe([&privates](int k) { return privates.box(k); }), frame::onePart, pool);
         privates.mergeInto(out, n, bounds, pool);
         return;
     }
@@ -441,8 +452,8 @@ void mergeNearestDepth(SubImage<unsigned short>& dst, const SubImage<unsigned sh
                        ThreadPool* pool)
 {
     if (runsInParallel(parts, pool) && dst.size().y >= parts)
-        return frame::runInStripes(&mergeNearestDepth, parts, *pool, frame::cut(dst), frame::cut(src),
-                                   frame::onePart, pool);
+        return frame::runInStripes(&mergeNearestDepth, parts, *pool, frame::cut(dst), frame::cut(src), frame::onePart,
+                                   pool);
     const ImageRef size(std::min(dst.size().x, src.size().x), std::min(dst.size().y, src.size().y));
     for (int y = 0; y < size.y; ++y) {
         unsigned short* d = dst.data() + std::ptrdiff_t(y) * dst.stride();
@@ -482,10 +493,8 @@ void fillRegistrationHoles(const SubImage<unsigned short>& src, SubImage<unsigne
                                 registration_lines::kHoleFillSizes);
     const int n = registrationParts(parts, pool, src.size().y);
     if (stripeRole == 0 && n > 1) {
-        frame::runInStripes(&fillRegistrationHoles, n, *pool, frame::cut(src), frame::cut(dst), minNeighbours,
-                            maxJump, frame::perStripe([n](int k) -> unsigned {
-                                return k == 0 ? 2u : (k == n - 1 ? 3u : 4u);
-                            }),
+        frame::runInStripes(&fillRegistrationHoles, n, *pool, frame::cut(src), frame::cut(dst), minNeighbours, maxJump,
+                            frame::perStripe([n](int k) -> unsigned { return k == 0 ? 2u : (k == n - 1 ? 3u : 4u); }),
                             frame::onePart, pool);
         return;
     }
@@ -507,8 +516,8 @@ void fillRegistrationHoles(const SubImage<unsigned short>& src, SubImage<unsigne
         for (int x = 1; x < size.x - 1; ++x) {
             if (s[x] != 0)
                 continue;
-            const unsigned short value = holeValue(s[x - stride], s[x + 1], s[x + stride], s[x - 1], minNeighbours,
-                                                   maxJump);
+            const unsigned short value =
+                holeValue(s[x - stride], s[x + 1], s[x + stride], s[x - 1], minNeighbours, maxJump);
             if (value != 0)
                 d[x] = value;
         }

@@ -77,8 +77,8 @@ struct RegistrationLUT {
     void rebuild(const cameraDrivers::CalibrationParameters& depth, const cameraDrivers::CalibrationParameters& colour,
                  const TooN::Vector<3, double>& t, int n);
     // Whether setParameters would store exactly the values stored now (NaN: no).
-    bool matches(const cameraDrivers::CalibrationParameters& depth,
-                 const cameraDrivers::CalibrationParameters& colour, const TooN::Vector<3, double>& t, int n) const;
+    bool matches(const cameraDrivers::CalibrationParameters& depth, const cameraDrivers::CalibrationParameters& colour,
+                 const TooN::Vector<3, double>& t, int n) const;
 };
 
 namespace CVD {

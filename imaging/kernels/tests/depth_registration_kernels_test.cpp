@@ -16,8 +16,7 @@ using kernel_tests::sharedPool;
 
 namespace {
 
-template <typename T>
-CVD::Image<T> imageOf(ImageRef size, std::initializer_list<T> values)
+template <typename T> CVD::Image<T> imageOf(ImageRef size, std::initializer_list<T> values)
 {
     CVD::Image<T> image(size);
     auto it = values.begin();
@@ -27,8 +26,7 @@ CVD::Image<T> imageOf(ImageRef size, std::initializer_list<T> values)
     return image;
 }
 
-template <typename T>
-unsigned short convertOne(T sample, double scale)
+template <typename T> unsigned short convertOne(T sample, double scale)
 {
     CVD::Image<T> source(ImageRef(1, 1));
     source[ImageRef(0, 0)] = sample;
@@ -40,8 +38,7 @@ unsigned short convertOne(T sample, double scale)
     return out[ImageRef(0, 0)];
 }
 
-template <typename T>
-unsigned short halveOne(std::initializer_list<T> block, double scale)
+template <typename T> unsigned short halveOne(std::initializer_list<T> block, double scale)
 {
     const CVD::Image<T> source = imageOf<T>(ImageRef(2, 2), block);
     CVD::Image<unsigned short> out(ImageRef(1, 1));
@@ -198,15 +195,15 @@ TEST(RegistrationHoles, FillsFromFourNeighboursByTheFixedRules)
     };
     const Case cases[] = {
         {1000, 1002, 1004, 1001, 2, 1002}, // mean of four
-        {0, 1010, 0, 1000, 2, 1005},       // mean of two, no jump
-        {1000, 1002, 0, 1001, 2, 1001},    // a zero next to a valid one is a jump: sorted index 2
-        {1000, 0, 3000, 0, 2, 1000},       // jump: the smaller valid value
-        {1000, 0, 0, 0, 2, 0},             // too few neighbours
+        {0, 1010, 0, 1000, 2, 1005}, // mean of two, no jump
+        {1000, 1002, 0, 1001, 2, 1001}, // a zero next to a valid one is a jump: sorted index 2
+        {1000, 0, 3000, 0, 2, 1000}, // jump: the smaller valid value
+        {1000, 0, 0, 0, 2, 0}, // too few neighbours
         {1000, 0, 0, 0, 1, 1000},
     };
     for (const Case& c : cases) {
-        CVD::Image<unsigned short> src = imageOf<unsigned short>(
-            ImageRef(3, 3), {0, c.up, 0, c.left, 0, c.right, 0, c.down, 0});
+        CVD::Image<unsigned short> src =
+            imageOf<unsigned short>(ImageRef(3, 3), {0, c.up, 0, c.left, 0, c.right, 0, c.down, 0});
         CVD::Image<unsigned short> dst(src.size());
         dst.zero();
         CVD::fillRegistrationHoles(src, dst, c.minNeighbours, 100, 0, 1, nullptr);
@@ -264,8 +261,8 @@ TEST_F(RegistrationKernels, ProjectionKeepsTheNearerDepthAndAgreesAcrossStripes)
     for (int parts : {2, 4}) {
         CVD::Image<unsigned short> striped(ImageRef(80, 60));
         Aabb2dInt box;
-        CVD::registerDepthToTarget(depth, rays, striped, target, transform, nullptr, &box, false,
-                                   (unsigned char)parts, &sharedPool());
+        CVD::registerDepthToTarget(depth, rays, striped, target, transform, nullptr, &box, false, (unsigned char)parts,
+                                   &sharedPool());
         EXPECT_TRUE(sameImages(serial, striped)) << parts;
         EXPECT_EQ(box.minX, serialBox.minX);
         EXPECT_EQ(box.maxY, serialBox.maxY);
