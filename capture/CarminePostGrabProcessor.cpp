@@ -21,22 +21,6 @@ namespace {
 constexpr int kYuv422Format = 10;
 constexpr int kRgbFormat = 0;
 
-// Component 0's intrinsics at the output width (rescaled intrinsics rule).
-cameraDrivers::CalibrationParameters scaledToWidth(const cameraDrivers::CalibrationParameters& in, int width)
-{
-    cameraDrivers::CalibrationParameters out = in;
-    if (in.width <= 0)
-        return out;
-    const float s = float(width) / float(in.width);
-    out.fx = in.fx * s;
-    out.fy = in.fy * s;
-    out.cx = (in.cx + 0.5f) * s - 0.5f;
-    out.cy = (in.cy + 0.5f) * s - 0.5f;
-    out.width = width;
-    out.height = int(float(in.height) * s + 0.5f);
-    return out;
-}
-
 void convertYuv422(const CVD::BasicImage<Yuv422Xn>& view, cameraDrivers::RGBDImage& output, int parts,
                    ThreadPool* pool)
 {
@@ -57,7 +41,7 @@ void recordFrame(const cameraDrivers::RawDriverFrame& raw, const cameraDrivers::
     frame.setColorStream(output.mColor.data(), output.mColor.size(), kRgbFormat, raw.colorSource, nullptr);
     cameraDrivers::CalibrationParameters intrinsics;
     calibration.getComponentIntrinsics(0, intrinsics, false);
-    intrinsics = scaledToWidth(intrinsics, outputSize.x);
+    intrinsics = intrinsics.scaledToWidth(outputSize.x);
     recorder.recordDirect(frame, intrinsics, intrinsics, nullptr, 0);
 }
 
@@ -92,13 +76,8 @@ void CarminePostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, camer
                                                    raw.depthSize);
     resampleDepthClamped(rawDepth, output.mDepth, parts, pool);
 
-    const SensorProperties& sensor = globals.sensorProperties();
-    const CVD::ImageRef filterSize(sensor.multiScaleFilterWidth(), sensor.multiScaleFilterHeight());
-    if (sensor.multiScaleFilterValue() > 0 && filterSize.x >= 1 && filterSize.y >= 1 && params->streams.filterDepth) {
-        const int level = int(closestPyramidLevel(filterSize, output.mDepth.size()));
-        filterDepthMultiScale(output.mDepth, mDepthFilterPyramids.depth, mDepthFilterPyramids.weights, level,
-                              sensor.multiScaleFilterValue(), 0, scratch, std::uint8_t(parts), pool, nullptr);
-    }
+    if (params->streams.filterDepth)
+        filterDepthForSensor(output.mDepth, mDepthFilterPyramids, scratch, parts, pool);
 
     if (raw.colorFormat == kYuv422Format) {
         const CVD::BasicImage<Yuv422Xn> view(reinterpret_cast<Yuv422Xn*>(raw.colorData.data()), raw.colorSize);

@@ -10,6 +10,9 @@
 #include "imaging/DepthResizing.h"
 #include "imaging/HalfSampling.h"
 #include "imaging/Histograms.h"
+#include "imaging/kernels/DepthOutlierFilter.h"
+#include "sensors/CameraGeometry.h"
+#include "sensors/SensorProperties.h"
 #include "sensors/calibration/HVCalibration.h"
 
 namespace {
@@ -52,28 +55,58 @@ void StructureCorePostGrabProcessor::reportGreyHistogram(ProcessedRGBDImage& fra
     histogramToDriver(frame.mRgbd->mSecondGrey, metadataValue, driver, pool);
 }
 
-void AwaitingRegistrationProcessor::process(cameraDrivers::RawDriverFrame&, cameraDrivers::RGBDImage&,
-                                            HVCalibration&, BufferAllocator*, sensors::ImuHistory*,
-                                            cameraDrivers::FileRecorder*, ThreadPool*)
+int secondStreamType(const cameraDrivers::CameraDriverParamsBase& params)
 {
-    GS_RAISE_INTERNAL_ERROR_DETAIL("Post-grab processing of this sensor family is not available yet", 301,
-                                   family_);
+    const cameraDrivers::StreamSelection& streams = params.streams;
+    switch (streams.trackingColorStream) {
+    case 2:
+        return streams.secondVisibleEnabled ? 3 : (streams.primaryIrEnabled ? 4 : 6);
+    case 3:
+        return streams.secondVisibleEnabled ? 2 : (streams.primaryIrEnabled ? 4 : 6);
+    case 4:
+        return streams.secondaryIrEnabled ? 5 : (streams.colorEnabled ? 2 : 6);
+    default:
+        return 6;
+    }
 }
 
-void TangoPMDPostGrabProcessor::process(cameraDrivers::RawDriverFrame&, cameraDrivers::RGBDImage&, HVCalibration&,
-                                        BufferAllocator*, sensors::ImuHistory*, cameraDrivers::FileRecorder*,
-                                        ThreadPool*)
+namespace {
+
+bool streamPresent(const cameraDrivers::RawDriverFrame& raw, int stream)
 {
-    GS_RAISE_INTERNAL_ERROR_DETAIL("Post-grab processing of this sensor family is not available yet", 301,
-                                   "TangoPMD");
+    const CVD::ImageRef size = raw.imageSize(stream);
+    const std::vector<std::uint8_t>* bytes[] = {&raw.colorData, &raw.secondVisibleData, &raw.infrared1Data,
+                                                &raw.infrared2Data};
+    return size.x > 0 && size.y > 0 && !bytes[stream - 2]->empty();
 }
 
-void DatasetDriverPostGrabProcessor::process(cameraDrivers::RawDriverFrame&, cameraDrivers::RGBDImage&,
-                                             HVCalibration&, BufferAllocator*, sensors::ImuHistory*,
-                                             cameraDrivers::FileRecorder*, ThreadPool*)
+} // namespace
+
+TrackedStreams::TrackedStreams(const cameraDrivers::RawDriverFrame& raw,
+                               const cameraDrivers::CameraDriverParamsBase& params, int refusedLine)
+    : tracking(params.streams.trackingColorStream), second(secondStreamType(params))
 {
-    GS_RAISE_INTERNAL_ERROR_DETAIL("Post-grab processing of this sensor family is not available yet", 301,
-                                   "DatasetDriver");
+    depth = raw.depthSize.x > 0 && raw.depthSize.y > 0 && !raw.depthData.empty();
+    for (int stream = 2; stream <= 5; ++stream)
+        present[stream] = streamPresent(raw, stream);
+    if ((tracking == 2 && present[5]) || (tracking != 2 && present[3]))
+        GS_RAISE_INTERNAL_ERROR("Refused stream combination", refusedLine);
+    colourWanted = tracking != 6;
+    const bool secondAvailable = tracking == 2 ? (present[4] || present[3]) : (present[2] || present[5]);
+    secondWanted = second != 6 && params.streams.outputSecondStream && secondAvailable;
+}
+
+void filterDepthForSensor(CVD::SubImage<unsigned short>& depth, DepthFilterPyramids& pyramids,
+                          BufferAllocator* allocator, int parts, ThreadPool* pool)
+{
+    const SensorProperties& sensor = GSGlobals::instance().sensorProperties();
+    const CVD::ImageRef filterSize(sensor.multiScaleFilterWidth(), sensor.multiScaleFilterHeight());
+    if (!(sensor.multiScaleFilterValue() > 0) || filterSize.x < 1 || filterSize.y < 1)
+        return;
+    BufferAllocator* scratch = allocator != nullptr ? allocator : GSGlobals::instance().defaultBufferAllocator();
+    const int level = int(closestPyramidLevel(filterSize, depth.size()));
+    filterDepthMultiScale(depth, pyramids.depth, pyramids.weights, level, sensor.multiScaleFilterValue(), 0, scratch,
+                          std::uint8_t(parts), pool, nullptr);
 }
 
 std::unique_ptr<PostGrabProcessor> createPostGrabProcessor(int sensorCode)

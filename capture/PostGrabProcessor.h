@@ -8,6 +8,7 @@
 #include "drivers/CameraDriverParams.h"
 #include "imaging/Image.h"
 #include "imaging/pyramids/SimpleImagePyramid.h"
+#include "imaging/kernels/DepthRegistration.h"
 
 class BufferAllocator;
 class HVCalibration;
@@ -60,11 +61,34 @@ public:
     std::int64_t mPreviousColorTimestamp = 0;
 };
 
-// Processors that register depth to colour after the grab; the registration
-// comes with its own work.
+class CameraParametersManager;
+
+// Processors that register depth into the tracking colour camera themselves.
+// The registration set-up (derived intrinsics and ray maps) is cached here
+// and rebuilt whenever what it was made for changes.
 class RegisteringPostGrabProcessor : public PostGrabProcessor {
+public:
+    // Writes the frame's depth into rgbd.mDepth (already of outputSize),
+    // expressed in the camera of the tracking colour stream, and leaves the
+    // working depth (before projection) in `work`.
+    void registerDepthFrame(const cameraDrivers::RawDriverFrame& raw, HVCalibration& calibration,
+                            sensors::ImuHistory* imuHistory, CVD::ImageRef outputSize,
+                            const cameraDrivers::CameraDriverParamsBase& params, bool forceRegistration,
+                            bool applyDepthScale, std::int64_t targetTimestamp, BufferAllocator* allocator,
+                            cameraDrivers::RGBDImage& rgbd, CVD::Image<unsigned short>& work, ThreadPool* pool);
+
+    std::shared_ptr<CameraParametersManager> mRegistration;
+    // Octaves by which the last frame's depth was reduced (negative: enlarged).
+    int mRegistrationOctave = 0;
+    // The table of table-registering sensors.
+    RegistrationLUT mRegistrationLut;
+
 protected:
-    int mRegistrationState = 0;
+    // Working images kept from frame to frame, so that a steady stream
+    // allocates nothing.
+    CVD::Image<unsigned short> mConvertedDepth;
+    CVD::Image<unsigned short> mReducedDepth;
+    CVD::Image<unsigned short> mWorkDepth;
 };
 
 class CarminePostGrabProcessor : public PostGrabProcessor {
@@ -76,42 +100,51 @@ public:
     DepthFilterPyramids mDepthFilterPyramids;
 };
 
-// Families whose processing arrives with the post-grab registration: until
-// then each of their frames fails with an internal error.
-class AwaitingRegistrationProcessor : public RegisteringPostGrabProcessor {
+class RealsensePostGrabProcessor : public RegisteringPostGrabProcessor {
 public:
-    explicit AwaitingRegistrationProcessor(const char* family) : family_(family) {}
     void process(cameraDrivers::RawDriverFrame& raw, cameraDrivers::RGBDImage& output, HVCalibration& calibration,
                  BufferAllocator* allocator, sensors::ImuHistory* imuHistory, cameraDrivers::FileRecorder* recorder,
                  ThreadPool* pool) override;
-    const char* family() const { return family_; }
 
-private:
-    const char* family_;
-};
+    // The device's turn since the previous frame, in the depth and in the
+    // colour camera, into the output's motion rotations.
+    void computeMotionRotations(std::int64_t depthTimestamp, std::int64_t colorTimestamp,
+                                const HVCalibration& calibration, sensors::ImuHistory& history, int colorStream,
+                                int depthOffset, int colorOffset, cameraDrivers::RGBDImage& output);
+    // The colour map of a calibrated colour stream without rolling-shutter
+    // correction, built once.
+    void buildStaticColorMap(const cameraDrivers::RawDriverFrame& raw, const HVCalibration& calibration,
+                             CVD::ImageRef outputSize, int colorStream, BufferAllocator* allocator, ThreadPool* pool);
+    // The colour map rebuilt for every frame from the gyro history.
+    void buildRollingShutterColorMap(const cameraDrivers::RawDriverFrame& raw, const HVCalibration& calibration,
+                                     sensors::ImuHistory* history, CVD::ImageRef outputSize, int frameRate,
+                                     int colorStream, BufferAllocator* allocator, ThreadPool* pool);
 
-class IntelR200PostGrabProcessor : public AwaitingRegistrationProcessor {
-public:
-    IntelR200PostGrabProcessor() : AwaitingRegistrationProcessor("IntelR200") {}
     DepthFilterPyramids mDepthFilterPyramids;
 };
 
-class RealsensePostGrabProcessor : public AwaitingRegistrationProcessor {
+class IntelR200PostGrabProcessor : public RegisteringPostGrabProcessor {
 public:
-    RealsensePostGrabProcessor() : AwaitingRegistrationProcessor("Realsense") {}
+    void process(cameraDrivers::RawDriverFrame& raw, cameraDrivers::RGBDImage& output, HVCalibration& calibration,
+                 BufferAllocator* allocator, sensors::ImuHistory* imuHistory, cameraDrivers::FileRecorder* recorder,
+                 ThreadPool* pool) override;
     DepthFilterPyramids mDepthFilterPyramids;
+    // How often the registration table was built (it is rebuilt only when
+    // the intrinsics or the translation change).
+    int mTableBuilds = 0;
 };
 
-class StructureCorePostGrabProcessor : public AwaitingRegistrationProcessor {
+class StructureCorePostGrabProcessor : public RegisteringPostGrabProcessor {
 public:
-    StructureCorePostGrabProcessor() : AwaitingRegistrationProcessor("StructureCore") {}
+    void process(cameraDrivers::RawDriverFrame& raw, cameraDrivers::RGBDImage& output, HVCalibration& calibration,
+                 BufferAllocator* allocator, sensors::ImuHistory* imuHistory, cameraDrivers::FileRecorder* recorder,
+                 ThreadPool* pool) override;
     // Reports the second stream's grey image, when there is one.
     void reportGreyHistogram(ProcessedRGBDImage& frame, std::int64_t metadataValue,
                              cameraDrivers::CameraDriver& driver, ThreadPool* pool) override;
 };
 
-// The time-of-flight and dataset processors are no registering processors,
-// but their processing arrives with the same work.
+// The time-of-flight camera delivers a point list, not a depth image.
 class TangoPMDPostGrabProcessor : public PostGrabProcessor {
 public:
     void process(cameraDrivers::RawDriverFrame& raw, cameraDrivers::RGBDImage& output, HVCalibration& calibration,
@@ -142,6 +175,41 @@ public:
     {
     }
 };
+
+// The stream type of the second output: for tracking stream 2 the second
+// visible stream, else primary infrared; for 3 colour, else primary
+// infrared; for 4 secondary infrared, else colour; 6 (none) otherwise.
+int secondStreamType(const cameraDrivers::CameraDriverParamsBase& params);
+
+// Which streams a registering processor's frame carries and which outputs it
+// makes. Refused combinations (colour tracking beside the secondary
+// infrared stream; another tracking stream beside the second visible one)
+// are an internal error reported with `refusedLine`.
+struct TrackedStreams {
+    int tracking = 2;
+    int second = 6;
+    bool depth = false;
+    bool present[6] = {};
+    bool colourWanted = false;
+    bool secondWanted = false;
+
+    TrackedStreams(const cameraDrivers::RawDriverFrame& raw, const cameraDrivers::CameraDriverParamsBase& params,
+                   int refusedLine);
+};
+
+// The sensor model's multi-scale depth filter on `depth`, when the model has
+// one (value and reference size positive).
+void filterDepthForSensor(CVD::SubImage<unsigned short>& depth, DepthFilterPyramids& pyramids,
+                          BufferAllocator* allocator, int parts, ThreadPool* pool);
+
+// Halvings of B's image (negative: doublings) that bring it to A's
+// resolution: trunc(log2(B.width / w16)) with w16 B's width at A's focal
+// length rounded to a multiple of 16. Sides below 10 are an internal error.
+int octaveBetween(const cameraDrivers::CalibrationParameters& a, const cameraDrivers::CalibrationParameters& b);
+
+// Copies an Rgb view into a thread-safe image of the same size, row by row.
+void copyRgbIntoThreadSafeImage(CVD::ThreadSafeImage<CVD::Rgb<unsigned char>>& destination,
+                                const CVD::SubImage<CVD::Rgb<unsigned char>>& source);
 
 // The processor of a sensor code; any code without one is an internal error.
 std::unique_ptr<PostGrabProcessor> createPostGrabProcessor(int sensorCode);

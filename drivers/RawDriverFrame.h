@@ -102,6 +102,10 @@ public:
     std::vector<std::uint8_t> infrared1Data;
     std::vector<std::uint8_t> infrared2Data;
     std::vector<std::uint8_t> extraData;
+    // The point list of a camera that delivers points instead of a depth
+    // image (x, y, z in metres), and how many points it claims to hold.
+    std::vector<float> points;
+    std::int32_t pointCount = 0;
     CVD::ImageRef colorSize, secondVisibleSize, infrared1Size, infrared2Size, depthSize;
     std::int32_t depthFormat = 0;
     double depthScale = 0.001; // metres per depth unit

@@ -196,6 +196,21 @@ void resampleNearest(const SubImage<T>& source, SubImage<T>& destination)
     }
 }
 
+void upsampleNearest(const SubImage<unsigned short>& source, SubImage<unsigned short>& destination)
+{
+    const ImageRef from = source.size();
+    const ImageRef to = destination.size();
+    if (from.x < 2 || from.y < 2 || to.x < 2 || to.y < 2)
+        GS_RAISE_INTERNAL_ERROR("Nearest resize needs images of at least 2 x 2 pixels", 1766);
+    for (int i = 0; i < to.y; ++i) {
+        const int b = std::min(static_cast<int>(static_cast<std::int64_t>(i) * from.y / to.y), from.y - 1);
+        const unsigned short* in = rowOf(source, b);
+        unsigned short* out = rowOf(destination, i);
+        for (int j = 0; j < to.x; ++j)
+            out[j] = in[std::min(static_cast<int>(static_cast<std::int64_t>(j) * from.x / to.x), from.x - 1)];
+    }
+}
+
 template void resampleNearest<unsigned char>(const SubImage<unsigned char>&, SubImage<unsigned char>&);
 template void resampleNearest<unsigned short>(const SubImage<unsigned short>&, SubImage<unsigned short>&);
 template void resampleNearest<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>&, SubImage<Rgb<unsigned char>>&);

@@ -53,6 +53,11 @@ T sampleBilinearMasked(const SubImage<T>& image, const T& noData, float x, float
 template <typename T>
 void resampleNearest(const SubImage<T>& source, SubImage<T>& destination);
 
+// Nearest-neighbour resize of 16-bit images: destination (x, y) takes source
+// (trunc(x sw / dw), trunc(y sh / dh)), in integers. Both images at least
+// 2 x 2 (internal error otherwise).
+void upsampleNearest(const SubImage<unsigned short>& source, SubImage<unsigned short>& destination);
+
 // Every source pixel becomes a 2^levels-square block of the destination, over
 // min(destination, source << levels). False, writing nothing, when the source
 // is smaller than destination >> levels. Walks backwards, so the source may

@@ -3,6 +3,7 @@
 #include <TooN/Cholesky.h>
 #include <TooN/helpers.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "sensors/BasicCamera.h"
@@ -133,4 +134,21 @@ std::array<BasicCamera::Vec3f, 4> BasicCamera::frustumSidePlanes() const
     const Vec3f& bottomLeft = r[3];
     return {TooN::unit(topLeft ^ bottomLeft), TooN::unit(topRight ^ topLeft), TooN::unit(bottomRight ^ topRight),
             TooN::unit(bottomLeft ^ bottomRight)};
+}
+
+bool posesNearlyEqual(const Aff3<double>& a, const Aff3<double>& b, double rotationTolerance,
+                      double translationTolerance)
+{
+    double rotationDifference = 0.0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            rotationDifference += std::abs(a.rotation(r, c) - b.rotation(r, c));
+    const double distance = TooN::norm(a.translation - b.translation);
+    // Written so that a NaN anywhere never counts as equal.
+    return rotationDifference <= rotationTolerance && distance <= translationTolerance;
+}
+
+bool isIdentityPose(const Aff3<double>& pose)
+{
+    return posesNearlyEqual(pose, Aff3<double>(), 1e-4, 0.001);
 }

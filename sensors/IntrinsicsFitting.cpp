@@ -372,3 +372,15 @@ void fitIntrinsicsToDistortionModel(const CameraIntrinsics& intrinsics, CVD::Ima
     for (int i = 0; i < count; ++i)
         out[i] = static_cast<float>(p[i]);
 }
+
+void undistortedIntrinsicsWithModel(const CameraIntrinsics& intrinsics, CVD::ImageRef size,
+                                    const CameraDistortionModel& model, TooN::Vector<4, float>& out)
+{
+    if (negligibleDistortion(intrinsics)) {
+        out = TooN::makeVector(intrinsics.fx, intrinsics.fy, intrinsics.cx, intrinsics.cy);
+        return;
+    }
+    CameraIntrinsics fitted;
+    fitIntrinsicsToDistortionModel(intrinsics, size, model, 0, fitted);
+    out = TooN::makeVector(fitted.fx, fitted.fy, fitted.cx, fitted.cy);
+}

@@ -40,3 +40,29 @@ FitParameters fitCameraToCoordinateMap(const CVD::SubImage<TooN::Vector<2, float
 // size and writes its first 4, 7 or 9 values to out (the rest of out stays).
 void fitIntrinsicsToDistortionModel(const CameraIntrinsics& intrinsics, CVD::ImageRef size,
                                     const CameraDistortionModel& model, int kind, CameraIntrinsics& out);
+
+// The registration's names for the fits above, on the camera's own size.
+// Distortion-free intrinsics (fx, fy, cx, cy) mapping the undistorted image
+// corners back onto the corners; the camera's own four values without
+// distortion.
+inline void undistortedIntrinsics(const CameraIntrinsics& intrinsics, CVD::ImageRef size, TooN::Vector<4, float>& out)
+{
+    intrinsics.linearIntrinsics(size, out);
+}
+// The same kind of fit made on a reduced grid of the lens model.
+void undistortedIntrinsicsWithModel(const CameraIntrinsics& intrinsics, CVD::ImageRef size,
+                                    const CameraDistortionModel& model, TooN::Vector<4, float>& out);
+// 1.02 times the largest squared normalised radius of the undistorted corners.
+inline double maxUndistortedRadiusSquared(const CameraIntrinsics& intrinsics, CVD::ImageRef size)
+{
+    return intrinsics.maxRadiusSquared(size);
+}
+// Ray map of a camera whose intrinsics belong to an image of `size`: map
+// pixel (j, i) holds the undistorted normalised coordinates of that pixel
+// with the intrinsics rescaled to the map's size. The map's aspect ratio must
+// be size's within 1e-4 (internal error otherwise).
+inline void buildRayMap(const CameraIntrinsics& intrinsics, CVD::ImageRef size, const CameraDistortionModel& model,
+                        CVD::Image<HVVector<2, float, float>>& map)
+{
+    undistortedCoordinateImage(intrinsics, size, model, map);
+}

@@ -280,3 +280,12 @@ bool l515ImuTimeOffset(int code, int value, int& offsetOut)
     offsetOut = static_cast<int>(offset);
     return true;
 }
+
+bool colorExposureLead(int sensor, int exposureUs, int& lead)
+{
+    if (sensor != kSensorRealsenseL515)
+        return false;
+    const double e = exposureUs;
+    lead = exposureUs > 15300 ? int((e - 15300.0) * 0.6618471337579618 + 2809.0) : int(e * 0.53 - 5300.0);
+    return true;
+}

@@ -102,3 +102,9 @@ void defaultResolutionForSensorUid(int code, bool isDepth, int& widthOut, int& h
 // Only code 30 has one: it writes offsetOut and returns true; for any other
 // code it returns false and leaves offsetOut alone.
 bool l515ImuTimeOffset(int code, int value, int& offsetOut);
+
+// How long before its timestamp the colour exposure of a sensor starts, in
+// microseconds, for a colour exposure in microseconds. Only the L515 (30)
+// has a measured rule: true with `lead` written; false for every other
+// sensor, `lead` untouched.
+bool colorExposureLead(int sensor, int exposureUs, int& lead);

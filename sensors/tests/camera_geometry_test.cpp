@@ -341,3 +341,41 @@ TEST(IntrinsicsFittingTest, FitRecoversTheLensParameters)
 }
 
 } // namespace
+
+TEST(PoseComparison, IdentityAndNearlyEqualUseTheirTolerances)
+{
+    Aff3<double> pose;
+    EXPECT_TRUE(isIdentityPose(pose));
+    pose.translation = TooN::makeVector(0.0009, 0.0, 0.0);
+    EXPECT_TRUE(isIdentityPose(pose));
+    pose.translation = TooN::makeVector(0.0, 0.0011, 0.0);
+    EXPECT_FALSE(isIdentityPose(pose));
+    pose = Aff3<double>();
+    pose.rotation(0, 1) = 0.00005;
+    pose.rotation(1, 0) = -0.00004;
+    EXPECT_TRUE(isIdentityPose(pose)); // L1 of the difference 0.00009
+    pose.rotation(2, 2) = 1.00002;
+    EXPECT_FALSE(isIdentityPose(pose));
+    Aff3<double> a;
+    Aff3<double> b;
+    b.translation = TooN::makeVector(3.0, 4.0, 0.0);
+    EXPECT_TRUE(posesNearlyEqual(a, b, 0.0, 5.0));
+    EXPECT_FALSE(posesNearlyEqual(a, b, 0.0, 4.99));
+    b.translation[0] = std::nan("");
+    EXPECT_FALSE(posesNearlyEqual(a, b, 1.0, 1e9));
+}
+
+TEST(RayMaps, RaysAreRescaledToTheMapAndNeedItsAspectRatio)
+{
+    const CameraIntrinsics pinhole(500.0f, 500.0f, 319.5f, 239.5f);
+    EmptyCameraDistortionModel none;
+    CVD::Image<HVVector<2, float, float>> map(CVD::ImageRef(320, 240));
+    buildRayMap(pinhole, CVD::ImageRef(640, 480), none, map);
+    // Half size: fx 250, cx (319.5 + 0.5) 0.5 - 0.5 = 159.5.
+    EXPECT_NEAR(map[CVD::ImageRef(0, 0)][0], -159.5f / 250.0f, 1e-6f);
+    EXPECT_NEAR(map[CVD::ImageRef(200, 100)][1], (100.0f - 119.5f) / 250.0f, 1e-6f);
+    CVD::Image<HVVector<2, float, float>> squat(CVD::ImageRef(320, 200));
+    EXPECT_THROW(buildRayMap(pinhole, CVD::ImageRef(640, 480), none, squat), GSInternalException);
+    EXPECT_NEAR(maxUndistortedRadiusSquared(pinhole, CVD::ImageRef(640, 480)),
+                1.02 * (320.5 * 320.5 + 240.5 * 240.5) / (500.0 * 500.0), 1e-6); // outer pixel corners
+}

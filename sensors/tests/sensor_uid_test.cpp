@@ -208,3 +208,16 @@ TEST(SensorUid, L515ImuTimeOffsetIsPiecewiseLinearAroundItsKnee)
     EXPECT_FALSE(l515ImuTimeOffset(502, 20000, untouched));
     EXPECT_EQ(untouched, 12345);
 }
+
+TEST(ColorExposureLead, OnlyTheL515HasARule)
+{
+    int lead = -7;
+    EXPECT_FALSE(colorExposureLead(16, 20000, lead));
+    EXPECT_EQ(lead, -7);
+    ASSERT_TRUE(colorExposureLead(30, 20000, lead));
+    EXPECT_EQ(lead, int((20000 - 15300) * 0.6618471337579618 + 2809));
+    ASSERT_TRUE(colorExposureLead(30, 10000, lead));
+    EXPECT_EQ(lead, 0); // 10000 x 0.53 - 5300
+    ASSERT_TRUE(colorExposureLead(30, 8000, lead));
+    EXPECT_EQ(lead, int(8000 * 0.53 - 5300));
+}
