@@ -26,6 +26,9 @@
 #include "app/WinProcessModel.h"
 #include "scene/io/SaveState.h"
 #include "scene/options/SceneExportOptions.h"
+#include "app/CrashReport.h"
+#include "ui/bridge/HvTrackingResources.h"
+#include "ui/capture/CameraConnections.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
@@ -74,7 +77,8 @@ void registerMetaTypes()
     qRegisterMetaType<BrandingProvider::UIElementID>();
     qRegisterMetaType<SaveState*>("SaveState*");
     qRegisterMetaType<SaveState::View3DMode>("SaveState::View3DMode");
-    // "SceneFeedbackQML::eSCENE_FEEDBACK", "DeviceConnectionEvent"
+    // "SceneFeedbackQML::eSCENE_FEEDBACK"
+    qRegisterMetaType<DeviceConnectionEvent>("DeviceConnectionEvent");
     qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
     // "TarnSerializationFormat"
 }
@@ -120,7 +124,11 @@ void registerQmlTypesAndMetaTypes()
     // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
     // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
     // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler,
-    // ScaleBarStatusQML, SceneUploaderQML, CameraConnections
+    // ScaleBarStatusQML, SceneUploaderQML
+    CameraConnections::setCalibrationsFolderProvider([] { return calibrationsFolder(); });
+    HvTrackingResources::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
+    HvTrackingResources::setCalibrationPathObserver([](const QString& path) { setCrashReportCalibrationFilePath(path); });
+    creatable<CameraConnections>("CameraConnections");
 
     registerMetaTypes();
 
