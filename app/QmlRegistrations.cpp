@@ -29,6 +29,8 @@
 #include "app/CrashReport.h"
 #include "ui/bridge/HvTrackingResources.h"
 #include "ui/capture/CameraConnections.h"
+#include "ui/capture/items/HvFramePreviewItem.h"
+#include "ui/capture/items/HvLumiqPreviewItem.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
@@ -87,9 +89,10 @@ void registerMetaTypes()
 
 void registerQmlTypesAndMetaTypes()
 {
-    // HvSceneViewItem, HvFeatureCollectionItem, HvTrackingItem, HvFramePreviewItem
+    // HvSceneViewItem, HvFeatureCollectionItem, HvTrackingItem
+    creatable<HvFramePreviewItem>("HvFramePreviewItem");
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
-    // HvLumiqPreviewItem
+    creatable<HvLumiqPreviewItem>("HvLumiqPreviewItem");
     RealsenseFWUpdateQML::setDataFolderProvider([] { return dataFolder(); });
     creatable<RealsenseFWUpdateQML>("RealsenseFWUpdateQML");
     // HvApi (HvApiItem)
