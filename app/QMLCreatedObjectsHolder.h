@@ -48,7 +48,7 @@ public:
     }
 
 public slots:
-    void setCameraConnections(QObject* connections) { hold(Held::CameraConnections, connections); }
+    void setCameraConnections(QObject* connections);
 
 private:
     static constexpr std::size_t index(Held which) { return static_cast<std::size_t>(which); }

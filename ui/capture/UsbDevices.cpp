@@ -84,10 +84,11 @@ bool UsbDevices::rescanLocked(std::vector<DeviceConnectionEvent>& out)
     out.clear();
     devices_.clear();
     std::vector<platform::UsbDeviceRecord> records;
-    if (!lister_(records))
-        return false;
+    const bool listed = lister_(records);
     for (const auto& record : records)
         out.push_back(describeDevice(record));
+    // Playback cameras do not depend on the bus: they are listed even when
+    // the USB listing fails.
     if (playback_) {
         int index = 0;
         for (const auto& camera : playback_()) {
@@ -100,6 +101,8 @@ bool UsbDevices::rescanLocked(std::vector<DeviceConnectionEvent>& out)
             out.push_back(event);
         }
     }
+    if (!listed)
+        return false;
     devices_ = out;
     return true;
 }

@@ -39,7 +39,8 @@ public:
     bool startNotifications();
     // Replaces out, and the kept listing, by a fresh listing: the USB devices,
     // then each playback camera as a device of its model's USB ids with the
-    // path "_PLAYBACK_<n>" and its serial.
+    // path "_PLAYBACK_<n>" and its serial. False when the USB devices cannot
+    // be listed; out then holds the playback cameras alone.
     bool rescan(std::vector<DeviceConnectionEvent>& out);
     // A device of these ids arrived or left: report which one.
     void reportChange(int vendorId, int productId, bool arrived);

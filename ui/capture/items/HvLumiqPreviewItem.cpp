@@ -267,8 +267,9 @@ void HvLumiqPreviewItem::captureToLocation(QString filePath)
     photoPath_ = filePath;
     const QString local = filePath.startsWith("file:") ? QUrl(filePath).toLocalFile() : filePath;
     const QFileInfo info(local);
-    QString folder = info.absoluteDir().absolutePath();
-    folder.replace('/', '\\');
+    // The library takes the folder in the system's own form: backslashes on
+    // Windows, a POSIX path on Linux.
+    const QString folder = QDir::toNativeSeparators(info.absoluteDir().absolutePath());
     library_.takePhoto(folder.toStdWString(), info.fileName().toStdWString(), true);
     setCapturePending(true);
 }

@@ -174,7 +174,7 @@ TEST_F(PreviewGl, PhotographGoesToTheRequestedFileAndFreezesThePreview)
     item.start();
     processUntil([&] { return library.startedWith >= 0; });
     item.captureToLocation("/tmp/scans/photos/shot 1.jpg");
-    EXPECT_EQ(library.photoFolder, L"\\tmp\\scans\\photos");
+    EXPECT_EQ(library.photoFolder, L"/tmp/scans/photos"); // the library's own path form on Linux
     EXPECT_EQ(library.photoName, L"shot 1.jpg");
     EXPECT_TRUE(item.isCapturePending());
     item.captureToLocation("/tmp/other.jpg"); // ignored while one is pending
