@@ -219,6 +219,31 @@ TEST_F(CameraConnectionsTest, PrimeSenseFindsItsImportedCalibrationByItsSerial)
     EXPECT_EQ(model->warmupSeconds(3, false), -1);
 }
 
+TEST_F(CameraConnectionsTest, WarmUpIsCountedForThePrimeSenseFamilyOnly)
+{
+    apply(arrival(intel, d435, "_USB_PSEUDO_ID_8", "W0"));
+    apply(arrival(primesense, carmine, "_USB_PSEUDO_ID_9", "W1"));
+    ASSERT_EQ(model->numConnectedSensors(), 2);
+    ASSERT_TRUE(model->setPrimary3DSensor(1));
+    EXPECT_TRUE(model->doesPrimarySensorNeedWarmup());
+    model->onSensorHasStartedOrStoppedCapturing(1, true, 0);
+    model->setPrimaryCamCurrentSessionTimeUs(30'000'000);
+    EXPECT_EQ(model->sessionWarmUpMs(1), 30'000.0f);
+    model->onSensorHasStartedOrStoppedCapturing(1, false, 600'000'000);
+    EXPECT_EQ(model->systemWarmUpMs(1), 600'000.0f);
+    const QSettings store(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                          QCoreApplication::applicationName());
+    EXPECT_EQ(store.value("SensorWarmup/W1/state").toString(), "600000 1760000000000");
+
+    // A D435 needs none and has no tracker.
+    EXPECT_EQ(model->warmupSeconds(0, true), 0);
+    model->onSensorHasStartedOrStoppedCapturing(0, true, 0);
+    EXPECT_EQ(model->systemWarmUpMs(0), 0.0f);
+    EXPECT_EQ(model->sessionWarmUpMs(7), 0.0f);
+    ASSERT_TRUE(model->setPrimary3DSensor(0));
+    EXPECT_FALSE(model->doesPrimarySensorNeedWarmup());
+}
+
 TEST_F(CameraConnectionsTest, UsbTwoIsAProblemForTheD400FamilyAndAWarningElsewhere)
 {
     cameraDrivers::SensorDescription camera;
