@@ -27,6 +27,7 @@
 #include "scene/io/SaveState.h"
 #include "scene/options/SceneExportOptions.h"
 #include "app/CrashReport.h"
+#include "app/ExceptionReporting.h"
 #include "ui/bridge/HvTrackingResources.h"
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
@@ -131,6 +132,7 @@ void registerQmlTypesAndMetaTypes()
     CameraConnections::setCalibrationsFolderProvider([] { return calibrationsFolder(); });
     HvTrackingResources::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
     HvTrackingResources::setCalibrationPathObserver([](const QString& path) { setCrashReportCalibrationFilePath(path); });
+    HvTrackingResources::setSlotExceptionReporter([](const char* slot) { reportSlotException(slot); });
     creatable<CameraConnections>("CameraConnections");
 
     registerMetaTypes();

@@ -40,14 +40,31 @@ std::string bracketed(std::pair<int, int> size)
     return "[" + std::to_string(size.first) + " " + std::to_string(size.second) + "]";
 }
 
-// Writes the slot guard's line for an exception that would leave a slot.
+std::function<void(const char*)>& slotExceptionReporter()
+{
+    static std::function<void(const char*)> reporter;
+    return reporter;
+}
+
+// No exception leaves a slot: the program's reporter logs and reports it;
+// without one the guard writes the log line itself.
 template <typename F>
 void guardedSlot(const char* name, F body)
 {
     try {
         body();
-    } catch (const std::exception& e) {
-        Tlog::line() << "[EXCEPTION IN QTSLOT " << name << ", " << e.what() << "]" << std::endl;
+    } catch (...) {
+        if (slotExceptionReporter()) {
+            slotExceptionReporter()(name);
+            return;
+        }
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            Tlog::line() << "[EXCEPTION IN QTSLOT " << name << ", " << e.what() << "]" << std::endl;
+        } catch (...) {
+            Tlog::line() << "[EXCEPTION IN QTSLOT " << name << ", unknown exception]" << std::endl;
+        }
     }
 }
 
@@ -127,6 +144,11 @@ std::pair<int, int> parseResolutionSetting(const QString& text)
 void HvTrackingResources::setCameraConnectionsProvider(std::function<CameraConnections*()> provider)
 {
     cameraConnectionsProvider() = std::move(provider);
+}
+
+void HvTrackingResources::setSlotExceptionReporter(std::function<void(const char*)> reporter)
+{
+    slotExceptionReporter() = std::move(reporter);
 }
 
 void HvTrackingResources::setCalibrationPathObserver(std::function<void(const QString&)> observer)

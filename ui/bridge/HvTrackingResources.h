@@ -50,6 +50,9 @@ public:
     // one QML created) and who is told the calibration path in use.
     static void setCameraConnectionsProvider(std::function<CameraConnections*()> provider);
     static void setCalibrationPathObserver(std::function<void(const QString&)> observer);
+    // Called inside the catch block of a slot that would let an exception
+    // out, with the slot's name.
+    static void setSlotExceptionReporter(std::function<void(const char*)> reporter);
 
     void setRealsenseSetUp(RealsenseSetUp setUp) { realsenseSetUp_ = std::move(setUp); }
     void setRealsenseContextLookup(ContextLookup lookup) { realsenseContext_ = std::move(lookup); }

@@ -259,6 +259,20 @@ TEST_F(TrackingResourcesSetUp, ResolutionsTheSensorDoesNotListFallBackWithAWarni
     EXPECT_TRUE(params.calibrationFilePath.empty()) << "a D435 without fallback status gets none";
 }
 
+TEST_F(TrackingResourcesSetUp, WhiteBalanceNeedsADriverThatOffersIt)
+{
+    testsupport::ProcessLogCapture log;
+    resources->performWhiteBalanceAndSave(); // no sensor: not a word
+    EXPECT_FALSE(log.contains("performWhiteBalanceAndSave"));
+    resources->sensor.reset(new ApiSensor);
+    resources->performWhiteBalanceAndSave();
+    EXPECT_TRUE(log.contains("performWhiteBalanceAndSave(): No sensor driver present!"));
+    EXPECT_FALSE(QSettings().contains("Sensor/MantisF6WB_R"));
+    resources->deleteSensor();
+    EXPECT_EQ(results.stopped, 1);
+    EXPECT_EQ(resources->lastCaptureTimeUs, 0) << "a sensor that never captured";
+}
+
 TEST(StreamSettings, ModesAreOneHotAndUnknownModesRefused)
 {
     auto settings = postGrabSettingsForSensorUid(30);
