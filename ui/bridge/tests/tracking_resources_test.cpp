@@ -5,6 +5,7 @@
 #include "gl/GpuCapabilities.h"
 #include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/TemporaryHome.h"
 #include "ui/bridge/HvTrackingResources.h"
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/UsbDevices.h"
@@ -23,18 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TemporaryHome : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("HOME", home.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
-        QCoreApplication::setOrganizationName("OrbexTests");
-        QCoreApplication::setApplicationName("TrackingResourcesTest");
-    }
-    testsupport::TempDir home;
-};
-const auto* const temporaryHome = ::testing::AddGlobalTestEnvironment(new TemporaryHome);
+const auto* const temporaryHome =
+    ::testing::AddGlobalTestEnvironment(new testsupport::TemporaryHome("TrackingResourcesTest"));
 
 void waitUntilIdle(CameraConnections& model)
 {
