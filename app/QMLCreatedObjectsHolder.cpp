@@ -1,5 +1,7 @@
 #include "app/QMLCreatedObjectsHolder.h"
 
+#include "app/CameraConnectionsFeed.h"
+
 QMLCreatedObjectsHolder& qmlCreatedObjectsHolder()
 {
     // Built on first use and never destroyed: it must outlive the application
@@ -7,4 +9,12 @@ QMLCreatedObjectsHolder& qmlCreatedObjectsHolder()
     // is gone would touch torn-down Qt state.
     static QMLCreatedObjectsHolder* const holder = new QMLCreatedObjectsHolder();
     return *holder;
+}
+
+void QMLCreatedObjectsHolder::setCameraConnections(QObject* connections)
+{
+    const bool changed = held(Held::CameraConnections) != connections;
+    hold(Held::CameraConnections, connections);
+    if (changed)
+        feedCameraConnections(qobject_cast<CameraConnections*>(connections));
 }

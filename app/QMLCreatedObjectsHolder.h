@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 
+#include "ui/capture/CameraConnections.h"
+
 // How the program's classes reach objects that the QML user interface creates:
 // the QML main data object hands each one over as it comes into being, and
 // readers take a null pointer for an object that does not exist yet. The
@@ -34,6 +36,8 @@ public:
 
     explicit QMLCreatedObjectsHolder(QObject* parent = nullptr) : QObject(parent) {}
 
+    CameraConnections* cameraConnections() const { return heldAs<CameraConnections>(Held::CameraConnections); }
+
     // Stores the object unchanged, null included.
     void hold(Held which, QObject* object) { objects_[index(which)] = object; }
     QObject* held(Held which) const { return objects_[index(which)].data(); }
@@ -42,6 +46,9 @@ public:
     {
         return static_cast<T*>(held(which));
     }
+
+public slots:
+    void setCameraConnections(QObject* connections);
 
 private:
     static constexpr std::size_t index(Held which) { return static_cast<std::size_t>(which); }

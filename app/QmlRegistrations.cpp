@@ -26,6 +26,12 @@
 #include "app/WinProcessModel.h"
 #include "scene/io/SaveState.h"
 #include "scene/options/SceneExportOptions.h"
+#include "app/CrashReport.h"
+#include "app/ExceptionReporting.h"
+#include "ui/bridge/HvTrackingResources.h"
+#include "ui/capture/CameraConnections.h"
+#include "ui/capture/items/HvFramePreviewItem.h"
+#include "ui/capture/items/HvLumiqPreviewItem.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
@@ -74,7 +80,8 @@ void registerMetaTypes()
     qRegisterMetaType<BrandingProvider::UIElementID>();
     qRegisterMetaType<SaveState*>("SaveState*");
     qRegisterMetaType<SaveState::View3DMode>("SaveState::View3DMode");
-    // "SceneFeedbackQML::eSCENE_FEEDBACK", "DeviceConnectionEvent"
+    // "SceneFeedbackQML::eSCENE_FEEDBACK"
+    qRegisterMetaType<DeviceConnectionEvent>("DeviceConnectionEvent");
     qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
     // "TarnSerializationFormat"
 }
@@ -83,9 +90,10 @@ void registerMetaTypes()
 
 void registerQmlTypesAndMetaTypes()
 {
-    // HvSceneViewItem, HvFeatureCollectionItem, HvTrackingItem, HvFramePreviewItem
+    // HvSceneViewItem, HvFeatureCollectionItem, HvTrackingItem
+    creatable<HvFramePreviewItem>("HvFramePreviewItem");
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
-    // HvLumiqPreviewItem
+    creatable<HvLumiqPreviewItem>("HvLumiqPreviewItem");
     RealsenseFWUpdateQML::setDataFolderProvider([] { return dataFolder(); });
     creatable<RealsenseFWUpdateQML>("RealsenseFWUpdateQML");
     // HvApi (HvApiItem)
@@ -120,7 +128,12 @@ void registerQmlTypesAndMetaTypes()
     // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
     // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
     // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler,
-    // ScaleBarStatusQML, SceneUploaderQML, CameraConnections
+    // ScaleBarStatusQML, SceneUploaderQML
+    CameraConnections::setCalibrationsFolderProvider([] { return calibrationsFolder(); });
+    HvTrackingResources::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
+    HvTrackingResources::setCalibrationPathObserver([](const QString& path) { setCrashReportCalibrationFilePath(path); });
+    HvTrackingResources::setSlotExceptionReporter([](const char* slot) { reportSlotException(slot); });
+    creatable<CameraConnections>("CameraConnections");
 
     registerMetaTypes();
 

@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "capture/CapturePipeline.h"
+#include "capture/SensorDataRepo.h"
 #include "drivers/CameraDriver.h"
 #include "drivers/ImuHistory.h"
 
@@ -38,12 +39,15 @@ struct SensorCapture {
     void fetchFrame(ThreadPool& pool, CapturedFrame& frame);
     void stopCapture();
     bool stop();
+    // The data store of this start.
+    void attachSensorDataRepo(std::shared_ptr<sensors::SensorDataRepo> repo) { dataRepo = std::move(repo); }
 
     boost::shared_ptr<cameraDrivers::CameraDriver> driver;
     std::unique_ptr<CapturePipeline> pipeline;
     std::shared_ptr<sensors::ImuHistoryMap> imuHistories;
     std::uint64_t imuKey = 0;
     std::function<void(std::int32_t)> statusCallback;
+    std::shared_ptr<sensors::SensorDataRepo> dataRepo;
 
     static constexpr int kFetchTimeoutMs = 3000;
 };

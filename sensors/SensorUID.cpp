@@ -134,6 +134,19 @@ int usbSensorEntryCount(int vendorId, int productId)
     return device == nullptr ? 1 : device->entryCount;
 }
 
+bool usbIdsForSensorUid(int code, int& vendorOut, int& productOut)
+{
+    vendorOut = productOut = 0;
+    for (const UsbSensorDevice& device : kUsbSensorDevices) {
+        if (device.depthCode == code) {
+            vendorOut = device.vendorId;
+            productOut = device.productId;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool pseudoUsbIdsForSensorUid(int code, int& vendorOut, int& productOut)
 {
     int pseudoId = 0;

@@ -75,6 +75,10 @@ std::string sensorTypeName(int code, bool shortName);
 // depth sensor for entries 0 and below and the IMU above; -1 for unknown ids.
 int sensorUidFromUsbIds(int vendorId, int productId, int entryIndex);
 
+// The USB ids of the first listed device whose main sensor is `code`; false
+// (ids 0) for a model without a USB device.
+bool usbIdsForSensorUid(int code, int& vendorOut, int& productOut);
+
 // How many sensor entries the sensor manager enumerates for a USB device.
 int usbSensorEntryCount(int vendorId, int productId);
 

@@ -51,11 +51,23 @@ const QSet<QString>& documentsOfLaterSubsystems()
     static const QSet<QString> documents = {
         QStringLiteral(":/components/SharePane.qml"),
         QStringLiteral(":/components/FirmwareUpdateDialog.qml"),
-        QStringLiteral(":/components/SensorSettingsDialog_v2.qml"),
+        QStringLiteral(":/components/dialogs/TabletCamSettingsDialog.qml"),
         QStringLiteral(":/components/SetupAnnotationClassesDialog.qml"),
         QStringLiteral(":/components/FileDialogHV_V2.qml"),
     };
     return documents;
+}
+
+// Sensor makers' logos, which the settings dialog shows only when a build
+// ships them.
+const QSet<QString>& imagesNotShipped()
+{
+    static const QSet<QString> images = {
+        QStringLiteral(":/images/third_party_logos/Primesense_wide.jpg"),
+        QStringLiteral(":/images/third_party_logos/Realsense_wide.png"),
+        QStringLiteral(":/images/third_party_logos/Structure_wide.png"),
+    };
+    return images;
 }
 
 } // namespace
@@ -117,7 +129,7 @@ TEST(ResourceTrees, EveryNamedResourceResolves)
         auto matches = address.globalMatch(readResource(path));
         while (matches.hasNext()) {
             const QString named = QStringLiteral(":/") + matches.next().captured(2);
-            if (documentsOfLaterSubsystems().contains(named)) {
+            if (documentsOfLaterSubsystems().contains(named) || imagesNotShipped().contains(named)) {
                 continue;
             }
             EXPECT_TRUE(QFile::exists(named)) << path.toStdString() << " names " << named.toStdString();

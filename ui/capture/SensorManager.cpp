@@ -4,6 +4,7 @@
 #include "core/Tlog.h"
 #include "sensors/SensorUID.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -346,6 +347,86 @@ int SensorManager::warmupSecondsAt(int index, bool completeSystemWarmup) const
     return answerAt<int>(listMutex_, connections_, index, -1, [completeSystemWarmup](const auto& e) {
         return completeSystemWarmup ? systemWarmupSeconds(e.sensorUid) : sessionWarmupSeconds(e.sensorUid);
     });
+}
+
+std::string SensorManager::serialAt(int index) const
+{
+    return answerAt<std::string>(listMutex_, connections_, index, "", [](const auto& e) { return e.serial; });
+}
+
+bool SensorManager::needsCalibrationFileAt(int index) const
+{
+    return answerAt<bool>(listMutex_, connections_, index, false,
+                          [](const auto& e) { return isOpenNI2SensorUid(e.sensorUid); });
+}
+
+std::optional<cameraDrivers::SensorDescription> SensorManager::deviceRecordLocked(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(connections_.size()))
+        return std::nullopt;
+    const SensorConnection& entry = connections_[index];
+    for (auto& record : contextFor(entry.driverName(), entry.contextLocation)->availableSensors())
+        if (record.serial == entry.serial)
+            return record;
+    return std::nullopt;
+}
+
+SensorProblem SensorManager::connectionProblemAt(int index) const
+{
+    std::lock_guard lock(listMutex_);
+    const bool inList = index >= 0 && index < static_cast<int>(connections_.size());
+    if (!inList)
+        return connectionProblemFor(false, -2, {});
+    const auto record = deviceRecordLocked(index);
+    return connectionProblemFor(true, connections_[index].sensorUid,
+                                record ? QString::fromStdString(record->usbType) : QString());
+}
+
+std::string SensorManager::deviceInfoText(int index, DeviceInfoField field) const
+{
+    std::lock_guard lock(listMutex_);
+    const auto record = deviceRecordLocked(index);
+    if (!record)
+        return {};
+    switch (field) {
+    case DeviceInfoField::Firmware:
+        return record->firmware;
+    case DeviceInfoField::ProductLine:
+        return record->productLine;
+    case DeviceInfoField::UsbTypeDescriptor:
+        return record->usbType;
+    }
+    return {};
+}
+
+std::vector<SensorManager::Resolution> SensorManager::supportedResolutionsAt(int index, bool isDepth) const
+{
+    std::lock_guard lock(listMutex_);
+    const auto record = deviceRecordLocked(index);
+    if (!record)
+        return {};
+    const auto& list = isDepth ? record->depthResolutions : record->colorResolutions;
+    return {list.begin(), list.end()};
+}
+
+bool SensorManager::isResolutionSupportedAt(int index, Resolution resolution, bool isDepth) const
+{
+    const auto list = supportedResolutionsAt(index, isDepth);
+    return std::find(list.begin(), list.end(), resolution) != list.end();
+}
+
+SensorManager::Resolution SensorManager::preferredResolutionAt(int index, bool isDepth, Resolution wanted) const
+{
+    if (wanted.first == 0 || wanted.second == 0)
+        return {0, 0};
+    const auto list = supportedResolutionsAt(index, isDepth);
+    if (list.empty()) {
+        Tlog::line() << "No supported " << (isDepth ? "depth" : "colour") << " resolutions for sensor " << index
+                     << "! +++++" << std::endl;
+        Tlog::line() << "preferred resolution is [" << wanted.first << " " << wanted.second << "]" << std::endl;
+        return {0, 0};
+    }
+    return preferredResolutionFor(list, wanted);
 }
 
 } // namespace sensors

@@ -6,6 +6,7 @@
 
 #include "drivers/CameraDriverRegistry.h"
 #include "ui/capture/DeviceConnectionEvent.h"
+#include "ui/capture/SensorStatus.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +72,20 @@ public:
     bool canBePrimaryAt(int index) const;
     bool canTakeHighResPicsAt(int index) const;
     int warmupSecondsAt(int index, bool completeSystemWarmup) const;
+    std::string serialAt(int index) const;
+    bool needsCalibrationFileAt(int index) const;
+    SensorProblem connectionProblemAt(int index) const;
+
+    // What the entry's driver context lists of the device with the entry's
+    // serial; empty when the context does not list it.
+    enum class DeviceInfoField { Firmware, ProductLine, UsbTypeDescriptor };
+    std::string deviceInfoText(int index, DeviceInfoField field) const;
+    using Resolution = std::pair<int, int>;
+    std::vector<Resolution> supportedResolutionsAt(int index, bool isDepth) const;
+    bool isResolutionSupportedAt(int index, Resolution resolution, bool isDepth) const;
+    // The supported resolution nearest to the wanted one (same shape first);
+    // (0, 0) when nothing is wanted or the sensor lists nothing.
+    Resolution preferredResolutionAt(int index, bool isDepth, Resolution wanted) const;
 
     static ContextLookup systemContextLookup();
     static Sleeper steadySleep();
@@ -80,6 +96,8 @@ private:
     bool addConnection(DeviceConnectionEvent& event);
     void releaseDevice(const SensorConnection& entry);
     const SensorConnection& entryLocked(int index) const;
+    // The device record of an entry, looked up under the list mutex.
+    std::optional<cameraDrivers::SensorDescription> deviceRecordLocked(int index) const;
     cameraDrivers::CameraDriverContext* contextFor(const std::string& driverName, const std::string& location) const;
 
     std::vector<SensorConnection> connections_;

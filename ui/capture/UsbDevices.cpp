@@ -2,6 +2,7 @@
 
 #include "core/Tlog.h"
 #include "platform/SystemErrors.h"
+#include "sensors/SensorUID.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,15 +27,35 @@ DeviceConnectionEvent describeDevice(const platform::UsbDeviceRecord& record)
 
 bool systemLister(std::vector<platform::UsbDeviceRecord>& out) { return platform::listUsbDevices(out); }
 
+DeviceConnectionEvent describePlaybackCamera(const cameraDrivers::SensorDescription& camera, int index)
+{
+    DeviceConnectionEvent event;
+    event.connected = 1;
+    usbIdsForSensorUid(camera.sensorUID, event.vendorId, event.productId);
+    event.devicePath = "_PLAYBACK_" + std::to_string(index);
+    event.serial = camera.serial;
+    return event;
+}
+
 } // namespace
 
 UsbDevices& UsbDevices::instance()
 {
-    static UsbDevices devices(systemLister);
+    static UsbDevices devices(systemLister, systemPlaybackCameras);
     return devices;
 }
 
-UsbDevices::UsbDevices(Lister lister) : lister_(std::move(lister)) {}
+UsbDevices::UsbDevices(Lister lister, PlaybackLister playback)
+    : lister_(std::move(lister)), playback_(std::move(playback))
+{
+}
+
+std::vector<cameraDrivers::SensorDescription> systemPlaybackCameras()
+{
+    cameraDrivers::CameraDriverContext* context = cameraDrivers::driverContextFor("Realsense", "");
+    context->detectSensor(std::string()); // a fresh query fills the list
+    return context->availableSensors();
+}
 
 UsbDevices::~UsbDevices()
 {
@@ -63,10 +84,25 @@ bool UsbDevices::rescanLocked(std::vector<DeviceConnectionEvent>& out)
     out.clear();
     devices_.clear();
     std::vector<platform::UsbDeviceRecord> records;
-    if (!lister_(records))
-        return false;
+    const bool listed = lister_(records);
     for (const auto& record : records)
         out.push_back(describeDevice(record));
+    // Playback cameras do not depend on the bus: they are listed even when
+    // the USB listing fails.
+    if (playback_) {
+        int index = 0;
+        for (const auto& camera : playback_()) {
+            DeviceConnectionEvent event = describePlaybackCamera(camera, index++);
+            if (event.vendorId == 0) {
+                Tlog::verboseLine() << "Playback camera of model " << camera.sensorUID << " has no USB ids; skipped"
+                                    << std::endl;
+                continue;
+            }
+            out.push_back(event);
+        }
+    }
+    if (!listed)
+        return false;
     devices_ = out;
     return true;
 }

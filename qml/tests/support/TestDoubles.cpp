@@ -1,5 +1,7 @@
 #include "qml/tests/support/TestDoubles.h"
 
+#include "ui/capture/CameraConnections.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -274,6 +276,21 @@ void PageServer::answer(QTcpSocket* socket)
     socket->disconnectFromHost();
 }
 
+void TestSensorEvents::connectDevice(QObject* model, int vendorId, int productId, const QString& path,
+                                     const QString& serial)
+{
+    auto* connections = qobject_cast<CameraConnections*>(model);
+    if (connections == nullptr)
+        return;
+    DeviceConnectionEvent event;
+    event.connected = 1;
+    event.vendorId = vendorId;
+    event.productId = productId;
+    event.devicePath = path.toStdString();
+    event.serial = serial.toStdString();
+    connections->onDeviceConnectionChanged(event);
+}
+
 void registerTestTypes()
 {
     registerQmlInterfaceTypes();
@@ -283,6 +300,8 @@ void registerTestTypes()
     qmlRegisterType<TestSystemInfo>("Halvane", 1, 0, "SystemInfo");
     // The real notice model: the pages are tested on the notices this build ships.
     qmlRegisterType<OsLicenseModel>("Halvane", 1, 0, "OsLicenseModel");
+    // The real sensor connection model, fed by "sensorEvents".
+    qmlRegisterType<CameraConnections>("Halvane", 1, 0, "CameraConnections");
 }
 
 void installContextObjects(QQmlEngine* engine)
@@ -297,6 +316,7 @@ void installContextObjects(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("pageServer"), new PageServer(engine));
     context->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));
     context->setContextProperty(QStringLiteral("eventLoopProbe"), new EventLoopProbe(engine));
+    context->setContextProperty(QStringLiteral("sensorEvents"), new TestSensorEvents(engine));
 }
 
 void prepareTestProcess()

@@ -141,6 +141,16 @@ private:
     QStringList list_;
 };
 
+// "sensorEvents": hands device events to the sensor connection model, as the
+// USB discovery does in the program.
+class TestSensorEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void connectDevice(QObject* model, int vendorId, int productId, const QString& path,
+                                   const QString& serial);
+};
+
 // "testTranslations": installs a compiled translation and retranslates.
 class TestTranslations : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "testsupport/TempDir.h"
+#include "testsupport/TemporaryHome.h"
 #include "ui/capture/SensorWarmupTracker.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +10,7 @@
 
 namespace {
 
-// Settings of the user scope go to a temporary home for the whole program:
-// Qt fixes the user-scope folder at its first use.
-class TemporaryHome : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        setenv("HOME", home.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
-        QCoreApplication::setOrganizationName("OrbexTests");
-        QCoreApplication::setApplicationName("WarmupTest");
-    }
-    testsupport::TempDir home;
-};
-const auto* const temporaryHome = ::testing::AddGlobalTestEnvironment(new TemporaryHome);
+const auto* const temporaryHome = ::testing::AddGlobalTestEnvironment(new testsupport::TemporaryHome("WarmupTest"));
 
 constexpr int64_t minute = 60'000;
 constexpr int64_t now0 = 1'760'000'000'000; // a December afternoon, in UTC ms

@@ -127,6 +127,31 @@ TEST(UsbDevices, ReportsTheDeviceThatCameOrWent)
     EXPECT_TRUE(listing.empty());
 }
 
+// Playback cameras are never on the bus: the rescan adds them after the USB
+// devices, under their model's ids, so that they arrive like cameras.
+TEST(UsbDevices, PlaybackCamerasFollowTheUsbDevices)
+{
+    ScriptedBus bus;
+    bus.records = {device(0x046D, 0x0825, 3, 2)};
+    std::vector<cameraDrivers::SensorDescription> cameras(3);
+    cameras[0].sensorUID = 23;
+    cameras[0].serial = "P0";
+    cameras[1].sensorUID = 16;
+    cameras[1].serial = "P1";
+    cameras[2].sensorUID = 1000; // no USB device of its own: skipped
+    UsbDevices devices(bus.lister(), [&cameras] { return cameras; });
+    std::vector<DeviceConnectionEvent> listing;
+    ASSERT_TRUE(devices.rescan(listing));
+    ASSERT_EQ(listing.size(), 3u);
+    EXPECT_EQ(listing[1].connected, 1);
+    EXPECT_EQ(listing[1].vendorId, 0x8086);
+    EXPECT_EQ(listing[1].productId, 0x0B3A);
+    EXPECT_EQ(listing[1].devicePath, "_PLAYBACK_0");
+    EXPECT_EQ(listing[1].serial, "P0");
+    EXPECT_EQ(listing[2].productId, 0x0B07);
+    EXPECT_EQ(listing[2].devicePath, "_PLAYBACK_1");
+}
+
 TEST(UsbDevices, NotificationNamesReachTheReport)
 {
     ScriptedBus bus;
