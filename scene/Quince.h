@@ -13,6 +13,7 @@
 #include <TooN/TooN.h>
 #include <TooN/sim3.h>
 
+#include "gl/shading/MeshBuffers.h"
 #include "imaging/Image.h"
 #include "imaging/ImageRef.h"
 #include "imaging/PixelTypes.h"
@@ -24,8 +25,15 @@
 class BasicCamera;
 class BasicCameraHelper;
 class BufferAllocator;
+class CameraHelperCache;
+class DepthFilterRenderer;
+class FrustumSelectionRenderer;
+class FusedLevelBuilder;
+class KeyFrameFusionRenderer;
+class PyramidResources;
 class SensorProperties;
 class ThreadPool;
+struct KeyFrameRecord;
 
 // A target observation (chess corner, tag corner) shares the chess-corner record.
 using TargetObservation = ChessCorner;
@@ -71,7 +79,8 @@ public:
     explicit Quince(const TooN::SIM3<double>& pose);
     Quince(const Quince&) = delete;
     Quince& operator=(const Quince&) = delete;
-    ~Quince() = default;
+    // Queues every GPU object still named (see QuinceGpu.cpp); needs no context.
+    ~Quince();
 
     // --- pose and small accessors
     void setPose(const TooN::SIM3<double>& pose) { mPose = pose; }
@@ -191,6 +200,69 @@ public:
     // packed texels.
     void setWeightPyramid(const CVD::Image<unsigned char>& weights, int level, int topLevel, bool release);
 
+    // --- GPU meshes and textures for drawing (see QuinceGpu.cpp). Everything
+    // here runs with a current GL context unless it only releases names.
+    void createGlBuffers(BufferAllocator& allocator, int level, ThreadPool* pool);
+    bool glBuffersUpToDate(int level) const;
+    void releaseMeshBuffers();
+    void markForRedraw() { mNeedsRedraw = true; }
+    void createRgbTexture();
+    void createArMeshBuffers();
+    void releaseArMeshBuffers();
+    void updateTexturedMesh(BufferAllocator& allocator);
+    void releaseTexturedMesh();
+    unsigned normalsTexture(int level) const;
+    bool hasNormalsTexture(int level) const;
+    void releaseNormalsTexture(int level);
+    void releaseFusionLevelObjects();
+    bool hasDirections() const;
+    // Queues every GPU object in the destructor's order; safe without a context.
+    void releaseAllGpuObjects();
+
+    // --- fused depth, weights, distance map, selection mask (QuinceTextures.cpp)
+    bool initialiseFusion(KeyFrameFusionRenderer& fusionRenderer, const BasicCameraHelper& cameraHelper,
+                          bool fuseTwice, bool useDepthRange);
+    bool hasPendingFusedDepthTexture() const { return mFusedDepthTexnum != kNoGlName; }
+    void packFusedDepthTexture(KeyFrameFusionRenderer& fusionRenderer, bool deletePending);
+    void uploadFusedDepthTexture(const CVD::BasicImage<unsigned short>& depth, bool markRedraw);
+    unsigned fusedDepthTexture(int level) const;
+    bool hasFusedDepthTexture(int level) const;
+    void readFusedDepthTextureFromGpu(CVD::BasicImage<unsigned short>& depth, int level) const;
+    unsigned weightTexture() const { return mWeightTexnum; }
+    bool hasWeightTexture() const { return mWeightTexnum != kNoGlName; }
+    void uploadWeightTexture(const CVD::BasicImage<unsigned char>& weights);
+    void computeFusionWeights(BufferAllocator& allocator, KeyFrameFusionRenderer& fusionRenderer,
+                              bool keepWeightImage, bool removeBackground);
+    void readWeightTextureFromGpu(CVD::Image<unsigned char>& weights) const;
+    void uploadDistanceMap(const CVD::BasicImage<unsigned short>& distances);
+    void releaseDistanceTexture();
+    void resetSelectionMask();
+    // viewTransform: world to the selection camera; frustumRect: min y, max y,
+    // min x, max x in normalised device coordinates.
+    void applyFrustumBoolOpToSelectionMask(bool invert, bool select, const TooN::SIM3<double>& viewTransform,
+                                           const TooN::Matrix<4, 4, float>& projection, unsigned unprojectionTexture,
+                                           const std::array<float, 4>& frustumRect,
+                                           FrustumSelectionRenderer& selectionRenderer);
+    void cropFusedDepthToSelection(DepthFilterRenderer& depthFilterRenderer);
+    void releaseSelectionMask();
+    void clearLowWeightFusedDepth(float threshold, DepthFilterRenderer& depthFilterRenderer);
+    void applyScale(double factor, PyramidResources& work, BufferAllocator& allocator, ThreadPool* pool);
+    bool updateDepthDataFromGpu(FusedLevelBuilder& fusedLevelBuilder, CameraHelperCache& helpers,
+                                PyramidResources& work);
+
+    // --- the scan-file record (see QuinceRecord.cpp)
+    bool serialize(KeyFrameRecord& record, const std::vector<Quince*>& sceneKeyFrames, bool lowResOnly,
+                   bool clearKeyColourDepth) const;
+    bool deserialize(const KeyFrameRecord& record);
+    void upsampleDepth(CVD::Image<unsigned short>& full) const;
+    void detachFromNeighbours();
+    void adoptNeighboursOf(Quince* removed);
+    // A saved neighbour link as one stored value (index in the low 32 bits,
+    // the score's bits in the high 32), as deserialize leaves them in
+    // mStoredValues for the scene reader to link up.
+    static std::uint64_t packStoredNeighbour(std::int32_t index, float score);
+    static std::pair<std::int32_t, float> unpackStoredNeighbour(std::uint64_t value);
+
     // 1. graph marks, identity and state
     bool mVisited = false;
     std::int32_t mHopCount = 0;
@@ -287,6 +359,7 @@ public:
     unsigned mRgbTexNum = kNoGlName;
     unsigned mColorBlendWeightTexnum = kNoGlName;
     std::uint8_t mArLevel = 3;
+    TexturedMesh mTexturedMesh;
     unsigned mArDepthVbo = kNoGlName;
     unsigned mArIndexVbo = kNoGlName;
     std::int32_t mArIndexCount = 0;
@@ -302,6 +375,15 @@ public:
     std::array<unsigned, 5> mNormalsLevelTexnums;
     // 22.
     std::uint8_t mDataLevel = 1;
+
+private:
+    void decodeHighResColour();
+    void createColourBlendTexture(const CVD::SubImage<unsigned short>& half, BufferAllocator& allocator, int threads,
+                                  ThreadPool* pool);
+    void buildMeshLevels(const CVD::SubImage<unsigned short>& half, BufferAllocator& allocator, int level,
+                         int threads, ThreadPool* pool);
+    void buildMeshLevel(int level, const CVD::SubImage<unsigned short>& depth,
+                        const CVD::SubImage<unsigned char>& mask, std::uint32_t maxVertices);
 };
 
 // Per key frame, the later key frames whose depth covers its view more than

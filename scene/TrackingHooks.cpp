@@ -9,6 +9,7 @@ namespace scene_hooks {
 namespace {
 std::mutex gMutex;
 WarpRgbdToView gWarp;
+RederiveKeyFrameImages gRederive;
 std::atomic<const MestimatorSettings*> gMestimator{nullptr};
 } // namespace
 
@@ -34,6 +35,20 @@ const MestimatorSettings& defaultMestimatorSettings()
     if (settings == nullptr)
         GS_RAISE_INTERNAL_ERROR("Default M-estimator settings not installed by the tracking layer", 42);
     return *settings;
+}
+
+void setRederiveKeyFrameImages(RederiveKeyFrameImages rederive)
+{
+    std::lock_guard lock(gMutex);
+    gRederive = std::move(rederive);
+}
+
+const RederiveKeyFrameImages& rederiveKeyFrameImages()
+{
+    std::lock_guard lock(gMutex);
+    if (!gRederive)
+        GS_RAISE_INTERNAL_ERROR("Key-frame re-derivation not installed by the tracking layer", 57);
+    return gRederive;
 }
 
 } // namespace scene_hooks

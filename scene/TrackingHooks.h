@@ -11,6 +11,8 @@
 
 class BasicCamera;
 class MestimatorSettings;
+class PyramidResources;
+class Quince;
 class ThreadPool;
 
 // The key frame needs a few services that the tracking layer (which sits
@@ -53,5 +55,18 @@ const WarpRgbdToView& warpRgbdToView();
 void setDefaultMestimatorSettings(const MestimatorSettings* settings);
 // Raises an internal error when tracking has not installed the defaults.
 const MestimatorSettings& defaultMestimatorSettings();
+
+// Rebuilds a key frame's derived images from its (rescaled or read-back)
+// depth and colour: the frame pyramids of `work` from mDepth and mColor, then,
+// when `preprocess`, the tracking engine's depth pre-processing on them, and
+// Quince::buildDerivedImages unless the pre-processing leaves too little
+// depth. Returns the fraction of pixels without usable depth (0 when not
+// pre-processed). Owned by tracking, which builds the frame pyramids.
+using RederiveKeyFrameImages = std::function<float(Quince& keyFrame, PyramidResources& work, bool preprocess,
+                                                   float maxInvalidFraction)>;
+
+void setRederiveKeyFrameImages(RederiveKeyFrameImages rederive);
+// Raises an internal error when tracking has not installed it.
+const RederiveKeyFrameImages& rederiveKeyFrameImages();
 
 } // namespace scene_hooks

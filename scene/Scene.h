@@ -1,0 +1,226 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <TooN/TooN.h>
+#include <TooN/se3.h>
+#include <TooN/sim3.h>
+
+#include "imaging/Image.h"
+#include "scene/SceneSharedData.h"
+#include "ui/geo/UserCoordinateSystem.h"
+#include "ui/measure/DimensioningEngine.h"
+#include "ui/measure/FillVolume.h"
+#include "ui/measure/PrincipalPlaneAnalysis.h"
+#include "ui/measure/ScaleBarSet.h"
+
+class BasicCameraHelper;
+class BufferAllocator;
+class CameraHelperCache;
+class ProgressCallback;
+class PyramidResources;
+class Quince;
+class SensorProperties;
+class ThreadPool;
+struct GnssData;
+
+// Point buffers of a whole scan for drawing: CPU-side arrays and the GL
+// buffers made from them (-1 = none).
+struct ScenePointBuffers {
+    std::vector<float> positions;
+    std::vector<unsigned char> colours;
+    std::vector<float> normals;
+    std::vector<float> extras;
+    std::int64_t count = 0;
+    float scale = 1.0f;
+    std::array<int, 4> glBuffers{-1, -1, -1, -1};
+
+    // Queues the GL buffers that exist for deletion and forgets their names.
+    void releaseGL();
+};
+
+// One plane seen during stair-case capture, in scene coordinates.
+struct PlaneObservation {
+    TooN::Vector<3, float> normal = TooN::Zeros;
+    float offset = 0.0f; // normal . (a point on the plane), millimetres
+    TooN::SIM3<double> pose; // scene to camera of the frame that saw it
+};
+
+// The plane the engine found in one frame, in that frame's camera.
+struct CameraPlane {
+    TooN::Vector<3, float> normal = TooN::Zeros;
+    float distance = 0.0f; // of the plane from the camera along the normal, millimetres
+};
+
+// The label information of a key frame that the scene scales label colours
+// by: the key frame's label flags and its 8-bit label image.
+struct QuinceLabelMask {
+    std::array<bool, 10> flags{};
+    const CVD::Image<unsigned char>* image = nullptr;
+};
+using QuinceLabelSource = std::function<QuinceLabelMask(const Quince&)>;
+
+// Coordinate-system codes of measurements, exports and pose lists.
+enum SceneCoordinateCode : int {
+    kCoordsUndefined = -1,
+    kCoordsGlobal = 0,
+    kCoordsGravity = 1,
+    kCoordsTargets = 2,
+    kCoordsUser = 3,
+    kCoordsAsLoaded = 4,
+    kCoordsAutoDetected = 5,
+    kCoordsDesign = 6,
+    kCoordsStatePlane = 7,
+};
+
+// A scan: the ordered key frames (a key frame's index is its position here),
+// the scan-wide header, poses and coordinate systems, the tracking engine's
+// candidate lists, the measurement objects of the scan, and the values shared
+// with the user interface.
+//
+// The scene is not locked: the engine serialises structural changes (adding,
+// removing, clearing key frames) against readers; only the shared block and
+// the user coordinate system carry locks of their own. Members are public
+// because the scan-file reader and writer, the tracking engine and the
+// renderers read and set them directly.
+class Scene {
+public:
+    Scene();
+    // Deletes the key frames the scene still holds (the engine normally
+    // clears the scene first, which leaves nothing to delete).
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // --- header and lifecycle
+    void resetHeader();
+    void clear();
+
+    // --- key-frame list
+    unsigned numQuinces() const { return static_cast<unsigned>(mQuinces.size()); }
+    int indexOfQuince(const Quince* quince) const;
+    bool hasAppendix() const;
+    bool hasQuincesAfterAppendStart() const;
+    int setMark();
+    bool hasQuincesSinceMark() const;
+    // Removes the key frames at the given indices (all or none) and keeps the
+    // scene's indices pointing at the same key frames.
+    void removeFrame(const std::set<int>& indices);
+    // Rescales every key frame (its fused depth on the GPU), in order.
+    void applyScale(double factor, PyramidResources& work, BufferAllocator& allocator, ThreadPool* threadPool);
+
+    // --- small queries
+    bool hasControlTargetTransform() const;
+    bool hasUserCoordinateSystem() const { return mUserCoordinateSystem.isSet(); }
+    bool hasExportGravity() const;
+    TooN::SE3<double> userCoordinateSystemPose() const { return mUserCoordinateSystem.getPose(); }
+    void syncUserCoordinateSystem();
+    std::int64_t numberOfPoints(int level) const;
+    bool allQuincesHaveFlag() const;
+    static std::uint8_t minQuinceLevel(const std::vector<Quince*>& keyFrames);
+    // Needs a label source (setLabelSource): key frames carry no labels yet.
+    float maxQuinceMaskValue();
+    void setLabelSource(QuinceLabelSource source) { mLabelSource = std::move(source); }
+    bool gnssFixForHiResShot(int shot, GnssData& out);
+
+    // --- tracking key-frame selection (SceneSelection.cpp)
+    bool selectTrackingQuinces(const TooN::SIM3<double>& pose, const BasicCameraHelper& cameraHelper,
+                               const CVD::Image<unsigned short>& currentDepth, const SensorProperties& sensor,
+                               Quince* referenceQuince, Quince* currentQuince, std::vector<Quince*>& selected,
+                               BufferAllocator& allocator, ThreadPool* threadPool, int maxCount, int* hopsOut,
+                               bool* secondUsableOut);
+    void computeQuinceOverlaps(const TooN::SIM3<double>& cameraToWorld, const BasicCameraHelper& cameraHelper,
+                               const CVD::Image<unsigned short>& currentDepth, const SensorProperties& sensor,
+                               Quince* referenceQuince, std::vector<Quince*>& candidates, BufferAllocator& allocator,
+                               ThreadPool* threadPool, int maxCount);
+    void findNearestQuinces(const TooN::Vector<3, double>& position, int maxCount, std::vector<Quince*>& out,
+                            float radius);
+
+    // --- neighbour graph (SceneGraph.cpp)
+    int buildNeighbourGraph(const CameraHelperCache& cameraHelpers, BufferAllocator& allocator,
+                            ThreadPool* threadPool);
+    int findOverlappingQuinces(Quince& quince, float minOverlap, float minSecond, float pairParameter,
+                               bool countNearMisses, bool useReverse, bool pairFlag, std::vector<Quince*>& out,
+                               BufferAllocator& allocator, ThreadPool* threadPool);
+    bool collectQuincesBeyondHops(int minHops, Quince& start, std::vector<Quince*>& out);
+    Quince* findLoopClosureQuince(Quince* start, int minHops, float maxDistance, float* distanceOut);
+    void clearVisited();
+
+    // --- coordinates, pose lists and scale bars (SceneCoordinates.cpp)
+    TooN::SE3<double> getCoordinateTransform(int code);
+    int coordinateCodeOfPose(const TooN::SE3<double>& pose) const;
+    void writePoseList(int code, bool keyFrames, double scale, const std::string& prefix, std::ostream& stream);
+    void loadScaleBarDefinitions(const std::string& text);
+    static brunson::ScaleBarSet defaultScaleBars();
+
+    // --- targets (SceneTargets.cpp)
+    void detectAprilTags(ProgressCallback* progress, bool addProjected);
+    int detectChessCorners(bool dropCornersOnTags, ProgressCallback* progress);
+    void clusterChessCorners(int minClusterSize);
+    bool addChessCorner(float x, float y, int index);
+    void collectAprilTagObservations(bool a, bool b, const CameraHelperCache& cameraHelpers,
+                                     BufferAllocator& allocator);
+    void collectChessCornerObservations();
+    void clearTargetAssociations();
+    void findAprilTagCorner();
+
+    // --- stair-case planes (ScenePlanes.cpp)
+    void addPlaneObservation(const CameraPlane& plane, const TooN::SIM3<double>& pose,
+                             const TooN::Vector<3, float>& gravity);
+
+    // Members in declaration order.
+    std::vector<Quince*> mQuinces;
+    std::vector<std::vector<std::uint8_t>> mExtraRecords;
+    std::int64_t mCreationTime = 0;
+    std::uint8_t mIsNewScene = 1;
+    std::uint8_t mIsProcessed = 0;
+    std::uint8_t mBaseProcessed = 0;
+    std::uint8_t mFrameFlagC = 0;
+    double mMinCameraDistance = 0.0;
+    std::int32_t mAppendStartIndex = 0;
+    std::int32_t mMarkIndex = 0;
+    std::uint8_t mChessCornersDetected = 0;
+    std::uint8_t mAprilTagsDetected = 0;
+    std::int32_t mBaseQuinceCount = 0;
+    std::string mName = "Scene";
+    ScenePointBuffers mPointBuffers;
+    TooN::Vector<3, float> mExportGravity = TooN::Zeros;
+    TooN::SE3<double> mSavedPoseA;
+    TooN::Vector<3, double> mSavedPoint = TooN::Zeros;
+    std::int32_t mSavedIndex = -1;
+    std::uint8_t mSavedFlag = 0;
+    TooN::SE3<double> mSavedPoseB;
+    std::int32_t mSavedCoordinateCode = 0;
+    TooN::SE3<double> mControlTargetTransform;
+    PrincipalPlaneAnalysis mPrincipalPlanes;
+    UserCoordinateSystem mUserCoordinateSystem;
+    DimensioningEngine mDimensioning;
+    FillVolume mFillVolume;
+    std::uint8_t mMaskRangeKnown = 0;
+    float mMaxMaskValue = 0.0f;
+    brunson::ScaleBarSet mScaleBars;
+    std::vector<std::vector<std::uint8_t>> mStoredList;
+    std::int32_t mStoredIndex = -1;
+    float mStoredValue = 0.0f;
+    std::vector<std::int32_t> mBadFrames;
+    std::vector<Quince*> mUnselectedQuinces;
+    std::array<std::vector<Quince*>, 4> mOverlapWorkLists;
+    std::vector<Quince*> mNearestScratch;
+    std::vector<std::vector<std::uint8_t>> mSpareList;
+    SceneSharedData mShared;
+    std::vector<std::vector<PlaneObservation>> mPlaneClusters;
+    std::int32_t mTargetLandings = 0;
+
+private:
+    QuinceLabelSource mLabelSource;
+};
+
+// The key frame that sees a world point best (nearest, closest to its image
+// centre), or null when none sees it.
+Quince* findBestQuinceForPoint(const std::vector<Quince*>& keyFrames, const TooN::Vector<3, double>& point);

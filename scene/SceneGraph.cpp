@@ -1,0 +1,348 @@
+// Graph walks over the key frames and the unlinking of a removed key frame.
+
+#include "scene/SceneGraph.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <utility>
+
+#include "core/GSFunctional.h"
+#include "core/InternalError.h"
+#include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/CameraHelperCache.h"
+#include "sensors/SensorProperties.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "scene/SceneWorkLists.h"
+
+namespace {
+
+using EdgeList = std::vector<std::pair<Quince*, float>>;
+
+const EdgeList& edgesOf(Quince& quince, int selector)
+{
+    return selector == 0 ? quince.optimizationState().neighbours : quince.mNeighbours;
+}
+
+bool listsHold(Quince& holder, const Quince* target, int selector)
+{
+    const EdgeList& edges = edgesOf(holder, selector);
+    return std::any_of(edges.begin(), edges.end(), [target](const auto& e) { return e.first == target; });
+}
+
+// Both directions: the key frames this one lists, and every key frame whose
+// list holds this one.
+template <typename Visit>
+void forEachAdjacent(Quince& quince, Scene& scene, int selector, Visit&& visit)
+{
+    for (const auto& edge : edgesOf(quince, selector))
+        if (edge.first != nullptr)
+            visit(*edge.first);
+    for (Quince* other : scene.mQuinces)
+        if (other != &quince && listsHold(*other, &quince, selector))
+            visit(*other);
+}
+
+} // namespace
+
+void Scene::clearVisited()
+{
+    for (Quince* quince : mQuinces)
+        quince->mVisited = false;
+}
+
+void markConnected(Quince& from, Scene& scene, int depth, int maxDepth, int edgeSelector)
+{
+    if (edgeSelector != 0 && edgeSelector != 1)
+        GS_RAISE_INTERNAL_ERROR("Unknown edge selector", 48);
+    // Breadth first, so that a hop limit reaches every key frame within it
+    // whatever the order of the lists.
+    std::deque<std::pair<Quince*, int>> queue;
+    if (from.mVisited)
+        return;
+    from.mVisited = true;
+    queue.emplace_back(&from, depth);
+    while (!queue.empty()) {
+        Quince* const quince = queue.front().first;
+        const int hops = queue.front().second;
+        queue.pop_front();
+        if (maxDepth >= 0 && hops >= maxDepth)
+            continue;
+        forEachAdjacent(*quince, scene, edgeSelector, [&](Quince& next) {
+            if (next.mVisited)
+                return;
+            next.mVisited = true;
+            queue.emplace_back(&next, hops + 1);
+        });
+    }
+}
+
+int graphDistanceTo(Quince& from, Quince& other, Scene& scene)
+{
+    if (&from == &other)
+        return 0;
+    scene.clearVisited();
+    std::deque<std::pair<Quince*, int>> queue;
+    from.mVisited = true;
+    queue.emplace_back(&from, 0);
+    int result = -1;
+    while (!queue.empty() && result < 0) {
+        Quince* const quince = queue.front().first;
+        const int hops = queue.front().second;
+        queue.pop_front();
+        forEachAdjacent(*quince, scene, 1, [&](Quince& next) {
+            if (next.mVisited || result >= 0)
+                return;
+            if (&next == &other) {
+                result = hops + 1;
+                return;
+            }
+            next.mVisited = true;
+            queue.emplace_back(&next, hops + 1);
+        });
+    }
+    scene.clearVisited();
+    return result;
+}
+
+void collectNeighbourhood(Quince& from, Scene& scene, int maxHops, std::vector<Quince*>& out)
+{
+    out.clear();
+    if (maxHops < 0)
+        return;
+    scene.clearVisited();
+    markConnected(from, scene, 0, maxHops, 1);
+    for (Quince* quince : scene.mQuinces)
+        if (quince->mVisited)
+            out.push_back(quince);
+}
+
+int neighbourIndex(const Quince& quince, const Quince* other)
+{
+    for (std::size_t i = 0; i < quince.mNeighbours.size(); ++i)
+        if (quince.mNeighbours[i].first == other)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void unlinkFromNeighbourGraph(Quince& removed)
+{
+    removed.detachFromNeighbours();
+    for (Quince* holder : removed.mNeighbourSet) {
+        if (holder != nullptr && neighbourIndex(*holder, &removed) >= 0) {
+            holder->adoptNeighboursOf(&removed);
+            break;
+        }
+    }
+}
+
+void forgetNeighbour(Quince& quince, const Quince* gone)
+{
+    quince.mNeighbours.erase(std::remove_if(quince.mNeighbours.begin(), quince.mNeighbours.end(),
+                                            [gone](const auto& e) { return e.first == gone; }),
+                             quince.mNeighbours.end());
+    quince.mNeighbourSet.erase(const_cast<Quince*>(gone));
+}
+
+void clearOptimizationEdges(QuinceOptimizationState& record) { record.neighbours.clear(); }
+
+// --- scene-level graph operations
+
+namespace {
+
+void resetScoreWords(Quince& q)
+{
+    q.mViewOverlap = 0.0f;
+    q.mOverlapFractions = {};
+    q.mOverlapAsViewer = {};
+}
+
+// One work list of the overlap search: each key frame's overlap words as
+// seen from `quince` (and, for near misses, the reverse view).
+void overlapJob(std::vector<Quince*>* list, Quince* quince, bool countNearMisses, bool pairFlag, float pairParameter,
+                BufferAllocator* allocator)
+{
+    const float range = static_cast<float>(quince->mSensorProperties->maxDepthMm());
+    for (Quince* q : *list) {
+        resetScoreWords(*q);
+        if (q == quince || !q->mCamera)
+            continue;
+        if (!quince->intersectsViewFrustum(q->mInversePose, *q->mCamera, range))
+            continue;
+        quince->computeViewOverlap(*q, *allocator, pairFlag, range, pairParameter, false);
+        if (countNearMisses)
+            q->computeViewOverlap(*quince, *allocator, pairFlag, range, pairParameter, true);
+    }
+}
+
+} // namespace
+
+int Scene::findOverlappingQuinces(Quince& quince, float minOverlap, float minSecond, float pairParameter,
+                                  bool countNearMisses, bool useReverse, bool pairFlag, std::vector<Quince*>& out,
+                                  BufferAllocator& allocator, ThreadPool* threadPool)
+{
+    if (threadPool == nullptr)
+        GS_RAISE_INTERNAL_ERROR("The overlap search needs a thread pool", 253);
+    if (!quince.mSensorProperties)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no sensor properties", 255);
+    QuinceWorkLists lists;
+    dealWorkLists(mQuinces, lists);
+    runWorkLists(*threadPool, lists, allocator,
+                 [&](ObjectPoolSet& pools, std::vector<Quince*>* list, BufferAllocator* jobAllocator) {
+                     return newPooledDelegate(pools, &overlapJob, list, &quince, countNearMisses, pairFlag,
+                                              pairParameter, jobAllocator);
+                 });
+
+    int nearMisses = 0;
+    out.clear();
+    for (Quince* q : mQuinces) {
+        if (q == &quince)
+            continue;
+        const float h = useReverse ? q->mOverlapAsViewer[0] : q->mViewOverlap;
+        const float l = useReverse ? q->mOverlapAsViewer[2] : q->mOverlapFractions[1];
+        const float m = q->mOverlapFractions[0];
+        const float o = q->mOverlapAsViewer[1];
+        bool keep = false;
+        if (!countNearMisses) {
+            keep = h > minOverlap || (h > 0.33f * minOverlap && m > minSecond);
+        } else {
+            keep = (h > minOverlap && l < h) || (h > 0.33f * minOverlap && l < h && m > minSecond && m > o);
+            if (!keep && (h > minOverlap || (h > 0.33f * minOverlap && m > minSecond)))
+                ++nearMisses;
+        }
+        if (keep)
+            out.push_back(q);
+    }
+    std::stable_sort(out.begin(), out.end(), [useReverse](const Quince* a, const Quince* b) {
+        const float fa = useReverse ? a->mOverlapAsViewer[0] : a->mViewOverlap;
+        const float fb = useReverse ? b->mOverlapAsViewer[0] : b->mViewOverlap;
+        return fa > fb;
+    });
+    return nearMisses;
+}
+
+namespace {
+
+bool everyKeyFrameReached(const std::vector<Quince*>& keyFrames)
+{
+    return std::all_of(keyFrames.begin(), keyFrames.end(), [](const Quince* q) { return q->mVisited || q->mFixed; });
+}
+
+void markFromFirst(Scene& scene)
+{
+    scene.clearVisited();
+    markConnected(*scene.mQuinces.front(), scene, 0, -1, 0);
+}
+
+} // namespace
+
+int Scene::buildNeighbourGraph(const CameraHelperCache& cameraHelpers, BufferAllocator& allocator,
+                               ThreadPool* threadPool)
+{
+    if (mQuinces.empty())
+        return 0;
+    markFromFirst(*this);
+    if (everyKeyFrameReached(mQuinces))
+        return 0;
+
+    for (Quince* quince : mQuinces) {
+        const CVD::ImageRef size = quince->mNormalPyramid[3].size();
+        if (size.x < 10 || size.y < 10 || size.x * size.y <= 100) {
+            if (!quince->mCamera)
+                GS_RAISE_INTERNAL_ERROR("Key frame has no camera", 330);
+            quince->computeNormalPyramid(cameraHelpers.getHelperFor(*quince->mCamera), 1, true, allocator,
+                                         threadPool);
+        }
+    }
+    // Candidates per key frame, computed once; the graph then grows one
+    // best edge per round.
+    std::vector<std::vector<Quince*>> candidates(mQuinces.size());
+    std::vector<std::vector<float>> candidateScores(mQuinces.size());
+    for (std::size_t k = 0; k < mQuinces.size(); ++k) {
+        findOverlappingQuinces(*mQuinces[k], 0.004f, 2.0f, 999.9f, false, false, true, candidates[k], allocator,
+                               threadPool);
+        for (Quince* c : candidates[k])
+            candidateScores[k].push_back(c->mViewOverlap);
+    }
+    while (!everyKeyFrameReached(mQuinces)) {
+        Quince* from = nullptr;
+        Quince* to = nullptr;
+        float best = 0.0f;
+        for (std::size_t k = 0; k < mQuinces.size(); ++k) {
+            if (!(mQuinces[k]->mVisited || mQuinces[k]->mFixed))
+                continue;
+            for (std::size_t c = 0; c < candidates[k].size(); ++c) {
+                Quince* candidate = candidates[k][c];
+                if (candidate->mVisited || candidate->mFixed)
+                    continue;
+                if (to == nullptr || candidateScores[k][c] > best) {
+                    from = mQuinces[k];
+                    to = candidate;
+                    best = candidateScores[k][c];
+                }
+            }
+        }
+        if (to == nullptr)
+            GS_RAISE_INTERNAL_ERROR("Key frames cannot be connected", 360);
+        from->optimizationState().insertNeighbour(to, best);
+        markFromFirst(*this);
+    }
+    return 1;
+}
+
+bool Scene::collectQuincesBeyondHops(int minHops, Quince& start, std::vector<Quince*>& out)
+{
+    for (Quince* quince : mQuinces) {
+        quince->mVisited = false;
+        quince->mHopCount = 0;
+    }
+    std::vector<std::pair<Quince*, int>> stack;
+    stack.reserve(20);
+    stack.emplace_back(&start, 0);
+    while (!stack.empty()) {
+        auto [quince, hops] = stack.back();
+        stack.pop_back();
+        if (quince->mVisited && hops >= quince->mHopCount)
+            continue;
+        quince->mVisited = true;
+        quince->mHopCount = hops;
+        for (Quince* incoming : quince->mNeighbourSet)
+            if (incoming != nullptr)
+                stack.emplace_back(incoming, hops + 1);
+    }
+    for (Quince* quince : mQuinces) {
+        if (!quince->mVisited)
+            return false;
+        if (quince->mHopCount >= minHops)
+            out.push_back(quince);
+    }
+    return true;
+}
+
+Quince* Scene::findLoopClosureQuince(Quince* start, int minHops, float maxDistance, float* distanceOut)
+{
+    if (start == nullptr)
+        return nullptr;
+    std::vector<Quince*> candidates;
+    candidates.reserve(10);
+    if (!collectQuincesBeyondHops(minHops, *start, candidates))
+        GS_RAISE_INTERNAL_ERROR("Key-frame graph is not connected", 398);
+    Quince* best = nullptr;
+    float bestDistance = 0.0f;
+    for (Quince* candidate : candidates) {
+        const TooN::Vector<3, double> t = (candidate->mPose * start->mInversePose).get_translation();
+        const TooN::Vector<3, float> tf = TooN::makeVector<float>(t[0], t[1], t[2]);
+        const float distance = std::sqrt(tf * tf);
+        if (distance <= maxDistance && (best == nullptr || distance < bestDistance)) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    if (best != nullptr && distanceOut != nullptr)
+        *distanceOut = bestDistance;
+    return best;
+}

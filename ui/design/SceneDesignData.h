@@ -1,0 +1,10 @@
+#pragma once
+
+#include <TooN/se3.h>
+
+// The design model aligned to a scan: whether an alignment is present and the
+// design's pose in scan coordinates.
+struct SceneDesignData {
+    bool hasAlignment = false;
+    TooN::SE3<double> alignmentPose;
+};
