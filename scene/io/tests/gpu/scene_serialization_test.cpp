@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -32,6 +28,7 @@
 #include "scene/io/ScanFileFormat.h"
 #include "scene/io/SceneSerialization.h"
 #include "scene/io/SlimHvFileInterface.h"
+#include "scene/io/tests/KilledSaveChild.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelperCache.h"
@@ -488,10 +485,11 @@ TEST_F(SceneSerialization, CutFlippedAndLyingFilesFailCleanly)
             Scene loaded;
             bool result = true;
             EXPECT_NO_THROW(result = load(lying, loaded));
-            // A short claim may still leave a readable file only when the
-            // block was empty to begin with; the key frames never load.
-            if (result)
+            // Whatever still reads, a key-frame block that lies about its
+            // size fails its digest, so both frames never come back.
+            if (result) {
                 EXPECT_LT(loaded.numQuinces(), 2u);
+            }
         }
     }
     // Flipped bytes throughout: loads or refuses, never crashes or throws.
@@ -622,20 +620,14 @@ TEST_F(SceneSerialization, OtherFormatsAreNotSavedHere)
     EXPECT_TRUE(out.str().empty());
 }
 
-// Stops the saving child half-way: tells the parent through the pipe and
-// waits to be killed.
+// Stops the saving child once it is half-way through its key frames.
 class HalfwaySignal : public ProgressCallback {
 public:
     explicit HalfwaySignal(int fd) : fd_(fd) {}
     void report(float progress) override
     {
-        if (progress < 0.5f)
-            return;
-        const char mark = 'h';
-        if (::write(fd_, &mark, 1) != 1)
-            ::_exit(3);
-        for (;;)
-            ::pause();
+        if (progress >= 0.5f)
+            signalHalfwayAndWait(fd_);
     }
 
 private:
@@ -654,32 +646,13 @@ TEST_F(SceneSerialization, AKilledSaveLeavesThePreviousScanByteIdenticalAndLoada
 
     Scene next;
     testsupport::buildSyntheticScene(next, {4, 10, ImageRef(32, 24), 6});
-    int halfway[2];
-    ASSERT_EQ(::pipe(halfway), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(halfway[0]);
-        HalfwaySignal signal(halfway[1]);
+    ASSERT_TRUE(killSaveHalfway([&](int halfway) {
+        HalfwaySignal signal(halfway);
         ProgressHandler progress(&signal);
         SceneSaveOptions options;
         options.progress = &progress;
-        try {
-            serializeScene(next, nullptr, path, SerializeHv, options);
-        } catch (...) {
-        }
-        ::_exit(2);
-    }
-    ::close(halfway[1]);
-    pollfd wait{halfway[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&wait, 1, 60000), 1) << "the saving child never reached half-way";
-    char mark = 0;
-    ASSERT_EQ(::read(halfway[0], &mark, 1), 1);
-    ::close(halfway[0]);
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        serializeScene(next, nullptr, path, SerializeHv, options);
+    }));
 
     EXPECT_EQ(fileContents(path), oldFile) << "the previous scan changed";
     Scene loaded;
