@@ -20,13 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const brunson::ScaleBarSet& bars = scene.mScaleBars;
-    if (bars.size() == 0 || bars.colours().size() != bars.size() || bars.acceptedLengths().size() != bars.size())
+    // The built-in set has more accepted lengths than bars; a loaded one
+    // has one length and one colour per bar.
+    if (bars.size() == 0 || bars.colours().empty() || bars.acceptedLengths().empty())
         std::abort();
+    for (const float length : bars.acceptedLengths())
+        if (!(length >= 0.0f && length <= 9999999.9f))
+            std::abort();
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const float length = bars.acceptedLengths()[i];
         const brunson::ScaleBarColor& c = bars.colourOf(i);
-        if (!(length >= 0.0f && length <= 9999999.9f) || bars.pairs()[i].first < 0 || bars.pairs()[i].first > 9999999 ||
-            !(c.red >= 0.0f && c.red <= 1.0f) || !(c.alpha >= 0.0f && c.alpha <= 1.0f))
+        if (bars.pairs()[i].first < 0 || bars.pairs()[i].first > 9999999 || bars.pairs()[i].second < 0 ||
+            bars.pairs()[i].second > 9999999 || !(c.red >= 0.0f && c.red <= 1.0f) ||
+            !(c.green >= 0.0f && c.green <= 1.0f) || !(c.blue >= 0.0f && c.blue <= 1.0f) ||
+            !(c.alpha >= 0.0f && c.alpha <= 1.0f))
             std::abort();
     }
     return 0;
