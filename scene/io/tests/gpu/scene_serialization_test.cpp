@@ -620,6 +620,27 @@ TEST_F(SceneSerialization, OtherFormatsAreNotSavedHere)
     EXPECT_TRUE(out.str().empty());
 }
 
+TEST_F(SceneSerialization, ACancelledOrRefusedSaveLeavesThePreviousFile)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("scan.hv");
+    std::ofstream(path, std::ios::binary) << "previous scan";
+    Scene scene;
+    testsupport::buildSyntheticScene(scene, {2, 10, ImageRef(32, 24), 1});
+
+    CancelFlag cancel;
+    cancel.set();
+    SceneSaveOptions options;
+    options.cancel = &cancel;
+    EXPECT_THROW(serializeScene(scene, nullptr, path, SerializeHv, options), GSUserException);
+    EXPECT_EQ(fileContents(path), "previous scan");
+
+    // A folder where the scan should go is refused, not replaced.
+    EXPECT_THROW(serializeScene(scene, nullptr, dir.path(), SerializeHv), GSUserException);
+    EXPECT_THROW(serializeScene(scene, nullptr, dir.file("missing/scan.hv"), SerializeHv), GSUserException);
+    EXPECT_EQ(fileContents(path), "previous scan");
+}
+
 // Stops the saving child once it is half-way through its key frames.
 class HalfwaySignal : public ProgressCallback {
 public:
