@@ -49,6 +49,8 @@ constexpr std::int32_t kNoFrame = 5;
 constexpr std::int32_t kGraphError = 7;
 constexpr std::int32_t kUnspecified = 8;
 
+constexpr char kResolutionMismatch[] = "deserialization: Low-res / High-res mismatch!";
+
 // A key frame whose full-size depth has at most this many pixels came without
 // one; the reader makes it from the half-size depth.
 constexpr std::int64_t kNoFullResDepthPixels = 1000;
@@ -550,9 +552,16 @@ bool deserializeScene(std::istream& stream, Scene& scene, CameraHelperCache& cam
         return readScene(stream, scene, cameraHelpers, processedFlag, progress, cancel, frameCap);
     } catch (const ReadException& e) {
         code = e.code;
-    } catch (const std::bad_alloc&) {
-        // Sizes are checked against the file before anything is allocated;
-        // running out of memory anyway is still a file that cannot be read.
+    } catch (const GSUserException& e) {
+        // A key frame's own refusal of a record with both resolution flags
+        // reaches the caller as it is.
+        if (std::strcmp(e.what(), kResolutionMismatch) == 0)
+            throw;
+        code = kUnspecified;
+    } catch (const std::exception&) {
+        // Anything else a damaged file sets off (a camera the models refuse,
+        // memory running out despite the size checks) is still a file that
+        // cannot be read, not a failure of the program.
         code = kUnspecified;
     }
     Tlog::line().markError() << "Error reading HV: " << scanFileReadErrorMessage(code) << std::endl;

@@ -68,8 +68,9 @@ std::string sceneFormatName(TarnSerializationFormat format);
 //   frameCap        the number of key frames to read; -1 all
 //
 // A file that cannot be read ends in one error line "Error reading HV: " and
-// the reader's message, and false; the scene is then left as it was. Only a
-// key frame stored with both resolution flags raises (GSUserException
+// the reader's message (the unspecified one for failures that are not the
+// reader's own), and false; the scene is then left as it was. Only a key
+// frame stored with both resolution flags raises (GSUserException
 // "deserialization: Low-res / High-res mismatch!").
 bool deserializeScene(std::istream& stream, Scene& scene, CameraHelperCache& cameraHelpers,
                       BufferAllocator* allocator, HVCalibration* calibration, float* frameScale, bool* processedFlag,

@@ -528,6 +528,17 @@ TEST_F(SceneSerialization, RecordsThatDoNotFitTheirCameraOrGraphAreRefused)
         {"no focal length", [](KeyFrameRecord& r) { r.intrinsics[0] = 0.0f; }, "Error Reading frame image."},
         {"colour of another size", [](KeyFrameRecord& r) { r.color = colourPattern(8, 8, 1); },
          "Error Reading frame image."},
+        {"camera beyond what a key frame takes", [](KeyFrameRecord& r) {
+             // Consistent in itself, refused by the key frame: reported as
+             // the unspecified reading error, not thrown.
+             r.imageSize = {4000, 3000};
+             r.postProcessed = false;
+             r.color = {};
+             r.weights = {};
+             r.sensorWeights = {};
+             r.depth = CVD::Image<unsigned short>(ImageRef(2000, 1500), 0);
+         },
+         "Unspecified file reading error"},
         {"full-size depth flag on half-size depth", [](KeyFrameRecord& r) {
              r.hasFullResDepth = true;
              r.lowResOnly = false;
