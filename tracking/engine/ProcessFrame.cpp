@@ -150,9 +150,9 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
         CVD::Image<unsigned char>& image8 = overlay->frameImage8();
         if (image8.size() != depth.size())
             image8.resize(depth.size());
-        if (frame.mPyramidImageB.size() == depth.size())
-            std::copy(frame.mPyramidImageB.data(),
-                      frame.mPyramidImageB.data() + std::size_t(depth.size().x) * depth.size().y, image8.data());
+        if (frame.mDepthEdgeMask.size() == depth.size())
+            std::copy(frame.mDepthEdgeMask.data(),
+                      frame.mDepthEdgeMask.data() + std::size_t(depth.size().x) * depth.size().y, image8.data());
     }
 
     frameScale = static_cast<float>(frame.mRawFrame ? frame.mRawFrame->depthScale : frameScale);
