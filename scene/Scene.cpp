@@ -78,6 +78,7 @@ void Scene::clear()
     mBadFrames.clear();
     mScaleBars = defaultScaleBars();
     mStoredList.clear();
+    mSerializationFormat = -1;
 }
 
 int Scene::indexOfQuince(const Quince* quince) const

@@ -216,6 +216,10 @@ public:
     SceneSharedData mShared;
     std::vector<std::vector<PlaneObservation>> mPlaneClusters;
     std::int32_t mTargetLandings = 0;
+    // The scan-file format code the scene was loaded from; -1 for a scene
+    // not loaded from a file.
+    std::int32_t mSerializationFormat = -1;
+    int serializationFormat() const { return mSerializationFormat; }
 
 private:
     QuinceLabelSource mLabelSource;

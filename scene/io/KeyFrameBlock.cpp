@@ -98,7 +98,9 @@ void putFields(BlockWriter& out, const KeyFrameRecord& r)
     out.putBytes(r.extraBytes);
 }
 
-void getFields(BlockReader& in, KeyFrameRecord& r)
+// The fields up to the neighbour links: all that is read of a block whose
+// digest failed.
+void getLeadingFields(BlockReader& in, KeyFrameRecord& r)
 {
     r.pose = in.getSim3();
     in.getArray(r.intrinsics);
@@ -112,6 +114,11 @@ void getFields(BlockReader& in, KeyFrameRecord& r)
         n.index = in.get<std::int32_t>();
         n.score = in.get<float>();
     }
+}
+
+void getFields(BlockReader& in, KeyFrameRecord& r)
+{
+    getLeadingFields(in, r);
     const std::size_t tags = in.getCount(kAprilTagBytes);
     r.scanningAprilTags.reserve(tags);
     for (std::size_t i = 0; i < tags; ++i)
@@ -183,6 +190,15 @@ std::int64_t decodeKeyFrameRecord(std::span<const std::uint8_t> payload, KeyFram
     decoded.valid = true;
     record = std::move(decoded);
     return serialNumber;
+}
+
+std::vector<KeyFrameRecord::Neighbour> decodeKeyFrameNeighboursUnchecked(std::span<const std::uint8_t> payload)
+{
+    BlockReader in(payload);
+    KeyFrameRecord r;
+    in.get<std::int64_t>();  // sensor serial number
+    getLeadingFields(in, r);
+    return r.neighbours;
 }
 
 std::vector<std::uint8_t> encipherBlock(std::span<const std::uint8_t> plain)

@@ -28,6 +28,13 @@ std::vector<std::uint8_t> encodeKeyFrameRecord(const KeyFrameRecord& record, std
 // The record is replaced only on success and left as it was on failure.
 std::int64_t decodeKeyFrameRecord(std::span<const std::uint8_t> payload, KeyFrameRecord& record);
 
+// The neighbour links of a block whose digest did not match, so that the
+// scene can hand them to the frames that linked to the dropped one. Reads
+// only the fields up to the links (everything before the images) of the
+// plain payload, bounds-checked like any other read; ReadException when even
+// those do not read.
+std::vector<KeyFrameRecord::Neighbour> decodeKeyFrameNeighboursUnchecked(std::span<const std::uint8_t> payload);
+
 // AES-128 CFB under the scan-file key (loaded into scanFileCipherKey first):
 // a random 16-byte IV followed by the enciphered bytes, and back.
 std::vector<std::uint8_t> encipherBlock(std::span<const std::uint8_t> plain);

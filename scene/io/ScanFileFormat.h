@@ -35,7 +35,7 @@
 //                                  int32 target landings
 //   10 saved values                SE3 pose A | 3 doubles point | int32 index |
 //                                  u8 flag | SE3 pose B | int32 coordinate code
-//   11 stored values               list of int32 | int32 index | float value
+//   11 stored values               list of bytes | int32 index | float value
 //   12 bad frames                  list of int32
 //   13 plane observations          list of (4 floats normal and offset | int32 cluster)
 //   14 scale bars                  list of (int32, int32) target pairs |
@@ -49,6 +49,10 @@
 //   17 shared record list          int32 count | list of bytes
 //   18 shared optional point       u8 present | 3 floats
 //   19 shared byte pair            2 bytes
+//   20 principal planes            list of (4 floats, u32 word) | SIM3 pose |
+//                                  3 floats | 3 floats
+//   21 scene header                int64 creation time (s since 1970) |
+//                                  string name | 3 floats export gravity
 //   99 end of metadata             empty
 // Reserved for blocks that later subsystems add (read past like unknown ones):
 //   400 annotations, 401 measurements, 402 user coordinate system,
@@ -103,6 +107,8 @@ enum BlockId : std::int32_t {
     kBlockSharedRecordList = 17,
     kBlockSharedOptionalPoint = 18,
     kBlockSharedBytePair = 19,
+    kBlockPrincipalPlanes = 20,
+    kBlockSceneHeader = 21,
     kBlockEndOfMetaData = 99,
     kBlockKeyFrame = 100,
     kBlockReservedAnnotations = 400,

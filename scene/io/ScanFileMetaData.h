@@ -13,6 +13,7 @@
 #include "imaging/PixelTypes.h"
 #include "imaging/io/HiResShot.h"
 #include "ui/geo/GnssData.h"
+#include "ui/measure/PrincipalPlaneAnalysis.h"
 #include "ui/measure/ScaleBarColor.h"
 
 // The scene-wide values of a native scan file: everything the writer keeps
@@ -61,7 +62,7 @@ struct ScanFileMetaData {
     TooN::SE3<double> savedPoseB;
     std::int32_t savedCoordinateCode = 0;
 
-    std::vector<std::int32_t> storedList;
+    std::vector<std::vector<std::uint8_t>> storedList;
     std::int32_t storedIndex = -1;
     float storedValue = 0;
 
@@ -77,8 +78,16 @@ struct ScanFileMetaData {
     std::optional<std::array<float, 3>> sharedPoint;
     std::array<std::uint8_t, 2> sharedBytePair{};
 
+    // The principal-plane analysis of the scan (no planes: none was run).
+    PrincipalPlaneAnalysis principalPlanes;
+    // The scan's own header.
+    std::int64_t creationTime = 0;  // seconds since 1970
+    std::string sceneName = "Scene";
+    std::array<float, 3> exportGravity{};
+
     // Which optional blocks the file held (a loading scene falls back to its
     // defaults for the others).
     bool hasSavedValues = false;
     bool hasScaleBars = false;
+    bool hasSceneHeader = false;
 };

@@ -53,6 +53,7 @@ bool isSceneObjectBlock(std::int32_t id)
     case kBlockSharedRecordList:
     case kBlockSharedOptionalPoint:
     case kBlockSharedBytePair:
+    case kBlockPrincipalPlanes:
         return true;
     default:
         return false;
@@ -67,7 +68,7 @@ bool isSkipped(std::int32_t id, const MetaDataSwitches& switches)
 
 bool isMetaDataBlock(std::int32_t id)
 {
-    return id >= kBlockCaption && id <= kBlockSharedBytePair;
+    return id >= kBlockCaption && id <= kBlockSceneHeader;
 }
 
 // A JPEG picture of a shot, refused as an image error when its header does
@@ -168,11 +169,16 @@ void readMetaDataBlock(std::int32_t id, BlockReader& in, ScanFileMetaData& recor
         record.savedCoordinateCode = in.get<std::int32_t>();
         record.hasSavedValues = true;
         break;
-    case kBlockStoredValues:
-        getInt32List(in, record.storedList);
+    case kBlockStoredValues: {
+        const std::size_t count = in.getCount(4);
+        record.storedList.clear();
+        record.storedList.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            record.storedList.push_back(in.getBytes());
         record.storedIndex = in.get<std::int32_t>();
         record.storedValue = in.get<float>();
         break;
+    }
     case kBlockBadFrames: getInt32List(in, record.badFrames); break;
     case kBlockPlaneObservations:
         record.planeObservations.resize(in.getCount(20));
@@ -215,6 +221,27 @@ void readMetaDataBlock(std::int32_t id, BlockReader& in, ScanFileMetaData& recor
         break;
     }
     case kBlockSharedBytePair: in.getArray(record.sharedBytePair); break;
+    case kBlockPrincipalPlanes: {
+        PrincipalPlaneAnalysis& analysis = record.principalPlanes;
+        analysis.planes.resize(in.getCount(20));
+        for (auto& plane : analysis.planes) {
+            for (float& value : plane.values)
+                value = in.get<float>();
+            plane.word = in.get<std::uint32_t>();
+        }
+        analysis.pose = in.getSim3();
+        for (float& value : analysis.groupA)
+            value = in.get<float>();
+        for (float& value : analysis.groupB)
+            value = in.get<float>();
+        break;
+    }
+    case kBlockSceneHeader:
+        record.creationTime = in.get<std::int64_t>();
+        record.sceneName = in.getString();
+        in.getArray(record.exportGravity);
+        record.hasSceneHeader = true;
+        break;
     default: break;
     }
 }
@@ -371,8 +398,8 @@ void SlimHvFileInterface::writeMetaData(std::ostream& out, const ScanFileMetaDat
     });
     block(kBlockStoredValues, [&](BlockWriter& w) {
         w.putCount(r.storedList.size());
-        for (std::int32_t v : r.storedList)
-            w.put<std::int32_t>(v);
+        for (const auto& bytes : r.storedList)
+            w.putBytes(bytes);
         w.put<std::int32_t>(r.storedIndex);
         w.put<float>(r.storedValue);
     });
@@ -436,6 +463,25 @@ void SlimHvFileInterface::writeMetaData(std::ostream& out, const ScanFileMetaDat
         w.putArray(r.sharedPoint.value_or(std::array<float, 3>{}));
     });
     block(kBlockSharedBytePair, [&](BlockWriter& w) { w.putArray(r.sharedBytePair); });
+    block(kBlockPrincipalPlanes, [&](BlockWriter& w) {
+        const PrincipalPlaneAnalysis& analysis = r.principalPlanes;
+        w.putCount(analysis.planes.size());
+        for (const auto& plane : analysis.planes) {
+            for (float value : plane.values)
+                w.put<float>(value);
+            w.put<std::uint32_t>(plane.word);
+        }
+        w.putSim3(analysis.pose);
+        for (float value : analysis.groupA)
+            w.put<float>(value);
+        for (float value : analysis.groupB)
+            w.put<float>(value);
+    });
+    block(kBlockSceneHeader, [&](BlockWriter& w) {
+        w.put<std::int64_t>(r.creationTime);
+        w.putString(r.sceneName);
+        w.putArray(r.exportGravity);
+    });
     writeBlock(out, kBlockEndOfMetaData, {});
 }
 

@@ -28,8 +28,8 @@ public:
     // the metadata; the stream is left at the first key frame.
     //   skipThumbnail     the thumbnail is neither decoded nor made
     //   skipHistory       the scene history text
-    //   skipSceneObjects  shots, scale bars, plane observations and the shared
-    //                     items (not the GNSS fixes)
+    //   skipSceneObjects  shots, scale bars, plane observations, principal
+    //                     planes and the shared items (not the GNSS fixes)
     //   skipSceneLog      the scene log
     // Code 1 when the stream is at its end or has failed before the first
     // block. Without a stored thumbnail (and not skipping it), a file that is

@@ -5,6 +5,7 @@
 #include "core/globals/GSGlobals.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "scene/io/SceneLog.h"
 #include "sensors/BasicCamera.h"
 
 namespace engine {
@@ -41,7 +42,8 @@ public:
     void loadScaleBarDefinitions(const std::string& text) override { scene.loadScaleBarDefinitions(text); }
     void* meshRecord() override { return &scene.mPointBuffers; }
     void resetUserCoordinateSystem() override { scene.mUserCoordinateSystem.reset(); }
-    void emptySceneLog() override {}  // the scene log lives with the scan-file writer, not in the scene record
+    // The scene log is process-wide; a new or loaded scan starts it afresh.
+    void emptySceneLog() override { sceneLog->clear(); }
     void editDesignCacheFolder(const std::function<void(const std::string&)>& edit) override
     {
         GuardedValue<SceneDesignData>::WriteAccess access(scene.mShared.designData);

@@ -6,12 +6,14 @@
 #include "core/Tlog.h"
 #include "core/globals/CurrentScan.h"
 #include "core/globals/ProgramVersion.h"
+#include "tracking/engine/SceneFileReading.h"
 #include "tracking/recording/RawFrameRecorder.h"
 
 namespace {
 
 std::mutex deserializerMutex;
-SceneDeserializer sceneDeserializer;
+// The native scan-file reader until someone installs another.
+SceneDeserializer sceneDeserializer = readNativeSceneFile;
 
 SceneDeserializer installedDeserializer()
 {

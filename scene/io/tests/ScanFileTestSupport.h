@@ -197,7 +197,7 @@ inline ScanFileMetaData fullMetaData(std::int32_t keyFrameCount)
     m.savedFlag = true;
     m.savedPoseB = TooN::SE3<double>(TooN::SO3<double>(TooN::makeVector(-0.3, 0.0, 0.1)), TooN::makeVector(-7.0, 0.0, 9.0));
     m.savedCoordinateCode = 3;
-    m.storedList = {5, -6, 7};
+    m.storedList = {{5}, {}, {0xF6, 0xFF, 7}};
     m.storedIndex = 2;
     m.storedValue = 0.125f;
     m.badFrames = {1, 9};
@@ -219,8 +219,18 @@ inline ScanFileMetaData fullMetaData(std::int32_t keyFrameCount)
     m.sharedRecords = {{1, 2, 3}, {}};
     m.sharedPoint = std::array<float, 3>{1.f, 2.f, 3.f};
     m.sharedBytePair = {7, 9};
+    m.principalPlanes.planes.resize(3);
+    m.principalPlanes.planes[1].values[2] = 1.0f;
+    m.principalPlanes.planes[2].word = 0x8001u;
+    m.principalPlanes.pose = somePose(3);
+    m.principalPlanes.groupA[1] = 12.5f;
+    m.principalPlanes.groupB[2] = -3.0f;
+    m.creationTime = 1715000000;
+    m.sceneName = "Stairwell";
+    m.exportGravity = {0.0f, 9.81f, 0.5f};
     m.hasSavedValues = true;
     m.hasScaleBars = true;
+    m.hasSceneHeader = true;
     return m;
 }
 
@@ -280,8 +290,23 @@ inline void expectSameMetaData(const ScanFileMetaData& a, const ScanFileMetaData
     EXPECT_EQ(a.sharedRecords, b.sharedRecords);
     EXPECT_EQ(a.sharedPoint, b.sharedPoint);
     EXPECT_EQ(a.sharedBytePair, b.sharedBytePair);
+    ASSERT_EQ(a.principalPlanes.planes.size(), b.principalPlanes.planes.size());
+    for (std::size_t i = 0; i < a.principalPlanes.planes.size(); ++i) {
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(a.principalPlanes.planes[i].values[k], b.principalPlanes.planes[i].values[k]);
+        EXPECT_EQ(a.principalPlanes.planes[i].word, b.principalPlanes.planes[i].word);
+    }
+    expectSamePose(a.principalPlanes.pose, b.principalPlanes.pose);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(a.principalPlanes.groupA[k], b.principalPlanes.groupA[k]);
+        EXPECT_EQ(a.principalPlanes.groupB[k], b.principalPlanes.groupB[k]);
+    }
+    EXPECT_EQ(a.creationTime, b.creationTime);
+    EXPECT_EQ(a.sceneName, b.sceneName);
+    EXPECT_EQ(a.exportGravity, b.exportGravity);
     EXPECT_EQ(a.hasSavedValues, b.hasSavedValues);
     EXPECT_EQ(a.hasScaleBars, b.hasScaleBars);
+    EXPECT_EQ(a.hasSceneHeader, b.hasSceneHeader);
 }
 
 // A whole file: tag, metadata (with the frame count set) and key frames.

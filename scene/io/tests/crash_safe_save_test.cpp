@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <dirent.h>
 
@@ -15,6 +11,7 @@
 #include <string>
 
 #include "platform/CrashSafeFile.h"
+#include "scene/io/tests/KilledSaveChild.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
 #include "testsupport/TempDir.h"
 
@@ -51,34 +48,14 @@ TEST(CrashSafeSave, AKilledSaveLeavesThePreviousScanIntact)
     const std::string newFile = scanFile(SerializeHv, fullMetaData(2), {fullKeyFrame(1), fullKeyFrame(2)});
     ASSERT_NE(newFile.substr(0, newFile.size() / 2), oldFile.substr(0, newFile.size() / 2));
 
-    int halfway[2];
-    ASSERT_EQ(::pipe(halfway), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(halfway[0]);
+    ASSERT_TRUE(killSaveHalfway([&](int halfway) {
         platform::writeFileCrashSafe(path, [&](std::ostream& out) {
             out.write(newFile.data(), static_cast<std::streamsize>(newFile.size() / 2));
             out.flush();
-            const char mark = 'h';
-            if (::write(halfway[1], &mark, 1) != 1)
-                ::_exit(3);
-            for (;;)
-                ::pause();
+            signalHalfwayAndWait(halfway);
             return true;
         });
-        ::_exit(2);
-    }
-    ::close(halfway[1]);
-    pollfd wait{halfway[0], POLLIN, 0};
-    ASSERT_EQ(::poll(&wait, 1, 60000), 1) << "the saving child never reached half-way";
-    char mark = 0;
-    ASSERT_EQ(::read(halfway[0], &mark, 1), 1);
-    ::close(halfway[0]);
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    }));
 
     // The half that was written went to the temporary file, not the scan.
     const std::string temporary = temporaryOf(dir.path(), path);
