@@ -360,6 +360,8 @@ void serializeToE57(const std::vector<ExportFrame>& frames, const std::string& p
     PointExtractionSettings metres = extraction;
     metres.unitScale = 1000.0;
     metres.withNormals = false;
+    // Colours that only JPEG noise keeps from the key colour count as it.
+    metres.keyColourSnapRadius = 0.01f;
     ExportFileCommit out(path);
     PagedWriter pages(out);
     PointExtractor extractor(metres);

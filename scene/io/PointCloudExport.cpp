@@ -417,8 +417,11 @@ bool endsWithNoCase(const std::string& text, const std::string& suffix)
 void refuseUnavailableExport(TarnSerializationFormat format, const std::string& path)
 {
     std::string name = formatName(format);
+    // A target named like a refused format is refused whatever the code says.
     if (name.empty() && endsWithNoCase(path, ".rcs"))
         name = "RCS";
+    if (name.empty() && endsWithNoCase(path, ".pod"))
+        name = "POD";
     if (!name.empty())
         throw GSUserException(name + " export is not available in this build.");
 }

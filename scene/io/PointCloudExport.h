@@ -20,7 +20,8 @@ struct PointWriteOptions {
 };
 
 // Raises GSUserException "<format> export is not available in this build."
-// for the formats this build cannot write (also for a path ending ".rcs"),
+// for the formats this build cannot write (also for a path ending ".rcs" or
+// ".pod"),
 // before any file is touched.
 void refuseUnavailableExport(TarnSerializationFormat format, const std::string& path);
 

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
+#include "core/PerThreadStackBufferAllocator.h"
+#include "imaging/kernels/DepthNormals.h"
 #include "scene/KeyFrameRecord.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/CameraFactory.h"
 
 namespace {
 
@@ -12,52 +17,43 @@ namespace {
 constexpr int kMinJumpMm = 25;
 constexpr int kMaxJumpMm = 90;
 
-TooN::Vector<3, double> cameraPoint(const std::array<float, 4>& k, int x, int y, double depthMm)
-{
-    return TooN::makeVector((x - k[2]) / k[0] * depthMm, (y - k[3]) / k[1] * depthMm, depthMm);
-}
+using Ray = TooN::Vector<2, float>;
 
 bool sameColour(const CVD::Rgb<unsigned char>& a, const CVD::Rgb<unsigned char>& b)
 {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-// The normal of the surface at a pixel from its neighbours (camera frame,
-// facing the camera); zero when no two neighbours have depth.
-TooN::Vector<3, double> pixelNormal(const ExportFrame& frame, int x, int y)
+// The unprojection map of a frame: its own rays, or those of its pinhole
+// intrinsics.
+CVD::Image<Ray> raysOf(const ExportFrame& frame)
 {
-    const auto& depth = frame.depth;
-    const int w = depth.size().x;
-    const int h = depth.size().y;
-    auto at = [&](int px, int py, TooN::Vector<3, double>& p) {
-        if (px < 0 || py < 0 || px >= w || py >= h || depth[CVD::ImageRef(px, py)] == 0)
-            return false;
-        p = cameraPoint(frame.intrinsics, px, py, depth[CVD::ImageRef(px, py)]);
-        return true;
-    };
-    TooN::Vector<3, double> centre, horizontal, vertical;
-    at(x, y, centre);
-    TooN::Vector<3, double> du, dv;
-    if (at(x + 1, y, horizontal))
-        du = horizontal - centre;
-    else if (at(x - 1, y, horizontal))
-        du = centre - horizontal;
-    else
-        return TooN::Zeros;
-    if (at(x, y + 1, vertical))
-        dv = vertical - centre;
-    else if (at(x, y - 1, vertical))
-        dv = centre - vertical;
-    else
-        return TooN::Zeros;
-    TooN::Vector<3, double> n = du ^ dv;
-    const double length = std::sqrt(n * n);
-    if (length == 0)
-        return TooN::Zeros;
-    n /= length;
-    if (n * centre > 0)
-        n = -n;
-    return n;
+    const CVD::ImageRef size = frame.depth.size();
+    if (frame.rays.size() == size)
+        return frame.rays;
+    CVD::Image<Ray> rays(size);
+    const auto& k = frame.intrinsics;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            rays[CVD::ImageRef(x, y)] = TooN::makeVector(float((x - k[2]) / k[0]), float((y - k[3]) / k[1]));
+    return rays;
+}
+
+// Surface normals of the frame's depth by the export's smoothing kernel, in
+// camera axes, turned to face the camera (the kernel's face away from it).
+CVD::Image<TooN::Vector<3, float>> exportNormals(const ExportFrame& frame)
+{
+    const CVD::ImageRef size = frame.depth.size();
+    CVD::Image<TooN::Vector<3, float>> normals(size, TooN::makeVector(0.0f, 0.0f, 0.0f));
+    if (size.x < 3 || size.y < 3)
+        return normals;
+    const CVD::Image<Ray> rays = raysOf(frame);
+    PerThreadStackBufferAllocator allocator;
+    CVD::smoothDepthMasked(frame.depth, rays, 0.02f * 320.0f / size.x, 10, 300, 1, &allocator, normals, false);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            normals[CVD::ImageRef(x, y)] *= -1.0f;
+    return normals;
 }
 
 AffineMap affineOf(const TooN::SIM3<double>& similarity)
@@ -70,6 +66,25 @@ AffineMap affineOf(const TooN::SIM3<double>& similarity)
         map.linear.T()[i] = similarity * axis - map.translation;
     }
     return map;
+}
+
+// Per-pixel rays of a distorting camera at the depth image's size; empty for
+// a distortion-free or unknown camera (the pinhole intrinsics then serve).
+CVD::Image<Ray> distortedRays(const KeyFrameRecord& record, CVD::ImageRef depthSize)
+{
+    const auto& k = record.intrinsics;
+    const CameraIntrinsics intrinsics(k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], k[8]);
+    const CVD::ImageRef cameraSize(record.imageSize[0], record.imageSize[1]);
+    if (distortionKind(intrinsics) == 0 || cameraSize.x <= 0 || cameraSize.y <= 0 || depthSize.x <= 0 ||
+        depthSize.y <= 0 || !(k[0] > 0) || !(k[1] > 0))
+        return {};
+    const std::unique_ptr<BasicCamera> camera = createCameraModel(intrinsics, cameraSize, false);
+    CVD::Image<Ray> rays(depthSize);
+    for (int y = 0; y < depthSize.y; ++y)
+        for (int x = 0; x < depthSize.x; ++x)
+            rays[CVD::ImageRef(x, y)] =
+                camera->unprojectForSizeAccurate(TooN::makeVector(float(x), float(y)), depthSize);
+    return rays;
 }
 
 } // namespace
@@ -86,6 +101,7 @@ ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record)
     // Pixel centres: (c + 0.5) * s - 0.5 keeps the optical axis where it was.
     frame.intrinsics = {float(record.intrinsics[0] * sx), float(record.intrinsics[1] * sy),
                         float((record.intrinsics[2] + 0.5) * sx - 0.5), float((record.intrinsics[3] + 0.5) * sy - 0.5)};
+    frame.rays = distortedRays(record, record.depth.size());
     return frame;
 }
 
@@ -165,27 +181,52 @@ AffineMap PointExtractor::frameToOutput(const ExportFrame& frame) const
     return map;
 }
 
+namespace {
+
+// How many depth pixels share one colour pixel along each axis (1 or 2 for
+// key frames); 0 when the colour image does not cover the depth evenly.
+int colourStep(const ExportFrame& frame)
+{
+    const CVD::ImageRef d = frame.depth.size();
+    const CVD::ImageRef c = frame.color.size();
+    if (c.x <= 0 || c.y <= 0 || d.x % c.x != 0 || d.y % c.y != 0 || d.x / c.x != d.y / c.y)
+        return 0;
+    return d.x / c.x;
+}
+
+} // namespace
+
 template <typename Visit>
 void PointExtractor::forEachKeptPixel(const ExportFrame& frame, Visit&& visit)
 {
     const auto& depth = frame.depth;
     const int w = depth.size().x;
     const int h = depth.size().y;
-    const bool hasColour = frame.color.size() == depth.size();
+    const int step = colourStep(frame);
+    CVD::Image<CVD::Rgb<unsigned char>> colours = frame.color;
+    if (step > 0 && settings_.keyColourSnapRadius > 0) {
+        colours = CVD::Image<CVD::Rgb<unsigned char>>(frame.color.size());
+        for (int y = 0; y < colours.size().y; ++y)
+            std::copy_n(&frame.color[CVD::ImageRef(0, y)], colours.size().x, &colours[CVD::ImageRef(0, y)]);
+        CVD::snapNearColour(colours, CVD::kNoColourKey, settings_.keyColourSnapRadius, 1, nullptr);
+    }
     const double inverseJump = inverseJumpFor(depth);
-    const unsigned short maxDepth =
-        settings_.maxDepthMm > 0 ? static_cast<unsigned short>(std::min(settings_.maxDepthMm, 65535.0f)) : 65535;
+    float limit = settings_.maxDepthMm;
+    if (frame.maxDepthMm > 0 && (limit <= 0 || frame.maxDepthMm < limit))
+        limit = frame.maxDepthMm;
+    const unsigned short maxDepth = limit > 0 ? static_cast<unsigned short>(std::min(limit, 65535.0f)) : 65535;
+    const CVD::Rgb<unsigned char> grey(128, 128, 128);
     for (int y = 0; y < h; ++y) {
         const unsigned short* row = &depth[CVD::ImageRef(0, y)];
+        const CVD::Rgb<unsigned char>* colourRow = step > 0 ? &colours[CVD::ImageRef(0, y / step)] : nullptr;
         for (int x = 0; x < w; ++x) {
             const unsigned short d = row[x];
             if (d == 0 || d > maxDepth)
                 continue;
             if (settings_.dropDepthEdges && depthEdgeAt(depth, x, y, inverseJump))
                 continue;
-            const CVD::Rgb<unsigned char> colour =
-                hasColour ? frame.color[CVD::ImageRef(x, y)] : CVD::Rgb<unsigned char>(128, 128, 128);
-            if (settings_.trimNoColorPoints && sameColour(colour, kExportKeyColour))
+            const CVD::Rgb<unsigned char> colour = colourRow ? colourRow[x / step] : grey;
+            if (settings_.trimNoColorPoints && sameColour(colour, CVD::kNoColourKey))
                 continue;
             if (!keepNext())
                 continue;
@@ -212,9 +253,22 @@ void PointExtractor::extract(const ExportFrame& frame, PointSpace space, std::ve
     }
     const double unitsPerMm = std::sqrt(map.linear.T()[0] * map.linear.T()[0]);
     const auto& k = frame.intrinsics;
+    const bool ownRays = frame.rays.size() == frame.depth.size();
+    CVD::Image<TooN::Vector<3, float>> normals;
+    if (settings_.withNormals)
+        normals = exportNormals(frame);
     out.reserve(out.size() + std::size_t(w) * frame.depth.size().y);
     forEachKeptPixel(frame, [&](int x, int y, unsigned short d, const CVD::Rgb<unsigned char>& colour) {
-        const TooN::Vector<3, double> pc = cameraPoint(k, x, y, d);
+        double u, v;
+        if (ownRays) {
+            const Ray& ray = frame.rays[CVD::ImageRef(x, y)];
+            u = ray[0];
+            v = ray[1];
+        } else {
+            u = (x - k[2]) / k[0];
+            v = (y - k[3]) / k[1];
+        }
+        const TooN::Vector<3, double> pc = TooN::makeVector(u * d, v * d, double(d));
         const TooN::Vector<3, double> p = map.linear * pc + map.translation;
         ExportPoint point;
         point.x = p[0];
@@ -226,7 +280,9 @@ void PointExtractor::extract(const ExportFrame& frame, PointSpace space, std::ve
         point.footprint = float(d / k[0] * unitsPerMm);
         point.pixel = y * w + x;
         if (settings_.withNormals) {
-            TooN::Vector<3, double> n = map.linear * pixelNormal(frame, x, y);
+            const TooN::Vector<3, float>& cameraNormal = normals[CVD::ImageRef(x, y)];
+            TooN::Vector<3, double> n = map.linear * TooN::makeVector(double(cameraNormal[0]), double(cameraNormal[1]),
+                                                                      double(cameraNormal[2]));
             const double length = std::sqrt(n * n);
             if (length > 0)
                 n /= length;

@@ -8,28 +8,32 @@
 #include <TooN/se3.h>
 #include <TooN/sim3.h>
 
+#include "imaging/ColourConversions.h"
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 
 struct KeyFrameRecord;
 
-// One key frame as the point exports see it: its pose, the pinhole
-// intrinsics of its depth image, the depth (millimetres, 0 = no depth) and
-// the colour at the same resolution. The scene fills one per key frame.
+// One key frame as the point exports see it: its pose, the intrinsics of its
+// depth image, the depth (millimetres, 0 = no depth) and the colour at the
+// depth's resolution or an integer fraction of it (a key frame keeps its
+// colour at half the size of its full-resolution depth).
 struct ExportFrame {
     TooN::SIM3<double> pose;            // scan to camera
     std::array<float, 4> intrinsics{};  // fx, fy, cx, cy of the depth image
+    // Per depth pixel the normalised image-plane coordinates (u, v) of its
+    // viewing ray, lens distortion undone; empty: the pinhole intrinsics.
+    CVD::Image<TooN::Vector<2, float>> rays;
     CVD::Image<unsigned short> depth;
     CVD::Image<CVD::Rgb<unsigned char>> color;  // empty: grey points
+    float maxDepthMm = 0.0f;  // the sensor's preferred range; 0: no limit
     std::vector<std::uint8_t> highResColorJpeg;  // for the sensor-frame export
 };
 
-// The frame's pose, pinhole intrinsics and images; the intrinsics are scaled
-// from the camera's image size to the depth image's size.
+// The frame's pose, intrinsics and images; the intrinsics are scaled from the
+// camera's image size to the depth image's size, and a camera with lens
+// distortion gets its per-pixel rays.
 ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record);
-
-// Pixels of this colour carry no colour information.
-inline constexpr CVD::Rgb<unsigned char> kExportKeyColour{245, 59, 229};
 
 struct PointExtractionSettings {
     TooN::SE3<double> outputTransform;  // the output system's pose in scan coordinates
@@ -39,6 +43,9 @@ struct PointExtractionSettings {
     float maxDepthMm = 0.0f;            // 0: no limit
     bool dropDepthEdges = true;
     bool withNormals = false;
+    // Colours within this normalised RGB distance of the key colour become
+    // the key colour (the E57 export's snapping); 0: none.
+    float keyColourSnapRadius = 0.0f;
 };
 
 struct ExportPoint {

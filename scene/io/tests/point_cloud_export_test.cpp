@@ -82,12 +82,12 @@ TEST(PointCloudExportTest, FourPixelFrameTable)
          [](const ExportFrame& f, const PointExtractionSettings& s, const std::vector<double>& v) { expectPixel(f, s, 1, 0, v); }},
         {"trim drops the key pixel", SerializePtsVariant2,
          [](ExportFrame& f, PointExtractionSettings& s) {
-             f.color[CVD::ImageRef(0, 0)] = kExportKeyColour;
+             f.color[CVD::ImageRef(0, 0)] = CVD::kNoColourKey;
              s.trimNoColorPoints = true;
          },
          3, 4, [](const ExportFrame& f, const PointExtractionSettings& s, const std::vector<double>& v) { expectPixel(f, s, 1, 0, v); }},
         {"key pixel kept without trimming", SerializePtsVariant2,
-         [](ExportFrame& f, PointExtractionSettings&) { f.color[CVD::ImageRef(0, 0)] = kExportKeyColour; }, 4, 4,
+         [](ExportFrame& f, PointExtractionSettings&) { f.color[CVD::ImageRef(0, 0)] = CVD::kNoColourKey; }, 4, 4,
          [](const ExportFrame&, const PointExtractionSettings&, const std::vector<double>&) {}},
         {"output transform applies its inverse", SerializePtsVariant2,
          [principal](ExportFrame& f, PointExtractionSettings& s) {
