@@ -3,26 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "core/PerThreadStackBufferAllocator.h"
 #include "imaging/kernels/DepthNormals.h"
 #include "scene/KeyFrameRecord.h"
+#include "scene/io/PointExtractionLoops.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraFactory.h"
 
 namespace {
 
-// Thresholds of the export's depth-discontinuity test (millimetres).
-constexpr int kMinJumpMm = 25;
-constexpr int kMaxJumpMm = 90;
-
 using Ray = TooN::Vector<2, float>;
-
-bool sameColour(const CVD::Rgb<unsigned char>& a, const CVD::Rgb<unsigned char>& b)
-{
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
 
 // The unprojection map of a frame: its own rays, or those of its pinhole
 // intrinsics.
@@ -105,42 +99,9 @@ ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record)
     return frame;
 }
 
-namespace {
-
-// The discontinuity test between a pixel's depth d and a neighbour's n.
-inline bool jumps(int d, int n, double inverseJumpPerMetre)
-{
-    if (n == 0)
-        return false;
-    const int jump = std::abs(n - d);
-    if (jump < kMinJumpMm)
-        return false;
-    if (jump > kMaxJumpMm)
-        return true;
-    return std::abs(1000.0 / d - 1000.0 / n) > inverseJumpPerMetre;
-}
-
-inline double inverseJumpFor(const CVD::BasicImage<unsigned short>& depth)
-{
-    return 0.02 * 320.0 / std::max(depth.size().x, depth.size().y);  // 1/m
-}
-
-inline bool depthEdgeAt(const CVD::BasicImage<unsigned short>& depth, int x, int y, double inverseJump)
-{
-    const int w = depth.size().x;
-    const int h = depth.size().y;
-    const unsigned short* row = &depth[CVD::ImageRef(0, y)];
-    const int d = row[x];
-    return (x + 1 < w && jumps(d, row[x + 1], inverseJump)) || (x > 0 && jumps(d, row[x - 1], inverseJump)) ||
-           (y + 1 < h && jumps(d, row[x + depth.stride()], inverseJump)) ||
-           (y > 0 && jumps(d, row[x - depth.stride()], inverseJump));
-}
-
-} // namespace
-
 bool isDepthEdge(const CVD::BasicImage<unsigned short>& depth, int x, int y)
 {
-    return depthEdgeAt(depth, x, y, inverseJumpFor(depth));
+    return exportdetail::depthEdgeAt(depth, x, y, exportdetail::inverseJumpFor(depth));
 }
 
 PointExtractor::PointExtractor(const PointExtractionSettings& settings) : settings_(settings)
@@ -181,126 +142,101 @@ AffineMap PointExtractor::frameToOutput(const ExportFrame& frame) const
     return map;
 }
 
-namespace {
-
-// How many depth pixels share one colour pixel along each axis (1 or 2 for
-// key frames); 0 when the colour image does not cover the depth evenly.
-int colourStep(const ExportFrame& frame)
+AffineMap PointExtractor::pointMap(const ExportFrame& frame, PointSpace space) const
 {
-    const CVD::ImageRef d = frame.depth.size();
-    const CVD::ImageRef c = frame.color.size();
-    if (c.x <= 0 || c.y <= 0 || d.x % c.x != 0 || d.y % c.y != 0 || d.x / c.x != d.y / c.y)
-        return 0;
-    return d.x / c.x;
+    if (space == PointSpace::Output)
+        return cameraToOutput(frame);
+    AffineMap map;
+    map.linear = TooN::Identity * (1.0 / (frame.pose.get_scale() * settings_.unitScale));
+    return map;
 }
 
-} // namespace
-
-template <typename Visit>
-void PointExtractor::forEachKeptPixel(const ExportFrame& frame, Visit&& visit)
+std::uint64_t PointExtractor::candidates(const ExportFrame& frame) const
 {
-    const auto& depth = frame.depth;
-    const int w = depth.size().x;
-    const int h = depth.size().y;
-    const int step = colourStep(frame);
-    CVD::Image<CVD::Rgb<unsigned char>> colours = frame.color;
-    if (step > 0 && settings_.keyColourSnapRadius > 0) {
-        colours = CVD::Image<CVD::Rgb<unsigned char>>(frame.color.size());
-        for (int y = 0; y < colours.size().y; ++y)
-            std::copy_n(&frame.color[CVD::ImageRef(0, y)], colours.size().x, &colours[CVD::ImageRef(0, y)]);
-        CVD::snapNearColour(colours, CVD::kNoColourKey, settings_.keyColourSnapRadius, 1, nullptr);
-    }
-    const double inverseJump = inverseJumpFor(depth);
-    float limit = settings_.maxDepthMm;
-    if (frame.maxDepthMm > 0 && (limit <= 0 || frame.maxDepthMm < limit))
-        limit = frame.maxDepthMm;
-    const unsigned short maxDepth = limit > 0 ? static_cast<unsigned short>(std::min(limit, 65535.0f)) : 65535;
-    const CVD::Rgb<unsigned char> grey(128, 128, 128);
-    for (int y = 0; y < h; ++y) {
-        const unsigned short* row = &depth[CVD::ImageRef(0, y)];
-        const CVD::Rgb<unsigned char>* colourRow = step > 0 ? &colours[CVD::ImageRef(0, y / step)] : nullptr;
-        for (int x = 0; x < w; ++x) {
-            const unsigned short d = row[x];
-            if (d == 0 || d > maxDepth)
-                continue;
-            if (settings_.dropDepthEdges && depthEdgeAt(depth, x, y, inverseJump))
-                continue;
-            const CVD::Rgb<unsigned char> colour = colourRow ? colourRow[x / step] : grey;
-            if (settings_.trimNoColorPoints && sameColour(colour, CVD::kNoColourKey))
-                continue;
-            if (!keepNext())
-                continue;
-            visit(x, y, d, colour);
-        }
-    }
+    std::uint64_t n = 0;
+    forEachCandidate(frame, [&](int, int, unsigned short, const CVD::Rgb<unsigned char>&) { ++n; });
+    return n;
+}
+
+std::uint64_t PointExtractor::keepOf(std::uint64_t candidates)
+{
+    // The closed form of keepNext() run `candidates` times.
+    const std::uint64_t total = std::uint64_t(thinningAccumulator_) + candidates * std::uint64_t(settings_.percentage);
+    thinningAccumulator_ = int(total % 100);
+    return total / 100;
 }
 
 std::uint64_t PointExtractor::count(const ExportFrame& frame)
 {
-    std::uint64_t n = 0;
-    forEachKeptPixel(frame, [&](int, int, unsigned short, const CVD::Rgb<unsigned char>&) { ++n; });
-    return n;
+    return keepOf(candidates(frame));
 }
 
 void PointExtractor::extract(const ExportFrame& frame, PointSpace space, std::vector<ExportPoint>& out)
 {
     const int w = frame.depth.size().x;
-    AffineMap map;
-    if (space == PointSpace::Output) {
-        map = cameraToOutput(frame);
-    } else {
-        map.linear = TooN::Identity * (1.0 / (frame.pose.get_scale() * settings_.unitScale));
-    }
+    const AffineMap map = pointMap(frame, space);
     const double unitsPerMm = std::sqrt(map.linear.T()[0] * map.linear.T()[0]);
-    const auto& k = frame.intrinsics;
-    const bool ownRays = frame.rays.size() == frame.depth.size();
+    const float fx = frame.intrinsics[0];
     CVD::Image<TooN::Vector<3, float>> normals;
     if (settings_.withNormals)
         normals = exportNormals(frame);
     out.reserve(out.size() + std::size_t(w) * frame.depth.size().y);
-    forEachKeptPixel(frame, [&](int x, int y, unsigned short d, const CVD::Rgb<unsigned char>& colour) {
-        double u, v;
-        if (ownRays) {
-            const Ray& ray = frame.rays[CVD::ImageRef(x, y)];
-            u = ray[0];
-            v = ray[1];
-        } else {
-            u = (x - k[2]) / k[0];
-            v = (y - k[3]) / k[1];
-        }
-        const TooN::Vector<3, double> pc = TooN::makeVector(u * d, v * d, double(d));
-        const TooN::Vector<3, double> p = map.linear * pc + map.translation;
-        ExportPoint point;
-        point.x = p[0];
-        point.y = p[1];
-        point.z = p[2];
-        point.r = colour.red;
-        point.g = colour.green;
-        point.b = colour.blue;
-        point.footprint = float(d / k[0] * unitsPerMm);
-        point.pixel = y * w + x;
-        if (settings_.withNormals) {
-            const TooN::Vector<3, float>& cameraNormal = normals[CVD::ImageRef(x, y)];
-            TooN::Vector<3, double> n = map.linear * TooN::makeVector(double(cameraNormal[0]), double(cameraNormal[1]),
-                                                                      double(cameraNormal[2]));
-            const double length = std::sqrt(n * n);
-            if (length > 0)
-                n /= length;
-            point.nx = float(n[0]);
-            point.ny = float(n[1]);
-            point.nz = float(n[2]);
-        }
-        out.push_back(point);
-    });
+    forEachPoint(frame, space,
+                 [&](const double (&p)[3], const CVD::Rgb<unsigned char>& colour, int x, int y, unsigned short d) {
+                     ExportPoint point;
+                     point.x = p[0];
+                     point.y = p[1];
+                     point.z = p[2];
+                     point.r = colour.red;
+                     point.g = colour.green;
+                     point.b = colour.blue;
+                     point.footprint = float(d / fx * unitsPerMm);
+                     point.pixel = y * w + x;
+                     if (settings_.withNormals) {
+                         const TooN::Vector<3, float>& c = normals[CVD::ImageRef(x, y)];
+                         TooN::Vector<3, double> n =
+                             map.linear * TooN::makeVector(double(c[0]), double(c[1]), double(c[2]));
+                         const double length = std::sqrt(n * n);
+                         if (length > 0)
+                             n /= length;
+                         point.nx = float(n[0]);
+                         point.ny = float(n[1]);
+                         point.nz = float(n[2]);
+                     }
+                     out.push_back(point);
+                 });
 }
 
-std::uint64_t countExportPoints(const std::vector<ExportFrame>& frames, const PointExtractionSettings& settings)
+std::vector<std::uint64_t> countExportPointsPerFrame(const std::vector<ExportFrame>& frames,
+                                                     const PointExtractionSettings& settings)
 {
     PointExtractionSettings counting = settings;
     counting.withNormals = false;
     PointExtractor extractor(counting);
-    std::uint64_t count = 0;
-    for (const ExportFrame& frame : frames)
-        count += extractor.count(frame);
-    return count;
+    // The filters are per pixel and stateless: frames are counted on a few
+    // threads at once; the thinning then runs over the counts in order.
+    std::vector<std::uint64_t> counts(frames.size(), 0);
+    const std::size_t workers =
+        std::min<std::size_t>(frames.size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4));
+    std::vector<std::future<void>> running;
+    for (std::size_t worker = 1; worker < workers; ++worker)
+        running.push_back(std::async(std::launch::async, [&, worker] {
+            for (std::size_t i = worker; i < frames.size(); i += workers)
+                counts[i] = extractor.candidates(frames[i]);
+        }));
+    for (std::size_t i = 0; i < frames.size(); i += std::max<std::size_t>(workers, 1))
+        counts[i] = extractor.candidates(frames[i]);
+    for (auto& task : running)
+        task.get();
+    for (std::uint64_t& count : counts)
+        count = extractor.keepOf(count);
+    return counts;
+}
+
+std::uint64_t countExportPoints(const std::vector<ExportFrame>& frames, const PointExtractionSettings& settings)
+{
+    std::uint64_t total = 0;
+    for (std::uint64_t count : countExportPointsPerFrame(frames, settings))
+        total += count;
+    return total;
 }

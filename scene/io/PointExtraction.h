@@ -82,6 +82,17 @@ public:
     // the same way).
     std::uint64_t count(const ExportFrame& frame);
 
+    // The pixels of the frame that pass every filter but the thinning. Keeps
+    // no state, so frames may be counted on several threads at once; keepOf
+    // then advances the thinning over them as count() would.
+    std::uint64_t candidates(const ExportFrame& frame) const;
+    std::uint64_t keepOf(std::uint64_t candidates);
+
+    // Calls emit(const double (&point)[3], colour, x, y, depth) for every kept
+    // pixel, in row order, the point in `space` (PointExtractionLoops.h).
+    template <typename Emit>
+    void forEachPoint(const ExportFrame& frame, PointSpace space, Emit&& emit);
+
     // Maps frame-space points into the output system (rotation and
     // translation only; the translation is in output units).
     AffineMap frameToOutput(const ExportFrame& frame) const;
@@ -90,15 +101,23 @@ public:
 
 private:
     bool keepNext();
-    // Calls visit(x, y, depth, colour) for every pixel that passes the filters.
+    // Calls visit(x, y, depth, colour) for every pixel that passes the
+    // filters before the thinning, and after it.
+    template <typename Visit>
+    void forEachCandidate(const ExportFrame& frame, Visit&& visit) const;
     template <typename Visit>
     void forEachKeptPixel(const ExportFrame& frame, Visit&& visit);
     AffineMap cameraToOutput(const ExportFrame& frame) const;
+    // Camera millimetres to `space`.
+    AffineMap pointMap(const ExportFrame& frame, PointSpace space) const;
 
     PointExtractionSettings settings_;
     int thinningAccumulator_ = 0;
 };
 
+// The number of points each frame gives with these settings, in one pass.
+std::vector<std::uint64_t> countExportPointsPerFrame(const std::vector<ExportFrame>& frames,
+                                                     const PointExtractionSettings& settings);
 // The number of points the frames give with these settings.
 std::uint64_t countExportPoints(const std::vector<ExportFrame>& frames, const PointExtractionSettings& settings);
 
