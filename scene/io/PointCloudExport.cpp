@@ -563,6 +563,8 @@ std::string formatName(TarnSerializationFormat format)
     }
 }
 
+} // namespace
+
 bool endsWithNoCase(const std::string& text, const std::string& suffix)
 {
     if (text.size() < suffix.size())
@@ -570,8 +572,6 @@ bool endsWithNoCase(const std::string& text, const std::string& suffix)
     return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(),
                       [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
 }
-
-} // namespace
 
 void refuseUnavailableExport(TarnSerializationFormat format, const std::string& path)
 {

@@ -25,6 +25,9 @@ struct PointWriteOptions {
 // before any file is touched.
 void refuseUnavailableExport(TarnSerializationFormat format, const std::string& path);
 
+// Whether a target's name ends with `suffix`, letters compared without case.
+bool endsWithNoCase(const std::string& text, const std::string& suffix);
+
 // Writes all frames' points as one file: PTS (0-2), PTX (4), OBJ (6), PLY (7)
 // or LAS (10). The file appears only when complete. Reports progress from 0
 // to 1 and stops with GSUserException when the flag is set.

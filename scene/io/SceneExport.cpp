@@ -1,7 +1,6 @@
 #include "scene/io/SceneExport.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "core/GSException.h"
@@ -12,14 +11,6 @@
 #include "sensors/SensorProperties.h"
 
 namespace {
-
-bool endsWithNoCase(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() &&
-           std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
 
 PointExtractionSettings extractionFor(const SceneExportSettings& settings, const TooN::SE3<double>& outputTransform)
 {

@@ -33,7 +33,7 @@ bool isPointCloudExportFormat(TarnSerializationFormat format);
 
 // The export of prepared frames: refuses the formats this build cannot write
 // before any file exists, then writes the multi-file layout, an E57 file (for
-// code 13 or a target ending ".e57") or one file in `format`.
+// code 13 or a target whose name ends "e57") or one file in `format`.
 void exportFrames(const std::vector<ExportFrame>& frames, const std::string& path, TarnSerializationFormat format,
                   const PointExtractionSettings& extraction, const SceneExportSettings& settings,
                   ProgressHandler* progress = nullptr, const CancelFlag* cancel = nullptr);
