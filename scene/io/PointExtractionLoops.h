@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -81,13 +82,20 @@ void PointExtractor::forEachCandidate(const ExportFrame& frame, Visit&& visit) c
     const int w = depth.size().x;
     const int h = depth.size().y;
     const int step = colourStep(frame);
-    CVD::Image<CVD::Rgb<unsigned char>> colours = frame.color;
+    // Frames are read from several threads at once: the colour is reached
+    // through its pixels, never through a copy of the image (whose shared
+    // count is not thread-safe).
+    const CVD::Rgb<unsigned char>* colourPixels = step > 0 ? frame.color.data() : nullptr;
+    std::ptrdiff_t colourStride = step > 0 ? frame.color.stride() : 0;
+    CVD::Image<CVD::Rgb<unsigned char>> snapped;
     if (step > 0 && settings_.keyColourSnapRadius > 0) {
         // Snapping works on a copy: exporting must not change the scan.
-        colours = CVD::Image<CVD::Rgb<unsigned char>>(frame.color.size());
-        for (int y = 0; y < colours.size().y; ++y)
-            std::copy_n(&frame.color[CVD::ImageRef(0, y)], colours.size().x, &colours[CVD::ImageRef(0, y)]);
-        CVD::snapNearColour(colours, CVD::kNoColourKey, settings_.keyColourSnapRadius, 1, nullptr);
+        snapped = CVD::Image<CVD::Rgb<unsigned char>>(frame.color.size());
+        for (int y = 0; y < snapped.size().y; ++y)
+            std::copy_n(colourPixels + y * colourStride, snapped.size().x, &snapped[CVD::ImageRef(0, y)]);
+        CVD::snapNearColour(snapped, CVD::kNoColourKey, settings_.keyColourSnapRadius, 1, nullptr);
+        colourPixels = snapped.data();
+        colourStride = snapped.stride();
     }
     const double inverseJump = inverseJumpFor(depth);
     float limit = settings_.maxDepthMm;
@@ -97,7 +105,7 @@ void PointExtractor::forEachCandidate(const ExportFrame& frame, Visit&& visit) c
     const CVD::Rgb<unsigned char> grey(128, 128, 128);
     for (int y = 0; y < h; ++y) {
         const unsigned short* row = &depth[CVD::ImageRef(0, y)];
-        const CVD::Rgb<unsigned char>* colourRow = step > 0 ? &colours[CVD::ImageRef(0, y / step)] : nullptr;
+        const CVD::Rgb<unsigned char>* colourRow = colourPixels ? colourPixels + (y / step) * colourStride : nullptr;
         for (int x = 0; x < w; ++x) {
             const unsigned short d = row[x];
             if (d == 0 || d > maxDepth)
