@@ -1,7 +1,7 @@
 // Exports 10 million valid depth pixels (25 frames of 800 x 500) to binary
 // PLY and to E57 in a temporary folder. Run pinned, e.g.
 //   taskset -c 0,1 build/bench/point_cloud_export_bench
-// and compare with bench/open3d_ply_write.py on the same machine.
+// or with its yardstick in the same run: bench/run_point_cloud_export_bench.sh
 #include <cstdio>
 #include <filesystem>
 #include <string>

@@ -15,6 +15,7 @@
 #include "core/GSException.h"
 #include "core/ProgressHandler.h"
 #include "scene/io/CancelFlag.h"
+#include "scene/io/E57PointData.h"
 #include "scene/io/ExportFileCommit.h"
 #include "scene/io/PointCloudExport.h"
 
@@ -139,8 +140,14 @@ struct FrameSection {
 
 // One compressed-vector section: header, then data packets with six byte
 // streams (x, y, z as float64; red, green, blue as 8-bit integers 0..255).
-FrameSection writeSection(PagedWriter& pages, const std::vector<ExportPoint>& points)
+FrameSection writeSection(PagedWriter& pages, const CVD::Image<E57_Utils::PointData>& grid)
 {
+    // Row after row, the pixels that gave a point.
+    std::vector<const E57_Utils::PointData*> points;
+    const E57_Utils::PointData* cells = grid.data();
+    for (std::size_t i = 0, n = std::size_t(grid.size().x) * grid.size().y; i < n; ++i)
+        if (cells[i].valid)
+            points.push_back(cells + i);
     FrameSection section;
     pages.pad(4);
     const std::uint64_t start = pages.logicalOffset();
@@ -179,13 +186,13 @@ FrameSection writeSection(PagedWriter& pages, const std::vector<ExportPoint>& po
             putLE<std::uint16_t>(packet, std::uint16_t(n));
         for (int axis = 0; axis < 3; ++axis)
             for (std::size_t i = first; i < first + n; ++i)
-                putLE<double>(packet, axis == 0 ? points[i].x : axis == 1 ? points[i].y : points[i].z);
+                putLE<double>(packet, axis == 0 ? points[i]->x : axis == 1 ? points[i]->y : points[i]->z);
         for (std::size_t i = first; i < first + n; ++i)
-            packet.push_back(points[i].r);
+            packet.push_back(points[i]->red);
         for (std::size_t i = first; i < first + n; ++i)
-            packet.push_back(points[i].g);
+            packet.push_back(points[i]->green);
         for (std::size_t i = first; i < first + n; ++i)
-            packet.push_back(points[i].b);
+            packet.push_back(points[i]->blue);
         packet.resize(packetLengths[k], 0);
         pages.write(packet.data(), packet.size());
     }
@@ -360,6 +367,8 @@ void serializeToE57(const std::vector<ExportFrame>& frames, const std::string& p
     PointExtractionSettings metres = extraction;
     metres.unitScale = 1000.0;
     metres.withNormals = false;
+    // Colours that only JPEG noise keeps from the key colour count as it.
+    metres.keyColourSnapRadius = 0.01f;
     ExportFileCommit out(path);
     PagedWriter pages(out);
     PointExtractor extractor(metres);
@@ -370,7 +379,7 @@ void serializeToE57(const std::vector<ExportFrame>& frames, const std::string& p
             throw GSUserException("Export cancelled.");
         points.clear();
         extractor.extract(frames[i], PointSpace::Frame, points);
-        FrameSection section = writeSection(pages, points);
+        FrameSection section = writeSection(pages, E57_Utils::pointGrid(frames[i].depth.size(), points));
         section.pose = extractor.frameToOutput(frames[i]);
         sections.push_back(section);
         if (progress)

@@ -11,11 +11,18 @@
 #include <iomanip>
 #include <sstream>
 #include <bit>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <tuple>
+#include <memory>
 
 #include "core/GSException.h"
 #include "core/ProgressHandler.h"
 #include "scene/io/CancelFlag.h"
 #include "scene/io/ExportFileCommit.h"
+#include "scene/io/PointExtractionLoops.h"
 
 namespace {
 
@@ -295,17 +302,169 @@ PointExtractionSettings withNormalsIfNeeded(PointExtractionSettings extraction, 
     return extraction;
 }
 
+// Hands fixed-size byte chunks from one encoding thread to the writing
+// thread. Small chunks still sit in the cache when the file system copies
+// them, and a few recycled buffers spare the page faults of fresh ones.
+class ChunkPipe {
+public:
+    ChunkPipe(std::size_t chunkBytes, std::size_t chunks) : chunkBytes_(chunkBytes)
+    {
+        for (std::size_t i = 0; i < chunks; ++i)
+            free_.push_back(std::make_unique_for_overwrite<char[]>(chunkBytes));
+    }
+    std::size_t chunkBytes() const { return chunkBytes_; }
+
+    // Encoder side: an empty chunk, or none once the writer has stopped.
+    std::unique_ptr<char[]> take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !free_.empty() || stopped_; });
+        if (stopped_)
+            return nullptr;
+        auto chunk = std::move(free_.back());
+        free_.pop_back();
+        return chunk;
+    }
+    void send(std::unique_ptr<char[]> chunk, std::size_t size)
+    {
+        std::lock_guard lock(mutex_);
+        full_.push_back({std::move(chunk), size});
+        changed_.notify_all();
+    }
+    void finish()
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+
+    // Writer side: the next filled chunk and its size; none when the encoder
+    // has finished (or failed) and everything was taken.
+    std::pair<std::unique_ptr<char[]>, std::size_t> receive()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !full_.empty() || finished_; });
+        if (full_.empty())
+            return {nullptr, 0};
+        auto next = std::move(full_.front());
+        full_.pop_front();
+        return next;
+    }
+    void giveBack(std::unique_ptr<char[]> chunk)
+    {
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(chunk));
+        changed_.notify_all();
+    }
+    void stop()
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    const std::size_t chunkBytes_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::unique_ptr<char[]>> free_;
+    std::deque<std::pair<std::unique_ptr<char[]>, std::size_t>> full_;
+    bool finished_ = false;
+    bool stopped_ = false;
+};
+
+// Encodes the frames' PLY vertices (coordinates, colour) straight from their
+// pixels into the pipe; each frame exactly the records the header counted.
+template <typename Coordinate>
+void encodePlyVertices(PointExtractor& extractor, const std::vector<ExportFrame>& frames,
+                       const std::vector<std::uint64_t>& counts, ChunkPipe& pipe)
+{
+    constexpr std::size_t kRecord = 3 * sizeof(Coordinate) + 3;
+    const std::size_t capacity = pipe.chunkBytes() / kRecord * kRecord;
+    std::unique_ptr<char[]> chunk = pipe.take();
+    char* at = chunk ? chunk.get() : nullptr;
+    for (std::size_t i = 0; i < frames.size() && chunk; ++i) {
+        std::uint64_t left = counts[i];
+        extractor.forEachPoint(frames[i], PointSpace::Output,
+                               [&](const double (&p)[3], const CVD::Rgb<unsigned char>& c, int, int, unsigned short) {
+                                   if (left == 0)
+                                       throw GSInternalException("PLY export: a frame gave more points than counted");
+                                   --left;
+                                   if (!chunk)
+                                       return;  // the writer stopped; run the frame out
+                                   at = put(at, Coordinate(p[0]));
+                                   at = put(at, Coordinate(p[1]));
+                                   at = put(at, Coordinate(p[2]));
+                                   at[0] = char(c.red);
+                                   at[1] = char(c.green);
+                                   at[2] = char(c.blue);
+                                   at += 3;
+                                   if (std::size_t(at - chunk.get()) == capacity) {
+                                       pipe.send(std::move(chunk), capacity);
+                                       chunk = pipe.take();
+                                       at = chunk ? chunk.get() : nullptr;
+                                   }
+                               });
+        if (left != 0)
+            throw GSInternalException("PLY export: a frame gave fewer points than counted");
+    }
+    if (chunk && at != chunk.get())
+        pipe.send(std::move(chunk), std::size_t(at - chunk.get()));
+}
+
 void writePly(const std::vector<ExportFrame>& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
               const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
 {
-    out.write(plyHeader(countExportPoints(frames, extraction), options));
-    std::string bytes;
-    forEachFrame(frames, withNormalsIfNeeded(extraction, options), PointSpace::Output, progress, cancel,
-                 [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
-                     bytes.clear();
-                     appendPlyVertices(bytes, points, options);
-                     out.write(bytes);
-                 });
+    const std::vector<std::uint64_t> counts = countExportPointsPerFrame(frames, extraction);
+    std::uint64_t total = 0;
+    for (std::uint64_t count : counts)
+        total += count;
+    out.write(plyHeader(total, options));
+    if (options.includeNormals || options.forFSSR) {
+        std::string bytes;
+        forEachFrame(frames, withNormalsIfNeeded(extraction, options), PointSpace::Output, progress, cancel,
+                     [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
+                         bytes.clear();
+                         appendPlyVertices(bytes, points, options);
+                         out.write(bytes);
+                     });
+        return;
+    }
+    // A second thread encodes while this one writes: the file system's copy
+    // costs about as much as the encoding.
+    PointExtractor extractor(extraction);
+    ChunkPipe pipe(256 * 1024, 8);
+    std::future<void> encoder = std::async(std::launch::async, [&] {
+        try {
+            if (options.highPrecision)
+                encodePlyVertices<double>(extractor, frames, counts, pipe);
+            else
+                encodePlyVertices<float>(extractor, frames, counts, pipe);
+        } catch (...) {
+            pipe.finish();
+            throw;
+        }
+        pipe.finish();
+    });
+    const double totalBytes = double(total) * double(plyRecordSize(options));
+    double written = 0;
+    try {
+        for (auto [chunk, size] = pipe.receive(); chunk; std::tie(chunk, size) = pipe.receive()) {
+            checkCancel(cancel);
+            out.write(chunk.get(), size);
+            pipe.giveBack(std::move(chunk));
+            written += double(size);
+            if (progress)
+                progress->setProgress(float(written / totalBytes));
+        }
+    } catch (...) {
+        pipe.stop();
+        encoder.wait();
+        throw;
+    }
+    encoder.get();
+    checkCancel(cancel);
+    reportProgress(progress, 1, 1);
 }
 
 // LAS 1.2, point format 2 (coordinates, intensity, RGB), no VLRs.
@@ -404,6 +563,8 @@ std::string formatName(TarnSerializationFormat format)
     }
 }
 
+} // namespace
+
 bool endsWithNoCase(const std::string& text, const std::string& suffix)
 {
     if (text.size() < suffix.size())
@@ -412,13 +573,14 @@ bool endsWithNoCase(const std::string& text, const std::string& suffix)
                       [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
 }
 
-} // namespace
-
 void refuseUnavailableExport(TarnSerializationFormat format, const std::string& path)
 {
     std::string name = formatName(format);
+    // A target named like a refused format is refused whatever the code says.
     if (name.empty() && endsWithNoCase(path, ".rcs"))
         name = "RCS";
+    if (name.empty() && endsWithNoCase(path, ".pod"))
+        name = "POD";
     if (!name.empty())
         throw GSUserException(name + " export is not available in this build.");
 }

@@ -20,9 +20,13 @@ struct PointWriteOptions {
 };
 
 // Raises GSUserException "<format> export is not available in this build."
-// for the formats this build cannot write (also for a path ending ".rcs"),
+// for the formats this build cannot write (also for a path ending ".rcs" or
+// ".pod"),
 // before any file is touched.
 void refuseUnavailableExport(TarnSerializationFormat format, const std::string& path);
+
+// Whether a target's name ends with `suffix`, letters compared without case.
+bool endsWithNoCase(const std::string& text, const std::string& suffix);
 
 // Writes all frames' points as one file: PTS (0-2), PTX (4), OBJ (6), PLY (7)
 // or LAS (10). The file appears only when complete. Reports progress from 0

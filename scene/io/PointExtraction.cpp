@@ -3,61 +3,51 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 
+#include "core/PerThreadStackBufferAllocator.h"
+#include "imaging/kernels/DepthNormals.h"
 #include "scene/KeyFrameRecord.h"
+#include "scene/io/PointExtractionLoops.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/CameraFactory.h"
 
 namespace {
 
-// Thresholds of the export's depth-discontinuity test (millimetres).
-constexpr int kMinJumpMm = 25;
-constexpr int kMaxJumpMm = 90;
+using Ray = TooN::Vector<2, float>;
 
-TooN::Vector<3, double> cameraPoint(const std::array<float, 4>& k, int x, int y, double depthMm)
+// The unprojection map of a frame: its own rays, or those of its pinhole
+// intrinsics.
+CVD::Image<Ray> raysOf(const ExportFrame& frame)
 {
-    return TooN::makeVector((x - k[2]) / k[0] * depthMm, (y - k[3]) / k[1] * depthMm, depthMm);
+    const CVD::ImageRef size = frame.depth.size();
+    if (frame.rays.size() == size)
+        return frame.rays;
+    CVD::Image<Ray> rays(size);
+    const auto& k = frame.intrinsics;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            rays[CVD::ImageRef(x, y)] = TooN::makeVector(float((x - k[2]) / k[0]), float((y - k[3]) / k[1]));
+    return rays;
 }
 
-bool sameColour(const CVD::Rgb<unsigned char>& a, const CVD::Rgb<unsigned char>& b)
+// Surface normals of the frame's depth by the export's smoothing kernel, in
+// camera axes, turned to face the camera (the kernel's face away from it).
+CVD::Image<TooN::Vector<3, float>> exportNormals(const ExportFrame& frame)
 {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-// The normal of the surface at a pixel from its neighbours (camera frame,
-// facing the camera); zero when no two neighbours have depth.
-TooN::Vector<3, double> pixelNormal(const ExportFrame& frame, int x, int y)
-{
-    const auto& depth = frame.depth;
-    const int w = depth.size().x;
-    const int h = depth.size().y;
-    auto at = [&](int px, int py, TooN::Vector<3, double>& p) {
-        if (px < 0 || py < 0 || px >= w || py >= h || depth[CVD::ImageRef(px, py)] == 0)
-            return false;
-        p = cameraPoint(frame.intrinsics, px, py, depth[CVD::ImageRef(px, py)]);
-        return true;
-    };
-    TooN::Vector<3, double> centre, horizontal, vertical;
-    at(x, y, centre);
-    TooN::Vector<3, double> du, dv;
-    if (at(x + 1, y, horizontal))
-        du = horizontal - centre;
-    else if (at(x - 1, y, horizontal))
-        du = centre - horizontal;
-    else
-        return TooN::Zeros;
-    if (at(x, y + 1, vertical))
-        dv = vertical - centre;
-    else if (at(x, y - 1, vertical))
-        dv = centre - vertical;
-    else
-        return TooN::Zeros;
-    TooN::Vector<3, double> n = du ^ dv;
-    const double length = std::sqrt(n * n);
-    if (length == 0)
-        return TooN::Zeros;
-    n /= length;
-    if (n * centre > 0)
-        n = -n;
-    return n;
+    const CVD::ImageRef size = frame.depth.size();
+    CVD::Image<TooN::Vector<3, float>> normals(size, TooN::makeVector(0.0f, 0.0f, 0.0f));
+    if (size.x < 3 || size.y < 3)
+        return normals;
+    const CVD::Image<Ray> rays = raysOf(frame);
+    PerThreadStackBufferAllocator allocator;
+    CVD::smoothDepthMasked(frame.depth, rays, 0.02f * 320.0f / size.x, 10, 300, 1, &allocator, normals, false);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            normals[CVD::ImageRef(x, y)] *= -1.0f;
+    return normals;
 }
 
 AffineMap affineOf(const TooN::SIM3<double>& similarity)
@@ -70,6 +60,25 @@ AffineMap affineOf(const TooN::SIM3<double>& similarity)
         map.linear.T()[i] = similarity * axis - map.translation;
     }
     return map;
+}
+
+// Per-pixel rays of a distorting camera at the depth image's size; empty for
+// a distortion-free or unknown camera (the pinhole intrinsics then serve).
+CVD::Image<Ray> distortedRays(const KeyFrameRecord& record, CVD::ImageRef depthSize)
+{
+    const auto& k = record.intrinsics;
+    const CameraIntrinsics intrinsics(k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], k[8]);
+    const CVD::ImageRef cameraSize(record.imageSize[0], record.imageSize[1]);
+    if (distortionKind(intrinsics) == 0 || cameraSize.x <= 0 || cameraSize.y <= 0 || depthSize.x <= 0 ||
+        depthSize.y <= 0 || !(k[0] > 0) || !(k[1] > 0))
+        return {};
+    const std::unique_ptr<BasicCamera> camera = createCameraModel(intrinsics, cameraSize, false);
+    CVD::Image<Ray> rays(depthSize);
+    for (int y = 0; y < depthSize.y; ++y)
+        for (int x = 0; x < depthSize.x; ++x)
+            rays[CVD::ImageRef(x, y)] =
+                camera->unprojectForSizeAccurate(TooN::makeVector(float(x), float(y)), depthSize);
+    return rays;
 }
 
 } // namespace
@@ -86,45 +95,13 @@ ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record)
     // Pixel centres: (c + 0.5) * s - 0.5 keeps the optical axis where it was.
     frame.intrinsics = {float(record.intrinsics[0] * sx), float(record.intrinsics[1] * sy),
                         float((record.intrinsics[2] + 0.5) * sx - 0.5), float((record.intrinsics[3] + 0.5) * sy - 0.5)};
+    frame.rays = distortedRays(record, record.depth.size());
     return frame;
 }
 
-namespace {
-
-// The discontinuity test between a pixel's depth d and a neighbour's n.
-inline bool jumps(int d, int n, double inverseJumpPerMetre)
-{
-    if (n == 0)
-        return false;
-    const int jump = std::abs(n - d);
-    if (jump < kMinJumpMm)
-        return false;
-    if (jump > kMaxJumpMm)
-        return true;
-    return std::abs(1000.0 / d - 1000.0 / n) > inverseJumpPerMetre;
-}
-
-inline double inverseJumpFor(const CVD::BasicImage<unsigned short>& depth)
-{
-    return 0.02 * 320.0 / std::max(depth.size().x, depth.size().y);  // 1/m
-}
-
-inline bool depthEdgeAt(const CVD::BasicImage<unsigned short>& depth, int x, int y, double inverseJump)
-{
-    const int w = depth.size().x;
-    const int h = depth.size().y;
-    const unsigned short* row = &depth[CVD::ImageRef(0, y)];
-    const int d = row[x];
-    return (x + 1 < w && jumps(d, row[x + 1], inverseJump)) || (x > 0 && jumps(d, row[x - 1], inverseJump)) ||
-           (y + 1 < h && jumps(d, row[x + depth.stride()], inverseJump)) ||
-           (y > 0 && jumps(d, row[x - depth.stride()], inverseJump));
-}
-
-} // namespace
-
 bool isDepthEdge(const CVD::BasicImage<unsigned short>& depth, int x, int y)
 {
-    return depthEdgeAt(depth, x, y, inverseJumpFor(depth));
+    return exportdetail::depthEdgeAt(depth, x, y, exportdetail::inverseJumpFor(depth));
 }
 
 PointExtractor::PointExtractor(const PointExtractionSettings& settings) : settings_(settings)
@@ -165,86 +142,101 @@ AffineMap PointExtractor::frameToOutput(const ExportFrame& frame) const
     return map;
 }
 
-template <typename Visit>
-void PointExtractor::forEachKeptPixel(const ExportFrame& frame, Visit&& visit)
+AffineMap PointExtractor::pointMap(const ExportFrame& frame, PointSpace space) const
 {
-    const auto& depth = frame.depth;
-    const int w = depth.size().x;
-    const int h = depth.size().y;
-    const bool hasColour = frame.color.size() == depth.size();
-    const double inverseJump = inverseJumpFor(depth);
-    const unsigned short maxDepth =
-        settings_.maxDepthMm > 0 ? static_cast<unsigned short>(std::min(settings_.maxDepthMm, 65535.0f)) : 65535;
-    for (int y = 0; y < h; ++y) {
-        const unsigned short* row = &depth[CVD::ImageRef(0, y)];
-        for (int x = 0; x < w; ++x) {
-            const unsigned short d = row[x];
-            if (d == 0 || d > maxDepth)
-                continue;
-            if (settings_.dropDepthEdges && depthEdgeAt(depth, x, y, inverseJump))
-                continue;
-            const CVD::Rgb<unsigned char> colour =
-                hasColour ? frame.color[CVD::ImageRef(x, y)] : CVD::Rgb<unsigned char>(128, 128, 128);
-            if (settings_.trimNoColorPoints && sameColour(colour, kExportKeyColour))
-                continue;
-            if (!keepNext())
-                continue;
-            visit(x, y, d, colour);
-        }
-    }
+    if (space == PointSpace::Output)
+        return cameraToOutput(frame);
+    AffineMap map;
+    map.linear = TooN::Identity * (1.0 / (frame.pose.get_scale() * settings_.unitScale));
+    return map;
+}
+
+std::uint64_t PointExtractor::candidates(const ExportFrame& frame) const
+{
+    std::uint64_t n = 0;
+    forEachCandidate(frame, [&](int, int, unsigned short, const CVD::Rgb<unsigned char>&) { ++n; });
+    return n;
+}
+
+std::uint64_t PointExtractor::keepOf(std::uint64_t candidates)
+{
+    // The closed form of keepNext() run `candidates` times.
+    const std::uint64_t total = std::uint64_t(thinningAccumulator_) + candidates * std::uint64_t(settings_.percentage);
+    thinningAccumulator_ = int(total % 100);
+    return total / 100;
 }
 
 std::uint64_t PointExtractor::count(const ExportFrame& frame)
 {
-    std::uint64_t n = 0;
-    forEachKeptPixel(frame, [&](int, int, unsigned short, const CVD::Rgb<unsigned char>&) { ++n; });
-    return n;
+    return keepOf(candidates(frame));
 }
 
 void PointExtractor::extract(const ExportFrame& frame, PointSpace space, std::vector<ExportPoint>& out)
 {
     const int w = frame.depth.size().x;
-    AffineMap map;
-    if (space == PointSpace::Output) {
-        map = cameraToOutput(frame);
-    } else {
-        map.linear = TooN::Identity * (1.0 / (frame.pose.get_scale() * settings_.unitScale));
-    }
+    const AffineMap map = pointMap(frame, space);
     const double unitsPerMm = std::sqrt(map.linear.T()[0] * map.linear.T()[0]);
-    const auto& k = frame.intrinsics;
+    const float fx = frame.intrinsics[0];
+    CVD::Image<TooN::Vector<3, float>> normals;
+    if (settings_.withNormals)
+        normals = exportNormals(frame);
     out.reserve(out.size() + std::size_t(w) * frame.depth.size().y);
-    forEachKeptPixel(frame, [&](int x, int y, unsigned short d, const CVD::Rgb<unsigned char>& colour) {
-        const TooN::Vector<3, double> pc = cameraPoint(k, x, y, d);
-        const TooN::Vector<3, double> p = map.linear * pc + map.translation;
-        ExportPoint point;
-        point.x = p[0];
-        point.y = p[1];
-        point.z = p[2];
-        point.r = colour.red;
-        point.g = colour.green;
-        point.b = colour.blue;
-        point.footprint = float(d / k[0] * unitsPerMm);
-        point.pixel = y * w + x;
-        if (settings_.withNormals) {
-            TooN::Vector<3, double> n = map.linear * pixelNormal(frame, x, y);
-            const double length = std::sqrt(n * n);
-            if (length > 0)
-                n /= length;
-            point.nx = float(n[0]);
-            point.ny = float(n[1]);
-            point.nz = float(n[2]);
-        }
-        out.push_back(point);
-    });
+    forEachPoint(frame, space,
+                 [&](const double (&p)[3], const CVD::Rgb<unsigned char>& colour, int x, int y, unsigned short d) {
+                     ExportPoint point;
+                     point.x = p[0];
+                     point.y = p[1];
+                     point.z = p[2];
+                     point.r = colour.red;
+                     point.g = colour.green;
+                     point.b = colour.blue;
+                     point.footprint = float(d / fx * unitsPerMm);
+                     point.pixel = y * w + x;
+                     if (settings_.withNormals) {
+                         const TooN::Vector<3, float>& c = normals[CVD::ImageRef(x, y)];
+                         TooN::Vector<3, double> n =
+                             map.linear * TooN::makeVector(double(c[0]), double(c[1]), double(c[2]));
+                         const double length = std::sqrt(n * n);
+                         if (length > 0)
+                             n /= length;
+                         point.nx = float(n[0]);
+                         point.ny = float(n[1]);
+                         point.nz = float(n[2]);
+                     }
+                     out.push_back(point);
+                 });
 }
 
-std::uint64_t countExportPoints(const std::vector<ExportFrame>& frames, const PointExtractionSettings& settings)
+std::vector<std::uint64_t> countExportPointsPerFrame(const std::vector<ExportFrame>& frames,
+                                                     const PointExtractionSettings& settings)
 {
     PointExtractionSettings counting = settings;
     counting.withNormals = false;
     PointExtractor extractor(counting);
-    std::uint64_t count = 0;
-    for (const ExportFrame& frame : frames)
-        count += extractor.count(frame);
-    return count;
+    // The filters are per pixel and stateless: frames are counted on a few
+    // threads at once; the thinning then runs over the counts in order.
+    std::vector<std::uint64_t> counts(frames.size(), 0);
+    const std::size_t workers =
+        std::min<std::size_t>(frames.size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4));
+    std::vector<std::future<void>> running;
+    for (std::size_t worker = 1; worker < workers; ++worker)
+        running.push_back(std::async(std::launch::async, [&, worker] {
+            for (std::size_t i = worker; i < frames.size(); i += workers)
+                counts[i] = extractor.candidates(frames[i]);
+        }));
+    for (std::size_t i = 0; i < frames.size(); i += std::max<std::size_t>(workers, 1))
+        counts[i] = extractor.candidates(frames[i]);
+    for (auto& task : running)
+        task.get();
+    for (std::uint64_t& count : counts)
+        count = extractor.keepOf(count);
+    return counts;
+}
+
+std::uint64_t countExportPoints(const std::vector<ExportFrame>& frames, const PointExtractionSettings& settings)
+{
+    std::uint64_t total = 0;
+    for (std::uint64_t count : countExportPointsPerFrame(frames, settings))
+        total += count;
+    return total;
 }

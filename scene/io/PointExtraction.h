@@ -8,28 +8,32 @@
 #include <TooN/se3.h>
 #include <TooN/sim3.h>
 
+#include "imaging/ColourConversions.h"
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 
 struct KeyFrameRecord;
 
-// One key frame as the point exports see it: its pose, the pinhole
-// intrinsics of its depth image, the depth (millimetres, 0 = no depth) and
-// the colour at the same resolution. The scene fills one per key frame.
+// One key frame as the point exports see it: its pose, the intrinsics of its
+// depth image, the depth (millimetres, 0 = no depth) and the colour at the
+// depth's resolution or an integer fraction of it (a key frame keeps its
+// colour at half the size of its full-resolution depth).
 struct ExportFrame {
     TooN::SIM3<double> pose;            // scan to camera
     std::array<float, 4> intrinsics{};  // fx, fy, cx, cy of the depth image
+    // Per depth pixel the normalised image-plane coordinates (u, v) of its
+    // viewing ray, lens distortion undone; empty: the pinhole intrinsics.
+    CVD::Image<TooN::Vector<2, float>> rays;
     CVD::Image<unsigned short> depth;
     CVD::Image<CVD::Rgb<unsigned char>> color;  // empty: grey points
+    float maxDepthMm = 0.0f;  // the sensor's preferred range; 0: no limit
     std::vector<std::uint8_t> highResColorJpeg;  // for the sensor-frame export
 };
 
-// The frame's pose, pinhole intrinsics and images; the intrinsics are scaled
-// from the camera's image size to the depth image's size.
+// The frame's pose, intrinsics and images; the intrinsics are scaled from the
+// camera's image size to the depth image's size, and a camera with lens
+// distortion gets its per-pixel rays.
 ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record);
-
-// Pixels of this colour carry no colour information.
-inline constexpr CVD::Rgb<unsigned char> kExportKeyColour{245, 59, 229};
 
 struct PointExtractionSettings {
     TooN::SE3<double> outputTransform;  // the output system's pose in scan coordinates
@@ -39,6 +43,9 @@ struct PointExtractionSettings {
     float maxDepthMm = 0.0f;            // 0: no limit
     bool dropDepthEdges = true;
     bool withNormals = false;
+    // Colours within this normalised RGB distance of the key colour become
+    // the key colour (the E57 export's snapping); 0: none.
+    float keyColourSnapRadius = 0.0f;
 };
 
 struct ExportPoint {
@@ -75,6 +82,17 @@ public:
     // the same way).
     std::uint64_t count(const ExportFrame& frame);
 
+    // The pixels of the frame that pass every filter but the thinning. Keeps
+    // no state, so frames may be counted on several threads at once; keepOf
+    // then advances the thinning over them as count() would.
+    std::uint64_t candidates(const ExportFrame& frame) const;
+    std::uint64_t keepOf(std::uint64_t candidates);
+
+    // Calls emit(const double (&point)[3], colour, x, y, depth) for every kept
+    // pixel, in row order, the point in `space` (PointExtractionLoops.h).
+    template <typename Emit>
+    void forEachPoint(const ExportFrame& frame, PointSpace space, Emit&& emit);
+
     // Maps frame-space points into the output system (rotation and
     // translation only; the translation is in output units).
     AffineMap frameToOutput(const ExportFrame& frame) const;
@@ -83,15 +101,23 @@ public:
 
 private:
     bool keepNext();
-    // Calls visit(x, y, depth, colour) for every pixel that passes the filters.
+    // Calls visit(x, y, depth, colour) for every pixel that passes the
+    // filters before the thinning, and after it.
+    template <typename Visit>
+    void forEachCandidate(const ExportFrame& frame, Visit&& visit) const;
     template <typename Visit>
     void forEachKeptPixel(const ExportFrame& frame, Visit&& visit);
     AffineMap cameraToOutput(const ExportFrame& frame) const;
+    // Camera millimetres to `space`.
+    AffineMap pointMap(const ExportFrame& frame, PointSpace space) const;
 
     PointExtractionSettings settings_;
     int thinningAccumulator_ = 0;
 };
 
+// The number of points each frame gives with these settings, in one pass.
+std::vector<std::uint64_t> countExportPointsPerFrame(const std::vector<ExportFrame>& frames,
+                                                     const PointExtractionSettings& settings);
 // The number of points the frames give with these settings.
 std::uint64_t countExportPoints(const std::vector<ExportFrame>& frames, const PointExtractionSettings& settings);
 

@@ -13,6 +13,19 @@ PointWriteOptions SceneExportOptionsRaw::writeOptions() const
     return options;
 }
 
+SceneExportSettings SceneExportOptionsRaw::sceneSettings() const
+{
+    SceneExportSettings settings;
+    settings.outputTransformCode = outputTransformCode;
+    settings.unitScale = unitType.scale > 0 ? unitType.scale : 1.0;
+    settings.percentage = percentage;
+    settings.trimNoColorPoints = trimNoColorPoints;
+    settings.multiFile = multiFile;
+    settings.reuseFolder = forceWrite;
+    settings.layout = writeOptions();
+    return settings;
+}
+
 PointExtractionSettings SceneExportOptionsRaw::extractionSettings(const TooN::SE3<double>& outputTransform,
                                                                   float preferredMaxDepthMm) const
 {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "scene/io/PointCloudExport.h"
+#include "scene/io/SceneExport.h"
 #include "scene/options/UnitType.h"
 
 // The output coordinate system of a save or export; the numbers are the
@@ -58,6 +59,8 @@ public:
     // The extraction settings for an output system given by its pose in scan
     // coordinates (the scene resolves the code into it).
     PointExtractionSettings extractionSettings(const TooN::SE3<double>& outputTransform, float preferredMaxDepthMm) const;
+    // The whole-scene export's settings (unit, output code, layout, ...).
+    SceneExportSettings sceneSettings() const;
     // The PTS variant for the column format: "XYZI" 2, "XYZRGB" 0, else 1.
     TarnSerializationFormat ptsVariant() const;
 };

@@ -82,12 +82,12 @@ TEST(PointCloudExportTest, FourPixelFrameTable)
          [](const ExportFrame& f, const PointExtractionSettings& s, const std::vector<double>& v) { expectPixel(f, s, 1, 0, v); }},
         {"trim drops the key pixel", SerializePtsVariant2,
          [](ExportFrame& f, PointExtractionSettings& s) {
-             f.color[CVD::ImageRef(0, 0)] = kExportKeyColour;
+             f.color[CVD::ImageRef(0, 0)] = CVD::kNoColourKey;
              s.trimNoColorPoints = true;
          },
          3, 4, [](const ExportFrame& f, const PointExtractionSettings& s, const std::vector<double>& v) { expectPixel(f, s, 1, 0, v); }},
         {"key pixel kept without trimming", SerializePtsVariant2,
-         [](ExportFrame& f, PointExtractionSettings&) { f.color[CVD::ImageRef(0, 0)] = kExportKeyColour; }, 4, 4,
+         [](ExportFrame& f, PointExtractionSettings&) { f.color[CVD::ImageRef(0, 0)] = CVD::kNoColourKey; }, 4, 4,
          [](const ExportFrame&, const PointExtractionSettings&, const std::vector<double>&) {}},
         {"output transform applies its inverse", SerializePtsVariant2,
          [principal](ExportFrame& f, PointExtractionSettings& s) {
@@ -448,4 +448,72 @@ TEST(PointCloudExportTest, MultiFileRefusesExistingFolderAndCleansUpAfterCancel)
                                      {}, {}, false, &progress, &cancel),
                  GSUserException);
     EXPECT_FALSE(fs::exists(dir.file("other")));
+}
+
+// Frames larger than the writer's chunks, thinned, trimmed and with depth
+// edges: the binary PLY body holds, in order, exactly the points extract()
+// gives (float and double coordinates), so the encoding thread neither drops,
+// repeats nor reorders any.
+TEST(PointCloudExportTest, PipelinedPlyMatchesExtractedPoints)
+{
+    std::vector<ExportFrame> frames;
+    for (int f = 0; f < 3; ++f) {
+        ExportFrame frame = flatFrame(220, 120, static_cast<unsigned short>(1000 + 100 * f), somePose(0.1 * f, 20.0 * f));
+        for (int y = 0; y < 120; ++y)
+            for (int x = 150; x < 220; ++x)
+                frame.depth[CVD::ImageRef(x, y)] = 2500;  // a step: its edge pixels are dropped
+        frame.color[CVD::ImageRef(5, 5)] = CVD::kNoColourKey;
+        frames.push_back(std::move(frame));
+    }
+    PointExtractionSettings settings;
+    settings.percentage = 37;
+    settings.trimNoColorPoints = true;
+    settings.unitScale = 25.4;
+    std::vector<ExportPoint> expected;
+    PointExtractor extractor(settings);
+    for (const ExportFrame& frame : frames)
+        extractor.extract(frame, PointSpace::Output, expected);
+    ASSERT_GT(expected.size(), 20000u);
+
+    for (bool precise : {false, true}) {
+        SCOPED_TRACE(precise ? "double" : "float");
+        PointWriteOptions options;
+        options.highPrecision = precise;
+        testsupport::TempDir dir;
+        serializePointCloud(frames, dir.file("p.ply"), SerializePly, settings, options);
+        const PlyContent ply = readPly(dir.file("p.ply"));
+        ASSERT_EQ(ply.count, expected.size());
+        const std::size_t record = precise ? 27 : 15;
+        ASSERT_EQ(ply.body.size(), ply.count * record);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const ExportPoint& e = expected[i];
+            const std::size_t at = i * record;
+            const double x = precise ? readAt<double>(ply.body, at) : readAt<float>(ply.body, at);
+            const double z = precise ? readAt<double>(ply.body, at + 16) : readAt<float>(ply.body, at + 8);
+            ASSERT_NEAR(x, e.x, precise ? 1e-9 : 1e-4) << i;
+            ASSERT_NEAR(z, e.z, precise ? 1e-9 : 1e-4) << i;
+            ASSERT_EQ(std::uint8_t(ply.body[at + record - 3]), e.r) << i;
+            ASSERT_EQ(std::uint8_t(ply.body[at + record - 1]), e.b) << i;
+        }
+    }
+}
+
+// Cancelling while the encoding thread waits for the writer: the export
+// stops with GSUserException (no hang) and leaves no file.
+TEST(PointCloudExportTest, CancelDuringPipelinedPlyLeavesNoFile)
+{
+    struct CancelHalfway : ProgressCallback {
+        CancelFlag flag;
+        void report(float v) override
+        {
+            if (v > 0.2f)
+                flag.set();
+        }
+    } canceller;
+    ProgressHandler progress(&canceller);
+    std::vector<ExportFrame> frames(4, flatFrame(400, 300, 1200));
+    testsupport::TempDir dir;
+    EXPECT_THROW(serializePointCloud(frames, dir.file("p.ply"), SerializePly, {}, {}, &progress, &canceller.flag),
+                 GSUserException);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }

@@ -37,6 +37,17 @@ TEST(SceneExportOptionsTest, DefaultsAndMappingToWriters)
     EXPECT_TRUE(settings.withNormals);
     EXPECT_EQ(settings.maxDepthMm, 4000.0f);
     EXPECT_EQ(feet.writeOptions().separator, ";");
+
+    feet.outputTransformCode = 3;
+    feet.multiFile = true;
+    feet.forceWrite = true;
+    feet.percentage = 30;
+    const SceneExportSettings scene = feet.sceneSettings();
+    EXPECT_EQ(scene.outputTransformCode, 3);
+    EXPECT_DOUBLE_EQ(scene.unitScale, double(304.8f));
+    EXPECT_EQ(scene.percentage, 30);
+    EXPECT_TRUE(scene.multiFile && scene.reuseFolder && scene.layout.forFSSR);
+    EXPECT_EQ(scene.layout.separator, ";");
 }
 
 TEST(SceneExportOptionsTest, ObjectHandsOutItsRecordAndTravelsAsVariant)

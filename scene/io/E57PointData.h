@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imaging/Image.h"
+#include "scene/io/PointExtraction.h"
+
+namespace E57_Utils {
+
+// One pixel of a frame as the E57 export holds it before writing: the point
+// in frame coordinates (metres) and its colour; pixels that gave no point are
+// invalid and are not written.
+struct PointData {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    bool valid = false;
+};
+
+// The frame's points on its pixel grid (each at its own pixel).
+inline CVD::Image<PointData> pointGrid(CVD::ImageRef size, const std::vector<ExportPoint>& points)
+{
+    CVD::Image<PointData> grid(size, PointData{});
+    PointData* cells = grid.data();
+    const int width = size.x;
+    for (const ExportPoint& p : points) {
+        PointData& cell = cells[std::size_t(p.pixel / width) * grid.stride() + p.pixel % width];
+        cell = PointData{p.x, p.y, p.z, p.r, p.g, p.b, true};
+    }
+    return grid;
+}
+
+} // namespace E57_Utils
