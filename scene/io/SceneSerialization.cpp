@@ -2,6 +2,8 @@
 
 #include "scene/io/SceneSerialization.h"
 
+#include "scene/io/SceneExport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -480,9 +482,17 @@ std::string sceneFormatName(TarnSerializationFormat format)
 void serializeScene(Scene& scene, std::ostream* stream, const std::string& path, TarnSerializationFormat format,
                     const SceneSaveOptions& options)
 {
+    if (isPointCloudExportFormat(format)) {
+        // Point-cloud formats are written from the key frames by the export
+        // writers, always to the path.
+        SceneExportSettings settings;
+        settings.outputTransformCode = options.outputTransformCode;
+        exportScene(scene, path, format, settings, options.progress, options.cancel);
+        return;
+    }
     if (!isNativeScanFormat(format))
-        GS_RAISE_INTERNAL_ERROR_DETAIL("Not a native scan-file format; exports have their own writers",
-                                       kNotNativeFormat, std::to_string(static_cast<int>(format)));
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Neither a scan-file nor an export format", kNotNativeFormat,
+                                       std::to_string(static_cast<int>(format)));
     *sceneHistory << localTimeStamp() << ": ==== Serialization into " << sceneFormatName(format) << std::endl;
     const ScanFileMetaData meta = metaDataOf(scene, options);
     if (options.progress != nullptr)

@@ -46,8 +46,9 @@ struct SceneSaveOptions {
 // temporary file in the same folder, which is synced and renamed over the
 // target only when complete, so a failed, cancelled or killed save leaves the
 // previous file as it was. A failure raises GSUserException (file) or
-// GSInternalException (stream, key frame); other formats are refused with
-// GSInternalException: they are exports.
+// GSInternalException (stream, key frame). Point-cloud formats go to
+// exportScene (written to `path`, the stream unused) in the output system of
+// options.outputTransformCode.
 void serializeScene(Scene& scene, std::ostream* stream, const std::string& path, TarnSerializationFormat format,
                     const SceneSaveOptions& options = {});
 

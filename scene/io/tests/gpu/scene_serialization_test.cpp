@@ -623,11 +623,22 @@ TEST_F(SceneSerialization, SavedFramesCarryTheSensorSerialRule)
     setGuardedText(currentSensorSerial, "0");
 }
 
-TEST_F(SceneSerialization, OtherFormatsAreNotSavedHere)
+TEST_F(SceneSerialization, PointCloudFormatsAreExportedToThePathAndUnknownOnesRefused)
 {
+    testsupport::TempDir dir;
     Scene scene;
+    testsupport::buildSyntheticScene(scene, {2, 10, ImageRef(32, 24), 1});
+    std::ostringstream unused;
+    const std::string path = dir.file("scan.pts");
+    serializeScene(scene, &unused, path, SerializePts);
+    EXPECT_TRUE(unused.str().empty());
+    std::ifstream written(path);
+    long long count = -1;
+    written >> count;
+    EXPECT_GT(count, 0);
+
     std::ostringstream out;
-    EXPECT_THROW(serializeScene(scene, &out, "memory", SerializePly), GSInternalException);
+    EXPECT_THROW(serializeScene(scene, &out, "memory", static_cast<TarnSerializationFormat>(99)), GSInternalException);
     EXPECT_TRUE(out.str().empty());
 }
 
