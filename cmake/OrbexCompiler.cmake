@@ -10,8 +10,16 @@ if(ORBEX_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${ORBEX_CCACHE})
 endif()
 
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g")
-set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g")
+# Debug information is about a third of the compile time of a cold build; the
+# CI build, which nobody steps through, leaves it out.
+option(ORBEX_DEBUG_INFO "Compile with debug information" ON)
+if(ORBEX_DEBUG_INFO)
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g")
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g")
+else()
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2")
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2")
+endif()
 
 add_compile_options(
   -Wall -Wextra

@@ -15,6 +15,10 @@ case "${1:-}" in
   --tsan) mode=tsan; dir="$orbex_root/build-tsan"; options=(-DORBEX_TSAN=ON -DORBEX_BUILD_BENCH=OFF); shift ;;
 esac
 
+# CI builds from a cold cache on two cores: no debug information there.
+if [ "${CI:-}" = true ]; then
+  options+=(-DORBEX_DEBUG_INFO=OFF)
+fi
 orbex_build "$dir" "${options[@]}"
 orbex_ensure_display
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
