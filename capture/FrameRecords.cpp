@@ -50,6 +50,8 @@ void resizeThreadSafeImage(CVD::ThreadSafeImage<T>& image, CVD::ImageRef size)
 
 template void resizeThreadSafeImage<unsigned short>(CVD::ThreadSafeImage<unsigned short>&, CVD::ImageRef);
 template void resizeThreadSafeImage<RGBDImage::MapPixel>(CVD::ThreadSafeImage<RGBDImage::MapPixel>&, CVD::ImageRef);
+template void resizeThreadSafeImage<float>(CVD::ThreadSafeImage<float>&, CVD::ImageRef);
+template void resizeThreadSafeImage<unsigned char>(CVD::ThreadSafeImage<unsigned char>&, CVD::ImageRef);
 template void resizeThreadSafeImage<CVD::Rgb<unsigned char>>(CVD::ThreadSafeImage<CVD::Rgb<unsigned char>>&,
                                                              CVD::ImageRef);
 
@@ -92,8 +94,9 @@ ProcessedRGBDImage& ProcessedRGBDImage::operator=(const ProcessedRGBDImage& othe
     mRawFrame = other.mRawFrame;
     mRgbd = other.mRgbd;
     mColorStreamType = other.mColorStreamType;
-    mPyramidImageF = other.mPyramidImageF;
-    mPyramidImageB = other.mPyramidImageB;
+    mInverseDepth = other.mInverseDepth;
+    mDepthEdgeMask = other.mDepthEdgeMask;
+    mMeanDepth = other.mMeanDepth;
     mPrepareCount = other.mPrepareCount;
     return *this;
 }
@@ -108,8 +111,9 @@ void ProcessedRGBDImage::reset()
     mRawFrame.reset();
     mRgbd.reset();
     mColorStreamType = 2;
-    mPyramidImageF = nullptr;
-    mPyramidImageB = nullptr;
+    mInverseDepth = nullptr;
+    mDepthEdgeMask = nullptr;
+    mMeanDepth = 0.0f;
     mPrepareCount = 0;
 }
 
@@ -148,8 +152,11 @@ void PyramidPreparation::prepare(ProcessedRGBDImage& frame, const SensorProperti
                                  ThreadPool* pool, int value)
 {
     const Function function = installedPreparation.load();
-    if (function == nullptr)
-        GS_RAISE_INTERNAL_ERROR("Frame pyramid preparation is not available", 1460);
+    if (function == nullptr) {
+        frame.prepare(sensor, maxDepth, minDepth, pyramids, level, allocator, pool,
+                      static_cast<unsigned char>(value));
+        return;
+    }
     function(frame, sensor, maxDepth, minDepth, pyramids, level, allocator, pool, value);
 }
 

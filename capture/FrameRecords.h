@@ -113,10 +113,49 @@ public:
     std::shared_ptr<cameraDrivers::RawDriverFrame> mRawFrame;
     std::shared_ptr<cameraDrivers::RGBDImage> mRgbd;
     int mColorStreamType = 2;
-    CVD::ThreadSafeImage<float> mPyramidImageF;
-    CVD::ThreadSafeImage<unsigned char> mPyramidImageB;
+    // Per-frame images that prepare() fills from the depth: 1000 / depth
+    // (inverse metres, 0 without depth), the depth-edge mask and the mean
+    // depth in millimetres. A frame without depth leaves them empty and 0.
+    CVD::ThreadSafeImage<float> mInverseDepth;
+    CVD::ThreadSafeImage<unsigned char> mDepthEdgeMask;
+    float mMeanDepth = 0.0f;
     std::uint64_t mPrepareCount = 0;
+
+    // Fills the caller's pyramids (grey, depth, gradients, packed texels and
+    // the coarse hole-filled depth at `coarseLevel`) and this frame's
+    // per-frame images. Depth limits of 0 mean no limit on that side.
+    void prepare(const SensorProperties& sensor, int maxDepth, int minDepth, PyramidResources& pyramids,
+                 int coarseLevel, BufferAllocator* allocator, ThreadPool* pool, unsigned char edgeMaskValue);
+
+    // The raw colour stream (id 2) is strictly larger in both directions
+    // than the post-grab colour image.
+    bool hasHighResColour() const;
+    // The colour stream near its own resolution, registered to the depth
+    // geometry when the frame carries a registration map. False, with the
+    // output untouched, without high-resolution colour.
+    bool getHighResColourImage(CVD::Image<CVD::Rgb<unsigned char>>& out, int parts, ThreadPool* pool) const;
+    bool getHighResGreyImage(CVD::Image<unsigned short>& out, int parts, ThreadPool* pool) const;
+    // Stream mColorStreamType into `out` by its data-format code. `out` must
+    // have the stream's pixel size (internal error otherwise, nothing written).
+    void convertColourToGrey(CVD::BasicImage<unsigned char>& out, int parts, ThreadPool* pool) const;
+    void convertColourToRgb(CVD::BasicImage<CVD::Rgb<unsigned char>>& out, int parts, ThreadPool* pool) const;
 };
+
+// The size with the aspect ratio of `reference` whose pixel count is closest
+// to that of `target` (stepping in multiples of 16 times the reduced ratio).
+CVD::ImageRef fitSizeToAspect(CVD::ImageRef reference, CVD::ImageRef target);
+
+// Resamples `source` (a colour stream of width sourceWidth) into `out`
+// through a depth-geometry registration map whose coordinates refer to a
+// colour image of width referenceWidth: the map is interpolated bilinearly to
+// the output size, its coordinates rescaled, the source sampled bilinearly;
+// outside the source the fill value is written.
+void remapThroughRegistration(const CVD::BasicImage<cameraDrivers::RGBDImage::MapPixel>& map, int referenceWidth,
+                              const CVD::BasicImage<unsigned char>& source, unsigned short fill,
+                              CVD::BasicImage<unsigned short>& out);
+void remapThroughRegistration(const CVD::BasicImage<cameraDrivers::RGBDImage::MapPixel>& map, int referenceWidth,
+                              const CVD::BasicImage<CVD::Rgb<unsigned char>>& source, CVD::Rgb<unsigned char> fill,
+                              CVD::BasicImage<CVD::Rgb<unsigned char>>& out);
 
 // The renderer's record: the frame plus the pyramid buffer prepared with it.
 struct CapturedFrame : ProcessedRGBDImage {
@@ -124,9 +163,8 @@ struct CapturedFrame : ProcessedRGBDImage {
     PyramidResources* mPyramids = nullptr;
 };
 
-// Pyramid preparation of a captured frame. The tracking engine provides it;
-// until one is installed, a capture that asks for pyramids fails with an
-// internal error.
+// Pyramid preparation of a captured frame: ProcessedRGBDImage::prepare
+// unless a replacement is installed (tests count calls through one).
 struct PyramidPreparation {
     using Function = void (*)(ProcessedRGBDImage& frame, const SensorProperties& sensor, int maxDepth, int minDepth,
                               PyramidResources& pyramids, int level, BufferAllocator* allocator, ThreadPool* pool,

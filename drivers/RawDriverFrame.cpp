@@ -182,6 +182,28 @@ CVD::BasicImage<CVD::Rgb<unsigned char>> RawDriverFrame::imageAsRgb(int number)
     return view<CVD::Rgb<unsigned char>>(number);
 }
 
+CVD::BasicImage<int> RawDriverFrame::imageAsInt(int number) { return view<int>(number); }
+CVD::BasicImage<Yuv422Xn> RawDriverFrame::imageAsYuv422(int number) { return view<Yuv422Xn>(number); }
+CVD::BasicImage<CVD::Bgrx<unsigned char>> RawDriverFrame::imageAsBgrx(int number)
+{
+    return view<CVD::Bgrx<unsigned char>>(number);
+}
+CVD::BasicImage<CVD::Rgba<unsigned char>> RawDriverFrame::imageAsRgba(int number)
+{
+    return view<CVD::Rgba<unsigned char>>(number);
+}
+
+std::uint8_t* RawDriverFrame::streamData(int number)
+{
+    StreamRef s = stream(number, __func__);
+    return s.data.empty() ? nullptr : s.data.data();
+}
+
+std::size_t RawDriverFrame::streamByteCount(int number)
+{
+    return stream(number, __func__).data.size();
+}
+
 void RawDriverFrame::reset()
 {
     colorSize = secondVisibleSize = infrared1Size = infrared2Size = depthSize = CVD::ImageRef();

@@ -72,6 +72,14 @@ public:
     CVD::BasicImage<unsigned char> imageAsUchar(int stream);
     CVD::BasicImage<unsigned short> imageAsUshort(int stream);
     CVD::BasicImage<CVD::Rgb<unsigned char>> imageAsRgb(int stream);
+    CVD::BasicImage<int> imageAsInt(int stream);
+    CVD::BasicImage<Yuv422Xn> imageAsYuv422(int stream);
+    CVD::BasicImage<CVD::Bgrx<unsigned char>> imageAsBgrx(int stream);
+    CVD::BasicImage<CVD::Rgba<unsigned char>> imageAsRgba(int stream);
+    // The first byte of the stream's buffer (null while it holds none) and
+    // the number of bytes it holds.
+    std::uint8_t* streamData(int stream);
+    std::size_t streamByteCount(int stream);
 
     // Sizes to 0 x 0, colour, second visible and depth calibrations to their
     // defaults; everything else kept.

@@ -271,6 +271,8 @@ public:
     bool mHasIdentityPose = false;
     std::array<bool, kQuinceLevels> mLevelBuilt{};
     bool mSelectedForTracking = false;
+    // The engine's record of the live frame, not part of the scene.
+    bool mProvisional = false;
     float mViewOverlap = 0.0f;
     std::array<float, 2> mOverlapFractions{};
     std::array<float, 3> mOverlapAsViewer{};

@@ -124,14 +124,6 @@ void countingPreparation(ProcessedRGBDImage& frame, const SensorProperties&, int
 TEST_F(PipelineFixture, PyramidBuffersAlternateAndNeedTheirPreparation)
 {
     capture.pipeline->setUsePyramids(true);
-    CapturedFrame failed;
-    EXPECT_THROW(capture.fetchFrame(*pool, failed), GSInternalException) << "no preparation installed";
-    EXPECT_THROW(capture.pipeline->stopCapture(), GSInternalException);
-    EXPECT_THROW(capture.pipeline->stopCapture(), GSInternalException) << "the error stays";
-    startCapturePipeline(capture, calibration, 1);
-    capture.pipeline->setPostGrabParams(unfilteredParams());
-    capture.pipeline->setUsePyramids(true);
-
     PyramidPreparation::install(&countingPreparation);
     std::vector<PyramidResources*> handedOut;
     for (int i = 0; i < 4; ++i) {

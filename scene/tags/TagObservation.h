@@ -23,4 +23,11 @@ struct TagObservation {
     std::array<TooN::Vector<3, float>, 4> corners{TooN::Zeros, TooN::Zeros, TooN::Zeros, TooN::Zeros};
     TooN::Vector<3, float> centre = TooN::Zeros;
     std::array<float, 4> values{};
+    // Where a live frame saw the tag from: key-frame coordinates into the
+    // frame's camera coordinates (x_frame = rotation x_key + translation).
+    TooN::Matrix<3, 3, float> rotation = TooN::Identity;
+    TooN::Vector<3, float> translation = TooN::Zeros;
+    // Depth (depth units) at the four corners and at the centre; 0 = none.
+    std::array<float, 4> cornerDepths{};
+    float centreDepth = 0.0f;
 };

@@ -1,0 +1,422 @@
+#include "tracking/cpu/TrackingAligner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+
+#include "core/GSFunctional.h"
+#include "core/InternalError.h"
+#include "core/OneTimeBarrier.h"
+#include "core/ThreadPool.h"
+#include "core/Tlog.h"
+#include "core/globals/GSGlobals.h"
+#include "imaging/pyramids/PyramidResources.h"
+#include "scene/Quince.h"
+#include "sensors/CameraGeometry.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/SensorProperties.h"
+#include "tracking/align/MestimatorSettings.h"
+
+namespace {
+
+constexpr int kMaxSteps = 10;
+using LevelList = std::array<int, kMaxSteps>;
+
+// Process-wide iteration tables: every tracking call overwrites the first
+// entry with the coarse-level count; only the engine's per-frame thread
+// writes them.
+LevelList singleFirstIterations{2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+LevelList singleSecondIterations{2, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+LevelList multiFirstIterations{2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+LevelList multiSecondIterations{2, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+const LevelList firstWarmUp{1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+const LevelList secondWarmUp{1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const LevelList trackingParts{2, 4, 8, 8, 8, 8, 8, 8, 8, 8};
+// Edge damping at the finest tracking level only.
+const LevelList trackingEdgeModes{0, 0, 1, 1, 1, 1, 1, 1, 1, 1};
+const LevelList frameToFrameIterations{2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+const LevelList frameToFrameWarmUp{2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+thread_local LevelList frameToFrameParts{};
+
+// The settings that tracking and frame-to-frame alignment share.
+void applyTrackingSwitches(AlignmentConfiguration& c)
+{
+    // Depth-edge marking of the warped view is left off: the alignment jobs
+    // do not support it yet and refuse it.
+    c.markEdges = 0;
+    c.relaxedRejection = 0;
+    c.tileBrightnessCompensation = 1;
+    c.depthWeighting = 0;
+    c.edgeModePerLevel = trackingEdgeModes.data();
+    c.applyGeometricWeight = 1;
+}
+
+int levelFor(const BasicCameraHelper& camera, CVD::ImageRef wanted)
+{
+    return pyramidLevelForSize(camera.camera->size, wanted);
+}
+
+void composeInto(TooN::SIM3<double>& pose, const TooN::Vector<7, double>& increment)
+{
+    pose = TooN::SIM3<double>::exp(increment) * pose;
+    orthonormaliseRotation(pose);
+}
+
+float frameScoreRamp(float score)
+{
+    if (!std::isnormal(score))
+        return 1.0f;
+    return std::clamp((score - 2700.0f) / (8500.0f - 2700.0f), 0.0f, 1.0f);
+}
+
+std::int64_t keyFrameIdentity(const Quince* keyFrame)
+{
+    if (keyFrame == nullptr)
+        return -1;
+    try {
+        return std::stoll(keyFrame->mId);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+} // namespace
+
+void orthonormaliseRotation(TooN::SIM3<double>& pose)
+{
+    // Gram-Schmidt on the rows keeps the rotation a rotation after many steps.
+    TooN::Matrix<3, 3, double> r = pose.get_rotation().get_matrix();
+    r[0] = TooN::unit(r[0]);
+    r[1] = TooN::unit(r[1] - (r[1] * r[0]) * r[0]);
+    r[2] = r[0] ^ r[1];
+    pose.get_rotation() = TooN::SO3<double>(r);
+}
+
+int coarseIterationsForGraphDistance(int graphDistance)
+{
+    if (graphDistance <= 5)
+        return 2;
+    if (graphDistance <= 8)
+        return 4;
+    return 5;
+}
+
+AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, int graphDistance, bool secondKeyFrame,
+                                             bool multi)
+{
+    const int coarse = levelFor(camera, CVD::ImageRef(40, 30));
+    const int fine = levelFor(camera, CVD::ImageRef(160, 120));
+    LevelList& iterations = multi ? (secondKeyFrame ? multiSecondIterations : multiFirstIterations)
+                                  : (secondKeyFrame ? singleSecondIterations : singleFirstIterations);
+    iterations[0] = coarseIterationsForGraphDistance(graphDistance);
+    AlignmentConfiguration c;
+    c.iterationsPerLevel = iterations.data();
+    c.rotationOnlyIterations = secondKeyFrame ? secondWarmUp.data() : firstWarmUp.data();
+    c.partsPerLevel = trackingParts.data();
+    c.parameterCount = 6;
+    c.startLevel = coarse;
+    c.endLevel = fine;
+    c.outputLevel = fine;
+    c.updateMode = 0;
+    c.mestimatorSettings = &defaultMestimatorSettingsTrack;
+    c.maxRejectedFraction = 0.83f;
+    applyTrackingSwitches(c);
+    return c;
+}
+
+AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera, bool fullPose, bool option)
+{
+    const int parts = std::clamp(GSGlobals::instance().workerThreadCount(), 1, 4);
+    frameToFrameParts.fill(parts);
+    AlignmentConfiguration c;
+    c.iterationsPerLevel = frameToFrameIterations.data();
+    c.rotationOnlyIterations = frameToFrameWarmUp.data();
+    c.partsPerLevel = frameToFrameParts.data();
+    c.parameterCount = fullPose ? 6 : 3;
+    c.startLevel = levelFor(camera, CVD::ImageRef(40, 30));
+    c.endLevel = levelFor(camera, CVD::ImageRef(80, 60));
+    c.outputLevel = c.endLevel;
+    c.updateMode = 0;
+    c.mestimatorSettings = &defaultMestimatorSettingsFrame2Frame;
+    applyTrackingSwitches(c);
+    c.edgeModePerLevel = nullptr;  // two levels only: the tracking edge list does not apply
+    c.occlusionThreshold = 0;
+    if (option)
+        c.applyGeometricWeight = 0;
+    return c;
+}
+
+ReferencePyramidSet currentFrameTarget(const PyramidResources& pyramids, const BasicCameraHelper& camera,
+                                       const SensorProperties& sensor)
+{
+    const WeightImagePyramid* weights = sensor.getTrackingWeightPyramid(camera.camera->size);
+    ReferencePyramidSet set;
+    set.intensityLevels = levelViews(pyramids.greyLevels);
+    set.depthLevels = levelViews(pyramids.depthLevels);
+    if (weights != nullptr)
+        set.weightLevels = levelViews(*weights);
+    set.invalidDepthCounts = pyramids.invalidCount;
+    set.cameraHelper = &camera;
+    set.stats = pyramids.frameStats;
+    set.weightingDepth = pyramids.focusDepth;
+    set.sensorProperties = &sensor;
+    return set;
+}
+
+MovingPyramidSet currentFrameMoving(const PyramidResources& pyramids, const BasicCameraHelper& camera,
+                                    const SensorProperties& sensor)
+{
+    const WeightImagePyramid* weights = sensor.getTrackingWeightPyramid(camera.camera->size);
+    MovingPyramidSet set;
+    set.cameraHelper = &camera;
+    set.stats = pyramids.frameStats;
+    set.weightingDepth = pyramids.focusDepth;
+    set.sensorProperties = &sensor;
+    set.depthLevels = levelViews(pyramids.depthLevels);
+    set.depthGradientLevels = levelViews(pyramids.depthGradientLevels);
+    set.maskLevels = levelViews(pyramids.flagLevels);
+    set.keyIntensityLevels = levelViews(pyramids.greyLevels);
+    set.intensityGradientLevels = levelViews(pyramids.greyGradientLevels);
+    if (weights != nullptr)
+        set.weightLevels = levelViews(*weights);
+    return set;
+}
+
+void TrackingAligner::startAlignment(const std::vector<Quince*>& keyFrames, const PyramidResources& framePyramids,
+                                     const TooN::SIM3<double>& currentPose, const TooN::SIM3<double>& previousMotion,
+                                     const BasicCameraHelper& camera, const SensorProperties& sensor, int mode,
+                                     int graphDistance, ThreadPool* pool, OneTimeBarrier* barriers,
+                                     CVD::Image<unsigned char>* image, const ReferencePyramidSet* previousFrame)
+{
+    if (mode != 0 && mode != 1)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Unknown tracking alignment mode", tracking_aligner_lines::kUnknownMode,
+                                       std::to_string(mode));
+    barriers_ = barriers;
+    keyFrames_ = keyFrames;
+    mode_ = mode;
+    alignments_.assign(keyFrames_.size(), KeyFrameAlignment());
+    frameTarget_ = currentFrameTarget(framePyramids, camera, sensor);
+    frameMoving_ = currentFrameMoving(framePyramids, camera, sensor);
+    if (mode == 0)
+        startSingleAlignment(currentPose, camera, graphDistance, pool, image);
+    else
+        startMultiAlignment(currentPose, previousMotion, camera, graphDistance, pool, image, previousFrame);
+}
+
+void TrackingAligner::schedule(GSFunctional* job, std::size_t index, ThreadPool* pool)
+{
+    ObjectPoolSet& items = pool->objectPoolSet();
+    const bool here = ThreadPool::runEverythingOnCaller() || barriers_ == nullptr;
+    OneTimeBarrier* barrier = barriers_ != nullptr ? &barriers_[index] : nullptr;
+    // A barrier of an earlier frame stays signalled until it is re-armed.
+    if (barrier != nullptr && !here) {
+        if (barrier->isCreatorThread())
+            barrier->recycle();
+        else
+            barrier->rearm();
+    }
+    if (!pool->runWithBarrier(job, barrier, &items, true, true, true, true, true, here)) {
+        destroyPooledItem(job, items);
+        GS_RAISE_INTERNAL_ERROR("No worker for a tracking alignment", 203);
+    }
+}
+
+void TrackingAligner::attachImage(CVD::Image<unsigned char>* image, const BasicCameraHelper& camera, int level)
+{
+    if (image == nullptr)
+        return;
+    const CVD::ImageRef wanted = rgbdAlign::levelSize(camera, level);
+    if (image->size() != wanted)
+        image->resize(wanted);
+    imageView_ = *image;
+}
+
+void TrackingAligner::startSingleAlignment(const TooN::SIM3<double>& currentPose, const BasicCameraHelper& camera,
+                                           int graphDistance, ThreadPool* pool, CVD::Image<unsigned char>* image)
+{
+    const AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false);
+    const AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, false);
+    pool->checkOwnerThread();
+    attachImage(image, camera, first.endLevel);
+    const TooN::SIM3<double> inverseCurrent = currentPose.inverse();
+    for (std::size_t i = 0; i < keyFrames_.size(); ++i) {
+        Quince& keyFrame = *keyFrames_[i];
+        BufferAllocator* allocator = GSGlobals::instance().threadBufferAllocator(int(i) + 1);
+        const TooN::SIM3<double> start = keyFrame.mPose * inverseCurrent;
+        auto* job = newPooledItem<rgbdAlign::SingleAlignmentFunctional>(
+            pool->objectPoolSet(), keyFrame.alignmentReference(), frameTarget_, start, i == 0 ? first : second,
+            allocator, &alignments_[i].result, pool, nullptr, nullptr, nullptr,
+            (i == 0 && image != nullptr) ? &imageView_ : nullptr);
+        schedule(job, i, pool);
+    }
+}
+
+void TrackingAligner::startMultiAlignment(const TooN::SIM3<double>& currentPose,
+                                          const TooN::SIM3<double>& previousMotion, const BasicCameraHelper& camera,
+                                          int graphDistance, ThreadPool* pool, CVD::Image<unsigned char>* image,
+                                          const ReferencePyramidSet* previousFrame)
+{
+    if (keyFrames_.empty() || keyFrames_.size() > 2)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Multi alignment takes one or two key frames",
+                                       tracking_aligner_lines::kMultiKeyFrameCount,
+                                       std::to_string(keyFrames_.size()));
+    if (previousFrame == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Multi alignment without the previous frame's images",
+                                tracking_aligner_lines::kMultiKeyFrameCount + 2);
+    const AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true);
+    const AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, true);
+    pool->checkOwnerThread();
+    attachImage(image, camera, first.endLevel);
+    Quince& firstKeyFrame = *keyFrames_[0];
+    references_.clear();
+    referencePoses_.clear();
+    references_.push_back(firstKeyFrame.alignmentTarget());
+    referencePoses_.push_back(currentPose * firstKeyFrame.mPose.inverse());
+    references_.push_back(*previousFrame);
+    referencePoses_.push_back(currentPose * previousMotion.inverse());
+
+    auto* multi = newPooledItem<rgbdAlign::MultiAlignmentFunctional>(
+        pool->objectPoolSet(), &references_, frameMoving_, &referencePoses_, first, 1,
+        GSGlobals::instance().threadBufferAllocator(1), &alignments_[0].result,
+        image != nullptr ? &imageView_ : nullptr, pool);
+    schedule(multi, 0, pool);
+    if (keyFrames_.size() == 2) {
+        Quince& keyFrame = *keyFrames_[1];
+        auto* job = newPooledItem<rgbdAlign::SingleAlignmentFunctional>(
+            pool->objectPoolSet(), keyFrame.alignmentReference(), frameTarget_, keyFrame.mPose * currentPose.inverse(),
+            second, GSGlobals::instance().threadBufferAllocator(2), &alignments_[1].result, pool);
+        schedule(job, 1, pool);
+    }
+}
+
+bool TrackingAligner::accepted(const KeyFrameAlignment& alignment, const SensorProperties& sensor) const
+{
+    return !alignment.failed() && sensor.isTrackingScoreAcceptable(alignment.errorRatio(), mode_ == 1);
+}
+
+AlignmentSummary TrackingAligner::collectResults(const SensorProperties& sensor)
+{
+    if (!ThreadPool::runEverythingOnCaller() && barriers_ != nullptr)
+        for (std::size_t i = 0; i < keyFrames_.size(); ++i)
+            barriers_[i].waitUntilSignalled(-1);
+    barriers_ = nullptr;
+
+    const float reliableLimit = sensor.keyFrameSelectionLimit();
+    AlignmentSummary summary;
+    summary.bestKeyFrame = keyFrames_.empty() ? nullptr : keyFrames_.front();
+    summary.mostOverlappingKeyFrame = summary.bestKeyFrame;
+    float bestOverlap = 0.0f;
+    for (std::size_t i = 0; i < keyFrames_.size(); ++i) {
+        KeyFrameAlignment& a = alignments_[i];
+        a.aligned = !a.failed();
+        const bool ok = accepted(a, sensor);
+        if (ok) {
+            summary.anyAligned = true;
+            if (a.rms() < summary.bestRms) {
+                summary.bestRms = a.rms();
+                summary.bestKeyFrame = keyFrames_[i];
+            }
+        } else {
+            summary.allAligned = false;
+        }
+        if (a.aligned && a.overlapRatio() > bestOverlap) {
+            bestOverlap = a.overlapRatio();
+            summary.mostOverlappingKeyFrame = keyFrames_[i];
+        }
+        a.reliable = ok && a.rms() < reliableLimit;
+    }
+    summary_ = summary;
+    return summary;
+}
+
+OverlapNovelty TrackingAligner::computeOverlapNovelty(const TooN::SIM3<double>& currentPose,
+                                                      const BasicCamera& camera, BufferAllocator& allocator)
+{
+    OverlapNovelty result;
+    result.nearestAlignedKeyFrame = keyFrames_.empty() ? nullptr : keyFrames_.front();
+    for (std::size_t i = 0; i < keyFrames_.size(); ++i) {
+        Quince& keyFrame = *keyFrames_[i];
+        const float v = 1.0f - keyFrame.updateViewOverlap(currentPose, camera, allocator, false);
+        if (!keyFrame.mProvisional && v < result.novelty) {
+            result.novelty = v;
+            result.nearestKeyFrame = &keyFrame;
+        }
+        if (!alignments_[i].failed() && v < result.alignedNovelty) {
+            result.alignedNovelty = v;
+            result.nearestAlignedKeyFrame = &keyFrame;
+        }
+    }
+    return result;
+}
+
+TooN::Vector<7, double> TrackingAligner::averageAlignedPose(const SensorProperties& sensor)
+{
+    const float cap = sensor.keyFrameStatisticLimit();
+    TooN::Vector<7, double> sum = TooN::Zeros;
+    double weightSum = 0.0;
+    for (std::size_t i = 0; i < keyFrames_.size(); ++i) {
+        KeyFrameAlignment& a = alignments_[i];
+        const bool ok = accepted(a, sensor);
+        const float q = frameScoreRamp(keyFrames_[i]->mScore.score);
+        const float d = (a.degraded() || a.rms() > cap) ? 0.25f : 1.0f;
+        const float overlap = a.overlapRatio();
+        a.weight = overlap * overlap * (1.0f - 0.8f * q) * d * (ok ? 1.0f : 0.0f);
+        if (ok) {
+            sum += double(a.weight) * a.increment();
+            weightSum += a.weight;
+        }
+    }
+    if (weightSum > 0.001)
+        return sum / weightSum;
+    return TooN::Zeros;
+}
+
+NoveltyDecision OverlapNovelty::decideNovelty(const AlignmentSummary& summary, int graphDistance, float difficulty,
+                                              const Quince* excluded, bool& novel, bool& weaklyNovelElsewhere) const
+{
+    NoveltyDecision d;
+    d.stability = summary.allAligned ? std::clamp(float(graphDistance - 7) / 10.0f, 0.0f, 1.0f) : 0.0f;
+    const float invalid = nearestAlignedKeyFrame != nullptr ? nearestAlignedKeyFrame->mInvalidFraction[2] : 0.0f;
+    d.threshold = 0.52f * (1.0f - 0.3f * d.stability) * (1.0f - 0.1f * difficulty) * (1.0f - 0.3f * invalid);
+    d.novel = novelty > d.threshold;
+    d.weakThreshold = 0.63f * d.threshold;
+    d.weaklyNovel = novelty > d.weakThreshold;
+    novel = d.novel;
+    weaklyNovelElsewhere = d.weaklyNovel && (excluded == nullptr || nearestAlignedKeyFrame != excluded);
+    return d;
+}
+
+std::string OverlapNovelty::describeNovelty(const NoveltyDecision& decision) const
+{
+    std::ostringstream out;
+    out << "KF Novelty: " << novelty << " vs. " << decision.threshold << " / " << decision.weakThreshold << "\n"
+        << "Singificant Novelty: " << (decision.novel ? 1 : 0) << ", against kf " << keyFrameIdentity(nearestKeyFrame)
+        << "\n";
+    return out.str();
+}
+
+bool TrackingAligner::alignFrameToFrame(const ReferencePyramidSet& current, const MovingPyramidSet& previousFrame,
+                                        bool fullPose, TooN::SIM3<double>& pose, BufferAllocator* allocator,
+                                        ThreadPool* pool, CVD::Image<unsigned char>* image, bool option)
+{
+    const AlignmentConfiguration c = frameToFrameConfiguration(*current.cameraHelper, fullPose, option);
+    AlignmentResult result;
+    CVD::SubImage<unsigned char> view;
+    if (image != nullptr)
+        view = *image;
+    rgbdAlign::SingleAlignmentFunctional job(previousFrame, current, pose.inverse(), c, allocator, &result, pool,
+                                             nullptr, nullptr, nullptr, image != nullptr ? &view : nullptr);
+    job.run();
+    const float rms = result.statistics.weightedGeometricError;
+    if (result.statistics.status == 0 && !result.statistics.failed && rms < 9.5f) {
+        composeInto(pose, result.vectorB);
+        return true;
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    Tlog::line() << now << ": frame-to-frame alignment refused, code " << result.statistics.status << ", " << rms
+                 << std::endl;
+    return false;
+}

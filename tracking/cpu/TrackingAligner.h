@@ -1,0 +1,165 @@
+#pragma once
+
+// The alignment driver of live tracking: turns the tracking key frames that
+// the key-frame selection picked into dense alignment jobs on the calling
+// thread's pool, waits for them, and condenses their results into the numbers
+// the engine decides on (does tracking hold, is the frame novel enough to
+// become a key frame). Also the small synchronous frame-to-frame alignment.
+//
+// Everything runs on the thread of the engine's per-frame step except the
+// jobs, which each write only their own key frame's result record.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <TooN/TooN.h>
+#include <TooN/sim3.h>
+
+#include "imaging/Image.h"
+#include "scene/AlignmentViews.h"
+#include "tracking/align/PyramidAlignment.h"
+
+class BasicCamera;
+class BasicCameraHelper;
+class BufferAllocator;
+class OneTimeBarrier;
+class PyramidResources;
+class Quince;
+class SensorProperties;
+class ThreadPool;
+
+namespace tracking_aligner_lines {
+inline constexpr int kUnknownMode = 164;
+inline constexpr int kMultiKeyFrameCount = 241;
+} // namespace tracking_aligner_lines
+
+// What the driver reads of one key frame's alignment, and what it writes back.
+// The job fills `result`; the accessors give its figures under the names the
+// decisions use.
+struct KeyFrameAlignment {
+    AlignmentResult result;
+    bool aligned = false;   // the alignment did not fail
+    bool reliable = false;  // accepted, and its residual below the sensor's reliability limit
+    float weight = 0.0f;    // weight in the pose average
+
+    bool failed() const { return result.statistics.failed != 0; }
+    int errorCode() const { return result.statistics.status; }
+    // The share of pixels that the robust cutoff flagged as outliers.
+    float errorRatio() const { return result.statistics.cutoffFlaggedFraction; }
+    // The depth-weighted residual.
+    float rms() const { return result.statistics.weightedGeometricError; }
+    float overlapRatio() const { return result.statistics.usedFraction; }
+    // Only the geometric term could be used.
+    bool degraded() const { return result.statistics.photometricUsed == 0; }
+    // The correction of the world-to-camera pose: log(final⁻¹ × start), so
+    // that the refined pose is exp(increment) × the predicted one (a sim(3)
+    // tangent: translation, rotation, log scale).
+    TooN::Vector<7, double> increment() const { return result.vectorB; }
+};
+
+struct AlignmentSummary {
+    bool anyAligned = false;
+    bool allAligned = true;
+    float bestRms = 1000.0f;
+    Quince* bestKeyFrame = nullptr;
+    Quince* mostOverlappingKeyFrame = nullptr;
+};
+
+struct NoveltyDecision {
+    float threshold = 0.0f;
+    float weakThreshold = 0.0f;
+    float stability = 0.0f;
+    bool novel = false;
+    bool weaklyNovel = false;
+};
+
+struct OverlapNovelty {
+    float novelty = 1.0f;
+    float alignedNovelty = 1.0f;
+    Quince* nearestKeyFrame = nullptr;
+    Quince* nearestAlignedKeyFrame = nullptr;
+
+    // difficulty: the engine's frame difficulty (0..1). The second out flag
+    // is weaklyNovel unless the nearest aligned key frame is `excluded`.
+    NoveltyDecision decideNovelty(const AlignmentSummary& summary, int graphDistance, float difficulty,
+                                  const Quince* excluded, bool& novel, bool& weaklyNovelElsewhere) const;
+    std::string describeNovelty(const NoveltyDecision& decision) const;
+};
+
+// Gram-Schmidt on the rotation's rows (a pose refined by many increments).
+void orthonormaliseRotation(TooN::SIM3<double>& pose);
+
+// The coarsest-level iteration count of tracking from the key-frame graph
+// distance of the two tracking key frames.
+int coarseIterationsForGraphDistance(int graphDistance);
+
+// The settings of tracking alignment (first or second key frame) and of
+// frame-to-frame alignment for a camera; the per-level lists point into
+// process-wide tables.
+AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, int graphDistance, bool secondKeyFrame,
+                                             bool multi);
+AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera, bool fullPose, bool option);
+
+// The views of the engine's current frame: as the image set that key frames
+// are warped into, and as the moving side of a multi-reference alignment.
+ReferencePyramidSet currentFrameTarget(const PyramidResources& pyramids, const BasicCameraHelper& camera,
+                                       const SensorProperties& sensor);
+MovingPyramidSet currentFrameMoving(const PyramidResources& pyramids, const BasicCameraHelper& camera,
+                                    const SensorProperties& sensor);
+
+class TrackingAligner {
+public:
+    TrackingAligner() = default;
+    TrackingAligner(const TrackingAligner&) = delete;
+    TrackingAligner& operator=(const TrackingAligner&) = delete;
+
+    // mode 0: one single job per key frame; mode 1: a multi-reference job for
+    // the first key frame (against it and `previousFrame` under
+    // `previousMotion`) plus a single job for the second. `barriers` holds
+    // one barrier per key frame, or null (the jobs then run here).
+    void startAlignment(const std::vector<Quince*>& keyFrames, const PyramidResources& framePyramids,
+                        const TooN::SIM3<double>& currentPose, const TooN::SIM3<double>& previousMotion,
+                        const BasicCameraHelper& camera, const SensorProperties& sensor, int mode, int graphDistance,
+                        ThreadPool* pool, OneTimeBarrier* barriers, CVD::Image<unsigned char>* image,
+                        const ReferencePyramidSet* previousFrame = nullptr);
+    AlignmentSummary collectResults(const SensorProperties& sensor);
+    OverlapNovelty computeOverlapNovelty(const TooN::SIM3<double>& currentPose, const BasicCamera& camera,
+                                         BufferAllocator& allocator);
+    TooN::Vector<7, double> averageAlignedPose(const SensorProperties& sensor);
+
+    const std::vector<Quince*>& keyFrames() const { return keyFrames_; }
+    KeyFrameAlignment& alignment(std::size_t index) { return alignments_.at(index); }
+    const KeyFrameAlignment& alignment(std::size_t index) const { return alignments_.at(index); }
+    int mode() const { return mode_; }
+    const AlignmentSummary& summary() const { return summary_; }
+
+    // Aligns `current` against the previous frame's images from the inverse
+    // of `pose`; on acceptance (error code 0, residual below 9.5) `pose`
+    // becomes the refined one and the result is true.
+    static bool alignFrameToFrame(const ReferencePyramidSet& current, const MovingPyramidSet& previousFrame,
+                                  bool fullPose, TooN::SIM3<double>& pose, BufferAllocator* allocator,
+                                  ThreadPool* pool, CVD::Image<unsigned char>* image, bool option);
+
+private:
+    bool accepted(const KeyFrameAlignment& alignment, const SensorProperties& sensor) const;
+    void startSingleAlignment(const TooN::SIM3<double>& currentPose, const BasicCameraHelper& camera,
+                              int graphDistance, ThreadPool* pool, CVD::Image<unsigned char>* image);
+    void startMultiAlignment(const TooN::SIM3<double>& currentPose, const TooN::SIM3<double>& previousMotion,
+                             const BasicCameraHelper& camera, int graphDistance, ThreadPool* pool,
+                             CVD::Image<unsigned char>* image, const ReferencePyramidSet* previousFrame);
+    void schedule(GSFunctional* job, std::size_t index, ThreadPool* pool);
+    void attachImage(CVD::Image<unsigned char>* image, const BasicCameraHelper& camera, int level);
+
+    OneTimeBarrier* barriers_ = nullptr;
+    std::vector<Quince*> keyFrames_;
+    std::vector<KeyFrameAlignment> alignments_;
+    AlignmentSummary summary_;
+    int mode_ = 0;
+    std::vector<ReferencePyramidSet> references_;
+    std::vector<TooN::SIM3<double>> referencePoses_;
+    ReferencePyramidSet frameTarget_;
+    MovingPyramidSet frameMoving_;
+    CVD::SubImage<unsigned char> imageView_;
+};
