@@ -1,30 +1,11 @@
 #pragma once
 
-// Process-wide objects that describe the running host and the current scan.
-// The host and scan strings are written during start-up, engine-context
-// creation and capture start - the latter two while engine and render threads
-// already run and read them - so each is a GuardedValue: read a copy with
-// guardedText, replace it with setGuardedText.
+// The application shell's own process-wide names; the host, calibration and
+// version globals it shares with the engine live in core/globals/HostGlobals.h.
 
-#include <cstdint>
-#include <mutex>
-#include <sstream>
 #include <string>
 
-#include "core/globals/CurrentScan.h"  // GuardedText, currentSensorSerial, sceneHistory
-#include "core/globals/CurrentSensor.h"
-
-extern GuardedText hostPlatformName;    // "Unspecified" until set
-extern GuardedText hostFrontendVersion; // "Unknown Frontend v0.0.0" until set
-// Calibration file in use; "0" until an engine context or capture sets it.
-extern GuardedText usedCalibrationFile;
-
-// Writes "Host system data: dev=<dev>, pi=<pi>, fnv=<fnv>" to the process log
-// and stores the three values in the host globals above.
-void logHostSystemData(int dev, const std::string& pi, const std::string& fnv);
-
-// Guards the program's version number between start-up and the engine.
-extern std::mutex appVersionMutex;
+#include "core/globals/HostGlobals.h"
 
 // Prefix of the names of the single-instance channel's queue, condition and
 // mutex.

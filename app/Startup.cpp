@@ -27,7 +27,7 @@
 #include "app/HostAndScanGlobals.h"
 #include "app/LanguageOptions.h"
 #include "app/PlatformUtilities.h"
-#include "app/ProgramVersion.h"
+#include "core/globals/ProgramVersion.h"
 #include "app/QMLGAInterface.h"
 #include "app/QMLTLogInterface.h"
 #include "app/QmlReadOnlyList.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <boost/exception/exception.hpp>
+#include "capture/DataNotAvailable.h"
 
 #include "drivers/RawDriverFrame.h"
 #include "imaging/Image.h"
@@ -82,14 +82,6 @@ void resizeThreadSafeImage(CVD::ThreadSafeImage<T>& image, CVD::ImageRef size);
 
 } // namespace cameraDrivers
 
-namespace exceptions {
-struct ProcessedImageException : virtual boost::exception, virtual std::exception {
-    const char* what() const noexcept override { return "processed image exception"; }
-};
-struct DataNotAvailable : ProcessedImageException {
-    const char* what() const noexcept override { return "data not available"; }
-};
-} // namespace exceptions
 
 // The frame acquisition hands to the engine: a value record whose depth images
 // and post-grab output come from the pipeline's pools.

@@ -124,14 +124,16 @@ void GLObjectRegistry::queueForDeletion(int count, const unsigned int* names)
     }
 }
 
-void GLObjectRegistry::flushThreadDeletions()
+std::size_t GLObjectRegistry::flushThreadDeletions()
 {
     const std::uint32_t self = platform::currentThreadId();
     std::lock_guard<std::mutex> holdQueues(queuesLock_);
     std::set<std::uint32_t>& queue = pendingByThread_[self];
     for (const std::uint32_t name : queue)
         deleteOne(name);
+    const std::size_t deleted = queue.size();
     queue.clear();
+    return deleted;
 }
 
 void GLObjectRegistry::deleteOne(unsigned int name) const
@@ -179,13 +181,14 @@ std::optional<std::vector<unsigned int>> GLObjectRegistry::queuedFor(std::uint32
     return std::vector<unsigned int>(found->second.begin(), found->second.end());
 }
 
-void flushGlObjectDeletions()
+std::size_t flushGlObjectDeletions()
 {
-    bufferRegistry.flushThreadDeletions();
-    renderBufferRegistry.flushThreadDeletions();
-    textureRegistry.flushThreadDeletions();
-    samplerRegistry.flushThreadDeletions();
-    shaderRegistry.flushThreadDeletions();
-    programRegistry.flushThreadDeletions();
+    std::size_t deleted = bufferRegistry.flushThreadDeletions();
+    deleted += renderBufferRegistry.flushThreadDeletions();
+    deleted += textureRegistry.flushThreadDeletions();
+    deleted += samplerRegistry.flushThreadDeletions();
+    deleted += shaderRegistry.flushThreadDeletions();
+    deleted += programRegistry.flushThreadDeletions();
     flushQueuedFramebufferDeletions();
+    return deleted;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -61,7 +62,8 @@ public:
     // hold is reported in the log and otherwise ignored.
     void queueForDeletion(int count, const unsigned int* names);
     // Deletes the calling thread's queue, in ascending name order.
-    void flushThreadDeletions();
+    // Returns how many names it deleted.
+    std::size_t flushThreadDeletions();
 
     std::int32_t kind() const { return kind_; }
 
@@ -93,5 +95,5 @@ extern GLObjectRegistry programRegistry;
 // Deletes everything queued for the calling thread, kind by kind (buffers,
 // renderbuffers, textures, samplers, shaders, programs, then the framebuffers
 // other threads queued for it). Needs the thread's
-// context current.
-void flushGlObjectDeletions();
+// context current. Returns how many registry names it deleted.
+std::size_t flushGlObjectDeletions();

@@ -20,6 +20,23 @@ AlignmentFrameView& fillFrameView(AlignmentFrameView& view, const PyramidResourc
 
 } // namespace
 
+MovingPyramidSet& makeFrameView(MovingPyramidSet& view, const PyramidResources& p, const BasicCameraHelper* camera,
+                                const SensorProperties* sensor)
+{
+    view = MovingPyramidSet{};
+    view.cameraHelper = camera;
+    view.stats = p.frameStats;
+    view.weightingDepth = p.focusDepth;
+    view.sensorProperties = sensor;
+    view.keyIntensityLevels = levelViews(p.greyLevels);
+    view.depthLevels = levelViews(p.depthLevels);
+    view.depthGradientLevels = levelViews(p.depthGradientLevels);
+    view.maskLevels = levelViews(p.flagLevels);
+    view.intensityGradientLevels = levelViews(p.greyGradientLevels);
+    view.invalidDepthValue = 0xFFFF;
+    return view;
+}
+
 AlignmentFrameView& makeAlignmentView(AlignmentFrameView& view, const PyramidResources& p,
                                       const BasicCameraHelper* camera)
 {

@@ -199,3 +199,12 @@ AlignmentFrameView& makeAlignmentView(AlignmentFrameView& view, const PyramidRes
                                       const BasicCameraHelper* camera);
 AlignmentFrameView& makeAlignmentView2(AlignmentFrameView& view, const PyramidResources& pyramids,
                                        const BasicCameraHelper* camera);
+
+// Describe the first set of a prepared frame's pyramids as the sampled side of
+// the engine's frame-to-frame alignment (the previous frame stands in for a key frame): grey, depth, depth-gradient, flag and
+// grey-gradient level views, the frame's analysis figures, its focus depth as
+// the weighting depth, the camera helper and the sensor properties; grey
+// invalid value 0xFFFF, every other field empty. Borrows like
+// makeAlignmentView.
+MovingPyramidSet& makeFrameView(MovingPyramidSet& view, const PyramidResources& pyramids,
+                                const BasicCameraHelper* camera, const SensorProperties* sensor);

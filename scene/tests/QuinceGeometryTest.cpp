@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "sensors/RealsenseProperties.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -194,6 +196,40 @@ TEST(QuinceViews, FrameViewsDescribeEitherSetOfAPreparedRecord)
     EXPECT_EQ(view.invalidDepthCounts[2], 9);
     EXPECT_EQ(view.weightingDepth, 800.0f);
     EXPECT_EQ(view.stats.centreDepth, 78);
+}
+
+TEST(QuinceViews, FrameViewShowsTheFirstSetForFrameAlignment)
+{
+    PyramidResources pyramids;
+    pyramids.greyLevels[2] = CVD::Image<unsigned short>(ImageRef(8, 6));
+    pyramids.depthLevels[2] = CVD::Image<unsigned short>(ImageRef(8, 6));
+    pyramids.depthGradientLevels[2] = CVD::Image<TooN::Vector<2, short>>(ImageRef(8, 6));
+    pyramids.flagLevels[2] = CVD::Image<TooN::Vector<2, unsigned char>>(ImageRef(8, 6));
+    pyramids.greyGradientLevels[2] = CVD::Image<TooN::Vector<2, short>>(ImageRef(8, 6));
+    pyramids.greyLevels2[2] = CVD::Image<unsigned short>(ImageRef(4, 3));
+    pyramids.focusDepth = 950.0f;
+    pyramids.frameStats.score = 4321.0f;
+    const std::shared_ptr<BasicCamera> camera =
+        std::make_shared<LinearCamera>(ImageRef(16, 12), std::vector<float>{20.0f, 20.0f, 7.5f, 5.5f});
+    const LinearCameraHelper cameraHelper(camera);
+    MovingPyramidSet view;
+    view.weightLevels[0] = CVD::Image<unsigned char>(ImageRef(2, 2));  // stale content is cleared
+    const RealsenseD435Properties sensorProperties;
+    const SensorProperties* sensor = &sensorProperties;
+    makeFrameView(view, pyramids, &cameraHelper, sensor);
+    EXPECT_TRUE(viewsShow(view.keyIntensityLevels, pyramids.greyLevels));
+    EXPECT_TRUE(viewsShow(view.depthLevels, pyramids.depthLevels));
+    EXPECT_TRUE(viewsShow(view.depthGradientLevels, pyramids.depthGradientLevels));
+    EXPECT_TRUE(viewsShow(view.maskLevels, pyramids.flagLevels));
+    EXPECT_TRUE(viewsShow(view.intensityGradientLevels, pyramids.greyGradientLevels));
+    EXPECT_EQ(view.weightingDepth, 950.0f);
+    EXPECT_EQ(view.stats.score, 4321.0f);
+    EXPECT_EQ(view.cameraHelper, &cameraHelper);
+    EXPECT_EQ(view.sensorProperties, sensor);
+    EXPECT_EQ(view.invalidDepthValue, 0xFFFF);
+    EXPECT_FALSE(view.hasPackedLevels());
+    EXPECT_FALSE(hasAnyLevel(view.weightLevels));
+    EXPECT_FALSE(hasAnyLevel(view.normalLevels));
 }
 
 TEST(QuinceViews, ProjectScenePointBounds)

@@ -139,8 +139,10 @@ bool RawFrameRecorder::record(const RawRecordingFrame& frame, const CVD::BasicIm
 {
     const CVD::BasicImage<unsigned short>& depth =
         frame.correctedDepth.size().x * frame.correctedDepth.size().y > 0 ? frame.correctedDepth : frame.depth;
-    if (depth.size().x * depth.size().y == 0)
-        throw exceptions::DataNotAvailable("RawFrameRecorder::record(): the frame has no depth");
+    if (depth.size().x * depth.size().y == 0) {
+        Tlog::line().markError() << "RawFrameRecorder::record(): the frame has no depth" << std::endl;
+        throw exceptions::DataNotAvailable();
+    }
     if (!stream_ && !opened_)
         open();
     if (!stream_) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/DataNotAvailable.h"
 #include "core/GSException.h"
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
@@ -16,13 +17,6 @@ namespace cameraDrivers {
 class RawDriverFrame;
 }
 
-namespace exceptions {
-// A frame lacks data that an operation needs (here: its depth image).
-class DataNotAvailable : public GSExceptionBase {
-public:
-    explicit DataNotAvailable(const std::string& message) : GSExceptionBase(message) {}
-};
-} // namespace exceptions
 
 // What a recording repeats with every frame about the running capture.
 struct RawRecordingContext {

@@ -16,7 +16,7 @@
 #include "ShellTestSupport.h"
 #include "app/BrandingProvider.h"
 #include "app/LanguageOptions.h"
-#include "app/ProgramVersion.h"
+#include "core/globals/ProgramVersion.h"
 #include "app/StandardFolders.h"
 #include "app/UserManager.h"
 #include "core/GSException.h"

@@ -1,8 +1,8 @@
-#include "app/ProgramVersion.h"
+#include "core/globals/ProgramVersion.h"
 
 #include <mutex>
 
-#include "app/HostAndScanGlobals.h"
+#include "core/globals/HostGlobals.h"
 
 namespace {
 std::int32_t appVersionNumber = 0; // guarded by appVersionMutex

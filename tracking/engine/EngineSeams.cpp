@@ -1,0 +1,102 @@
+#include "tracking/engine/EngineSeams.h"
+
+#include <mutex>
+
+#include "core/InternalError.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+
+namespace engine {
+namespace {
+
+std::mutex makersMutex;
+EngineSceneMaker sceneMaker;
+TrackingPartsMaker partsMaker;
+SceneHelpersMaker helpersMaker;
+
+// Tracking parts before the tracking work lands: nothing to clear, and every
+// query names what is missing.
+class UnlandedTrackingParts final : public TrackingParts {
+public:
+    void clearVisionGyro() override {}
+    void resetBackupTracker() override {}
+    void resetBackupTrackerStep() override {}
+    void submitBackupTrackerStep(const ProcessedRGBDImage&, PyramidResources&, const TooN::SIM3<double>&,
+                                 const MotionPredictionData&, bool, ThreadPool*) override
+    {
+        GS_RAISE_INTERNAL_ERROR("Backup tracker not available yet", 141);
+    }
+    int relocalizerUsableFrames() override { GS_RAISE_INTERNAL_ERROR("Relocalizer not available yet", 142); }
+    int relocalizerSuccessCount() override { GS_RAISE_INTERNAL_ERROR("Relocalizer not available yet", 143); }
+    void logRelocalizerStatistics() override { GS_RAISE_INTERNAL_ERROR("Relocalizer not available yet", 144); }
+    void resetRelocalizerStatistics() override {}
+    void clearRelocalizer() override {}
+    void preprocessDepth(const CVD::BasicImage<unsigned short>&, PyramidResources&, float, ThreadPool*,
+                         BufferAllocator*, FrameAnalysisStats&) override
+    {
+        GS_RAISE_INTERNAL_ERROR("Depth pre-processing not available yet", 146);
+    }
+    bool extractHighResColour(const ProcessedRGBDImage&, CVD::Image<CVD::Rgb<unsigned char>>&, int,
+                              ThreadPool*) override
+    {
+        GS_RAISE_INTERNAL_ERROR("High-resolution colour extraction not available yet", 147);
+    }
+};
+
+template <typename Maker>
+void store(Maker& slot, Maker maker)
+{
+    std::lock_guard<std::mutex> hold(makersMutex);
+    slot = std::move(maker);
+}
+
+// A copy taken under the lock, so that a maker runs without holding it.
+template <typename Maker>
+Maker load(const Maker& slot)
+{
+    std::lock_guard<std::mutex> hold(makersMutex);
+    return slot;
+}
+
+} // namespace
+
+void installEngineSceneMaker(EngineSceneMaker maker)
+{
+    store(sceneMaker, std::move(maker));
+}
+
+void installTrackingPartsMaker(TrackingPartsMaker maker)
+{
+    store(partsMaker, std::move(maker));
+}
+
+std::unique_ptr<EngineScene> makeEngineScene()
+{
+    const EngineSceneMaker maker = load(sceneMaker);
+    return maker ? maker() : makeSceneModelForEngine();
+}
+
+std::unique_ptr<TrackingParts> makeTrackingParts()
+{
+    const TrackingPartsMaker maker = load(partsMaker);
+    return maker ? maker() : makeUnlandedTrackingParts();
+}
+
+std::unique_ptr<TrackingParts> makeUnlandedTrackingParts()
+{
+    return std::make_unique<UnlandedTrackingParts>();
+}
+
+void installSceneHelpersMaker(SceneHelpersMaker maker)
+{
+    store(helpersMaker, std::move(maker));
+}
+
+std::shared_ptr<GLSceneHelpers> makeSceneHelpers()
+{
+    const SceneHelpersMaker maker = load(helpersMaker);
+    if (!maker)
+        GS_RAISE_INTERNAL_ERROR("No scene GL helpers installed", 149);
+    return maker();
+}
+
+} // namespace engine

@@ -1,0 +1,123 @@
+#include "tracking/engine/SceneEngineAdapter.h"
+
+#include "core/GuardedValue.h"
+#include "core/InternalError.h"
+#include "core/globals/GSGlobals.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "sensors/BasicCamera.h"
+
+namespace engine {
+namespace {
+
+class SceneModel final : public EngineScene {
+public:
+    Scene scene;
+    // The scene record keeps no creator version of its own yet; the engine's
+    // stamp is kept here until the scan-file writer reads it.
+    std::int32_t version = 0;
+
+    int quinceCount() const override { return static_cast<int>(scene.numQuinces()); }
+    Quince& quinceAt(int index) override
+    {
+        if (index < 0 || index >= quinceCount())
+            GS_RAISE_INTERNAL_ERROR_DETAIL("Key frame index out of range", 231, std::to_string(index));
+        return *scene.mQuinces[static_cast<std::size_t>(index)];
+    }
+    int markIndex() const override { return scene.mMarkIndex; }
+    void setMarkIndex(int index) override { scene.mMarkIndex = index; }
+    int appendStartIndex() const override { return scene.mAppendStartIndex; }
+    void clear() override { scene.clear(); }
+    void setProgramVersion(std::int32_t v) override { version = v; }
+    std::int32_t programVersion() const override { return version; }
+    int numberOfPoints(int level) const override { return static_cast<int>(scene.numberOfPoints(level)); }
+    bool hasControlTargetTransform() const override { return scene.hasControlTargetTransform(); }
+    void resetControlTargetTransform() override
+    {
+        scene.mControlTargetTransform.get_rotation() = TooN::SO3<double>();
+        scene.mControlTargetTransform.get_translation() = TooN::Zeros;
+    }
+    void clearTargetObservationIndices() override { scene.clearTargetAssociations(); }
+    void loadScaleBarDefinitions(const std::string& text) override { scene.loadScaleBarDefinitions(text); }
+    void* meshRecord() override { return &scene.mPointBuffers; }
+    void resetUserCoordinateSystem() override { scene.mUserCoordinateSystem.reset(); }
+    void emptySceneLog() override {}  // the scene log lives with the scan-file writer, not in the scene record
+    void editDesignCacheFolder(const std::function<void(const std::string&)>& edit) override
+    {
+        GuardedValue<SceneDesignData>::WriteAccess access(scene.mShared.designData);
+        edit(access.value().cacheFolder);
+    }
+    void editHiResShots(const std::function<void(std::vector<HiResShot>&)>& edit) override
+    {
+        GuardedValue<SceneHiResShotSet>::WriteAccess access(scene.mShared.hiResShots);
+        edit(access.value().shots);
+    }
+    void editAnnotations(const std::function<void(std::vector<std::shared_ptr<SceneAnnotation>>&)>& edit) override
+    {
+        GuardedValue<SceneAnnotationSet>::WriteAccess access(scene.mShared.annotations);
+        edit(access.value().annotations);
+    }
+    void editGnssFixes(const std::function<void(std::vector<GnssData>&)>& edit) override
+    {
+        GuardedValue<SceneGnssDataSet>::WriteAccess access(scene.mShared.gnssFixes);
+        edit(access.value().fixes);
+    }
+    int findLoopClosureCandidate(Quince* reference, float minHops, float maxDistance, float& distance) override
+    {
+        float found = 0.0f;
+        Quince* candidate = scene.findLoopClosureQuince(reference, static_cast<int>(minHops), maxDistance, &found);
+        if (candidate == nullptr)
+            return -1;
+        distance = found;
+        return scene.indexOfQuince(candidate);
+    }
+    void findAprilTagCorners() override { scene.findAprilTagCorner(); }
+
+    bool hasPendingFusedDepthTexture(int i) override { return quinceAt(i).hasPendingFusedDepthTexture(); }
+    void packFusedDepthTexture(int i, GLSceneHelpers& helpers, bool deleteIntermediate) override
+    {
+        quinceAt(i).packFusedDepthTexture(helpers.fusionRenderer(), deleteIntermediate);
+    }
+    bool hasFusedDepthTexture(int i) override { return quinceAt(i).hasFusedDepthTexture(0); }
+    bool hasFusionWeightTexture(int i) override { return quinceAt(i).mFusionInfoTexnum != kNoGlName; }
+    bool hasWeightTexture(int i) override { return quinceAt(i).hasWeightTexture(); }
+    void generateWeightTexture(int i, GLSceneHelpers& helpers) override
+    {
+        BufferAllocator* allocator = GSGlobals::instance().defaultBufferAllocator();
+        quinceAt(i).computeFusionWeights(*allocator, helpers.fusionRenderer(), false, false);
+    }
+    void uploadWeightTexture(int i, const CVD::Image<unsigned char>& weights) override
+    {
+        quinceAt(i).uploadWeightTexture(weights);
+    }
+    const CVD::Image<unsigned char>& halfResolutionWeightImage(int i) override { return quinceAt(i).mWeightImage; }
+    const CVD::Image<unsigned char>& fullResolutionWeightImage(int i) override
+    {
+        return quinceAt(i).mSensorWeightImage;
+    }
+    void readFusedDepthTextureFromGpu(int i, BufferAllocator&) override
+    {
+        Quince& q = quinceAt(i);
+        const CVD::ImageRef camera = q.mCamera ? q.mCamera->size : q.sourceImageSize();
+        const CVD::ImageRef half(camera.x / 2, camera.y / 2);
+        if (q.mDepth.size() != half)
+            q.mDepth = CVD::Image<unsigned short>(half);
+        q.readFusedDepthTextureFromGpu(q.mDepth, 0);
+    }
+    void releaseGlObjects(int i) override { quinceAt(i).releaseAllGpuObjects(); }
+};
+
+} // namespace
+
+std::unique_ptr<EngineScene> makeSceneModelForEngine()
+{
+    return std::make_unique<SceneModel>();
+}
+
+Scene* sceneOf(EngineScene& scene)
+{
+    auto* model = dynamic_cast<SceneModel*>(&scene);
+    return model != nullptr ? &model->scene : nullptr;
+}
+
+} // namespace engine

@@ -1,0 +1,279 @@
+#include "tracking/engine/TarnOperator.h"
+
+#include <mutex>
+
+#include "core/InternalError.h"
+#include "core/Tlog.h"
+#include "core/globals/GSGlobals.h"
+#include "core/globals/HostGlobals.h"
+#include "core/globals/ProgramVersion.h"
+#include "tracking/recording/RawFrameRecorder.h"
+
+namespace {
+
+std::int32_t programVersionNumber()
+{
+    // appVersionNumberValue reads the number under the version mutex.
+    return appVersionNumberValue();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TarnOperatorUI
+
+TarnOperatorUI::TarnOperatorUI(std::unique_ptr<engine::EngineScene> scene) : scene_(std::move(scene))
+{
+    if (!scene_)
+        GS_RAISE_INTERNAL_ERROR("Engine needs a scene", 101);
+}
+
+TarnOperatorUI::~TarnOperatorUI()
+{
+    modifiedCallback_ = nullptr;
+    rawRecorder.reset();
+    rawRecorderFileName.clear();
+    scene_.reset();
+    poseGraphRecords.clear();
+}
+
+void TarnOperatorUI::setSceneModified(bool modified)
+{
+    {
+        std::lock_guard<std::mutex> hold(sceneModifiedMutex_);
+        sceneModified_ = modified;
+    }
+    std::lock_guard<std::mutex> hold(modifiedCallbackMutex_);
+    if (modifiedCallback_)
+        modifiedCallback_(modified);
+}
+
+bool TarnOperatorUI::isSceneModified() const
+{
+    std::lock_guard<std::mutex> hold(sceneModifiedMutex_);
+    return sceneModified_;
+}
+
+void TarnOperatorUI::setModifiedCallback(std::function<void(bool)> callback)
+{
+    std::lock_guard<std::mutex> hold(modifiedCallbackMutex_);
+    modifiedCallback_ = std::move(callback);
+}
+
+// ---------------------------------------------------------------- TarnOperator
+
+TarnOperator::TarnOperator() : TarnOperator(engine::makeEngineScene(), engine::makeTrackingParts()) {}
+
+TarnOperator::TarnOperator(std::unique_ptr<engine::EngineScene> scene, std::unique_ptr<engine::TrackingParts> parts)
+    : TarnOperatorUI(std::move(scene)),
+      cameraHelperCache(GSGlobals::instance().isInitialised() ? &GSGlobals::instance().engineCameras() : nullptr),
+      parts_(parts ? std::move(parts) : engine::makeUnlandedTrackingParts())
+{
+    Tlog::line() << "TarnOperator Ctor." << std::endl;
+    scene_->setProgramVersion(programVersionNumber());
+}
+
+TarnOperator::~TarnOperator()
+{
+    Tlog::line() << "TarnOperator Dtor." << std::endl;
+    // Hold the scene for the reset without announcing "busy" to anyone.
+    busyState_.acquire();
+    try {
+        resetSceneImpl(true, false);
+    } catch (const std::exception& e) {
+        Tlog::line().markError() << "TarnOperator Dtor: scene reset failed: " << e.what() << std::endl;
+    }
+    busyState_.release();
+    sceneHelpers.reset();
+    photoPath.clear();
+    externalPoseSource.reset();
+}
+
+int TarnOperator::numQuinces() const { return scene_->quinceCount(); }
+
+bool TarnOperator::hasAppendix() const
+{
+    const int start = scene_->appendStartIndex();
+    return start >= 0 && start < scene_->quinceCount();
+}
+
+bool TarnOperator::hasQuincesAfterMark() const { return scene_->markIndex() < scene_->quinceCount(); }
+
+bool TarnOperator::hasQuincesAfterAppendStart() const { return scene_->appendStartIndex() < scene_->quinceCount(); }
+
+int TarnOperator::setMarkToEnd()
+{
+    const int count = scene_->quinceCount();
+    scene_->setMarkIndex(count);
+    return count;
+}
+
+void TarnOperator::setVisionGyroEnabled(bool enabled)
+{
+    visionGyroEnabled = enabled;
+    if (!enabled)
+        parts_->clearVisionGyro();
+}
+
+bool TarnOperator::hasQuinces() const { return scene_->quinceCount() > 0; }
+
+void* TarnOperator::sceneMeshRecord() { return scene_->meshRecord(); }
+
+void TarnOperator::loadScaleBarDefinitions(const std::string& text) { scene_->loadScaleBarDefinitions(text); }
+
+// Slots whose work comes with the control-target, plane, volume, filter and
+// live-tracking work: declared now, refused until then.
+void TarnOperator::loadControlTargetsFile(const std::string&, float, const char*)
+{
+    GS_RAISE_INTERNAL_ERROR("Control-target loading not available yet", 102);
+}
+
+int TarnOperator::obtainClosestChessCorner(int, float, float, float, TargetObservation&)
+{
+    GS_RAISE_INTERNAL_ERROR("Chess-corner lookup not available yet", 103);
+}
+
+void TarnOperator::excludeQuinceFromControlTarget(int, int)
+{
+    GS_RAISE_INTERNAL_ERROR("Control-target exclusion not available yet", 104);
+}
+
+bool TarnOperator::fitControlTargets(std::vector<ControlTargetMatch>&, bool)
+{
+    GS_RAISE_INTERNAL_ERROR("Control-target fit not available yet", 105);
+}
+
+void TarnOperator::collectScanningAprilTagIds(std::set<int>&)
+{
+    GS_RAISE_INTERNAL_ERROR("AprilTag id collection not available yet", 106);
+}
+
+void TarnOperator::computeTrackedAprilTags(std::vector<TrackedAprilTag>&, float)
+{
+    GS_RAISE_INTERNAL_ERROR("Tracked AprilTags not available yet", 107);
+}
+
+void TarnOperator::analyzePrincipalPlanes()
+{
+    GS_RAISE_INTERNAL_ERROR("Principal-plane analysis not available yet", 108);
+}
+
+int TarnOperator::trackingState() const
+{
+    GS_RAISE_INTERNAL_ERROR("Tracking-state query not available yet", 109);
+}
+
+void TarnOperator::denseVoxelizeQuinces()
+{
+    GS_RAISE_INTERNAL_ERROR("Dense voxelisation not available yet", 110);
+}
+
+void TarnOperator::setChessCornerTargetAssociation(int, int, int)
+{
+    GS_RAISE_INTERNAL_ERROR("Chess-corner association not available yet", 111);
+}
+
+void TarnOperator::integrateKeyFramesIntoVolume()
+{
+    GS_RAISE_INTERNAL_ERROR("Volume integration not available yet", 112);
+}
+
+void TarnOperator::applyQtsFilter(float)
+{
+    GS_RAISE_INTERNAL_ERROR("Quality filter not available yet", 113);
+}
+
+void TarnOperator::applySelectionCropping()
+{
+    GS_RAISE_INTERNAL_ERROR("Selection cropping not available yet", 114);
+}
+
+void TarnOperator::releaseQuinceGlObjects()
+{
+    for (int i = 0; i < scene_->quinceCount(); ++i)
+        scene_->releaseGlObjects(i);
+}
+
+void TarnOperator::keepFramePyramids()
+{
+    // The previous-frame slots share the current frame's level images: no
+    // pixels move, and the next preparation writes fresh buffers for the
+    // current frame wherever a level is shared.
+    for (int l = 0; l < PyramidResources::kLevels; ++l) {
+        pyramids.greyLevels2[l] = pyramids.greyLevels[l];
+        pyramids.depthLevels2[l] = pyramids.depthLevels[l];
+        pyramids.greyGradientLevels2[l] = pyramids.greyGradientLevels[l];
+        pyramids.depthGradientLevels2[l] = pyramids.depthGradientLevels[l];
+        pyramids.flagLevels2[l] = pyramids.flagLevels[l];
+        pyramids.packedDGMLevels2[l] = pyramids.packedDGMLevels[l];
+        pyramids.packedGGLevels2[l] = pyramids.packedGGLevels[l];
+    }
+    pyramids.invalidCount2 = pyramids.invalidCount;
+    pyramids.focusDepth2 = pyramids.focusDepth;
+    pyramids.frameStats2 = pyramids.frameStats;
+}
+
+// ---------------------------------------------------------------- accessors
+
+int TarnOperator::indexOfQuince(const Quince* quince) const
+{
+    for (int i = 0; i < scene_->quinceCount(); ++i)
+        if (&scene_->quinceAt(i) == quince)
+            return i;
+    return -1;
+}
+
+bool TarnOperator::hasControlTargetTransform() const { return scene_->hasControlTargetTransform(); }
+
+bool TarnOperator::hasPickedPlanes() const
+{
+    for (int i = 0; i < scene_->quinceCount(); ++i)
+        if (!scene_->quinceAt(i).mPlanes.empty())
+            return true;
+    return false;
+}
+
+bool TarnOperator::haveAprilTagsFromScanning() const
+{
+    for (int i = 0; i < scene_->quinceCount(); ++i)
+        if (!scene_->quinceAt(i).mScanningAprilTags.empty())
+            return true;
+    return false;
+}
+
+int TarnOperator::quinceCountLevel100() const { return numQuinces() < 100 ? 1 : 2; }
+
+int TarnOperator::levelForValue(int value)
+{
+    if (value >= 56)
+        return 3;
+    return value < 19 ? 1 : 2;
+}
+
+int TarnOperator::quinceCountLevel150() const
+{
+    const int n = numQuinces();
+    return n <= 39 ? 0 : (n < 150 ? 1 : 2);
+}
+
+int TarnOperator::quinceCountLevel40() const
+{
+    const int n = numQuinces();
+    return n <= 6 ? 0 : (n < 40 ? 1 : 2);
+}
+
+TooN::SIM3<double> TarnOperator::volumeCentrePose() const
+{
+    TooN::Vector<3, double> t = volumePose.get_translation();
+    for (int i = 0; i < 3; ++i)
+        t[i] += 0.5 * volumeSize;
+    return TooN::SIM3<double>(volumePose.get_rotation(), t, 1.0);
+}
+
+float TarnOperator::meanQuinceCloseness() const
+{
+    // Key frames made while scanning store no closeness (the engine has no
+    // closeness source), so the mean is 0 for them and for an empty scene.
+    return 0.0f;
+}
+
+void TarnOperator::resetUserCoordinateSystem() { scene_->resetUserCoordinateSystem(); }

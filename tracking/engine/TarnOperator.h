@@ -1,0 +1,324 @@
+#pragma once
+
+// One scan is one engine object. TarnOperatorUI is what the user-interface
+// side holds: the scene, the per-frame mode and request words, the
+// scene-modified flag with its callback and the frame-time statistics, and
+// the scene-wide operations as virtual slots. TarnOperator holds the tracking
+// state of a live scan and implements them.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <TooN/se3.h>
+#include <TooN/sim3.h>
+
+#include "capture/FrameRecords.h"
+#include "imaging/io/JpegBlob.h"
+#include "imaging/pyramids/PyramidResources.h"
+#include "scene/Quince.h"
+#include "sensors/CameraHelperCache.h"
+#include "tracking/MotionPredictionData.h"
+#include "tracking/OrientationSource.h"
+#include "tracking/engine/ControlTargets.h"
+#include "tracking/engine/EngineRecords.h"
+#include "tracking/engine/EngineSeams.h"
+#include "tracking/engine/SceneBusyState.h"
+
+class HVCalibration;
+class ProgressHandler;
+class RawFrameRecorder;
+struct TrackedAprilTag;
+
+// A working record of the scene optimisation; emptied by the scene reset.
+struct PoseGraphRecord {
+    std::vector<double> first, second, third;
+};
+
+// Reads a stored scan into the engine's scene; the scan-file code installs it.
+using SceneDeserializer = std::function<bool(std::istream& in, engine::EngineScene& scene, CameraHelperCache& cameras,
+                                             BufferAllocator* allocator, HVCalibration* calibration,
+                                             float* frameScale, bool* flag, ProgressHandler* progress,
+                                             void* passThrough, int option)>;
+void installSceneDeserializer(SceneDeserializer reader);
+
+// One match of a control target with a target observation of a key frame.
+struct ControlTargetMatch {
+    std::int32_t ctIndex = -1;
+    std::int32_t kfIndex = -1;
+    float imageX = 0.0f;
+    float imageY = 0.0f;
+    std::int32_t ccIndex = -1;
+    float distanceSq = 0.0f;
+    float weight = 0.0f;
+};
+
+// The mode and request words lie together so that a request that changes the
+// mode is consumed by one 64-bit store.
+struct alignas(8) ModeAndRequest {
+    std::int32_t mode = 0;
+    std::int32_t request = 0;
+};
+
+class TarnOperatorUI {
+public:
+    explicit TarnOperatorUI(std::unique_ptr<engine::EngineScene> scene);
+    virtual ~TarnOperatorUI();
+    TarnOperatorUI(const TarnOperatorUI&) = delete;
+    TarnOperatorUI& operator=(const TarnOperatorUI&) = delete;
+
+    // Slots 1 to 28.
+    virtual int numQuinces() const = 0;
+    virtual bool hasAppendix() const = 0;
+    virtual bool hasQuincesAfterMark() const = 0;
+    virtual bool hasQuincesAfterAppendStart() const = 0;
+    virtual int setMarkToEnd() = 0;
+    virtual void setVisionGyroEnabled(bool enabled) = 0;
+    virtual bool hasQuinces() const = 0;
+    virtual void clearScene() = 0;
+    virtual bool loadScene(std::istream& in, BufferAllocator* allocator, HVCalibration* calibration,
+                           ProgressHandler* progress, void* passThrough, int option) = 0;
+    virtual const TargetFitMetaData* targetFitMetaData() const = 0;
+    virtual void* sceneMeshRecord() = 0;
+    virtual void loadControlTargetsFile(const std::string& text, float unitFactor, const char* label) = 0;
+    virtual void loadScaleBarDefinitions(const std::string& text) = 0;
+    virtual int obtainClosestChessCorner(int kfIndex, float x, float y, float radius, TargetObservation& out) = 0;
+    virtual void excludeQuinceFromControlTarget(int targetIndex, int kfIndex) = 0;
+    virtual void clearControlTargetMatches() = 0;
+    virtual void resetControlTargetFit(bool resetTransform) = 0;
+    virtual bool fitControlTargets(std::vector<ControlTargetMatch>& matches, bool aprilTagMode) = 0;
+    virtual void collectScanningAprilTagIds(std::set<int>& ids) = 0;
+    virtual void computeTrackedAprilTags(std::vector<TrackedAprilTag>& out, float mergeDistance) = 0;
+    virtual void analyzePrincipalPlanes() = 0;
+    virtual int trackingState() const = 0;
+    virtual int packFusedDepthTextures(engine::GLSceneHelpers* helpers, bool deleteIntermediate) = 0;
+    virtual int ensureWeightTextures(engine::GLSceneHelpers* helpers) = 0;
+    virtual void resolveExternalKeyFramePoses() = 0;
+    virtual void releaseQuinceGlObjects() = 0;
+    virtual void denseVoxelizeQuinces() = 0;
+    virtual void keepFramePyramids() = 0;
+
+    // Stores the flag under its mutex, then calls the callback (under its own
+    // mutex, the first released) with the value, also when it did not change.
+    void setSceneModified(bool modified);
+    bool isSceneModified() const;
+    void setModifiedCallback(std::function<void(bool)> callback);
+
+    TrackingMode trackingMode() const { return static_cast<TrackingMode>(modeWord.mode); }
+    std::int32_t pendingRequest() const { return modeWord.request; }
+    void postRequest(EngineRequest request) { modeWord.request = static_cast<std::int32_t>(request); }
+    void setModeAndClearRequest(TrackingMode newMode) { modeWord = ModeAndRequest{static_cast<std::int32_t>(newMode), 0}; }
+    engine::EngineScene& scene() { return *scene_; }
+    const engine::EngineScene& scene() const { return *scene_; }
+
+    UiFrameSettings frameSettings;
+    std::vector<PoseGraphRecord> poseGraphRecords;
+    ModeAndRequest modeWord;
+    std::int32_t trackingStatus = 0;
+    std::int32_t motionUnsteady = 0;
+
+protected:
+    std::unique_ptr<engine::EngineScene> scene_;
+
+public:
+    std::unique_ptr<RawFrameRecorder> rawRecorder;
+    std::string rawRecorderFileName;
+    bool visionGyroEnabled = true;
+    std::int32_t sceneDisplayState = 1;
+    std::int32_t graphDistance = 0;
+    bool resumePrepared = false;
+    std::int32_t framesSinceResume = 0;
+    std::int32_t resumeQuinceIndex = 0;
+    TooN::SE3<double> volumePose;
+    std::int32_t volumeSize = 0;
+    std::int32_t volumeResolution = 256;
+    bool estimatePlaneDuringTracking = false;
+
+private:
+    bool sceneModified_ = false;
+    mutable std::mutex sceneModifiedMutex_;
+    std::mutex modifiedCallbackMutex_;
+    std::function<void(bool)> modifiedCallback_;
+
+public:
+    FrameTimeStats frameTimeStats;
+};
+
+class TarnOperator : public TarnOperatorUI {
+public:
+    // The scene and the tracking parts come from the installed makers.
+    TarnOperator();
+    TarnOperator(std::unique_ptr<engine::EngineScene> scene, std::unique_ptr<engine::TrackingParts> parts);
+    ~TarnOperator() override;
+
+    // --- slots 1 to 28
+    int numQuinces() const override;
+    bool hasAppendix() const override;
+    bool hasQuincesAfterMark() const override;
+    bool hasQuincesAfterAppendStart() const override;
+    int setMarkToEnd() override;
+    void setVisionGyroEnabled(bool enabled) override;
+    bool hasQuinces() const override;
+    void clearScene() override;
+    bool loadScene(std::istream& in, BufferAllocator* allocator, HVCalibration* calibration, ProgressHandler* progress,
+                   void* passThrough, int option) override;
+    const TargetFitMetaData* targetFitMetaData() const override { return &targetFitMetaData_; }
+    void* sceneMeshRecord() override;
+    void loadControlTargetsFile(const std::string& text, float unitFactor, const char* label) override;
+    void loadScaleBarDefinitions(const std::string& text) override;
+    int obtainClosestChessCorner(int kfIndex, float x, float y, float radius, TargetObservation& out) override;
+    void excludeQuinceFromControlTarget(int targetIndex, int kfIndex) override;
+    void clearControlTargetMatches() override;
+    void resetControlTargetFit(bool resetTransform) override;
+    bool fitControlTargets(std::vector<ControlTargetMatch>& matches, bool aprilTagMode) override;
+    void collectScanningAprilTagIds(std::set<int>& ids) override;
+    void computeTrackedAprilTags(std::vector<TrackedAprilTag>& out, float mergeDistance) override;
+    void analyzePrincipalPlanes() override;
+    int trackingState() const override;
+    int packFusedDepthTextures(engine::GLSceneHelpers* helpers, bool deleteIntermediate) override;
+    int ensureWeightTextures(engine::GLSceneHelpers* helpers) override;
+    void resolveExternalKeyFramePoses() override;
+    void releaseQuinceGlObjects() override;
+    void denseVoxelizeQuinces() override;
+    void keepFramePyramids() override;
+
+    // --- slots 29 to 36
+    virtual int relocFrameCount() const { return relocFrameCounter; }
+    virtual bool isResumePrepared() const { return resumePrepared; }
+    virtual bool newQuinceFlag() const { return newQuinceCreated; }
+    virtual void setNewQuinceFlag(bool value) { newQuinceCreated = value; }
+    virtual void setChessCornerTargetAssociation(int ctIndex, int kfIndex, int ccIndex);
+    virtual void integrateKeyFramesIntoVolume();
+    virtual void applyQtsFilter(float threshold);
+    virtual void applySelectionCropping();
+
+    // --- accessors
+    int indexOfQuince(const Quince* quince) const;
+    bool hasControlTargetTransform() const;
+    bool hasPickedPlanes() const;
+    bool haveAprilTagsFromScanning() const;
+    int quinceCountLevel100() const;
+    static int levelForValue(int value);
+    int quinceCountLevel150() const;
+    int quinceCountLevel40() const;
+    TooN::SIM3<double> volumeCentrePose() const;
+    float meanQuinceCloseness() const;
+    void resetUserCoordinateSystem();
+
+    // --- per-frame step
+    // The frame is not const: its processing buffers are prepared in place.
+    bool processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats* stats,
+                      void* debug);
+    bool processFrameIdle(const ProcessedRGBDImage& frame, const CVD::BasicImage<unsigned short>& depth,
+                          engine::OverlayAndFusion* overlay, FrameAnalysisStats& stats);
+    bool processFrameWithoutDepth(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
+                                  FrameAnalysisStats& stats);
+    void finishScanning();
+    void runBackupTracker(const ProcessedRGBDImage& frameCopy, ThreadPool* pool);
+    void setAprilTagScanning(bool on, const std::int32_t params[2]);
+
+    // Handlers and steps that come with the live-tracking and live-frames work.
+    bool processFrameTracking(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
+                              FrameAnalysisStats& stats, bool& handBackupTrackerPose);
+    bool processFrameRelocalize(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
+                                FrameAnalysisStats& stats);
+    bool processFrameResume(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
+                            FrameAnalysisStats& stats);
+    bool processFrameRawRecording(const ProcessedRGBDImage& frame);
+    void startNewModel(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats& stats);
+    void prepareQuincesForResume();
+    void restartBackupTracker();
+    void estimateCentrePlane(const CVD::BasicImage<unsigned short>& depth, bool pick, std::int32_t* pickStatus,
+                             engine::OverlayAndFusion* overlay);
+    void runAprilTagScanningStep(bool newQuinceAdded);
+
+    // --- scene reset and loading
+    void resetScene(bool releaseGl);
+    void invalidateGeometryCaches();
+    void ensureSceneHelpers();
+    void releasePyramidGpuObjects();
+    void collectNeighbourKeyFrames(Quince* start, int rings, std::vector<std::pair<int, Quince*>>& out);
+
+    // --- photographs and high-resolution shots
+    void loadPhotoFile(JPEGBlob& photo, JPEGBlob* thumbnail);
+    bool storePhotoJpeg();
+    bool pickAnnotationFromFrame(const ProcessedRGBDImage& frame, const CVD::BasicImage<unsigned short>& depth);
+    bool addPhotoAnnotationAtCentre(const JPEGBlob& photo, bool fromFrame, const CVD::BasicImage<unsigned short>& depth);
+    bool addHiResShotFromFrame(const ProcessedRGBDImage& frame, const CVD::BasicImage<unsigned short>& depth);
+    bool addHiResShotFromPhoto();
+
+    // --- scan-end AprilTag clean-up
+    void processScanningAprilTags();
+
+    engine::TrackingParts& trackingParts() { return *parts_; }
+    // The engine's scene-modified flag is per engine; the scan-history text
+    // and the scene log are emptied with every reset.
+    SceneBusyState& busyState() { return busyState_; }
+
+    // --- state
+    float pixelMovementSmoothed = 0.0f;
+    float pixelMovementRaw = 0.0f;
+    float trackingQuality = 0.5f;
+    CVD::Image<CVD::Rgb<unsigned char>> lastTrackedColour;
+    bool backupTrackerEngaged = false;
+    bool newQuinceCreated = false;
+    bool resumeOption = false;
+    TooN::SIM3<double> currentPose;
+    TooN::SIM3<double> frameMotion;
+    std::int32_t relocFrameCounter = 0;
+    float frameScale = 0.0f;
+    ControlTargetList controlTargets;
+    PyramidResources pyramids;
+    std::array<double, 3> resumePosition{};
+    MotionPredictionData motionPrediction;
+    std::vector<Quince*> trackingQuinces;
+    std::vector<TooN::SIM3<double>> trackingQuincePoses;
+    Quince* referenceQuince = nullptr;
+    std::array<float, 4> centrePlane{};
+    std::unique_ptr<Quince> scratchQuince;
+    CameraHelperCache cameraHelperCache;
+    bool aprilTagScanning = false;
+    std::array<std::int32_t, 2> aprilTagScanParams{};
+    std::weak_ptr<OrientationSource> externalPoseSource;
+    std::string photoPath;
+    bool postCaptureFlag = false;
+    std::shared_ptr<engine::GLSceneHelpers> sceneHelpers;
+    // Dropped by the geometry-cache invalidation; the detector's owner
+    // installs it.
+    std::shared_ptr<void> primitiveDetector;
+
+private:
+    // The destructor empties the engine without invalidating the design
+    // cache: an unchanged scan keeps its cache files.
+    void resetSceneImpl(bool releaseGl, bool invalidateDesignCache);
+    // One key frame's part of ensureWeightTextures.
+    void ensureWeightTexture(int index, engine::GLSceneHelpers& helpers);
+    void invalidateGeometryCachesImpl(bool invalidateDesignCache);
+
+    TargetFitMetaData targetFitMetaData_;
+    std::unique_ptr<engine::TrackingParts> parts_;
+    SceneBusyState busyState_;
+};
+
+// Stream time stamps of a raw driver frame: kind 2 colour, 3 depth, 4 and 5
+// the second visible stream; any other kind is an internal error.
+std::int64_t streamTimestamp(const cameraDrivers::RawDriverFrame& frame, int kind);
+// The frame's auxiliary (corrected) depth when present, else its depth; an
+// exceptions::DataNotAvailable when neither is there.
+const CVD::Image<unsigned short>& displayDepth(const ProcessedRGBDImage& frame);
+// Whether the frame's colour still has to be decoded at the full size of its
+// driver format.
+bool colourSmallerThanFormat(const ProcessedRGBDImage& frame);
+// Low bytes of a 16-bit image, histogram-equalised (an image of one grey
+// value stays as it is).
+// Overwrites the two design-cache files of `folder` with one zero byte each,
+// so a later read finds no usable cache. Without a folder nothing is written.
+void invalidateDesignCacheFiles(const std::string& folder);
+void equaliseLowBytes(const CVD::BasicImage<unsigned short>& in, CVD::Image<unsigned char>& out);

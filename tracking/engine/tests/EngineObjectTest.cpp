@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/GSException.h"
+#include "core/globals/ProgramVersion.h"
+#include "scene/Scene.h"
+#include "testsupport/LogReader.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/tests/EngineFakes.h"
+
+using namespace enginetest;
+
+namespace {
+
+TEST(EngineObject, NewEngineStartsIdleAndStampsTheVersion)
+{
+    setAppVersionNumber(versionNumberOf(2, 3, 4));
+    testsupport::ProcessLogCapture capture;
+    EngineUnderTest t;
+    EXPECT_TRUE(capture.contains("TarnOperator Ctor."));
+    TarnOperator& e = *t.engine;
+    EXPECT_EQ(t.scene->version, 1020304);
+    EXPECT_EQ(e.modeWord.mode, 0);
+    EXPECT_EQ(e.modeWord.request, 0);
+    EXPECT_FLOAT_EQ(e.trackingQuality, 0.5f);
+    EXPECT_TRUE(e.frameSettings.do6DofPosePrediction);
+    EXPECT_EQ(e.targetFitMetaData()->RMS, -1.0f);
+    EXPECT_EQ(e.setMarkToEnd(), 0);
+    EXPECT_FALSE(e.hasQuincesAfterMark());
+    t.scene->add();
+    EXPECT_TRUE(e.hasQuincesAfterMark());
+    EXPECT_EQ(e.indexOfQuince(&t.scene->quinceAt(0)), 0);
+    EXPECT_EQ(e.indexOfQuince(nullptr), -1);
+    EXPECT_FLOAT_EQ(e.meanQuinceCloseness(), 0.0f);
+}
+
+TEST(EngineObject, LevelsFollowTheSceneSize)
+{
+    EngineUnderTest t;
+    struct Case {
+        int count, level150, level40;
+    };
+    for (const Case c : {Case{6, 0, 0}, Case{7, 0, 1}, Case{39, 0, 1}, Case{40, 1, 2}, Case{150, 2, 2}}) {
+        while (t.scene->quinceCount() < c.count)
+            t.scene->add();
+        EXPECT_EQ(t.engine->quinceCountLevel150(), c.level150) << c.count;
+        EXPECT_EQ(t.engine->quinceCountLevel40(), c.level40) << c.count;
+    }
+    EXPECT_EQ(TarnOperator::levelForValue(18), 1);
+    EXPECT_EQ(TarnOperator::levelForValue(19), 2);
+    EXPECT_EQ(TarnOperator::levelForValue(55), 2);
+    EXPECT_EQ(TarnOperator::levelForValue(56), 3);
+}
+
+TEST(EngineObject, VisionGyroIsClearedOnlyWhenSwitchedOff)
+{
+    EngineUnderTest t;
+    t.engine->setVisionGyroEnabled(true);
+    EXPECT_TRUE(t.parts->calls.empty());
+    t.engine->setVisionGyroEnabled(false);
+    EXPECT_EQ(t.parts->calls, std::vector<std::string>{"clearVisionGyro"});
+    EXPECT_FALSE(t.engine->visionGyroEnabled);
+}
+
+TEST(EngineObject, UnbuiltSlotsRefuseWithAnInternalError)
+{
+    EngineUnderTest t;
+    TarnOperator& e = *t.engine;
+    std::vector<ControlTargetMatch> matches;
+    EXPECT_THROW(e.fitControlTargets(matches, false), GSInternalException);
+    EXPECT_THROW(e.analyzePrincipalPlanes(), GSInternalException);
+    EXPECT_THROW(e.denseVoxelizeQuinces(), GSInternalException);
+    EXPECT_THROW(e.applyQtsFilter(0.5f), GSInternalException);
+    EXPECT_THROW(e.applySelectionCropping(), GSInternalException);
+    EXPECT_THROW(e.integrateKeyFramesIntoVolume(), GSInternalException);
+    EXPECT_THROW(e.trackingState(), GSInternalException);
+    EXPECT_THROW(e.loadControlTargetsFile("a,1,2,3", 1.0f, nullptr), GSInternalException);
+}
+
+TEST(EngineObject, DefaultEngineHoldsANewScene)
+{
+    engine::installEngineSceneMaker(nullptr);
+    setAppVersionNumber(versionNumberOf(1, 2, 3));
+    TarnOperator e;
+    ASSERT_NE(engine::sceneOf(e.scene()), nullptr);
+    EXPECT_EQ(engine::sceneOf(e.scene())->mName, "Scene");
+    EXPECT_EQ(e.scene().programVersion(), 1010203);
+    EXPECT_EQ(e.numQuinces(), 0);
+    EXPECT_FALSE(e.hasAppendix());
+    // The scene's shared lists take the engine's photos and fixes.
+    e.scene().editGnssFixes([](std::vector<GnssData>& fixes) { fixes.emplace_back(); });
+    GuardedValue<SceneGnssDataSet>::ReadAccess fixes(engine::sceneOf(e.scene())->mShared.gnssFixes);
+    EXPECT_EQ(fixes.value().fixes.size(), 1u);
+}
+
+TEST(EngineObject, ModifiedCallbackSeesEveryWrite)
+{
+    EngineUnderTest t;
+    std::vector<bool> seen;
+    t.engine->setModifiedCallback([&](bool v) { seen.push_back(v); });
+    t.engine->setSceneModified(true);
+    t.engine->setSceneModified(true);
+    t.engine->setSceneModified(false);
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(t.engine->isSceneModified());
+}
+
+TEST(SceneBusy, SetOnOneThreadClearedOnAnother)
+{
+    SceneBusyState busy;
+    std::vector<bool> changes;
+    std::mutex changesMutex;
+    busy.setCallback([&](bool v) {
+        std::lock_guard<std::mutex> hold(changesMutex);
+        changes.push_back(v);
+    });
+    std::thread setter([&] { busy.setBusy(true, false); });
+    setter.join();
+    EXPECT_TRUE(busy.isBusy());
+    EXPECT_TRUE(busy.isHeld());
+
+    // A second holder waits until the first hold is given back elsewhere.
+    std::atomic<bool> secondHolds{false};
+    std::thread waiter([&] {
+        busy.setBusy(true, true);
+        secondHolds = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(secondHolds.load());
+    std::thread clearer([&] { busy.setBusy(false, false); });
+    clearer.join();
+    waiter.join();
+    EXPECT_TRUE(secondHolds.load());
+    busy.setBusy(false, true);
+    EXPECT_FALSE(busy.isHeld());
+    std::lock_guard<std::mutex> hold(changesMutex);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+// Annotations of a scan as plain records: a base with a random identifier and
+// a 3D position, the photo field, and the annotation a photo starts before
+// the user has given it a class.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <TooN/TooN.h>
+#include <TooN/sim3.h>
+
+#include "imaging/Image.h"
+
+// The photo of an annotation: JPEG bytes, their size, the picture's width
+// and height, an optional thumbnail and the name of the source camera.
+struct AnnotationFieldPhoto {
+    std::vector<std::uint8_t> bytes;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t size = 0;
+    std::vector<std::uint8_t> thumbnail;
+    std::string sourceName;
+    std::string format;
+
+    // Stores `size` bytes from `data` (null with size 0 stores none).
+    void setPhoto(const std::uint8_t* data, std::int32_t pictureWidth, std::int32_t pictureHeight, std::uint32_t size,
+                  const std::vector<std::uint8_t>* thumbnailBytes, const std::string& source,
+                  const std::string& pictureFormat);
+    void clear();
+    bool hasPhoto() const { return size > 0; }
+};
+
+class SceneAnnotation {
+public:
+    explicit SceneAnnotation(const TooN::Vector<3, double>& position);
+    virtual ~SceneAnnotation() = default;
+
+    const std::array<std::uint8_t, 16>& identifier() const { return mIdentifier; }
+    const TooN::Vector<3, double>& position() const { return mPosition; }
+
+private:
+    std::array<std::uint8_t, 16> mIdentifier{};
+    TooN::Vector<3, double> mPosition;
+};
+
+// An annotation without a class yet, as the engine places it while scanning.
+class SceneAnnotationUnfinished : public SceneAnnotation {
+public:
+    using SceneAnnotation::SceneAnnotation;
+
+    AnnotationFieldPhoto photo;
+    bool photoFromSeparateCamera = false;
+    TooN::SIM3<double> cameraPose;
+    float centreDepth = 0.0f;
+    std::array<std::uint8_t, 16> quinceIdentifier{};
+};
+
+// In a 21 x 21 window around `pixel`: the smallest depth of at least 20, then
+// the pixel maximising (1 / (r^2 x factor + 1)) x (dmin / d)^2, r its distance
+// to `pixel`. False when the window holds no depth of at least 20.
+bool pickClosestDepthPixel(const CVD::BasicImage<unsigned short>& depth, CVD::ImageRef pixel, CVD::ImageRef& out,
+                           float factor);
