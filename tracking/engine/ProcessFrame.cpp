@@ -150,9 +150,9 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
         CVD::Image<unsigned char>& image8 = overlay->frameImage8();
         if (image8.size() != depth.size())
             image8.resize(depth.size());
-        if (frame.mPyramidImageB.size() == depth.size())
-            std::copy(frame.mPyramidImageB.data(),
-                      frame.mPyramidImageB.data() + std::size_t(depth.size().x) * depth.size().y, image8.data());
+        if (frame.mDepthEdgeMask.size() == depth.size())
+            std::copy(frame.mDepthEdgeMask.data(),
+                      frame.mDepthEdgeMask.data() + std::size_t(depth.size().x) * depth.size().y, image8.data());
     }
 
     frameScale = static_cast<float>(frame.mRawFrame ? frame.mRawFrame->depthScale : frameScale);
@@ -321,36 +321,9 @@ void TarnOperator::setAprilTagScanning(bool on, const std::int32_t params[2])
     aprilTagScanParams = {params[0], params[1]};
 }
 
-// The mode handlers and steps that come with the live-tracking work.
-bool TarnOperator::processFrameTracking(const ProcessedRGBDImage&, engine::OverlayAndFusion*, FrameAnalysisStats&,
-                                        bool&)
-{
-    GS_RAISE_INTERNAL_ERROR("Tracking mode not available yet", 161);
-}
-
-bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage&, engine::OverlayAndFusion*, FrameAnalysisStats&)
-{
-    GS_RAISE_INTERNAL_ERROR("Relocalisation mode not available yet", 162);
-}
-
-bool TarnOperator::processFrameResume(const ProcessedRGBDImage&, engine::OverlayAndFusion*, FrameAnalysisStats&)
-{
-    GS_RAISE_INTERNAL_ERROR("Resume mode not available yet", 163);
-}
-
 bool TarnOperator::processFrameRawRecording(const ProcessedRGBDImage&)
 {
     GS_RAISE_INTERNAL_ERROR("Raw recording mode not available yet", 164);
-}
-
-void TarnOperator::startNewModel(const ProcessedRGBDImage&, engine::OverlayAndFusion*, FrameAnalysisStats&)
-{
-    GS_RAISE_INTERNAL_ERROR("Starting a new model not available yet", 165);
-}
-
-void TarnOperator::prepareQuincesForResume()
-{
-    GS_RAISE_INTERNAL_ERROR("Resume preparation not available yet", 166);
 }
 
 void TarnOperator::restartBackupTracker()

@@ -32,6 +32,9 @@
 #include "tracking/engine/EngineSeams.h"
 #include "tracking/engine/SceneBusyState.h"
 
+namespace engine {
+class LiveTracking;
+}
 class HVCalibration;
 class ProgressHandler;
 class RawFrameRecorder;
@@ -239,6 +242,20 @@ public:
                              engine::OverlayAndFusion* overlay);
     void runAprilTagScanningStep(bool newQuinceAdded);
 
+    // --- live tracking (TrackingMode.cpp, NewModel.cpp, Relocalisation.cpp)
+    bool createQuince(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats, Quince* neighbour,
+                      engine::OverlayAndFusion* overlay);
+    void updateRelocFrame(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats,
+                          engine::OverlayAndFusion* overlay);
+    void fillQuinceFromFrame(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats, Quince& quince);
+    TooN::SIM3<double> predictRotation(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats);
+    TooN::SIM3<double> estimateVisionGyroRotation();
+    void restartTrackingAfterRelocalisation(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay);
+    void startAppend();
+    // The live-tracking parts (aligner, relocaliser, vision gyro) and the
+    // per-scan bookkeeping of the tracking modes; made on first use.
+    engine::LiveTracking& live();
+
     // --- scene reset and loading
     void resetScene(bool releaseGl);
     void invalidateGeometryCaches();
@@ -293,6 +310,7 @@ public:
     // Dropped by the geometry-cache invalidation; the detector's owner
     // installs it.
     std::shared_ptr<void> primitiveDetector;
+    std::shared_ptr<engine::LiveTracking> liveTracking;
 
 private:
     // The destructor empties the engine without invalidating the design
