@@ -83,6 +83,21 @@ struct ResumeVerdict {
 ResumeVerdict judgeResumeCandidate(float rms, float usedFraction, float storedScore, bool ratioAcceptable,
                                    float evaluationScore, float resumeRmsLimit);
 
+// The loss test after the key-frame decision: a frame that made no key frame
+// is lost when its view is too novel against the chosen key frames.
+inline bool lostByNovelty(bool keyFrameCreated, float novelty, float alignedNovelty)
+{
+    return !keyFrameCreated &&
+           (novelty > tracking_limits::kLossByNovelty || alignedNovelty > tracking_limits::kLossByAlignedOverlap);
+}
+// The stored frame that the relocalisation state forces (-1: search all).
+inline int forcedRelocFrame(std::int32_t relocalizerState) { return relocalizerState < 0 ? -relocalizerState - 1 : -1; }
+// Mode 2 skips frames with too little depth.
+inline bool relocDepthGateSkips(float invalidDepthFraction)
+{
+    return invalidDepthFraction > tracking_limits::kRelocalisationDepthGate;
+}
+
 // The backup tracker takes over from a frame whose score is above 7700.
 inline bool engagesBackupTracker(float score) { return score > tracking_limits::kBackupTrackerOn; }
 

@@ -102,7 +102,7 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
         }
         return false;
     }
-    const int forced = state < 0 ? -state - 1 : -1;
+    const int forced = engine::forcedRelocFrame(state);
     ++relocFrameCounter;
     trackingStatus = 0;
     graphDistance = 0;
@@ -118,7 +118,7 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
     clearHighlights(*scene_);
 
     engine::LiveTracking& lt = live();
-    if (pyramids.frameStats.invalidDepthFraction > kRelocalisationDepthGate) {
+    if (engine::relocDepthGateSkips(pyramids.frameStats.invalidDepthFraction)) {
         ++lt.relocDepthSkips;
         modeWord.request = 0;
         return false;

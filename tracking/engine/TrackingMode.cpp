@@ -17,6 +17,7 @@
 #include "core/globals/GSGlobals.h"
 #include "imaging/ImageCopies.h"
 #include "imaging/KeyMaskOperations.h"
+#include "imaging/kernels/DepthReprojection.h"
 #include "scene/Scene.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraGeometry.h"
@@ -232,14 +233,39 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     const bool steady = TooN::norm(r) < kSteadyRotation && summary.bestRms < kSteadyRms;
     const OverlapNovelty overlap = lt.aligner.computeOverlapNovelty(currentPose, globals.camera(), allocator);
 
-    // 15. A relocalisation frame from tracking when the view changed enough.
-    if (!external && !lt.relocalizer.hasPendingDetections() && lt.relocalizer.lastFrameIndex() >= 0 && steady &&
-        stats.invalidDepthFraction < kDepthCoverage) {
-        const RelocFrame& last = lt.relocalizer.frame(lt.relocalizer.lastFrameIndex());
-        const TooN::SIM3<double> change = currentPose * last.pose.inverse();
-        const double moved = TooN::norm(change.get_translation()) / std::max(1.0, double(pyramids.focusDepth));
-        const double turned = TooN::norm(change.get_rotation().ln());
-        if (moved + turned > kRelocFrameChange)
+    // Reprojection statistics of the frame motion, shown by the live view.
+    if (pyramids.depthLevels[5].size().x > 0) {
+        const CVD::SubImage<unsigned short> level5 = pyramids.depthLevels[5];
+        const float e = CVD::depthReprojectionError(level5, helper, frameMotion, 5, &allocator, nullptr, nullptr) /
+                        (0.5f * float(level5.size().x + level5.size().y));
+        if (e >= 0.0f) {
+            pixelMovementSmoothed = 0.9f * pixelMovementSmoothed + 10.0f * e;
+            pixelMovementRaw = 100.0f * e;
+        }
+    }
+
+    // 15. A relocalisation frame from tracking when the view changed enough
+    // since the last stored one.
+    if (!external && !lt.relocalizer.hasPendingDetections() && lt.relocalizer.lastFrameIndex() >= 0) {
+        RelocFrame& last = lt.relocalizer.frame(lt.relocalizer.lastFrameIndex());
+        double change = 99.9;
+        bool checked = false;
+        if (last.cameraHelper && last.sensorProperties && last.pyramidsFiltered.hasImages() &&
+            last.pyramidsRaw.hasImages()) {
+            if (!last.pyramidsFiltered.depth.hasLevel(5) ||
+                last.pyramidsFiltered.depth.getImageAtLevel(5).size().x <= 0)
+                GS_RAISE_INTERNAL_ERROR("SimpleImagePyramid::getImageAtLevel(): no level 5",
+                                        engine::live_tracking_lines::kNoIntensityPyramid);
+            const CVD::SubImage<unsigned short>& stored = last.pyramidsFiltered.depth.getImageAtLevel(5);
+            float failed = 1.0f;
+            const float e = CVD::depthReprojectionError(stored, helper, currentPose * last.pose.inverse(), 5,
+                                                        &allocator, nullptr, &failed) /
+                            (0.5f * float(stored.size().x + stored.size().y));
+            if (failed < 0.2f && e >= 0.0f)
+                change = std::min(99.9, double(e));
+            checked = true;
+        }
+        if (steady && stats.invalidDepthFraction < kDepthCoverage && checked && change > kRelocFrameChange)
             updateRelocFrame(frame, stats, overlay);
     }
 
@@ -303,8 +329,8 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     (void)scratchRefreshed;
 
     // 21. Loss by novelty.
-    if (!external && !frameSettings.trackingChecksSuspended && !created &&
-        (overlap.novelty > kLossByNovelty || overlap.alignedNovelty > kLossByAlignedOverlap)) {
+    if (!external && !frameSettings.trackingChecksSuspended &&
+        engine::lostByNovelty(created, overlap.novelty, overlap.alignedNovelty)) {
         sceneLogLine(timeStamp() + " Tracking lost: view too novel " + std::to_string(overlap.novelty));
         postRequest(EngineRequest::TrackingLost);
         trackingStatus = 0;

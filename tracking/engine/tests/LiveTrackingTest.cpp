@@ -63,4 +63,76 @@ TEST_F(LiveTracking, SyntheticRoomIsTrackedWithoutLossWithinTwoMillimetres)
     EXPECT_GE(engine->trackingParts().relocalizerUsableFrames(), 1) << "the first key frame seeded the ring";
 }
 
+
+// A frame of the room seen from frame i's place turned half round: nothing of
+// it was seen along the path.
+ProcessedRGBDImage turnedAwayFrame(int i)
+{
+    const TooN::SE3<double> pose = room->renderer->path().cameraToWorld(room->renderer->frameTime(i)) *
+                                   TooN::SE3<double>(TooN::SO3<double>(TooN::makeVector(0.0, 3.14159, 0.0)),
+                                                     TooN::makeVector(0.0, 0.0, 0.0));
+    const synthetic::DepthRender render = room->renderer->renderDepth(pose);
+    CVD::Image<unsigned short> depth(render.size, 0);
+    for (int y = 0; y < render.size.y; ++y)
+        for (int x = 0; x < render.size.x; ++x) {
+            const float z = render.z[std::size_t(y) * render.size.x + x];
+            depth[CVD::ImageRef(x, y)] = z > 0.0f && z < 60.0f ? static_cast<unsigned short>(z * 1000.0f) : 0;
+        }
+    return processedFrame(room->renderer->renderColour(pose), depth);
+}
+
+TEST_F(LiveTracking, LostFramesAreRelocalisedNearThePathAndTrackedOn)
+{
+    engine->frameSettings.relocalizerState = 1;  // search over all stored frames
+    std::vector<TooN::SE3<double>> estimate, truth;
+    engine->postRequest(EngineRequest::StartNewModel);
+    for (int i = 0; i <= 12; ++i) {
+        step(room->frame(i));
+        estimate.push_back(cameraToWorldMetres(engine->currentPose));
+        truth.push_back(room->truth(i));
+    }
+    ASSERT_EQ(engine->trackingMode(), TrackingMode::Tracking);
+    ASSERT_NE(engine->trackingStatus, 0);
+
+    // Turned away: lost, and the next frames search.
+    step(turnedAwayFrame(12));
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::TrackingLost));
+    EXPECT_EQ(engine->trackingStatus, 0);
+    step(turnedAwayFrame(12));
+    EXPECT_EQ(engine->trackingMode(), TrackingMode::Relocalizing);
+    EXPECT_FALSE(lastResult);
+
+    // Back near the start of the path: found within a few frames.
+    int found = -1;
+    for (int i = 6; i >= 0 && found < 0; --i) {
+        step(room->frame(i));
+        if (lastResult)
+            found = i;
+    }
+    ASSERT_GE(found, 0) << "not relocalised";
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::StartTracking));
+    EXPECT_EQ(engine->relocFrameCount(), 0);
+
+    for (int i = found + 1; i < found + 20; ++i) {
+        step(room->frame(i));
+        ASSERT_EQ(engine->trackingMode(), TrackingMode::Tracking);
+        ASSERT_NE(engine->trackingStatus, 0) << i;
+        estimate.push_back(cameraToWorldMetres(engine->currentPose));
+        truth.push_back(room->truth(i));
+    }
+    // The same measure as along the unbroken path, over the frames before
+    // the loss and after the recovery together: one rigid alignment for both.
+    const synthetic::AbsoluteTrajectoryError ate = synthetic::absoluteTrajectoryError(estimate, truth);
+    double worst = 0.0, sum = 0.0;
+    for (std::size_t k = 0; k < estimate.size(); ++k) {
+        const double e =
+            TooN::norm((ate.alignment * estimate[k]).get_translation() - truth[k].get_translation());
+        worst = std::max(worst, e);
+        sum += e;
+    }
+    std::cout << "[ recovery ] mean " << 1000.0 * sum / double(estimate.size()) << " mm, max " << worst * 1000.0
+              << " mm" << std::endl;
+    EXPECT_LE(sum / double(estimate.size()), 0.002);
+}
+
 } // namespace
