@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "tracking/engine/LiveTracking.h"
+#include "tracking/engine/tests/LiveTrackingSupport.h"
+
+using namespace livetest;
+using namespace engine;
+
+namespace {
+
+TEST(LiveDecisions, TrackedAndBackupTrackerBoundaries)
+{
+    EXPECT_FALSE(isTrackedAlignment(true, 12.5f));
+    EXPECT_TRUE(isTrackedAlignment(true, 12.499f));
+    EXPECT_FALSE(isTrackedAlignment(true, std::numeric_limits<float>::quiet_NaN())) << "a NaN residual is a failure";
+    EXPECT_FALSE(isTrackedAlignment(true, std::numeric_limits<float>::infinity()));
+    EXPECT_FALSE(isTrackedAlignment(false, 1.0f));
+
+    EXPECT_FALSE(engagesBackupTracker(7700.0f));
+    EXPECT_TRUE(engagesBackupTracker(7700.1f));
+    BackupScoreAverage average;
+    average.start(9000.0f);
+    for (int i = 0; i < 7; ++i)
+        average.add(6000.0f);
+    EXPECT_FALSE(average.releases()) << "8 frames are not enough to let go";
+    average.add(6000.0f);
+    EXPECT_TRUE(average.releases());
+
+    EXPECT_TRUE(lostByNovelty(false, 0.60f, 0.1f));
+    EXPECT_FALSE(lostByNovelty(true, 0.60f, 0.1f)) << "a key frame made in the same frame keeps it";
+    EXPECT_FALSE(lostByNovelty(false, 0.59f, 0.70f));
+    EXPECT_TRUE(lostByNovelty(false, 0.2f, 0.71f));
+
+    EXPECT_FLOAT_EQ(normalizedScore(std::numeric_limits<float>::quiet_NaN()), 1.0f);
+    EXPECT_FLOAT_EQ(normalizedScore(0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(normalizedScore(5600.0f), 0.5f);
+    EXPECT_FLOAT_EQ(normalizedScore(1000.0f), 0.0f);
+}
+
+TEST(LiveDecisions, ResumeFlagDropsAfterThirtyFiveGoodFramesInARow)
+{
+    std::int32_t count = 0;
+    bool prepared = true;
+    for (int i = 0; i < 34; ++i)
+        ResumeFlagCounter::onFrame(1, count, prepared);
+    ResumeFlagCounter::onFrame(2, count, prepared);
+    for (int i = 0; i < 34; ++i)
+        ResumeFlagCounter::onFrame(1, count, prepared);
+    EXPECT_TRUE(prepared);
+    ResumeFlagCounter::onFrame(1, count, prepared);
+    EXPECT_FALSE(prepared);
+}
+
+TEST(LiveDecisions, RelocalisationAndResumeGates)
+{
+    EXPECT_EQ(forcedRelocFrame(-4), 3);
+    EXPECT_EQ(forcedRelocFrame(1), -1);
+    EXPECT_TRUE(relocDepthGateSkips(0.71f));
+    EXPECT_FALSE(relocDepthGateSkips(0.70f));
+    const auto turned = [](double angle) { return TooN::SO3<double>(TooN::makeVector(0.0, angle, 0.0)); };
+    EXPECT_FALSE(passesMotionGate(true, turned(0.0221)));
+    EXPECT_TRUE(passesMotionGate(true, turned(0.0219)));
+    EXPECT_FALSE(passesMotionGate(false, turned(0.0))) << "a failed pre-alignment skips the frame";
+
+    EXPECT_TRUE(isFitForResume(5438.0f, true));
+    EXPECT_FALSE(isFitForResume(5440.0f, true));
+    EXPECT_FALSE(isFitForResume(4900.0f, false));
+    EXPECT_TRUE(isFitForRelocFrame(6999.9f));
+    EXPECT_FALSE(isFitForRelocFrame(7000.0f));
+
+    struct Case {
+        const char* what;
+        float rms, used, stored;
+        bool ratio;
+        float evaluation;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"good", 2.0f, 0.6f, 3000.0f, true, 3000.0f, true},
+        {"used fraction exactly 0.45", 2.0f, 0.45f, 3000.0f, true, 3000.0f, false},
+        {"residual at 1.1 x limit", 3.0f * 1.1f, 0.6f, 3000.0f, true, 3000.0f, false},
+        {"stored score", 2.0f, 0.6f, 5440.0f, true, 3000.0f, false},
+        {"ratio", 2.0f, 0.6f, 3000.0f, false, 3000.0f, false},
+        {"evaluation score", 2.0f, 0.6f, 3000.0f, true, 7437.0f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(judgeResumeCandidate(c.rms, c.used, c.stored, c.ratio, c.evaluation, 3.0f).accepted(), c.accepted)
+            << c.what;
+}
+
+Room* room = nullptr;
+
+class LiveModels : public LiveEngineTest {
+protected:
+    static void SetUpTestSuite() { room = new Room(4, synthetic::NoiseLevel::None); }
+    static void TearDownTestSuite()
+    {
+        delete room;
+        room = nullptr;
+    }
+
+    // A scan of `count` key frames made from one prepared frame, as a
+    // loaded scan would hold them.
+    void scanOf(int count)
+    {
+        engine->postRequest(EngineRequest::StartNewModel);
+        step(room->frame(0));
+        ProcessedRGBDImage frame = room->frame(1);
+        FrameAnalysisStats stats;
+        stats.score = 3000.0f;
+        for (int i = 1; i < count; ++i)
+            engine->createQuince(frame, stats, nullptr, nullptr);
+        ASSERT_EQ(engine->numQuinces(), count);
+    }
+    // The resume preparation marks where the appended part starts.
+    void markResumeStart() { scene().mBaseQuinceCount = static_cast<int>(scene().numQuinces()); }
+};
+
+TEST_F(LiveModels, TwoNewModelsLeaveOneKeyFrameAndTheSecondHeader)
+{
+    engine->postRequest(EngineRequest::StartNewModel);
+    step(room->frame(0));
+    engine->postRequest(EngineRequest::StopToIdle);
+    step(room->frame(1));
+    engine->postRequest(EngineRequest::StartNewModel);
+    step(room->frame(2));
+    EXPECT_EQ(engine->numQuinces(), 1);
+    EXPECT_TRUE(engine->scene().quinceAt(0).mHasIdentityPose);
+    const std::string history = scanHistory().str();
+    EXPECT_EQ(history.find("===== "), 0u);
+    EXPECT_EQ(history.find("===== ", 1), std::string::npos) << history;
+    EXPECT_NE(history.find("Date/Time: Date: "), std::string::npos);
+    EXPECT_NE(history.find(".pts\n"), std::string::npos);
+    const std::string end = " ==== Started new model ==== \n";
+    ASSERT_GE(history.size(), end.size());
+    EXPECT_EQ(history.substr(history.size() - end.size()), end);
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::StartTracking));
+}
+
+TEST_F(LiveModels, AppendWithoutDiscardMarksOnlyTheFirstNewKeyFrame)
+{
+    scanOf(12);
+    markResumeStart();
+    ProcessedRGBDImage frame = room->frame(2);
+    FrameAnalysisStats stats;
+    stats.score = 3000.0f;
+    engine->setNewQuinceFlag(false);
+    engine->createQuince(frame, stats, nullptr, nullptr);
+    EXPECT_EQ(scene().mAppendStartIndex, 12);
+    EXPECT_TRUE(engine->newQuinceFlag());
+    engine->setNewQuinceFlag(false);
+    engine->createQuince(frame, stats, nullptr, nullptr);
+    EXPECT_EQ(scene().mAppendStartIndex, 12);
+    EXPECT_FALSE(engine->newQuinceFlag());
+    EXPECT_EQ(engine->numQuinces(), 14);
+}
+
+TEST_F(LiveModels, AppendWithDiscardKeepsOneFixedKeyFrame)
+{
+    scanOf(12);
+    markResumeStart();
+    engine->resumeOption = true;
+    engine->resumeQuinceIndex = 7;
+    int callbacks = 0;
+    bool reported = false;
+    engine->setModifiedCallback([&](bool value) {
+        ++callbacks;
+        reported = value;
+    });
+    engine->setSceneModified(false);
+    callbacks = 0;
+    engine->currentPose = TooN::SIM3<double>(TooN::SO3<double>(), TooN::makeVector(10.0, 0.0, 0.0), 1.0);
+    ProcessedRGBDImage frame = room->frame(2);
+    FrameAnalysisStats stats;
+    stats.score = 3000.0f;
+    engine->createQuince(frame, stats, nullptr, nullptr);
+    ASSERT_EQ(engine->numQuinces(), 1);
+    EXPECT_TRUE(engine->scene().quinceAt(0).mFixed);
+    EXPECT_EQ(engine->resumeQuinceIndex, 0);
+    EXPECT_EQ(scene().mAppendStartIndex, 0);
+    EXPECT_TRUE(engine->isSceneModified());
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_TRUE(reported);
+    EXPECT_DOUBLE_EQ(engine->currentPose.get_translation()[0], 10.0);
+    const std::string history = scanHistory().str();
+    EXPECT_EQ(history.find("=====  "), 0u);
+    EXPECT_NE(history.find("Append-Discard\n"), std::string::npos);
+    EXPECT_NE(history.find(" ==== Created first appended frame. ==== \n"), std::string::npos);
+
+    engine->createQuince(frame, stats, nullptr, nullptr);
+    EXPECT_EQ(engine->numQuinces(), 2) << "the next key frames do not discard again";
+}
+
+} // namespace
