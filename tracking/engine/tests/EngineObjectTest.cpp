@@ -98,8 +98,8 @@ TEST(EngineObject, DefaultEngineHoldsANewScene)
 
 TEST(EngineObject, ModifiedCallbackSeesEveryWrite)
 {
+    std::vector<bool> seen;  // outlives the engine, whose destructor reports the reset
     EngineUnderTest t;
-    std::vector<bool> seen;
     t.engine->setModifiedCallback([&](bool v) { seen.push_back(v); });
     t.engine->setSceneModified(true);
     t.engine->setSceneModified(true);
