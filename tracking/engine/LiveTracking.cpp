@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/InternalError.h"
+#include "core/TimeUtil.h"
 #include "core/globals/GSGlobals.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
@@ -117,6 +118,42 @@ bool passesMotionGate(bool prealigned, const TooN::SO3<double>& rotation)
 {
     const float angle = static_cast<float>(TooN::norm(rotation.ln()));
     return prealigned && !(angle > tracking_limits::kPrealignedRotationGate);
+}
+
+void setExternalPoseReference(OrientationSource& source, const TooN::SIM3<double>& external,
+                              const TooN::SIM3<double>& enginePose)
+{
+    const TooN::SIM3<double> reference = external.inverse() * enginePose;
+    const TooN::Matrix<3, 3, double> r = reference.get_rotation().get_matrix();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            source.rotation[std::size_t(3 * i + j)] = r(i, j);
+        source.offset[std::size_t(i)] = reference.get_translation()[i];
+    }
+    source.scale = reference.get_scale();
+}
+
+TooN::SIM3<double> externalPoseReference(const OrientationSource& source)
+{
+    TooN::Matrix<3, 3, double> r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r(i, j) = source.rotation[std::size_t(3 * i + j)];
+    return TooN::SIM3<double>(TooN::SO3<double>(r), TooN::makeVector(source.offset[0], source.offset[1], source.offset[2]),
+                              source.scale);
+}
+
+bool LiveTracking::askExternalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose)
+{
+    pose = TooN::SIM3<double>();
+    if (externalPoses && externalPoses->externalPose(frame, pose) == 1) {
+        externalFailureLogged = false;
+        return true;
+    }
+    if (!externalFailureLogged)
+        sceneLogLine(std::to_string(TimeUtil::nowMilliseconds()) + " External pose not available");
+    externalFailureLogged = true;
+    return false;
 }
 
 namespace {

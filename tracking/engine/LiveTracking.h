@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tracking/OrientationSource.h"
 #include "tracking/cpu/TrackingAligner.h"
 #include "tracking/cpu/VisionGyro.h"
 #include "tracking/engine/EngineRecords.h"
@@ -122,6 +123,25 @@ struct ResumeFlagCounter {
     static void onFrame(int trackingStatus, std::int32_t& framesSinceResume, bool& resumePrepared);
 };
 
+// Where the engine asks for the pose of a frame from an external tracking
+// source that the frame's camera driver holds. The capture side installs it
+// when a driver offers such a source; without it no frame is external.
+class ExternalPoseProvider {
+public:
+    virtual ~ExternalPoseProvider() = default;
+    // The driver's source for this frame; expired when it has none.
+    virtual std::weak_ptr<OrientationSource> sourceOf(const ProcessedRGBDImage& frame) = 0;
+    // 1 when `pose` (world to camera of the source, millimetres) was written.
+    virtual int externalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose) = 0;
+    virtual std::int64_t frameTimestamp(const ProcessedRGBDImage& frame) = 0;
+};
+
+// The source's reference pose becomes E^-1 x P, so that its later poses,
+// composed with the reference, continue the engine's pose P.
+void setExternalPoseReference(OrientationSource& source, const TooN::SIM3<double>& external,
+                              const TooN::SIM3<double>& enginePose);
+TooN::SIM3<double> externalPoseReference(const OrientationSource& source);
+
 class LiveTracking {
 public:
     LiveTracking() : relocalizer(tracking_limits::kRelocalizerFrames) {}
@@ -141,8 +161,18 @@ public:
     int relocMotionSkips = 0;
     int resumeMotionSkips = 0;
     int resumeScoreSkips = 0;
-    // An external source that failed once is reported once per failure run.
+    std::shared_ptr<ExternalPoseProvider> externalPoses;
+    // An external source that failed is reported once per run of failures.
     bool externalFailureLogged = false;
+
+    // The external source of this frame, null when there is none.
+    std::shared_ptr<OrientationSource> externalSourceOf(const ProcessedRGBDImage& frame) const
+    {
+        return externalPoses ? externalPoses->sourceOf(frame).lock() : nullptr;
+    }
+    // Asks the source for the frame's pose; a failure is logged once until
+    // the source answers again.
+    bool askExternalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose);
 };
 
 // The grey images of the frame's pyramids from level 1 (the camera image)

@@ -28,9 +28,17 @@ std::string localTime(const char* pattern)
 
 } // namespace
 
-void TarnOperator::startNewModel(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
+bool TarnOperator::startNewModel(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
                                  FrameAnalysisStats& stats)
 {
+    // An external source is asked before anything changes: without its
+    // pose the engine stays idle with request 4 pending and the scan as it
+    // was.
+    std::shared_ptr<OrientationSource> source = live().externalSourceOf(frame);
+    TooN::SIM3<double> externalPose;
+    if (source && !live().askExternalPose(frame, externalPose))
+        return false;
+
     resetScene(false);
     Scene* scene = engine::sceneOf(*scene_);
     if (scene == nullptr)
@@ -66,6 +74,11 @@ void TarnOperator::startNewModel(const ProcessedRGBDImage& frame, engine::Overla
 
     estimateVisionGyroRotation();
     updateRelocFrame(frame, stats, overlay);
+    if (source) {
+        engine::setExternalPoseReference(*source, externalPose, TooN::SIM3<double>());
+        first->mExternalPose = Quince::ExternalPose{lt.externalPoses->frameTimestamp(frame), TooN::SIM3<double>()};
+        externalPoseSource = source;
+    }
 
     const engine::ScanHistoryTexts& texts = engine::scanHistoryTexts();
     std::ostringstream& history = engine::scanHistory();
@@ -76,6 +89,7 @@ void TarnOperator::startNewModel(const ProcessedRGBDImage& frame, engine::Overla
             << "Platform: " << texts.platformInfo << "\n"
             << TimeUtil::nowMilliseconds() << " ==== Started new model ==== \n";
     engine::sceneLogLine(std::to_string(TimeUtil::nowMilliseconds()) + " Started new model");
+    return true;
 }
 
 void TarnOperator::startAppend()

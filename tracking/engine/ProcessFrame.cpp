@@ -240,8 +240,8 @@ bool TarnOperator::processFrameIdle(const ProcessedRGBDImage& frame, const CVD::
 
     const auto request = static_cast<EngineRequest>(modeWord.request);
     if (request == EngineRequest::StartNewModel) {
-        startNewModel(frame, overlay, stats);
-        postRequest(EngineRequest::StartTracking);
+        if (startNewModel(frame, overlay, stats))
+            postRequest(EngineRequest::StartTracking);
     } else if (request == EngineRequest::RestartBackupTracker) {
         restartBackupTracker();
         postRequest(EngineRequest::BackupTrackerRestarted);

@@ -138,6 +138,16 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
     }
     reportSkips(lt.relocMotionSkips, lt.relocDepthSkips, stats.score);
 
+    if (auto source = lt.externalSourceOf(frame)) {
+        TooN::SIM3<double> pose;
+        if (!lt.askExternalPose(frame, pose))
+            return false;
+        currentPose = pose;
+        restartTrackingAfterRelocalisation(frame, overlay);
+        sceneLogLine(timeStamp() + " Relocalised by the external pose");
+        return true;
+    }
+
     lt.backupScores.clear();
     GSGlobals& globals = GSGlobals::instance();
     if (pyramids.greyLevels[1].size().x <= 0)
@@ -267,8 +277,22 @@ bool TarnOperator::processFrameResume(const ProcessedRGBDImage& frame, engine::O
         sceneLogLine(line.str());
         return true;
     }
+    // The external source is asked before anything is committed: without its
+    // pose the engine stays in resume mode and tries the next frame.
+    const std::shared_ptr<OrientationSource> source = lt.externalSourceOf(frame);
+    TooN::SIM3<double> externalPose;
+    if (source && !lt.askExternalPose(frame, externalPose)) {
+        trackingQuinces.clear();
+        trackingQuincePoses.clear();
+        modeWord.request = 0;
+        return true;
+    }
     currentPose = TooN::SIM3<double>::exp(alignment.increment()) * candidate->mPose;
     orthonormaliseRotation(currentPose);
+    if (source) {
+        engine::setExternalPoseReference(*source, externalPose, currentPose);
+        externalPoseSource = source;
+    }
     lt.gyro.clear();
     postRequest(EngineRequest::StartTracking);
     relocFrameCounter = 0;

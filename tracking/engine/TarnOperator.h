@@ -235,7 +235,9 @@ public:
     bool processFrameResume(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
                             FrameAnalysisStats& stats);
     bool processFrameRawRecording(const ProcessedRGBDImage& frame);
-    void startNewModel(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats& stats);
+    // False when the frame's external pose source gave no pose: nothing was
+    // changed and request 4 stays pending.
+    bool startNewModel(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats& stats);
     void prepareQuincesForResume();
     void restartBackupTracker();
     void estimateCentrePlane(const CVD::BasicImage<unsigned short>& depth, bool pick, std::int32_t* pickStatus,

@@ -110,9 +110,19 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         modeWord.request = 0;
         forced = true;
     }
-    // 2. No driver of this build offers an external pose source, so every
-    // frame is tracked from the images.
-    const bool external = false;
+    // 2. An external pose source of the frame's driver gives the pose.
+    const std::shared_ptr<OrientationSource> source = lt.externalSourceOf(frame);
+    const bool external = source != nullptr;
+    TooN::SIM3<double> externalPose;
+    if (external) {
+        if (!lt.askExternalPose(frame, externalPose)) {
+            Tlog::verboseLine() << "processFrameTracking: external pose not available" << std::endl;
+            postRequest(EngineRequest::TrackingLost);
+            trackingStatus = 0;
+            return false;
+        }
+        externalPoseSource = source;
+    }
 
     // 3. - 4.
     trackingQuincePoses.clear();
@@ -152,7 +162,7 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         lt.previousFrame.copyFrom(pyramids, false, true);
         lt.havePreviousFrame = true;
     }
-    currentPose = predicted * currentPose;
+    currentPose = external ? externalPose : predicted * currentPose;
 
     // 8. Key-frame choice; nothing to track against counts as a failed
     // alignment.
@@ -161,8 +171,11 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     try {
         const CVD::Image<unsigned short>& coarse =
             pyramids.depthImage.size().x > 0 ? pyramids.depthImage : pyramids.depthLevels[5];
-        scene.selectTrackingQuinces(currentPose, helper, coarse, sensor, previousReference, scratchQuince.get(),
-                                    trackingQuinces, allocator, pool, 2, &graphDistance, &secondUsable);
+        scene.selectTrackingQuinces(currentPose, helper, coarse, sensor, previousReference,
+                                    external ? nullptr : scratchQuince.get(),
+                                    trackingQuinces, allocator, pool, external ? 1 : 2, &graphDistance, &secondUsable);
+        if (external)
+            secondUsable = true;
         anyChosen = !trackingQuinces.empty();
     } catch (const GSInternalException&) {
         trackingQuinces.clear();
@@ -220,16 +233,21 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
             referenceQuince = chosen[i];
             break;
         }
-    TooN::Vector<7, double> u = lt.aligner.averageAlignedPose(sensor);
-    if (graphDistance > 12 && summary.mostOverlappingKeyFrame != nullptr &&
+    TooN::Vector<7, double> u = TooN::Zeros;
+    if (!external)
+        u = lt.aligner.averageAlignedPose(sensor);
+    if (!external && graphDistance > 12 && summary.mostOverlappingKeyFrame != nullptr &&
         double(engine::normalizedScore(summary.mostOverlappingKeyFrame->mScore.score)) < 0.7)
         for (std::size_t i = 0; i < chosen.size(); ++i)
             if (chosen[i] == summary.mostOverlappingKeyFrame)
                 u = lt.aligner.alignment(i).increment();
-    currentPose = TooN::SIM3<double>::exp(u) * currentPose;
-    orthonormaliseRotation(currentPose);
+    if (!external) {
+        currentPose = TooN::SIM3<double>::exp(u) * currentPose;
+        orthonormaliseRotation(currentPose);
+    }
     frameMotion = currentPose * previousPose.inverse();
-    const TooN::Vector<3, double> r = u.slice<3, 3>() + predictedRotation;
+    const TooN::Vector<3, double> r =
+        external ? frameMotion.get_rotation().ln() : TooN::Vector<3, double>(u.slice<3, 3>() + predictedRotation);
     const bool steady = TooN::norm(r) < kSteadyRotation && summary.bestRms < kSteadyRms;
     const OverlapNovelty overlap = lt.aligner.computeOverlapNovelty(currentPose, globals.camera(), allocator);
 
@@ -384,6 +402,8 @@ bool TarnOperator::createQuince(const ProcessedRGBDImage& frame, const FrameAnal
         neighbour->mNeighbours.emplace_back(quince.get(), neighbour->mViewOverlap);
         neighbour->mNeighbourSet.insert(quince.get());
     }
+    if (auto frameSource = live().externalSourceOf(frame))
+        quince->mExternalPose = Quince::ExternalPose{live().externalPoses->frameTimestamp(frame), TooN::SIM3<double>()};
     if (frameSettings.enableHighResSensorFramesExport) {
         GSGlobals& globals = GSGlobals::instance();
         if (!parts_->extractHighResColour(frame, quince->mHighResColor, std::min(globals.workerThreadCount(), 4),

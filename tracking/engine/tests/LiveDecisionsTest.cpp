@@ -194,4 +194,61 @@ TEST_F(LiveModels, AppendWithDiscardKeepsOneFixedKeyFrame)
     EXPECT_EQ(engine->numQuinces(), 2) << "the next key frames do not discard again";
 }
 
+
+// An external tracking source whose answers the test scripts.
+struct IdleSource : OrientationSource {
+    std::int32_t orientationAt(std::int64_t, int, OrientationPose&) override { return 1; }
+};
+struct ScriptedPoses : ExternalPoseProvider {
+    std::shared_ptr<OrientationSource> source = std::make_shared<IdleSource>();
+    int answer = 0;
+    TooN::SIM3<double> pose;
+    int asked = 0;
+    std::weak_ptr<OrientationSource> sourceOf(const ProcessedRGBDImage&) override { return source; }
+    int externalPose(const ProcessedRGBDImage&, TooN::SIM3<double>& out) override
+    {
+        ++asked;
+        out = pose;
+        return answer;
+    }
+    std::int64_t frameTimestamp(const ProcessedRGBDImage&) override { return 4242; }
+};
+
+TEST_F(LiveModels, NewModelAsksTheExternalSourceBeforeItChangesAnything)
+{
+    scanOf(3);
+    auto poses = std::make_shared<ScriptedPoses>();
+    engine->live().externalPoses = poses;
+    std::vector<std::string> lines;
+    installSceneLogSink([&](const std::string& line) { lines.push_back(line); });
+    engine->postRequest(EngineRequest::StopToIdle);
+    step(room->frame(1));
+    const std::string historyBefore = scanHistory().str();
+
+    engine->postRequest(EngineRequest::StartNewModel);
+    lines.clear();
+    for (int i = 0; i < 3; ++i)
+        step(room->frame(2));
+    EXPECT_EQ(poses->asked, 3);
+    EXPECT_EQ(engine->numQuinces(), 3) << "nothing committed";
+    EXPECT_EQ(scanHistory().str(), historyBefore);
+    EXPECT_EQ(engine->trackingMode(), TrackingMode::Idle);
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::StartNewModel));
+    EXPECT_EQ(lines.size(), 1u) << "the failure is logged once";
+
+    poses->answer = 1;
+    poses->pose = TooN::SIM3<double>(TooN::SO3<double>(TooN::makeVector(0.0, 0.2, 0.0)),
+                                     TooN::makeVector(100.0, 0.0, 50.0), 1.0);
+    step(room->frame(2));
+    installSceneLogSink(nullptr);
+    EXPECT_EQ(engine->numQuinces(), 1);
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::StartTracking));
+    const Quince& first = engine->scene().quinceAt(0);
+    ASSERT_TRUE(first.mExternalPose.has_value());
+    EXPECT_EQ(first.mExternalPose->stamp, 4242);
+    // The source's first pose maps to the identity.
+    const TooN::SIM3<double> mapped = poses->pose * externalPoseReference(*poses->source);
+    EXPECT_LT(TooN::norm(mapped.ln()), 1e-9);
+}
+
 } // namespace
