@@ -22,34 +22,14 @@
 #include "sensors/calibration/HVCalibration.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "tracking/engine/LiveTracking.h"
+#include "tracking/engine/LiveTrackingRig.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
 
 namespace livetest {
 
-inline ProcessedRGBDImage processedFrame(const CVD::Image<CVD::Rgb<unsigned char>>& colour,
-                                         const CVD::Image<unsigned short>& depth)
-{
-    ProcessedRGBDImage frame;
-    const CVD::ImageRef size = colour.size();
-    auto rgbd = std::make_shared<cameraDrivers::RGBDImage>();
-    rgbd->mColor = CVD::ThreadSafeImage<CVD::Rgb<unsigned char>>(size);
-    rgbd->mGrey = CVD::ThreadSafeImage<unsigned short>(size);
-    rgbd->mDepth = CVD::ThreadSafeImage<unsigned short>(size);
-    frame.mDepth = std::make_shared<CVD::Image<unsigned short>>(size);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const CVD::ImageRef at(x, y);
-            const CVD::Rgb<unsigned char> c = colour[at];
-            rgbd->mColor[at] = c;
-            rgbd->mGrey[at] = static_cast<unsigned short>(CVD::greyOf(c.red, c.green, c.blue));
-            rgbd->mDepth[at] = depth[at];
-            (*frame.mDepth)[at] = depth[at];
-        }
-    frame.mRgbd = rgbd;
-    frame.mColorUncalibrated = false;
-    return frame;
-}
+using engine::cameraToWorldMetres;
+using engine::processedFrame;
 
 // The synthetic room, rendered once per test program.
 class Room {
@@ -79,14 +59,6 @@ public:
     std::vector<CVD::Image<CVD::Rgb<unsigned char>>> colour;
     std::vector<CVD::Image<unsigned short>> depth;
 };
-
-// Camera to world in metres from the engine's world-to-camera pose in
-// millimetres.
-inline TooN::SE3<double> cameraToWorldMetres(const TooN::SIM3<double>& worldToCamera)
-{
-    const TooN::SIM3<double> inverse = worldToCamera.inverse();
-    return TooN::SE3<double>(inverse.get_rotation(), inverse.get_translation() / 1000.0);
-}
 
 class LiveEngineTest : public ::testing::Test {
 protected:
