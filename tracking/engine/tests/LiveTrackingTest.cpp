@@ -135,4 +135,50 @@ TEST_F(LiveTracking, LostFramesAreRelocalisedNearThePathAndTrackedOn)
     EXPECT_LE(sum / double(estimate.size()), 0.002);
 }
 
+TEST_F(LiveTracking, ResumeAtTheFirstKeyFrameAlignsAndTracksOn)
+{
+    engine->postRequest(EngineRequest::StartNewModel);
+    for (int i = 0; i <= 8; ++i)
+        step(room->frame(i));
+    engine->postRequest(EngineRequest::StopToIdle);
+    step(room->frame(8));
+    ASSERT_EQ(engine->trackingMode(), TrackingMode::Idle);
+
+    engine->resumeQuinceIndex = 0;
+    engine->currentPose = TooN::SIM3<double>();
+    engine->postRequest(EngineRequest::ResumeAtQuince);
+    // The first key frame of this path is too weakly constrained to resume
+    // at (stored score 4900 or more): every frame is skipped, mode 3 stays.
+    Quince& first = engine->scene().quinceAt(0);
+    ASSERT_GE(first.mScore.score, 4900.0f);
+    step(room->frame(5));
+    EXPECT_EQ(engine->trackingMode(), TrackingMode::Resuming);
+    EXPECT_EQ(engine->pendingRequest(), 0);
+    // As a well-constrained key frame it is a candidate.
+    first.mScore.score = 3000.0f;
+    int accepted = -1;
+    for (int i = 4; i >= 0 && accepted < 0; --i) {
+        step(room->frame(i));
+        EXPECT_TRUE(lastResult) << "the resume step always answers true";
+        if (engine->pendingRequest() == static_cast<int>(EngineRequest::StartTracking))
+            accepted = i;
+    }
+    ASSERT_GE(accepted, 0) << "no frame was accepted; score of key frame 0 "
+                           << engine->scene().quinceAt(0).mScore.score;
+    EXPECT_TRUE(engine->isResumePrepared());
+    EXPECT_EQ(scene().mBaseQuinceCount, engine->numQuinces());
+    // The resume alignment is a coarse one; tracking refines it.
+    const auto error = [&](int i) {
+        return TooN::norm(cameraToWorldMetres(engine->currentPose).get_translation() -
+                          room->truth(i).get_translation());
+    };
+    EXPECT_LT(error(accepted), 0.025);
+    for (int i = accepted + 1; i <= accepted + 3; ++i) {
+        step(room->frame(i));
+        EXPECT_EQ(engine->trackingMode(), TrackingMode::Tracking);
+        EXPECT_NE(engine->trackingStatus, 0);
+    }
+    EXPECT_LT(error(accepted + 3), 0.01);
+}
+
 } // namespace
