@@ -47,6 +47,30 @@ ResumeVerdict judgeResumeCandidate(float rms, float usedFraction, float storedSc
     return v;
 }
 
+int livePickStatus(bool liveFitOk, float liveRms, bool hasReference, int trackingStatus, int motionUnsteady)
+{
+    if (!liveFitOk)
+        return 1;
+    if (liveRms > 34.0f)
+        return 3;
+    if (!hasReference)
+        return 5;
+    if (trackingStatus == 0 || motionUnsteady != 0)
+        return 7;
+    return 0;
+}
+
+int keyFramePickStatus(bool fitOk, float rms, float inlierFraction)
+{
+    if (!fitOk)
+        return 2;
+    if (rms > 34.0f)
+        return 4;
+    if (inlierFraction < 0.3f)
+        return 6;
+    return 8;
+}
+
 void BackupScoreAverage::start(float score)
 {
     scores_.clear();

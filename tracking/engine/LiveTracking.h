@@ -99,6 +99,12 @@ inline bool relocDepthGateSkips(float invalidDepthFraction)
     return invalidDepthFraction > tracking_limits::kRelocalisationDepthGate;
 }
 
+// The status of a plane pick after the live fit (1 .. 7 refusals; 0 when the
+// pick goes on to the fit in the reference key frame).
+int livePickStatus(bool liveFitOk, float liveRms, bool hasReference, int trackingStatus, int motionUnsteady);
+// The status after the fit in the reference key frame: 2, 4, 6 or 8.
+int keyFramePickStatus(bool fitOk, float rms, float inlierFraction);
+
 // The backup tracker takes over from a frame whose score is above 7700.
 inline bool engagesBackupTracker(float score) { return score > tracking_limits::kBackupTrackerOn; }
 

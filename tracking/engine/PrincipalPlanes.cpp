@@ -9,7 +9,7 @@
 
 #include "core/InternalError.h"
 #include "core/globals/GSGlobals.h"
-#include "imaging/geometry/UnprojectionMaps.h"
+#include "scene/LevelUnprojectionMap.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "sensors/BasicCamera.h"
@@ -166,16 +166,20 @@ Box emptyBox()
 void addKeyFrameToBox(Quince& keyFrame, const TooN::Matrix<3, 3, double>& rotation,
                       const TooN::Vector<3, double>& translation, Box& box)
 {
+    // Key frames keep their pyramids packed; the levels are unpacked on
+    // demand.
+    if (keyFrame.depthImageAtLevel(4).size().x <= 0)
+        keyFrame.unpackPyramidLevels();
     const CVD::Image<unsigned short>& depth = keyFrame.depthImageAtLevel(4);
     if (depth.size().x <= 0 || depth.size().y <= 0)
         GS_RAISE_INTERNAL_ERROR("Key frame without a level-4 depth image (addKeyFrameToBox, PrincipalPlanes.cpp)",
                                 live_tracking_lines::kNoLevel4Depth);
     const LinearCameraHelper helper(keyFrame.mCamera);
-    static std::mutex allocatorMutex;
-    const CVD::ManagedImage<TooN::Vector<2, float>> map = [&] {
-        std::lock_guard<std::mutex> hold(allocatorMutex);
-        return makeUnprojectionMap(4, helper, GSGlobals::instance().defaultBufferAllocator());
-    }();
+    const LevelUnprojectionMap unprojection(helper, 4, GSGlobals::instance().defaultBufferAllocator());
+    const CVD::SubImage<TooN::Vector<2, float>>& map = unprojection.view;
+    if (map.size() != depth.size())
+        GS_RAISE_INTERNAL_ERROR("Key frame depth and camera levels differ (addKeyFrameToBox, PrincipalPlanes.cpp)",
+                                live_tracking_lines::kNoLevel4Depth);
     const TooN::SIM3<double> toScene = keyFrame.mPose.inverse();
     const TooN::Matrix<3, 3, double> r = rotation * toScene.get_rotation().get_matrix();
     const TooN::Vector<3, double> t = rotation * toScene.get_translation() + translation;

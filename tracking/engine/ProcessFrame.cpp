@@ -331,17 +331,6 @@ void TarnOperator::restartBackupTracker()
     GS_RAISE_INTERNAL_ERROR("Backup-tracker restart not available yet", 167);
 }
 
-void TarnOperator::estimateCentrePlane(const CVD::BasicImage<unsigned short>&, bool pick, std::int32_t* pickStatus,
-                                       engine::OverlayAndFusion*)
-{
-    // The first step only clears the last result; the estimate itself comes
-    // with the live-tracking work.
-    if (pickStatus != nullptr)
-        *pickStatus = 0;
-    if (pick || estimatePlaneDuringTracking)
-        GS_RAISE_INTERNAL_ERROR("Centre-plane estimate not available yet", 168);
-}
-
 void TarnOperator::runAprilTagScanningStep(bool)
 {
     GS_RAISE_INTERNAL_ERROR("AprilTag scanning not available yet", 169);

@@ -91,6 +91,20 @@ TEST(LiveDecisions, RelocalisationAndResumeGates)
             << c.what;
 }
 
+TEST(LiveDecisions, PlanePickStatuses)
+{
+    EXPECT_EQ(livePickStatus(false, 1.0f, true, 1, 0), 1);
+    EXPECT_EQ(livePickStatus(true, 34.0f, true, 1, 0), 0) << "a live RMS of exactly 34 goes on";
+    EXPECT_EQ(livePickStatus(true, 34.01f, true, 1, 0), 3);
+    EXPECT_EQ(livePickStatus(true, 34.0f, false, 1, 0), 5);
+    EXPECT_EQ(livePickStatus(true, 5.0f, true, 0, 0), 7);
+    EXPECT_EQ(livePickStatus(true, 5.0f, true, 1, 1), 7);
+    EXPECT_EQ(keyFramePickStatus(false, 1.0f, 0.9f), 2);
+    EXPECT_EQ(keyFramePickStatus(true, 34.5f, 0.9f), 4);
+    EXPECT_EQ(keyFramePickStatus(true, 3.0f, 0.29f), 6);
+    EXPECT_EQ(keyFramePickStatus(true, 3.0f, 0.3f), 8);
+}
+
 Room* room = nullptr;
 
 class LiveModels : public LiveEngineTest {
@@ -118,6 +132,22 @@ protected:
     // The resume preparation marks where the appended part starts.
     void markResumeStart() { scene().mBaseQuinceCount = static_cast<int>(scene().numQuinces()); }
 };
+
+TEST_F(LiveModels, PickWithoutReferenceKeyFrameStillGivesTheLivePlane)
+{
+    engine->postRequest(EngineRequest::PickPlane);
+    const FrameAnalysisStats stats = step(room->frame(0));
+    EXPECT_EQ(stats.planePickStatus, 5);
+    const float n = std::sqrt(engine->centrePlane[0] * engine->centrePlane[0] +
+                              engine->centrePlane[1] * engine->centrePlane[1] +
+                              engine->centrePlane[2] * engine->centrePlane[2]);
+    EXPECT_NEAR(n, 1.0f, 1e-3);
+    EXPECT_GT(engine->centrePlane[3], 0.0f);
+    // Without a pick and without the continuous estimate only the reset runs.
+    const FrameAnalysisStats quiet = step(room->frame(1));
+    EXPECT_EQ(quiet.planePickStatus, 0);
+    EXPECT_EQ(engine->centrePlane[3], 0.0f);
+}
 
 TEST_F(LiveModels, TwoNewModelsLeaveOneKeyFrameAndTheSecondHeader)
 {

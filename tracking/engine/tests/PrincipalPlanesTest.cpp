@@ -113,4 +113,24 @@ TEST_F(PrincipalAnalysis, EmptySceneStoresAxisPlanesAndTheEmptyBox)
     EXPECT_FALSE(engine->busyState().isBusy());
 }
 
+TEST_F(PrincipalAnalysis, TheBoxHoldsTheFirstKeyFramesPoints)
+{
+    livetest::Room small(1, synthetic::NoiseLevel::None);
+    engine->postRequest(EngineRequest::StartNewModel);
+    step(small.frame(0));
+    ASSERT_EQ(engine->numQuinces(), 1);
+    installPrimitiveDetectorMaker([] { return std::make_shared<NoPlanes>(); });
+    engine->analyzePrincipalPlanes();
+    installPrimitiveDetectorMaker(nullptr);
+    const PrincipalPlaneAnalysis& r = scene().mPrincipalPlanes;
+    // Identity frame: the box is in the first camera's coordinates, in front
+    // of it and within the sensor's reach.
+    const float nearZ = r.groupA[2] - r.groupB[2];
+    const float farZ = r.groupA[2] + r.groupB[2];
+    EXPECT_GT(nearZ, 20.0f);
+    EXPECT_LT(farZ, 6000.0f);
+    EXPECT_GT(r.groupB[0], 100.0f);
+    EXPECT_GT(r.groupB[1], 100.0f);
+}
+
 } // namespace
