@@ -12,6 +12,17 @@
 
 namespace engine {
 
+FrameDepthStats depthStatsOf(const FrameAnalysisStats& stats)
+{
+    FrameDepthStats out;
+    out.score = stats.score;
+    out.invalidDepthFraction = stats.invalidDepthFraction;
+    out.meanDepth = stats.meanDepth;
+    out.meanIntensity = stats.meanIntensity;
+    out.centreDepth = stats.centreDepth;
+    return out;
+}
+
 bool isTrackedAlignment(bool anyAligned, float bestRms)
 {
     return anyAligned && std::isfinite(bestRms) && bestRms < tracking_limits::kAlignmentRmsCeiling;

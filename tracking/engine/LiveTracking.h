@@ -5,6 +5,7 @@
 // bookkeeping of the tracking modes, and the small predicates their
 // decisions are made of.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "tracking/OrientationSource.h"
+#include "tracking/cpu/AprilTagActiveDetector.h"
+#include "tracking/cpu/TagEstimator.h"
 #include "tracking/cpu/TrackingAligner.h"
 #include "tracking/cpu/VisionGyro.h"
 #include "tracking/engine/EngineRecords.h"
@@ -55,6 +58,9 @@ inline constexpr float kResumeRelaxation = 1.11f;
 inline constexpr float kResumeUsedFraction = 0.45f;
 inline constexpr int kRelocalizerFrames = 25;
 } // namespace tracking_limits
+
+// The five analysis figures of a frame's statistics.
+FrameDepthStats depthStatsOf(const FrameAnalysisStats& stats);
 
 // The success test of one tracked frame: some key frame aligned and the best
 // residual is a finite number below the ceiling. A NaN residual is a failed
@@ -168,6 +174,11 @@ public:
     int resumeMotionSkips = 0;
     int resumeScoreSkips = 0;
     std::shared_ptr<ExternalPoseProvider> externalPoses;
+    // Background AprilTag detection: one worker, its jobs' key frames by
+    // identifier in submission order (the single worker keeps that order).
+    std::unique_ptr<AprilTagActiveDetector> tagQueue;
+    std::unique_ptr<TagEstimator> tagEstimator;
+    std::deque<std::array<std::uint8_t, 16>> tagJobKeyFrames;
     // An external source that failed is reported once per run of failures.
     bool externalFailureLogged = false;
 

@@ -47,6 +47,9 @@ bool TarnOperator::startNewModel(const ProcessedRGBDImage& frame, engine::Overla
     lt.relocalizer.clear();
     lt.gyro.clear();
     scratchQuince.reset();
+    lt.tagQueue.reset();
+    lt.tagJobKeyFrames.clear();
+    lt.tagEstimator.reset();
     engine::scanHistory().str("");
     engine::scanHistory().clear();
 
@@ -103,6 +106,12 @@ void TarnOperator::startAppend()
     resetControlTargetFit(false);
     trackingQuinces.clear();
     trackingQuincePoses.clear();
+    engine::LiveTracking& lt = live();
+    if (lt.tagQueue)
+        lt.tagQueue->clear();
+    lt.tagQueue.reset();
+    lt.tagJobKeyFrames.clear();
+    lt.tagEstimator.reset();
 
     const engine::ScanHistoryTexts& texts = engine::scanHistoryTexts();
     std::ostringstream& history = engine::scanHistory();

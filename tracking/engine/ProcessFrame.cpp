@@ -203,7 +203,7 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
     }
 
     if (trackingMode() == TrackingMode::Tracking && aprilTagScanning)
-        runAprilTagScanningStep(quinceAdded);
+        runAprilTagScanningStep(frame, quinceAdded);
     return result;
 }
 
@@ -331,7 +331,3 @@ void TarnOperator::restartBackupTracker()
     GS_RAISE_INTERNAL_ERROR("Backup-tracker restart not available yet", 167);
 }
 
-void TarnOperator::runAprilTagScanningStep(bool)
-{
-    GS_RAISE_INTERNAL_ERROR("AprilTag scanning not available yet", 169);
-}

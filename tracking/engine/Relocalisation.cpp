@@ -59,6 +59,14 @@ void clearHighlights(engine::EngineScene& scene)
         scene.quinceAt(i).clearSelectedForTracking();
 }
 
+void uploadMasks(engine::OverlayAndFusion* overlay, const FrameMasks& masks)
+{
+    if (overlay == nullptr)
+        return;
+    overlay->transfer().setCframeMaskForFusion(masks.fusion);
+    overlay->transfer().setCframeMaskForIdle(masks.idle);
+}
+
 void reportSkips(int& motionSkips, int& otherSkips, float score)
 {
     if (motionSkips <= 0 && otherSkips <= 0)
@@ -107,12 +115,9 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
     trackingStatus = 0;
     graphDistance = 0;
     FrameMasks masks = holeMasks(frame);
-    if (overlay != nullptr) {
-        if (frame.mRgbd)
-            overlay->transfer().setCframeColor(frame.mRgbd->mColor);
-        overlay->transfer().setCframeMaskForFusion(masks.fusion);
-        overlay->transfer().setCframeMaskForIdle(masks.idle);
-    }
+    if (overlay != nullptr && frame.mRgbd)
+        overlay->transfer().setCframeColor(frame.mRgbd->mColor);
+    uploadMasks(overlay, masks);
     trackingQuinces.clear();
     trackingQuincePoses.clear();
     clearHighlights(*scene_);
@@ -156,12 +161,7 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
     SimpleImagePyramid<unsigned short> grey;
     engine::greyPyramidOf(pyramids, globals.camera().size, grey);
     const int level = Relocalizer::levelForRelocalisation(globals.camera().size);
-    FrameDepthStats fds;
-    fds.score = stats.score;
-    fds.invalidDepthFraction = stats.invalidDepthFraction;
-    fds.meanDepth = stats.meanDepth;
-    fds.meanIntensity = stats.meanIntensity;
-    fds.centreDepth = stats.centreDepth;
+    const FrameDepthStats fds = engine::depthStatsOf(stats);
     RelocalizationResult result;
     auto sensor = std::const_pointer_cast<SensorProperties>(globals.sensorPropertiesPtr());
     const int index = lt.relocalizer.relocalize(grey, pyramids.depthLevels, *frame.mDepth, 65535, level,
@@ -199,10 +199,7 @@ bool TarnOperator::processFrameResume(const ProcessedRGBDImage& frame, engine::O
         if (overlay != nullptr && frame.mRgbd)
             overlay->transfer().setCframeColor(frame.mRgbd->mColor);
     };
-    if (overlay != nullptr) {
-        overlay->transfer().setCframeMaskForFusion(masks.fusion);
-        overlay->transfer().setCframeMaskForIdle(masks.idle);
-    }
+    uploadMasks(overlay, masks);
     trackingQuinces.clear();
     trackingQuincePoses.clear();
     clearHighlights(*scene_);

@@ -39,6 +39,7 @@ class HVCalibration;
 class ProgressHandler;
 class RawFrameRecorder;
 struct TrackedAprilTag;
+struct AprilTagJobResult;
 
 // A working record of the scene optimisation; emptied by the scene reset.
 struct PoseGraphRecord {
@@ -242,7 +243,11 @@ public:
     void restartBackupTracker();
     void estimateCentrePlane(const CVD::BasicImage<unsigned short>& depth, bool pick, std::int32_t* pickStatus,
                              engine::OverlayAndFusion* overlay);
-    void runAprilTagScanningStep(bool newQuinceAdded);
+    void runAprilTagScanningStep(const ProcessedRGBDImage& frame, bool newQuinceAdded);
+    bool submitAprilTagJob(const ProcessedRGBDImage& frame, bool onNewQuince);
+    // Stores the tags of a finished job in its key frame, found by the key
+    // frame's identifier; a job whose key frame left the scene is dropped.
+    void applyAprilTagJobResult(const AprilTagJobResult& result, const std::array<std::uint8_t, 16>& keyFrameId);
 
     // --- live tracking (TrackingMode.cpp, NewModel.cpp, Relocalisation.cpp)
     bool createQuince(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats, Quince* neighbour,

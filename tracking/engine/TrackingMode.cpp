@@ -369,12 +369,7 @@ void TarnOperator::fillQuinceFromFrame(const ProcessedRGBDImage& frame, const Fr
     in.depth = pyramids.depthLevels.data();
     in.depthOfRecord = &pyramids.depthLevels[1];
     in.levelCount = 8;
-    KeyFrameScore score;
-    score.score = stats.score;
-    score.invalidDepthFraction = stats.invalidDepthFraction;
-    score.meanDepth = stats.meanDepth;
-    score.meanIntensity = stats.meanIntensity;
-    score.centreDepth = stats.centreDepth;
+    const KeyFrameScore score = engine::depthStatsOf(stats);
     const std::string id = std::to_string(scene_->quinceCount());
     quince.buildDerivedImages(in, currentPose, globals.linearCameraPtr(), std::static_pointer_cast<BasicCameraHelper>(globals.linearCameraHelperPtr()),
                               globals.cameraPtr(), score, *globals.defaultBufferAllocator(), sensorShared(),
@@ -452,12 +447,7 @@ void TarnOperator::updateRelocFrame(const ProcessedRGBDImage& frame, const Frame
     SimpleImagePyramid<unsigned short> grey;
     engine::greyPyramidOf(pyramids, globals.camera().size, grey);
     std::lock_guard<std::mutex> hold(lt.relocalizer.mutex);
-    FrameDepthStats fds;
-    fds.score = stats.score;
-    fds.invalidDepthFraction = stats.invalidDepthFraction;
-    fds.meanDepth = stats.meanDepth;
-    fds.meanIntensity = stats.meanIntensity;
-    fds.centreDepth = stats.centreDepth;
+    const FrameDepthStats fds = engine::depthStatsOf(stats);
     CVD::Image<CVD::Rgb<unsigned char>> colour;
     if (frame.mRgbd)
         CVD::copyImage<CVD::Rgb<unsigned char>>(frame.mRgbd->mColor, colour);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/globals/GSGlobals.h"
 #include "tracking/engine/LiveTracking.h"
 #include "tracking/engine/tests/LiveTrackingSupport.h"
 
@@ -147,6 +148,28 @@ TEST_F(LiveModels, PickWithoutReferenceKeyFrameStillGivesTheLivePlane)
     const FrameAnalysisStats quiet = step(room->frame(1));
     EXPECT_EQ(quiet.planePickStatus, 0);
     EXPECT_EQ(engine->centrePlane[3], 0.0f);
+}
+
+TEST_F(LiveModels, TagResultsNeedTheirKeyFrameAndOneSighting)
+{
+    scanOf(2);
+    Quince& keyFrame = engine->scene().quinceAt(1);
+    AprilTagJobResult result;
+    TagObservation seen;
+    seen.tagId = 5;
+    seen.camera = GSGlobals::instance().cameraPtr();
+    result.tags[5] = {seen, seen};
+    engine->applyAprilTagJobResult(result, keyFrame.mUuid);
+    EXPECT_TRUE(keyFrame.mScanningAprilTags.empty()) << "a tag seen twice in one job is not stored";
+
+    // A job whose key frame left the scene is dropped, even when a new key
+    // frame now lives at the same place in memory.
+    std::array<std::uint8_t, 16> gone = keyFrame.mUuid;
+    gone[0] ^= 0xFF;
+    result.tags.clear();
+    result.tags[6] = {seen};
+    engine->applyAprilTagJobResult(result, gone);
+    EXPECT_TRUE(keyFrame.mScanningAprilTags.empty());
 }
 
 TEST_F(LiveModels, TwoNewModelsLeaveOneKeyFrameAndTheSecondHeader)
