@@ -97,6 +97,7 @@ public:
     CVD::Image<unsigned char> byteImageB;
     CVD::Image<unsigned char> focusWeightImage;
     CVD::Image<unsigned short> depthImage;  // filled by the frame preparation
+    CVD::Image<unsigned char> planeMask;    // the live centre-plane fit's inliers, half the frame size
 
     std::array<float, kLevels> invalidFraction{};
     std::array<std::int32_t, kLevels> invalidCount{};

@@ -203,7 +203,7 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
     }
 
     if (trackingMode() == TrackingMode::Tracking && aprilTagScanning)
-        runAprilTagScanningStep(quinceAdded);
+        runAprilTagScanningStep(frame, quinceAdded);
     return result;
 }
 
@@ -240,8 +240,8 @@ bool TarnOperator::processFrameIdle(const ProcessedRGBDImage& frame, const CVD::
 
     const auto request = static_cast<EngineRequest>(modeWord.request);
     if (request == EngineRequest::StartNewModel) {
-        startNewModel(frame, overlay, stats);
-        postRequest(EngineRequest::StartTracking);
+        if (startNewModel(frame, overlay, stats))
+            postRequest(EngineRequest::StartTracking);
     } else if (request == EngineRequest::RestartBackupTracker) {
         restartBackupTracker();
         postRequest(EngineRequest::BackupTrackerRestarted);
@@ -321,36 +321,9 @@ void TarnOperator::setAprilTagScanning(bool on, const std::int32_t params[2])
     aprilTagScanParams = {params[0], params[1]};
 }
 
-// The mode handlers and steps that come with the live-tracking work.
-bool TarnOperator::processFrameTracking(const ProcessedRGBDImage&, engine::OverlayAndFusion*, FrameAnalysisStats&,
-                                        bool&)
-{
-    GS_RAISE_INTERNAL_ERROR("Tracking mode not available yet", 161);
-}
-
-bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage&, engine::OverlayAndFusion*, FrameAnalysisStats&)
-{
-    GS_RAISE_INTERNAL_ERROR("Relocalisation mode not available yet", 162);
-}
-
-bool TarnOperator::processFrameResume(const ProcessedRGBDImage&, engine::OverlayAndFusion*, FrameAnalysisStats&)
-{
-    GS_RAISE_INTERNAL_ERROR("Resume mode not available yet", 163);
-}
-
 bool TarnOperator::processFrameRawRecording(const ProcessedRGBDImage&)
 {
     GS_RAISE_INTERNAL_ERROR("Raw recording mode not available yet", 164);
-}
-
-void TarnOperator::startNewModel(const ProcessedRGBDImage&, engine::OverlayAndFusion*, FrameAnalysisStats&)
-{
-    GS_RAISE_INTERNAL_ERROR("Starting a new model not available yet", 165);
-}
-
-void TarnOperator::prepareQuincesForResume()
-{
-    GS_RAISE_INTERNAL_ERROR("Resume preparation not available yet", 166);
 }
 
 void TarnOperator::restartBackupTracker()
@@ -358,18 +331,3 @@ void TarnOperator::restartBackupTracker()
     GS_RAISE_INTERNAL_ERROR("Backup-tracker restart not available yet", 167);
 }
 
-void TarnOperator::estimateCentrePlane(const CVD::BasicImage<unsigned short>&, bool pick, std::int32_t* pickStatus,
-                                       engine::OverlayAndFusion*)
-{
-    // The first step only clears the last result; the estimate itself comes
-    // with the live-tracking work.
-    if (pickStatus != nullptr)
-        *pickStatus = 0;
-    if (pick || estimatePlaneDuringTracking)
-        GS_RAISE_INTERNAL_ERROR("Centre-plane estimate not available yet", 168);
-}
-
-void TarnOperator::runAprilTagScanningStep(bool)
-{
-    GS_RAISE_INTERNAL_ERROR("AprilTag scanning not available yet", 169);
-}

@@ -152,11 +152,6 @@ void TarnOperator::computeTrackedAprilTags(std::vector<TrackedAprilTag>&, float)
     GS_RAISE_INTERNAL_ERROR("Tracked AprilTags not available yet", 107);
 }
 
-void TarnOperator::analyzePrincipalPlanes()
-{
-    GS_RAISE_INTERNAL_ERROR("Principal-plane analysis not available yet", 108);
-}
-
 int TarnOperator::trackingState() const
 {
     GS_RAISE_INTERNAL_ERROR("Tracking-state query not available yet", 109);

@@ -32,10 +32,14 @@
 #include "tracking/engine/EngineSeams.h"
 #include "tracking/engine/SceneBusyState.h"
 
+namespace engine {
+class LiveTracking;
+}
 class HVCalibration;
 class ProgressHandler;
 class RawFrameRecorder;
 struct TrackedAprilTag;
+struct AprilTagJobResult;
 
 // A working record of the scene optimisation; emptied by the scene reset.
 struct PoseGraphRecord {
@@ -232,12 +236,32 @@ public:
     bool processFrameResume(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
                             FrameAnalysisStats& stats);
     bool processFrameRawRecording(const ProcessedRGBDImage& frame);
-    void startNewModel(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats& stats);
+    // False when the frame's external pose source gave no pose: nothing was
+    // changed and request 4 stays pending.
+    bool startNewModel(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats& stats);
     void prepareQuincesForResume();
     void restartBackupTracker();
     void estimateCentrePlane(const CVD::BasicImage<unsigned short>& depth, bool pick, std::int32_t* pickStatus,
                              engine::OverlayAndFusion* overlay);
-    void runAprilTagScanningStep(bool newQuinceAdded);
+    void runAprilTagScanningStep(const ProcessedRGBDImage& frame, bool newQuinceAdded);
+    bool submitAprilTagJob(const ProcessedRGBDImage& frame, bool onNewQuince);
+    // Stores the tags of a finished job in its key frame, found by the key
+    // frame's identifier; a job whose key frame left the scene is dropped.
+    void applyAprilTagJobResult(const AprilTagJobResult& result, const std::array<std::uint8_t, 16>& keyFrameId);
+
+    // --- live tracking (TrackingMode.cpp, NewModel.cpp, Relocalisation.cpp)
+    bool createQuince(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats, Quince* neighbour,
+                      engine::OverlayAndFusion* overlay);
+    void updateRelocFrame(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats,
+                          engine::OverlayAndFusion* overlay);
+    void fillQuinceFromFrame(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats, Quince& quince);
+    TooN::SIM3<double> predictRotation(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats);
+    TooN::SIM3<double> estimateVisionGyroRotation();
+    void restartTrackingAfterRelocalisation(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay);
+    void startAppend();
+    // The live-tracking parts (aligner, relocaliser, vision gyro) and the
+    // per-scan bookkeeping of the tracking modes; made on first use.
+    engine::LiveTracking& live();
 
     // --- scene reset and loading
     void resetScene(bool releaseGl);
@@ -293,6 +317,7 @@ public:
     // Dropped by the geometry-cache invalidation; the detector's owner
     // installs it.
     std::shared_ptr<void> primitiveDetector;
+    std::shared_ptr<engine::LiveTracking> liveTracking;
 
 private:
     // The destructor empties the engine without invalidating the design

@@ -115,8 +115,8 @@ TEST_F(FrameStepTest, TrackingLostResetsMotionAndEntersRelocalisation)
     t.engine->framesSinceResume = 9;
     t.engine->frameMotion = TooN::SIM3<double>(TooN::SO3<double>(), TooN::makeVector(1.0, 2.0, 3.0), 2.0);
     t.engine->postRequest(EngineRequest::TrackingLost);
-    // The relocalisation handler comes with the live-tracking work.
-    EXPECT_THROW(t.engine->processFrame(frame, &overlay, &stats, nullptr), GSInternalException);
+    // Relocalisation starts paused (state 0): the frame is only shown.
+    EXPECT_FALSE(t.engine->processFrame(frame, &overlay, &stats, nullptr));
     EXPECT_EQ(t.engine->trackingMode(), TrackingMode::Relocalizing);
     EXPECT_EQ(t.engine->pendingRequest(), 0);
     EXPECT_FALSE(t.engine->backupTrackerEngaged);

@@ -1,0 +1,262 @@
+#include "tracking/engine/LiveTracking.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "core/InternalError.h"
+#include "core/TimeUtil.h"
+#include "core/globals/GSGlobals.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/SensorProperties.h"
+#include "tracking/engine/DepthPreprocessing.h"
+
+namespace engine {
+
+FrameDepthStats depthStatsOf(const FrameAnalysisStats& stats)
+{
+    FrameDepthStats out;
+    out.score = stats.score;
+    out.invalidDepthFraction = stats.invalidDepthFraction;
+    out.meanDepth = stats.meanDepth;
+    out.meanIntensity = stats.meanIntensity;
+    out.centreDepth = stats.centreDepth;
+    return out;
+}
+
+bool isTrackedAlignment(bool anyAligned, float bestRms)
+{
+    return anyAligned && std::isfinite(bestRms) && bestRms < tracking_limits::kAlignmentRmsCeiling;
+}
+
+float normalizedScore(float score)
+{
+    if (!std::isnormal(score))
+        return 1.0f;
+    const float v = (score - 2700.0f) / (8500.0f - 2700.0f);
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+
+bool isFitForResume(float score, bool relaxed)
+{
+    return score < tracking_limits::kResumeScore * (relaxed ? tracking_limits::kResumeRelaxation : 1.0f);
+}
+
+bool isFitForResumeMatch(float score, bool relaxed)
+{
+    return score < tracking_limits::kResumeMatchScore * (relaxed ? tracking_limits::kResumeRelaxation : 1.0f);
+}
+
+ResumeVerdict judgeResumeCandidate(float rms, float usedFraction, float storedScore, bool ratioAcceptable,
+                                   float evaluationScore, float resumeRmsLimit)
+{
+    ResumeVerdict v;
+    v.rmsTooLarge = !(rms < resumeRmsLimit * 1.1f);
+    v.overlapTooSmall = !(usedFraction > tracking_limits::kResumeUsedFraction);
+    v.storedScoreFailed = !isFitForResume(storedScore, true);
+    v.ratioFailed = !ratioAcceptable;
+    v.evaluationScoreFailed = !isFitForResumeMatch(evaluationScore, true);
+    return v;
+}
+
+int livePickStatus(bool liveFitOk, float liveRms, bool hasReference, int trackingStatus, int motionUnsteady)
+{
+    if (!liveFitOk)
+        return 1;
+    if (liveRms > 34.0f)
+        return 3;
+    if (!hasReference)
+        return 5;
+    if (trackingStatus == 0 || motionUnsteady != 0)
+        return 7;
+    return 0;
+}
+
+int keyFramePickStatus(bool fitOk, float rms, float inlierFraction)
+{
+    if (!fitOk)
+        return 2;
+    if (rms > 34.0f)
+        return 4;
+    if (inlierFraction < 0.3f)
+        return 6;
+    return 8;
+}
+
+void BackupScoreAverage::start(float score)
+{
+    scores_.clear();
+    scores_.push_back(score);
+}
+
+void BackupScoreAverage::add(float score)
+{
+    scores_.push_back(score);
+    while (scores_.size() > 15)
+        scores_.pop_front();
+}
+
+float BackupScoreAverage::average() const
+{
+    if (scores_.empty())
+        return 0.0f;
+    double sum = 0.0;
+    for (float s : scores_)
+        sum += s;
+    return static_cast<float>(sum / double(scores_.size()));
+}
+
+void ResumeFlagCounter::onFrame(int trackingStatus, std::int32_t& framesSinceResume, bool& resumePrepared)
+{
+    if (trackingStatus == 2) {
+        framesSinceResume = 0;
+        return;
+    }
+    if (trackingStatus != 1)
+        return;
+    ++framesSinceResume;
+    if (framesSinceResume >= tracking_limits::kGoodFramesBeforeResumeFlagDrops)
+        resumePrepared = false;
+}
+
+void greyPyramidOf(const PyramidResources& pyramids, CVD::ImageRef cameraSize, SimpleImagePyramid<unsigned short>& out)
+{
+    out.allocate(cameraSize, 1);
+    for (int l = 1; l <= out.lastLevel(); ++l) {
+        CVD::SubImage<unsigned short>& to = out.getImageAtLevel(l);
+        const CVD::Image<unsigned short>& from = pyramids.greyLevels[std::size_t(l)];
+        if (from.size() != to.size())
+            continue;
+        for (int y = 0; y < to.size().y; ++y)
+            for (int x = 0; x < to.size().x; ++x)
+                to[CVD::ImageRef(x, y)] = from[CVD::ImageRef(x, y)];
+    }
+}
+
+bool prealignFrameToFrame(LiveTracking& live, const PyramidResources& current, TooN::SIM3<double>& motion, bool fine)
+{
+    GSGlobals& globals = GSGlobals::instance();
+    bool aligned = false;
+    if (live.havePreviousFrame) {
+        const ReferencePyramidSet target =
+            currentFrameTarget(current, globals.cameraHelper(), globals.sensorProperties());
+        const MovingPyramidSet previous =
+            currentFrameMoving(live.previousFrame, globals.cameraHelper(), globals.sensorProperties());
+        aligned = TrackingAligner::alignFrameToFrame(target, previous, fine, motion, globals.defaultBufferAllocator(),
+                                                     globals.threadPool(), nullptr, false);
+    }
+    live.previousFrame.copyFrom(current, false, true);
+    live.havePreviousFrame = true;
+    return aligned;
+}
+
+bool passesMotionGate(bool prealigned, const TooN::SO3<double>& rotation)
+{
+    const float angle = static_cast<float>(TooN::norm(rotation.ln()));
+    return prealigned && !(angle > tracking_limits::kPrealignedRotationGate);
+}
+
+void setExternalPoseReference(OrientationSource& source, const TooN::SIM3<double>& external,
+                              const TooN::SIM3<double>& enginePose)
+{
+    const TooN::SIM3<double> reference = external.inverse() * enginePose;
+    const TooN::Matrix<3, 3, double> r = reference.get_rotation().get_matrix();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            source.rotation[std::size_t(3 * i + j)] = r(i, j);
+        source.offset[std::size_t(i)] = reference.get_translation()[i];
+    }
+    source.scale = reference.get_scale();
+}
+
+TooN::SIM3<double> externalPoseReference(const OrientationSource& source)
+{
+    TooN::Matrix<3, 3, double> r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r(i, j) = source.rotation[std::size_t(3 * i + j)];
+    return TooN::SIM3<double>(TooN::SO3<double>(r), TooN::makeVector(source.offset[0], source.offset[1], source.offset[2]),
+                              source.scale);
+}
+
+bool LiveTracking::askExternalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose)
+{
+    pose = TooN::SIM3<double>();
+    if (externalPoses && externalPoses->externalPose(frame, pose) == 1) {
+        externalFailureLogged = false;
+        return true;
+    }
+    if (!externalFailureLogged)
+        sceneLogLine(std::to_string(TimeUtil::nowMilliseconds()) + " External pose not available");
+    externalFailureLogged = true;
+    return false;
+}
+
+namespace {
+std::mutex sinkMutex;
+SceneLogSink logSink;
+} // namespace
+
+void installSceneLogSink(SceneLogSink sink)
+{
+    std::lock_guard<std::mutex> hold(sinkMutex);
+    logSink = std::move(sink);
+}
+
+void sceneLogLine(const std::string& line)
+{
+    SceneLogSink sink;
+    {
+        std::lock_guard<std::mutex> hold(sinkMutex);
+        sink = logSink;
+    }
+    if (sink)
+        sink(line);
+}
+
+std::ostringstream& scanHistory()
+{
+    static std::ostringstream history;
+    return history;
+}
+
+ScanHistoryTexts& scanHistoryTexts()
+{
+    static ScanHistoryTexts texts;
+    return texts;
+}
+
+void LiveTrackingParts::submitBackupTrackerStep(const ProcessedRGBDImage&, PyramidResources&,
+                                                const TooN::SIM3<double>&, const MotionPredictionData&, bool,
+                                                ThreadPool*)
+{
+    GS_RAISE_INTERNAL_ERROR("Backup tracker step not wired into the live parts", 2609);
+}
+
+void LiveTrackingParts::preprocessDepth(const CVD::BasicImage<unsigned short>&, PyramidResources& pyramids,
+                                        float, ThreadPool* pool, BufferAllocator* allocator,
+                                        FrameAnalysisStats& stats)
+{
+    // The analysis runs on level 2 of the frame's pyramids (the camera image
+    // is level 1), as the tracking jobs see it.
+    GSGlobals& globals = GSGlobals::instance();
+    const unsigned char notEqualised = 1;
+    FrameDepthStats analysis;
+    preprocessDepthFrame(pyramids.greyLevels[2], pyramids.depthLevels[2], pyramids.invalidFraction[2],
+                         pyramids.focusDepth, DepthPreprocessingParams(), globals.cameraHelper(), 2, 6, pool, 2,
+                         allocator, analysis, &globals.sensorProperties(), nullptr, -1, &notEqualised, nullptr);
+    stats.score = analysis.score;
+    stats.invalidDepthFraction = analysis.invalidDepthFraction;
+    stats.meanDepth = analysis.meanDepth;
+    stats.meanIntensity = analysis.meanIntensity;
+    stats.centreDepth = analysis.centreDepth;
+}
+
+bool LiveTrackingParts::extractHighResColour(const ProcessedRGBDImage&, CVD::Image<CVD::Rgb<unsigned char>>&, int,
+                                             ThreadPool*)
+{
+    // No driver in this build delivers a separate high-resolution colour
+    // stream: the callers fall back to the frame's colour image.
+    return false;
+}
+
+} // namespace engine

@@ -1,0 +1,252 @@
+#pragma once
+
+// The parts of live tracking that one engine holds beside its own state (the
+// alignment driver, the relocaliser's ring, the vision gyro), the per-scan
+// bookkeeping of the tracking modes, and the small predicates their
+// decisions are made of.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "tracking/OrientationSource.h"
+#include "tracking/cpu/AprilTagActiveDetector.h"
+#include "tracking/cpu/TagEstimator.h"
+#include "tracking/cpu/TrackingAligner.h"
+#include "tracking/cpu/VisionGyro.h"
+#include "tracking/engine/EngineRecords.h"
+#include "tracking/engine/EngineSeams.h"
+#include "tracking/reloc/Relocalizer.h"
+
+namespace engine {
+
+// Report lines of the live-tracking errors.
+namespace live_tracking_lines {
+inline constexpr int kNoSceneModel = 2601;
+inline constexpr int kNoIntensityPyramid = 2602;
+inline constexpr int kResumeWithoutKeyFrames = 2603;
+inline constexpr int kResumeIndexOutOfRange = 2604;
+inline constexpr int kResumeNoOverlap = 2605;
+inline constexpr int kNoPrimitiveDetector = 2606;
+inline constexpr int kTooManyPrincipalPlanes = 2607;
+inline constexpr int kNoLevel4Depth = 2608;
+} // namespace live_tracking_lines
+
+// Fixed limits of the tracking decisions.
+namespace tracking_limits {
+inline constexpr float kAlignmentRmsCeiling = 12.5f;
+inline constexpr float kSteadyRotation = 0.05f;
+inline constexpr float kSteadyRms = 9.0f;
+inline constexpr float kKeyFrameDistance = 0.04f;
+inline constexpr float kKeyFrameRotation = 0.12f;
+inline constexpr float kLossByNovelty = 0.59f;
+inline constexpr float kLossByAlignedOverlap = 0.70f;
+inline constexpr float kBackupTrackerOn = 7700.0f;
+inline constexpr float kDepthCoverage = 0.72f;
+inline constexpr float kRelocFrameDepthCoverage = 0.5f;
+inline constexpr double kRelocFrameChange = 0.29;
+inline constexpr int kGoodFramesBeforeResumeFlagDrops = 35;
+inline constexpr float kRelocalisationDepthGate = 0.7f;
+inline constexpr float kPrealignedRotationGate = 0.022f;
+inline constexpr float kResumeScore = 4900.0f;
+inline constexpr float kResumeMatchScore = 6700.0f;
+inline constexpr float kResumeRelaxation = 1.11f;
+inline constexpr float kResumeUsedFraction = 0.45f;
+inline constexpr int kRelocalizerFrames = 25;
+} // namespace tracking_limits
+
+// The five analysis figures of a frame's statistics.
+FrameDepthStats depthStatsOf(const FrameAnalysisStats& stats);
+
+// The success test of one tracked frame: some key frame aligned and the best
+// residual is a finite number below the ceiling. A NaN residual is a failed
+// alignment, never a tracked frame.
+bool isTrackedAlignment(bool anyAligned, float bestRms);
+// 1 for scores that are not normal numbers; else the score mapped from
+// [2700, 8500] onto [0, 1].
+float normalizedScore(float score);
+inline bool isFitForRelocFrame(float score) { return score < 7000.0f; }
+bool isFitForResume(float score, bool relaxed);
+bool isFitForResumeMatch(float score, bool relaxed);
+// Why a resume candidate was refused; accepted when no reason holds.
+struct ResumeVerdict {
+    bool rmsTooLarge = false;
+    bool overlapTooSmall = false;
+    bool storedScoreFailed = false;
+    bool ratioFailed = false;
+    bool evaluationScoreFailed = false;
+    bool accepted() const
+    {
+        return !rmsTooLarge && !overlapTooSmall && !storedScoreFailed && !ratioFailed && !evaluationScoreFailed;
+    }
+};
+// The acceptance of a resume candidate with the relaxed limits: residual
+// below 1.1 x the sensor's resume limit, used fraction above 0.45, stored
+// score and evaluation score within their relaxed limits, ratio accepted.
+ResumeVerdict judgeResumeCandidate(float rms, float usedFraction, float storedScore, bool ratioAcceptable,
+                                   float evaluationScore, float resumeRmsLimit);
+
+// The loss test after the key-frame decision: a frame that made no key frame
+// is lost when its view is too novel against the chosen key frames.
+inline bool lostByNovelty(bool keyFrameCreated, float novelty, float alignedNovelty)
+{
+    return !keyFrameCreated &&
+           (novelty > tracking_limits::kLossByNovelty || alignedNovelty > tracking_limits::kLossByAlignedOverlap);
+}
+// The stored frame that the relocalisation state forces (-1: search all).
+inline int forcedRelocFrame(std::int32_t relocalizerState) { return relocalizerState < 0 ? -relocalizerState - 1 : -1; }
+// Mode 2 skips frames with too little depth.
+inline bool relocDepthGateSkips(float invalidDepthFraction)
+{
+    return invalidDepthFraction > tracking_limits::kRelocalisationDepthGate;
+}
+
+// The status of a plane pick after the live fit (1 .. 7 refusals; 0 when the
+// pick goes on to the fit in the reference key frame).
+int livePickStatus(bool liveFitOk, float liveRms, bool hasReference, int trackingStatus, int motionUnsteady);
+// The status after the fit in the reference key frame: 2, 4, 6 or 8.
+int keyFramePickStatus(bool fitOk, float rms, float inlierFraction);
+
+// The backup tracker takes over from a frame whose score is above 7700.
+inline bool engagesBackupTracker(float score) { return score > tracking_limits::kBackupTrackerOn; }
+
+// The running score average of an engaged backup tracker: over the last 15
+// frames; it lets go when the average falls below 7700 after more than 8.
+class BackupScoreAverage {
+public:
+    void start(float score);
+    void add(float score);
+    void clear() { scores_.clear(); }
+    float average() const;
+    int count() const { return static_cast<int>(scores_.size()); }
+    bool releases() const { return count() > 8 && average() < tracking_limits::kBackupTrackerOn; }
+
+private:
+    std::deque<float> scores_;
+};
+
+// Counts good frames after a resume: the resume flag drops at the 35th good
+// frame in a row; a degraded frame restarts the count.
+struct ResumeFlagCounter {
+    static void onFrame(int trackingStatus, std::int32_t& framesSinceResume, bool& resumePrepared);
+};
+
+// Where the engine asks for the pose of a frame from an external tracking
+// source that the frame's camera driver holds. The capture side installs it
+// when a driver offers such a source; without it no frame is external.
+class ExternalPoseProvider {
+public:
+    virtual ~ExternalPoseProvider() = default;
+    // The driver's source for this frame; expired when it has none.
+    virtual std::weak_ptr<OrientationSource> sourceOf(const ProcessedRGBDImage& frame) = 0;
+    // 1 when `pose` (world to camera of the source, millimetres) was written.
+    virtual int externalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose) = 0;
+    virtual std::int64_t frameTimestamp(const ProcessedRGBDImage& frame) = 0;
+};
+
+// The source's reference pose becomes E^-1 x P, so that its later poses,
+// composed with the reference, continue the engine's pose P.
+void setExternalPoseReference(OrientationSource& source, const TooN::SIM3<double>& external,
+                              const TooN::SIM3<double>& enginePose);
+TooN::SIM3<double> externalPoseReference(const OrientationSource& source);
+
+class LiveTracking {
+public:
+    LiveTracking() : relocalizer(tracking_limits::kRelocalizerFrames) {}
+    LiveTracking(const LiveTracking&) = delete;
+    LiveTracking& operator=(const LiveTracking&) = delete;
+
+    TrackingAligner aligner;
+    VisionGyro gyro;
+    Relocalizer relocalizer;
+    BackupScoreAverage backupScores;
+    // The previous frame's images, kept for the frame-to-frame pre-alignment
+    // of the relocalisation and resume modes.
+    PyramidResources previousFrame;
+    bool havePreviousFrame = false;
+    // Process-wide in spirit, per engine here: they only feed log lines.
+    int relocDepthSkips = 0;
+    int relocMotionSkips = 0;
+    int resumeMotionSkips = 0;
+    int resumeScoreSkips = 0;
+    std::shared_ptr<ExternalPoseProvider> externalPoses;
+    // Background AprilTag detection: one worker, its jobs' key frames by
+    // identifier in submission order (the single worker keeps that order).
+    std::unique_ptr<AprilTagActiveDetector> tagQueue;
+    std::unique_ptr<TagEstimator> tagEstimator;
+    std::deque<std::array<std::uint8_t, 16>> tagJobKeyFrames;
+    // An external source that failed is reported once per run of failures.
+    bool externalFailureLogged = false;
+
+    // The external source of this frame, null when there is none.
+    std::shared_ptr<OrientationSource> externalSourceOf(const ProcessedRGBDImage& frame) const
+    {
+        return externalPoses ? externalPoses->sourceOf(frame).lock() : nullptr;
+    }
+    // Asks the source for the frame's pose; a failure is logged once until
+    // the source answers again.
+    bool askExternalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose);
+};
+
+// The grey images of the frame's pyramids from level 1 (the camera image)
+// down, as the relocaliser's search and frame store read them.
+void greyPyramidOf(const PyramidResources& pyramids, CVD::ImageRef cameraSize,
+                   SimpleImagePyramid<unsigned short>& out);
+
+// Aligns the engine's current frame against the kept previous frame from
+// `motion`; on success `motion` is the refined one. Without a previous frame
+// the pre-alignment fails. The current frame becomes the previous one.
+bool prealignFrameToFrame(LiveTracking& live, const PyramidResources& current, TooN::SIM3<double>& motion, bool fine);
+
+// The gate of the relocalisation and resume modes: a frame is searched only
+// when the pre-alignment succeeded and the camera turned by at most 0.022 rad.
+bool passesMotionGate(bool prealigned, const TooN::SO3<double>& rotation);
+
+// Scene-log lines of the live modes go to one sink (the scan's scene log
+// installs it); without one they are dropped.
+using SceneLogSink = std::function<void(const std::string& line)>;
+void installSceneLogSink(SceneLogSink sink);
+void sceneLogLine(const std::string& line);
+
+// The process-wide scan history text (written on the thread of the per-frame
+// step only).
+std::ostringstream& scanHistory();
+// The texts of the history headers; empty until the start-up sets them.
+struct ScanHistoryTexts {
+    std::string frontEndInfo;
+    std::string platformInfo;
+    std::string sensorSerial;
+};
+ScanHistoryTexts& scanHistoryTexts();
+
+// Tracking parts backed by the real depth pre-processing and relocaliser.
+class LiveTrackingParts final : public TrackingParts {
+public:
+    LiveTrackingParts() : live_(std::make_shared<LiveTracking>()) {}
+    std::shared_ptr<LiveTracking> live() const { return live_; }
+
+    void clearVisionGyro() override { live_->gyro.clear(); }
+    void resetBackupTracker() override { live_->backupScores.clear(); }
+    void resetBackupTrackerStep() override {}
+    void submitBackupTrackerStep(const ProcessedRGBDImage& frame, PyramidResources& pyramids,
+                                 const TooN::SIM3<double>& pose, const MotionPredictionData& motion, bool runOnPool,
+                                 ThreadPool* pool) override;
+    int relocalizerUsableFrames() override { return live_->relocalizer.countUsableFrames(); }
+    int relocalizerSuccessCount() override { return live_->relocalizer.statistics()[0]; }
+    void logRelocalizerStatistics() override { live_->relocalizer.logStatistics(); }
+    void resetRelocalizerStatistics() override { live_->relocalizer.resetStatistics(); }
+    void clearRelocalizer() override { live_->relocalizer.clear(); }
+    void preprocessDepth(const CVD::BasicImage<unsigned short>& depth, PyramidResources& pyramids, float frameScale,
+                         ThreadPool* pool, BufferAllocator* allocator, FrameAnalysisStats& stats) override;
+    bool extractHighResColour(const ProcessedRGBDImage& frame, CVD::Image<CVD::Rgb<unsigned char>>& out, int parts,
+                              ThreadPool* pool) override;
+
+private:
+    std::shared_ptr<LiveTracking> live_;
+};
+
+} // namespace engine

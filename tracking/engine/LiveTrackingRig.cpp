@@ -1,0 +1,83 @@
+#include "tracking/engine/LiveTrackingRig.h"
+
+#include "core/InternalError.h"
+#include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
+#include "gl/GpuCapabilities.h"
+#include "imaging/FormatConversions.h"
+#include "sensors/CameraFactory.h"
+#include "sensors/RealsenseProperties.h"
+#include "tracking/engine/LiveTracking.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+
+namespace engine {
+
+ProcessedRGBDImage processedFrame(const CVD::Image<CVD::Rgb<unsigned char>>& colour,
+                                  const CVD::Image<unsigned short>& depth)
+{
+    ProcessedRGBDImage frame;
+    const CVD::ImageRef size = depth.size();
+    if (colour.size() != size)
+        GS_RAISE_INTERNAL_ERROR("Colour and depth frames differ in size", 2610);
+    auto rgbd = std::make_shared<cameraDrivers::RGBDImage>();
+    rgbd->mColor = CVD::ThreadSafeImage<CVD::Rgb<unsigned char>>(size);
+    rgbd->mGrey = CVD::ThreadSafeImage<unsigned short>(size);
+    rgbd->mDepth = CVD::ThreadSafeImage<unsigned short>(size);
+    frame.mDepth = std::make_shared<CVD::Image<unsigned short>>(size);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            const CVD::Rgb<unsigned char> c = colour[at];
+            rgbd->mColor[at] = c;
+            rgbd->mGrey[at] = static_cast<unsigned short>(CVD::greyOf(c.red, c.green, c.blue));
+            rgbd->mDepth[at] = depth[at];
+            (*frame.mDepth)[at] = depth[at];
+        }
+    frame.mRgbd = rgbd;
+    frame.mColorUncalibrated = false;
+    return frame;
+}
+
+TooN::SE3<double> cameraToWorldMetres(const TooN::SIM3<double>& worldToCamera)
+{
+    const TooN::SIM3<double> inverse = worldToCamera.inverse();
+    return TooN::SE3<double>(inverse.get_rotation(), inverse.get_translation() / 1000.0);
+}
+
+LiveTrackingRig::LiveTrackingRig(CVD::ImageRef frameSize, const CameraIntrinsics& k, int threads)
+{
+    GSGlobals::destroyInstance();
+    GpuCapabilities& gpu = GpuCapabilities::instance();
+    gpu.probed = true;
+    GSGlobals& globals = GSGlobals::instance();
+    globals.initialise();
+    // The frames are level 1 of the engine's camera.
+    const CameraIntrinsics camera(2.0f * k.fx, 2.0f * k.fy, 2.0f * k.cx + 0.5f, 2.0f * k.cy + 0.5f);
+    calibration_.componentHelpers[0] =
+        createCameraWithHelper(camera, CVD::ImageRef(2 * frameSize.x, 2 * frameSize.y), true);
+    if (!globals.setSensor(new RealsenseD415Properties(), calibration_, 0))
+        GS_RAISE_INTERNAL_ERROR("The sequence camera could not be selected", 2611);
+    pool_ = std::make_unique<ThreadPool>(threads);
+    globals.registerThreadPool(pool_.get());
+    engine_ = std::make_unique<TarnOperator>(makeSceneModelForEngine(), std::make_unique<LiveTrackingParts>());
+    engine_->frameSettings.relocalizerState = 1;
+}
+
+LiveTrackingRig::~LiveTrackingRig()
+{
+    engine_.reset();
+    GSGlobals::destroyInstance();
+    pool_.reset();
+}
+
+bool LiveTrackingRig::step(ProcessedRGBDImage frame)
+{
+    if (!started_) {
+        engine_->postRequest(EngineRequest::StartNewModel);
+        started_ = true;
+    }
+    FrameAnalysisStats stats;
+    return engine_->processFrame(frame, nullptr, &stats, nullptr);
+}
+
+} // namespace engine

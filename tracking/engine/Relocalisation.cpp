@@ -1,0 +1,351 @@
+// Modes 2 and 3 of the per-frame step: finding the camera again after a
+// loss, and resuming a scan at a chosen key frame.
+
+#include "tracking/engine/TarnOperator.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "core/GSException.h"
+#include "core/InternalError.h"
+#include "core/OneTimeBarrier.h"
+#include "core/TimeUtil.h"
+#include "core/Tlog.h"
+#include "core/globals/GSGlobals.h"
+#include "imaging/ImageCopies.h"
+#include "imaging/KeyMaskOperations.h"
+#include "scene/Scene.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/CameraGeometry.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/SensorProperties.h"
+#include "tracking/engine/DepthPreprocessing.h"
+#include "tracking/engine/LiveTracking.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+
+using namespace engine::tracking_limits;
+using engine::sceneLogLine;
+
+namespace {
+
+std::string timeStamp()
+{
+    return std::to_string(TimeUtil::nowMilliseconds());
+}
+
+struct FrameMasks {
+    CVD::Image<unsigned char> idle;
+    CVD::Image<unsigned char> fusion;
+};
+
+FrameMasks holeMasks(const ProcessedRGBDImage& frame)
+{
+    if (!frame.mDepth)
+        throw exceptions::DataNotAvailable();
+    const CVD::Image<unsigned short>& shown = displayDepth(frame);
+    GSGlobals& globals = GSGlobals::instance();
+    const auto parts = static_cast<unsigned char>(std::max(1, globals.fusionThreadCount()));
+    FrameMasks masks{CVD::Image<unsigned char>(frame.mDepth->size(), 0), CVD::Image<unsigned char>(shown.size(), 0)};
+    CVD::SubImage<unsigned char> idleView = masks.idle;
+    CVD::SubImage<unsigned char> fusionView = masks.fusion;
+    CVD::setWhereEqual<unsigned short, unsigned char>(*frame.mDepth, 0, idleView, 255, parts, globals.threadPool());
+    CVD::setWhereEqual<unsigned short, unsigned char>(shown, 0, fusionView, 255, parts, globals.threadPool());
+    return masks;
+}
+
+void clearHighlights(engine::EngineScene& scene)
+{
+    for (int i = 0; i < scene.quinceCount(); ++i)
+        scene.quinceAt(i).clearSelectedForTracking();
+}
+
+void uploadMasks(engine::OverlayAndFusion* overlay, const FrameMasks& masks)
+{
+    if (overlay == nullptr)
+        return;
+    overlay->transfer().setCframeMaskForFusion(masks.fusion);
+    overlay->transfer().setCframeMaskForIdle(masks.idle);
+}
+
+void reportSkips(int& motionSkips, int& otherSkips, float score)
+{
+    if (motionSkips <= 0 && otherSkips <= 0)
+        return;
+    sceneLogLine(timeStamp() + " Skipped " + std::to_string(motionSkips) + " frames for motion");
+    sceneLogLine("Had " + std::to_string(otherSkips) + " frames skipped for depth or score");
+    sceneLogLine("Frame score " + std::to_string(score) + " against the limit 4900");
+    motionSkips = 0;
+    otherSkips = 0;
+}
+
+} // namespace
+
+void TarnOperator::restartTrackingAfterRelocalisation(const ProcessedRGBDImage& frame,
+                                                      engine::OverlayAndFusion* overlay)
+{
+    engine::LiveTracking& lt = live();
+    lt.gyro.clear();
+    postRequest(EngineRequest::StartTracking);
+    relocFrameCounter = 0;
+    lt.backupScores.clear();
+    backupTrackerEngaged = false;
+    referenceQuince = nullptr;
+    if (overlay != nullptr && GSGlobals::instance().enabledFeatures()[2]) {
+        displayDepth(frame);
+        overlay->transfer().setDiscontinuityMask();
+    }
+}
+
+bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
+                                          FrameAnalysisStats& stats)
+{
+    const std::int32_t state = frameSettings.relocalizerState;
+    if (state == 0 || state == 2) {
+        FrameMasks masks = holeMasks(frame);
+        if (overlay != nullptr) {
+            CVD::Image<unsigned char> zero(masks.idle.size(), 0);
+            overlay->transfer().setCframeGrey(zero, 0);
+            overlay->transfer().setCframeMaskForFusion(masks.fusion);
+            overlay->transfer().setCframeMaskForIdle(zero);
+        }
+        return false;
+    }
+    const int forced = engine::forcedRelocFrame(state);
+    ++relocFrameCounter;
+    trackingStatus = 0;
+    graphDistance = 0;
+    FrameMasks masks = holeMasks(frame);
+    if (overlay != nullptr && frame.mRgbd)
+        overlay->transfer().setCframeColor(frame.mRgbd->mColor);
+    uploadMasks(overlay, masks);
+    trackingQuinces.clear();
+    trackingQuincePoses.clear();
+    clearHighlights(*scene_);
+
+    engine::LiveTracking& lt = live();
+    if (engine::relocDepthGateSkips(pyramids.frameStats.invalidDepthFraction)) {
+        ++lt.relocDepthSkips;
+        modeWord.request = 0;
+        return false;
+    }
+    TooN::SIM3<double> motion;
+    if (visionGyroEnabled)
+        motion = predictRotation(frame, stats);
+    const bool prealigned = engine::prealignFrameToFrame(lt, pyramids, motion, false);
+    if (!engine::passesMotionGate(prealigned, motion.get_rotation())) {
+        ++lt.relocMotionSkips;
+        modeWord.request = 0;
+        return false;
+    }
+    if (frameSettings.relocalizerMode != 1 && !engine::isFitForRelocFrame(stats.score)) {
+        modeWord.request = 0;
+        return false;
+    }
+    reportSkips(lt.relocMotionSkips, lt.relocDepthSkips, stats.score);
+
+    if (auto source = lt.externalSourceOf(frame)) {
+        TooN::SIM3<double> pose;
+        if (!lt.askExternalPose(frame, pose))
+            return false;
+        currentPose = pose;
+        restartTrackingAfterRelocalisation(frame, overlay);
+        sceneLogLine(timeStamp() + " Relocalised by the external pose");
+        return true;
+    }
+
+    lt.backupScores.clear();
+    GSGlobals& globals = GSGlobals::instance();
+    if (pyramids.greyLevels[1].size().x <= 0)
+        GS_RAISE_INTERNAL_ERROR("Relocalisation without an intensity pyramid",
+                                engine::live_tracking_lines::kNoIntensityPyramid);
+    SimpleImagePyramid<unsigned short> grey;
+    engine::greyPyramidOf(pyramids, globals.camera().size, grey);
+    const int level = Relocalizer::levelForRelocalisation(globals.camera().size);
+    const FrameDepthStats fds = engine::depthStatsOf(stats);
+    RelocalizationResult result;
+    auto sensor = std::const_pointer_cast<SensorProperties>(globals.sensorPropertiesPtr());
+    const int index = lt.relocalizer.relocalize(grey, pyramids.depthLevels, *frame.mDepth, 65535, level,
+                                                &globals.cameraHelper(), sensor.get(), fds, forced,
+                                                pyramids.invalidFraction.data(), globals.defaultBufferAllocator(),
+                                                result, globals.threadPool(), nullptr);
+    std::ostringstream figures;
+    figures << result.bestScore << ", " << result.alignmentResidual << ", " << result.validFraction << ", "
+            << result.reprojectionError;
+    if (index >= 0 && result.code == kRelocFound) {
+        currentPose = result.pose.inverse() * lt.relocalizer.frame(index).pose;
+        orthonormaliseRotation(currentPose);
+        lt.relocalizer.finishRelocalisation();
+        restartTrackingAfterRelocalisation(frame, overlay);
+        Tlog::verboseLine() << "processFrameRelocalize: found stored frame " << index << std::endl;
+        sceneLogLine(timeStamp() + " Relocalised");
+        sceneLogLine(std::to_string(index) + " with stats " + figures.str());
+        lt.relocalizer.logStatistics();
+        lt.relocalizer.resetStatistics();
+        return true;
+    }
+    lt.relocalizer.recordResult(result.code);
+    sceneLogLine(timeStamp() + " Relocalisation failed " + std::to_string(result.code) + ": " + figures.str());
+    return false;
+}
+
+bool TarnOperator::processFrameResume(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
+                                      FrameAnalysisStats& stats)
+{
+    ++relocFrameCounter;
+    trackingStatus = 0;
+    graphDistance = 0;
+    FrameMasks masks = holeMasks(frame);
+    const auto uploadColour = [&] {
+        if (overlay != nullptr && frame.mRgbd)
+            overlay->transfer().setCframeColor(frame.mRgbd->mColor);
+    };
+    uploadMasks(overlay, masks);
+    trackingQuinces.clear();
+    trackingQuincePoses.clear();
+    clearHighlights(*scene_);
+
+    engine::LiveTracking& lt = live();
+    TooN::SIM3<double> motion;
+    if (visionGyroEnabled)
+        motion = predictRotation(frame, stats);
+    const bool prealigned = engine::prealignFrameToFrame(lt, pyramids, motion, false);
+    if (!engine::passesMotionGate(prealigned, motion.get_rotation())) {
+        ++lt.resumeMotionSkips;
+        modeWord.request = 0;
+        uploadColour();
+        return true;
+    }
+    if (!engine::isFitForResume(stats.score, true)) {
+        ++lt.resumeScoreSkips;
+        modeWord.request = 0;
+        uploadColour();
+        return true;
+    }
+    Quince* candidate = nullptr;
+    if (resumeQuinceIndex >= 0 && resumeQuinceIndex < scene_->quinceCount() &&
+        engine::isFitForResume(scene_->quinceAt(resumeQuinceIndex).mScore.score, false))
+        candidate = &scene_->quinceAt(resumeQuinceIndex);
+    if (candidate == nullptr) {
+        sceneLogLine(timeStamp() + " No resume candidate");
+        modeWord.request = 0;
+        uploadColour();
+        return true;
+    }
+
+    // The evaluation: the frame aligned against the candidate from its pose,
+    // and the frame's depth conditioning with a clear exclusion mask.
+    GSGlobals& globals = GSGlobals::instance();
+    const SensorProperties& sensor = globals.sensorProperties();
+    std::array<OneTimeBarrier, 2> barriers;
+    lt.aligner.startAlignment({candidate}, pyramids, candidate->mPose, TooN::SIM3<double>(), globals.cameraHelper(),
+                              sensor, 0, 1, globals.threadPool(), barriers.data(), nullptr);
+    lt.aligner.collectResults(sensor);
+    const KeyFrameAlignment& alignment = lt.aligner.alignment(0);
+    const int fineLevel = pyramidLevelForSize(globals.camera().size, CVD::ImageRef(160, 120));
+    const CVD::ImageRef maskSize(globals.camera().size.x >> fineLevel, globals.camera().size.y >> fineLevel);
+    CVD::Image<TooN::Vector<2, unsigned char>> exclusion(maskSize, TooN::Vector<2, unsigned char>(TooN::Zeros));
+    CVD::SubImage<TooN::Vector<2, unsigned char>> exclusionView = exclusion;
+    FrameDepthStats evaluation;
+    preprocessDepthFrame(pyramids.greyLevels[2], pyramids.depthLevels[2], pyramids.invalidFraction[2], frameScale,
+                         DepthPreprocessingParams(), globals.cameraHelper(), 2, 6, nullptr, 1,
+                         globals.defaultBufferAllocator(), evaluation, &sensor, &exclusionView, fineLevel, nullptr,
+                         nullptr);
+    uploadColour();
+    if (alignment.failed()) {
+        modeWord.request = 0;
+        return true;
+    }
+    reportSkips(lt.resumeMotionSkips, lt.resumeScoreSkips, stats.score);
+
+    const engine::ResumeVerdict verdict =
+        engine::judgeResumeCandidate(alignment.rms(), alignment.overlapRatio(), candidate->mScore.score,
+                                     sensor.isResumeScoreAcceptable(alignment.errorRatio(), true), evaluation.score,
+                                     sensor.resumeAcceptanceThreshold());
+    trackingQuinces.push_back(candidate);
+    trackingQuincePoses.push_back(alignment.result.pose);
+    candidate->setSelectedForTracking();
+    if (!verdict.accepted()) {
+        trackingQuinces.clear();
+        trackingQuincePoses.clear();
+        std::ostringstream line;
+        line << resumeQuinceIndex << "  " << verdict.rmsTooLarge << ' ' << verdict.overlapTooSmall << ' '
+             << verdict.storedScoreFailed << ' ' << verdict.ratioFailed << ' ' << verdict.evaluationScoreFailed
+             << ",  ";
+        sceneLogLine(line.str());
+        return true;
+    }
+    // The external source is asked before anything is committed: without its
+    // pose the engine stays in resume mode and tries the next frame.
+    const std::shared_ptr<OrientationSource> source = lt.externalSourceOf(frame);
+    TooN::SIM3<double> externalPose;
+    if (source && !lt.askExternalPose(frame, externalPose)) {
+        trackingQuinces.clear();
+        trackingQuincePoses.clear();
+        modeWord.request = 0;
+        return true;
+    }
+    currentPose = TooN::SIM3<double>::exp(alignment.increment()) * candidate->mPose;
+    orthonormaliseRotation(currentPose);
+    if (source) {
+        engine::setExternalPoseReference(*source, externalPose, currentPose);
+        externalPoseSource = source;
+    }
+    lt.gyro.clear();
+    postRequest(EngineRequest::StartTracking);
+    relocFrameCounter = 0;
+    lt.backupScores.clear();
+    backupTrackerEngaged = false;
+    referenceQuince = nullptr;
+    updateRelocFrame(frame, stats, overlay);
+    std::ostringstream line;
+    line << timeStamp() << " Resumed at key frame " << resumeQuinceIndex << " with stats " << alignment.rms() << ", "
+         << alignment.overlapRatio() << ", " << alignment.errorRatio() << ", " << evaluation.score;
+    sceneLogLine(line.str());
+    return true;
+}
+
+void TarnOperator::prepareQuincesForResume()
+{
+    estimateVisionGyroRotation();
+    live().relocalizer.clear();
+    invalidateGeometryCaches();
+    const int count = scene_->quinceCount();
+    if (count == 0) {
+        Tlog::line().markError() << "prepareQuincesForResume (Relocalisation.cpp): no key frames" << std::endl;
+        GS_RAISE_INTERNAL_ERROR("Resume without key frames", engine::live_tracking_lines::kResumeWithoutKeyFrames);
+    }
+    Scene* scene = engine::sceneOf(*scene_);
+    if (scene != nullptr && scene->mQuinces.front()->mNeighbours.empty() && count > 1) {
+        sceneLogLine(timeStamp() + " Building the key-frame graph for the resume");
+        GSGlobals& globals = GSGlobals::instance();
+        for (Quince* k : scene->mQuinces) {
+            std::vector<Quince*> overlapping;
+            scene->findOverlappingQuinces(*k, 0.05f, 2.0f, 120.0f, false, false, true, overlapping,
+                                          *globals.defaultBufferAllocator(), globals.threadPool());
+            overlapping.erase(std::remove(overlapping.begin(), overlapping.end(), k), overlapping.end());
+            if (overlapping.empty()) {
+                Tlog::line().markError() << "prepareQuincesForResume (Relocalisation.cpp): key frame without overlap"
+                                         << std::endl;
+                GS_RAISE_INTERNAL_ERROR("Key frame without overlapping key frames",
+                                        engine::live_tracking_lines::kResumeNoOverlap);
+            }
+            std::stable_sort(overlapping.begin(), overlapping.end(),
+                             [](const Quince* a, const Quince* b) { return a->mViewOverlap > b->mViewOverlap; });
+            Quince* best = overlapping.front();
+            if (k->mNeighbourSet.count(best) == 0) {
+                k->mNeighbours.emplace_back(best, 1.0f);
+                k->mNeighbourSet.insert(best);
+            }
+        }
+    }
+    if (scene != nullptr)
+        scene->mBaseQuinceCount = count;
+    if (resumeQuinceIndex < 0 || resumeQuinceIndex >= count) {
+        Tlog::line().markError() << "prepareQuincesForResume (Relocalisation.cpp): resume key frame "
+                                 << resumeQuinceIndex << " out of range" << std::endl;
+        GS_RAISE_INTERNAL_ERROR("Resume key frame out of range", engine::live_tracking_lines::kResumeIndexOutOfRange);
+    }
+    CVD::copyImage<CVD::Rgb<unsigned char>>(scene_->quinceAt(resumeQuinceIndex).mColor, lastTrackedColour);
+    sceneLogLine(timeStamp() + " Resume prepared at key frame " + std::to_string(resumeQuinceIndex));
+    motionUnsteady = 0;
+}

@@ -1,0 +1,480 @@
+// Mode 1 of the per-frame step: the frame is aligned against at most two key
+// frames, judged, and may become a key frame; the relocaliser's ring and the
+// scratch key frame are kept up to date on the way.
+
+#include "tracking/engine/TarnOperator.h"
+
+#include <array>
+#include <cmath>
+#include <sstream>
+
+#include "core/GSException.h"
+#include "core/InternalError.h"
+#include "core/OneTimeBarrier.h"
+#include "core/ThreadPool.h"
+#include "core/TimeUtil.h"
+#include "core/Tlog.h"
+#include "core/globals/GSGlobals.h"
+#include "imaging/ImageCopies.h"
+#include "imaging/KeyMaskOperations.h"
+#include "imaging/kernels/DepthReprojection.h"
+#include "scene/Scene.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/CameraGeometry.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/LinearCamera.h"
+#include "sensors/SensorProperties.h"
+#include "tracking/engine/LiveTracking.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/reloc/RelocFrame.h"
+
+using namespace engine::tracking_limits;
+using engine::sceneLogLine;
+
+namespace {
+
+std::shared_ptr<SensorProperties> sensorShared()
+{
+    return std::const_pointer_cast<SensorProperties>(GSGlobals::instance().sensorPropertiesPtr());
+}
+
+Scene& sceneModelOf(engine::EngineScene& scene)
+{
+    Scene* model = engine::sceneOf(scene);
+    if (model == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Live tracking needs the scene model", engine::live_tracking_lines::kNoSceneModel);
+    return *model;
+}
+
+std::string timeStamp()
+{
+    return std::to_string(TimeUtil::nowMilliseconds());
+}
+
+// Zeroed masks marking the frame's holes: 255 where the tracking depth is 0
+// (idle) and where the displayed depth is 0 (fusion).
+void uploadMasks(const ProcessedRGBDImage& frame, const CVD::BasicImage<unsigned short>& depth,
+                 engine::OverlayAndFusion* overlay, bool uploadColour)
+{
+    const CVD::Image<unsigned short>& shown = displayDepth(frame);
+    if (overlay == nullptr)
+        return;
+    GSGlobals& globals = GSGlobals::instance();
+    const auto parts = static_cast<unsigned char>(std::max(1, globals.fusionThreadCount()));
+    CVD::Image<unsigned char> idle(depth.size(), 0);
+    CVD::Image<unsigned char> fusion(shown.size(), 0);
+    CVD::SubImage<unsigned char> idleView = idle;
+    CVD::SubImage<unsigned char> fusionView = fusion;
+    CVD::setWhereEqual<unsigned short, unsigned char>(depth, 0, idleView, 255, parts, globals.threadPool());
+    CVD::setWhereEqual<unsigned short, unsigned char>(shown, 0, fusionView, 255, parts, globals.threadPool());
+    if (uploadColour && frame.mRgbd)
+        overlay->transfer().setCframeColor(frame.mRgbd->mColor);
+    overlay->transfer().setCframeMaskForFusion(fusion);
+    overlay->transfer().setCframeMaskForIdle(idle);
+}
+
+float rotationAngle(const TooN::SO3<double>& r)
+{
+    return static_cast<float>(TooN::norm(r.ln()));
+}
+
+} // namespace
+
+engine::LiveTracking& TarnOperator::live()
+{
+    if (!liveTracking) {
+        if (auto* landed = dynamic_cast<engine::LiveTrackingParts*>(parts_.get()))
+            liveTracking = landed->live();
+        else
+            liveTracking = std::make_shared<engine::LiveTracking>();
+    }
+    return *liveTracking;
+}
+
+bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
+                                        FrameAnalysisStats& stats, bool& backupStepRequested)
+{
+    Scene& scene = sceneModelOf(*scene_);
+    engine::LiveTracking& lt = live();
+    GSGlobals& globals = GSGlobals::instance();
+    ThreadPool* pool = globals.threadPool();
+    BufferAllocator& allocator = *globals.defaultBufferAllocator();
+    const SensorProperties& sensor = globals.sensorProperties();
+    BasicCameraHelper& helper = globals.cameraHelper();
+
+    // 1. The reference lives for one frame; request 4 forces a key frame.
+    Quince* previousReference = referenceQuince;
+    referenceQuince = nullptr;
+    bool forced = false;
+    if (modeWord.request == static_cast<std::int32_t>(EngineRequest::StartNewModel)) {
+        modeWord.request = 0;
+        forced = true;
+    }
+    // 2. An external pose source of the frame's driver gives the pose.
+    const std::shared_ptr<OrientationSource> source = lt.externalSourceOf(frame);
+    const bool external = source != nullptr;
+    TooN::SIM3<double> externalPose;
+    if (external) {
+        if (!lt.askExternalPose(frame, externalPose)) {
+            Tlog::verboseLine() << "processFrameTracking: external pose not available" << std::endl;
+            postRequest(EngineRequest::TrackingLost);
+            trackingStatus = 0;
+            return false;
+        }
+        externalPoseSource = source;
+    }
+
+    // 3. - 4.
+    trackingQuincePoses.clear();
+    lt.relocalizer.resetStatistics();
+    const CVD::BasicImage<unsigned short> depth(frame.mDepth ? frame.mDepth->data() : nullptr,
+                                                frame.mDepth ? frame.mDepth->size() : CVD::ImageRef());
+    if (!frame.mDepth)
+        throw exceptions::DataNotAvailable();
+    uploadMasks(frame, depth, overlay, true);
+
+    // 5. The backup tracker takes over while the depth constrains the pose
+    // poorly; it lets go when the running score average recovers.
+    if (backupTrackerEngaged) {
+        lt.backupScores.add(stats.score);
+        if (lt.backupScores.releases()) {
+            sceneLogLine(timeStamp() + " Backup tracker released");
+            lt.backupScores.clear();
+            backupTrackerEngaged = false;
+        }
+    } else if (!external && !frameSettings.trackingChecksSuspended && engine::engagesBackupTracker(stats.score)) {
+        lt.backupScores.start(stats.score);
+        backupStepRequested = true;
+        backupTrackerEngaged = true;
+    }
+
+    // 6. - 7. Motion prediction.
+    const TooN::SIM3<double> previousPose = currentPose;
+    TooN::SIM3<double> predicted;
+    TooN::Vector<3, double> predictedRotation = TooN::Zeros;
+    if (!external && visionGyroEnabled) {
+        predicted = predictRotation(frame, stats);
+        predictedRotation = predicted.get_rotation().ln();
+    }
+    if (frameSettings.do6DofPosePrediction && !external) {
+        engine::prealignFrameToFrame(lt, pyramids, predicted, true);
+    } else {
+        lt.previousFrame.copyFrom(pyramids, false, true);
+        lt.havePreviousFrame = true;
+    }
+    currentPose = external ? externalPose : predicted * currentPose;
+
+    // 8. Key-frame choice; nothing to track against counts as a failed
+    // alignment.
+    bool secondUsable = false;
+    bool anyChosen = false;
+    try {
+        const CVD::Image<unsigned short>& coarse =
+            pyramids.depthImage.size().x > 0 ? pyramids.depthImage : pyramids.depthLevels[5];
+        scene.selectTrackingQuinces(currentPose, helper, coarse, sensor, previousReference,
+                                    external ? nullptr : scratchQuince.get(),
+                                    trackingQuinces, allocator, pool, external ? 1 : 2, &graphDistance, &secondUsable);
+        if (external)
+            secondUsable = true;
+        anyChosen = !trackingQuinces.empty();
+    } catch (const GSInternalException&) {
+        trackingQuinces.clear();
+    }
+    if (!anyChosen) {
+        sceneLogLine(timeStamp() + " No key frame in view: tracking lost");
+        postRequest(EngineRequest::TrackingLost);
+        trackingStatus = 0;
+        return false;
+    }
+    if (graphDistance > 4 && trackingQuinces.size() == 2)
+        sceneLogLine(timeStamp() + " Large graph distance between " + std::to_string(indexOfQuince(trackingQuinces[0])) +
+                     ", " + std::to_string(indexOfQuince(trackingQuinces[1])));
+
+    // 10. Alignment on the pool while the depth goes to the GPU.
+    std::array<OneTimeBarrier, 2> barriers;
+    lt.aligner.startAlignment(trackingQuinces, pyramids, currentPose, frameMotion, helper, sensor, 0, graphDistance,
+                              pool, barriers.data(), nullptr);
+    const AlignmentSummary summary = lt.aligner.collectResults(sensor);
+    for (std::size_t i = 0; i < trackingQuinces.size(); ++i)
+        trackingQuincePoses.push_back(lt.aligner.alignment(i).result.pose);
+
+    // 11. Success test.
+    if (!external && !frameSettings.trackingChecksSuspended && !engine::isTrackedAlignment(summary.anyAligned, summary.bestRms)) {
+        std::ostringstream line;
+        line << timeStamp() << " Tracking lost: alignment failed " << summary.anyAligned << ' ' << summary.bestRms << ' '
+             << stats.score << " key frames ";
+        for (Quince* q : trackingQuinces)
+            line << indexOfQuince(q) << ", ";
+        sceneLogLine(line.str());
+        Tlog::verboseLine() << "processFrameTracking: alignment failed, best RMS " << summary.bestRms << std::endl;
+        postRequest(EngineRequest::TrackingLost);
+        trackingStatus = 0;
+        return false;
+    }
+
+    // 12. Tracking status.
+    std::size_t bestIndex = 0;
+    for (std::size_t i = 0; i < trackingQuinces.size(); ++i)
+        if (trackingQuinces[i] == summary.bestKeyFrame)
+            bestIndex = i;
+    const bool bestDegraded = lt.aligner.alignment(bestIndex).degraded();
+    if (backupTrackerEngaged || summary.bestRms > sensor.keyFrameStatisticLimit() || bestDegraded) {
+        trackingStatus = 2;
+        framesSinceResume = 0;
+        sceneLogLine(timeStamp() + " Degraded frame, best RMS " + std::to_string(summary.bestRms));
+    } else {
+        trackingStatus = 1;
+    }
+
+    // 13. - 14. Novelty and the pose update.
+    std::vector<Quince*> chosen = trackingQuinces;
+    for (std::size_t i = 0; i < chosen.size(); ++i)
+        if (!chosen[i]->mProvisional && lt.aligner.alignment(i).reliable) {
+            referenceQuince = chosen[i];
+            break;
+        }
+    TooN::Vector<7, double> u = TooN::Zeros;
+    if (!external)
+        u = lt.aligner.averageAlignedPose(sensor);
+    if (!external && graphDistance > 12 && summary.mostOverlappingKeyFrame != nullptr &&
+        double(engine::normalizedScore(summary.mostOverlappingKeyFrame->mScore.score)) < 0.7)
+        for (std::size_t i = 0; i < chosen.size(); ++i)
+            if (chosen[i] == summary.mostOverlappingKeyFrame)
+                u = lt.aligner.alignment(i).increment();
+    if (!external) {
+        currentPose = TooN::SIM3<double>::exp(u) * currentPose;
+        orthonormaliseRotation(currentPose);
+    }
+    frameMotion = currentPose * previousPose.inverse();
+    const TooN::Vector<3, double> r =
+        external ? frameMotion.get_rotation().ln() : TooN::Vector<3, double>(u.slice<3, 3>() + predictedRotation);
+    const bool steady = TooN::norm(r) < kSteadyRotation && summary.bestRms < kSteadyRms;
+    const OverlapNovelty overlap = lt.aligner.computeOverlapNovelty(currentPose, globals.camera(), allocator);
+
+    // Reprojection statistics of the frame motion, shown by the live view.
+    if (pyramids.depthLevels[5].size().x > 0) {
+        const CVD::SubImage<unsigned short> level5 = pyramids.depthLevels[5];
+        const float e = CVD::depthReprojectionError(level5, helper, frameMotion, 5, &allocator, nullptr, nullptr) /
+                        (0.5f * float(level5.size().x + level5.size().y));
+        if (e >= 0.0f) {
+            pixelMovementSmoothed = 0.9f * pixelMovementSmoothed + 10.0f * e;
+            pixelMovementRaw = 100.0f * e;
+        }
+    }
+
+    // 15. A relocalisation frame from tracking when the view changed enough
+    // since the last stored one.
+    if (!external && !lt.relocalizer.hasPendingDetections() && lt.relocalizer.lastFrameIndex() >= 0) {
+        RelocFrame& last = lt.relocalizer.frame(lt.relocalizer.lastFrameIndex());
+        double change = 99.9;
+        bool checked = false;
+        if (last.cameraHelper && last.sensorProperties && last.pyramidsFiltered.hasImages() &&
+            last.pyramidsRaw.hasImages()) {
+            if (!last.pyramidsFiltered.depth.hasLevel(5) ||
+                last.pyramidsFiltered.depth.getImageAtLevel(5).size().x <= 0)
+                GS_RAISE_INTERNAL_ERROR("SimpleImagePyramid::getImageAtLevel(): no level 5",
+                                        engine::live_tracking_lines::kNoIntensityPyramid);
+            const CVD::SubImage<unsigned short>& stored = last.pyramidsFiltered.depth.getImageAtLevel(5);
+            float failed = 1.0f;
+            const float e = CVD::depthReprojectionError(stored, helper, currentPose * last.pose.inverse(), 5,
+                                                        &allocator, nullptr, &failed) /
+                            (0.5f * float(stored.size().x + stored.size().y));
+            if (failed < 0.2f && e >= 0.0f)
+                change = std::min(99.9, double(e));
+            checked = true;
+        }
+        if (steady && stats.invalidDepthFraction < kDepthCoverage && checked && change > kRelocFrameChange)
+            updateRelocFrame(frame, stats, overlay);
+    }
+
+    // 16. Novelty decision.
+    bool novel = false;
+    bool significant = false;
+    overlap.decideNovelty(summary, graphDistance, stats.invalidDepthFraction, scratchQuince.get(), novel, significant);
+    motionUnsteady = steady ? 0 : 1;
+
+    // 17. New key frame.
+    bool created = false;
+    bool considered = false;
+    if ((steady && novel && stats.invalidDepthFraction < kDepthCoverage) || forced) {
+        considered = true;
+        const TooN::Vector<3, double> position = currentPose.inverse().get_translation();
+        std::vector<Quince*> nearest;
+        scene.findNearestQuinces(position, 1, nearest, 9999999.9f);
+        float distance = 1e30f;
+        float angle = 1e30f;
+        if (!nearest.empty()) {
+            const TooN::SIM3<double> nearestToWorld = nearest[0]->mPose.inverse();
+            distance = static_cast<float>(TooN::norm(nearestToWorld.get_translation() - position));
+            angle = rotationAngle(currentPose.get_rotation() * nearestToWorld.get_rotation());
+        }
+        const float scale = frameScale > 0.0f ? frameScale : 1.0f;
+        if (overlap.nearestKeyFrame != nullptr &&
+            (distance / scale > kKeyFrameDistance || angle > kKeyFrameRotation || forced)) {
+            sceneLogLine(timeStamp() + " New key frame after " + std::to_string(scene.numQuinces()) + " === ");
+            createQuince(frame, stats, overlap.nearestKeyFrame, overlay);
+            created = true;
+            sceneLogLine(timeStamp() + " Created key frame " + std::to_string(int(scene.numQuinces()) - 1));
+        } else {
+            sceneLogLine(timeStamp() + " Novel frame too close to a key frame");
+        }
+    }
+
+    // 18. Scratch key frame.
+    bool scratchRefreshed = false;
+    if (!considered && steady && stats.invalidDepthFraction < kDepthCoverage && !novel && significant &&
+        !secondUsable) {
+        if (!scratchQuince) {
+            scratchQuince = std::make_unique<Quince>(currentPose);
+            scratchQuince->mProvisional = true;
+        }
+        fillQuinceFromFrame(frame, stats, *scratchQuince);
+        scratchQuince->setHasIdentityPose(false);
+        scratchRefreshed = true;
+    }
+
+    // 19. Steady bookkeeping.
+    if (steady) {
+        const TooN::Vector<3, double> position = currentPose.inverse().get_translation();
+        resumePosition = {position[0], position[1], position[2]};
+        if (frame.mRgbd) {
+            lastTrackedColour.resize(frame.mRgbd->mColor.size());
+            std::copy(frame.mRgbd->mColor.data(),
+                      frame.mRgbd->mColor.data() + std::size_t(lastTrackedColour.size().x) * lastTrackedColour.size().y,
+                      lastTrackedColour.data());
+        }
+    }
+    (void)scratchRefreshed;
+
+    // 21. Loss by novelty.
+    if (!external && !frameSettings.trackingChecksSuspended &&
+        engine::lostByNovelty(created, overlap.novelty, overlap.alignedNovelty)) {
+        sceneLogLine(timeStamp() + " Tracking lost: view too novel " + std::to_string(overlap.novelty));
+        postRequest(EngineRequest::TrackingLost);
+        trackingStatus = 0;
+        return false;
+    }
+
+    // 22.
+    engine::ResumeFlagCounter::onFrame(trackingStatus, framesSinceResume, resumePrepared);
+    return true;
+}
+
+void TarnOperator::fillQuinceFromFrame(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats,
+                                       Quince& quince)
+{
+    GSGlobals& globals = GSGlobals::instance();
+    Quince::DerivedImageInputs in;
+    in.intensity = pyramids.greyLevels.data();
+    in.depth = pyramids.depthLevels.data();
+    in.depthOfRecord = &pyramids.depthLevels[1];
+    in.levelCount = 8;
+    const KeyFrameScore score = engine::depthStatsOf(stats);
+    const std::string id = std::to_string(scene_->quinceCount());
+    quince.buildDerivedImages(in, currentPose, globals.linearCameraPtr(), std::static_pointer_cast<BasicCameraHelper>(globals.linearCameraHelperPtr()),
+                              globals.cameraPtr(), score, *globals.defaultBufferAllocator(), sensorShared(),
+                              globals.threadPool(), &id);
+    if (frame.mRgbd && frame.mRgbd->mColor.size().x > 0) {
+        quince.mColor.resize(frame.mRgbd->mColor.size());
+        std::copy(frame.mRgbd->mColor.data(),
+                  frame.mRgbd->mColor.data() + std::size_t(quince.mColor.size().x) * quince.mColor.size().y,
+                  quince.mColor.data());
+    }
+}
+
+bool TarnOperator::createQuince(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats, Quince* neighbour,
+                                engine::OverlayAndFusion* overlay)
+{
+    Scene& scene = sceneModelOf(*scene_);
+    if (overlay != nullptr)
+        overlay->transfer().setDiscontinuityMask();
+    auto quince = std::make_unique<Quince>(currentPose);
+    quince->setHasIdentityPose(false);
+    fillQuinceFromFrame(frame, stats, *quince);
+    if (neighbour != nullptr) {
+        quince->mNeighbours.emplace_back(neighbour, neighbour->mViewOverlap);
+        quince->mNeighbourSet.insert(neighbour);
+        neighbour->mNeighbours.emplace_back(quince.get(), neighbour->mViewOverlap);
+        neighbour->mNeighbourSet.insert(quince.get());
+    }
+    if (auto frameSource = live().externalSourceOf(frame))
+        quince->mExternalPose = Quince::ExternalPose{live().externalPoses->frameTimestamp(frame), TooN::SIM3<double>()};
+    if (frameSettings.enableHighResSensorFramesExport) {
+        GSGlobals& globals = GSGlobals::instance();
+        if (!parts_->extractHighResColour(frame, quince->mHighResColor, std::min(globals.workerThreadCount(), 4),
+                                          globals.threadPool()))
+            CVD::copyImage<CVD::Rgb<unsigned char>>(quince->mColor, quince->mHighResColor);
+    }
+    Quince* added = quince.release();
+    scene.mQuinces.push_back(added);
+    const int count = static_cast<int>(scene.numQuinces());
+    if (count - 1 == scene.mBaseQuinceCount && scene.mBaseQuinceCount > 0) {
+        // The first key frame of an appended part.
+        if (resumeOption) {
+            std::set<int> earlier;
+            for (int i = 0; i < count - 1; ++i)
+                earlier.insert(i);
+            scene.removeFrame(earlier);
+            setSceneModified(true);
+            resumeQuinceIndex = 0;
+            referenceQuince = nullptr;
+            trackingQuinces.clear();
+            added->mFixed = true;
+            currentPose = added->mPose;
+            scene.mBaseQuinceCount = 0;
+            startAppend();
+        }
+        scene.mAppendStartIndex = static_cast<int>(scene.numQuinces()) - 1;
+        newQuinceCreated = true;
+    }
+    scene.mIsNewScene = 0;
+    scene.mFrameFlagC = 0;
+    if (live().relocalizer.lastFrameIndex() == -1)
+        updateRelocFrame(frame, stats, overlay);
+    return true;
+}
+
+void TarnOperator::updateRelocFrame(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats,
+                                    engine::OverlayAndFusion* overlay)
+{
+    if (pyramids.invalidFraction[2] > kRelocFrameDepthCoverage)
+        return;
+    if (frameSettings.relocalizerMode != 1 && !engine::isFitForRelocFrame(stats.score))
+        return;
+    GSGlobals& globals = GSGlobals::instance();
+    engine::LiveTracking& lt = live();
+    const int level = Relocalizer::levelForRelocalisation(globals.camera().size);
+    SimpleImagePyramid<unsigned short> grey;
+    engine::greyPyramidOf(pyramids, globals.camera().size, grey);
+    std::lock_guard<std::mutex> hold(lt.relocalizer.mutex);
+    const FrameDepthStats fds = engine::depthStatsOf(stats);
+    CVD::Image<CVD::Rgb<unsigned char>> colour;
+    if (frame.mRgbd)
+        CVD::copyImage<CVD::Rgb<unsigned char>>(frame.mRgbd->mColor, colour);
+    storeRelocFrame(lt.relocalizer.currentFrame(), colour,
+                    grey, pyramids.depthLevels, -1, level, globals.cameraHelperPtr(), sensorShared(), currentPose, fds,
+                    globals.defaultBufferAllocator(), -1.0f, 1, globals.threadPool());
+    if (frameSettings.relocalizerMode == 1)
+        lt.relocalizer.queueAprilTagDetection(frame, globals.cameraPtr());
+    else
+        lt.relocalizer.advance();
+    if (overlay != nullptr && frame.mRgbd)
+        overlay->transfer().setCframeGreyFromYuv(frame.mRgbd->mGrey, 1);
+}
+
+TooN::SIM3<double> TarnOperator::predictRotation(const ProcessedRGBDImage&, const FrameAnalysisStats& stats)
+{
+    if (stats.meanIntensity >= 80.0f && stats.meanIntensity <= 176.0f)
+        return estimateVisionGyroRotation();
+    return TooN::SIM3<double>();
+}
+
+TooN::SIM3<double> TarnOperator::estimateVisionGyroRotation()
+{
+    TooN::SIM3<double> rotation;
+    if (pyramids.greyLevels[1].size().x <= 0)
+        return rotation;
+    const TooN::Matrix<3, 3, double> m = visionGyroRotation(live().gyro, pyramids, GSGlobals::instance().camera());
+    rotation.get_rotation() = TooN::SO3<double>(m);
+    return rotation;
+}

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/globals/GSGlobals.h"
+#include "tracking/engine/LiveTracking.h"
+#include "tracking/engine/tests/LiveTrackingSupport.h"
+
+using namespace livetest;
+using namespace engine;
+
+namespace {
+
+TEST(LiveDecisions, TrackedAndBackupTrackerBoundaries)
+{
+    EXPECT_FALSE(isTrackedAlignment(true, 12.5f));
+    EXPECT_TRUE(isTrackedAlignment(true, 12.499f));
+    EXPECT_FALSE(isTrackedAlignment(true, std::numeric_limits<float>::quiet_NaN())) << "a NaN residual is a failure";
+    EXPECT_FALSE(isTrackedAlignment(true, std::numeric_limits<float>::infinity()));
+    EXPECT_FALSE(isTrackedAlignment(false, 1.0f));
+
+    EXPECT_FALSE(engagesBackupTracker(7700.0f));
+    EXPECT_TRUE(engagesBackupTracker(7700.1f));
+    BackupScoreAverage average;
+    average.start(9000.0f);
+    for (int i = 0; i < 7; ++i)
+        average.add(6000.0f);
+    EXPECT_FALSE(average.releases()) << "8 frames are not enough to let go";
+    average.add(6000.0f);
+    EXPECT_TRUE(average.releases());
+
+    EXPECT_TRUE(lostByNovelty(false, 0.60f, 0.1f));
+    EXPECT_FALSE(lostByNovelty(true, 0.60f, 0.1f)) << "a key frame made in the same frame keeps it";
+    EXPECT_FALSE(lostByNovelty(false, 0.59f, 0.70f));
+    EXPECT_TRUE(lostByNovelty(false, 0.2f, 0.71f));
+
+    EXPECT_FLOAT_EQ(normalizedScore(std::numeric_limits<float>::quiet_NaN()), 1.0f);
+    EXPECT_FLOAT_EQ(normalizedScore(0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(normalizedScore(5600.0f), 0.5f);
+    EXPECT_FLOAT_EQ(normalizedScore(1000.0f), 0.0f);
+}
+
+TEST(LiveDecisions, ResumeFlagDropsAfterThirtyFiveGoodFramesInARow)
+{
+    std::int32_t count = 0;
+    bool prepared = true;
+    for (int i = 0; i < 34; ++i)
+        ResumeFlagCounter::onFrame(1, count, prepared);
+    ResumeFlagCounter::onFrame(2, count, prepared);
+    for (int i = 0; i < 34; ++i)
+        ResumeFlagCounter::onFrame(1, count, prepared);
+    EXPECT_TRUE(prepared);
+    ResumeFlagCounter::onFrame(1, count, prepared);
+    EXPECT_FALSE(prepared);
+}
+
+TEST(LiveDecisions, RelocalisationAndResumeGates)
+{
+    EXPECT_EQ(forcedRelocFrame(-4), 3);
+    EXPECT_EQ(forcedRelocFrame(1), -1);
+    EXPECT_TRUE(relocDepthGateSkips(0.71f));
+    EXPECT_FALSE(relocDepthGateSkips(0.70f));
+    const auto turned = [](double angle) { return TooN::SO3<double>(TooN::makeVector(0.0, angle, 0.0)); };
+    EXPECT_FALSE(passesMotionGate(true, turned(0.0221)));
+    EXPECT_TRUE(passesMotionGate(true, turned(0.0219)));
+    EXPECT_FALSE(passesMotionGate(false, turned(0.0))) << "a failed pre-alignment skips the frame";
+
+    EXPECT_TRUE(isFitForResume(5438.0f, true));
+    EXPECT_FALSE(isFitForResume(5440.0f, true));
+    EXPECT_FALSE(isFitForResume(4900.0f, false));
+    EXPECT_TRUE(isFitForRelocFrame(6999.9f));
+    EXPECT_FALSE(isFitForRelocFrame(7000.0f));
+
+    struct Case {
+        const char* what;
+        float rms, used, stored;
+        bool ratio;
+        float evaluation;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"good", 2.0f, 0.6f, 3000.0f, true, 3000.0f, true},
+        {"used fraction exactly 0.45", 2.0f, 0.45f, 3000.0f, true, 3000.0f, false},
+        {"residual at 1.1 x limit", 3.0f * 1.1f, 0.6f, 3000.0f, true, 3000.0f, false},
+        {"stored score", 2.0f, 0.6f, 5440.0f, true, 3000.0f, false},
+        {"ratio", 2.0f, 0.6f, 3000.0f, false, 3000.0f, false},
+        {"evaluation score", 2.0f, 0.6f, 3000.0f, true, 7437.0f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(judgeResumeCandidate(c.rms, c.used, c.stored, c.ratio, c.evaluation, 3.0f).accepted(), c.accepted)
+            << c.what;
+}
+
+TEST(LiveDecisions, PlanePickStatuses)
+{
+    EXPECT_EQ(livePickStatus(false, 1.0f, true, 1, 0), 1);
+    EXPECT_EQ(livePickStatus(true, 34.0f, true, 1, 0), 0) << "a live RMS of exactly 34 goes on";
+    EXPECT_EQ(livePickStatus(true, 34.01f, true, 1, 0), 3);
+    EXPECT_EQ(livePickStatus(true, 34.0f, false, 1, 0), 5);
+    EXPECT_EQ(livePickStatus(true, 5.0f, true, 0, 0), 7);
+    EXPECT_EQ(livePickStatus(true, 5.0f, true, 1, 1), 7);
+    EXPECT_EQ(keyFramePickStatus(false, 1.0f, 0.9f), 2);
+    EXPECT_EQ(keyFramePickStatus(true, 34.5f, 0.9f), 4);
+    EXPECT_EQ(keyFramePickStatus(true, 3.0f, 0.29f), 6);
+    EXPECT_EQ(keyFramePickStatus(true, 3.0f, 0.3f), 8);
+}
+
+Room* room = nullptr;
+
+class LiveModels : public LiveEngineTest {
+protected:
+    static void SetUpTestSuite() { room = new Room(4, synthetic::NoiseLevel::None); }
+    static void TearDownTestSuite()
+    {
+        delete room;
+        room = nullptr;
+    }
+
+    // A scan of `count` key frames made from one prepared frame, as a
+    // loaded scan would hold them.
+    void scanOf(int count)
+    {
+        engine->postRequest(EngineRequest::StartNewModel);
+        step(room->frame(0));
+        ProcessedRGBDImage frame = room->frame(1);
+        FrameAnalysisStats stats;
+        stats.score = 3000.0f;
+        for (int i = 1; i < count; ++i)
+            engine->createQuince(frame, stats, nullptr, nullptr);
+        ASSERT_EQ(engine->numQuinces(), count);
+    }
+    // The resume preparation marks where the appended part starts.
+    void markResumeStart() { scene().mBaseQuinceCount = static_cast<int>(scene().numQuinces()); }
+};
+
+TEST_F(LiveModels, PickWithoutReferenceKeyFrameStillGivesTheLivePlane)
+{
+    engine->postRequest(EngineRequest::PickPlane);
+    const FrameAnalysisStats stats = step(room->frame(0));
+    EXPECT_EQ(stats.planePickStatus, 5);
+    const float n = std::sqrt(engine->centrePlane[0] * engine->centrePlane[0] +
+                              engine->centrePlane[1] * engine->centrePlane[1] +
+                              engine->centrePlane[2] * engine->centrePlane[2]);
+    EXPECT_NEAR(n, 1.0f, 1e-3);
+    EXPECT_GT(engine->centrePlane[3], 0.0f);
+    // Without a pick and without the continuous estimate only the reset runs.
+    const FrameAnalysisStats quiet = step(room->frame(1));
+    EXPECT_EQ(quiet.planePickStatus, 0);
+    EXPECT_EQ(engine->centrePlane[3], 0.0f);
+}
+
+TEST_F(LiveModels, TagResultsNeedTheirKeyFrameAndOneSighting)
+{
+    scanOf(2);
+    Quince& keyFrame = engine->scene().quinceAt(1);
+    AprilTagJobResult result;
+    TagObservation seen;
+    seen.tagId = 5;
+    seen.camera = GSGlobals::instance().cameraPtr();
+    result.tags[5] = {seen, seen};
+    engine->applyAprilTagJobResult(result, keyFrame.mUuid);
+    EXPECT_TRUE(keyFrame.mScanningAprilTags.empty()) << "a tag seen twice in one job is not stored";
+
+    // A job whose key frame left the scene is dropped, even when a new key
+    // frame now lives at the same place in memory.
+    std::array<std::uint8_t, 16> gone = keyFrame.mUuid;
+    gone[0] ^= 0xFF;
+    result.tags.clear();
+    result.tags[6] = {seen};
+    engine->applyAprilTagJobResult(result, gone);
+    EXPECT_TRUE(keyFrame.mScanningAprilTags.empty());
+}
+
+TEST_F(LiveModels, TwoNewModelsLeaveOneKeyFrameAndTheSecondHeader)
+{
+    engine->postRequest(EngineRequest::StartNewModel);
+    step(room->frame(0));
+    engine->postRequest(EngineRequest::StopToIdle);
+    step(room->frame(1));
+    engine->postRequest(EngineRequest::StartNewModel);
+    step(room->frame(2));
+    EXPECT_EQ(engine->numQuinces(), 1);
+    EXPECT_TRUE(engine->scene().quinceAt(0).mHasIdentityPose);
+    const std::string history = scanHistory().str();
+    EXPECT_EQ(history.find("===== "), 0u);
+    EXPECT_EQ(history.find("===== ", 1), std::string::npos) << history;
+    EXPECT_NE(history.find("Date/Time: Date: "), std::string::npos);
+    EXPECT_NE(history.find(".pts\n"), std::string::npos);
+    const std::string end = " ==== Started new model ==== \n";
+    ASSERT_GE(history.size(), end.size());
+    EXPECT_EQ(history.substr(history.size() - end.size()), end);
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::StartTracking));
+}
+
+TEST_F(LiveModels, AppendWithoutDiscardMarksOnlyTheFirstNewKeyFrame)
+{
+    scanOf(12);
+    markResumeStart();
+    ProcessedRGBDImage frame = room->frame(2);
+    FrameAnalysisStats stats;
+    stats.score = 3000.0f;
+    engine->setNewQuinceFlag(false);
+    engine->createQuince(frame, stats, nullptr, nullptr);
+    EXPECT_EQ(scene().mAppendStartIndex, 12);
+    EXPECT_TRUE(engine->newQuinceFlag());
+    engine->setNewQuinceFlag(false);
+    engine->createQuince(frame, stats, nullptr, nullptr);
+    EXPECT_EQ(scene().mAppendStartIndex, 12);
+    EXPECT_FALSE(engine->newQuinceFlag());
+    EXPECT_EQ(engine->numQuinces(), 14);
+}
+
+TEST_F(LiveModels, AppendWithDiscardKeepsOneFixedKeyFrame)
+{
+    scanOf(12);
+    markResumeStart();
+    engine->resumeOption = true;
+    engine->resumeQuinceIndex = 7;
+    int callbacks = 0;
+    bool reported = false;
+    engine->setModifiedCallback([&](bool value) {
+        ++callbacks;
+        reported = value;
+    });
+    engine->setSceneModified(false);
+    callbacks = 0;
+    engine->currentPose = TooN::SIM3<double>(TooN::SO3<double>(), TooN::makeVector(10.0, 0.0, 0.0), 1.0);
+    ProcessedRGBDImage frame = room->frame(2);
+    FrameAnalysisStats stats;
+    stats.score = 3000.0f;
+    engine->createQuince(frame, stats, nullptr, nullptr);
+    ASSERT_EQ(engine->numQuinces(), 1);
+    EXPECT_TRUE(engine->scene().quinceAt(0).mFixed);
+    EXPECT_EQ(engine->resumeQuinceIndex, 0);
+    EXPECT_EQ(scene().mAppendStartIndex, 0);
+    EXPECT_TRUE(engine->isSceneModified());
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_TRUE(reported);
+    EXPECT_DOUBLE_EQ(engine->currentPose.get_translation()[0], 10.0);
+    const std::string history = scanHistory().str();
+    EXPECT_EQ(history.find("=====  "), 0u);
+    EXPECT_NE(history.find("Append-Discard\n"), std::string::npos);
+    EXPECT_NE(history.find(" ==== Created first appended frame. ==== \n"), std::string::npos);
+
+    engine->createQuince(frame, stats, nullptr, nullptr);
+    EXPECT_EQ(engine->numQuinces(), 2) << "the next key frames do not discard again";
+}
+
+
+// An external tracking source whose answers the test scripts.
+struct IdleSource : OrientationSource {
+    std::int32_t orientationAt(std::int64_t, int, OrientationPose&) override { return 1; }
+};
+struct ScriptedPoses : ExternalPoseProvider {
+    std::shared_ptr<OrientationSource> source = std::make_shared<IdleSource>();
+    int answer = 0;
+    TooN::SIM3<double> pose;
+    int asked = 0;
+    std::weak_ptr<OrientationSource> sourceOf(const ProcessedRGBDImage&) override { return source; }
+    int externalPose(const ProcessedRGBDImage&, TooN::SIM3<double>& out) override
+    {
+        ++asked;
+        out = pose;
+        return answer;
+    }
+    std::int64_t frameTimestamp(const ProcessedRGBDImage&) override { return 4242; }
+};
+
+TEST_F(LiveModels, NewModelAsksTheExternalSourceBeforeItChangesAnything)
+{
+    scanOf(3);
+    auto poses = std::make_shared<ScriptedPoses>();
+    engine->live().externalPoses = poses;
+    std::vector<std::string> lines;
+    installSceneLogSink([&](const std::string& line) { lines.push_back(line); });
+    engine->postRequest(EngineRequest::StopToIdle);
+    step(room->frame(1));
+    const std::string historyBefore = scanHistory().str();
+
+    engine->postRequest(EngineRequest::StartNewModel);
+    lines.clear();
+    for (int i = 0; i < 3; ++i)
+        step(room->frame(2));
+    EXPECT_EQ(poses->asked, 3);
+    EXPECT_EQ(engine->numQuinces(), 3) << "nothing committed";
+    EXPECT_EQ(scanHistory().str(), historyBefore);
+    EXPECT_EQ(engine->trackingMode(), TrackingMode::Idle);
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::StartNewModel));
+    EXPECT_EQ(lines.size(), 1u) << "the failure is logged once";
+
+    poses->answer = 1;
+    poses->pose = TooN::SIM3<double>(TooN::SO3<double>(TooN::makeVector(0.0, 0.2, 0.0)),
+                                     TooN::makeVector(100.0, 0.0, 50.0), 1.0);
+    step(room->frame(2));
+    installSceneLogSink(nullptr);
+    EXPECT_EQ(engine->numQuinces(), 1);
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::StartTracking));
+    const Quince& first = engine->scene().quinceAt(0);
+    ASSERT_TRUE(first.mExternalPose.has_value());
+    EXPECT_EQ(first.mExternalPose->stamp, 4242);
+    // The source's first pose maps to the identity.
+    const TooN::SIM3<double> mapped = poses->pose * externalPoseReference(*poses->source);
+    EXPECT_LT(TooN::norm(mapped.ln()), 1e-9);
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#pragma once
+
+// An engine with the scene model and the live tracking parts, a selected
+// 1280 x 960 camera whose level 1 the 640 x 480 synthetic frames are, and
+// the synthetic room sequence fed to it as processed frames.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <TooN/se3.h>
+
+#include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
+#include "gl/GpuCapabilities.h"
+#include "imaging/FormatConversions.h"
+#include "scene/Scene.h"
+#include "sensors/CameraFactory.h"
+#include "sensors/CameraIntrinsics.h"
+#include "sensors/RealsenseProperties.h"
+#include "sensors/calibration/HVCalibration.h"
+#include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/engine/LiveTracking.h"
+#include "tracking/engine/LiveTrackingRig.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TarnOperator.h"
+
+namespace livetest {
+
+using engine::cameraToWorldMetres;
+using engine::processedFrame;
+
+// The synthetic room, rendered once per test program.
+class Room {
+public:
+    explicit Room(int frames, synthetic::NoiseLevel noise)
+    {
+        synthetic::SyntheticSequenceOptions options;
+        options.frames = frames;
+        options.noise = noise;
+        options.threads = 2;
+        renderer = std::make_unique<synthetic::SyntheticRenderer>(options);
+        for (int i = 0; i < frames; ++i) {
+            colour.push_back(renderer->colourFrame(i));
+            depth.push_back(renderer->depthFrame(i));
+        }
+    }
+    int frames() const { return static_cast<int>(colour.size()); }
+    ProcessedRGBDImage frame(int i) const { return processedFrame(colour.at(i), depth.at(i)); }
+    // Camera i to the world of frame 0, metres.
+    TooN::SE3<double> truth(int i) const
+    {
+        return renderer->path().cameraToWorld(renderer->frameTime(0)).inverse() *
+               renderer->path().cameraToWorld(renderer->frameTime(i));
+    }
+
+    std::unique_ptr<synthetic::SyntheticRenderer> renderer;
+    std::vector<CVD::Image<CVD::Rgb<unsigned char>>> colour;
+    std::vector<CVD::Image<unsigned short>> depth;
+};
+
+class LiveEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GSGlobals::destroyInstance();
+        GpuCapabilities& gpu = GpuCapabilities::instance();
+        gpu.probed = true;
+        gpu.hasDepthTextures = true;
+        GSGlobals& globals = GSGlobals::instance();
+        globals.initialise();
+        calibration_.componentHelpers[0] = createCameraWithHelper(CameraIntrinsics(1050, 1050, 639.5f, 479.5f),
+                                                                  CVD::ImageRef(1280, 960), true);
+        ASSERT_TRUE(globals.setSensor(new RealsenseD415Properties(), calibration_, 0));
+        pool_ = std::make_unique<ThreadPool>(2);
+        globals.registerThreadPool(pool_.get());
+        makeEngine();
+    }
+    void TearDown() override
+    {
+        engine.reset();
+        GSGlobals::destroyInstance();
+        pool_.reset();
+    }
+
+    void makeEngine()
+    {
+        auto parts = std::make_unique<engine::LiveTrackingParts>();
+        engine = std::make_unique<TarnOperator>(engine::makeSceneModelForEngine(), std::move(parts));
+    }
+    Scene& scene() { return *engine::sceneOf(engine->scene()); }
+
+    // One frame through the per-frame step; the statistics come back.
+    FrameAnalysisStats step(ProcessedRGBDImage frame)
+    {
+        FrameAnalysisStats stats;
+        lastResult = engine->processFrame(frame, nullptr, &stats, nullptr);
+        return stats;
+    }
+
+    HVCalibration calibration_;
+    std::unique_ptr<ThreadPool> pool_;
+    std::unique_ptr<TarnOperator> engine;
+    bool lastResult = false;
+};
+
+} // namespace livetest
