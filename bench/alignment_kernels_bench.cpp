@@ -8,6 +8,7 @@
 
 #include "core/ThreadPool.h"
 #include "imaging/Image.h"
+#include "imaging/ParallelFrame.h"
 #include "imaging/kernels/OuterProducts.h"
 #include "imaging/kernels/ResidualStatistics.h"
 
@@ -118,6 +119,39 @@ void readOffsetInputs(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kOffsetInputBytes);
 }
 
+// The striped yardstick: the same plain read, cut into stripes and handed to
+// the pool like the kernels. Its parts-2 time against parts 1 is what this
+// machine gives a two-stripe pass right now; on a loaded machine a stripe
+// waits for a time slice and no kernel can beat that.
+void readOffsetStripe(const CVD::SubImage<short>& signedResiduals, const CVD::SubImage<short>& absResiduals,
+                      const CVD::SubImage<CVD::FlagPixel>& mask, const CVD::SubImage<unsigned char>& mask2,
+                      std::int64_t& sum)
+{
+    std::int64_t s = 0;
+    for (int y = 0; y < signedResiduals.size().y; ++y)
+        for (int x = 0; x < signedResiduals.size().x; ++x) {
+            const ImageRef p(x, y);
+            s += signedResiduals[p] + absResiduals[p] + mask[p][0] + mask[p][1] + mask2[p];
+        }
+    sum = s;
+}
+
+void readOffsetInputsStriped(benchmark::State& state)
+{
+    const OffsetInputs in;
+    ThreadPool pool(4);
+    const int parts = static_cast<int>(state.range(0));
+    std::int64_t sums[16] = {};
+    for (auto _ : state) {
+        CVD::frame::runInStripes(&readOffsetStripe, parts, pool, CVD::frame::cut(in.signedResiduals),
+                                 CVD::frame::cut(in.absResiduals), CVD::frame::cut(in.mask),
+                                 CVD::frame::cut(in.mask2),
+                                 CVD::frame::perStripe([&sums](int k) -> std::int64_t& { return sums[k]; }));
+        benchmark::DoNotOptimize(sums);
+    }
+    state.SetBytesProcessed(state.iterations() * kOffsetInputBytes);
+}
+
 BENCHMARK(outerProducts)
     ->ArgNames({"dof", "parts"})
     ->ArgsProduct({{3, 6, 7}, {1, 2, 4}})
@@ -126,5 +160,6 @@ BENCHMARK(outerProducts)
 BENCHMARK(readRecords)->ArgNames({"dof"})->Args({3})->Args({6})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(offsetSums)->ArgNames({"parts"})->Args({1})->Args({2})->Args({4})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(readOffsetInputs)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(readOffsetInputsStriped)->ArgNames({"parts"})->Args({1})->Args({2})->Args({4})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

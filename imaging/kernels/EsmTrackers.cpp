@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/InternalError.h"
 #include "imaging/ImageRows.h"
 
 namespace CVD {
@@ -183,8 +184,10 @@ void EsmTransform::warpCurrent(const EsmMatrix& H)
     }
 }
 
-EsmMatrix EsmTransform::iterate(const EsmMatrix& H, int brightnessOffset, float)
+EsmMatrix EsmTransform::iterate(const EsmMatrix& H, int brightnessOffset, float robustFactor)
 {
+    if (!(robustFactor >= kEsmUnboundedRobustFactor))
+        estimatedResidualBoundHook();
     if (!mHasTemplate) {
         noIncrement();
         return identityMatrix();
@@ -357,6 +360,12 @@ EsmMatrix EsmAffine::solveIncrement(const EsmMatrix&)
                                    static_cast<float>(-x[2]), static_cast<float>(-x[3]), static_cast<float>(-x[5]),
                                    0.0f, 0.0f, 0.0f);
     return TooN::exp(G);
+}
+
+void EsmTransform::estimatedResidualBoundHook()
+{
+    GS_RAISE_INTERNAL_ERROR("ESM residual bound estimated from the histogram is not available",
+                            esm_tracker_lines::kEstimatedResidualBound);
 }
 
 } // namespace CVD

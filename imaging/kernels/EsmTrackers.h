@@ -19,6 +19,15 @@
 
 namespace CVD {
 
+namespace esm_tracker_lines {
+// A robust factor below the one that leaves the residual bound unlimited.
+inline constexpr int kEstimatedResidualBound = 247;
+} // namespace esm_tracker_lines
+
+// Robust factors from this value up leave the squared residual bound at its
+// fixed, never binding value.
+inline constexpr float kEsmUnboundedRobustFactor = 10.0f;
+
 // Lets a tracker's owner post-process every warped cut-out in place before
 // it is compared with the template.
 class CutoutFunctional {
@@ -58,8 +67,10 @@ public:
     // One step; returns the increment M (the identity without a template,
     // with more than 80 % of the pixels rejected, or below the stop
     // threshold). robustFactor of 10 or more keeps the fixed squared residual
-    // bound; every caller passes such a factor and smaller ones are treated
-    // alike.
+    // bound. A smaller one would need a bound estimated from the residual
+    // histogram, which is not built: such a factor (or a NaN) raises
+    // GSInternalException before any work rather than silently running
+    // without the bound it asks for.
     EsmMatrix iterate(const EsmMatrix& H, int brightnessOffset, float robustFactor);
 
     // The 8-bit current image, assigned by the caller before iterate.
@@ -96,6 +107,9 @@ protected:
     unsigned templateValue(int c, int r) const;
 
 private:
+    // Where the histogram-estimated residual bound of small robust factors
+    // belongs once it is defined; raises until then.
+    [[noreturn]] static void estimatedResidualBoundHook();
     void warpCurrent(const EsmMatrix& H);
     void prepareTemplate(ImageRef size);
 

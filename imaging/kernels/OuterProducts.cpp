@@ -58,18 +58,25 @@ void addRows(const SubImage<float>& first, const SubImage<float>& second, int re
 void accumulateRecordViews(const SubImage<float>& first, const SubImage<float>& second, Result& result,
                            PoseAlignDof dof, unsigned char, ThreadPool*)
 {
-    result = TooN::Zeros;
+    // Summed on this thread's stack and stored once: the stripes' partial
+    // blocks lie side by side, and per-row stores into them would share
+    // cache lines with the neighbouring stripe.
+    Result sum = TooN::Zeros;
     const int records = first.size().x / recordFloats(dof);
     switch (dof) {
     case kPoseAlignDof3:
-        return addRows<3, 4>(first, second, records, result);
+        addRows<3, 4>(first, second, records, sum);
+        break;
     case kPoseAlignDof6:
-        return addRows<6, 8>(first, second, records, result);
+        addRows<6, 8>(first, second, records, sum);
+        break;
     case kPoseAlignDof7:
-        return addRows<7, 8>(first, second, records, result);
+        addRows<7, 8>(first, second, records, sum);
+        break;
     default:
-        return;
+        break;
     }
+    result = sum;
 }
 
 } // namespace

@@ -47,8 +47,11 @@ void offsetSumsSerial(const SubImage<short>& signedResiduals, const SubImage<sho
                       const SubImage<FlagPixel>& mask, const SubImage<unsigned char>& mask2, unsigned char key,
                       short invalid, float scale, double& sumW, double& sumWR, unsigned char, ThreadPool*)
 {
-    sumW = 0.0;
-    sumWR = 0.0;
+    // The sums live in registers and are written once: sumW and sumWR may
+    // alias, so adding into them directly stores both on every pixel, and
+    // the stripes' outputs share one cache line, which then bounces between
+    // the cores on every pixel. The order of the additions is unchanged.
+    double weights = 0.0, weighted = 0.0;
     const float s = scale < 0.0f ? 0.0f : std::min(scale, 254.0f);
     const short threshold = static_cast<short>(s + 0.5f);
     const float ramp = 1.0f / static_cast<float>(255 - threshold);
@@ -66,10 +69,12 @@ void offsetSumsSerial(const SubImage<short>& signedResiduals, const SubImage<sho
             const float fade = a[x] > threshold ? 1.0f - static_cast<float>(a[x] - threshold) * ramp : 1.0f;
             const float y2 = fade * fade * weight;
             const float squared = y2 * y2;
-            sumW += static_cast<double>(squared);
-            sumWR += static_cast<double>(static_cast<float>(r[x]) * squared);
+            weights += static_cast<double>(squared);
+            weighted += static_cast<double>(static_cast<float>(r[x]) * squared);
         }
     }
+    sumW = weights;
+    sumWR = weighted;
 }
 
 } // namespace

@@ -41,6 +41,8 @@ void validate(const SyntheticSequenceOptions& options)
         throw std::invalid_argument("IMU rate must be positive");
     if (!(options.depthUnitsPerMetre > 0.0) || !std::isfinite(options.depthUnitsPerMetre))
         throw std::invalid_argument("depth units per metre must be positive");
+    if (options.colourSamplesPerAxis < 1 || options.colourSamplesPerAxis > 16)
+        throw std::invalid_argument("colour samples per axis must lie in 1..16");
     validateStream("colour", options.colour);
     validateStream("depth", options.depth);
 }
@@ -147,6 +149,11 @@ CVD::Image<CVD::Rgb<unsigned char>> SyntheticRenderer::renderColour(const TooN::
     CVD::Image<CVD::Rgb<unsigned char>> image(rays.size, CVD::Rgb<unsigned char>(0, 0, 0));
     const TooN::Matrix<3, 3, double>& rotation = cameraToWorld.get_rotation().get_matrix();
     const TooN::Vector<3, double> origin = cameraToWorld.get_translation();
+    const int n = options_.colourSamplesPerAxis;
+    if (n > 1) {
+        renderColourOverArea(rotation, origin, n, image);
+        return image;
+    }
     std::size_t i = 0;
     for (int v = 0; v < rays.size.y; ++v)
         for (int u = 0; u < rays.size.x; ++u, ++i) {
@@ -155,6 +162,34 @@ CVD::Image<CVD::Rgb<unsigned char>> SyntheticRenderer::renderColour(const TooN::
                 image[CVD::ImageRef(u, v)] = scene_.shade(*hit);
         }
     return image;
+}
+
+// Box filter over each pixel's square: n x n rays at the centres of equal
+// sub-squares, averaged (a missed ray counts as black, like the one-ray path).
+void SyntheticRenderer::renderColourOverArea(const TooN::Matrix<3, 3, double>& rotation,
+                                             const TooN::Vector<3, double>& origin, int n,
+                                             CVD::Image<CVD::Rgb<unsigned char>>& image) const
+{
+    const double inverseCount = 1.0 / (n * n);
+    for (int v = 0; v < image.size().y; ++v)
+        for (int u = 0; u < image.size().x; ++u) {
+            double sum[3] = {0.0, 0.0, 0.0};
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i) {
+                    const auto p = colourCamera_->unprojectAccurate(
+                        TooN::makeVector(static_cast<float>(u - 0.5 + (i + 0.5) / n),
+                                         static_cast<float>(v - 0.5 + (j + 0.5) / n)));
+                    const TooN::Vector<3, double> direction = rotation * TooN::makeVector<double>(p[0], p[1], 1.0);
+                    if (const auto hit = scene_.castRay(origin, direction)) {
+                        const CVD::Rgb<unsigned char> c = scene_.shade(*hit);
+                        sum[0] += c.red;
+                        sum[1] += c.green;
+                        sum[2] += c.blue;
+                    }
+                }
+            const auto channel = [&](double s) { return static_cast<unsigned char>(std::lround(s * inverseCount)); };
+            image[CVD::ImageRef(u, v)] = CVD::Rgb<unsigned char>(channel(sum[0]), channel(sum[1]), channel(sum[2]));
+        }
 }
 
 CVD::Image<unsigned short> SyntheticRenderer::depthFrame(int frame) const

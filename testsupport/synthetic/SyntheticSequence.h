@@ -41,6 +41,11 @@ struct SyntheticSequenceOptions {
     double imuRate = 240.0;
     // 0: as many as the machine has cores.
     int threads = 0;
+    // Colour rays per pixel along each axis. 1 casts one ray through the
+    // pixel centre (textures alias as the camera moves); n > 1 averages an
+    // n x n grid over the pixel's area, so a texture moves smoothly with the
+    // camera, as in a real lens-and-sensor image.
+    int colourSamplesPerAxis = 1;
     std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
@@ -69,6 +74,8 @@ public:
     CVD::Image<CVD::Rgb<unsigned char>> colourFrame(int frame) const;
 
 private:
+    void renderColourOverArea(const TooN::Matrix<3, 3, double>& rotation, const TooN::Vector<3, double>& origin, int n,
+                              CVD::Image<CVD::Rgb<unsigned char>>& image) const;
     struct RayTable;
 
     SyntheticSequenceOptions options_;

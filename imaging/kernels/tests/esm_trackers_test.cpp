@@ -3,7 +3,9 @@
 #include <TooN/TooN.h>
 
 #include <cmath>
+#include <string>
 
+#include "core/InternalError.h"
 #include "imaging/kernels/EsmTrackers.h"
 #include "imaging/kernels/tests/AnalyticScene.h"
 #include "imaging/kernels/tests/KernelTestSupport.h"
@@ -115,6 +117,18 @@ TEST(EsmTrackers, BrightnessTermAndUntrustedSteps)
     tracker.brightnessMode = 0;
     tracker.stopThreshold = 1e30;
     EXPECT_EQ(tracker.iterate(startAt(40.5f, 30), 0, 20.0f), CVD::EsmMatrix(TooN::Identity));
+
+    // Factors below 10 would need a residual bound from the histogram, which
+    // does not exist: refused, not run without the bound they ask for.
+    for (float factor : {9.99f, 0.0f, std::nanf("")}) {
+        try {
+            tracker.iterate(startAt(40, 30), 0, factor);
+            ADD_FAILURE() << "factor " << factor << " ran";
+        } catch (const GSInternalException& e) {
+            EXPECT_NE(std::string(e.what()).find("residual bound estimated from the histogram"), std::string::npos);
+        }
+    }
+    EXPECT_NO_THROW(tracker.iterate(startAt(40, 30), 0, 10.0f));
 }
 
 TEST(EsmAffine, LeversFollowTheTemplateSize)

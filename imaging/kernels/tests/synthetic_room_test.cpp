@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -39,9 +41,15 @@ struct Room {
     std::unique_ptr<synthetic::SyntheticRenderer> renderer;
     std::shared_ptr<LinearCamera> camera;
     std::unique_ptr<LinearCameraHelper> helper;
+    mutable std::mutex mutex;
+    mutable std::map<int, CVD::Image<CVD::Rgb<unsigned char>>> colourFrames;
 
     Room()
     {
+        // Area-sampled colour: with one ray per pixel the textures alias, a
+        // patch's look changes with every sub-pixel motion and the search
+        // follows the aliasing (median errors of 0.13 to 0.17 pixel).
+        options.colourSamplesPerAxis = 4;
         options.noise = synthetic::NoiseLevel::None;
         options.frames = 4;
         options.threads = 2;
@@ -49,6 +57,16 @@ struct Room {
         camera = std::make_shared<LinearCamera>(ImageRef(640, 480), std::vector<float>{525.0f, 525.0f, 319.5f, 239.5f});
         helper = std::make_unique<LinearCameraHelper>(camera);
         helper->setFirstCachedLevel(0);
+    }
+
+    // Area-sampled frames take a while to render; each is rendered once.
+    const CVD::Image<CVD::Rgb<unsigned char>>& colourFrame(int frame) const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto found = colourFrames.find(frame);
+        if (found == colourFrames.end())
+            found = colourFrames.emplace(frame, renderer->colourFrame(frame)).first;
+        return found->second;
     }
 
     TooN::SE3<double> cameraToWorld(int frame) const
@@ -124,11 +142,11 @@ struct RoomSearch {
     std::vector<Keypt> keypoints;
     TooN::Matrix<4, 4, double> pose = TooN::Identity;
 
-    RoomSearch(int currentFrame, int brightness)
+    RoomSearch(int referenceFrame, int currentFrame, int brightness)
     {
-        greyPyramid(room().renderer->colourFrame(0), reference);
-        greyPyramid(room().renderer->colourFrame(currentFrame), current, brightness);
-        fullDepth = room().renderer->depthFrame(0);
+        greyPyramid(room().colourFrame(referenceFrame), reference);
+        greyPyramid(room().colourFrame(currentFrame), current, brightness);
+        fullDepth = room().renderer->depthFrame(referenceFrame);
         depth = halfDepth(fullDepth);
         // Corner-like grey pixels: the smaller structure-tensor eigenvalue of
         // the grey image, spread out, not edge-like.
@@ -149,8 +167,8 @@ struct RoomSearch {
                              &room().helper->unprojectionMap(kLevel), 65535, CVD::keypoint_kind::kPoint, 8, kLevel,
                              &count, keypoints.data());
         keypoints.resize(static_cast<std::size_t>(count));
-        // Reference camera (frame 0) to current camera, in millimetres.
-        const TooN::SE3<double> relative = room().cameraToWorld(currentFrame).inverse() * room().cameraToWorld(0);
+        // Reference camera to current camera, in millimetres.
+        const TooN::SE3<double> relative = room().cameraToWorld(currentFrame).inverse() * room().cameraToWorld(referenceFrame);
         pose.slice<0, 0, 3, 3>() = relative.get_rotation().get_matrix();
         for (int i = 0; i < 3; ++i)
             pose[i][3] = 1000.0 * relative.get_translation()[i];
@@ -180,9 +198,10 @@ struct RoomSearch {
     }
 };
 
-// The room is rendered with one ray per pixel, so its textures alias and a
-// patch's appearance changes a little with every motion; the search is
-// judged by its median error and by its worst cases, not pixel by pixel.
+// The prediction from the true pose is exact to a thousandth of a pixel;
+// what remains is the search's own: two integer ESM steps per level on
+// bilinearly resampled 8 x 8 patches. It is judged by its median error and
+// its worst cases, not pixel by pixel (patches across a depth edge deform).
 void expectFoundAtTruth(const RoomSearch& search)
 {
     std::vector<float> errors;
@@ -194,13 +213,13 @@ void expectFoundAtTruth(const RoomSearch& search)
     }
     ASSERT_GE(errors.size(), search.keypoints.size() * 3 / 4) << "most key points are found";
     std::sort(errors.begin(), errors.end());
-    EXPECT_LT(errors[errors.size() / 2], 0.25f) << "median error";
-    EXPECT_LT(errors[errors.size() * 19 / 20], 0.7f) << "95th percentile";
+    EXPECT_LT(errors[errors.size() / 2], 0.1f) << "median error";
+    EXPECT_LT(errors[errors.size() * 19 / 20], 0.5f) << "95th percentile";
 }
 
 TEST(SyntheticRoom, KeypointsOfOneFrameAreFoundInTheNext)
 {
-    RoomSearch search(1, 0);
+    RoomSearch search(0, 1, 0);
     ASSERT_GT(search.keypoints.size(), 30u);
     search.search(&sharedPool());
     expectFoundAtTruth(search);
@@ -208,7 +227,7 @@ TEST(SyntheticRoom, KeypointsOfOneFrameAreFoundInTheNext)
 
 TEST(SyntheticRoom, TwoSearchesAtOnce)
 {
-    RoomSearch first(1, 0), second(2, 0);
+    RoomSearch first(0, 1, 0), second(1, 2, 0);
     std::thread other([&second] {
         ThreadPool pool(3);
         second.search(&pool);
@@ -222,7 +241,7 @@ TEST(SyntheticRoom, TwoSearchesAtOnce)
 TEST(SyntheticRoom, UniformBrightnessChangesGiveTheirOffsets)
 {
     for (int brightness : {10, -10}) {
-        RoomSearch search(0, brightness);
+        RoomSearch search(0, 0, brightness);
         // The first frame learns the offset; the next starts from it.
         search.search(&sharedPool());
         search.search(&sharedPool());

@@ -282,6 +282,8 @@ TEST(SyntheticSequence, RefusesInvalidOptions)
         {"zero focal length", [](SyntheticSequenceOptions& o) { o.depth.intrinsics.fx = 0.0f; }},
         {"empty colour image", [](SyntheticSequenceOptions& o) { o.colour.size = CVD::ImageRef(0, 10); }},
         {"tangential distortion", [](SyntheticSequenceOptions& o) { o.colour.intrinsics.p1 = 0.01f; }},
+        {"no colour samples", [](SyntheticSequenceOptions& o) { o.colourSamplesPerAxis = 0; }},
+        {"too many colour samples", [](SyntheticSequenceOptions& o) { o.colourSamplesPerAxis = 17; }},
     };
     for (const Case& c : cases) {
         SyntheticSequenceOptions options = smallOptions(SceneKind::Room, 2);
@@ -290,6 +292,43 @@ TEST(SyntheticSequence, RefusesInvalidOptions)
         EXPECT_THROW(synthetic::generateSyntheticSequence(dir.path(), options), std::invalid_argument) << c.what;
         EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "rgb.txt")) << c.what;
     }
+}
+
+// Area sampling averages the n x n sub-pixel rays: with n = 2 each pixel is
+// the rounded mean of four point-sampled renders whose principal points are
+// shifted by a quarter pixel, i.e. rays through (u -+ 1/4, v -+ 1/4).
+TEST(SyntheticSequence, AreaSampledColourIsTheMeanOfItsSubPixelRays)
+{
+    SyntheticSequenceOptions options = smallOptions(SceneKind::Room, 2);
+    options.colourSamplesPerAxis = 2;
+    const CVD::Image<CVD::Rgb<unsigned char>> area = synthetic::SyntheticRenderer(options).colourFrame(1);
+    std::vector<CVD::Image<CVD::Rgb<unsigned char>>> points;
+    for (float dy : {0.25f, -0.25f})
+        for (float dx : {0.25f, -0.25f}) {
+            SyntheticSequenceOptions shifted = smallOptions(SceneKind::Room, 2);
+            shifted.colour.intrinsics.cx += dx;
+            shifted.colour.intrinsics.cy += dy;
+            points.push_back(synthetic::SyntheticRenderer(shifted).colourFrame(1));
+        }
+    int differing = 0, worst = 0, changedFromPointSampling = 0;
+    const CVD::Image<CVD::Rgb<unsigned char>> plain =
+        synthetic::SyntheticRenderer(smallOptions(SceneKind::Room, 2)).colourFrame(1);
+    for (int y = 0; y < area.size().y; ++y)
+        for (int x = 0; x < area.size().x; ++x) {
+            const CVD::ImageRef at(x, y);
+            int sum = 0;
+            for (const auto& p : points)
+                sum += p[at].green;
+            const int mean = static_cast<int>(std::lround(sum / 4.0));
+            const int d = std::abs(mean - area[at].green);
+            differing += d != 0;
+            worst = std::max(worst, d);
+            changedFromPointSampling += area[at].green != plain[at].green;
+        }
+    // Float unprojection may move a ray across an edge now and then.
+    EXPECT_LE(differing, (area.size().x * area.size().y) / 100);
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(changedFromPointSampling, (area.size().x * area.size().y) / 10) << "the option takes effect";
 }
 
 // ---------------------------------------------------------------- trajectory errors
