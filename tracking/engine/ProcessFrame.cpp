@@ -182,7 +182,7 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
     }
     case TrackingMode::Relocalizing: result = processFrameRelocalize(frame, overlay, stats); break;
     case TrackingMode::Resuming: result = processFrameResume(frame, overlay, stats); break;
-    case TrackingMode::RawRecording: result = processFrameRawRecording(frame); break;
+    case TrackingMode::RawRecording: result = processFrameRawRecording(frame, overlay); break;
     default: result = false; break;
     }
     const bool quinceAdded = scene_->quinceCount() > countBefore;
@@ -336,11 +336,6 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage&, engine::Ove
 bool TarnOperator::processFrameResume(const ProcessedRGBDImage&, engine::OverlayAndFusion*, FrameAnalysisStats&)
 {
     GS_RAISE_INTERNAL_ERROR("Resume mode not available yet", 163);
-}
-
-bool TarnOperator::processFrameRawRecording(const ProcessedRGBDImage&)
-{
-    GS_RAISE_INTERNAL_ERROR("Raw recording mode not available yet", 164);
 }
 
 void TarnOperator::startNewModel(const ProcessedRGBDImage&, engine::OverlayAndFusion*, FrameAnalysisStats&)
