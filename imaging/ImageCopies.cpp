@@ -195,12 +195,19 @@ void equalizeImageHistogram(SubImage<T>& image, std::int32_t* histogram)
     for (int y = 0; y < image.size().y; ++y) {
         T* row = rowOf(image, y);
         for (int x = 0; x < image.size().x; ++x) {
-            const float stretched = scale * static_cast<float>(histogram[row[x]] - first) + 0.5f;
+            // 16-bit images: the key value 65535 (no data) stays as it is and
+            // values past the last bin share it, as the depth histogram counts them.
+            if constexpr (sizeof(T) > 1)
+                if (row[x] == 65535)
+                    continue;
+            const int bin = std::min<int>(row[x], 255);
+            const float stretched = scale * static_cast<float>(histogram[bin] - first) + 0.5f;
             row[x] = static_cast<T>(static_cast<int>(std::min(255.0f, stretched)));
         }
     }
 }
 
 template void equalizeImageHistogram<unsigned char>(SubImage<unsigned char>&, std::int32_t*);
+template void equalizeImageHistogram<unsigned short>(SubImage<unsigned short>&, std::int32_t*);
 
 } // namespace CVD

@@ -78,7 +78,8 @@ bool convertImage<unsigned short, TooN::Vector<2, short>>(const SubImage<unsigne
 // `histogram` (256 counts of this image, see Histograms.h) is turned into its
 // running sums in place; pixels of the lowest occupied bin become 0, those of
 // the highest 255. An image whose pixels all lie in one bin stays unchanged.
-// Instance: unsigned char.
+// Instances: unsigned char; unsigned short, whose pixels of 65535 are left
+// untouched and whose values above 255 fall into the last bin.
 template <typename T>
 void equalizeImageHistogram(SubImage<T>& image, std::int32_t* histogram);
 

@@ -20,6 +20,7 @@
 #include "imaging/pyramids/SimpleImagePyramid.h"
 #include "scene/FusionWeightRules.h"
 #include "scene/Quince.h"
+#include "scene/KeyFrameFusionTextures.h"
 #include "scene/QuinceGpuPasses.h"
 #include "scene/TrackingHooks.h"
 #include "sensors/BasicCamera.h"
@@ -104,9 +105,7 @@ std::string keyFrameTag(const Quince* keyFrame)
     return text.str();
 }
 
-// The fusion targets of a new key frame: RGBA8 fusion depth and RGB8 fusion
-// information, nearest filtering, no data.
-void createKeyFrameFusionTextures(CVD::ImageRef size, unsigned& depthName, unsigned& infoName)
+void createKeyFrameFusionTexturesImpl(CVD::ImageRef size, unsigned& depthName, unsigned& infoName)
 {
     GLObjectRegistry::genTextures(1, &depthName, "RGBA Fusion Depth for kf");
     glBindTexture(GL_TEXTURE_2D, depthName);
@@ -120,6 +119,11 @@ void createKeyFrameFusionTextures(CVD::ImageRef size, unsigned& depthName, unsig
 }
 
 } // namespace
+
+void createKeyFrameFusionTextures(CVD::ImageRef size, unsigned& depthName, unsigned& infoName)
+{
+    createKeyFrameFusionTexturesImpl(size, depthName, infoName);
+}
 
 bool Quince::initialiseFusion(KeyFrameFusionRenderer& fusionRenderer, const BasicCameraHelper& cameraHelper,
                               bool fuseTwice, bool useDepthRange)

@@ -12,6 +12,7 @@
 #include "gl/GlUtilities.h"
 #include "render/GLSceneHelpers.h"
 #include "render/ShadersForCapturing.h"
+#include "scene/KeyFrameFusionTextures.h"
 #include "sensors/CameraHelper.h"
 
 namespace {
@@ -100,16 +101,10 @@ void fuseCurrentFrame(AsyncGpuTransferInterface& fusion, const FusionPose& pose,
 
 KeyframeFusionTextureNames createKeyframeFusionTextures(CVD::ImageRef size)
 {
+    // The key frame makes its own targets the same way; one definition keeps
+    // the two from drifting apart.
     KeyframeFusionTextureNames names;
-    GLObjectRegistry::genTextures(1, &names.fusedDepth, "RGBA Fusion Depth for kf");
-    glBindTexture(GL_TEXTURE_2D, names.fusedDepth);
-    setTextureClampNearest();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    GLObjectRegistry::genTextures(1, &names.fusionInfo, "Fusion info texture for kf");
-    glBindTexture(GL_TEXTURE_2D, names.fusionInfo);
-    setTextureClampNearest();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size.x, size.y, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    createKeyFrameFusionTextures(size, names.fusedDepth, names.fusionInfo);
     return names;
 }
 

@@ -182,7 +182,7 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
     }
     case TrackingMode::Relocalizing: result = processFrameRelocalize(frame, overlay, stats); break;
     case TrackingMode::Resuming: result = processFrameResume(frame, overlay, stats); break;
-    case TrackingMode::RawRecording: result = processFrameRawRecording(frame); break;
+    case TrackingMode::RawRecording: result = processFrameRawRecording(frame, overlay); break;
     default: result = false; break;
     }
     const bool quinceAdded = scene_->quinceCount() > countBefore;
@@ -319,11 +319,6 @@ void TarnOperator::setAprilTagScanning(bool on, const std::int32_t params[2])
 {
     aprilTagScanning = on;
     aprilTagScanParams = {params[0], params[1]};
-}
-
-bool TarnOperator::processFrameRawRecording(const ProcessedRGBDImage&)
-{
-    GS_RAISE_INTERNAL_ERROR("Raw recording mode not available yet", 164);
 }
 
 void TarnOperator::restartBackupTracker()

@@ -235,7 +235,9 @@ public:
                                 FrameAnalysisStats& stats);
     bool processFrameResume(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
                             FrameAnalysisStats& stats);
-    bool processFrameRawRecording(const ProcessedRGBDImage& frame);
+    // Appends the frame to the raw recording (the recorder is made on the
+    // first frame) and shows an equalised grey preview with a depth mask.
+    bool processFrameRawRecording(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay);
     // False when the frame's external pose source gave no pose: nothing was
     // changed and request 4 stays pending.
     bool startNewModel(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats& stats);

@@ -157,9 +157,21 @@ struct FakeTransfer : engine::AsyncGpuTransferInterface {
     std::vector<std::string> calls;
     CVD::Image<unsigned char> lastGrey;
     void setCframeMaskForFusion(const CVD::BasicImage<unsigned char>&) override { calls.push_back("maskFusion"); }
-    void setCframeMaskForIdle(const CVD::BasicImage<unsigned char>&) override { calls.push_back("maskIdle"); }
+    CVD::Image<unsigned short> lastYuv;
+    CVD::Image<unsigned char> lastIdleMask;
+    void setCframeMaskForIdle(const CVD::BasicImage<unsigned char>& mask) override
+    {
+        calls.push_back("maskIdle");
+        lastIdleMask.resize(mask.size());
+        std::copy(mask.data(), mask.data() + std::size_t(mask.size().x) * mask.size().y, lastIdleMask.data());
+    }
     void setCframeColor(const CVD::BasicImage<CVD::Rgb<unsigned char>>&) override { calls.push_back("colour"); }
-    void setCframeGreyFromYuv(const CVD::BasicImage<unsigned short>&, int) override { calls.push_back("greyYuv"); }
+    void setCframeGreyFromYuv(const CVD::BasicImage<unsigned short>& yuv, int) override
+    {
+        calls.push_back("greyYuv");
+        lastYuv.resize(yuv.size());
+        std::copy(yuv.data(), yuv.data() + std::size_t(yuv.size().x) * yuv.size().y, lastYuv.data());
+    }
     void setCframeGrey(const CVD::BasicImage<unsigned char>& grey, int) override
     {
         calls.push_back("grey");

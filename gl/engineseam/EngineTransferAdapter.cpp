@@ -1,0 +1,33 @@
+#include "gl/engineseam/EngineTransferAdapter.h"
+
+void EngineTransferAdapter::setCframeMaskForFusion(const CVD::BasicImage<unsigned char>& mask)
+{
+    transfer_.setCframeMaskForFusion(mask);
+}
+
+void EngineTransferAdapter::setCframeMaskForIdle(const CVD::BasicImage<unsigned char>& mask)
+{
+    transfer_.setCframeMaskForIdle(mask);
+}
+
+void EngineTransferAdapter::setCframeColor(const CVD::BasicImage<CVD::Rgb<unsigned char>>& colour)
+{
+    transfer_.setCframeColor(colour);
+}
+
+void EngineTransferAdapter::setCframeGreyFromYuv(const CVD::BasicImage<unsigned short>& yuv, int texture)
+{
+    transfer_.setCframeGreyFromYuv(yuv, texture);
+}
+
+void EngineTransferAdapter::setCframeGrey(const CVD::BasicImage<unsigned char>& grey, int texture)
+{
+    transfer_.setCframeGrey(grey, texture);
+}
+
+void EngineTransferAdapter::setDiscontinuityMask() { transfer_.setDiscontinuityMask(); }
+
+std::unique_ptr<engine::AsyncGpuTransferInterface> makeEngineTransfer(::AsyncGpuTransferInterface& transfer)
+{
+    return std::make_unique<EngineTransferAdapter>(transfer);
+}
