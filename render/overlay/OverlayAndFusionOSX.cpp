@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "gl/shading/CachedGPUBuffers.h"
 #include "render/GLSceneHelpers.h"
 #include "render/ShadersForCapturing.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/CameraHelper.h"
 
 namespace {
 
@@ -95,10 +98,50 @@ void OverlayAndFusionOSX::initFusionTextures(CVD::ImageRef size)
     mFusionSize = size;
 }
 
-void OverlayAndFusionOSX::fuseFrame(unsigned int, unsigned int, unsigned int, unsigned int,
-                                    const FusionMeshInput& mesh, const FusionPose&, const FusionPose&, bool, int,
-                                    std::uint8_t depthVboFlag, BasicCameraHelper&, BasicCameraHelper&,
-                                    const SensorOptions&, FusionDepthRange)
+namespace {
+
+// (s R | t) of a similarity as a column-major 4x4 float matrix.
+std::array<float, 16> similarityMatrix(const FusionPose& pose)
+{
+    const TooN::Matrix<3, 3, double> rotation = pose.get_rotation().get_matrix();
+    const double scale = pose.get_scale();
+    const TooN::Vector<3, double> t = pose.get_translation();
+    std::array<float, 16> m{};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            m[static_cast<std::size_t>(4 * column + row)] = static_cast<float>(scale * rotation(row, column));
+    for (int row = 0; row < 3; ++row)
+        m[static_cast<std::size_t>(12 + row)] = static_cast<float>(t[row]);
+    m[15] = 1.0f;
+    return m;
+}
+
+bool isIdentity(const FusionPose& pose)
+{
+    const TooN::Vector<3, double> rotationLog = pose.get_rotation().ln();
+    return (rotationLog * rotationLog) < 1e-11 && (pose.get_translation() * pose.get_translation()) < 1e-6 &&
+           std::abs(pose.get_scale() - 1.0) < 1e-5;
+}
+
+void setCameraUniforms(ShaderObject& program, const BasicCamera& camera, CVD::ImageRef size)
+{
+    const TooN::Vector<4, float> intrinsics = camera.intrinsicsForSize(size);
+    const TooN::Vector<5, float> distortion = camera.distortionCoefficients();
+    const float k[4] = {intrinsics[0], intrinsics[1], intrinsics[2], intrinsics[3]};
+    const float radial[3] = {distortion[0], distortion[1], distortion[2]};
+    const float tangential[2] = {distortion[3], distortion[4]};
+    program.setUniformVector(40, k, 4, false);
+    program.setUniformVector(41, radial, 3, false);
+    program.setUniformVector(42, tangential, 2, false);
+}
+
+} // namespace
+
+void OverlayAndFusionOSX::fuseFrame(unsigned int targetDepth, unsigned int targetInfo, unsigned int,
+                                    unsigned int, const FusionMeshInput& mesh, const FusionPose& sourceToTarget,
+                                    const FusionPose&, bool clearTarget, int levelShift, std::uint8_t depthVboFlag,
+                                    BasicCameraHelper& targetCamera, BasicCameraHelper& sourceCamera,
+                                    const SensorOptions& options, FusionDepthRange range)
 {
     // Both checks come before any GL call: a half-uploaded mesh or a
     // previous view without its information would fuse garbage.
@@ -108,9 +151,141 @@ void OverlayAndFusionOSX::fuseFrame(unsigned int, unsigned int, unsigned int, un
     if ((mesh.previousFusedDepth == kNoName) != (mesh.previousFusionInfo == kNoName))
         GS_RAISE_INTERNAL_ERROR("OverlayAndFusionOSX::fuseFrame: previous fused depth and information differ",
                                 overlay_lines::kOneSidedPrevious);
-    // The mesh splatting and verification passes are not built yet.
-    GS_RAISE_INTERNAL_ERROR("OverlayAndFusionOSX::fuseFrame: mesh splatting not available yet",
-                            overlay_lines::kMeshSplattingMissing);
+    const bool previous = mesh.previousFusedDepth != kNoName;
+    // Samples re-read from a previous view and the verification against the
+    // observer's depth are not built yet; refuse them rather than fuse wrong.
+    const bool verify = options.allowFloatTargets != 0 && !(clearTarget && isIdentity(sourceToTarget));
+    if (previous || verify)
+        GS_RAISE_INTERNAL_ERROR("OverlayAndFusionOSX::fuseFrame: previous-view samples and verification not "
+                                "available yet",
+                                overlay_lines::kMeshSplattingMissing);
+
+    const CVD::ImageRef fullSize = targetCamera.camera->size;
+    const CVD::ImageRef targetSize(fullSize.x >> levelShift, fullSize.y >> levelShift);
+    const CVD::ImageRef sourceGrid(sourceCamera.camera->size.x / 2, sourceCamera.camera->size.y / 2);
+    std::array<unsigned int, 2> old{};
+    CachedGPUTextures::instance().getTextureRGBA8(targetSize, 2, old.data());
+    unsigned int scratchDepth = 0;
+    CachedGPUTextures::instance().getTextureDepth(targetSize, 1, &scratchDepth);
+
+    mFusionFbo.bind("OverlayAndFusionOSX mFusionFbo", GL_FRAMEBUFFER);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetDepth, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, targetInfo, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, old[0], 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT3, GL_TEXTURE_2D, old[1], 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, scratchDepth, 0);
+    glViewport(0, 0, targetSize.x, targetSize.y);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    const GLenum targets[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    const GLenum scratch[2] = {GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3};
+    if (clearTarget) {
+        glDrawBuffers(2, targets);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    // The old view into the scratch pair: samples merge into it, and pixels
+    // no sample reaches keep it.
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDrawBuffers(2, scratch);
+    glClear(GL_COLOR_BUFFER_BIT);
+    bindUnit(0, targetDepth);
+    bindUnit(1, targetInfo);
+    ShaderObject& copy = *mMultiCopy;
+    copy.selectCompileTimeConstant(ShadersForCapturing::kTargetCount, 1);
+    copy.bind();
+    copy.setUniformInt(24, 0, false);
+    copy.setUniformInt(25, 1, false);
+    copy.setUniformMatrix(ShaderObject::kUniformScreenTransform, unitSquareProjection().data(), 4, false);
+    mQuad.draw(copy, GL_TRIANGLE_STRIP);
+    copy.disableAttributes();
+
+    // Splatting: pixel (x, y) of the full image lands on its texel of the
+    // smaller target; 300 to 10000 mm span the depth range.
+    const GlMatrix4 projection = orthographicMatrix(-0.5f, static_cast<float>(fullSize.x) - 0.5f, -0.5f,
+                                                    static_cast<float>(fullSize.y) - 0.5f, -300.0f, -10000.0f);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_PROGRAM_POINT_SIZE);
+    glPointSize(std::max(options.value20, 1.0f));
+    ShaderObject& fusion = mShaders->fusion;
+    fusion.selectCompileTimeConstant(ShadersForCapturing::kRestrictToBox, 0);
+    fusion.selectCompileTimeConstant(ShadersForCapturing::kFillGapsFusion, clearTarget || options.flag0 != 0);
+    fusion.selectCompileTimeConstant(ShadersForCapturing::kHaveTangential,
+                                     targetCamera.camera->hasTangentialDistortion() ? 1 : 0);
+    fusion.selectCompileTimeConstant(ShadersForCapturing::kPointsFromTextures, 0);
+    fusion.bind();
+    fusion.setUniformInt(24, 0, false);
+    fusion.setUniformInt(25, 1, false);
+    fusion.setUniformFloat(38, range.farMm, false);
+    fusion.setUniformFloat(39, range.nearMm, false);
+    const float grid[2] = {static_cast<float>(sourceGrid.x), static_cast<float>(sourceGrid.y)};
+    const float full[2] = {static_cast<float>(fullSize.x), static_cast<float>(fullSize.y)};
+    const float target[2] = {static_cast<float>(targetSize.x), static_cast<float>(targetSize.y)};
+    fusion.setUniformVector(60, grid, 2, false);
+    fusion.setUniformVector(61, full, 2, false);
+    fusion.setUniformVector(43, target, 2, false);
+    setCameraUniforms(fusion, *targetCamera.camera, fullSize);
+    fusion.setUniformMatrix(17, projection.data(), 4, false);
+    fusion.setUniformMatrix(16, similarityMatrix(sourceToTarget).data(), 4, false);
+
+    const std::uint32_t* coordinates = nullptr;
+    const int bands = sourceCamera.nccVertexBuffers(1, 0, coordinates);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+    const bool asPoints = options.flag16 != 0 && !clearTarget;
+    const int bandHeight = sourceGrid.y / std::max(bands, 1);
+    for (int band = 0; band < bands; ++band) {
+        const int rows = band + 1 < bands ? bandHeight + 1 : sourceGrid.y - band * bandHeight;
+        fusion.setAttributeBuffer(3, 2, GL_FLOAT, false, 0, coordinates[band], 0);
+        fusion.setAttributeBuffer(7, 1, GL_UNSIGNED_BYTE, true, 0, mesh.discontinuityVbos[band], 0);
+        fusion.setAttributeBuffer(1, 1, GL_UNSIGNED_SHORT, false, 0, mesh.depthVbos[band], 0);
+        fusion.setAttributeBuffer(9, 1, GL_UNSIGNED_BYTE, true, 0, mesh.fusionWeightVbos[band], 0);
+        if (asPoints) {
+            fusion.drawArrays(GL_POINTS, 0, sourceGrid.x * rows);
+        } else {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexVbos[band]);
+            const unsigned int indexType = mesh.indexTypes != nullptr ? mesh.indexTypes[band]
+                                           : sourceGrid.x * rows <= 65535 ? GL_UNSIGNED_SHORT
+                                                                          : GL_UNSIGNED_INT;
+            fusion.drawElements(GL_TRIANGLES, mesh.indexCounts[band], indexType, nullptr);
+        }
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    fusion.disableAttributes();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+
+    // The merged view back into the target (verification off: a plain pass).
+    glDrawBuffers(2, targets);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(0, 0, targetSize.x, targetSize.y);
+    ShaderObject& verification = mShaders->fusionVerification;
+    verification.selectCompileTimeConstant(ShadersForCapturing::kClearConflictsVerification, 0);
+    verification.selectCompileTimeConstant(ShadersForCapturing::kHaveTangential,
+                                           sourceCamera.camera->hasTangentialDistortion() ? 1 : 0);
+    verification.bind();
+    bindUnit(0, old[0]);
+    bindUnit(1, old[1]);
+    verification.setUniformInt(24, 0, false);
+    verification.setUniformInt(25, 1, false);
+    verification.setUniformMatrix(ShaderObject::kUniformScreenTransform, unitSquareProjection().data(), 4, false);
+    mQuad.draw(verification, GL_TRIANGLE_STRIP);
+    verification.disableAttributes();
+
+    bindUnit(1, kNoName);
+    bindUnit(0, kNoName);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT3, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
 }
 
 void OverlayAndFusionOSX::downsampleFusionTexturesOneLevel(unsigned int sourceDepth, unsigned int sourceInfo,

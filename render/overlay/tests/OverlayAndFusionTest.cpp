@@ -13,6 +13,7 @@
 #include "gl/GpuCapabilities.h"
 #include "render/GLSceneHelpers.h"
 #include "render/ShadersForCapturing.h"
+#include "gl/transfer/LiveFusion.h"
 #include "render/overlay/OverlayAndFusionOSX.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/LinearCamera.h"
@@ -248,6 +249,61 @@ TEST_F(OverlayGl, PartsNotBuiltYetRaiseNamedErrors)
     EXPECT_EQ(errorLine([&] { overlay->readFusedDepth(view); }), overlay_lines::kNoPackedDepth);
     for (unsigned int target : {0u, 0xdeadbeefu})
         EXPECT_EQ(errorLine([&] { overlay->drawOverlay(target); }), overlay_lines::kOverlayDrawingMissing);
+}
+
+} // namespace
+
+namespace {
+
+// A fronto-parallel plane at 1000 mm, uploaded as the live depth mesh at half
+// the camera's resolution and fused from scratch into the live view.
+TEST_F(OverlayGl, FullFusionOfAPlaneMeshWritesItsDepthAndConfidence)
+{
+    constexpr int cw = 160, ch = 120, w = cw / 2, h = ch / 2;
+    auto overlay = createOverlayAndFusion(CVD::ImageRef(cw, ch));
+    auto camera = cameraFor(cw, ch);
+    overlay->initFusionTextures(CVD::ImageRef(cw, ch));
+    CVD::Image<unsigned short> depth(CVD::ImageRef(w, h), 1000);
+    CVD::Image<unsigned char> weights(CVD::ImageRef(w, h), 255);
+    overlay->setCframeDepthVbos(depth, 1);
+    overlay->setCframeDepthTexture(depth);
+    overlay->setFusionWeights(weights);
+    overlay->mDiscontinuityMask = CVD::Image<unsigned char>(CVD::ImageRef(w, h), 0);
+    overlay->setDiscontinuityMask();
+    SensorOptions options;
+    options.value12 = 0.03f;
+    fuseCurrentFrame(*overlay, FusionPose(), 0.0f, 0, *camera, true, options);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    const std::size_t slot = overlay->mFusionSet & 1u;
+    const auto d = readRgba(overlay->mCframeFusedDepthTex[slot], w, h);
+    const auto in = readRgba(overlay->mCframeFusionInfoTex[slot], w, h);
+    int fused = 0;
+    for (int y = 2; y < h - 2; ++y)
+        for (int x = 2; x < w - 2; ++x) {
+            const std::size_t at = static_cast<std::size_t>(4 * (y * w + x));
+            if (unpackNibble8192(&d[at]) > 0.0) {
+                ++fused;
+                EXPECT_NEAR(unpackNibble8192(&d[at]), 1000.0, 16.0) << x << "," << y;
+                EXPECT_GE(in[at], 1) << "one sample counts";
+            }
+        }
+    EXPECT_GT(fused, (w - 4) * (h - 4) * 9 / 10) << "the plane covers the interior";
+}
+
+TEST_F(OverlayGl, FuseFrameRefusesPreviousViewSamplesUntilBuilt)
+{
+    auto overlay = createOverlayAndFusion(CVD::ImageRef(640, 480));
+    auto camera = cameraFor(640, 480);
+    FusionMeshInput mesh;
+    mesh.previousFusedDepth = 7;
+    mesh.previousFusionInfo = 8;
+    EXPECT_EQ(errorLine([&] {
+                  overlay->fuseFrame(1, 2, 3, 4, mesh, FusionPose(), FusionPose(), true, 1, 1, *camera, *camera,
+                                     SensorOptions{}, FusionDepthRange{});
+              }),
+              overlay_lines::kMeshSplattingMissing);
 }
 
 } // namespace
