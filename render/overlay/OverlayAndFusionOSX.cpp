@@ -65,8 +65,31 @@ OverlayAndFusionOSX::~OverlayAndFusionOSX()
 {
     // The base queues the live fused views and every upload texture; the
     // framebuffers go with their holders.
+    releaseTextureName(mRelocGuidanceImageTex);
     mFbo.release();
     mFusionFbo.release();
+}
+
+void OverlayAndFusionOSX::uploadRelocGuidanceImage(const CVD::BasicImage<CVD::Rgb<unsigned char>>& image)
+{
+    const CVD::ImageRef size = image.size();
+    if (mRelocGuidanceImageTex == kNoName || mRelocGuidanceSize != size) {
+        releaseTextureName(mRelocGuidanceImageTex);
+        GLObjectRegistry::genTextures(1, &mRelocGuidanceImageTex, "OverlayAndFusionOSX mRelocGuidanceImageTex");
+        glBindTexture(GL_TEXTURE_2D, mRelocGuidanceImageTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, size.x, size.y, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        mRelocGuidanceSize = size;
+    }
+    glBindTexture(GL_TEXTURE_2D, mRelocGuidanceImageTex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, image.stride());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.x, size.y, GL_RGB, GL_UNSIGNED_BYTE, image.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 GLSceneHelpers& OverlayAndFusionOSX::sceneHelpers()

@@ -66,12 +66,20 @@ public:
     // The live overlay into the bound framebuffer's output rectangle.
     void drawOverlay(unsigned int targetFramebuffer);
 
+    // The engine's relocalisation guidance image into its texture (RGB8). A
+    // new size re-creates the texture, so a larger image never writes past
+    // the storage of a smaller first one.
+    void uploadRelocGuidanceImage(const CVD::BasicImage<CVD::Rgb<unsigned char>>& image);
+    unsigned int relocGuidanceTexture() const { return mRelocGuidanceImageTex; }
+
 private:
     GLSceneHelpers& sceneHelpers();
 
     CVD::ImageRef mOutputSize;
     CVD::ImageRef mQualitySize;
     CVD::ImageRef mFusionSize{0, 0};
+    unsigned int mRelocGuidanceImageTex = kNoName;
+    CVD::ImageRef mRelocGuidanceSize{0, 0};
     PerContextFramebuffer mFbo;
     PerContextFramebuffer mFusionFbo;
 };

@@ -307,3 +307,31 @@ TEST_F(OverlayGl, FuseFrameRefusesPreviousViewSamplesUntilBuilt)
 }
 
 } // namespace
+
+namespace {
+
+// A guidance image that grows after the first one shows whole: the texture
+// takes the new size, and its far corner holds the new image's texel.
+TEST_F(OverlayGl, GrownGuidanceImageReCreatesItsTexture)
+{
+    auto overlay = createOverlayAndFusion(CVD::ImageRef(640, 480));
+    CVD::Image<CVD::Rgb<unsigned char>> small(CVD::ImageRef(8, 6), CVD::Rgb<unsigned char>(10, 20, 30));
+    overlay->uploadRelocGuidanceImage(small);
+    const unsigned int first = overlay->relocGuidanceTexture();
+    EXPECT_EQ(level0(first, GL_TEXTURE_WIDTH), 8);
+
+    CVD::Image<CVD::Rgb<unsigned char>> large(CVD::ImageRef(16, 12), CVD::Rgb<unsigned char>(1, 2, 3));
+    large[CVD::ImageRef(15, 11)] = CVD::Rgb<unsigned char>(200, 100, 50);
+    overlay->uploadRelocGuidanceImage(large);
+    const unsigned int grown = overlay->relocGuidanceTexture();
+    ASSERT_EQ(level0(grown, GL_TEXTURE_WIDTH), 16);
+    ASSERT_EQ(level0(grown, GL_TEXTURE_HEIGHT), 12);
+    const auto texels = readRgba(grown, 16, 12);
+    const std::size_t corner = static_cast<std::size_t>(4 * (11 * 16 + 15));
+    EXPECT_EQ(texels[corner], 200);
+    EXPECT_EQ(texels[corner + 1], 100);
+    EXPECT_EQ(texels[corner + 2], 50);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+} // namespace
