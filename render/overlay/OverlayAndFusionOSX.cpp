@@ -37,10 +37,7 @@ void createRgba8(unsigned int& name, const char* label, CVD::ImageRef size)
     GLObjectRegistry::genTextures(1, &name, label);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    setTextureClampNearest();
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -78,10 +75,7 @@ void OverlayAndFusionOSX::uploadRelocGuidanceImage(const CVD::BasicImage<CVD::Rg
         GLObjectRegistry::genTextures(1, &mRelocGuidanceImageTex, "OverlayAndFusionOSX mRelocGuidanceImageTex");
         glBindTexture(GL_TEXTURE_2D, mRelocGuidanceImageTex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, size.x, size.y, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        setTextureClampNearest();
         mRelocGuidanceSize = size;
     }
     glBindTexture(GL_TEXTURE_2D, mRelocGuidanceImageTex);
@@ -90,6 +84,20 @@ void OverlayAndFusionOSX::uploadRelocGuidanceImage(const CVD::BasicImage<CVD::Rg
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.x, size.y, GL_RGB, GL_UNSIGNED_BYTE, image.data());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void OverlayAndFusionOSX::copyViewIntoDrawBuffers(unsigned int depth, unsigned int info)
+{
+    bindUnit(0, depth);
+    bindUnit(1, info);
+    ShaderObject& copy = *mMultiCopy;
+    copy.selectCompileTimeConstant(ShadersForCapturing::kTargetCount, 1);  // two targets
+    copy.bind();
+    copy.setUniformInt(24, 0, false);
+    copy.setUniformInt(25, 1, false);
+    copy.setUniformMatrix(ShaderObject::kUniformScreenTransform, unitSquareProjection().data(), 4, false);
+    mQuad.draw(copy, GL_TRIANGLE_STRIP);
+    copy.disableAttributes();
 }
 
 GLSceneHelpers& OverlayAndFusionOSX::sceneHelpers()
@@ -215,16 +223,7 @@ void OverlayAndFusionOSX::fuseFrame(unsigned int targetDepth, unsigned int targe
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDrawBuffers(2, scratch);
     glClear(GL_COLOR_BUFFER_BIT);
-    bindUnit(0, targetDepth);
-    bindUnit(1, targetInfo);
-    ShaderObject& copy = *mMultiCopy;
-    copy.selectCompileTimeConstant(ShadersForCapturing::kTargetCount, 1);
-    copy.bind();
-    copy.setUniformInt(24, 0, false);
-    copy.setUniformInt(25, 1, false);
-    copy.setUniformMatrix(ShaderObject::kUniformScreenTransform, unitSquareProjection().data(), 4, false);
-    mQuad.draw(copy, GL_TRIANGLE_STRIP);
-    copy.disableAttributes();
+    copyViewIntoDrawBuffers(targetDepth, targetInfo);
 
     // Splatting: pixel (x, y) of the full image lands on its texel of the
     // smaller target; 300 to 10000 mm span the depth range.
@@ -366,16 +365,7 @@ void OverlayAndFusionOSX::blendCurrentFrame(unsigned int targetDepth, unsigned i
     // the view itself.
     attachColours(copies[0], copies[1]);
     glClear(GL_COLOR_BUFFER_BIT);
-    bindUnit(0, targetDepth);
-    bindUnit(1, targetInfo);
-    ShaderObject& copy = *mMultiCopy;
-    copy.selectCompileTimeConstant(ShadersForCapturing::kTargetCount, 1);
-    copy.bind();
-    copy.setUniformInt(24, 0, false);
-    copy.setUniformInt(25, 1, false);
-    copy.setUniformMatrix(ShaderObject::kUniformScreenTransform, unitSquareProjection().data(), 4, false);
-    mQuad.draw(copy, GL_TRIANGLE_STRIP);
-    copy.disableAttributes();
+    copyViewIntoDrawBuffers(targetDepth, targetInfo);
 
     attachColours(targetDepth, targetInfo);
     const std::array<unsigned int, 6> inputs = {copies[0],         copies[1],           depthTexture,

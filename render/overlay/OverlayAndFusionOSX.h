@@ -74,6 +74,8 @@ public:
 
 private:
     GLSceneHelpers& sceneHelpers();
+    // Copies a fused view into the bound framebuffer's two draw buffers.
+    void copyViewIntoDrawBuffers(unsigned int depth, unsigned int info);
 
     CVD::ImageRef mOutputSize;
     CVD::ImageRef mQualitySize;
