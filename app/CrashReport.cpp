@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "app/BrandingProvider.h"
-#include "app/StandardFolders.h"
+#include "shell/StandardFolders.h"
 #include "app/SystemDescription.h"
 #include "core/Tlog.h"
 #include "gl/GpuCapabilities.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 
 const QString interfaceLanguageKey = QStringLiteral("InterfaceLanguage");
 

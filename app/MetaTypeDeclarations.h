@@ -8,7 +8,7 @@
 
 #include <TooN/se3.h>
 
-#include "app/BusyProgressReason.h"
+#include "shell/BusyProgressReason.h"
 #include "core/ProgressHandler.h"
 #include "imaging/ImageRef.h"
 

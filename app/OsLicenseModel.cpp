@@ -10,7 +10,7 @@
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 #include "core/InternalError.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/BrandingProvider.h"
-#include "app/StandardFolders.h"
+#include "shell/StandardFolders.h"
 #include "core/Tlog.h"
 #include "platform/MemoryStatus.h"
 #include "platform/PowerSettings.h"

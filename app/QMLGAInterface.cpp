@@ -11,7 +11,7 @@
 
 #include "app/AnalyticsTracker.h"
 #include "app/BrandingProvider.h"
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 #include "app/SystemDescription.h"
 #include "core/Tlog.h"
 

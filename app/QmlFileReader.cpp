@@ -5,7 +5,7 @@
 #include <QTextCodec>
 #include <QTextStream>
 
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 
 void QmlFileReader::setSource(const QString& source)
 {

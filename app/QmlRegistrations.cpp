@@ -18,7 +18,7 @@
 #include "app/QmlFileReader.h"
 #include "app/QmlReadOnlyList.h"
 #include "app/ScreenCapture.h"
-#include "app/StandardFolders.h"
+#include "shell/StandardFolders.h"
 #include "app/SystemServicesManager.h"
 #include "app/TutorialSettings.h"
 #include "app/UnitOptions.h"
@@ -27,7 +27,8 @@
 #include "scene/io/SaveState.h"
 #include "scene/options/SceneExportOptions.h"
 #include "app/CrashReport.h"
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
+#include "ui/bridge/HvGeneralResources.h"
 #include "ui/bridge/HvTrackingResources.h"
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
@@ -83,6 +84,9 @@ void registerMetaTypes()
     // "SceneFeedbackQML::eSCENE_FEEDBACK"
     qRegisterMetaType<DeviceConnectionEvent>("DeviceConnectionEvent");
     qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
+    qRegisterMetaType<SceneState>("SceneState");
+    qRegisterMetaType<boost::weak_ptr<TarnOperator>>("boost::weak_ptr<TarnOperator>");
+    qRegisterMetaType<TarnOperator*>("TarnOperator*");
     // "TarnSerializationFormat"
 }
 
@@ -133,6 +137,8 @@ void registerQmlTypesAndMetaTypes()
     HvTrackingResources::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
     HvTrackingResources::setCalibrationPathObserver([](const QString& path) { setCrashReportCalibrationFilePath(path); });
     HvTrackingResources::setSlotExceptionReporter([](const char* slot) { reportSlotException(slot); });
+    HvGeneralResources::setGlCapabilitiesReporter([] { reportGlCapabilities(); });
+    HvGeneralResources::setVersionText(appVersionString());
     creatable<CameraConnections>("CameraConnections");
 
     registerMetaTypes();

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "app/BusyProgressReason.h"
+#include "shell/BusyProgressReason.h"
 #include "core/ProgressHandler.h"
 
 namespace qtutils {

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 #include "core/Tlog.h"
 
 namespace {

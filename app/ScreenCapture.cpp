@@ -10,9 +10,9 @@
 
 #include <ostream>
 
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 #include "app/PlatformUtilities.h"
-#include "app/StandardFolders.h"
+#include "shell/StandardFolders.h"
 #include "core/Tlog.h"
 
 namespace {

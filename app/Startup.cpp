@@ -23,7 +23,7 @@
 
 #include "app/BrandingProvider.h"
 #include "app/CrashReport.h"
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 #include "app/HostAndScanGlobals.h"
 #include "app/LanguageOptions.h"
 #include "app/PlatformUtilities.h"
@@ -35,7 +35,7 @@
 #include "core/globals/GSGlobals.h"
 #include "app/SafeGuiApplication.h"
 #include "app/ScreenCapture.h"
-#include "app/StandardFolders.h"
+#include "shell/StandardFolders.h"
 #include "app/WindowsInterprocCommunication.h"
 #include "core/Tlog.h"
 #include "drivers/CameraDriverRegistry.h"

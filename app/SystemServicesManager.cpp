@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 #include "app/PlatformUtilities.h"
 #include "platform/MemoryStatus.h"
 

@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QString>
 
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 
 namespace {
 

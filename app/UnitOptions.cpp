@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 
 namespace {
 

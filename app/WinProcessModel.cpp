@@ -11,7 +11,7 @@
 
 #include <ostream>
 
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 #include "core/Tlog.h"
 
 namespace {

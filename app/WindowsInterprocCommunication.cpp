@@ -20,7 +20,7 @@
 #include <boost/interprocess/sync/named_mutex.hpp>
 #include <boost/interprocess/sync/scoped_lock.hpp>
 
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 #include "app/HostAndScanGlobals.h"
 #include "app/PlatformUtilities.h"
 #include "core/InternalError.h"

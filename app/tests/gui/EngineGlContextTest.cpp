@@ -1,4 +1,4 @@
-#include "app/EngineGlContext.h"
+#include "shell/EngineGlContext.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -1,4 +1,4 @@
-#include "app/ExceptionReporting.h"
+#include "shell/ExceptionReporting.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>

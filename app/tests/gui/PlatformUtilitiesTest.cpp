@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
-#include "app/StandardFolders.h"
+#include "shell/StandardFolders.h"
 #include "core/Tlog.h"
 #include "platform/PowerSettings.h"
 #include "testsupport/LogReader.h"

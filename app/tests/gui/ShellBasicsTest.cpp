@@ -17,7 +17,7 @@
 #include "app/BrandingProvider.h"
 #include "app/LanguageOptions.h"
 #include "core/globals/ProgramVersion.h"
-#include "app/StandardFolders.h"
+#include "shell/StandardFolders.h"
 #include "app/UserManager.h"
 #include "core/GSException.h"
 #include "qml/QmlInterface.h"

@@ -20,7 +20,7 @@
 #include "app/HvWinAccelerometerQML.h"
 #include "app/OsLicenseModel.h"
 #include "app/ScreenCapture.h"
-#include "app/StandardFolders.h"
+#include "shell/StandardFolders.h"
 #include "app/SystemServicesManager.h"
 #include "app/TutorialSettings.h"
 #include "app/UnitOptions.h"

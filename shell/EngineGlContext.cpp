@@ -1,4 +1,4 @@
-#include "app/EngineGlContext.h"
+#include "shell/EngineGlContext.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>

@@ -1,4 +1,4 @@
-#include "app/StandardFolders.h"
+#include "shell/StandardFolders.h"
 
 #include <QDir>
 #include <QStandardPaths>
