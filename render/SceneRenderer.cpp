@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/InternalError.h"
+#include "core/globals/GSGlobals.h"
 #include "gl/GLObjectRegistry.h"
+#include "imaging/DepthWordUnpacking.h"
 #include "sensors/LinearCamera.h"
 
 SceneRenderer::SceneRenderer() : mCentrePatch(CVD::ImageRef(16, 16), 0)
@@ -356,4 +359,47 @@ void SceneRenderer::clearInterruptRequests()
 {
     mRenderInterrupt.store(false);
     mDepthReadBackInterrupt.store(false);
+}
+
+namespace {
+
+void requireReadBackTarget(CVD::ImageRef view, CVD::ImageRef image, unsigned int texture)
+{
+    if (view.x <= 0 || view.y <= 0)
+        GS_RAISE_INTERNAL_ERROR("SceneRenderer read-back: the view has no size", 412);
+    if (image != view)
+        GS_RAISE_INTERNAL_ERROR("SceneRenderer read-back: the read-back image is not of view size", 414);
+    if (texture == SceneRenderer::kNoName)
+        GS_RAISE_INTERNAL_ERROR("SceneRenderer read-back: no texture to read", 416);
+}
+
+void readTexture(unsigned int texture, void* out)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+} // namespace
+
+void SceneRenderer::readBackDepth(unsigned int texture)
+{
+    requireReadBackTarget(mViewSize, mReadBackDepth.size(), texture);
+    // Shared by every renderer of the render thread; only its size changes.
+    static thread_local CVD::Image<CVD::Rgba<unsigned char>> scratch;
+    if (scratch.size() != mViewSize)
+        scratch.resize(mViewSize);
+    readTexture(texture, scratch.data());
+    // The pool splits the rows only when the calling thread runs one.
+    ThreadPool* pool = GSGlobals::instance().threadPool();
+    const int workers = pool ? std::clamp(GSGlobals::instance().workerThreadCount(), 1, 255) : 1;
+    CVD::unpackRgbaToDepthParallel(scratch, mReadBackDepth, static_cast<std::uint8_t>(workers),
+                                   workers > 1 ? pool : nullptr);
+}
+
+void SceneRenderer::readBackColor(unsigned int texture)
+{
+    requireReadBackTarget(mViewSize, mReadBackColor.size(), texture);
+    readTexture(texture, mReadBackColor.data());
 }

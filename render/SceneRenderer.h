@@ -61,8 +61,13 @@ public:
     virtual void drawFusedCframe() = 0;
     virtual void renderToAttachments(const SceneRenderSettings& settings, const SceneRenderTarget& target) = 0;
     virtual void resize(CVD::ImageRef size) = 0;
-    virtual void readBackDepth() = 0;
-    virtual void readBackColor() = 0;
+    // Read an RGBA 8-bit texture at view size into the read-back images: packed
+    // depth (the 32-bit word shifted right by 13 gives millimetres) or colour.
+    // The base defines both; a derived renderer calls them from its overrides.
+    // A missing texture, an empty view or read-back images of another size
+    // than the view are internal errors.
+    virtual void readBackDepth(unsigned int texture) = 0;
+    virtual void readBackColor(unsigned int texture) = 0;
 
     // GL set-up and release shared by every derived renderer; GL context current.
     void initBaseGL();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/InternalError.h"
+#include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
 #include "render/SceneRenderer.h"
 #include "render/tests/RenderTestSupport.h"
 
@@ -32,8 +35,8 @@ public:
         clearInterruptRequests();
     }
     void resize(CVD::ImageRef size) override { resizedTo = size; }
-    void readBackDepth() override {}
-    void readBackColor() override {}
+    void readBackDepth(unsigned int texture) override { SceneRenderer::readBackDepth(texture); }
+    void readBackColor(unsigned int texture) override { SceneRenderer::readBackColor(texture); }
 
     using SceneRenderer::mModelView;
     bool initialised = false;
@@ -294,6 +297,61 @@ TEST_F(SceneRendererGl, PrerenderedSceneRoundTripKeepsBindingsAndLifeCycleRepeat
         EXPECT_FALSE(r.hasPrerenderTargets());
         EXPECT_FALSE(r.isInitialised());
     }
+}
+
+// The view depth packed as the scene programs write it to attachment 1.
+std::array<unsigned char, 4> packDepth(double d)
+{
+    const double u = d / 8.0;
+    const auto i = static_cast<unsigned>(std::floor(u));
+    const auto f = static_cast<unsigned>(std::floor((u - std::floor(u)) * 65536.0));
+    return {static_cast<unsigned char>(f % 256), static_cast<unsigned char>(f / 256),
+            static_cast<unsigned char>(i % 256), static_cast<unsigned char>(i / 256)};
+}
+
+ThreadPool& renderThreadPool()
+{
+    static ThreadPool* pool = [] {
+        auto* p = new ThreadPool(2);
+        GSGlobals::instance().registerThreadPool(p);
+        return p;
+    }();
+    return *pool;
+}
+
+TEST_F(SceneRendererGl, ReadBacksDecodePackedDepthAndCopyColour)
+{
+    renderThreadPool();
+    BareSceneRenderer r;
+    r.initGL(CVD::ImageRef(4, 3));
+    r.setViewSize(CVD::ImageRef(4, 3));
+
+    // Cleared (all zero) texels read back as nothing drawn, whole millimetres
+    // are truncated, and the far end of the 16-bit range survives.
+    const double depths[12] = {0, 1234.6, 1234.0, 150.0, 0, 65535.0, 999.99, 1.0, 0, 0, 42.5, 7000.0};
+    std::vector<std::uint8_t> packed, colours;
+    for (int i = 0; i < 12; ++i) {
+        const auto p = packDepth(depths[i]);
+        packed.insert(packed.end(), p.begin(), p.end());
+        colours.insert(colours.end(), {std::uint8_t(i), std::uint8_t(2 * i), 7, std::uint8_t(i % 2 ? 255 : 0)});
+    }
+    const GLuint depthTexture = rgba8(4, 3, &packed);
+    const GLuint colourTexture = rgba8(4, 3, &colours);
+    r.readBackDepth(depthTexture);
+    r.readBackColor(colourTexture);
+    for (int i = 0; i < 12; ++i) {
+        const CVD::ImageRef p(i % 4, i / 4);
+        EXPECT_EQ(r.readBackDepthImage()[p], static_cast<unsigned short>(std::floor(depths[i]))) << i;
+        EXPECT_EQ(r.readBackColorImage()[p],
+                  CVD::Rgba<unsigned char>(i, 2 * i, 7, i % 2 ? 255 : 0)) << i;
+    }
+    EXPECT_EQ(r.readBackDepthImage()[CVD::ImageRef(1, 0)], 1234);
+
+    // A read-back never writes into an image of another size than the view.
+    r.readBackDepthImage().resize(CVD::ImageRef(2, 2));
+    EXPECT_THROW(r.readBackDepth(depthTexture), GSInternalException);
+    EXPECT_THROW(r.readBackColor(SceneRenderer::kNoName), GSInternalException);
+    r.releaseGL();
 }
 
 } // namespace
