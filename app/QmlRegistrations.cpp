@@ -28,6 +28,7 @@
 #include "scene/options/SceneExportOptions.h"
 #include "app/CrashReport.h"
 #include "app/ExceptionReporting.h"
+#include "render/items/LineRenderer.h"
 #include "ui/bridge/HvTrackingResources.h"
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
@@ -113,7 +114,8 @@ void registerQmlTypesAndMetaTypes()
     // SceneAnnotationModel, AnnotationClassListModel, AnnotationClassFieldsModel,
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
     creatable<WinProcessModel>("WinProcessModel");
-    // LineRenderer, FillVolumePolygonModel, HvRelocImageProvider
+    creatable<LineRenderer>("LineRenderer");
+    // FillVolumePolygonModel, HvRelocImageProvider
     creatable<SaveState>("SaveState");
     // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
     creatable<qtutils::QSettingsQML>("QSettingsQML");
