@@ -4,20 +4,9 @@
 
 #include "gl/GLObjectRegistry.h"
 #include "gl/GlUtilities.h"
+#include "render/CaptureShaderSources.h"
 
 namespace {
-
-const char* const kQuadVertex = R"(
-attribute vec3 aVeCA0Z;
-attribute vec2 aTeAV0Z;
-uniform mat4 uMoCF0Z;
-varying vec2 vTexCoord;
-void main()
-{
-    vTexCoord = aTeAV0Z;
-    gl_Position = uMoCF0Z * vec4(aVeCA0Z, 1.0);
-}
-)";
 
 const char* const kQuadFragment = R"(
 uniform sampler2D uSoBZ0Z;
@@ -65,7 +54,7 @@ void SceneFrame::initGL(CVD::ImageRef size)
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 
     if (!mQuadShader.isValid()) {
-        mQuadShader.loadShader(kQuadVertex, kQuadFragment);
+        mQuadShader.loadShader(capture_glsl::texturedQuadVertex(), kQuadFragment);
         mQuadShader.registerAttribute("aVeCA0Z", ShaderObject::kAttribVertex);
         mQuadShader.registerAttribute("aTeAV0Z", ShaderObject::kAttribTexCoord);
         mQuadShader.registerUniform("uSoBZ0Z", kSourceTextureKey);

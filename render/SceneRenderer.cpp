@@ -243,6 +243,29 @@ void attachPrerenderTargets(GLenum target, unsigned int color, unsigned int plai
     glFramebufferRenderbuffer(target, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
 }
 
+// Colour of attachment 0 to attachment 0, then colour of attachment 1 with
+// the depth buffer to attachment 1, over the whole rectangle.
+void blitBothAttachments(CVD::ImageRef size)
+{
+    const int w = size.x, h = size.y;
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glReadBuffer(GL_COLOR_ATTACHMENT1);
+    glDrawBuffer(GL_COLOR_ATTACHMENT1);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+void restoreDrawBuffers(GLint drawBuffer0, GLint drawBuffer1)
+{
+    if (drawBuffer1 != GL_NONE) {
+        const GLenum buffers[2] = {static_cast<GLenum>(drawBuffer0), static_cast<GLenum>(drawBuffer1)};
+        glDrawBuffers(2, buffers);
+    } else {
+        glDrawBuffer(static_cast<GLenum>(drawBuffer0));
+    }
+}
+
 } // namespace
 
 void SceneRenderer::savePrerenderedScene()
@@ -266,21 +289,10 @@ void SceneRenderer::savePrerenderedScene()
 
     mPrerenderFbo.bind("SceneRenderer mPrerenderFBO", GL_DRAW_FRAMEBUFFER);
     attachPrerenderTargets(GL_DRAW_FRAMEBUFFER, mPrerenderColor, mPrerenderPlainDepth, mPrerenderDepthBuffer);
-    const int w = mPrerenderSize.x, h = mPrerenderSize.y;
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glReadBuffer(GL_COLOR_ATTACHMENT1);
-    glDrawBuffer(GL_COLOR_ATTACHMENT1);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    blitBothAttachments(mPrerenderSize);
 
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
-    if (drawBuffer1 != GL_NONE) {
-        const GLenum buffers[2] = {static_cast<GLenum>(drawBuffer0), static_cast<GLenum>(drawBuffer1)};
-        glDrawBuffers(2, buffers);
-    } else {
-        glDrawBuffer(static_cast<GLenum>(drawBuffer0));
-    }
+    restoreDrawBuffers(drawBuffer0, drawBuffer1);
     glReadBuffer(static_cast<GLenum>(readBuffer));
 }
 
@@ -296,20 +308,9 @@ void SceneRenderer::restorePrerenderedScene()
 
     mPrerenderFbo.bind("SceneRenderer mPrerenderFBO", GL_READ_FRAMEBUFFER);
     attachPrerenderTargets(GL_READ_FRAMEBUFFER, mPrerenderColor, mPrerenderPlainDepth, mPrerenderDepthBuffer);
-    const int w = mPrerenderSize.x, h = mPrerenderSize.y;
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glReadBuffer(GL_COLOR_ATTACHMENT1);
-    glDrawBuffer(GL_COLOR_ATTACHMENT1);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    blitBothAttachments(mPrerenderSize);
 
-    if (drawBuffer1 != GL_NONE) {
-        const GLenum buffers[2] = {static_cast<GLenum>(drawBuffer0), static_cast<GLenum>(drawBuffer1)};
-        glDrawBuffers(2, buffers);
-    } else {
-        glDrawBuffer(static_cast<GLenum>(drawBuffer0));
-    }
+    restoreDrawBuffers(drawBuffer0, drawBuffer1);
     // Later steps of the same frame read the scene through the read
     // framebuffer; leaving the copy bound would hand them stale pixels.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
