@@ -29,6 +29,7 @@
 #include "app/CrashReport.h"
 #include "shell/ExceptionReporting.h"
 #include "ui/bridge/HvGeneralResources.h"
+#include "render/items/LineRenderer.h"
 #include "ui/bridge/HvTrackingResources.h"
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
@@ -117,7 +118,8 @@ void registerQmlTypesAndMetaTypes()
     // SceneAnnotationModel, AnnotationClassListModel, AnnotationClassFieldsModel,
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
     creatable<WinProcessModel>("WinProcessModel");
-    // LineRenderer, FillVolumePolygonModel, HvRelocImageProvider
+    creatable<LineRenderer>("LineRenderer");
+    // FillVolumePolygonModel, HvRelocImageProvider
     creatable<SaveState>("SaveState");
     // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
     creatable<qtutils::QSettingsQML>("QSettingsQML");

@@ -45,6 +45,7 @@ Item {
     WinProcessModel { id: processes }
     HvWinAccelerometerQML { id: accelerometer }
     SaveState { id: ownJournal }
+    LineRenderer { id: leader; p2: Qt.point(3, 4) }
     Image { id: patch; source: colorPatchImageProvider.imageURL; cache: false }
 
     property int languageCount: languages.getStringList().length
@@ -71,6 +72,8 @@ Item {
     property string screenName: { ga.screen("Gallery"); return ga.currentScreen() }
     property string scanFolder: snapshotObject.hvFolder("/scans/a.hv")
     property bool replayDue: saveState.requiresPlayback || ownJournal.requiresPlayback
+    property real leaderWidth: leader.lineWidth
+    property point leaderEnd: leader.p2
     property string recoveredScan: { saveState.clear(); return saveState.getSceneAndMovePlaybackPosition() }
 
     Component.onCompleted: tlog.log1("registration snippet loaded")
@@ -152,6 +155,8 @@ TEST_F(QmlRegistrationTest, SnippetUsesEveryTypeAndContextObject)
     EXPECT_EQ(root->property("scanFolder").toString(), "/scans/");
     EXPECT_FALSE(root->property("replayDue").toBool());
     EXPECT_EQ(root->property("recoveredScan").toString(), "");
+    EXPECT_EQ(root->property("leaderWidth").toDouble(), 2.0);
+    EXPECT_EQ(root->property("leaderEnd").toPointF(), QPointF(3, 4));
     EXPECT_TRUE(log.contains("]: registration snippet loaded"));
 }
 

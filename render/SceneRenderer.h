@@ -1,0 +1,180 @@
+#pragma once
+
+#include <TooN/TooN.h>
+#include <TooN/se3.h>
+#include <TooN/sim3.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "gl/GlUtilities.h"
+#include "gl/PerContextFramebuffer.h"
+#include "sensors/BasicCamera.h"
+#include "imaging/Image.h"
+#include "imaging/PixelTypes.h"
+#include "render/FrustaRenderer.h"
+#include "render/GLSceneHelpers.h"
+#include "render/SmallSceneRenderers.h"
+
+class LinearCamera;
+
+// What the scene view hands to every render; only the fields the renderers read.
+struct SceneRenderSettings {
+    int keyframeColouringMode = 0;
+    float keyframeColouringParameter = 0.5f;
+    bool debugGeometry = false;
+};
+
+// The frame being drawn: its size and the two RGBA attachments.
+struct SceneRenderTarget {
+    int width = 0;
+    int height = 0;
+    unsigned int colorTexture = 0xdeadbeef;
+    unsigned int plainDepthTexture = 0xdeadbeef;
+};
+
+// The base of the 3-D scene view's renderer: the view camera (size, field of
+// view, pose, orbit distance, frustum, projection), a model-view matrix stack,
+// the read-back images of the last frame with patch access for the user
+// interface thread, the pre-rendered scene copy that lets overlay-only frames
+// skip the scene pass, and the small renderers of the overlay pass. How key
+// frames are drawn belongs to the derived renderer.
+//
+// View space follows the scan's camera: x right, y down, z forward, in mm.
+class SceneRenderer {
+public:
+    static constexpr unsigned int kNoName = 0xdeadbeef;
+    static constexpr double kNearPlane = 150.0;
+    static constexpr double kFarPlane = 75000.0;
+
+    SceneRenderer();
+    virtual ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    virtual void initGL(CVD::ImageRef size) = 0;
+    virtual bool isInitialised() const = 0;
+    virtual void releaseGL() = 0;
+    virtual void drawFusedCframe() = 0;
+    virtual void renderToAttachments(const SceneRenderSettings& settings, const SceneRenderTarget& target) = 0;
+    virtual void resize(CVD::ImageRef size) = 0;
+    // Read an RGBA 8-bit texture at view size into the read-back images: packed
+    // depth (the 32-bit word shifted right by 13 gives millimetres) or colour.
+    // The base defines both; a derived renderer calls them from its overrides.
+    // A missing texture, an empty view or read-back images of another size
+    // than the view are internal errors.
+    virtual void readBackDepth(unsigned int texture) = 0;
+    virtual void readBackColor(unsigned int texture) = 0;
+
+    // GL set-up and release shared by every derived renderer; GL context current.
+    void initBaseGL();
+    void releaseBaseGL();
+
+    // View state: the caller holds the renderer lock.
+    void setViewSize(CVD::ImageRef size);
+    void storeViewSize(CVD::ImageRef size) { mViewSize = size; }
+    void setFieldOfView(float degrees);
+    void setViewPose(const TooN::SE3<double>& pose, double orbitDistance);
+    const TooN::SE3<double>& viewPose() const { return mViewPose; }
+    double orbitDistance() const { return mOrbitDistance; }
+    float fieldOfView() const { return mFieldOfView; }
+    CVD::ImageRef viewSize() const { return mViewSize; }
+    const FrustumParameters& frustum() const { return mFrustum; }
+    const GlMatrix4& projectionMatrix() const { return mProjection; }
+
+    // For other threads: each takes the renderer lock.
+    float getFieldOfView() const;
+    CVD::ImageRef getViewSize() const;
+
+    // The distortion-free view camera of the current size and field of view.
+    LinearCamera viewCamera() const;
+    TooN::Matrix<3, 3, double> viewIntrinsicMatrix() const;
+    void updateFrustum();
+    // Computes the projection (orthoBlend 0 perspective, 1 orthographic at the
+    // orbit distance, blended between) and loads it, with the viewport.
+    void setupProjection(float orthoBlend);
+    // The same matrix without touching GL.
+    GlMatrix4 computeProjection(float orthoBlend) const;
+
+    // Model-view stack.
+    GlMatrix4& modelView() { return mModelView; }
+    void pushModelView();
+    void popModelView();
+    std::size_t modelViewDepth() const { return mModelViewStack.size(); }
+
+    static void identityMatrix(float* m);
+    static GlMatrix4 poseToMatrix(const TooN::SE3<double>& pose);
+    static GlMatrix4 similarityToMatrix(const TooN::SIM3<double>& pose);
+    // Multiply the current fixed-function matrix.
+    static void applyPoseToGlMatrix(const TooN::SE3<double>& pose);
+    static void applyRotationToGlMatrix(const TooN::SE3<double>& pose);
+
+    // Rectangles of the last frame's read-backs for the user interface thread.
+    // Pixels outside the images stay zero; colour pixels with alpha 0 become
+    // opaque black.
+    void getColorPatch(CVD::ImageRef topLeft, CVD::Image<CVD::Rgba<unsigned char>>& out) const;
+    void getDepthPatch(CVD::ImageRef topLeft, CVD::Image<unsigned short>& out) const;
+
+    // Copies the current read framebuffer's two attachments and depth into the
+    // pre-render targets, and back.
+    void savePrerenderedScene();
+    void restorePrerenderedScene();
+    void releasePrerenderTargets();
+    bool hasPrerenderTargets() const { return mPrerenderColor != kNoName; }
+
+    // Projects a world point into the view. cameraMatrix is intrinsics times
+    // view pose (column-major) for the perspective case. False when the
+    // perspective pixel is not finite (the pixel is then (0, 0)).
+    bool projectPointToView(const TooN::Vector<3, double>& point, bool orthographic, const FrustumParameters& frustum,
+                            const GlMatrix4& cameraMatrix, CVD::ImageRef& pixel,
+                            TooN::Vector<4, double>& viewPoint) const;
+
+    // Written from the user interface thread without the renderer lock.
+    void requestRenderInterrupt() { mRenderInterrupt.store(true); }
+    void requestDepthReadBackInterrupt() { mDepthReadBackInterrupt.store(true); }
+    bool renderInterruptRequested() const { return mRenderInterrupt.load(); }
+    bool depthReadBackInterruptRequested() const { return mDepthReadBackInterrupt.load(); }
+
+    std::mutex& rendererLock() { return mRendererLock; }
+
+    // Read-backs of the last frame, filled by the derived renderer.
+    CVD::Image<unsigned short>& readBackDepthImage() { return mReadBackDepth; }
+    CVD::Image<CVD::Rgba<unsigned char>>& readBackColorImage() { return mReadBackColor; }
+
+protected:
+    void clearInterruptRequests();
+
+    CVD::ImageRef mViewSize{0, 0};
+    DepthPatchReader mPatchReader;
+    int mKeyframeColouringMode = 0;
+    float mKeyframeColouringParameter = 0.5f;
+    GlMatrix4 mProjection{};
+    GlMatrix4 mModelView{};
+    std::vector<GlMatrix4> mModelViewStack;
+    CVD::Image<unsigned short> mReadBackDepth;
+    unsigned int mPrerenderColor = kNoName;
+    unsigned int mPrerenderPlainDepth = kNoName;
+    unsigned int mPrerenderDepthBuffer = kNoName;
+    CVD::ImageRef mPrerenderSize{0, 0};
+    PerContextFramebuffer mPrerenderFbo;
+    CVD::Image<CVD::Rgba<unsigned char>> mReadBackColor;
+    bool mDebugGeometry = false;
+    std::atomic<bool> mRenderInterrupt{false};
+    std::atomic<bool> mDepthReadBackInterrupt{false};
+    std::unique_ptr<GLSceneHelpers> mSceneHelpers;
+    AxesRenderer mAxesRenderer;
+    PointPileRenderer mPickedPointRenderers[2];
+    PolygonRenderer mPolygonRenderer;
+    PointPileRenderer mDebugPointRenderers[3];
+    FrustaRenderer mFrustaRenderer;
+    SolidShadedQuadRenderer mSurfelRenderer;
+    TooN::SE3<double> mViewPose;
+    double mOrbitDistance = 1000.0;
+    float mFieldOfView = 60.0f;
+    FrustumParameters mFrustum;
+    CVD::Image<unsigned short> mCentrePatch;
+    mutable std::mutex mRendererLock;
+};
