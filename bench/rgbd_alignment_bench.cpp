@@ -133,16 +133,34 @@ void BM_SingleAlignmentJob(benchmark::State& state)
 }
 BENCHMARK(BM_SingleAlignmentJob)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The pair's level 3 (160 x 120), the finest level of the schedule; built in
+// place, since the reference level keeps a view of the ray image.
+struct Levels160x120 {
+    explicit Levels160x120(Pair& p)
+        : rays(CVD::ImageRef(160, 120)),
+          rayView(rays),
+          reference(buildReferenceLevel(p.reference, 3, &rayView, nullptr, nullptr, nullptr)),
+          moving(buildMovingLevel(p.moving, 3))
+    {
+    }
+    Levels160x120(const Levels160x120&) = delete;
+    Levels160x120& operator=(const Levels160x120&) = delete;
+
+    CVD::Image<TooN::Vector<2, float>> rays;
+    CVD::SubImage<TooN::Vector<2, float>> rayView;
+    const ReferenceLevel reference;
+    const MovingLevel moving;
+};
+
 // One evaluation at the finest level of the schedule (160 x 120).
 void BM_EvaluationAt160x120(benchmark::State& state)
 {
     Pair& p = pair();
     ThreadPool pool(static_cast<std::uint8_t>(state.range(0)));
     PerThreadStackBufferAllocator allocator;
-    CVD::Image<TooN::Vector<2, float>> u(CVD::ImageRef(160, 120));
-    CVD::SubImage<TooN::Vector<2, float>> uv = u;
-    const ReferenceLevel reference = buildReferenceLevel(p.reference, 3, &uv, nullptr, nullptr, nullptr);
-    const MovingLevel moving = buildMovingLevel(p.moving, 3);
+    const Levels160x120 levels(p);
+    const ReferenceLevel& reference = levels.reference;
+    const MovingLevel& moving = levels.moving;
     AlignmentConfiguration c = p.configuration();
     c.parts = 8;
     for (auto _ : state) {
@@ -162,10 +180,9 @@ void BM_WarpAt160x120(benchmark::State& state)
     Pair& p = pair();
     ThreadPool pool(static_cast<std::uint8_t>(state.range(0)));
     PerThreadStackBufferAllocator allocator;
-    CVD::Image<TooN::Vector<2, float>> u(CVD::ImageRef(160, 120));
-    CVD::SubImage<TooN::Vector<2, float>> uv = u;
-    const ReferenceLevel reference = buildReferenceLevel(p.reference, 3, &uv, nullptr, nullptr, nullptr);
-    const MovingLevel moving = buildMovingLevel(p.moving, 3);
+    const Levels160x120 levels(p);
+    const ReferenceLevel& reference = levels.reference;
+    const MovingLevel& moving = levels.moving;
     rgbdWarp::ReadImages target;
     target.keyIntensity = moving.keyIntensity;
     target.intensity = moving.weight;

@@ -15,18 +15,8 @@ using CVD::Image;
 using CVD::ImageRef;
 constexpr unsigned int kNoName = AsyncGpuTransferInterface::kNoName;
 
-class DepthMesh : public transfertest::TransferGl {
+class DepthMesh : public transfertest::RecordingTransferGl {
 protected:
-    void SetUp() override
-    {
-        TransferGl::SetUp();
-        transfer_ = std::make_unique<RecordingTransfer>(shaders_);
-    }
-    void TearDown() override
-    {
-        transfer_.reset();
-        TransferGl::TearDown();
-    }
     int stripesInUse() const
     {
         int count = 0;
@@ -42,7 +32,6 @@ protected:
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         return size;
     }
-    std::unique_ptr<RecordingTransfer> transfer_;
 };
 
 TEST_F(DepthMesh, AVgaFrameIsFiveStripesSharingOneRowWithSixteenBitIndices)

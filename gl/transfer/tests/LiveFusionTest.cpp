@@ -43,12 +43,11 @@ TEST(LiveBlendWeight, FullFusionAfterFastMotionAGraphJumpOrWhenForced)
             << c.motion << " / " << c.distance << " / " << c.force;
 }
 
-class LiveFusion : public transfertest::TransferGl {
+class LiveFusion : public transfertest::RecordingTransferGl {
 protected:
     void SetUp() override
     {
-        TransferGl::SetUp();
-        transfer_ = std::make_unique<RecordingTransfer>(shaders_);
+        RecordingTransferGl::SetUp();
         camera_ = transfertest::cameraFor(640, 480);
         options_.flag0 = 0;
         options_.allowFloatTargets = 1;
@@ -58,9 +57,8 @@ protected:
     }
     void TearDown() override
     {
-        transfer_.reset();
+        RecordingTransferGl::TearDown();
         camera_.reset();
-        TransferGl::TearDown();
     }
     // Stand-in names for the textures the overlay and the uploads would make;
     // given back before the object releases its names.
@@ -86,7 +84,6 @@ protected:
         transfer_->mFusionWeightsTexture = kNoName;
     }
 
-    std::unique_ptr<RecordingTransfer> transfer_;
     std::shared_ptr<LinearCameraHelper> camera_;
     SensorOptions options_;
 };

@@ -167,4 +167,22 @@ protected:
     static inline std::shared_ptr<ShadersForCapturing> shaders_;
 };
 
+// The GL fixture with a recording transfer object, made per test and
+// released before the test's GL clean-up.
+class RecordingTransferGl : public TransferGl {
+protected:
+    void SetUp() override
+    {
+        TransferGl::SetUp();
+        transfer_ = std::make_unique<RecordingTransfer>(shaders_);
+    }
+    void TearDown() override
+    {
+        transfer_.reset();
+        TransferGl::TearDown();
+    }
+
+    std::unique_ptr<RecordingTransfer> transfer_;
+};
+
 } // namespace transfertest

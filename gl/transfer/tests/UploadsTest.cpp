@@ -18,19 +18,8 @@ using CVD::Image;
 using CVD::ImageRef;
 constexpr unsigned int kNoName = AsyncGpuTransferInterface::kNoName;
 
-class Uploads : public transfertest::TransferGl {
+class Uploads : public transfertest::RecordingTransferGl {
 protected:
-    void SetUp() override
-    {
-        TransferGl::SetUp();
-        transfer_ = std::make_unique<RecordingTransfer>(shaders_);
-    }
-    void TearDown() override
-    {
-        transfer_.reset();
-        TransferGl::TearDown();
-    }
-    std::unique_ptr<RecordingTransfer> transfer_;
 };
 
 bool isLuminance(GLint format)
