@@ -6,8 +6,11 @@
 
 find_program(ORBEX_CCACHE ccache)
 if(ORBEX_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${ORBEX_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${ORBEX_CCACHE})
+  # The cache may serve units built with a precompiled header only when told
+  # to ignore the header's definitions and time macros.
+  set(ORBEX_CCACHE_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${ORBEX_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${ORBEX_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ORBEX_CCACHE_LAUNCHER})
 endif()
 
 # Debug information is about a third of the compile time of a cold build; the

@@ -49,6 +49,7 @@ endfunction()
 # Registers each GoogleTest case of <target> with ctest under the labels.
 function(orbex_discover_tests target)
   set(labels ${ARGN})
+  orbex_use_test_pch(${target})
   # Parameterised cases are named by index: their values print as raw bytes.
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 120
@@ -63,4 +64,19 @@ function(orbex_discover_tests target)
     "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+endfunction()
+
+# GoogleTest's headers cost every test unit about as much as the test itself;
+# all test programs share one precompiled copy. The flags that decide whether
+# a precompiled header is valid (optimisation, PIC, sanitizers) are global, so
+# one header fits every program; Qt's per-target definitions do not reach it.
+# Programs linking Qt compile position-independent (-fPIC, which Qt asks for)
+# and the others as executables (-fPIE); the header is valid for one of the
+# two, so every test program compiles with -fPIC.
+option(ORBEX_TEST_PCH "Share one precompiled GoogleTest header among the tests" ON)
+function(orbex_use_test_pch target)
+  if(ORBEX_TEST_PCH AND TARGET orbex_test_pch)
+    target_precompile_headers(${target} REUSE_FROM orbex_test_pch)
+    target_compile_options(${target} PRIVATE -fPIC)
+  endif()
 endfunction()

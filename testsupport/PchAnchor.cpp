@@ -1,0 +1,2 @@
+// Compiled only to build the precompiled GoogleTest header the test
+// programs share.
