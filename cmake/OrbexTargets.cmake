@@ -15,18 +15,24 @@ function(orbex_folder_library name)
   target_link_libraries(orbex_${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
 
-# orbex_folder_tests(<label> [TARGET <name>] [DEPS <targets>...] [GUI])
+# orbex_folder_tests(<label> [TARGET <name>] [DEPS <targets>...] [GUI]
+#                    [UNITY_SKIP <files>...])
 # Builds <label>_tests (or <name>, for a second folder under the same label)
 # from tests/*.cpp of the current folder and registers each test case with
 # ctest under the label. GUI tests need a display: the
 # test command starts Xvfb, and the test support library fails them loudly
-# when none can be had.
+# when none can be had. Test files are compiled in batches (see
+# orbex_discover_tests); UNITY_SKIP names files of tests/ that must stay alone
+# because their file-local names clash with a neighbour's.
 function(orbex_folder_tests label)
   if(NOT ORBEX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "GUI" "TARGET" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TARGET" "DEPS;UNITY_SKIP" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  foreach(file IN LISTS ARG_UNITY_SKIP)
+    set_source_files_properties(tests/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -73,10 +79,16 @@ endfunction()
 # Programs linking Qt compile position-independent (-fPIC, which Qt asks for)
 # and the others as executables (-fPIE); the header is valid for one of the
 # two, so every test program compiles with -fPIC.
+# Test units spend most of their time parsing the same headers: each test
+# program compiles its files in batches of eight.
+option(ORBEX_TEST_UNITY "Compile test programs in batches of eight files" ON)
 option(ORBEX_TEST_PCH "Share one precompiled GoogleTest header among the tests" ON)
 function(orbex_use_test_pch target)
   if(ORBEX_TEST_PCH AND TARGET orbex_test_pch)
     target_precompile_headers(${target} REUSE_FROM orbex_test_pch)
     target_compile_options(${target} PRIVATE -fPIC)
+  endif()
+  if(ORBEX_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()
