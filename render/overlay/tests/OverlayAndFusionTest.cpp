@@ -240,15 +240,19 @@ TEST_F(OverlayGl, DownsamplingHalvesOddSizesThroughTheObjectsOwnHelpers)
         glDeleteTextures(1, &name);
 }
 
-TEST_F(OverlayGl, PartsNotBuiltYetRaiseNamedErrors)
+TEST_F(OverlayGl, ReadBacksWithoutTheirTexturesRaiseNamedErrors)
 {
     auto overlay = createOverlayAndFusion(CVD::ImageRef(640, 480));
     EXPECT_EQ(errorLine([&] { overlay->packFusedDepth(); }), overlay_lines::kNoFusedDepth);
     CVD::Image<unsigned short> image(CVD::ImageRef(4, 4));
     CVD::SubImage<unsigned short> view = image;
     EXPECT_EQ(errorLine([&] { overlay->readFusedDepth(view); }), overlay_lines::kNoPackedDepth);
-    for (unsigned int target : {0u, 0xdeadbeefu})
-        EXPECT_EQ(errorLine([&] { overlay->drawOverlay(target); }), overlay_lines::kOverlayDrawingMissing);
+    EXPECT_EQ(errorLine([&] { OverlayAndFusionOSX::readKeyframeMeshDepth(0xdeadbeef, view); }),
+              overlay_lines::kNoMeshDepthTexture);
+    CVD::Image<TooN::Vector<3, signed char>> normals(CVD::ImageRef(4, 4));
+    CVD::SubImage<TooN::Vector<3, signed char>> normalsView = normals;
+    EXPECT_EQ(errorLine([&] { overlay->readKeyframeNormals(0xdeadbeef, CVD::ImageRef(4, 4), normalsView); }),
+              overlay_lines::kNoNormalsTexture);
 }
 
 } // namespace
@@ -290,20 +294,6 @@ TEST_F(OverlayGl, FullFusionOfAPlaneMeshWritesItsDepthAndConfidence)
             }
         }
     EXPECT_GT(fused, (w - 4) * (h - 4) * 9 / 10) << "the plane covers the interior";
-}
-
-TEST_F(OverlayGl, FuseFrameRefusesPreviousViewSamplesUntilBuilt)
-{
-    auto overlay = createOverlayAndFusion(CVD::ImageRef(640, 480));
-    auto camera = cameraFor(640, 480);
-    FusionMeshInput mesh;
-    mesh.previousFusedDepth = 7;
-    mesh.previousFusionInfo = 8;
-    EXPECT_EQ(errorLine([&] {
-                  overlay->fuseFrame(1, 2, 3, 4, mesh, FusionPose(), FusionPose(), true, 1, 1, *camera, *camera,
-                                     SensorOptions{}, FusionDepthRange{});
-              }),
-              overlay_lines::kMeshSplattingMissing);
 }
 
 } // namespace
