@@ -455,7 +455,7 @@ void GLSceneHelpers::downsampleFusionPyramid(unsigned int sourceDepth, unsigned 
     }
 }
 
-void GLSceneHelpers::buildPyramid(KeyFrameGlTextures& keyFrame, BasicCameraHelper& camera, int levelCount,
+void GLSceneHelpers::buildPyramid(KeyFrameGlTextures& keyFrame, const BasicCameraHelper& camera, int levelCount,
                                   bool fromPackedDepth)
 {
     const unsigned int source = fromPackedDepth ? keyFrame.packedDepthLevel0 : keyFrame.fusedDepth;
@@ -470,7 +470,7 @@ void GLSceneHelpers::buildPyramid(KeyFrameGlTextures& keyFrame, BasicCameraHelpe
                             keyFrame.depthLevels.data(), keyFrame.infoLevels.data());
 }
 
-void GLSceneHelpers::buildKeyframePyramid(KeyFrameGlTextures& keyFrame, BasicCameraHelper& camera, int levelCount,
+void GLSceneHelpers::buildKeyframePyramid(KeyFrameGlTextures& keyFrame, const BasicCameraHelper& camera, int levelCount,
                                           bool fromPackedDepth)
 {
     buildPyramid(keyFrame, camera, levelCount, fromPackedDepth);

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/InternalError.h"
+#include "core/globals/GSGlobals.h"
 #include "gl/GLObjectRegistry.h"
 #include "gl/GlUtilities.h"
 #include "gl/GpuCapabilities.h"
@@ -132,7 +134,36 @@ void OverlayAndFusionOSX::initFusionTextures(CVD::ImageRef size)
         createRgba8(mCframeFusionInfoTex[static_cast<std::size_t>(slot)], "OverlayAndFusionOSX mCframeFusionInfoTex",
                     half);
     }
+    uploadDefaultFusionInfo(size);
     mFusionSize = size;
+}
+
+void OverlayAndFusionOSX::uploadDefaultFusionInfo(CVD::ImageRef size)
+{
+    // Key frames without fusion information of their own show the sensor's
+    // fusion weights with a low sample count in the quality layer.
+    const GSGlobals& globals = GSGlobals::instance();
+    if (!globals.hasSensorProperties())
+        return;
+    const CVD::Image<unsigned char>* weights = globals.sensorProperties().getFusionWeightImage(size, 3);
+    if (weights == nullptr)
+        return;
+    const CVD::ImageRef eighth(size.x / 8, size.y / 8);
+    std::vector<unsigned char> texels(static_cast<std::size_t>(3 * eighth.x * eighth.y));
+    for (int y = 0; y < eighth.y; ++y)
+        for (int x = 0; x < eighth.x; ++x) {
+            const CVD::ImageRef at(std::min(x, weights->size().x - 1), std::min(y, weights->size().y - 1));
+            unsigned char* texel = &texels[static_cast<std::size_t>(3 * (y * eighth.x + x))];
+            texel[0] = 20;
+            texel[1] = texel[2] = (*weights)[at];
+        }
+    releaseTextureName(mDefaultFusionInfoTexnum);
+    GLObjectRegistry::genTextures(1, &mDefaultFusionInfoTexnum, "OverlayAndFusionOSX mDefaultFusionInfoTexnum");
+    glBindTexture(GL_TEXTURE_2D, mDefaultFusionInfoTexnum);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, eighth.x, eighth.y, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    setTextureClampNearest();
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 namespace {

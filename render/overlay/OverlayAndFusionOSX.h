@@ -107,6 +107,7 @@ public:
 
 private:
     GLSceneHelpers& sceneHelpers();
+    void uploadDefaultFusionInfo(CVD::ImageRef size);
     // Copies a fused view into the bound framebuffer's two draw buffers.
     void copyViewIntoDrawBuffers(unsigned int depth, unsigned int info);
     void splatMesh(const FusionMeshInput& mesh, bool previous, bool asPoints, CVD::ImageRef sourceGrid,

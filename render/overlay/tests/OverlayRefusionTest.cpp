@@ -209,3 +209,57 @@ TEST_F(OverlayFusion, MeshDepthFromTheKeyFramesCamera)
 }
 
 } // namespace
+
+#include "gl/transfer/KeyFrameRendererPasses.h"
+#include "render/GLSceneHelpers.h"
+#include "scene/Quince.h"
+#include "sensors/CameraFactory.h"
+#include "sensors/CameraIntrinsics.h"
+#include "sensors/RealsenseProperties.h"
+#include "sensors/calibration/HVCalibration.h"
+
+namespace {
+
+// A new key frame fused from the live frame through its fusion renderer:
+// textures made at the camera's size, the current mesh fused into them and
+// the coarser levels with their normals built.
+class KeyFrameFusion : public OverlayFusion {
+protected:
+    void SetUp() override
+    {
+        GSGlobals::destroyInstance();
+        GSGlobals& globals = GSGlobals::instance();
+        globals.initialise();
+        calibration_.componentHelpers[0] =
+            createCameraWithHelper(CameraIntrinsics(500, 500, 79.5f, 59.5f), CVD::ImageRef(cw, ch), true);
+        ASSERT_TRUE(globals.setSensor(new RealsenseD435Properties(), calibration_, 0));
+        OverlayFusion::SetUp();
+    }
+    void TearDown() override
+    {
+        OverlayFusion::TearDown();
+        GSGlobals::destroyInstance();
+    }
+    HVCalibration calibration_;
+};
+
+TEST_F(KeyFrameFusion, ANewKeyFrameTakesTheLiveMeshAndItsLevels)
+{
+    GLSceneHelpers helpers;
+    KeyFrameRendererPasses passes(helpers, *overlay_, *camera_);
+    Quince keyFrame{TooN::SIM3<double>()};
+    ASSERT_TRUE(keyFrame.initialiseFusion(passes, *camera_, false, false));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ASSERT_NE(keyFrame.mFusedDepthTexnum, kNoName);
+    EXPECT_GT(shareNear(keyFrame.mFusedDepthTexnum, cw, ch, 1000.0), 0.9);
+    for (int level = 1; level <= 3; ++level) {
+        EXPECT_NE(keyFrame.mFusedDepthLevelTexnums[static_cast<std::size_t>(level)], kNoName) << level;
+        EXPECT_NE(keyFrame.mNormalsLevelTexnums[static_cast<std::size_t>(level)], kNoName) << level;
+    }
+    EXPECT_EQ(keyFrame.mFusedDepthLevelTexnums[4], kNoName);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    keyFrame.releaseAllGpuObjects();
+    helpers.releaseGlResources();
+}
+
+} // namespace
