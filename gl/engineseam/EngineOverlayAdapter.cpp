@@ -166,6 +166,23 @@ EngineOverlayAdapter::EngineOverlayAdapter(std::unique_ptr<OverlayAndFusionOSX> 
 {
 }
 
+EngineOverlayAdapter::~EngineOverlayAdapter()
+{
+    keyFramePasses_.reset();
+    if (keyFrameHelpers_)
+        keyFrameHelpers_->releaseGlResources();
+}
+
+KeyFrameFusionRenderer& EngineOverlayAdapter::keyFrameFusion()
+{
+    if (!keyFramePasses_) {
+        keyFrameHelpers_ = std::make_unique<GLSceneHelpers>();
+        keyFramePasses_ = std::make_unique<KeyFrameRendererPasses>(*keyFrameHelpers_, *overlay_,
+                                                                   GSGlobals::instance().cameraHelper());
+    }
+    return *keyFramePasses_;
+}
+
 std::int32_t EngineOverlayAdapter::frameTextureName() const
 {
     return static_cast<std::int32_t>(overlay_->mCframeImageTex);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "gl/engineseam/EngineTransferAdapter.h"
+#include "gl/transfer/KeyFrameRendererPasses.h"
+#include "render/GLSceneHelpers.h"
 #include "render/overlay/OverlayAndFusionOSX.h"
 #include "tracking/engine/EngineSeams.h"
 
@@ -18,6 +20,7 @@ class Quince;
 class EngineOverlayAdapter final : public engine::OverlayAndFusion {
 public:
     explicit EngineOverlayAdapter(std::unique_ptr<OverlayAndFusionOSX> overlay);
+    ~EngineOverlayAdapter() override;
 
     engine::AsyncGpuTransferInterface& transfer() override { return transfer_; }
     CVD::Image<unsigned char>& frameImage8() override { return frameImage8_; }
@@ -30,10 +33,15 @@ public:
     void updateMotionFusion(const TooN::SIM3<double>& frameMotion, float pixelMovementRaw, int graphDistance,
                             bool motionUnsteady) override;
 
+    // Made on first use, with scene helpers of its own, in the current context.
+    KeyFrameFusionRenderer& keyFrameFusion() override;
+
     OverlayAndFusionOSX& overlay() { return *overlay_; }
 
 private:
     std::unique_ptr<OverlayAndFusionOSX> overlay_;
+    std::unique_ptr<GLSceneHelpers> keyFrameHelpers_;
+    std::unique_ptr<KeyFrameRendererPasses> keyFramePasses_;
     EngineTransferAdapter transfer_;
     CVD::Image<unsigned char> frameImage8_;
 };

@@ -68,6 +68,10 @@ public:
     virtual void fuseMovedKeyframes(TarnOperator& engine, float nearValue, float farValue, ThreadPool* pool) = 0;
     virtual void updateMotionFusion(const TooN::SIM3<double>& frameMotion, float pixelMovementRaw, int graphDistance,
                                     bool motionUnsteady) = 0;
+    // The fuse passes of the live frame into a new key frame, for
+    // Quince::initialiseFusion when the engine creates a key frame or starts
+    // a model. An overlay without them raises an internal error.
+    virtual KeyFrameFusionRenderer& keyFrameFusion();
 };
 
 // The GL helper object of the scene-wide passes, made in the current context.
