@@ -209,3 +209,77 @@ TEST_F(OverlayDrawing, FrustumFromTheCamerasImageCorners)
 }
 
 } // namespace
+
+namespace {
+
+// A key frame's augmented-reality mesh: a plane at 1000 mm on the 80 x 60
+// grid of a 160 x 120 camera, with full fusion information.
+struct QualityKeyFrame {
+    QualityKeyFrame()
+    {
+        const std::vector<std::uint16_t> depth(80 * 60, 1000);
+        std::vector<std::uint16_t> indices;
+        makeGridTriangleIndices(80, 60, 80, indices);
+        glGenBuffers(1, &depthVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, depthVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(2 * depth.size()), depth.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glGenBuffers(1, &indexVbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexVbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(2 * indices.size()), indices.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        indexCount = static_cast<std::int32_t>(indices.size());
+        const std::vector<std::uint8_t> full(4 * 160 * 120, 255);
+        info = OverlayGl::texture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 160, 120, full.data());
+    }
+    ~QualityKeyFrame()
+    {
+        glDeleteBuffers(1, &depthVbo);
+        glDeleteBuffers(1, &indexVbo);
+        glDeleteTextures(1, &info);
+    }
+    OverlayQualityKeyFrame entry(BasicCameraHelper& helper) const
+    {
+        OverlayQualityKeyFrame e;
+        e.helper = &helper;
+        e.imageSize = CVD::ImageRef(160, 120);
+        e.arDepthVbo = depthVbo;
+        e.arIndexVbo = indexVbo;
+        e.arIndexCount = indexCount;
+        e.fusionInfo = info;
+        return e;
+    }
+    unsigned int depthVbo = 0, indexVbo = 0, info = 0;
+    std::int32_t indexCount = 0;
+};
+
+// While tracking with the quality display on, a well-fused key frame in view
+// lays its green quality colour over the live image; with the display off
+// the image shows as it is.
+TEST_F(OverlayDrawing, QualityLayerColoursWhatTheKeyFramesCover)
+{
+    auto camera = cameraFor(160, 120);
+    auto overlay = createOverlayAndFusion(CVD::ImageRef(64, 40));
+    overlay->setProjectionFromCamera(*camera->camera);
+    uploadFrame(*overlay, 0);
+    QualityKeyFrame keyFrame;
+    OverlayFrame frame;
+    frame.mode = 1;
+    frame.qualityKeyFrames.push_back(keyFrame.entry(*camera));
+    for (bool quality : {false, true}) {
+        frame.qualityDisplay = quality;
+        TargetFramebuffer target(64, 40);
+        overlay->drawOverlay(frame, *camera->camera, target.name);
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const auto pixel = target.at(20, 12);
+        if (!quality) {
+            EXPECT_EQ(pixel, (std::array<int, 3>{200, 100, 50}));
+        } else {
+            EXPECT_GT(pixel[1], 130) << "green of good quality";
+            EXPECT_LT(pixel[0], 120);
+        }
+    }
+}
+
+} // namespace

@@ -31,7 +31,7 @@ inline double unpackNibble8192(const std::uint8_t* texel)
 }
 
 class OverlayGl : public ::testing::Test {
-protected:
+public:
     // One context for every suite of the program: the capture shader
     // library is process-wide, so its programs must outlive each suite.
     static void SetUpTestSuite()
