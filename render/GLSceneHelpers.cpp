@@ -111,10 +111,7 @@ void main()
 void createTexture(unsigned int& name, const char* label, CVD::ImageRef size, GLint internalFormat, GLenum format,
                    GLenum type)
 {
-    GLObjectRegistry::genTextures(1, &name, label);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, size.x, size.y, 0, format, type, nullptr);
-    setTextureClampNearest();
+    createClampNearestTexture(name, label, size.x, size.y, internalFormat, format, type);
 }
 
 const GlMatrix4& unitSquareProjection()

@@ -16,6 +16,7 @@
 #include "gl/shading/CachedGPUBuffers.h"
 #include "render/AprilTagRenderer.h"
 #include "render/GLSceneHelpers.h"
+#include "render/SceneRenderer.h"
 #include "render/ShadersForCapturing.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
@@ -38,10 +39,7 @@ void bindUnit(int unit, unsigned int texture)
 
 void createRgba8(unsigned int& name, const char* label, CVD::ImageRef size)
 {
-    GLObjectRegistry::genTextures(1, &name, label);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    setTextureClampNearest();
+    createClampNearestTexture(name, label, size.x, size.y, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -168,22 +166,6 @@ void OverlayAndFusionOSX::uploadDefaultFusionInfo(CVD::ImageRef size)
 
 namespace {
 
-// (s R | t) of a similarity as a column-major 4x4 float matrix.
-std::array<float, 16> similarityMatrix(const FusionPose& pose)
-{
-    const TooN::Matrix<3, 3, double> rotation = pose.get_rotation().get_matrix();
-    const double scale = pose.get_scale();
-    const TooN::Vector<3, double> t = pose.get_translation();
-    std::array<float, 16> m{};
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            m[static_cast<std::size_t>(4 * column + row)] = static_cast<float>(scale * rotation(row, column));
-    for (int row = 0; row < 3; ++row)
-        m[static_cast<std::size_t>(12 + row)] = static_cast<float>(t[row]);
-    m[15] = 1.0f;
-    return m;
-}
-
 } // namespace
 
 unsigned int meshIndexType(int vertexCount)
@@ -301,7 +283,7 @@ void OverlayAndFusionOSX::fuseFrame(unsigned int targetDepth, unsigned int targe
     fusion.setUniformVector(43, target, 2, false);
     setCameraUniforms(fusion, *targetCamera.camera, fullSize);
     fusion.setUniformMatrix(17, projection.data(), 4, false);
-    fusion.setUniformMatrix(16, similarityMatrix(sourceToTarget).data(), 4, false);
+    fusion.setUniformMatrix(16, SceneRenderer::similarityToMatrix(sourceToTarget).data(), 4, false);
     if (previous) {
         bindUnit(2, mesh.previousFusedDepth);
         bindUnit(3, mesh.previousFusionInfo);
@@ -388,7 +370,7 @@ void OverlayAndFusionOSX::writeBackVerified(const std::array<unsigned int, 2>& m
         verification.setUniformInt(27, 3, false);
         verification.setUniformInt(28, 4, false);
         setCameraUniforms(verification, *sourceCamera.camera, observerSize);
-        verification.setUniformMatrix(16, similarityMatrix(targetToObserver).data(), 4, false);
+        verification.setUniformMatrix(16, SceneRenderer::similarityToMatrix(targetToObserver).data(), 4, false);
         verification.setUniformFloat(38, options.value4, false);
         verification.setUniformFloat(39, 2000.0f, false);
         verification.setUniformFloat(63, 510.0f, false);

@@ -12,6 +12,7 @@
 #include "gl/shading/CachedGPUBuffers.h"
 #include "render/AprilTagRenderer.h"
 #include "render/CaptureShaderSources.h"
+#include "render/SceneRenderer.h"
 #include "render/ShadersForCapturing.h"
 #include "render/overlay/OverlayAndFusionOSX.h"
 #include "sensors/BasicCamera.h"
@@ -32,37 +33,8 @@ void bindUnit(int unit, unsigned int texture)
 void createQualityTexture(unsigned int& name, const char* label, CVD::ImageRef size, GLint internalFormat,
                           GLenum format, GLenum type)
 {
-    GLObjectRegistry::genTextures(1, &name, label);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, size.x, size.y, 0, format, type, nullptr);
-    setTextureClampNearest();
+    createClampNearestTexture(name, label, size.x, size.y, internalFormat, format, type);
     glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-GlMatrix4 multiply(const GlMatrix4& a, const GlMatrix4& b)
-{
-    GlMatrix4 out{};
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a[static_cast<std::size_t>(4 * k + row)] * b[static_cast<std::size_t>(4 * column + k)];
-            out[static_cast<std::size_t>(4 * column + row)] = sum;
-        }
-    return out;
-}
-
-GlMatrix4 similarityToGl(const TooN::SIM3<double>& pose)
-{
-    const TooN::Matrix<3, 3, double> rotation = pose.get_rotation().get_matrix();
-    GlMatrix4 m{};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column)
-            m[static_cast<std::size_t>(4 * column + row)] = static_cast<float>(pose.get_scale() * rotation(row, column));
-        m[static_cast<std::size_t>(12 + row)] = static_cast<float>(pose.get_translation()[row]);
-    }
-    m[15] = 1.0f;
-    return m;
 }
 
 // Camera frame (x right, y down, z forward, mm) to clip space, so that image
@@ -267,8 +239,8 @@ void OverlayAndFusionOSX::drawQualityKeyFrames(const OverlayFrame& frame, Shader
     for (const OverlayQualityKeyFrame& keyFrame : frame.qualityKeyFrames) {
         if (keyFrame.helper == nullptr || keyFrame.arDepthVbo == kNoName || keyFrame.arIndexCount <= 0)
             continue;
-        const GlMatrix4 modelView = similarityToGl(keyFrame.toLiveCamera);
-        const GlMatrix4 transform = multiply(projection, modelView);
+        const GlMatrix4 modelView = SceneRenderer::similarityToMatrix(keyFrame.toLiveCamera);
+        const GlMatrix4 transform = multiplyMatrices(projection, modelView);
         program.setUniformMatrix(ShaderObject::kUniformScreenTransform, transform.data(), 4, false);
         program.setUniformMatrix(16, modelView.data(), 4, false);
         const std::uint32_t* coordinates = nullptr;

@@ -11,6 +11,7 @@
 #include "gl/shading/CachedGPUBuffers.h"
 #include "gl/transfer/DepthTexturePasses.h"
 #include "render/GLSceneHelpers.h"
+#include "render/SceneRenderer.h"
 #include "render/ShadersForCapturing.h"
 #include "render/overlay/OverlayAndFusionOSX.h"
 #include "sensors/BasicCamera.h"
@@ -24,25 +25,8 @@ constexpr unsigned int kNoName = AsyncGpuTransferInterface::kNoName;
 void createTexture(unsigned int& name, const char* label, CVD::ImageRef size, GLint internalFormat, GLenum format,
                    GLenum type)
 {
-    GLObjectRegistry::genTextures(1, &name, label);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, size.x, size.y, 0, format, type, nullptr);
-    setTextureClampNearest();
+    createClampNearestTexture(name, label, size.x, size.y, internalFormat, format, type);
     glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-// (s R | t) of a similarity as a column-major 4x4 float matrix.
-std::array<float, 16> poseMatrix(const FusionPose& pose)
-{
-    const TooN::Matrix<3, 3, double> rotation = pose.get_rotation().get_matrix();
-    std::array<float, 16> m{};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column)
-            m[static_cast<std::size_t>(4 * column + row)] = static_cast<float>(pose.get_scale() * rotation(row, column));
-        m[static_cast<std::size_t>(12 + row)] = static_cast<float>(pose.get_translation()[row]);
-    }
-    m[15] = 1.0f;
-    return m;
 }
 
 // The pass brackets the scene helpers' long-term depth pass: whatever the
@@ -145,7 +129,7 @@ void OverlayAndFusionOSX::renderKeyframeMeshDepth(unsigned int& target, BasicCam
     mMeshDepth.setUniformVector(41, radial, 3, false);
     mMeshDepth.setUniformVector(42, tangential, 2, false);
     mMeshDepth.setUniformMatrix(17, projection.data(), 4, false);
-    mMeshDepth.setUniformMatrix(16, poseMatrix(pose).data(), 4, false);
+    mMeshDepth.setUniformMatrix(16, SceneRenderer::similarityToMatrix(pose).data(), 4, false);
     mMeshDepth.setAttributeArray(4, 3, GL_FLOAT, false, 0, vertices.data());
     if (!indices.empty())
         mMeshDepth.drawElements(GL_TRIANGLES, static_cast<std::int32_t>(indices.size()), GL_UNSIGNED_INT,
