@@ -45,6 +45,16 @@ public:
     virtual void setCframeGreyFromYuv(const CVD::BasicImage<unsigned short>& yuv, int texture) = 0;
     virtual void setCframeGrey(const CVD::BasicImage<unsigned char>& grey, int texture) = 0;
     virtual void setDiscontinuityMask() = 0;
+    // The uploads live fusion needs: the depth mesh (half resolution, mm;
+    // `flag` 1 marks it ready for fusion), the depth texture, the per-vertex
+    // fusion weights, the plane weights, and the discontinuity mask that
+    // setDiscontinuityMask uploads. A transfer without them raises an
+    // internal error.
+    virtual void setCframeDepthVbos(const CVD::BasicImage<unsigned short>& depth, std::uint8_t flag);
+    virtual void setCframeDepthTexture(const CVD::BasicImage<unsigned short>& depth);
+    virtual void setFusionWeights(const CVD::BasicImage<unsigned char>& weights);
+    virtual void setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights);
+    virtual CVD::Image<unsigned char>& discontinuityMask();
 };
 
 // The live overlay and fusion of one capture view. The GL side implements
