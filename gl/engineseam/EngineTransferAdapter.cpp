@@ -27,6 +27,26 @@ void EngineTransferAdapter::setCframeGrey(const CVD::BasicImage<unsigned char>& 
 
 void EngineTransferAdapter::setDiscontinuityMask() { transfer_.setDiscontinuityMask(); }
 
+void EngineTransferAdapter::setCframeDepthVbos(const CVD::BasicImage<unsigned short>& depth, std::uint8_t flag)
+{
+    transfer_.setCframeDepthVbos(depth, flag);
+}
+
+void EngineTransferAdapter::setCframeDepthTexture(const CVD::BasicImage<unsigned short>& depth)
+{
+    transfer_.setCframeDepthTexture(depth);
+}
+
+void EngineTransferAdapter::setFusionWeights(const CVD::BasicImage<unsigned char>& weights)
+{
+    transfer_.setFusionWeights(weights);
+}
+
+void EngineTransferAdapter::setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights)
+{
+    transfer_.setCframePlaneWeights(weights);
+}
+
 std::unique_ptr<engine::AsyncGpuTransferInterface> makeEngineTransfer(::AsyncGpuTransferInterface& transfer)
 {
     return std::make_unique<EngineTransferAdapter>(transfer);

@@ -30,6 +30,7 @@ struct FrameAnalysisStats;
 struct GnssData;
 struct MotionPredictionData;
 class SceneAnnotation;
+class TarnOperator;
 
 namespace engine {
 
@@ -44,9 +45,21 @@ public:
     virtual void setCframeGreyFromYuv(const CVD::BasicImage<unsigned short>& yuv, int texture) = 0;
     virtual void setCframeGrey(const CVD::BasicImage<unsigned char>& grey, int texture) = 0;
     virtual void setDiscontinuityMask() = 0;
+    // The uploads live fusion needs: the depth mesh (half resolution, mm;
+    // `flag` 1 marks it ready for fusion), the depth texture, the per-vertex
+    // fusion weights, the plane weights, and the discontinuity mask that
+    // setDiscontinuityMask uploads. A transfer without them raises an
+    // internal error.
+    virtual void setCframeDepthVbos(const CVD::BasicImage<unsigned short>& depth, std::uint8_t flag);
+    virtual void setCframeDepthTexture(const CVD::BasicImage<unsigned short>& depth);
+    virtual void setFusionWeights(const CVD::BasicImage<unsigned char>& weights);
+    virtual void setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights);
+    virtual CVD::Image<unsigned char>& discontinuityMask();
 };
 
-// The live overlay and fusion of one capture view.
+// The live overlay and fusion of one capture view. The GL side implements
+// it (gl/engineseam: makeEngineOverlayAndFusion); the engine is handed in
+// per call because the capture runner's engine changes between scans.
 class OverlayAndFusion {
 public:
     virtual ~OverlayAndFusion() = default;
@@ -57,11 +70,18 @@ public:
     virtual std::int32_t frameTextureName() const = 0;
     virtual CVD::ImageRef frameTextureSize() const = 0;
     virtual void setViewSize(int width, int height) = 0;
-    virtual void drawOverlay(int textureId) = 0;
+    // Paints the engine's live view into the framebuffer of that GL name.
+    virtual void drawOverlay(TarnOperator& engine, int framebuffer) = 0;
     virtual void toggleBufferFlags() = 0;
-    virtual void fuseMovedKeyframes(float nearValue, float farValue, ThreadPool* pool) = 0;
+    // Re-fuses the live frame into the engine's key frames that the camera
+    // has moved away from; (scale, conflict threshold) of the fusion.
+    virtual void fuseMovedKeyframes(TarnOperator& engine, float nearValue, float farValue, ThreadPool* pool) = 0;
     virtual void updateMotionFusion(const TooN::SIM3<double>& frameMotion, float pixelMovementRaw, int graphDistance,
                                     bool motionUnsteady) = 0;
+    // The fuse passes of the live frame into a new key frame, for
+    // Quince::initialiseFusion when the engine creates a key frame or starts
+    // a model. An overlay without them raises an internal error.
+    virtual KeyFrameFusionRenderer& keyFrameFusion();
 };
 
 // The GL helper object of the scene-wide passes, made in the current context.
