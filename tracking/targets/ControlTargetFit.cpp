@@ -494,14 +494,7 @@ bool Fit::runChessCornerIterations()
             matches_.clear();
             return fail(TargetFitMetaData::kTooFewMatches);
         }
-        float threshold = kLargestMatchSq;
-        if (!large_.empty()) {
-            std::vector<float> sorted = large_;
-            std::sort(sorted.begin(), sorted.end());
-            const double median = sorted[sorted.size() / 2];
-            const double sigma = robustScale(7.0 * double(inliers_.size()), 6.0, std::sqrt(median), 3.0);
-            threshold = static_cast<float>(std::clamp(sigma * sigma, 1089.0, 122500.0));
-        }
+        const float threshold = inlierThresholdSq(large_, static_cast<int>(inliers_.size()));
         Matrix6 A = TooN::Zeros;
         Vector6 b = TooN::Zeros;
         int kept = 0;
@@ -597,6 +590,16 @@ bool Fit::finishChessCornerMode(bool checkPassed)
 }
 
 } // namespace
+
+float inlierThresholdSq(std::vector<float> largeDistancesSq, int records)
+{
+    if (largeDistancesSq.empty())
+        return kLargestMatchSq;
+    std::sort(largeDistancesSq.begin(), largeDistancesSq.end());
+    const double median = largeDistancesSq[largeDistancesSq.size() / 2];
+    const double sigma = robustScale(7.0 * double(records), 6.0, std::sqrt(median), 3.0);
+    return static_cast<float>(std::clamp(sigma * sigma, 1089.0, double(kLargestMatchSq)));
+}
 
 bool poseGraphChangesAcceptable(const PoseGraphStatistics& stats)
 {

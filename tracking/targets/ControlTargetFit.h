@@ -36,6 +36,11 @@ public:
     virtual bool optimize(const TooN::SE3<double>& transform, PoseGraphStatistics& stats) = 0;
 };
 
+// The squared inlier threshold of a chess-corner iteration from its list of
+// large squared distances and its count of inlier records: 350 mm without
+// large distances, else the robust spread's square held to [33, 350] mm.
+float inlierThresholdSq(std::vector<float> largeDistancesSq, int records);
+
 struct FitInputs {
     std::vector<Quince*> keyFrames;
     ControlTargetList* list = nullptr;
