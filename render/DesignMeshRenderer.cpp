@@ -122,7 +122,7 @@ varying float vDepth;
 void main()
 {
     vec4 z = uMoCQ0Z * vec4(aVeCA0Z, 1.0);
-    vNormal = mat3(uMoCQ0Z) * aVeCZ0Z;
+    vNormal = (uMoCQ0Z * vec4(aVeCZ0Z, 0.0)).xyz;
     vDepth = z.z;
     gl_Position = uPrCR0Z * z;
 }
@@ -370,6 +370,9 @@ void DesignMeshRenderer::mergeLayers(const MergeInputs& inputs, const SceneRende
                                      float designOpacity)
 {
     glViewport(0, 0, target.width, target.height);
+    // Each variant writes one image through attachment 0; a second draw
+    // buffer would receive undefined values.
+    drawBuffers(1);
     const unsigned int units[4] = {inputs.scanColour, inputs.scanDepth, inputs.designColour, inputs.designDepth};
     for (int i = 0; i < 4; ++i) {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
