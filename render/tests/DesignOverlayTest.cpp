@@ -86,9 +86,7 @@ TEST_F(DesignOverlayTest, MergeRuleOnSinglePixels)
 TEST_F(DesignOverlayTest, CompositeDrawsTheDesignInFrontOfAFartherScan)
 {
     rendertest::OverlayTestRenderer renderer;
-    renderer.initGL(CVD::ImageRef(32, 32));
-    renderer.setViewSize(CVD::ImageRef(32, 32));
-    renderer.setupProjection(0.0f);
+    renderer.startView(CVD::ImageRef(32, 32));
     Scene scene;
     {
         GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
@@ -147,9 +145,7 @@ TEST_F(DesignOverlayTest, CompositeDrawsTheDesignInFrontOfAFartherScan)
 TEST_F(DesignOverlayTest, ScanSidePicksDrawBeforeTheOverlayIsSized)
 {
     rendertest::OverlayTestRenderer renderer;
-    renderer.initGL(CVD::ImageRef(32, 32));
-    renderer.setViewSize(CVD::ImageRef(32, 32));
-    renderer.setupProjection(0.0f);
+    renderer.startView(CVD::ImageRef(32, 32));
     Scene scene;
     {
         GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
