@@ -313,6 +313,8 @@ void DesignMeshRenderer::compositeDesignOverlay(SceneRenderer& renderer, const S
                                                 Scene& scene, const SceneRenderTarget& target)
 {
     const int w = target.width, h = target.height;
+    if (w <= 0 || h <= 0)
+        GS_RAISE_INTERNAL_ERROR("Design overlay: the target has no size", design_overlay_lines::kEmptyTarget);
     ensureTextures(w, h);
     // Between 0 and 0.01 the design keeps last frame's image and only the
     // merge uses the small opacity.
