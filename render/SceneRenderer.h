@@ -17,15 +17,40 @@
 #include "imaging/PixelTypes.h"
 #include "render/FrustaRenderer.h"
 #include "render/GLSceneHelpers.h"
+#include "render/SceneDrawSource.h"
 #include "render/SmallSceneRenderers.h"
 
+class BasicCameraHelper;
 class LinearCamera;
 
-// What the scene view hands to every render; only the fields the renderers read.
+// What the scene view hands to every render.
 struct SceneRenderSettings {
+    // Key-frame colouring: 0 plain, 1 quality threshold, 2 selection mask.
     int keyframeColouringMode = 0;
+    // The quality threshold of colouring mode 1.
     float keyframeColouringParameter = 0.5f;
+    // Key-frame axes and graph lines.
     bool debugGeometry = false;
+    // The view is being moved: coarser key-frame levels are drawn.
+    bool viewMoving = false;
+    bool clearTarget = true;
+    // Key frames drawn as a weighted blend of their images instead of points;
+    // overlays then use the same logarithmic depth.
+    bool imageBased = false;
+    bool savePrerendered = false;
+    bool usePrerendered = false;
+    bool depthReadBackWanted = false;
+    bool colorReadBackWanted = false;
+    float pointSize = 1.0f;
+    float orthoBlend = 0.0f;
+    // Key frames that have GPU buffers keep them.
+    bool keepGpuBuffers = false;
+    // Index of the key frame drawn highlighted; -1 none.
+    int highlightedKeyframe = -1;
+    bool distanceColouring = false;
+    float distanceLimit = 500.0f;
+    // Positive when the design comparison overlay is drawn.
+    float designOpacity = 0.0f;
 };
 
 // The frame being drawn: its size and the two RGBA attachments.
@@ -58,8 +83,14 @@ public:
     virtual void initGL(CVD::ImageRef size) = 0;
     virtual bool isInitialised() const = 0;
     virtual void releaseGL() = 0;
-    virtual void drawFusedCframe() = 0;
-    virtual void renderToAttachments(const SceneRenderSettings& settings, const SceneRenderTarget& target) = 0;
+    // Draws the live frame with the depth the capture pipeline fused
+    // (packed in fusedDepthTexture) into the target's two textures.
+    virtual void drawFusedCframe(SceneDrawSource& source, const CVD::Image<CVD::Rgb<unsigned char>>& colorImage,
+                                 BasicCameraHelper& cameraHelper, const TooN::SIM3<double>& framePose,
+                                 unsigned int fusedDepthTexture, const SceneRenderTarget& target) = 0;
+    // One frame of the scene view into the framebuffer currently bound.
+    virtual void renderToAttachments(SceneDrawSource& source, const SceneRenderTarget& target,
+                                     const SceneRenderSettings& settings) = 0;
     virtual void resize(CVD::ImageRef size) = 0;
     // Read an RGBA 8-bit texture at view size into the read-back images: packed
     // depth (the 32-bit word shifted right by 13 gives millimetres) or colour.
