@@ -14,11 +14,13 @@ std::string join(std::initializer_list<const char*> parts)
 // View depth (mm) into four 8-bit channels: with u = 4096 d / scale, the
 // integer part in B (low) and A (high), the fraction times 65536 in R (low)
 // and G (high). Read back as a little-endian word shifted right by 13, a
-// scale of 32768 gives whole millimetres.
+// scale of 32768 gives whole millimetres. A 1/1024 mm lift keeps a depth
+// that single-precision arithmetic computes a hair below a whole millimetre
+// (999.99994 for 1000) from reading back one millimetre short.
 const char* const kDepthPacking = R"(
 vec4 packViewDepth(float d, float scale)
 {
-    float u = 4096.0 * max(d, 0.0) / scale;
+    float u = 4096.0 * (max(d, 0.0) + 1.0 / 1024.0) / scale;
     float whole = floor(u);
     float part = floor(fract(u) * 65536.0);
     return vec4(mod(part, 256.0), floor(part / 256.0), mod(whole, 256.0), floor(whole / 256.0)) / 255.0;
@@ -221,6 +223,7 @@ void main()
     vViewDepth = view.z;
     vColour = aCoFW0Z;
     gl_Position = gl_ProjectionMatrix * view;
+    gl_PointSize = 1.0;
 }
 )";
     return text;
