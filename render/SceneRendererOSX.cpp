@@ -858,16 +858,7 @@ GlMatrix4 multiply(const GlMatrix4& a, const GlMatrix4& b)
 
 GlMatrix4 rigidMatrix(const TooN::SIM3<double>& pose)
 {
-    const TooN::Matrix<3, 3, double> r = pose.get_rotation().get_matrix();
-    const TooN::Vector<3, double> t = pose.get_translation();
-    GlMatrix4 m{};
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col)
-            m[col * 4 + row] = static_cast<float>(r(row, col));
-        m[12 + row] = static_cast<float>(t[row]);
-    }
-    m[15] = 1.0f;
-    return m;
+    return SceneRenderer::poseToMatrix(TooN::SE3<double>(pose.get_rotation(), pose.get_translation()));
 }
 
 void setPointMatrices(ShaderObject& shader, const GlMatrix4& projection, const GlMatrix4& k)

@@ -584,6 +584,37 @@ TEST_F(SceneRendererOSXGl, AFailedKeyframePassLeavesNoProgramOrFramebufferBound)
     k.mChunkCount[1] = kept;
 }
 
+TEST_F(SceneRendererOSXGl, ImageBasedExtraLinesAreDrawnAtTheViewPose)
+{
+    buildScene(1);
+    // 200 mm behind the key frame, so that its axes lie in front of the view.
+    const TooN::SE3<double> back(TooN::SO3<double>(), TooN::makeVector(0.0, 0.0, 200.0));
+    renderer().setViewPose(back * asSe3(scene_.mQuinces[0]->mPose), 1000.0);
+    SceneRenderSettings settings = withReadBacks();
+    settings.imageBased = true;
+    auto colours = [&](bool lines, float leftOverShift) {
+        settings.debugGeometry = lines;
+        // Whatever earlier GL code left in the fixed-function model-view.
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(leftOverShift, 0.0f, 0.0f);
+        render(settings);
+        const auto& image = renderer().readBackColorImage();
+        return std::vector<CVD::Rgba<unsigned char>>(image.data(), image.data() + kW * kH);
+    };
+    const auto plain = colours(false, 0.0f);
+    const auto lines = colours(true, 0.0f);
+    const auto shifted = colours(true, 300.0f);
+    const auto differing = [](const auto& a, const auto& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            n += a[i].red != b[i].red || a[i].green != b[i].green || a[i].blue != b[i].blue;
+        return n;
+    };
+    EXPECT_GT(differing(plain, lines), 50);
+    EXPECT_EQ(differing(lines, shifted), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Single captured frames
 
