@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -18,48 +19,14 @@
 #include "render/FrustaRenderer.h"
 #include "render/GLSceneHelpers.h"
 #include "render/SceneDrawSource.h"
+#include "render/SceneRenderSettings.h"
 #include "render/SmallSceneRenderers.h"
 
 class BasicCameraHelper;
+class DesignMeshRenderer;
 class LinearCamera;
-
-// What the scene view hands to every render.
-struct SceneRenderSettings {
-    // Key-frame colouring: 0 plain, 1 quality threshold, 2 selection mask.
-    int keyframeColouringMode = 0;
-    // The quality threshold of colouring mode 1.
-    float keyframeColouringParameter = 0.5f;
-    // Key-frame axes and graph lines.
-    bool debugGeometry = false;
-    // The view is being moved: coarser key-frame levels are drawn.
-    bool viewMoving = false;
-    bool clearTarget = true;
-    // Key frames drawn as a weighted blend of their images instead of points;
-    // overlays then use the same logarithmic depth.
-    bool imageBased = false;
-    bool savePrerendered = false;
-    bool usePrerendered = false;
-    bool depthReadBackWanted = false;
-    bool colorReadBackWanted = false;
-    float pointSize = 1.0f;
-    float orthoBlend = 0.0f;
-    // Key frames that have GPU buffers keep them.
-    bool keepGpuBuffers = false;
-    // Index of the key frame drawn highlighted; -1 none.
-    int highlightedKeyframe = -1;
-    bool distanceColouring = false;
-    float distanceLimit = 500.0f;
-    // Positive when the design comparison overlay is drawn.
-    float designOpacity = 0.0f;
-};
-
-// The frame being drawn: its size and the two RGBA attachments.
-struct SceneRenderTarget {
-    int width = 0;
-    int height = 0;
-    unsigned int colorTexture = 0xdeadbeef;
-    unsigned int plainDepthTexture = 0xdeadbeef;
-};
+class Scene;
+class ShaderObject;
 
 // The base of the 3-D scene view's renderer: the view camera (size, field of
 // view, pose, orbit distance, frustum, projection), a model-view matrix stack,
@@ -163,6 +130,40 @@ public:
                             const GlMatrix4& cameraMatrix, CVD::ImageRef& pixel,
                             TooN::Vector<4, double>& viewPoint) const;
 
+    // The design comparison overlay: made by initBaseGL, gone after
+    // releaseBaseGL. requireDesignOverlay raises an internal error without it.
+    DesignMeshRenderer* designOverlay() const { return mDesignOverlay.get(); }
+    DesignMeshRenderer& requireDesignOverlay() const;
+
+    // Overlays of a frame, drawn after the scene itself into the bound scene
+    // target (render thread, renderer lock held). A frame calls, in order:
+    //   drawPrimitives(scene, meshProgram, settings);
+    //   designOverlay->drawDesignPicks(*this, false, settings, scene);
+    //   settings.designOpacity > 0 ? designOverlay->compositeDesignOverlay(...)
+    //                              : drawOverlays(scene, viewPose(), settings);
+    //   ... read-backs ...
+    //   updateOverlayVisibility(scene, target, settings);   // last step
+    // Each layer reads its scene record under that record's own lock.
+    void drawPrimitives(Scene& scene, ShaderObject& meshProgram, const SceneRenderSettings& settings);
+    void drawOverlays(Scene& scene, const TooN::SE3<double>& viewPose, const SceneRenderSettings& settings);
+    void drawCoordinateAxes(Scene& scene, const SceneRenderSettings& settings);
+
+    // Overlay visibility: whether a world point is in view (0 no, 1 hidden
+    // behind the rendered surface, 2 visible), from a (2 halfSize)^2 patch of
+    // the target's plain depth around its pixel.
+    enum Occlusion : int { kNotInView = 0, kHidden = 1, kVisible = 2 };
+    int testPointOcclusion(const TooN::Vector<3, double>& point, const SceneRenderTarget& target,
+                           const FrustumParameters& frustum, const GlMatrix4& cameraMatrix, int halfSize,
+                           bool orthographic);
+    // The whole pass after a render: the hidden and changed flags of
+    // measurement ends, annotations, axis tips, photo frusta and box corners,
+    // and the centre-of-interest point, written into the scene's records.
+    void updateOverlayVisibility(Scene& scene, const SceneRenderTarget& target, const SceneRenderSettings& settings);
+    // The view camera's 4 x 4 matrix [K 0; 0 1] [R t; 0 1] (column-major).
+    GlMatrix4 viewCameraMatrix() const;
+    // Diagnostics: depth patches read so far by the visibility pass.
+    std::uint64_t occlusionPatchReads() const { return mOcclusionPatchReads; }
+
     // Written from the user interface thread without the renderer lock.
     void requestRenderInterrupt() { mRenderInterrupt.store(true); }
     void requestDepthReadBackInterrupt() { mDepthReadBackInterrupt.store(true); }
@@ -208,4 +209,9 @@ protected:
     FrustumParameters mFrustum;
     CVD::Image<unsigned short> mCentrePatch;
     mutable std::mutex mRendererLock;
+    std::unique_ptr<DesignMeshRenderer> mDesignOverlay;
+    // Photo frusta of the overlay pass, kept between frames.
+    std::vector<ViewFrustum> mHiResFrusta;
+    CVD::Image<unsigned short> mOcclusionPatch;
+    std::uint64_t mOcclusionPatchReads = 0;
 };

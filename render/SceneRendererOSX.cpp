@@ -14,6 +14,7 @@
 #include "gl/shading/CachedGPUBuffers.h"
 #include "gl/shading/MeshBuffers.h"
 #include "imaging/kernels/FrustumVisibility.h"
+#include "render/DesignMeshRenderer.h"
 #include "render/KeyframeDrawing.h"
 #include "render/SceneShaderSources.h"
 #include "scene/Quince.h"
@@ -328,9 +329,9 @@ void SceneRendererOSX::drawScene(SceneDrawSource& source, const SceneRenderTarge
     BufferAllocator* allocator = GSGlobals::instance().defaultBufferAllocator();
     if (allocator == nullptr)
         GS_RAISE_INTERNAL_ERROR("SceneRendererOSX::drawScene: no scratch allocator on this thread", kNoAllocator);
-    mKeyframeColouringMode = settings.keyframeColouringMode;
-    mKeyframeColouringParameter = settings.keyframeColouringParameter;
-    mDebugGeometry = settings.debugGeometry;
+    mKeyframeColouringMode = settings.colouringMode;
+    mKeyframeColouringParameter = settings.colouringThreshold;
+    mDebugGeometry = settings.extraLines;
     mHighlightedKeyframe = settings.highlightedKeyframe;
     mImageBasedPassRan = false;
 
@@ -808,34 +809,34 @@ void SceneRendererOSX::drawExtraLines(SceneDrawSource& source, const TooN::SIM3<
 
 void SceneRendererOSX::runPrimitivesPass(SceneDrawSource& source, const SceneRenderSettings& settings)
 {
-    if (mOverlayPasses)
-        mOverlayPasses->drawPrimitives(*this, source, settings, mSimpleMeshShader);
+    if (source.scene != nullptr)
+        drawPrimitives(*source.scene, mSimpleMeshShader, settings);
 }
 
 void SceneRendererOSX::runDesignPicksPass(SceneDrawSource& source, const SceneRenderSettings& settings)
 {
-    if (mOverlayPasses)
-        mOverlayPasses->drawDesignPicks(*this, source, settings);
+    if (source.scene != nullptr)
+        requireDesignOverlay().drawDesignPicks(*this, false, settings, *source.scene);
 }
 
 void SceneRendererOSX::runDesignCompositePass(SceneDrawSource& source, const SceneRenderTarget& target,
                                               const SceneRenderSettings& settings)
 {
-    if (mOverlayPasses)
-        mOverlayPasses->compositeDesignOverlay(*this, source, target, settings);
+    if (source.scene != nullptr)
+        requireDesignOverlay().compositeDesignOverlay(*this, settings, *source.scene, target);
 }
 
 void SceneRendererOSX::runOverlaysPass(SceneDrawSource& source, const SceneRenderSettings& settings)
 {
-    if (mOverlayPasses)
-        mOverlayPasses->drawOverlays(*this, source, settings);
+    if (source.scene != nullptr)
+        drawOverlays(*source.scene, mViewPose, settings);
 }
 
 void SceneRendererOSX::runVisibilityPass(SceneDrawSource& source, const SceneRenderTarget& target,
                                          const SceneRenderSettings& settings)
 {
-    if (mOverlayPasses)
-        mOverlayPasses->updateOverlayVisibility(*this, source, target, settings);
+    if (source.scene != nullptr)
+        updateOverlayVisibility(*source.scene, target, settings);
 }
 
 // ---------------------------------------------------------------------------

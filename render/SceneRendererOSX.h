@@ -31,24 +31,6 @@ public:
                                 const SceneRenderTarget& target) = 0;
 };
 
-// The overlay passes a frame runs after the scan is drawn (primitives,
-// measurements, design comparison, visibility of overlay items). They live
-// beside the renderer; a renderer without them draws the scan alone.
-class SceneOverlayPasses {
-public:
-    virtual ~SceneOverlayPasses() = default;
-    virtual void drawPrimitives(SceneRenderer& renderer, SceneDrawSource& source, const SceneRenderSettings& settings,
-                                ShaderObject& meshProgram) = 0;
-    virtual void drawDesignPicks(SceneRenderer& renderer, SceneDrawSource& source,
-                                 const SceneRenderSettings& settings) = 0;
-    virtual void compositeDesignOverlay(SceneRenderer& renderer, SceneDrawSource& source,
-                                        const SceneRenderTarget& target, const SceneRenderSettings& settings) = 0;
-    virtual void drawOverlays(SceneRenderer& renderer, SceneDrawSource& source,
-                              const SceneRenderSettings& settings) = 0;
-    virtual void updateOverlayVisibility(SceneRenderer& renderer, SceneDrawSource& source,
-                                         const SceneRenderTarget& target, const SceneRenderSettings& settings) = 0;
-};
-
 // Pyramid levels of key frames by their number (n) and, for image-based
 // drawing, the number of visible ones (v).
 namespace keyframe_levels {
@@ -126,9 +108,6 @@ public:
     // The image size of a camera at a pyramid level.
     static CVD::ImageRef levelImageSize(const BasicCamera& camera, int level);
 
-    // The overlay passes run by every frame; null draws none.
-    void setOverlayPasses(std::shared_ptr<SceneOverlayPasses> passes) { mOverlayPasses = std::move(passes); }
-
     // Inspection.
     unsigned int depthBuffer() const { return mDepthBuffer; }
     unsigned int accumulationTexture() const { return mHDRColorBuffer; }
@@ -145,7 +124,9 @@ public:
     bool imageBasedPassRan() const { return mImageBasedPassRan; }
 
 protected:
-    // Overlay steps of a frame, each handing over to the overlay passes.
+    // Overlay steps of a frame: the base's overlay passes and the design
+    // overlay, over the scene's records. Without a scene there is nothing to
+    // draw over.
     void runPrimitivesPass(SceneDrawSource& source, const SceneRenderSettings& settings);
     void runDesignPicksPass(SceneDrawSource& source, const SceneRenderSettings& settings);
     void runDesignCompositePass(SceneDrawSource& source, const SceneRenderTarget& target,
@@ -180,5 +161,4 @@ private:
     std::vector<Quince*> mDrawList;
     std::vector<Quince*> mVisibleList;
     bool mImageBasedPassRan = false;
-    std::shared_ptr<SceneOverlayPasses> mOverlayPasses;
 };

@@ -163,6 +163,7 @@ protected:
     static SceneRenderSettings withReadBacks()
     {
         SceneRenderSettings s;
+        s.imageBased = false;
         s.depthReadBackWanted = true;
         s.colorReadBackWanted = true;
         return s;
@@ -548,11 +549,11 @@ TEST_F(SceneRendererOSXGl, HighlightShowsOnlyInPlainColouring)
     render(settings);
     EXPECT_GT(greenPixels(), kW * kH / 2);
     for (int mode : {1, 2}) {
-        settings.keyframeColouringMode = mode;
+        settings.colouringMode = mode;
         render(settings);
         EXPECT_EQ(greenPixels(), 0) << "mode " << mode;
     }
-    settings.keyframeColouringMode = 0;
+    settings.colouringMode = 0;
     settings.highlightedKeyframe = 1; // past the end
     render(settings);
     EXPECT_EQ(greenPixels(), 0);
@@ -564,6 +565,7 @@ TEST_F(SceneRendererOSXGl, AFailedKeyframePassLeavesNoProgramOrFramebufferBound)
     Quince& k = *scene_.mQuinces[0];
     renderer().setViewPose(asSe3(k.mPose), 1000.0);
     SceneRenderSettings settings;
+    settings.imageBased = false;
     settings.keepGpuBuffers = true;
     render(settings);
     // Buffers that no longer fit the band plan.
@@ -593,7 +595,7 @@ TEST_F(SceneRendererOSXGl, ImageBasedExtraLinesAreDrawnAtTheViewPose)
     SceneRenderSettings settings = withReadBacks();
     settings.imageBased = true;
     auto colours = [&](bool lines, float leftOverShift) {
-        settings.debugGeometry = lines;
+        settings.extraLines = lines;
         // Whatever earlier GL code left in the fixed-function model-view.
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
