@@ -23,6 +23,7 @@
 #include "sensors/CameraFactory.h"
 #include "sensors/CameraHelper.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "ui/annotations/SceneAnnotation.h"
 
 namespace {
 
@@ -615,6 +616,60 @@ TEST_F(SceneRendererOSXGl, ImageBasedExtraLinesAreDrawnAtTheViewPose)
     };
     EXPECT_GT(differing(plain, lines), 50);
     EXPECT_EQ(differing(lines, shifted), 0);
+}
+
+TEST_F(SceneRendererOSXGl, APrerenderedSceneIsRestoredAndReadBackInsteadOfDrawn)
+{
+    buildScene(1);
+    renderer().setViewPose(asSe3(scene_.mQuinces[0]->mPose), 1000.0);
+    SceneRenderSettings settings = withReadBacks();
+    settings.savePrerendered = true;
+    render(settings);
+    CVD::Image<unsigned short> saved(CVD::ImageRef(kW, kH));
+    CVD::Image<CVD::Rgba<unsigned char>> savedColour(CVD::ImageRef(kW, kH));
+    std::copy_n(renderer().readBackDepthImage().data(), kW * kH, saved.data());
+    std::copy_n(renderer().readBackColorImage().data(), kW * kH, savedColour.data());
+
+    // From elsewhere, a drawn frame would differ; the restored one does not.
+    renderer().setViewPose(TooN::SE3<double>(TooN::SO3<double>(), TooN::makeVector(200.0, 0.0, 0.0)) *
+                               asSe3(scene_.mQuinces[0]->mPose),
+                           1000.0);
+    settings.savePrerendered = false;
+    settings.usePrerendered = true;
+    render(settings);
+    int differing = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const CVD::Rgba<unsigned char> a = colourAt(x, y), b = savedColour[CVD::ImageRef(x, y)];
+            differing += depthAt(x, y) != saved[CVD::ImageRef(x, y)] || a.red != b.red || a.green != b.green ||
+                         a.blue != b.blue;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(std::count_if(saved.data(), saved.data() + kW * kH, [](unsigned short d) { return d > 0; }), kW * kH / 2);
+}
+
+TEST_F(SceneRendererOSXGl, AFrameEndsWithTheOverlayVisibilityOfTheScenesLabels)
+{
+    buildScene(1);
+    const TooN::SE3<double> viewPose = asSe3(scene_.mQuinces[0]->mPose);
+    renderer().setViewPose(viewPose, 1000.0);
+    render(withReadBacks());
+    const double surface = depthAt(kW / 2, kH / 2);
+    ASSERT_GT(surface, 500.0);
+
+    // Labels on the view axis 300 mm before and behind the drawn surface.
+    auto label = [&](double viewDepth, bool hidden) {
+        auto a = std::make_shared<SceneAnnotation>(viewPose.inverse() * TooN::makeVector(0.0, 0.0, viewDepth));
+        a->hidden = hidden;
+        GuardedValue<SceneAnnotationSet>::WriteAccess set(scene_.mShared.annotations);
+        set->annotations.push_back(a);
+        return a;
+    };
+    auto before = label(surface - 300.0, true);
+    auto behind = label(surface + 300.0, false);
+    render(withReadBacks());
+    EXPECT_FALSE(before->hidden);
+    EXPECT_TRUE(behind->hidden);
 }
 
 // ---------------------------------------------------------------------------
