@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -616,6 +617,84 @@ TEST_F(SceneRendererOSXGl, ImageBasedExtraLinesAreDrawnAtTheViewPose)
     };
     EXPECT_GT(differing(plain, lines), 50);
     EXPECT_EQ(differing(lines, shifted), 0);
+}
+
+// A single-channel texture the key frame then owns.
+unsigned int keyframeTexture(GLint internalFormat, GLenum type, const void* data, const char* label)
+{
+    unsigned int name = kNoGlName;
+    GLObjectRegistry::genTextures(1, &name, label);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, kW, kH, 0, GL_RED, type, data);
+    setTextureClampNearest();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
+}
+
+TEST_F(SceneRendererOSXGl, KeyframeColouringModesAndDistanceColouring)
+{
+    buildScene(1);
+    Quince& k = *scene_.mQuinces[0];
+    renderer().setViewPose(asSe3(k.mPose), 1000.0);
+    SceneRenderSettings settings = withReadBacks();
+    render(settings);
+    const std::vector<std::uint8_t> texels = textureRgba(k.mRgbTexNum, CVD::ImageRef(kW, kH));
+
+    // Columns in thirds: quality 200, 50, 200 (threshold 0.5); selection
+    // 0, 128 (hidden), 255; distance 0, 250, 1000 mm (limit 500).
+    std::vector<std::uint8_t> quality(kW * kH), selection(kW * kH);
+    std::vector<std::uint16_t> distance(kW * kH);
+    auto third = [](int x) { return x * 3 / kW; };
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const std::size_t i = std::size_t(y) * kW + x;
+            quality[i] = third(x) == 1 ? 50 : 200;
+            selection[i] = third(x) == 0 ? 0 : third(x) == 1 ? 128 : 255;
+            distance[i] = third(x) == 0 ? 0 : third(x) == 1 ? 250 : 1000;
+        }
+    k.mWeightTexnum = keyframeTexture(GL_R8, GL_UNSIGNED_BYTE, quality.data(), "test quality");
+    k.mSelectionMaskTexnum = keyframeTexture(GL_R8, GL_UNSIGNED_BYTE, selection.data(), "test selection");
+    k.mDistanceTexnum = keyframeTexture(GL_R16, GL_UNSIGNED_SHORT, distance.data(), "test distance");
+
+    using Rgb = std::array<int, 3>;
+    auto brighter = [](Rgb c) { return Rgb{std::min(c[0] + 51, 255), std::min(c[1] + 51, 255), std::min(c[2] + 51, 255)}; };
+    auto redder = [](Rgb c) { return Rgb{std::min(c[0] + 51, 255), int(std::lround(c[1] * 0.4)), int(std::lround(c[2] * 0.4))}; };
+    struct Case {
+        const char* name;
+        int mode;
+        bool distance;
+        // Expected colour of a third, or nothing drawn (-1).
+        std::function<Rgb(int third, Rgb texel)> expected;
+    };
+    const Case cases[] = {
+        {"quality", 1, false, [&](int t, Rgb c) { return t == 1 ? redder(c) : brighter(c); }},
+        {"selection", 2, false, [&](int t, Rgb c) { return t == 0 ? redder(c) : t == 1 ? Rgb{-1, -1, -1} : brighter(c); }},
+        {"distance", 0, true,
+         [](int t, Rgb) { return t == 0 ? Rgb{0, 0, 255} : t == 1 ? Rgb{64, 255, 0} : Rgb{255, 0, 128}; }},
+    };
+    for (const Case& c : cases) {
+        settings.colouringMode = c.mode;
+        settings.distanceColouring = c.distance;
+        render(settings);
+        int checked = 0, wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 1; x + 1 < kW; ++x) {
+                const std::uint8_t* t = &texels[(std::size_t(y) * kW + x) * 4];
+                if (t[3] != 255 || third(x - 1) != third(x + 1))
+                    continue;
+                const Rgb want = c.expected(third(x), Rgb{t[0], t[1], t[2]});
+                const CVD::Rgba<unsigned char> got = colourAt(x, y);
+                ++checked;
+                if (want[0] < 0)
+                    wrong += depthAt(x, y) != 0 || got.alpha != 0;
+                else
+                    wrong += std::abs(got.red - want[0]) > 1 || std::abs(got.green - want[1]) > 1 ||
+                             std::abs(got.blue - want[2]) > 1;
+            }
+        EXPECT_GT(checked, kW * kH / 2) << c.name;
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
 }
 
 TEST_F(SceneRendererOSXGl, APrerenderedSceneIsRestoredAndReadBackInsteadOfDrawn)
