@@ -18,9 +18,11 @@
 #include "imaging/PixelTypes.h"
 #include "render/FrustaRenderer.h"
 #include "render/GLSceneHelpers.h"
+#include "render/SceneDrawSource.h"
 #include "render/SceneRenderSettings.h"
 #include "render/SmallSceneRenderers.h"
 
+class BasicCameraHelper;
 class DesignMeshRenderer;
 class LinearCamera;
 class Scene;
@@ -48,8 +50,14 @@ public:
     virtual void initGL(CVD::ImageRef size) = 0;
     virtual bool isInitialised() const = 0;
     virtual void releaseGL() = 0;
-    virtual void drawFusedCframe() = 0;
-    virtual void renderToAttachments(const SceneRenderSettings& settings, const SceneRenderTarget& target) = 0;
+    // Draws the live frame with the depth the capture pipeline fused
+    // (packed in fusedDepthTexture) into the target's two textures.
+    virtual void drawFusedCframe(SceneDrawSource& source, const CVD::Image<CVD::Rgb<unsigned char>>& colorImage,
+                                 BasicCameraHelper& cameraHelper, const TooN::SIM3<double>& framePose,
+                                 unsigned int fusedDepthTexture, const SceneRenderTarget& target) = 0;
+    // One frame of the scene view into the framebuffer currently bound.
+    virtual void renderToAttachments(SceneDrawSource& source, const SceneRenderTarget& target,
+                                     const SceneRenderSettings& settings) = 0;
     virtual void resize(CVD::ImageRef size) = 0;
     // Read an RGBA 8-bit texture at view size into the read-back images: packed
     // depth (the 32-bit word shifted right by 13 gives millimetres) or colour.

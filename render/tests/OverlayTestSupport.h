@@ -27,8 +27,11 @@ public:
         releaseBaseGL();
         initialised = false;
     }
-    void drawFusedCframe() override {}
-    void renderToAttachments(const SceneRenderSettings&, const SceneRenderTarget&) override {}
+    void drawFusedCframe(SceneDrawSource&, const CVD::Image<CVD::Rgb<unsigned char>>&, BasicCameraHelper&,
+                         const TooN::SIM3<double>&, unsigned int, const SceneRenderTarget&) override
+    {
+    }
+    void renderToAttachments(SceneDrawSource&, const SceneRenderTarget&, const SceneRenderSettings&) override {}
     void resize(CVD::ImageRef) override {}
     void readBackDepth(unsigned int texture) override { SceneRenderer::readBackDepth(texture); }
     void readBackColor(unsigned int texture) override { SceneRenderer::readBackColor(texture); }
