@@ -102,8 +102,8 @@ public:
     // The key frames into a GPU volume integrator (required) and, when
     // given, a processor one; mustBeTrue false is an internal error. The
     // debug image, when given, ends holding the last key frame's depth >> 4.
-    virtual void denseVoxelizeQuinces(engine::GpuVolumeIntegrator* gpu, BufferAllocator* allocator,
-                                      engine::CpuVolumeIntegrator* cpu, ThreadPool* pool, bool mustBeTrue,
+    virtual void denseVoxelizeQuinces(GpuVolumeIntegrator* gpu, BufferAllocator* allocator,
+                                      CpuVolumeIntegrator* cpu, ThreadPool* pool, bool mustBeTrue,
                                       CVD::Image<unsigned char>* debug) = 0;
     virtual void keepFramePyramids() = 0;
 
@@ -189,8 +189,8 @@ public:
     int ensureWeightTextures(engine::GLSceneHelpers* helpers) override;
     void resolveExternalKeyFramePoses() override;
     void releaseQuinceGlObjects() override;
-    void denseVoxelizeQuinces(engine::GpuVolumeIntegrator* gpu, BufferAllocator* allocator,
-                              engine::CpuVolumeIntegrator* cpu, ThreadPool* pool, bool mustBeTrue,
+    void denseVoxelizeQuinces(GpuVolumeIntegrator* gpu, BufferAllocator* allocator,
+                              CpuVolumeIntegrator* cpu, ThreadPool* pool, bool mustBeTrue,
                               CVD::Image<unsigned char>* debug) override;
     void keepFramePyramids() override;
 
@@ -203,7 +203,7 @@ public:
     // Each key frame's GPU depth, with the second source's depth preferred
     // where it has some, into the processor integrator.
     virtual void integrateKeyFramesIntoVolume(int unused, engine::KeyFrameDepthSource& secondDepth,
-                                              BufferAllocator* allocator, engine::CpuVolumeIntegrator* cpu,
+                                              BufferAllocator* allocator, CpuVolumeIntegrator* cpu,
                                               ThreadPool* pool, bool mustBeTrue, CVD::Image<unsigned char>* debug);
     // Both return the count of GL objects the pass frame's flush deleted.
     virtual int applyQtsFilter(float threshold);

@@ -17,7 +17,6 @@
 #include "scene/Quince.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
-#include "tracking/cpu/DenseVoxelization.h"
 #include "tracking/engine/TarnOperator.h"
 #include "tracking/engine/VolumeIntegrators.h"
 
@@ -113,15 +112,14 @@ TooN::SIM3<double> TarnOperator::volumeBoxToScene() const
     return volumeCentrePose() * TooN::SIM3<double>(TooN::SO3<double>(), TooN::makeVector(-half, -half, -half), 1.0);
 }
 
-void TarnOperator::denseVoxelizeQuinces(engine::GpuVolumeIntegrator* gpu, BufferAllocator* allocator,
-                                        engine::CpuVolumeIntegrator* cpu, ThreadPool* pool, bool mustBeTrue,
+void TarnOperator::denseVoxelizeQuinces(GpuVolumeIntegrator* gpu, BufferAllocator* allocator,
+                                        CpuVolumeIntegrator* cpu, ThreadPool* pool, bool mustBeTrue,
                                         CVD::Image<unsigned char>* debug)
 {
     requireFlag(mustBeTrue, 117);
     if (gpu == nullptr || allocator == nullptr)
         GS_RAISE_INTERNAL_ERROR("Dense voxelisation needs a GPU integrator and an allocator", 119);
     GSGlobals& globals = GSGlobals::instance();
-    const TooN::SIM3<double> sceneToVolume = volumeCentrePose().inverse();
     const TooN::SIM3<double> boxToScene = volumeBoxToScene();
     const float side = static_cast<float>(volumeSize);
     const int parts = std::min(globals.workerThreadCount(), 4);
@@ -142,22 +140,22 @@ void TarnOperator::denseVoxelizeQuinces(engine::GpuVolumeIntegrator* gpu, Buffer
         if (debug != nullptr)
             copyShiftedDepth(depth, *debug);
         const unsigned weightsName = weightsTexture.upload(weights);
-        const TooN::SIM3<double> cameraToVolume = sceneToVolume * q.mInversePose;
-        gpu->integrate(q, q.mFusedDepthTexnumPacked, weightsName, *helper, !mustBeTrue, cameraToVolume, side);
+        // The integrators take the volume (corner at the origin) into the camera.
+        const TooN::SIM3<double> volumeToCamera = q.mPose * boxToScene;
+        gpu->integrate(q.mFusedDepthTexnumPacked, weightsName, *helper, 0, volumeToCamera, side);
         if (cpu != nullptr)
-            cpu->integrate(q, depth, &weights, cameraToVolume, side, volumeResolution, !mustBeTrue, pool, cpuParts,
-                           false);
+            cpu->integrate(q, depth, &weights, volumeToCamera, side, volumeResolution, 0, pool,
+                           static_cast<unsigned char>(cpuParts), false);
     }
 }
 
 void TarnOperator::integrateKeyFramesIntoVolume(int /*unused*/, engine::KeyFrameDepthSource& secondDepth,
-                                                BufferAllocator* allocator, engine::CpuVolumeIntegrator* cpu,
+                                                BufferAllocator* allocator, CpuVolumeIntegrator* cpu,
                                                 ThreadPool* pool, bool mustBeTrue, CVD::Image<unsigned char>* debug)
 {
     requireFlag(mustBeTrue, 163);
     if (allocator == nullptr)
         GS_RAISE_INTERNAL_ERROR("Volume integration needs an allocator", 165);
-    const TooN::SIM3<double> sceneToVolume = volumeCentrePose().inverse();
     const TooN::SIM3<double> boxToScene = volumeBoxToScene();
     const float side = static_cast<float>(volumeSize);
     const int cpuParts = std::min(GSGlobals::instance().workerThreadCount(), 8);
@@ -177,50 +175,9 @@ void TarnOperator::integrateKeyFramesIntoVolume(int /*unused*/, engine::KeyFrame
         copyWhereEqual<unsigned short>(merged, 0, merged, own, 2, pool);
         if (debug != nullptr && i == 13)
             copyShiftedDepth(merged, *debug);
+        // Carving with the merged depth: what it sees in front of its surface is free.
         if (cpu != nullptr)
-            cpu->integrate(q, merged, nullptr, sceneToVolume * q.mInversePose, side, volumeResolution, !mustBeTrue,
-                           pool, cpuParts, true);
+            cpu->integrate(q, merged, nullptr, q.mPose * boxToScene, side, volumeResolution, 0, pool,
+                           static_cast<unsigned char>(cpuParts), true);
     }
 }
-
-namespace engine {
-
-namespace {
-
-// The dense voxelisation of the tracking layer as the engine's processor
-// integrator. Its grid has its origin at a corner of the cube, the engine's
-// volume at the centre; a missing weight mask counts every pixel fully.
-class DenseVoxelCpuIntegrator final : public CpuVolumeIntegrator {
-public:
-    explicit DenseVoxelCpuIntegrator(const VoxelGrid& grid) : grid_(grid) {}
-
-    void integrate(const Quince& keyFrame, const CVD::BasicImage<unsigned short>& depth,
-                   const CVD::BasicImage<unsigned char>* weights, const TooN::SIM3<double>& cameraToVolume,
-                   float volumeSize, int volumeResolution, bool /*flag*/, ThreadPool* pool, int parts,
-                   bool carving) override
-    {
-        const double half = 0.5 * volumeSize;
-        const TooN::SIM3<double> gridToCamera =
-            cameraToVolume.inverse() * TooN::SIM3<double>(TooN::SO3<double>(), TooN::makeVector(-half, -half, -half), 1.0);
-        CVD::Image<unsigned char> full;
-        if (weights == nullptr) {
-            full.resize(depth.size());
-            setAll(full, 255);
-        }
-        const CVD::BasicImage<unsigned char>& w = weights != nullptr ? *weights : full;
-        denseVoxelizeQuince(grid_, keyFrame, depth, w, gridToCamera, volumeSize, volumeResolution, 0, pool,
-                            static_cast<unsigned char>(parts), carving);
-    }
-
-private:
-    VoxelGrid grid_;
-};
-
-} // namespace
-
-std::unique_ptr<CpuVolumeIntegrator> makeDenseVoxelCpuIntegrator(const VoxelGrid& grid)
-{
-    return std::make_unique<DenseVoxelCpuIntegrator>(grid);
-}
-
-} // namespace engine

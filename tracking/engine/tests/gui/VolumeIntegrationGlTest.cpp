@@ -10,14 +10,13 @@
 #include "gl/GLObjectRegistry.h"
 #include "gl/GpuCapabilities.h"
 #include "imaging/Image.h"
-#include "imaging/ImageCopies.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorPropertiesFactory.h"
 #include "testsupport/Display.h"
 #include "testsupport/GlContext.h"
-#include "tracking/cpu/DenseVoxelization.h"
+#include "tracking/cpu/VolumeIntegrators.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
 
@@ -27,52 +26,37 @@ using CVD::Image;
 using CVD::ImageRef;
 
 struct GpuCall {
-    Quince* keyFrame;
     unsigned depthTexture;
-    ImageRef weightsSize;
-    bool flag;
-    float size;
+    Image<unsigned char> weights;
+    int level;
+    float side;
 };
 
-// Records what it is handed, with the size of the weights texture as GL has it.
-struct RecordingGpuIntegrator : engine::GpuVolumeIntegrator {
-    void integrate(Quince& keyFrame, unsigned fusedDepthTexture, unsigned weightsTexture, BasicCameraHelper&,
-                   bool flag, const TooN::SIM3<double>&, float volumeSize) override
+// Records what it is handed, with the weights texture as GL holds it.
+struct RecordingGpuIntegrator : GpuVolumeIntegrator {
+    void integrate(unsigned depthTexture, unsigned weightTexture, const BasicCameraHelper&, int level,
+                   const TooN::SIM3<double>&, float side) override
     {
         GLint w = 0, h = 0;
-        glBindTexture(GL_TEXTURE_2D, weightsTexture);
+        glBindTexture(GL_TEXTURE_2D, weightTexture);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        Image<unsigned char> weights(ImageRef(w, h));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, weights.data());
         glBindTexture(GL_TEXTURE_2D, 0);
-        calls.push_back({&keyFrame, fusedDepthTexture, ImageRef(w, h), flag, volumeSize});
+        calls.push_back({depthTexture, weights, level, side});
     }
     std::vector<GpuCall> calls;
 };
 
-struct CpuCall {
-    Image<unsigned short> depth;
-    Image<unsigned char> weights;
-    bool hasWeights;
-    bool lastFlag;
-    int resolution;
-};
-
-struct RecordingCpuIntegrator : engine::CpuVolumeIntegrator {
-    void integrate(const Quince&, const CVD::BasicImage<unsigned short>& depth,
-                   const CVD::BasicImage<unsigned char>* weights, const TooN::SIM3<double>&, float, int resolution,
-                   bool, ThreadPool*, int, bool lastFlag) override
-    {
-        CpuCall call;
-        CVD::copyImage(depth, call.depth);
-        call.hasWeights = weights != nullptr;
-        if (weights != nullptr)
-            CVD::copyImage(*weights, call.weights);
-        call.lastFlag = lastFlag;
-        call.resolution = resolution;
-        calls.push_back(std::move(call));
-    }
-    std::vector<CpuCall> calls;
-};
+// A voxel of a processor grid: (distance, weight).
+std::pair<int, int> voxelOf(CpuVolumeIntegrator& volume, int x, int y, int z)
+{
+    const int n = volume.gridSize();
+    const std::size_t i = 2 * (std::size_t(z) * n * n + std::size_t(y) * n + std::size_t(x));
+    return {volume.storage()[i], volume.storage()[i + 1]};
+}
 
 // Half of every key frame's depth from the second source (500 mm on the
 // left), nothing on the right.
@@ -95,6 +79,10 @@ protected:
         context_ = std::make_unique<testsupport::OffscreenGlContext>();
         ASSERT_TRUE(context_->valid());
         GpuCapabilities::instance().probe();
+        // Names an earlier test queued for deletion belong to its context,
+        // gone now; flushed here they cannot hit this test's textures.
+        GSGlobals::instance().flushGlDeletionsB();
+        flushGlObjectDeletions();
         engine_ = std::make_unique<TarnOperator>(engine::makeSceneModelForEngine(), nullptr);
         // A 2 m cube centred 1.5 m in front of the scene origin.
         engine_->volumeSize = 2000;
@@ -144,37 +132,41 @@ TEST_F(VolumeIntegration, KeyFramesOutsideTheBoxAreNotReadBack)
     Quince& smaller = addKeyFrame(ImageRef(16, 12), TooN::makeVector(0.0, 0.0, 100.0), false, true);
 
     RecordingGpuIntegrator gpu;
-    RecordingCpuIntegrator cpu;
+    CpuVolumeIntegrator volume(64);
     Image<unsigned char> debug;
-    engine_->denseVoxelizeQuinces(&gpu, &allocator_, &cpu, nullptr, true, &debug);
+    engine_->denseVoxelizeQuinces(&gpu, &allocator_, &volume, nullptr, true, &debug);
     ASSERT_EQ(gpu.calls.size(), 2u);
-    EXPECT_EQ(gpu.calls[0].keyFrame, &inside);
-    EXPECT_EQ(gpu.calls[1].keyFrame, &smaller);
     EXPECT_EQ(gpu.calls[0].depthTexture, inside.mFusedDepthTexnumPacked);
-    EXPECT_FALSE(gpu.calls[0].flag);
-    EXPECT_FLOAT_EQ(gpu.calls[0].size, 2000.0f);
+    EXPECT_EQ(gpu.calls[1].depthTexture, smaller.mFusedDepthTexnumPacked);
+    EXPECT_EQ(gpu.calls[0].level, 0);
+    EXPECT_FLOAT_EQ(gpu.calls[0].side, 2000.0f);
     // The weights texture follows each key frame's size.
-    EXPECT_EQ(gpu.calls[0].weightsSize, ImageRef(32, 24));
-    EXPECT_EQ(gpu.calls[1].weightsSize, ImageRef(16, 12));
-    ASSERT_EQ(cpu.calls.size(), 2u);
-    EXPECT_FALSE(cpu.calls[0].lastFlag);
-    EXPECT_EQ(cpu.calls[0].resolution, 64);
+    EXPECT_EQ(gpu.calls[0].weights.size(), ImageRef(32, 24));
+    EXPECT_EQ(gpu.calls[1].weights.size(), ImageRef(16, 12));
     // The debug image holds the last key frame's depth shifted right by 4.
     ASSERT_EQ(debug.size(), ImageRef(16, 12));
     EXPECT_EQ(debug[ImageRef(5, 5)], 1200 >> 4);
 
-    HalfDepthSource second;
-    engine_->integrateKeyFramesIntoVolume(0, second, &allocator_, &cpu, nullptr, true, nullptr);
-    EXPECT_EQ(second.indices, (std::vector<int>{0, 2}));
-    ASSERT_EQ(cpu.calls.size(), 4u);
-    const CpuCall& merged = cpu.calls[2];
-    EXPECT_TRUE(merged.lastFlag);
-    EXPECT_FALSE(merged.hasWeights);
-    EXPECT_EQ(merged.depth[ImageRef(3, 3)], 500);    // the second source where it has depth
-    EXPECT_EQ(merged.depth[ImageRef(30, 3)], 1200);  // the key frame's own elsewhere
+    EXPECT_THROW(engine_->denseVoxelizeQuinces(&gpu, &allocator_, &volume, nullptr, false, nullptr),
+                 GSInternalException);
+}
 
-    EXPECT_THROW(engine_->denseVoxelizeQuinces(&gpu, &allocator_, &cpu, nullptr, false, nullptr), GSInternalException);
-    EXPECT_THROW(engine_->integrateKeyFramesIntoVolume(0, second, &allocator_, &cpu, nullptr, false, nullptr),
+// The processor driver carves with the key frame's depth where the second
+// source has none: a voxel 780 mm deep lies behind the second source's 500 mm
+// on the left and stays unseen, in front of the key frame's own 1200 mm on
+// the right and becomes free.
+TEST_F(VolumeIntegration, SecondDepthSourceIsPreferredWhereItHasDepth)
+{
+    addKeyFrame(ImageRef(32, 24), TooN::Zeros, false, true);
+    addKeyFrame(ImageRef(32, 24), TooN::Zeros, true, false);
+    HalfDepthSource second;
+    CpuVolumeIntegrator volume(64);
+    engine_->integrateKeyFramesIntoVolume(0, second, &allocator_, &volume, nullptr, true, nullptr);
+    EXPECT_EQ(second.indices, std::vector<int>{0});
+    // Grid voxel (x, 32, 9): scene x = 31.25 x - 1000, depth 9 x 31.25 + 500.
+    EXPECT_EQ(voxelOf(volume, 22, 32, 9), std::make_pair(0, 0));
+    EXPECT_EQ(voxelOf(volume, 41, 32, 9), std::make_pair(255, 1));
+    EXPECT_THROW(engine_->integrateKeyFramesIntoVolume(0, second, &allocator_, &volume, nullptr, false, nullptr),
                  GSInternalException);
 }
 
@@ -188,10 +180,9 @@ TEST_F(VolumeIntegration, ALoneValidPixelAndDepthEdgesGetNoWeight)
             depth[ImageRef(x, y)] = x < 18 ? 1200 : 2400;  // a plateau with a step at x = 18
     addKeyFrame(size, TooN::Zeros, false, true, &depth);
     RecordingGpuIntegrator gpu;
-    RecordingCpuIntegrator cpu;
-    engine_->denseVoxelizeQuinces(&gpu, &allocator_, &cpu, nullptr, true, nullptr);
-    ASSERT_EQ(cpu.calls.size(), 1u);
-    const Image<unsigned char>& w = cpu.calls[0].weights;
+    engine_->denseVoxelizeQuinces(&gpu, &allocator_, nullptr, nullptr, true, nullptr);
+    ASSERT_EQ(gpu.calls.size(), 1u);
+    const Image<unsigned char>& w = gpu.calls[0].weights;
     EXPECT_EQ(w[ImageRef(4, 4)], 0);
     EXPECT_EQ(w[ImageRef(12, 14)], 255);   // inside the plateau
     EXPECT_EQ(w[ImageRef(8, 14)], 0);      // beside the hole around it
@@ -199,30 +190,25 @@ TEST_F(VolumeIntegration, ALoneValidPixelAndDepthEdgesGetNoWeight)
     EXPECT_EQ(w[ImageRef(24, 14)], 255);
 }
 
-// The processor integrator over the dense voxelisation: a wall 1200 mm in
-// front of the camera becomes surface voxels in the grid.
-TEST_F(VolumeIntegration, DenseVoxelIntegratorFusesAKeyFrame)
+// Through the processor integrator: a wall 1200 mm in front of the camera
+// becomes surface voxels where the box puts them.
+TEST_F(VolumeIntegration, ProcessorIntegratorFusesAKeyFrameInTheBox)
 {
     addKeyFrame(ImageRef(32, 24), TooN::Zeros, false, true);
-    const int n = 64;
-    std::vector<unsigned char> storage(std::size_t(2) * n * n * n, 0);
-    const VoxelGrid grid{n, storage.data()};
-    std::unique_ptr<engine::CpuVolumeIntegrator> cpu = engine::makeDenseVoxelCpuIntegrator(grid);
+    CpuVolumeIntegrator volume(64);
     RecordingGpuIntegrator gpu;
-    engine_->denseVoxelizeQuinces(&gpu, &allocator_, cpu.get(), nullptr, true, nullptr);
+    engine_->denseVoxelizeQuinces(&gpu, &allocator_, &volume, nullptr, true, nullptr);
     // The wall at z = 1200 lies 700 mm into the cube (its near face at 500):
-    // slice 22 of 64; the voxel in front of it is free, behind it unseen.
-    const auto voxel = [&](int x, int y, int z) {
-        const std::size_t i = 2 * (std::size_t(z) * n * n + std::size_t(y) * n + std::size_t(x));
-        return std::pair<int, int>(storage[i], storage[i + 1]);
-    };
-    EXPECT_GT(voxel(32, 32, 10).second, 0);
-    EXPECT_EQ(voxel(32, 32, 10).first, 255);
-    EXPECT_EQ(voxel(32, 32, 40).second, 0);
+    // slice 22 of 64; the voxel well in front of it is free, behind it unseen.
+    EXPECT_GT(voxelOf(volume, 32, 32, 10).second, 0);
+    EXPECT_EQ(voxelOf(volume, 32, 32, 10).first, 255);
+    EXPECT_EQ(voxelOf(volume, 32, 32, 40).second, 0);
     int surface = 0;
-    for (int z = 18; z < 27; ++z)
-        if (voxel(32, 32, z).second > 0 && voxel(32, 32, z).first < 255 && voxel(32, 32, z).first > 0)
+    for (int z = 18; z < 27; ++z) {
+        const auto [distance, weight] = voxelOf(volume, 32, 32, z);
+        if (weight > 0 && distance > 0 && distance < 255)
             ++surface;
+    }
     EXPECT_GT(surface, 0);
 }
 
