@@ -18,6 +18,7 @@
 #include "render/GLSceneHelpers.h"
 #include "render/SceneRenderer.h"
 #include "render/ShadersForCapturing.h"
+#include "render/overlay/VoxelFusion.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
 
@@ -56,7 +57,7 @@ void attachColours(unsigned int first, unsigned int second)
 
 OverlayAndFusionOSX::OverlayAndFusionOSX(std::shared_ptr<ShadersForCapturing> library, CVD::ImageRef outputSize)
     : AsyncGpuTransferInterface(std::move(library)), mOutputSize(outputSize),
-      mQualitySize(outputSize.x >> 1, outputSize.y >> 1)
+      mQualitySize(outputSize.x >> 1, outputSize.y >> 1), mVoxelFusion(std::make_unique<VoxelFusion>())
 {
     createOverlayResources();
 }

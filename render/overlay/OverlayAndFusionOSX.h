@@ -14,6 +14,7 @@
 class AprilTagRenderer;
 class BasicCamera;
 struct ShadersForCapturing;
+class VoxelFusion;
 
 // Error report lines of the overlay-and-fusion object.
 namespace overlay_lines {
@@ -34,8 +35,7 @@ inline constexpr int kNoTargetFramebuffer = 520;
 // the calling thread; the object has no lock of its own because only that
 // thread uses it.
 //
-// Hook for the scene renderer's voxel fusion: when that lands, the overlay
-// gains a `VoxelFusion` member here, fed after each live fuse.
+// It also holds the GPU voxel volume (voxelFusion()), empty until allocated.
 class OverlayAndFusionOSX : public AsyncGpuTransferInterface {
 public:
     OverlayAndFusionOSX(std::shared_ptr<ShadersForCapturing> library, CVD::ImageRef outputSize);
@@ -105,6 +105,8 @@ public:
     void uploadRelocGuidanceImage(const CVD::BasicImage<CVD::Rgb<unsigned char>>& image);
     unsigned int relocGuidanceTexture() const { return mRelocGuidanceImageTex; }
 
+    VoxelFusion& voxelFusion() { return *mVoxelFusion; }
+
 private:
     GLSceneHelpers& sceneHelpers();
     void uploadDefaultFusionInfo(CVD::ImageRef size);
@@ -151,6 +153,7 @@ private:
     // Re-fusion of moved key frames.
     FusionPose mLastFusedPose;
     std::int32_t mFusedKeyFrameCounter = 0;
+    std::unique_ptr<VoxelFusion> mVoxelFusion;
 };
 
 // The index type of a mesh band: 16-bit while its vertices fit, else 32-bit.
