@@ -192,6 +192,56 @@ protected:
         return {drawn, wrong};
     }
 
+    // Splats every key frame's level-1 points (rays from the camera model)
+    // into the view's camera as a z-buffer, then counts the read-back pixels
+    // off depth edges that both cover, and those within 2 mm of it.
+    std::pair<int, int> compareWithCpuZBuffer(const TooN::SE3<double>& view, float relativeTolerance = 0.0f)
+    {
+        CVD::Image<float> zBuffer(CVD::ImageRef(kW, kH), 0.0f);
+        const float f = static_cast<float>(160.0 / std::tan(M_PI / 6.0));
+        for (Quince* k : scene_.mQuinces) {
+            const CVD::Image<unsigned short> depth = levelOneDepth(*k);
+            const std::vector<std::uint8_t> texels = textureRgba(k->mRgbTexNum, depth.size());
+            const TooN::SIM3<double> toView =
+                TooN::SIM3<double>(view.get_rotation(), view.get_translation(), 1.0) * k->mInversePose;
+            for (int y = 0; y < depth.size().y; ++y)
+                for (int x = 0; x < depth.size().x; ++x) {
+                    const double d = depth[CVD::ImageRef(x, y)];
+                    if (d == 0 || texels[(std::size_t(y) * depth.size().x + x) * 4 + 3] != 255)
+                        continue;
+                    const BasicCamera::Vec2f ray =
+                        k->mCamera->unprojectAtLevelAccurate(TooN::makeVector(float(x), float(y)), 1);
+                    const TooN::Vector<3, double> v = toView * TooN::makeVector(d * ray[0], d * ray[1], d);
+                    const int u = static_cast<int>(std::floor(f * v[0] / v[2] + 159.5));
+                    const int w = static_cast<int>(std::floor(f * v[1] / v[2] + 119.5));
+                    if (u < 0 || w < 0 || u >= kW || w >= kH || v[2] <= 0)
+                        continue;
+                    float& z = zBuffer[CVD::ImageRef(u, w)];
+                    if (z == 0.0f || v[2] < z)
+                        z = static_cast<float>(v[2]);
+                }
+        }
+        int covered = 0, close = 0;
+        for (int y = 1; y + 1 < kH; ++y)
+            for (int x = 1; x + 1 < kW; ++x) {
+                const int gpu = depthAt(x, y);
+                float lo = std::numeric_limits<float>::max(), hi = 0.0f;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const float z = zBuffer[CVD::ImageRef(x + dx, y + dy)];
+                        lo = std::min(lo, z);
+                        hi = std::max(hi, z);
+                    }
+                // Off depth edges: the neighbourhood is covered and lies on one surface.
+                if (gpu == 0 || lo == 0.0f || hi - lo > 0.03f * lo)
+                    continue;
+                ++covered;
+                const float z = zBuffer[CVD::ImageRef(x, y)];
+                close += std::abs(gpu - z) <= std::max(2.0f, relativeTolerance * z);
+            }
+        return {covered, close};
+    }
+
     // The depth a key frame's level-1 buffers hold, as one image.
     static CVD::Image<unsigned short> levelOneDepth(const Quince& k)
     {
@@ -337,51 +387,37 @@ TEST_F(SceneRendererOSXGl, TwoKeyframesSeenFromASideMatchACpuZBuffer)
     renderer().setViewPose(aside, 1000.0);
     render(withReadBacks());
     ASSERT_EQ(renderer().visibleList().size(), 2u);
-
-    // Splat both key frames' level-1 points into the view camera.
-    CVD::Image<float> zBuffer(CVD::ImageRef(kW, kH), 0.0f);
-    const float f = static_cast<float>(160.0 / std::tan(M_PI / 6.0));
-    for (Quince* k : scene_.mQuinces) {
-        const CVD::Image<unsigned short> depth = levelOneDepth(*k);
-        const std::vector<std::uint8_t> texels = textureRgba(k->mRgbTexNum, depth.size());
-        const TooN::Vector<4, float> p = k->mCamera->intrinsicsAtLevel(1);
-        const TooN::SIM3<double> toView = TooN::SIM3<double>(aside.get_rotation(), aside.get_translation(), 1.0) *
-                                          k->mInversePose;
-        for (int y = 0; y < depth.size().y; ++y)
-            for (int x = 0; x < depth.size().x; ++x) {
-                const double d = depth[CVD::ImageRef(x, y)];
-                if (d == 0 || texels[(std::size_t(y) * depth.size().x + x) * 4 + 3] != 255)
-                    continue;
-                const TooN::Vector<3, double> v =
-                    toView * TooN::makeVector(d * (x - p[2]) / p[0], d * (y - p[3]) / p[1], d);
-                const int u = static_cast<int>(std::floor(f * v[0] / v[2] + 159.5));
-                const int w = static_cast<int>(std::floor(f * v[1] / v[2] + 119.5));
-                if (u < 0 || w < 0 || u >= kW || w >= kH || v[2] <= 0)
-                    continue;
-                float& z = zBuffer[CVD::ImageRef(u, w)];
-                if (z == 0.0f || v[2] < z)
-                    z = static_cast<float>(v[2]);
-            }
-    }
-    int covered = 0, close = 0;
-    for (int y = 1; y + 1 < kH; ++y)
-        for (int x = 1; x + 1 < kW; ++x) {
-            const int gpu = depthAt(x, y);
-            float lo = std::numeric_limits<float>::max(), hi = 0.0f;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const float z = zBuffer[CVD::ImageRef(x + dx, y + dy)];
-                    lo = std::min(lo, z);
-                    hi = std::max(hi, z);
-                }
-            // Off depth edges: the neighbourhood is covered and lies on one surface.
-            if (gpu == 0 || lo == 0.0f || hi - lo > 0.03f * lo)
-                continue;
-            ++covered;
-            close += std::abs(gpu - zBuffer[CVD::ImageRef(x, y)]) <= 2.0f;
-        }
+    const auto [covered, close] = compareWithCpuZBuffer(aside);
     EXPECT_GT(covered, kW * kH / 4);
     EXPECT_GE(close, 0.98 * covered);
+}
+
+TEST_F(SceneRendererOSXGl, KeyframesOfADistortedCameraDrawThroughTheirRays)
+{
+    testsupport::SyntheticSceneOptions options;
+    options.keyFrames = 1;
+    options.cameraSize = CVD::ImageRef(640, 480);
+    CameraIntrinsics radial = sixtyDegreeCamera();
+    radial.k1 = 0.08f;
+    radial.k2 = -0.02f;
+    options.intrinsics = radial;
+    options.sceneKind = synthetic::SceneKind::TableTop;
+    testsupport::buildSyntheticScene(scene_, options);
+    source_.scene = &scene_;
+    ASSERT_FALSE(scene_.mQuinces[0]->mCamera->isDistortionFree());
+    const TooN::SE3<double> view = asSe3(scene_.mQuinces[0]->mPose);
+    renderer().setViewPose(view, 1000.0);
+    for (bool imageBased : {false, true}) {
+        SceneRenderSettings settings = withReadBacks();
+        settings.imageBased = imageBased;
+        render(settings);
+        // Image-based depth is interpolated over triangles whose corners no
+        // longer sit on pixel centres: slanted surfaces differ by a fraction
+        // of their depth step per pixel.
+        const auto [covered, close] = compareWithCpuZBuffer(view, imageBased ? 0.005f : 0.0f);
+        EXPECT_GT(covered, kW * kH / 4) << "image-based " << imageBased;
+        EXPECT_GE(close, 0.98 * covered) << "image-based " << imageBased;
+    }
 }
 
 TEST_F(SceneRendererOSXGl, EmptySceneLeavesBothAttachmentsCleared)
