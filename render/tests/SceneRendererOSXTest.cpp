@@ -655,6 +655,30 @@ TEST_F(SceneRendererOSXGl, ImageBasedExtraLinesAreDrawnAtTheViewPose)
     EXPECT_EQ(differing(lines, shifted), 0);
 }
 
+TEST_F(SceneRendererOSXGl, ExtraLinesOverPointsLeaveThePackedDepthAlone)
+{
+    buildScene(1);
+    const TooN::SE3<double> back(TooN::SO3<double>(), TooN::makeVector(0.0, 0.0, 200.0));
+    renderer().setViewPose(back * asSe3(scene_.mQuinces[0]->mPose), 1000.0);
+    SceneRenderSettings settings = withReadBacks();
+    auto frame = [&](bool lines) {
+        settings.extraLines = lines;
+        render(settings);
+        const auto& c = renderer().readBackColorImage();
+        const auto& d = renderer().readBackDepthImage();
+        return std::make_pair(std::vector<CVD::Rgba<unsigned char>>(c.data(), c.data() + kW * kH),
+                              std::vector<unsigned short>(d.data(), d.data() + kW * kH));
+    };
+    const auto [plainColour, plainDepth] = frame(false);
+    const auto [lineColour, lineDepth] = frame(true);
+    int colourChanged = 0;
+    for (std::size_t i = 0; i < plainColour.size(); ++i)
+        colourChanged += plainColour[i].red != lineColour[i].red || plainColour[i].green != lineColour[i].green ||
+                         plainColour[i].blue != lineColour[i].blue;
+    EXPECT_GT(colourChanged, 50);
+    EXPECT_EQ(plainDepth, lineDepth);
+}
+
 // A single-channel texture the key frame then owns.
 unsigned int keyframeTexture(GLint internalFormat, GLenum type, const void* data, const char* label)
 {
