@@ -355,21 +355,27 @@ void SceneRendererOSX::drawScene(SceneDrawSource& source, const SceneRenderTarge
     }
     const bool hasPointCloud = source.pointCloud != nullptr && !source.pointCloud->pointCounts.empty();
     bool pointsDrawn = false;
-    if (settings.usePrerendered) {
-        restorePrerenderedScene();
-    } else if (meshDrawn) {
-        if (hasPointCloud)
-            drawPointCloud(source, viewPose);
-    } else if (!hasPointCloud) {
-        if (!settings.imageBased) {
-            drawKeyframePoints(source, viewPose, settings, *allocator);
-            pointsDrawn = true;
+    try {
+        if (settings.usePrerendered) {
+            restorePrerenderedScene();
+        } else if (meshDrawn) {
+            if (hasPointCloud)
+                drawPointCloud(source, viewPose);
+        } else if (!hasPointCloud) {
+            if (!settings.imageBased) {
+                drawKeyframePoints(source, viewPose, settings, *allocator);
+                pointsDrawn = true;
+            } else {
+                drawKeyframesImageBased(source, target.plainDepthTexture, viewPose, settings, *allocator,
+                                        settings.viewMoving);
+            }
         } else {
-            drawKeyframesImageBased(source, target.plainDepthTexture, viewPose, settings, *allocator,
-                                    settings.viewMoving);
+            drawPointCloud(source, viewPose);
         }
-    } else {
-        drawPointCloud(source, viewPose);
+    } catch (...) {
+        // An abandoned frame must not leave the model-view stack one deeper.
+        popModelView();
+        throw;
     }
     popModelView();
     // The accumulation texture holds a blend only after this frame's

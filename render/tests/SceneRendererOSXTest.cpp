@@ -145,9 +145,7 @@ protected:
         options.keyFrames = keyFrames;
         options.frameStep = 12;
         options.cameraSize = CVD::ImageRef(640, 480);
-        options.intrinsics = sixtyDegreeCamera();
-        options.sceneKind = synthetic::SceneKind::TableTop;
-        testsupport::buildSyntheticScene(scene_, options);
+        testsupport::buildSyntheticScene(scene_, options, sixtyDegreeCamera(), synthetic::SceneKind::TableTop);
         source_.scene = &scene_;
     }
 
@@ -400,9 +398,7 @@ TEST_F(SceneRendererOSXGl, KeyframesOfADistortedCameraDrawThroughTheirRays)
     CameraIntrinsics radial = sixtyDegreeCamera();
     radial.k1 = 0.08f;
     radial.k2 = -0.02f;
-    options.intrinsics = radial;
-    options.sceneKind = synthetic::SceneKind::TableTop;
-    testsupport::buildSyntheticScene(scene_, options);
+    testsupport::buildSyntheticScene(scene_, options, radial, synthetic::SceneKind::TableTop);
     source_.scene = &scene_;
     ASSERT_FALSE(scene_.mQuinces[0]->mCamera->isDistortionFree());
     const TooN::SE3<double> view = asSe3(scene_.mQuinces[0]->mPose);
@@ -618,6 +614,7 @@ TEST_F(SceneRendererOSXGl, AFailedKeyframePassLeavesNoProgramOrFramebufferBound)
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
         EXPECT_EQ(program, 0) << "image-based " << imageBased;
+        EXPECT_EQ(renderer().modelViewDepth(), 0u);
         EXPECT_EQ(GLuint(drawFbo), fbo_);
         EXPECT_EQ(GLuint(readFbo), fbo_);
     }
