@@ -11,6 +11,7 @@
 #include "gl/GLObjectRegistry.h"
 #include "gl/GlStateSnapshot.h"
 #include "gl/GlUtilities.h"
+#include "render/CaptureShaderSources.h"
 #include "render/SceneRenderer.h"
 #include "scene/Scene.h"
 
@@ -52,19 +53,7 @@ float unpackDepth(vec4 t, float scale)
 }
 )";
 
-const char* const kBlendVertex = R"(//CC OUTER0Z 0 1
-attribute vec3 aVeCA0Z;
-attribute vec2 aTeAV0Z;
-uniform mat4 uMoCF0Z;
-varying vec2 vTexCoord;
-void main()
-{
-    vTexCoord = aTeAV0Z;
-    gl_Position = uMoCF0Z * vec4(aVeCA0Z, 1.0);
-}
-)";
-
-const char* const kBlendFragmentBody = R"(
+const char* const kBlendFragmentBody = R"(//CC OUTER0Z 0 1
 uniform sampler2D uCoES0Z;
 uniform sampler2D uDeET0Z;
 uniform sampler2D uCoEU0Z;
@@ -201,14 +190,6 @@ void createTexture(unsigned int& name, const char* label)
         GLObjectRegistry::genTextures(1, &name, label);
 }
 
-void allocateTexture(unsigned int name, GLint internalFormat, int width, int height, GLenum format, GLenum type)
-{
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, nullptr);
-    setTextureClampNearest();
-    glBindTexture(GL_TEXTURE_2D, 0);
-}
-
 void drawBuffers(int count)
 {
     static const GLenum kBuffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
@@ -239,7 +220,7 @@ double unpackDesignDepth(const unsigned char texel[4])
 }
 
 DesignMeshRenderer::DesignMeshRenderer()
-    : mBlendShader(kBlendVertex, withCodec(kBlendFragmentBody), "ColorBufferBlendShader"),
+    : mBlendShader(capture_glsl::texturedQuadVertex(), withCodec(kBlendFragmentBody), "ColorBufferBlendShader"),
       mMeshShader(kMeshVertex, withCodec(kMeshFragmentBody), "DesignMesh"),
       mPointShader(kPointVertex, kPointFragment, "PointShader")
 {
@@ -294,10 +275,10 @@ void DesignMeshRenderer::ensureTextures(int width, int height)
     createTexture(mScanPlainDepthCopy, "scanPlainDepthCopyTexNum");
     if (width == mWidth && height == mHeight)
         return;
-    allocateTexture(mDesignColour, GL_RGBA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE);
-    allocateTexture(mDesignDepthBuffer, GL_DEPTH_COMPONENT, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT);
-    allocateTexture(mDesignPlainDepth, GL_RGBA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE);
-    allocateTexture(mScanPlainDepthCopy, GL_RGBA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE);
+    allocateTexture2D(mDesignColour, GL_RGBA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE);
+    allocateTexture2D(mDesignDepthBuffer, GL_DEPTH_COMPONENT, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT);
+    allocateTexture2D(mDesignPlainDepth, GL_RGBA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE);
+    allocateTexture2D(mScanPlainDepthCopy, GL_RGBA8, width, height, GL_RGBA, GL_UNSIGNED_BYTE);
     // The colour copy gets its storage from its first copy.
     mWidth = width;
     mHeight = height;
@@ -332,6 +313,8 @@ void DesignMeshRenderer::compositeDesignOverlay(SceneRenderer& renderer, const S
                                                 Scene& scene, const SceneRenderTarget& target)
 {
     const int w = target.width, h = target.height;
+    if (w <= 0 || h <= 0)
+        GS_RAISE_INTERNAL_ERROR("Design overlay: the target has no size", design_overlay_lines::kEmptyTarget);
     ensureTextures(w, h);
     // Between 0 and 0.01 the design keeps last frame's image and only the
     // merge uses the small opacity.

@@ -17,6 +17,7 @@ struct SceneDesignData;
 namespace design_overlay_lines {
 inline constexpr int kMissingOverlay = 118;
 inline constexpr int kUnsizedOverlay = 124;
+inline constexpr int kEmptyTarget = 131;
 } // namespace design_overlay_lines
 
 // The design comparison overlay of the 3-D scene view: the aligned design

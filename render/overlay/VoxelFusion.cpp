@@ -185,10 +185,7 @@ void main()
 void makeVolumeTexture(unsigned int& name, const char* label, int size)
 {
     GLObjectRegistry::genTextures(1, &name, label);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    setTextureClampNearest();
-    glBindTexture(GL_TEXTURE_2D, 0);
+    allocateTexture2D(name, GL_RGBA8, size, size, GL_RGBA, GL_UNSIGNED_BYTE);
 }
 
 } // namespace

@@ -86,9 +86,7 @@ TEST_F(DesignOverlayTest, MergeRuleOnSinglePixels)
 TEST_F(DesignOverlayTest, CompositeDrawsTheDesignInFrontOfAFartherScan)
 {
     rendertest::OverlayTestRenderer renderer;
-    renderer.initGL(CVD::ImageRef(32, 32));
-    renderer.setViewSize(CVD::ImageRef(32, 32));
-    renderer.setupProjection(0.0f);
+    renderer.startView(CVD::ImageRef(32, 32));
     Scene scene;
     {
         GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
@@ -134,10 +132,23 @@ TEST_F(DesignOverlayTest, CompositeDrawsTheDesignInFrontOfAFartherScan)
     EXPECT_TRUE(anyDesign);
     EXPECT_NEAR(unpackDesignDepth(&depth[at(16, 16)]), 1000.0, 8.5);
 
-    // Same size again: the textures are not re-made.
-    const unsigned int designColour = overlay.designColourTexture();
-    overlay.compositeDesignOverlay(renderer, settings, scene, target);
-    EXPECT_EQ(overlay.designColourTexture(), designColour);
+    // A smaller target resizes the overlay's own images.
+    SceneRenderTarget small = target;
+    small.width = small.height = 16;
+    small.colorTexture = rgba8(16, 16);
+    small.plainDepthTexture = rgba8(16, 16);
+    framebuffer({small.colorTexture, small.plainDepthTexture});
+    renderer.setViewSize(CVD::ImageRef(16, 16));
+    overlay.compositeDesignOverlay(renderer, settings, scene, small);
+    EXPECT_EQ(overlay.storedSize(), CVD::ImageRef(16, 16));
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_2D, overlay.designColourTexture());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(width, 16);
+    SceneRenderTarget empty = small;
+    empty.width = 0;
+    EXPECT_THROW(overlay.compositeDesignOverlay(renderer, settings, scene, empty), GSInternalException);
     renderer.releaseGL();
     EXPECT_EQ(renderer.designOverlay(), nullptr);
 }
@@ -147,9 +158,7 @@ TEST_F(DesignOverlayTest, CompositeDrawsTheDesignInFrontOfAFartherScan)
 TEST_F(DesignOverlayTest, ScanSidePicksDrawBeforeTheOverlayIsSized)
 {
     rendertest::OverlayTestRenderer renderer;
-    renderer.initGL(CVD::ImageRef(32, 32));
-    renderer.setViewSize(CVD::ImageRef(32, 32));
-    renderer.setupProjection(0.0f);
+    renderer.startView(CVD::ImageRef(32, 32));
     Scene scene;
     {
         GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);

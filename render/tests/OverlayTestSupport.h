@@ -36,6 +36,16 @@ public:
     void readBackDepth(unsigned int texture) override { SceneRenderer::readBackDepth(texture); }
     void readBackColor(unsigned int texture) override { SceneRenderer::readBackColor(texture); }
 
+    // GL set-up, a view of the size looking down +z from the scan origin at
+    // an orbit distance of 1000 mm, and its perspective projection loaded.
+    void startView(CVD::ImageRef size)
+    {
+        initGL(size);
+        setViewSize(size);
+        setViewPose(TooN::SE3<double>(), 1000.0);
+        setupProjection(0.0f);
+    }
+
     bool initialised = false;
 };
 

@@ -25,9 +25,7 @@ protected:
     void SetUp() override
     {
         rendertest::GlTest::SetUp();
-        renderer.initGL(kSize);
-        renderer.setViewSize(kSize);
-        renderer.setViewPose(TooN::SE3<double>(), 1000.0);
+        renderer.startView(kSize);
         planeAt(1000.0);
     }
     void TearDown() override

@@ -85,16 +85,13 @@ protected:
     void SetUp() override
     {
         rendertest::GlTest::SetUp();
-        renderer.initGL(kSize);
-        renderer.setViewSize(kSize);
-        renderer.setViewPose(TooN::SE3<double>(), 1000.0);
+        renderer.startView(kSize);
         colour = rgba8(kSize.x, kSize.y);
         const GLuint depth = texture(GL_DEPTH_COMPONENT24, kSize.x, kSize.y, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                                      nullptr);
         fbo = framebuffer({colour}, depth);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        renderer.setupProjection(0.0f);
         settings.imageBased = false;
     }
     void TearDown() override
