@@ -481,8 +481,8 @@ TEST_F(SceneRendererOSXGl, DrawingBeforeInitialisationIsAnInternalError)
     EXPECT_THROW(r.drawFusedCframe(source_, colour, *helper, TooN::SIM3<double>(), 0, target_), GSInternalException);
 }
 
-// A quad at 1000 mm facing the view and a few points at 1500 mm, both in
-// world coordinates with the view at the origin.
+// A quad at 1000 mm facing the view and a grid of points at 1234.6 mm (which
+// read back as 1234), both in world coordinates with the view at the origin.
 struct MeshAndCloud {
     std::vector<float> positions{-400, -300, 1000, 400, -300, 1000, 400, 300, 1000, -400, 300, 1000};
     std::vector<float> normals{0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1};
@@ -500,7 +500,7 @@ struct MeshAndCloud {
         std::vector<std::uint8_t> colours;
         for (int i = -20; i <= 20; ++i)
             for (int j = -20; j <= 20; ++j) {
-                points.insert(points.end(), {i * 10.0f, j * 10.0f, 1500.0f});
+                points.insert(points.end(), {i * 10.0f, j * 10.0f, 1234.6f});
                 colours.insert(colours.end(), {200, 100, 50});
             }
         unsigned names[2];
@@ -537,7 +537,7 @@ TEST_F(SceneRendererOSXGl, MeshAndPointCloudWritePackedDepthToTheSecondAttachmen
     glTranslatef(5000.0f, 0.0f, 0.0f);
     render(withReadBacks());
     // Every point lands on its own pixel with its depth and colour.
-    const auto [drawn, wrong] = countDrawn(1500, {200, 100, 50});
+    const auto [drawn, wrong] = countDrawn(1234, {200, 100, 50});
     EXPECT_EQ(drawn, 41 * 41);
     EXPECT_EQ(wrong, 0);
 }
@@ -558,7 +558,7 @@ TEST_F(SceneRendererOSXGl, NormalisationRunsOnlyAfterThisFramesImageBasedPass)
     renderer().setViewPose(TooN::SE3<double>(), 1000.0);
     render(settings);
     EXPECT_FALSE(renderer().imageBasedPassRan());
-    const auto [drawn, wrong] = countDrawn(1500, {200, 100, 50});
+    const auto [drawn, wrong] = countDrawn(1234, {200, 100, 50});
     EXPECT_EQ(drawn, 41 * 41);
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(colourAt(5, 5).alpha, 0);
