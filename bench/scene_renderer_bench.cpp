@@ -44,8 +44,9 @@ struct Frame {
         options.keyFrames = 40;
         options.frameStep = 3;
         options.cameraSize = CVD::ImageRef(640, 480);
-        options.sceneKind = synthetic::SceneKind::TableTop;
-        testsupport::buildSyntheticScene(scene, options);
+        const float f = static_cast<float>(320.0 / std::tan(M_PI / 6.0));
+        testsupport::buildSyntheticScene(scene, options, CameraIntrinsics(f, f, 319.5f, 239.5f),
+                                         synthetic::SceneKind::TableTop);
         source.scene = &scene;
 
         glGenTextures(2, textures);

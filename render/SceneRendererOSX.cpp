@@ -355,21 +355,27 @@ void SceneRendererOSX::drawScene(SceneDrawSource& source, const SceneRenderTarge
     }
     const bool hasPointCloud = source.pointCloud != nullptr && !source.pointCloud->pointCounts.empty();
     bool pointsDrawn = false;
-    if (settings.usePrerendered) {
-        restorePrerenderedScene();
-    } else if (meshDrawn) {
-        if (hasPointCloud)
-            drawPointCloud(source, viewPose);
-    } else if (!hasPointCloud) {
-        if (!settings.imageBased) {
-            drawKeyframePoints(source, viewPose, settings, *allocator);
-            pointsDrawn = true;
+    try {
+        if (settings.usePrerendered) {
+            restorePrerenderedScene();
+        } else if (meshDrawn) {
+            if (hasPointCloud)
+                drawPointCloud(source, viewPose);
+        } else if (!hasPointCloud) {
+            if (!settings.imageBased) {
+                drawKeyframePoints(source, viewPose, settings, *allocator);
+                pointsDrawn = true;
+            } else {
+                drawKeyframesImageBased(source, target.plainDepthTexture, viewPose, settings, *allocator,
+                                        settings.viewMoving);
+            }
         } else {
-            drawKeyframesImageBased(source, target.plainDepthTexture, viewPose, settings, *allocator,
-                                    settings.viewMoving);
+            drawPointCloud(source, viewPose);
         }
-    } else {
-        drawPointCloud(source, viewPose);
+    } catch (...) {
+        // An abandoned frame must not leave the model-view stack one deeper.
+        popModelView();
+        throw;
     }
     popModelView();
     // The accumulation texture holds a blend only after this frame's
@@ -547,6 +553,8 @@ void SceneRendererOSX::drawKeyframePoints(SceneDrawSource& source, const TooN::S
     glActiveTexture(GL_TEXTURE0);
     identityMatrix(mModelView.data());
 
+    const bool highlightInList = mHighlightedKeyframe >= 0 && mHighlightedKeyframe < n;
+    const Quince* highlighted = highlightInList ? mDrawList[static_cast<std::size_t>(mHighlightedKeyframe)] : nullptr;
     PassStateGuard guard;
     const std::uint32_t maxVertices = GpuCapabilities::instance().maxVerticesPerBuffer;
     ShaderObject& shader = mQuinceShader;
@@ -574,9 +582,8 @@ void SceneRendererOSX::drawKeyframePoints(SceneDrawSource& source, const TooN::S
         setPointMatrices(shader, mProjection, kMatrix);
         // Only plain colouring shows the highlight; the other modes must not
         // inherit it from the last key frame drawn.
-        const int index = static_cast<int>(std::find(mDrawList.begin(), mDrawList.end(), k) - mDrawList.begin());
         const bool plain = mKeyframeColouringMode == 0 && !settings.distanceColouring;
-        shader.setUniformBool(kUniformHighlighted, plain && index == mHighlightedKeyframe, false);
+        shader.setUniformBool(kUniformHighlighted, plain && k == highlighted, false);
         shader.setUniformInt(kUniformColourTexture, 0, false);
         shader.setUniformFloat(kUniformDepthScale, kDepthPackingScale, false);
         if (depthFromTexture) {
@@ -691,9 +698,6 @@ void SceneRendererOSX::drawKeyframesImageBased(SceneDrawSource& source, unsigned
                 shader.setUniformInt(kUniformColourTexture, 0, false);
                 shader.setUniformInt(kUniformDepthTexture, 1, false);
                 setColouringInputs(shader, *k, settings);
-            } else {
-                // The first pass still discards texels the colouring hides.
-                bindTextureOnUnit(0, k->mRgbTexNum);
             }
             if (linear)
                 setPinholeUniforms(shader, camera, level, grid);
@@ -754,6 +758,14 @@ void SceneRendererOSX::drawExtraLines(SceneDrawSource& source, const TooN::SIM3<
 {
     glLineWidth(2.0f);
     glDisable(GL_TEXTURE_2D);
+    // Lines are colour only: the second attachment holds packed depth that
+    // picking reads, which a line colour there would corrupt.
+    GLint drawBuffers[2] = {GL_NONE, GL_NONE};
+    glGetIntegerv(GL_DRAW_BUFFER0, &drawBuffers[0]);
+    glGetIntegerv(GL_DRAW_BUFFER1, &drawBuffers[1]);
+    const bool twoBuffers = drawBuffers[0] == GL_COLOR_ATTACHMENT0 && drawBuffers[1] == GL_COLOR_ATTACHMENT1;
+    if (twoBuffers)
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
     const bool addProvisional = source.provisionalKeyframe != nullptr;
     if (addProvisional)
         mDrawList.push_back(source.provisionalKeyframe);
@@ -802,6 +814,10 @@ void SceneRendererOSX::drawExtraLines(SceneDrawSource& source, const TooN::SIM3<
     }
     if (addProvisional)
         mDrawList.pop_back();
+    if (twoBuffers) {
+        const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+        glDrawBuffers(2, both);
+    }
 }
 
 // ---------------------------------------------------------------------------

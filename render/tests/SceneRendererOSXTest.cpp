@@ -145,9 +145,7 @@ protected:
         options.keyFrames = keyFrames;
         options.frameStep = 12;
         options.cameraSize = CVD::ImageRef(640, 480);
-        options.intrinsics = sixtyDegreeCamera();
-        options.sceneKind = synthetic::SceneKind::TableTop;
-        testsupport::buildSyntheticScene(scene_, options);
+        testsupport::buildSyntheticScene(scene_, options, sixtyDegreeCamera(), synthetic::SceneKind::TableTop);
         source_.scene = &scene_;
     }
 
@@ -190,6 +188,56 @@ protected:
                          c.blue != colour[2] || c.alpha != 255;
             }
         return {drawn, wrong};
+    }
+
+    // Splats every key frame's level-1 points (rays from the camera model)
+    // into the view's camera as a z-buffer, then counts the read-back pixels
+    // off depth edges that both cover, and those within 2 mm of it.
+    std::pair<int, int> compareWithCpuZBuffer(const TooN::SE3<double>& view, float relativeTolerance = 0.0f)
+    {
+        CVD::Image<float> zBuffer(CVD::ImageRef(kW, kH), 0.0f);
+        const float f = static_cast<float>(160.0 / std::tan(M_PI / 6.0));
+        for (Quince* k : scene_.mQuinces) {
+            const CVD::Image<unsigned short> depth = levelOneDepth(*k);
+            const std::vector<std::uint8_t> texels = textureRgba(k->mRgbTexNum, depth.size());
+            const TooN::SIM3<double> toView =
+                TooN::SIM3<double>(view.get_rotation(), view.get_translation(), 1.0) * k->mInversePose;
+            for (int y = 0; y < depth.size().y; ++y)
+                for (int x = 0; x < depth.size().x; ++x) {
+                    const double d = depth[CVD::ImageRef(x, y)];
+                    if (d == 0 || texels[(std::size_t(y) * depth.size().x + x) * 4 + 3] != 255)
+                        continue;
+                    const BasicCamera::Vec2f ray =
+                        k->mCamera->unprojectAtLevelAccurate(TooN::makeVector(float(x), float(y)), 1);
+                    const TooN::Vector<3, double> v = toView * TooN::makeVector(d * ray[0], d * ray[1], d);
+                    const int u = static_cast<int>(std::floor(f * v[0] / v[2] + 159.5));
+                    const int w = static_cast<int>(std::floor(f * v[1] / v[2] + 119.5));
+                    if (u < 0 || w < 0 || u >= kW || w >= kH || v[2] <= 0)
+                        continue;
+                    float& z = zBuffer[CVD::ImageRef(u, w)];
+                    if (z == 0.0f || v[2] < z)
+                        z = static_cast<float>(v[2]);
+                }
+        }
+        int covered = 0, close = 0;
+        for (int y = 1; y + 1 < kH; ++y)
+            for (int x = 1; x + 1 < kW; ++x) {
+                const int gpu = depthAt(x, y);
+                float lo = std::numeric_limits<float>::max(), hi = 0.0f;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const float z = zBuffer[CVD::ImageRef(x + dx, y + dy)];
+                        lo = std::min(lo, z);
+                        hi = std::max(hi, z);
+                    }
+                // Off depth edges: the neighbourhood is covered and lies on one surface.
+                if (gpu == 0 || lo == 0.0f || hi - lo > 0.03f * lo)
+                    continue;
+                ++covered;
+                const float z = zBuffer[CVD::ImageRef(x, y)];
+                close += std::abs(gpu - z) <= std::max(2.0f, relativeTolerance * z);
+            }
+        return {covered, close};
     }
 
     // The depth a key frame's level-1 buffers hold, as one image.
@@ -337,51 +385,35 @@ TEST_F(SceneRendererOSXGl, TwoKeyframesSeenFromASideMatchACpuZBuffer)
     renderer().setViewPose(aside, 1000.0);
     render(withReadBacks());
     ASSERT_EQ(renderer().visibleList().size(), 2u);
-
-    // Splat both key frames' level-1 points into the view camera.
-    CVD::Image<float> zBuffer(CVD::ImageRef(kW, kH), 0.0f);
-    const float f = static_cast<float>(160.0 / std::tan(M_PI / 6.0));
-    for (Quince* k : scene_.mQuinces) {
-        const CVD::Image<unsigned short> depth = levelOneDepth(*k);
-        const std::vector<std::uint8_t> texels = textureRgba(k->mRgbTexNum, depth.size());
-        const TooN::Vector<4, float> p = k->mCamera->intrinsicsAtLevel(1);
-        const TooN::SIM3<double> toView = TooN::SIM3<double>(aside.get_rotation(), aside.get_translation(), 1.0) *
-                                          k->mInversePose;
-        for (int y = 0; y < depth.size().y; ++y)
-            for (int x = 0; x < depth.size().x; ++x) {
-                const double d = depth[CVD::ImageRef(x, y)];
-                if (d == 0 || texels[(std::size_t(y) * depth.size().x + x) * 4 + 3] != 255)
-                    continue;
-                const TooN::Vector<3, double> v =
-                    toView * TooN::makeVector(d * (x - p[2]) / p[0], d * (y - p[3]) / p[1], d);
-                const int u = static_cast<int>(std::floor(f * v[0] / v[2] + 159.5));
-                const int w = static_cast<int>(std::floor(f * v[1] / v[2] + 119.5));
-                if (u < 0 || w < 0 || u >= kW || w >= kH || v[2] <= 0)
-                    continue;
-                float& z = zBuffer[CVD::ImageRef(u, w)];
-                if (z == 0.0f || v[2] < z)
-                    z = static_cast<float>(v[2]);
-            }
-    }
-    int covered = 0, close = 0;
-    for (int y = 1; y + 1 < kH; ++y)
-        for (int x = 1; x + 1 < kW; ++x) {
-            const int gpu = depthAt(x, y);
-            float lo = std::numeric_limits<float>::max(), hi = 0.0f;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const float z = zBuffer[CVD::ImageRef(x + dx, y + dy)];
-                    lo = std::min(lo, z);
-                    hi = std::max(hi, z);
-                }
-            // Off depth edges: the neighbourhood is covered and lies on one surface.
-            if (gpu == 0 || lo == 0.0f || hi - lo > 0.03f * lo)
-                continue;
-            ++covered;
-            close += std::abs(gpu - zBuffer[CVD::ImageRef(x, y)]) <= 2.0f;
-        }
+    const auto [covered, close] = compareWithCpuZBuffer(aside);
     EXPECT_GT(covered, kW * kH / 4);
     EXPECT_GE(close, 0.98 * covered);
+}
+
+TEST_F(SceneRendererOSXGl, KeyframesOfADistortedCameraDrawThroughTheirRays)
+{
+    testsupport::SyntheticSceneOptions options;
+    options.keyFrames = 1;
+    options.cameraSize = CVD::ImageRef(640, 480);
+    CameraIntrinsics radial = sixtyDegreeCamera();
+    radial.k1 = 0.08f;
+    radial.k2 = -0.02f;
+    testsupport::buildSyntheticScene(scene_, options, radial, synthetic::SceneKind::TableTop);
+    source_.scene = &scene_;
+    ASSERT_FALSE(scene_.mQuinces[0]->mCamera->isDistortionFree());
+    const TooN::SE3<double> view = asSe3(scene_.mQuinces[0]->mPose);
+    renderer().setViewPose(view, 1000.0);
+    for (bool imageBased : {false, true}) {
+        SceneRenderSettings settings = withReadBacks();
+        settings.imageBased = imageBased;
+        render(settings);
+        // Image-based depth is interpolated over triangles whose corners no
+        // longer sit on pixel centres: slanted surfaces differ by a fraction
+        // of their depth step per pixel.
+        const auto [covered, close] = compareWithCpuZBuffer(view, imageBased ? 0.005f : 0.0f);
+        EXPECT_GT(covered, kW * kH / 4) << "image-based " << imageBased;
+        EXPECT_GE(close, 0.98 * covered) << "image-based " << imageBased;
+    }
 }
 
 TEST_F(SceneRendererOSXGl, EmptySceneLeavesBothAttachmentsCleared)
@@ -449,8 +481,8 @@ TEST_F(SceneRendererOSXGl, DrawingBeforeInitialisationIsAnInternalError)
     EXPECT_THROW(r.drawFusedCframe(source_, colour, *helper, TooN::SIM3<double>(), 0, target_), GSInternalException);
 }
 
-// A quad at 1000 mm facing the view and a few points at 1500 mm, both in
-// world coordinates with the view at the origin.
+// A quad at 1000 mm facing the view and a grid of points at 1234.6 mm (which
+// read back as 1234), both in world coordinates with the view at the origin.
 struct MeshAndCloud {
     std::vector<float> positions{-400, -300, 1000, 400, -300, 1000, 400, 300, 1000, -400, 300, 1000};
     std::vector<float> normals{0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1};
@@ -468,7 +500,7 @@ struct MeshAndCloud {
         std::vector<std::uint8_t> colours;
         for (int i = -20; i <= 20; ++i)
             for (int j = -20; j <= 20; ++j) {
-                points.insert(points.end(), {i * 10.0f, j * 10.0f, 1500.0f});
+                points.insert(points.end(), {i * 10.0f, j * 10.0f, 1234.6f});
                 colours.insert(colours.end(), {200, 100, 50});
             }
         unsigned names[2];
@@ -505,7 +537,7 @@ TEST_F(SceneRendererOSXGl, MeshAndPointCloudWritePackedDepthToTheSecondAttachmen
     glTranslatef(5000.0f, 0.0f, 0.0f);
     render(withReadBacks());
     // Every point lands on its own pixel with its depth and colour.
-    const auto [drawn, wrong] = countDrawn(1500, {200, 100, 50});
+    const auto [drawn, wrong] = countDrawn(1234, {200, 100, 50});
     EXPECT_EQ(drawn, 41 * 41);
     EXPECT_EQ(wrong, 0);
 }
@@ -526,7 +558,7 @@ TEST_F(SceneRendererOSXGl, NormalisationRunsOnlyAfterThisFramesImageBasedPass)
     renderer().setViewPose(TooN::SE3<double>(), 1000.0);
     render(settings);
     EXPECT_FALSE(renderer().imageBasedPassRan());
-    const auto [drawn, wrong] = countDrawn(1500, {200, 100, 50});
+    const auto [drawn, wrong] = countDrawn(1234, {200, 100, 50});
     EXPECT_EQ(drawn, 41 * 41);
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(colourAt(5, 5).alpha, 0);
@@ -582,6 +614,7 @@ TEST_F(SceneRendererOSXGl, AFailedKeyframePassLeavesNoProgramOrFramebufferBound)
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
         EXPECT_EQ(program, 0) << "image-based " << imageBased;
+        EXPECT_EQ(renderer().modelViewDepth(), 0u);
         EXPECT_EQ(GLuint(drawFbo), fbo_);
         EXPECT_EQ(GLuint(readFbo), fbo_);
     }
@@ -617,6 +650,30 @@ TEST_F(SceneRendererOSXGl, ImageBasedExtraLinesAreDrawnAtTheViewPose)
     };
     EXPECT_GT(differing(plain, lines), 50);
     EXPECT_EQ(differing(lines, shifted), 0);
+}
+
+TEST_F(SceneRendererOSXGl, ExtraLinesOverPointsLeaveThePackedDepthAlone)
+{
+    buildScene(1);
+    const TooN::SE3<double> back(TooN::SO3<double>(), TooN::makeVector(0.0, 0.0, 200.0));
+    renderer().setViewPose(back * asSe3(scene_.mQuinces[0]->mPose), 1000.0);
+    SceneRenderSettings settings = withReadBacks();
+    auto frame = [&](bool lines) {
+        settings.extraLines = lines;
+        render(settings);
+        const auto& c = renderer().readBackColorImage();
+        const auto& d = renderer().readBackDepthImage();
+        return std::make_pair(std::vector<CVD::Rgba<unsigned char>>(c.data(), c.data() + kW * kH),
+                              std::vector<unsigned short>(d.data(), d.data() + kW * kH));
+    };
+    const auto [plainColour, plainDepth] = frame(false);
+    const auto [lineColour, lineDepth] = frame(true);
+    int colourChanged = 0;
+    for (std::size_t i = 0; i < plainColour.size(); ++i)
+        colourChanged += plainColour[i].red != lineColour[i].red || plainColour[i].green != lineColour[i].green ||
+                         plainColour[i].blue != lineColour[i].blue;
+    EXPECT_GT(colourChanged, 50);
+    EXPECT_EQ(plainDepth, lineDepth);
 }
 
 // A single-channel texture the key frame then owns.

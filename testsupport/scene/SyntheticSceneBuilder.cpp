@@ -80,15 +80,21 @@ void fillStoredValues(Quince& q, int i)
 
 void buildSyntheticScene(Scene& scene, const SyntheticSceneOptions& options)
 {
+    const float scale = options.cameraSize.x / 640.0f;
+    buildSyntheticScene(scene, options,
+                        CameraIntrinsics(525.0f * scale, 525.0f * scale, (options.cameraSize.x - 1) / 2.0f,
+                                         (options.cameraSize.y - 1) / 2.0f),
+                        synthetic::SceneKind::Room);
+}
+
+void buildSyntheticScene(Scene& scene, const SyntheticSceneOptions& options, const CameraIntrinsics& intrinsics,
+                         synthetic::SceneKind sceneKind)
+{
     synthetic::SyntheticSequenceOptions sequence;
-    sequence.scene = options.sceneKind;
+    sequence.scene = sceneKind;
     sequence.frames = (options.keyFrames - 1) * options.frameStep + 1;
     sequence.seed = options.seed;
     sequence.noise = synthetic::NoiseLevel::None;
-    const float scale = options.cameraSize.x / 640.0f;
-    const CameraIntrinsics intrinsics =
-        options.intrinsics.value_or(CameraIntrinsics(525.0f * scale, 525.0f * scale, (options.cameraSize.x - 1) / 2.0f,
-                                                     (options.cameraSize.y - 1) / 2.0f));
     sequence.colour = {options.cameraSize, intrinsics};
     sequence.depth = {options.cameraSize, intrinsics};
     sequence.threads = 1;

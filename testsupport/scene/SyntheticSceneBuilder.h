@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "imaging/Image.h"
 #include "imaging/ImageRef.h"
@@ -18,12 +17,7 @@ struct SyntheticSceneOptions {
     int frameStep = 10;
     // The key frames' camera; colour and depth are kept at half this size.
     CVD::ImageRef cameraSize{160, 120};
-    // Kept fourth: callers set the first four fields by position.
     std::uint64_t seed = 1;
-    // The key frames' pinhole intrinsics at cameraSize; unset, a focal length
-    // of 525 pixels at 640 wide, scaled to the size.
-    std::optional<CameraIntrinsics> intrinsics;
-    synthetic::SceneKind sceneKind = synthetic::SceneKind::Room;
 };
 
 // Appends key frames to the scene, each made from one frame of a noise-free
@@ -36,5 +30,10 @@ struct SyntheticSceneOptions {
 // the key frames are linked in a chain (i -> i + 1, score 0.5 + 0.1 i) with
 // a link from the last back to the first (score 0.25).
 void buildSyntheticScene(Scene& scene, const SyntheticSceneOptions& options = {});
+// The same with the key frames' intrinsics at options.cameraSize (radial
+// coefficients select the radial model) and another scene than the room.
+// The form above uses a focal length of 525 pixels at 640 wide, scaled.
+void buildSyntheticScene(Scene& scene, const SyntheticSceneOptions& options, const CameraIntrinsics& intrinsics,
+                         synthetic::SceneKind sceneKind);
 
 } // namespace testsupport
