@@ -9,7 +9,7 @@
 #include "app/HvWinAccelerometerQML.h"
 #include "app/ImagePainter.h"
 #include "app/LanguageOptions.h"
-#include "app/MetaTypeDeclarations.h"
+#include "shell/MetaTypeDeclarations.h"
 #include "app/OsLicenseModel.h"
 #include "app/QMLCreatedObjectsHolder.h"
 #include "app/QMLGAInterface.h"
@@ -88,7 +88,7 @@ void registerMetaTypes()
     qRegisterMetaType<SceneState>("SceneState");
     qRegisterMetaType<boost::weak_ptr<TarnOperator>>("boost::weak_ptr<TarnOperator>");
     qRegisterMetaType<TarnOperator*>("TarnOperator*");
-    // "TarnSerializationFormat"
+    qRegisterMetaType<TarnSerializationFormat>("TarnSerializationFormat");
 }
 
 } // namespace

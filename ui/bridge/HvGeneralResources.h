@@ -5,7 +5,16 @@
 // items reach it by invoking its slots by name; a few read-only queries are
 // called directly from the GUI thread and take the resources mutex.
 
+#include "core/ProgressHandler.h"
+#include "imaging/Image.h"
+#include "imaging/PixelTypes.h"
+#include "imaging/io/JpegBlob.h"
+#include "scene/io/CancelFlag.h"
+#include "scene/io/TarnSerializationFormat.h"
+#include "scene/options/SceneExportOptions.h"
 #include "shell/BusyProgressReason.h"
+#include "shell/FileTypes.h"
+#include "shell/MetaTypeDeclarations.h"
 #include "tracking/engine/TarnOperator.h"
 
 #include <QObject>
@@ -36,25 +45,6 @@ QString formatTimestampForFileName(std::time_t time);
 // formatTimestampForFileName(time) + ".hv".
 QString makeDefaultSceneFileName(std::time_t time);
 
-// The cancellation request handed to long scene operations; its readers poll it.
-class CancelFlag {
-public:
-    bool isSet() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return value_;
-    }
-    void set(bool value)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        value_ = value;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    bool value_ = false;
-};
-
 class HvGeneralResources : public QObject {
     Q_OBJECT
 public:
@@ -78,8 +68,15 @@ public:
     // description, GL capability report and version text; tests replace them.
     static void setGlCapabilitiesReporter(std::function<void()> reporter);
     static void setVersionText(QString versionText);
-    // Where a fresh scan is named when setNewSceneToOwn gets no location.
+    // Where a fresh scan is named when setNewSceneToOwn gets no location; the
+    // automatic saves go to "Autosave" beside it.
     static void setDataFolderProvider(std::function<QString()> provider);
+    // Where the fixed hand-off files of the two partner formats go.
+    static void setSharedDataFolderProvider(std::function<QString()> provider);
+    static QString dataFolderPath();
+    static QString sharedDataFolderPath();
+    // The folder of automatic saves: "Autosave" beside the data folder.
+    static QString autosaveFolder();
 
     CancelFlag& cancelFlag() { return cancelFlag_; }
 
@@ -119,11 +116,56 @@ public slots:
     void onAppClosing() {}
     void freeExcessGlResources();
 
+    // Drops the scene (flushing what its GL objects left behind) and announces
+    // an empty scene.
+    void discardPrincipalScene();
+
+    // Reads a native scan file into a new engine object; the current scene is
+    // replaced only when the read succeeds. newSceneLoaded or fileLoadError.
+    void loadScene(QString filename, bool forceReload);
+    // Writes the scene to its own name (or, for a scan not saved yet, to the
+    // automatic-save folder first); savedScene, exportedScene or
+    // errorWritingSceneToFile. Without a handler the slot makes its own
+    // progress (background progress for automatic saves).
+    bool saveScene(ProgressHandler* pProgressHandler, OutputTransformCode outTransformCode,
+                   TarnSerializationFormat format, SceneExportOptionsRaw exportOptions = SceneExportOptionsRaw());
+    bool saveScene(OutputTransformCode outTransformCode, TarnSerializationFormat format,
+                   SceneExportOptionsRaw exportOptions = SceneExportOptionsRaw());
+    // Saves or exports under another name; the format comes from the format
+    // text. Only a successful native save keeps the new name.
+    bool saveSceneAs(ProgressHandler* pProgressHandler, QString path, OutputTransformCode outTransformCode,
+                     QString formatString = nativeFileExtensionWithDot(),
+                     SceneExportOptionsRaw exportOptions = SceneExportOptionsRaw());
+    bool saveSceneAs(QString path, OutputTransformCode outTransformCode,
+                     QString formatString = nativeFileExtensionWithDot(),
+                     SceneExportOptionsRaw exportOptions = SceneExportOptionsRaw());
+    // The post-capture work of an automation stop-and-process request.
+    void specialPostCaptureSteps(TarnOperator* capturedScene, QString outputPath, QString controlTargetFilePath,
+                                 float unitScaleToMm, bool isLeftHandedControlSystem);
+
+    // Copies for the image providers (blocking-queued from their threads).
+    bool fetchQuinceRGB_FromBackEnd(int index, bool preferHighRes, CVD::Image<CVD::Rgb<uint8_t>>& rToImage);
+    void fetchHiResShot_FromBackEnd(int index, JPEGBlob& rToImage);
+    void fetchHiResShotThumbnail_FromBackEnd(int index, JPEGBlob& rToImage);
+
 private:
     void connectDefaultProgressRelay();
     // Makes the engine context current when it exists and is valid.
     void makeContextCurrent();
     void freeGlDeletions();
+    // The scene, or GSInternalException naming the operation that needs one.
+    boost::shared_ptr<TarnOperator> requireScene(const char* operation);
+    // Installs `next` under the resources mutex and releases the previous
+    // scene here, on the engine thread.
+    void replaceScene(boost::shared_ptr<TarnOperator> next);
+    bool saveSceneWorker(ProgressHandler* handler, OutputTransformCode code, TarnSerializationFormat format,
+                         const SceneExportOptionsRaw& options);
+    bool writeSceneFiles(TarnOperator& op, const std::string& target, ProgressHandler* handler,
+                         OutputTransformCode code, TarnSerializationFormat format,
+                         const SceneExportOptionsRaw& options);
+    bool saveSceneAsWorker(ProgressHandler* handler, const QString& path, OutputTransformCode code,
+                           const QString& formatString, const SceneExportOptionsRaw& options);
+    void fetchHiResShot(const char* slotName, int index, bool thumbnail, JPEGBlob& rToImage);
 
     QOffscreenSurface* surface_ = nullptr;
     QOpenGLContext* context_ = nullptr;
@@ -137,3 +179,4 @@ private:
 Q_DECLARE_METATYPE(SceneState)
 Q_DECLARE_METATYPE(boost::weak_ptr<TarnOperator>)
 Q_DECLARE_METATYPE(TarnOperator*)
+Q_DECLARE_METATYPE(TarnSerializationFormat)
