@@ -21,7 +21,7 @@
 #include "shell/StandardFolders.h"
 #include "app/SystemServicesManager.h"
 #include "app/TutorialSettings.h"
-#include "app/UnitOptions.h"
+#include "scene/options/UnitOptions.h"
 #include "app/UserManager.h"
 #include "app/WinProcessModel.h"
 #include "scene/io/SaveState.h"

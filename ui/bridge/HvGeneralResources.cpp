@@ -118,7 +118,7 @@ HvGeneralResources::~HvGeneralResources() = default;
 
 void HvGeneralResources::connectDefaultProgressRelay()
 {
-    connect(this, &HvGeneralResources::updateProgress, this,
+    defaultRelay_ = connect(this, &HvGeneralResources::updateProgress, this,
             [this](float progress, BusyProgressReason reason) { emit externalProgress(progress, reason); },
             Qt::DirectConnection);
 }

@@ -19,6 +19,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -143,6 +144,21 @@ public slots:
     void specialPostCaptureSteps(TarnOperator* capturedScene, QString outputPath, QString controlTargetFilePath,
                                  float unitScaleToMm, bool isLeftHandedControlSystem);
 
+    // Optimises each listed scan that is not optimised yet and saves it over
+    // its file; batchPostProcFinishedFile per scan, then batchPostProcFinished.
+    void batchPostProcess(QStringList filePathList, bool useTrackedAprilTagsWherePossible, bool useColorLeveling,
+                          bool usingLogPilesExport, double selectedUnitScale);
+    // Maps inner progress into the batch's current range (reason 3 as 4).
+    void onConvertInternalToExternalProgress(float subProg, BusyProgressReason reason);
+    void postProcessScene(int targetingMode, bool useAprilTagsLoopClosure, bool useAprilTagTargets,
+                          bool useBrunsonScaleBars, bool saveSceneOverwriteWhenDone, int activeCoordSystemCode,
+                          bool tryUsePlaneConstraints, bool runInBackground, bool useColorLeveling);
+    void debugDGOStep();
+    // Writes the scene's annotations as JSON or CSV (by the path's ending);
+    // `filter` is the export dialog's annotation-type choice.
+    bool exportAnnotations(QString path, OutputTransformCode outTransformCode, int filter, double unitScale,
+                           QString unitName);
+
     // Copies for the image providers (blocking-queued from their threads).
     bool fetchQuinceRGB_FromBackEnd(int index, bool preferHighRes, CVD::Image<CVD::Rgb<uint8_t>>& rToImage);
     void fetchHiResShot_FromBackEnd(int index, JPEGBlob& rToImage);
@@ -166,6 +182,8 @@ private:
     bool saveSceneAsWorker(ProgressHandler* handler, const QString& path, OutputTransformCode code,
                            const QString& formatString, const SceneExportOptionsRaw& options);
     void fetchHiResShot(const char* slotName, int index, bool thumbnail, JPEGBlob& rToImage);
+    bool postProcessBatchFile(const QString& path, bool useTrackedAprilTags, bool useColorLeveling,
+                              bool usingLogPilesExport, double selectedUnitScale);
 
     QOffscreenSurface* surface_ = nullptr;
     QOpenGLContext* context_ = nullptr;
@@ -174,6 +192,7 @@ private:
     float progressRangeStart_ = 0.0f;
     float progressRangeEnd_ = 0.0f;
     std::mutex resourcesMutex_;
+    QMetaObject::Connection defaultRelay_;
 };
 
 Q_DECLARE_METATYPE(SceneState)

@@ -57,12 +57,18 @@ std::string contents(const QString& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void writeText(const QString& path, const std::string& text)
+{
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
+}
+
 class GeneralResourcesFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
         setenv("TZ", "UTC", 1);
         tzset();
+        qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
         gl_ = std::make_unique<testsupport::OffscreenGlContext>();
         ASSERT_TRUE(gl_->valid());
         data_ = QString::fromStdString(root_.path()) + "/Orbex/Data/";
@@ -262,6 +268,62 @@ TEST_F(GeneralResourcesFiles, LoadReplacesTheSceneOnlyAfterASuccessfulRead)
     ASSERT_EQ(busy.size(), 2);
     EXPECT_TRUE(busy[0][0].toBool());
     EXPECT_FALSE(busy[1][0].toBool());
+}
+
+TEST_F(GeneralResourcesFiles, BatchSkipsOptimisedScansAndReportsEachFailedFile)
+{
+    // Two scans to optimise, one optimised already, one unreadable file.
+    const QString a = data_ + "a.hv", b = data_ + "b.hv", done = data_ + "done.hv", junk = data_ + "junk.hv";
+    for (const QString& path : {a, b, done}) {
+        TarnOperator* op = ownScan(path.toStdString());
+        sceneOf(*op).mIsProcessed = path == done ? 1 : 0;
+        ASSERT_TRUE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
+    }
+    writeText(junk, "not a scan");
+
+    QSignalSpy external(resources_.get(), &HvGeneralResources::externalProgress);
+    QSignalSpy fileDone(resources_.get(), &HvGeneralResources::batchPostProcFinishedFile);
+    QSignalSpy batchDone(resources_.get(), &HvGeneralResources::batchPostProcFinished);
+    QSignalSpy stopped(resources_.get(), &HvGeneralResources::stopProgress);
+    QSignalSpy postProc(resources_.get(), &HvGeneralResources::postProcFinished);
+    resources_->batchPostProcess({done, a, junk, b}, false, true, false, 1.0);
+
+    // Each selected scan is loaded in its own quarter of 0.05 .. 1.0; the
+    // optimisation step is not in this build, so each file fails, the batch
+    // fails, and the post-processing still ends with postProcFinished.
+    ASSERT_EQ(fileDone.size(), 2);
+    EXPECT_EQ(fileDone[0], (QList<QVariant>{false, a}));
+    EXPECT_EQ(fileDone[1], (QList<QVariant>{false, b}));
+    ASSERT_EQ(batchDone.size(), 1);
+    EXPECT_FALSE(batchDone[0][0].toBool());
+    EXPECT_EQ(postProc.size(), 2);
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped[0][0].toInt(), 4);
+    EXPECT_FALSE(resources_->hasScene()) << "a batch ends without a scene";
+    ASSERT_GE(external.size(), 4);
+    EXPECT_EQ(external[0], (QList<QVariant>{0.0f, 4}));
+    EXPECT_EQ(external[1], (QList<QVariant>{0.05f, 4}));
+    for (int i = 2; i < external.size(); ++i) {
+        const float value = external[i][0].toFloat();
+        EXPECT_EQ(external[i][1].toInt(), 1) << "load progress keeps its reason";
+        const bool first = value >= 0.05f - 1e-6f && value <= 0.2875f + 1e-6f;
+        const bool second = value >= 0.525f - 1e-6f && value <= 0.7625f + 1e-6f;
+        EXPECT_TRUE(first || second) << value;
+    }
+
+    // The default relay is back; inside a batch range reason 3 reads as 4.
+    external.clear();
+    emit resources_->updateProgress(0.5f, 3);
+    ASSERT_EQ(external.size(), 1);
+    EXPECT_EQ(external[0], (QList<QVariant>{0.5f, 3}));
+    resources_->onConvertInternalToExternalProgress(0.5f, 3);
+    EXPECT_EQ(external[1][1].toInt(), 4);
+
+    // Only optimised scans: nothing to do, and the batch succeeds.
+    resources_->batchPostProcess({done}, false, true, false, 1.0);
+    ASSERT_EQ(batchDone.size(), 2);
+    EXPECT_TRUE(batchDone[1][0].toBool());
+    EXPECT_EQ(fileDone.size(), 2);
 }
 
 TEST_F(GeneralResourcesFiles, KeyFrameFetchesAreBoundsChecked)
