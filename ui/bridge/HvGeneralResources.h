@@ -29,10 +29,27 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class QOffscreenSurface;
 class QOpenGLContext;
 
+
+// One match of a target fit as the targeting screen lists it: the engine's
+// match, its score 1 / (residual + 0.01) and the target's projection into the
+// key frame's image.
+struct ControlTargetMatchResult {
+    std::int32_t ctIndex = -1;
+    std::int32_t kfIndex = -1;
+    float imageX = 0.0f;
+    float imageY = 0.0f;
+    std::int32_t ccIndex = -1;
+    float residual = 0.0f;
+    float weight = 0.0f;
+    float score = 0.0f;
+    float projectedU = 0.0f;
+    float projectedV = 0.0f;
+};
 
 // What newSceneLoaded tells about the scene that arrived.
 struct SceneState {
@@ -107,6 +124,20 @@ signals:
     void wholeSceneRemoved();
     void sceneNeedsSoftRedraw();
     void sceneNeedsHardRedraw();
+    void chessCornersForQuinceChanged(size_t kfIndex);
+    void chessCornersForAllQuincesChanged();
+    void chessCornerDetectionFinished();
+    void chessCornerControlTargetAssociationChanged(uint kfIndex, uint ccIndexMin, uint ccIndexMax);
+    void chessCornerControlTargetAssociationsChanged();
+    void controlTargetsChanged();
+    void controlTargetDistancesChanged();
+    void controlTargetCoordinateSystemChanged();
+    void controlTargetMatchResultChanged();
+    void fitControlTargetsChanged(bool hasFit);
+    void aprilTag2DChanged(size_t kfIndex, int tagId);
+    void aprilTags2DForQuinceChanged(size_t kfIndex);
+    void aprilTags2DForAllQuincesChanged();
+    void aprilTagDetectionFinished();
 
 public slots:
     void setNewSceneToOwn(TarnOperator* finishedScene, QString newScenLocation);
@@ -159,6 +190,43 @@ public slots:
     bool exportAnnotations(QString path, OutputTransformCode outTransformCode, int filter, double unitScale,
                            QString unitName);
 
+    // Whole-scene analysis and edits.
+    void analyzePrincipalPlanes();
+    void uploadDistanceMapsToQuinces(const std::vector<CVD::Image<uint16_t>>* distanceMapsPtr);
+    void applyQtsFilter(float threshold);
+    void applySelectionCropping();
+
+    // AprilTags and chess corners. Key-frame and corner indices are checked:
+    // one outside the lists changes nothing.
+    int detectChessCornersForAllQuinces(bool suppressInAprilTags);
+    void detectAprilTags2DForAllQuinces();
+    bool manuallyAddChessCorner(float x, float y, size_t kfIndex);
+    void deleteChessCorner(int kfIndex, int ccIndex);
+    bool toggleAprilTagForTargeting(int quince, int tagID);
+    bool setAprilTagAsMain(int quince, int tagID);
+    std::vector<size_t> removeChessCornersInAprilTags();
+    std::vector<size_t> updateAprilTagTargetIndex(int targetID);
+    void updateAprilTagTargetIndices();
+    void presetAprilTagAsActiveInQuince(size_t quince);
+    void presetAprilTagAsActiveInAllQuinces();
+    bool loadTargetsFromString(std::string rData, float unitScaleToMM, bool isNEZ, bool overwrite_exisiting);
+
+    // Control targets, distances and fits.
+    int addControlTarget(QString rName, double x, double y, double z, bool isReal);
+    int changeControlTarget(QString rOldName, QString rName, double x, double y, double z, bool isReal);
+    int addControlTargetDistance(int idx1, int idx2, double dist);
+    int changeControlTargetDistance(int old_idx1, int old_idx2, int idx1, int idx2, double dist);
+    bool setChessCornerTargetAssociation(uint kfIndex, uint ccIndex, int ctIndex);
+    void clearAllControlTargetsAndAssociations();
+    void clearAllAssociations();
+    bool deleteControlTarget(int targetIndex);
+    bool deleteControlTargetDistance(int distanceIndex);
+    bool fitControlTargets(bool leftHanded, bool userCorners);
+    bool fitAprilTagsToControlTargets(bool leftHanded);
+    void clearTargetFit();
+    void getControlTargetMatchResults(std::vector<ControlTargetMatchResult>& rToData);
+    void clearTargetingData();
+
     // Copies for the image providers (blocking-queued from their threads).
     bool fetchQuinceRGB_FromBackEnd(int index, bool preferHighRes, CVD::Image<CVD::Rgb<uint8_t>>& rToImage);
     void fetchHiResShot_FromBackEnd(int index, JPEGBlob& rToImage);
@@ -182,6 +250,11 @@ private:
     bool saveSceneAsWorker(ProgressHandler* handler, const QString& path, OutputTransformCode code,
                            const QString& formatString, const SceneExportOptionsRaw& options);
     void fetchHiResShot(const char* slotName, int index, bool thumbnail, JPEGBlob& rToImage);
+    void runSceneEdit(const char* slotName, const std::function<void(TarnOperator&)>& edit);
+    // The tags numbered like `name` take its target again (per key frame, the
+    // central tag is chosen anew).
+    void reassociateTagsOfName(TarnOperator& op, const std::string& name);
+    bool runTargetFit(TarnOperator& op, bool leftHanded, bool aprilTags);
     bool postProcessBatchFile(const QString& path, bool useTrackedAprilTags, bool useColorLeveling,
                               bool usingLogPilesExport, double selectedUnitScale);
 
@@ -191,6 +264,7 @@ private:
     CancelFlag cancelFlag_;
     float progressRangeStart_ = 0.0f;
     float progressRangeEnd_ = 0.0f;
+    std::vector<ControlTargetMatchResult> matchResults_;
     std::mutex resourcesMutex_;
     QMetaObject::Connection defaultRelay_;
 };
@@ -199,3 +273,4 @@ Q_DECLARE_METATYPE(SceneState)
 Q_DECLARE_METATYPE(boost::weak_ptr<TarnOperator>)
 Q_DECLARE_METATYPE(TarnOperator*)
 Q_DECLARE_METATYPE(TarnSerializationFormat)
+Q_DECLARE_METATYPE(ControlTargetMatchResult)
