@@ -89,6 +89,9 @@ void registerMetaTypes()
     qRegisterMetaType<boost::weak_ptr<TarnOperator>>("boost::weak_ptr<TarnOperator>");
     qRegisterMetaType<TarnOperator*>("TarnOperator*");
     qRegisterMetaType<TarnSerializationFormat>("TarnSerializationFormat");
+    // Key-frame indices and corner ranges of the targeting signals.
+    qRegisterMetaType<size_t>("size_t");
+    qRegisterMetaType<ControlTargetMatchResult>("ControlTargetMatchResult");
 }
 
 } // namespace
