@@ -21,6 +21,9 @@
 #include "imaging/PixelTypes.h"
 
 class BufferAllocator;
+class DepthFilterRenderer;
+class FrustumSelectionRenderer;
+class FusedLevelBuilder;
 class KeyFrameFusionRenderer;
 class HiResShot;
 class PyramidResources;
@@ -79,6 +82,12 @@ public:
     // The fusion passes a key frame drives while its textures are packed and
     // its weights generated.
     virtual KeyFrameFusionRenderer& fusionRenderer() = 0;
+    // The passes of the quality filter, the cropping and the selection
+    // masks, and the per-level textures the depth read-back builds. Helpers
+    // without them raise an internal error.
+    virtual DepthFilterRenderer& depthFilterRenderer();
+    virtual FrustumSelectionRenderer& frustumSelectionRenderer();
+    virtual FusedLevelBuilder& fusedLevelBuilder();
 };
 
 // The scan the engine holds: key frames and the scene-wide records. Each

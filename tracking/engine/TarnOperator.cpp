@@ -137,16 +137,6 @@ void TarnOperator::integrateKeyFramesIntoVolume()
     GS_RAISE_INTERNAL_ERROR("Volume integration not available yet", 112);
 }
 
-void TarnOperator::applyQtsFilter(float)
-{
-    GS_RAISE_INTERNAL_ERROR("Quality filter not available yet", 113);
-}
-
-void TarnOperator::applySelectionCropping()
-{
-    GS_RAISE_INTERNAL_ERROR("Selection cropping not available yet", 114);
-}
-
 void TarnOperator::releaseQuinceGlObjects()
 {
     for (int i = 0; i < scene_->quinceCount(); ++i)

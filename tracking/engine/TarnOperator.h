@@ -193,8 +193,23 @@ public:
     virtual void setNewQuinceFlag(bool value) { newQuinceCreated = value; }
     virtual void setChessCornerTargetAssociation(int ctIndex, int kfIndex, int ccIndex);
     virtual void integrateKeyFramesIntoVolume();
-    virtual void applyQtsFilter(float threshold);
-    virtual void applySelectionCropping();
+    // Both return the count of GL objects the pass frame's flush deleted.
+    virtual int applyQtsFilter(float threshold);
+    virtual int applySelectionCropping();
+
+    // --- selection masks and the depth read-back (SelectionAndFilter.cpp);
+    // engine thread, with its GL context current and the scene held busy.
+    // viewPose: scene to the selecting view's camera; rect: y min, y max,
+    // x min, x max after the projection's division by w; value 1 selects,
+    // 0 deselects.
+    void changeSelectionMask(const TooN::SIM3<double>& viewPose, const TooN::Matrix<4, 4, float>& projection,
+                             CVD::ImageRef imageSize, const std::array<float, 4>& rect, int value);
+    void invertSelectionMask();
+    void resetSelectionMask();
+    void freeSelectionMask();
+    void updateDepthDataFromGpuAndRemoveEmptyForAllQuinces(bool removeEmpty);
+    float qualityThresholdForSlider(float sliderValue);
+    static float qualityThresholdForSlider(float sliderValue, bool scaleKnown, float scale);
 
     // --- accessors
     int indexOfQuince(const Quince* quince) const;

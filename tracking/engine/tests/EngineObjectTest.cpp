@@ -71,8 +71,6 @@ TEST(EngineObject, UnbuiltSlotsRefuseWithAnInternalError)
     TarnOperator& e = *t.engine;
     EXPECT_THROW(e.analyzePrincipalPlanes(), GSInternalException);
     EXPECT_THROW(e.denseVoxelizeQuinces(), GSInternalException);
-    EXPECT_THROW(e.applyQtsFilter(0.5f), GSInternalException);
-    EXPECT_THROW(e.applySelectionCropping(), GSInternalException);
     EXPECT_THROW(e.integrateKeyFramesIntoVolume(), GSInternalException);
     EXPECT_THROW(e.trackingState(), GSInternalException);
 }
