@@ -17,6 +17,7 @@
 #include "shell/MetaTypeDeclarations.h"
 #include "tracking/engine/TarnOperator.h"
 
+#include <QMatrix4x4>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -50,6 +51,13 @@ struct ControlTargetMatchResult {
     float projectedU = 0.0f;
     float projectedV = 0.0f;
 };
+
+// A QMatrix4x4 (column-major floats) as rows: row r is (m[r], m[r + 4],
+// m[r + 8], m[r + 12]).
+TooN::Matrix<4, 4, double> rowMajorMatrix(const QMatrix4x4& matrix);
+// The similarity s R | t a pose matrix holds (s R upper left, t in the last
+// column).
+TooN::SIM3<double> similarityFromMatrix(const QMatrix4x4& matrix);
 
 // What newSceneLoaded tells about the scene that arrived.
 struct SceneState {
@@ -196,6 +204,15 @@ public slots:
     void applyQtsFilter(float threshold);
     void applySelectionCropping();
 
+    // The key frames' selection masks, as the scene view edits them.
+    void changeSelectionMask(float frustumTopInScreenCoords, float frustumBottomInScreenCoords,
+                             float frustumLeftInScreenCoords, float frustumRightInScreenCoords,
+                             QMatrix4x4 cameraPoseMatrix, QMatrix4x4 cameraProjectionMatrix, int cameraImageSizeX,
+                             int cameraImageSizeY, bool isAdding);
+    void invertSelectionMask();
+    void resetSelectionMaskForScene();
+    void freeSelectionMaskForScene();
+
     // AprilTags and chess corners. Key-frame and corner indices are checked:
     // one outside the lists changes nothing.
     int detectChessCornersForAllQuinces(bool suppressInAprilTags);
@@ -250,6 +267,7 @@ private:
     bool saveSceneAsWorker(ProgressHandler* handler, const QString& path, OutputTransformCode code,
                            const QString& formatString, const SceneExportOptionsRaw& options);
     void fetchHiResShot(const char* slotName, int index, bool thumbnail, JPEGBlob& rToImage);
+    void runMaskEdit(const char* slotName, bool redraw, const std::function<void(TarnOperator&)>& edit);
     void runSceneEdit(const char* slotName, const std::function<void(TarnOperator&)>& edit);
     // The tags numbered like `name` take its target again (per key frame, the
     // central tag is chosen anew).
