@@ -262,7 +262,7 @@ bool HvGeneralResources::saveSceneWorker(ProgressHandler* handler, OutputTransfo
     try {
         if (!writeSceneFiles(*op, target, handler, code, format, options))
             return false;
-        QString reported = QString::fromLocal8Bit(name.c_str());
+        QString reported = QString::fromStdString(name);
         if (options.multiFile && (format == SerializePtx || format == SerializePly))
             reported.chop(4);
         glFinish();
@@ -391,7 +391,7 @@ bool HvGeneralResources::saveSceneAsWorker(ProgressHandler* handler, const QStri
 
     {
         std::lock_guard<std::mutex> lock(resourcesMutex_);
-        scene.mName = target.toLocal8Bit().toStdString();
+        scene.mName = target.toStdString();
     }
     glFinish();
     const bool saved = saveScene(handler, code, format, options);

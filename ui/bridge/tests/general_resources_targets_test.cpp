@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/GSException.h"
+#include "shell/ExceptionReporting.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
@@ -37,6 +38,7 @@ protected:
     void SetUp() override
     {
         qRegisterMetaType<size_t>("size_t");
+        qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
         op_ = new TarnOperator();
         testsupport::buildSyntheticScene(scene(), {2, 10, CVD::ImageRef(32, 24), 1});
         resources_.setOperator(op_);
@@ -215,4 +217,41 @@ TEST_F(GeneralResourcesTargets, CornerAndTagEditsCheckTheirIndices)
     EXPECT_EQ(keyFrame(1).mChessCorners[1].cornerIndex, -1);
 }
 
+// Stands in for the application object: collects what reaches its exception slot.
+class Reports : public QObject {
+    Q_OBJECT
+public slots:
+    void exception(QString message) { messages.push_back(message); }
+
+public:
+    std::vector<QString> messages;
+};
+
+TEST_F(GeneralResourcesTargets, ChessCornerDetectionCountsAndReportsFailures)
+{
+    Reports reports;
+    registerExceptionReceiver(&reports);
+    QSignalSpy stopped(&resources_, &HvGeneralResources::stopProgress);
+    QSignalSpy finished(&resources_, &HvGeneralResources::chessCornerDetectionFinished);
+    const int found = resources_.detectChessCornersForAllQuinces(true);
+    int withCorners = 0;
+    for (Quince* quince : scene().mQuinces)
+        withCorners += quince->mChessCorners.empty() ? 0 : 1;
+    EXPECT_EQ(found, withCorners);
+    EXPECT_EQ(stopped.size(), 1);
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_TRUE(reports.messages.empty());
+
+    // Without a scene: -1, the slot's report, no end of progress.
+    HvGeneralResources empty;
+    QSignalSpy emptyStopped(&empty, &HvGeneralResources::stopProgress);
+    EXPECT_EQ(empty.detectChessCornersForAllQuinces(false), -1);
+    EXPECT_EQ(emptyStopped.size(), 0);
+    ASSERT_EQ(reports.messages.size(), 1u);
+    EXPECT_TRUE(reports.messages[0].startsWith("Exception in slot - \"detectChessCornersForAllQuinces\" : "));
+    unregisterExceptionReceiver(&reports);
+}
+
 } // namespace
+
+#include "general_resources_targets_test.moc"

@@ -200,6 +200,21 @@ TEST_F(GeneralResourcesFiles, SaveAsPicksFormatAndTargetAndRestoresTheName)
     EXPECT_EQ(saved.size(), 0);
     EXPECT_EQ(failed.size(), 0);
 
+    // One PLY file per key frame in a folder named after the target; the
+    // reported path has no extension, and an existing folder is only reused
+    // when asked.
+    SceneExportOptionsRaw multi;
+    multi.multiFile = true;
+    ASSERT_TRUE(resources_->saveSceneAs(out + "/multi", OutputTransformGlobal, ".ply", multi));
+    EXPECT_EQ(exported.last()[0].toString(), out + "/multi");
+    EXPECT_EQ(QDir(out + "/multi").entryList({"*.ply"}, QDir::Files).size(), 3);
+    EXPECT_FALSE(resources_->saveSceneAs(out + "/multi", OutputTransformGlobal, ".ply", multi));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0][0].toString(), "Error creating sub directory.");
+    multi.forceWrite = true;
+    EXPECT_TRUE(resources_->saveSceneAs(out + "/multi", OutputTransformGlobal, ".ply", multi));
+    failed.clear();
+
     // A native save-as keeps the new name and clears the unsaved state.
     ASSERT_TRUE(resources_->saveSceneAs(out + "/renamed", OutputTransformGlobal));
     EXPECT_TRUE(QFileInfo::exists(out + "/renamed.hv"));
