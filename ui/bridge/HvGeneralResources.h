@@ -37,16 +37,9 @@ class QOpenGLContext;
 
 
 // One match of a target fit as the targeting screen lists it: the engine's
-// match, its score 1 / (residual + 0.01) and the target's projection into the
-// key frame's image.
-struct ControlTargetMatchResult {
-    std::int32_t ctIndex = -1;
-    std::int32_t kfIndex = -1;
-    float imageX = 0.0f;
-    float imageY = 0.0f;
-    std::int32_t ccIndex = -1;
-    float residual = 0.0f;
-    float weight = 0.0f;
+// match (its distanceSq is the residual), its score 1 / (residual + 0.01) and
+// the target's projection into the key frame's image.
+struct ControlTargetMatchResult : ControlTargetMatch {
     float score = 0.0f;
     float projectedU = 0.0f;
     float projectedV = 0.0f;
@@ -267,6 +260,10 @@ private:
     bool saveSceneAsWorker(ProgressHandler* handler, const QString& path, OutputTransformCode code,
                            const QString& formatString, const SceneExportOptionsRaw& options);
     void fetchHiResShot(const char* slotName, int index, bool thumbnail, JPEGBlob& rToImage);
+    // The slot's guard, the context and the busy scene around `edit`, then
+    // `announce` with the scene still busy.
+    void runBusyEdit(const char* slotName, const std::function<void(TarnOperator&)>& edit,
+                     const std::function<void(TarnOperator&)>& announce);
     void runMaskEdit(const char* slotName, bool redraw, const std::function<void(TarnOperator&)>& edit);
     void runSceneEdit(const char* slotName, const std::function<void(TarnOperator&)>& edit);
     // The tags numbered like `name` take its target again (per key frame, the

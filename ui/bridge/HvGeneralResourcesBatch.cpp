@@ -29,15 +29,7 @@ namespace {
 constexpr int kPostProcessingDriverLine = 1201;
 constexpr int kAnnotationRecordsLine = 1202;
 constexpr int kDebugStepLine = 1203;
-constexpr int kNoSceneModelLine = 1204;
 
-Scene& sceneModelOf(TarnOperator& op)
-{
-    Scene* scene = engine::sceneOf(op.scene());
-    if (scene == nullptr)
-        GS_RAISE_INTERNAL_ERROR("The engine object holds no scene model", kNoSceneModelLine);
-    return *scene;
-}
 
 // Whether the file is a readable scan that has not been optimised yet.
 bool needsPostProcessing(const QString& path)
@@ -125,7 +117,7 @@ bool HvGeneralResources::postProcessBatchFile(const QString& path, bool useTrack
                                               bool usingLogPilesExport, double selectedUnitScale)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::batchPostProcess");
-    Scene& scene = sceneModelOf(*op);
+    Scene& scene = op->sceneModel();
     bool finished = false;
     const QMetaObject::Connection result = connect(
         this, &HvGeneralResources::postProcFinished, this, [&](bool success, bool) { finished = success; },

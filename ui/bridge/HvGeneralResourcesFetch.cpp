@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kNoImageLine = 1131;
 constexpr int kShotIndexLine = 1132;
-constexpr int kNoSceneModelLine = 1133;
 
 // The fetch slots report standard exceptions with the slot's name and the
 // message (no log line); anything else goes through the ordinary slot report.
@@ -35,13 +34,6 @@ auto guardFetch(const char* slotName, Body&& body) -> decltype(body())
     return decltype(body())();
 }
 
-Scene& sceneModelOf(TarnOperator& op)
-{
-    Scene* scene = engine::sceneOf(op.scene());
-    if (scene == nullptr)
-        GS_RAISE_INTERNAL_ERROR("The engine object holds no scene model", kNoSceneModelLine);
-    return *scene;
-}
 
 void copyImage(const CVD::Image<CVD::Rgb<uint8_t>>& from, CVD::Image<CVD::Rgb<uint8_t>>& to)
 {
@@ -67,7 +59,7 @@ bool HvGeneralResources::fetchQuinceRGB_FromBackEnd(int index, bool preferHighRe
         makeContextCurrent();
         const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::fetchQuinceRGB_FromBackEnd");
         SceneBusyHold busy(op->busyState(), false);
-        Scene& scene = sceneModelOf(*op);
+        Scene& scene = op->sceneModel();
         // An index outside the list is answered like a key frame without an
         // image: the caller's image stays as it was.
         if (index < 0 || static_cast<unsigned>(index) >= scene.numQuinces())
@@ -88,7 +80,7 @@ void HvGeneralResources::fetchHiResShot(const char* slotName, int index, bool th
         makeContextCurrent();
         const boost::shared_ptr<TarnOperator> op = requireScene(slotName);
         SceneBusyHold busy(op->busyState(), false);
-        GuardedValue<SceneHiResShotSet>::ReadAccess shots(sceneModelOf(*op).mShared.hiResShots);
+        GuardedValue<SceneHiResShotSet>::ReadAccess shots(op->sceneModel().mShared.hiResShots);
         if (index < 0 || static_cast<std::size_t>(index) >= shots->shots.size())
             GS_RAISE_INTERNAL_ERROR_DETAIL("Hi-res shot index outside the list", kShotIndexLine, std::to_string(index));
         const HiResShot& shot = shots->shots[static_cast<std::size_t>(index)];

@@ -35,20 +35,12 @@ namespace {
 // Error-report lines of this file.
 constexpr int kUnknownSaveKindLine = 1111;
 constexpr int kPodRefusedLine = 1112;
-constexpr int kNoSceneModelLine = 1113;
 constexpr int kPostCaptureStepsLine = 1114;
 constexpr int kNoSceneLine = 1115;
 
 // Scratch memory of one load: 4 MiB chunks, the first reserved at 10 MiB.
 constexpr std::size_t kLoadScratchReserve = 10u * 1024u * 1024u;
 
-Scene& sceneModelOf(TarnOperator& op)
-{
-    Scene* scene = engine::sceneOf(op.scene());
-    if (scene == nullptr)
-        GS_RAISE_INTERNAL_ERROR("The engine object holds no scene model", kNoSceneModelLine);
-    return *scene;
-}
 
 // "_raw" (new scan) or "_app_<now>_raw" (appended scan) before the last dot.
 std::string automaticSavePath(const std::string& fileName, std::uint8_t kind)
@@ -178,7 +170,7 @@ void HvGeneralResources::loadScene(QString filename, bool forceReload)
                 HVCalibration calibration;
                 loaded = next->loadScene(in, &allocator, &calibration, &progress, nullptr, -1);
                 if (loaded) {
-                    sceneModelOf(*next).mName = filename.toStdString();
+                    next->sceneModel().mName = filename.toStdString();
                     replaceScene(std::move(next));
                 }
             }
@@ -191,7 +183,7 @@ void HvGeneralResources::loadScene(QString filename, bool forceReload)
         }();
         if (loaded && scene) {
             scene->busyState().setCallback([this](bool busy) { emit sceneBusyChanged(busy); });
-            Scene& model = sceneModelOf(*scene);
+            Scene& model = scene->sceneModel();
             SceneState state;
             state.numQuinces = static_cast<std::int32_t>(model.numQuinces());
             state.postProcessed = model.mIsProcessed != 0;
@@ -241,7 +233,7 @@ bool HvGeneralResources::saveSceneWorker(ProgressHandler* handler, OutputTransfo
         ~FinishGl() { glFinish(); }
     } finishGl;
 
-    Scene& scene = sceneModelOf(*op);
+    Scene& scene = op->sceneModel();
     const std::string name = scene.mName;
     const std::uint8_t kind = op->saveKind;
     std::string target = name;
@@ -301,7 +293,7 @@ bool HvGeneralResources::writeSceneFiles(TarnOperator& op, const std::string& ta
                                          OutputTransformCode code, TarnSerializationFormat format,
                                          const SceneExportOptionsRaw& options)
 {
-    Scene& scene = sceneModelOf(op);
+    Scene& scene = op.sceneModel();
     const std::string& name = scene.mName;
     SceneExportOptionsRaw exportOptions = options;
     exportOptions.outputTransformCode = code;
@@ -376,7 +368,7 @@ bool HvGeneralResources::saveSceneAsWorker(ProgressHandler* handler, const QStri
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::saveSceneAs");
     makeContextCurrent();
-    Scene& scene = sceneModelOf(*op);
+    Scene& scene = op->sceneModel();
     const std::string previousName = scene.mName;
     const bool previousModified = op->isSceneModified();
 

@@ -41,19 +41,6 @@ TooN::SIM3<double> similarityFromMatrix(const QMatrix4x4& matrix)
     return TooN::SIM3<double>(TooN::SO3<double>(scaledRotation / scale), rows.slice<0, 3, 3, 1>().T()[0], scale);
 }
 
-void HvGeneralResources::runMaskEdit(const char* slotName, bool redraw, const std::function<void(TarnOperator&)>& edit)
-{
-    guardSlot(slotName, [&] {
-        const boost::shared_ptr<TarnOperator> op = requireScene(slotName);
-        makeContextCurrent();
-        SceneBusyHold busy(op->busyState(), false);
-        edit(*op);
-        glFinish();
-        if (redraw)
-            emit sceneNeedsSoftRedraw();
-    });
-}
-
 void HvGeneralResources::changeSelectionMask(float frustumTopInScreenCoords, float frustumBottomInScreenCoords,
                                              float frustumLeftInScreenCoords, float frustumRightInScreenCoords,
                                              QMatrix4x4 cameraPoseMatrix, QMatrix4x4 cameraProjectionMatrix,
@@ -104,7 +91,8 @@ void HvGeneralResources::analyzePrincipalPlanes()
     });
 }
 
-void HvGeneralResources::runSceneEdit(const char* slotName, const std::function<void(TarnOperator&)>& edit)
+void HvGeneralResources::runBusyEdit(const char* slotName, const std::function<void(TarnOperator&)>& edit,
+                                     const std::function<void(TarnOperator&)>& announce)
 {
     guardSlot(slotName, [&] {
         const boost::shared_ptr<TarnOperator> op = requireScene(slotName);
@@ -112,10 +100,25 @@ void HvGeneralResources::runSceneEdit(const char* slotName, const std::function<
         SceneBusyHold busy(op->busyState(), false);
         edit(*op);
         glFinish();
-        if (op->sceneModel().mQuinces.empty())
+        announce(*op);
+    });
+}
+
+void HvGeneralResources::runSceneEdit(const char* slotName, const std::function<void(TarnOperator&)>& edit)
+{
+    runBusyEdit(slotName, edit, [this](TarnOperator& op) {
+        if (op.sceneModel().mQuinces.empty())
             emit wholeSceneRemoved();
         emit sceneContentHasChanged();
         emit sceneNeedsHardRedraw();
+    });
+}
+
+void HvGeneralResources::runMaskEdit(const char* slotName, bool redraw, const std::function<void(TarnOperator&)>& edit)
+{
+    runBusyEdit(slotName, edit, [this, redraw](TarnOperator&) {
+        if (redraw)
+            emit sceneNeedsSoftRedraw();
     });
 }
 
@@ -131,16 +134,15 @@ void HvGeneralResources::applySelectionCropping()
 
 void HvGeneralResources::uploadDistanceMapsToQuinces(const std::vector<CVD::Image<uint16_t>>* distanceMapsPtr)
 {
-    guardSlot("uploadDistanceMapsToQuinces", [&] {
-        const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::uploadDistanceMapsToQuinces");
-        makeContextCurrent();
-        SceneBusyHold busy(op->busyState(), false);
-        std::vector<Quince*>& keyFrames = op->sceneModel().mQuinces;
-        if (distanceMapsPtr == nullptr || distanceMapsPtr->size() != keyFrames.size())
-            GS_RAISE_INTERNAL_ERROR_DETAIL("One distance map per key frame expected", kDistanceMapCountLine,
-                                           std::to_string(distanceMapsPtr ? distanceMapsPtr->size() : 0));
-        for (std::size_t i = 0; i < keyFrames.size(); ++i)
-            keyFrames[i]->uploadDistanceMap((*distanceMapsPtr)[i]);
-        glFinish();
-    });
+    runBusyEdit(
+        "uploadDistanceMapsToQuinces",
+        [distanceMapsPtr](TarnOperator& op) {
+            std::vector<Quince*>& keyFrames = op.sceneModel().mQuinces;
+            if (distanceMapsPtr == nullptr || distanceMapsPtr->size() != keyFrames.size())
+                GS_RAISE_INTERNAL_ERROR_DETAIL("One distance map per key frame expected", kDistanceMapCountLine,
+                                               std::to_string(distanceMapsPtr ? distanceMapsPtr->size() : 0));
+            for (std::size_t i = 0; i < keyFrames.size(); ++i)
+                keyFrames[i]->uploadDistanceMap((*distanceMapsPtr)[i]);
+        },
+        [](TarnOperator&) {});
 }

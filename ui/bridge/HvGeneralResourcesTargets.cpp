@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kNoSceneModelLine = 1221;
 constexpr int kKeyFrameIndexLine = 1222;
 
 // The number a target name starts with, read like std::stoi (leading blanks,
@@ -47,10 +46,6 @@ std::optional<int> leadingTargetNumber(const std::string& name)
     return static_cast<int>(value);
 }
 
-Scene& modelOf(TarnOperator& op)
-{
-    return op.sceneModel();
-}
 
 bool inRange(int index, std::size_t size)
 {
@@ -80,7 +75,7 @@ std::vector<size_t> HvGeneralResources::updateAprilTagTargetIndex(int targetID)
     const int index = found == byNumber.end() ? -1 : found->second;
 
     std::vector<size_t> changed;
-    const std::vector<Quince*>& keyFrames = modelOf(*op).mQuinces;
+    const std::vector<Quince*>& keyFrames = op->sceneModel().mQuinces;
     for (std::size_t i = 0; i < keyFrames.size(); ++i) {
         Quince& quince = *keyFrames[i];
         if (auto tag = quince.mAprilTags2D.find(targetID); tag != quince.mAprilTags2D.end()) {
@@ -100,7 +95,7 @@ void HvGeneralResources::reassociateTagsOfName(TarnOperator& op, const std::stri
     const auto number = leadingTargetNumber(name);
     if (!number)
         return;
-    Scene& scene = modelOf(op);
+    Scene& scene = op.sceneModel();
     for (size_t kf : updateAprilTagTargetIndex(*number)) {
         scene.mQuinces[kf]->selectCentralAprilTag();
         emit aprilTags2DForQuinceChanged(kf);
@@ -116,7 +111,7 @@ void HvGeneralResources::updateAprilTagTargetIndices()
 void HvGeneralResources::presetAprilTagAsActiveInQuince(size_t quince)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::presetAprilTagAsActiveInQuince");
-    Scene& scene = modelOf(*op);
+    Scene& scene = op->sceneModel();
     if (quince >= scene.mQuinces.size())
         GS_RAISE_INTERNAL_ERROR_DETAIL("Key-frame index outside the scene", kKeyFrameIndexLine, std::to_string(quince));
     scene.mQuinces[quince]->selectCentralAprilTag();
@@ -132,7 +127,7 @@ void HvGeneralResources::presetAprilTagAsActiveInAllQuinces()
 bool HvGeneralResources::toggleAprilTagForTargeting(int quince, int tagID)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::toggleAprilTagForTargeting");
-    Scene& scene = modelOf(*op);
+    Scene& scene = op->sceneModel();
     if (!inRange(quince, scene.mQuinces.size()))
         return false;
     int firstMatching = -1;
@@ -163,7 +158,7 @@ bool HvGeneralResources::toggleAprilTagForTargeting(int quince, int tagID)
 bool HvGeneralResources::setAprilTagAsMain(int quince, int tagID)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::setAprilTagAsMain");
-    Scene& scene = modelOf(*op);
+    Scene& scene = op->sceneModel();
     if (!inRange(quince, scene.mQuinces.size()))
         return false;
     auto& tags = scene.mQuinces[static_cast<std::size_t>(quince)]->mAprilTags2D;
@@ -183,7 +178,7 @@ std::vector<size_t> HvGeneralResources::removeChessCornersInAprilTags()
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::removeChessCornersInAprilTags");
     std::vector<size_t> changed;
-    const std::vector<Quince*>& keyFrames = modelOf(*op).mQuinces;
+    const std::vector<Quince*>& keyFrames = op->sceneModel().mQuinces;
     for (std::size_t i = 0; i < keyFrames.size(); ++i) {
         std::vector<ChessCorner>& corners = keyFrames[i]->mChessCorners;
         for (const auto& [id, tag] : keyFrames[i]->mAprilTags2D) {
@@ -219,7 +214,7 @@ int HvGeneralResources::detectChessCornersForAllQuinces(bool suppressInAprilTags
         qtutils::QtProgressCallback callback(nullptr, 0.0f, 1.0f, 5);
         connect(&callback, &qtutils::QtProgressCallback::progress, this, &HvGeneralResources::updateProgress,
                 Qt::DirectConnection);
-        found = modelOf(*op).detectChessCorners(suppressInAprilTags, &callback);
+        found = op->sceneModel().detectChessCorners(suppressInAprilTags, &callback);
         glFinish();
         removeChessCornersInAprilTags();
         emit stopProgress(5);
@@ -244,17 +239,17 @@ void HvGeneralResources::detectAprilTags2DForAllQuinces()
             qtutils::QtProgressCallback callback(nullptr, 0.0f, 1.0f, 5);
             connect(&callback, &qtutils::QtProgressCallback::progress, this, &HvGeneralResources::updateProgress,
                     Qt::DirectConnection);
-            modelOf(*op).detectAprilTags(&callback, true);
+            op->sceneModel().detectAprilTags(&callback, true);
         }
         glFinish();
-        Tlog::line() << "AprilTags detected in " << modelOf(*op).numQuinces() << " key frames." << std::endl;
+        Tlog::line() << "AprilTags detected in " << op->sceneModel().numQuinces() << " key frames." << std::endl;
         emit stopProgress(5);
         op->associateAprilTagsWithControlTargets();
         emit aprilTags2DForAllQuincesChanged();
         op->presetAprilTagAsActiveInAllQuinces();
         emit aprilTags2DForAllQuincesChanged();
         const std::vector<size_t> changed = removeChessCornersInAprilTags();
-        if (changed.size() == modelOf(*op).mQuinces.size()) {
+        if (changed.size() == op->sceneModel().mQuinces.size()) {
             emit chessCornersForAllQuincesChanged();
         } else {
             for (size_t kf : changed)
@@ -272,7 +267,7 @@ void HvGeneralResources::detectAprilTags2DForAllQuinces()
 bool HvGeneralResources::manuallyAddChessCorner(float x, float y, size_t kfIndex)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::manuallyAddChessCorner");
-    Scene& scene = modelOf(*op);
+    Scene& scene = op->sceneModel();
     if (kfIndex >= scene.mQuinces.size())
         return false;
     const bool added = scene.addChessCorner(x, y, static_cast<int>(kfIndex));
@@ -284,7 +279,7 @@ bool HvGeneralResources::manuallyAddChessCorner(float x, float y, size_t kfIndex
 void HvGeneralResources::deleteChessCorner(int kfIndex, int ccIndex)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::deleteChessCorner");
-    Scene& scene = modelOf(*op);
+    Scene& scene = op->sceneModel();
     if (!inRange(kfIndex, scene.mQuinces.size()))
         return;
     std::vector<ChessCorner>& corners = scene.mQuinces[static_cast<std::size_t>(kfIndex)]->mChessCorners;
@@ -297,7 +292,7 @@ void HvGeneralResources::deleteChessCorner(int kfIndex, int ccIndex)
 bool HvGeneralResources::setChessCornerTargetAssociation(uint kfIndex, uint ccIndex, int ctIndex)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::setChessCornerTargetAssociation");
-    Scene& scene = modelOf(*op);
+    Scene& scene = op->sceneModel();
     if (kfIndex >= scene.mQuinces.size() || ctIndex >= static_cast<int>(op->controlTargets.targets.size()))
         return false;
     std::vector<ChessCorner>& corners = scene.mQuinces[kfIndex]->mChessCorners;
@@ -377,7 +372,7 @@ int HvGeneralResources::changeControlTarget(QString rOldName, QString rName, dou
     bool whole = false;
     const int number = rName.toInt(&whole, 10);
     if (whole) {
-        Scene& scene = modelOf(*op);
+        Scene& scene = op->sceneModel();
         for (size_t kf : updateAprilTagTargetIndex(number)) {
             scene.mQuinces[kf]->selectCentralAprilTag();
             emit aprilTags2DForQuinceChanged(kf);
@@ -423,7 +418,7 @@ bool HvGeneralResources::deleteControlTarget(int targetIndex)
         else if (index > targetIndex)
             --index;
     };
-    for (Quince* quince : modelOf(*op).mQuinces) {
+    for (Quince* quince : op->sceneModel().mQuinces) {
         for (ChessCorner& corner : quince->mChessCorners)
             shifted(corner.cornerIndex);
         for (auto& [id, tag] : quince->mAprilTags2D)
@@ -466,7 +461,7 @@ bool HvGeneralResources::deleteControlTargetDistance(int distanceIndex)
 
 void HvGeneralResources::clearAllAssociations()
 {
-    clearCornerAssociations(modelOf(*requireScene("HvGeneralResources::clearAllAssociations")));
+    clearCornerAssociations(requireScene("HvGeneralResources::clearAllAssociations")->sceneModel());
     emit chessCornerControlTargetAssociationsChanged();
     emit chessCornersForAllQuincesChanged();
 }
@@ -477,7 +472,7 @@ void HvGeneralResources::clearAllControlTargetsAndAssociations()
     op->controlTargets.targets.clear();
     op->controlTargets.distances.clear();
     matchResults_.clear();
-    clearCornerAssociations(modelOf(*op));
+    clearCornerAssociations(op->sceneModel());
     emit chessCornerControlTargetAssociationsChanged();
     emit chessCornersForAllQuincesChanged();
     emit controlTargetsChanged();
@@ -507,7 +502,7 @@ void HvGeneralResources::clearTargetingData()
     op->controlTargets.targets.clear();
     op->controlTargets.distances.clear();
     matchResults_.clear();
-    clearCornerAssociations(modelOf(*op));
+    clearCornerAssociations(op->sceneModel());
     emit controlTargetCoordinateSystemChanged();
     emit controlTargetDistancesChanged();
     emit controlTargetMatchResultChanged();
@@ -529,19 +524,13 @@ bool HvGeneralResources::runTargetFit(TarnOperator& op, bool leftHanded, bool ap
 {
     std::vector<ControlTargetMatch> matches;
     const bool accepted = op.fitControlTargets(leftHanded, aprilTags, aprilTags, matches);
-    Scene& scene = modelOf(op);
+    Scene& scene = op.sceneModel();
     matchResults_.clear();
     // Per key frame, the corners the fit matched with their score.
     std::map<int, std::vector<std::pair<int, float>>> matchedCorners;
     for (const ControlTargetMatch& match : matches) {
         ControlTargetMatchResult result;
-        result.ctIndex = match.ctIndex;
-        result.kfIndex = match.kfIndex;
-        result.imageX = match.imageX;
-        result.imageY = match.imageY;
-        result.ccIndex = match.ccIndex;
-        result.residual = match.distanceSq;
-        result.weight = match.weight;
+        static_cast<ControlTargetMatch&>(result) = match;
         result.score = 1.0f / (match.distanceSq + 0.01f);
         if (inRange(match.kfIndex, scene.mQuinces.size()) && inRange(match.ctIndex, op.controlTargets.targets.size())) {
             const Quince& quince = *scene.mQuinces[static_cast<std::size_t>(match.kfIndex)];
@@ -666,7 +655,7 @@ bool HvGeneralResources::loadTargetsFromString(std::string rData, float unitScal
 
     // Names of the associated targets before the change, per corner.
     std::vector<std::vector<std::string>> cornerNames;
-    Scene& scene = modelOf(*op);
+    Scene& scene = op->sceneModel();
     for (const Quince* quince : scene.mQuinces) {
         cornerNames.emplace_back();
         for (const ChessCorner& corner : quince->mChessCorners)

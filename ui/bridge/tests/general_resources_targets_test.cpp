@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/GSException.h"
-#include "shell/ExceptionReporting.h"
+#include "ui/bridge/tests/ExceptionCatcher.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
@@ -217,20 +217,9 @@ TEST_F(GeneralResourcesTargets, CornerAndTagEditsCheckTheirIndices)
     EXPECT_EQ(keyFrame(1).mChessCorners[1].cornerIndex, -1);
 }
 
-// Stands in for the application object: collects what reaches its exception slot.
-class Reports : public QObject {
-    Q_OBJECT
-public slots:
-    void exception(QString message) { messages.push_back(message); }
-
-public:
-    std::vector<QString> messages;
-};
-
 TEST_F(GeneralResourcesTargets, ChessCornerDetectionCountsAndReportsFailures)
 {
-    Reports reports;
-    registerExceptionReceiver(&reports);
+    ExceptionCatcher reports;
     QSignalSpy stopped(&resources_, &HvGeneralResources::stopProgress);
     QSignalSpy finished(&resources_, &HvGeneralResources::chessCornerDetectionFinished);
     const int found = resources_.detectChessCornersForAllQuinces(true);
@@ -249,9 +238,6 @@ TEST_F(GeneralResourcesTargets, ChessCornerDetectionCountsAndReportsFailures)
     EXPECT_EQ(emptyStopped.size(), 0);
     ASSERT_EQ(reports.messages.size(), 1u);
     EXPECT_TRUE(reports.messages[0].startsWith("Exception in slot - \"detectChessCornersForAllQuinces\" : "));
-    unregisterExceptionReceiver(&reports);
 }
 
 } // namespace
-
-#include "general_resources_targets_test.moc"

@@ -19,17 +19,9 @@
 #include "shell/ExceptionReporting.h"
 #include "testsupport/GlContext.h"
 #include "tracking/engine/EngineSeams.h"
+#include "ui/bridge/tests/ExceptionCatcher.h"
 
 namespace {
-
-class MessageCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void exception(QString message) { messages.push_back(message); }
-
-public:
-    std::vector<QString> messages;
-};
 
 class GeneralResourcesEdits : public ::testing::Test {
 protected:
@@ -38,19 +30,17 @@ protected:
         gl_ = std::make_unique<testsupport::OffscreenGlContext>();
         ASSERT_TRUE(gl_->valid());
         GpuCapabilities::instance().probe();
-        registerExceptionReceiver(&catcher_);
         op_ = new TarnOperator();
         op_->busyState().setCallback([this](bool busy) { busyChanges_.push_back(busy); });
         resources_.setOperator(op_);
     }
     void TearDown() override
     {
-        unregisterExceptionReceiver(&catcher_);
         engine::installSceneHelpersMaker(nullptr);
     }
 
     std::unique_ptr<testsupport::OffscreenGlContext> gl_;
-    MessageCatcher catcher_;
+    ExceptionCatcher catcher_;
     HvGeneralResources resources_;
     TarnOperator* op_ = nullptr;
     std::vector<bool> busyChanges_;
@@ -99,5 +89,3 @@ TEST_F(GeneralResourcesEdits, AFailedEditIsReportedAndReleasesTheScene)
 }
 
 } // namespace
-
-#include "general_resources_edits_test.moc"

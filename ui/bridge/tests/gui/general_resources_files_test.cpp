@@ -29,18 +29,9 @@
 #include "testsupport/TemporaryHome.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/engine/SceneEngineAdapter.h"
+#include "ui/bridge/tests/ExceptionCatcher.h"
 
 namespace {
-
-// Stands in for the application object: collects what reaches its exception slot.
-class ExceptionCatcher : public QObject {
-    Q_OBJECT
-public slots:
-    void exception(QString message) { messages.push_back(message); }
-
-public:
-    std::vector<QString> messages;
-};
 
 const auto* const home = ::testing::AddGlobalTestEnvironment(new testsupport::TemporaryHome("ui_bridge_gui_tests"));
 
@@ -76,11 +67,9 @@ protected:
         QDir().mkpath(shared_);
         HvGeneralResources::setDataFolderProvider([this] { return data_; });
         HvGeneralResources::setSharedDataFolderProvider([this] { return shared_; });
-        registerExceptionReceiver(&catcher_);
     }
     void TearDown() override
     {
-        unregisterExceptionReceiver(&catcher_);
         resources_.reset();
     }
 
@@ -379,5 +368,3 @@ TEST_F(GeneralResourcesFiles, KeyFrameFetchesAreBoundsChecked)
 }
 
 } // namespace
-
-#include "general_resources_files_test.moc"
