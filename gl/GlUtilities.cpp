@@ -29,6 +29,15 @@ void setTextureClampNearest()
     setTextureClamp(GL_NEAREST);
 }
 
+void allocateTexture2D(unsigned int texture, int internalFormat, int width, int height, unsigned int format,
+                       unsigned int type)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, nullptr);
+    setTextureClampNearest();
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void invalidateFramebufferIfSupported(unsigned int target, int attachmentCount, const unsigned int* attachments)
 {
     if (GpuCapabilities::instance().hasInvalidateFramebuffer && glInvalidateFramebuffer != nullptr)

@@ -9,6 +9,10 @@
 // linear or nearest filtering.
 void setTextureClampLinear();
 void setTextureClampNearest();
+// Gives a texture name storage of the size and format (contents undefined),
+// with edge clamping and nearest filtering; leaves no texture bound.
+void allocateTexture2D(unsigned int texture, int internalFormat, int width, int height, unsigned int format,
+                       unsigned int type);
 
 // glInvalidateFramebuffer where the capability probe found it; nothing otherwise.
 void invalidateFramebufferIfSupported(unsigned int target, int attachmentCount, const unsigned int* attachments);

@@ -9,6 +9,7 @@
 #include "core/globals/GSGlobals.h"
 #include "gl/GLObjectRegistry.h"
 #include "imaging/DepthWordUnpacking.h"
+#include "render/DesignMeshRenderer.h"
 #include "sensors/LinearCamera.h"
 
 SceneRenderer::SceneRenderer() : mCentrePatch(CVD::ImageRef(16, 16), 0)
@@ -19,14 +20,27 @@ SceneRenderer::SceneRenderer() : mCentrePatch(CVD::ImageRef(16, 16), 0)
 
 SceneRenderer::~SceneRenderer() = default;
 
-void SceneRenderer::initBaseGL() { mPatchReader.initGL(); }
+void SceneRenderer::initBaseGL()
+{
+    mPatchReader.initGL();
+    mDesignOverlay = std::make_unique<DesignMeshRenderer>();
+}
 
 void SceneRenderer::releaseBaseGL()
 {
     mPatchReader.releaseGL();
     releasePrerenderTargets();
     mPrerenderFbo.release();
+    mDesignOverlay.reset();
     flushGlObjectDeletions();
+}
+
+DesignMeshRenderer& SceneRenderer::requireDesignOverlay() const
+{
+    if (!mDesignOverlay)
+        GS_RAISE_INTERNAL_ERROR("Scene renderer: the design overlay does not exist",
+                                design_overlay_lines::kMissingOverlay);
+    return *mDesignOverlay;
 }
 
 void SceneRenderer::setViewSize(CVD::ImageRef size)

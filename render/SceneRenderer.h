@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -17,24 +18,15 @@
 #include "imaging/PixelTypes.h"
 #include "render/FrustaRenderer.h"
 #include "render/GLSceneHelpers.h"
+#include "render/SceneDrawSource.h"
+#include "render/SceneRenderSettings.h"
 #include "render/SmallSceneRenderers.h"
 
+class BasicCameraHelper;
+class DesignMeshRenderer;
 class LinearCamera;
-
-// What the scene view hands to every render; only the fields the renderers read.
-struct SceneRenderSettings {
-    int keyframeColouringMode = 0;
-    float keyframeColouringParameter = 0.5f;
-    bool debugGeometry = false;
-};
-
-// The frame being drawn: its size and the two RGBA attachments.
-struct SceneRenderTarget {
-    int width = 0;
-    int height = 0;
-    unsigned int colorTexture = 0xdeadbeef;
-    unsigned int plainDepthTexture = 0xdeadbeef;
-};
+class Scene;
+class ShaderObject;
 
 // The base of the 3-D scene view's renderer: the view camera (size, field of
 // view, pose, orbit distance, frustum, projection), a model-view matrix stack,
@@ -58,8 +50,14 @@ public:
     virtual void initGL(CVD::ImageRef size) = 0;
     virtual bool isInitialised() const = 0;
     virtual void releaseGL() = 0;
-    virtual void drawFusedCframe() = 0;
-    virtual void renderToAttachments(const SceneRenderSettings& settings, const SceneRenderTarget& target) = 0;
+    // Draws the live frame with the depth the capture pipeline fused
+    // (packed in fusedDepthTexture) into the target's two textures.
+    virtual void drawFusedCframe(SceneDrawSource& source, const CVD::Image<CVD::Rgb<unsigned char>>& colorImage,
+                                 BasicCameraHelper& cameraHelper, const TooN::SIM3<double>& framePose,
+                                 unsigned int fusedDepthTexture, const SceneRenderTarget& target) = 0;
+    // One frame of the scene view into the framebuffer currently bound.
+    virtual void renderToAttachments(SceneDrawSource& source, const SceneRenderTarget& target,
+                                     const SceneRenderSettings& settings) = 0;
     virtual void resize(CVD::ImageRef size) = 0;
     // Read an RGBA 8-bit texture at view size into the read-back images: packed
     // depth (the 32-bit word shifted right by 13 gives millimetres) or colour.
@@ -132,6 +130,40 @@ public:
                             const GlMatrix4& cameraMatrix, CVD::ImageRef& pixel,
                             TooN::Vector<4, double>& viewPoint) const;
 
+    // The design comparison overlay: made by initBaseGL, gone after
+    // releaseBaseGL. requireDesignOverlay raises an internal error without it.
+    DesignMeshRenderer* designOverlay() const { return mDesignOverlay.get(); }
+    DesignMeshRenderer& requireDesignOverlay() const;
+
+    // Overlays of a frame, drawn after the scene itself into the bound scene
+    // target (render thread, renderer lock held). A frame calls, in order:
+    //   drawPrimitives(scene, meshProgram, settings);
+    //   designOverlay->drawDesignPicks(*this, false, settings, scene);
+    //   settings.designOpacity > 0 ? designOverlay->compositeDesignOverlay(...)
+    //                              : drawOverlays(scene, viewPose(), settings);
+    //   ... read-backs ...
+    //   updateOverlayVisibility(scene, target, settings);   // last step
+    // Each layer reads its scene record under that record's own lock.
+    void drawPrimitives(Scene& scene, ShaderObject& meshProgram, const SceneRenderSettings& settings);
+    void drawOverlays(Scene& scene, const TooN::SE3<double>& viewPose, const SceneRenderSettings& settings);
+    void drawCoordinateAxes(Scene& scene, const SceneRenderSettings& settings);
+
+    // Overlay visibility: whether a world point is in view (0 no, 1 hidden
+    // behind the rendered surface, 2 visible), from a (2 halfSize)^2 patch of
+    // the target's plain depth around its pixel.
+    enum Occlusion : int { kNotInView = 0, kHidden = 1, kVisible = 2 };
+    int testPointOcclusion(const TooN::Vector<3, double>& point, const SceneRenderTarget& target,
+                           const FrustumParameters& frustum, const GlMatrix4& cameraMatrix, int halfSize,
+                           bool orthographic);
+    // The whole pass after a render: the hidden and changed flags of
+    // measurement ends, annotations, axis tips, photo frusta and box corners,
+    // and the centre-of-interest point, written into the scene's records.
+    void updateOverlayVisibility(Scene& scene, const SceneRenderTarget& target, const SceneRenderSettings& settings);
+    // The view camera's 4 x 4 matrix [K 0; 0 1] [R t; 0 1] (column-major).
+    GlMatrix4 viewCameraMatrix() const;
+    // Diagnostics: depth patches read so far by the visibility pass.
+    std::uint64_t occlusionPatchReads() const { return mOcclusionPatchReads; }
+
     // Written from the user interface thread without the renderer lock.
     void requestRenderInterrupt() { mRenderInterrupt.store(true); }
     void requestDepthReadBackInterrupt() { mDepthReadBackInterrupt.store(true); }
@@ -177,4 +209,9 @@ protected:
     FrustumParameters mFrustum;
     CVD::Image<unsigned short> mCentrePatch;
     mutable std::mutex mRendererLock;
+    std::unique_ptr<DesignMeshRenderer> mDesignOverlay;
+    // Photo frusta of the overlay pass, kept between frames.
+    std::vector<ViewFrustum> mHiResFrusta;
+    CVD::Image<unsigned short> mOcclusionPatch;
+    std::uint64_t mOcclusionPatchReads = 0;
 };

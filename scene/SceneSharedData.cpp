@@ -27,6 +27,8 @@ SceneSharedData& SceneSharedData::operator=(SceneSharedData&& other)
     moveGuarded(optionalPoint, other.optionalPoint);
     moveGuarded(designData, other.designData);
     moveGuarded(bytePair, other.bytePair);
+    moveGuarded(axisOcclusion, other.axisOcclusion);
+    moveGuarded(centreOfInterest, other.centreOfInterest);
     return *this;
 }
 
@@ -43,4 +45,6 @@ SceneSharedData::~SceneSharedData()
     optionalPoint.invalidate();
     designData.invalidate();
     bytePair.invalidate();
+    axisOcclusion.invalidate();
+    centreOfInterest.invalidate();
 }

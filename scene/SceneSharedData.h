@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -32,6 +33,17 @@ struct SceneOptionalPoint {
     float point[3] = {0.0f, 0.0f, 0.0f};
 };
 
+// Whether the rendered surface hides the tips of the drawn x, y and z axes.
+struct SceneAxisOcclusion {
+    std::array<bool, 3> tipHidden{false, false, false};
+};
+
+// The surface point under the centre of the scene view, in scan coordinates.
+struct SceneCentreOfInterest {
+    bool valid = false;
+    std::array<double, 3> point{0.0, 0.0, 0.0};
+};
+
 // The values of a scan that user-interface threads read while the engine
 // writes them, each behind its own reader/writer lock. Destroying the block
 // invalidates every value first, so that a reader still waiting on one gets
@@ -49,6 +61,9 @@ public:
     GuardedValue<SceneOptionalPoint> optionalPoint;
     GuardedValue<SceneDesignData> designData;
     GuardedValue<std::pair<std::uint8_t, std::uint8_t>> bytePair;
+    // Written by the scene view's render thread after each render.
+    GuardedValue<SceneAxisOcclusion> axisOcclusion;
+    GuardedValue<SceneCentreOfInterest> centreOfInterest;
 
     SceneSharedData() = default;
     SceneSharedData(const SceneSharedData&) = delete;

@@ -13,6 +13,7 @@
 #include "gl/shading/CachedGPUBuffers.h"
 #include "render/GLSceneHelpers.h"
 #include "render/ShadersForCapturing.h"
+#include "render/overlay/VoxelFusion.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
 
@@ -54,7 +55,7 @@ void attachColours(unsigned int first, unsigned int second)
 
 OverlayAndFusionOSX::OverlayAndFusionOSX(std::shared_ptr<ShadersForCapturing> library, CVD::ImageRef outputSize)
     : AsyncGpuTransferInterface(std::move(library)), mOutputSize(outputSize),
-      mQualitySize(outputSize.x >> 1, outputSize.y >> 1)
+      mQualitySize(outputSize.x >> 1, outputSize.y >> 1), mVoxelFusion(std::make_unique<VoxelFusion>())
 {
 }
 

@@ -7,6 +7,7 @@
 #include "imaging/ImageRef.h"
 
 struct ShadersForCapturing;
+class VoxelFusion;
 
 // Error report lines of the overlay-and-fusion object.
 namespace overlay_lines {
@@ -26,8 +27,7 @@ inline constexpr int kOverlayDrawingMissing = 520;
 // the calling thread; the object has no lock of its own because only that
 // thread uses it.
 //
-// Hook for the scene renderer's voxel fusion: when that lands, the overlay
-// gains a `VoxelFusion` member here, fed after each live fuse.
+// It also holds the GPU voxel volume (voxelFusion()), empty until allocated.
 class OverlayAndFusionOSX : public AsyncGpuTransferInterface {
 public:
     OverlayAndFusionOSX(std::shared_ptr<ShadersForCapturing> library, CVD::ImageRef outputSize);
@@ -72,6 +72,8 @@ public:
     void uploadRelocGuidanceImage(const CVD::BasicImage<CVD::Rgb<unsigned char>>& image);
     unsigned int relocGuidanceTexture() const { return mRelocGuidanceImageTex; }
 
+    VoxelFusion& voxelFusion() { return *mVoxelFusion; }
+
 private:
     GLSceneHelpers& sceneHelpers();
     // Copies a fused view into the bound framebuffer's two draw buffers.
@@ -84,6 +86,7 @@ private:
     CVD::ImageRef mRelocGuidanceSize{0, 0};
     PerContextFramebuffer mFbo;
     PerContextFramebuffer mFusionFbo;
+    std::unique_ptr<VoxelFusion> mVoxelFusion;
 };
 
 // Builds (on the first call, in the current GL context) or shares the

@@ -29,8 +29,11 @@ public:
         releaseBaseGL();
         initialised = false;
     }
-    void drawFusedCframe() override {}
-    void renderToAttachments(const SceneRenderSettings&, const SceneRenderTarget&) override
+    void drawFusedCframe(SceneDrawSource&, const CVD::Image<CVD::Rgb<unsigned char>>&, BasicCameraHelper&,
+                         const TooN::SIM3<double>&, unsigned int, const SceneRenderTarget&) override
+    {
+    }
+    void renderToAttachments(SceneDrawSource&, const SceneRenderTarget&, const SceneRenderSettings&) override
     {
         clearInterruptRequests();
     }
@@ -225,7 +228,8 @@ TEST(SceneRendererInterrupts, RequestsFromAnotherThreadAreSeenAndClearedByARende
     ui.join();
     EXPECT_TRUE(r.renderInterruptRequested());
     EXPECT_TRUE(r.depthReadBackInterruptRequested());
-    r.renderToAttachments(SceneRenderSettings{}, SceneRenderTarget{});
+    SceneDrawSource source;
+    r.renderToAttachments(source, SceneRenderTarget{}, SceneRenderSettings{});
     EXPECT_FALSE(r.renderInterruptRequested());
     EXPECT_FALSE(r.depthReadBackInterruptRequested());
 }

@@ -81,13 +81,14 @@ void fillStoredValues(Quince& q, int i)
 void buildSyntheticScene(Scene& scene, const SyntheticSceneOptions& options)
 {
     synthetic::SyntheticSequenceOptions sequence;
-    sequence.scene = synthetic::SceneKind::Room;
+    sequence.scene = options.sceneKind;
     sequence.frames = (options.keyFrames - 1) * options.frameStep + 1;
     sequence.seed = options.seed;
     sequence.noise = synthetic::NoiseLevel::None;
     const float scale = options.cameraSize.x / 640.0f;
-    const CameraIntrinsics intrinsics(525.0f * scale, 525.0f * scale, (options.cameraSize.x - 1) / 2.0f,
-                                      (options.cameraSize.y - 1) / 2.0f);
+    const CameraIntrinsics intrinsics =
+        options.intrinsics.value_or(CameraIntrinsics(525.0f * scale, 525.0f * scale, (options.cameraSize.x - 1) / 2.0f,
+                                                     (options.cameraSize.y - 1) / 2.0f));
     sequence.colour = {options.cameraSize, intrinsics};
     sequence.depth = {options.cameraSize, intrinsics};
     sequence.threads = 1;

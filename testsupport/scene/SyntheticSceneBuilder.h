@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "imaging/Image.h"
 #include "imaging/ImageRef.h"
+#include "sensors/CameraIntrinsics.h"
+#include "testsupport/synthetic/SyntheticScene.h"
 
 class Scene;
 
@@ -15,7 +18,12 @@ struct SyntheticSceneOptions {
     int frameStep = 10;
     // The key frames' camera; colour and depth are kept at half this size.
     CVD::ImageRef cameraSize{160, 120};
+    // Kept fourth: callers set the first four fields by position.
     std::uint64_t seed = 1;
+    // The key frames' pinhole intrinsics at cameraSize; unset, a focal length
+    // of 525 pixels at 640 wide, scaled to the size.
+    std::optional<CameraIntrinsics> intrinsics;
+    synthetic::SceneKind sceneKind = synthetic::SceneKind::Room;
 };
 
 // Appends key frames to the scene, each made from one frame of a noise-free

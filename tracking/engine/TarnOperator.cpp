@@ -127,15 +127,6 @@ int TarnOperator::trackingState() const
     GS_RAISE_INTERNAL_ERROR("Tracking-state query not available yet", 109);
 }
 
-void TarnOperator::denseVoxelizeQuinces()
-{
-    GS_RAISE_INTERNAL_ERROR("Dense voxelisation not available yet", 110);
-}
-
-void TarnOperator::integrateKeyFramesIntoVolume()
-{
-    GS_RAISE_INTERNAL_ERROR("Volume integration not available yet", 112);
-}
 
 void TarnOperator::releaseQuinceGlObjects()
 {

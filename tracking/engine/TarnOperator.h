@@ -31,6 +31,7 @@
 #include "tracking/engine/EngineRecords.h"
 #include "tracking/engine/EngineSeams.h"
 #include "tracking/engine/SceneBusyState.h"
+#include "tracking/engine/VolumeIntegrators.h"
 
 namespace engine {
 class LiveTracking;
@@ -98,7 +99,12 @@ public:
     virtual int ensureWeightTextures(engine::GLSceneHelpers* helpers) = 0;
     virtual void resolveExternalKeyFramePoses() = 0;
     virtual void releaseQuinceGlObjects() = 0;
-    virtual void denseVoxelizeQuinces() = 0;
+    // The key frames into a GPU volume integrator (required) and, when
+    // given, a processor one; mustBeTrue false is an internal error. The
+    // debug image, when given, ends holding the last key frame's depth >> 4.
+    virtual void denseVoxelizeQuinces(GpuVolumeIntegrator* gpu, BufferAllocator* allocator,
+                                      CpuVolumeIntegrator* cpu, ThreadPool* pool, bool mustBeTrue,
+                                      CVD::Image<unsigned char>* debug) = 0;
     virtual void keepFramePyramids() = 0;
 
     // Stores the flag under its mutex, then calls the callback (under its own
@@ -183,7 +189,9 @@ public:
     int ensureWeightTextures(engine::GLSceneHelpers* helpers) override;
     void resolveExternalKeyFramePoses() override;
     void releaseQuinceGlObjects() override;
-    void denseVoxelizeQuinces() override;
+    void denseVoxelizeQuinces(GpuVolumeIntegrator* gpu, BufferAllocator* allocator,
+                              CpuVolumeIntegrator* cpu, ThreadPool* pool, bool mustBeTrue,
+                              CVD::Image<unsigned char>* debug) override;
     void keepFramePyramids() override;
 
     // --- slots 29 to 36
@@ -192,7 +200,11 @@ public:
     virtual bool newQuinceFlag() const { return newQuinceCreated; }
     virtual void setNewQuinceFlag(bool value) { newQuinceCreated = value; }
     virtual void setChessCornerTargetAssociation(int ctIndex, int kfIndex, int ccIndex);
-    virtual void integrateKeyFramesIntoVolume();
+    // Each key frame's GPU depth, with the second source's depth preferred
+    // where it has some, into the processor integrator.
+    virtual void integrateKeyFramesIntoVolume(int unused, engine::KeyFrameDepthSource& secondDepth,
+                                              BufferAllocator* allocator, CpuVolumeIntegrator* cpu,
+                                              ThreadPool* pool, bool mustBeTrue, CVD::Image<unsigned char>* debug);
     // Both return the count of GL objects the pass frame's flush deleted.
     virtual int applyQtsFilter(float threshold);
     virtual int applySelectionCropping();
@@ -221,6 +233,8 @@ public:
     int quinceCountLevel150() const;
     int quinceCountLevel40() const;
     TooN::SIM3<double> volumeCentrePose() const;
+    // The volume box (corner at the origin, edges along the axes) into the scene.
+    TooN::SIM3<double> volumeBoxToScene() const;
     float meanQuinceCloseness() const;
     void resetUserCoordinateSystem();
 

@@ -40,6 +40,15 @@ public:
 
     const std::array<std::uint8_t, 16>& identifier() const { return mIdentifier; }
     const TooN::Vector<3, double>& position() const { return mPosition; }
+    // What the annotation marks: 0 a plain annotation, 2 a plane, 3 a cylinder.
+    virtual int kind() const { return 0; }
+
+    // Display state the scene view reads: shown at all, its label hidden
+    // behind the rendered surface, and whether that last changed. The render
+    // thread writes the last two under the annotation set's write access.
+    bool visible = true;
+    bool hidden = false;
+    bool changed = false;
 
 private:
     std::array<std::uint8_t, 16> mIdentifier{};

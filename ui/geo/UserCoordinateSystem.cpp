@@ -9,6 +9,7 @@ void UserCoordinateSystem::reset()
     std::lock_guard<std::mutex> hold(mMutex);
     mConstraints[0] = mConstraints[1] = mConstraints[2] = false;
     mPose = TooN::SE3<double>();
+    mHasControlPoint = false;
 }
 
 TooN::SE3<double> UserCoordinateSystem::getPose() const
@@ -35,4 +36,23 @@ bool UserCoordinateSystem::isSet() const
 {
     std::lock_guard<std::mutex> hold(mMutex);
     return mConstraints[0] || mConstraints[1] || mConstraints[2] || !isIdentityPose(mPose);
+}
+
+UserCoordinateSystem::Snapshot UserCoordinateSystem::snapshot() const
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    return Snapshot{mPose, mHasControlPoint, mControlPoint};
+}
+
+void UserCoordinateSystem::setControlPoint(const TooN::Vector<3, double>& point)
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    mControlPoint = point;
+    mHasControlPoint = true;
+}
+
+void UserCoordinateSystem::clearControlPoint()
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    mHasControlPoint = false;
 }

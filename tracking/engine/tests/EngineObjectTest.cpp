@@ -70,8 +70,6 @@ TEST(EngineObject, UnbuiltSlotsRefuseWithAnInternalError)
     EngineUnderTest t;
     TarnOperator& e = *t.engine;
     EXPECT_THROW(e.analyzePrincipalPlanes(), GSInternalException);
-    EXPECT_THROW(e.denseVoxelizeQuinces(), GSInternalException);
-    EXPECT_THROW(e.integrateKeyFramesIntoVolume(), GSInternalException);
     EXPECT_THROW(e.trackingState(), GSInternalException);
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ui/annotations/SceneAnnotation.h"
+
+// A detected primitive (plane or cylinder), held among the scan's
+// annotations: its kind and id, how many stored measurements use it, and the
+// GL buffers of its mesh (positions and normals as float triples, 32-bit
+// triangle indices; 0xdeadbeef until made) with the index count.
+class ScenePrimitiveBase : public SceneAnnotation {
+public:
+    static constexpr int kPlane = 2;
+    static constexpr int kCylinder = 3;
+    static constexpr unsigned int kNoBuffer = 0xdeadbeef;
+
+    ScenePrimitiveBase(int primitiveKind, std::int32_t primitiveId, const TooN::Vector<3, double>& position)
+        : SceneAnnotation(position), mKind(primitiveKind), id(primitiveId)
+    {
+    }
+
+    int kind() const override { return mKind; }
+
+private:
+    int mKind;
+
+public:
+    std::int32_t id;
+    std::int32_t measurementUseCount = 0;
+    unsigned int vertexBuffer = kNoBuffer;   // "SimpleMeshVBO vertices"
+    unsigned int normalBuffer = kNoBuffer;   // "SimpleMeshVBO vertexNormals"
+    unsigned int indexBuffer = kNoBuffer;    // "SimpleMeshVBO faceIndices"
+    std::int32_t indexCount = 0;
+};
