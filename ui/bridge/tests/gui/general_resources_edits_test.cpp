@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/globals/GSGlobals.h"
+#include "gl/GLObjectRegistry.h"
 #include "gl/GpuCapabilities.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
 #include "scene/Quince.h"
@@ -36,7 +38,13 @@ protected:
     }
     void TearDown() override
     {
+        // The engine object and its GL helpers go while the context is
+        // current; nothing is left queued for the end of the process.
+        op_->busyState().setCallback({});
+        resources_.discardPrincipalScene();
         engine::installSceneHelpersMaker(nullptr);
+        GSGlobals::instance().flushGlDeletionsB();
+        flushGlObjectDeletions();
     }
 
     std::unique_ptr<testsupport::OffscreenGlContext> gl_;
