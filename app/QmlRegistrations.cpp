@@ -9,7 +9,7 @@
 #include "app/HvWinAccelerometerQML.h"
 #include "app/ImagePainter.h"
 #include "app/LanguageOptions.h"
-#include "app/MetaTypeDeclarations.h"
+#include "shell/MetaTypeDeclarations.h"
 #include "app/OsLicenseModel.h"
 #include "app/QMLCreatedObjectsHolder.h"
 #include "app/QMLGAInterface.h"
@@ -21,7 +21,7 @@
 #include "shell/StandardFolders.h"
 #include "app/SystemServicesManager.h"
 #include "app/TutorialSettings.h"
-#include "app/UnitOptions.h"
+#include "scene/options/UnitOptions.h"
 #include "app/UserManager.h"
 #include "app/WinProcessModel.h"
 #include "scene/io/SaveState.h"
@@ -88,7 +88,10 @@ void registerMetaTypes()
     qRegisterMetaType<SceneState>("SceneState");
     qRegisterMetaType<boost::weak_ptr<TarnOperator>>("boost::weak_ptr<TarnOperator>");
     qRegisterMetaType<TarnOperator*>("TarnOperator*");
-    // "TarnSerializationFormat"
+    qRegisterMetaType<TarnSerializationFormat>("TarnSerializationFormat");
+    // Key-frame indices and corner ranges of the targeting signals.
+    qRegisterMetaType<size_t>("size_t");
+    qRegisterMetaType<ControlTargetMatchResult>("ControlTargetMatchResult");
 }
 
 } // namespace

@@ -361,6 +361,10 @@ public:
     std::weak_ptr<OrientationSource> externalPoseSource;
     std::string photoPath;
     bool postCaptureFlag = false;
+    // What the next save of this scan does: 0 nothing pending, 1 a new scan
+    // not saved yet, 2 a scan appended to a loaded one and not saved yet. The
+    // live scanning item sets it when a scan ends; a completed save clears it.
+    std::uint8_t saveKind = 0;
     std::shared_ptr<engine::GLSceneHelpers> sceneHelpers;
     // Dropped by the geometry-cache invalidation; the detector's owner
     // installs it.
