@@ -82,29 +82,6 @@ int keyFramePickStatus(bool fitOk, float rms, float inlierFraction)
     return 8;
 }
 
-void BackupScoreAverage::start(float score)
-{
-    scores_.clear();
-    scores_.push_back(score);
-}
-
-void BackupScoreAverage::add(float score)
-{
-    scores_.push_back(score);
-    while (scores_.size() > 15)
-        scores_.pop_front();
-}
-
-float BackupScoreAverage::average() const
-{
-    if (scores_.empty())
-        return 0.0f;
-    double sum = 0.0;
-    for (float s : scores_)
-        sum += s;
-    return static_cast<float>(sum / double(scores_.size()));
-}
-
 void ResumeFlagCounter::onFrame(int trackingStatus, std::int32_t& framesSinceResume, bool& resumePrepared)
 {
     if (trackingStatus == 2) {
@@ -225,11 +202,26 @@ ScanHistoryTexts& scanHistoryTexts()
     return texts;
 }
 
-void LiveTrackingParts::submitBackupTrackerStep(const ProcessedRGBDImage&, PyramidResources&,
-                                                const TooN::SIM3<double>&, const MotionPredictionData&, bool,
-                                                ThreadPool*)
+void LiveTracking::restartBackupKeypoints(const PyramidResources& pyramids, const TooN::SIM3<double>& pose)
 {
-    GS_RAISE_INTERNAL_ERROR("Backup tracker step not wired into the live parts", 2609);
+    GSGlobals& globals = GSGlobals::instance();
+    backupTracker.resetKeypoints();
+    backupTracker.buildKeypoints(pyramids, globals.linearCameraHelper(), pose, globals.defaultBufferAllocator(), 2,
+                                 true, globals.threadPool());
+}
+
+void LiveTrackingParts::submitBackupTrackerStep(const ProcessedRGBDImage& frame, PyramidResources& pyramids,
+                                                const TooN::SIM3<double>& pose, const MotionPredictionData& motion,
+                                                bool runOnPool, ThreadPool* pool)
+{
+    // The frame that read a refusal reset the tracker and posted the loss:
+    // there is nothing to check it against, so only the verdict is cleared.
+    if (live_->backupTracker.keyFrame() == nullptr) {
+        live_->backupTracker.resetResult();
+        return;
+    }
+    live_->backupTracker.submitStep(frame, pyramids, pose, motion, runOnPool, pyramids.frameStats,
+                                    pool);
 }
 
 void LiveTrackingParts::preprocessDepth(const CVD::BasicImage<unsigned short>&, PyramidResources& pyramids,

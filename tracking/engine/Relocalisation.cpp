@@ -87,7 +87,7 @@ void TarnOperator::restartTrackingAfterRelocalisation(const ProcessedRGBDImage& 
     lt.gyro.clear();
     postRequest(EngineRequest::StartTracking);
     relocFrameCounter = 0;
-    lt.backupScores.clear();
+    lt.resetBackupTracker();
     backupTrackerEngaged = false;
     referenceQuince = nullptr;
     if (overlay != nullptr && GSGlobals::instance().enabledFeatures()[2]) {
@@ -132,6 +132,7 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
     if (visionGyroEnabled)
         motion = predictRotation(frame, stats);
     const bool prealigned = engine::prealignFrameToFrame(lt, pyramids, motion, false);
+    lt.backupTracker.setMotion(motion);
     if (!engine::passesMotionGate(prealigned, motion.get_rotation())) {
         ++lt.relocMotionSkips;
         modeWord.request = 0;
@@ -153,11 +154,12 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
         return true;
     }
 
-    lt.backupScores.clear();
+    lt.resetBackupTracker();
     GSGlobals& globals = GSGlobals::instance();
     if (pyramids.greyLevels[1].size().x <= 0)
         GS_RAISE_INTERNAL_ERROR("Relocalisation without an intensity pyramid",
                                 engine::live_tracking_lines::kNoIntensityPyramid);
+    lt.restartBackupKeypoints(pyramids, currentPose);
     SimpleImagePyramid<unsigned short> grey;
     engine::greyPyramidOf(pyramids, globals.camera().size, grey);
     const int level = Relocalizer::levelForRelocalisation(globals.camera().size);
@@ -209,6 +211,7 @@ bool TarnOperator::processFrameResume(const ProcessedRGBDImage& frame, engine::O
     if (visionGyroEnabled)
         motion = predictRotation(frame, stats);
     const bool prealigned = engine::prealignFrameToFrame(lt, pyramids, motion, false);
+    lt.backupTracker.setMotion(motion);
     if (!engine::passesMotionGate(prealigned, motion.get_rotation())) {
         ++lt.resumeMotionSkips;
         modeWord.request = 0;
@@ -293,7 +296,7 @@ bool TarnOperator::processFrameResume(const ProcessedRGBDImage& frame, engine::O
     lt.gyro.clear();
     postRequest(EngineRequest::StartTracking);
     relocFrameCounter = 0;
-    lt.backupScores.clear();
+    lt.resetBackupTracker();
     backupTrackerEngaged = false;
     referenceQuince = nullptr;
     updateRelocFrame(frame, stats, overlay);

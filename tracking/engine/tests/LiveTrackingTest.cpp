@@ -181,4 +181,99 @@ TEST_F(LiveTracking, ResumeAtTheFirstKeyFrameAlignsAndTracksOn)
     EXPECT_LT(error(accepted + 3), 0.01);
 }
 
+// Frames whose depth ends at 2.8 m lose most of the room and constrain the
+// pose poorly: the backup tracker takes over and checks every tracked pose,
+// as the capture runner runs it after each step. Full frames (the first key
+// frame, and the frames after the loss) are well constrained.
+class BackupTracking : public LiveTracking {
+protected:
+    void SetUp() override
+    {
+        LiveTracking::SetUp();
+        engine->frameSettings.relocalizerState = 1;
+    }
+    // The step, then the backup tracker's step at the engine's pose (shifted
+    // by `offset` millimetres sideways) on the pool, waited for.
+    void stepWithBackup(int i, bool cut, double offset = 0.0)
+    {
+        const CVD::Image<unsigned short>& full = room->depth.at(std::size_t(i));
+        CVD::Image<unsigned short> depth(full.size());
+        for (int y = 0; y < full.size().y; ++y)
+            for (int x = 0; x < full.size().x; ++x) {
+                const unsigned short d = full[CVD::ImageRef(x, y)];
+                depth[CVD::ImageRef(x, y)] = cut && d > 2800 ? 0 : d;
+            }
+        ProcessedRGBDImage frame = processedFrame(room->colour.at(std::size_t(i)), depth);
+        FrameAnalysisStats stats;
+        lastResult = engine->processFrame(frame, nullptr, &stats, nullptr);
+        if (!engine->backupTrackerEngaged)
+            return;
+        const TooN::SIM3<double> tracked = engine->currentPose;
+        engine->currentPose.get_translation()[0] += offset;
+        engine->runBackupTracker(frame, pool_.get());
+        pool_->waitForGroup(-1, 0);
+        engine->currentPose = tracked;
+    }
+    BackupTracker& backup()
+    {
+        return static_cast<engine::LiveTrackingParts&>(engine->trackingParts()).live()->backupTracker;
+    }
+};
+
+TEST_F(BackupTracking, DisagreementLosesTrackingAndTheCameraIsFoundAgain)
+{
+    engine->postRequest(EngineRequest::StartNewModel);
+    int engagedAt = -1;
+    for (int i = 0; i <= 10; ++i) {
+        stepWithBackup(i, i > 0);
+        ASSERT_NE(engine->pendingRequest(), static_cast<int>(EngineRequest::TrackingLost)) << "frame " << i;
+        if (engine->backupTrackerEngaged && engagedAt < 0)
+            engagedAt = i;
+    }
+    ASSERT_GE(engagedAt, 0) << "the backup tracker never took over";
+    ASSERT_TRUE(engine->backupTrackerEngaged);
+    ASSERT_NE(backup().keyFrame(), nullptr) << "the engaged tracker holds a key frame filled from a frame";
+    EXPECT_GT(backup().keyFrame()->mDepth.size().x, 0);
+    EXPECT_TRUE(backup().isOk()) << "it agrees with the tracked poses";
+    EXPECT_EQ(engine->trackingStatus, 2) << "frames checked by the backup tracker count as degraded";
+
+    // The pose handed to the backup tracker is 150 mm off: it disagrees, and
+    // the next frame is dropped and the camera searched for.
+    stepWithBackup(11, true, 150.0);
+    EXPECT_FALSE(backup().isOk());
+    const int status = engine->trackingStatus;
+    stepWithBackup(12, true);
+    EXPECT_FALSE(lastResult);
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::TrackingLost));
+    EXPECT_EQ(engine->trackingStatus, status) << "the backup tracker's loss leaves the status";
+    EXPECT_EQ(backup().keyFrame(), nullptr) << "reset on the loss";
+
+    int found = -1;
+    for (int i = 6; i >= 0 && found < 0; --i) {
+        stepWithBackup(i, false);
+        if (lastResult && engine->trackingMode() == TrackingMode::Relocalizing)
+            found = i;
+    }
+    ASSERT_GE(found, 0) << "not relocalised";
+    EXPECT_FALSE(engine->backupTrackerEngaged);
+    for (int i = found + 1; i <= found + 6; ++i) {
+        stepWithBackup(i, false);
+        ASSERT_EQ(engine->trackingMode(), TrackingMode::Tracking) << i;
+        ASSERT_NE(engine->pendingRequest(), static_cast<int>(EngineRequest::TrackingLost)) << i;
+    }
+    const double error = TooN::norm(cameraToWorldMetres(engine->currentPose).get_translation() -
+                                    room->truth(found + 6).get_translation());
+    EXPECT_LT(error, 0.005);
+}
+
+TEST_F(BackupTracking, RequestSevenRestartsTheKeypointsInIdle)
+{
+    engine->postRequest(EngineRequest::RestartBackupTracker);
+    stepWithBackup(0, false);
+    EXPECT_EQ(engine->trackingMode(), TrackingMode::Idle);
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::BackupTrackerRestarted));
+    EXPECT_GE(backup().keypointCount(), 8);
+    EXPECT_EQ(backup().keypointLevel(), 2);
+}
+
 } // namespace
