@@ -144,6 +144,13 @@ TEST_F(LiveTracking, ResumeAtTheFirstKeyFrameAlignsAndTracksOn)
     step(room->frame(8));
     ASSERT_EQ(engine->trackingMode(), TrackingMode::Idle);
 
+    // As after loading a scan: unpacked levels only, no key-frame graph.
+    for (Quince* k : scene().mQuinces) {
+        k->unpackPyramidLevels();
+        k->releasePackedPyramids();
+        k->mNeighbours.clear();
+        k->mNeighbourSet.clear();
+    }
     engine->resumeQuinceIndex = 0;
     engine->currentPose = TooN::SIM3<double>();
     engine->postRequest(EngineRequest::ResumeAtQuince);
@@ -152,6 +159,10 @@ TEST_F(LiveTracking, ResumeAtTheFirstKeyFrameAlignsAndTracksOn)
     Quince& first = engine->scene().quinceAt(0);
     ASSERT_GE(first.mScore.score, 4900.0f);
     step(room->frame(5));
+    for (Quince* k : scene().mQuinces) {
+        EXPECT_GT(k->packedDgmSize(3).x, 0) << "packed again for the resume alignment";
+        EXPECT_EQ(k->depthImageAtLevel(3).size().x, 0) << "the unpacked levels are released";
+    }
     EXPECT_EQ(engine->trackingMode(), TrackingMode::Resuming);
     EXPECT_EQ(engine->pendingRequest(), 0);
     // As a well-constrained key frame it is a candidate.
@@ -167,12 +178,14 @@ TEST_F(LiveTracking, ResumeAtTheFirstKeyFrameAlignsAndTracksOn)
                            << engine->scene().quinceAt(0).mScore.score;
     EXPECT_TRUE(engine->isResumePrepared());
     EXPECT_EQ(scene().mBaseQuinceCount, engine->numQuinces());
-    // The resume alignment is a coarse one; tracking refines it.
+    // The resume alignment starts coarse and ends at 160 x 120.
     const auto error = [&](int i) {
         return TooN::norm(cameraToWorldMetres(engine->currentPose).get_translation() -
                           room->truth(i).get_translation());
     };
-    EXPECT_LT(error(accepted), 0.025);
+    std::cout << "[ resume ] accepted at frame " << accepted << ", " << error(accepted) * 1000.0 << " mm from the truth"
+              << std::endl;
+    EXPECT_LT(error(accepted), 0.005) << "the resume alignment lands close before tracking refines it";
     for (int i = accepted + 1; i <= accepted + 3; ++i) {
         step(room->frame(i));
         EXPECT_EQ(engine->trackingMode(), TrackingMode::Tracking);
