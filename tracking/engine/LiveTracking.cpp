@@ -155,6 +155,11 @@ TooN::SIM3<double> externalPoseReference(const OrientationSource& source)
                               source.scale);
 }
 
+LiveTracking::LiveTracking() : relocalizer(tracking_limits::kRelocalizerFrames)
+{
+    relocalizer.setTagDetectionQueueFactory([] { return std::make_unique<AprilTagActiveDetector>(1, 1); });
+}
+
 bool LiveTracking::askExternalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose)
 {
     pose = TooN::SIM3<double>();

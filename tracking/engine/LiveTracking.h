@@ -149,7 +149,9 @@ TooN::SIM3<double> externalPoseReference(const OrientationSource& source);
 
 class LiveTracking {
 public:
-    LiveTracking() : relocalizer(tracking_limits::kRelocalizerFrames) {}
+    // The relocaliser's AprilTag detection runs on a queue of one worker and
+    // one job slot, made when the first frame is stored in AprilTag mode.
+    LiveTracking();
     LiveTracking(const LiveTracking&) = delete;
     LiveTracking& operator=(const LiveTracking&) = delete;
 

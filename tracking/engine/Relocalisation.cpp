@@ -187,6 +187,18 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
     }
     reportSkips(lt.relocMotionSkips, lt.relocDepthSkips, stats.score);
 
+    // In AprilTag mode the tags of this frame are found at once: the search
+    // checks its candidates against the tags stored with them.
+    TagDetectionMap tags;
+    const bool tagMode = frameSettings.relocalizerMode == 1;
+    if (tagMode) {
+        AprilTagJob job;
+        job.frame = frame;
+        job.camera = GSGlobals::instance().cameraPtr();
+        job.pauseMicroseconds = 0;
+        tags = AprilTagActiveDetector::detectAprilTags(GSGlobals::instance().threadPool(), job).tags;
+    }
+
     if (auto source = lt.externalSourceOf(frame)) {
         TooN::SIM3<double> pose;
         if (!lt.askExternalPose(frame, pose))
@@ -212,7 +224,7 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
     const int index = lt.relocalizer.relocalize(grey, pyramids.depthLevels, *frame.mDepth, 65535, level,
                                                 &globals.cameraHelper(), sensor.get(), fds, forced,
                                                 pyramids.invalidFraction.data(), globals.defaultBufferAllocator(),
-                                                result, globals.threadPool(), nullptr);
+                                                result, globals.threadPool(), tagMode ? &tags : nullptr);
     std::ostringstream figures;
     figures << result.bestScore << ", " << result.alignmentResidual << ", " << result.validFraction << ", "
             << result.reprojectionError;

@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <chrono>
 #include <iostream>
+#include <thread>
 
+#include "platform/AprilTags.h"
+#include "tracking/cpu/TagEstimator.h"
 #include "testsupport/synthetic/TrajectoryError.h"
 #include "tracking/engine/tests/LiveTrackingSupport.h"
 
@@ -287,6 +291,127 @@ TEST_F(BackupTracking, RequestSevenRestartsTheKeypointsInIdle)
     EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::BackupTrackerRestarted));
     EXPECT_GE(backup().keypointCount(), 8);
     EXPECT_EQ(backup().keypointLevel(), 2);
+}
+
+// Frame i of the room with a 36h11 tag of 8 x 8 cells of `cell` pixels
+// painted over the image with its top-left corner at `at`, on a card facing
+// the camera at the depth of the tag's centre.
+ProcessedRGBDImage taggedFrame(int i, int id, CVD::ImageRef at, int cell = 12)
+{
+    CVD::Image<CVD::Rgb<unsigned char>> colour(room->colour.at(std::size_t(i)).size());
+    std::copy(room->colour[std::size_t(i)].data(),
+              room->colour[std::size_t(i)].data() + colour.size().x * colour.size().y, colour.data());
+    const std::uint64_t code = AprilTags::tagCodes36h11().codes[std::size_t(id)];
+    // A white margin of one cell around the black border.
+    for (int row = -1; row < 9; ++row)
+        for (int column = -1; column < 9; ++column) {
+            bool white = row < 0 || row > 7 || column < 0 || column > 7;
+            if (row > 0 && row < 7 && column > 0 && column < 7)
+                white = (code >> (35 - ((row - 1) * 6 + column - 1))) & 1u;
+            const unsigned char v = white ? 255 : 0;
+            for (int y = 0; y < cell; ++y)
+                for (int x = 0; x < cell; ++x)
+                    colour[CVD::ImageRef(at.x + column * cell + x, at.y + row * cell + y)] = CVD::Rgb<unsigned char>(v, v, v);
+        }
+    CVD::Image<unsigned short> depth(colour.size());
+    const CVD::Image<unsigned short>& full = room->depth.at(std::size_t(i));
+    std::copy(full.data(), full.data() + depth.size().x * depth.size().y, depth.data());
+    const unsigned short card = full[at + CVD::ImageRef(4 * cell, 4 * cell)];
+    for (int y = -cell; y < 9 * cell; ++y)
+        for (int x = -cell; x < 9 * cell; ++x)
+            depth[at + CVD::ImageRef(x, y)] = card;
+    return processedFrame(colour, depth);
+}
+
+// The top-left corner of the `side` x `side` square of frame i whose depth
+// varies least (all valid), on a coarse grid.
+CVD::ImageRef flattestSquare(int i, int side)
+{
+    const CVD::Image<unsigned short>& depth = room->depth.at(std::size_t(i));
+    CVD::ImageRef best(-1, -1);
+    int bestRange = 1 << 30;
+    for (int y0 = 24; y0 + side + 24 < depth.size().y; y0 += 8)
+        for (int x0 = 24; x0 + side + 24 < depth.size().x; x0 += 8) {
+            int low = 65535, high = 0;
+            for (int y = y0; y < y0 + side; y += 2)
+                for (int x = x0; x < x0 + side; x += 2) {
+                    const int d = depth[CVD::ImageRef(x, y)];
+                    low = std::min(low, d == 0 ? -100000 : d);
+                    high = std::max(high, d);
+                }
+            if (high - low < bestRange) {
+                bestRange = high - low;
+                best = CVD::ImageRef(x0, y0);
+            }
+        }
+    return best + CVD::ImageRef(12, 12);
+}
+
+float edgeLength(const ScanningAprilTag::Point& a, const ScanningAprilTag::Point& b)
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+TEST_F(LiveTracking, ATagSeenWhileScanningIsStoredOnItsKeyFrame)
+{
+    const std::int32_t params[2] = {0, 0};
+    engine->setAprilTagScanning(true, params);
+    const CVD::ImageRef at = flattestSquare(1, 120);
+    engine->postRequest(EngineRequest::StartNewModel);
+    step(taggedFrame(0, 7, at));
+    step(taggedFrame(1, 7, at));
+    ASSERT_EQ(engine->trackingMode(), TrackingMode::Tracking);
+    Quince& keyFrame = engine->scene().quinceAt(0);
+    // The detection runs in the background; later frames collect it.
+    for (int wait = 0; wait < 60 && !keyFrame.hasScanningAprilTag(7, 0); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        step(taggedFrame(1, 7, at));
+    }
+    ASSERT_TRUE(keyFrame.hasScanningAprilTag(7, 0));
+    EXPECT_EQ(keyFrame.mScanningAprilTags.size(), 1u);
+    // Its sides measure what 96 pixels span at the depth it was painted on.
+    const ScanningAprilTag& tag = keyFrame.mScanningAprilTags.at(7);
+    const float depth = room->depth[1][at + CVD::ImageRef(48, 48)];
+    const float side = 96.0f * depth / 525.0f;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(edgeLength(tag.corners[std::size_t(c)], tag.corners[std::size_t((c + 1) % 4)]), side, 0.2f * side)
+            << "side " << c;
+}
+
+TEST_F(LiveTracking, InAprilTagModeOnlyFramesSharingATagAreSearched)
+{
+    engine->frameSettings.relocalizerMode = 1;
+    engine->frameSettings.relocalizerState = 1;
+    const CVD::ImageRef at = flattestSquare(0, 120);
+    engine->postRequest(EngineRequest::StartNewModel);
+    step(taggedFrame(0, 3, at));
+    engine::LiveTracking& lt = *static_cast<engine::LiveTrackingParts&>(engine->trackingParts()).live();
+    // The first stored frame's tags are detected in the background.
+    for (int wait = 0; wait < 50 && lt.relocalizer.hasPendingDetections(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(lt.relocalizer.hasPendingDetections());
+    ASSERT_EQ(lt.relocalizer.frame(0).tags.count(3), 1u) << "the tag is stored with the relocalisation frame";
+    step(taggedFrame(1, 3, at));
+    ASSERT_EQ(engine->trackingMode(), TrackingMode::Tracking);
+
+    step(turnedAwayFrame(1));
+    ASSERT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::TrackingLost));
+    step(turnedAwayFrame(1));
+    ASSERT_EQ(engine->trackingMode(), TrackingMode::Relocalizing);
+
+    // The same view without its tag shares no tag with a stored frame.
+    lt.relocalizer.resetStatistics();
+    for (int k = 0; k < 3; ++k) {
+        step(room->frame(0));
+        EXPECT_FALSE(lastResult);
+    }
+    EXPECT_GT(lt.relocalizer.statistics()[kRelocNoUsableFrame], 0);
+    bool found = false;
+    for (int k = 0; k < 3 && !found; ++k) {
+        step(taggedFrame(0, 3, at));
+        found = lastResult;
+    }
+    EXPECT_TRUE(found) << "with its tag the view is found";
 }
 
 } // namespace
