@@ -158,6 +158,35 @@ TooN::SIM3<double> externalPoseReference(const OrientationSource& source)
 LiveTracking::LiveTracking() : relocalizer(tracking_limits::kRelocalizerFrames)
 {
     relocalizer.setTagDetectionQueueFactory([] { return std::make_unique<AprilTagActiveDetector>(1, 1); });
+    externalPoses = std::make_shared<DriverFramePoses>();
+}
+
+std::weak_ptr<OrientationSource> DriverFramePoses::sourceOf(const ProcessedRGBDImage& frame)
+{
+    return frame.mRawFrame ? frame.mRawFrame->orientationSource() : std::weak_ptr<OrientationSource>();
+}
+
+int DriverFramePoses::externalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose)
+{
+    if (!frame.mRawFrame)
+        return 3;
+    OrientationPose answer;
+    const std::int32_t code = frame.mRawFrame->poseAtColorTime(answer);
+    if (code != 1)
+        return code;
+    TooN::Matrix<3, 3, double> r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r(i, j) = answer.rotation[std::size_t(3 * i + j)];
+    pose = TooN::SIM3<double>(TooN::SO3<double>(r),
+                              TooN::makeVector(answer.translation[0], answer.translation[1], answer.translation[2]),
+                              answer.scale);
+    return 1;
+}
+
+std::int64_t DriverFramePoses::frameTimestamp(const ProcessedRGBDImage& frame)
+{
+    return frame.mRawFrame ? frame.mRawFrame->colorTimeUs : 0;
 }
 
 bool LiveTracking::askExternalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose)

@@ -141,6 +141,17 @@ public:
     virtual std::int64_t frameTimestamp(const ProcessedRGBDImage& frame) = 0;
 };
 
+// The poses of the frame's camera driver: the pose source that the driver
+// frame holds, asked for the pose at the frame's colour time (composed with
+// the source's reference pose); the key is that colour time.
+class DriverFramePoses final : public ExternalPoseProvider {
+public:
+    std::weak_ptr<OrientationSource> sourceOf(const ProcessedRGBDImage& frame) override;
+    // 3 when the frame has no live source.
+    int externalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose) override;
+    std::int64_t frameTimestamp(const ProcessedRGBDImage& frame) override;
+};
+
 // The source's reference pose becomes E^-1 x P, so that its later poses,
 // composed with the reference, continue the engine's pose P.
 void setExternalPoseReference(OrientationSource& source, const TooN::SIM3<double>& external,

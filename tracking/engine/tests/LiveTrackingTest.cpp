@@ -414,4 +414,51 @@ TEST_F(LiveTracking, InAprilTagModeOnlyFramesSharingATagAreSearched)
     EXPECT_TRUE(found) << "with its tag the view is found";
 }
 
+// A pose source of the camera driver that knows the true path: frame i's
+// colour time is 1000 + i microseconds.
+struct TruePathSource : OrientationSource {
+    std::int32_t orientationAt(std::int64_t timeUs, int, OrientationPose& out) override
+    {
+        // The source's own world is 250 mm to the side of the scan's.
+        const TooN::SE3<double> toCamera = room->truth(int(timeUs - 1000)).inverse() *
+                                           TooN::SE3<double>(TooN::SO3<double>(), TooN::makeVector(0.25, 0.0, 0.0));
+        const TooN::Matrix<3, 3, double> r = toCamera.get_rotation().get_matrix();
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b)
+                out.rotation[std::size_t(3 * a + b)] = r(a, b);
+            out.translation[std::size_t(a)] = 1000.0 * toCamera.get_translation()[a];
+        }
+        return 1;
+    }
+};
+
+TEST_F(LiveTracking, TheDriversPoseSourceGivesThePoseOfEveryFrame)
+{
+    auto source = std::make_shared<TruePathSource>();
+    const auto withSource = [&](int i) {
+        ProcessedRGBDImage frame = room->frame(i);
+        frame.mRawFrame = std::make_shared<cameraDrivers::RawDriverFrame>();
+        frame.mRawFrame->colorTimeUs = 1000 + i;
+        frame.mRawFrame->setOrientationSource(source);
+        return frame;
+    };
+    engine->postRequest(EngineRequest::StartNewModel);
+    step(withSource(0));
+    ASSERT_EQ(engine->numQuinces(), 1);
+    ASSERT_TRUE(engine->scene().quinceAt(0).mExternalPose.has_value());
+    EXPECT_EQ(engine->scene().quinceAt(0).mExternalPose->stamp, 1000);
+    EXPECT_LT(TooN::norm(engine->currentPose.ln()), 1e-9) << "the source's first pose is the world frame";
+    for (int i = 1; i <= 6; ++i) {
+        step(withSource(i));
+        ASSERT_TRUE(lastResult) << i;
+        const TooN::SE3<double> estimate = cameraToWorldMetres(engine->currentPose);
+        EXPECT_LT(TooN::norm(estimate.get_translation() - room->truth(i).get_translation()), 1e-9) << i;
+    }
+    // Without its source a frame is tracked by alignment again.
+    step(room->frame(7));
+    EXPECT_TRUE(lastResult);
+    EXPECT_LT(TooN::norm(cameraToWorldMetres(engine->currentPose).get_translation() - room->truth(7).get_translation()),
+              0.005);
+}
+
 } // namespace
