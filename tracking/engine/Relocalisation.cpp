@@ -134,8 +134,12 @@ void TarnOperator::restartTrackingAfterRelocalisation(const ProcessedRGBDImage& 
     backupTrackerEngaged = false;
     referenceQuince = nullptr;
     if (overlay != nullptr && GSGlobals::instance().enabledFeatures()[2]) {
-        displayDepth(frame);
+        // The live surface starts again from this frame at the found pose.
+        const CVD::Image<unsigned short>& shown = displayDepth(frame);
+        overlay->transfer().setCframeDepthVbos(shown, true);
+        overlay->transfer().setCframeDepthTexture(shown);
         overlay->transfer().setDiscontinuityMask();
+        overlay->transfer().fuseFrameAtPose(TooN::SIM3<double>(), 0.0f, 0, GSGlobals::instance().cameraHelper(), true);
     }
 }
 

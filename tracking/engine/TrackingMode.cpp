@@ -215,6 +215,11 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     std::array<OneTimeBarrier, 2> barriers;
     lt.aligner.startAlignment(trackingQuinces, pyramids, currentPose, frameMotion, helper, sensor, 0, graphDistance,
                               pool, barriers.data(), nullptr);
+    if (overlay != nullptr) {
+        const CVD::Image<unsigned short>& shown = displayDepth(frame);
+        overlay->transfer().setCframeDepthVbos(shown, true);
+        overlay->transfer().setCframeDepthTexture(shown);
+    }
     const AlignmentSummary summary = lt.aligner.collectResults(sensor);
     for (std::size_t i = 0; i < trackingQuinces.size(); ++i)
         trackingQuincePoses.push_back(lt.aligner.alignment(i).result.pose);

@@ -8,6 +8,7 @@
 
 #include "platform/AprilTags.h"
 #include "tracking/cpu/TagEstimator.h"
+#include "tracking/engine/tests/EngineFakes.h"
 #include "testsupport/synthetic/TrajectoryError.h"
 #include "tracking/engine/tests/LiveTrackingSupport.h"
 
@@ -459,6 +460,51 @@ TEST_F(LiveTracking, TheDriversPoseSourceGivesThePoseOfEveryFrame)
     EXPECT_TRUE(lastResult);
     EXPECT_LT(TooN::norm(cameraToWorldMetres(engine->currentPose).get_translation() - room->truth(7).get_translation()),
               0.005);
+}
+
+// Where a call sits in the recorded list; -1 when it is not there.
+int callIndex(const std::vector<std::string>& calls, const std::string& name, int from = 0)
+{
+    for (std::size_t k = std::size_t(from); k < calls.size(); ++k)
+        if (calls[k] == name)
+            return int(k);
+    return -1;
+}
+
+TEST_F(LiveTracking, TheLiveFrameGoesToTheGpuThroughTheOverlay)
+{
+    GSGlobals::instance().updateAvailableFeatures();
+    ASSERT_TRUE(GSGlobals::instance().enabledFeatures()[2]);
+    enginetest::FakeOverlay overlay;
+    const std::vector<std::string>& calls = overlay.transferObject.calls;
+    engine->estimatePlaneDuringTracking = true;
+    engine->postRequest(EngineRequest::StartNewModel);
+    FrameAnalysisStats stats;
+    ProcessedRGBDImage first = room->frame(0);
+    engine->processFrame(first, &overlay, &stats, nullptr);
+    // The new model's frame: depth mesh and texture, then the live surface
+    // is rebuilt from it at the origin.
+    const int vbos = callIndex(calls, "depthVbos");
+    ASSERT_GE(vbos, 0);
+    EXPECT_EQ(calls.at(std::size_t(vbos) + 1), "depthTexture");
+    EXPECT_EQ(calls.at(std::size_t(vbos) + 2), "discontinuity");
+    EXPECT_EQ(calls.at(std::size_t(vbos) + 3), "fuseForced");
+    ASSERT_EQ(overlay.transferObject.fusedPoses.size(), 1u);
+    EXPECT_LT(TooN::norm(overlay.transferObject.fusedPoses[0].ln()), 1e-12);
+    // The centre plane's mask, at half the frame size.
+    ASSERT_GE(callIndex(calls, "planeWeights"), 0);
+    EXPECT_EQ(overlay.transferObject.lastPlaneWeights.size(), CVD::ImageRef(320, 240));
+
+    overlay.transferObject.calls.clear();
+    ProcessedRGBDImage second = room->frame(1);
+    engine->processFrame(second, &overlay, &stats, nullptr);
+    ASSERT_EQ(engine->trackingMode(), TrackingMode::Tracking);
+    const int masks = callIndex(calls, "maskIdle");
+    const int tracked = callIndex(calls, "depthVbos");
+    ASSERT_GE(masks, 0);
+    EXPECT_GT(tracked, masks) << "the depth goes up while the alignment runs, after the masks";
+    EXPECT_EQ(callIndex(calls, "depthTexture"), tracked + 1);
+    EXPECT_EQ(callIndex(calls, "fuseForced"), -1) << "a tracked frame does not rebuild the live surface";
 }
 
 } // namespace
