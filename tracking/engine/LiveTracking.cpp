@@ -121,9 +121,27 @@ bool prealignFrameToFrame(LiveTracking& live, const PyramidResources& current, T
         aligned = TrackingAligner::alignFrameToFrame(target, previous, fine, motion, globals.defaultBufferAllocator(),
                                                      globals.threadPool(), nullptr, false);
     }
-    live.previousFrame.copyFrom(current, false, true);
-    live.havePreviousFrame = true;
+    keepAsPreviousFrame(live, current);
     return aligned;
+}
+
+void keepAsPreviousFrame(LiveTracking& live, const PyramidResources& current)
+{
+    // The images are shared, not copied: the next preparation gives the
+    // current frame fresh buffers wherever a level is shared.
+    PyramidResources& previous = live.previousFrame;
+    for (int l = 0; l < PyramidResources::kLevels; ++l) {
+        previous.greyLevels[l] = current.greyLevels[l];
+        previous.depthLevels[l] = current.depthLevels[l];
+        previous.greyGradientLevels[l] = current.greyGradientLevels[l];
+        previous.depthGradientLevels[l] = current.depthGradientLevels[l];
+        previous.flagLevels[l] = current.flagLevels[l];
+    }
+    previous.invalidCount = current.invalidCount;
+    previous.invalidFraction = current.invalidFraction;
+    previous.focusDepth = current.focusDepth;
+    previous.frameStats = current.frameStats;
+    live.havePreviousFrame = true;
 }
 
 bool passesMotionGate(bool prealigned, const TooN::SO3<double>& rotation)

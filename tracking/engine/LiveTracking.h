@@ -215,6 +215,9 @@ void greyPyramidOf(const PyramidResources& pyramids, CVD::ImageRef cameraSize,
 // `motion`; on success `motion` is the refined one. Without a previous frame
 // the pre-alignment fails. The current frame becomes the previous one.
 bool prealignFrameToFrame(LiveTracking& live, const PyramidResources& current, TooN::SIM3<double>& motion, bool fine);
+// The frame becomes the previous one (its images are shared, nothing is
+// copied; the preparation never writes into a shared level).
+void keepAsPreviousFrame(LiveTracking& live, const PyramidResources& current);
 
 // The gate of the relocalisation and resume modes: a frame is searched only
 // when the pre-alignment succeeded and the camera turned by at most 0.022 rad.

@@ -176,12 +176,10 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         predicted = predictRotation(frame, stats);
         predictedRotation = predicted.get_rotation().ln();
     }
-    if (frameSettings.do6DofPosePrediction && !external) {
+    if (frameSettings.do6DofPosePrediction && !external)
         engine::prealignFrameToFrame(lt, pyramids, predicted, true);
-    } else {
-        lt.previousFrame.copyFrom(pyramids, false, true);
-        lt.havePreviousFrame = true;
-    }
+    else
+        engine::keepAsPreviousFrame(lt, pyramids);
     backup.setMotion(predicted);
     currentPose = external ? externalPose : predicted * currentPose;
 
