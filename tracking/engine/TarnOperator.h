@@ -144,6 +144,17 @@ public:
     std::int32_t volumeSize = 0;
     std::int32_t volumeResolution = 256;
     bool estimatePlaneDuringTracking = false;
+    // What the live overlay shows besides the frame: the quality layer
+    // switch, the plane analysis' four values (the third the highlight
+    // strength; no highlight while the fourth is 0), the relocalisation
+    // guidance image and the smoothed warning value behind warningLevel().
+    bool qualityDisplay = true;
+    std::array<float, 4> planeOverlay{};
+    CVD::Image<CVD::Rgb<unsigned char>> relocGuidanceImage;
+    float smoothedWarning = 0.0f;
+    float smoothedQuality = 0.0f;
+    // 0 unless tracking; else min(0.5 A, 1) q within [0, 1].
+    float warningLevel() const;
 
 private:
     bool sceneModified_ = false;
