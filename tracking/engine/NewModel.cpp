@@ -82,6 +82,9 @@ bool TarnOperator::startNewModel(const ProcessedRGBDImage& frame, engine::Overla
                                       globals.threadPool()))
         CVD::copyImage<CVD::Rgb<unsigned char>>(first->mColor, first->mHighResColor);
 
+    if (overlay != nullptr && globals.enabledFeatures()[1])
+        first->initialiseFusion(overlay->keyFrameFusion(), globals.cameraHelper(), false, false);
+
     estimateVisionGyroRotation();
     updateRelocFrame(frame, stats, overlay);
     if (source) {

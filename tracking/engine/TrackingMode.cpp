@@ -423,6 +423,14 @@ bool TarnOperator::createQuince(const ProcessedRGBDImage& frame, const FrameAnal
     auto quince = std::make_unique<Quince>(currentPose);
     quince->setHasIdentityPose(false);
     fillQuinceFromFrame(frame, stats, *quince);
+    // The live frame is fused into the new key frame's own surface; a
+    // camera at rest adds the other half of the frame data as well.
+    GSGlobals& globals = GSGlobals::instance();
+    const GSGlobals::FeatureSwitches features = globals.enabledFeatures();
+    if (overlay != nullptr && features[1]) {
+        const bool resting = features[2] && pixelMovementRaw < 2.2f;
+        quince->initialiseFusion(overlay->keyFrameFusion(), globals.cameraHelper(), resting, resting);
+    }
     if (neighbour != nullptr) {
         quince->mNeighbours.emplace_back(neighbour, neighbour->mViewOverlap);
         quince->mNeighbourSet.insert(neighbour);
@@ -432,7 +440,6 @@ bool TarnOperator::createQuince(const ProcessedRGBDImage& frame, const FrameAnal
     if (auto frameSource = live().externalSourceOf(frame))
         quince->mExternalPose = Quince::ExternalPose{live().externalPoses->frameTimestamp(frame), TooN::SIM3<double>()};
     if (frameSettings.enableHighResSensorFramesExport) {
-        GSGlobals& globals = GSGlobals::instance();
         if (!parts_->extractHighResColour(frame, quince->mHighResColor, std::min(globals.workerThreadCount(), 4),
                                           globals.threadPool()))
             CVD::copyImage<CVD::Rgb<unsigned char>>(quince->mColor, quince->mHighResColor);

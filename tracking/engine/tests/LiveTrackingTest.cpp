@@ -473,6 +473,9 @@ int callIndex(const std::vector<std::string>& calls, const std::string& name, in
 
 TEST_F(LiveTracking, TheLiveFrameGoesToTheGpuThroughTheOverlay)
 {
+    // Key-frame fusion (the second feature) needs a GL context: off here.
+    const bool requested[GSGlobals::kFeatureCount] = {true, false, true, true};
+    GSGlobals::instance().setRequestedFeatures(requested);
     GSGlobals::instance().updateAvailableFeatures();
     ASSERT_TRUE(GSGlobals::instance().enabledFeatures()[2]);
     enginetest::FakeOverlay overlay;
