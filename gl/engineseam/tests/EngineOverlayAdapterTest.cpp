@@ -107,3 +107,50 @@ TEST_F(EngineOverlay, ViewOverlapOfKeyFrames)
 }
 
 } // namespace
+
+#include "scene/Scene.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+
+namespace {
+
+// Only key frames whose last alignment against the live frame went well, and
+// that have their fused pair, are offered for re-fusion, in list order.
+TEST_F(EngineOverlay, ReFusionTakesTheWellAlignedFusedKeyFrames)
+{
+    TarnOperator engine;
+    Scene& scene = *engine::sceneOf(engine.scene());
+    const auto add = [&](bool fused, bool failed, float breakRatio, float outlierRatio, bool provisional) {
+        auto* keyFrame = new Quince(TooN::SIM3<double>());
+        keyFrame->mCamera = GSGlobals::instance().cameraPtr();
+        keyFrame->mSensorProperties = std::make_shared<RealsenseD435Properties>();
+        if (fused) {
+            keyFrame->mFusedDepthTexnum = 11;
+            keyFrame->mFusionInfoTexnum = 12;
+        }
+        keyFrame->mLiveAlignment = {failed, breakRatio, outlierRatio};
+        keyFrame->mProvisional = provisional;
+        scene.mQuinces.push_back(keyFrame);
+        return keyFrame;
+    };
+    Quince* good = add(true, false, 0.59f, 0.0f, false);
+    add(false, false, 0.1f, 0.0f, false);  // nothing fused yet
+    add(true, true, 0.1f, 0.0f, false);    // alignment failed
+    add(true, false, 0.6f, 0.0f, false);   // too much of the frame broke away
+    add(true, false, 0.1f, 1.0f, false);   // outliers above the sensor's limit
+    add(true, false, 0.1f, 0.0f, true);    // the engine's scratch key frame
+    Quince* last = add(true, false, 0.0f, 0.0f, false);
+    last->mSkipFusion = true;
+    Quince* second = add(true, false, 0.2f, 0.0f, false);
+
+    const std::vector<RefusionKeyFrame> eligible = refusionKeyFramesOf(engine, gl());
+    ASSERT_EQ(eligible.size(), 2u);
+    EXPECT_EQ(eligible[0].fusedDepth, good->mFusedDepthTexnum);
+    EXPECT_EQ(eligible[1].fusedDepth, second->mFusedDepthTexnum);
+    EXPECT_NE(eligible[0].helper, nullptr);
+    for (Quince* keyFrame : scene.mQuinces) {
+        keyFrame->mFusedDepthTexnum = AsyncGpuTransferInterface::kNoName;
+        keyFrame->mFusionInfoTexnum = AsyncGpuTransferInterface::kNoName;
+    }
+}
+
+} // namespace
