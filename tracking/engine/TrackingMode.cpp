@@ -219,8 +219,12 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         overlay->transfer().setCframeDepthTexture(shown);
     }
     const AlignmentSummary summary = lt.aligner.collectResults(sensor);
-    for (std::size_t i = 0; i < trackingQuinces.size(); ++i)
-        trackingQuincePoses.push_back(lt.aligner.alignment(i).result.pose);
+    for (std::size_t i = 0; i < trackingQuinces.size(); ++i) {
+        const KeyFrameAlignment& a = lt.aligner.alignment(i);
+        trackingQuincePoses.push_back(a.result.pose);
+        // What the re-fusion of moved key frames reads after this step.
+        trackingQuinces[i]->mLiveAlignment = {a.failed(), a.result.statistics.rejectedFraction, a.errorRatio()};
+    }
 
     // 11. Success test.
     if (!external && !frameSettings.trackingChecksSuspended && !engine::isTrackedAlignment(summary.anyAligned, summary.bestRms)) {

@@ -508,6 +508,9 @@ TEST_F(LiveTracking, TheLiveFrameGoesToTheGpuThroughTheOverlay)
     EXPECT_GT(tracked, masks) << "the depth goes up while the alignment runs, after the masks";
     EXPECT_EQ(callIndex(calls, "depthTexture"), tracked + 1);
     EXPECT_EQ(callIndex(calls, "fuseForced"), -1) << "a tracked frame does not rebuild the live surface";
+    const Quince::LiveAlignment& live = engine->scene().quinceAt(0).mLiveAlignment;
+    EXPECT_FALSE(live.failed) << "the key frame's last alignment is kept for the re-fusion";
+    EXPECT_LT(live.breakRatio, 0.59f);
 }
 
 } // namespace
