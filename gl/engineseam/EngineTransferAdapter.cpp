@@ -29,19 +29,24 @@ void EngineTransferAdapter::setCframeGrey(const CVD::BasicImage<unsigned char>& 
 
 void EngineTransferAdapter::setDiscontinuityMask() { transfer_.setDiscontinuityMask(); }
 
-void EngineTransferAdapter::setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights)
+void EngineTransferAdapter::setCframeDepthVbos(const CVD::BasicImage<unsigned short>& depth, std::uint8_t flag)
 {
-    transfer_.setCframePlaneWeights(weights);
-}
-
-void EngineTransferAdapter::setCframeDepthVbos(const CVD::BasicImage<unsigned short>& depth, bool flag)
-{
-    transfer_.setCframeDepthVbos(depth, flag ? 1 : 0);
+    transfer_.setCframeDepthVbos(depth, flag);
 }
 
 void EngineTransferAdapter::setCframeDepthTexture(const CVD::BasicImage<unsigned short>& depth)
 {
     transfer_.setCframeDepthTexture(depth);
+}
+
+void EngineTransferAdapter::setFusionWeights(const CVD::BasicImage<unsigned char>& weights)
+{
+    transfer_.setFusionWeights(weights);
+}
+
+void EngineTransferAdapter::setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights)
+{
+    transfer_.setCframePlaneWeights(weights);
 }
 
 void EngineTransferAdapter::fuseFrameAtPose(const TooN::SIM3<double>& pose, float motion,

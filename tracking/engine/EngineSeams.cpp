@@ -99,6 +99,27 @@ std::shared_ptr<GLSceneHelpers> makeSceneHelpers()
     return maker();
 }
 
+namespace {
+[[noreturn]] void noLiveFusionUploads()
+{
+    GS_RAISE_INTERNAL_ERROR("This GPU transfer has no live-fusion uploads", 111);
+}
+} // namespace
+
+void AsyncGpuTransferInterface::setCframeDepthVbos(const CVD::BasicImage<unsigned short>&, std::uint8_t)
+{
+    noLiveFusionUploads();
+}
+void AsyncGpuTransferInterface::setCframeDepthTexture(const CVD::BasicImage<unsigned short>&) { noLiveFusionUploads(); }
+void AsyncGpuTransferInterface::setFusionWeights(const CVD::BasicImage<unsigned char>&) { noLiveFusionUploads(); }
+void AsyncGpuTransferInterface::setCframePlaneWeights(const CVD::BasicImage<unsigned char>&) { noLiveFusionUploads(); }
+CVD::Image<unsigned char>& AsyncGpuTransferInterface::discontinuityMask() { noLiveFusionUploads(); }
+void AsyncGpuTransferInterface::fuseFrameAtPose(const TooN::SIM3<double>&, float, std::int32_t, BasicCameraHelper&,
+                                                bool)
+{
+    noLiveFusionUploads();
+}
+
 KeyFrameFusionRenderer& OverlayAndFusion::keyFrameFusion()
 {
     GS_RAISE_INTERNAL_ERROR("This live overlay has no key-frame fusion", 110);

@@ -154,3 +154,36 @@ TEST_F(EngineOverlay, ReFusionTakesTheWellAlignedFusedKeyFrames)
 }
 
 } // namespace
+
+namespace {
+
+// What the engine's frame step uploads through its own interfaces is enough
+// for the live fusion to run: the motion fusion then fills the live view.
+TEST_F(EngineOverlay, TheEnginesUploadsFeedTheLiveFusion)
+{
+    const ImageRef half(80, 60);
+    engine::AsyncGpuTransferInterface& transfer = overlay_->transfer();
+    const CVD::Image<unsigned short> depth(half, 1000);
+    transfer.setCframeDepthVbos(depth, 1);
+    transfer.setCframeDepthTexture(depth);
+    transfer.setFusionWeights(CVD::Image<unsigned char>(half, 255));
+    transfer.setCframeMaskForFusion(CVD::Image<unsigned char>(half, 0));
+    transfer.discontinuityMask() = CVD::Image<unsigned char>(half, 0);
+    transfer.setDiscontinuityMask();
+    EXPECT_EQ(gl().mCdepthVboFlag, 1);
+    EXPECT_EQ(gl().mDepthTextureSize, half);
+
+    overlay_->updateMotionFusion(TooN::SIM3<double>(), 0.0f, 0, true);  // unsteady: a full fusion
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::vector<std::uint8_t> texels(4 * 80 * 60);
+    glBindTexture(GL_TEXTURE_2D, gl().mCframeFusedDepthTex[gl().mFusionSet & 1u]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const std::uint8_t* centre = &texels[4 * (30 * 80 + 40)];
+    const double decoded = centre[0] / 255.0 * 7680.0 + centre[1] / 255.0 * 480.0 + centre[2] / 255.0 * 32.0;
+    EXPECT_NEAR(decoded, 1000.0, 16.0);
+}
+
+} // namespace

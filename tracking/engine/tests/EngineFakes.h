@@ -187,7 +187,10 @@ struct FakeTransfer : engine::AsyncGpuTransferInterface {
         std::copy(weights.data(), weights.data() + std::size_t(weights.size().x) * weights.size().y,
                   lastPlaneWeights.data());
     }
-    void setCframeDepthVbos(const CVD::BasicImage<unsigned short>&, bool) override { calls.push_back("depthVbos"); }
+    void setCframeDepthVbos(const CVD::BasicImage<unsigned short>&, std::uint8_t) override
+    {
+        calls.push_back("depthVbos");
+    }
     void setCframeDepthTexture(const CVD::BasicImage<unsigned short>&) override { calls.push_back("depthTexture"); }
     std::vector<TooN::SIM3<double>> fusedPoses;
     void fuseFrameAtPose(const TooN::SIM3<double>& pose, float, std::int32_t, BasicCameraHelper&, bool force) override
