@@ -1,5 +1,7 @@
 #include "gl/engineseam/EngineTransferAdapter.h"
 
+#include "gl/transfer/LiveFusion.h"
+
 void EngineTransferAdapter::setCframeMaskForFusion(const CVD::BasicImage<unsigned char>& mask)
 {
     transfer_.setCframeMaskForFusion(mask);
@@ -45,6 +47,12 @@ void EngineTransferAdapter::setFusionWeights(const CVD::BasicImage<unsigned char
 void EngineTransferAdapter::setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights)
 {
     transfer_.setCframePlaneWeights(weights);
+}
+
+void EngineTransferAdapter::fuseFrameAtPose(const TooN::SIM3<double>& pose, float motion,
+                                            std::int32_t keyframeDistance, BasicCameraHelper& camera, bool force)
+{
+    fuseCurrentFrame(transfer_, pose, motion, keyframeDistance, camera, force);
 }
 
 std::unique_ptr<engine::AsyncGpuTransferInterface> makeEngineTransfer(::AsyncGpuTransferInterface& transfer)

@@ -26,6 +26,9 @@ public:
     void setFusionWeights(const CVD::BasicImage<unsigned char>& weights) override;
     void setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights) override;
     CVD::Image<unsigned char>& discontinuityMask() override { return transfer_.mDiscontinuityMask; }
+    // The live fusion driver with the current sensor's options.
+    void fuseFrameAtPose(const TooN::SIM3<double>& pose, float motion, std::int32_t keyframeDistance,
+                         BasicCameraHelper& camera, bool force) override;
 
     ::AsyncGpuTransferInterface& target() { return transfer_; }
 

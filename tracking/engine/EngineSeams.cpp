@@ -114,6 +114,11 @@ void AsyncGpuTransferInterface::setCframeDepthTexture(const CVD::BasicImage<unsi
 void AsyncGpuTransferInterface::setFusionWeights(const CVD::BasicImage<unsigned char>&) { noLiveFusionUploads(); }
 void AsyncGpuTransferInterface::setCframePlaneWeights(const CVD::BasicImage<unsigned char>&) { noLiveFusionUploads(); }
 CVD::Image<unsigned char>& AsyncGpuTransferInterface::discontinuityMask() { noLiveFusionUploads(); }
+void AsyncGpuTransferInterface::fuseFrameAtPose(const TooN::SIM3<double>&, float, std::int32_t, BasicCameraHelper&,
+                                                bool)
+{
+    noLiveFusionUploads();
+}
 
 KeyFrameFusionRenderer& OverlayAndFusion::keyFrameFusion()
 {

@@ -20,6 +20,7 @@
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 
+class BasicCameraHelper;
 class BufferAllocator;
 class DepthFilterRenderer;
 class FrustumSelectionRenderer;
@@ -63,6 +64,11 @@ public:
     virtual void setFusionWeights(const CVD::BasicImage<unsigned char>& weights);
     virtual void setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights);
     virtual CVD::Image<unsigned char>& discontinuityMask();
+    // Fuses the uploaded depth into the live surface at `pose`, with the
+    // frame's image motion and its key-frame graph distance; `force`
+    // rebuilds the surface from this frame alone.
+    virtual void fuseFrameAtPose(const TooN::SIM3<double>& pose, float motion, std::int32_t keyframeDistance,
+                                 BasicCameraHelper& camera, bool force);
 };
 
 // The live overlay and fusion of one capture view. The GL side implements

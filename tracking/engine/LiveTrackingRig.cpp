@@ -57,6 +57,9 @@ LiveTrackingRig::LiveTrackingRig(CVD::ImageRef frameSize, const CameraIntrinsics
         createCameraWithHelper(camera, CVD::ImageRef(2 * frameSize.x, 2 * frameSize.y), true);
     if (!globals.setSensor(new RealsenseD415Properties(), calibration_, 0))
         GS_RAISE_INTERNAL_ERROR("The sequence camera could not be selected", 2611);
+    // As the engine start-up configures a program of `threads` workers: the
+    // striped kernels split their work that many ways.
+    globals.mNumWorkerThreads = threads;
     pool_ = std::make_unique<ThreadPool>(threads);
     globals.registerThreadPool(pool_.get());
     engine_ = std::make_unique<TarnOperator>(makeSceneModelForEngine(), std::make_unique<LiveTrackingParts>());

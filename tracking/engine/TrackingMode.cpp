@@ -134,17 +134,37 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     uploadMasks(frame, depth, overlay, true);
 
     // 5. The backup tracker takes over while the depth constrains the pose
-    // poorly; it lets go when the running score average recovers.
+    // poorly. Its verdict on the previous frame comes first: when it
+    // disagreed, this frame is dropped and the camera is searched for again.
+    BackupTracker& backup = lt.backupTracker;
     if (backupTrackerEngaged) {
-        lt.backupScores.add(stats.score);
-        if (lt.backupScores.releases()) {
+        if (!backup.isOk()) {
+            backup.logRejection();
+            Tlog::verboseLine() << "processFrameTracking: backup tracker refused the pose, score " << stats.score
+                                << ", invalid depth " << stats.invalidDepthFraction << std::endl;
+            backup.reset();
+            lt.restartBackupKeypoints(pyramids, currentPose);
+            postRequest(EngineRequest::TrackingLost);
+            return false;
+        }
+        backup.addQualitySample(stats.score);
+        if (engine::backupTrackerReleases(backup)) {
             sceneLogLine(timeStamp() + " Backup tracker released");
-            lt.backupScores.clear();
+            backup.reset();
             backupTrackerEngaged = false;
+        } else if (backup.isOverlapLow()) {
+            backupStepRequested = true;
+            if (backup.keypointCount() <= 0) {
+                backup.reset();
+                backup.requestKeypointRefresh();
+            }
         }
     } else if (!external && !frameSettings.trackingChecksSuspended && engine::engagesBackupTracker(stats.score)) {
-        lt.backupScores.start(stats.score);
+        lt.restartBackupKeypoints(pyramids, currentPose);
+        backup.setQualityAverage(stats.score);
+        backup.setFrameCount(1);
         backupStepRequested = true;
+        backup.requestKeypointRefresh();
         backupTrackerEngaged = true;
     }
 
@@ -156,12 +176,11 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         predicted = predictRotation(frame, stats);
         predictedRotation = predicted.get_rotation().ln();
     }
-    if (frameSettings.do6DofPosePrediction && !external) {
+    if (frameSettings.do6DofPosePrediction && !external)
         engine::prealignFrameToFrame(lt, pyramids, predicted, true);
-    } else {
-        lt.previousFrame.copyFrom(pyramids, false, true);
-        lt.havePreviousFrame = true;
-    }
+    else
+        engine::keepAsPreviousFrame(lt, pyramids);
+    backup.setMotion(predicted);
     currentPose = external ? externalPose : predicted * currentPose;
 
     // 8. Key-frame choice; nothing to track against counts as a failed
@@ -194,9 +213,18 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     std::array<OneTimeBarrier, 2> barriers;
     lt.aligner.startAlignment(trackingQuinces, pyramids, currentPose, frameMotion, helper, sensor, 0, graphDistance,
                               pool, barriers.data(), nullptr);
+    if (overlay != nullptr) {
+        const CVD::Image<unsigned short>& shown = displayDepth(frame);
+        overlay->transfer().setCframeDepthVbos(shown, true);
+        overlay->transfer().setCframeDepthTexture(shown);
+    }
     const AlignmentSummary summary = lt.aligner.collectResults(sensor);
-    for (std::size_t i = 0; i < trackingQuinces.size(); ++i)
-        trackingQuincePoses.push_back(lt.aligner.alignment(i).result.pose);
+    for (std::size_t i = 0; i < trackingQuinces.size(); ++i) {
+        const KeyFrameAlignment& a = lt.aligner.alignment(i);
+        trackingQuincePoses.push_back(a.result.pose);
+        // What the re-fusion of moved key frames reads after this step.
+        trackingQuinces[i]->mLiveAlignment = {a.failed(), a.result.statistics.rejectedFraction, a.errorRatio()};
+    }
 
     // 11. Success test.
     if (!external && !frameSettings.trackingChecksSuspended && !engine::isTrackedAlignment(summary.anyAligned, summary.bestRms)) {
@@ -315,6 +343,14 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
             createQuince(frame, stats, overlap.nearestKeyFrame, overlay);
             created = true;
             sceneLogLine(timeStamp() + " Created key frame " + std::to_string(int(scene.numQuinces()) - 1));
+            if (backupTrackerEngaged) {
+                // The backup tracker follows the new key frame.
+                backupStepRequested = true;
+                if (backup.keypointCount() < 5) {
+                    backup.reset();
+                    backup.requestKeypointRefresh();
+                }
+            }
         } else {
             sceneLogLine(timeStamp() + " Novel frame too close to a key frame");
         }
@@ -391,6 +427,14 @@ bool TarnOperator::createQuince(const ProcessedRGBDImage& frame, const FrameAnal
     auto quince = std::make_unique<Quince>(currentPose);
     quince->setHasIdentityPose(false);
     fillQuinceFromFrame(frame, stats, *quince);
+    // The live frame is fused into the new key frame's own surface; a
+    // camera at rest adds the other half of the frame data as well.
+    GSGlobals& globals = GSGlobals::instance();
+    const GSGlobals::FeatureSwitches features = globals.enabledFeatures();
+    if (overlay != nullptr && features[1]) {
+        const bool resting = features[2] && pixelMovementRaw < 2.2f;
+        quince->initialiseFusion(overlay->keyFrameFusion(), globals.cameraHelper(), resting, resting);
+    }
     if (neighbour != nullptr) {
         quince->mNeighbours.emplace_back(neighbour, neighbour->mViewOverlap);
         quince->mNeighbourSet.insert(neighbour);
@@ -400,7 +444,6 @@ bool TarnOperator::createQuince(const ProcessedRGBDImage& frame, const FrameAnal
     if (auto frameSource = live().externalSourceOf(frame))
         quince->mExternalPose = Quince::ExternalPose{live().externalPoses->frameTimestamp(frame), TooN::SIM3<double>()};
     if (frameSettings.enableHighResSensorFramesExport) {
-        GSGlobals& globals = GSGlobals::instance();
         if (!parts_->extractHighResColour(frame, quince->mHighResColor, std::min(globals.workerThreadCount(), 4),
                                           globals.threadPool()))
             CVD::copyImage<CVD::Rgb<unsigned char>>(quince->mColor, quince->mHighResColor);
