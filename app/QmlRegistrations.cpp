@@ -28,6 +28,7 @@
 #include "scene/options/SceneExportOptions.h"
 #include "app/CrashReport.h"
 #include "shell/ExceptionReporting.h"
+#include "ui/bridge/HvApiItem.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "render/items/LineRenderer.h"
 #include "ui/bridge/HvTrackingResources.h"
@@ -101,7 +102,9 @@ void registerQmlTypesAndMetaTypes()
     creatable<HvLumiqPreviewItem>("HvLumiqPreviewItem");
     RealsenseFWUpdateQML::setDataFolderProvider([] { return dataFolder(); });
     creatable<RealsenseFWUpdateQML>("RealsenseFWUpdateQML");
-    // HvApi (HvApiItem)
+    HvApiItem::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
+    HvApiItem::setCrashReportCheck([](const QString& folder) { return crashReportExists(folder); });
+    creatable<HvApiItem>("HvApi");
     creatable<UnitOptions>("UnitOptions");
     // SerialCommGnss
     creatable<LanguageOptions>("LanguageOptions");
