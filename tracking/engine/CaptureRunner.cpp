@@ -277,8 +277,11 @@ int runCaptureCommands(CaptureRunner* runner, std::vector<QueuedCaptureCommand>&
             break;
         case CaptureCommand::HiResShotFromTabletCam:
         case CaptureCommand::AttachPhotoToLastAnnotation:
-            if (runner == nullptr)
-                GS_RAISE_INTERNAL_ERROR("Photo command without a capture runner", 211);
+            if (runner == nullptr) {
+                // Nothing to hand the photo to; the view only learns that no shot came.
+                Tlog::line() << "Photo command without a capture runner." << std::endl;
+                break;
+            }
             if (active) {
                 runner->setPhotoPath(command.path);
                 if (command.code == CaptureCommand::HiResShotFromTabletCam)

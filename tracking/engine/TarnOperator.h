@@ -144,6 +144,11 @@ public:
     std::int32_t volumeSize = 0;
     std::int32_t volumeResolution = 256;
     bool estimatePlaneDuringTracking = false;
+    // Screen rotation (degrees) of the live view when the scan ended.
+    float viewRotation = 0.0f;
+    // How a finished scan is saved: 0 not yet decided, 1 a new scan, 2 a scan
+    // appended to a named scene.
+    std::uint8_t newScanMarker = 0;
 
 private:
     bool sceneModified_ = false;
