@@ -265,7 +265,13 @@ int runCaptureCommands(CaptureRunner* runner, std::vector<QueuedCaptureCommand>&
             if (active) {
                 events |= 0x1;
                 finished = true;
-                runner->finish();
+                // The scan ends whatever its GPU passes say: the view must
+                // still stop and hand the engine over.
+                try {
+                    runner->finish();
+                } catch (const std::exception& error) {
+                    Tlog::line().markError() << "Finishing the scan failed: " << error.what() << std::endl;
+                }
             }
             GSGlobals::instance().releaseThreadBufferAllocators();
             break;
