@@ -111,6 +111,8 @@ bool HvTrackingItem::attachToRootItem()
             &HvTrackingItem::stopMappingAndSpecialProcessing, unique);
     emit planeClustersChanged();
     emit stairCaseStatusStringChanged();
+    if (!appendString_.isEmpty())
+        resolveAppendString();
     return true;
 }
 
@@ -145,26 +147,49 @@ QQuickFramebufferObject::Renderer* HvTrackingItem::createRenderer() const
 {
     Tlog::line() << "HvTrackingItem::createRenderer" << std::endl;
     std::optional<HvCapturingHandler::AppendTarget> target;
+    bool captureEnabled = true;
     if (!appendString_.isEmpty()) {
-        const QStringList parts = appendString_.split(QLatin1Char('|'));
-        if (parts.size() < 3)
-            GS_RAISE_INTERNAL_ERROR_DETAIL("HvTrackingItem::createRenderer: malformed append string", 102,
-                                           appendString_.toStdString());
-        HvGeneralResources* general = generalResources();
-        boost::shared_ptr<TarnOperator> engine =
-            general != nullptr ? general->getOperatorForScene(QString()).lock() : boost::shared_ptr<TarnOperator>();
-        if (!engine)
-            GS_RAISE_INTERNAL_ERROR("HvTrackingItem::createRenderer: no scene to append to", 103);
-        HvCapturingHandler::AppendTarget append;
-        append.engine = engine.get();
-        append.quinceIndex = parts[parts.size() - 2].toInt();
-        append.discardFlag = parts[parts.size() - 1].toInt() != 0;
-        target = append;
+        // Checked on the GUI thread already; a refused append grabs no frames
+        // rather than starting a new scan in its place.
+        boost::shared_ptr<TarnOperator> engine = appendRequest_.engine.lock();
+        if (appendRequest_.valid && engine) {
+            HvCapturingHandler::AppendTarget append;
+            append.engine = engine.get();
+            append.quinceIndex = appendRequest_.quinceIndex;
+            append.discardFlag = appendRequest_.discardFlag;
+            target = append;
+        } else {
+            Tlog::line().markError() << "HvTrackingItem::createRenderer: no scene to append to; no capture"
+                                     << std::endl;
+            captureEnabled = false;
+        }
     }
-    renderer_ = new HvCapturingHandler(true, target);
+    renderer_ = new HvCapturingHandler(captureEnabled, target);
     if (!ensureOwnerThreadPool())
         Tlog::line().markError() << "internalApi::setupDrawingThread() FAILED!" << std::endl;
     return renderer_;
+}
+
+void HvTrackingItem::resolveAppendString()
+{
+    appendRequest_ = AppendRequest{};
+    if (appendString_.isEmpty())
+        return;
+    guardSlot("HvTrackingItem::setAppendString", [&] {
+        const QStringList parts = appendString_.split(QLatin1Char('|'));
+        if (parts.size() < 3)
+            GS_RAISE_INTERNAL_ERROR_DETAIL("HvTrackingItem: malformed append string", 102,
+                                           appendString_.toStdString());
+        HvGeneralResources* general = generalResources();
+        boost::weak_ptr<TarnOperator> engine =
+            general != nullptr ? general->getOperatorForScene(QString()) : boost::weak_ptr<TarnOperator>();
+        if (engine.expired())
+            GS_RAISE_INTERNAL_ERROR("HvTrackingItem: no scene to append to", 103);
+        appendRequest_.engine = engine;
+        appendRequest_.quinceIndex = parts[parts.size() - 2].toInt();
+        appendRequest_.discardFlag = parts[parts.size() - 1].toInt() != 0;
+        appendRequest_.valid = true;
+    });
 }
 
 void HvTrackingItem::updateRenderData()
@@ -389,6 +414,7 @@ void HvTrackingItem::setAppendString(const QString& text)
     if (text == appendString_)
         return;
     appendString_ = text;
+    resolveAppendString();
     emit appendStringChanged();
 }
 

@@ -16,6 +16,8 @@
 #include <QVariant>
 #include <QWaitCondition>
 
+#include <boost/weak_ptr.hpp>
+
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -233,7 +235,18 @@ private:
     void setRootAppState(int state);
     void resetFrameRate();
 
+    // The append target, checked on the GUI thread when appendString is set;
+    // the render thread only locks it.
+    struct AppendRequest {
+        boost::weak_ptr<TarnOperator> engine;
+        int quinceIndex = 0;
+        bool discardFlag = false;
+        bool valid = false;
+    };
+    void resolveAppendString();
+
     QPointer<HvApiItem> rootItem_;
+    AppendRequest appendRequest_;
     bool active_ = false;
     TrackingStepOutput previousOutput_;
     int sceneSize_ = 0;

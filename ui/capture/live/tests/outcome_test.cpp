@@ -11,6 +11,7 @@
 #include "core/globals/GSGlobals.h"
 #include "sensors/BasicCamera.h"
 #include "testsupport/Display.h"
+#include "testsupport/LogReader.h"
 #include "tracking/engine/LiveTrackingRig.h"
 #include "ui/bridge/HvApiItem.h"
 #include "ui/bridge/HvTrackingResources.h"
@@ -168,6 +169,23 @@ TEST_F(OutcomeTest, TrackingSwitchQueuesCommandsOnceAndDiscardsLeave)
     other.updateRenderData();
     EXPECT_EQ(other.renderData.relocalisationCode, -5);
     EXPECT_TRUE(other.pendingCommands().empty()) << "handed to the renderer";
+}
+
+// A malformed append, or one without a scene, is refused on the GUI thread;
+// the render thread then makes a renderer that grabs nothing.
+TEST_F(OutcomeTest, BadAppendStringsAreRefusedBeforeTheRenderThread)
+{
+    for (const char* text : {"scan.hv|3", "scan.hv|3|0"}) {
+        testsupport::ProcessLogCapture log;
+        item->setAppendString(text);
+        EXPECT_TRUE(log.contains("[EXCEPTION IN QTSLOT HvTrackingItem::setAppendString")) << text;
+        QQuickFramebufferObject::Renderer* made = nullptr;
+        EXPECT_NO_THROW(made = item->createRenderer()) << text;
+        auto* renderer = dynamic_cast<HvCapturingHandler*>(made);
+        ASSERT_NE(renderer, nullptr);
+        item->adoptRendererForTest(nullptr);
+        delete renderer;
+    }
 }
 
 } // namespace
