@@ -50,6 +50,7 @@ class HvTrackingItem : public QQuickFramebufferObject,
     Q_PROPERTY(bool do6DofPosePrediction MEMBER do6DofPosePrediction_)
     Q_PROPERTY(bool enableHighResSensorFramesExport MEMBER enableHighResSensorFramesExport_)
     Q_PROPERTY(float sceneFitness READ getSceneFitness NOTIFY sceneFitnessChanged)
+    Q_PROPERTY(float sceneFitnessThresholdForReloc READ getSceneFitnessThresholdForReloc NOTIFY sceneFitnessChanged)
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(QString newScanDir READ newScanDir WRITE setNewScanDir NOTIFY newScanDirChanged)
     Q_PROPERTY(float relativeSceneSize READ relativeSceneSize NOTIFY relativeSceneSizeChanged)
@@ -132,6 +133,8 @@ public:
     Q_INVOKABLE int getNumScanTimeAnnotations() const { return numScanTimeAnnotations_; }
     Q_INVOKABLE int getNumActiveRelocFrames() const { return numActiveRelocFrames_; }
     Q_INVOKABLE float getSceneFitness() const { return sceneFitness_; }
+    // The engine's relocalisation score limit on the fitness scale.
+    Q_INVOKABLE float getSceneFitnessThresholdForReloc() const { return sceneFitnessForScore(relocFitnessScore()); }
     Q_INVOKABLE bool isLost() const { return isLost_; }
     Q_INVOKABLE bool isLocalizingToAppend() const { return isLocalizingToAppend_; }
     Q_INVOKABLE qlonglong primaryCamCurrentSessionTimeUs() const { return primaryCamCurrentSessionTimeUs_; }
@@ -303,3 +306,4 @@ private:
 };
 
 Q_DECLARE_METATYPE(TrackingStepOutput)
+Q_DECLARE_METATYPE(const TarnOperator*)
