@@ -1,5 +1,7 @@
 #include "app/BrandingProvider.h"
 
+#include "shell/FileTypes.h"
+
 #include <mutex>
 
 #ifndef ORBEX_ORGANIZATION_DOMAIN
@@ -77,7 +79,7 @@ bool BrandingProvider::showUIElementWithID(BrandingProvider::UIElementID) const
 
 QString BrandingProvider::nativeFileExtension() const
 {
-    return QStringLiteral("hv");
+    return ::nativeFileExtension();
 }
 
 QString BrandingProvider::nativeFileExtensionName() const
@@ -87,7 +89,7 @@ QString BrandingProvider::nativeFileExtensionName() const
 
 QString BrandingProvider::freeVersionFileExtension() const
 {
-    return QStringLiteral("hvX");
+    return lightVariantFileExtension();
 }
 
 QString BrandingProvider::freeVersionFileExtensionName() const

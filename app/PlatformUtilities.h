@@ -9,25 +9,11 @@
 // screen-saver control, memory figures, the auto-load file named on the
 // command line, the optional rotation-lock library, and zipping files.
 
-// Extension, with its dot, of the files a save or export format writes
-// (TarnSerializationFormat codes 0-16); ".???" for any other code.
-QString fileTypeExtension(int formatCode);
-// "." + the native scan-file extension (".hv").
-QString nativeFileExtensionWithDot();
+#include "shell/FileTypes.h"
+
 // True when the path names a scan file of a type the program opens: the
 // native ".hv" or the light variant ".hvX", compared without regard to case.
 bool isOpenableScanFileName(const QString& path);
-// The path completed with the extension unless it already ends with it
-// (compared without regard to case), or ends with ".hv.raw" and the extension
-// asked for is the native one.
-QString fileNameWithExtension(const QString& path, const QString& extension);
-// The MIME database's preferred suffix for the file name, or empty.
-QString preferredSuffixForFileName(const QString& name);
-// Scheme + ":" + the URL's normalised, fully decoded path.
-QString normalizeUrlPath(const QString& text);
-// normalizeUrlPath of the text with backslashes as slashes, up to and
-// including the slash before the file name.
-QString normalizedFolderPath(const QString& text);
 
 // Name of the folder under the data folder that holds screenshots.
 QString screenshotFolderName();

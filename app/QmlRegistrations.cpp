@@ -9,7 +9,7 @@
 #include "app/HvWinAccelerometerQML.h"
 #include "app/ImagePainter.h"
 #include "app/LanguageOptions.h"
-#include "app/MetaTypeDeclarations.h"
+#include "shell/MetaTypeDeclarations.h"
 #include "app/OsLicenseModel.h"
 #include "app/QMLCreatedObjectsHolder.h"
 #include "app/QMLGAInterface.h"
@@ -21,7 +21,7 @@
 #include "shell/StandardFolders.h"
 #include "app/SystemServicesManager.h"
 #include "app/TutorialSettings.h"
-#include "app/UnitOptions.h"
+#include "scene/options/UnitOptions.h"
 #include "app/UserManager.h"
 #include "app/WinProcessModel.h"
 #include "scene/io/SaveState.h"
@@ -40,6 +40,7 @@
 #include "ui/capture/live/HvTrackingItem.h"
 #include "ui/capture/live/SceneFeedbackQML.h"
 #include "tracking/engine/LiveTracking.h"
+#include "gl/engineseam/EngineSceneHelpers.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
@@ -96,7 +97,10 @@ void registerMetaTypes()
     qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
     qRegisterMetaType<SceneState>("SceneState");
     qRegisterMetaType<boost::weak_ptr<TarnOperator>>("boost::weak_ptr<TarnOperator>");
-    // "TarnSerializationFormat"
+    qRegisterMetaType<TarnSerializationFormat>("TarnSerializationFormat");
+    // Key-frame indices and corner ranges of the targeting signals.
+    qRegisterMetaType<size_t>("size_t");
+    qRegisterMetaType<ControlTargetMatchResult>("ControlTargetMatchResult");
 }
 
 } // namespace
@@ -109,6 +113,8 @@ void registerQmlTypesAndMetaTypes()
     HvQuinceImageProvider::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
     // Live scans track with the relocaliser, aligner and vision gyro.
     engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
+    // The scan end's key-frame GPU passes.
+    installEngineSceneHelpers();
     creatable<HvFramePreviewItem>("HvFramePreviewItem");
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
     creatable<HvLumiqPreviewItem>("HvLumiqPreviewItem");

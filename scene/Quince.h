@@ -146,6 +146,12 @@ public:
     bool selectionQuadVisible(const std::array<TooN::Vector<3, double>, 4>& worldCorners) const;
     bool intersectsViewFrustum(const TooN::SIM3<double>& otherPose, const BasicCamera& otherCamera,
                                float depth) const;
+    // Whether this key frame's view frustum, cut at farDistance, can reach
+    // into a view (viewPose: scene to view camera; projection: the view's
+    // GL projection). False guarantees that none of its pixels lands in the
+    // view image; true may be conservative.
+    bool frustumVisibleInView(const TooN::SIM3<double>& viewPose, const TooN::Matrix<4, 4, float>& projection,
+                              CVD::ImageRef imageSize, float farDistance) const;
     float viewOverlapWithCamera(const TooN::SIM3<double>& pose, const BasicCamera& camera, BufferAllocator& allocator,
                                 bool coarseHalf) const;
     float updateViewOverlap(const TooN::SIM3<double>& pose, const BasicCamera& camera, BufferAllocator& allocator,

@@ -173,3 +173,47 @@ void buildOverlapNeighbourLists(const std::vector<Quince*>& keyFrames,
         scores.push_back(std::move(listScores));
     }
 }
+
+bool Quince::frustumVisibleInView(const TooN::SIM3<double>& viewPose, const TooN::Matrix<4, 4, float>& projection,
+                                  CVD::ImageRef imageSize, float farDistance) const
+{
+    if (!mSourceCamera)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no source camera", 391);
+    if (imageSize.x <= 0 || imageSize.y <= 0)
+        return false;
+    // The frustum is the convex hull of the camera centre and its four image
+    // corners at the far distance. When all five lie beyond one plane of the
+    // view's clip space, so does every point of the key frame.
+    const CVD::ImageRef size = mSourceCamera->size;
+    const float corners[4][2] = {{-0.5f, -0.5f},
+                                 {float(size.x) - 0.5f, -0.5f},
+                                 {float(size.x) - 0.5f, float(size.y) - 0.5f},
+                                 {-0.5f, float(size.y) - 0.5f}};
+    std::array<TooN::Vector<3, double>, 5> cameraPoints;
+    cameraPoints[0] = TooN::Zeros;
+    for (int i = 0; i < 4; ++i) {
+        float x = 0.0f, y = 0.0f;
+        mSourceCamera->unprojectXYAtLevel(corners[i][0], corners[i][1], 0, x, y);
+        cameraPoints[std::size_t(i) + 1] = TooN::makeVector<double>(x, y, 1.0) * double(farDistance);
+    }
+    const TooN::SIM3<double> keyFrameToView = viewPose * mInversePose;
+    std::array<TooN::Vector<4, double>, 5> clip;
+    for (std::size_t i = 0; i < clip.size(); ++i) {
+        const TooN::Vector<3, double> v = keyFrameToView * cameraPoints[i];
+        const TooN::Vector<4, double> h = TooN::makeVector(v[0], v[1], v[2], 1.0);
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int c = 0; c < 4; ++c)
+                sum += double(projection(r, c)) * h[c];
+            clip[i][r] = sum;
+        }
+    }
+    const auto allOutside = [&](auto outside) {
+        return std::all_of(clip.begin(), clip.end(), [&](const TooN::Vector<4, double>& p) { return outside(p); });
+    };
+    if (allOutside([](const auto& p) { return p[0] < -p[3]; }) || allOutside([](const auto& p) { return p[0] > p[3]; }) ||
+        allOutside([](const auto& p) { return p[1] < -p[3]; }) || allOutside([](const auto& p) { return p[1] > p[3]; }) ||
+        allOutside([](const auto& p) { return p[3] <= 0.0; }))
+        return false;
+    return true;
+}

@@ -216,6 +216,10 @@ public:
     SceneSharedData mShared;
     std::vector<std::vector<PlaneObservation>> mPlaneClusters;
     std::int32_t mTargetLandings = 0;
+    // The weight scale of the quality-filter slider: known once set from the
+    // key frames' largest weight value w as min((w + 1) / 255, 1).
+    bool mWeightScaleKnown = false;
+    float mWeightScale = 1.0f;
     // The scan-file format code the scene was loaded from; -1 for a scene
     // not loaded from a file.
     std::int32_t mSerializationFormat = -1;

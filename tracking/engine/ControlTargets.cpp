@@ -1,19 +1,19 @@
 #include "tracking/engine/ControlTargets.h"
 
 #include <cmath>
+#include <algorithm>
 
-#include "tracking/engine/TarnOperator.h"
+#include "core/InternalError.h"
+#include "core/Tlog.h"
+#include "core/globals/GSGlobals.h"
+#include "scene/Scene.h"
 #include "sensors/BasicCamera.h"
-
-void ControlTarget::resetFit()
-{
-    bestDistanceSq = 0.0f;
-    matchedQuince = -1;
-    matchedObservation = -1;
-    reserved = {};
-    reservedInt = 0;
-    reservedByte = 0;
-}
+#include "tracking/cpu/TrackedAprilTag.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TarnOperator.h"
+#include "tracking/targets/AprilTagTargets.h"
+#include "tracking/targets/ControlTargetFit.h"
+#include "tracking/targets/TargetText.h"
 
 void TarnOperator::clearControlTargetMatches()
 {
@@ -122,4 +122,178 @@ void TarnOperator::processScanningAprilTags()
         for (int id : unconfirmed)
             q.mScanningAprilTags.erase(id);
     }
+}
+
+// ---------------------------------------------------------------- target list and matches
+
+namespace engine {
+
+namespace {
+
+PoseGraphOptimizer& installedPoseGraphOptimizer()
+{
+    static PoseGraphOptimizer optimizer;
+    return optimizer;
+}
+
+// The check's optimisation over the engine's scene: the neighbour graph is
+// built first (normal pyramids it had to make are released afterwards, also
+// when the optimisation throws), then the installed optimiser runs.
+class ScenePoseGraphCheck final : public control_targets::PoseGraphCheck {
+public:
+    ScenePoseGraphCheck(Scene& scene, CameraHelperCache& cameras, PoseGraphOptimizer optimizer)
+        : scene_(scene), cameras_(cameras), optimizer_(std::move(optimizer))
+    {
+    }
+
+    bool optimize(const TooN::SE3<double>& transform, control_targets::PoseGraphStatistics& stats) override
+    {
+        GSGlobals& globals = GSGlobals::instance();
+        const bool builtNormals =
+            scene_.buildNeighbourGraph(cameras_, *globals.defaultBufferAllocator(), nullptr) != 0;
+        struct ReleaseNormals {
+            Scene& scene;
+            bool active;
+            ~ReleaseNormals()
+            {
+                if (active)
+                    for (Quince* q : scene.mQuinces)
+                        q->releaseNormalPyramid();
+            }
+        } release{scene_, builtNormals};
+        return optimizer_(scene_, transform, 5, stats);
+    }
+
+private:
+    Scene& scene_;
+    CameraHelperCache& cameras_;
+    PoseGraphOptimizer optimizer_;
+};
+
+} // namespace
+
+void installPoseGraphOptimizer(PoseGraphOptimizer optimizer) { installedPoseGraphOptimizer() = std::move(optimizer); }
+
+} // namespace engine
+
+std::vector<Quince*> TarnOperator::keyFrameList()
+{
+    std::vector<Quince*> list;
+    list.reserve(static_cast<std::size_t>(scene_->quinceCount()));
+    for (int i = 0; i < scene_->quinceCount(); ++i)
+        list.push_back(&scene_->quinceAt(i));
+    return list;
+}
+
+Scene& TarnOperator::sceneModel()
+{
+    Scene* scene = engine::sceneOf(*scene_);
+    if (scene == nullptr)
+        GS_RAISE_INTERNAL_ERROR("The engine holds no scene model", 214);
+    return *scene;
+}
+
+void TarnOperator::parseTargets(const std::string& text, std::vector<ControlTarget>& targets,
+                                std::vector<ControlTargetDistance>& distances,
+                                std::vector<NamedControlTargetDistance>* named)
+{
+    control_targets::parseTargets(text, targets, distances, named);
+}
+
+void TarnOperator::loadControlTargetsFile(const std::string& text, float unitFactor, const char* label)
+{
+    control_targets::loadTargetText(controlTargets, text, unitFactor, label);
+}
+
+int TarnOperator::obtainClosestChessCorner(int kfIndex, float x, float y, float radius, TargetObservation& out)
+{
+    if (kfIndex < 0 || kfIndex >= scene_->quinceCount())
+        return -1;
+    return scene_->quinceAt(kfIndex).findNearestChessCorner(x, y, radius, out);
+}
+
+void TarnOperator::excludeQuinceFromControlTarget(int targetIndex, int kfIndex)
+{
+    if (targetIndex < 0 || targetIndex >= static_cast<int>(controlTargets.targets.size()) || kfIndex < 0 ||
+        kfIndex >= scene_->quinceCount()) {
+        Tlog::line().markError() << "excludeQuinceFromControlTarget: target " << targetIndex << " or key frame "
+                                 << kfIndex << " out of range" << std::endl;
+        GS_RAISE_INTERNAL_ERROR("Control target or key frame out of range", 257);
+    }
+    std::vector<std::int32_t>& excluded = controlTargets.targets[std::size_t(targetIndex)].excludedQuinces;
+    if (std::find(excluded.begin(), excluded.end(), kfIndex) == excluded.end())
+        excluded.push_back(kfIndex);
+}
+
+void TarnOperator::setChessCornerTargetAssociation(int ctIndex, int kfIndex, int ccIndex)
+{
+    const bool inRange = ctIndex >= 0 && ctIndex < static_cast<int>(controlTargets.targets.size()) && kfIndex >= 0 &&
+                         kfIndex < scene_->quinceCount() && ccIndex >= 0 &&
+                         ccIndex < static_cast<int>(scene_->quinceAt(kfIndex).mChessCorners.size());
+    if (!inRange) {
+        Tlog::line().markError() << "setChessCornerTargetAssociation: target " << ctIndex << ", key frame " << kfIndex
+                                 << " or corner " << ccIndex << " out of range" << std::endl;
+        GS_RAISE_INTERNAL_ERROR("Control target, key frame or corner out of range", 274);
+    }
+    scene_->quinceAt(kfIndex).mChessCorners[std::size_t(ccIndex)].cornerIndex = ctIndex;
+}
+
+void TarnOperator::collectScanningAprilTagIds(std::set<int>& ids) { ids = control_targets::scanningAprilTagIds(keyFrameList()); }
+
+void TarnOperator::associateAprilTagsWithControlTargets()
+{
+    control_targets::associateAprilTags(keyFrameList(), controlTargets.targets);
+}
+
+void TarnOperator::associateScanningAprilTagsWithControlTargets()
+{
+    control_targets::associateScanningAprilTags(keyFrameList(), controlTargets.targets);
+}
+
+void TarnOperator::presetAprilTagAsActiveInAllQuinces()
+{
+    for (Quince* q : keyFrameList())
+        q->selectCentralAprilTag();
+}
+
+void TarnOperator::computeTrackedAprilTags(std::vector<TrackedAprilTag>& out, float mergeDistance)
+{
+    out = control_targets::computeTrackedAprilTags(keyFrameList(), mergeDistance);
+}
+
+bool TarnOperator::fitControlTargets(bool leftHanded, bool useAprilTags, bool associateScanningTags,
+                                     std::vector<ControlTargetMatch>& matches)
+{
+    Scene& scene = sceneModel();
+    std::vector<Quince*> keyFrames = keyFrameList();
+    if (useAprilTags) {
+        if (associateScanningTags)
+            associateScanningAprilTagsWithControlTargets();
+        BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
+        scene.collectAprilTagObservations(false, associateScanningTags, cameraHelperCache, allocator);
+    } else {
+        scene.collectChessCornerObservations();
+    }
+
+    std::unique_ptr<control_targets::PoseGraphCheck> check;
+    if (const engine::PoseGraphOptimizer& optimizer = engine::installedPoseGraphOptimizer())
+        check = std::make_unique<engine::ScenePoseGraphCheck>(scene, cameraHelperCache, optimizer);
+    control_targets::FitInputs inputs;
+    inputs.keyFrames = std::move(keyFrames);
+    inputs.list = &controlTargets;
+    inputs.figures = &targetFitMetaData_;
+    inputs.transform = &scene.mControlTargetTransform;
+    inputs.poseGraph = check.get();
+    return control_targets::fitControlTargets(inputs, leftHanded, useAprilTags, matches);
+}
+
+void writeAprilTagPositions(TarnOperator& engine, int transformCode, double unitDivisor, bool simpleFormat,
+                            const std::string& path, float mergeDistance)
+{
+    std::vector<TrackedAprilTag> tags;
+    engine.computeTrackedAprilTags(tags, mergeDistance);
+    const TooN::SE3<double> system = engine.sceneModel().getCoordinateTransform(transformCode);
+    // The scene's coordinate systems carry no scale yet: scale 1.
+    const TooN::SIM3<double> systemToScene(system.get_rotation(), system.get_translation(), 1.0);
+    control_targets::writeTrackedTagPositions(tags, systemToScene, unitDivisor, simpleFormat, path);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "capture/FrameRecords.h"  // FrameTimeStats
+#include "tracking/targets/ControlTargetRecords.h"
 
 enum class TrackingMode : std::int32_t {
     Idle = 0,
@@ -105,15 +106,4 @@ bool isFastMotionStatus(TrackingMode mode, bool externalPoseInUse, float trackin
 // Event bits the renderer adds to the output from the statistics.
 int statisticsEventBits(const FrameAnalysisStats& stats);
 
-// Figures of the last control-target fit.
-struct TargetFitMetaData {
-    float RMS = -1.0f;
-    float rawRMS = -1.0f;
-    float maxDev = -1.0f;
-    std::int32_t numMatched = -1;
-    std::int32_t targets2DMatched = -1;
-    std::int32_t notFound = -1;
-    std::int32_t targets2DNotMatched = -1;
-    std::int32_t errorFlags = 0;
-    bool mode = false;
-};
+// TargetFitMetaData: tracking/targets/ControlTargetRecords.h

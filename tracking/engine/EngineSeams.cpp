@@ -100,3 +100,22 @@ std::shared_ptr<GLSceneHelpers> makeSceneHelpers()
 }
 
 } // namespace engine
+
+namespace engine {
+
+DepthFilterRenderer& GLSceneHelpers::depthFilterRenderer()
+{
+    GS_RAISE_INTERNAL_ERROR("These scene helpers have no depth-filter pass", 121);
+}
+
+FrustumSelectionRenderer& GLSceneHelpers::frustumSelectionRenderer()
+{
+    GS_RAISE_INTERNAL_ERROR("These scene helpers have no frustum-selection pass", 126);
+}
+
+FusedLevelBuilder& GLSceneHelpers::fusedLevelBuilder()
+{
+    GS_RAISE_INTERNAL_ERROR("These scene helpers build no fused-depth levels", 131);
+}
+
+} // namespace engine

@@ -14,12 +14,16 @@
 #include <string>
 #include <vector>
 
+#include <TooN/se3.h>
 #include <TooN/sim3.h>
 
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 
 class BufferAllocator;
+class DepthFilterRenderer;
+class FrustumSelectionRenderer;
+class FusedLevelBuilder;
 class KeyFrameFusionRenderer;
 class HiResShot;
 class PyramidResources;
@@ -31,6 +35,10 @@ struct FrameAnalysisStats;
 struct GnssData;
 struct MotionPredictionData;
 class SceneAnnotation;
+class Scene;
+namespace control_targets {
+struct PoseGraphStatistics;
+}
 
 namespace engine {
 
@@ -75,6 +83,12 @@ public:
     // The fusion passes a key frame drives while its textures are packed and
     // its weights generated.
     virtual KeyFrameFusionRenderer& fusionRenderer() = 0;
+    // The passes of the quality filter, the cropping and the selection
+    // masks, and the per-level textures the depth read-back builds. Helpers
+    // without them raise an internal error.
+    virtual DepthFilterRenderer& depthFilterRenderer();
+    virtual FrustumSelectionRenderer& frustumSelectionRenderer();
+    virtual FusedLevelBuilder& fusedLevelBuilder();
 };
 
 // The scan the engine holds: key frames and the scene-wide records. Each
@@ -165,6 +179,14 @@ std::unique_ptr<EngineScene> makeEngineScene();
 std::unique_ptr<TrackingParts> makeTrackingParts();
 // The parts answered before the tracking work lands.
 std::unique_ptr<TrackingParts> makeUnlandedTrackingParts();
+
+// The scene optimisation's pose-graph run that the control-target fit checks
+// its transform with: `iterations` Gauss-Newton steps with the control-target
+// term for `transform`, filling the edge-change statistics; false when it
+// could not run. The optimisation installs it; without one the check fails.
+using PoseGraphOptimizer = std::function<bool(Scene& scene, const TooN::SE3<double>& transform, int iterations,
+                                              control_targets::PoseGraphStatistics& stats)>;
+void installPoseGraphOptimizer(PoseGraphOptimizer optimizer);
 
 // Makes the scene helper object in the current GL context; installed by the
 // GL side. Without one, the scan end and ensureSceneHelpers raise an

@@ -120,38 +120,8 @@ void* TarnOperator::sceneMeshRecord() { return scene_->meshRecord(); }
 
 void TarnOperator::loadScaleBarDefinitions(const std::string& text) { scene_->loadScaleBarDefinitions(text); }
 
-// Slots whose work comes with the control-target, plane, volume, filter and
-// live-tracking work: declared now, refused until then.
-void TarnOperator::loadControlTargetsFile(const std::string&, float, const char*)
-{
-    GS_RAISE_INTERNAL_ERROR("Control-target loading not available yet", 102);
-}
-
-int TarnOperator::obtainClosestChessCorner(int, float, float, float, TargetObservation&)
-{
-    GS_RAISE_INTERNAL_ERROR("Chess-corner lookup not available yet", 103);
-}
-
-void TarnOperator::excludeQuinceFromControlTarget(int, int)
-{
-    GS_RAISE_INTERNAL_ERROR("Control-target exclusion not available yet", 104);
-}
-
-bool TarnOperator::fitControlTargets(std::vector<ControlTargetMatch>&, bool)
-{
-    GS_RAISE_INTERNAL_ERROR("Control-target fit not available yet", 105);
-}
-
-void TarnOperator::collectScanningAprilTagIds(std::set<int>&)
-{
-    GS_RAISE_INTERNAL_ERROR("AprilTag id collection not available yet", 106);
-}
-
-void TarnOperator::computeTrackedAprilTags(std::vector<TrackedAprilTag>&, float)
-{
-    GS_RAISE_INTERNAL_ERROR("Tracked AprilTags not available yet", 107);
-}
-
+// Slots whose work comes with the plane, volume, filter and live-tracking
+// work: declared now, refused until then.
 int TarnOperator::trackingState() const
 {
     GS_RAISE_INTERNAL_ERROR("Tracking-state query not available yet", 109);
@@ -162,24 +132,9 @@ void TarnOperator::denseVoxelizeQuinces()
     GS_RAISE_INTERNAL_ERROR("Dense voxelisation not available yet", 110);
 }
 
-void TarnOperator::setChessCornerTargetAssociation(int, int, int)
-{
-    GS_RAISE_INTERNAL_ERROR("Chess-corner association not available yet", 111);
-}
-
 void TarnOperator::integrateKeyFramesIntoVolume()
 {
     GS_RAISE_INTERNAL_ERROR("Volume integration not available yet", 112);
-}
-
-void TarnOperator::applyQtsFilter(float)
-{
-    GS_RAISE_INTERNAL_ERROR("Quality filter not available yet", 113);
-}
-
-void TarnOperator::applySelectionCropping()
-{
-    GS_RAISE_INTERNAL_ERROR("Selection cropping not available yet", 114);
 }
 
 void TarnOperator::releaseQuinceGlObjects()

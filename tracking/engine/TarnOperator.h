@@ -38,7 +38,8 @@ class LiveTracking;
 class HVCalibration;
 class ProgressHandler;
 class RawFrameRecorder;
-struct TrackedAprilTag;
+class TrackedAprilTag;
+class Scene;
 struct AprilTagJobResult;
 
 // A working record of the scene optimisation; emptied by the scene reset.
@@ -53,16 +54,6 @@ using SceneDeserializer = std::function<bool(std::istream& in, engine::EngineSce
                                              void* passThrough, int option)>;
 void installSceneDeserializer(SceneDeserializer reader);
 
-// One match of a control target with a target observation of a key frame.
-struct ControlTargetMatch {
-    std::int32_t ctIndex = -1;
-    std::int32_t kfIndex = -1;
-    float imageX = 0.0f;
-    float imageY = 0.0f;
-    std::int32_t ccIndex = -1;
-    float distanceSq = 0.0f;
-    float weight = 0.0f;
-};
 
 // The mode and request words lie together so that a request that changes the
 // mode is consumed by one 64-bit store.
@@ -97,7 +88,8 @@ public:
     virtual void excludeQuinceFromControlTarget(int targetIndex, int kfIndex) = 0;
     virtual void clearControlTargetMatches() = 0;
     virtual void resetControlTargetFit(bool resetTransform) = 0;
-    virtual bool fitControlTargets(std::vector<ControlTargetMatch>& matches, bool aprilTagMode) = 0;
+    virtual bool fitControlTargets(bool leftHanded, bool useAprilTags, bool associateScanningTags,
+                                   std::vector<ControlTargetMatch>& matches) = 0;
     virtual void collectScanningAprilTagIds(std::set<int>& ids) = 0;
     virtual void computeTrackedAprilTags(std::vector<TrackedAprilTag>& out, float mergeDistance) = 0;
     virtual void analyzePrincipalPlanes() = 0;
@@ -186,7 +178,8 @@ public:
     void excludeQuinceFromControlTarget(int targetIndex, int kfIndex) override;
     void clearControlTargetMatches() override;
     void resetControlTargetFit(bool resetTransform) override;
-    bool fitControlTargets(std::vector<ControlTargetMatch>& matches, bool aprilTagMode) override;
+    bool fitControlTargets(bool leftHanded, bool useAprilTags, bool associateScanningTags,
+                           std::vector<ControlTargetMatch>& matches) override;
     void collectScanningAprilTagIds(std::set<int>& ids) override;
     void computeTrackedAprilTags(std::vector<TrackedAprilTag>& out, float mergeDistance) override;
     void analyzePrincipalPlanes() override;
@@ -205,8 +198,23 @@ public:
     virtual void setNewQuinceFlag(bool value) { newQuinceCreated = value; }
     virtual void setChessCornerTargetAssociation(int ctIndex, int kfIndex, int ccIndex);
     virtual void integrateKeyFramesIntoVolume();
-    virtual void applyQtsFilter(float threshold);
-    virtual void applySelectionCropping();
+    // Both return the count of GL objects the pass frame's flush deleted.
+    virtual int applyQtsFilter(float threshold);
+    virtual int applySelectionCropping();
+
+    // --- selection masks and the depth read-back (SelectionAndFilter.cpp);
+    // engine thread, with its GL context current and the scene held busy.
+    // viewPose: scene to the selecting view's camera; rect: y min, y max,
+    // x min, x max after the projection's division by w; value 1 selects,
+    // 0 deselects.
+    void changeSelectionMask(const TooN::SIM3<double>& viewPose, const TooN::Matrix<4, 4, float>& projection,
+                             CVD::ImageRef imageSize, const std::array<float, 4>& rect, int value);
+    void invertSelectionMask();
+    void resetSelectionMask();
+    void freeSelectionMask();
+    void updateDepthDataFromGpuAndRemoveEmptyForAllQuinces(bool removeEmpty);
+    float qualityThresholdForSlider(float sliderValue);
+    static float qualityThresholdForSlider(float sliderValue, bool scaleKnown, float scale);
 
     // --- accessors
     int indexOfQuince(const Quince* quince) const;
@@ -288,6 +296,19 @@ public:
     // --- scan-end AprilTag clean-up
     void processScanningAprilTags();
 
+    // --- control targets (ControlTargets.cpp)
+    static void parseTargets(const std::string& text, std::vector<ControlTarget>& targets,
+                             std::vector<ControlTargetDistance>& distances,
+                             std::vector<NamedControlTargetDistance>* named);
+    void associateAprilTagsWithControlTargets();
+    void associateScanningAprilTagsWithControlTargets();
+    void presetAprilTagAsActiveInAllQuinces();
+    // The key frames in scene order.
+    std::vector<Quince*> keyFrameList();
+    // The scene model behind the engine's scene; an internal error for a
+    // stand-in scene.
+    Scene& sceneModel();
+
     engine::TrackingParts& trackingParts() { return *parts_; }
     // The engine's scene-modified flag is per engine; the scan-history text
     // and the scene log are emptied with every reset.
@@ -320,6 +341,10 @@ public:
     std::weak_ptr<OrientationSource> externalPoseSource;
     std::string photoPath;
     bool postCaptureFlag = false;
+    // What the next save of this scan does: 0 nothing pending, 1 a new scan
+    // not saved yet, 2 a scan appended to a loaded one and not saved yet. The
+    // live scanning item sets it when a scan ends; a completed save clears it.
+    std::uint8_t saveKind = 0;
     std::shared_ptr<engine::GLSceneHelpers> sceneHelpers;
     // Dropped by the geometry-cache invalidation; the detector's owner
     // installs it.
@@ -353,4 +378,9 @@ bool colourSmallerThanFormat(const ProcessedRGBDImage& frame);
 // Overwrites the two design-cache files of `folder` with one zero byte each,
 // so a later read finds no usable cache. Without a folder nothing is written.
 void invalidateDesignCacheFiles(const std::string& folder);
+// The AprilTag position file: the tracked tags (merged at mergeDistance) in
+// the coordinate system of transformCode, divided by unitDivisor. A file
+// that cannot be written throws GSUserException.
+void writeAprilTagPositions(TarnOperator& engine, int transformCode, double unitDivisor, bool simpleFormat,
+                            const std::string& path, float mergeDistance);
 void equaliseLowBytes(const CVD::BasicImage<unsigned short>& in, CVD::Image<unsigned char>& out);

@@ -40,6 +40,12 @@ std::function<QString()>& dataFolderProvider()
     return provider;
 }
 
+std::function<QString()>& sharedDataFolderProvider()
+{
+    static std::function<QString()> provider = [] { return sharedDataFolder(); };
+    return provider;
+}
+
 Scene* sceneBehind(TarnOperator& op)
 {
     return engine::sceneOf(op.scene());
@@ -82,6 +88,26 @@ void HvGeneralResources::setDataFolderProvider(std::function<QString()> provider
     dataFolderProvider() = std::move(provider);
 }
 
+void HvGeneralResources::setSharedDataFolderProvider(std::function<QString()> provider)
+{
+    sharedDataFolderProvider() = std::move(provider);
+}
+
+QString HvGeneralResources::dataFolderPath()
+{
+    return dataFolderProvider()();
+}
+
+QString HvGeneralResources::sharedDataFolderPath()
+{
+    return sharedDataFolderProvider()();
+}
+
+QString HvGeneralResources::autosaveFolder()
+{
+    return QDir::cleanPath(dataFolderPath() + "/../Autosave");
+}
+
 HvGeneralResources::HvGeneralResources()
 {
     Tlog::line() << "Constructing general resources." << std::endl;
@@ -92,7 +118,7 @@ HvGeneralResources::~HvGeneralResources() = default;
 
 void HvGeneralResources::connectDefaultProgressRelay()
 {
-    connect(this, &HvGeneralResources::updateProgress, this,
+    defaultRelay_ = connect(this, &HvGeneralResources::updateProgress, this,
             [this](float progress, BusyProgressReason reason) { emit externalProgress(progress, reason); },
             Qt::DirectConnection);
 }
@@ -160,7 +186,7 @@ void HvGeneralResources::setNewSceneToOwn(TarnOperator* finishedScene, QString n
         GS_RAISE_INTERNAL_ERROR("HvGeneralResources::setNewSceneToOwn: the engine object holds no scene", __LINE__);
     // A fresh scan is still called "Scene"; an appended scan keeps its name.
     if (scene->mName == "Scene") {
-        const QString folder = newScenLocation.isEmpty() ? dataFolderProvider()() : newScenLocation;
+        const QString folder = newScenLocation.isEmpty() ? dataFolderPath() : newScenLocation;
         const QString path = QDir(folder).filePath(makeDefaultSceneFileName(static_cast<std::time_t>(scene->mCreationTime)));
         std::lock_guard<std::mutex> lock(resourcesMutex_);
         scene->mName = path.toStdString();

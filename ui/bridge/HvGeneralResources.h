@@ -5,11 +5,22 @@
 // items reach it by invoking its slots by name; a few read-only queries are
 // called directly from the GUI thread and take the resources mutex.
 
+#include "core/ProgressHandler.h"
+#include "imaging/Image.h"
+#include "imaging/PixelTypes.h"
+#include "imaging/io/JpegBlob.h"
+#include "scene/io/CancelFlag.h"
+#include "scene/io/TarnSerializationFormat.h"
+#include "scene/options/SceneExportOptions.h"
 #include "shell/BusyProgressReason.h"
+#include "shell/FileTypes.h"
+#include "shell/MetaTypeDeclarations.h"
 #include "tracking/engine/TarnOperator.h"
 
+#include <QMatrix4x4>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -19,10 +30,34 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class QOffscreenSurface;
 class QOpenGLContext;
 
+
+// One match of a target fit as the targeting screen lists it: the engine's
+// match, its score 1 / (residual + 0.01) and the target's projection into the
+// key frame's image.
+struct ControlTargetMatchResult {
+    std::int32_t ctIndex = -1;
+    std::int32_t kfIndex = -1;
+    float imageX = 0.0f;
+    float imageY = 0.0f;
+    std::int32_t ccIndex = -1;
+    float residual = 0.0f;
+    float weight = 0.0f;
+    float score = 0.0f;
+    float projectedU = 0.0f;
+    float projectedV = 0.0f;
+};
+
+// A QMatrix4x4 (column-major floats) as rows: row r is (m[r], m[r + 4],
+// m[r + 8], m[r + 12]).
+TooN::Matrix<4, 4, double> rowMajorMatrix(const QMatrix4x4& matrix);
+// The similarity s R | t a pose matrix holds (s R upper left, t in the last
+// column).
+TooN::SIM3<double> similarityFromMatrix(const QMatrix4x4& matrix);
 
 // What newSceneLoaded tells about the scene that arrived.
 struct SceneState {
@@ -35,25 +70,6 @@ struct SceneState {
 QString formatTimestampForFileName(std::time_t time);
 // formatTimestampForFileName(time) + ".hv".
 QString makeDefaultSceneFileName(std::time_t time);
-
-// The cancellation request handed to long scene operations; its readers poll it.
-class CancelFlag {
-public:
-    bool isSet() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return value_;
-    }
-    void set(bool value)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        value_ = value;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    bool value_ = false;
-};
 
 class HvGeneralResources : public QObject {
     Q_OBJECT
@@ -78,8 +94,15 @@ public:
     // description, GL capability report and version text; tests replace them.
     static void setGlCapabilitiesReporter(std::function<void()> reporter);
     static void setVersionText(QString versionText);
-    // Where a fresh scan is named when setNewSceneToOwn gets no location.
+    // Where a fresh scan is named when setNewSceneToOwn gets no location; the
+    // automatic saves go to "Autosave" beside it.
     static void setDataFolderProvider(std::function<QString()> provider);
+    // Where the fixed hand-off files of the two partner formats go.
+    static void setSharedDataFolderProvider(std::function<QString()> provider);
+    static QString dataFolderPath();
+    static QString sharedDataFolderPath();
+    // The folder of automatic saves: "Autosave" beside the data folder.
+    static QString autosaveFolder();
 
     CancelFlag& cancelFlag() { return cancelFlag_; }
 
@@ -109,6 +132,20 @@ signals:
     void wholeSceneRemoved();
     void sceneNeedsSoftRedraw();
     void sceneNeedsHardRedraw();
+    void chessCornersForQuinceChanged(size_t kfIndex);
+    void chessCornersForAllQuincesChanged();
+    void chessCornerDetectionFinished();
+    void chessCornerControlTargetAssociationChanged(uint kfIndex, uint ccIndexMin, uint ccIndexMax);
+    void chessCornerControlTargetAssociationsChanged();
+    void controlTargetsChanged();
+    void controlTargetDistancesChanged();
+    void controlTargetCoordinateSystemChanged();
+    void controlTargetMatchResultChanged();
+    void fitControlTargetsChanged(bool hasFit);
+    void aprilTag2DChanged(size_t kfIndex, int tagId);
+    void aprilTags2DForQuinceChanged(size_t kfIndex);
+    void aprilTags2DForAllQuincesChanged();
+    void aprilTagDetectionFinished();
 
 public slots:
     void setNewSceneToOwn(TarnOperator* finishedScene, QString newScenLocation);
@@ -119,11 +156,125 @@ public slots:
     void onAppClosing() {}
     void freeExcessGlResources();
 
+    // Drops the scene (flushing what its GL objects left behind) and announces
+    // an empty scene.
+    void discardPrincipalScene();
+
+    // Reads a native scan file into a new engine object; the current scene is
+    // replaced only when the read succeeds. newSceneLoaded or fileLoadError.
+    void loadScene(QString filename, bool forceReload);
+    // Writes the scene to its own name (or, for a scan not saved yet, to the
+    // automatic-save folder first); savedScene, exportedScene or
+    // errorWritingSceneToFile. Without a handler the slot makes its own
+    // progress (background progress for automatic saves).
+    bool saveScene(ProgressHandler* pProgressHandler, OutputTransformCode outTransformCode,
+                   TarnSerializationFormat format, SceneExportOptionsRaw exportOptions = SceneExportOptionsRaw());
+    bool saveScene(OutputTransformCode outTransformCode, TarnSerializationFormat format,
+                   SceneExportOptionsRaw exportOptions = SceneExportOptionsRaw());
+    // Saves or exports under another name; the format comes from the format
+    // text. Only a successful native save keeps the new name.
+    bool saveSceneAs(ProgressHandler* pProgressHandler, QString path, OutputTransformCode outTransformCode,
+                     QString formatString = nativeFileExtensionWithDot(),
+                     SceneExportOptionsRaw exportOptions = SceneExportOptionsRaw());
+    bool saveSceneAs(QString path, OutputTransformCode outTransformCode,
+                     QString formatString = nativeFileExtensionWithDot(),
+                     SceneExportOptionsRaw exportOptions = SceneExportOptionsRaw());
+    // The post-capture work of an automation stop-and-process request.
+    void specialPostCaptureSteps(TarnOperator* capturedScene, QString outputPath, QString controlTargetFilePath,
+                                 float unitScaleToMm, bool isLeftHandedControlSystem);
+
+    // Optimises each listed scan that is not optimised yet and saves it over
+    // its file; batchPostProcFinishedFile per scan, then batchPostProcFinished.
+    void batchPostProcess(QStringList filePathList, bool useTrackedAprilTagsWherePossible, bool useColorLeveling,
+                          bool usingLogPilesExport, double selectedUnitScale);
+    // Maps inner progress into the batch's current range (reason 3 as 4).
+    void onConvertInternalToExternalProgress(float subProg, BusyProgressReason reason);
+    void postProcessScene(int targetingMode, bool useAprilTagsLoopClosure, bool useAprilTagTargets,
+                          bool useBrunsonScaleBars, bool saveSceneOverwriteWhenDone, int activeCoordSystemCode,
+                          bool tryUsePlaneConstraints, bool runInBackground, bool useColorLeveling);
+    void debugDGOStep();
+    // Writes the scene's annotations as JSON or CSV (by the path's ending);
+    // `filter` is the export dialog's annotation-type choice.
+    bool exportAnnotations(QString path, OutputTransformCode outTransformCode, int filter, double unitScale,
+                           QString unitName);
+
+    // Whole-scene analysis and edits.
+    void analyzePrincipalPlanes();
+    void uploadDistanceMapsToQuinces(const std::vector<CVD::Image<uint16_t>>* distanceMapsPtr);
+    void applyQtsFilter(float threshold);
+    void applySelectionCropping();
+
+    // The key frames' selection masks, as the scene view edits them.
+    void changeSelectionMask(float frustumTopInScreenCoords, float frustumBottomInScreenCoords,
+                             float frustumLeftInScreenCoords, float frustumRightInScreenCoords,
+                             QMatrix4x4 cameraPoseMatrix, QMatrix4x4 cameraProjectionMatrix, int cameraImageSizeX,
+                             int cameraImageSizeY, bool isAdding);
+    void invertSelectionMask();
+    void resetSelectionMaskForScene();
+    void freeSelectionMaskForScene();
+
+    // AprilTags and chess corners. Key-frame and corner indices are checked:
+    // one outside the lists changes nothing.
+    int detectChessCornersForAllQuinces(bool suppressInAprilTags);
+    void detectAprilTags2DForAllQuinces();
+    bool manuallyAddChessCorner(float x, float y, size_t kfIndex);
+    void deleteChessCorner(int kfIndex, int ccIndex);
+    bool toggleAprilTagForTargeting(int quince, int tagID);
+    bool setAprilTagAsMain(int quince, int tagID);
+    std::vector<size_t> removeChessCornersInAprilTags();
+    std::vector<size_t> updateAprilTagTargetIndex(int targetID);
+    void updateAprilTagTargetIndices();
+    void presetAprilTagAsActiveInQuince(size_t quince);
+    void presetAprilTagAsActiveInAllQuinces();
+    bool loadTargetsFromString(std::string rData, float unitScaleToMM, bool isNEZ, bool overwrite_exisiting);
+
+    // Control targets, distances and fits.
+    int addControlTarget(QString rName, double x, double y, double z, bool isReal);
+    int changeControlTarget(QString rOldName, QString rName, double x, double y, double z, bool isReal);
+    int addControlTargetDistance(int idx1, int idx2, double dist);
+    int changeControlTargetDistance(int old_idx1, int old_idx2, int idx1, int idx2, double dist);
+    bool setChessCornerTargetAssociation(uint kfIndex, uint ccIndex, int ctIndex);
+    void clearAllControlTargetsAndAssociations();
+    void clearAllAssociations();
+    bool deleteControlTarget(int targetIndex);
+    bool deleteControlTargetDistance(int distanceIndex);
+    bool fitControlTargets(bool leftHanded, bool userCorners);
+    bool fitAprilTagsToControlTargets(bool leftHanded);
+    void clearTargetFit();
+    void getControlTargetMatchResults(std::vector<ControlTargetMatchResult>& rToData);
+    void clearTargetingData();
+
+    // Copies for the image providers (blocking-queued from their threads).
+    bool fetchQuinceRGB_FromBackEnd(int index, bool preferHighRes, CVD::Image<CVD::Rgb<uint8_t>>& rToImage);
+    void fetchHiResShot_FromBackEnd(int index, JPEGBlob& rToImage);
+    void fetchHiResShotThumbnail_FromBackEnd(int index, JPEGBlob& rToImage);
+
 private:
     void connectDefaultProgressRelay();
     // Makes the engine context current when it exists and is valid.
     void makeContextCurrent();
     void freeGlDeletions();
+    // The scene, or GSInternalException naming the operation that needs one.
+    boost::shared_ptr<TarnOperator> requireScene(const char* operation);
+    // Installs `next` under the resources mutex and releases the previous
+    // scene here, on the engine thread.
+    void replaceScene(boost::shared_ptr<TarnOperator> next);
+    bool saveSceneWorker(ProgressHandler* handler, OutputTransformCode code, TarnSerializationFormat format,
+                         const SceneExportOptionsRaw& options);
+    bool writeSceneFiles(TarnOperator& op, const std::string& target, ProgressHandler* handler,
+                         OutputTransformCode code, TarnSerializationFormat format,
+                         const SceneExportOptionsRaw& options);
+    bool saveSceneAsWorker(ProgressHandler* handler, const QString& path, OutputTransformCode code,
+                           const QString& formatString, const SceneExportOptionsRaw& options);
+    void fetchHiResShot(const char* slotName, int index, bool thumbnail, JPEGBlob& rToImage);
+    void runMaskEdit(const char* slotName, bool redraw, const std::function<void(TarnOperator&)>& edit);
+    void runSceneEdit(const char* slotName, const std::function<void(TarnOperator&)>& edit);
+    // The tags numbered like `name` take its target again (per key frame, the
+    // central tag is chosen anew).
+    void reassociateTagsOfName(TarnOperator& op, const std::string& name);
+    bool runTargetFit(TarnOperator& op, bool leftHanded, bool aprilTags);
+    bool postProcessBatchFile(const QString& path, bool useTrackedAprilTags, bool useColorLeveling,
+                              bool usingLogPilesExport, double selectedUnitScale);
 
     QOffscreenSurface* surface_ = nullptr;
     QOpenGLContext* context_ = nullptr;
@@ -131,9 +282,13 @@ private:
     CancelFlag cancelFlag_;
     float progressRangeStart_ = 0.0f;
     float progressRangeEnd_ = 0.0f;
+    std::vector<ControlTargetMatchResult> matchResults_;
     std::mutex resourcesMutex_;
+    QMetaObject::Connection defaultRelay_;
 };
 
 Q_DECLARE_METATYPE(SceneState)
 Q_DECLARE_METATYPE(boost::weak_ptr<TarnOperator>)
 Q_DECLARE_METATYPE(TarnOperator*)
+Q_DECLARE_METATYPE(TarnSerializationFormat)
+Q_DECLARE_METATYPE(ControlTargetMatchResult)

@@ -18,7 +18,7 @@
 #include "app/QMLGAInterface.h"
 #include "app/QMLTLogInterface.h"
 #include "app/QmlReadOnlyList.h"
-#include "app/QtProgressCallback.h"
+#include "shell/QtProgressCallback.h"
 #include "app/SafeGuiApplication.h"
 #include "app/ScreenCapture.h"
 #include "scene/io/SaveState.h"

@@ -23,7 +23,7 @@
 #include "shell/StandardFolders.h"
 #include "app/SystemServicesManager.h"
 #include "app/TutorialSettings.h"
-#include "app/UnitOptions.h"
+#include "scene/options/UnitOptions.h"
 #include "platform/MemoryStatus.h"
 #include "qml/QmlInterface.h"
 #include "testsupport/LogReader.h"

@@ -69,15 +69,10 @@ TEST(EngineObject, UnbuiltSlotsRefuseWithAnInternalError)
 {
     EngineUnderTest t;
     TarnOperator& e = *t.engine;
-    std::vector<ControlTargetMatch> matches;
-    EXPECT_THROW(e.fitControlTargets(matches, false), GSInternalException);
     EXPECT_THROW(e.analyzePrincipalPlanes(), GSInternalException);
     EXPECT_THROW(e.denseVoxelizeQuinces(), GSInternalException);
-    EXPECT_THROW(e.applyQtsFilter(0.5f), GSInternalException);
-    EXPECT_THROW(e.applySelectionCropping(), GSInternalException);
     EXPECT_THROW(e.integrateKeyFramesIntoVolume(), GSInternalException);
     EXPECT_THROW(e.trackingState(), GSInternalException);
-    EXPECT_THROW(e.loadControlTargetsFile("a,1,2,3", 1.0f, nullptr), GSInternalException);
 }
 
 TEST(EngineObject, DefaultEngineHoldsANewScene)

@@ -152,3 +152,29 @@ TEST(GeneralResources, EveryProgressUpdateIsRelayedAsExternalProgress)
 }
 
 } // namespace
+
+namespace {
+
+// The scene view's matrices arrive column-major; the engine gets rows, with
+// the translation of a pose as the last element of rows 0 to 2.
+TEST(GeneralResources, ViewMatricesReachTheEngineAsRows)
+{
+    QMatrix4x4 pose;
+    pose.scale(2.0f);
+    pose.rotate(90.0f, 0.0f, 0.0f, 1.0f);
+    pose.setColumn(3, QVector4D(10.0f, 20.0f, 30.0f, 1.0f));
+    const TooN::Matrix<4, 4, double> rows = rowMajorMatrix(pose);
+    EXPECT_DOUBLE_EQ(rows(0, 3), 10.0);
+    EXPECT_DOUBLE_EQ(rows(1, 3), 20.0);
+    EXPECT_DOUBLE_EQ(rows(2, 3), 30.0);
+    EXPECT_NEAR(rows(0, 1), -2.0, 1e-6);
+
+    const TooN::SIM3<double> similarity = similarityFromMatrix(pose);
+    EXPECT_NEAR(similarity.get_scale(), 2.0, 1e-6);
+    const TooN::Vector<3, double> moved = similarity * TooN::makeVector(1.0, 0.0, 0.0);
+    EXPECT_NEAR(moved[0], 10.0, 1e-5);
+    EXPECT_NEAR(moved[1], 22.0, 1e-5);
+    EXPECT_NEAR(moved[2], 30.0, 1e-5);
+}
+
+} // namespace

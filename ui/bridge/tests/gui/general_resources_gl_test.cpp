@@ -16,6 +16,8 @@ namespace {
 QGuiApplication& application()
 {
     testsupport::requireDisplay();
+    if (auto* existing = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return *existing;
     static int argc = 1;
     static char name[] = "ui_bridge_gui_tests";
     static char* argv[] = {name, nullptr};

@@ -1,4 +1,4 @@
-#include "app/UnitOptions.h"
+#include "scene/options/UnitOptions.h"
 
 #include <cmath>
 

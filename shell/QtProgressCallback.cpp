@@ -1,4 +1,4 @@
-#include "app/QtProgressCallback.h"
+#include "shell/QtProgressCallback.h"
 
 namespace qtutils {
 

@@ -1,0 +1,233 @@
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/globals/GSGlobals.h"
+#include "gl/GLObjectRegistry.h"
+#include "gl/GpuCapabilities.h"
+#include "gl/engineseam/EngineSceneHelpers.h"
+#include "imaging/Image.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "scene/TrackingHooks.h"
+#include "sensors/LinearCamera.h"
+#include "sensors/SensorPropertiesFactory.h"
+#include "testsupport/Display.h"
+#include "testsupport/GlContext.h"
+#include "testsupport/LogReader.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TarnOperator.h"
+
+namespace {
+
+using CVD::Image;
+using CVD::ImageRef;
+
+const ImageRef kCameraSize(32, 24);
+
+template <typename T>
+std::vector<T> readTexture(unsigned texture, GLenum format, GLenum type, ImageRef size)
+{
+    std::vector<T> values(std::size_t(size.x) * size.y);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, format, type, values.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return values;
+}
+
+// An engine over a real scene of tiny key frames whose fused depth and
+// weights live in GL textures, with the renderer's scene helpers installed.
+class PostScanEdits : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::requireDisplay();
+        context_ = new testsupport::OffscreenGlContext();
+        if (context_->valid())
+            GpuCapabilities::instance().probe();
+    }
+    static void TearDownTestSuite()
+    {
+        GSGlobals::instance().flushGlDeletionsB();
+        flushGlObjectDeletions();
+        delete context_;
+        context_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(context_ != nullptr && context_->valid());
+        installEngineSceneHelpers();
+        // The read-back's re-derivation stands in for the tracking layer's:
+        // it reports the share of level-1 pixels without depth.
+        scene_hooks::setRederiveKeyFrameImages([](Quince& q, PyramidResources&, bool, float) {
+            const long pixels = long(q.mDepth.size().x) * q.mDepth.size().y;
+            const long zeros = std::count(q.mDepth.data(), q.mDepth.data() + pixels, 0);
+            return float(zeros) / float(pixels);
+        });
+        engine_ = std::make_unique<TarnOperator>(engine::makeSceneModelForEngine(), nullptr);
+        engine_->cameraHelperCache.getOrCreateCameraFor(*camera_);
+    }
+    void TearDown() override
+    {
+        engine_.reset();
+        engine::installSceneHelpersMaker(nullptr);
+        scene_hooks::setRederiveKeyFrameImages({});
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glUseProgram(0);
+        flushGlObjectDeletions();
+    }
+
+    Scene& scene() { return *engine::sceneOf(engine_->scene()); }
+
+    // Depth 1000 mm except a hole in the top-left 4 x 4 pixels; weights 0.3
+    // in the left half and 0.8 in the right half of the half-size image.
+    Quince& addKeyFrame(const TooN::SIM3<double>& pose = {})
+    {
+        auto* q = new Quince(pose);
+        q->mPose = pose;
+        q->mInversePose = pose.inverse();
+        q->mCamera = camera_;
+        q->mSourceCamera = camera_;
+        q->mSensorProperties = sensor_;
+        Image<unsigned short> depth(kCameraSize, 1000);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                depth[ImageRef(x, y)] = 0;
+        q->uploadFusedDepthTexture(depth, false);
+        const ImageRef half(kCameraSize.x / 2, kCameraSize.y / 2);
+        Image<unsigned char> weights(half);
+        for (int y = 0; y < half.y; ++y)
+            for (int x = 0; x < half.x; ++x)
+                weights[ImageRef(x, y)] = x < half.x / 2 ? 77 : 204;
+        q->uploadWeightTexture(weights);
+        scene().mQuinces.push_back(q);
+        return *q;
+    }
+
+    std::vector<unsigned short> depthOf(const Quince& q)
+    {
+        return readTexture<unsigned short>(q.mFusedDepthTexnumPacked, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                                           kCameraSize);
+    }
+    std::vector<unsigned char> maskOf(const Quince& q)
+    {
+        return readTexture<unsigned char>(q.mSelectionMaskTexnum, GL_RED, GL_UNSIGNED_BYTE, kCameraSize);
+    }
+    static long count(const std::vector<unsigned short>& depth, unsigned short value)
+    {
+        return std::count(depth.begin(), depth.end(), value);
+    }
+
+    static testsupport::OffscreenGlContext* context_;
+    std::shared_ptr<BasicCamera> camera_ =
+        std::make_shared<LinearCamera>(kCameraSize, std::vector<float>{16.0f, 16.0f, 15.5f, 11.5f});
+    std::shared_ptr<SensorProperties> sensor_{createSensorProperties(kSensorRealsenseD435).release()};
+    std::unique_ptr<TarnOperator> engine_;
+};
+
+testsupport::OffscreenGlContext* PostScanEdits::context_ = nullptr;
+
+bool logged(const testsupport::ProcessLogCapture& log, const std::string& text)
+{
+    const std::vector<std::string> lines = log.lines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+TEST_F(PostScanEdits, QualityFilterRemovesLowWeightDepthAndEmptyKeyFrames)
+{
+    addKeyFrame();
+    addKeyFrame();
+    const long holes = 16;
+    engine_->applyQtsFilter(0.0f);
+    ASSERT_EQ(scene().mQuinces.size(), 2u);
+    EXPECT_EQ(count(depthOf(*scene().mQuinces[0]), 0), holes);
+    EXPECT_TRUE(engine_->isSceneModified());
+
+    // Weights 0.3 fall below 0.5: the left half goes.
+    engine_->applyQtsFilter(0.5f);
+    ASSERT_EQ(scene().mQuinces.size(), 2u);
+    const std::vector<unsigned short> depth = depthOf(*scene().mQuinces[1]);
+    EXPECT_EQ(count(depth, 0), kCameraSize.x * kCameraSize.y / 2);
+    EXPECT_EQ(depth[std::size_t(kCameraSize.x - 1)], 1000);
+    // The processor side follows: level 1 without its left half.
+    EXPECT_EQ(scene().mQuinces[1]->mDepth[ImageRef(2, 6)], 0);
+    EXPECT_EQ(scene().mQuinces[1]->mDepth[ImageRef(12, 6)], 1000);
+
+    testsupport::ProcessLogCapture log;
+    engine_->applyQtsFilter(1.5f);
+    EXPECT_TRUE(logged(log, "KF 0 is empty after cropping and will be removed."));
+    EXPECT_TRUE(logged(log, "KF 1 is empty after cropping and will be removed."));
+    EXPECT_TRUE(scene().mQuinces.empty());
+}
+
+TEST_F(PostScanEdits, ReadBackWithoutRemovalKeepsEmptyKeyFramesAndTheModifiedFlag)
+{
+    Quince& q = addKeyFrame();
+    Image<unsigned short> none(kCameraSize, 0);
+    q.uploadFusedDepthTexture(none, false);
+    engine_->setSceneModified(false);
+    testsupport::ProcessLogCapture log;
+    engine_->updateDepthDataFromGpuAndRemoveEmptyForAllQuinces(false);
+    EXPECT_TRUE(logged(log, "KF 0 is empty after cropping and will be removed."));
+    EXPECT_EQ(scene().mQuinces.size(), 1u);
+    EXPECT_FALSE(engine_->isSceneModified());
+}
+
+TEST_F(PostScanEdits, MasksResetInvertSelectAndCrop)
+{
+    Quince& front = addKeyFrame();
+    // Turned half around: the whole key frame lies behind the selecting view.
+    Quince& behind = addKeyFrame(TooN::SIM3<double>(TooN::SO3<double>(TooN::makeVector(0.0, M_PI, 0.0)),
+                                                    TooN::makeVector(0.0, 0.0, -3000.0), 1.0));
+    engine_->resetSelectionMask();
+    for (const Quince* q : {&front, &behind}) {
+        const std::vector<unsigned char> mask = maskOf(*q);
+        EXPECT_EQ(std::count(mask.begin(), mask.end(), 255), long(mask.size()));
+    }
+
+    // Invert: depth pixels 1 -> 0, the hole becomes "no depth"; twice: back.
+    engine_->invertSelectionMask();
+    std::vector<unsigned char> mask = maskOf(front);
+    EXPECT_EQ(mask[0], 128);
+    EXPECT_EQ(mask[std::size_t(kCameraSize.x * 10 + 10)], 0);
+    engine_->invertSelectionMask();
+    mask = maskOf(front);
+    EXPECT_EQ(mask[0], 128);
+    EXPECT_EQ(mask[std::size_t(kCameraSize.x * 10 + 10)], 255);
+    engine_->invertSelectionMask();
+
+    // A rectangle over the whole view selects every depth pixel of the key
+    // frame in front; the one behind is not touched.
+    TooN::Matrix<4, 4, float> projection = TooN::Zeros;
+    projection(0, 0) = projection(1, 1) = projection(2, 2) = 1.0f;
+    projection(3, 2) = 1.0f;  // w = z: the view looks along +z
+    engine_->changeSelectionMask(TooN::SIM3<double>(), projection, ImageRef(640, 480), {-2.0f, 2.0f, -2.0f, 2.0f}, 1);
+    mask = maskOf(front);
+    EXPECT_EQ(std::count(mask.begin(), mask.end(), 255), long(mask.size()) - 16);
+    mask = maskOf(behind);
+    EXPECT_EQ(std::count(mask.begin(), mask.end(), 0), long(mask.size()) - 16);
+
+    // Cropping keeps what is selected: the key frame behind is emptied and removed.
+    engine_->applySelectionCropping();
+    ASSERT_EQ(scene().mQuinces.size(), 1u);
+    EXPECT_EQ(count(depthOf(*scene().mQuinces[0]), 1000), long(kCameraSize.x * kCameraSize.y) - 16);
+
+    engine_->freeSelectionMask();
+    EXPECT_EQ(scene().mQuinces[0]->mSelectionMaskTexnum, kNoGlName);
+}
+
+TEST_F(PostScanEdits, SliderValueToThreshold)
+{
+    EXPECT_FLOAT_EQ(engine_->qualityThresholdForSlider(0.5f), 0.25f);
+    scene().mWeightScaleKnown = true;
+    scene().mWeightScale = 0.5f;
+    EXPECT_FLOAT_EQ(engine_->qualityThresholdForSlider(0.5f), 0.125f);
+}
+
+} // namespace

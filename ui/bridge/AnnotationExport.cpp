@@ -1,0 +1,264 @@
+#include "ui/bridge/AnnotationExport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include "core/GSException.h"
+#include "shell/FileTypes.h"
+
+namespace annotation_export {
+
+namespace {
+
+// Integer degrees, the degree sign, two-digit minutes, an apostrophe, the
+// seconds ("%05.3f"), a double quote and the hemisphere letter.
+std::string formatDms(double degrees, char positive, char negative)
+{
+    const double magnitude = std::fabs(degrees);
+    const int whole = static_cast<int>(std::trunc(magnitude));
+    const double minutesValue = (magnitude - whole) * 60.0;
+    const int minutes = static_cast<int>(minutesValue);
+    const double seconds = (minutesValue - minutes) * 60.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d\xC2\xB0%02d'%05.3f\"%c", whole, minutes, seconds,
+                  degrees < 0 ? negative : positive);
+    return text;
+}
+
+nlohmann::json scaled(const TooN::Vector<3, double>& v, double unitScale)
+{
+    return nlohmann::json::array({v[0] / unitScale, v[1] / unitScale, v[2] / unitScale});
+}
+
+TooN::Vector<3, double> transformed(const TooN::SE3<double>& pose, const TooN::Vector<3, double>& point)
+{
+    return pose.get_rotation() * point + pose.get_translation();
+}
+
+std::string defaultNumber(double value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// Distinct kinds of the records, by their "Type" value.
+bool severalTypes(const Record& records)
+{
+    std::set<std::string> types;
+    if (records.is_array())
+        for (const Record& record : records)
+            if (record.contains("Type"))
+                types.insert(record["Type"].dump());
+    return types.size() > 1;
+}
+
+} // namespace
+
+int kindForFilter(int filter)
+{
+    switch (filter) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 5;
+    case kFilterNone: return kAllKinds;
+    case 5: return 6;
+    case 6: return 7;
+    default: return 0;
+    }
+}
+
+std::string formatLatitude(double degrees)
+{
+    return formatDms(degrees, 'N', 'S');
+}
+
+std::string formatLongitude(double degrees)
+{
+    return formatDms(degrees, 'E', 'W');
+}
+
+std::string latLongFieldText(double latitude, double longitude, double height, double epsg, double unitScale,
+                             const std::string& unitName)
+{
+    char number[64];
+    std::snprintf(number, sizeof number, "%.3f", height / unitScale);
+    return formatLatitude(latitude) + ", " + formatLongitude(longitude) + ", " + number + " " + unitName +
+           "; EPSG: " + std::to_string(static_cast<long long>(std::llround(epsg)));
+}
+
+std::string statePlaneCoordText(double easting, double northing, double height, double unitScale,
+                                const std::string& unitName)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "[%f, %f, %f] ", easting / unitScale, northing / unitScale, height / unitScale);
+    return text + unitName;
+}
+
+Record startRecord(const std::string& unitName, const std::string& uid, const std::string& typeName)
+{
+    Record record = Record::object();
+    record["Unit"] = unitName;
+    record["UID"] = uid;
+    record["Type"] = typeName;
+    return record;
+}
+
+void addPositionKeys(Record& record, const TooN::Vector<3, double>& scenePos, const TooN::SE3<double>& toExport,
+                     double unitScale)
+{
+    record["ScenePos"] = scaled(scenePos, unitScale);
+    record["ExportPos"] = scaled(transformed(toExport, scenePos), unitScale);
+}
+
+void addPhotoKeys(Record& record, int width, int height, const std::string& extension)
+{
+    record["width"] = width;
+    record["height"] = height;
+    record["Extension"] = extension;
+}
+
+void addCylinderKeys(Record& record, const TooN::Vector<3, double>& point, const TooN::Vector<3, double>& direction,
+                     double radius, const TooN::SE3<double>& toExport, double unitScale)
+{
+    record["CylinderScenePos"] = scaled(point, unitScale);
+    record["CylinderSceneDirection"] = scaled(direction, unitScale);
+    record["CylinderExportPos"] = scaled(transformed(toExport, point), unitScale);
+    record["CylinderExportDirection"] = scaled(toExport.get_rotation() * direction, unitScale);
+    // In the export's unit like every other length of the record.
+    record["CylinderRadius"] = radius / unitScale;
+}
+
+void addPlaneKeys(Record& record, const TooN::Vector<3, double>& point, const TooN::Vector<3, double>& normal,
+                  const TooN::SE3<double>& toExport, double unitScale)
+{
+    record["PlaneScenePos"] = scaled(point, unitScale);
+    record["PlaneSceneNormal"] = scaled(normal, unitScale);
+    record["PlaneExportPos"] = scaled(transformed(toExport, point), unitScale);
+    record["PlaneExportNormal"] = scaled(toExport.get_rotation() * normal, unitScale);
+}
+
+std::string safeBaseName(const std::string& name)
+{
+    std::string safe;
+    safe.reserve(name.size());
+    for (char c : name) {
+        const bool unsafe = c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20;
+        safe += unsafe ? '_' : c;
+    }
+    for (std::size_t at = safe.find(".."); at != std::string::npos; at = safe.find(".."))
+        safe.replace(at, 2, "_");
+    if (safe.empty() || safe == ".")
+        return "photo";
+    return safe;
+}
+
+QString createUniqueDirectory(const QString& path)
+{
+    QString candidate = path;
+    for (int n = 1; QFileInfo::exists(candidate); ++n)
+        candidate = path + "_" + QString::number(n);
+    if (!QDir().mkpath(candidate))
+        throw GSUserException("Serialization: Directory " + candidate.toStdString() + " could not be created.");
+    return candidate;
+}
+
+std::string PhotoFolder::writePhoto(const std::string& uid, const std::string& storedName, const std::string& caption,
+                                    const std::string& fieldName, const std::string& formatExtension,
+                                    const std::vector<std::uint8_t>& bytes)
+{
+    if (folder_.isEmpty()) {
+        const QString suffix = preferredSuffixForFileName(exportPath_);
+        QString base = exportPath_;
+        if (!suffix.isEmpty() && base.endsWith("." + suffix, Qt::CaseInsensitive))
+            base.chop(suffix.size() + 1);
+        folder_ = createUniqueDirectory(base);
+    }
+    std::string name = storedName;
+    if (name.empty())
+        name = (caption.empty() ? fieldName : caption) + "." + formatExtension;
+    const std::string written = safeBaseName(uid + "_" + name);
+    QImage image;
+    const QString target = QDir(folder_).filePath(QString::fromStdString(written));
+    if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), formatExtension.c_str()) ||
+        !image.save(target))
+        throw GSUserException("Serialization: Photo " + target.toStdString() + " could not be written.");
+    return written;
+}
+
+std::string csvValue(const Record& value)
+{
+    if (value.is_string()) {
+        std::string text = value.get<std::string>();
+        for (char& c : text)
+            if (c == ',')
+                c = ' ';
+        return text;
+    }
+    if (value.is_boolean())
+        return value.get<bool>() ? "1" : "0";
+    if (value.is_number_integer())
+        return value.dump();
+    if (value.is_number_float())
+        return defaultNumber(value.get<double>());
+    if (value.is_array()) {
+        std::string text;
+        for (const Record& element : value)
+            text += (element.is_number() ? defaultNumber(element.get<double>()) : csvValue(element)) + " ";
+        return text;
+    }
+    return "Unknown Element";
+}
+
+std::string csvText(const Record& records)
+{
+    std::string text;
+    if (records.is_array() && !records.empty()) {
+        bool first = true;
+        for (auto it = records.front().begin(); it != records.front().end(); ++it) {
+            text += (first ? "" : ", ") + it.key();
+            first = false;
+        }
+    }
+    text += "\n";
+    if (!records.is_array())
+        return text;
+    for (const Record& record : records) {
+        bool first = true;
+        for (auto it = record.begin(); it != record.end(); ++it) {
+            text += (first ? "" : ", ") + csvValue(it.value());
+            first = false;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+WriteOutcome writeExportFile(const QString& path, const Record& records, bool csvNeedsOneKind)
+{
+    const QString lower = path.toLower();
+    const bool json = lower.endsWith("json");
+    const bool csv = lower.endsWith("csv");
+    if (!json && !csv)
+        return WriteOutcome::UnsupportedPath;
+    if (csv && csvNeedsOneKind && severalTypes(records))
+        return WriteOutcome::CsvRefused;
+    const std::string text = json ? records.dump(2, ' ', false) + "\n" : csvText(records);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return WriteOutcome::CannotCreate;
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit())
+        return WriteOutcome::CannotCreate;
+    return WriteOutcome::Written;
+}
+
+} // namespace annotation_export

@@ -1,0 +1,103 @@
+#pragma once
+
+// The annotation export file: one JSON object per exported annotation, written
+// as a JSON array or as CSV lines, with the annotations' photos as files in a
+// folder beside it. The records are built by whoever knows the annotations'
+// fields; this file owns their fixed keys, the number and text forms, and the
+// safe writing of the files.
+//
+// Keys keep ascending byte order (the object type of nlohmann-json), so
+// upper-case keys come first; CSV columns follow the same order.
+
+#include <QString>
+
+#include <TooN/TooN.h>
+#include <TooN/se3.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace annotation_export {
+
+using Record = nlohmann::json;
+
+// The annotation kind a filter value of the export dialog selects: Point 0 -> 1,
+// Plane 1 -> 2, Cylinder 2 -> 3, Photo 3 -> 5, Unfinished 5 -> 6,
+// CoordLatLong 6 -> 7, None 4 -> every kind (kAllKinds); anything else 0.
+constexpr int kFilterNone = 4;
+constexpr int kAllKinds = -1;
+int kindForFilter(int filter);
+
+// Degrees, minutes and seconds: 33°30'0.000"S for -33.5 (seconds "%05.3f").
+std::string formatLatitude(double degrees);
+std::string formatLongitude(double degrees);
+// The value of a latitude/longitude field: "<lat>, <lon>, <height / s> <u>; EPSG: <code>".
+std::string latLongFieldText(double latitude, double longitude, double height, double epsg, double unitScale,
+                             const std::string& unitName);
+// The value of "<field>_StatePlaneCoord": "[e, n, h] u", each divided by s.
+std::string statePlaneCoordText(double easting, double northing, double height, double unitScale,
+                                const std::string& unitName);
+
+// "Unit", "UID" and "Type".
+Record startRecord(const std::string& unitName, const std::string& uid, const std::string& typeName);
+// "ScenePos" and "ExportPos" (the position through the output transform),
+// each component divided by the unit scale.
+void addPositionKeys(Record& record, const TooN::Vector<3, double>& scenePos, const TooN::SE3<double>& toExport,
+                     double unitScale);
+// "width", "height" and "Extension" of a photo annotation.
+void addPhotoKeys(Record& record, int width, int height, const std::string& extension);
+// The cylinder's axis point and direction in scene and export coordinates and
+// its radius, all in the unit of the export.
+void addCylinderKeys(Record& record, const TooN::Vector<3, double>& point, const TooN::Vector<3, double>& direction,
+                     double radius, const TooN::SE3<double>& toExport, double unitScale);
+// The plane's point and normal in scene and export coordinates.
+void addPlaneKeys(Record& record, const TooN::Vector<3, double>& point, const TooN::Vector<3, double>& normal,
+                  const TooN::SE3<double>& toExport, double unitScale);
+
+// A file name that stays inside the photo folder: separators, drive colons
+// and ".." sequences of names from scan data or user text become "_"; an
+// empty result becomes "photo".
+std::string safeBaseName(const std::string& name);
+// The path itself when nothing exists there, else the path + "_1", "_2", ...;
+// the folder is created. GSUserException when it cannot be.
+QString createUniqueDirectory(const QString& path);
+
+// The folder of photo files beside an export: the export path without its
+// suffix, made unique on the first photo written.
+class PhotoFolder {
+public:
+    explicit PhotoFolder(QString exportPath) : exportPath_(std::move(exportPath)) {}
+
+    // Decodes the photo (JPEG or another image format) and saves it as
+    // <uid>_<name>, where name is the stored name or else the caption (or
+    // the field's name) plus "." and the format extension. Returns the
+    // written file name without the folder. GSUserException on failure.
+    std::string writePhoto(const std::string& uid, const std::string& storedName, const std::string& caption,
+                           const std::string& fieldName, const std::string& formatExtension,
+                           const std::vector<std::uint8_t>& bytes);
+    QString folder() const { return folder_; }
+
+private:
+    QString exportPath_;
+    QString folder_;
+};
+
+// The CSV form: a header of the first record's keys, then one line per record,
+// values separated by ", ".
+std::string csvText(const Record& records);
+// One CSV value: strings with "," as blanks, numbers in the stream's default
+// form, booleans as 0 or 1, arrays as each number and a blank.
+std::string csvValue(const Record& value);
+
+enum class WriteOutcome { Written, UnsupportedPath, CsvRefused, CannotCreate };
+// Writes `records` (a JSON array, or null when nothing was exported) to `path`
+// as JSON or CSV by the path's ending. The file is replaced only when the
+// whole text has been written. Nothing is created for a path that is neither
+// JSON nor CSV, nor for a CSV request over several annotation kinds without a
+// filter (`csvNeedsOneKind`), which has no common columns.
+WriteOutcome writeExportFile(const QString& path, const Record& records, bool csvNeedsOneKind);
+
+} // namespace annotation_export

@@ -1,0 +1,201 @@
+// Batch post-processing of saved scans, the progress mapping it uses, and the
+// slots whose engine side (scene optimisation, annotation fields) comes later.
+
+#include "ui/bridge/HvGeneralResources.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <GL/glew.h>
+
+#include <boost/exception/diagnostic_information.hpp>
+
+#include <fstream>
+#include <locale>
+
+#include "core/InternalError.h"
+#include "core/Tlog.h"
+#include "scene/Scene.h"
+#include "scene/io/ScanFileMetaData.h"
+#include "scene/io/SceneExport.h"
+#include "scene/io/SensorFrameExport.h"
+#include "scene/io/SlimHvFileInterface.h"
+#include "scene/options/UnitOptions.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "ui/bridge/SceneBusyHold.h"
+
+namespace {
+
+constexpr int kPostProcessingDriverLine = 1201;
+constexpr int kAnnotationRecordsLine = 1202;
+constexpr int kDebugStepLine = 1203;
+constexpr int kNoSceneModelLine = 1204;
+
+Scene& sceneModelOf(TarnOperator& op)
+{
+    Scene* scene = engine::sceneOf(op.scene());
+    if (scene == nullptr)
+        GS_RAISE_INTERNAL_ERROR("The engine object holds no scene model", kNoSceneModelLine);
+    return *scene;
+}
+
+// Whether the file is a readable scan that has not been optimised yet.
+bool needsPostProcessing(const QString& path)
+{
+    try {
+        std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
+        in.imbue(std::locale::classic());
+        if (!in.is_open())
+            return false;
+        const TarnSerializationFormat format = slim_interface::SlimHvFileInterface::detectFormat(in);
+        ScanFileMetaData meta;
+        slim_interface::SlimHvFileInterface::readMetaData(meta, format, in, false, false, false, false);
+        return !(meta.isProcessed || meta.processedMarker != 0);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+void HvGeneralResources::onConvertInternalToExternalProgress(float subProg, BusyProgressReason reason)
+{
+    emit externalProgress(progressRangeStart_ + (progressRangeEnd_ - progressRangeStart_) * subProg,
+                          reason == 3 ? 4 : reason);
+}
+
+void HvGeneralResources::batchPostProcess(QStringList filePathList, bool useTrackedAprilTagsWherePossible,
+                                          bool useColorLeveling, bool usingLogPilesExport, double selectedUnitScale)
+{
+    emit startProgress(tr("Batch Optimization"), false, 4);
+    emit updateProgress(0.0f, 4);
+    makeContextCurrent();
+
+    QStringList selected;
+    for (const QString& path : filePathList)
+        if (needsPostProcessing(path))
+            selected.push_back(path);
+
+    emit updateProgress(0.05f, 4);
+    const float step = selected.isEmpty() ? 0.0f : 0.95f / float(selected.size()) * 0.5f;
+    progressRangeStart_ = 0.05f;
+    progressRangeEnd_ = 0.05f + step;
+    auto advance = [&] {
+        progressRangeStart_ += step;
+        progressRangeEnd_ += step;
+    };
+
+    // All inner progress lands in the current file's share of the bar.
+    disconnect(defaultRelay_);
+    const QMetaObject::Connection mapping =
+        connect(this, &HvGeneralResources::updateProgress, this,
+                &HvGeneralResources::onConvertInternalToExternalProgress, Qt::DirectConnection);
+
+    bool allProcessed = true;
+    for (const QString& path : selected) {
+        bool processed = false;
+        try {
+            loadScene(path, false);
+            advance();
+            if (getOperatorForScene(path).expired()) {
+                Tlog::line().markError() << "Batch optimisation: " << path.toStdString() << " could not be loaded."
+                                         << std::endl;
+            } else {
+                processed = postProcessBatchFile(path, useTrackedAprilTagsWherePossible, useColorLeveling,
+                                                 usingLogPilesExport, selectedUnitScale);
+            }
+        } catch (...) {
+            Tlog::line().markError() << "Batch optimisation of " << path.toStdString() << " failed: "
+                                     << boost::current_exception_diagnostic_information() << std::endl;
+        }
+        allProcessed = allProcessed && processed;
+        emit batchPostProcFinishedFile(processed, path);
+        advance();
+    }
+
+    disconnect(mapping);
+    connectDefaultProgressRelay();
+    discardPrincipalScene();
+    glFinish();
+    emit batchPostProcFinished(allProcessed);
+    emit stopProgress(4);
+}
+
+bool HvGeneralResources::postProcessBatchFile(const QString& path, bool useTrackedAprilTags, bool useColorLeveling,
+                                              bool usingLogPilesExport, double selectedUnitScale)
+{
+    const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::batchPostProcess");
+    Scene& scene = sceneModelOf(*op);
+    bool finished = false;
+    const QMetaObject::Connection result = connect(
+        this, &HvGeneralResources::postProcFinished, this, [&](bool success, bool) { finished = success; },
+        Qt::DirectConnection);
+    try {
+        postProcessScene(4, useTrackedAprilTags && op->haveAprilTagsFromScanning(), false, true, true,
+                         scene.mSavedCoordinateCode, true, false, useColorLeveling);
+    } catch (...) {
+        disconnect(result);
+        throw;
+    }
+    disconnect(result);
+    if (!finished || !usingLogPilesExport)
+        return finished;
+
+    const QFileInfo info(path);
+    const QString folder = QDir(info.absolutePath()).filePath(info.baseName());
+    QDir().mkpath(folder);
+    exportSensorFrames(exportFramesOfScene(scene), {}, folder.toStdString(), true, true, true,
+                       scene.getCoordinateTransform(0), selectedUnitScale);
+    const QString plyBase = folder + "/" + info.baseName();
+    Tlog::line() << "Saving as PLY: " << plyBase.toStdString() << ".ply" << std::endl;
+    SceneExportOptionsRaw options;
+    options.unitType = UnitOptions().getUnitFromScale(static_cast<float>(selectedUnitScale));
+    options.separator = ",";
+    options.ptsFormat = "XYZIRGB";
+    options.outputTransformCode = 0;
+    options.percentage = 100;
+    options.includeNormals = true;
+    options.trimNoColorPoints = true;
+    return saveSceneAs(nullptr, plyBase, OutputTransformGlobal, ".ply", options);
+}
+
+void HvGeneralResources::postProcessScene(int, bool, bool, bool, bool, int, bool, bool, bool)
+{
+    requireScene("HvGeneralResources::postProcessScene");
+    makeContextCurrent();
+    // The caller's progress indication ends with postProcFinished on every
+    // path, also this one.
+    emit postProcFinished(false, false);
+    GS_RAISE_INTERNAL_ERROR("postProcessScene needs the scene optimisation driver, which is not available yet",
+                            kPostProcessingDriverLine);
+}
+
+void HvGeneralResources::debugDGOStep()
+{
+    if (!hasScene()) {
+        Tlog::line() << "HvGeneralResources::debugDGOStep(): No Scene!" << std::endl;
+        return;
+    }
+    GS_RAISE_INTERNAL_ERROR("debugDGOStep needs the scene optimisation driver, which is not available yet",
+                            kDebugStepLine);
+}
+
+bool HvGeneralResources::exportAnnotations(QString path, OutputTransformCode, int, double, QString)
+{
+    const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::exportAnnotations");
+    emit startProgress(tr("Exporting Annotations..."), true, 11);
+    struct StopProgress {
+        HvGeneralResources* resources;
+        ~StopProgress() { emit resources->stopProgress(11); }
+    } stopProgress{this};
+    SceneBusyHold busy(op->busyState(), true);
+    // The file's format is known before anything is read or created.
+    const QString lower = path.toLower();
+    if (!lower.endsWith("json") && !lower.endsWith("csv")) {
+        Tlog::verboseLine().markError() << "HvGeneralResources::exportAnnotations: Can't use path "
+                                        << path.toStdString() << std::endl;
+        return false;
+    }
+    GS_RAISE_INTERNAL_ERROR("exportAnnotations needs the annotation fields and classes, which are not available yet",
+                            kAnnotationRecordsLine);
+}

@@ -1,0 +1,416 @@
+// Loading, saving and exporting the scene on the engine thread.
+
+#include "ui/bridge/HvGeneralResources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <GL/glew.h>
+
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/make_shared.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <locale>
+
+#include "core/InternalError.h"
+#include "core/PerThreadStackBufferAllocator.h"
+#include "core/Tlog.h"
+#include "core/globals/GSGlobals.h"
+#include "scene/Scene.h"
+#include "scene/io/SceneSerialization.h"
+#include "scene/options/PointCloudExportDispatch.h"
+#include "sensors/calibration/HVCalibration.h"
+#include "shell/ExceptionReporting.h"
+#include "shell/QtProgressCallback.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "ui/bridge/SceneBusyHold.h"
+
+namespace {
+
+// Error-report lines of this file.
+constexpr int kUnknownSaveKindLine = 1111;
+constexpr int kPodRefusedLine = 1112;
+constexpr int kNoSceneModelLine = 1113;
+constexpr int kPostCaptureStepsLine = 1114;
+constexpr int kNoSceneLine = 1115;
+
+// Scratch memory of one load: 4 MiB chunks, the first reserved at 10 MiB.
+constexpr std::size_t kLoadScratchReserve = 10u * 1024u * 1024u;
+
+Scene& sceneModelOf(TarnOperator& op)
+{
+    Scene* scene = engine::sceneOf(op.scene());
+    if (scene == nullptr)
+        GS_RAISE_INTERNAL_ERROR("The engine object holds no scene model", kNoSceneModelLine);
+    return *scene;
+}
+
+// "_raw" (new scan) or "_app_<now>_raw" (appended scan) before the last dot.
+std::string automaticSavePath(const std::string& fileName, std::uint8_t kind)
+{
+    const QString folder = HvGeneralResources::autosaveFolder();
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    if (!QDir(folder).exists())
+        Tlog::line().markError() << "Could not create Autosave dir." << std::endl;
+    QString path = QDir(folder).filePath(QString::fromStdString(fileName));
+    const QString insert = kind == 1 ? QStringLiteral("_raw")
+                                     : "_app_" + formatTimestampForFileName(std::time(nullptr)) + "_raw";
+    const int dot = path.lastIndexOf('.');
+    if (dot > 0)
+        path.insert(dot, insert);
+    return path.toStdString();
+}
+
+bool endsWithNoCase(const std::string& text, const char* tail)
+{
+    const std::size_t n = std::strlen(tail);
+    if (text.size() < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != std::tolower(static_cast<unsigned char>(tail[i])))
+            return false;
+    return true;
+}
+
+// Why the target cannot take a file, or empty when it can: the writers
+// replace files through a temporary in the same folder, so the folder must be
+// writable and the target must not be a folder or a read-only file.
+std::string targetProblem(const std::string& target)
+{
+    const QFileInfo info(QString::fromStdString(target));
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return std::strerror(ENOENT);
+    if (info.isDir())
+        return std::strerror(EISDIR);
+    if (!folder.isWritable() || (info.exists() && !info.isWritable()))
+        return std::strerror(EACCES);
+    return {};
+}
+
+// The format code a format text names: the first extension found, in a fixed
+// order (longer and rarer names first); native when none is named.
+TarnSerializationFormat formatFromText(const QString& formatString, const SceneExportOptionsRaw& options)
+{
+    static const TarnSerializationFormat order[] = {SerializePly, SerializeHvLight, SerializePtg, SerializePtx,
+                                                    SerializePtsVariant1, SerializeIdp, SerializeQlmhv, SerializeLas,
+                                                    SerializeLaz, SerializeE57, SerializeRcs};
+    for (TarnSerializationFormat format : order) {
+        if (!formatString.contains(fileTypeExtension(format), Qt::CaseInsensitive))
+            continue;
+        return format == SerializePtsVariant1 ? options.ptsVariant() : format;
+    }
+    return SerializeHv;
+}
+
+} // namespace
+
+boost::shared_ptr<TarnOperator> HvGeneralResources::requireScene(const char* operation)
+{
+    std::lock_guard<std::mutex> lock(resourcesMutex_);
+    if (!scene_)
+        gs::raiseInternalError(GS_SCRAMBLED("No scene for the operation"), GS_SCRAMBLED_SOURCE_FILE(), operation,
+                               kNoSceneLine);
+    return scene_;
+}
+
+void HvGeneralResources::replaceScene(boost::shared_ptr<TarnOperator> next)
+{
+    boost::shared_ptr<TarnOperator> previous;
+    {
+        std::lock_guard<std::mutex> lock(resourcesMutex_);
+        previous = std::move(scene_);
+        scene_ = std::move(next);
+        emit sceneHasChanged(boost::weak_ptr<TarnOperator>(scene_));
+    }
+    // The previous engine object goes here, with the engine context current,
+    // unless a user-interface lock still holds it.
+    previous.reset();
+    freeGlDeletions();
+}
+
+void HvGeneralResources::discardPrincipalScene()
+{
+    guardSlot("discardPrincipalScene", [&] {
+        std::lock_guard<std::mutex> lock(resourcesMutex_);
+        makeContextCurrent();
+        scene_.reset();
+        GSGlobals& globals = GSGlobals::instance();
+        globals.flushGlDeletionsB();
+        freeGlDeletions();
+        globals.releaseThreadBufferAllocators();
+        globals.stopIdlePoolThreads();
+        emit sceneHasChanged(boost::weak_ptr<TarnOperator>());
+    });
+}
+
+void HvGeneralResources::loadScene(QString filename, bool forceReload)
+{
+    guardSlot("loadScene", [&] {
+        makeContextCurrent();
+        freeGlDeletions();
+        const std::string currentName = getSceneName();
+        emit startingSceneLoad();
+
+        bool loaded = true;
+        if (forceReload || currentName != filename.toStdString()) {
+            std::ifstream in(filename.toLocal8Bit().toStdString(), std::ios::binary);
+            in.imbue(std::locale::classic());
+            if (!in.is_open()) {
+                Tlog::line().markError() << "Failed to open file " << filename.toStdString() << std::endl;
+                loaded = false;
+            } else {
+                // The current scene stays until the new one has been read: a
+                // damaged or cut file must not cost the user the open scan.
+                auto next = boost::make_shared<TarnOperator>();
+                qtutils::QtProgressCallback callback(nullptr, 0.0f, 1.0f, 1);
+                connect(&callback, &qtutils::QtProgressCallback::progress, this, &HvGeneralResources::updateProgress,
+                        Qt::DirectConnection);
+                ProgressHandler progress(&callback);
+                PerThreadStackBufferAllocator allocator;
+                allocator.reserve(kLoadScratchReserve);
+                HVCalibration calibration;
+                loaded = next->loadScene(in, &allocator, &calibration, &progress, nullptr, -1);
+                if (loaded) {
+                    sceneModelOf(*next).mName = filename.toStdString();
+                    replaceScene(std::move(next));
+                }
+            }
+        }
+        glFinish();
+
+        const boost::shared_ptr<TarnOperator> scene = [&] {
+            std::lock_guard<std::mutex> lock(resourcesMutex_);
+            return scene_;
+        }();
+        if (loaded && scene) {
+            scene->busyState().setCallback([this](bool busy) { emit sceneBusyChanged(busy); });
+            Scene& model = sceneModelOf(*scene);
+            SceneState state;
+            state.numQuinces = static_cast<std::int32_t>(model.numQuinces());
+            state.postProcessed = model.mIsProcessed != 0;
+            state.minWeightVersion = Scene::minQuinceLevel(model.mQuinces);
+            emit newSceneLoaded(boost::weak_ptr<TarnOperator>(scene), state);
+            return;
+        }
+        Tlog::line().markError() << "Failed to load file." << std::endl;
+        emit fileLoadError();
+    });
+}
+
+bool HvGeneralResources::saveScene(ProgressHandler* pProgressHandler, OutputTransformCode outTransformCode,
+                                   TarnSerializationFormat format, SceneExportOptionsRaw exportOptions)
+{
+    return guardSlot("saveScene", [&] { return saveSceneWorker(pProgressHandler, outTransformCode, format, exportOptions); });
+}
+
+bool HvGeneralResources::saveScene(OutputTransformCode outTransformCode, TarnSerializationFormat format,
+                                   SceneExportOptionsRaw exportOptions)
+{
+    const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::saveScene");
+    const bool automatic = op->saveKind == 1 || op->saveKind == 2;
+    qtutils::QtProgressCallback callback(this, 0.0f, 1.0f, 2);
+    if (automatic)
+        connect(&callback, &qtutils::QtProgressCallback::progress, this,
+                &HvGeneralResources::updateBackgroundProgressVis, Qt::DirectConnection);
+    else
+        connect(&callback, &qtutils::QtProgressCallback::progress, this, &HvGeneralResources::updateProgress,
+                Qt::DirectConnection);
+    ProgressHandler progress(&callback);
+    const bool saved = saveScene(&progress, outTransformCode, format, exportOptions);
+    if (automatic)
+        emit hideBackgroundProgressVis(2);
+    else
+        emit stopProgress(2);
+    return saved;
+}
+
+bool HvGeneralResources::saveSceneWorker(ProgressHandler* handler, OutputTransformCode code,
+                                         TarnSerializationFormat format, const SceneExportOptionsRaw& options)
+{
+    const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::saveScene");
+    makeContextCurrent();
+    SceneBusyHold busy(op->busyState(), false);
+    struct FinishGl {
+        ~FinishGl() { glFinish(); }
+    } finishGl;
+
+    Scene& scene = sceneModelOf(*op);
+    const std::string name = scene.mName;
+    const std::uint8_t kind = op->saveKind;
+    std::string target = name;
+    if (kind == 1 || kind == 2)
+        target = automaticSavePath(makeDefaultSceneFileName(static_cast<std::time_t>(scene.mCreationTime)).toStdString(), kind);
+    else if (kind != 0)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Unknown save kind", kUnknownSaveKindLine, std::to_string(int(kind)));
+    {
+        auto line = Tlog::line();
+        line << "Saving " << name;
+        if (kind == 1)
+            line << " and " << target;
+        else if (kind == 2)
+            line << " appended to " << target;
+        line << "." << std::endl;
+    }
+
+    try {
+        if (!writeSceneFiles(*op, target, handler, code, format, options))
+            return false;
+        QString reported = QString::fromLocal8Bit(name.c_str());
+        if (options.multiFile && (format == SerializePtx || format == SerializePly))
+            reported.chop(4);
+        glFinish();
+
+        if (kind == 1) {
+            // A scan file already at the scan's own name is never overwritten:
+            // the automatic save stays, the scan stays unsaved and the user is
+            // told.
+            if (!QFile::copy(QString::fromStdString(target), QString::fromStdString(name))) {
+                Tlog::line().markError() << "Couldn't create scan file from autosave." << std::endl;
+                emit errorWritingSceneToFile(tr("Couldn't create scan file from autosave."));
+                return false;
+            }
+        }
+        if (kind == 1 || kind == 2)
+            op->saveKind = 0;
+
+        if (format != SerializeHv && format != SerializeHvLight) {
+            emit exportedScene(reported);
+        } else if (kind != 2) {
+            Tlog::line() << "Scene " << reported.toStdString() << " no longer has unsaved changes." << std::endl;
+            op->setSceneModified(false);
+            emit savedScene(reported);
+        }
+        GSGlobals::instance().flushGlDeletionsB();
+        return true;
+    } catch (...) {
+        emit errorWritingSceneToFile(tr("Error occured during file I/O."));
+        Tlog::line().markError() << "Exception in saving scene" << boost::current_exception_diagnostic_information()
+                                 << std::endl;
+        return false;
+    }
+}
+
+bool HvGeneralResources::writeSceneFiles(TarnOperator& op, const std::string& target, ProgressHandler* handler,
+                                         OutputTransformCode code, TarnSerializationFormat format,
+                                         const SceneExportOptionsRaw& options)
+{
+    Scene& scene = sceneModelOf(op);
+    const std::string& name = scene.mName;
+    SceneExportOptionsRaw exportOptions = options;
+    exportOptions.outputTransformCode = code;
+
+    if (options.multiFile) {
+        const QFileInfo nameInfo(QString::fromStdString(name));
+        const QString base = nameInfo.path() + QDir::separator() + nameInfo.fileName().section('.', 0, 0);
+        const QFileInfo baseInfo(base);
+        if (baseInfo.exists()) {
+            const char* what = baseInfo.isDir() ? "folder" : baseInfo.isFile() ? "file" : "unknown";
+            Tlog::verboseLine() << "serializeMultiFiles: " << base.toStdString() << " already exists as " << what
+                                << std::endl;
+            if (!(baseInfo.isDir() && options.forceWrite)) {
+                Tlog::verboseLine().markError() << "serializeMultiFiles: " << base.toStdString() << " already exists as "
+                                                << what << " -- Error creating sub directory." << std::endl;
+                emit errorWritingSceneToFile(tr("Error creating sub directory."));
+                return false;
+            }
+        }
+        exportScene(scene, name, format, exportOptions, handler, &cancelFlag_);
+        return true;
+    }
+
+    // The POD format is never written, whatever the format code says.
+    if (endsWithNoCase(name, "pod"))
+        GS_RAISE_INTERNAL_ERROR("The POD format cannot be written", kPodRefusedLine);
+    const std::string problem = targetProblem(target);
+    if (!problem.empty()) {
+        Tlog::line().markError() << "Serialization: File " << target << " could not be opened for writing. " << problem
+                                 << std::endl;
+        emit errorWritingSceneToFile(tr("Error opening file for serialization."));
+        return false;
+    }
+    if (endsWithNoCase(name, "e57")) {
+        exportScene(scene, target, SerializeE57, exportOptions, handler, &cancelFlag_);
+    } else if (endsWithNoCase(name, "rcs")) {
+        exportScene(scene, target, SerializeRcs, exportOptions, handler, &cancelFlag_);
+    } else if (isNativeScanFormat(format)) {
+        SceneSaveOptions saveOptions;
+        saveOptions.outputTransformCode = code;
+        saveOptions.progress = handler;
+        serializeScene(scene, nullptr, target, format, saveOptions);
+    } else {
+        exportScene(scene, target, format, exportOptions, handler, &cancelFlag_);
+    }
+    return true;
+}
+
+bool HvGeneralResources::saveSceneAs(ProgressHandler* pProgressHandler, QString path,
+                                     OutputTransformCode outTransformCode, QString formatString,
+                                     SceneExportOptionsRaw exportOptions)
+{
+    return guardSlot("saveSceneAs", [&] {
+        return saveSceneAsWorker(pProgressHandler, path, outTransformCode, formatString, exportOptions);
+    });
+}
+
+bool HvGeneralResources::saveSceneAs(QString path, OutputTransformCode outTransformCode, QString formatString,
+                                     SceneExportOptionsRaw exportOptions)
+{
+    qtutils::QtProgressCallback callback(this, 0.0f, 1.0f, 2);
+    connect(&callback, &qtutils::QtProgressCallback::progress, this, &HvGeneralResources::updateProgress,
+            Qt::DirectConnection);
+    ProgressHandler progress(&callback);
+    const bool saved = saveSceneAs(&progress, path, outTransformCode, formatString, exportOptions);
+    emit stopProgress(2);
+    return saved;
+}
+
+bool HvGeneralResources::saveSceneAsWorker(ProgressHandler* handler, const QString& path, OutputTransformCode code,
+                                           const QString& formatString, const SceneExportOptionsRaw& options)
+{
+    const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::saveSceneAs");
+    makeContextCurrent();
+    Scene& scene = sceneModelOf(*op);
+    const std::string previousName = scene.mName;
+    const bool previousModified = op->isSceneModified();
+
+    const TarnSerializationFormat format = formatFromText(formatString, options);
+    QString target;
+    if (format == SerializeIdp)
+        target = sharedDataFolderPath() + "hvInfipointsShared.idp";
+    else if (format == SerializeQlmhv)
+        target = sharedDataFolderPath() + "hvQuillmontShared.qlmhv";
+    else
+        target = rawCompanionFileName(localPathFromNormalizedUrl(normalizeUrlPath(path)), fileTypeExtension(format));
+
+    {
+        std::lock_guard<std::mutex> lock(resourcesMutex_);
+        scene.mName = target.toLocal8Bit().toStdString();
+    }
+    glFinish();
+    const bool saved = saveScene(handler, code, format, options);
+    if (!saved || format != SerializeHv) {
+        op->setSceneModified(previousModified);
+        std::lock_guard<std::mutex> lock(resourcesMutex_);
+        scene.mName = previousName;
+    }
+    return saved;
+}
+
+void HvGeneralResources::specialPostCaptureSteps(TarnOperator* capturedScene, QString, QString, float, bool)
+{
+    setOperator(capturedScene);
+    makeContextCurrent();
+    requireScene("HvGeneralResources::specialPostCaptureSteps");
+    // The fixed sequence optimises the scan before it writes it; the scene
+    // optimisation driver is not in this build yet, so nothing is written
+    // rather than an unoptimised file under the promised name.
+    GS_RAISE_INTERNAL_ERROR("specialPostCaptureSteps needs the scene optimisation driver, which is not available yet",
+                            kPostCaptureStepsLine);
+}

@@ -1,0 +1,368 @@
+// Loading, saving, exporting and image fetches of the engine-thread resources,
+// run on the test's thread with an offscreen GL context current (loading
+// uploads depth). Time zone UTC, home and data folders temporary.
+
+#include "ui/bridge/HvGeneralResources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+#include <algorithm>
+#include <cstring>
+
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "shell/ExceptionReporting.h"
+#include "testsupport/GlContext.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/TemporaryHome.h"
+#include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+
+namespace {
+
+// Stands in for the application object: collects what reaches its exception slot.
+class ExceptionCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void exception(QString message) { messages.push_back(message); }
+
+public:
+    std::vector<QString> messages;
+};
+
+const auto* const home = ::testing::AddGlobalTestEnvironment(new testsupport::TemporaryHome("ui_bridge_gui_tests"));
+
+constexpr std::time_t kCreated = 1573898400;  // 2019-11-16 10:00:00 UTC
+
+Scene& sceneOf(TarnOperator& op)
+{
+    return *engine::sceneOf(op.scene());
+}
+
+std::string contents(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const QString& path, const std::string& text)
+{
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
+}
+
+class GeneralResourcesFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
+        gl_ = std::make_unique<testsupport::OffscreenGlContext>();
+        ASSERT_TRUE(gl_->valid());
+        data_ = QString::fromStdString(root_.path()) + "/Orbex/Data/";
+        shared_ = data_ + "Shared/";
+        QDir().mkpath(shared_);
+        HvGeneralResources::setDataFolderProvider([this] { return data_; });
+        HvGeneralResources::setSharedDataFolderProvider([this] { return shared_; });
+        registerExceptionReceiver(&catcher_);
+    }
+    void TearDown() override
+    {
+        unregisterExceptionReceiver(&catcher_);
+        resources_.reset();
+    }
+
+    // A scan of three key frames owned by the resources, named `name`.
+    TarnOperator* ownScan(const std::string& name, std::uint8_t kind = 0)
+    {
+        auto* op = new TarnOperator();
+        testsupport::buildSyntheticScene(sceneOf(*op), {3, 10, CVD::ImageRef(32, 24), 1});
+        sceneOf(*op).mName = name;
+        sceneOf(*op).mCreationTime = kCreated;
+        op->saveKind = kind;
+        op->setSceneModified(true);
+        resources_->setOperator(op);
+        return op;
+    }
+
+    testsupport::TempDir root_;
+    QString data_;
+    QString shared_;
+    std::unique_ptr<testsupport::OffscreenGlContext> gl_;
+    ExceptionCatcher catcher_;
+    std::unique_ptr<HvGeneralResources> resources_ = std::make_unique<HvGeneralResources>();
+};
+
+TEST_F(GeneralResourcesFiles, NewAndAppendedScansSaveThroughTheAutosaveFolder)
+{
+    const QString ownPath = data_ + "2019_11_16__10_00_00.hv";
+    TarnOperator* op = ownScan(ownPath.toStdString(), 1);
+    QSignalSpy saved(resources_.get(), &HvGeneralResources::savedScene);
+    QSignalSpy failed(resources_.get(), &HvGeneralResources::errorWritingSceneToFile);
+
+    // A new scan: written as <Autosave>/<created>_raw.hv, copied to its own name.
+    const QString autosaveFolder = QDir::cleanPath(data_ + "/../Autosave");
+    EXPECT_EQ(HvGeneralResources::autosaveFolder(), autosaveFolder);
+    ASSERT_TRUE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
+    const QString raw = autosaveFolder + "/2019_11_16__10_00_00_raw.hv";
+    ASSERT_TRUE(QFileInfo::exists(raw));
+    ASSERT_TRUE(QFileInfo::exists(ownPath));
+    EXPECT_EQ(contents(raw), contents(ownPath));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0][0].toString(), ownPath);
+    EXPECT_EQ(failed.size(), 0);
+    EXPECT_FALSE(op->isSceneModified());
+    EXPECT_EQ(op->saveKind, 0);
+
+    // An appended scan: <created>_app_<now>_raw.hv, not copied, no savedScene.
+    op->saveKind = 2;
+    op->setSceneModified(true);
+    ASSERT_TRUE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
+    const QStringList appended =
+        QDir(autosaveFolder).entryList({"2019_11_16__10_00_00_app_????_??_??__??_??_??_raw.hv"}, QDir::Files);
+    EXPECT_EQ(appended.size(), 1) << appended.join(",").toStdString();
+    EXPECT_EQ(saved.size(), 1);
+    EXPECT_TRUE(op->isSceneModified());
+    EXPECT_EQ(op->saveKind, 0);
+
+    // A new scan whose own name is taken: the file there is never overwritten,
+    // the save reports an error and fails, the autosave and the unsaved state stay.
+    std::filesystem::remove(raw.toStdString());
+    const std::string before = contents(ownPath);
+    op->saveKind = 1;
+    EXPECT_FALSE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(saved.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(raw));
+    EXPECT_EQ(contents(ownPath), before);
+    EXPECT_TRUE(op->isSceneModified());
+    EXPECT_EQ(op->saveKind, 1) << "a later save must not write over the file in the way";
+}
+
+TEST_F(GeneralResourcesFiles, SaveAsPicksFormatAndTargetAndRestoresTheName)
+{
+    const std::string original = (data_ + "site.hv").toStdString();
+    TarnOperator* op = ownScan(original);
+    QSignalSpy exported(resources_.get(), &HvGeneralResources::exportedScene);
+    QSignalSpy saved(resources_.get(), &HvGeneralResources::savedScene);
+    QSignalSpy failed(resources_.get(), &HvGeneralResources::errorWritingSceneToFile);
+    const QString out = QString::fromStdString(root_.path()) + "/out";
+
+    struct Case {
+        QString path;
+        QString formatString;
+        QString ptsFormat;
+        QString expectedFile;
+        int separators;  // in a point line; -1: not a point text
+    };
+    const Case cases[] = {
+        // The format text names ".ply" whatever the path ends in.
+        {out + "/cloud.pts", "PLY (*.ply)", "XYZIRGB", out + "/cloud.pts.ply", -1},
+        {out + "/grey", ".pts", "XYZI", out + "/grey.pts", 3},
+        {out + "/colour", ".pts", "XYZRGB", out + "/colour.pts", 5},
+        // The column format is compared exactly: lower case is the third variant.
+        {out + "/lower", ".pts", "xyzrgb", out + "/lower.pts", 6},
+        {"file://" + out + "/a/../url.PTS", ".pts", "XYZI", out + "/url.PTS", 3},
+        {out + "/ignored", ".idp", "XYZIRGB", shared_ + "hvInfipointsShared.idp", -1},
+    };
+    QDir().mkpath(out);
+    for (const Case& c : cases) {
+        SceneExportOptionsRaw options;
+        options.ptsFormat = c.ptsFormat;
+        const int before = exported.size();
+        ASSERT_TRUE(resources_->saveSceneAs(c.path, OutputTransformGlobal, c.formatString, options))
+            << c.path.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(c.expectedFile)) << c.expectedFile.toStdString();
+        ASSERT_EQ(exported.size(), before + 1);
+        EXPECT_EQ(exported.last()[0].toString(), c.expectedFile);
+        EXPECT_EQ(resources_->getSceneName(), original) << "an export keeps the scan's name";
+        EXPECT_TRUE(op->isSceneModified());
+        if (c.separators >= 0) {
+            std::ifstream in(c.expectedFile.toStdString());
+            std::string count, point;
+            std::getline(in, count);
+            std::getline(in, point);
+            EXPECT_EQ(std::count(point.begin(), point.end(), ','), c.separators) << c.path.toStdString();
+        }
+    }
+    EXPECT_EQ(saved.size(), 0);
+    EXPECT_EQ(failed.size(), 0);
+
+    // A native save-as keeps the new name and clears the unsaved state.
+    ASSERT_TRUE(resources_->saveSceneAs(out + "/renamed", OutputTransformGlobal));
+    EXPECT_TRUE(QFileInfo::exists(out + "/renamed.hv"));
+    EXPECT_EQ(resources_->getSceneName(), (out + "/renamed.hv").toStdString());
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_FALSE(op->isSceneModified());
+
+    // A failed save-as (no such folder) restores name and unsaved state.
+    op->setSceneModified(true);
+    EXPECT_FALSE(resources_->saveSceneAs(out + "/missing/x", OutputTransformGlobal, ".ply"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed[0][0].toString(), "Error opening file for serialization.");
+    EXPECT_EQ(resources_->getSceneName(), (out + "/renamed.hv").toStdString());
+    EXPECT_TRUE(op->isSceneModified());
+
+    // A scan named like a POD file is never written (the spelling is the program's).
+    sceneOf(*op).mName = (out + "/x.POD").toStdString();
+    EXPECT_FALSE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed[1][0].toString(), "Error occured during file I/O.");
+    EXPECT_FALSE(QFileInfo::exists(out + "/x.POD"));
+}
+
+TEST_F(GeneralResourcesFiles, LoadReplacesTheSceneOnlyAfterASuccessfulRead)
+{
+    ownScan((data_ + "three.hv").toStdString());
+    const QString path = data_ + "three.hv";
+    ASSERT_TRUE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
+
+    QSignalSpy loaded(resources_.get(), &HvGeneralResources::newSceneLoaded);
+    QSignalSpy loadFailed(resources_.get(), &HvGeneralResources::fileLoadError);
+    QSignalSpy starting(resources_.get(), &HvGeneralResources::startingSceneLoad);
+    resources_->loadScene(path, true);
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loadFailed.size(), 0);
+    EXPECT_EQ(starting.size(), 1);
+    const auto state = loaded[0][1].value<SceneState>();
+    EXPECT_EQ(state.numQuinces, 3);
+    const auto scene = resources_->getOperatorForScene(path).lock();
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(sceneOf(*scene).numQuinces(), 3u);
+
+    // The same file again without a forced reload announces the same scene.
+    resources_->loadScene(path, false);
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(loaded[1][0].value<boost::weak_ptr<TarnOperator>>().lock(), scene);
+
+    // A cut file and a missing file fail and keep the current scene.
+    const std::string bytes = contents(path);
+    const QString cut = data_ + "cut.hv";
+    {
+        std::ofstream out(cut.toStdString(), std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+    }
+    for (const QString& bad : {cut, data_ + "missing.hv"}) {
+        resources_->loadScene(bad, false);
+        EXPECT_EQ(loadFailed.size(), bad == cut ? 1 : 2) << bad.toStdString();
+        EXPECT_EQ(resources_->getOperatorForScene("").lock(), scene) << bad.toStdString();
+        EXPECT_EQ(resources_->getSceneName(), path.toStdString());
+    }
+    EXPECT_EQ(loaded.size(), 2);
+
+    // A loaded scene announces its busy changes: a save holds it and lets go.
+    QSignalSpy busy(resources_.get(), &HvGeneralResources::sceneBusyChanged);
+    ASSERT_TRUE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
+    ASSERT_EQ(busy.size(), 2);
+    EXPECT_TRUE(busy[0][0].toBool());
+    EXPECT_FALSE(busy[1][0].toBool());
+}
+
+TEST_F(GeneralResourcesFiles, BatchSkipsOptimisedScansAndReportsEachFailedFile)
+{
+    // Two scans to optimise, one optimised already, one unreadable file.
+    const QString a = data_ + "a.hv", b = data_ + "b.hv", done = data_ + "done.hv", junk = data_ + "junk.hv";
+    for (const QString& path : {a, b, done}) {
+        TarnOperator* op = ownScan(path.toStdString());
+        sceneOf(*op).mIsProcessed = path == done ? 1 : 0;
+        ASSERT_TRUE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
+    }
+    writeText(junk, "not a scan");
+
+    QSignalSpy external(resources_.get(), &HvGeneralResources::externalProgress);
+    QSignalSpy fileDone(resources_.get(), &HvGeneralResources::batchPostProcFinishedFile);
+    QSignalSpy batchDone(resources_.get(), &HvGeneralResources::batchPostProcFinished);
+    QSignalSpy stopped(resources_.get(), &HvGeneralResources::stopProgress);
+    QSignalSpy postProc(resources_.get(), &HvGeneralResources::postProcFinished);
+    resources_->batchPostProcess({done, a, junk, b}, false, true, false, 1.0);
+
+    // Each selected scan is loaded in its own quarter of 0.05 .. 1.0; the
+    // optimisation step is not in this build, so each file fails, the batch
+    // fails, and the post-processing still ends with postProcFinished.
+    ASSERT_EQ(fileDone.size(), 2);
+    EXPECT_EQ(fileDone[0], (QList<QVariant>{false, a}));
+    EXPECT_EQ(fileDone[1], (QList<QVariant>{false, b}));
+    ASSERT_EQ(batchDone.size(), 1);
+    EXPECT_FALSE(batchDone[0][0].toBool());
+    EXPECT_EQ(postProc.size(), 2);
+    ASSERT_EQ(stopped.size(), 1);
+    EXPECT_EQ(stopped[0][0].toInt(), 4);
+    EXPECT_FALSE(resources_->hasScene()) << "a batch ends without a scene";
+    ASSERT_GE(external.size(), 4);
+    EXPECT_EQ(external[0], (QList<QVariant>{0.0f, 4}));
+    EXPECT_EQ(external[1], (QList<QVariant>{0.05f, 4}));
+    for (int i = 2; i < external.size(); ++i) {
+        const float value = external[i][0].toFloat();
+        EXPECT_EQ(external[i][1].toInt(), 1) << "load progress keeps its reason";
+        const bool first = value >= 0.05f - 1e-6f && value <= 0.2875f + 1e-6f;
+        const bool second = value >= 0.525f - 1e-6f && value <= 0.7625f + 1e-6f;
+        EXPECT_TRUE(first || second) << value;
+    }
+
+    // The default relay is back; inside a batch range reason 3 reads as 4.
+    external.clear();
+    emit resources_->updateProgress(0.5f, 3);
+    ASSERT_EQ(external.size(), 1);
+    EXPECT_EQ(external[0], (QList<QVariant>{0.5f, 3}));
+    resources_->onConvertInternalToExternalProgress(0.5f, 3);
+    EXPECT_EQ(external[1][1].toInt(), 4);
+
+    // Only optimised scans: nothing to do, and the batch succeeds.
+    resources_->batchPostProcess({done}, false, true, false, 1.0);
+    ASSERT_EQ(batchDone.size(), 2);
+    EXPECT_TRUE(batchDone[1][0].toBool());
+    EXPECT_EQ(fileDone.size(), 2);
+}
+
+TEST_F(GeneralResourcesFiles, KeyFrameFetchesAreBoundsChecked)
+{
+    CVD::Image<CVD::Rgb<uint8_t>> image;
+    EXPECT_FALSE(resources_->fetchQuinceRGB_FromBackEnd(0, false, image)) << "no scene";
+
+    TarnOperator* op = ownScan((data_ + "fetch.hv").toStdString());
+    Quince& first = *sceneOf(*op).mQuinces[0];
+    ASSERT_TRUE(resources_->fetchQuinceRGB_FromBackEnd(0, false, image));
+    ASSERT_TRUE(image.size() == first.mColor.size());
+    EXPECT_EQ(std::memcmp(image.data(), first.mColor.data(), 3u * image.size().x * image.size().y), 0);
+
+    // Without a high-resolution image the ordinary one comes, into the same buffer.
+    first.mHighResColor = CVD::Image<CVD::Rgb<uint8_t>>();
+    const auto* buffer = image.data();
+    ASSERT_TRUE(resources_->fetchQuinceRGB_FromBackEnd(0, true, image));
+    EXPECT_EQ(image.data(), buffer);
+
+    // An index equal to the count (or negative) gives false, the image unchanged.
+    catcher_.messages.clear();
+    for (int index : {3, -1}) {
+        CVD::Image<CVD::Rgb<uint8_t>> kept(CVD::ImageRef(2, 2), CVD::Rgb<uint8_t>(1, 2, 3));
+        EXPECT_FALSE(resources_->fetchQuinceRGB_FromBackEnd(index, true, kept)) << index;
+        EXPECT_TRUE(kept.size() == CVD::ImageRef(2, 2));
+        EXPECT_EQ(kept.data()[0].green, 2);
+    }
+    ASSERT_EQ(catcher_.messages.size(), 2u);
+    EXPECT_TRUE(catcher_.messages[0].startsWith("Exception in slot - \"fetchQuinceRGB_FromBackEnd\" : "))
+        << catcher_.messages[0].toStdString();
+
+    // Hi-res shots: a valid index copies, one outside the list leaves the blob.
+    JPEGBlob blob;
+    resources_->fetchHiResShot_FromBackEnd(0, blob);
+    EXPECT_EQ(blob.size(), 0u);
+    EXPECT_EQ(catcher_.messages.size(), 3u);
+    EXPECT_TRUE(catcher_.messages[2].startsWith("Exception in slot - \"fetchHiResShot_FromBackEnd\" : "));
+}
+
+} // namespace
+
+#include "general_resources_files_test.moc"
