@@ -87,6 +87,28 @@ void makeFrustumProjection(float left, float right, float bottom, float top, flo
     std::copy(m.begin(), m.end(), out);
 }
 
+GlMatrix4 multiplyMatrices(const GlMatrix4& a, const GlMatrix4& b)
+{
+    GlMatrix4 out{};
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a[static_cast<std::size_t>(4 * k + row)] * b[static_cast<std::size_t>(4 * column + k)];
+            out[static_cast<std::size_t>(4 * column + row)] = sum;
+        }
+    return out;
+}
+
+void createClampNearestTexture(unsigned int& name, const char* label, int width, int height, int internalFormat,
+                               unsigned int format, unsigned int type)
+{
+    GLObjectRegistry::genTextures(1, &name, label);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, nullptr);
+    setTextureClampNearest();
+}
+
 void releaseTextureName(unsigned int& name)
 {
     if (name == 0xdeadbeef)

@@ -31,6 +31,14 @@ GlMatrix4 frustumMatrix(float left, float right, float bottom, float top, float 
 void makeFrustumProjection(float left, float right, float bottom, float top, float nearPlane, float farPlane,
                            float* out);
 
+// The product a * b of two column-order matrices.
+GlMatrix4 multiplyMatrices(const GlMatrix4& a, const GlMatrix4& b);
+
+// A registered 2D texture with storage of `width` x `height` and no data,
+// clamped to edge with nearest filtering; it is left bound to GL_TEXTURE_2D.
+void createClampNearestTexture(unsigned int& name, const char* label, int width, int height, int internalFormat,
+                               unsigned int format, unsigned int type);
+
 // Queues a texture name for deletion by its creating thread unless it is the
 // missing-name value, then sets it to that value.
 void releaseTextureName(unsigned int& name);

@@ -365,6 +365,39 @@ void main()
     return text;
 }
 
+const std::string& meshDepthVertex()
+{
+    static const std::string text = join({R"(//CC HAVE_TANGENTIAL 0 1
+attribute vec3 aVeCA0Z;
+uniform mat4 uPoFX0Z;
+uniform mat4 uPrCR0Z;
+varying float vDepth;
+)",
+                                          kDistortedProjection, R"(
+void main()
+{
+    vec4 p = uPoFX0Z * vec4(aVeCA0Z, 1.0);
+    vec2 pixel = projectDistorted(p.xyz);
+    vDepth = p.z;
+    gl_Position = uPrCR0Z * vec4(pixel, p.z, 1.0);
+}
+)"});
+    return text;
+}
+
+const std::string& meshDepthFragment()
+{
+    static const std::string text = R"(
+varying float vDepth;
+void main()
+{
+    float d = vDepth > 10.0 ? vDepth / 65535.0 : 0.0;
+    gl_FragColor = vec4(d, d, d, 1.0);
+}
+)";
+    return text;
+}
+
 const std::string& visArFragment()
 {
     static const std::string text = R"(

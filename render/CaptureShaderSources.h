@@ -18,6 +18,9 @@ const std::string& infoArVertex();
 const std::string& infoArFragment();
 const std::string& fusionVertex();
 const std::string& fusionFragment();
+// Depth of a triangle mesh seen through a distorted camera, as 16-bit red.
+const std::string& meshDepthVertex();
+const std::string& meshDepthFragment();
 
 // Fragment stages of the quad programs.
 const std::string& visArFragment();

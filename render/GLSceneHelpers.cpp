@@ -111,10 +111,7 @@ void main()
 void createTexture(unsigned int& name, const char* label, CVD::ImageRef size, GLint internalFormat, GLenum format,
                    GLenum type)
 {
-    GLObjectRegistry::genTextures(1, &name, label);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, size.x, size.y, 0, format, type, nullptr);
-    setTextureClampNearest();
+    createClampNearestTexture(name, label, size.x, size.y, internalFormat, format, type);
 }
 
 const GlMatrix4& unitSquareProjection()
@@ -455,7 +452,7 @@ void GLSceneHelpers::downsampleFusionPyramid(unsigned int sourceDepth, unsigned 
     }
 }
 
-void GLSceneHelpers::buildPyramid(KeyFrameGlTextures& keyFrame, BasicCameraHelper& camera, int levelCount,
+void GLSceneHelpers::buildPyramid(KeyFrameGlTextures& keyFrame, const BasicCameraHelper& camera, int levelCount,
                                   bool fromPackedDepth)
 {
     const unsigned int source = fromPackedDepth ? keyFrame.packedDepthLevel0 : keyFrame.fusedDepth;
@@ -470,7 +467,7 @@ void GLSceneHelpers::buildPyramid(KeyFrameGlTextures& keyFrame, BasicCameraHelpe
                             keyFrame.depthLevels.data(), keyFrame.infoLevels.data());
 }
 
-void GLSceneHelpers::buildKeyframePyramid(KeyFrameGlTextures& keyFrame, BasicCameraHelper& camera, int levelCount,
+void GLSceneHelpers::buildKeyframePyramid(KeyFrameGlTextures& keyFrame, const BasicCameraHelper& camera, int levelCount,
                                           bool fromPackedDepth)
 {
     buildPyramid(keyFrame, camera, levelCount, fromPackedDepth);

@@ -68,7 +68,7 @@ public:
     void downsampleFusionPyramid(unsigned int sourceDepth, unsigned int sourceInfo, int firstLevel,
                                  CVD::ImageRef size, int levelCount, int sourceEncoding, int targetEncoding,
                                  float maxDepth, unsigned int* depthLevels, unsigned int* infoLevels);
-    void buildKeyframePyramid(KeyFrameGlTextures& keyFrame, BasicCameraHelper& camera, int levelCount,
+    void buildKeyframePyramid(KeyFrameGlTextures& keyFrame, const BasicCameraHelper& camera, int levelCount,
                               bool fromPackedDepth);
     void buildKeyframePyramidAndNormals(KeyFrameGlTextures& keyFrame, BasicCameraHelper& camera, int levelCount,
                                         bool fromPackedDepth);
@@ -96,7 +96,7 @@ public:
     ShaderObject weightTextureGenerator;
 
 private:
-    void buildPyramid(KeyFrameGlTextures& keyFrame, BasicCameraHelper& camera, int levelCount,
+    void buildPyramid(KeyFrameGlTextures& keyFrame, const BasicCameraHelper& camera, int levelCount,
                       bool fromPackedDepth);
     void drawQuad(ShaderObject& program);
     void markDiscontinuities(unsigned int targetDepth, unsigned int targetInfo, int levelIndex, int targetEncoding,

@@ -1,5 +1,7 @@
 #include "render/SmallSceneRenderers.h"
 
+#include "gl/GlUtilities.h"
+
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -139,15 +141,7 @@ private:
 
 std::array<float, 16> multiply(const std::array<float, 16>& a, const std::array<float, 16>& b)
 {
-    std::array<float, 16> out{};
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k)
-                sum += a[static_cast<std::size_t>(4 * k + r)] * b[static_cast<std::size_t>(4 * c + k)];
-            out[static_cast<std::size_t>(4 * c + r)] = sum;
-        }
-    return out;
+    return multiplyMatrices(a, b);
 }
 
 } // namespace

@@ -284,6 +284,16 @@ public:
     bool mSelectedForTracking = false;
     // The engine's record of the live frame, not part of the scene.
     bool mProvisional = false;
+    // The last alignment of the live frame against this key frame, as the
+    // tracking step leaves it; the re-fusion of moved key frames reads it.
+    // Counts as failed until an alignment ran.
+    struct LiveAlignment {
+        bool failed = true;
+        float breakRatio = 1.0f;    // re-fusion needs at most 0.59
+        float outlierRatio = 1.0f;  // and below the sensor's re-fusion limit
+    };
+    LiveAlignment mLiveAlignment;
+    bool mSkipFusion = false;
     float mViewOverlap = 0.0f;
     std::array<float, 2> mOverlapFractions{};
     std::array<float, 3> mOverlapAsViewer{};

@@ -6,12 +6,17 @@
 #include <cmath>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/InternalError.h"
+#include "core/globals/GSGlobals.h"
 #include "gl/GLObjectRegistry.h"
 #include "gl/GlUtilities.h"
+#include "gl/GpuCapabilities.h"
 #include "gl/shading/CachedGPUBuffers.h"
+#include "render/AprilTagRenderer.h"
 #include "render/GLSceneHelpers.h"
+#include "render/SceneRenderer.h"
 #include "render/ShadersForCapturing.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
@@ -34,10 +39,7 @@ void bindUnit(int unit, unsigned int texture)
 
 void createRgba8(unsigned int& name, const char* label, CVD::ImageRef size)
 {
-    GLObjectRegistry::genTextures(1, &name, label);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    setTextureClampNearest();
+    createClampNearestTexture(name, label, size.x, size.y, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -56,6 +58,7 @@ OverlayAndFusionOSX::OverlayAndFusionOSX(std::shared_ptr<ShadersForCapturing> li
     : AsyncGpuTransferInterface(std::move(library)), mOutputSize(outputSize),
       mQualitySize(outputSize.x >> 1, outputSize.y >> 1)
 {
+    createOverlayResources();
 }
 
 OverlayAndFusionOSX::~OverlayAndFusionOSX()
@@ -63,6 +66,9 @@ OverlayAndFusionOSX::~OverlayAndFusionOSX()
     // The base queues the live fused views and every upload texture; the
     // framebuffers go with their holders.
     releaseTextureName(mRelocGuidanceImageTex);
+    releaseTextureName(mArWarpedEncodedQualityTexture);
+    releaseTextureName(mArDepthBuffer);
+    releaseTextureName(mArResultVisTexture);
     mFbo.release();
     mFusionFbo.release();
 }
@@ -126,26 +132,48 @@ void OverlayAndFusionOSX::initFusionTextures(CVD::ImageRef size)
         createRgba8(mCframeFusionInfoTex[static_cast<std::size_t>(slot)], "OverlayAndFusionOSX mCframeFusionInfoTex",
                     half);
     }
+    uploadDefaultFusionInfo(size);
     mFusionSize = size;
+}
+
+void OverlayAndFusionOSX::uploadDefaultFusionInfo(CVD::ImageRef size)
+{
+    // Key frames without fusion information of their own show the sensor's
+    // fusion weights with a low sample count in the quality layer.
+    const GSGlobals& globals = GSGlobals::instance();
+    if (!globals.hasSensorProperties())
+        return;
+    const CVD::Image<unsigned char>* weights = globals.sensorProperties().getFusionWeightImage(size, 3);
+    if (weights == nullptr)
+        return;
+    const CVD::ImageRef eighth(size.x / 8, size.y / 8);
+    std::vector<unsigned char> texels(static_cast<std::size_t>(3 * eighth.x * eighth.y));
+    for (int y = 0; y < eighth.y; ++y)
+        for (int x = 0; x < eighth.x; ++x) {
+            const CVD::ImageRef at(std::min(x, weights->size().x - 1), std::min(y, weights->size().y - 1));
+            unsigned char* texel = &texels[static_cast<std::size_t>(3 * (y * eighth.x + x))];
+            texel[0] = 20;
+            texel[1] = texel[2] = (*weights)[at];
+        }
+    releaseTextureName(mDefaultFusionInfoTexnum);
+    GLObjectRegistry::genTextures(1, &mDefaultFusionInfoTexnum, "OverlayAndFusionOSX mDefaultFusionInfoTexnum");
+    glBindTexture(GL_TEXTURE_2D, mDefaultFusionInfoTexnum);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, eighth.x, eighth.y, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    setTextureClampNearest();
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 namespace {
 
-// (s R | t) of a similarity as a column-major 4x4 float matrix.
-std::array<float, 16> similarityMatrix(const FusionPose& pose)
+} // namespace
+
+unsigned int meshIndexType(int vertexCount)
 {
-    const TooN::Matrix<3, 3, double> rotation = pose.get_rotation().get_matrix();
-    const double scale = pose.get_scale();
-    const TooN::Vector<3, double> t = pose.get_translation();
-    std::array<float, 16> m{};
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            m[static_cast<std::size_t>(4 * column + row)] = static_cast<float>(scale * rotation(row, column));
-    for (int row = 0; row < 3; ++row)
-        m[static_cast<std::size_t>(12 + row)] = static_cast<float>(t[row]);
-    m[15] = 1.0f;
-    return m;
+    return vertexCount <= 65535 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
 }
+
+namespace {
 
 bool isIdentity(const FusionPose& pose)
 {
@@ -168,9 +196,10 @@ void setCameraUniforms(ShaderObject& program, const BasicCamera& camera, CVD::Im
 
 } // namespace
 
-void OverlayAndFusionOSX::fuseFrame(unsigned int targetDepth, unsigned int targetInfo, unsigned int,
-                                    unsigned int, const FusionMeshInput& mesh, const FusionPose& sourceToTarget,
-                                    const FusionPose&, bool clearTarget, int levelShift, std::uint8_t depthVboFlag,
+void OverlayAndFusionOSX::fuseFrame(unsigned int targetDepth, unsigned int targetInfo, unsigned int observedDepth,
+                                    unsigned int observedMask, const FusionMeshInput& mesh,
+                                    const FusionPose& sourceToTarget, const FusionPose& targetToObserver,
+                                    bool clearTarget, int levelShift, std::uint8_t depthVboFlag,
                                     BasicCameraHelper& targetCamera, BasicCameraHelper& sourceCamera,
                                     const SensorOptions& options, FusionDepthRange range)
 {
@@ -183,27 +212,27 @@ void OverlayAndFusionOSX::fuseFrame(unsigned int targetDepth, unsigned int targe
         GS_RAISE_INTERNAL_ERROR("OverlayAndFusionOSX::fuseFrame: previous fused depth and information differ",
                                 overlay_lines::kOneSidedPrevious);
     const bool previous = mesh.previousFusedDepth != kNoName;
-    // Samples re-read from a previous view and the verification against the
-    // observer's depth are not built yet; refuse them rather than fuse wrong.
-    const bool verify = options.allowFloatTargets != 0 && !(clearTarget && isIdentity(sourceToTarget));
-    if (previous || verify)
-        GS_RAISE_INTERNAL_ERROR("OverlayAndFusionOSX::fuseFrame: previous-view samples and verification not "
-                                "available yet",
-                                overlay_lines::kMeshSplattingMissing);
+    // Verification needs depth textures; a fresh view fused from its own
+    // camera has nothing to contradict.
+    const bool verify = GpuCapabilities::instance().hasDepthTextures && options.allowFloatTargets != 0 &&
+                        !(clearTarget && isIdentity(sourceToTarget));
+    if (verify && observedDepth == kNoName)
+        GS_RAISE_INTERNAL_ERROR("OverlayAndFusionOSX::fuseFrame: verification without the observer's depth",
+                                overlay_lines::kNoObserverDepth);
 
     const CVD::ImageRef fullSize = targetCamera.camera->size;
     const CVD::ImageRef targetSize(fullSize.x >> levelShift, fullSize.y >> levelShift);
     const CVD::ImageRef sourceGrid(sourceCamera.camera->size.x / 2, sourceCamera.camera->size.y / 2);
-    std::array<unsigned int, 2> old{};
-    CachedGPUTextures::instance().getTextureRGBA8(targetSize, 2, old.data());
+    std::array<unsigned int, 2> merged{};
+    CachedGPUTextures::instance().getTextureRGBA8(targetSize, 2, merged.data());
     unsigned int scratchDepth = 0;
     CachedGPUTextures::instance().getTextureDepth(targetSize, 1, &scratchDepth);
 
     mFusionFbo.bind("OverlayAndFusionOSX mFusionFbo", GL_FRAMEBUFFER);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetDepth, 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, targetInfo, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, old[0], 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT3, GL_TEXTURE_2D, old[1], 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, merged[0], 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT3, GL_TEXTURE_2D, merged[1], 0);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, scratchDepth, 0);
     glViewport(0, 0, targetSize.x, targetSize.y);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -229,6 +258,7 @@ void OverlayAndFusionOSX::fuseFrame(unsigned int targetDepth, unsigned int targe
     // smaller target; 300 to 10000 mm span the depth range.
     const GlMatrix4 projection = orthographicMatrix(-0.5f, static_cast<float>(fullSize.x) - 0.5f, -0.5f,
                                                     static_cast<float>(fullSize.y) - 0.5f, -300.0f, -10000.0f);
+    glViewport(0, 0, targetSize.x, targetSize.y);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -239,7 +269,7 @@ void OverlayAndFusionOSX::fuseFrame(unsigned int targetDepth, unsigned int targe
     fusion.selectCompileTimeConstant(ShadersForCapturing::kFillGapsFusion, clearTarget || options.flag0 != 0);
     fusion.selectCompileTimeConstant(ShadersForCapturing::kHaveTangential,
                                      targetCamera.camera->hasTangentialDistortion() ? 1 : 0);
-    fusion.selectCompileTimeConstant(ShadersForCapturing::kPointsFromTextures, 0);
+    fusion.selectCompileTimeConstant(ShadersForCapturing::kPointsFromTextures, previous ? 1 : 0);
     fusion.bind();
     fusion.setUniformInt(24, 0, false);
     fusion.setUniformInt(25, 1, false);
@@ -253,28 +283,61 @@ void OverlayAndFusionOSX::fuseFrame(unsigned int targetDepth, unsigned int targe
     fusion.setUniformVector(43, target, 2, false);
     setCameraUniforms(fusion, *targetCamera.camera, fullSize);
     fusion.setUniformMatrix(17, projection.data(), 4, false);
-    fusion.setUniformMatrix(16, similarityMatrix(sourceToTarget).data(), 4, false);
+    fusion.setUniformMatrix(16, SceneRenderer::similarityToMatrix(sourceToTarget).data(), 4, false);
+    if (previous) {
+        bindUnit(2, mesh.previousFusedDepth);
+        bindUnit(3, mesh.previousFusionInfo);
+        fusion.setUniformInt(26, 2, false);
+        fusion.setUniformInt(27, 3, false);
+    }
+    splatMesh(mesh, previous, options.flag16 != 0 && !clearTarget, sourceGrid, sourceCamera);
 
+    // The merged view back into the target, cleared where the observer's
+    // depth sees through it when verifying.
+    glDrawBuffers(2, targets);
+    glClear(GL_COLOR_BUFFER_BIT);
+    writeBackVerified(merged, verify, observedDepth, observedMask, targetToObserver, levelShift, targetCamera,
+                      sourceCamera, options);
+
+    for (int unit = 4; unit >= 0; --unit)
+        bindUnit(unit, kNoName);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT3, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+void OverlayAndFusionOSX::splatMesh(const FusionMeshInput& mesh, bool previous, bool asPoints,
+                                    CVD::ImageRef sourceGrid, BasicCameraHelper& sourceCamera)
+{
+    ShaderObject& fusion = mShaders->fusion;
     const std::uint32_t* coordinates = nullptr;
     const int bands = sourceCamera.nccVertexBuffers(1, 0, coordinates);
+    const unsigned int* pointIndices = nullptr;
+    if (previous)
+        CachedGPUBuffers::instance().getVertexIndexVbo(sourceGrid, 0, pointIndices, true);
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
     glEnable(GL_CULL_FACE);
-    const bool asPoints = options.flag16 != 0 && !clearTarget;
     const int bandHeight = sourceGrid.y / std::max(bands, 1);
     for (int band = 0; band < bands; ++band) {
         const int rows = band + 1 < bands ? bandHeight + 1 : sourceGrid.y - band * bandHeight;
+        const int vertices = sourceGrid.x * rows;
         fusion.setAttributeBuffer(3, 2, GL_FLOAT, false, 0, coordinates[band], 0);
         fusion.setAttributeBuffer(7, 1, GL_UNSIGNED_BYTE, true, 0, mesh.discontinuityVbos[band], 0);
-        fusion.setAttributeBuffer(1, 1, GL_UNSIGNED_SHORT, false, 0, mesh.depthVbos[band], 0);
-        fusion.setAttributeBuffer(9, 1, GL_UNSIGNED_BYTE, true, 0, mesh.fusionWeightVbos[band], 0);
+        if (previous) {
+            fusion.setAttributeBuffer(10, 1, GL_FLOAT, false, 0, pointIndices[band], 0);
+        } else {
+            fusion.setAttributeBuffer(1, 1, GL_UNSIGNED_SHORT, false, 0, mesh.depthVbos[band], 0);
+            fusion.setAttributeBuffer(9, 1, GL_UNSIGNED_BYTE, true, 0, mesh.fusionWeightVbos[band], 0);
+        }
         if (asPoints) {
-            fusion.drawArrays(GL_POINTS, 0, sourceGrid.x * rows);
+            fusion.drawArrays(GL_POINTS, 0, vertices);
         } else {
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexVbos[band]);
             const unsigned int indexType = mesh.indexTypes != nullptr ? mesh.indexTypes[band]
-                                           : sourceGrid.x * rows <= 65535 ? GL_UNSIGNED_SHORT
-                                                                          : GL_UNSIGNED_INT;
+                                                                      : meshIndexType(vertices);
             fusion.drawElements(GL_TRIANGLES, mesh.indexCounts[band], indexType, nullptr);
         }
     }
@@ -283,31 +346,45 @@ void OverlayAndFusionOSX::fuseFrame(unsigned int targetDepth, unsigned int targe
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
+}
 
-    // The merged view back into the target (verification off: a plain pass).
-    glDrawBuffers(2, targets);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glViewport(0, 0, targetSize.x, targetSize.y);
+void OverlayAndFusionOSX::writeBackVerified(const std::array<unsigned int, 2>& merged, bool verify,
+                                            unsigned int observedDepth, unsigned int observedMask,
+                                            const FusionPose& targetToObserver, int levelShift,
+                                            BasicCameraHelper& targetCamera, BasicCameraHelper& sourceCamera,
+                                            const SensorOptions& options)
+{
+    const CVD::ImageRef fullSize = targetCamera.camera->size;
+    glViewport(0, 0, fullSize.x >> levelShift, fullSize.y >> levelShift);
     ShaderObject& verification = mShaders->fusionVerification;
-    verification.selectCompileTimeConstant(ShadersForCapturing::kClearConflictsVerification, 0);
+    verification.selectCompileTimeConstant(ShadersForCapturing::kClearConflictsVerification, verify ? 1 : 0);
     verification.selectCompileTimeConstant(ShadersForCapturing::kHaveTangential,
                                            sourceCamera.camera->hasTangentialDistortion() ? 1 : 0);
     verification.bind();
-    bindUnit(0, old[0]);
-    bindUnit(1, old[1]);
+    if (verify) {
+        const CVD::ImageRef observerSize(sourceCamera.camera->size.x / 2, sourceCamera.camera->size.y / 2);
+        bindUnit(2, static_cast<unsigned int>(targetCamera.nccTexture(levelShift, 0)));
+        bindUnit(3, observedDepth);
+        bindUnit(4, observedMask);
+        verification.setUniformInt(26, 2, false);
+        verification.setUniformInt(27, 3, false);
+        verification.setUniformInt(28, 4, false);
+        setCameraUniforms(verification, *sourceCamera.camera, observerSize);
+        verification.setUniformMatrix(16, SceneRenderer::similarityToMatrix(targetToObserver).data(), 4, false);
+        verification.setUniformFloat(38, options.value4, false);
+        verification.setUniformFloat(39, 2000.0f, false);
+        verification.setUniformFloat(63, 510.0f, false);
+        verification.setUniformFloat(49, 255.0f, false);
+        const float observer[2] = {static_cast<float>(observerSize.x), static_cast<float>(observerSize.y)};
+        verification.setUniformVector(61, observer, 2, false);
+    }
+    bindUnit(0, merged[0]);
+    bindUnit(1, merged[1]);
     verification.setUniformInt(24, 0, false);
     verification.setUniformInt(25, 1, false);
     verification.setUniformMatrix(ShaderObject::kUniformScreenTransform, unitSquareProjection().data(), 4, false);
     mQuad.draw(verification, GL_TRIANGLE_STRIP);
     verification.disableAttributes();
-
-    bindUnit(1, kNoName);
-    bindUnit(0, kNoName);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, 0, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT3, GL_TEXTURE_2D, 0, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
 }
 
 void OverlayAndFusionOSX::downsampleFusionTexturesOneLevel(unsigned int sourceDepth, unsigned int sourceInfo,
@@ -319,15 +396,6 @@ void OverlayAndFusionOSX::downsampleFusionTexturesOneLevel(unsigned int sourceDe
     sceneHelpers().downsampleFusionTexturesOneLevel(sourceDepth, sourceInfo, level, sourceSize, sourceEncoding,
                                                     targetEncoding, flag, extra, *targetDepth,
                                                     targetInfo != nullptr ? *targetInfo : ignoredInfo);
-}
-
-void OverlayAndFusionOSX::packFusedDepth()
-{
-    if (mCframeFusedDepthTex[mFusionSet & 1u] == kNoName)
-        GS_RAISE_INTERNAL_ERROR("OverlayAndFusionOSX::packFusedDepth: no live fused depth",
-                                overlay_lines::kNoFusedDepth);
-    GS_RAISE_INTERNAL_ERROR("OverlayAndFusionOSX::packFusedDepth: packing not available yet",
-                            overlay_lines::kPackingMissing);
 }
 
 void OverlayAndFusionOSX::readFusedDepth(CVD::SubImage<unsigned short>& depth)
@@ -392,15 +460,6 @@ void OverlayAndFusionOSX::blendCurrentFrame(unsigned int targetDepth, unsigned i
         bindUnit(unit, kNoName);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
-}
-
-void OverlayAndFusionOSX::drawOverlay(unsigned int targetFramebuffer)
-{
-    if (targetFramebuffer == 0 || targetFramebuffer == kNoName)
-        GS_RAISE_INTERNAL_ERROR_DETAIL("OverlayAndFusionOSX::drawOverlay: no target framebuffer",
-                                       overlay_lines::kOverlayDrawingMissing, std::to_string(targetFramebuffer));
-    GS_RAISE_INTERNAL_ERROR("OverlayAndFusionOSX::drawOverlay: overlay drawing not available yet",
-                            overlay_lines::kOverlayDrawingMissing);
 }
 
 std::unique_ptr<OverlayAndFusionOSX> createOverlayAndFusion(CVD::ImageRef outputSize)

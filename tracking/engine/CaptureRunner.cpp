@@ -205,7 +205,7 @@ TrackingStepOutput CaptureRunner::runFrame(ProcessedRGBDImage& frame, const UiFr
     const GSGlobals::FeatureSwitches features = globals.enabledFeatures();
     if (overlay_ && mode == TrackingMode::Tracking && result && features[1]) {
         if (e.motionUnsteady == 0 && e.graphDistance <= 5)
-            overlay_->fuseMovedKeyframes(1000.0f, globals.sensorOptions().value12, globals.threadPool());
+            overlay_->fuseMovedKeyframes(e, 1000.0f, globals.sensorOptions().value12, globals.threadPool());
         if (features[2])
             overlay_->updateMotionFusion(e.frameMotion, e.pixelMovementRaw, e.graphDistance, e.motionUnsteady != 0);
     }
@@ -221,10 +221,10 @@ TrackingStepOutput CaptureRunner::runFrame(ProcessedRGBDImage& frame, const UiFr
 
 void CaptureRunner::drawOverlay(int textureId)
 {
-    requireEngine(202);
+    TarnOperator& e = requireEngine(202);
     if (!overlay_)
         return;
-    overlay_->drawOverlay(textureId);
+    overlay_->drawOverlay(e, textureId);
     if (GSGlobals::instance().enabledFeatures()[2])
         overlay_->toggleBufferFlags();
 }

@@ -99,6 +99,11 @@ std::shared_ptr<GLSceneHelpers> makeSceneHelpers()
     return maker();
 }
 
+KeyFrameFusionRenderer& OverlayAndFusion::keyFrameFusion()
+{
+    GS_RAISE_INTERNAL_ERROR("This live overlay has no key-frame fusion", 110);
+}
+
 } // namespace engine
 
 namespace engine {

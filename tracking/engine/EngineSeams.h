@@ -39,6 +39,7 @@ class Scene;
 namespace control_targets {
 struct PoseGraphStatistics;
 }
+class TarnOperator;
 
 namespace engine {
 
@@ -55,7 +56,9 @@ public:
     virtual void setDiscontinuityMask() = 0;
 };
 
-// The live overlay and fusion of one capture view.
+// The live overlay and fusion of one capture view. The GL side implements
+// it (gl/engineseam: makeEngineOverlayAndFusion); the engine is handed in
+// per call because the capture runner's engine changes between scans.
 class OverlayAndFusion {
 public:
     virtual ~OverlayAndFusion() = default;
@@ -66,11 +69,18 @@ public:
     virtual std::int32_t frameTextureName() const = 0;
     virtual CVD::ImageRef frameTextureSize() const = 0;
     virtual void setViewSize(int width, int height) = 0;
-    virtual void drawOverlay(int textureId) = 0;
+    // Paints the engine's live view into the framebuffer of that GL name.
+    virtual void drawOverlay(TarnOperator& engine, int framebuffer) = 0;
     virtual void toggleBufferFlags() = 0;
-    virtual void fuseMovedKeyframes(float nearValue, float farValue, ThreadPool* pool) = 0;
+    // Re-fuses the live frame into the engine's key frames that the camera
+    // has moved away from; (scale, conflict threshold) of the fusion.
+    virtual void fuseMovedKeyframes(TarnOperator& engine, float nearValue, float farValue, ThreadPool* pool) = 0;
     virtual void updateMotionFusion(const TooN::SIM3<double>& frameMotion, float pixelMovementRaw, int graphDistance,
                                     bool motionUnsteady) = 0;
+    // The fuse passes of the live frame into a new key frame, for
+    // Quince::initialiseFusion when the engine creates a key frame or starts
+    // a model. An overlay without them raises an internal error.
+    virtual KeyFrameFusionRenderer& keyFrameFusion();
 };
 
 // The GL helper object of the scene-wide passes, made in the current context.

@@ -1,5 +1,7 @@
 #include "tracking/engine/TarnOperator.h"
 
+#include <algorithm>
+
 #include <mutex>
 
 #include "core/InternalError.h"
@@ -45,6 +47,13 @@ void TarnOperatorUI::setSceneModified(bool modified)
     std::lock_guard<std::mutex> hold(modifiedCallbackMutex_);
     if (modifiedCallback_)
         modifiedCallback_(modified);
+}
+
+float TarnOperatorUI::warningLevel() const
+{
+    if (modeWord.mode != static_cast<std::int32_t>(TrackingMode::Tracking))
+        return 0.0f;
+    return std::max(0.0f, std::min(std::min(0.5f * smoothedWarning, 1.0f) * smoothedQuality, 1.0f));
 }
 
 bool TarnOperatorUI::isSceneModified() const

@@ -138,9 +138,17 @@ public:
     bool estimatePlaneDuringTracking = false;
     // Screen rotation (degrees) of the live view when the scan ended.
     float viewRotation = 0.0f;
-    // How a finished scan is saved: 0 not yet decided, 1 a new scan, 2 a scan
-    // appended to a named scene.
-    std::uint8_t newScanMarker = 0;
+    // What the live overlay shows besides the frame: the quality layer
+    // switch, the plane analysis' four values (the third the highlight
+    // strength; no highlight while the fourth is 0), the relocalisation
+    // guidance image and the smoothed warning value behind warningLevel().
+    bool qualityDisplay = true;
+    std::array<float, 4> planeOverlay{};
+    CVD::Image<CVD::Rgb<unsigned char>> relocGuidanceImage;
+    float smoothedWarning = 0.0f;
+    float smoothedQuality = 0.0f;
+    // 0 unless tracking; else min(0.5 A, 1) q within [0, 1].
+    float warningLevel() const;
 
 private:
     bool sceneModified_ = false;

@@ -9,6 +9,8 @@
 #include "gl/transfer/KeyFrameRendererPasses.h"
 #include "gl/transfer/tests/TransferTestSupport.h"
 #include "scene/Quince.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/LinearCamera.h"
 
 namespace {
 
@@ -69,7 +71,28 @@ TEST_F(KeyFramePasses, CropAndLowWeightClearingThroughTheFilterProgram)
     EXPECT_EQ(depth[ImageRef(7, 3)], 0);
     EXPECT_EQ(depth[ImageRef(5, 1)], 1500);
 
-    EXPECT_THROW(passes.buildFusionLevelTextures(q, 3, false), GSInternalException);
+    EXPECT_THROW(passes.fuseFrame(q, 1, 2, false, 0.0f, 0.0f, 1000.0f, 0.03f), GSInternalException)
+        << "no fuse pass without the live frame";
+}
+
+// Levels 1 to 3 of a key frame's fused depth from its packed level 0, handed
+// back to the key frame; level 4 is left alone.
+TEST_F(KeyFramePasses, FusedLevelsFromThePackedDepth)
+{
+    Quince& q = keyFrame();
+    KeyFrameRendererPasses passes(helpers_);
+    q.uploadFusedDepthTexture(CVD::Image<unsigned short>(ImageRef(32, 16), 1500), false);
+    LinearCameraHelper helper(
+        std::make_shared<LinearCamera>(ImageRef(32, 16), std::vector<float>{24.0f, 24.0f, 15.5f, 7.5f}));
+    passes.buildFusedDepthLevels(q, helper, 3, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (int level = 1; level <= 3; ++level)
+        EXPECT_NE(q.mFusedDepthLevelTexnums[static_cast<std::size_t>(level)], 0xdeadbeefu) << level;
+    EXPECT_EQ(q.mFusedDepthLevelTexnums[4], 0xdeadbeefu);
+    CVD::Image<unsigned short> level1(ImageRef(16, 8));
+    q.readFusedDepthTextureFromGpu(level1, 1);
+    EXPECT_EQ(level1[ImageRef(5, 3)], 1500);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 } // namespace

@@ -20,95 +20,11 @@
 #include "testsupport/Display.h"
 #include "testsupport/GlContext.h"
 #include "testsupport/LogReader.h"
+#include "render/overlay/tests/OverlayTestSupport.h"
 
 namespace {
 
-double unpackNibble8192(const std::uint8_t* texel)
-{
-    return texel[0] / 255.0 * 15.0 * 512.0 + texel[1] / 255.0 * 15.0 * 32.0 + texel[2] / 255.0 * 32.0;
-}
-
-class OverlayGl : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        testsupport::requireDisplay();
-        context_ = new testsupport::OffscreenGlContext();
-        if (context_->valid())
-            GpuCapabilities::instance().probe();
-    }
-    static void TearDownTestSuite()
-    {
-        GSGlobals::instance().flushGlDeletionsB();
-        flushGlObjectDeletions();
-        delete context_;
-        context_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(context_ != nullptr && context_->valid()); }
-    void TearDown() override
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glUseProgram(0);
-        flushGlObjectDeletions();
-    }
-
-    static unsigned int texture(GLint internalFormat, GLenum format, GLenum type, int w, int h, const void* data)
-    {
-        unsigned int name = 0;
-        glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, w, h, 0, format, type, data);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        return name;
-    }
-    static std::vector<std::uint8_t> readRgba(unsigned int name, int w, int h)
-    {
-        std::vector<std::uint8_t> texels(static_cast<std::size_t>(4 * w * h));
-        glBindTexture(GL_TEXTURE_2D, name);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        return texels;
-    }
-    static GLint level0(unsigned int name, GLenum parameter)
-    {
-        GLint value = 0;
-        glBindTexture(GL_TEXTURE_2D, name);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, parameter, &value);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        return value;
-    }
-    // The report line of the internal error `call` raises, or -1.
-    static int errorLine(const std::function<void()>& call)
-    {
-        testsupport::ProcessLogCapture capture;
-        try {
-            call();
-        } catch (const GSInternalException&) {
-            for (const std::string& text : capture.texts())
-                if (text.rfind("Line: ", 0) == 0)
-                    return std::stoi(text.substr(6));
-            return 0;
-        }
-        return -1;
-    }
-
-    static testsupport::OffscreenGlContext* context_;
-};
-testsupport::OffscreenGlContext* OverlayGl::context_ = nullptr;
-
-std::shared_ptr<LinearCameraHelper> cameraFor(int width, int height)
-{
-    auto camera = std::make_shared<LinearCamera>(
-        CVD::ImageRef(width, height),
-        std::vector<float>{500.0f, 500.0f, width / 2.0f - 0.5f, height / 2.0f - 0.5f});
-    return std::make_shared<LinearCameraHelper>(camera);
-}
+using namespace overlaytest;
 
 TEST_F(OverlayGl, SecondObjectSharesTheLibraryAndKeepsItsOwnSizes)
 {
@@ -240,15 +156,19 @@ TEST_F(OverlayGl, DownsamplingHalvesOddSizesThroughTheObjectsOwnHelpers)
         glDeleteTextures(1, &name);
 }
 
-TEST_F(OverlayGl, PartsNotBuiltYetRaiseNamedErrors)
+TEST_F(OverlayGl, ReadBacksWithoutTheirTexturesRaiseNamedErrors)
 {
     auto overlay = createOverlayAndFusion(CVD::ImageRef(640, 480));
     EXPECT_EQ(errorLine([&] { overlay->packFusedDepth(); }), overlay_lines::kNoFusedDepth);
     CVD::Image<unsigned short> image(CVD::ImageRef(4, 4));
     CVD::SubImage<unsigned short> view = image;
     EXPECT_EQ(errorLine([&] { overlay->readFusedDepth(view); }), overlay_lines::kNoPackedDepth);
-    for (unsigned int target : {0u, 0xdeadbeefu})
-        EXPECT_EQ(errorLine([&] { overlay->drawOverlay(target); }), overlay_lines::kOverlayDrawingMissing);
+    EXPECT_EQ(errorLine([&] { OverlayAndFusionOSX::readKeyframeMeshDepth(0xdeadbeef, view); }),
+              overlay_lines::kNoMeshDepthTexture);
+    CVD::Image<TooN::Vector<3, signed char>> normals(CVD::ImageRef(4, 4));
+    CVD::SubImage<TooN::Vector<3, signed char>> normalsView = normals;
+    EXPECT_EQ(errorLine([&] { overlay->readKeyframeNormals(0xdeadbeef, CVD::ImageRef(4, 4), normalsView); }),
+              overlay_lines::kNoNormalsTexture);
 }
 
 } // namespace
@@ -290,20 +210,6 @@ TEST_F(OverlayGl, FullFusionOfAPlaneMeshWritesItsDepthAndConfidence)
             }
         }
     EXPECT_GT(fused, (w - 4) * (h - 4) * 9 / 10) << "the plane covers the interior";
-}
-
-TEST_F(OverlayGl, FuseFrameRefusesPreviousViewSamplesUntilBuilt)
-{
-    auto overlay = createOverlayAndFusion(CVD::ImageRef(640, 480));
-    auto camera = cameraFor(640, 480);
-    FusionMeshInput mesh;
-    mesh.previousFusedDepth = 7;
-    mesh.previousFusionInfo = 8;
-    EXPECT_EQ(errorLine([&] {
-                  overlay->fuseFrame(1, 2, 3, 4, mesh, FusionPose(), FusionPose(), true, 1, 1, *camera, *camera,
-                                     SensorOptions{}, FusionDepthRange{});
-              }),
-              overlay_lines::kMeshSplattingMissing);
 }
 
 } // namespace

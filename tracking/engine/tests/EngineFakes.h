@@ -190,9 +190,9 @@ struct FakeOverlay : engine::OverlayAndFusion {
     std::int32_t frameTextureName() const override { return 7; }
     CVD::ImageRef frameTextureSize() const override { return CVD::ImageRef(64, 48); }
     void setViewSize(int, int) override { calls.push_back("setViewSize"); }
-    void drawOverlay(int) override { calls.push_back("drawOverlay"); }
+    void drawOverlay(TarnOperator&, int) override { calls.push_back("drawOverlay"); }
     void toggleBufferFlags() override { calls.push_back("toggle"); }
-    void fuseMovedKeyframes(float, float, ThreadPool*) override { calls.push_back("fuse"); }
+    void fuseMovedKeyframes(TarnOperator&, float, float, ThreadPool*) override { calls.push_back("fuse"); }
     void updateMotionFusion(const TooN::SIM3<double>&, float, int, bool) override { calls.push_back("motion"); }
 };
 

@@ -136,3 +136,28 @@ TEST(SceneBusy, SetOnOneThreadClearedOnAnother)
 }
 
 } // namespace
+
+namespace {
+
+// The overlay's warning vignette: nothing unless tracking, then the smoothed
+// warning (halved, at most 1) times the smoothed quality, within [0, 1].
+TEST(EngineObject, WarningLevelOnlyWhileTracking)
+{
+    EngineUnderTest t;
+    TarnOperator& e = *t.engine;
+    EXPECT_TRUE(e.qualityDisplay) << "the quality layer is on for a new engine";
+    e.smoothedWarning = 1.0f;
+    e.smoothedQuality = 0.8f;
+    EXPECT_EQ(e.warningLevel(), 0.0f) << "idle";
+    e.setModeAndClearRequest(TrackingMode::Tracking);
+    EXPECT_FLOAT_EQ(e.warningLevel(), 0.4f);
+    e.smoothedWarning = 5.0f;
+    EXPECT_FLOAT_EQ(e.warningLevel(), 0.8f) << "the warning part saturates at 1";
+    e.smoothedQuality = -1.0f;
+    EXPECT_EQ(e.warningLevel(), 0.0f);
+    e.setModeAndClearRequest(TrackingMode::Relocalizing);
+    e.smoothedQuality = 0.8f;
+    EXPECT_EQ(e.warningLevel(), 0.0f);
+}
+
+} // namespace

@@ -211,7 +211,7 @@ bool HvTrackingItem::endScan(int events)
                                   sameThread ? Qt::DirectConnection : Qt::BlockingQueuedConnection,
                                   Q_ARG(TarnOperator*, engine), Q_ARG(QString, newScanDir_));
     }
-    engine->newScanMarker = marker;
+    engine->saveKind = marker;
     emit scanningFinished();
     return true;
 }
