@@ -1,5 +1,7 @@
 #include "gl/engineseam/EngineTransferAdapter.h"
 
+#include "gl/transfer/LiveFusion.h"
+
 void EngineTransferAdapter::setCframeMaskForFusion(const CVD::BasicImage<unsigned char>& mask)
 {
     transfer_.setCframeMaskForFusion(mask);
@@ -26,6 +28,27 @@ void EngineTransferAdapter::setCframeGrey(const CVD::BasicImage<unsigned char>& 
 }
 
 void EngineTransferAdapter::setDiscontinuityMask() { transfer_.setDiscontinuityMask(); }
+
+void EngineTransferAdapter::setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights)
+{
+    transfer_.setCframePlaneWeights(weights);
+}
+
+void EngineTransferAdapter::setCframeDepthVbos(const CVD::BasicImage<unsigned short>& depth, bool flag)
+{
+    transfer_.setCframeDepthVbos(depth, flag ? 1 : 0);
+}
+
+void EngineTransferAdapter::setCframeDepthTexture(const CVD::BasicImage<unsigned short>& depth)
+{
+    transfer_.setCframeDepthTexture(depth);
+}
+
+void EngineTransferAdapter::fuseFrameAtPose(const TooN::SIM3<double>& pose, float motion,
+                                            std::int32_t keyframeDistance, BasicCameraHelper& camera, bool force)
+{
+    fuseCurrentFrame(transfer_, pose, motion, keyframeDistance, camera, force);
+}
 
 std::unique_ptr<engine::AsyncGpuTransferInterface> makeEngineTransfer(::AsyncGpuTransferInterface& transfer)
 {

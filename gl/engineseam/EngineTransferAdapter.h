@@ -21,6 +21,12 @@ public:
     void setCframeGreyFromYuv(const CVD::BasicImage<unsigned short>& yuv, int texture) override;
     void setCframeGrey(const CVD::BasicImage<unsigned char>& grey, int texture) override;
     void setDiscontinuityMask() override;
+    void setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights) override;
+    void setCframeDepthVbos(const CVD::BasicImage<unsigned short>& depth, bool flag) override;
+    void setCframeDepthTexture(const CVD::BasicImage<unsigned short>& depth) override;
+    // The live fusion driver with the current sensor's options.
+    void fuseFrameAtPose(const TooN::SIM3<double>& pose, float motion, std::int32_t keyframeDistance,
+                         BasicCameraHelper& camera, bool force) override;
 
     ::AsyncGpuTransferInterface& target() { return transfer_; }
 

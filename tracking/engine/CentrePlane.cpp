@@ -104,5 +104,6 @@ void TarnOperator::estimateCentrePlane(const CVD::BasicImage<unsigned short>& de
         }
     }
     centrePlane = {livePlane.normal[0], livePlane.normal[1], livePlane.normal[2], livePlane.d};
-    (void)overlay;  // the plane weights go to the overlay with the live-frames GPU work
+    if (overlay != nullptr)
+        overlay->transfer().setCframePlaneWeights(pyramids.planeMask);
 }

@@ -20,6 +20,7 @@
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 
+class BasicCameraHelper;
 class BufferAllocator;
 class DepthFilterRenderer;
 class FrustumSelectionRenderer;
@@ -54,6 +55,16 @@ public:
     virtual void setCframeGreyFromYuv(const CVD::BasicImage<unsigned short>& yuv, int texture) = 0;
     virtual void setCframeGrey(const CVD::BasicImage<unsigned char>& grey, int texture) = 0;
     virtual void setDiscontinuityMask() = 0;
+    // The centre plane's mask (255 on the plane) for the overlay.
+    virtual void setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights) = 0;
+    // The displayed depth as the live surface's mesh and as a texture.
+    virtual void setCframeDepthVbos(const CVD::BasicImage<unsigned short>& depth, bool flag) = 0;
+    virtual void setCframeDepthTexture(const CVD::BasicImage<unsigned short>& depth) = 0;
+    // Fuses the uploaded depth into the live surface at `pose`, with the
+    // frame's image motion and its key-frame graph distance; `force`
+    // rebuilds the surface from this frame alone.
+    virtual void fuseFrameAtPose(const TooN::SIM3<double>& pose, float motion, std::int32_t keyframeDistance,
+                                 BasicCameraHelper& camera, bool force) = 0;
 };
 
 // The live overlay and fusion of one capture view. The GL side implements

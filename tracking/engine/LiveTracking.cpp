@@ -82,29 +82,6 @@ int keyFramePickStatus(bool fitOk, float rms, float inlierFraction)
     return 8;
 }
 
-void BackupScoreAverage::start(float score)
-{
-    scores_.clear();
-    scores_.push_back(score);
-}
-
-void BackupScoreAverage::add(float score)
-{
-    scores_.push_back(score);
-    while (scores_.size() > 15)
-        scores_.pop_front();
-}
-
-float BackupScoreAverage::average() const
-{
-    if (scores_.empty())
-        return 0.0f;
-    double sum = 0.0;
-    for (float s : scores_)
-        sum += s;
-    return static_cast<float>(sum / double(scores_.size()));
-}
-
 void ResumeFlagCounter::onFrame(int trackingStatus, std::int32_t& framesSinceResume, bool& resumePrepared)
 {
     if (trackingStatus == 2) {
@@ -178,6 +155,40 @@ TooN::SIM3<double> externalPoseReference(const OrientationSource& source)
                               source.scale);
 }
 
+LiveTracking::LiveTracking() : relocalizer(tracking_limits::kRelocalizerFrames)
+{
+    relocalizer.setTagDetectionQueueFactory([] { return std::make_unique<AprilTagActiveDetector>(1, 1); });
+    externalPoses = std::make_shared<DriverFramePoses>();
+}
+
+std::weak_ptr<OrientationSource> DriverFramePoses::sourceOf(const ProcessedRGBDImage& frame)
+{
+    return frame.mRawFrame ? frame.mRawFrame->orientationSource() : std::weak_ptr<OrientationSource>();
+}
+
+int DriverFramePoses::externalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose)
+{
+    if (!frame.mRawFrame)
+        return 3;
+    OrientationPose answer;
+    const std::int32_t code = frame.mRawFrame->poseAtColorTime(answer);
+    if (code != 1)
+        return code;
+    TooN::Matrix<3, 3, double> r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r(i, j) = answer.rotation[std::size_t(3 * i + j)];
+    pose = TooN::SIM3<double>(TooN::SO3<double>(r),
+                              TooN::makeVector(answer.translation[0], answer.translation[1], answer.translation[2]),
+                              answer.scale);
+    return 1;
+}
+
+std::int64_t DriverFramePoses::frameTimestamp(const ProcessedRGBDImage& frame)
+{
+    return frame.mRawFrame ? frame.mRawFrame->colorTimeUs : 0;
+}
+
 bool LiveTracking::askExternalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose)
 {
     pose = TooN::SIM3<double>();
@@ -225,11 +236,26 @@ ScanHistoryTexts& scanHistoryTexts()
     return texts;
 }
 
-void LiveTrackingParts::submitBackupTrackerStep(const ProcessedRGBDImage&, PyramidResources&,
-                                                const TooN::SIM3<double>&, const MotionPredictionData&, bool,
-                                                ThreadPool*)
+void LiveTracking::restartBackupKeypoints(const PyramidResources& pyramids, const TooN::SIM3<double>& pose)
 {
-    GS_RAISE_INTERNAL_ERROR("Backup tracker step not wired into the live parts", 2609);
+    GSGlobals& globals = GSGlobals::instance();
+    backupTracker.resetKeypoints();
+    backupTracker.buildKeypoints(pyramids, globals.linearCameraHelper(), pose, globals.defaultBufferAllocator(), 2,
+                                 true, globals.threadPool());
+}
+
+void LiveTrackingParts::submitBackupTrackerStep(const ProcessedRGBDImage& frame, PyramidResources& pyramids,
+                                                const TooN::SIM3<double>& pose, const MotionPredictionData& motion,
+                                                bool runOnPool, ThreadPool* pool)
+{
+    // The frame that read a refusal reset the tracker and posted the loss:
+    // there is nothing to check it against, so only the verdict is cleared.
+    if (live_->backupTracker.keyFrame() == nullptr) {
+        live_->backupTracker.resetResult();
+        return;
+    }
+    live_->backupTracker.submitStep(frame, pyramids, pose, motion, runOnPool, pyramids.frameStats,
+                                    pool);
 }
 
 void LiveTrackingParts::preprocessDepth(const CVD::BasicImage<unsigned short>&, PyramidResources& pyramids,

@@ -15,6 +15,7 @@
 
 #include "tracking/OrientationSource.h"
 #include "tracking/cpu/AprilTagActiveDetector.h"
+#include "tracking/cpu/BackupTracker.h"
 #include "tracking/cpu/TagEstimator.h"
 #include "tracking/cpu/TrackingAligner.h"
 #include "tracking/cpu/VisionGyro.h"
@@ -114,20 +115,12 @@ int keyFramePickStatus(bool fitOk, float rms, float inlierFraction);
 // The backup tracker takes over from a frame whose score is above 7700.
 inline bool engagesBackupTracker(float score) { return score > tracking_limits::kBackupTrackerOn; }
 
-// The running score average of an engaged backup tracker: over the last 15
-// frames; it lets go when the average falls below 7700 after more than 8.
-class BackupScoreAverage {
-public:
-    void start(float score);
-    void add(float score);
-    void clear() { scores_.clear(); }
-    float average() const;
-    int count() const { return static_cast<int>(scores_.size()); }
-    bool releases() const { return count() > 8 && average() < tracking_limits::kBackupTrackerOn; }
-
-private:
-    std::deque<float> scores_;
-};
+// An engaged backup tracker lets go when its running score average falls
+// below 7700 after more than 8 frames.
+inline bool backupTrackerReleases(const BackupTracker& tracker)
+{
+    return tracker.frameCount() > 8 && tracker.qualityAverage() < tracking_limits::kBackupTrackerOn;
+}
 
 // Counts good frames after a resume: the resume flag drops at the 35th good
 // frame in a row; a degraded frame restarts the count.
@@ -148,6 +141,17 @@ public:
     virtual std::int64_t frameTimestamp(const ProcessedRGBDImage& frame) = 0;
 };
 
+// The poses of the frame's camera driver: the pose source that the driver
+// frame holds, asked for the pose at the frame's colour time (composed with
+// the source's reference pose); the key is that colour time.
+class DriverFramePoses final : public ExternalPoseProvider {
+public:
+    std::weak_ptr<OrientationSource> sourceOf(const ProcessedRGBDImage& frame) override;
+    // 3 when the frame has no live source.
+    int externalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose) override;
+    std::int64_t frameTimestamp(const ProcessedRGBDImage& frame) override;
+};
+
 // The source's reference pose becomes E^-1 x P, so that its later poses,
 // composed with the reference, continue the engine's pose P.
 void setExternalPoseReference(OrientationSource& source, const TooN::SIM3<double>& external,
@@ -156,14 +160,18 @@ TooN::SIM3<double> externalPoseReference(const OrientationSource& source);
 
 class LiveTracking {
 public:
-    LiveTracking() : relocalizer(tracking_limits::kRelocalizerFrames) {}
+    // The relocaliser's AprilTag detection runs on a queue of one worker and
+    // one job slot, made when the first frame is stored in AprilTag mode.
+    LiveTracking();
     LiveTracking(const LiveTracking&) = delete;
     LiveTracking& operator=(const LiveTracking&) = delete;
 
     TrackingAligner aligner;
     VisionGyro gyro;
     Relocalizer relocalizer;
-    BackupScoreAverage backupScores;
+    // The keypoint and coarse dense second opinion while the depth
+    // constrains the pose poorly; its verdict is read by the next frame.
+    BackupTracker backupTracker;
     // The previous frame's images, kept for the frame-to-frame pre-alignment
     // of the relocalisation and resume modes.
     PyramidResources previousFrame;
@@ -190,6 +198,12 @@ public:
     // Asks the source for the frame's pose; a failure is logged once until
     // the source answers again.
     bool askExternalPose(const ProcessedRGBDImage& frame, TooN::SIM3<double>& pose);
+
+    // Restarts the backup tracker's keypoints on the frame's level-2 images
+    // at `pose`.
+    void restartBackupKeypoints(const PyramidResources& pyramids, const TooN::SIM3<double>& pose);
+    // Forgets the backup key frame, the verdict and the score average.
+    void resetBackupTracker() { backupTracker.reset(); }
 };
 
 // The grey images of the frame's pyramids from level 1 (the camera image)
@@ -230,8 +244,8 @@ public:
     std::shared_ptr<LiveTracking> live() const { return live_; }
 
     void clearVisionGyro() override { live_->gyro.clear(); }
-    void resetBackupTracker() override { live_->backupScores.clear(); }
-    void resetBackupTrackerStep() override {}
+    void resetBackupTracker() override { live_->resetBackupTracker(); }
+    void resetBackupTrackerStep() override { live_->backupTracker.resetResult(); }
     void submitBackupTrackerStep(const ProcessedRGBDImage& frame, PyramidResources& pyramids,
                                  const TooN::SIM3<double>& pose, const MotionPredictionData& motion, bool runOnPool,
                                  ThreadPool* pool) override;

@@ -59,9 +59,16 @@ bool TarnOperator::startNewModel(const ProcessedRGBDImage& frame, engine::Overla
     globals.gravity(gx, gy, gz);
     scene->mExportGravity = TooN::makeVector(gx, gy, gz);
 
-    displayDepth(frame);  // a frame without depth ends here, with the scene empty
-    if (overlay != nullptr)
+    // A frame without depth ends here, with the scene empty.
+    const CVD::Image<unsigned short>& shown = displayDepth(frame);
+    if (overlay != nullptr) {
+        overlay->transfer().setCframeDepthVbos(shown, true);
+        overlay->transfer().setCframeDepthTexture(shown);
         overlay->transfer().setDiscontinuityMask();
+        // The frame is fused into the live surface at the origin.
+        if (globals.enabledFeatures()[2])
+            overlay->transfer().fuseFrameAtPose(TooN::SIM3<double>(), 0.0f, 0, globals.cameraHelper(), true);
+    }
 
     currentPose = TooN::SIM3<double>();
     frameMotion = TooN::SIM3<double>();

@@ -14,6 +14,7 @@
 #include "sensors/BasicCamera.h"
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorProperties.h"
+#include "tracking/engine/LiveTracking.h"
 #include "tracking/recording/RawFrameRecorder.h"
 
 namespace {
@@ -178,6 +179,8 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
     case TrackingMode::Tracking: {
         bool handPose = false;
         result = processFrameTracking(frame, overlay, stats, handPose);
+        if (handPose)
+            handBackupTrackerKeyFrame(frame, stats);
         break;
     }
     case TrackingMode::Relocalizing: result = processFrameRelocalize(frame, overlay, stats); break;
@@ -323,6 +326,10 @@ void TarnOperator::setAprilTagScanning(bool on, const std::int32_t params[2])
 
 void TarnOperator::restartBackupTracker()
 {
-    GS_RAISE_INTERNAL_ERROR("Backup-tracker restart not available yet", 167);
+    live().restartBackupKeypoints(pyramids, currentPose);
 }
 
+void TarnOperator::handBackupTrackerKeyFrame(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats)
+{
+    fillQuinceFromFrame(frame, stats, live().backupTracker.setKeyFrame(currentPose));
+}

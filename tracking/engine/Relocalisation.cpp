@@ -19,6 +19,8 @@
 #include "sensors/CameraGeometry.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
+#include "tracking/align/MestimatorSettings.h"
+#include "tracking/align/PyramidAlignment.h"
 #include "tracking/engine/DepthPreprocessing.h"
 #include "tracking/engine/LiveTracking.h"
 #include "tracking/engine/SceneEngineAdapter.h"
@@ -78,6 +80,47 @@ void reportSkips(int& motionSkips, int& otherSkips, float score)
     otherSkips = 0;
 }
 
+// The resume alignment starts at the chosen key frame's own pose, which may
+// be far from the camera's: it starts two levels coarser than tracking does
+// (20 x 15), turns before it moves on the first levels, and stops at 160 x 120
+// with the relaxed rejection and the relocalisation cutoff schedule.
+const int kResumeIterations[4] = {5, 5, 4, 3};
+const int kResumeRotationOnly[4] = {3, 2, 1, 0};
+const int kResumeParts[4] = {1, 1, 1, 1};
+const MestimatorSettingsRelocalization kResumeCutoffs;
+
+AlignmentConfiguration resumeConfiguration(CVD::ImageRef cameraSize)
+{
+    AlignmentConfiguration c;
+    c.startLevel = pyramidLevelForSize(cameraSize, CVD::ImageRef(20, 15));
+    c.endLevel = pyramidLevelForSize(cameraSize, CVD::ImageRef(160, 120));
+    c.iterationsPerLevel = kResumeIterations;
+    c.rotationOnlyIterations = kResumeRotationOnly;
+    c.partsPerLevel = kResumeParts;
+    c.updateMode = 0;
+    c.parameterCount = 6;
+    c.outputLevel = 0;
+    c.markEdges = 1;
+    c.relaxedRejection = 1;
+    c.depthWeighting = 0;
+    c.automaticBalance = 0;
+    c.mestimatorSettings = &kResumeCutoffs;
+    return c;
+}
+
+// Aligns the current frame against `keyFrame` from the key frame's pose, on
+// this thread with this thread's buffers.
+void alignResumeCandidate(const Quince& keyFrame, const PyramidResources& pyramids, AlignmentResult& result)
+{
+    GSGlobals& globals = GSGlobals::instance();
+    const BasicCameraHelper& camera = globals.cameraHelper();
+    const ReferencePyramidSet frame = currentFrameTarget(pyramids, camera, globals.sensorProperties());
+    rgbdAlign::SingleAlignmentFunctional job(keyFrame.alignmentReference(), frame, TooN::SIM3<double>(),
+                                             resumeConfiguration(globals.camera().size), globals.defaultBufferAllocator(), &result,
+                                             nullptr);
+    job.run();
+}
+
 } // namespace
 
 void TarnOperator::restartTrackingAfterRelocalisation(const ProcessedRGBDImage& frame,
@@ -87,12 +130,16 @@ void TarnOperator::restartTrackingAfterRelocalisation(const ProcessedRGBDImage& 
     lt.gyro.clear();
     postRequest(EngineRequest::StartTracking);
     relocFrameCounter = 0;
-    lt.backupScores.clear();
+    lt.resetBackupTracker();
     backupTrackerEngaged = false;
     referenceQuince = nullptr;
     if (overlay != nullptr && GSGlobals::instance().enabledFeatures()[2]) {
-        displayDepth(frame);
+        // The live surface starts again from this frame at the found pose.
+        const CVD::Image<unsigned short>& shown = displayDepth(frame);
+        overlay->transfer().setCframeDepthVbos(shown, true);
+        overlay->transfer().setCframeDepthTexture(shown);
         overlay->transfer().setDiscontinuityMask();
+        overlay->transfer().fuseFrameAtPose(TooN::SIM3<double>(), 0.0f, 0, GSGlobals::instance().cameraHelper(), true);
     }
 }
 
@@ -132,6 +179,7 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
     if (visionGyroEnabled)
         motion = predictRotation(frame, stats);
     const bool prealigned = engine::prealignFrameToFrame(lt, pyramids, motion, false);
+    lt.backupTracker.setMotion(motion);
     if (!engine::passesMotionGate(prealigned, motion.get_rotation())) {
         ++lt.relocMotionSkips;
         modeWord.request = 0;
@@ -143,6 +191,18 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
     }
     reportSkips(lt.relocMotionSkips, lt.relocDepthSkips, stats.score);
 
+    // In AprilTag mode the tags of this frame are found at once: the search
+    // checks its candidates against the tags stored with them.
+    TagDetectionMap tags;
+    const bool tagMode = frameSettings.relocalizerMode == 1;
+    if (tagMode) {
+        AprilTagJob job;
+        job.frame = frame;
+        job.camera = GSGlobals::instance().cameraPtr();
+        job.pauseMicroseconds = 0;
+        tags = AprilTagActiveDetector::detectAprilTags(GSGlobals::instance().threadPool(), job).tags;
+    }
+
     if (auto source = lt.externalSourceOf(frame)) {
         TooN::SIM3<double> pose;
         if (!lt.askExternalPose(frame, pose))
@@ -153,11 +213,12 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
         return true;
     }
 
-    lt.backupScores.clear();
+    lt.resetBackupTracker();
     GSGlobals& globals = GSGlobals::instance();
     if (pyramids.greyLevels[1].size().x <= 0)
         GS_RAISE_INTERNAL_ERROR("Relocalisation without an intensity pyramid",
                                 engine::live_tracking_lines::kNoIntensityPyramid);
+    lt.restartBackupKeypoints(pyramids, currentPose);
     SimpleImagePyramid<unsigned short> grey;
     engine::greyPyramidOf(pyramids, globals.camera().size, grey);
     const int level = Relocalizer::levelForRelocalisation(globals.camera().size);
@@ -167,7 +228,7 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
     const int index = lt.relocalizer.relocalize(grey, pyramids.depthLevels, *frame.mDepth, 65535, level,
                                                 &globals.cameraHelper(), sensor.get(), fds, forced,
                                                 pyramids.invalidFraction.data(), globals.defaultBufferAllocator(),
-                                                result, globals.threadPool(), nullptr);
+                                                result, globals.threadPool(), tagMode ? &tags : nullptr);
     std::ostringstream figures;
     figures << result.bestScore << ", " << result.alignmentResidual << ", " << result.validFraction << ", "
             << result.reprojectionError;
@@ -209,6 +270,7 @@ bool TarnOperator::processFrameResume(const ProcessedRGBDImage& frame, engine::O
     if (visionGyroEnabled)
         motion = predictRotation(frame, stats);
     const bool prealigned = engine::prealignFrameToFrame(lt, pyramids, motion, false);
+    lt.backupTracker.setMotion(motion);
     if (!engine::passesMotionGate(prealigned, motion.get_rotation())) {
         ++lt.resumeMotionSkips;
         modeWord.request = 0;
@@ -236,11 +298,8 @@ bool TarnOperator::processFrameResume(const ProcessedRGBDImage& frame, engine::O
     // and the frame's depth conditioning with a clear exclusion mask.
     GSGlobals& globals = GSGlobals::instance();
     const SensorProperties& sensor = globals.sensorProperties();
-    std::array<OneTimeBarrier, 2> barriers;
-    lt.aligner.startAlignment({candidate}, pyramids, candidate->mPose, TooN::SIM3<double>(), globals.cameraHelper(),
-                              sensor, 0, 1, globals.threadPool(), barriers.data(), nullptr);
-    lt.aligner.collectResults(sensor);
-    const KeyFrameAlignment& alignment = lt.aligner.alignment(0);
+    KeyFrameAlignment alignment;
+    alignResumeCandidate(*candidate, pyramids, alignment.result);
     const int fineLevel = pyramidLevelForSize(globals.camera().size, CVD::ImageRef(160, 120));
     const CVD::ImageRef maskSize(globals.camera().size.x >> fineLevel, globals.camera().size.y >> fineLevel);
     CVD::Image<TooN::Vector<2, unsigned char>> exclusion(maskSize, TooN::Vector<2, unsigned char>(TooN::Zeros));
@@ -293,7 +352,7 @@ bool TarnOperator::processFrameResume(const ProcessedRGBDImage& frame, engine::O
     lt.gyro.clear();
     postRequest(EngineRequest::StartTracking);
     relocFrameCounter = 0;
-    lt.backupScores.clear();
+    lt.resetBackupTracker();
     backupTrackerEngaged = false;
     referenceQuince = nullptr;
     updateRelocFrame(frame, stats, overlay);
@@ -315,20 +374,31 @@ void TarnOperator::prepareQuincesForResume()
         GS_RAISE_INTERNAL_ERROR("Resume without key frames", engine::live_tracking_lines::kResumeWithoutKeyFrames);
     }
     Scene* scene = engine::sceneOf(*scene_);
-    if (scene != nullptr && scene->mQuinces.front()->mNeighbours.empty() && count > 1) {
+    if (scene != nullptr && scene->mQuinces.front()->mNeighbours.empty()) {
         sceneLogLine(timeStamp() + " Building the key-frame graph for the resume");
         GSGlobals& globals = GSGlobals::instance();
+        // Loaded key frames may hold only their unpacked levels; the resume
+        // alignment reads the packed ones and the depth-edge marks.
         for (Quince* k : scene->mQuinces) {
+            k->buildPackedPyramids(std::clamp(globals.workerThreadCount(), 1, 4), globals.threadPool());
+            if (k->mSourceCameraHelper)
+                k->computeNormalPyramid(k->mSourceCameraHelper, 1, true, *globals.defaultBufferAllocator(),
+                                        globals.threadPool());
+        }
+        // A lone key frame has no neighbour to find.
+        for (Quince* k : scene->mQuinces) {
+            if (count == 1)
+                break;
             std::vector<Quince*> overlapping;
             scene->findOverlappingQuinces(*k, 0.05f, 2.0f, 120.0f, false, false, true, overlapping,
                                           *globals.defaultBufferAllocator(), globals.threadPool());
-            overlapping.erase(std::remove(overlapping.begin(), overlapping.end(), k), overlapping.end());
             if (overlapping.empty()) {
                 Tlog::line().markError() << "prepareQuincesForResume (Relocalisation.cpp): key frame without overlap"
                                          << std::endl;
                 GS_RAISE_INTERNAL_ERROR("Key frame without overlapping key frames",
                                         engine::live_tracking_lines::kResumeNoOverlap);
             }
+            overlapping.erase(std::remove(overlapping.begin(), overlapping.end(), k), overlapping.end());
             std::stable_sort(overlapping.begin(), overlapping.end(),
                              [](const Quince* a, const Quince* b) { return a->mViewOverlap > b->mViewOverlap; });
             Quince* best = overlapping.front();
@@ -338,8 +408,14 @@ void TarnOperator::prepareQuincesForResume()
             }
         }
     }
-    if (scene != nullptr)
+    if (scene != nullptr) {
+        // Only the packed levels are read from now on.
+        for (Quince* k : scene->mQuinces) {
+            k->releaseNormalPyramid();
+            k->releaseAllPyramidLevels();
+        }
         scene->mBaseQuinceCount = count;
+    }
     if (resumeQuinceIndex < 0 || resumeQuinceIndex >= count) {
         Tlog::line().markError() << "prepareQuincesForResume (Relocalisation.cpp): resume key frame "
                                  << resumeQuinceIndex << " out of range" << std::endl;

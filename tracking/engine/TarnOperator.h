@@ -264,6 +264,9 @@ public:
     bool startNewModel(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats& stats);
     void prepareQuincesForResume();
     void restartBackupTracker();
+    // The backup tracker takes the current pose and its key frame is filled
+    // from this frame.
+    void handBackupTrackerKeyFrame(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats);
     void estimateCentrePlane(const CVD::BasicImage<unsigned short>& depth, bool pick, std::int32_t* pickStatus,
                              engine::OverlayAndFusion* overlay);
     void runAprilTagScanningStep(const ProcessedRGBDImage& frame, bool newQuinceAdded);

@@ -134,17 +134,37 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     uploadMasks(frame, depth, overlay, true);
 
     // 5. The backup tracker takes over while the depth constrains the pose
-    // poorly; it lets go when the running score average recovers.
+    // poorly. Its verdict on the previous frame comes first: when it
+    // disagreed, this frame is dropped and the camera is searched for again.
+    BackupTracker& backup = lt.backupTracker;
     if (backupTrackerEngaged) {
-        lt.backupScores.add(stats.score);
-        if (lt.backupScores.releases()) {
+        if (!backup.isOk()) {
+            backup.logRejection();
+            Tlog::verboseLine() << "processFrameTracking: backup tracker refused the pose, score " << stats.score
+                                << ", invalid depth " << stats.invalidDepthFraction << std::endl;
+            backup.reset();
+            lt.restartBackupKeypoints(pyramids, currentPose);
+            postRequest(EngineRequest::TrackingLost);
+            return false;
+        }
+        backup.addQualitySample(stats.score);
+        if (engine::backupTrackerReleases(backup)) {
             sceneLogLine(timeStamp() + " Backup tracker released");
-            lt.backupScores.clear();
+            backup.reset();
             backupTrackerEngaged = false;
+        } else if (backup.isOverlapLow()) {
+            backupStepRequested = true;
+            if (backup.keypointCount() <= 0) {
+                backup.reset();
+                backup.requestKeypointRefresh();
+            }
         }
     } else if (!external && !frameSettings.trackingChecksSuspended && engine::engagesBackupTracker(stats.score)) {
-        lt.backupScores.start(stats.score);
+        lt.restartBackupKeypoints(pyramids, currentPose);
+        backup.setQualityAverage(stats.score);
+        backup.setFrameCount(1);
         backupStepRequested = true;
+        backup.requestKeypointRefresh();
         backupTrackerEngaged = true;
     }
 
@@ -162,6 +182,7 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         lt.previousFrame.copyFrom(pyramids, false, true);
         lt.havePreviousFrame = true;
     }
+    backup.setMotion(predicted);
     currentPose = external ? externalPose : predicted * currentPose;
 
     // 8. Key-frame choice; nothing to track against counts as a failed
@@ -194,6 +215,11 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     std::array<OneTimeBarrier, 2> barriers;
     lt.aligner.startAlignment(trackingQuinces, pyramids, currentPose, frameMotion, helper, sensor, 0, graphDistance,
                               pool, barriers.data(), nullptr);
+    if (overlay != nullptr) {
+        const CVD::Image<unsigned short>& shown = displayDepth(frame);
+        overlay->transfer().setCframeDepthVbos(shown, true);
+        overlay->transfer().setCframeDepthTexture(shown);
+    }
     const AlignmentSummary summary = lt.aligner.collectResults(sensor);
     for (std::size_t i = 0; i < trackingQuinces.size(); ++i)
         trackingQuincePoses.push_back(lt.aligner.alignment(i).result.pose);
@@ -315,6 +341,14 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
             createQuince(frame, stats, overlap.nearestKeyFrame, overlay);
             created = true;
             sceneLogLine(timeStamp() + " Created key frame " + std::to_string(int(scene.numQuinces()) - 1));
+            if (backupTrackerEngaged) {
+                // The backup tracker follows the new key frame.
+                backupStepRequested = true;
+                if (backup.keypointCount() < 5) {
+                    backup.reset();
+                    backup.requestKeypointRefresh();
+                }
+            }
         } else {
             sceneLogLine(timeStamp() + " Novel frame too close to a key frame");
         }

@@ -75,4 +75,31 @@ TEST_F(EngineTransfer, TheEnginesUploadsReachTheTextures)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// The tracking step's uploads: the centre plane's mask, and the displayed
+// depth as the live mesh and the depth texture.
+TEST_F(EngineTransfer, PlaneWeightsAndDepthReachTheTextures)
+{
+    const ImageRef half(16, 12);
+    Image<unsigned char> plane(half, 0);
+    plane[ImageRef(5, 4)] = 255;
+    engineSide_->setCframePlaneWeights(plane);
+    ASSERT_NE(gl_->mCframePlaneWeightsTex, kNoName);
+    const std::vector<unsigned char> back = readLuminance(gl_->mCframePlaneWeightsTex, half);
+    EXPECT_EQ(back[4 * 16 + 5], 255);
+    EXPECT_EQ(back[0], 0);
+
+    const ImageRef size(32, 24);
+    Image<unsigned short> depth(size, 1500);
+    engineSide_->setCframeDepthVbos(depth, true);
+    EXPECT_EQ(gl_->mCdepthVboFlag, 1);
+    engineSide_->setCframeDepthTexture(depth);
+    ASSERT_NE(gl_->mCframeDepthTex, kNoName);
+    GLint width = 0;
+    glBindTexture(GL_TEXTURE_2D, gl_->mCframeDepthTex);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 } // namespace

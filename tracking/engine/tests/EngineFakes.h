@@ -179,6 +179,22 @@ struct FakeTransfer : engine::AsyncGpuTransferInterface {
         std::copy(grey.data(), grey.data() + std::size_t(grey.size().x) * grey.size().y, lastGrey.data());
     }
     void setDiscontinuityMask() override { calls.push_back("discontinuity"); }
+    CVD::Image<unsigned char> lastPlaneWeights;
+    void setCframePlaneWeights(const CVD::BasicImage<unsigned char>& weights) override
+    {
+        calls.push_back("planeWeights");
+        lastPlaneWeights.resize(weights.size());
+        std::copy(weights.data(), weights.data() + std::size_t(weights.size().x) * weights.size().y,
+                  lastPlaneWeights.data());
+    }
+    void setCframeDepthVbos(const CVD::BasicImage<unsigned short>&, bool) override { calls.push_back("depthVbos"); }
+    void setCframeDepthTexture(const CVD::BasicImage<unsigned short>&) override { calls.push_back("depthTexture"); }
+    std::vector<TooN::SIM3<double>> fusedPoses;
+    void fuseFrameAtPose(const TooN::SIM3<double>& pose, float, std::int32_t, BasicCameraHelper&, bool force) override
+    {
+        calls.push_back(force ? "fuseForced" : "fuse");
+        fusedPoses.push_back(pose);
+    }
 };
 
 struct FakeOverlay : engine::OverlayAndFusion {

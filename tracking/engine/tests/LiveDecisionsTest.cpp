@@ -22,13 +22,17 @@ TEST(LiveDecisions, TrackedAndBackupTrackerBoundaries)
 
     EXPECT_FALSE(engagesBackupTracker(7700.0f));
     EXPECT_TRUE(engagesBackupTracker(7700.1f));
-    BackupScoreAverage average;
-    average.start(9000.0f);
+    // The running average of the backup tracker: one frame at 9000, then
+    // 6000s; it lets go only after more than 8 frames.
+    BackupTracker backup(nullptr);
+    backup.setQualityAverage(9000.0f);
+    backup.setFrameCount(1);
     for (int i = 0; i < 7; ++i)
-        average.add(6000.0f);
-    EXPECT_FALSE(average.releases()) << "8 frames are not enough to let go";
-    average.add(6000.0f);
-    EXPECT_TRUE(average.releases());
+        backup.addQualitySample(6000.0f);
+    EXPECT_LT(backup.qualityAverage(), 7700.0f);
+    EXPECT_FALSE(backupTrackerReleases(backup)) << "8 frames are not enough to let go";
+    backup.addQualitySample(6000.0f);
+    EXPECT_TRUE(backupTrackerReleases(backup));
 
     EXPECT_TRUE(lostByNovelty(false, 0.60f, 0.1f));
     EXPECT_FALSE(lostByNovelty(true, 0.60f, 0.1f)) << "a key frame made in the same frame keeps it";

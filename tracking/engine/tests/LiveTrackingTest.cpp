@@ -2,8 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <chrono>
 #include <iostream>
+#include <thread>
 
+#include "platform/AprilTags.h"
+#include "tracking/cpu/TagEstimator.h"
+#include "tracking/engine/tests/EngineFakes.h"
 #include "testsupport/synthetic/TrajectoryError.h"
 #include "tracking/engine/tests/LiveTrackingSupport.h"
 
@@ -144,6 +149,13 @@ TEST_F(LiveTracking, ResumeAtTheFirstKeyFrameAlignsAndTracksOn)
     step(room->frame(8));
     ASSERT_EQ(engine->trackingMode(), TrackingMode::Idle);
 
+    // As after loading a scan: unpacked levels only, no key-frame graph.
+    for (Quince* k : scene().mQuinces) {
+        k->unpackPyramidLevels();
+        k->releasePackedPyramids();
+        k->mNeighbours.clear();
+        k->mNeighbourSet.clear();
+    }
     engine->resumeQuinceIndex = 0;
     engine->currentPose = TooN::SIM3<double>();
     engine->postRequest(EngineRequest::ResumeAtQuince);
@@ -152,6 +164,10 @@ TEST_F(LiveTracking, ResumeAtTheFirstKeyFrameAlignsAndTracksOn)
     Quince& first = engine->scene().quinceAt(0);
     ASSERT_GE(first.mScore.score, 4900.0f);
     step(room->frame(5));
+    for (Quince* k : scene().mQuinces) {
+        EXPECT_GT(k->packedDgmSize(3).x, 0) << "packed again for the resume alignment";
+        EXPECT_EQ(k->depthImageAtLevel(3).size().x, 0) << "the unpacked levels are released";
+    }
     EXPECT_EQ(engine->trackingMode(), TrackingMode::Resuming);
     EXPECT_EQ(engine->pendingRequest(), 0);
     // As a well-constrained key frame it is a candidate.
@@ -167,18 +183,328 @@ TEST_F(LiveTracking, ResumeAtTheFirstKeyFrameAlignsAndTracksOn)
                            << engine->scene().quinceAt(0).mScore.score;
     EXPECT_TRUE(engine->isResumePrepared());
     EXPECT_EQ(scene().mBaseQuinceCount, engine->numQuinces());
-    // The resume alignment is a coarse one; tracking refines it.
+    // The resume alignment starts coarse and ends at 160 x 120.
     const auto error = [&](int i) {
         return TooN::norm(cameraToWorldMetres(engine->currentPose).get_translation() -
                           room->truth(i).get_translation());
     };
-    EXPECT_LT(error(accepted), 0.025);
+    std::cout << "[ resume ] accepted at frame " << accepted << ", " << error(accepted) * 1000.0 << " mm from the truth"
+              << std::endl;
+    EXPECT_LT(error(accepted), 0.005) << "the resume alignment lands close before tracking refines it";
     for (int i = accepted + 1; i <= accepted + 3; ++i) {
         step(room->frame(i));
         EXPECT_EQ(engine->trackingMode(), TrackingMode::Tracking);
         EXPECT_NE(engine->trackingStatus, 0);
     }
     EXPECT_LT(error(accepted + 3), 0.01);
+}
+
+// Frames whose depth ends at 2.8 m lose most of the room and constrain the
+// pose poorly: the backup tracker takes over and checks every tracked pose,
+// as the capture runner runs it after each step. Full frames (the first key
+// frame, and the frames after the loss) are well constrained.
+class BackupTracking : public LiveTracking {
+protected:
+    void SetUp() override
+    {
+        LiveTracking::SetUp();
+        engine->frameSettings.relocalizerState = 1;
+    }
+    // The step, then the backup tracker's step at the engine's pose (shifted
+    // by `offset` millimetres sideways) on the pool, waited for.
+    void stepWithBackup(int i, bool cut, double offset = 0.0)
+    {
+        const CVD::Image<unsigned short>& full = room->depth.at(std::size_t(i));
+        CVD::Image<unsigned short> depth(full.size());
+        for (int y = 0; y < full.size().y; ++y)
+            for (int x = 0; x < full.size().x; ++x) {
+                const unsigned short d = full[CVD::ImageRef(x, y)];
+                depth[CVD::ImageRef(x, y)] = cut && d > 2800 ? 0 : d;
+            }
+        ProcessedRGBDImage frame = processedFrame(room->colour.at(std::size_t(i)), depth);
+        FrameAnalysisStats stats;
+        lastResult = engine->processFrame(frame, nullptr, &stats, nullptr);
+        if (!engine->backupTrackerEngaged)
+            return;
+        const TooN::SIM3<double> tracked = engine->currentPose;
+        engine->currentPose.get_translation()[0] += offset;
+        engine->runBackupTracker(frame, pool_.get());
+        pool_->waitForGroup(-1, 0);
+        engine->currentPose = tracked;
+    }
+    BackupTracker& backup()
+    {
+        return static_cast<engine::LiveTrackingParts&>(engine->trackingParts()).live()->backupTracker;
+    }
+};
+
+TEST_F(BackupTracking, DisagreementLosesTrackingAndTheCameraIsFoundAgain)
+{
+    engine->postRequest(EngineRequest::StartNewModel);
+    int engagedAt = -1;
+    for (int i = 0; i <= 10; ++i) {
+        stepWithBackup(i, i > 0);
+        ASSERT_NE(engine->pendingRequest(), static_cast<int>(EngineRequest::TrackingLost)) << "frame " << i;
+        if (engine->backupTrackerEngaged && engagedAt < 0)
+            engagedAt = i;
+    }
+    ASSERT_GE(engagedAt, 0) << "the backup tracker never took over";
+    ASSERT_TRUE(engine->backupTrackerEngaged);
+    ASSERT_NE(backup().keyFrame(), nullptr) << "the engaged tracker holds a key frame filled from a frame";
+    EXPECT_GT(backup().keyFrame()->mDepth.size().x, 0);
+    EXPECT_TRUE(backup().isOk()) << "it agrees with the tracked poses";
+    EXPECT_EQ(engine->trackingStatus, 2) << "frames checked by the backup tracker count as degraded";
+
+    // The pose handed to the backup tracker is 150 mm off: it disagrees, and
+    // the next frame is dropped and the camera searched for.
+    stepWithBackup(11, true, 150.0);
+    EXPECT_FALSE(backup().isOk());
+    const int status = engine->trackingStatus;
+    stepWithBackup(12, true);
+    EXPECT_FALSE(lastResult);
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::TrackingLost));
+    EXPECT_EQ(engine->trackingStatus, status) << "the backup tracker's loss leaves the status";
+    EXPECT_EQ(backup().keyFrame(), nullptr) << "reset on the loss";
+
+    int found = -1;
+    for (int i = 6; i >= 0 && found < 0; --i) {
+        stepWithBackup(i, false);
+        if (lastResult && engine->trackingMode() == TrackingMode::Relocalizing)
+            found = i;
+    }
+    ASSERT_GE(found, 0) << "not relocalised";
+    EXPECT_FALSE(engine->backupTrackerEngaged);
+    for (int i = found + 1; i <= found + 6; ++i) {
+        stepWithBackup(i, false);
+        ASSERT_EQ(engine->trackingMode(), TrackingMode::Tracking) << i;
+        ASSERT_NE(engine->pendingRequest(), static_cast<int>(EngineRequest::TrackingLost)) << i;
+    }
+    const double error = TooN::norm(cameraToWorldMetres(engine->currentPose).get_translation() -
+                                    room->truth(found + 6).get_translation());
+    EXPECT_LT(error, 0.005);
+}
+
+TEST_F(BackupTracking, RequestSevenRestartsTheKeypointsInIdle)
+{
+    engine->postRequest(EngineRequest::RestartBackupTracker);
+    stepWithBackup(0, false);
+    EXPECT_EQ(engine->trackingMode(), TrackingMode::Idle);
+    EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::BackupTrackerRestarted));
+    EXPECT_GE(backup().keypointCount(), 8);
+    EXPECT_EQ(backup().keypointLevel(), 2);
+}
+
+// Frame i of the room with a 36h11 tag of 8 x 8 cells of `cell` pixels
+// painted over the image with its top-left corner at `at`, on a card facing
+// the camera at the depth of the tag's centre.
+ProcessedRGBDImage taggedFrame(int i, int id, CVD::ImageRef at, int cell = 12)
+{
+    CVD::Image<CVD::Rgb<unsigned char>> colour(room->colour.at(std::size_t(i)).size());
+    std::copy(room->colour[std::size_t(i)].data(),
+              room->colour[std::size_t(i)].data() + colour.size().x * colour.size().y, colour.data());
+    const std::uint64_t code = AprilTags::tagCodes36h11().codes[std::size_t(id)];
+    // A white margin of one cell around the black border.
+    for (int row = -1; row < 9; ++row)
+        for (int column = -1; column < 9; ++column) {
+            bool white = row < 0 || row > 7 || column < 0 || column > 7;
+            if (row > 0 && row < 7 && column > 0 && column < 7)
+                white = (code >> (35 - ((row - 1) * 6 + column - 1))) & 1u;
+            const unsigned char v = white ? 255 : 0;
+            for (int y = 0; y < cell; ++y)
+                for (int x = 0; x < cell; ++x)
+                    colour[CVD::ImageRef(at.x + column * cell + x, at.y + row * cell + y)] = CVD::Rgb<unsigned char>(v, v, v);
+        }
+    CVD::Image<unsigned short> depth(colour.size());
+    const CVD::Image<unsigned short>& full = room->depth.at(std::size_t(i));
+    std::copy(full.data(), full.data() + depth.size().x * depth.size().y, depth.data());
+    const unsigned short card = full[at + CVD::ImageRef(4 * cell, 4 * cell)];
+    for (int y = -cell; y < 9 * cell; ++y)
+        for (int x = -cell; x < 9 * cell; ++x)
+            depth[at + CVD::ImageRef(x, y)] = card;
+    return processedFrame(colour, depth);
+}
+
+// The top-left corner of the `side` x `side` square of frame i whose depth
+// varies least (all valid), on a coarse grid.
+CVD::ImageRef flattestSquare(int i, int side)
+{
+    const CVD::Image<unsigned short>& depth = room->depth.at(std::size_t(i));
+    CVD::ImageRef best(-1, -1);
+    int bestRange = 1 << 30;
+    for (int y0 = 24; y0 + side + 24 < depth.size().y; y0 += 8)
+        for (int x0 = 24; x0 + side + 24 < depth.size().x; x0 += 8) {
+            int low = 65535, high = 0;
+            for (int y = y0; y < y0 + side; y += 2)
+                for (int x = x0; x < x0 + side; x += 2) {
+                    const int d = depth[CVD::ImageRef(x, y)];
+                    low = std::min(low, d == 0 ? -100000 : d);
+                    high = std::max(high, d);
+                }
+            if (high - low < bestRange) {
+                bestRange = high - low;
+                best = CVD::ImageRef(x0, y0);
+            }
+        }
+    return best + CVD::ImageRef(12, 12);
+}
+
+float edgeLength(const ScanningAprilTag::Point& a, const ScanningAprilTag::Point& b)
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+TEST_F(LiveTracking, ATagSeenWhileScanningIsStoredOnItsKeyFrame)
+{
+    const std::int32_t params[2] = {0, 0};
+    engine->setAprilTagScanning(true, params);
+    const CVD::ImageRef at = flattestSquare(1, 120);
+    engine->postRequest(EngineRequest::StartNewModel);
+    step(taggedFrame(0, 7, at));
+    step(taggedFrame(1, 7, at));
+    ASSERT_EQ(engine->trackingMode(), TrackingMode::Tracking);
+    Quince& keyFrame = engine->scene().quinceAt(0);
+    // The detection runs in the background; later frames collect it.
+    for (int wait = 0; wait < 60 && !keyFrame.hasScanningAprilTag(7, 0); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        step(taggedFrame(1, 7, at));
+    }
+    ASSERT_TRUE(keyFrame.hasScanningAprilTag(7, 0));
+    EXPECT_EQ(keyFrame.mScanningAprilTags.size(), 1u);
+    // Its sides measure what 96 pixels span at the depth it was painted on.
+    const ScanningAprilTag& tag = keyFrame.mScanningAprilTags.at(7);
+    const float depth = room->depth[1][at + CVD::ImageRef(48, 48)];
+    const float side = 96.0f * depth / 525.0f;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(edgeLength(tag.corners[std::size_t(c)], tag.corners[std::size_t((c + 1) % 4)]), side, 0.2f * side)
+            << "side " << c;
+}
+
+TEST_F(LiveTracking, InAprilTagModeOnlyFramesSharingATagAreSearched)
+{
+    engine->frameSettings.relocalizerMode = 1;
+    engine->frameSettings.relocalizerState = 1;
+    const CVD::ImageRef at = flattestSquare(0, 120);
+    engine->postRequest(EngineRequest::StartNewModel);
+    step(taggedFrame(0, 3, at));
+    engine::LiveTracking& lt = *static_cast<engine::LiveTrackingParts&>(engine->trackingParts()).live();
+    // The first stored frame's tags are detected in the background.
+    for (int wait = 0; wait < 50 && lt.relocalizer.hasPendingDetections(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(lt.relocalizer.hasPendingDetections());
+    ASSERT_EQ(lt.relocalizer.frame(0).tags.count(3), 1u) << "the tag is stored with the relocalisation frame";
+    step(taggedFrame(1, 3, at));
+    ASSERT_EQ(engine->trackingMode(), TrackingMode::Tracking);
+
+    step(turnedAwayFrame(1));
+    ASSERT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::TrackingLost));
+    step(turnedAwayFrame(1));
+    ASSERT_EQ(engine->trackingMode(), TrackingMode::Relocalizing);
+
+    // The same view without its tag shares no tag with a stored frame.
+    lt.relocalizer.resetStatistics();
+    for (int k = 0; k < 3; ++k) {
+        step(room->frame(0));
+        EXPECT_FALSE(lastResult);
+    }
+    EXPECT_GT(lt.relocalizer.statistics()[kRelocNoUsableFrame], 0);
+    bool found = false;
+    for (int k = 0; k < 3 && !found; ++k) {
+        step(taggedFrame(0, 3, at));
+        found = lastResult;
+    }
+    EXPECT_TRUE(found) << "with its tag the view is found";
+}
+
+// A pose source of the camera driver that knows the true path: frame i's
+// colour time is 1000 + i microseconds.
+struct TruePathSource : OrientationSource {
+    std::int32_t orientationAt(std::int64_t timeUs, int, OrientationPose& out) override
+    {
+        // The source's own world is 250 mm to the side of the scan's.
+        const TooN::SE3<double> toCamera = room->truth(int(timeUs - 1000)).inverse() *
+                                           TooN::SE3<double>(TooN::SO3<double>(), TooN::makeVector(0.25, 0.0, 0.0));
+        const TooN::Matrix<3, 3, double> r = toCamera.get_rotation().get_matrix();
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b)
+                out.rotation[std::size_t(3 * a + b)] = r(a, b);
+            out.translation[std::size_t(a)] = 1000.0 * toCamera.get_translation()[a];
+        }
+        return 1;
+    }
+};
+
+TEST_F(LiveTracking, TheDriversPoseSourceGivesThePoseOfEveryFrame)
+{
+    auto source = std::make_shared<TruePathSource>();
+    const auto withSource = [&](int i) {
+        ProcessedRGBDImage frame = room->frame(i);
+        frame.mRawFrame = std::make_shared<cameraDrivers::RawDriverFrame>();
+        frame.mRawFrame->colorTimeUs = 1000 + i;
+        frame.mRawFrame->setOrientationSource(source);
+        return frame;
+    };
+    engine->postRequest(EngineRequest::StartNewModel);
+    step(withSource(0));
+    ASSERT_EQ(engine->numQuinces(), 1);
+    ASSERT_TRUE(engine->scene().quinceAt(0).mExternalPose.has_value());
+    EXPECT_EQ(engine->scene().quinceAt(0).mExternalPose->stamp, 1000);
+    EXPECT_LT(TooN::norm(engine->currentPose.ln()), 1e-9) << "the source's first pose is the world frame";
+    for (int i = 1; i <= 6; ++i) {
+        step(withSource(i));
+        ASSERT_TRUE(lastResult) << i;
+        const TooN::SE3<double> estimate = cameraToWorldMetres(engine->currentPose);
+        EXPECT_LT(TooN::norm(estimate.get_translation() - room->truth(i).get_translation()), 1e-9) << i;
+    }
+    // Without its source a frame is tracked by alignment again.
+    step(room->frame(7));
+    EXPECT_TRUE(lastResult);
+    EXPECT_LT(TooN::norm(cameraToWorldMetres(engine->currentPose).get_translation() - room->truth(7).get_translation()),
+              0.005);
+}
+
+// Where a call sits in the recorded list; -1 when it is not there.
+int callIndex(const std::vector<std::string>& calls, const std::string& name, int from = 0)
+{
+    for (std::size_t k = std::size_t(from); k < calls.size(); ++k)
+        if (calls[k] == name)
+            return int(k);
+    return -1;
+}
+
+TEST_F(LiveTracking, TheLiveFrameGoesToTheGpuThroughTheOverlay)
+{
+    GSGlobals::instance().updateAvailableFeatures();
+    ASSERT_TRUE(GSGlobals::instance().enabledFeatures()[2]);
+    enginetest::FakeOverlay overlay;
+    const std::vector<std::string>& calls = overlay.transferObject.calls;
+    engine->estimatePlaneDuringTracking = true;
+    engine->postRequest(EngineRequest::StartNewModel);
+    FrameAnalysisStats stats;
+    ProcessedRGBDImage first = room->frame(0);
+    engine->processFrame(first, &overlay, &stats, nullptr);
+    // The new model's frame: depth mesh and texture, then the live surface
+    // is rebuilt from it at the origin.
+    const int vbos = callIndex(calls, "depthVbos");
+    ASSERT_GE(vbos, 0);
+    EXPECT_EQ(calls.at(std::size_t(vbos) + 1), "depthTexture");
+    EXPECT_EQ(calls.at(std::size_t(vbos) + 2), "discontinuity");
+    EXPECT_EQ(calls.at(std::size_t(vbos) + 3), "fuseForced");
+    ASSERT_EQ(overlay.transferObject.fusedPoses.size(), 1u);
+    EXPECT_LT(TooN::norm(overlay.transferObject.fusedPoses[0].ln()), 1e-12);
+    // The centre plane's mask, at half the frame size.
+    ASSERT_GE(callIndex(calls, "planeWeights"), 0);
+    EXPECT_EQ(overlay.transferObject.lastPlaneWeights.size(), CVD::ImageRef(320, 240));
+
+    overlay.transferObject.calls.clear();
+    ProcessedRGBDImage second = room->frame(1);
+    engine->processFrame(second, &overlay, &stats, nullptr);
+    ASSERT_EQ(engine->trackingMode(), TrackingMode::Tracking);
+    const int masks = callIndex(calls, "maskIdle");
+    const int tracked = callIndex(calls, "depthVbos");
+    ASSERT_GE(masks, 0);
+    EXPECT_GT(tracked, masks) << "the depth goes up while the alignment runs, after the masks";
+    EXPECT_EQ(callIndex(calls, "depthTexture"), tracked + 1);
+    EXPECT_EQ(callIndex(calls, "fuseForced"), -1) << "a tracked frame does not rebuild the live surface";
 }
 
 } // namespace
