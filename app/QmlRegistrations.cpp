@@ -41,6 +41,8 @@
 #include "ui/capture/live/SceneFeedbackQML.h"
 #include "tracking/engine/LiveTracking.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
+#include "gl/engineseam/EngineOverlayAdapter.h"
+#include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
@@ -113,8 +115,12 @@ void registerQmlTypesAndMetaTypes()
     HvQuinceImageProvider::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
     // Live scans track with the relocaliser, aligner and vision gyro.
     engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
-    // The scan end's key-frame GPU passes.
+    // The scan end's key-frame GPU passes, and the live view's overlay.
     installEngineSceneHelpers();
+    HvCapturingHandler::setOverlayMaker(
+        [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });
+    SceneViewAutoSave::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
+    creatable<SceneViewAutoSave>("SceneViewAutoSave");
     creatable<HvFramePreviewItem>("HvFramePreviewItem");
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
     creatable<HvLumiqPreviewItem>("HvLumiqPreviewItem");

@@ -176,6 +176,15 @@ Rectangle {
 
         Component.onCompleted: {
             page.resizeTracker();
+            // A first start has no choices stored yet: take the preferred cameras.
+            var connections = mainData.camConnections;
+            if (connections) {
+                var photo = connections.getCamIndexForHighResPicturesFromSetting();
+                if (photo < 0 && photo !== -3)
+                    connections.pickAndSetPreferredCamForHighResPictures();
+                if (connections.getPrimary3DSensorIndexFromSetting() < 0)
+                    connections.pickAndSetPreferredPrimary3DSensor();
+            }
             active = true;
         }
 

@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import Halvane 1.0
 import "../styles"
 import "../components"
 
@@ -10,6 +11,16 @@ PageFrame {
     property string hvFile: ""
     pageTitle: qsTr("3D View")
     notice: qsTr("The 3D view is not available in this build yet.") + (hvFile !== "" ? "\n" + hvFile : "")
+
+    // Until the scene view joins the program, the page asks for its scene and
+    // saves a finished scan automatically.
+    SceneViewAutoSave { id: autoSave }
+    Component.onCompleted: {
+        if (mainData !== null && mainData.api)
+            mainData.api.appState = HvApi.APP_SHOWING_SCENE;
+        if (hvFile !== "")
+            autoSave.requestScene(hvFile);
+    }
 
     icons: [
         StyledIcon {

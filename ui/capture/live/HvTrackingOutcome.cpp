@@ -178,6 +178,7 @@ bool HvTrackingItem::endScan(int events)
                                 "(HvTrackingOutcome.cpp)",
                                 104);
 
+    Tlog::line() << "HvTrackingItem: scan finished with " << engine->numQuinces() << " key frames" << std::endl;
     if (engine->numQuinces() < 1) {
         // Nothing to keep: a new scan's engine is released on the engine
         // thread, with the engine's GL context current.
