@@ -41,7 +41,6 @@
 #include "ui/capture/live/SceneFeedbackQML.h"
 #include "tracking/engine/LiveTracking.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
-#include "gl/engineseam/EngineOverlayAdapter.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
@@ -115,10 +114,11 @@ void registerQmlTypesAndMetaTypes()
     HvQuinceImageProvider::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
     // Live scans track with the relocaliser, aligner and vision gyro.
     engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
-    // The scan end's key-frame GPU passes, and the live view's overlay.
+    // The scan end's key-frame GPU passes.
     installEngineSceneHelpers();
-    HvCapturingHandler::setOverlayMaker(
-        [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });
+    // The live overlay (makeEngineOverlayAndFusion) is not installed yet: its
+    // first fusion draw on the Qt Quick render thread ends the process inside
+    // the GL driver. Scans run without the drawn overlay until that is mended.
     SceneViewAutoSave::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
     creatable<SceneViewAutoSave>("SceneViewAutoSave");
     creatable<HvFramePreviewItem>("HvFramePreviewItem");

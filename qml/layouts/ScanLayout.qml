@@ -101,8 +101,6 @@ Rectangle {
     onScanControlsVisibleChanged: {
         if (!scanControlsVisible)
             return;
-        if (typeof ga !== "undefined")
-            ga.event("Scanning", "Start_Scan", isAppending ? "Append" : "New");
         if (isAppending)
             scanState = ScanStates.scanning;
     }
@@ -160,9 +158,9 @@ Rectangle {
         relocalizerMode: 0
         relocalizerState: page.relocState
         trackingChecksSuspended: page.trackingChecksAreSuspended ? 1 : 0
-        userSceneSizeLimit: globalSettings.userSceneSizeLimit
-        computePyramidsDuringFrameGrab: globalSettings.computePyramidsDuringFrameGrab
-        do6DofPosePrediction: globalSettings.do6DofPosePrediction
+        userSceneSizeLimit: mainData.globalSettings.userSceneSizeLimit
+        computePyramidsDuringFrameGrab: mainData.globalSettings.computePyramidsDuringFrameGrab
+        do6DofPosePrediction: mainData.globalSettings.do6DofPosePrediction
         relocImageProviderObject: typeof relocImageProvider !== "undefined" ? relocImageProvider : null
 
         onWidthChanged: onSizeChanged(width, height)
@@ -203,8 +201,6 @@ Rectangle {
             if (success && calibWidth > 0) {
                 nativeSize = Qt.size(640, Math.round(calibHeight * 640 / calibWidth));
                 page.resizeTracker();
-                if (typeof ga !== "undefined")
-                    ga.event("Scanning", "CameraStartedStreamingResults", sensorName);
             }
         }
         onIsLostChanged: page.relocState = isLost ? RelocStates.allFrames : RelocStates.none
@@ -218,8 +214,6 @@ Rectangle {
         onFailedPickPlane: hint.show(qsTr("Plane Pick Failed"))
         onBadFrameTimes: {
             if (!frameRateBox.visible && !frameRateBox.closedByUser) {
-                if (typeof ga !== "undefined")
-                    ga.event("Scanning", "BadFrameRate", "");
                 frameRateBox.visible = true;
             }
         }
@@ -311,7 +305,7 @@ Rectangle {
 
     // --- Frame rate
     Column {
-        visible: globalSettings.showFPSDisplay && !page.relocFramesShown
+        visible: mainData.globalSettings.showFPSDisplay && !page.relocFramesShown
         anchors.right: scanButton.left
         anchors.rightMargin: page.columnMargin
         anchors.verticalCenter: parent.verticalCenter

@@ -314,6 +314,8 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     shelltest::application();
     Session session;
     session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
+    // The licence was accepted before: the gallery is the first page.
+    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
     auto orbex = session.start({"-log2"});
     ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
     const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
@@ -324,9 +326,9 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000)) << "the playback camera did not stream";
     EXPECT_EQ(askAutomation(socketPath, "StopMapping"), "BadState") << "idle: nothing to stop";
     EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
-    ASSERT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 30000));
+    EXPECT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
     EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "BadState") << "already mapping";
-    QThread::msleep(8000);
+    QThread::msleep(5000);
 
     // The page while scanning, kept for a look.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

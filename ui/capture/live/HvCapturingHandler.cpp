@@ -156,9 +156,22 @@ void HvCapturingHandler::renderLocked()
 {
     if (callbacks_ != nullptr)
         callbacks_->onFrameStart();
+    // The engine's passes start from plain GL state, not from the scene
+    // graph's: no vertex arrays or buffers of Qt Quick stay bound.
+    if (item_ != nullptr && item_->window() != nullptr)
+        item_->window()->resetOpenGLState();
     QOpenGLContext* gl = QOpenGLContext::currentContext();
-    if (gl != nullptr)
-        gl->functions()->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    if (gl != nullptr) {
+        QOpenGLFunctions* f = gl->functions();
+        GLint attributes = 0;
+        f->glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+        for (GLint i = 0; i < attributes; ++i)
+            f->glDisableVertexAttribArray(static_cast<GLuint>(i));
+        f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, framebufferName_ != kNoFramebuffer ? framebufferName_ : 0);
+        f->glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    }
 
     TrackingStepOutput output = emptyTrackingStepOutput();
     int events = 0;
@@ -170,6 +183,10 @@ void HvCapturingHandler::renderLocked()
             std::unique_ptr<engine::OverlayAndFusion> overlay;
             if (overlayMaker())
                 overlay = overlayMaker()(size_);
+            else
+                Tlog::line().markError() << "HvCapturingHandler: no live overlay installed; the scan runs without "
+                                            "the drawn overlay and live fusion"
+                                         << std::endl;
             runner_ = std::make_unique<CaptureRunner>(std::move(overlay));
             if (GSGlobals::instance().hasSensorProperties())
                 runner_->setViewSize(size_.width(), size_.height());

@@ -146,7 +146,9 @@ void HvTrackingItem::handleCapturedFrameUnguarded(const TrackingStepOutput& outp
     if (!driverError && !scanFinished) {
         HvTrackingResources* tracking = trackingResources();
         boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->sensor : nullptr;
-        primaryCamCurrentSessionTimeUs_ = sensor && sensor->driver ? sensor->driver->timeSinceStartCaptureUs() : 0;
+        // The driver knows a session time only while it captures.
+        primaryCamCurrentSessionTimeUs_ =
+            sensor && sensor->driver && sensor->isDriverCapturing() ? sensor->driver->timeSinceStartCaptureUs() : 0;
     }
 }
 
