@@ -171,6 +171,13 @@ Rectangle {
         }
         onNativeSizeChanged: page.resizeTracker()
         onSceneFeedbackChanged: page.updateGuidance()
+        // Automation switches tracking on the item itself: the page follows.
+        onTrackingStateChanged: {
+            if (val && page.scanState === ScanStates.idle)
+                page.scanState = ScanStates.scanning;
+            else if (!val && page.scanState === ScanStates.scanning)
+                page.scanState = ScanStates.scanningFinishing;
+        }
 
         Component.onCompleted: {
             page.resizeTracker();
