@@ -14,12 +14,17 @@ PageFrame {
 
     // Until the scene view joins the program, the page asks for its scene and
     // saves a finished scan automatically.
-    SceneViewAutoSave { id: autoSave }
+    Loader {
+        id: autoSave
+        source: "qrc:/components/native/SceneAutoSave.qml"
+        onLoaded: {
+            if (page.hvFile !== "")
+                item.requestScene(page.hvFile);
+        }
+    }
     Component.onCompleted: {
         if (mainData !== null && mainData.api)
             mainData.api.appState = HvApi.APP_SHOWING_SCENE;
-        if (hvFile !== "")
-            autoSave.requestScene(hvFile);
     }
 
     icons: [

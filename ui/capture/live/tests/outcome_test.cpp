@@ -1,5 +1,6 @@
 #include "ui/capture/live/HvTrackingItem.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -24,8 +25,10 @@ QGuiApplication& application()
     static int argc = 1;
     static char name[] = "ui_capture_live_tests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's thread storage is gone before a static
+    // application object would be.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
 }
 
 // A root item with its engine objects (on the GUI thread: no engine thread
@@ -186,6 +189,35 @@ TEST_F(OutcomeTest, BadAppendStringsAreRefusedBeforeTheRenderThread)
         item->adoptRendererForTest(nullptr);
         delete renderer;
     }
+}
+
+// A scan that ends without a key frame hands nothing over, and its engine is
+// queued to the engine objects for deletion instead of being left behind.
+TEST_F(OutcomeTest, ScanWithoutKeyFramesReleasesItsEngine)
+{
+    HvCapturingHandler renderer(true, std::nullopt);
+    struct Provider : HvCapturingHandler::DataProvider {
+        void updateRenderData() override {}
+    } provider;
+    auto sensor = boost::make_shared<ApiSensor>();
+    provider.renderData.sensor = sensor;
+    provider.renderData.size = QSize(64, 48);
+    renderer.synchronizeFrom(nullptr, &provider, nullptr);
+    renderer.render();
+    ASSERT_TRUE(renderer.ownsEngine());
+    item->adoptRendererForTest(&renderer);
+
+    testsupport::ProcessLogCapture log;
+    QSignalSpy finished(item.get(), &HvTrackingItem::scanningFinished);
+    QSignalSpy announced(item.get(), &HvTrackingItem::sceneChanged);
+    item->handleCapturedFrame(TrackingStepOutput(), CaptureEvent::ScanFinished | CaptureEvent::NoFrameProcessed);
+    EXPECT_FALSE(renderer.ownsEngine()) << "taken out of the renderer";
+    EXPECT_EQ(finished.count(), 0);
+    ASSERT_GE(announced.count(), 1);
+    EXPECT_EQ(announced.first().first().value<const TarnOperator*>(), nullptr) << "null before the engine goes";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.contains("TarnOperator Dtor.")) << "deleted by the engine objects";
+    item->adoptRendererForTest(nullptr);
 }
 
 } // namespace
