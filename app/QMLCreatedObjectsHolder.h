@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "ui/bridge/HvApiItem.h"
 #include "ui/capture/CameraConnections.h"
 
 // How the program's classes reach objects that the QML user interface creates:
@@ -37,6 +38,7 @@ public:
     explicit QMLCreatedObjectsHolder(QObject* parent = nullptr) : QObject(parent) {}
 
     CameraConnections* cameraConnections() const { return heldAs<CameraConnections>(Held::CameraConnections); }
+    Q_INVOKABLE HvApiItem* api() const { return heldAs<HvApiItem>(Held::Api); }
 
     // Stores the object unchanged, null included.
     void hold(Held which, QObject* object) { objects_[index(which)] = object; }
@@ -49,6 +51,7 @@ public:
 
 public slots:
     void setCameraConnections(QObject* connections);
+    void setApi(QObject* api) { hold(Held::Api, qobject_cast<HvApiItem*>(api)); }
 
 private:
     static constexpr std::size_t index(Held which) { return static_cast<std::size_t>(which); }

@@ -28,12 +28,20 @@
 #include "scene/options/SceneExportOptions.h"
 #include "app/CrashReport.h"
 #include "shell/ExceptionReporting.h"
+#include "ui/bridge/HvApiItem.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "render/items/LineRenderer.h"
 #include "ui/bridge/HvTrackingResources.h"
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
 #include "ui/capture/items/HvLumiqPreviewItem.h"
+#include "ui/capture/live/HvQuinceImageProvider.h"
+#include "ui/capture/live/HvRelocImageProvider.h"
+#include "ui/capture/live/HvTrackingItem.h"
+#include "ui/capture/live/SceneFeedbackQML.h"
+#include "tracking/engine/LiveTracking.h"
+#include "gl/engineseam/EngineSceneHelpers.h"
+#include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
@@ -59,7 +67,8 @@ void uncreatable(const char* qmlName, const QString& reason)
 void registerMetaTypes()
 {
     qRegisterMetaType<TooN::SE3<double>>("SE3d");
-    // "TarnOperator*", "const TarnOperator*"
+    qRegisterMetaType<TarnOperator*>("TarnOperator*");
+    qRegisterMetaType<const TarnOperator*>("const TarnOperator*");
     qRegisterMetaType<ProgressHandler*>();
     // "Matrix3", "DepthPatch", "ColorPatch"
     qRegisterMetaType<QImage*>();
@@ -77,17 +86,18 @@ void registerMetaTypes()
     // "SceneState"
     qRegisterMetaType<CVD::ImageRef>();
     // "const SceneDrawingCameraPoseProvider*", "PrimitiveDetection::PrimitiveType",
-    // "PrimitiveDetection::PrimitiveDetector*", "TrackingStepOutput", "QuincePointsModel::RoleEnums",
+    // "PrimitiveDetection::PrimitiveDetector*"
+    qRegisterMetaType<TrackingStepOutput>("TrackingStepOutput");
+    // "QuincePointsModel::RoleEnums",
     // "QuinceLinesModel::RoleEnums"
     qRegisterMetaType<BrandingProvider::UIElementID>();
     qRegisterMetaType<SaveState*>("SaveState*");
     qRegisterMetaType<SaveState::View3DMode>("SaveState::View3DMode");
-    // "SceneFeedbackQML::eSCENE_FEEDBACK"
+    qRegisterMetaType<SceneFeedbackQML::eSCENE_FEEDBACK>("SceneFeedbackQML::eSCENE_FEEDBACK");
     qRegisterMetaType<DeviceConnectionEvent>("DeviceConnectionEvent");
     qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
     qRegisterMetaType<SceneState>("SceneState");
     qRegisterMetaType<boost::weak_ptr<TarnOperator>>("boost::weak_ptr<TarnOperator>");
-    qRegisterMetaType<TarnOperator*>("TarnOperator*");
     qRegisterMetaType<TarnSerializationFormat>("TarnSerializationFormat");
     // Key-frame indices and corner ranges of the targeting signals.
     qRegisterMetaType<size_t>("size_t");
@@ -98,13 +108,27 @@ void registerMetaTypes()
 
 void registerQmlTypesAndMetaTypes()
 {
-    // HvSceneViewItem, HvFeatureCollectionItem, HvTrackingItem
+    // HvSceneViewItem, HvFeatureCollectionItem
+    creatable<HvTrackingItem>("HvTrackingItem");
+    HvTrackingItem::setRootItemLookup([](QObject*) { return qmlCreatedObjectsHolder().api(); });
+    HvQuinceImageProvider::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
+    // Live scans track with the relocaliser, aligner and vision gyro.
+    engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
+    // The scan end's key-frame GPU passes.
+    installEngineSceneHelpers();
+    // The live overlay (makeEngineOverlayAndFusion) is not installed yet: its
+    // first fusion draw on the Qt Quick render thread ends the process inside
+    // the GL driver. Scans run without the drawn overlay until that is mended.
+    SceneViewAutoSave::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
+    creatable<SceneViewAutoSave>("SceneViewAutoSave");
     creatable<HvFramePreviewItem>("HvFramePreviewItem");
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
     creatable<HvLumiqPreviewItem>("HvLumiqPreviewItem");
     RealsenseFWUpdateQML::setDataFolderProvider([] { return dataFolder(); });
     creatable<RealsenseFWUpdateQML>("RealsenseFWUpdateQML");
-    // HvApi (HvApiItem)
+    HvApiItem::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
+    HvApiItem::setCrashReportCheck([](const QString& folder) { return crashReportExists(folder); });
+    creatable<HvApiItem>("HvApi");
     creatable<UnitOptions>("UnitOptions");
     // SerialCommGnss
     creatable<LanguageOptions>("LanguageOptions");
@@ -122,7 +146,8 @@ void registerQmlTypesAndMetaTypes()
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
     creatable<WinProcessModel>("WinProcessModel");
     creatable<LineRenderer>("LineRenderer");
-    // FillVolumePolygonModel, HvRelocImageProvider
+    // FillVolumePolygonModel
+    creatable<HvRelocImageProvider>("HvRelocImageProvider");
     creatable<SaveState>("SaveState");
     // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
     creatable<qtutils::QSettingsQML>("QSettingsQML");
@@ -133,7 +158,8 @@ void registerQmlTypesAndMetaTypes()
     creatable<ImagePainter>("ImagePainter");
     // MeasurementCoordsQML (uncreatable, empty reason)
     uncreatable<BrandingProvider>("BrandingProvider", QString());
-    // SceneFeedbackQML, FileTypesQML (uncreatable, empty reason); SceneControlTargetsModel,
+    uncreatable<SceneFeedbackQML>("SceneFeedbackQML", QString());
+    // FileTypesQML (uncreatable, empty reason); SceneControlTargetsModel,
     // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
     // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
     // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler,
@@ -176,7 +202,13 @@ void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjec
     engine.addImageProvider("colorPatchImage", colorPatch);
     root->setContextProperty("colorPatchImageProvider", colorPatch);
 
-    // providers and their context objects: "quinceImages"/"quinceImageProvider",
-    // "hiResShotImages"/"hiResShotImageProvider", "photoAnnotations"/"photoAnnotationProvider",
-    // "relocImages"/"relocImageProvider"
+    // The engine owns the providers once they are added.
+    auto* quinceImages = new HvQuinceImageProvider();
+    engine.addImageProvider("quinceImages", quinceImages);
+    root->setContextProperty("quinceImageProvider", quinceImages);
+    // providers and their context objects: "hiResShotImages"/"hiResShotImageProvider",
+    // "photoAnnotations"/"photoAnnotationProvider"
+    auto* relocImages = new HvRelocImageProvider();
+    engine.addImageProvider("relocImages", relocImages);
+    root->setContextProperty("relocImageProvider", relocImages);
 }

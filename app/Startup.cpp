@@ -37,6 +37,8 @@
 #include "app/ScreenCapture.h"
 #include "shell/StandardFolders.h"
 #include "app/WindowsInterprocCommunication.h"
+#include <QPointer>
+#include "ui/bridge/HvApiItem.h"
 #include "core/Tlog.h"
 #include "drivers/CameraDriverRegistry.h"
 #include "platform/SingleInstanceLock.h"
@@ -241,28 +243,20 @@ void quitOnTerminationRequest(QObject& context)
     });
 }
 
-// A scan file handed over by another start goes to the interface, which
-// opens it or tells the user why it cannot. (The window came forward on the
-// raise request that precedes every hand-over.)
-void passHandedOverFileToInterface(QQmlApplicationEngine& engine, const QString& path)
+// The running instance's end of the single-instance channel, made by the
+// engine bridge's root item when QML creates it: the root item relays
+// handed-over scan files to the interface, and a raise request brings the
+// window forward here.
+void installSingleInstanceListener(QObject& context)
 {
-    const QList<QObject*> roots = engine.rootObjects();
-    if (roots.isEmpty() || !QMetaObject::invokeMethod(roots.first(), "receiveHandedOverFile", Q_ARG(QVariant, path)))
-        Tlog::line().markError() << "The interface could not take the handed-over scan file " << path.toStdString() << std::endl;
-}
-
-// The running instance's end of the single-instance channel. The engine
-// bridge's root item owns this once it joins the program; until then the
-// requests raise the window, and handed-over scan files go to the interface.
-std::unique_ptr<WindowsInterprocCommunication> listenForOtherInstances(QObject& context, QQmlApplicationEngine& engine)
-{
-    auto channel = std::make_unique<WindowsInterprocCommunication>(true);
-    QObject::connect(channel.get(), &WindowsInterprocCommunication::requestRaiseWindowReceived, &context,
-                     &raiseOwnWindows);
-    QObject::connect(channel.get(), &WindowsInterprocCommunication::requestFileLoadReceived, &context,
-                     [&engine](const QString& path) { passHandedOverFileToInterface(engine, path); });
-    channel->startListening();
-    return channel;
+    QPointer<QObject> guardedContext(&context);
+    HvApiItem::setIpcChannelMaker([guardedContext]() -> std::shared_ptr<QObject> {
+        auto channel = std::make_shared<WindowsInterprocCommunication>(true);
+        if (guardedContext)
+            QObject::connect(channel.get(), &WindowsInterprocCommunication::requestRaiseWindowReceived,
+                             guardedContext.data(), &raiseOwnWindows);
+        return channel;
+    });
 }
 
 } // namespace
@@ -379,8 +373,8 @@ int runOrbex(int argc, char** argv)
     auto screenCapture = std::make_unique<ScreenCapture>(engine.get());
     publishEngineObjects(*engine, {application.get(), cameraDriverList.get(), qmlLog, analytics, screenCapture.get(),
                                    saveState.get()});
+    installSingleInstanceListener(*application);
     engine->load(QUrl(QStringLiteral("qrc:///main.qml")));
-    auto otherInstances = listenForOtherInstances(*application, *engine);
 
     splash->close();
     splash.reset();
@@ -389,7 +383,6 @@ int runOrbex(int argc, char** argv)
     // The engine context (thread pools and engine global state) is shut down
     // here once the tracking engine joins the program.
     Tlog::line() << "----------- ORBEX SHUT DOWN -----------" << std::endl;
-    otherInstances.reset();
     warningsHandler.reset();
     engine.reset();
     // A context object of the engine: it goes after the engine, whose bindings

@@ -464,6 +464,9 @@ Item {
     }
 
     function onApiComplete() {
+        // The loader's item, not the bound property: the binding may not
+        // have followed the loader's status yet.
+        var api = apiLoader.item;
         cameraConnectionsObject.create();
         handOver("setApi", api);
         handOver("setAnnotationClass", annotationClassFieldsModel);

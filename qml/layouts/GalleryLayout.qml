@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import Halvane 1.0
 import "../styles"
 import "../components"
 import "../components/ExternalLinks.js" as ExternalLinks
@@ -10,6 +11,12 @@ PageFrame {
     objectName: "galleryPage"
     pageTitle: qsTr("Gallery")
     notice: typeof fileList === "undefined" ? qsTr("The gallery of scans is not available in this build yet.") : ""
+
+    // The root item's state follows the page: automation starts scans only here.
+    Component.onCompleted: {
+        if (mainData !== null && mainData.api)
+            mainData.api.appState = HvApi.APP_GALLERY;
+    }
 
     icons: [
         StyledIcon {

@@ -2,25 +2,41 @@ import QtQuick 2.9
 import "../styles"
 import "../components"
 
-// The frame of the scanning page.
-PageFrame {
+// The scanning page. Its content, built around the live scanning item, is
+// loaded from a document of its own.
+Rectangle {
     id: page
     objectName: "scanPage"
-    // The scan to append to; empty for a new scan.
+    color: "black"
+    // The scan to append to ("file|keyframe|discard"); empty for a new scan.
     property string appendString: ""
-    pageTitle: qsTr("Scan")
-    notice: qsTr("Scanning is not available in this build yet.")
+    property bool completed: false
+    readonly property var content: liveLoader.item
 
-    icons: [
-        StyledIcon {
-            objectName: "backToGalleryIcon"
-            source: "qrc:/images/back.png"
-            text: qsTr("Gallery")
-            onClicked: mainApp.mainDisplayPage.displayGallery("")
+    Component.onCompleted: {
+        liveLoader.setSource("qrc:/components/native/LiveScanPage.qml", { "appendString": page.appendString });
+        completed = true;
+    }
+
+    Keys.onEscapePressed: {
+        if (!mainData.handleEscapeRequest())
+            page.handleBackButton();
+    }
+    function handleEscape() { handleBackButton(); }
+    function handleBackButton(event) {
+        if (liveLoader.item)
+            liveLoader.item.handleBackButton(event);
+        else
+            mainApp.mainDisplayPage.displayGallery("");
+    }
+
+    Loader {
+        id: liveLoader
+        anchors.fill: parent
+        focus: true
+        onStatusChanged: {
+            if (status === Loader.Error)
+                tlog.log1("The scanning page could not be loaded.");
         }
-    ]
-
-    function handleEscape() {
-        mainApp.mainDisplayPage.displayGallery("");
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import Halvane 1.0
 import "../styles"
 import "../components"
 
@@ -10,6 +11,21 @@ PageFrame {
     property string hvFile: ""
     pageTitle: qsTr("3D View")
     notice: qsTr("The 3D view is not available in this build yet.") + (hvFile !== "" ? "\n" + hvFile : "")
+
+    // Until the scene view joins the program, the page asks for its scene and
+    // saves a finished scan automatically.
+    Loader {
+        id: autoSave
+        source: "qrc:/components/native/SceneAutoSave.qml"
+        onLoaded: {
+            if (page.hvFile !== "")
+                item.requestScene(page.hvFile);
+        }
+    }
+    Component.onCompleted: {
+        if (mainData !== null && mainData.api)
+            mainData.api.appState = HvApi.APP_SHOWING_SCENE;
+    }
 
     icons: [
         StyledIcon {

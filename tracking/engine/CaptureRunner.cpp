@@ -265,7 +265,13 @@ int runCaptureCommands(CaptureRunner* runner, std::vector<QueuedCaptureCommand>&
             if (active) {
                 events |= 0x1;
                 finished = true;
-                runner->finish();
+                // The scan ends whatever its GPU passes say: the view must
+                // still stop and hand the engine over.
+                try {
+                    runner->finish();
+                } catch (const std::exception& error) {
+                    Tlog::line().markError() << "Finishing the scan failed: " << error.what() << std::endl;
+                }
             }
             GSGlobals::instance().releaseThreadBufferAllocators();
             break;
@@ -277,8 +283,11 @@ int runCaptureCommands(CaptureRunner* runner, std::vector<QueuedCaptureCommand>&
             break;
         case CaptureCommand::HiResShotFromTabletCam:
         case CaptureCommand::AttachPhotoToLastAnnotation:
-            if (runner == nullptr)
-                GS_RAISE_INTERNAL_ERROR("Photo command without a capture runner", 211);
+            if (runner == nullptr) {
+                // Nothing to hand the photo to; the view only learns that no shot came.
+                Tlog::line() << "Photo command without a capture runner." << std::endl;
+                break;
+            }
             if (active) {
                 runner->setPhotoPath(command.path);
                 if (command.code == CaptureCommand::HiResShotFromTabletCam)

@@ -108,6 +108,5 @@ struct CaptureRendererState {
 
 // Runs one batch of commands in order and empties it; returns the event bits
 // (0x1 the scan was finished here, 0x10 ... 0x80 the discard and stop codes).
-// `runner` may be null: then codes 0, 1, 2, 7 and 15 are logged, codes 3 and
-// 4 raise an internal error.
+// `runner` may be null: then codes 0, 1, 2, 3, 4, 7 and 15 are only logged.
 int runCaptureCommands(CaptureRunner* runner, std::vector<QueuedCaptureCommand>& batch, CaptureRendererState& state);

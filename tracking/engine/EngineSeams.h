@@ -30,6 +30,7 @@ class HiResShot;
 class PyramidResources;
 class ProcessedRGBDImage;
 class Quince;
+class Relocalizer;
 class ThreadPool;
 struct FrameAnalysisStats;
 struct GnssData;
@@ -178,6 +179,9 @@ public:
                                          const TooN::SIM3<double>& pose, const MotionPredictionData& motion,
                                          bool runOnPool, ThreadPool* pool) = 0;
     virtual int relocalizerUsableFrames() = 0;
+    // The ring of relocalisation frames, for showing them; null when the
+    // parts have none. Readers take its mutex.
+    virtual Relocalizer* relocalizer() { return nullptr; }
     virtual int relocalizerSuccessCount() = 0;
     virtual void logRelocalizerStatistics() = 0;
     virtual void resetRelocalizerStatistics() = 0;

@@ -253,6 +253,7 @@ public:
                                  const TooN::SIM3<double>& pose, const MotionPredictionData& motion, bool runOnPool,
                                  ThreadPool* pool) override;
     int relocalizerUsableFrames() override { return live_->relocalizer.countUsableFrames(); }
+    Relocalizer* relocalizer() override { return &live_->relocalizer; }
     int relocalizerSuccessCount() override { return live_->relocalizer.statistics()[0]; }
     void logRelocalizerStatistics() override { live_->relocalizer.logStatistics(); }
     void resetRelocalizerStatistics() override { live_->relocalizer.resetStatistics(); }

@@ -142,6 +142,8 @@ public:
     std::int32_t volumeSize = 0;
     std::int32_t volumeResolution = 256;
     bool estimatePlaneDuringTracking = false;
+    // Screen rotation (degrees) of the live view when the scan ended.
+    float viewRotation = 0.0f;
     // What the live overlay shows besides the frame: the quality layer
     // switch, the plane analysis' four values (the third the highlight
     // strength; no highlight while the fourth is 0), the relocalisation

@@ -189,7 +189,18 @@ void HvTrackingResources::startSensorCapturing()
         } catch (const std::exception& e) {
             Tlog::line().markError() << "Connecting the sensor failed: " << e.what() << std::endl;
         }
+        bool streaming = false;
         if (sensor->isConnected()) {
+            // The live view grabs frames only from a driver that streams.
+            try {
+                streaming = sensor->startDriverCapture(nullptr);
+            } catch (const std::exception& e) {
+                Tlog::line().markError() << "Starting the sensor's capture failed: " << e.what() << std::endl;
+            }
+            if (!streaming)
+                Tlog::line().markError() << "The sensor does not stream frames." << std::endl;
+        }
+        if (streaming) {
             sensorDataRepo = std::make_shared<sensors::SensorDataRepo>();
             sensor->attachSensorDataRepo(sensorDataRepo);
             const CVD::ImageRef size = sensor->cameraImageSize();

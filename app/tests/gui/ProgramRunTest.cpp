@@ -18,6 +18,15 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
+#include "testsupport/GlContext.h"
+#include "tracking/engine/TarnOperator.h"
+
+#include <QGuiApplication>
+#include <QLocalSocket>
+#include <QPixmap>
+#include <QScreen>
+
+#include <fstream>
 #include "testsupport/Display.h"
 #include "testsupport/LogReader.h"
 
@@ -56,6 +65,8 @@ public:
     }
 
     QString logFile() const { return home_.filePath("Documents/Orbex/Log/Log.txt"); }
+    void setEnvironment(const QString& name, const QString& value) { environment_.insert(name, value); }
+    QString runtimeFolder() const { return home_.filePath("run"); }
     QString path(const QString& name) const { return home_.filePath(name); }
 
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& workingFolder = QString())
@@ -237,3 +248,121 @@ TEST_F(ProgramRunTest, SecondStartHandsItsScanToTheFirstAndExits)
 }
 
 } // namespace
+
+namespace {
+
+// One request line over the automation socket; the reply without its newline.
+QString askAutomation(const QString& socketPath, const QByteArray& request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(5000))
+        return QStringLiteral("no connection");
+    socket.write(request + '\n');
+    socket.flush();
+    QByteArray reply;
+    while (!reply.contains('\n') && socket.waitForReadyRead(30000))
+        reply += socket.readAll();
+    return QString::fromUtf8(reply).trimmed();
+}
+
+bool waitForReply(const QString& socketPath, const QByteArray& request, const QString& wanted, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (askAutomation(socketPath, request) == wanted)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+int keyFramesInLog(const std::vector<std::string>& texts)
+{
+    const std::string lead = "HvTrackingItem: scan finished with ";
+    for (const std::string& text : texts)
+        if (text.rfind(lead, 0) == 0)
+            return std::stoi(text.substr(lead.size()));
+    return -1;
+}
+
+int keyFramesInFile(const QString& path)
+{
+    testsupport::OffscreenGlContext context;
+    if (!context.valid())
+        return -2;
+    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
+    if (!in)
+        return -3;
+    TarnOperator engine;
+    if (!engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
+        return -4;
+    return engine.numQuinces();
+}
+
+} // namespace
+
+// A first scan of a new user, driven through the interface as an outside
+// program drives it: the gallery starts a new scan, the scanning page starts
+// the playback camera (picked as the primary sensor), the scan runs and stops,
+// the scene view's automatic save writes the raw copy and the scan file, and
+// the file reads back with the scan's key frames.
+TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
+{
+    // For the screenshot and the GL context that reads the file back.
+    shelltest::application();
+    Session session;
+    session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
+    // The licence was accepted before: the gallery is the first page.
+    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "Hello", "OK", 30000));
+    EXPECT_TRUE(QFileInfo(socketPath).exists());
+
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 30000)) << "the gallery did not show";
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000)) << "the playback camera did not stream";
+    EXPECT_EQ(askAutomation(socketPath, "StopMapping"), "BadState") << "idle: nothing to stop";
+    EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    EXPECT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
+    EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "BadState") << "already mapping";
+    QThread::msleep(5000);
+
+    // The page while scanning, kept for a look.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QString folder = QStringLiteral(ORBEX_ARTEFACT_DIR);
+        QDir().mkpath(folder);
+        screen->grabWindow(0).save(folder + "/first-scan-window.png");
+    }
+    EXPECT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    const int keyFrames = keyFramesInLog(logTexts(session.logFile()));
+    EXPECT_GT(keyFrames, 0);
+
+    // The automatic save: the raw copy, then the scan file in the data folder.
+    QString saved;
+    QElapsedTimer timer;
+    timer.start();
+    while (saved.isEmpty() && timer.elapsed() < 120000) {
+        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
+        if (!files.isEmpty())
+            saved = session.path("Documents/Orbex/Data/" + files.first());
+        QThread::msleep(200);
+    }
+    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
+    const QStringList raw = QDir(session.path("Documents/Orbex/Autosave")).entryList({"*_raw.hv"}, QDir::Files);
+    ASSERT_EQ(raw.size(), 1);
+    EXPECT_EQ(raw.first(), QFileInfo(saved).completeBaseName() + "_raw.hv");
+    QThread::msleep(1000);
+    EXPECT_EQ(keyFramesInFile(saved), keyFrames);
+
+    // The automation channel after the scan: the 3D page is no gallery.
+    EXPECT_EQ(askAutomation(socketPath, "IsMapping"), "NO");
+    EXPECT_EQ(askAutomation(socketPath, "StartNewScan"), "BadState");
+    EXPECT_EQ(askAutomation(socketPath, "Alive"), "OK");
+    EXPECT_EQ(askAutomation(socketPath, "StopMappingAndProcess\t/a.e57\t/c.txt\t1.0"), "BadArguments");
+    EXPECT_EQ(askAutomation(socketPath, "Launch"), "UnknownCommand");
+    EXPECT_EQ(terminate(*orbex), 0);
+}

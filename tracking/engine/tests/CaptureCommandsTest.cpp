@@ -119,13 +119,17 @@ TEST_F(CaptureCommandsTest, InactiveCommandsAndEventCodes)
     runner->takeEngine();
 }
 
-TEST_F(CaptureCommandsTest, WithoutARunnerPhotoCodesThrowAndOthersLog)
+TEST_F(CaptureCommandsTest, WithoutARunnerCommandsOnlyLog)
 {
     auto batch = batchOf({CaptureCommand::StartTracking, CaptureCommand::StopTracking, CaptureCommand::PickPlane,
                           CaptureCommand::EstimatePlaneOff, CaptureCommand::DiscardToSceneView});
     EXPECT_EQ(runCaptureCommands(nullptr, batch, state), 0x20);
-    batch = batchOf({CaptureCommand::AttachPhotoToLastAnnotation});
-    EXPECT_THROW(runCaptureCommands(nullptr, batch, state), GSInternalException);
+    // Photo codes too: the renderer runs its batch every frame, sensor or not.
+    batch = {{CaptureCommand::AttachPhotoToLastAnnotation, "/tmp/a.jpg"},
+             {CaptureCommand::HiResShotFromTabletCam, "/tmp/b.jpg"},
+             {CaptureCommand::EndCapture, ""}};
+    EXPECT_EQ(runCaptureCommands(nullptr, batch, state), 0x80);
+    EXPECT_TRUE(batch.empty());
 }
 
 TEST_F(CaptureCommandsTest, OwnedEnginesAreReplacedAttachedOnesKept)

@@ -21,8 +21,10 @@ QGuiApplication& application()
     static int argc = 1;
     static char name[] = "ui_bridge_gui_tests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's thread storage is gone before a static
+    // application object would be.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
 }
 
 // The engine initialises once per process; a second initialiseHv keeps the

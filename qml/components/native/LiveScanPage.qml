@@ -1,0 +1,570 @@
+import QtQuick 2.9
+import QtQuick.Controls 2.2
+import Halvane 1.0
+import "../../styles"
+import ".."
+import "../../layouts/ScanLayoutElements"
+
+// The content of the scanning page: the live scanning item in the centre, the
+// scan and back buttons, the guidance bar, the scene-size bar and the
+// relocalisation views. Kept apart from the page so that the page loads
+// whether or not this build registers the live scanning item.
+Rectangle {
+    id: page
+    objectName: "liveScanPage"
+    color: "black"
+
+    // The scan to append to ("file|keyframe|discard"); empty for a new scan.
+    property string appendString: ""
+    readonly property bool isAppending: appendString !== ""
+    property string newScanDirectory: ""
+    property bool completed: false
+    property bool flipSensorOutput90Deg: false
+    property bool cameraStartAnswered: false
+    property bool cameraFailed: false
+    property int camStreamingStatus: 0
+    property int scanState: ScanStates.idle
+    property int relocState: RelocStates.none
+    property alias tracker: tracker
+    property alias relocPickedFrame: tracker.relocalizerPickedFrame
+    readonly property bool relocFramesShown: relocState === RelocStates.frameOverview || relocState === RelocStates.pickedFrame
+    readonly property bool isRelocalizing: tracker.isLost && !tracker.isLocalizingToAppend
+    readonly property bool scanControlsVisible: completed && visible && cameraStartAnswered
+    readonly property int buttonSize: Math.min(height / 5, (width / 16 * 9) / 5)
+    readonly property real sceneSizeBarWidth: 0.013 * width
+    readonly property int columnMargin: buttonSize / 4
+    readonly property bool trackingChecksAreSuspended: scanState === ScanStates.scanning && !isRelocalizing
+                                                       && relocState === RelocStates.none && scanButton.pressedAndHeld
+    property string guidanceText: ""
+    property color guidanceColor: "#88000000"
+
+    Component.onCompleted: {
+        scanState = ScanStates.idle;
+        console.log("Entering Scanning page. State: " + scanState);
+        tracker.visible = true;
+        completed = true;
+    }
+    Component.onDestruction: tlog.log1("Destructing Scan Layout.")
+
+    Keys.onEscapePressed: {
+        if (!mainData.handleEscapeRequest())
+            page.handleBackButton();
+    }
+
+    function handleEscape() { handleBackButton(); }
+
+    function handleBackButton(event) {
+        if (event !== undefined && event !== null) {
+            if (!event.accepted) {
+                backDialog.open();
+                event.accepted = true;
+            }
+            return;
+        }
+        if (scanState !== ScanStates.idle) {
+            if (isAppending && tracker.isLost)
+                goToSceneViewer();
+            else
+                backDialog.open();
+        } else if (isAppending) {
+            goToSceneViewer();
+        } else {
+            goToGallery();
+        }
+    }
+
+    function goToSceneViewer() {
+        tracker.unplug();
+        scanState = ScanStates.idle;
+        var path = mainData.api ? mainData.api.currentScenePath() : "";
+        tlog.log1("goToSceneViewer() with last file " + path);
+        if (isAppending)
+            tlog.log1("goToSceneViewer() AS: " + appendString);
+        mainData.addPathToRecentFilesList(path);
+        mainApp.mainDisplayPage.displayView3D(path);
+    }
+
+    function goToGallery() {
+        tracker.unplug();
+        scanState = ScanStates.idle;
+        mainApp.mainDisplayPage.displayGallery("");
+    }
+
+    function finishScanning() { scanState = ScanStates.scanningFinishing; }
+
+    onScanStateChanged: {
+        if (scanState === ScanStates.scanning)
+            tracker.tracking = true;
+        else if (scanState === ScanStates.scanningFinishing)
+            tracker.tracking = false;
+        updateGuidance();
+    }
+
+    onScanControlsVisibleChanged: {
+        if (!scanControlsVisible)
+            return;
+        if (isAppending)
+            scanState = ScanStates.scanning;
+    }
+
+    function updateGuidance() {
+        guidanceText = "";
+        guidanceColor = "#88000000";
+        scanButton.active = true;
+        switch (tracker.sceneFeedback) {
+        case SceneFeedbackQML.SCENE_FEEDBACK_none: break;
+        case SceneFeedbackQML.SCENE_FEEDBACK_lost:
+            guidanceText = qsTr("Tracking Lost. Return to a previous position with distinctive geometry."); break;
+        case SceneFeedbackQML.SCENE_FEEDBACK_localizeToAppend: guidanceText = qsTr("Move view to align frames."); break;
+        case SceneFeedbackQML.SCENE_FEEDBACK_found: guidanceText = qsTr("Success!"); break;
+        case SceneFeedbackQML.SCENE_FEEDBACK_tooClose: guidanceText = qsTr("Move back"); break;
+        case SceneFeedbackQML.SCENE_FEEDBACK_tooFar: guidanceText = qsTr("Move closer"); break;
+        case SceneFeedbackQML.SCENE_FEEDBACK_tooLittleDepthToStart:
+            guidanceText = qsTr("Can't start here");
+            scanButton.active = false;
+            break;
+        case SceneFeedbackQML.SCENE_FEEDBACK_tooLittleDepthToMap:
+            guidanceText = qsTr("WARNING: Not seeing enough depth!");
+            guidanceColor = "#AAFF0000";
+            break;
+        case SceneFeedbackQML.SCENE_FEEDBACK_trackBad: break;
+        case SceneFeedbackQML.SCENE_FEEDBACK_sceneSizeFull:
+            guidanceText = qsTr("Mapping finished.");
+            scanState = ScanStates.scanningFinishing;
+            break;
+        case SceneFeedbackQML.SCENE_FEEDBACK_sceneSizeWarning:
+            guidanceText = qsTr("Running out of space. Finish soon."); break;
+        default: tlog.log1("Error: unhandled scene feedback."); break;
+        }
+    }
+
+    function resizeTracker() {
+        var w = flipSensorOutput90Deg ? tracker.nativeSize.height : tracker.nativeSize.width;
+        var h = flipSensorOutput90Deg ? tracker.nativeSize.width : tracker.nativeSize.height;
+        tracker.width = tracker.nativeSize.width;
+        tracker.height = tracker.nativeSize.height;
+        if (w > 0 && h > 0)
+            tracker.scale = Math.min(page.width / w, page.height / h);
+    }
+    onWidthChanged: resizeTracker()
+    onHeightChanged: resizeTracker()
+
+    HvTrackingItem {
+        id: tracker
+        objectName: "scanTracker"
+        anchors.centerIn: parent
+        visible: false
+        textureFollowsItemSize: true
+        nativeSize: Qt.size(640, 480)
+        appendString: page.appendString
+        relocalizerMode: 0
+        relocalizerState: page.relocState
+        trackingChecksSuspended: page.trackingChecksAreSuspended ? 1 : 0
+        userSceneSizeLimit: mainData.globalSettings.userSceneSizeLimit
+        computePyramidsDuringFrameGrab: mainData.globalSettings.computePyramidsDuringFrameGrab
+        do6DofPosePrediction: mainData.globalSettings.do6DofPosePrediction
+        relocImageProviderObject: typeof relocImageProvider !== "undefined" ? relocImageProvider : null
+
+        onWidthChanged: onSizeChanged(width, height)
+        onHeightChanged: onSizeChanged(width, height)
+        onRotationChanged: {
+            viewRotation = rotation;
+            page.resizeTracker();
+        }
+        onNativeSizeChanged: page.resizeTracker()
+        onSceneFeedbackChanged: page.updateGuidance()
+        // Automation switches tracking on the item itself: the page follows.
+        onTrackingStateChanged: {
+            if (val && page.scanState === ScanStates.idle)
+                page.scanState = ScanStates.scanning;
+            else if (!val && page.scanState === ScanStates.scanning)
+                page.scanState = ScanStates.scanningFinishing;
+        }
+
+        Component.onCompleted: {
+            page.resizeTracker();
+            // A first start has no choices stored yet: take the preferred cameras.
+            var connections = mainData.camConnections;
+            if (connections) {
+                var photo = connections.getCamIndexForHighResPicturesFromSetting();
+                if (photo < 0 && photo !== -3)
+                    connections.pickAndSetPreferredCamForHighResPictures();
+                if (connections.getPrimary3DSensorIndexFromSetting() < 0)
+                    connections.pickAndSetPreferredPrimary3DSensor();
+            }
+            active = true;
+        }
+
+        onScanningFinished: {
+            mainData.sceneFromScanning = true;
+            page.goToSceneViewer();
+        }
+        onLeaveDiscardGoToSceneView: page.goToSceneViewer()
+        onLeaveDiscardGoToGallery: page.goToGallery()
+        onEmergencyStoppedCapture: interruptedDialog.open()
+        onSensorWasPhysicallyDisconnected: disconnectedDialog.open()
+        onCamStreamStatusChanged: page.camStreamingStatus = streamStatus
+        onCameraStartedStreamingResults: {
+            page.cameraStartAnswered = true;
+            page.cameraFailed = !success;
+            if (success && calibWidth > 0) {
+                nativeSize = Qt.size(640, Math.round(calibHeight * 640 / calibWidth));
+                page.resizeTracker();
+            }
+        }
+        onIsLostChanged: page.relocState = isLost ? RelocStates.allFrames : RelocStates.none
+        onNumActiveRelocFramesChanged: {
+            if (typeof relocImageProvider !== "undefined")
+                relocImageProvider.onNumFramesChanged(numActiveRelocFrames);
+        }
+        onTookHiResShot: hint.show(qsTr("Photo Capture Successful"))
+        onHiResShotFailed: hint.show(qsTr("Photo Capture Has Failed"))
+        onSucceededPickPlane: hint.show(qsTr("Plane Pick Successful"))
+        onFailedPickPlane: hint.show(qsTr("Plane Pick Failed"))
+        onBadFrameTimes: {
+            if (!frameRateBox.visible && !frameRateBox.closedByUser) {
+                frameRateBox.visible = true;
+            }
+        }
+        onGoodFrameTimes: frameRateBox.visible = false
+        onPgpErrorNoRSCorrectionActive: hint.show(qsTr("Color Rolling-Shutter Correction INACTIVE!"))
+        onPgpWarningCamHasNoHardwareTimestamps: hint.show(qsTr("NO HARDWARE TIMESTAMPS!"))
+    }
+
+    // --- Scene-size bar along the left edge
+    Rectangle {
+        id: sceneSizeBar
+        objectName: "sceneSizeBar"
+        visible: page.scanControlsVisible && !tracker.isLost
+        anchors.left: parent.left
+        anchors.leftMargin: page.columnMargin / 2
+        anchors.verticalCenter: parent.verticalCenter
+        width: page.sceneSizeBarWidth
+        height: parent.height * 0.7
+        readonly property real value: Math.max(0, Math.min(1, tracker.relativeSceneSize))
+        color: value <= 0.5 ? "#44BBFFBB" : value <= 0.8 ? "#55FFFFAA" : "#55FFAAAA"
+        border.color: value <= 0.5 ? "#55AAFFAA" : value <= 0.8 ? "#77FFFFAA" : "#77FFAAAA"
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: parent.height * parent.value
+            color: parent.value <= 0.5 ? "#8844FF44" : parent.value <= 0.8 ? "#99FFFF33" : "#88FF2222"
+        }
+    }
+
+    // --- Left column: back
+    StyledButton {
+        id: backButton
+        objectName: "scanBackButton"
+        visible: page.scanControlsVisible && !page.relocFramesShown && page.scanState !== ScanStates.scanningFinishing
+        anchors.left: sceneSizeBar.right
+        anchors.top: parent.top
+        anchors.margins: page.columnMargin
+        text: qsTr("Back")
+        onClicked: page.handleBackButton()
+    }
+
+    // --- Right column: the scan button
+    Rectangle {
+        id: scanButton
+        objectName: "scanButton"
+        property bool active: true
+        property bool pressedAndHeld: false
+        readonly property bool started: page.scanState === ScanStates.scanning
+        visible: page.scanControlsVisible && !page.cameraFailed && mainData.api !== null
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.rightMargin: page.columnMargin
+        width: page.buttonSize
+        height: width
+        radius: width / 2
+        color: started ? "#CCFF3333" : "#CCFFFFFF"
+        opacity: active ? 1.0 : 0.5
+        border.color: "white"
+        border.width: 2
+
+        // Tracking fitness as a ring fill.
+        Rectangle {
+            anchors.centerIn: parent
+            width: parent.width * 0.3
+            height: width
+            radius: scanButton.started ? 2 : width / 2
+            color: scanButton.started ? "white" : "#CCFF3333"
+        }
+        MouseArea {
+            anchors.fill: parent
+            onPressAndHold: scanButton.pressedAndHeld = true
+            onReleased: scanButton.pressedAndHeld = false
+            onClicked: page.onScanButtonClicked()
+        }
+    }
+
+    function onScanButtonClicked() {
+        if (!scanButton.active)
+            return;
+        tlog.log1("ScanLayout: Scan button clicked.");
+        tlog.log2("new scan dir: " + newScanDirectory);
+        if (scanState === ScanStates.idle) {
+            tracker.newScanDir = newScanDirectory;
+            scanState = ScanStates.scanning;
+        } else {
+            scanState = ScanStates.scanningFinishing;
+        }
+    }
+
+    // --- Frame rate
+    Column {
+        visible: mainData.globalSettings.showFPSDisplay && !page.relocFramesShown
+        anchors.right: scanButton.left
+        anchors.rightMargin: page.columnMargin
+        anchors.verticalCenter: parent.verticalCenter
+        StyledText { text: tracker.fpsSmoothed.toFixed(1); color: "white" }
+        Rectangle { width: 40; height: 1; color: "white" }
+        StyledText { text: tracker.fps.toFixed(1); color: "white" }
+    }
+
+    // --- Guidance
+    Rectangle {
+        id: guidanceBar
+        objectName: "guidanceBar"
+        visible: page.guidanceText !== "" && !page.relocFramesShown && page.cameraStartAnswered
+                 && page.scanState !== ScanStates.scanningFinishing && page.scanControlsVisible
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: relocButton.visible ? relocButton.top : parent.bottom
+        anchors.bottomMargin: page.columnMargin
+        width: guidanceLabel.implicitWidth + 2 * page.columnMargin
+        height: guidanceLabel.implicitHeight + page.columnMargin
+        radius: height / 4
+        color: page.guidanceColor
+        StyledText {
+            id: guidanceLabel
+            anchors.centerIn: parent
+            text: page.guidanceText
+            color: "white"
+        }
+    }
+
+    // --- Tracking checks suspended
+    Rectangle {
+        visible: page.trackingChecksAreSuspended
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: suspendedLabel.implicitWidth + 2 * page.columnMargin
+        height: suspendedLabel.implicitHeight + page.columnMargin
+        color: "black"
+        StyledText {
+            id: suspendedLabel
+            anchors.centerIn: parent
+            color: "white"
+            text: "\u26A0 " + qsTr("WARNING: Tracking Checks Suspended!")
+        }
+    }
+
+    // --- Relocalisation
+    Rectangle {
+        id: fitnessBar
+        visible: page.isRelocalizing && !page.relocFramesShown
+        anchors.left: backButton.right
+        anchors.leftMargin: page.columnMargin
+        anchors.verticalCenter: parent.verticalCenter
+        width: page.sceneSizeBarWidth
+        height: parent.height / 2
+        readonly property bool aboveThreshold: tracker.sceneFitness > tracker.getSceneFitnessThresholdForReloc()
+        color: aboveThreshold ? "#44BBFFBB" : "#44FFBBBB"
+        border.color: aboveThreshold ? "#55AAFFAA" : "#55FFAAAA"
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: parent.height * Math.max(0, Math.min(1, tracker.sceneFitness))
+            color: parent.aboveThreshold ? "#BB44FF44" : "#BBFF4444"
+        }
+    }
+
+    StyledButton {
+        id: relocButton
+        visible: page.isRelocalizing && !page.relocFramesShown
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: page.columnMargin
+        text: qsTr("Or Pick Re-localization Area...")
+        onClicked: page.relocState = RelocStates.frameOverview
+    }
+
+    Rectangle {
+        id: relocOverview
+        visible: page.relocState === RelocStates.frameOverview
+        anchors.fill: parent
+        color: "black"
+        GridView {
+            anchors.fill: parent
+            anchors.margins: 0.0085 * page.width
+            cellWidth: width / 4
+            cellHeight: cellWidth * tracker.nativeSize.height / Math.max(1, tracker.nativeSize.width)
+            model: tracker.numActiveRelocFrames
+            delegate: Image {
+                width: GridView.view.cellWidth - 4
+                height: GridView.view.cellHeight - 4
+                cache: false
+                asynchronous: true
+                source: "image://relocImages/" + index
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        page.relocPickedFrame = index;
+                        page.relocState = RelocStates.pickedFrame;
+                    }
+                }
+            }
+        }
+    }
+
+    Image {
+        visible: page.relocState === RelocStates.pickedFrame
+        anchors.fill: parent
+        fillMode: Image.PreserveAspectFit
+        cache: false
+        source: visible ? "image://relocImages/" + page.relocPickedFrame : ""
+        MouseArea {
+            anchors.fill: parent
+            onClicked: page.relocState = RelocStates.frameOverview
+        }
+    }
+
+    // --- Camera connecting
+    Rectangle {
+        id: interactionBlock
+        visible: !page.cameraStartAnswered
+        anchors.fill: parent
+        color: "#AA000000"
+        MouseArea { anchors.fill: parent }
+        Column {
+            anchors.centerIn: parent
+            spacing: page.columnMargin
+            BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: interactionBlock.visible }
+            StyledText {
+                objectName: "cameraConnectingText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: "white"
+                text: {
+                    switch (page.camStreamingStatus) {
+                    case -1: return qsTr("Camera not connected to driver.");
+                    case 0: return qsTr("Connecting to driver...");
+                    case 1: return qsTr("Configuring camera streams...");
+                    case 2: return qsTr("Obtaining camera info...");
+                    case 3: return qsTr("Setting up calibration...");
+                    case 4: return qsTr("Configuring backend...");
+                    case 5: return qsTr("Waiting for camera to start streaming...");
+                    case 6: return qsTr("Camera is streaming frames.");
+                    }
+                    return "";
+                }
+            }
+        }
+    }
+
+    StyledText {
+        objectName: "cameraFailedText"
+        visible: page.cameraFailed
+        anchors.centerIn: parent
+        horizontalAlignment: Text.AlignHCenter
+        color: "white"
+        text: qsTr("Cannot connect\nto camera")
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: page.scanState === ScanStates.scanningFinishing
+        visible: running
+    }
+
+    // --- Hints and info boxes
+    Rectangle {
+        id: hint
+        visible: false
+        anchors.top: parent.top
+        anchors.topMargin: page.columnMargin
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: hintLabel.implicitWidth + 2 * page.columnMargin
+        height: hintLabel.implicitHeight + page.columnMargin
+        color: "#AA000000"
+        function show(text) {
+            hintLabel.text = text;
+            visible = true;
+            hintTimer.restart();
+        }
+        StyledText { id: hintLabel; anchors.centerIn: parent; color: "white" }
+        Timer { id: hintTimer; interval: 3000; onTriggered: hint.visible = false }
+    }
+
+    Rectangle {
+        id: frameRateBox
+        property bool closedByUser: false
+        visible: false
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: page.columnMargin
+        width: page.width * 0.35
+        height: frameRateLabel.implicitHeight + page.columnMargin
+        color: "#AA000000"
+        StyledText {
+            id: frameRateLabel
+            anchors.fill: parent
+            anchors.margins: page.columnMargin / 2
+            wrapMode: Text.WordWrap
+            color: "white"
+            text: qsTr("ATTENTION:\nFrame rate irregularities were detected.\nOrbex may not operate optimally.\nGo to Advanced Settings --> Performance Settings\nfor options to increase mapping speed")
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                frameRateBox.closedByUser = true;
+                frameRateBox.visible = false;
+            }
+        }
+    }
+
+    // --- Dialogs
+    Dialog {
+        id: backDialog
+        objectName: "backButtonDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Back Button Pressed")
+        Label { text: qsTr("You have pressed the Back button.\nWould you like to abort the scan and go back to the Gallery?") }
+        standardButtons: Dialog.Yes | Dialog.No
+        onAccepted: page.goToGallery()
+    }
+
+    Dialog {
+        id: interruptedDialog
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Capturing was interrupted")
+        Label { text: qsTr("Capturing was interrupted by a system event\nOn pressing OK you will be taken back to the Gallery view from which you will be able to start a new scan.") }
+        standardButtons: Dialog.Ok
+        onAccepted: page.goToGallery()
+    }
+
+    Dialog {
+        id: disconnectedDialog
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        title: qsTr("3D Camera Disconnected")
+        readonly property bool haveKeyFrames: tracker.sceneSize > 0
+        Label {
+            text: disconnectedDialog.haveKeyFrames
+                  ? qsTr("The 3D camera was disconnected from the system.\nPress 'Save' to review the scene you have captured so far.\nPress 'Discard' to be taken back to the Gallery.")
+                  : qsTr("The 3D camera was disconnected from the system.\nPress 'OK' to be taken back to the Gallery.")
+        }
+        standardButtons: haveKeyFrames ? (Dialog.Save | Dialog.Discard) : Dialog.Ok
+        onAccepted: {
+            if (haveKeyFrames)
+                page.finishScanning();
+            else
+                page.goToGallery();
+        }
+        onDiscarded: page.goToGallery()
+        onRejected: page.goToGallery()
+    }
+}

@@ -1,0 +1,175 @@
+#include "ui/bridge/ApiServer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTextCodec>
+
+#include <cmath>
+
+#include "core/Tlog.h"
+
+namespace {
+
+const char* const kCommandNames[] = {"StartNewScan", "StopMapping", "HaveData",    "GetData",    "ResetData",
+                                     "Alive",        "Hello",       "IsSensorRunning", "StartMapping", "CancelMapping",
+                                     "IsMapping",    "StopMappingAndProcess", "IsFileReady"};
+constexpr int kStopMappingAndProcess = 11;
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec* codec = QTextCodec::codecForName("UTF-8");
+    codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+} // namespace
+
+bool stopAndProcessArgumentsValid(const QStringList& arguments)
+{
+    if (arguments.size() != 4)
+        return false;
+    if (arguments[0].isEmpty() || !QDir::isAbsolutePath(arguments[0]))
+        return false;
+    if (arguments[1].isEmpty() || !QDir::isAbsolutePath(arguments[1]))
+        return false;
+    bool ok = false;
+    const float scale = arguments[2].toFloat(&ok);
+    if (!ok || !std::isfinite(scale) || !(scale > 0.0f))
+        return false;
+    return arguments[3] == QLatin1String("0") || arguments[3] == QLatin1String("1");
+}
+
+QString apiSocketPath(std::uint16_t port)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QStringLiteral("/orbex-api-") + QString::number(port);
+}
+
+QString answerApiRequest(const ApiServer& server, const QByteArray& rawLine)
+{
+    QByteArray line = rawLine;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() > kMaxApiRequestBytes || !isValidUtf8(line))
+        return QString::fromLatin1(apiReplies::kBadRequest);
+    const QStringList fields = QString::fromUtf8(line).split(QLatin1Char('\t'));
+    const int code = server.codeOf(fields.first().toUtf8());
+    if (code < 0)
+        return QString::fromLatin1(apiReplies::kUnknownCommand);
+    const QStringList arguments = fields.mid(1);
+    if (code == kStopMappingAndProcess && !stopAndProcessArgumentsValid(arguments))
+        return QString::fromLatin1(apiReplies::kBadArguments);
+    QString reply; // null: the handler left it untouched
+    if (server.handler() != nullptr)
+        server.handler()->handleApiServerMessage(code, arguments, reply);
+    if (reply.isNull())
+        return QString::fromLatin1(apiReplies::kNotSupported);
+    return reply;
+}
+
+ApiServer::ApiServer(std::uint16_t port, ApiServerMessageHandler* handler) : port_(port), handler_(handler)
+{
+    std::int32_t code = 0;
+    for (const char* name : kCommandNames)
+        table_.emplace(QByteArray(name), code++);
+}
+
+ApiServer::~ApiServer()
+{
+    if (channelThread_) {
+        QMetaObject::invokeMethod(channel_, "close", Qt::BlockingQueuedConnection);
+        channelThread_->quit();
+        channelThread_->wait();
+        delete channel_;
+    }
+}
+
+int ApiServer::codeOf(const QByteArray& name) const
+{
+    const auto found = table_.find(name);
+    return found == table_.end() ? -1 : found->second;
+}
+
+QString ApiServer::socketPath() const
+{
+    return apiSocketPath(static_cast<std::uint16_t>(port_));
+}
+
+bool ApiServer::startListening()
+{
+    if (channelThread_)
+        return true;
+    channelThread_ = std::make_unique<QThread>();
+    channelThread_->setObjectName(QStringLiteral("ApiServerChannel"));
+    channel_ = new ApiServerChannel(*this);
+    channel_->moveToThread(channelThread_.get());
+    channelThread_->start();
+    bool ok = false;
+    QMetaObject::invokeMethod(channel_, "open", Qt::BlockingQueuedConnection, Q_ARG(QString, socketPath()),
+                              Q_ARG(bool*, &ok));
+    return ok;
+}
+
+void ApiServerChannel::open(const QString& path, bool* ok)
+{
+    localServer_ = new QLocalServer(this);
+    // Only the user's own processes may drive a scan.
+    localServer_->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket file left by a crashed run would block the name.
+    QLocalServer::removeServer(path);
+    *ok = localServer_->listen(path);
+    if (!*ok) {
+        Tlog::line().markError() << "Automation channel could not listen on " << path.toStdString() << ": "
+                                 << localServer_->errorString().toStdString() << std::endl;
+        return;
+    }
+    Tlog::line() << "Automation channel listening on " << path.toStdString() << std::endl;
+    connect(localServer_, &QLocalServer::newConnection, this, &ApiServerChannel::onNewConnection);
+}
+
+void ApiServerChannel::close()
+{
+    if (localServer_ != nullptr) {
+        localServer_->close();
+        delete localServer_;
+        localServer_ = nullptr;
+    }
+}
+
+void ApiServerChannel::onNewConnection()
+{
+    while (QLocalSocket* socket = localServer_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+    }
+}
+
+void ApiServerChannel::onReadyRead(QLocalSocket* socket)
+{
+    // One request line per connection; the reply ends it.
+    if (socket->property("answered").toBool())
+        return;
+    QByteArray pending = socket->property("pending").toByteArray() + socket->readAll();
+    const int newline = pending.indexOf('\n');
+    if (newline < 0) {
+        if (pending.size() > kMaxApiRequestBytes) {
+            socket->write(QByteArray(apiReplies::kBadRequest) + '\n');
+            socket->setProperty("answered", true);
+            socket->disconnectFromServer();
+            return;
+        }
+        socket->setProperty("pending", pending);
+        return;
+    }
+    const QString reply = answerApiRequest(server_, pending.left(newline));
+    socket->write(reply.toUtf8() + '\n');
+    socket->setProperty("answered", true);
+    socket->flush();
+    socket->disconnectFromServer();
+}

@@ -1,0 +1,541 @@
+#include "ui/bridge/HvApiItem.h"
+
+#include <QDesktopServices>
+#include <QOpenGLContext>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include "core/Tlog.h"
+#include "core/globals/GSGlobals.h"
+#include "drivers/CameraDriverRegistry.h"
+#include "gl/GpuCapabilities.h"
+#include "shell/EngineGlContext.h"
+#include "shell/ExceptionReporting.h"
+#include "ui/bridge/HvGeneralResources.h"
+#include "ui/bridge/HvTrackingResources.h"
+#include "ui/capture/CameraConnections.h"
+#include "ui/capture/DeviceConnectionEvent.h"
+#include "ui/capture/TabletCameras.h"
+#include "ui/capture/UsbDevices.h"
+
+namespace {
+
+constexpr BusyProgressReason kNoEntry = 12;
+constexpr BusyProgressReason kSceneBusyReason = 0;
+
+HvApiItem::IpcChannelMaker& ipcChannelMaker()
+{
+    static HvApiItem::IpcChannelMaker maker;
+    return maker;
+}
+
+std::function<CameraConnections*()>& cameraConnectionsProvider()
+{
+    static std::function<CameraConnections*()> provider;
+    return provider;
+}
+
+std::function<bool(const QString&)>& crashReportCheck()
+{
+    static std::function<bool(const QString&)> check;
+    return check;
+}
+
+CameraConnections* cameraConnections()
+{
+    return cameraConnectionsProvider() ? cameraConnectionsProvider()() : nullptr;
+}
+
+void noteCaptureStartedOrStopped(bool started, int64_t timeUs)
+{
+    if (CameraConnections* model = cameraConnections())
+        model->onSensorHasStartedOrStoppedCapturing(model->getPrimary3DSensorIndexFromSetting(), started, timeUs);
+}
+
+} // namespace
+
+QString appStateLogLine(int state)
+{
+    switch (state) {
+    case 1: return QStringLiteral("[APP STATE]: Showing gallery");
+    case 2: return QStringLiteral("[APP STATE]: Showing Scene");
+    case 3: return QStringLiteral("[APP STATE]: Long Scene Operation");
+    case 4: return QStringLiteral("[APP STATE]: Going back to gallery");
+    case 5: return QStringLiteral("[APP STATE]: Starting sensor");
+    case 6: return QStringLiteral("[APP STATE]: Scanning idle");
+    case 7: return QStringLiteral("[APP STATE]: Scanning capture");
+    case 8: return QStringLiteral("[APP STATE]: Scanning relocalizing");
+    default: return QStringLiteral("[APP STATE]: ") + QString::number(state);
+    }
+}
+
+void HvApiItem::setIpcChannelMaker(IpcChannelMaker maker)
+{
+    ipcChannelMaker() = std::move(maker);
+}
+
+void HvApiItem::setCameraConnectionsProvider(std::function<CameraConnections*()> provider)
+{
+    cameraConnectionsProvider() = std::move(provider);
+}
+
+void HvApiItem::setCrashReportCheck(std::function<bool(const QString&)> check)
+{
+    crashReportCheck() = std::move(check);
+}
+
+HvApiItem::HvApiItem(QQuickItem* parent) : QQuickItem(parent)
+{
+    Tlog::line() << "Constructing API." << std::endl;
+    qRegisterMetaType<std::string>("std::string");
+    qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
+    setFlag(QQuickItem::ItemHasContents);
+    connect(this, &QQuickItem::windowChanged, this, &HvApiItem::onWindowChanged,
+            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
+    connect(this, &HvApiItem::appStateChanged, this, &HvApiItem::onAppStateChanged,
+            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
+    if (ipcChannelMaker()) {
+        ipcChannel_ = ipcChannelMaker()();
+        if (ipcChannel_) {
+            connect(ipcChannel_.get(), SIGNAL(requestFileLoadReceived(QString)), this,
+                    SIGNAL(receivedFileLoadIntent(QString)));
+            QMetaObject::invokeMethod(ipcChannel_.get(), "startListening", Qt::DirectConnection);
+        }
+    }
+    connect(this, &HvApiItem::gravityChanged, this, &HvApiItem::onGravityChanged);
+}
+
+HvApiItem::~HvApiItem()
+{
+    closing_ = true;
+    apiServer_.reset();
+    engineThread_.quit();
+    engineThread_.wait();
+    ipcChannel_.reset();
+    // The engine objects live on the engine thread, which has ended; their
+    // deletion runs from the GUI thread's queue.
+    if (generalResources_ != nullptr)
+        generalResources_->deleteLater();
+    trackingResources_ = nullptr;
+    generalResources_ = nullptr;
+}
+
+void HvApiItem::setApiServerPort(int port)
+{
+    if (port == apiServerPort_)
+        return;
+    apiServerPort_ = port;
+    emit apiServerPortHasChanged();
+}
+
+void HvApiItem::onWindowChanged(QQuickWindow* window)
+{
+    guardSlot("HvApiItem::onWindowChanged", [&] {
+        if (window == nullptr || generalResources_ != nullptr)
+            return;
+        generalResources_ = new HvGeneralResources();
+        trackingResources_ = new HvTrackingResources(generalResources_);
+
+        connect(generalResources_, &HvGeneralResources::startProgress, this, &HvApiItem::onReceivedStartProgress);
+        connect(generalResources_, &HvGeneralResources::showBackgroundProgressVis, this,
+                &HvApiItem::onReceivedStartBackgroundProgress);
+        connect(generalResources_, &HvGeneralResources::externalProgress, this, &HvApiItem::onReceivedUpdateProgress);
+        connect(generalResources_, &HvGeneralResources::updateBackgroundProgressVis, this,
+                &HvApiItem::onReceivedUpdateProgress);
+        connect(generalResources_, &HvGeneralResources::stopProgress, this, &HvApiItem::onReceivedStopProgress);
+        connect(generalResources_, &HvGeneralResources::hideBackgroundProgressVis, this,
+                &HvApiItem::onReceivedStopBackgroundProgress);
+        connect(generalResources_, &HvGeneralResources::batchPostProcFinished, this, &HvApiItem::batchPostProcFinished);
+
+        connect(trackingResources_, &HvTrackingResources::cameraStartedStreamingResults, this,
+                [](bool success, int calibWidth, int calibHeight) {
+                    if (success && calibWidth > 0 && calibHeight > 0)
+                        noteCaptureStartedOrStopped(true, 0);
+                });
+        HvTrackingResources* tracking = trackingResources_;
+        connect(trackingResources_, &HvTrackingResources::cameraStopped, this,
+                [tracking] { noteCaptureStartedOrStopped(false, tracking->lastCaptureTimeUs.load()); });
+    });
+}
+
+// The item's own progress signals drive the long-operation state.
+void HvApiItem::enterLongOperation()
+{
+    if (appState_ == APP_LONG_SCENE_OPERATION)
+        return;
+    previousAppState_ = appState_;
+    appState_ = APP_LONG_SCENE_OPERATION;
+    emit appStateChanged();
+}
+
+void HvApiItem::leaveLongOperation()
+{
+    if (progressStack_.empty())
+        goBackToPreviousAppState();
+}
+
+QSGNode* HvApiItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
+{
+    if (generalResources_ == nullptr || generalResources_->contextHolder() != nullptr || window() == nullptr)
+        return node;
+    QOpenGLContext* windowContext = window()->openglContext();
+    if (windowContext == nullptr)
+        return node;
+    createSharedEngineContext(generalResources_->contextHolder(), windowContext, &engineThread_);
+    windowContext->makeCurrent(window());
+    QMetaObject::invokeMethod(this, "ready", Qt::QueuedConnection);
+    return nullptr;
+}
+
+void HvApiItem::ready()
+{
+    guardSlot("HvApiItem::ready", [&] { readyUnguarded(); });
+}
+
+void HvApiItem::readyUnguarded()
+{
+    QOffscreenSurface* surface = nullptr;
+    createEngineSurface(surface, generalResources_->contextHolder(), &engineThread_);
+    generalResources_->setSurface(surface);
+    generalResources_->moveToThread(&engineThread_);
+    if (window() != nullptr) {
+        connect(window(), &QQuickWindow::sceneGraphInvalidated, generalResources_, &HvGeneralResources::shutDown,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+        window()->setPersistentOpenGLContext(true);
+        window()->setPersistentSceneGraph(true);
+    }
+    engineThread_.start(QThread::InheritPriority);
+    connect(generalResources_, &HvGeneralResources::initialised, this, &HvApiItem::onTarnwickThreadInitialised,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    connect(generalResources_, &HvGeneralResources::sceneBusyChanged, this, &HvApiItem::handleSceneBusyChanged,
+            static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection));
+    QMetaObject::invokeMethod(generalResources_, "initialiseHv", Qt::BlockingQueuedConnection);
+    update();
+
+    apiServer_ = std::make_unique<ApiServer>(static_cast<std::uint16_t>(apiServerPort_), this);
+    apiServer_->startListening();
+
+    UsbDevices::instance().startNotifications();
+    UsbDevices::instance().setCallback([this](DeviceConnectionEvent event) { onDeviceConnectionChanged(event); });
+    rescanUSBPorts();
+    scanForTabletIntegratedCaptureDevices();
+    Tlog::line() << "API ready finished." << std::endl;
+}
+
+void HvApiItem::onTarnwickThreadInitialised()
+{
+    guardSlot("HvApiItem::onTarnwickThreadInitialised", [&] { emit initialised(); });
+}
+
+void HvApiItem::onAppClosing()
+{
+    if (trackingResources_ != nullptr) {
+        const int64_t t = trackingResources_->currentCaptureTimeUs();
+        if (t > 0)
+            noteCaptureStartedOrStopped(false, t);
+    }
+    // The scene renderers are released here once the scene view joins the program.
+    if (generalResources_ != nullptr)
+        QMetaObject::invokeMethod(generalResources_, "onAppClosing", Qt::BlockingQueuedConnection);
+}
+
+bool HvApiItem::haveProblematicGraphicsDriver()
+{
+    return guardSlot("HvApiItem::haveProblematicGraphicsDriver", [] {
+        const GpuCapabilities& caps = GpuCapabilities::instance();
+        return caps.majorVersion > 0 && caps.hasProblematicDriver;
+    });
+}
+
+bool HvApiItem::haveInsufficientOpenGLVersion()
+{
+    return guardSlot("HvApiItem::haveInsufficientOpenGLVersion",
+                     [] { return GpuCapabilities::instance().majorVersion < 3; });
+}
+
+QString HvApiItem::getOpenGLVersionString()
+{
+    return guardSlot("HvApiItem::getOpenGLVersionString",
+                     [] { return QString::fromStdString(GpuCapabilities::instance().versionString()); });
+}
+
+bool HvApiItem::supportsIBR()
+{
+    return guardSlot("HvApiItem::supportsIBR", [] { return GpuCapabilities::instance().ibrModeAvailable(); });
+}
+
+int HvApiItem::numRegisteredCameraDrivers()
+{
+    return guardSlot("HvApiItem::numRegisteredCameraDrivers", [] {
+        return static_cast<int>(cameraDrivers::CameraDriverRegistry::instance().registeredDriverNames().size());
+    });
+}
+
+void HvApiItem::onAppStateChanged()
+{
+    Tlog::line() << appStateLogLine(appState_).toStdString() << std::endl;
+}
+
+void HvApiItem::setAppState(AppState st)
+{
+    if (st == appState_)
+        return;
+    previousAppState_ = appState_;
+    appState_ = st;
+    emit appStateChanged();
+}
+
+void HvApiItem::goBackToPreviousAppState()
+{
+    if (appState_ != APP_LONG_SCENE_OPERATION || previousAppState_ == APP_LONG_SCENE_OPERATION)
+        return;
+    appState_ = previousAppState_;
+    previousAppState_ = APP_LONG_SCENE_OPERATION;
+    emit appStateChanged();
+}
+
+void HvApiItem::batchPostProcess(QStringList fileNames, bool useTrackedAprilTagsWherePossible, bool useColorLeveling,
+                                 bool logPileExportAfterOpt, double selectedUnitScale)
+{
+    onReceivedStartProgress(tr("Optimizing scenes..."), true, 4);
+    if (generalResources_ != nullptr)
+        QMetaObject::invokeMethod(generalResources_, "batchPostProcess", Qt::AutoConnection,
+                                  Q_ARG(QStringList, fileNames), Q_ARG(bool, useTrackedAprilTagsWherePossible),
+                                  Q_ARG(bool, useColorLeveling), Q_ARG(bool, logPileExportAfterOpt),
+                                  Q_ARG(double, selectedUnitScale));
+}
+
+void HvApiItem::startProgressEntry(const QString& message, bool indeterminate, BusyProgressReason reason,
+                                   bool background)
+{
+    const ProgressEntry top = progressStack_.empty() ? ProgressEntry{} : progressStack_.back();
+    progressStack_.push_back({reason, indeterminate, background});
+    const bool nothingShows = top.reason == kNoEntry || top.indeterminate;
+    if (!background && (nothingShows || top.background)) {
+        emit startProgress(message, indeterminate);
+        enterLongOperation();
+    } else if (background && (nothingShows || !top.background)) {
+        emit showBackgroundProgressVis(message);
+        enterLongOperation();
+    }
+}
+
+void HvApiItem::stopProgressEntry(BusyProgressReason reason, bool background)
+{
+    for (auto it = progressStack_.rbegin(); it != progressStack_.rend(); ++it) {
+        if (it->reason == reason && it->background == background) {
+            progressStack_.erase(std::next(it).base());
+            const bool kindLeft = std::any_of(progressStack_.begin(), progressStack_.end(),
+                                              [&](const ProgressEntry& e) { return e.background == background; });
+            if (!kindLeft) {
+                if (background)
+                    emit hideBackgroundProgressVis();
+                else
+                    emit stopProgress();
+                leaveLongOperation();
+            }
+            return;
+        }
+    }
+}
+
+void HvApiItem::onReceivedStartProgress(QString message, bool isIndeterminate, BusyProgressReason reason)
+{
+    startProgressEntry(message, isIndeterminate, reason, false);
+}
+
+void HvApiItem::onReceivedStartBackgroundProgress(QString message, bool isIndeterminate, BusyProgressReason reason)
+{
+    startProgressEntry(message, isIndeterminate, reason, true);
+}
+
+void HvApiItem::onReceivedUpdateProgress(float progress, BusyProgressReason reason)
+{
+    for (auto it = progressStack_.rbegin(); it != progressStack_.rend(); ++it) {
+        if (it->reason == reason) {
+            if (it->background)
+                emit updateBackgroundProgressVis(progress);
+            else
+                emit updateProgress(progress);
+            return;
+        }
+    }
+}
+
+void HvApiItem::onReceivedStopProgress(BusyProgressReason reason)
+{
+    stopProgressEntry(reason, false);
+}
+
+void HvApiItem::onReceivedStopBackgroundProgress(BusyProgressReason reason)
+{
+    stopProgressEntry(reason, true);
+}
+
+void HvApiItem::handleSceneBusyChanged(bool busy)
+{
+    if (busy) {
+        if (sceneBusyCount_ == 0)
+            startProgressEntry(QString(), true, kSceneBusyReason, false);
+        ++sceneBusyCount_;
+    } else {
+        const int before = sceneBusyCount_;
+        --sceneBusyCount_;
+        if (before == 1)
+            stopProgressEntry(kSceneBusyReason, false);
+    }
+}
+
+void HvApiItem::onGravityChanged(float gx, float gy, float gz)
+{
+    GSGlobals::instance().setGravity(gx, gy, gz);
+}
+
+QString HvApiItem::currentScenePath()
+{
+    if (generalResources_ == nullptr)
+        return QString();
+    std::string name;
+    QMetaObject::invokeMethod(generalResources_, "getSceneName", Qt::BlockingQueuedConnection,
+                              Q_RETURN_ARG(std::string, name));
+    return QString::fromStdString(name);
+}
+
+bool HvApiItem::testWinCrashReportExists(QString folderPath)
+{
+    return crashReportCheck() ? crashReportCheck()(folderPath) : false;
+}
+
+void HvApiItem::addPSDebug()
+{
+    DeviceConnectionEvent event;
+    event.connected = 1;
+    event.vendorId = 7463;
+    event.productId = 1537;
+    event.devicePath = "fgsdfg";
+    onDeviceConnectionChanged(event);
+}
+
+bool HvApiItem::openPath(QString filePath)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
+}
+
+bool HvApiItem::initializeStatePlaneCoords()
+{
+    // The state-plane zones come with georeferencing; until then there are none.
+    Tlog::verboseLine() << "initializeStatePlaneCoords" << std::endl;
+    Tlog::verboseLine() << "initializeStatePlaneCoords Finished" << std::endl;
+    return false;
+}
+
+void HvApiItem::onDeviceConnectionChanged(DeviceConnectionEvent event)
+{
+    Tlog::verboseLine() << "onDeviceConnectionChanged: " << event.vendorId << ", " << event.productId << ", "
+                        << (event.connected != 0 ? "CONNECTED" : "DISCONNECTED") << std::endl;
+    if (CameraConnections* model = cameraConnections())
+        model->onDeviceConnectionChanged(event);
+}
+
+void HvApiItem::rescanUSBPorts()
+{
+    Tlog::verboseLine() << "Get USB Device List:" << std::endl;
+    std::vector<DeviceConnectionEvent> devices;
+    UsbDevices::instance().rescan(devices);
+    for (const DeviceConnectionEvent& event : devices) {
+        Tlog::verboseLine() << "  Vendor ID: " << event.vendorId << ",\tProduct ID: " << event.productId << std::endl;
+        onDeviceConnectionChanged(event);
+    }
+}
+
+void HvApiItem::scanForTabletIntegratedCaptureDevices()
+{
+    Tlog::verboseLine() << "Get Integrated Capture Device List:" << std::endl;
+    std::vector<DeviceConnectionEvent> cameras;
+    scanForTabletIntegratedCameras(cameras, nullptr, true);
+    for (const DeviceConnectionEvent& event : cameras) {
+        Tlog::verboseLine() << "  " << event.vendorId << ":" << event.productId << " " << event.displayName << std::endl;
+        onDeviceConnectionChanged(event);
+    }
+}
+
+void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, QString& reply)
+{
+    const AppState state = appState_.load();
+    const bool capturing = state == APP_SCANNING_CAPTURE || state == APP_SCANNING_RELOCALIZING;
+    const auto camError = [&](const char* command) {
+        Tlog::verboseLine() << "Automation: " << command << " refused, camera connection error." << std::endl;
+        reply = QStringLiteral("CamError");
+    };
+    switch (code) {
+    case 0:
+        Tlog::verboseLine() << "Automation: StartNewScan in state " << state << std::endl;
+        if (state == APP_GALLERY) {
+            emit apiServerRequestStartNewScan();
+            reply = QStringLiteral("OK");
+        } else {
+            reply = QStringLiteral("BadState");
+        }
+        break;
+    case 1:
+        Tlog::verboseLine() << "Automation: StopMapping in state " << state << std::endl;
+        if (state == APP_CAMERA_CONNECTION_ERROR) {
+            camError("StopMapping");
+        } else if (capturing) {
+            emit apiServerRequestTracking(false);
+            reply = QStringLiteral("OK");
+        } else {
+            reply = QStringLiteral("BadState");
+        }
+        break;
+    case 5:
+        Tlog::verboseLine() << "Automation: Alive" << std::endl;
+        if (closing_) {
+            reply = QStringLiteral("quit");
+        } else {
+            QMetaObject::invokeMethod(this, "doNothing", Qt::BlockingQueuedConnection);
+            reply = QStringLiteral("OK");
+        }
+        break;
+    case 6:
+        Tlog::verboseLine() << "Automation: Hello" << std::endl;
+        reply = QStringLiteral("OK");
+        break;
+    case 7:
+        reply = (state == APP_SCANNING_IDLE || state == APP_SCANNING_CAPTURE) ? QStringLiteral("YES")
+                                                                               : QStringLiteral("NO");
+        break;
+    case 8:
+        Tlog::verboseLine() << "Automation: StartMapping in state " << state << std::endl;
+        if (state == APP_CAMERA_CONNECTION_ERROR) {
+            camError("StartMapping");
+        } else if (state == APP_SCANNING_IDLE) {
+            emit apiServerRequestTracking(true);
+            reply = QStringLiteral("OK");
+        } else {
+            reply = QStringLiteral("BadState");
+        }
+        break;
+    case 9:
+        Tlog::verboseLine() << "Automation: CancelMapping" << std::endl;
+        reply = QStringLiteral("OK");
+        break;
+    case 10: reply = state == APP_SCANNING_CAPTURE ? QStringLiteral("YES") : QStringLiteral("NO"); break;
+    case 11:
+        Tlog::verboseLine() << "Automation: StopMappingAndProcess in state " << state << std::endl;
+        if (state == APP_CAMERA_CONNECTION_ERROR) {
+            camError("StopMappingAndProcess");
+        } else if (capturing) {
+            // The transport has checked that four arguments arrived; a direct
+            // caller with fewer gets empty texts, which convert to 0.
+            const auto arg = [&](int i) { return i < arguments.size() ? arguments[i] : QString(); };
+            emit apiServerStopTrackingAndSpecialProcess(arg(0), arg(1), arg(2).toFloat(), arg(3).toInt(nullptr, 10) != 0);
+            reply = QStringLiteral("OK");
+        } else {
+            reply = QStringLiteral("BadState");
+        }
+        break;
+    case 12: reply = QStringLiteral("OK"); break;
+    default: break; // 2, 3, 4 and unknown codes: untouched
+    }
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+// The root item of the interface: it owns the engine thread with the two
+// engine-side objects (scenes and sensors), keeps the application state,
+// relays the engine's progress to QML, feeds device events to the sensor
+// connection model, listens on the single-instance channel and answers the
+// automation commands. It draws nothing.
+
+#include <QQuickItem>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "shell/BusyProgressReason.h"
+#include "ui/bridge/ApiServer.h"
+
+class HvGeneralResources;
+class HvTrackingResources;
+class CameraConnections;
+class QQuickWindow;
+struct DeviceConnectionEvent;
+
+class HvApiItem : public QQuickItem, public ApiServerMessageHandler {
+    Q_OBJECT
+    Q_PROPERTY(int apiServerPort READ apiServerPort WRITE setApiServerPort NOTIFY apiServerPortHasChanged)
+    Q_PROPERTY(AppState appState READ getAppState WRITE setAppState NOTIFY appStateChanged)
+    Q_PROPERTY(bool sensorNeedsToWarmUp READ getSensorNeedsToWarmUp CONSTANT)
+    Q_PROPERTY(bool stairCaseFeatureEnabled READ stairCaseFeatureEnabled CONSTANT)
+    Q_PROPERTY(bool statePlaneConversionEnabled READ statePlaneConversionEnabled CONSTANT)
+    // The GNSS receiver joins with georeferencing; null until then.
+    Q_PROPERTY(QObject* gnss READ getSerialCommGnss CONSTANT)
+
+public:
+    enum AppState : std::int32_t {
+        APP_STARTING = 0,
+        APP_GALLERY = 1,
+        APP_SHOWING_SCENE = 2,
+        APP_LONG_SCENE_OPERATION = 3,
+        APP_GOING_BACK_TO_GALLERY = 4,
+        APP_STARTING_SENSOR = 5,
+        APP_SCANNING_IDLE = 6,
+        APP_SCANNING_CAPTURE = 7,
+        APP_SCANNING_RELOCALIZING = 8,
+        APP_CAMERA_CONNECTION_ERROR = 9,
+    };
+    Q_ENUM(AppState)
+
+    struct ProgressEntry {
+        BusyProgressReason reason = 12;
+        bool indeterminate = true;
+        bool background = false;
+    };
+
+    // The program's single-instance listener: an object with the signal
+    // requestFileLoadReceived(QString) and the slot startListening(). The
+    // program installs the maker before QML creates the item; without one
+    // the item works without a listener.
+    using IpcChannelMaker = std::function<std::shared_ptr<QObject>()>;
+    static void setIpcChannelMaker(IpcChannelMaker maker);
+    // Where the sensor connection model is found (null while QML has none).
+    static void setCameraConnectionsProvider(std::function<CameraConnections*()> provider);
+    // The program's check for a complete crash report in a folder.
+    static void setCrashReportCheck(std::function<bool(const QString&)> check);
+
+    explicit HvApiItem(QQuickItem* parent = nullptr);
+    ~HvApiItem() override;
+
+    int apiServerPort() const { return apiServerPort_; }
+    void setApiServerPort(int port);
+    bool isClosing() const { return closing_.load(); }
+    const std::vector<ProgressEntry>& progressStack() const { return progressStack_; }
+    AppState previousAppState() const { return previousAppState_; }
+    ApiServer* apiServer() const { return apiServer_.get(); }
+    QThread& engineThread() { return engineThread_; }
+
+    void handleApiServerMessage(int code, const QStringList& arguments, QString& reply) override;
+
+    // Logs and queues one device event into the sensor connection model.
+    void onDeviceConnectionChanged(DeviceConnectionEvent event);
+
+    Q_INVOKABLE QString currentScenePath();
+    Q_INVOKABLE bool testWinCrashReportExists(QString folderPath);
+    Q_INVOKABLE void addPSDebug();
+    Q_INVOKABLE bool openPath(QString filePath);
+    Q_INVOKABLE bool initializeStatePlaneCoords();
+    Q_INVOKABLE void rescanUSBPorts();
+    Q_INVOKABLE void scanForTabletIntegratedCaptureDevices();
+
+signals:
+    void initialised();
+    void receivedFileLoadIntent(QString filePath);
+    void startProgress(QString msg, bool isIndeterminate);
+    void stopProgress();
+    void updateProgress(float prog);
+    void showBackgroundProgressVis(QString msg);
+    void hideBackgroundProgressVis();
+    void updateBackgroundProgressVis(float prog);
+    void batchPostProcFinished(bool success);
+    void apiServerPortHasChanged();
+    void appStateChanged();
+    void apiServerRequestStartNewScan();
+    void apiServerStopTrackingAndSpecialProcess(QString fileOutPath, QString controlFilePath, float controlUnitScaleMm,
+                                                bool isLeftHandedSystem);
+    void apiServerRequestTracking(bool start);
+    void gravityChanged(float gx, float gy, float gz);
+    void sendCrashReportCompleted(bool result, QString error);
+    void demoFinished();
+    void osRequestsAppDestroy();
+    void appFocusChangedEvent(bool hasFocus);
+    void resumeEvent();
+    void restartEvent();
+    void pauseEvent();
+    void stopEvent();
+    void requestRescanSensorPorts();
+    void sensorStartedOrStoppedCapture(int sensorIndex, bool started);
+    void returnedFromGoogleSignIn(bool success);
+    void returnedFromFindFile(bool success, QString filePath);
+    void gotLatestServerVersion(QString versionString);
+
+public slots:
+    HvGeneralResources* generalResources() { return generalResources_; }
+    HvTrackingResources* trackingResources() { return trackingResources_; }
+    void ready();
+    void onAppClosing();
+    bool haveProblematicGraphicsDriver();
+    bool haveInsufficientOpenGLVersion();
+    QString getOpenGLVersionString();
+    bool supportsIBR();
+    int numRegisteredCameraDrivers();
+    void onAppStateChanged();
+    AppState getAppState() const { return appState_; }
+    QObject* getSerialCommGnss() { return nullptr; }
+    void setAppState(AppState st);
+    void goBackToPreviousAppState();
+    void batchPostProcess(QStringList fileNames, bool useTrackedAprilTagsWherePossible, bool useColorLeveling,
+                          bool logPileExportAfterOpt, double selectedUnitScale);
+    QStringList getDeviceEmailAddresses() { return {}; }
+    QString getGoogleSignInEmail() { return {}; }
+    QString getGoogleSignInDisplayName() { return {}; }
+    void onReceivedStartProgress(QString message, bool isIndeterminate, BusyProgressReason reason);
+    void onReceivedStartBackgroundProgress(QString message, bool isIndeterminate, BusyProgressReason reason);
+    void onReceivedUpdateProgress(float progress, BusyProgressReason reason);
+    void onReceivedStopProgress(BusyProgressReason reason);
+    void onReceivedStopBackgroundProgress(BusyProgressReason reason);
+
+private slots:
+    void onWindowChanged(QQuickWindow* window);
+    void onTarnwickThreadInitialised();
+    void doNothing() {}
+    void handleSceneBusyChanged(bool busy);
+    void onGravityChanged(float gx, float gy, float gz);
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
+    // Set first thing in the destructor; read by the automation thread.
+    std::atomic<bool> closing_{false};
+
+private:
+    Q_INVOKABLE bool getSensorNeedsToWarmUp() const { return false; }
+    Q_INVOKABLE bool stairCaseFeatureEnabled() const { return true; }
+    Q_INVOKABLE bool statePlaneConversionEnabled() const { return true; }
+
+    void enterLongOperation();
+    void leaveLongOperation();
+    void startProgressEntry(const QString& message, bool indeterminate, BusyProgressReason reason, bool background);
+    void stopProgressEntry(BusyProgressReason reason, bool background);
+    void readyUnguarded();
+
+    QThread engineThread_;
+    HvGeneralResources* generalResources_ = nullptr;
+    HvTrackingResources* trackingResources_ = nullptr;
+    std::shared_ptr<QObject> ipcChannel_;
+    std::unique_ptr<ApiServer> apiServer_;
+    int apiServerPort_ = 5511;
+    std::atomic<AppState> appState_{APP_STARTING};
+    AppState previousAppState_ = APP_STARTING;
+    int sceneBusyCount_ = 0;
+    std::vector<ProgressEntry> progressStack_;
+};
+
+Q_DECLARE_METATYPE(std::string)
+
+// The log line of a state: "[APP STATE]: ..." (exposed for tests).
+QString appStateLogLine(int state);

@@ -1,0 +1,268 @@
+#include "ui/bridge/HvApiItem.h"
+
+#include <QGuiApplication>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "testsupport/Display.h"
+
+namespace {
+
+QGuiApplication& application()
+{
+    testsupport::requireDisplay();
+    static int argc = 1;
+    static char name[] = "ui_bridge_gui_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: at exit Qt's thread storage is gone before a static
+    // application object would be.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
+}
+
+using S = HvApiItem::AppState;
+constexpr const char* U = nullptr; // the reply stays untouched
+
+// Rows: codes 0..12 and 13; columns: the ten application states in order.
+// "Alive" is answered by the blocking probe in a test of its own.
+struct Row {
+    int code;
+    const char* replies[10];
+    const char* signal; // the signal the accepted command emits, per state with "OK"
+};
+const Row kTable[] = {
+    {0, {"BadState", "OK", "BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "BadState"},
+     "apiServerRequestStartNewScan"},
+    {1, {"BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "OK", "OK", "CamError"},
+     "apiServerRequestTracking"},
+    {2, {U, U, U, U, U, U, U, U, U, U}, nullptr},
+    {3, {U, U, U, U, U, U, U, U, U, U}, nullptr},
+    {4, {U, U, U, U, U, U, U, U, U, U}, nullptr},
+    {6, {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK"}, nullptr},
+    {7, {"NO", "NO", "NO", "NO", "NO", "NO", "YES", "YES", "NO", "NO"}, nullptr},
+    {8, {"BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "OK", "BadState", "BadState", "CamError"},
+     "apiServerRequestTracking"},
+    {9, {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK"}, nullptr},
+    {10, {"NO", "NO", "NO", "NO", "NO", "NO", "NO", "YES", "NO", "NO"}, nullptr},
+    {11, {"BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "OK", "OK", "CamError"},
+     "apiServerStopTrackingAndSpecialProcess"},
+    {12, {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK"}, nullptr},
+    {13, {U, U, U, U, U, U, U, U, U, U}, nullptr},
+};
+
+int signalCount(HvApiItem& item, const char* signal, const std::function<void()>& action)
+{
+    QSignalSpy start(&item, &HvApiItem::apiServerRequestStartNewScan);
+    QSignalSpy tracking(&item, &HvApiItem::apiServerRequestTracking);
+    QSignalSpy process(&item, &HvApiItem::apiServerStopTrackingAndSpecialProcess);
+    action();
+    const int total = start.count() + tracking.count() + process.count();
+    if (signal == nullptr)
+        return -total; // any signal here is a fault
+    const QString name = QString::fromLatin1(signal);
+    const int wanted = name == "apiServerRequestStartNewScan" ? start.count()
+                       : name == "apiServerRequestTracking"   ? tracking.count()
+                                                              : process.count();
+    return wanted == total ? wanted : -total;
+}
+
+TEST(ApiCommandHandler, EveryCodeInEveryState)
+{
+    application();
+    HvApiItem item;
+    const QStringList processArgs{"/tmp/out.e57", "/tmp/ctrl.txt", "1.0", "0"};
+    for (const Row& row : kTable) {
+        for (int state = 0; state < 10; ++state) {
+            item.setAppState(static_cast<S>(state));
+            QString reply = QStringLiteral("before");
+            const int emitted = signalCount(item, row.signal, [&] {
+                item.handleApiServerMessage(row.code, row.code == 11 ? processArgs : QStringList{}, reply);
+            });
+            const QString expected = row.replies[state] == U ? QStringLiteral("before") : QString(row.replies[state]);
+            EXPECT_EQ(reply, expected) << "code " << row.code << " state " << state;
+            EXPECT_EQ(emitted, expected == "OK" && row.signal != nullptr ? 1 : 0)
+                << "code " << row.code << " state " << state;
+        }
+    }
+}
+
+TEST(ApiCommandHandler, AcceptedCommandsCarryTheirArguments)
+{
+    application();
+    HvApiItem item;
+    item.setAppState(S::APP_SCANNING_CAPTURE);
+    QSignalSpy process(&item, &HvApiItem::apiServerStopTrackingAndSpecialProcess);
+    QSignalSpy tracking(&item, &HvApiItem::apiServerRequestTracking);
+    QString reply;
+    item.handleApiServerMessage(11, {"/data/a b.e57", "/data/ctrl.csv", "2.5", "1"}, reply);
+    ASSERT_EQ(process.count(), 1);
+    EXPECT_EQ(process[0][0].toString(), "/data/a b.e57");
+    EXPECT_EQ(process[0][1].toString(), "/data/ctrl.csv");
+    EXPECT_FLOAT_EQ(process[0][2].toFloat(), 2.5f);
+    EXPECT_TRUE(process[0][3].toBool());
+    item.handleApiServerMessage(1, {}, reply);
+    ASSERT_EQ(tracking.count(), 1);
+    EXPECT_FALSE(tracking[0][0].toBool());
+    item.setAppState(S::APP_SCANNING_IDLE);
+    item.handleApiServerMessage(8, {}, reply);
+    ASSERT_EQ(tracking.count(), 2);
+    EXPECT_TRUE(tracking[1][0].toBool());
+}
+
+// "Alive" waits on the GUI thread's queue, so it is asked from another thread
+// while this one serves events; once the item closes it answers "quit" at once.
+TEST(ApiCommandHandler, AliveProbesTheGuiThreadAndQuitsWhileClosing)
+{
+    application();
+    auto item = std::make_unique<HvApiItem>();
+    auto answer = std::async(std::launch::async, [&] {
+        QString reply;
+        item->handleApiServerMessage(5, {}, reply);
+        return reply;
+    });
+    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(answer.get(), "OK");
+
+    // While the item is being destroyed nobody serves the GUI queue here.
+    struct Closing : HvApiItem {
+        void close() { closing_ = true; }
+    } closingItem;
+    closingItem.close();
+    QString reply;
+    closingItem.handleApiServerMessage(5, {}, reply);
+    EXPECT_EQ(reply, "quit");
+}
+
+TEST(ApiProgressRelay, OverlappingIndicationsShowOnceAndRestoreTheState)
+{
+    application();
+    HvApiItem item;
+    item.setAppState(S::APP_SHOWING_SCENE);
+    QSignalSpy start(&item, &HvApiItem::startProgress);
+    QSignalSpy stop(&item, &HvApiItem::stopProgress);
+    QSignalSpy update(&item, &HvApiItem::updateProgress);
+    QSignalSpy backgroundUpdate(&item, &HvApiItem::updateBackgroundProgressVis);
+
+    item.onReceivedStartProgress("A", false, 2);
+    item.onReceivedStartProgress("B", false, 3);
+    EXPECT_EQ(start.count(), 1) << "a determinate indication already shows";
+    EXPECT_EQ(item.getAppState(), S::APP_LONG_SCENE_OPERATION);
+    item.onReceivedUpdateProgress(0.5f, 2);
+    item.onReceivedUpdateProgress(0.5f, 9); // not open
+    EXPECT_EQ(update.count(), 1);
+    EXPECT_EQ(backgroundUpdate.count(), 0);
+    item.onReceivedStopProgress(7); // not open: nothing changes
+    item.onReceivedStopProgress(2);
+    EXPECT_EQ(stop.count(), 0) << "B is still open";
+    EXPECT_EQ(item.getAppState(), S::APP_LONG_SCENE_OPERATION);
+    item.onReceivedStopProgress(3);
+    EXPECT_EQ(stop.count(), 1);
+    EXPECT_EQ(item.getAppState(), S::APP_SHOWING_SCENE);
+    EXPECT_TRUE(item.progressStack().empty());
+
+    // A foreground start while a background indication is open still shows.
+    QSignalSpy showBackground(&item, &HvApiItem::showBackgroundProgressVis);
+    item.onReceivedStartBackgroundProgress("bg", false, 11);
+    item.onReceivedStartProgress("fg", false, 1);
+    EXPECT_EQ(showBackground.count(), 1);
+    EXPECT_EQ(start.count(), 2);
+    item.onReceivedUpdateProgress(0.25f, 11);
+    EXPECT_EQ(backgroundUpdate.count(), 1);
+}
+
+TEST(ApiProgressRelay, NestedSceneBusyIsOneIndication)
+{
+    application();
+    HvApiItem item;
+    QSignalSpy start(&item, &HvApiItem::startProgress);
+    QSignalSpy stop(&item, &HvApiItem::stopProgress);
+    for (bool busy : {true, true, false, false})
+        QMetaObject::invokeMethod(&item, "handleSceneBusyChanged", Qt::DirectConnection, Q_ARG(bool, busy));
+    ASSERT_EQ(start.count(), 1);
+    EXPECT_EQ(start[0][0].toString(), QString());
+    EXPECT_TRUE(start[0][1].toBool());
+    EXPECT_EQ(stop.count(), 1);
+}
+
+TEST(ApiAppState, UnchangedWritesAndGoingBackOutsideTheLongOperation)
+{
+    application();
+    HvApiItem item;
+    QSignalSpy changed(&item, &HvApiItem::appStateChanged);
+    item.setAppState(S::APP_GALLERY);
+    item.setAppState(S::APP_GALLERY);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(item.previousAppState(), S::APP_STARTING);
+    item.goBackToPreviousAppState();
+    EXPECT_EQ(item.getAppState(), S::APP_GALLERY);
+    item.setAppState(S::APP_LONG_SCENE_OPERATION);
+    item.goBackToPreviousAppState();
+    item.goBackToPreviousAppState();
+    EXPECT_EQ(item.getAppState(), S::APP_GALLERY);
+    EXPECT_EQ(item.previousAppState(), S::APP_LONG_SCENE_OPERATION);
+    EXPECT_EQ(appStateLogLine(7), "[APP STATE]: Scanning capture");
+    EXPECT_EQ(appStateLogLine(42), "[APP STATE]: 42");
+    EXPECT_TRUE(item.currentScenePath().isEmpty()) << "no engine before the first window";
+}
+
+QByteArray ask(const QString& path, const QByteArray& request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(3000))
+        return "no connection";
+    socket.write(request);
+    socket.flush();
+    QByteArray reply;
+    while (!reply.contains('\n') && socket.waitForReadyRead(3000))
+        reply += socket.readAll();
+    return reply;
+}
+
+// Requests over the user's local socket reach the handler off the GUI thread.
+TEST(ApiServerChannel, RequestLinesAndTheirReplies)
+{
+    application();
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    HvApiItem item;
+    item.setAppState(S::APP_SCANNING_CAPTURE);
+    ApiServer server(5599, &item);
+    ASSERT_TRUE(server.startListening());
+    EXPECT_TRUE(server.socketPath().startsWith(runtime.path()));
+    EXPECT_EQ(QFile::permissions(server.socketPath()) & (QFile::ReadOther | QFile::WriteOther), 0);
+
+    struct Case {
+        QByteArray request;
+        QByteArray reply;
+    };
+    const std::vector<Case> cases = {
+        {"IsMapping\n", "YES\n"},
+        {"Hello\r\n", "OK\n"},
+        {"GetData\n", "NotSupported\n"},
+        {"Bogus\targ\n", "UnknownCommand\n"},
+        {"StopMappingAndProcess\t/a.e57\t/c.txt\t1.0\n", "BadArguments\n"},
+        {"StopMappingAndProcess\trelative.e57\t/c.txt\t1.0\t0\n", "BadArguments\n"},
+        {"StopMappingAndProcess\t/a.e57\t/c.txt\tnan\t0\n", "BadArguments\n"},
+        {"StopMappingAndProcess\t/a.e57\t/c.txt\t-1\t0\n", "BadArguments\n"},
+        {"StopMappingAndProcess\t/a.e57\t/c.txt\t1.0\t2\n", "BadArguments\n"},
+        {"StopMappingAndProcess\t/a.e57\t/c.txt\t1.0\t0\n", "OK\n"},
+        {QByteArray(5000, 'x'), "BadRequest\n"},
+        {"Hello\xff\n", "BadRequest\n"},
+    };
+    for (const Case& c : cases) {
+        auto reply = std::async(std::launch::async, [&] { return ask(server.socketPath(), c.request); });
+        while (reply.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(reply.get(), c.reply) << c.request.left(60).toStdString();
+    }
+}
+
+} // namespace

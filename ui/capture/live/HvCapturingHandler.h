@@ -1,0 +1,97 @@
+#pragma once
+
+// The live scanning item's render-thread renderer: once per rendered frame it
+// runs the queued capture commands, grabs the sensor's next processed frame,
+// runs the engine's frame step and draws the live overlay into the item's
+// framebuffer, then hands the frame's outcome back to the item. It owns the
+// capture runner (engine, worker pool, overlay) of the running scan.
+
+#include <QQuickFramebufferObject>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "capture/FrameRecords.h"
+#include "tracking/engine/CaptureRunner.h"
+#include "tracking/engine/EngineRecords.h"
+#include "ui/capture/live/CaptureRenderData.h"
+
+class QQuickItem;
+class TarnOperator;
+
+class HvCapturingHandler : public QQuickFramebufferObject::Renderer {
+public:
+    class RenderCallbacks {
+    public:
+        virtual ~RenderCallbacks() = default;
+        virtual void onFrameStart() = 0;
+        virtual void onCapturedFrame(const TrackingStepOutput& output, int events) = 0;
+    };
+    class DataProvider {
+    public:
+        virtual ~DataProvider() = default;
+        virtual void updateRenderData() = 0;
+        CaptureRenderData renderData;
+    };
+
+    struct AppendTarget {
+        TarnOperator* engine = nullptr;
+        int quinceIndex = 0;
+        bool discardFlag = false;
+    };
+
+    // Makes the live overlay of a capture runner for a view size. Installed by
+    // the GL side; without one the scan runs without a drawn overlay.
+    using OverlayMaker = std::function<std::unique_ptr<engine::OverlayAndFusion>(QSize)>;
+    static void setOverlayMaker(OverlayMaker maker);
+
+    static constexpr unsigned int kNoFramebuffer = 0xdeadbeef;
+
+    HvCapturingHandler(bool captureEnabled, std::optional<AppendTarget> appendTarget);
+    ~HvCapturingHandler() override;
+
+    void render() override;
+    QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override;
+    void synchronize(QQuickFramebufferObject* item) override;
+    void resize(const QSize& size);
+
+    // GUI-thread operations, each under the renderer mutex.
+    void unplug();
+    void discardScan();
+    bool ownsEngine();
+    TarnOperator* ownedEngine();
+    TarnOperator* takeOwnedEngine();
+    void clearCameraDriverError();
+
+    // For the renderer's own tests: the synchronise step without Qt Quick.
+    void synchronizeFrom(QQuickItem* item, DataProvider* provider, RenderCallbacks* callbacks);
+    void setFramebufferName(unsigned int name) { framebufferName_ = name; }
+    bool cameraDriverError() const { return cameraDriverError_; }
+
+private:
+    // The parts of one render that run under the mutex.
+    void renderLocked();
+    void runCommands(int& events);
+    void runFrameStep(ApiSensor& sensor, TrackingStepOutput& output, int& events);
+    void deleteOwnedEngineAndRelease();
+
+    QSize size_;
+    std::unique_ptr<CaptureRunner> runner_;
+    std::unique_ptr<CapturedFrame> frame_;
+    unsigned int framebufferName_ = kNoFramebuffer;
+    QQuickItem* item_ = nullptr;
+    RenderCallbacks* callbacks_ = nullptr;
+    CaptureRenderData renderData_;
+    std::mutex mutex_;
+    bool unplugged_ = false;
+    bool captureEnabled_;
+    std::string photoPath_;
+    bool cameraDriverError_ = false;
+    CaptureRendererState commandState_;
+};
+
+// The outcome a render starts from: idle, nothing measured.
+TrackingStepOutput emptyTrackingStepOutput();

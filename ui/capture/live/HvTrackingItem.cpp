@@ -1,0 +1,544 @@
+#include "ui/capture/live/HvTrackingItem.h"
+
+#include <QDebug>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+#include <chrono>
+#include <cmath>
+
+#include "core/InternalError.h"
+#include "core/Tlog.h"
+#include "core/globals/GSGlobals.h"
+#include "scene/Scene.h"
+#include "sensors/SensorProperties.h"
+#include "shell/ExceptionReporting.h"
+#include "tracking/engine/EngineContext.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TarnOperator.h"
+#include "ui/bridge/HvApiItem.h"
+#include "ui/bridge/HvGeneralResources.h"
+#include "ui/bridge/HvTrackingResources.h"
+
+namespace {
+
+std::function<HvApiItem*(QObject*)>& rootItemLookup()
+{
+    static std::function<HvApiItem*(QObject*)> lookup = [](QObject* item) -> HvApiItem* {
+        QQmlContext* context = qmlContext(item);
+        if (context == nullptr)
+            return nullptr;
+        QObject* holder = qvariant_cast<QObject*>(context->contextProperty(QStringLiteral("qmlCreatedObjectsHolder")));
+        if (holder == nullptr)
+            return nullptr;
+        HvApiItem* api = nullptr;
+        QMetaObject::invokeMethod(holder, "api", Qt::DirectConnection, Q_RETURN_ARG(HvApiItem*, api));
+        return api;
+    };
+    return lookup;
+}
+
+long long monotonicMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+               .count() /
+           1000;
+}
+
+} // namespace
+
+void HvTrackingItem::setRootItemLookup(std::function<HvApiItem*(QObject*)> lookup)
+{
+    rootItemLookup() = std::move(lookup);
+}
+
+HvTrackingItem::HvTrackingItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
+{
+    qRegisterMetaType<TrackingStepOutput>("TrackingStepOutput");
+    qRegisterMetaType<HvApiItem*>("HvApiItem*");
+    Tlog::line() << "HvTrackingItem CTOR" << std::endl;
+    updateTimer_.setInterval(3);
+    connect(&updateTimer_, &QTimer::timeout, this, &QQuickItem::update);
+    connect(this, &HvTrackingItem::activeChanged, this, &HvTrackingItem::onActiveChanged, Qt::UniqueConnection);
+}
+
+void HvTrackingItem::classBegin()
+{
+    QQuickFramebufferObject::classBegin();
+    attachToRootItem();
+}
+
+void HvTrackingItem::componentComplete()
+{
+    QQuickFramebufferObject::componentComplete();
+    if (!rootItem_)
+        attachToRootItem();
+}
+
+bool HvTrackingItem::attachToRootItem()
+{
+    HvApiItem* root = rootItemLookup() ? rootItemLookup()(this) : nullptr;
+    if (root == nullptr) {
+        // Thrown and caught here: a QML constructor must not let it out.
+        guardSlot("HvTrackingItem::HvTrackingItem", [] {
+            GS_RAISE_INTERNAL_ERROR("HvTrackingItem::HvTrackingItem: no root item handed over (HvTrackingItem.cpp)",
+                                    101);
+        });
+        return false;
+    }
+    rootItem_ = root;
+    const auto unique = Qt::UniqueConnection;
+    if (HvTrackingResources* tracking = trackingResources()) {
+        connect(tracking, &HvTrackingResources::cameraStartedStreamingResults, this,
+                &HvTrackingItem::processCameraStartedStreamingResults, unique);
+        connect(tracking, &HvTrackingResources::camStreamingStatusChanged, this,
+                &HvTrackingItem::camStreamStatusChanged, unique);
+        connect(tracking, &HvTrackingResources::cameraStopped, this, &HvTrackingItem::onStoppedSensorCapturing, unique);
+        connect(tracking, &HvTrackingResources::pgpErrorNoRSCorrectionActive, this,
+                &HvTrackingItem::pgpErrorNoRSCorrectionActive,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+        connect(tracking, &HvTrackingResources::pgpWarningCamHasNoHardwareTimestamps, this,
+                &HvTrackingItem::pgpWarningCamHasNoHardwareTimestamps,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+        connect(tracking, &HvTrackingResources::nonOptimalDefaultResolutionSelected, this,
+                &HvTrackingItem::nonOptimalDefaultResolutionSelected, unique);
+    }
+    if (HvGeneralResources* general = generalResources())
+        connect(general, &HvGeneralResources::exportedScene, this, &HvTrackingItem::onSceneExported, unique);
+    connect(root, &HvApiItem::apiServerRequestTracking, this, &HvTrackingItem::setTracking, unique);
+    connect(root, &HvApiItem::apiServerStopTrackingAndSpecialProcess, this,
+            &HvTrackingItem::stopMappingAndSpecialProcessing, unique);
+    emit planeClustersChanged();
+    emit stairCaseStatusStringChanged();
+    if (!appendString_.isEmpty())
+        resolveAppendString();
+    return true;
+}
+
+HvTrackingItem::~HvTrackingItem()
+{
+    Tlog::line() << "HvTrackingItem DTOR " << std::endl;
+    pendingCommands_.clear();
+    pendingGnss_.clear();
+    pendingPhotoPath_.clear();
+    startStopCameraCapture(false);
+    if (HvGeneralResources* general = generalResources())
+        QMetaObject::invokeMethod(general, "freeExcessGlResources", Qt::QueuedConnection);
+}
+
+HvGeneralResources* HvTrackingItem::generalResources() const
+{
+    return rootItem_ ? rootItem_->generalResources() : nullptr;
+}
+
+HvTrackingResources* HvTrackingItem::trackingResources() const
+{
+    return rootItem_ ? rootItem_->trackingResources() : nullptr;
+}
+
+void HvTrackingItem::setRootAppState(int state)
+{
+    if (rootItem_)
+        rootItem_->setAppState(static_cast<HvApiItem::AppState>(state));
+}
+
+QQuickFramebufferObject::Renderer* HvTrackingItem::createRenderer() const
+{
+    Tlog::line() << "HvTrackingItem::createRenderer" << std::endl;
+    std::optional<HvCapturingHandler::AppendTarget> target;
+    bool captureEnabled = true;
+    if (!appendString_.isEmpty()) {
+        // Checked on the GUI thread already; a refused append grabs no frames
+        // rather than starting a new scan in its place.
+        boost::shared_ptr<TarnOperator> engine = appendRequest_.engine.lock();
+        if (appendRequest_.valid && engine) {
+            HvCapturingHandler::AppendTarget append;
+            append.engine = engine.get();
+            append.quinceIndex = appendRequest_.quinceIndex;
+            append.discardFlag = appendRequest_.discardFlag;
+            target = append;
+        } else {
+            Tlog::line().markError() << "HvTrackingItem::createRenderer: no scene to append to; no capture"
+                                     << std::endl;
+            captureEnabled = false;
+        }
+    }
+    renderer_ = new HvCapturingHandler(captureEnabled, target);
+    if (!ensureOwnerThreadPool())
+        Tlog::line().markError() << "internalApi::setupDrawingThread() FAILED!" << std::endl;
+    return renderer_;
+}
+
+void HvTrackingItem::resolveAppendString()
+{
+    appendRequest_ = AppendRequest{};
+    if (appendString_.isEmpty())
+        return;
+    guardSlot("HvTrackingItem::setAppendString", [&] {
+        const QStringList parts = appendString_.split(QLatin1Char('|'));
+        if (parts.size() < 3)
+            GS_RAISE_INTERNAL_ERROR_DETAIL("HvTrackingItem: malformed append string", 102,
+                                           appendString_.toStdString());
+        HvGeneralResources* general = generalResources();
+        boost::weak_ptr<TarnOperator> engine =
+            general != nullptr ? general->getOperatorForScene(QString()) : boost::weak_ptr<TarnOperator>();
+        if (engine.expired())
+            GS_RAISE_INTERNAL_ERROR("HvTrackingItem: no scene to append to", 103);
+        appendRequest_.engine = engine;
+        appendRequest_.quinceIndex = parts[parts.size() - 2].toInt();
+        appendRequest_.discardFlag = parts[parts.size() - 1].toInt() != 0;
+        appendRequest_.valid = true;
+    });
+}
+
+void HvTrackingItem::updateRenderData()
+{
+    CaptureRenderData& data = renderData;
+    HvTrackingResources* tracking = trackingResources();
+    data.sensor = (sensorRequestPending_ || tracking == nullptr) ? boost::weak_ptr<ApiSensor>()
+                                                                 : boost::weak_ptr<ApiSensor>(tracking->sensor);
+    data.relocalizerMode = relocalizerMode_;
+    data.relocalisationCode = relocalizerState_ == 3 ? -(relocalizerPickedFrame_ + 1) : relocalizerState_;
+    data.size = nativeSize_;
+    data.commands = std::move(pendingCommands_);
+    pendingCommands_.clear();
+    data.photoPath = pendingPhotoPath_;
+    pendingPhotoPath_.clear();
+    data.gnssFixes = std::move(pendingGnss_);
+    pendingGnss_.clear();
+    data.enableHighResSensorFramesExport = enableHighResSensorFramesExport_;
+    data.enableHighResATDetection = enableHighResATDetection_;
+    data.do6DofPosePrediction = do6DofPosePrediction_;
+    data.trackingChecksSuspended = trackingChecksSuspended_;
+}
+
+void HvTrackingItem::onCapturedFrame(const TrackingStepOutput& output, int events)
+{
+    const long long now = monotonicMicroseconds();
+    const long long last = lastFrameTimeUs_.load(std::memory_order_relaxed);
+    if (last >= 0 && now > last) {
+        const double rate = 1000000.0 / static_cast<double>(now - last);
+        fps_.store(static_cast<float>(rate), std::memory_order_relaxed);
+        const float smoothed = fpsSmoothed_.load(std::memory_order_relaxed);
+        fpsSmoothed_.store(smoothed >= 0.0f ? static_cast<float>(0.9 * smoothed + 0.1 * rate) : static_cast<float>(rate),
+                           std::memory_order_relaxed);
+    }
+    lastFrameTimeUs_.store(now, std::memory_order_relaxed);
+    QMetaObject::invokeMethod(this, "handleCapturedFrame", Qt::QueuedConnection, Q_ARG(TrackingStepOutput, output),
+                              Q_ARG(int, events));
+}
+
+void HvTrackingItem::resetFrameRate()
+{
+    fps_.store(-1.0f, std::memory_order_relaxed);
+    fpsSmoothed_.store(-1.0f, std::memory_order_relaxed);
+    lastFrameTimeUs_.store(-1, std::memory_order_relaxed);
+}
+
+void HvTrackingItem::startStopCameraCapture(bool start)
+{
+    Tlog::verboseLine() << "HvTrackingItem::startStopCameraCapture(" << (start ? 1 : 0) << ")" << std::endl;
+    HvTrackingResources* tracking = trackingResources();
+    if (tracking == nullptr)
+        return;
+    if (start) {
+        emergencyStopped_ = false;
+        setRootAppState(HvApiItem::APP_STARTING_SENSOR);
+        tracking->computePyramidsDuringFrameGrab = computePyramidsDuringFrameGrab_;
+        sensorRequestPending_ = true;
+        QMetaObject::invokeMethod(tracking, "startSensorCapturing", Qt::QueuedConnection);
+    } else if (!sensorRequestPending_ && tracking->sensor) {
+        sensorRequestPending_ = true;
+        const bool sameThread = tracking->thread() == QThread::currentThread();
+        QMetaObject::invokeMethod(tracking, "deleteSensor",
+                                  sameThread ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+    }
+}
+
+void HvTrackingItem::processCameraStartedStreamingResults(bool success, int calibWidth, int calibHeight)
+{
+    guardSlot("HvTrackingItem::processCameraStartedStreamingResults", [&] {
+        sensorRequestPending_ = false;
+        sensorDisconnected_ = false;
+        if (relocImageProvider_)
+            connect(this, SIGNAL(sceneChanged(const TarnOperator*)), relocImageProvider_.data(),
+                    SLOT(onSceneChanged(const TarnOperator*)), Qt::UniqueConnection);
+        emit cameraStartedStreamingResults(success, calibWidth, calibHeight);
+        emit sensorNameChanged();
+        emit planeClustersChanged();
+        emit stairCaseStatusStringChanged();
+        if (success) {
+            if (renderer_ != nullptr)
+                renderer_->clearCameraDriverError();
+            updateTimer_.start(3);
+            cameraIsStreaming_ = true;
+            resetFrameRate();
+            emit cameraIsStreamingChanged();
+        } else {
+            updateTimer_.stop();
+            resetFrameRate();
+            setRootAppState(HvApiItem::APP_CAMERA_CONNECTION_ERROR);
+            if (!cameraIsStreaming_) {
+                cameraIsStreaming_ = true;
+                emit cameraIsStreamingChanged();
+            }
+        }
+    });
+}
+
+void HvTrackingItem::onStoppedSensorCapturing()
+{
+    cameraIsStreaming_ = false;
+    updateTimer_.stop();
+    resetFrameRate();
+    sensorRequestPending_ = false;
+    {
+        QMutexLocker lock(&stopMutex_);
+        stopCondition_.wakeAll();
+    }
+    emit sensorNameChanged();
+    emit cameraIsStreamingChanged();
+    emit planeClustersChanged();
+    emit stairCaseStatusStringChanged();
+}
+
+void HvTrackingItem::setActive(bool active)
+{
+    if (active == active_)
+        return;
+    active_ = active;
+    emit activeChanged();
+}
+
+void HvTrackingItem::onActiveChanged()
+{
+    guardSlot("HvTrackingItem::onActiveChanged", [&] {
+        qDebug() << "onActiveChanged " << active_;
+        Tlog::verboseLine() << "HvTrackingItem::onActiveChanged(), size changed == " << sizeChangedWhileInactive_
+                            << std::endl;
+        if (!rootItem_)
+            return;
+        if (active_) {
+            if (sizeChangedWhileInactive_) {
+                update();
+                sizeChangedWhileInactive_ = false;
+            }
+            startStopCameraCapture(true);
+        } else {
+            startStopCameraCapture(false);
+            updateTimer_.stop();
+            if (HvGeneralResources* general = generalResources())
+                QMetaObject::invokeMethod(general, "freeExcessGlResources", Qt::QueuedConnection);
+        }
+    });
+}
+
+void HvTrackingItem::onSizeChanged(int, int)
+{
+    if (!sizeChangedWhileInactive_)
+        sizeChangedWhileInactive_ = !active_;
+}
+
+void HvTrackingItem::setTracking(bool isTracking)
+{
+    guardSlot("HvTrackingItem::setTracking", [&] { setTrackingUnguarded(isTracking); });
+}
+
+void HvTrackingItem::setTrackingUnguarded(bool isTracking)
+{
+    if (!sensorDisconnected_ && isTracking == tracking_)
+        return;
+    if (isTracking != tracking_) {
+        emit trackingChanged();
+        emit trackingStateChanged(isTracking);
+    }
+    Tlog::verboseLine() << "HvTrackingItem::setTracking(" << (isTracking ? 1 : 0) << ")" << std::endl;
+    if (isTracking) {
+        pendingCommands_.push_back(CaptureCommandCode::StartTracking);
+        pendingCommands_.push_back(CaptureCommandCode::EnableFrameProcessing);
+    } else {
+        pendingCommands_.push_back(CaptureCommandCode::StopTracking);
+        pendingCommands_.push_back(CaptureCommandCode::DisableFrameProcessing);
+    }
+    tracking_ = isTracking;
+    if (isTracking) {
+        specialProcessing_.reset();
+        isLost_ = false;
+    }
+    update();
+    Tlog::verboseLine() << "HvTrackingItem: now " << (isTracking ? "tracking" : "idle") << std::endl;
+}
+
+void HvTrackingItem::setTrackingChecksSuspended(int value)
+{
+    const bool suspended = value != 0;
+    if (suspended == trackingChecksSuspended_)
+        return;
+    trackingChecksSuspended_ = suspended;
+    emit trackingChecksSuspendedChanged();
+}
+
+void HvTrackingItem::setSceneSize(int size)
+{
+    sceneSize_ = size;
+    emit numKfsChanged();
+}
+
+void HvTrackingItem::setNewScanDir(const QString& dir)
+{
+    if (dir == newScanDir_)
+        return;
+    newScanDir_ = dir;
+    emit newScanDirChanged();
+}
+
+void HvTrackingItem::setNativeSize(const QSize& size)
+{
+    if (size == nativeSize_)
+        return;
+    nativeSize_ = size;
+    emit nativeSizeChanged();
+}
+
+void HvTrackingItem::setViewRotation(float rotation)
+{
+    if (rotation == viewRotation_)
+        return;
+    viewRotation_ = rotation;
+    emit viewRotationChanged();
+}
+
+void HvTrackingItem::setAppendString(const QString& text)
+{
+    if (text == appendString_)
+        return;
+    appendString_ = text;
+    resolveAppendString();
+    emit appendStringChanged();
+}
+
+void HvTrackingItem::emergencyStop()
+{
+    guardSlot("HvTrackingItem::emergencyStop", [&] {
+        pendingCommands_.push_back(CaptureCommandCode::EmergencyStop);
+        pendingCommands_.push_back(CaptureCommandCode::DiscardScan);
+        emergencyStopped_ = true;
+        setTrackingUnguarded(false);
+        Tlog::line() << "HvTrackingItem::emergencyStop End" << std::endl;
+    });
+}
+
+void HvTrackingItem::discardAndGoToGallery()
+{
+    pendingCommands_.push_back(CaptureCommandCode::DiscardToGallery);
+    pendingCommands_.push_back(CaptureCommandCode::DiscardScan);
+    setTracking(false);
+}
+
+void HvTrackingItem::discardAndGoToSceneView()
+{
+    pendingCommands_.push_back(CaptureCommandCode::DiscardToSceneView);
+    pendingCommands_.push_back(CaptureCommandCode::DiscardScan);
+    setTracking(false);
+}
+
+void HvTrackingItem::doTakeHiResShotWith3DCam()
+{
+    Tlog::line() << monotonicMicroseconds() / 1000 << " ms: high-resolution shot from the 3D camera requested"
+                 << std::endl;
+    pendingCommands_.push_back(CaptureCommandCode::HiResShotFrom3DCamera);
+}
+
+void HvTrackingItem::doUseHiResShotFromTabletCam(QString filePath, bool attachToLastAnnotation)
+{
+    Tlog::line() << monotonicMicroseconds() / 1000 << " ms: photo handed to the scan" << std::endl;
+    pendingCommands_.push_back(attachToLastAnnotation ? CaptureCommandCode::AnnotationPhotoFromPhoto
+                                                      : CaptureCommandCode::HiResShotFromPhoto);
+    pendingPhotoPath_ = filePath.toUtf8().toStdString();
+}
+
+void HvTrackingItem::doTryPickPlane()
+{
+    pendingCommands_.push_back(CaptureCommandCode::TryPickPlane);
+}
+
+void HvTrackingItem::doTryPickAnnotation()
+{
+    pendingCommands_.push_back(CaptureCommandCode::TryPickAnnotation);
+}
+
+void HvTrackingItem::setEstimatePlaneDuringTracking(bool newValue)
+{
+    if (newValue == estimatePlaneDuringTracking_)
+        return;
+    estimatePlaneDuringTracking_ = newValue;
+    pendingCommands_.push_back(newValue ? CaptureCommandCode::EstimatePlaneOn : CaptureCommandCode::EstimatePlaneOff);
+}
+
+void HvTrackingItem::doAutoWhiteBalance()
+{
+    if (HvTrackingResources* tracking = trackingResources())
+        QMetaObject::invokeMethod(tracking, "performWhiteBalanceAndSave", Qt::QueuedConnection);
+}
+
+void HvTrackingItem::stopMappingAndSpecialProcessing(QString fileOutPath, QString controlFilePath,
+                                                     float controlUnitScaleMm, bool isLeftHandedControlSystem)
+{
+    specialProcessing_ = SpecialProcessing{fileOutPath, controlFilePath, isLeftHandedControlSystem, controlUnitScaleMm};
+    setTracking(false);
+}
+
+void HvTrackingItem::onSceneExported()
+{
+    if (specialProcessing_)
+        emit leaveDiscardGoToGallery();
+}
+
+void HvTrackingItem::gnssDataUpdated(GnssData gnssPos)
+{
+    if (tracking_)
+        pendingGnss_.push_back(gnssPos);
+}
+
+QString HvTrackingItem::getSensorName()
+{
+    return guardSlot("HvTrackingItem::getSensorName", [&]() -> QString {
+        HvTrackingResources* tracking = trackingResources();
+        boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->sensor : boost::shared_ptr<ApiSensor>();
+        if (sensorRequestPending_ || !sensor || !sensor->driver)
+            return QStringLiteral("No Sensor Connected");
+        return QString::fromStdString(sensor->driver->sensorName());
+    });
+}
+
+void HvTrackingItem::unplug()
+{
+    Tlog::verboseLine() << "HvTrackingItem::unplug" << std::endl;
+    if (!rootItem_) {
+        Tlog::line().markError() << "HvTrackingItem::unplug without a root item" << std::endl;
+        return;
+    }
+    if (HvTrackingResources* tracking = trackingResources())
+        disconnect(tracking, nullptr, this, nullptr);
+    if (HvGeneralResources* general = generalResources())
+        disconnect(general, nullptr, this, nullptr);
+    disconnect(rootItem_, nullptr, this, nullptr);
+    if (relocImageProvider_)
+        disconnect(this, nullptr, relocImageProvider_.data(), nullptr);
+    if (renderer_ != nullptr)
+        renderer_->unplug();
+    renderer_ = nullptr;
+    threeDCam2DImageTexNum_ = static_cast<int>(0xdeadbeef);
+    emit threeDCam2DImageTexNumChanged();
+    emit sceneChanged(nullptr);
+    updateTimer_.stop();
+}
+
+void HvTrackingItem::setSceneFeedback(SceneFeedbackQML::eSCENE_FEEDBACK feedback)
+{
+    if (feedback == sceneFeedback_)
+        return;
+    sceneFeedback_ = feedback;
+    emit sceneFeedbackChanged();
+}

@@ -1,0 +1,1 @@
+#include "ui/capture/live/SceneFeedbackQML.h"

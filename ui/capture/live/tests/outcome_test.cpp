@@ -1,0 +1,223 @@
+#include "ui/capture/live/HvTrackingItem.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include "core/globals/GSGlobals.h"
+#include "sensors/BasicCamera.h"
+#include "testsupport/Display.h"
+#include "testsupport/LogReader.h"
+#include "tracking/engine/LiveTrackingRig.h"
+#include "ui/bridge/HvApiItem.h"
+#include "ui/bridge/HvTrackingResources.h"
+
+namespace {
+
+QGuiApplication& application()
+{
+    testsupport::requireDisplay();
+    static int argc = 1;
+    static char name[] = "ui_capture_live_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: at exit Qt's thread storage is gone before a static
+    // application object would be.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
+}
+
+// A root item with its engine objects (on the GUI thread: no engine thread
+// runs here), a live item attached to it and a sensor that is not capturing.
+class OutcomeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        window = std::make_unique<QQuickWindow>();
+        apiItem = std::make_unique<HvApiItem>();
+        apiItem->setParentItem(window->contentItem());
+        ASSERT_NE(apiItem->trackingResources(), nullptr);
+        HvTrackingItem::setRootItemLookup([this](QObject*) { return apiItem.get(); });
+        item = std::make_unique<HvTrackingItem>();
+        ASSERT_TRUE(item->attachToRootItem());
+    }
+    void TearDown() override
+    {
+        item.reset();
+        apiItem->trackingResources()->sensor.reset();
+        HvTrackingItem::setRootItemLookup(nullptr);
+        apiItem.reset();
+        window.reset();
+    }
+
+    static TrackingStepOutput tracking(int keyFrames)
+    {
+        TrackingStepOutput output;
+        output.status = 1;
+        output.numQuinces = keyFrames;
+        output.meanDepth = 1500.0f;
+        output.invalidDepthFraction = 0.1f;
+        return output;
+    }
+
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<HvApiItem> apiItem;
+    std::unique_ptr<HvTrackingItem> item;
+};
+
+TEST_F(OutcomeTest, UserSceneSizeLimitInKeyFramesAndTheFullSceneStopsTracking)
+{
+    // The rig's frames are level 1: the engine's camera is 640 x 480.
+    engine::LiveTrackingRig rig(CVD::ImageRef(320, 240), CameraIntrinsics(262.5f, 262.5f, 159.5f, 119.5f), 1);
+    ASSERT_EQ(GSGlobals::instance().camera().size, CVD::ImageRef(640, 480));
+    GSGlobals::instance().mSceneSizeLimit = 100;
+    apiItem->trackingResources()->sensor = boost::make_shared<ApiSensor>();
+    item->setTracking(true);
+    ASSERT_TRUE(item->isTracking());
+
+    // 1 million points at 640 x 480 (0.82 x 307200 points a frame) is 3 key frames.
+    item->setUserSceneSizeLimit(1);
+    item->handleCapturedFrame(tracking(3), 0);
+    EXPECT_FLOAT_EQ(item->relativeSceneSize(), 1.0f);
+    EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_sceneSizeWarning);
+    EXPECT_TRUE(item->isTracking());
+    item->handleCapturedFrame(tracking(4), 0);
+    EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_sceneSizeFull);
+    EXPECT_FALSE(item->isTracking());
+    ASSERT_GE(item->pendingCommands().size(), 2u);
+    EXPECT_EQ(item->pendingCommands()[item->pendingCommands().size() - 2], CaptureCommandCode::StopTracking);
+
+    // Without a user limit the device's limit holds: 101 of 100 is full.
+    item->setUserSceneSizeLimit(-1);
+    item->setTracking(true);
+    item->handleCapturedFrame(tracking(81), 0);
+    EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_sceneSizeWarning);
+    item->handleCapturedFrame(tracking(101), 0);
+    EXPECT_FLOAT_EQ(item->relativeSceneSize(), 1.01f);
+    EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_sceneSizeFull);
+    EXPECT_FALSE(item->isTracking());
+
+    // Lost frames never count as a full scene.
+    item->setTracking(true);
+    TrackingStepOutput lost = tracking(101);
+    lost.status = 3;
+    item->handleCapturedFrame(lost, 0);
+    EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_lost);
+    EXPECT_TRUE(item->isTracking());
+}
+
+TEST_F(OutcomeTest, GuidanceFollowsTheFrames)
+{
+    GSGlobals::instance().mSceneSizeLimit = 100;
+    struct Step {
+        int status;
+        float depth;
+        float missing;
+        SceneFeedbackQML::eSCENE_FEEDBACK expected;
+    };
+    const Step steps[] = {
+        {0, 1500.0f, 0.5f, SceneFeedbackQML::SCENE_FEEDBACK_tooLittleDepthToStart},
+        {0, 500.0f, 0.1f, SceneFeedbackQML::SCENE_FEEDBACK_tooClose},
+        {0, 3500.0f, 0.1f, SceneFeedbackQML::SCENE_FEEDBACK_tooFar},
+        {1, 1500.0f, 0.5f, SceneFeedbackQML::SCENE_FEEDBACK_tooLittleDepthToMap},
+        {2, 1500.0f, 0.1f, SceneFeedbackQML::SCENE_FEEDBACK_trackBad},
+        {2, 1500.0f, 0.1f, SceneFeedbackQML::SCENE_FEEDBACK_none},
+        {3, 1500.0f, 0.1f, SceneFeedbackQML::SCENE_FEEDBACK_lost},
+        {3, 1500.0f, 0.1f, SceneFeedbackQML::SCENE_FEEDBACK_lost},
+        {1, 1500.0f, 0.1f, SceneFeedbackQML::SCENE_FEEDBACK_found},
+        {4, 1500.0f, 0.1f, SceneFeedbackQML::SCENE_FEEDBACK_localizeToAppend},
+    };
+    QSignalSpy lostChanged(item.get(), &HvTrackingItem::isLostChanged);
+    for (const Step& step : steps) {
+        TrackingStepOutput output = tracking(1);
+        output.status = step.status;
+        output.meanDepth = step.depth;
+        output.invalidDepthFraction = step.missing;
+        item->handleCapturedFrame(output, CaptureEvent::NoFrameProcessed);
+        EXPECT_EQ(item->getSceneFeedback(), step.expected) << "state " << step.status << " depth " << step.depth;
+    }
+    EXPECT_TRUE(item->isLost());
+    EXPECT_TRUE(item->isLocalizingToAppend());
+    EXPECT_EQ(lostChanged.count(), 3) << "lost, found, searching";
+}
+
+TEST_F(OutcomeTest, TrackingSwitchQueuesCommandsOnceAndDiscardsLeave)
+{
+    QSignalSpy changed(item.get(), &HvTrackingItem::trackingChanged);
+    item->setTracking(false);
+    EXPECT_TRUE(item->pendingCommands().empty()) << "an unchanged value queues nothing";
+    item->setTracking(true);
+    EXPECT_EQ(item->pendingCommands(),
+              (std::vector<int>{CaptureCommandCode::StartTracking, CaptureCommandCode::EnableFrameProcessing}));
+    EXPECT_EQ(changed.count(), 1);
+
+    HvTrackingItem other;
+    ASSERT_TRUE(other.attachToRootItem());
+    other.emergencyStop();
+    EXPECT_EQ(other.pendingCommands(),
+              (std::vector<int>{CaptureCommandCode::EmergencyStop, CaptureCommandCode::DiscardScan}))
+        << "not tracking: the stop only discards";
+    QSignalSpy emergency(&other, &HvTrackingItem::emergencyStoppedCapture);
+    other.handleCapturedFrame(TrackingStepOutput(), CaptureEvent::EmergencyStop | CaptureEvent::NoFrameProcessed);
+    EXPECT_EQ(emergency.count(), 1);
+
+    // Relocalisation by a picked key frame reaches the renderer as -(frame + 1).
+    other.setProperty("relocalizerState", 3);
+    other.setProperty("relocalizerPickedFrame", 4);
+    other.updateRenderData();
+    EXPECT_EQ(other.renderData.relocalisationCode, -5);
+    EXPECT_TRUE(other.pendingCommands().empty()) << "handed to the renderer";
+}
+
+// A malformed append, or one without a scene, is refused on the GUI thread;
+// the render thread then makes a renderer that grabs nothing.
+TEST_F(OutcomeTest, BadAppendStringsAreRefusedBeforeTheRenderThread)
+{
+    for (const char* text : {"scan.hv|3", "scan.hv|3|0"}) {
+        testsupport::ProcessLogCapture log;
+        item->setAppendString(text);
+        EXPECT_TRUE(log.contains("[EXCEPTION IN QTSLOT HvTrackingItem::setAppendString")) << text;
+        QQuickFramebufferObject::Renderer* made = nullptr;
+        EXPECT_NO_THROW(made = item->createRenderer()) << text;
+        auto* renderer = dynamic_cast<HvCapturingHandler*>(made);
+        ASSERT_NE(renderer, nullptr);
+        item->adoptRendererForTest(nullptr);
+        delete renderer;
+    }
+}
+
+// A scan that ends without a key frame hands nothing over, and its engine is
+// queued to the engine objects for deletion instead of being left behind.
+TEST_F(OutcomeTest, ScanWithoutKeyFramesReleasesItsEngine)
+{
+    HvCapturingHandler renderer(true, std::nullopt);
+    struct Provider : HvCapturingHandler::DataProvider {
+        void updateRenderData() override {}
+    } provider;
+    auto sensor = boost::make_shared<ApiSensor>();
+    provider.renderData.sensor = sensor;
+    provider.renderData.size = QSize(64, 48);
+    renderer.synchronizeFrom(nullptr, &provider, nullptr);
+    renderer.render();
+    ASSERT_TRUE(renderer.ownsEngine());
+    item->adoptRendererForTest(&renderer);
+
+    testsupport::ProcessLogCapture log;
+    QSignalSpy finished(item.get(), &HvTrackingItem::scanningFinished);
+    QSignalSpy announced(item.get(), &HvTrackingItem::sceneChanged);
+    item->handleCapturedFrame(TrackingStepOutput(), CaptureEvent::ScanFinished | CaptureEvent::NoFrameProcessed);
+    EXPECT_FALSE(renderer.ownsEngine()) << "taken out of the renderer";
+    EXPECT_EQ(finished.count(), 0);
+    ASSERT_GE(announced.count(), 1);
+    EXPECT_EQ(announced.first().first().value<const TarnOperator*>(), nullptr) << "null before the engine goes";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.contains("TarnOperator Dtor.")) << "deleted by the engine objects";
+    item->adoptRendererForTest(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "ui/sceneview/SceneViewAutoSave.h"
+
+#include "core/Tlog.h"
+#include "scene/io/TarnSerializationFormat.h"
+#include "scene/options/SceneExportOptions.h"
+#include "tracking/engine/TarnOperator.h"
+#include "ui/bridge/HvApiItem.h"
+
+namespace {
+
+// The background indication's reason: a save.
+constexpr BusyProgressReason kSaveReason = 2;
+
+std::function<HvApiItem*()>& rootItemProvider()
+{
+    static std::function<HvApiItem*()> provider;
+    return provider;
+}
+
+} // namespace
+
+void SceneViewAutoSave::setRootItemProvider(std::function<HvApiItem*()> provider)
+{
+    rootItemProvider() = std::move(provider);
+}
+
+SceneViewAutoSave::SceneViewAutoSave(QObject* parent) : QObject(parent) {}
+
+bool SceneViewAutoSave::attachToApi()
+{
+    return attach(rootItemProvider() ? rootItemProvider()() : nullptr);
+}
+
+bool SceneViewAutoSave::attach(HvApiItem* api)
+{
+    if (api == nullptr || api->generalResources() == nullptr) {
+        Tlog::line().markError() << "SceneViewAutoSave: no engine objects to follow" << std::endl;
+        return false;
+    }
+    api_ = api;
+    connect(api->generalResources(), &HvGeneralResources::newSceneLoaded, this, &SceneViewAutoSave::onSceneLoaded,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    return true;
+}
+
+void SceneViewAutoSave::onSceneLoaded(boost::weak_ptr<TarnOperator> scene, SceneState)
+{
+    boost::shared_ptr<TarnOperator> engine = scene.lock();
+    if (!engine || api_ == nullptr || api_->generalResources() == nullptr)
+        return;
+    const std::uint8_t kind = engine->saveKind;
+    if (kind == 0)
+        return;
+    const QString message = kind == 2 ? tr("Autosaving appended scan...") : tr("Saving new scan...");
+    api_->onReceivedStartBackgroundProgress(message, false, kSaveReason);
+    emit autoSaveStarted(message);
+    // Always in the scene's own coordinates, whatever the view shows.
+    QMetaObject::invokeMethod(api_->generalResources(), "saveScene", Qt::QueuedConnection,
+                              Q_ARG(OutputTransformCode, static_cast<OutputTransformCode>(0)),
+                              Q_ARG(TarnSerializationFormat, SerializeHv));
+}
+
+void SceneViewAutoSave::requestScene(QString path)
+{
+    if (api_ == nullptr && !attachToApi())
+        return;
+    QMetaObject::invokeMethod(api_->generalResources(), "loadScene", Qt::QueuedConnection, Q_ARG(QString, path),
+                              Q_ARG(bool, false));
+}

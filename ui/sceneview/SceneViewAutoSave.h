@@ -1,0 +1,41 @@
+#pragma once
+
+// The scene view's automatic save of a finished scan: when the engine thread
+// announces a scene whose save kind is set (a new or appended scan not saved
+// yet), it shows a background indication and queues the native save. Until
+// the scene view itself joins the program, the 3D page holds one of these.
+
+#include <QObject>
+#include <QString>
+
+#include <boost/weak_ptr.hpp>
+
+#include "ui/bridge/HvGeneralResources.h"
+
+class HvApiItem;
+
+class SceneViewAutoSave : public QObject {
+    Q_OBJECT
+public:
+    // Where the root item is found (the program's holder of QML-made objects).
+    static void setRootItemProvider(std::function<HvApiItem*()> provider);
+
+    explicit SceneViewAutoSave(QObject* parent = nullptr);
+
+    // Follows the scene announcements of this root item's engine objects.
+    bool attach(HvApiItem* api);
+    Q_INVOKABLE bool attachToApi();
+    // Asks the engine thread for the scene at `path`; the scene it holds
+    // already is announced again, which runs the automatic save.
+    Q_INVOKABLE void requestScene(QString path);
+
+signals:
+    // The text of the background indication of a started automatic save.
+    void autoSaveStarted(QString message);
+
+public slots:
+    void onSceneLoaded(boost::weak_ptr<TarnOperator> scene, SceneState state);
+
+private:
+    HvApiItem* api_ = nullptr;
+};
