@@ -14,23 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/Display.h"
+#include "testsupport/GuiApplication.h"
 
 namespace testsupport {
 
 namespace {
-
-// Qt needs one application object for its platform plug-in; GL tests share
-// one for the whole test program.
-void ensureGuiApplication()
-{
-    if (QGuiApplication::instance() != nullptr)
-        return;
-    static int argc = 1;
-    static char name[] = "gl_tests";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* application = new QGuiApplication(argc, argv);
-    (void)application;
-}
 
 QSurfaceFormat compatibilityFormat()
 {
@@ -56,7 +44,10 @@ OffscreenGlContext::OffscreenGlContext() : impl_(nullptr)
     requireDisplay();
     if (::testing::Test::HasFatalFailure())
         return;
-    ensureGuiApplication();
+    // Qt needs one application object for its platform plug-in; a test
+    // program may have made its own.
+    if (QCoreApplication::instance() == nullptr)
+        guiApplication();
     impl_ = std::make_unique<Impl>();
     impl_->context.setFormat(compatibilityFormat());
     if (!impl_->context.create()) {

@@ -11,20 +11,10 @@
 #include <thread>
 
 #include "testsupport/Display.h"
+#include "testsupport/GuiApplication.h"
 
 namespace {
 
-QGuiApplication& application()
-{
-    testsupport::requireDisplay();
-    static int argc = 1;
-    static char name[] = "ui_bridge_gui_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's thread storage is gone before a static
-    // application object would be.
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return *app;
-}
 
 using S = HvApiItem::AppState;
 constexpr const char* U = nullptr; // the reply stays untouched
@@ -74,7 +64,7 @@ int signalCount(HvApiItem& item, const char* signal, const std::function<void()>
 
 TEST(ApiCommandHandler, EveryCodeInEveryState)
 {
-    application();
+    testsupport::guiApplication();
     HvApiItem item;
     const QStringList processArgs{"/tmp/out.e57", "/tmp/ctrl.txt", "1.0", "0"};
     for (const Row& row : kTable) {
@@ -94,7 +84,7 @@ TEST(ApiCommandHandler, EveryCodeInEveryState)
 
 TEST(ApiCommandHandler, AcceptedCommandsCarryTheirArguments)
 {
-    application();
+    testsupport::guiApplication();
     HvApiItem item;
     item.setAppState(S::APP_SCANNING_CAPTURE);
     QSignalSpy process(&item, &HvApiItem::apiServerStopTrackingAndSpecialProcess);
@@ -119,7 +109,7 @@ TEST(ApiCommandHandler, AcceptedCommandsCarryTheirArguments)
 // while this one serves events; once the item closes it answers "quit" at once.
 TEST(ApiCommandHandler, AliveProbesTheGuiThreadAndQuitsWhileClosing)
 {
-    application();
+    testsupport::guiApplication();
     auto item = std::make_unique<HvApiItem>();
     auto answer = std::async(std::launch::async, [&] {
         QString reply;
@@ -142,7 +132,7 @@ TEST(ApiCommandHandler, AliveProbesTheGuiThreadAndQuitsWhileClosing)
 
 TEST(ApiProgressRelay, OverlappingIndicationsShowOnceAndRestoreTheState)
 {
-    application();
+    testsupport::guiApplication();
     HvApiItem item;
     item.setAppState(S::APP_SHOWING_SCENE);
     QSignalSpy start(&item, &HvApiItem::startProgress);
@@ -179,7 +169,7 @@ TEST(ApiProgressRelay, OverlappingIndicationsShowOnceAndRestoreTheState)
 
 TEST(ApiProgressRelay, NestedSceneBusyIsOneIndication)
 {
-    application();
+    testsupport::guiApplication();
     HvApiItem item;
     QSignalSpy start(&item, &HvApiItem::startProgress);
     QSignalSpy stop(&item, &HvApiItem::stopProgress);
@@ -193,7 +183,7 @@ TEST(ApiProgressRelay, NestedSceneBusyIsOneIndication)
 
 TEST(ApiAppState, UnchangedWritesAndGoingBackOutsideTheLongOperation)
 {
-    application();
+    testsupport::guiApplication();
     HvApiItem item;
     QSignalSpy changed(&item, &HvApiItem::appStateChanged);
     item.setAppState(S::APP_GALLERY);
@@ -229,7 +219,7 @@ QByteArray ask(const QString& path, const QByteArray& request)
 // Requests over the user's local socket reach the handler off the GUI thread.
 TEST(ApiServerChannel, RequestLinesAndTheirReplies)
 {
-    application();
+    testsupport::guiApplication();
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     HvApiItem item;

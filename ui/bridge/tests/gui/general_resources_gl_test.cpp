@@ -9,30 +9,18 @@
 
 #include "shell/EngineGlContext.h"
 #include "testsupport/Display.h"
+#include "testsupport/GuiApplication.h"
 #include "tracking/engine/EngineContext.h"
 
 namespace {
 
-QGuiApplication& application()
-{
-    testsupport::requireDisplay();
-    if (auto* existing = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "ui_bridge_gui_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's thread storage is gone before a static
-    // application object would be.
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return *app;
-}
 
 // The engine initialises once per process; a second initialiseHv keeps the
 // engine context and still tells the user interface it is ready. Shutdown
 // deletes the engine GL context.
 TEST(GeneralResourcesGl, InitialiseTwiceOnTheEngineThread)
 {
-    application();
+    testsupport::guiApplication();
     QOpenGLContext window;
     ASSERT_TRUE(window.create());
     QOffscreenSurface windowSurface;

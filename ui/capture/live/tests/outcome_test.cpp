@@ -12,6 +12,7 @@
 #include "core/globals/GSGlobals.h"
 #include "sensors/BasicCamera.h"
 #include "testsupport/Display.h"
+#include "testsupport/GuiApplication.h"
 #include "testsupport/LogReader.h"
 #include "tracking/engine/LiveTrackingRig.h"
 #include "ui/bridge/HvApiItem.h"
@@ -19,17 +20,6 @@
 
 namespace {
 
-QGuiApplication& application()
-{
-    testsupport::requireDisplay();
-    static int argc = 1;
-    static char name[] = "ui_capture_live_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's thread storage is gone before a static
-    // application object would be.
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return *app;
-}
 
 // A root item with its engine objects (on the GUI thread: no engine thread
 // runs here), a live item attached to it and a sensor that is not capturing.
@@ -37,7 +27,7 @@ class OutcomeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        application();
+        testsupport::guiApplication();
         window = std::make_unique<QQuickWindow>();
         apiItem = std::make_unique<HvApiItem>();
         apiItem->setParentItem(window->contentItem());

@@ -15,6 +15,7 @@
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorPropertiesFactory.h"
 #include "testsupport/Display.h"
+#include "testsupport/GuiApplication.h"
 #include "testsupport/LogReader.h"
 #include "tracking/engine/LiveTracking.h"
 #include "tracking/engine/SceneEngineAdapter.h"
@@ -24,17 +25,6 @@
 
 namespace {
 
-QGuiApplication& application()
-{
-    testsupport::requireDisplay();
-    static int argc = 1;
-    static char name[] = "ui_capture_live_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's thread storage is gone before a static
-    // application object would be.
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return *app;
-}
 
 boost::shared_ptr<TarnOperator> engineWithParts()
 {
@@ -62,7 +52,7 @@ void addKeyFrames(TarnOperator& engine, int count)
 
 TEST(QuinceImageProvider, IdFormsPlaceholdersAndAlpha)
 {
-    application();
+    testsupport::guiApplication();
     auto engine = engineWithParts();
     addKeyFrames(*engine, 5);
     HvQuinceImageProvider provider;
@@ -112,7 +102,7 @@ TEST(QuinceImageProvider, IdFormsPlaceholdersAndAlpha)
 // cropping free key-frame images under that hold).
 TEST(QuinceImageProvider, ReadsWaitForTheSceneBusyGate)
 {
-    application();
+    testsupport::guiApplication();
     auto engine = engineWithParts();
     addKeyFrames(*engine, 1);
     HvQuinceImageProvider provider;
@@ -134,7 +124,7 @@ TEST(QuinceImageProvider, ReadsWaitForTheSceneBusyGate)
 
 TEST(QuinceImageProvider, SectionsAndCentreAlpha)
 {
-    application();
+    testsupport::guiApplication();
     HvQuinceImageProvider provider;
     QImage odd(3, 3, QImage::Format_RGBA8888);
     odd.fill(qRgba(0, 0, 0, 10));
@@ -188,7 +178,7 @@ struct RelocFixture {
 
 TEST(RelocImageProvider, ServesTheRingAndPlaceholdersOutsideIt)
 {
-    application();
+    testsupport::guiApplication();
     HvRelocImageProvider provider;
     EXPECT_EQ(provider.requestImage("0", nullptr, QSize()).size(), QSize(1, 1)) << "before any scan";
 
@@ -222,7 +212,7 @@ TEST(RelocImageProvider, ServesTheRingAndPlaceholdersOutsideIt)
 // the engine may go.
 TEST(RelocImageProvider, NullAnnouncementWaitsForAReadInProgress)
 {
-    application();
+    testsupport::guiApplication();
     RelocFixture fixture;
     HvRelocImageProvider provider;
     provider.onSceneChanged(fixture.engine.get());
