@@ -158,6 +158,69 @@ public:
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(value(block), 0xD8));
     }
 
+    // Whether sixteenZeroInvalid() applies: invalid depths of 0, which every
+    // caller of the pyramids uses, and thresholds that leave both tests open.
+    bool zeroInvalidApplies(int invalid) const { return invalid == 0 && !neverSmall && !alwaysLarge && !neverLarge; }
+
+    // sixteen() for invalid depths of 0 and open thresholds. Zero sorts
+    // first, so the sorted samples tell how many are valid and no per-sample
+    // masks are needed; a block with no valid sample gives 0 from the mean
+    // and the median alike.
+    ORBEX_TARGET_AVX2 void sixteenZeroInvalid(const unsigned short* top, const unsigned short* bottom,
+                                              unsigned short* out) const
+    {
+        const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
+        const __m256i top0 = loadRaw(top), top1 = loadRaw(top + 16);
+        const __m256i bottom0 = loadRaw(bottom), bottom1 = loadRaw(bottom + 16);
+        const __m256i top0Even = _mm256_and_si256(top0, lowHalves), top0Odd = _mm256_srli_epi32(top0, 16);
+        const __m256i top1Even = _mm256_and_si256(top1, lowHalves), top1Odd = _mm256_srli_epi32(top1, 16);
+        const __m256i bottom0Even = _mm256_and_si256(bottom0, lowHalves), bottom0Odd = _mm256_srli_epi32(bottom0, 16);
+        const __m256i bottom1Even = _mm256_and_si256(bottom1, lowHalves), bottom1Odd = _mm256_srli_epi32(bottom1, 16);
+        const Block s{_mm256_packus_epi32(top0Even, top1Even), _mm256_packus_epi32(top0Odd, top1Odd),
+                      _mm256_packus_epi32(bottom0Even, bottom1Even), _mm256_packus_epi32(bottom0Odd, bottom1Odd)};
+        // The sum of four samples fits the 32-bit halves the samples were
+        // split into, so floor(sum / 4) costs three adds per eight blocks.
+        const __m256i sum0 = _mm256_add_epi32(_mm256_add_epi32(top0Even, top0Odd), _mm256_add_epi32(bottom0Even, bottom0Odd));
+        const __m256i sum1 = _mm256_add_epi32(_mm256_add_epi32(top1Even, top1Odd), _mm256_add_epi32(bottom1Even, bottom1Odd));
+        __m256i mean = _mm256_packus_epi32(_mm256_srli_epi32(sum0, 2), _mm256_srli_epi32(sum1, 2));
+
+        // The first stage of the sorting network orders the top and bottom
+        // pairs, whose differences are then one subtraction each.
+        const __m256i topLow = _mm256_min_epu16(s.a, s.b), topHigh = _mm256_max_epu16(s.a, s.b);
+        const __m256i bottomLow = _mm256_min_epu16(s.c, s.d), bottomHigh = _mm256_max_epu16(s.c, s.d);
+        const __m256i largest =
+            _mm256_max_epu16(_mm256_max_epu16(_mm256_sub_epi16(topHigh, topLow), _mm256_sub_epi16(bottomHigh, bottomLow)),
+                             _mm256_max_epu16(absoluteDifference(s.c, s.a), absoluteDifference(s.b, s.d)));
+        const __m256i lowest = _mm256_min_epu16(topLow, bottomLow);
+        const __m256i highest = _mm256_max_epu16(topHigh, bottomHigh);
+        const __m256i middleLow = _mm256_max_epu16(topLow, bottomLow);
+        const __m256i middleHigh = _mm256_min_epu16(topHigh, bottomHigh);
+        const __m256i second = _mm256_min_epu16(middleLow, middleHigh);
+        const __m256i third = _mm256_max_epu16(middleLow, middleHigh);
+
+        const __m256i small = isZero(_mm256_subs_epu16(largest, smallLimit));
+        const __m256i notLarge = isZero(_mm256_subs_epu16(largest, largeLimit));
+        // The mean stays where the block is small, or neither large nor a
+        // relative jump; the float test runs only for groups that need it.
+        // The rare paths load the samples again: passing the ones in
+        // registers to an out-of-line call would store them on every step.
+        __m256i keepMean = _mm256_or_si256(small, notLarge);
+        const __m256i undecided = _mm256_andnot_si256(small, notLarge);
+        if (!_mm256_testz_si256(undecided, undecided))
+            keepMean = _mm256_andnot_si256(_mm256_and_si256(undecided, relativeJumpsAt(top, bottom)), keepMean);
+
+        const __m256i anyInvalid = isZero(lowest);
+        const __m256i needsPartial = _mm256_and_si256(anyInvalid, keepMean);
+        if (!_mm256_testz_si256(needsPartial, needsPartial))
+            mean = _mm256_blendv_epi8(mean, partialMeanAt(top, bottom), anyInvalid);
+        // Four valid: the second; three or two: the third; one or none: the
+        // highest (0 when none).
+        const __m256i median =
+            _mm256_blendv_epi8(_mm256_blendv_epi8(second, third, anyInvalid), highest, isZero(third));
+        const __m256i result = _mm256_blendv_epi8(median, mean, keepMean);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(result, 0xD8));
+    }
+
 private:
     struct Block {
         __m256i a, b, c, d;
@@ -278,6 +341,27 @@ private:
         return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sum, reciprocal), _mm256_set1_epi32(32767)), 16);
     }
 
+    [[gnu::noinline]] ORBEX_TARGET_AVX2 __m256i relativeJumpsAt(const unsigned short* top,
+                                                                const unsigned short* bottom) const
+    {
+        return relativeJumps(load(top, bottom));
+    }
+
+    [[gnu::noinline]] ORBEX_TARGET_AVX2 __m256i partialMeanAt(const unsigned short* top,
+                                                              const unsigned short* bottom) const
+    {
+        const Block s = load(top, bottom);
+        return partialMean(s, validCountOf(s));
+    }
+
+    ORBEX_TARGET_AVX2 __m256i validCountOf(const Block& s) const
+    {
+        // Each invalid sample's mask is -1.
+        const Block invalid = invalidOf(s);
+        return _mm256_add_epi16(_mm256_set1_epi16(4), _mm256_add_epi16(_mm256_add_epi16(invalid.a, invalid.b),
+                                                                       _mm256_add_epi16(invalid.c, invalid.d)));
+    }
+
     // Rounded means of the valid samples of blocks with one to three of them.
     ORBEX_TARGET_AVX2 __m256i partialMean(const Block& s, __m256i validCount) const
     {
@@ -292,14 +376,11 @@ private:
     {
         const __m256i allLanes = _mm256_set1_epi16(-1);
         __m256i anyInvalid;
-        __m256i validCount;
         {
-            // Each invalid sample's mask is -1.
             const Block invalid = invalidOf(s);
             anyInvalid = _mm256_or_si256(_mm256_or_si256(invalid.a, invalid.b), _mm256_or_si256(invalid.c, invalid.d));
-            validCount = _mm256_add_epi16(_mm256_set1_epi16(4), _mm256_add_epi16(_mm256_add_epi16(invalid.a, invalid.b),
-                                                                                 _mm256_add_epi16(invalid.c, invalid.d)));
         }
+        const __m256i validCount = validCountOf(s);
         __m256i largest;
         {
             const Block jumps = jumpsOf(s);
@@ -337,11 +418,16 @@ private:
 };
 
 ORBEX_TARGET_AVX2 int clampedRowAvx2(const ClampedBlocksAvx2& blocks, const unsigned short* top,
-                                     const unsigned short* bottom, unsigned short* out, int width)
+                                     const unsigned short* bottom, unsigned short* out, int width, bool zeroInvalid)
 {
     int x = 0;
-    for (; x + 16 <= width; x += 16)
-        blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
+    if (zeroInvalid) {
+        for (; x + 16 <= width; x += 16)
+            blocks.sixteenZeroInvalid(top + 2 * x, bottom + 2 * x, out + x);
+    } else {
+        for (; x + 16 <= width; x += 16)
+            blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
+    }
     return x;
 }
 
@@ -349,11 +435,12 @@ ORBEX_TARGET_AVX2 void clampedRowsAvx2(const SubImage<unsigned short>& source, c
                                        int invalid, SubImage<unsigned short>& destination, ImageRef offset)
 {
     const ClampedBlocksAvx2 blocks(thresholds, invalid);
+    const bool zeroInvalid = blocks.zeroInvalidApplies(invalid);
     const int width = destination.size().x;
     for (int y = 0; y < destination.size().y; ++y) {
         const BlockRows<unsigned short> rows = blockRows(source, offset, y);
         unsigned short* out = rowOf(destination, y);
-        for (int x = clampedRowAvx2(blocks, rows.top, rows.bottom, out, width); x < width; ++x) {
+        for (int x = clampedRowAvx2(blocks, rows.top, rows.bottom, out, width, zeroInvalid); x < width; ++x) {
             out[x] = clampedBlockValue(rows.top[2 * x], rows.top[2 * x + 1], rows.bottom[2 * x],
                                        rows.bottom[2 * x + 1], thresholds, invalid);
         }
