@@ -371,11 +371,12 @@ void BM_CvScharrXY(benchmark::State& state)
 void BM_EqualiseGrey(benchmark::State& state)
 {
     const PathChoice path(state);
-    const Image<unsigned short> input = greyFrame();
-    Image<unsigned short> image(kFrame);
+    // Equalised in place over and over: each pass counts and maps a frame
+    // whose values spread over the 256 bins as the random first one does,
+    // and neither step's work depends on the values (no key pixels here).
+    Image<unsigned short> image = greyFrame();
     const unsigned short key = 65535;
     for (auto _ : state) {
-        std::memcpy(image.data(), input.data(), sizeof(unsigned short) * kFrame.x * kFrame.y);
         std::int32_t bins[CVD::kHistogramBins];
         CVD::buildDepthHistogram(image, key, bins, 1, nullptr);
         CVD::equalizeGreyHistogram(image, bins, &key);

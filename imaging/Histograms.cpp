@@ -63,11 +63,22 @@ inline std::uint16_t histogramIndex(unsigned short value, unsigned short keyValu
     return static_cast<std::uint16_t>(value == keyValue ? kHistogramBins : std::min<int>(value, kHistogramBins - 1));
 }
 
-constexpr int kIndexChunk = 256;
-
 #if ORBEX_HAS_AVX2_PATHS
-ORBEX_TARGET_AVX2 int histogramIndicesAvx2(const unsigned short* row, int width, unsigned short keyValue,
-                                           std::uint16_t* indices)
+using HistogramLanes = std::int32_t[4][kHistogramBins + 1];
+
+inline void countFour(std::uint64_t four, HistogramLanes& lanes)
+{
+    ++lanes[0][four & 0xFFFF];
+    ++lanes[1][(four >> 16) & 0xFFFF];
+    ++lanes[2][(four >> 32) & 0xFFFF];
+    ++lanes[3][four >> 48];
+}
+
+// Counts the bins of sixteen pixels per step into the four lanes, the bins
+// taken from the register four at a time (no buffer to store and read
+// back); returns the pixels done.
+ORBEX_TARGET_AVX2 int countRowAvx2(const unsigned short* row, int width, unsigned short keyValue,
+                                   HistogramLanes& lanes)
 {
     const __m256i lastBin = _mm256_set1_epi16(kHistogramBins - 1);
     const __m256i key = _mm256_set1_epi16(static_cast<short>(keyValue));
@@ -76,7 +87,12 @@ ORBEX_TARGET_AVX2 int histogramIndicesAvx2(const unsigned short* row, int width,
     for (; x + 16 <= width; x += 16) {
         const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
         const __m256i bins = _mm256_blendv_epi8(_mm256_min_epu16(values, lastBin), keyBin, _mm256_cmpeq_epi16(values, key));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(indices + x), bins);
+        const __m128i low = _mm256_castsi256_si128(bins);
+        const __m128i high = _mm256_extracti128_si256(bins, 1);
+        countFour(static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)), lanes);
+        countFour(static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)), lanes);
+        countFour(static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)), lanes);
+        countFour(static_cast<std::uint64_t>(_mm_extract_epi64(high, 1)), lanes);
     }
     return x;
 }
@@ -104,7 +120,9 @@ ORBEX_TARGET_AVX2 int clampedDepthRowAvx2(const unsigned short* in, unsigned sho
     return x;
 }
 #else
-int histogramIndicesAvx2(const unsigned short*, int, unsigned short, std::uint16_t*)
+using HistogramLanes = std::int32_t[4][kHistogramBins + 1];
+
+int countRowAvx2(const unsigned short*, int, unsigned short, HistogramLanes&)
 {
     return 0;
 }
@@ -135,26 +153,20 @@ void buildDepthHistogram(const SubImage<unsigned short>& image, unsigned short k
     // Neighbouring pixels often share a bin; counting them into four arrays
     // in turn keeps each increment from waiting for the one before. Key
     // pixels are counted in a spare bin past the last.
-    std::int32_t lanes[4][kHistogramBins + 1] = {};
+    HistogramLanes lanes = {};
     const bool avx2 = simd::useAvx2();
-    std::uint16_t indices[kIndexChunk];
     for (int y = 0; y < image.size().y; ++y) {
         const unsigned short* row = rowOf(image, y);
-        for (int start = 0; start < image.size().x; start += kIndexChunk) {
-            const int width = std::min(kIndexChunk, image.size().x - start);
-            int x = avx2 ? histogramIndicesAvx2(row + start, width, keyValue, indices) : 0;
-            for (; x < width; ++x)
-                indices[x] = histogramIndex(row[start + x], keyValue);
-            x = 0;
-            for (; x + 4 <= width; x += 4) {
-                ++lanes[0][indices[x]];
-                ++lanes[1][indices[x + 1]];
-                ++lanes[2][indices[x + 2]];
-                ++lanes[3][indices[x + 3]];
-            }
-            for (; x < width; ++x)
-                ++lanes[0][indices[x]];
+        const int width = image.size().x;
+        int x = avx2 ? countRowAvx2(row, width, keyValue, lanes) : 0;
+        for (; x + 4 <= width; x += 4) {
+            ++lanes[0][histogramIndex(row[x], keyValue)];
+            ++lanes[1][histogramIndex(row[x + 1], keyValue)];
+            ++lanes[2][histogramIndex(row[x + 2], keyValue)];
+            ++lanes[3][histogramIndex(row[x + 3], keyValue)];
         }
+        for (; x < width; ++x)
+            ++lanes[0][histogramIndex(row[x], keyValue)];
     }
     for (int i = 0; i < kHistogramBins; ++i)
         bins[i] = (lanes[0][i] + lanes[1][i]) + (lanes[2][i] + lanes[3][i]);

@@ -365,9 +365,10 @@ void scaleAddHalf(const SubImage<T>& source, T factor, SubImage<T>& destination)
 #if ORBEX_HAS_AVX2_PATHS
 // The equalisation's table look-up, 32 pixels per step. The indices
 // min(value, 255) fit a byte and so do the table's entries (0..255): the
-// 256-entry table is sixteen byte shuffles of 16 entries each, the high half
-// of the index choosing the shuffle whose result a lane keeps. Pixels equal
-// to *untouched keep their value.
+// 256-entry table is sixteen byte shuffles of 16 entries each (the low half
+// of the index), and a tree of blends picks among them by bits 4 to 6 of
+// the index; bit 7 picks by zeroing shuffles. Pixels equal to *untouched
+// keep their value.
 class EqualisationTable {
 public:
     ORBEX_TARGET_AVX2 explicit EqualisationTable(const unsigned short* map)
@@ -407,16 +408,36 @@ public:
     }
 
 private:
-    ORBEX_TARGET_AVX2 __m256i lookUp(__m256i indices) const
+    // Eight tables chosen among by bits 4, 5 and 6 of the index (each moved
+    // to bit 7 of its byte, which a blend reads), shuffled by `index`.
+    [[gnu::always_inline]] ORBEX_TARGET_AVX2 __m256i eightTables(const __m256i* eight, __m256i index, __m256i bit4,
+                                                                 __m256i bit5, __m256i bit6) const
     {
-        const __m256i low = _mm256_and_si256(indices, _mm256_set1_epi8(0x0F));
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(indices, 4), _mm256_set1_epi8(0x0F));
-        __m256i result = _mm256_setzero_si256();
-        for (int t = 0; t < 16; ++t) {
-            const __m256i chosen = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(t)));
-            result = _mm256_blendv_epi8(result, _mm256_shuffle_epi8(tables[t], low), chosen);
-        }
-        return result;
+        const __m256i level0 = _mm256_blendv_epi8(_mm256_shuffle_epi8(eight[0], index),
+                                                  _mm256_shuffle_epi8(eight[1], index), bit4);
+        const __m256i level1 = _mm256_blendv_epi8(_mm256_shuffle_epi8(eight[2], index),
+                                                  _mm256_shuffle_epi8(eight[3], index), bit4);
+        const __m256i level2 = _mm256_blendv_epi8(_mm256_shuffle_epi8(eight[4], index),
+                                                  _mm256_shuffle_epi8(eight[5], index), bit4);
+        const __m256i level3 = _mm256_blendv_epi8(_mm256_shuffle_epi8(eight[6], index),
+                                                  _mm256_shuffle_epi8(eight[7], index), bit4);
+        return _mm256_blendv_epi8(_mm256_blendv_epi8(level0, level1, bit5), _mm256_blendv_epi8(level2, level3, bit5),
+                                  bit6);
+    }
+
+    [[gnu::always_inline]] ORBEX_TARGET_AVX2 __m256i lookUp(__m256i indices) const
+    {
+        // Shifting 16-bit lanes left moves no bit across a byte's bit 7 that
+        // the blends read.
+        const __m256i bit4 = _mm256_slli_epi16(indices, 3);
+        const __m256i bit5 = _mm256_slli_epi16(indices, 2);
+        const __m256i bit6 = _mm256_slli_epi16(indices, 1);
+        // A shuffle gives 0 where its index has bit 7 set: the upper eight
+        // tables shuffle by the index with bit 7 flipped, and an or joins
+        // the halves.
+        const __m256i flipped = _mm256_xor_si256(indices, _mm256_set1_epi8(static_cast<char>(0x80)));
+        return _mm256_or_si256(eightTables(tables, indices, bit4, bit5, bit6),
+                               eightTables(tables + 8, flipped, bit4, bit5, bit6));
     }
 
     __m256i tables[16];
