@@ -27,8 +27,9 @@
 // of the memory-bound ones. Run pinned, e.g.
 //   taskset -c 0,1 build/bench/peer_kernels_bench --benchmark_repetitions=5
 //       (add --benchmark_report_aggregates_only=true for medians only)
-// The `/portable` variants force the reference path of our kernels, so one run
-// shows both paths and the peer. OpenCV is linked into this program only.
+// The `path:1` and `path:0` variants cap our kernels at SSE4.1 and at the
+// portable reference, so one run shows every path and the peer. OpenCV is
+// linked into this program only.
 
 namespace {
 
@@ -48,22 +49,20 @@ cv::Mat viewOf(Image<float>& image) { return cv::Mat(image.size().y, image.size(
 cv::Mat viewOf(Image<Rgb8>& image) { return cv::Mat(image.size().y, image.size().x, CV_8UC3, image.data()); }
 cv::Mat viewOf(Image<Bgrx8>& image) { return cv::Mat(image.size().y, image.size().x, CV_8UC4, image.data()); }
 
-// Our kernels run on the path the argument names: 1 = the best this
-// processor has, 0 = the portable reference.
+// Our kernels run at most on the path the argument names: 2 = AVX2, 1 =
+// SSE4.1, 0 = the portable reference (a kernel without a path of the
+// limit's level takes the best one below it).
 class PathChoice {
 public:
-    explicit PathChoice(const benchmark::State& state)
-        : limit(state.range(0) != 0 ? CVD::simd::Path::kAvx2 : CVD::simd::Path::kPortable)
-    {
-    }
+    explicit PathChoice(const benchmark::State& state) : limit(static_cast<CVD::simd::Path>(state.range(0))) {}
 
 private:
     CVD::simd::ScopedPathLimit limit;
 };
 
-void bothPaths(benchmark::internal::Benchmark* benchmark)
+void everyPath(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgName("vector")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+    benchmark->ArgName("path")->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 }
 
 void peer(benchmark::internal::Benchmark* benchmark)
@@ -399,25 +398,25 @@ void BM_CvEqualizeHist(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CopyInput)->Apply(pixelBytes);
-BENCHMARK(BM_RgbToGrey)->Apply(bothPaths);
+BENCHMARK(BM_RgbToGrey)->Apply(everyPath);
 BENCHMARK(BM_CvRgbToGrey)->Apply(peer);
-BENCHMARK(BM_RgbToLuminance)->Apply(bothPaths);
+BENCHMARK(BM_RgbToLuminance)->Apply(everyPath);
 BENCHMARK(BM_CvBgrToGrey)->Apply(peer);
-BENCHMARK(BM_BgrxToLuminance)->Apply(bothPaths);
+BENCHMARK(BM_BgrxToLuminance)->Apply(everyPath);
 BENCHMARK(BM_CvBgraToGrey)->Apply(peer);
-BENCHMARK(BM_Yuv422ToRgb)->Apply(bothPaths);
+BENCHMARK(BM_Yuv422ToRgb)->Apply(everyPath);
 BENCHMARK(BM_CvUyvyToRgb)->Apply(peer);
-BENCHMARK(BM_ResizeBilinearRgb)->Apply(bothPaths);
+BENCHMARK(BM_ResizeBilinearRgb)->Apply(everyPath);
 BENCHMARK(BM_CvResizeLinearRgb)->Apply(peer);
-BENCHMARK(BM_HalfSampleDepth)->Apply(bothPaths);
-BENCHMARK(BM_HalfSampleDepthClamped)->Apply(bothPaths);
+BENCHMARK(BM_HalfSampleDepth)->Apply(everyPath);
+BENCHMARK(BM_HalfSampleDepthClamped)->Apply(everyPath);
 BENCHMARK(BM_CvResizeAreaDepth)->Apply(peer);
-BENCHMARK(BM_GreyPyramidLevel)->Apply(bothPaths);
+BENCHMARK(BM_GreyPyramidLevel)->Apply(everyPath);
 BENCHMARK(BM_CvPyrDownGrey)->Apply(peer);
-BENCHMARK(BM_BoxFilter3)->Apply(bothPaths);
+BENCHMARK(BM_BoxFilter3)->Apply(everyPath);
 BENCHMARK(BM_CvBoxFilter3)->Apply(peer);
-BENCHMARK(BM_DepthGradients)->Apply(bothPaths);
+BENCHMARK(BM_DepthGradients)->Apply(everyPath);
 BENCHMARK(BM_CvSobelXY)->Apply(peer);
 BENCHMARK(BM_CvScharrXY)->Apply(peer);
-BENCHMARK(BM_EqualiseGrey)->Apply(bothPaths);
+BENCHMARK(BM_EqualiseGrey)->Apply(everyPath);
 BENCHMARK(BM_CvEqualizeHist)->Apply(peer);

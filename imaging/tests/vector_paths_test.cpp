@@ -33,10 +33,27 @@ TEST(CpuDispatch, ForcedPortableIsTheActivePathUntilTheLimitIsLifted)
         const CVD::simd::ScopedPathLimit portable(CVD::simd::Path::kPortable);
         EXPECT_EQ(CVD::simd::activePath(), CVD::simd::Path::kPortable);
         EXPECT_FALSE(CVD::simd::useAvx2());
+        EXPECT_FALSE(CVD::simd::useSse41());
     }
     EXPECT_EQ(CVD::simd::activePath(), before);
     const CVD::simd::ScopedPathLimit best(CVD::simd::Path::kAvx2);
     EXPECT_EQ(CVD::simd::activePath(), CVD::simd::supportedPath());
+}
+
+// Each supported path can be forced on its own: an SSE4.1 limit on an AVX2
+// processor keeps the kernels off their AVX2 paths.
+TEST(CpuDispatch, EachSupportedPathCanBeForced)
+{
+    const std::vector<CVD::simd::Path> paths = CVD::simd::supportedPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), CVD::simd::Path::kPortable);
+    EXPECT_EQ(paths.back(), CVD::simd::supportedPath());
+    for (const CVD::simd::Path path : paths) {
+        const CVD::simd::ScopedPathLimit limit(path);
+        EXPECT_EQ(CVD::simd::activePath(), path) << CVD::simd::pathName(path);
+        EXPECT_EQ(CVD::simd::useAvx2(), path == CVD::simd::Path::kAvx2);
+        EXPECT_EQ(CVD::simd::useSse41(), path == CVD::simd::Path::kSse41);
+    }
 }
 
 // ---- colour conversions ----
