@@ -448,12 +448,116 @@ ORBEX_TARGET_AVX2 void clampedRowsAvx2(const SubImage<unsigned short>& source, c
 }
 #endif
 
+#if ORBEX_HAS_SSE41_PATHS
+// The zero-invalid form of the AVX2 path (ClampedBlocksAvx2::
+// sixteenZeroInvalid) for eight blocks in 128-bit lanes, where packing keeps
+// the column order. Groups with a block that needs the float test or a
+// partial mean, rare on real depth, are left to the per-block formula.
+class ClampedBlocksSse41 {
+public:
+    ORBEX_TARGET_SSE41 explicit ClampedBlocksSse41(const ClampedThresholds& t)
+        : smallLimit(_mm_set1_epi16(static_cast<short>(std::clamp(t.minJump - 1, 0, 0xFFFF)))),
+          largeLimit(_mm_set1_epi16(static_cast<short>(std::clamp(t.maxJump, 0, 0xFFFF))))
+    {
+    }
+
+    // Whether the path applies: invalid depths of 0 and thresholds that
+    // leave both tests open.
+    static bool applies(const ClampedThresholds& t, int invalid)
+    {
+        return invalid == 0 && t.minJump > 0 && t.maxJump >= 0 && t.maxJump < 0xFFFF;
+    }
+
+    // Eight destination pixels from 16 columns of the two source rows;
+    // false (nothing written) where a block needs the per-block formula.
+    ORBEX_TARGET_SSE41 bool eight(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
+    {
+        const __m128i lowHalves = _mm_set1_epi32(0xFFFF);
+        const __m128i top0 = loadRaw(top), top1 = loadRaw(top + 8);
+        const __m128i bottom0 = loadRaw(bottom), bottom1 = loadRaw(bottom + 8);
+        const __m128i top0Even = _mm_and_si128(top0, lowHalves), top0Odd = _mm_srli_epi32(top0, 16);
+        const __m128i top1Even = _mm_and_si128(top1, lowHalves), top1Odd = _mm_srli_epi32(top1, 16);
+        const __m128i bottom0Even = _mm_and_si128(bottom0, lowHalves), bottom0Odd = _mm_srli_epi32(bottom0, 16);
+        const __m128i bottom1Even = _mm_and_si128(bottom1, lowHalves), bottom1Odd = _mm_srli_epi32(bottom1, 16);
+        const __m128i a = _mm_packus_epi32(top0Even, top1Even), b = _mm_packus_epi32(top0Odd, top1Odd);
+        const __m128i c = _mm_packus_epi32(bottom0Even, bottom1Even), d = _mm_packus_epi32(bottom0Odd, bottom1Odd);
+        const __m128i sum0 = _mm_add_epi32(_mm_add_epi32(top0Even, top0Odd), _mm_add_epi32(bottom0Even, bottom0Odd));
+        const __m128i sum1 = _mm_add_epi32(_mm_add_epi32(top1Even, top1Odd), _mm_add_epi32(bottom1Even, bottom1Odd));
+        const __m128i mean = _mm_packus_epi32(_mm_srli_epi32(sum0, 2), _mm_srli_epi32(sum1, 2));
+
+        const __m128i topLow = _mm_min_epu16(a, b), topHigh = _mm_max_epu16(a, b);
+        const __m128i bottomLow = _mm_min_epu16(c, d), bottomHigh = _mm_max_epu16(c, d);
+        const __m128i largest = _mm_max_epu16(_mm_max_epu16(_mm_sub_epi16(topHigh, topLow), _mm_sub_epi16(bottomHigh, bottomLow)),
+                                              _mm_max_epu16(absoluteDifference(c, a), absoluteDifference(b, d)));
+        const __m128i small = isZero(_mm_subs_epu16(largest, smallLimit));
+        const __m128i notLarge = isZero(_mm_subs_epu16(largest, largeLimit));
+        const __m128i keepMean = _mm_or_si128(small, notLarge);
+        const __m128i lowest = _mm_min_epu16(topLow, bottomLow);
+        const __m128i anyInvalid = isZero(lowest);
+        const __m128i rare = _mm_or_si128(_mm_andnot_si128(small, notLarge), _mm_and_si128(anyInvalid, keepMean));
+        if (!_mm_testz_si128(rare, rare))
+            return false;
+
+        const __m128i highest = _mm_max_epu16(topHigh, bottomHigh);
+        const __m128i middleLow = _mm_max_epu16(topLow, bottomLow);
+        const __m128i middleHigh = _mm_min_epu16(topHigh, bottomHigh);
+        const __m128i second = _mm_min_epu16(middleLow, middleHigh);
+        const __m128i third = _mm_max_epu16(middleLow, middleHigh);
+        const __m128i median = _mm_blendv_epi8(_mm_blendv_epi8(second, third, anyInvalid), highest, isZero(third));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(median, mean, keepMean));
+        return true;
+    }
+
+private:
+    ORBEX_TARGET_SSE41 static __m128i loadRaw(const unsigned short* pixels)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i absoluteDifference(__m128i p, __m128i q)
+    {
+        return _mm_or_si128(_mm_subs_epu16(p, q), _mm_subs_epu16(q, p));
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i isZero(__m128i v) { return _mm_cmpeq_epi16(v, _mm_setzero_si128()); }
+
+    const __m128i smallLimit;
+    const __m128i largeLimit;
+};
+
+ORBEX_TARGET_SSE41 void clampedRowsSse41(const SubImage<unsigned short>& source, const ClampedThresholds& thresholds,
+                                         SubImage<unsigned short>& destination, ImageRef offset)
+{
+    const ClampedBlocksSse41 blocks(thresholds);
+    const int width = destination.size().x;
+    for (int y = 0; y < destination.size().y; ++y) {
+        const BlockRows<unsigned short> rows = blockRows(source, offset, y);
+        unsigned short* out = rowOf(destination, y);
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            if (blocks.eight(rows.top + 2 * x, rows.bottom + 2 * x, out + x))
+                continue;
+            for (int i = x; i < x + 8; ++i)
+                out[i] = clampedBlockValue(rows.top[2 * i], rows.top[2 * i + 1], rows.bottom[2 * i],
+                                           rows.bottom[2 * i + 1], thresholds, 0);
+        }
+        for (; x < width; ++x)
+            out[x] = clampedBlockValue(rows.top[2 * x], rows.top[2 * x + 1], rows.bottom[2 * x],
+                                       rows.bottom[2 * x + 1], thresholds, 0);
+    }
+}
+#endif
+
 void clampedRows(const SubImage<unsigned short>& source, const ClampedThresholds& thresholds, int invalid,
                  SubImage<unsigned short>& destination, ImageRef offset)
 {
 #if ORBEX_HAS_AVX2_PATHS
     if (simd::useAvx2())
         return clampedRowsAvx2(source, thresholds, invalid, destination, offset);
+#endif
+#if ORBEX_HAS_SSE41_PATHS
+    if (simd::useSse41() && ClampedBlocksSse41::applies(thresholds, invalid))
+        return clampedRowsSse41(source, thresholds, destination, offset);
 #endif
     const int width = destination.size().x;
     for (int y = 0; y < destination.size().y; ++y) {
