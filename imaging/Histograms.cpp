@@ -97,6 +97,23 @@ ORBEX_TARGET_AVX2 int countRowAvx2(const unsigned short* row, int width, unsigne
     return x;
 }
 
+// countRowAvx2 eight pixels per step.
+ORBEX_TARGET_SSE41 int countRowSse41(const unsigned short* row, int width, unsigned short keyValue,
+                                     HistogramLanes& lanes)
+{
+    const __m128i lastBin = _mm_set1_epi16(kHistogramBins - 1);
+    const __m128i key = _mm_set1_epi16(static_cast<short>(keyValue));
+    const __m128i keyBin = _mm_set1_epi16(kHistogramBins);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i bins = _mm_blendv_epi8(_mm_min_epu16(values, lastBin), keyBin, _mm_cmpeq_epi16(values, key));
+        countFour(static_cast<std::uint64_t>(_mm_cvtsi128_si64(bins)), lanes);
+        countFour(static_cast<std::uint64_t>(_mm_extract_epi64(bins, 1)), lanes);
+    }
+    return x;
+}
+
 ORBEX_TARGET_AVX2 inline __m256i clampedDepths8(const unsigned short* pixels, __m256i upper, __m256i lower)
 {
     const __m256i depth = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
@@ -123,6 +140,11 @@ ORBEX_TARGET_AVX2 int clampedDepthRowAvx2(const unsigned short* in, unsigned sho
 using HistogramLanes = std::int32_t[4][kHistogramBins + 1];
 
 int countRowAvx2(const unsigned short*, int, unsigned short, HistogramLanes&)
+{
+    return 0;
+}
+
+int countRowSse41(const unsigned short*, int, unsigned short, HistogramLanes&)
 {
     return 0;
 }
@@ -155,10 +177,11 @@ void buildDepthHistogram(const SubImage<unsigned short>& image, unsigned short k
     // pixels are counted in a spare bin past the last.
     HistogramLanes lanes = {};
     const bool avx2 = simd::useAvx2();
+    const bool sse41 = simd::useSse41();
     for (int y = 0; y < image.size().y; ++y) {
         const unsigned short* row = rowOf(image, y);
         const int width = image.size().x;
-        int x = avx2 ? countRowAvx2(row, width, keyValue, lanes) : 0;
+        int x = avx2 ? countRowAvx2(row, width, keyValue, lanes) : sse41 ? countRowSse41(row, width, keyValue, lanes) : 0;
         for (; x + 4 <= width; x += 4) {
             ++lanes[0][histogramIndex(row[x], keyValue)];
             ++lanes[1][histogramIndex(row[x + 1], keyValue)];

@@ -444,6 +444,68 @@ private:
 };
 #endif
 
+#if ORBEX_HAS_SSE41_PATHS
+// EqualisationTable in 128-bit lanes, sixteen pixels per step.
+class EqualisationTableSse41 {
+public:
+    ORBEX_TARGET_SSE41 explicit EqualisationTableSse41(const unsigned short* map)
+    {
+        for (int t = 0; t < 16; ++t) {
+            alignas(16) unsigned char entries[16];
+            for (int i = 0; i < 16; ++i)
+                entries[i] = static_cast<unsigned char>(map[16 * t + i]);
+            tables[t] = _mm_load_si128(reinterpret_cast<const __m128i*>(entries));
+        }
+    }
+
+    ORBEX_TARGET_SSE41 int row(unsigned short* pixels, int width, const unsigned short* untouched) const
+    {
+        const __m128i lastBin = _mm_set1_epi16(255);
+        const __m128i keep = _mm_set1_epi16(static_cast<short>(untouched != nullptr ? *untouched : 0));
+        const __m128i keeping = untouched != nullptr ? _mm_set1_epi16(-1) : _mm_setzero_si128();
+        int x = 0;
+        for (; x + 16 <= width; x += 16) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x + 8));
+            const __m128i mapped =
+                lookUp(_mm_packus_epi16(_mm_min_epu16(first, lastBin), _mm_min_epu16(second, lastBin)));
+            const __m128i mappedFirst = _mm_cvtepu8_epi16(mapped);
+            const __m128i mappedSecond = _mm_cvtepu8_epi16(_mm_srli_si128(mapped, 8));
+            const __m128i keepFirst = _mm_and_si128(_mm_cmpeq_epi16(first, keep), keeping);
+            const __m128i keepSecond = _mm_and_si128(_mm_cmpeq_epi16(second, keep), keeping);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x), _mm_blendv_epi8(mappedFirst, first, keepFirst));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x + 8),
+                             _mm_blendv_epi8(mappedSecond, second, keepSecond));
+        }
+        return x;
+    }
+
+private:
+    [[gnu::always_inline]] ORBEX_TARGET_SSE41 __m128i eightTables(const __m128i* eight, __m128i index, __m128i bit4,
+                                                                  __m128i bit5, __m128i bit6) const
+    {
+        __m128i level[4];
+        for (int k = 0; k < 4; ++k)
+            level[k] = _mm_blendv_epi8(_mm_shuffle_epi8(eight[2 * k], index),
+                                       _mm_shuffle_epi8(eight[2 * k + 1], index), bit4);
+        return _mm_blendv_epi8(_mm_blendv_epi8(level[0], level[1], bit5), _mm_blendv_epi8(level[2], level[3], bit5),
+                               bit6);
+    }
+
+    [[gnu::always_inline]] ORBEX_TARGET_SSE41 __m128i lookUp(__m128i indices) const
+    {
+        const __m128i bit4 = _mm_slli_epi16(indices, 3);
+        const __m128i bit5 = _mm_slli_epi16(indices, 2);
+        const __m128i bit6 = _mm_slli_epi16(indices, 1);
+        const __m128i flipped = _mm_xor_si128(indices, _mm_set1_epi8(static_cast<char>(0x80)));
+        return _mm_or_si128(eightTables(tables, indices, bit4, bit5, bit6),
+                            eightTables(tables + 8, flipped, bit4, bit5, bit6));
+    }
+
+    __m128i tables[16];
+};
+#endif
+
 void equalizeGreyHistogram(SubImage<unsigned short>& image, const int* bins, const unsigned short* untouched)
 {
     std::int64_t cumulative[kHistogramBins];
@@ -470,12 +532,22 @@ void equalizeGreyHistogram(SubImage<unsigned short>& image, const int* bins, con
     if (avx2)
         table.emplace(map);
 #endif
+#if ORBEX_HAS_SSE41_PATHS
+    const bool sse41 = simd::useSse41();
+    std::optional<EqualisationTableSse41> narrowTable;
+    if (sse41)
+        narrowTable.emplace(map);
+#endif
     for (int y = 0; y < image.size().y; ++y) {
         unsigned short* row = rowOf(image, y);
         int x = 0;
 #if ORBEX_HAS_AVX2_PATHS
         if (avx2)
             x = table->row(row, image.size().x, untouched);
+#endif
+#if ORBEX_HAS_SSE41_PATHS
+        if (sse41)
+            x = narrowTable->row(row, image.size().x, untouched);
 #endif
         for (; x < image.size().x; ++x) {
             if (untouched != nullptr && row[x] == *untouched)
