@@ -19,6 +19,7 @@
 #include "imaging/Histograms.h"
 #include "imaging/Image.h"
 #include "imaging/ImageGradients.h"
+#include "imaging/kernels/DepthEdges.h"
 #include "imaging/kernels/IntensityPyramids.h"
 #include "bench/FrameBenchSupport.h"
 
@@ -258,6 +259,24 @@ void BM_CvResizeAreaDepth(benchmark::State& state)
     }
 }
 
+// ---- depth edge marking (no OpenCV counterpart: against the copy) ----
+
+// The edge mask of the depth frame from its inverse depth, as the normal
+// estimation marks it; the mask is cleared by each pass, as callers do.
+void BM_MarkDepthEdges(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<unsigned short> depth = depthFrame(kFrame);
+    Image<float> inverse(kFrame);
+    CVD::depthToInverseDepth(depth, inverse, 1000.0f, 1, nullptr);
+    Image<unsigned char> mask(kFrame);
+    for (auto _ : state) {
+        std::memset(mask.data(), 0, static_cast<std::size_t>(kFrame.x) * kFrame.y);
+        CVD::markDepthEdges(inverse, depth, 255, 0.03f, 25, 350, mask, 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
 // ---- grey pyramid level ----
 
 Image<unsigned short> greyFrame()
@@ -411,6 +430,7 @@ BENCHMARK(BM_CvResizeLinearRgb)->Apply(peer);
 BENCHMARK(BM_HalfSampleDepth)->Apply(everyPath);
 BENCHMARK(BM_HalfSampleDepthClamped)->Apply(everyPath);
 BENCHMARK(BM_CvResizeAreaDepth)->Apply(peer);
+BENCHMARK(BM_MarkDepthEdges)->Apply(everyPath);
 BENCHMARK(BM_GreyPyramidLevel)->Apply(everyPath);
 BENCHMARK(BM_CvPyrDownGrey)->Apply(peer);
 BENCHMARK(BM_BoxFilter3)->Apply(everyPath);
