@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -344,6 +345,34 @@ void BM_CvBoxFilter3(benchmark::State& state)
     }
 }
 
+// The same on three-float pixels (as the push-pull filling smooths colour).
+void BM_BoxFilter3Colour(benchmark::State& state)
+{
+    const PathChoice path(state);
+    Image<TooN::Vector<3, float>> input(kFrame);
+    std::mt19937 rng(2);
+    for (int i = 0; i < kFrame.x * kFrame.y; ++i)
+        input.data()[i] = TooN::makeVector(static_cast<float>(rng() % 256), static_cast<float>(rng() % 256),
+                                           static_cast<float>(rng() % 256));
+    Image<TooN::Vector<3, float>> image(kFrame);
+    for (auto _ : state) {
+        std::copy(input.data(), input.data() + kFrame.x * kFrame.y, image.data());
+        CVD::boxFilter<TooN::Vector<3, float>>(image, 3, true, true, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvBoxFilter3Colour(benchmark::State& state)
+{
+    cv::Mat input(kFrame.y, kFrame.x, CV_32FC3);
+    cv::randu(input, 0.0f, 255.0f);
+    cv::Mat out(kFrame.y, kFrame.x, CV_32FC3);
+    for (auto _ : state) {
+        cv::boxFilter(input, out, CV_32F, cv::Size(3, 3), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+        benchmark::ClobberMemory();
+    }
+}
+
 // ---- gradients of a 16-bit image with invalid pixels ----
 
 void BM_DepthGradients(benchmark::State& state)
@@ -435,6 +464,8 @@ BENCHMARK(BM_GreyPyramidLevel)->Apply(everyPath);
 BENCHMARK(BM_CvPyrDownGrey)->Apply(peer);
 BENCHMARK(BM_BoxFilter3)->Apply(everyPath);
 BENCHMARK(BM_CvBoxFilter3)->Apply(peer);
+BENCHMARK(BM_BoxFilter3Colour)->Apply(everyPath);
+BENCHMARK(BM_CvBoxFilter3Colour)->Apply(peer);
 BENCHMARK(BM_DepthGradients)->Apply(everyPath);
 BENCHMARK(BM_CvSobelXY)->Apply(peer);
 BENCHMARK(BM_CvScharrXY)->Apply(peer);

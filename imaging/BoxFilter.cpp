@@ -120,50 +120,61 @@ void runningSumPass(Scalar* base, std::ptrdiff_t step, std::ptrdiff_t laneStride
 }
 
 #if ORBEX_HAS_AVX2_PATHS
-// runningSumPass for float over adjacent lanes, eight lanes per vector: each
-// lane's additions and subtractions in the scalar order, so every sum is the
-// scalar one. `lanes` is a multiple of 8 and at most kMaxLanes.
-ORBEX_TARGET_AVX2 void runningSumPassAvx2(float* base, std::ptrdiff_t step, int lanes, int n, int a, bool replicate,
-                                          float* ring)
+// Eight lanes of float or of the unsigned 32-bit sums of int images, in
+// GCC's vector types (loads and stores need no alignment): the same source
+// serves both, and the float operations stay the scalar ones, lane by lane.
+template <typename Sum>
+using Eight [[gnu::vector_size(32), gnu::aligned(4)]] = Sum;
+
+// runningSumPass over adjacent lanes, eight lanes per vector: each lane's
+// additions and subtractions in the scalar order, so every sum is the
+// scalar one (int sums wrap alike). `lanes` is a multiple of 8 and at most
+// kMaxLanes.
+template <typename Sum>
+ORBEX_TARGET_AVX2 void runningSumPassAvx2(Sum* base, std::ptrdiff_t step, int lanes, int n, int a, bool replicate,
+                                          Sum* ring)
 {
+    using V = Eight<Sum>;
+    const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
     const int h = a / 2;
     const int e = a - h;
     const int vectors = lanes / 8;
-    __m256 before[kMaxLanes / 8];
-    __m256 after[kMaxLanes / 8];
-    __m256 sum[kMaxLanes / 8];
-    const float* lastSample = base + static_cast<std::ptrdiff_t>(n - 1) * step;
-    const __m256 borderCount = _mm256_set1_ps(static_cast<float>(h));
+    V before[kMaxLanes / 8];
+    V after[kMaxLanes / 8];
+    V sum[kMaxLanes / 8];
+    Sum* lastSample = base + static_cast<std::ptrdiff_t>(n - 1) * step;
+    const V borderCount = V{} + static_cast<Sum>(h);
     for (int v = 0; v < vectors; ++v) {
-        before[v] = replicate ? _mm256_loadu_ps(base + 8 * v) : _mm256_setzero_ps();
-        after[v] = replicate ? _mm256_loadu_ps(lastSample + 8 * v) : _mm256_setzero_ps();
-        __m256 s = _mm256_loadu_ps(base + 8 * v);
+        before[v] = replicate ? at(base + 8 * v) : V{};
+        after[v] = replicate ? at(lastSample + 8 * v) : V{};
+        V total = at(base + 8 * v);
         for (int i = 1; i < e; ++i)
-            s = _mm256_add_ps(s, _mm256_loadu_ps(base + i * step + 8 * v));
-        sum[v] = _mm256_add_ps(s, _mm256_mul_ps(borderCount, before[v]));
+            total = total + at(base + i * step + 8 * v);
+        sum[v] = total + borderCount * before[v];
     }
     int slotIndex = 0;
     for (int i = 0; i < n; ++i) {
-        float* current = base + i * step;
-        float* slot = ring + static_cast<std::ptrdiff_t>(slotIndex) * lanes;
+        Sum* current = base + i * step;
+        Sum* slot = ring + static_cast<std::ptrdiff_t>(slotIndex) * lanes;
         slotIndex = slotIndex + 1 == h ? 0 : slotIndex + 1;
-        const float* entering = i + e < n ? base + (i + e) * step : nullptr;
+        Sum* entering = i + e < n ? base + (i + e) * step : nullptr;
         for (int v = 0; v < vectors; ++v) {
-            const __m256 leaving = _mm256_loadu_ps(slot + 8 * v);
-            _mm256_storeu_ps(slot + 8 * v, _mm256_loadu_ps(current + 8 * v));
-            _mm256_storeu_ps(current + 8 * v, sum[v]);
+            const V leaving = at(slot + 8 * v);
+            at(slot + 8 * v) = at(current + 8 * v);
+            at(current + 8 * v) = sum[v];
             if (entering == nullptr)
-                sum[v] = _mm256_add_ps(_mm256_sub_ps(sum[v], leaving), after[v]);
+                sum[v] = (sum[v] - leaving) + after[v];
             else if (i < h)
-                sum[v] = _mm256_add_ps(sum[v], _mm256_sub_ps(_mm256_loadu_ps(entering + 8 * v), before[v]));
+                sum[v] = sum[v] + (at(entering + 8 * v) - before[v]);
             else
-                sum[v] = _mm256_add_ps(_mm256_sub_ps(sum[v], leaving), _mm256_loadu_ps(entering + 8 * v));
+                sum[v] = (sum[v] - leaving) + at(entering + 8 * v);
         }
     }
 }
 
 // Rows of `in` (eight of them, `inStride` apart) into columns of `out`, each
-// value times `factor` (1 leaves it as it is).
+// value times `factor` when scaling (float only: int bits pass unchanged).
+template <bool kScale>
 ORBEX_TARGET_AVX2 inline void transpose8x8(const float* in, std::ptrdiff_t inStride, float* out,
                                            std::ptrdiff_t outStride, __m256 factor)
 {
@@ -183,64 +194,89 @@ ORBEX_TARGET_AVX2 inline void transpose8x8(const float* in, std::ptrdiff_t inStr
         q[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xEE);
     }
     for (int k = 0; k < 4; ++k) {
-        _mm256_storeu_ps(out + k * outStride, _mm256_mul_ps(factor, _mm256_permute2f128_ps(q[k], q[k + 4], 0x20)));
-        _mm256_storeu_ps(out + (k + 4) * outStride,
-                         _mm256_mul_ps(factor, _mm256_permute2f128_ps(q[k], q[k + 4], 0x31)));
+        __m256 low = _mm256_permute2f128_ps(q[k], q[k + 4], 0x20);
+        __m256 high = _mm256_permute2f128_ps(q[k], q[k + 4], 0x31);
+        if constexpr (kScale) {
+            low = _mm256_mul_ps(factor, low);
+            high = _mm256_mul_ps(factor, high);
+        }
+        _mm256_storeu_ps(out + k * outStride, low);
+        _mm256_storeu_ps(out + (k + 4) * outStride, high);
     }
 }
 
-// Copies eight rows of `width` floats into the column-major `columns`
+// Copies eight rows of `width` scalars into the column-major `columns`
 // (column x's eight values at columns + 8 x).
-ORBEX_TARGET_AVX2 void rowsToColumns(const float* rows, std::ptrdiff_t rowStep, int width, float* columns)
+template <typename Sum>
+ORBEX_TARGET_AVX2 void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
 {
     int x = 0;
     for (; x + 8 <= width; x += 8)
-        transpose8x8(rows + x, rowStep, columns + 8 * x, 8, _mm256_set1_ps(1.0f));
+        transpose8x8<false>(reinterpret_cast<const float*>(rows + x), rowStep, reinterpret_cast<float*>(columns + 8 * x),
+                            8, _mm256_set1_ps(1.0f));
     for (; x < width; ++x)
         for (int r = 0; r < 8; ++r)
             columns[8 * x + r] = rows[r * rowStep + x];
 }
 
-// The way back, every value times `factor` as normaliseBy's scaling does.
-ORBEX_TARGET_AVX2 void columnsToRows(const float* columns, int width, float factor, float* rows,
-                                     std::ptrdiff_t rowStep)
+// The way back, for float every value times `factor` as normaliseBy's
+// scaling does (int images are normalised afterwards, as on the scalar path).
+template <typename Sum>
+ORBEX_TARGET_AVX2 void columnsToRows(const Sum* columns, int width, float factor, Sum* rows, std::ptrdiff_t rowStep)
 {
+    constexpr bool kScale = std::is_same_v<Sum, float>;
     int x = 0;
     for (; x + 8 <= width; x += 8)
-        transpose8x8(columns + 8 * x, 8, rows + x, rowStep, _mm256_set1_ps(factor));
+        transpose8x8<kScale>(reinterpret_cast<const float*>(columns + 8 * x), 8, reinterpret_cast<float*>(rows + x),
+                             rowStep, _mm256_set1_ps(factor));
     for (; x < width; ++x)
-        for (int r = 0; r < 8; ++r)
-            rows[r * rowStep + x] = factor * columns[8 * x + r];
+        for (int r = 0; r < 8; ++r) {
+            if constexpr (kScale)
+                rows[r * rowStep + x] = factor * columns[8 * x + r];
+            else
+                rows[r * rowStep + x] = columns[8 * x + r];
+        }
 }
 
-// Both passes of a float box filter. Vertical: blocks of adjacent columns,
-// eight per vector, the last few columns on the scalar pass. Horizontal:
-// eight rows at a time turned into columns, summed like the vertical pass
-// and turned back, scaled by `factor` on the way (1 when not normalising);
-// the last few rows on the scalar pass. Returns the first row not scaled.
-ORBEX_TARGET_AVX2 int floatPassesAvx2(float* data, std::ptrdiff_t rowStep, ImageRef size, int a, bool replicate,
-                                      float factor, float* ring)
+// Both passes of a box filter of float, 3-float or int pixels (`C` scalars
+// each, int ones summed as unsigned). Vertical: blocks of adjacent scalars,
+// eight per vector, the last few on the scalar pass. Horizontal: eight rows
+// at a time turned into columns, each channel summed like the vertical pass
+// (its columns `C` apart) and turned back, float scaled by `factor` on the
+// way (1 when not normalising); the last few rows on the scalar pass.
+// Returns the first row not scaled.
+template <typename Sum, int C>
+ORBEX_TARGET_AVX2 int passesAvx2(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a, bool replicate,
+                                 float factor, Sum* ring)
 {
-    const int blockPixels = std::min(kMaxLanes, size.x);
+    const int blockPixels = std::min(kMaxLanes / C, size.x);
     for (int x0 = 0; x0 < size.x; x0 += blockPixels) {
-        const int pixels = std::min(blockPixels, size.x - x0);
-        const int vectorLanes = pixels / 8 * 8;
+        const int scalars = std::min(blockPixels, size.x - x0) * C;
+        const int vectorLanes = scalars / 8 * 8;
+        Sum* block = data + static_cast<std::ptrdiff_t>(x0) * C;
         if (vectorLanes > 0)
-            runningSumPassAvx2(data + x0, rowStep, vectorLanes, size.y, a, replicate, ring);
-        if (pixels > vectorLanes)
-            runningSumPass<float, float, true>(data + x0 + vectorLanes, rowStep, 1, pixels - vectorLanes, size.y, a,
-                                               replicate, ring);
+            runningSumPassAvx2(block, rowStep, vectorLanes, size.y, a, replicate, ring);
+        if (scalars > vectorLanes)
+            runningSumPass<Sum, Sum, true>(block + vectorLanes, rowStep, 1, scalars - vectorLanes, size.y, a,
+                                           replicate, ring);
     }
-    std::vector<float> columns(static_cast<std::size_t>(size.x) * 8);
+    const int rowScalars = size.x * C;
+    std::vector<Sum> columns(static_cast<std::size_t>(rowScalars) * 8);
+    // Eight rows' ring (h x 8 sums) can be larger than the caller's scratch
+    // (h x (width + 1) pixels) on images narrower than 7 pixels.
+    std::vector<Sum> rowRing(static_cast<std::size_t>(a / 2) * 8);
     int y0 = 0;
     for (; y0 + 8 <= size.y; y0 += 8) {
-        float* rows = data + y0 * rowStep;
-        rowsToColumns(rows, rowStep, size.x, columns.data());
-        runningSumPassAvx2(columns.data(), 8, 8, size.x, a, replicate, ring);
-        columnsToRows(columns.data(), size.x, factor, rows, rowStep);
+        Sum* rows = data + y0 * rowStep;
+        rowsToColumns(rows, rowStep, rowScalars, columns.data());
+        for (int c = 0; c < C; ++c)
+            runningSumPassAvx2(columns.data() + 8 * c, 8 * C, 8, size.x, a, replicate, rowRing.data());
+        columnsToRows(columns.data(), rowScalars, factor, rows, rowStep);
     }
     if (y0 < size.y)
-        runningSumPass<float, float, false>(data + y0 * rowStep, 1, rowStep, size.y - y0, size.x, a, replicate, ring);
+        for (int c = 0; c < C; ++c)
+            runningSumPass<Sum, Sum, false>(data + y0 * rowStep + c, C, rowStep, size.y - y0, size.x, a, replicate,
+                                            ring);
     return y0;
 }
 #endif
@@ -298,10 +334,16 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
     const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(image.stride()) * C;
 
 #if ORBEX_HAS_AVX2_PATHS
-    if constexpr (std::is_same_v<T, float>) {
+    // Float and 3-float sums, and int ones in unsigned 32-bit arithmetic;
+    // double stays on the scalar passes.
+    if constexpr (std::is_same_v<Sum, float> || std::is_same_v<Sum, std::uint32_t>) {
         if (simd::useAvx2()) {
-            const float factor = normalise ? 1.0f / static_cast<float>(a * a) : 1.0f;
-            const int scaledRows = floatPassesAvx2(data, rowStep, size, a, replicateEdges, factor, ring);
+            constexpr bool kScaledOnTheWay = std::is_same_v<Sum, float>;
+            const float factor = normalise && kScaledOnTheWay ? 1.0f / static_cast<float>(a * a) : 1.0f;
+            int scaledRows =
+                passesAvx2<Sum, C>(reinterpret_cast<Sum*>(data), rowStep, size, a, replicateEdges, factor, ring);
+            if (!kScaledOnTheWay)
+                scaledRows = 0;
             if (normalise && scaledRows < size.y) {
                 SubImage<T> rest = image.sub_image(ImageRef(0, scaledRows), ImageRef(size.x, size.y - scaledRows));
                 normaliseBy(rest, a);

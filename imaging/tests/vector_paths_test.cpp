@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
+#include <TooN/TooN.h>
+
 #include "imaging/BoxFilter.h"
 #include "imaging/ColourConversions.h"
 #include "imaging/ColourResampling.h"
@@ -282,40 +286,66 @@ INSTANTIATE_TEST_SUITE_P(Kernels, DepthKernelPaths, testing::ValuesIn(kDepthKern
 
 // Float depth with holes, far values, small fractions and negative values;
 // the window and edge modes of each case. Serial only.
+float boxSample(std::mt19937& r)
+{
+    switch (r() % 5) {
+    case 0:
+        return 0.0f;
+    case 1:
+        return 65535.0f;
+    case 2:
+        return -static_cast<float>(r() % 1000) / 7.0f;
+    default:
+        return 1000.0f + static_cast<float>(r() % 50) / 3.0f;
+    }
+}
+
+// Ints of every size, sums that wrap included.
+int boxSample(std::mt19937& r, int)
+{
+    return r() % 3 == 0 ? static_cast<int>(r()) : static_cast<int>(r() % 2000) - 1000;
+}
+
+template <typename T>
 Bytes boxFiltered(const Shape& shape, int window, bool replicate, bool normalise)
 {
     std::mt19937 rng(shape.seed);
-    Padded<float> image(shape.size, rng);
-    image.fill(rng, Runs<float>([](std::mt19937& r) {
-                   switch (r() % 5) {
-                   case 0:
-                       return 0.0f;
-                   case 1:
-                       return 65535.0f;
-                   case 2:
-                       return -static_cast<float>(r() % 1000) / 7.0f;
-                   default:
-                       return 1000.0f + static_cast<float>(r() % 50) / 3.0f;
-                   }
+    Padded<T> image(shape.size, rng);
+    image.fill(rng, Runs<T>([](std::mt19937& r) {
+                   if constexpr (std::is_same_v<T, int>)
+                       return boxSample(r, 0);
+                   else if constexpr (std::is_same_v<T, float>)
+                       return boxSample(r);
+                   else
+                       return T(TooN::makeVector(boxSample(r), boxSample(r), boxSample(r)));
                }));
-    CVD::boxFilter<float>(image.view(), static_cast<std::uint8_t>(window), replicate, normalise, nullptr);
+    CVD::boxFilter<T>(image.view(), static_cast<std::uint8_t>(window), replicate, normalise, nullptr);
     return image.bytes();
 }
 
+using Colour3 = TooN::Vector<3, float>;
+
 const KernelCase kBoxFilters[] = {
-    {"Mean3Replicated", [](const Shape& s) { return boxFiltered(s, 3, true, true); }},
-    {"Sum2Zeroed", [](const Shape& s) { return boxFiltered(s, 2, false, false); }},
-    {"Mean4Zeroed", [](const Shape& s) { return boxFiltered(s, 4, false, true); }},
-    {"Sum7Replicated", [](const Shape& s) { return boxFiltered(s, 7, true, false); }},
+    {"Mean3Replicated", [](const Shape& s) { return boxFiltered<float>(s, 3, true, true); }},
+    {"Sum2Zeroed", [](const Shape& s) { return boxFiltered<float>(s, 2, false, false); }},
+    {"Mean4Zeroed", [](const Shape& s) { return boxFiltered<float>(s, 4, false, true); }},
+    {"Sum7Replicated", [](const Shape& s) { return boxFiltered<float>(s, 7, true, false); }},
+    {"IntMean3Replicated", [](const Shape& s) { return boxFiltered<int>(s, 3, true, true); }},
+    {"IntSum5Zeroed", [](const Shape& s) { return boxFiltered<int>(s, 5, false, false); }},
+    {"ThreeFloatMean3Replicated", [](const Shape& s) { return boxFiltered<Colour3>(s, 3, true, true); }},
+    {"ThreeFloatSum4Zeroed", [](const Shape& s) { return boxFiltered<Colour3>(s, 4, false, false); }},
 };
 
 class BoxFilterPaths : public testing::TestWithParam<KernelCase> {};
 
-// Also wider than one block of columns of the vertical pass.
+// Also wider than one block of columns of the vertical pass, and narrower
+// than the eight rows the horizontal pass takes at once (their sums once
+// overran the caller's scratch there).
 TEST_P(BoxFilterPaths, VectorEqualsPortable)
 {
     std::vector<ImageRef> sizes = oddSizes();
     sizes.push_back(ImageRef(203, 19));
+    sizes.push_back(ImageRef(5, 17));
     expectVectorEqualsPortable(GetParam(), sizes);
 }
 
