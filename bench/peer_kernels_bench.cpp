@@ -223,6 +223,41 @@ void BM_CvResizeLinearRgb(benchmark::State& state)
     }
 }
 
+// ---- colour box halving (2 x 2 means) against INTER_AREA ----
+
+void BM_HalfSampleRgb(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<Rgb8> source = randomImage<Rgb8>(kFrame);
+    Image<Rgb8> destination(ImageRef(kFrame.x / 2, kFrame.y / 2));
+    for (auto _ : state) {
+        CVD::halfSample<Rgb8>(source, destination, ImageRef(), 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvResizeAreaRgb(benchmark::State& state)
+{
+    Image<Rgb8> source = randomImage<Rgb8>(kFrame);
+    Image<Rgb8> destination(ImageRef(kFrame.x / 2, kFrame.y / 2));
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::resize(viewOf(source), out, out.size(), 0, 0, cv::INTER_AREA);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_HalfSampleBgrxToRgb(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<Bgrx8> source = randomImage<Bgrx8>(kFrame);
+    Image<Rgb8> destination(ImageRef(kFrame.x / 2, kFrame.y / 2));
+    for (auto _ : state) {
+        CVD::halfSampleBgrxToRgb(source, destination, ImageRef(), 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
 // ---- depth half-sampling ----
 
 void BM_HalfSampleDepth(benchmark::State& state)
@@ -456,6 +491,9 @@ BENCHMARK(BM_Yuv422ToRgb)->Apply(everyPath);
 BENCHMARK(BM_CvUyvyToRgb)->Apply(peer);
 BENCHMARK(BM_ResizeBilinearRgb)->Apply(everyPath);
 BENCHMARK(BM_CvResizeLinearRgb)->Apply(peer);
+BENCHMARK(BM_HalfSampleRgb)->Apply(everyPath);
+BENCHMARK(BM_CvResizeAreaRgb)->Apply(peer);
+BENCHMARK(BM_HalfSampleBgrxToRgb)->Apply(everyPath);
 BENCHMARK(BM_HalfSampleDepth)->Apply(everyPath);
 BENCHMARK(BM_HalfSampleDepthClamped)->Apply(everyPath);
 BENCHMARK(BM_CvResizeAreaDepth)->Apply(peer);

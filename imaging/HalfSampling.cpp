@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #if defined(__x86_64__)
@@ -639,17 +640,137 @@ void boxMeanRow(const unsigned char* top, const unsigned char* bottom, unsigned 
     }
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// Box means of byte channels, exact like boxMeanRow: the four samples of a
+// channel sum to at most 1020 in 16-bit lanes, and the mean is that sum
+// shifted right by 2.
+class BoxMeansAvx2 {
+public:
+    // Grey: 32 destination pixels from 64 columns of each row. A multiply-add
+    // by ones sums the horizontal pairs.
+    ORBEX_TARGET_AVX2 static void thirtyTwoGrey(const unsigned char* top, const unsigned char* bottom,
+                                                unsigned char* out)
+    {
+        const __m256i first = pairMeans(top, bottom);
+        const __m256i second = pairMeans(top + 32, bottom + 32);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8));
+    }
+
+    // Four destination pixels of four channels from two groups of four
+    // source pixels per row (four-byte slots): 16 bytes, pixels in order.
+    ORBEX_TARGET_AVX2 static __m128i fourOfFour(__m128i top0, __m128i top1, __m128i bottom0, __m128i bottom1)
+    {
+        const __m256i first = _mm256_add_epi16(_mm256_cvtepu8_epi16(top0), _mm256_cvtepu8_epi16(bottom0));
+        const __m256i second = _mm256_add_epi16(_mm256_cvtepu8_epi16(top1), _mm256_cvtepu8_epi16(bottom1));
+        // Each 128-bit half holds two source pixels: add the upper to the lower.
+        const __m256i firstPairs = _mm256_add_epi16(first, _mm256_srli_si256(first, 8));
+        const __m256i secondPairs = _mm256_add_epi16(second, _mm256_srli_si256(second, 8));
+        const __m256i means = _mm256_srli_epi16(_mm256_unpacklo_epi64(firstPairs, secondPairs), 2);
+        // Bytes per half: pixels 0, 2 | 1, 3 of the destination.
+        const __m256i bytes = _mm256_packus_epi16(means, means);
+        return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0)));
+    }
+
+    ORBEX_TARGET_AVX2 static __m128i load(const unsigned char* bytes)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+
+    // Twelve bytes, nothing past them.
+    ORBEX_TARGET_AVX2 static void storeTwelve(unsigned char* out, __m128i bytes)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+        const int last = _mm_extract_epi32(bytes, 2);
+        std::memcpy(out + 8, &last, 4);
+    }
+
+private:
+    ORBEX_TARGET_AVX2 static __m256i pairMeans(const unsigned char* top, const unsigned char* bottom)
+    {
+        const __m256i ones = _mm256_set1_epi8(1);
+        const __m256i sums =
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top)), ones),
+                             _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), ones));
+        return _mm256_srli_epi16(sums, 2);
+    }
+};
+
+// The vector prefix of boxMeanRow for the layouts the frames use; returns
+// the destination pixels done.
+template <int SourceChannels, int DestinationChannels>
+ORBEX_TARGET_AVX2 int boxMeanRowAvx2(const unsigned char* top, const unsigned char* bottom, unsigned char* out,
+                                     int width, const int (&order)[DestinationChannels])
+{
+    int x = 0;
+    if constexpr (SourceChannels == 1) {
+        for (; x + 32 <= width; x += 32)
+            BoxMeansAvx2::thirtyTwoGrey(top + 2 * x, bottom + 2 * x, out + x);
+    } else if constexpr (SourceChannels == 4 && DestinationChannels == 4) {
+        for (; x + 4 <= width; x += 4) {
+            const unsigned char* t = top + 8 * x;
+            const unsigned char* b = bottom + 8 * x;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x),
+                             BoxMeansAvx2::fourOfFour(BoxMeansAvx2::load(t), BoxMeansAvx2::load(t + 16),
+                                                      BoxMeansAvx2::load(b), BoxMeansAvx2::load(b + 16)));
+        }
+    } else {
+        static_assert(DestinationChannels == 3 && (SourceChannels == 3 || SourceChannels == 4), "a frame layout");
+        // Three channels out of each four-byte slot, in `order`.
+        const __m128i pick =
+            _mm_setr_epi8(static_cast<char>(order[0]), static_cast<char>(order[1]), static_cast<char>(order[2]),
+                          static_cast<char>(4 + order[0]), static_cast<char>(4 + order[1]),
+                          static_cast<char>(4 + order[2]), static_cast<char>(8 + order[0]),
+                          static_cast<char>(8 + order[1]), static_cast<char>(8 + order[2]),
+                          static_cast<char>(12 + order[0]), static_cast<char>(12 + order[1]),
+                          static_cast<char>(12 + order[2]), -1, -1, -1, -1);
+        if constexpr (SourceChannels == 4) {
+            for (; x + 4 <= width; x += 4) {
+                const unsigned char* t = top + 8 * x;
+                const unsigned char* b = bottom + 8 * x;
+                const __m128i means = BoxMeansAvx2::fourOfFour(BoxMeansAvx2::load(t), BoxMeansAvx2::load(t + 16),
+                                                               BoxMeansAvx2::load(b), BoxMeansAvx2::load(b + 16));
+                BoxMeansAvx2::storeTwelve(out + 3 * x, _mm_shuffle_epi8(means, pick));
+            }
+        } else {
+            // Four packed source pixels (twelve bytes) into four-byte slots.
+            const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+            // The second group's load reads four bytes past the eight source
+            // pixels: one more destination pixel keeps it inside the row.
+            for (; x + 5 <= width; x += 4) {
+                const unsigned char* t = top + 6 * x;
+                const unsigned char* b = bottom + 6 * x;
+                const __m128i means = BoxMeansAvx2::fourOfFour(
+                    _mm_shuffle_epi8(BoxMeansAvx2::load(t), spread), _mm_shuffle_epi8(BoxMeansAvx2::load(t + 12), spread),
+                    _mm_shuffle_epi8(BoxMeansAvx2::load(b), spread), _mm_shuffle_epi8(BoxMeansAvx2::load(b + 12), spread));
+                BoxMeansAvx2::storeTwelve(out + 3 * x, _mm_shuffle_epi8(means, pick));
+            }
+        }
+    }
+    return x;
+}
+#endif
+
 template <typename S, typename D, int SourceChannels, int DestinationChannels>
 void boxMeanRows(const SubImage<S>& source, SubImage<D>& destination, ImageRef offset,
                  const int (&order)[DestinationChannels])
 {
     static_assert(sizeof(S) == SourceChannels && sizeof(D) == DestinationChannels, "pixels of byte channels");
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     for (int y = 0; y < destination.size().y; ++y) {
         const BlockRows<S> rows = blockRows(source, offset, y);
-        boxMeanRow<SourceChannels, DestinationChannels>(reinterpret_cast<const unsigned char*>(rows.top),
-                                                        reinterpret_cast<const unsigned char*>(rows.bottom),
-                                                        reinterpret_cast<unsigned char*>(rowOf(destination, y)),
-                                                        destination.size().x, order);
+        const auto* top = reinterpret_cast<const unsigned char*>(rows.top);
+        const auto* bottom = reinterpret_cast<const unsigned char*>(rows.bottom);
+        auto* out = reinterpret_cast<unsigned char*>(rowOf(destination, y));
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2)
+            x = boxMeanRowAvx2<SourceChannels, DestinationChannels>(top, bottom, out, destination.size().x, order);
+#endif
+        boxMeanRow<SourceChannels, DestinationChannels>(top + 2 * x * SourceChannels,
+                                                        bottom + 2 * x * SourceChannels,
+                                                        out + x * DestinationChannels, destination.size().x - x,
+                                                        order);
     }
 }
 

@@ -167,6 +167,59 @@ TEST_P(ColourResizingPaths, VectorEqualsPortable)
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ColourResizingPaths, testing::ValuesIn(kColourResizing), caseName);
 
+// ---- box halving of byte images ----
+
+// A source of twice the destination's size plus an odd column and row, of
+// random bytes (every channel value, any fourth byte), halved from the
+// second block row and column on.
+template <typename S, typename D, typename Halve>
+Bytes boxHalved(const Shape& shape, Halve halve)
+{
+    std::mt19937 rng(shape.seed);
+    Padded<S> source(ImageRef(2 * shape.size.x + 3, 2 * shape.size.y + 3), rng);
+    Padded<D> destination(shape.size, rng);
+    const bool striped = shape.parts > 1 && shape.size.y >= shape.parts;
+    halve(source.view(), destination.view(), striped ? shape.parts : 1, striped ? shape.pool : nullptr);
+    return destination.bytes();
+}
+
+const KernelCase kBoxHalving[] = {
+    {"Grey",
+     [](const Shape& s) {
+         return boxHalved<unsigned char, unsigned char>(s, [](auto& in, auto& out, std::uint8_t parts, ThreadPool* pool) {
+             CVD::halfSample<unsigned char>(in, out, ImageRef(1, 1), parts, pool);
+         });
+     }},
+    {"Rgb",
+     [](const Shape& s) {
+         return boxHalved<Rgb8, Rgb8>(s, [](auto& in, auto& out, std::uint8_t parts, ThreadPool* pool) {
+             CVD::halfSample<Rgb8>(in, out, ImageRef(1, 1), parts, pool);
+         });
+     }},
+    {"Rgba",
+     [](const Shape& s) {
+         using Rgba8 = CVD::Rgba<unsigned char>;
+         return boxHalved<Rgba8, Rgba8>(s, [](auto& in, auto& out, std::uint8_t parts, ThreadPool* pool) {
+             CVD::halfSample<Rgba8>(in, out, ImageRef(1, 1), parts, pool);
+         });
+     }},
+    {"BgrxToRgb",
+     [](const Shape& s) {
+         return boxHalved<Bgrx8, Rgb8>(s, [](auto& in, auto& out, std::uint8_t parts, ThreadPool* pool) {
+             CVD::halfSampleBgrxToRgb(in, out, ImageRef(1, 1), parts, pool);
+         });
+     }},
+};
+
+class BoxHalvingPaths : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(BoxHalvingPaths, VectorEqualsPortable)
+{
+    expectVectorEqualsPortable(GetParam(), oddSizes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BoxHalvingPaths, testing::ValuesIn(kBoxHalving), caseName);
+
 // ---- depth halving, range clamping, hole filling and histogram ----
 
 // A source of twice the destination's size plus an odd column and row.
