@@ -199,6 +199,36 @@ void BM_CvUyvyToRgb(benchmark::State& state)
     }
 }
 
+// ---- semi-planar NV21 to colour ----
+
+// 480 luma rows and 240 rows of V, U pairs, random bytes.
+Image<unsigned char> nv21Frame()
+{
+    return randomImage<unsigned char>(ImageRef(kFrame.x, kFrame.y + kFrame.y / 2));
+}
+
+void BM_Nv21ToRgb(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<unsigned char> source = nv21Frame();
+    Image<Rgb8> destination(kFrame);
+    for (auto _ : state) {
+        CVD::convertNv21ToRgb(source, destination, ImageRef(), 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvNv21ToRgb(benchmark::State& state)
+{
+    Image<unsigned char> source = nv21Frame();
+    Image<Rgb8> destination(kFrame);
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::cvtColor(viewOf(source), out, cv::COLOR_YUV2RGB_NV21);
+        benchmark::ClobberMemory();
+    }
+}
+
 // ---- bilinear colour resize to three quarters ----
 
 void BM_ResizeBilinearRgb(benchmark::State& state)
@@ -489,6 +519,8 @@ BENCHMARK(BM_BgrxToLuminance)->Apply(everyPath);
 BENCHMARK(BM_CvBgraToGrey)->Apply(peer);
 BENCHMARK(BM_Yuv422ToRgb)->Apply(everyPath);
 BENCHMARK(BM_CvUyvyToRgb)->Apply(peer);
+BENCHMARK(BM_Nv21ToRgb)->Apply(everyPath);
+BENCHMARK(BM_CvNv21ToRgb)->Apply(peer);
 BENCHMARK(BM_ResizeBilinearRgb)->Apply(everyPath);
 BENCHMARK(BM_CvResizeLinearRgb)->Apply(peer);
 BENCHMARK(BM_HalfSampleRgb)->Apply(everyPath);

@@ -1,5 +1,7 @@
 #include "imaging/FormatConversions.h"
 
+#include <cstring>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -283,15 +285,66 @@ inline Rgb8 nv21Pixel(int luma, int u, int v)
                 clampToByte((scaledLuma + 516 * u - 70688) >> 8));
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// nv21Pixel for eight pixels x .. x + 7 (x even) in 32-bit lanes: the same
+// integer sums and arithmetic shifts; the saturating packs clamp to 0..255
+// as clampToByte does (the shifted sums stay far inside 16 bits).
+ORBEX_TARGET_AVX2 void nv21EightAvx2(const unsigned char* luma, const unsigned char* chroma, Rgb8* out)
+{
+    const __m128i chromaBytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chroma));
+    const __m256i v = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(chromaBytes, _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, -1, -1,
+                                                                                          -1, -1, -1, -1, -1, -1)));
+    const __m256i u = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(chromaBytes, _mm_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, -1, -1,
+                                                                                          -1, -1, -1, -1, -1, -1)));
+    const __m256i scaledLuma = _mm256_mullo_epi32(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma))), _mm256_set1_epi32(298));
+    const __m256i red = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(scaledLuma, _mm256_mullo_epi32(v, _mm256_set1_epi32(409))),
+                         _mm256_set1_epi32(-56992)),
+        8);
+    const __m256i green = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(scaledLuma, _mm256_mullo_epi32(u, _mm256_set1_epi32(100))),
+                                          _mm256_mullo_epi32(v, _mm256_set1_epi32(208))),
+                         _mm256_set1_epi32(34784)),
+        8);
+    const __m256i blue = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(scaledLuma, _mm256_mullo_epi32(u, _mm256_set1_epi32(516))),
+                         _mm256_set1_epi32(-70688)),
+        8);
+    // Per 128-bit half (pixels 0..3, then 4..7): R0..R3 G0..G3 B0..B3, then
+    // R G B per pixel.
+    const __m256i planar = _mm256_packus_epi16(_mm256_packs_epi32(red, green),
+                                               _mm256_packs_epi32(blue, _mm256_setzero_si256()));
+    const __m256i packed = _mm256_shuffle_epi8(
+        planar, _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5, 9, 2, 6, 10, 3,
+                                 7, 11, -1, -1, -1, -1));
+    auto* bytes = reinterpret_cast<unsigned char*>(out);
+    // The first store's last four bytes are rewritten by the second; the
+    // second writes twelve bytes, nothing past the eighth pixel.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm256_castsi256_si128(packed));
+    const __m128i second = _mm256_extracti128_si256(packed, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 12), second);
+    const int last = _mm_extract_epi32(second, 2);
+    std::memcpy(bytes + 20, &last, 4);
+}
+#endif
+
 void convertNv21Rows(const SubImage<unsigned char>& source, SubImage<Rgb8>& destination, ImageRef offset)
 {
     const int lumaRows = nv21LumaRows(source.size().y);
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     for (int y = 0; y < destination.size().y; ++y) {
         const int pictureRow = offset.y + y;
         const unsigned char* luma = rowOf(source, pictureRow);
         const unsigned char* chroma = rowOf(source, lumaRows + pictureRow / 2);
         Rgb8* out = rowOf(destination, y);
-        for (int x = 0; x < destination.size().x; ++x) {
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2)
+            for (; x + 8 <= destination.size().x; x += 8)
+                nv21EightAvx2(luma + x, chroma + x, out + x);
+#endif
+        for (; x < destination.size().x; ++x) {
             const int pair = x - (x % 2);
             out[x] = nv21Pixel(luma[x], chroma[pair + 1], chroma[pair]);
         }

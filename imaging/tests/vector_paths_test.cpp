@@ -112,6 +112,15 @@ const KernelCase kColourConversions[] = {
          CVD::convertBgrxToLuminance(source.view(), destination.view(), s.parts, s.pool);
          return destination.bytes();
      }},
+    {"Nv21ToRgb",
+     [](const Shape& s) {
+         // Luma rows 2 h, then h chroma rows of V, U pairs; random bytes.
+         std::mt19937 rng(s.seed);
+         Padded<unsigned char> source(ImageRef(2 * s.size.x, 3 * s.size.y), rng);
+         Padded<Rgb8> destination(ImageRef(2 * s.size.x, 2 * s.size.y), rng);
+         CVD::convertNv21ToRgb(source.view(), destination.view(), ImageRef(), s.parts, s.pool);
+         return destination.bytes();
+     }},
     {"Yuv422ToRgb",
      [](const Shape& s) {
          std::mt19937 rng(s.seed);
