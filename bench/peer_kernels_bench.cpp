@@ -253,6 +253,28 @@ void BM_CvResizeLinearRgb(benchmark::State& state)
     }
 }
 
+void BM_ResizeBilinearGrey(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<unsigned char> source = randomImage<unsigned char>(kFrame);
+    Image<unsigned char> destination(ImageRef(kFrame.x * 3 / 4, kFrame.y * 3 / 4));
+    for (auto _ : state) {
+        CVD::resizeBilinear<unsigned char>(source, destination, 0, 0.0, 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvResizeLinearGrey(benchmark::State& state)
+{
+    Image<unsigned char> source = randomImage<unsigned char>(kFrame);
+    Image<unsigned char> destination(ImageRef(kFrame.x * 3 / 4, kFrame.y * 3 / 4));
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::resize(viewOf(source), out, out.size(), 0, 0, cv::INTER_LINEAR);
+        benchmark::ClobberMemory();
+    }
+}
+
 // ---- colour box halving (2 x 2 means) against INTER_AREA ----
 
 void BM_HalfSampleRgb(benchmark::State& state)
@@ -523,6 +545,8 @@ BENCHMARK(BM_Nv21ToRgb)->Apply(everyPath);
 BENCHMARK(BM_CvNv21ToRgb)->Apply(peer);
 BENCHMARK(BM_ResizeBilinearRgb)->Apply(everyPath);
 BENCHMARK(BM_CvResizeLinearRgb)->Apply(peer);
+BENCHMARK(BM_ResizeBilinearGrey)->Apply(everyPath);
+BENCHMARK(BM_CvResizeLinearGrey)->Apply(peer);
 BENCHMARK(BM_HalfSampleRgb)->Apply(everyPath);
 BENCHMARK(BM_CvResizeAreaRgb)->Apply(peer);
 BENCHMARK(BM_HalfSampleBgrxToRgb)->Apply(everyPath);

@@ -278,6 +278,107 @@ void resizeBilinearRows(const SubImage<T>& source, SubImage<T>& destination, int
     }
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// Where the eight destination pixels j .. j + 7 of a grey row read: 16 bytes
+// from the first one's first column on, a shuffle picking each pixel's left
+// sample into bytes 0..7 and its right one into bytes 8..15. Set up once per
+// block of columns for all rows; `fits` is false where the samples spread
+// over more than 16 bytes (reductions by more than about 1.8) or the 16
+// bytes would pass the row's end.
+struct GreyGroup {
+    __m128i pick;
+    int base;
+    bool fits;
+};
+
+GreyGroup greyGroupOf(const int* firstSourceColumn, int sourceWidth)
+{
+    GreyGroup group{};
+    group.base = firstSourceColumn[0];
+    group.fits = firstSourceColumn[7] + 1 - group.base < 16 && group.base + 16 <= sourceWidth;
+    if (!group.fits)
+        return group;
+    alignas(16) char pick[16];
+    for (int k = 0; k < 8; ++k) {
+        pick[k] = static_cast<char>(firstSourceColumn[k] - group.base);
+        pick[8 + k] = static_cast<char>(firstSourceColumn[k] + 1 - group.base);
+    }
+    group.pick = _mm_load_si128(reinterpret_cast<const __m128i*>(pick));
+    return group;
+}
+
+// blend() for eight destination pixels of a grey row per step in float
+// lanes: the same weights, products and sums in the same order. Stops at
+// the first group that does not fit; returns the pixels done.
+ORBEX_TARGET_AVX2 int blendGreyRowAvx2(const SamplePosition& row, const float* columnFractions,
+                                       const float* columnRests, const GreyGroup* groups, int blockWidth,
+                                       const unsigned char* upper, const unsigned char* lower, unsigned char* out)
+{
+    const __m256 rowRest = _mm256_set1_ps(row.rest);
+    const __m256 rowFraction = _mm256_set1_ps(row.fraction);
+    int j = 0;
+    for (; j + 8 <= blockWidth && groups[j / 8].fits; j += 8) {
+        const GreyGroup& group = groups[j / 8];
+        const __m128i upperSamples =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + group.base)), group.pick);
+        const __m128i lowerSamples =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + group.base)), group.pick);
+        const __m256 upperLeft = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(upperSamples));
+        const __m256 upperRight = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(upperSamples, 8)));
+        const __m256 lowerLeft = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(lowerSamples));
+        const __m256 lowerRight = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(lowerSamples, 8)));
+        const __m256 fraction = _mm256_loadu_ps(columnFractions + j);
+        const __m256 rest = _mm256_loadu_ps(columnRests + j);
+        // weightsOf: rest_y fx, rest_y rest_x, rest_x fy, fy fx.
+        __m256 value = _mm256_mul_ps(_mm256_mul_ps(rowRest, fraction), upperRight);
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rowRest, rest), upperLeft));
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rest, rowFraction), lowerLeft));
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rowFraction, fraction), lowerRight));
+        value = _mm256_min_ps(_mm256_add_ps(value, _mm256_set1_ps(0.5f)), _mm256_set1_ps(255.0f));
+        const __m256i words = _mm256_packs_epi32(_mm256_cvttps_epi32(value), _mm256_setzero_si256());
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words),
+                                                          _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm256_castsi256_si128(bytes));
+    }
+    return j;
+}
+
+template <>
+void resizeBilinearRows<unsigned char>(const SubImage<unsigned char>& source, SubImage<unsigned char>& destination,
+                                       int rowOffset, double yScale)
+{
+    const BilinearScales scales = scalesOf(source, destination, yScale);
+    const bool avx2 = simd::useAvx2();
+    SamplePosition columns[kColumnBlock];
+    int firstSourceColumn[kColumnBlock];
+    float columnFractions[kColumnBlock];
+    float columnRests[kColumnBlock];
+    GreyGroup groups[kColumnBlock / 8];
+    for (int firstColumn = 0; firstColumn < destination.size().x; firstColumn += kColumnBlock) {
+        const int blockWidth = std::min(kColumnBlock, destination.size().x - firstColumn);
+        for (int j = 0; j < blockWidth; ++j) {
+            columns[j] = positionOf(scales.sx * (static_cast<float>(firstColumn + j) + 0.5f) - 0.5f, source.size().x);
+            firstSourceColumn[j] = columns[j].first;
+            columnFractions[j] = columns[j].fraction;
+            columnRests[j] = columns[j].rest;
+        }
+        if (avx2)
+            for (int j = 0; j + 8 <= blockWidth; j += 8)
+                groups[j / 8] = greyGroupOf(firstSourceColumn + j, source.size().x);
+        for (int i = 0; i < destination.size().y; ++i) {
+            const SamplePosition row = rowPosition(source, scales, rowOffset + i);
+            const unsigned char* upper = &source[ImageRef(0, row.first)];
+            const unsigned char* lower = &source[ImageRef(0, row.first + 1)];
+            unsigned char* out = &destination[ImageRef(firstColumn, i)];
+            int j = avx2 ? blendGreyRowAvx2(row, columnFractions, columnRests, groups, blockWidth, upper, lower, out)
+                         : 0;
+            for (; j < blockWidth; ++j)
+                blendPixel(weightsOf(columns[j], row), upper, lower, columns[j].first, out[j]);
+        }
+    }
+}
+#endif
+
 #if defined(__SSE2__)
 template <>
 void resizeBilinearRows<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>& source,

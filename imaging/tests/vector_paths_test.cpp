@@ -145,26 +145,32 @@ INSTANTIATE_TEST_SUITE_P(Kernels, ColourConversionPaths, testing::ValuesIn(kColo
 // Destination = max(2, size), source = max(2, size * numerator / denominator
 // + 1): reductions and enlargements of uneven ratios. Stripes get two rows
 // each or the run is serial.
+template <typename T = Rgb8>
 Bytes resizedColour(const Shape& shape, int numerator, int denominator)
 {
     auto scaled = [&](int n) { return std::max(2, n * numerator / denominator + 1); };
     const ImageRef to(std::max(2, shape.size.x), std::max(2, shape.size.y));
     const ImageRef from(scaled(to.x), scaled(to.y));
     std::mt19937 rng(shape.seed);
-    Padded<Rgb8> source(from, rng);
-    source.fill(rng, Runs<Rgb8>([](std::mt19937& r) { return specialColour(r, kKey); }));
-    Padded<Rgb8> destination(to, rng);
+    Padded<T> source(from, rng);
+    if constexpr (std::is_same_v<T, Rgb8>)
+        source.fill(rng, Runs<Rgb8>([](std::mt19937& r) { return specialColour(r, kKey); }));
+    Padded<T> destination(to, rng);
     const bool striped = shape.parts > 1 && to.y / shape.parts >= 2;
-    CVD::resizeBilinear<Rgb8>(source.view(), destination.view(), 0, 0.0, striped ? shape.parts : 1,
-                              striped ? shape.pool : nullptr);
+    CVD::resizeBilinear<T>(source.view(), destination.view(), 0, 0.0, striped ? shape.parts : 1,
+                           striped ? shape.pool : nullptr);
     return destination.bytes();
 }
 
+// Grey sources are random bytes.
 const KernelCase kColourResizing[] = {
     {"FourThirdsDown", [](const Shape& s) { return resizedColour(s, 4, 3); }},
     {"ThreeAndAHalfDown", [](const Shape& s) { return resizedColour(s, 7, 2); }},
     {"FiveThirdsUp", [](const Shape& s) { return resizedColour(s, 3, 5); }},
     {"SameSize", [](const Shape& s) { return resizedColour(s, 1, 1); }},
+    {"GreyFourThirdsDown", [](const Shape& s) { return resizedColour<unsigned char>(s, 4, 3); }},
+    {"GreyFiveThirdsUp", [](const Shape& s) { return resizedColour<unsigned char>(s, 3, 5); }},
+    {"GreySameSize", [](const Shape& s) { return resizedColour<unsigned char>(s, 1, 1); }},
 };
 
 class ColourResizingPaths : public testing::TestWithParam<KernelCase> {};
