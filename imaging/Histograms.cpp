@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -209,13 +210,49 @@ void histogram(const SubImage<T>& image, std::int32_t* bins)
 template void histogram<unsigned char>(const SubImage<unsigned char>&, std::int32_t*);
 template void histogram<unsigned short>(const SubImage<unsigned short>&, std::int32_t*);
 
+#if ORBEX_HAS_AVX2_PATHS
+// The zero pixels among the first multiple of sixteen of a row: each lane
+// counts its zeros (at most 4095 steps per batch, so 16 bits hold them),
+// summed per batch.
+ORBEX_TARGET_AVX2 int zerosOfRowAvx2(const unsigned short* row, int width, int& done)
+{
+    constexpr int kBatch = 4095 * 16;
+    int zeros = 0;
+    int x = 0;
+    while (x + 16 <= width) {
+        const int end = std::min(width - width % 16, x + kBatch);
+        __m256i counts = _mm256_setzero_si256();
+        for (; x < end; x += 16) {
+            const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+            counts = _mm256_sub_epi16(counts, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
+        }
+        const __m256i pairs = _mm256_madd_epi16(counts, _mm256_set1_epi16(1));
+        const __m128i four = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+        const __m128i two = _mm_add_epi32(four, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 0, 3, 2)));
+        zeros += _mm_cvtsi128_si32(_mm_add_epi32(two, _mm_shuffle_epi32(two, _MM_SHUFFLE(2, 3, 0, 1))));
+    }
+    done = x;
+    return zeros;
+}
+#endif
+
 template <typename T>
 std::int32_t countNonZero(const SubImage<T>& image)
 {
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     std::int32_t count = 0;
     for (int y = 0; y < image.size().y; ++y) {
         const T* row = rowOf(image, y);
-        for (int x = 0; x < image.size().x; ++x)
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if constexpr (std::is_same_v<T, unsigned short>) {
+            if (avx2) {
+                const int zeros = zerosOfRowAvx2(row, image.size().x, x);
+                count += x - zeros;
+            }
+        }
+#endif
+        for (; x < image.size().x; ++x)
             count += row[x] != 0 ? 1 : 0;
     }
     return count;

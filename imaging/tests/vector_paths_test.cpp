@@ -330,6 +330,15 @@ const KernelCase kDepthKernels[] = {
      [](const Shape& s) {
          return halvedDepth(s, 0, [](auto& in, auto& out, const Shape&) { CVD::halfSampleDepth(in, 0, 1200, out); });
      }},
+    {"NonZeroCount",
+     [](const Shape& s) {
+         // Long runs of zeros (holes) among the special depths.
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> source = depthSource(s, rng, 0);
+         const std::int32_t count = CVD::countNonZero<unsigned short>(source.view());
+         const auto* bytes = reinterpret_cast<const unsigned char*>(&count);
+         return Bytes(bytes, bytes + sizeof count);
+     }},
     {"HistogramWithoutKeyFFFF",
      [](const Shape& s) {
          std::mt19937 rng(s.seed);
