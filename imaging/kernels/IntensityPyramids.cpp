@@ -324,21 +324,53 @@ ORBEX_TARGET_AVX2 int halfSampleMeanRowAvx2(const unsigned short* upper, const u
 }
 #endif
 
+#if ORBEX_HAS_SSE41_PATHS
+// quarterBlockSums and halfSampleMeanRowAvx2 in 128-bit lanes: eight pixels
+// per step, in column order after the pack.
+ORBEX_TARGET_SSE41 inline __m128i quarterBlockSums4(const unsigned short* upper, const unsigned short* lower)
+{
+    const __m128i toSigned = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper));
+    const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower));
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_xor_si128(top, toSigned), ones),
+                                                    _mm_madd_epi16(_mm_xor_si128(bottom, toSigned), ones)),
+                                      _mm_set1_epi32(4 * 32768));
+    return _mm_srli_epi32(_mm_min_epi32(sum, _mm_set1_epi32(65535)), 2);
+}
+
+ORBEX_TARGET_SSE41 int halfSampleMeanRowSse41(const unsigned short* upper, const unsigned short* lower,
+                                              unsigned short* out, int width)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i first = quarterBlockSums4(upper + 2 * x, lower + 2 * x);
+        const __m128i second = quarterBlockSums4(upper + 2 * x + 8, lower + 2 * x + 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi32(first, second));
+    }
+    return x;
+}
+#endif
+
 template <typename T>
 bool halfSampleMean(const SubImage<T>& source, SubImage<T>& destination, int shift)
 {
     const int width = std::min(destination.size().x, source.size().x >> (shift + 1));
     const int height = std::min(destination.size().y, source.size().y >> (shift + 1));
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     for (int y = 0; y < height; ++y) {
         const T* upper = rowOf(source, 2 * y);
         const T* lower = rowOf(source, 2 * y + 1);
         T* out = rowOf(destination, y);
         int x = 0;
 #if ORBEX_HAS_AVX2_PATHS
-        if constexpr (std::is_same_v<T, unsigned short>)
+        if constexpr (std::is_same_v<T, unsigned short>) {
             if (avx2)
                 x = halfSampleMeanRowAvx2(upper, lower, out, width);
+            else if (sse41)
+                x = halfSampleMeanRowSse41(upper, lower, out, width);
+        }
 #endif
         for (; x < width; ++x) {
             // A sum that does not fit 16 bits saturates instead of wrapping
