@@ -115,6 +115,27 @@ ORBEX_TARGET_SSE41 int countRowSse41(const unsigned short* row, int width, unsig
     return x;
 }
 
+// clampedDepthRowAvx2 eight pixels per step in 128-bit lanes.
+ORBEX_TARGET_SSE41 inline __m128i clampedDepths4(const unsigned short* pixels, __m128i upper, __m128i lower)
+{
+    const __m128i depth = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels)));
+    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(depth, upper), _mm_cmpgt_epi32(lower, depth));
+    return _mm_andnot_si128(outside, depth);
+}
+
+ORBEX_TARGET_SSE41 int clampedDepthRowSse41(const unsigned short* in, unsigned short* out, int width,
+                                            std::int32_t upperBound, std::int32_t minimum)
+{
+    const __m128i upper = _mm_set1_epi32(upperBound);
+    const __m128i lower = _mm_set1_epi32(minimum);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi32(clampedDepths4(in + x, upper, lower), clampedDepths4(in + x + 4, upper, lower)));
+    }
+    return x;
+}
+
 ORBEX_TARGET_AVX2 inline __m256i clampedDepths8(const unsigned short* pixels, __m256i upper, __m256i lower)
 {
     const __m256i depth = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
@@ -151,6 +172,11 @@ int countRowSse41(const unsigned short*, int, unsigned short, HistogramLanes&)
 }
 
 int clampedDepthRowAvx2(const unsigned short*, unsigned short*, int, std::int32_t, std::int32_t)
+{
+    return 0;
+}
+
+int clampedDepthRowSse41(const unsigned short*, unsigned short*, int, std::int32_t, std::int32_t)
 {
     return 0;
 }
@@ -310,9 +336,12 @@ void clampDepthRange(std::int32_t maximum, std::int32_t minimum, SubImage<unsign
     }
     const std::int32_t upperBound = upperBoundOf(maximum);
     const bool avx2 = simd::useAvx2();
+    const bool sse41 = simd::useSse41();
     for (int y = 0; y < image.size().y; ++y) {
         unsigned short* row = rowOf(image, y);
-        int x = avx2 ? clampedDepthRowAvx2(row, row, image.size().x, upperBound, minimum) : 0;
+        int x = avx2    ? clampedDepthRowAvx2(row, row, image.size().x, upperBound, minimum)
+                : sse41 ? clampedDepthRowSse41(row, row, image.size().x, upperBound, minimum)
+                        : 0;
         for (; x < image.size().x; ++x)
             row[x] = clampedDepth(row[x], upperBound, minimum);
     }
@@ -328,10 +357,13 @@ void clampDepthRangeCopy(const SubImage<unsigned short>& source, std::int32_t ma
     const std::int32_t upperBound = upperBoundOf(maximum);
     const ImageRef overlap = overlapOf(source, destination);
     const bool avx2 = simd::useAvx2();
+    const bool sse41 = simd::useSse41();
     for (int y = 0; y < overlap.y; ++y) {
         const unsigned short* in = rowOf(source, y);
         unsigned short* out = rowOf(destination, y);
-        int x = avx2 ? clampedDepthRowAvx2(in, out, overlap.x, upperBound, minimum) : 0;
+        int x = avx2    ? clampedDepthRowAvx2(in, out, overlap.x, upperBound, minimum)
+                : sse41 ? clampedDepthRowSse41(in, out, overlap.x, upperBound, minimum)
+                        : 0;
         for (; x < overlap.x; ++x)
             out[x] = clampedDepth(in[x], upperBound, minimum);
     }
