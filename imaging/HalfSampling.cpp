@@ -751,12 +751,97 @@ ORBEX_TARGET_AVX2 int boxMeanRowAvx2(const unsigned char* top, const unsigned ch
 }
 #endif
 
+#if ORBEX_HAS_SSE41_PATHS
+// BoxMeansAvx2 in 128-bit lanes.
+class BoxMeansSse41 {
+public:
+    // Grey: 16 destination pixels from 32 columns of each row.
+    ORBEX_TARGET_SSE41 static void sixteenGrey(const unsigned char* top, const unsigned char* bottom,
+                                               unsigned char* out)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_packus_epi16(pairMeans(top, bottom), pairMeans(top + 16, bottom + 16)));
+    }
+
+    // Two destination pixels of four channels from four source pixels per
+    // row (four-byte slots): eight bytes.
+    ORBEX_TARGET_SSE41 static __m128i twoOfFour(__m128i top, __m128i bottom)
+    {
+        const __m128i first = _mm_add_epi16(_mm_cvtepu8_epi16(top), _mm_cvtepu8_epi16(bottom));
+        const __m128i second =
+            _mm_add_epi16(_mm_cvtepu8_epi16(_mm_srli_si128(top, 8)), _mm_cvtepu8_epi16(_mm_srli_si128(bottom, 8)));
+        const __m128i firstPair = _mm_add_epi16(first, _mm_srli_si128(first, 8));
+        const __m128i secondPair = _mm_add_epi16(second, _mm_srli_si128(second, 8));
+        const __m128i means = _mm_srli_epi16(_mm_unpacklo_epi64(firstPair, secondPair), 2);
+        return _mm_packus_epi16(means, means);
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i load(const unsigned char* bytes)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+
+private:
+    ORBEX_TARGET_SSE41 static __m128i pairMeans(const unsigned char* top, const unsigned char* bottom)
+    {
+        const __m128i ones = _mm_set1_epi8(1);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_maddubs_epi16(load(top), ones), _mm_maddubs_epi16(load(bottom), ones)),
+                              2);
+    }
+};
+
+// boxMeanRowAvx2 on the SSE4.1 path; returns the destination pixels done.
+template <int SourceChannels, int DestinationChannels>
+ORBEX_TARGET_SSE41 int boxMeanRowSse41(const unsigned char* top, const unsigned char* bottom, unsigned char* out,
+                                       int width, const int (&order)[DestinationChannels])
+{
+    int x = 0;
+    if constexpr (SourceChannels == 1) {
+        for (; x + 16 <= width; x += 16)
+            BoxMeansSse41::sixteenGrey(top + 2 * x, bottom + 2 * x, out + x);
+    } else if constexpr (SourceChannels == 4 && DestinationChannels == 4) {
+        for (; x + 2 <= width; x += 2) {
+            const __m128i means = BoxMeansSse41::twoOfFour(BoxMeansSse41::load(top + 8 * x),
+                                                           BoxMeansSse41::load(bottom + 8 * x));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), means);
+        }
+    } else {
+        static_assert(DestinationChannels == 3 && (SourceChannels == 3 || SourceChannels == 4), "a frame layout");
+        const __m128i pick = _mm_setr_epi8(static_cast<char>(order[0]), static_cast<char>(order[1]),
+                                           static_cast<char>(order[2]), static_cast<char>(4 + order[0]),
+                                           static_cast<char>(4 + order[1]), static_cast<char>(4 + order[2]), -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1, -1);
+        // Six bytes are written through an eight-byte store while a further
+        // destination pixel follows (the next step rewrites its bytes).
+        if constexpr (SourceChannels == 4) {
+            for (; x + 3 <= width; x += 2) {
+                const __m128i means = BoxMeansSse41::twoOfFour(BoxMeansSse41::load(top + 8 * x),
+                                                               BoxMeansSse41::load(bottom + 8 * x));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(means, pick));
+            }
+        } else {
+            const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+            // The load reads 16 bytes for four source pixels: the next
+            // destination pixel keeps it inside the row.
+            for (; x + 3 <= width; x += 2) {
+                const __m128i means =
+                    BoxMeansSse41::twoOfFour(_mm_shuffle_epi8(BoxMeansSse41::load(top + 6 * x), spread),
+                                             _mm_shuffle_epi8(BoxMeansSse41::load(bottom + 6 * x), spread));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(means, pick));
+            }
+        }
+    }
+    return x;
+}
+#endif
+
 template <typename S, typename D, int SourceChannels, int DestinationChannels>
 void boxMeanRows(const SubImage<S>& source, SubImage<D>& destination, ImageRef offset,
                  const int (&order)[DestinationChannels])
 {
     static_assert(sizeof(S) == SourceChannels && sizeof(D) == DestinationChannels, "pixels of byte channels");
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     for (int y = 0; y < destination.size().y; ++y) {
         const BlockRows<S> rows = blockRows(source, offset, y);
         const auto* top = reinterpret_cast<const unsigned char*>(rows.top);
@@ -766,6 +851,8 @@ void boxMeanRows(const SubImage<S>& source, SubImage<D>& destination, ImageRef o
 #if ORBEX_HAS_AVX2_PATHS
         if (avx2)
             x = boxMeanRowAvx2<SourceChannels, DestinationChannels>(top, bottom, out, destination.size().x, order);
+        else if (sse41)
+            x = boxMeanRowSse41<SourceChannels, DestinationChannels>(top, bottom, out, destination.size().x, order);
 #endif
         boxMeanRow<SourceChannels, DestinationChannels>(top + 2 * x * SourceChannels,
                                                         bottom + 2 * x * SourceChannels,
