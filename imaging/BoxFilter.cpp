@@ -120,36 +120,40 @@ void runningSumPass(Scalar* base, std::ptrdiff_t step, std::ptrdiff_t laneStride
 }
 
 #if ORBEX_HAS_AVX2_PATHS
-// Eight lanes of float or of the unsigned 32-bit sums of int images, in
+// 256 bits of float, double or the unsigned 32-bit sums of int images, in
 // GCC's vector types (loads and stores need no alignment): the same source
-// serves both, and the float operations stay the scalar ones, lane by lane.
+// serves all, and the float operations stay the scalar ones, lane by lane.
 template <typename Sum>
-using Eight [[gnu::vector_size(32), gnu::aligned(4)]] = Sum;
+using Wide [[gnu::vector_size(32), gnu::aligned(alignof(Sum))]] = Sum;
 
-// runningSumPass over adjacent lanes, eight lanes per vector: each lane's
-// additions and subtractions in the scalar order, so every sum is the
-// scalar one (int sums wrap alike). `lanes` is a multiple of 8 and at most
-// kMaxLanes.
+template <typename Sum>
+constexpr int kWideLanes = 32 / sizeof(Sum);
+
+// runningSumPass over adjacent lanes, a vector of lanes at a time: each
+// lane's additions and subtractions in the scalar order, so every sum is the
+// scalar one (int sums wrap alike). `lanes` is a multiple of the vector's
+// lanes and at most kMaxLanes.
 template <typename Sum>
 ORBEX_TARGET_AVX2 void runningSumPassAvx2(Sum* base, std::ptrdiff_t step, int lanes, int n, int a, bool replicate,
                                           Sum* ring)
 {
-    using V = Eight<Sum>;
+    using V = Wide<Sum>;
+    constexpr int W = kWideLanes<Sum>;
     const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
     const int h = a / 2;
     const int e = a - h;
-    const int vectors = lanes / 8;
-    V before[kMaxLanes / 8];
-    V after[kMaxLanes / 8];
-    V sum[kMaxLanes / 8];
+    const int vectors = lanes / W;
+    V before[kMaxLanes / W];
+    V after[kMaxLanes / W];
+    V sum[kMaxLanes / W];
     Sum* lastSample = base + static_cast<std::ptrdiff_t>(n - 1) * step;
     const V borderCount = V{} + static_cast<Sum>(h);
     for (int v = 0; v < vectors; ++v) {
-        before[v] = replicate ? at(base + 8 * v) : V{};
-        after[v] = replicate ? at(lastSample + 8 * v) : V{};
-        V total = at(base + 8 * v);
+        before[v] = replicate ? at(base + W * v) : V{};
+        after[v] = replicate ? at(lastSample + W * v) : V{};
+        V total = at(base + W * v);
         for (int i = 1; i < e; ++i)
-            total = total + at(base + i * step + 8 * v);
+            total = total + at(base + i * step + W * v);
         sum[v] = total + borderCount * before[v];
     }
     int slotIndex = 0;
@@ -159,15 +163,15 @@ ORBEX_TARGET_AVX2 void runningSumPassAvx2(Sum* base, std::ptrdiff_t step, int la
         slotIndex = slotIndex + 1 == h ? 0 : slotIndex + 1;
         Sum* entering = i + e < n ? base + (i + e) * step : nullptr;
         for (int v = 0; v < vectors; ++v) {
-            const V leaving = at(slot + 8 * v);
-            at(slot + 8 * v) = at(current + 8 * v);
-            at(current + 8 * v) = sum[v];
+            const V leaving = at(slot + W * v);
+            at(slot + W * v) = at(current + W * v);
+            at(current + W * v) = sum[v];
             if (entering == nullptr)
                 sum[v] = (sum[v] - leaving) + after[v];
             else if (i < h)
-                sum[v] = sum[v] + (at(entering + 8 * v) - before[v]);
+                sum[v] = sum[v] + (at(entering + W * v) - before[v]);
             else
-                sum[v] = (sum[v] - leaving) + at(entering + 8 * v);
+                sum[v] = (sum[v] - leaving) + at(entering + W * v);
         }
     }
 }
@@ -352,12 +356,26 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
         }
     }
 #endif
-    // Vertical pass, a block of adjacent columns (all channels) at a time.
+    // Vertical pass, a block of adjacent columns (all channels) at a time;
+    // double columns four to a vector where the processor has AVX2.
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     const int blockPixels = std::min(kMaxLanes / C, size.x);
     for (int x0 = 0; x0 < size.x; x0 += blockPixels) {
         const int pixels = std::min(blockPixels, size.x - x0);
-        runningSumPass<Scalar, Sum, true>(data + static_cast<std::ptrdiff_t>(x0) * C, rowStep, 1, pixels * C, size.y,
-                                          a, replicateEdges, ring);
+        Scalar* block = data + static_cast<std::ptrdiff_t>(x0) * C;
+        int vectorLanes = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if constexpr (std::is_same_v<Sum, double>) {
+            if (avx2) {
+                vectorLanes = pixels * C / kWideLanes<double> * kWideLanes<double>;
+                if (vectorLanes > 0)
+                    runningSumPassAvx2(block, rowStep, vectorLanes, size.y, a, replicateEdges, ring);
+            }
+        }
+#endif
+        if (pixels * C > vectorLanes)
+            runningSumPass<Scalar, Sum, true>(block + vectorLanes, rowStep, 1, pixels * C - vectorLanes, size.y, a,
+                                              replicateEdges, ring);
     }
     // Horizontal pass on the vertical sums, a block of rows per channel at a
     // time. The ring of such a block (h x rows) stays within h x (width + 1).

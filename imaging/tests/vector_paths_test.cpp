@@ -393,6 +393,8 @@ Bytes boxFiltered(const Shape& shape, int window, bool replicate, bool normalise
                        return boxSample(r, 0);
                    else if constexpr (std::is_same_v<T, float>)
                        return boxSample(r);
+                   else if constexpr (std::is_same_v<T, double>)
+                       return static_cast<double>(boxSample(r)) / 3.0;
                    else
                        return T(TooN::makeVector(boxSample(r), boxSample(r), boxSample(r)));
                }));
@@ -411,6 +413,8 @@ const KernelCase kBoxFilters[] = {
     {"IntSum5Zeroed", [](const Shape& s) { return boxFiltered<int>(s, 5, false, false); }},
     {"ThreeFloatMean3Replicated", [](const Shape& s) { return boxFiltered<Colour3>(s, 3, true, true); }},
     {"ThreeFloatSum4Zeroed", [](const Shape& s) { return boxFiltered<Colour3>(s, 4, false, false); }},
+    {"DoubleMean3Replicated", [](const Shape& s) { return boxFiltered<double>(s, 3, true, true); }},
+    {"DoubleSum6Zeroed", [](const Shape& s) { return boxFiltered<double>(s, 6, false, false); }},
 };
 
 class BoxFilterPaths : public testing::TestWithParam<KernelCase> {};
