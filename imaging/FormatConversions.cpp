@@ -395,68 +395,144 @@ inline Rgb8 nv21Pixel(int luma, int u, int v)
 }
 
 #if ORBEX_HAS_AVX2_PATHS
-// nv21Pixel for eight pixels x .. x + 7 (x even) in 32-bit lanes: the same
-// integer sums and arithmetic shifts; the saturating packs clamp to 0..255
-// as clampToByte does (the shifted sums stay far inside 16 bits).
-ORBEX_TARGET_AVX2 void nv21EightAvx2(const unsigned char* luma, const unsigned char* chroma, Rgb8* out)
+// nv21Pixel in 16-bit lanes. With 298 = 256 + 42 and the other factors split
+// likewise, each channel is an integer part plus the floor of a remainder
+// sum over 256, the offsets regrouped so that the sum stays in 0..65535:
+//   red   = Y + V - 223     + (42 Y + 153 V + 96) >> 8
+//   green = Y - U - V + 135 + (42 Y + 156 U + 48 V + 224) >> 8
+//   blue  = Y + 2 U - 277   + (42 Y + 4 U + 224) >> 8
+// which equals the 32-bit formula exactly (256 times the integer part
+// splits off the sum before the shift), and the saturating pack clamps as
+// clampToByte.
+// The chroma terms are worked out once for the two rows sharing them.
+struct Nv21ChromaTerms {
+    __m256i redSum, greenSum, blueSum;    // remainder sums without 42 Y
+    __m256i redBase, greenBase, blueBase; // integer parts without Y
+};
+
+ORBEX_TARGET_AVX2 inline Nv21ChromaTerms nv21ChromaTerms(__m256i pairs)
 {
-    const __m128i chromaBytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(chroma));
-    const __m256i v = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(chromaBytes, _mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, -1, -1,
-                                                                                          -1, -1, -1, -1, -1, -1)));
-    const __m256i u = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(chromaBytes, _mm_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, -1, -1,
-                                                                                          -1, -1, -1, -1, -1, -1)));
-    const __m256i scaledLuma = _mm256_mullo_epi32(
-        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(luma))), _mm256_set1_epi32(298));
-    const __m256i red = _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_add_epi32(scaledLuma, _mm256_mullo_epi32(v, _mm256_set1_epi32(409))),
-                         _mm256_set1_epi32(-56992)),
-        8);
-    const __m256i green = _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(scaledLuma, _mm256_mullo_epi32(u, _mm256_set1_epi32(100))),
-                                          _mm256_mullo_epi32(v, _mm256_set1_epi32(208))),
-                         _mm256_set1_epi32(34784)),
-        8);
-    const __m256i blue = _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_add_epi32(scaledLuma, _mm256_mullo_epi32(u, _mm256_set1_epi32(516))),
-                         _mm256_set1_epi32(-70688)),
-        8);
-    // Per 128-bit half (pixels 0..3, then 4..7): R0..R3 G0..G3 B0..B3, then
-    // R G B per pixel.
-    const __m256i planar = _mm256_packus_epi16(_mm256_packs_epi32(red, green),
-                                               _mm256_packs_epi32(blue, _mm256_setzero_si256()));
-    const __m256i packed = _mm256_shuffle_epi8(
-        planar, _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1, 5, 9, 2, 6, 10, 3,
-                                 7, 11, -1, -1, -1, -1));
-    auto* bytes = reinterpret_cast<unsigned char*>(out);
-    // The first store's last four bytes are rewritten by the second; the
-    // second writes twelve bytes, nothing past the eighth pixel.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm256_castsi256_si128(packed));
-    const __m128i second = _mm256_extracti128_si256(packed, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 12), second);
-    const int last = _mm_extract_epi32(second, 2);
-    std::memcpy(bytes + 20, &last, 4);
+    // pairs: V, U of each pixel pair in two 16-bit lanes; copied so that
+    // both pixels of a pair see them.
+    const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
+    const __m256i v = _mm256_or_si256(_mm256_and_si256(pairs, lowHalf), _mm256_slli_epi32(pairs, 16));
+    const __m256i u = _mm256_or_si256(_mm256_srli_epi32(pairs, 16), _mm256_andnot_si256(lowHalf, pairs));
+    Nv21ChromaTerms terms;
+    terms.redSum = _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(153)), _mm256_set1_epi16(96));
+    terms.greenSum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(156)),
+                                                       _mm256_mullo_epi16(v, _mm256_set1_epi16(48))),
+                                      _mm256_set1_epi16(224));
+    terms.blueSum = _mm256_add_epi16(_mm256_slli_epi16(u, 2), _mm256_set1_epi16(224));
+    terms.redBase = _mm256_sub_epi16(v, _mm256_set1_epi16(223));
+    terms.greenBase = _mm256_sub_epi16(_mm256_set1_epi16(135), _mm256_add_epi16(u, v));
+    terms.blueBase = _mm256_sub_epi16(_mm256_add_epi16(u, u), _mm256_set1_epi16(277));
+    return terms;
+}
+
+ORBEX_TARGET_AVX2 inline __m256i nv21Channel(__m256i luma, __m256i scaledLuma, __m256i sum, __m256i base)
+{
+    return _mm256_add_epi16(_mm256_add_epi16(luma, base),
+                            _mm256_srli_epi16(_mm256_add_epi16(scaledLuma, sum), 8));
+}
+
+// Byte masks spreading sixteen red, green or blue bytes of a 128-bit lane
+// over the three sixteen-byte thirds of their 48 RGB bytes.
+struct Nv21Interleave {
+    alignas(32) signed char mask[3][3][32]; // [third][channel][byte]
+    constexpr Nv21Interleave() : mask{}
+    {
+        for (int third = 0; third < 3; ++third)
+            for (int channel = 0; channel < 3; ++channel)
+                for (int byte = 0; byte < 32; ++byte) {
+                    const int k = 16 * third + byte % 16;
+                    mask[third][channel][byte] = static_cast<signed char>(k % 3 == channel ? k / 3 : -128);
+                }
+    }
+};
+constexpr Nv21Interleave kNv21Interleave{};
+
+ORBEX_TARGET_AVX2 inline __m256i nv21Third(int third, __m256i red, __m256i green, __m256i blue)
+{
+    const auto* masks = reinterpret_cast<const __m256i*>(kNv21Interleave.mask[third]);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(red, _mm256_load_si256(masks)),
+                                           _mm256_shuffle_epi8(green, _mm256_load_si256(masks + 1))),
+                           _mm256_shuffle_epi8(blue, _mm256_load_si256(masks + 2)));
+}
+
+// Thirty-two pixels of one row. The bytes are widened lane-wise (pixels
+// 0..7 and 16..23, then 8..15 and 24..31), which matches the chroma bytes
+// of those pixels and lets the packs restore the order.
+ORBEX_TARGET_AVX2 void nv21RowBlockAvx2(const unsigned char* luma, const Nv21ChromaTerms& low,
+                                        const Nv21ChromaTerms& high, Rgb8* out)
+{
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lumaLow = _mm256_unpacklo_epi8(bytes, zero);
+    const __m256i lumaHigh = _mm256_unpackhi_epi8(bytes, zero);
+    const __m256i scaledLow = _mm256_mullo_epi16(lumaLow, _mm256_set1_epi16(42));
+    const __m256i scaledHigh = _mm256_mullo_epi16(lumaHigh, _mm256_set1_epi16(42));
+    const __m256i red = _mm256_packus_epi16(nv21Channel(lumaLow, scaledLow, low.redSum, low.redBase),
+                                            nv21Channel(lumaHigh, scaledHigh, high.redSum, high.redBase));
+    const __m256i green = _mm256_packus_epi16(nv21Channel(lumaLow, scaledLow, low.greenSum, low.greenBase),
+                                              nv21Channel(lumaHigh, scaledHigh, high.greenSum, high.greenBase));
+    const __m256i blue = _mm256_packus_epi16(nv21Channel(lumaLow, scaledLow, low.blueSum, low.blueBase),
+                                             nv21Channel(lumaHigh, scaledHigh, high.blueSum, high.blueBase));
+    // Each lane holds sixteen pixels: bytes 0..47, then 48..95.
+    const __m256i first = nv21Third(0, red, green, blue);
+    const __m256i second = nv21Third(1, red, green, blue);
+    const __m256i third = nv21Third(2, red, green, blue);
+    auto* target = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(target, _mm256_permute2x128_si256(first, second, 0x20));
+    _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(third, first, 0x30));
+    _mm256_storeu_si256(target + 2, _mm256_permute2x128_si256(second, third, 0x31));
+}
+
+// The vector prefix of one row, or of two rows sharing their chroma row
+// (secondLuma null for one); returns its width, a multiple of 32.
+ORBEX_TARGET_AVX2 int nv21RowsAvx2(const unsigned char* chroma, const unsigned char* firstLuma, Rgb8* firstOut,
+                                   const unsigned char* secondLuma, Rgb8* secondOut, int width)
+{
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chroma + x));
+        const Nv21ChromaTerms low = nv21ChromaTerms(_mm256_unpacklo_epi8(pairs, _mm256_setzero_si256()));
+        const Nv21ChromaTerms high = nv21ChromaTerms(_mm256_unpackhi_epi8(pairs, _mm256_setzero_si256()));
+        nv21RowBlockAvx2(firstLuma + x, low, high, firstOut + x);
+        if (secondLuma != nullptr)
+            nv21RowBlockAvx2(secondLuma + x, low, high, secondOut + x);
+    }
+    return x;
 }
 #endif
+
+void convertNv21Tail(const unsigned char* luma, const unsigned char* chroma, Rgb8* out, int from, int width)
+{
+    for (int x = from; x < width; ++x) {
+        const int pair = x - (x % 2);
+        out[x] = nv21Pixel(luma[x], chroma[pair + 1], chroma[pair]);
+    }
+}
 
 void convertNv21Rows(const SubImage<unsigned char>& source, SubImage<Rgb8>& destination, ImageRef offset)
 {
     const int lumaRows = nv21LumaRows(source.size().y);
+    const int width = destination.size().x;
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
-    for (int y = 0; y < destination.size().y; ++y) {
+    for (int y = 0; y < destination.size().y;) {
         const int pictureRow = offset.y + y;
-        const unsigned char* luma = rowOf(source, pictureRow);
         const unsigned char* chroma = rowOf(source, lumaRows + pictureRow / 2);
-        Rgb8* out = rowOf(destination, y);
+        // Two rows at once where the next row shares this chroma row.
+        const int rows = pictureRow % 2 == 0 && y + 1 < destination.size().y ? 2 : 1;
+        const unsigned char* luma[2] = {rowOf(source, pictureRow), rows == 2 ? rowOf(source, pictureRow + 1) : nullptr};
+        Rgb8* out[2] = {rowOf(destination, y), rows == 2 ? rowOf(destination, y + 1) : nullptr};
         int x = 0;
 #if ORBEX_HAS_AVX2_PATHS
         if (avx2)
-            for (; x + 8 <= destination.size().x; x += 8)
-                nv21EightAvx2(luma + x, chroma + x, out + x);
+            x = nv21RowsAvx2(chroma, luma[0], out[0], luma[1], out[1], width);
 #endif
-        for (; x < destination.size().x; ++x) {
-            const int pair = x - (x % 2);
-            out[x] = nv21Pixel(luma[x], chroma[pair + 1], chroma[pair]);
-        }
+        for (int row = 0; row < rows; ++row)
+            convertNv21Tail(luma[row], chroma, out[row], x, width);
+        y += rows;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <type_traits>
 
 #include <TooN/TooN.h>
@@ -136,6 +137,36 @@ class ColourConversionPaths : public testing::TestWithParam<KernelCase> {};
 TEST_P(ColourConversionPaths, VectorEqualsPortable)
 {
     expectVectorEqualsPortable(GetParam(), oddSizes());
+}
+
+// The vector NV21 conversion regroups the fixed-point sums into 16 bits;
+// every luma, U and V byte together, both rows of each chroma row.
+TEST(Nv21Paths, EveryByteTripleMatchesThePortablePath)
+{
+    // Chroma row r holds V = r / 64 and U = pair index; its two luma rows
+    // hold the luma values 4 (r % 64) .. 4 (r % 64) + 3 in each pair's 2 x 2.
+    const int width = 512;
+    const int rows = 2 * 256 * 64;
+    CVD::Image<unsigned char> frame(ImageRef(width, rows + rows / 2));
+    for (int r = 0; r < rows / 2; ++r) {
+        const int lumaBase = 4 * (r % 64);
+        for (int x = 0; x < width; ++x) {
+            frame[ImageRef(x, 2 * r)] = static_cast<unsigned char>(lumaBase + x % 2);
+            frame[ImageRef(x, 2 * r + 1)] = static_cast<unsigned char>(lumaBase + 2 + x % 2);
+            frame[ImageRef(x, rows + r)] = static_cast<unsigned char>(x % 2 == 0 ? r / 64 : x / 2);
+        }
+    }
+    CVD::Image<Rgb8> reference(ImageRef(width, rows));
+    {
+        const CVD::simd::ScopedPathLimit portable(CVD::simd::Path::kPortable);
+        CVD::convertNv21ToRgb(frame, reference, ImageRef(), 1, nullptr);
+    }
+    for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+        const CVD::simd::ScopedPathLimit limit(path);
+        CVD::Image<Rgb8> colour(ImageRef(width, rows));
+        CVD::convertNv21ToRgb(frame, colour, ImageRef(), 1, nullptr);
+        EXPECT_EQ(std::memcmp(reference.data(), colour.data(), sizeof(Rgb8) * width * rows), 0) << CVD::simd::pathName(path);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ColourConversionPaths, testing::ValuesIn(kColourConversions), caseName);
