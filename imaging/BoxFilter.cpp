@@ -242,46 +242,120 @@ ORBEX_TARGET_AVX2 void columnsToRows(const Sum* columns, int width, float factor
         }
 }
 
-// Both passes of a box filter of float, 3-float or int pixels (`C` scalars
-// each, int ones summed as unsigned). Vertical: blocks of adjacent scalars,
-// eight per vector, the last few on the scalar pass. Horizontal: eight rows
-// at a time turned into columns, each channel summed like the vertical pass
-// (its columns `C` apart) and turned back, float scaled by `factor` on the
-// way (1 when not normalising); the last few rows on the scalar pass.
-// Returns the first row not scaled.
-template <typename Sum, int C>
-ORBEX_TARGET_AVX2 int passesAvx2(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a, bool replicate,
-                                 float factor, Sum* ring)
+// One step of a running sum, as runningSumPass does it for sample i of n:
+// the sum of the next window from the current one, with the sample leaving
+// (i - h) and the one entering (i + e); the three cases keep the scalar
+// order of additions.
+template <typename U>
+ORBEX_TARGET_AVX2 inline U nextWindowSum(U sum, int i, int n, int h, int e, U leaving, U entering, U before, U after)
 {
-    const int blockPixels = std::min(kMaxLanes / C, size.x);
-    for (int x0 = 0; x0 < size.x; x0 += blockPixels) {
-        const int scalars = std::min(blockPixels, size.x - x0) * C;
-        const int vectorLanes = scalars / 8 * 8;
-        Sum* block = data + static_cast<std::ptrdiff_t>(x0) * C;
-        if (vectorLanes > 0)
-            runningSumPassAvx2(block, rowStep, vectorLanes, size.y, a, replicate, ring);
-        if (scalars > vectorLanes)
-            runningSumPass<Sum, Sum, true>(block + vectorLanes, rowStep, 1, scalars - vectorLanes, size.y, a,
-                                           replicate, ring);
+    if (i + e >= n)
+        return (sum - leaving) + after;
+    if (i < h)
+        return sum + (entering - before);
+    return (sum - leaving) + entering;
+}
+
+// Both passes over blocks of eight rows, no sample written before every
+// window needing it is summed. Vertical: the running column sums of the
+// block's rows across the whole row width into `vertical` (eight rows),
+// the sums carried from block to block; the rows leaving the window are
+// read from the image while the block has not overwritten them, else from
+// `saved`, a ring of the last h original rows (h x width scalars). Then the
+// eight rows turned into columns, the horizontal running sums of each
+// channel read off them into a second column buffer (their inputs stay
+// intact, so no ring), and turned back onto the image, float scaled by
+// `factor` on the way. The same sums in the same order as the two scalar
+// passes.
+template <typename Sum, int C>
+ORBEX_TARGET_AVX2 void rowBlockPassesAvx2(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a, bool replicate,
+                                          float factor, Sum* saved)
+{
+    using V = Wide<Sum>;
+    constexpr int W = kWideLanes<Sum>;
+    static_assert(W == 8, "the transposition takes eight 32-bit lanes");
+    const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
+    const int h = a / 2;
+    const int e = a - h;
+    const int n = size.y;
+    const int K = size.x * C; // scalars per row
+    const int vectorEnd = K / W * W;
+    const auto row = [&](int y) { return data + static_cast<std::ptrdiff_t>(y) * rowStep; };
+
+    // Left uninitialised but for the eight rows of vertical sums, whose
+    // unused rows the last block turns into columns.
+    const auto buffers = std::make_unique_for_overwrite<Sum[]>(static_cast<std::size_t>(K) * (3 + 8 + 8 + 8));
+    Sum* sums = buffers.get();
+    Sum* before = sums + K;
+    Sum* after = before + K;
+    Sum* vertical = after + K;
+    Sum* columns = vertical + 8 * static_cast<std::size_t>(K);
+    Sum* results = columns + 8 * static_cast<std::size_t>(K);
+    std::fill(vertical, vertical + 8 * static_cast<std::size_t>(K), Sum(0));
+    const V borderCount = V{} + static_cast<Sum>(h);
+
+    // Column sums of the first window.
+    for (int k = 0; k < K; ++k) {
+        before[k] = replicate ? row(0)[k] : Sum(0);
+        after[k] = replicate ? row(n - 1)[k] : Sum(0);
+        Sum s = row(0)[k];
+        for (int i = 1; i < e; ++i)
+            s = s + row(i)[k];
+        sums[k] = s + static_cast<Sum>(h) * before[k];
     }
-    const int rowScalars = size.x * C;
-    std::vector<Sum> columns(static_cast<std::size_t>(rowScalars) * 8);
-    // Eight rows' ring (h x 8 sums) can be larger than the caller's scratch
-    // (h x (width + 1) pixels) on images narrower than 7 pixels.
-    std::vector<Sum> rowRing(static_cast<std::size_t>(a / 2) * 8);
-    int y0 = 0;
-    for (; y0 + 8 <= size.y; y0 += 8) {
-        Sum* rows = data + y0 * rowStep;
-        rowsToColumns(rows, rowStep, rowScalars, columns.data());
-        for (int c = 0; c < C; ++c)
-            runningSumPassAvx2(columns.data() + 8 * c, 8 * C, 8, size.x, a, replicate, rowRing.data());
-        columnsToRows(columns.data(), rowScalars, factor, rows, rowStep);
+
+    for (int y0 = 0; y0 < n; y0 += 8) {
+        const int rows = std::min(8, n - y0);
+        for (int r = 0; r < rows; ++r) {
+            const int i = y0 + r;
+            const int leavingRow = i - h;
+            Sum* leaving = leavingRow < 0 ? before
+                           : leavingRow >= y0 ? row(leavingRow)
+                                              : saved + static_cast<std::ptrdiff_t>(leavingRow % h) * K;
+            Sum* entering = i + e < n ? row(i + e) : after;
+            Sum* out = vertical + static_cast<std::ptrdiff_t>(r) * K;
+            int k = 0;
+            for (; k < vectorEnd; k += W) {
+                at(out + k) = at(sums + k);
+                at(sums + k) = nextWindowSum<V>(at(sums + k), i, n, h, e, at(leaving + k), at(entering + k),
+                                                at(before + k), at(after + k));
+            }
+            for (; k < K; ++k) {
+                out[k] = sums[k];
+                sums[k] = nextWindowSum<Sum>(sums[k], i, n, h, e, leaving[k], entering[k], before[k], after[k]);
+            }
+        }
+        // The originals later blocks still read as leaving rows.
+        for (int y = std::max(y0, y0 + rows - h); y < y0 + rows; ++y)
+            std::copy(row(y), row(y) + K, saved + static_cast<std::ptrdiff_t>(y % h) * K);
+
+        // Rows past the image's last one (in the last block) are left-over
+        // sums: their columns are summed too but never written back.
+        rowsToColumns(vertical, K, K, columns);
+        for (int c = 0; c < C; ++c) {
+            const V first = at(columns + 8 * c);
+            const V edgeBefore = replicate ? first : V{};
+            const V edgeAfter = replicate ? at(columns + 8 * ((size.x - 1) * C + c)) : V{};
+            V s = first;
+            for (int i = 1; i < e; ++i)
+                s = s + at(columns + 8 * (i * C + c));
+            V sum = s + borderCount * edgeBefore;
+            for (int i = 0; i < size.x; ++i) {
+                at(results + 8 * (i * C + c)) = sum;
+                const V leaving = i >= h ? at(columns + 8 * ((i - h) * C + c)) : V{};
+                const V entering = i + e < size.x ? at(columns + 8 * ((i + e) * C + c)) : V{};
+                sum = nextWindowSum<V>(sum, i, size.x, h, e, leaving, entering, edgeBefore, edgeAfter);
+            }
+        }
+        if (rows == 8) {
+            columnsToRows(results, K, factor, row(y0), rowStep);
+        } else {
+            columnsToRows(results, K, factor, vertical, K);
+            for (int r = 0; r < rows; ++r)
+                std::copy(vertical + static_cast<std::ptrdiff_t>(r) * K, vertical + static_cast<std::ptrdiff_t>(r + 1) * K,
+                          row(y0 + r));
+        }
     }
-    if (y0 < size.y)
-        for (int c = 0; c < C; ++c)
-            runningSumPass<Sum, Sum, false>(data + y0 * rowStep + c, C, rowStep, size.y - y0, size.x, a, replicate,
-                                            ring);
-    return y0;
 }
 #endif
 
@@ -344,8 +418,8 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
         if (simd::useAvx2()) {
             constexpr bool kScaledOnTheWay = std::is_same_v<Sum, float>;
             const float factor = normalise && kScaledOnTheWay ? 1.0f / static_cast<float>(a * a) : 1.0f;
-            int scaledRows =
-                passesAvx2<Sum, C>(reinterpret_cast<Sum*>(data), rowStep, size, a, replicateEdges, factor, ring);
+            rowBlockPassesAvx2<Sum, C>(reinterpret_cast<Sum*>(data), rowStep, size, a, replicateEdges, factor, ring);
+            int scaledRows = size.y;
             if (!kScaledOnTheWay)
                 scaledRows = 0;
             if (normalise && scaledRows < size.y) {

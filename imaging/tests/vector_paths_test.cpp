@@ -440,6 +440,7 @@ const KernelCase kBoxFilters[] = {
     {"Sum2Zeroed", [](const Shape& s) { return boxFiltered<float>(s, 2, false, false); }},
     {"Mean4Zeroed", [](const Shape& s) { return boxFiltered<float>(s, 4, false, true); }},
     {"Sum7Replicated", [](const Shape& s) { return boxFiltered<float>(s, 7, true, false); }},
+    {"Mean21Replicated", [](const Shape& s) { return boxFiltered<float>(s, 21, true, true); }},
     {"IntMean3Replicated", [](const Shape& s) { return boxFiltered<int>(s, 3, true, true); }},
     {"IntSum5Zeroed", [](const Shape& s) { return boxFiltered<int>(s, 5, false, false); }},
     {"ThreeFloatMean3Replicated", [](const Shape& s) { return boxFiltered<Colour3>(s, 3, true, true); }},
@@ -450,14 +451,16 @@ const KernelCase kBoxFilters[] = {
 
 class BoxFilterPaths : public testing::TestWithParam<KernelCase> {};
 
-// Also wider than one block of columns of the vertical pass, and narrower
-// than the eight rows the horizontal pass takes at once (their sums once
-// overran the caller's scratch there).
+// Also wider than one block of columns of the vertical pass, narrower than
+// the eight rows the horizontal pass takes at once (their sums once overran
+// the caller's scratch there), and tall enough for windows reaching back
+// over several blocks of eight rows.
 TEST_P(BoxFilterPaths, VectorEqualsPortable)
 {
     std::vector<ImageRef> sizes = oddSizes();
     sizes.push_back(ImageRef(203, 19));
     sizes.push_back(ImageRef(5, 17));
+    sizes.push_back(ImageRef(45, 61));
     expectVectorEqualsPortable(GetParam(), sizes);
 }
 
