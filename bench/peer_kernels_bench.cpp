@@ -443,7 +443,9 @@ void BM_BoxFilter3Colour(benchmark::State& state)
                                            static_cast<float>(rng() % 256));
     Image<TooN::Vector<3, float>> image(kFrame);
     for (auto _ : state) {
-        std::copy(input.data(), input.data() + kFrame.x * kFrame.y, image.data());
+        // The filter works in place; the input is restored by a plain copy
+        // of its bytes (three packed floats a pixel).
+        std::memcpy(static_cast<void*>(image.data()), input.data(), sizeof(float) * 3 * kFrame.x * kFrame.y);
         CVD::boxFilter<TooN::Vector<3, float>>(image, 3, true, true, nullptr);
         benchmark::ClobberMemory();
     }

@@ -242,18 +242,30 @@ ORBEX_TARGET_AVX2 void columnsToRows(const Sum* columns, int width, float factor
         }
 }
 
-// One step of a running sum, as runningSumPass does it for sample i of n:
-// the sum of the next window from the current one, with the sample leaving
-// (i - h) and the one entering (i + e); the three cases keep the scalar
-// order of additions.
-template <typename U>
-ORBEX_TARGET_AVX2 inline U nextWindowSum(U sum, int i, int n, int h, int e, U leaving, U entering, U before, U after)
+// One row of the vertical running sums: `out` takes the current column
+// sums, which then move one row on in runningSumPass's order of additions
+// (the first h steps add (entering - border), later ones subtract, then
+// add; past the last row the entering samples are the after-edge).
+template <typename Sum, bool kFirstSteps>
+ORBEX_TARGET_AVX2 void verticalStepAvx2(Sum* sums, const Sum* leaving, const Sum* entering, const Sum* before,
+                                        Sum* out, int K)
 {
-    if (i + e >= n)
-        return (sum - leaving) + after;
-    if (i < h)
-        return sum + (entering - before);
-    return (sum - leaving) + entering;
+    using V = Wide<Sum>;
+    constexpr int W = kWideLanes<Sum>;
+    int k = 0;
+    for (; k + W <= K; k += W) {
+        const V sum = *reinterpret_cast<const V*>(sums + k);
+        const V in = *reinterpret_cast<const V*>(entering + k);
+        *reinterpret_cast<V*>(out + k) = sum;
+        if constexpr (kFirstSteps)
+            *reinterpret_cast<V*>(sums + k) = sum + (in - *reinterpret_cast<const V*>(before + k));
+        else
+            *reinterpret_cast<V*>(sums + k) = (sum - *reinterpret_cast<const V*>(leaving + k)) + in;
+    }
+    for (; k < K; ++k) {
+        out[k] = sums[k];
+        sums[k] = kFirstSteps ? sums[k] + (entering[k] - before[k]) : (sums[k] - leaving[k]) + entering[k];
+    }
 }
 
 // Both passes over blocks of eight rows, no sample written before every
@@ -279,7 +291,6 @@ ORBEX_TARGET_AVX2 void rowBlockPassesAvx2(Sum* data, std::ptrdiff_t rowStep, Ima
     const int e = a - h;
     const int n = size.y;
     const int K = size.x * C; // scalars per row
-    const int vectorEnd = K / W * W;
     const auto row = [&](int y) { return data + static_cast<std::ptrdiff_t>(y) * rowStep; };
 
     // Left uninitialised but for the eight rows of vertical sums, whose
@@ -312,18 +323,13 @@ ORBEX_TARGET_AVX2 void rowBlockPassesAvx2(Sum* data, std::ptrdiff_t rowStep, Ima
             Sum* leaving = leavingRow < 0 ? before
                            : leavingRow >= y0 ? row(leavingRow)
                                               : saved + static_cast<std::ptrdiff_t>(leavingRow % h) * K;
+            // Past the last row, the entering samples are the after-edge.
             Sum* entering = i + e < n ? row(i + e) : after;
             Sum* out = vertical + static_cast<std::ptrdiff_t>(r) * K;
-            int k = 0;
-            for (; k < vectorEnd; k += W) {
-                at(out + k) = at(sums + k);
-                at(sums + k) = nextWindowSum<V>(at(sums + k), i, n, h, e, at(leaving + k), at(entering + k),
-                                                at(before + k), at(after + k));
-            }
-            for (; k < K; ++k) {
-                out[k] = sums[k];
-                sums[k] = nextWindowSum<Sum>(sums[k], i, n, h, e, leaving[k], entering[k], before[k], after[k]);
-            }
+            if (i < h)
+                verticalStepAvx2<Sum, true>(sums, leaving, entering, before, out, K);
+            else
+                verticalStepAvx2<Sum, false>(sums, leaving, entering, before, out, K);
         }
         // The originals later blocks still read as leaving rows.
         for (int y = std::max(y0, y0 + rows - h); y < y0 + rows; ++y)
@@ -332,21 +338,39 @@ ORBEX_TARGET_AVX2 void rowBlockPassesAvx2(Sum* data, std::ptrdiff_t rowStep, Ima
         // Rows past the image's last one (in the last block) are left-over
         // sums: their columns are summed too but never written back.
         rowsToColumns(vertical, K, K, columns);
+        // The channels' sums are independent chains, advanced side by side.
+        V edgeBefore[C], edgeAfter[C], sum[C];
         for (int c = 0; c < C; ++c) {
             const V first = at(columns + 8 * c);
-            const V edgeBefore = replicate ? first : V{};
-            const V edgeAfter = replicate ? at(columns + 8 * ((size.x - 1) * C + c)) : V{};
+            edgeBefore[c] = replicate ? first : V{};
+            edgeAfter[c] = replicate ? at(columns + 8 * ((size.x - 1) * C + c)) : V{};
             V s = first;
             for (int i = 1; i < e; ++i)
                 s = s + at(columns + 8 * (i * C + c));
-            V sum = s + borderCount * edgeBefore;
-            for (int i = 0; i < size.x; ++i) {
-                at(results + 8 * (i * C + c)) = sum;
-                const V leaving = i >= h ? at(columns + 8 * ((i - h) * C + c)) : V{};
-                const V entering = i + e < size.x ? at(columns + 8 * ((i + e) * C + c)) : V{};
-                sum = nextWindowSum<V>(sum, i, size.x, h, e, leaving, entering, edgeBefore, edgeAfter);
-            }
+            sum[c] = s + borderCount * edgeBefore[c];
         }
+        Sum* leaving = columns - 8 * h * C;
+        Sum* entering = columns + 8 * e * C;
+        const int middleEnd = size.x - e;
+        int i = 0;
+        for (; i < h; ++i)
+            for (int c = 0; c < C; ++c) {
+                const int k = 8 * (i * C + c);
+                at(results + k) = sum[c];
+                sum[c] = sum[c] + (at(entering + k) - edgeBefore[c]);
+            }
+        for (; i < middleEnd; ++i)
+            for (int c = 0; c < C; ++c) {
+                const int k = 8 * (i * C + c);
+                at(results + k) = sum[c];
+                sum[c] = (sum[c] - at(leaving + k)) + at(entering + k);
+            }
+        for (; i < size.x; ++i)
+            for (int c = 0; c < C; ++c) {
+                const int k = 8 * (i * C + c);
+                at(results + k) = sum[c];
+                sum[c] = (sum[c] - at(leaving + k)) + edgeAfter[c];
+            }
         if (rows == 8) {
             columnsToRows(results, K, factor, row(y0), rowStep);
         } else {
