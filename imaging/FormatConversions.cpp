@@ -505,6 +505,81 @@ ORBEX_TARGET_AVX2 int nv21RowsAvx2(const unsigned char* chroma, const unsigned c
 }
 #endif
 
+#if ORBEX_HAS_SSE41_PATHS
+// The 16-bit form of the AVX2 path (see Nv21ChromaTerms) in 128-bit vectors,
+// sixteen pixels a step; byte shuffles need SSSE3, part of SSE4.1.
+struct Nv21ChromaTermsSse41 {
+    __m128i redSum, greenSum, blueSum;
+    __m128i redBase, greenBase, blueBase;
+};
+
+ORBEX_TARGET_SSE41 inline Nv21ChromaTermsSse41 nv21ChromaTermsSse41(__m128i pairs)
+{
+    const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
+    const __m128i v = _mm_or_si128(_mm_and_si128(pairs, lowHalf), _mm_slli_epi32(pairs, 16));
+    const __m128i u = _mm_or_si128(_mm_srli_epi32(pairs, 16), _mm_andnot_si128(lowHalf, pairs));
+    Nv21ChromaTermsSse41 terms;
+    terms.redSum = _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(153)), _mm_set1_epi16(96));
+    terms.greenSum = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(u, _mm_set1_epi16(156)), _mm_mullo_epi16(v, _mm_set1_epi16(48))),
+        _mm_set1_epi16(224));
+    terms.blueSum = _mm_add_epi16(_mm_slli_epi16(u, 2), _mm_set1_epi16(224));
+    terms.redBase = _mm_sub_epi16(v, _mm_set1_epi16(223));
+    terms.greenBase = _mm_sub_epi16(_mm_set1_epi16(135), _mm_add_epi16(u, v));
+    terms.blueBase = _mm_sub_epi16(_mm_add_epi16(u, u), _mm_set1_epi16(277));
+    return terms;
+}
+
+ORBEX_TARGET_SSE41 inline __m128i nv21ChannelSse41(__m128i luma, __m128i scaledLuma, __m128i sum, __m128i base)
+{
+    return _mm_add_epi16(_mm_add_epi16(luma, base), _mm_srli_epi16(_mm_add_epi16(scaledLuma, sum), 8));
+}
+
+ORBEX_TARGET_SSE41 inline __m128i nv21ThirdSse41(int third, __m128i red, __m128i green, __m128i blue)
+{
+    const auto* masks = kNv21Interleave.mask[third];
+    return _mm_or_si128(
+        _mm_or_si128(_mm_shuffle_epi8(red, _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0]))),
+                     _mm_shuffle_epi8(green, _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1])))),
+        _mm_shuffle_epi8(blue, _mm_load_si128(reinterpret_cast<const __m128i*>(masks[2]))));
+}
+
+ORBEX_TARGET_SSE41 void nv21RowBlockSse41(const unsigned char* luma, const Nv21ChromaTermsSse41& low,
+                                          const Nv21ChromaTermsSse41& high, Rgb8* out)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lumaLow = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i lumaHigh = _mm_unpackhi_epi8(bytes, zero);
+    const __m128i scaledLow = _mm_mullo_epi16(lumaLow, _mm_set1_epi16(42));
+    const __m128i scaledHigh = _mm_mullo_epi16(lumaHigh, _mm_set1_epi16(42));
+    const __m128i red = _mm_packus_epi16(nv21ChannelSse41(lumaLow, scaledLow, low.redSum, low.redBase),
+                                         nv21ChannelSse41(lumaHigh, scaledHigh, high.redSum, high.redBase));
+    const __m128i green = _mm_packus_epi16(nv21ChannelSse41(lumaLow, scaledLow, low.greenSum, low.greenBase),
+                                           nv21ChannelSse41(lumaHigh, scaledHigh, high.greenSum, high.greenBase));
+    const __m128i blue = _mm_packus_epi16(nv21ChannelSse41(lumaLow, scaledLow, low.blueSum, low.blueBase),
+                                          nv21ChannelSse41(lumaHigh, scaledHigh, high.blueSum, high.blueBase));
+    auto* target = reinterpret_cast<__m128i*>(out);
+    for (int third = 0; third < 3; ++third)
+        _mm_storeu_si128(target + third, nv21ThirdSse41(third, red, green, blue));
+}
+
+ORBEX_TARGET_SSE41 int nv21RowsSse41(const unsigned char* chroma, const unsigned char* firstLuma, Rgb8* firstOut,
+                                     const unsigned char* secondLuma, Rgb8* secondOut, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chroma + x));
+        const Nv21ChromaTermsSse41 low = nv21ChromaTermsSse41(_mm_unpacklo_epi8(pairs, _mm_setzero_si128()));
+        const Nv21ChromaTermsSse41 high = nv21ChromaTermsSse41(_mm_unpackhi_epi8(pairs, _mm_setzero_si128()));
+        nv21RowBlockSse41(firstLuma + x, low, high, firstOut + x);
+        if (secondLuma != nullptr)
+            nv21RowBlockSse41(secondLuma + x, low, high, secondOut + x);
+    }
+    return x;
+}
+#endif
+
 void convertNv21Tail(const unsigned char* luma, const unsigned char* chroma, Rgb8* out, int from, int width)
 {
     for (int x = from; x < width; ++x) {
@@ -518,6 +593,7 @@ void convertNv21Rows(const SubImage<unsigned char>& source, SubImage<Rgb8>& dest
     const int lumaRows = nv21LumaRows(source.size().y);
     const int width = destination.size().x;
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     for (int y = 0; y < destination.size().y;) {
         const int pictureRow = offset.y + y;
         const unsigned char* chroma = rowOf(source, lumaRows + pictureRow / 2);
@@ -529,6 +605,10 @@ void convertNv21Rows(const SubImage<unsigned char>& source, SubImage<Rgb8>& dest
 #if ORBEX_HAS_AVX2_PATHS
         if (avx2)
             x = nv21RowsAvx2(chroma, luma[0], out[0], luma[1], out[1], width);
+#endif
+#if ORBEX_HAS_SSE41_PATHS
+        if (sse41)
+            x = nv21RowsSse41(chroma, luma[0], out[0], luma[1], out[1], width);
 #endif
         for (int row = 0; row < rows; ++row)
             convertNv21Tail(luma[row], chroma, out[row], x, width);
