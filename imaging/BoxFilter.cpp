@@ -179,9 +179,10 @@ ORBEX_TARGET_AVX2 void runningSumPassAvx2(Sum* base, std::ptrdiff_t step, int la
 // Rows of `in` (eight of them, `inStride` apart) into columns of `out`, each
 // value times `factor` when scaling (float only: int bits pass unchanged).
 template <bool kScale>
-ORBEX_TARGET_AVX2 inline void transpose8x8(const float* in, std::ptrdiff_t inStride, float* out,
-                                           std::ptrdiff_t outStride, __m256 factor)
+ORBEX_TARGET_AVX2 void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride, float* out,
+                                        std::ptrdiff_t outStride, float scale)
 {
+    const __m256 factor = _mm256_set1_ps(scale);
     __m256 r[8];
     for (int k = 0; k < 8; ++k)
         r[k] = _mm256_loadu_ps(in + k * inStride);
@@ -209,15 +210,57 @@ ORBEX_TARGET_AVX2 inline void transpose8x8(const float* in, std::ptrdiff_t inStr
     }
 }
 
+#if ORBEX_HAS_SSE41_PATHS
+// transpose8x8Avx2 as four 4 x 4 transpositions of 128-bit vectors.
+template <bool kScale>
+ORBEX_TARGET_SSE41 void transpose8x8Sse41(const float* in, std::ptrdiff_t inStride, float* out,
+                                          std::ptrdiff_t outStride, float scale)
+{
+    const __m128 factor = _mm_set1_ps(scale);
+    for (int rowBlock = 0; rowBlock < 8; rowBlock += 4)
+        for (int columnBlock = 0; columnBlock < 8; columnBlock += 4) {
+            __m128 r[4];
+            for (int k = 0; k < 4; ++k)
+                r[k] = _mm_loadu_ps(in + (rowBlock + k) * inStride + columnBlock);
+            _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+            for (int k = 0; k < 4; ++k) {
+                if constexpr (kScale)
+                    r[k] = _mm_mul_ps(factor, r[k]);
+                _mm_storeu_ps(out + (columnBlock + k) * outStride + rowBlock, r[k]);
+            }
+        }
+}
+#endif
+
+// The instruction sets the two-pass filter is compiled for: its body is
+// inlined into a function of each set, the transposition picked by the set.
+struct Avx2Passes {
+    template <bool kScale>
+    static void transpose(const float* in, std::ptrdiff_t inStride, float* out, std::ptrdiff_t outStride, float scale)
+    {
+        transpose8x8Avx2<kScale>(in, inStride, out, outStride, scale);
+    }
+};
+
+#if ORBEX_HAS_SSE41_PATHS
+struct Sse41Passes {
+    template <bool kScale>
+    static void transpose(const float* in, std::ptrdiff_t inStride, float* out, std::ptrdiff_t outStride, float scale)
+    {
+        transpose8x8Sse41<kScale>(in, inStride, out, outStride, scale);
+    }
+};
+#endif
+
 // Copies eight rows of `width` scalars into the column-major `columns`
 // (column x's eight values at columns + 8 x).
-template <typename Sum>
-ORBEX_TARGET_AVX2 void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
+template <typename Sum, typename Isa>
+[[gnu::always_inline]] inline void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
 {
     int x = 0;
     for (; x + 8 <= width; x += 8)
-        transpose8x8<false>(reinterpret_cast<const float*>(rows + x), rowStep, reinterpret_cast<float*>(columns + 8 * x),
-                            8, _mm256_set1_ps(1.0f));
+        Isa::template transpose<false>(reinterpret_cast<const float*>(rows + x), rowStep,
+                                       reinterpret_cast<float*>(columns + 8 * x), 8, 1.0f);
     for (; x < width; ++x)
         for (int r = 0; r < 8; ++r)
             columns[8 * x + r] = rows[r * rowStep + x];
@@ -225,14 +268,15 @@ ORBEX_TARGET_AVX2 void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, in
 
 // The way back, for float every value times `factor` as normaliseBy's
 // scaling does (int images are normalised afterwards, as on the scalar path).
-template <typename Sum>
-ORBEX_TARGET_AVX2 void columnsToRows(const Sum* columns, int width, float factor, Sum* rows, std::ptrdiff_t rowStep)
+template <typename Sum, typename Isa>
+[[gnu::always_inline]] inline void columnsToRows(const Sum* columns, int width, float factor, Sum* rows,
+                                                 std::ptrdiff_t rowStep)
 {
     constexpr bool kScale = std::is_same_v<Sum, float>;
     int x = 0;
     for (; x + 8 <= width; x += 8)
-        transpose8x8<kScale>(reinterpret_cast<const float*>(columns + 8 * x), 8, reinterpret_cast<float*>(rows + x),
-                             rowStep, _mm256_set1_ps(factor));
+        Isa::template transpose<kScale>(reinterpret_cast<const float*>(columns + 8 * x), 8,
+                                        reinterpret_cast<float*>(rows + x), rowStep, factor);
     for (; x < width; ++x)
         for (int r = 0; r < 8; ++r) {
             if constexpr (kScale)
@@ -247,7 +291,7 @@ ORBEX_TARGET_AVX2 void columnsToRows(const Sum* columns, int width, float factor
 // (the first h steps add (entering - border), later ones subtract, then
 // add; past the last row the entering samples are the after-edge).
 template <typename Sum, bool kFirstSteps>
-ORBEX_TARGET_AVX2 void verticalStepAvx2(Sum* sums, const Sum* leaving, const Sum* entering, const Sum* before,
+[[gnu::always_inline]] inline void verticalStep(Sum* sums, const Sum* leaving, const Sum* entering, const Sum* before,
                                         Sum* out, int K)
 {
     using V = Wide<Sum>;
@@ -279,9 +323,9 @@ ORBEX_TARGET_AVX2 void verticalStepAvx2(Sum* sums, const Sum* leaving, const Sum
 // intact, so no ring), and turned back onto the image, float scaled by
 // `factor` on the way. The same sums in the same order as the two scalar
 // passes.
-template <typename Sum, int C>
-ORBEX_TARGET_AVX2 void rowBlockPassesAvx2(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a, bool replicate,
-                                          float factor, Sum* saved)
+template <typename Sum, int C, typename Isa>
+[[gnu::always_inline]] inline void rowBlockPasses(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a,
+                                                  bool replicate, float factor, Sum* saved)
 {
     using V = Wide<Sum>;
     constexpr int W = kWideLanes<Sum>;
@@ -327,9 +371,9 @@ ORBEX_TARGET_AVX2 void rowBlockPassesAvx2(Sum* data, std::ptrdiff_t rowStep, Ima
             Sum* entering = i + e < n ? row(i + e) : after;
             Sum* out = vertical + static_cast<std::ptrdiff_t>(r) * K;
             if (i < h)
-                verticalStepAvx2<Sum, true>(sums, leaving, entering, before, out, K);
+                verticalStep<Sum, true>(sums, leaving, entering, before, out, K);
             else
-                verticalStepAvx2<Sum, false>(sums, leaving, entering, before, out, K);
+                verticalStep<Sum, false>(sums, leaving, entering, before, out, K);
         }
         // The originals later blocks still read as leaving rows.
         for (int y = std::max(y0, y0 + rows - h); y < y0 + rows; ++y)
@@ -337,7 +381,7 @@ ORBEX_TARGET_AVX2 void rowBlockPassesAvx2(Sum* data, std::ptrdiff_t rowStep, Ima
 
         // Rows past the image's last one (in the last block) are left-over
         // sums: their columns are summed too but never written back.
-        rowsToColumns(vertical, K, K, columns);
+        rowsToColumns<Sum, Isa>(vertical, K, K, columns);
         // The channels' sums are independent chains, advanced side by side.
         V edgeBefore[C], edgeAfter[C], sum[C];
         for (int c = 0; c < C; ++c) {
@@ -372,15 +416,31 @@ ORBEX_TARGET_AVX2 void rowBlockPassesAvx2(Sum* data, std::ptrdiff_t rowStep, Ima
                 sum[c] = (sum[c] - at(leaving + k)) + edgeAfter[c];
             }
         if (rows == 8) {
-            columnsToRows(results, K, factor, row(y0), rowStep);
+            columnsToRows<Sum, Isa>(results, K, factor, row(y0), rowStep);
         } else {
-            columnsToRows(results, K, factor, vertical, K);
+            columnsToRows<Sum, Isa>(results, K, factor, vertical, K);
             for (int r = 0; r < rows; ++r)
                 std::copy(vertical + static_cast<std::ptrdiff_t>(r) * K, vertical + static_cast<std::ptrdiff_t>(r + 1) * K,
                           row(y0 + r));
         }
     }
 }
+
+template <typename Sum, int C>
+ORBEX_TARGET_AVX2 void rowBlockPassesAvx2(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a, bool replicate,
+                                          float factor, Sum* saved)
+{
+    rowBlockPasses<Sum, C, Avx2Passes>(data, rowStep, size, a, replicate, factor, saved);
+}
+
+#if ORBEX_HAS_SSE41_PATHS
+template <typename Sum, int C>
+ORBEX_TARGET_SSE41 void rowBlockPassesSse41(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a, bool replicate,
+                                            float factor, Sum* saved)
+{
+    rowBlockPasses<Sum, C, Sse41Passes>(data, rowStep, size, a, replicate, factor, saved);
+}
+#endif
 #endif
 
 template <typename T>
@@ -436,13 +496,17 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
     const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(image.stride()) * C;
 
 #if ORBEX_HAS_AVX2_PATHS
-    // Float and 3-float sums, and int ones in unsigned 32-bit arithmetic;
-    // double stays on the scalar passes.
+    // Float and 3-float sums, and int ones in unsigned 32-bit arithmetic, in
+    // blocks of eight rows (AVX2 or SSE4.1); double keeps the column passes.
     if constexpr (std::is_same_v<Sum, float> || std::is_same_v<Sum, std::uint32_t>) {
-        if (simd::useAvx2()) {
+        if (simd::useAvx2() || simd::useSse41()) {
             constexpr bool kScaledOnTheWay = std::is_same_v<Sum, float>;
             const float factor = normalise && kScaledOnTheWay ? 1.0f / static_cast<float>(a * a) : 1.0f;
-            rowBlockPassesAvx2<Sum, C>(reinterpret_cast<Sum*>(data), rowStep, size, a, replicateEdges, factor, ring);
+            Sum* sums = reinterpret_cast<Sum*>(data);
+            if (simd::useAvx2())
+                rowBlockPassesAvx2<Sum, C>(sums, rowStep, size, a, replicateEdges, factor, ring);
+            else
+                rowBlockPassesSse41<Sum, C>(sums, rowStep, size, a, replicateEdges, factor, ring);
             int scaledRows = size.y;
             if (!kScaledOnTheWay)
                 scaledRows = 0;
