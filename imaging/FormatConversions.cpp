@@ -11,6 +11,7 @@
 #include "imaging/ImageRows.h"
 #include "imaging/OperationErrors.h"
 #include "imaging/ParallelFrame.h"
+#include "imaging/YuvVectorRows.h"
 
 namespace CVD {
 
@@ -395,96 +396,26 @@ inline Rgb8 nv21Pixel(int luma, int u, int v)
 }
 
 #if ORBEX_HAS_AVX2_PATHS
-// nv21Pixel in 16-bit lanes. With 298 = 256 + 42 and the other factors split
-// likewise, each channel is an integer part plus the floor of a remainder
-// sum over 256, the offsets regrouped so that the sum stays in 0..65535:
-//   red   = Y + V - 223     + (42 Y + 153 V + 96) >> 8
-//   green = Y - U - V + 135 + (42 Y + 156 U + 48 V + 224) >> 8
-//   blue  = Y + 2 U - 277   + (42 Y + 4 U + 224) >> 8
-// which equals the 32-bit formula exactly (256 times the integer part
-// splits off the sum before the shift), and the saturating pack clamps as
-// clampToByte.
-// The chroma terms are worked out once for the two rows sharing them.
-struct Nv21ChromaTerms {
-    __m256i redSum, greenSum, blueSum;    // remainder sums without 42 Y
-    __m256i redBase, greenBase, blueBase; // integer parts without Y
-};
-
-ORBEX_TARGET_AVX2 inline Nv21ChromaTerms nv21ChromaTerms(__m256i pairs)
+// nv21Pixel in 16-bit lanes (see YuvVectorRows.h), the chroma terms worked
+// out once for the two rows sharing them. `pairs` holds V, U of each pixel
+// pair in two 16-bit lanes; both pixels of a pair get them.
+ORBEX_TARGET_AVX2 inline yuv_vectors::TermsAvx2 nv21TermsAvx2(__m256i pairs)
 {
-    // pairs: V, U of each pixel pair in two 16-bit lanes; copied so that
-    // both pixels of a pair see them.
     const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
     const __m256i v = _mm256_or_si256(_mm256_and_si256(pairs, lowHalf), _mm256_slli_epi32(pairs, 16));
     const __m256i u = _mm256_or_si256(_mm256_srli_epi32(pairs, 16), _mm256_andnot_si256(lowHalf, pairs));
-    Nv21ChromaTerms terms;
-    terms.redSum = _mm256_add_epi16(_mm256_mullo_epi16(v, _mm256_set1_epi16(153)), _mm256_set1_epi16(96));
-    terms.greenSum = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(u, _mm256_set1_epi16(156)),
-                                                       _mm256_mullo_epi16(v, _mm256_set1_epi16(48))),
-                                      _mm256_set1_epi16(224));
-    terms.blueSum = _mm256_add_epi16(_mm256_slli_epi16(u, 2), _mm256_set1_epi16(224));
-    terms.redBase = _mm256_sub_epi16(v, _mm256_set1_epi16(223));
-    terms.greenBase = _mm256_sub_epi16(_mm256_set1_epi16(135), _mm256_add_epi16(u, v));
-    terms.blueBase = _mm256_sub_epi16(_mm256_add_epi16(u, u), _mm256_set1_epi16(277));
-    return terms;
-}
-
-ORBEX_TARGET_AVX2 inline __m256i nv21Channel(__m256i luma, __m256i scaledLuma, __m256i sum, __m256i base)
-{
-    return _mm256_add_epi16(_mm256_add_epi16(luma, base),
-                            _mm256_srli_epi16(_mm256_add_epi16(scaledLuma, sum), 8));
-}
-
-// Byte masks spreading sixteen red, green or blue bytes of a 128-bit lane
-// over the three sixteen-byte thirds of their 48 RGB bytes.
-struct Nv21Interleave {
-    alignas(32) signed char mask[3][3][32]; // [third][channel][byte]
-    constexpr Nv21Interleave() : mask{}
-    {
-        for (int third = 0; third < 3; ++third)
-            for (int channel = 0; channel < 3; ++channel)
-                for (int byte = 0; byte < 32; ++byte) {
-                    const int k = 16 * third + byte % 16;
-                    mask[third][channel][byte] = static_cast<signed char>(k % 3 == channel ? k / 3 : -128);
-                }
-    }
-};
-constexpr Nv21Interleave kNv21Interleave{};
-
-ORBEX_TARGET_AVX2 inline __m256i nv21Third(int third, __m256i red, __m256i green, __m256i blue)
-{
-    const auto* masks = reinterpret_cast<const __m256i*>(kNv21Interleave.mask[third]);
-    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(red, _mm256_load_si256(masks)),
-                                           _mm256_shuffle_epi8(green, _mm256_load_si256(masks + 1))),
-                           _mm256_shuffle_epi8(blue, _mm256_load_si256(masks + 2)));
+    return yuv_vectors::termsAvx2(u, v);
 }
 
 // Thirty-two pixels of one row. The bytes are widened lane-wise (pixels
 // 0..7 and 16..23, then 8..15 and 24..31), which matches the chroma bytes
-// of those pixels and lets the packs restore the order.
-ORBEX_TARGET_AVX2 void nv21RowBlockAvx2(const unsigned char* luma, const Nv21ChromaTerms& low,
-                                        const Nv21ChromaTerms& high, Rgb8* out)
+// of those pixels.
+ORBEX_TARGET_AVX2 void nv21RowBlockAvx2(const unsigned char* luma, const yuv_vectors::TermsAvx2& low,
+                                        const yuv_vectors::TermsAvx2& high, Rgb8* out)
 {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma));
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i lumaLow = _mm256_unpacklo_epi8(bytes, zero);
-    const __m256i lumaHigh = _mm256_unpackhi_epi8(bytes, zero);
-    const __m256i scaledLow = _mm256_mullo_epi16(lumaLow, _mm256_set1_epi16(42));
-    const __m256i scaledHigh = _mm256_mullo_epi16(lumaHigh, _mm256_set1_epi16(42));
-    const __m256i red = _mm256_packus_epi16(nv21Channel(lumaLow, scaledLow, low.redSum, low.redBase),
-                                            nv21Channel(lumaHigh, scaledHigh, high.redSum, high.redBase));
-    const __m256i green = _mm256_packus_epi16(nv21Channel(lumaLow, scaledLow, low.greenSum, low.greenBase),
-                                              nv21Channel(lumaHigh, scaledHigh, high.greenSum, high.greenBase));
-    const __m256i blue = _mm256_packus_epi16(nv21Channel(lumaLow, scaledLow, low.blueSum, low.blueBase),
-                                             nv21Channel(lumaHigh, scaledHigh, high.blueSum, high.blueBase));
-    // Each lane holds sixteen pixels: bytes 0..47, then 48..95.
-    const __m256i first = nv21Third(0, red, green, blue);
-    const __m256i second = nv21Third(1, red, green, blue);
-    const __m256i third = nv21Third(2, red, green, blue);
-    auto* target = reinterpret_cast<__m256i*>(out);
-    _mm256_storeu_si256(target, _mm256_permute2x128_si256(first, second, 0x20));
-    _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(third, first, 0x30));
-    _mm256_storeu_si256(target + 2, _mm256_permute2x128_si256(second, third, 0x31));
+    yuv_vectors::storeRgbAvx2(_mm256_unpacklo_epi8(bytes, zero), _mm256_unpackhi_epi8(bytes, zero), low, high, out);
 }
 
 // The vector prefix of one row, or of two rows sharing their chroma row
@@ -495,8 +426,8 @@ ORBEX_TARGET_AVX2 int nv21RowsAvx2(const unsigned char* chroma, const unsigned c
     int x = 0;
     for (; x + 32 <= width; x += 32) {
         const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chroma + x));
-        const Nv21ChromaTerms low = nv21ChromaTerms(_mm256_unpacklo_epi8(pairs, _mm256_setzero_si256()));
-        const Nv21ChromaTerms high = nv21ChromaTerms(_mm256_unpackhi_epi8(pairs, _mm256_setzero_si256()));
+        const auto low = nv21TermsAvx2(_mm256_unpacklo_epi8(pairs, _mm256_setzero_si256()));
+        const auto high = nv21TermsAvx2(_mm256_unpackhi_epi8(pairs, _mm256_setzero_si256()));
         nv21RowBlockAvx2(firstLuma + x, low, high, firstOut + x);
         if (secondLuma != nullptr)
             nv21RowBlockAvx2(secondLuma + x, low, high, secondOut + x);
@@ -506,62 +437,21 @@ ORBEX_TARGET_AVX2 int nv21RowsAvx2(const unsigned char* chroma, const unsigned c
 #endif
 
 #if ORBEX_HAS_SSE41_PATHS
-// The 16-bit form of the AVX2 path (see Nv21ChromaTerms) in 128-bit vectors,
-// sixteen pixels a step; byte shuffles need SSSE3, part of SSE4.1.
-struct Nv21ChromaTermsSse41 {
-    __m128i redSum, greenSum, blueSum;
-    __m128i redBase, greenBase, blueBase;
-};
-
-ORBEX_TARGET_SSE41 inline Nv21ChromaTermsSse41 nv21ChromaTermsSse41(__m128i pairs)
+// The same in 128-bit vectors, sixteen pixels a step.
+ORBEX_TARGET_SSE41 inline yuv_vectors::TermsSse41 nv21TermsSse41(__m128i pairs)
 {
     const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
     const __m128i v = _mm_or_si128(_mm_and_si128(pairs, lowHalf), _mm_slli_epi32(pairs, 16));
     const __m128i u = _mm_or_si128(_mm_srli_epi32(pairs, 16), _mm_andnot_si128(lowHalf, pairs));
-    Nv21ChromaTermsSse41 terms;
-    terms.redSum = _mm_add_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(153)), _mm_set1_epi16(96));
-    terms.greenSum = _mm_add_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(u, _mm_set1_epi16(156)), _mm_mullo_epi16(v, _mm_set1_epi16(48))),
-        _mm_set1_epi16(224));
-    terms.blueSum = _mm_add_epi16(_mm_slli_epi16(u, 2), _mm_set1_epi16(224));
-    terms.redBase = _mm_sub_epi16(v, _mm_set1_epi16(223));
-    terms.greenBase = _mm_sub_epi16(_mm_set1_epi16(135), _mm_add_epi16(u, v));
-    terms.blueBase = _mm_sub_epi16(_mm_add_epi16(u, u), _mm_set1_epi16(277));
-    return terms;
+    return yuv_vectors::termsSse41(u, v);
 }
 
-ORBEX_TARGET_SSE41 inline __m128i nv21ChannelSse41(__m128i luma, __m128i scaledLuma, __m128i sum, __m128i base)
-{
-    return _mm_add_epi16(_mm_add_epi16(luma, base), _mm_srli_epi16(_mm_add_epi16(scaledLuma, sum), 8));
-}
-
-ORBEX_TARGET_SSE41 inline __m128i nv21ThirdSse41(int third, __m128i red, __m128i green, __m128i blue)
-{
-    const auto* masks = kNv21Interleave.mask[third];
-    return _mm_or_si128(
-        _mm_or_si128(_mm_shuffle_epi8(red, _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0]))),
-                     _mm_shuffle_epi8(green, _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1])))),
-        _mm_shuffle_epi8(blue, _mm_load_si128(reinterpret_cast<const __m128i*>(masks[2]))));
-}
-
-ORBEX_TARGET_SSE41 void nv21RowBlockSse41(const unsigned char* luma, const Nv21ChromaTermsSse41& low,
-                                          const Nv21ChromaTermsSse41& high, Rgb8* out)
+ORBEX_TARGET_SSE41 void nv21RowBlockSse41(const unsigned char* luma, const yuv_vectors::TermsSse41& low,
+                                          const yuv_vectors::TermsSse41& high, Rgb8* out)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i lumaLow = _mm_unpacklo_epi8(bytes, zero);
-    const __m128i lumaHigh = _mm_unpackhi_epi8(bytes, zero);
-    const __m128i scaledLow = _mm_mullo_epi16(lumaLow, _mm_set1_epi16(42));
-    const __m128i scaledHigh = _mm_mullo_epi16(lumaHigh, _mm_set1_epi16(42));
-    const __m128i red = _mm_packus_epi16(nv21ChannelSse41(lumaLow, scaledLow, low.redSum, low.redBase),
-                                         nv21ChannelSse41(lumaHigh, scaledHigh, high.redSum, high.redBase));
-    const __m128i green = _mm_packus_epi16(nv21ChannelSse41(lumaLow, scaledLow, low.greenSum, low.greenBase),
-                                           nv21ChannelSse41(lumaHigh, scaledHigh, high.greenSum, high.greenBase));
-    const __m128i blue = _mm_packus_epi16(nv21ChannelSse41(lumaLow, scaledLow, low.blueSum, low.blueBase),
-                                          nv21ChannelSse41(lumaHigh, scaledHigh, high.blueSum, high.blueBase));
-    auto* target = reinterpret_cast<__m128i*>(out);
-    for (int third = 0; third < 3; ++third)
-        _mm_storeu_si128(target + third, nv21ThirdSse41(third, red, green, blue));
+    yuv_vectors::storeRgbSse41(_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero), low, high, out);
 }
 
 ORBEX_TARGET_SSE41 int nv21RowsSse41(const unsigned char* chroma, const unsigned char* firstLuma, Rgb8* firstOut,
@@ -570,8 +460,8 @@ ORBEX_TARGET_SSE41 int nv21RowsSse41(const unsigned char* chroma, const unsigned
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chroma + x));
-        const Nv21ChromaTermsSse41 low = nv21ChromaTermsSse41(_mm_unpacklo_epi8(pairs, _mm_setzero_si128()));
-        const Nv21ChromaTermsSse41 high = nv21ChromaTermsSse41(_mm_unpackhi_epi8(pairs, _mm_setzero_si128()));
+        const auto low = nv21TermsSse41(_mm_unpacklo_epi8(pairs, _mm_setzero_si128()));
+        const auto high = nv21TermsSse41(_mm_unpackhi_epi8(pairs, _mm_setzero_si128()));
         nv21RowBlockSse41(firstLuma + x, low, high, firstOut + x);
         if (secondLuma != nullptr)
             nv21RowBlockSse41(secondLuma + x, low, high, secondOut + x);
