@@ -371,6 +371,20 @@ ORBEX_TARGET_AVX2 int copyUntilHoleAvx2(const unsigned short* in, unsigned short
     }
     return x;
 }
+
+// The same eight pixels at a time.
+ORBEX_TARGET_SSE41 int copyUntilHoleSse41(const unsigned short* in, unsigned short* out, int x, int width,
+                                          unsigned short invalid)
+{
+    const __m128i holes = _mm_set1_epi16(static_cast<short>(invalid));
+    for (; x + 8 <= width; x += 8) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        if (!_mm_testz_si128(_mm_cmpeq_epi16(pixels, holes), _mm_set1_epi16(-1)))
+            return x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), pixels);
+    }
+    return x;
+}
 #endif
 
 // Destination rows [0, rows) from source rows 2 (rowOffset + i) and the next.
@@ -445,13 +459,15 @@ void fillDepthHoles3x3(const SubImage<unsigned short>& source, unsigned short in
                                        depth_filling_lines::kHoleFillingOverlap,
                                        detail::listOfSizes(source.size(), destination.size()));
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     for (int y = 0; y < extent.y; ++y) {
         const unsigned short* in = &source[ImageRef(0, y)];
         unsigned short* out = &destination[ImageRef(0, y)];
         for (int x = 0; x < extent.x; ++x) {
 #if ORBEX_HAS_AVX2_PATHS
-            if (avx2) {
-                x = copyUntilHoleAvx2(in, out, x, extent.x, invalid);
+            if (avx2 || sse41) {
+                x = avx2 ? copyUntilHoleAvx2(in, out, x, extent.x, invalid)
+                         : copyUntilHoleSse41(in, out, x, extent.x, invalid);
                 if (x >= extent.x)
                     break;
             }
