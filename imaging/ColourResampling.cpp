@@ -343,12 +343,62 @@ ORBEX_TARGET_AVX2 int blendGreyRowAvx2(const SamplePosition& row, const float* c
     return j;
 }
 
+ORBEX_TARGET_SSE41 inline __m128 floatsOfBytes(__m128i bytes)
+{
+    return _mm_cvtepi32_ps(_mm_cvtepu8_epi32(bytes));
+}
+
+// Four pixels of blendGreyRowSse41: the samples' bytes 0..3 left, 8..11
+// right, as in blendGreyRowAvx2.
+ORBEX_TARGET_SSE41 inline __m128i blendGreyFourSse41(__m128 rowRest, __m128 rowFraction, __m128 fraction, __m128 rest,
+                                                    __m128i upperSamples, __m128i lowerSamples)
+{
+    const __m128 upperLeft = floatsOfBytes(upperSamples);
+    const __m128 upperRight = floatsOfBytes(_mm_srli_si128(upperSamples, 8));
+    const __m128 lowerLeft = floatsOfBytes(lowerSamples);
+    const __m128 lowerRight = floatsOfBytes(_mm_srli_si128(lowerSamples, 8));
+    __m128 value = _mm_mul_ps(_mm_mul_ps(rowRest, fraction), upperRight);
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_mul_ps(rowRest, rest), upperLeft));
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_mul_ps(rest, rowFraction), lowerLeft));
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_mul_ps(rowFraction, fraction), lowerRight));
+    value = _mm_min_ps(_mm_add_ps(value, _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(value);
+}
+
+// blendGreyRowAvx2 in 128-bit vectors, each group's eight pixels as two
+// halves of four float lanes.
+ORBEX_TARGET_SSE41 int blendGreyRowSse41(const SamplePosition& row, const float* columnFractions,
+                                         const float* columnRests, const GreyGroup* groups, int blockWidth,
+                                         const unsigned char* upper, const unsigned char* lower, unsigned char* out)
+{
+    const __m128 rowRest = _mm_set1_ps(row.rest);
+    const __m128 rowFraction = _mm_set1_ps(row.fraction);
+    int j = 0;
+    for (; j + 8 <= blockWidth && groups[j / 8].fits; j += 8) {
+        const GreyGroup& group = groups[j / 8];
+        const __m128i upperSamples =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + group.base)), group.pick);
+        const __m128i lowerSamples =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + group.base)), group.pick);
+        const __m128i first =
+            blendGreyFourSse41(rowRest, rowFraction, _mm_loadu_ps(columnFractions + j), _mm_loadu_ps(columnRests + j),
+                               upperSamples, lowerSamples);
+        const __m128i second = blendGreyFourSse41(rowRest, rowFraction, _mm_loadu_ps(columnFractions + j + 4),
+                                                  _mm_loadu_ps(columnRests + j + 4), _mm_srli_si128(upperSamples, 4),
+                                                  _mm_srli_si128(lowerSamples, 4));
+        const __m128i words = _mm_packs_epi32(first, second);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(words, words));
+    }
+    return j;
+}
+
 template <>
 void resizeBilinearRows<unsigned char>(const SubImage<unsigned char>& source, SubImage<unsigned char>& destination,
                                        int rowOffset, double yScale)
 {
     const BilinearScales scales = scalesOf(source, destination, yScale);
     const bool avx2 = simd::useAvx2();
+    const bool sse41 = simd::useSse41();
     SamplePosition columns[kColumnBlock];
     int firstSourceColumn[kColumnBlock];
     float columnFractions[kColumnBlock];
@@ -362,7 +412,7 @@ void resizeBilinearRows<unsigned char>(const SubImage<unsigned char>& source, Su
             columnFractions[j] = columns[j].fraction;
             columnRests[j] = columns[j].rest;
         }
-        if (avx2)
+        if (avx2 || sse41)
             for (int j = 0; j + 8 <= blockWidth; j += 8)
                 groups[j / 8] = greyGroupOf(firstSourceColumn + j, source.size().x);
         for (int i = 0; i < destination.size().y; ++i) {
@@ -370,8 +420,11 @@ void resizeBilinearRows<unsigned char>(const SubImage<unsigned char>& source, Su
             const unsigned char* upper = &source[ImageRef(0, row.first)];
             const unsigned char* lower = &source[ImageRef(0, row.first + 1)];
             unsigned char* out = &destination[ImageRef(firstColumn, i)];
-            int j = avx2 ? blendGreyRowAvx2(row, columnFractions, columnRests, groups, blockWidth, upper, lower, out)
-                         : 0;
+            int j = 0;
+            if (avx2)
+                j = blendGreyRowAvx2(row, columnFractions, columnRests, groups, blockWidth, upper, lower, out);
+            else if (sse41)
+                j = blendGreyRowSse41(row, columnFractions, columnRests, groups, blockWidth, upper, lower, out);
             for (; j < blockWidth; ++j)
                 blendPixel(weightsOf(columns[j], row), upper, lower, columns[j].first, out[j]);
         }
