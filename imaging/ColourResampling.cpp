@@ -232,6 +232,51 @@ ORBEX_TARGET_AVX2 int blendRgbRowAvx2(__m128 rowFactors, const __m128* columnFac
     }
     return j;
 }
+
+// RgbPairBlender::blend for one destination pixel in 128 bits: red, green,
+// blue and 0 as 32-bit values.
+ORBEX_TARGET_SSE41 inline __m128i blendRgbPixelSse41(__m128 rowFactors, __m128 columnFactors,
+                                                     const Rgb<unsigned char>* upper,
+                                                     const Rgb<unsigned char>* lower, int x)
+{
+    const __m128i leftChannels = _mm_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i rightChannels = _mm_setr_epi8(3, -1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1, -1, -1, -1, -1);
+    const __m128 weights = _mm_mul_ps(rowFactors, columnFactors);
+    const __m128i upperPair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + x));
+    const __m128i lowerPair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + x));
+    const __m128 upperLeft = _mm_cvtepi32_ps(_mm_shuffle_epi8(upperPair, leftChannels));
+    const __m128 upperRight = _mm_cvtepi32_ps(_mm_shuffle_epi8(upperPair, rightChannels));
+    const __m128 lowerLeft = _mm_cvtepi32_ps(_mm_shuffle_epi8(lowerPair, leftChannels));
+    const __m128 lowerRight = _mm_cvtepi32_ps(_mm_shuffle_epi8(lowerPair, rightChannels));
+    __m128 value = _mm_mul_ps(_mm_shuffle_ps(weights, weights, _MM_SHUFFLE(0, 0, 0, 0)), upperRight);
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 1, 1, 1)), upperLeft));
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_shuffle_ps(weights, weights, _MM_SHUFFLE(2, 2, 2, 2)), lowerLeft));
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_shuffle_ps(weights, weights, _MM_SHUFFLE(3, 3, 3, 3)), lowerRight));
+    value = _mm_min_ps(_mm_add_ps(value, _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(value);
+}
+
+// blendRgbRowAvx2 in 128-bit vectors, one pixel a vector, four a step.
+ORBEX_TARGET_SSE41 int blendRgbRowSse41(__m128 rowFactors, const __m128* columnFactors, const int* firstSourceColumn,
+                                        int blockWidth, int sourceWidth, const Rgb<unsigned char>* upper,
+                                        const Rgb<unsigned char>* lower, Rgb<unsigned char>* out)
+{
+    const __m128i dropFourth = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int j = 0;
+    for (; j + 4 <= blockWidth && firstSourceColumn[j + 3] + 3 <= sourceWidth; j += 4) {
+        __m128i pixels[4];
+        for (int k = 0; k < 4; ++k)
+            pixels[k] = blendRgbPixelSse41(rowFactors, columnFactors[j + k], upper, lower, firstSourceColumn[j + k]);
+        const __m128i words = _mm_packs_epi32(pixels[0], pixels[1]);
+        const __m128i moreWords = _mm_packs_epi32(pixels[2], pixels[3]);
+        const __m128i packed = _mm_shuffle_epi8(_mm_packus_epi16(words, moreWords), dropFourth);
+        auto* target = reinterpret_cast<unsigned char*>(out + j);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target), packed);
+        const int last = _mm_extract_epi32(packed, 2);
+        std::memcpy(target + 8, &last, 4);
+    }
+    return j;
+}
 #endif
 
 // Columns are handled in blocks whose sample positions are worked out once
@@ -440,6 +485,7 @@ void resizeBilinearRows<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>& 
     const BilinearScales scales = scalesOf(source, destination, yScale);
     const RgbBlender blender(source.size().x);
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     int firstSourceColumn[kColumnBlock];
     __m128 columnFactors[kColumnBlock];
     for (int firstColumn = 0; firstColumn < destination.size().x; firstColumn += kColumnBlock) {
@@ -461,6 +507,9 @@ void resizeBilinearRows<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>& 
             if (avx2)
                 j = blendRgbRowAvx2(rowFactors, columnFactors, firstSourceColumn, blockWidth, source.size().x, upper,
                                       lower, out);
+            else if (sse41)
+                j = blendRgbRowSse41(rowFactors, columnFactors, firstSourceColumn, blockWidth, source.size().x, upper,
+                                     lower, out);
 #endif
             for (; j < blockWidth; ++j)
                 blender.blend(rowFactors, columnFactors[j], upper, lower, firstSourceColumn[j], out[j]);
