@@ -37,6 +37,23 @@ void boxFilterFloat(benchmark::State& state)
 }
 BENCHMARK(boxFilterFloat)->Arg(3)->Arg(15)->Unit(benchmark::kMicrosecond);
 
+// The int and double filters of the calibration images, on the same values.
+template <typename T>
+void boxFilterOf(benchmark::State& state)
+{
+    const CVD::Image<float> depth = depthWithHoles();
+    CVD::Image<T> image(kVga);
+    for (int i = 0; i < kVga.x * kVga.y; ++i)
+        image.data()[i] = static_cast<T>(depth.data()[i]);
+    const auto window = static_cast<std::uint8_t>(state.range(0));
+    for (auto _ : state) {
+        CVD::boxFilter<T>(image, window, true, false, nullptr);
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+BENCHMARK(boxFilterOf<int>)->Arg(3)->Arg(15)->Unit(benchmark::kMicrosecond);
+BENCHMARK(boxFilterOf<double>)->Arg(3)->Arg(15)->Unit(benchmark::kMicrosecond);
+
 void maskedBoxFilterFloat(benchmark::State& state)
 {
     CVD::Image<float> image = depthWithHoles();

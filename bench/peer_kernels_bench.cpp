@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -19,6 +20,7 @@
 #include "imaging/Histograms.h"
 #include "imaging/Image.h"
 #include "imaging/ImageGradients.h"
+#include "imaging/kernels/DepthEdges.h"
 #include "imaging/kernels/IntensityPyramids.h"
 #include "bench/FrameBenchSupport.h"
 
@@ -27,8 +29,9 @@
 // of the memory-bound ones. Run pinned, e.g.
 //   taskset -c 0,1 build/bench/peer_kernels_bench --benchmark_repetitions=5
 //       (add --benchmark_report_aggregates_only=true for medians only)
-// The `/portable` variants force the reference path of our kernels, so one run
-// shows both paths and the peer. OpenCV is linked into this program only.
+// The `path:1` and `path:0` variants cap our kernels at SSE4.1 and at the
+// portable reference, so one run shows every path and the peer. OpenCV is
+// linked into this program only.
 
 namespace {
 
@@ -48,22 +51,20 @@ cv::Mat viewOf(Image<float>& image) { return cv::Mat(image.size().y, image.size(
 cv::Mat viewOf(Image<Rgb8>& image) { return cv::Mat(image.size().y, image.size().x, CV_8UC3, image.data()); }
 cv::Mat viewOf(Image<Bgrx8>& image) { return cv::Mat(image.size().y, image.size().x, CV_8UC4, image.data()); }
 
-// Our kernels run on the path the argument names: 1 = the best this
-// processor has, 0 = the portable reference.
+// Our kernels run at most on the path the argument names: 2 = AVX2, 1 =
+// SSE4.1, 0 = the portable reference (a kernel without a path of the
+// limit's level takes the best one below it).
 class PathChoice {
 public:
-    explicit PathChoice(const benchmark::State& state)
-        : limit(state.range(0) != 0 ? CVD::simd::Path::kAvx2 : CVD::simd::Path::kPortable)
-    {
-    }
+    explicit PathChoice(const benchmark::State& state) : limit(static_cast<CVD::simd::Path>(state.range(0))) {}
 
 private:
     CVD::simd::ScopedPathLimit limit;
 };
 
-void bothPaths(benchmark::internal::Benchmark* benchmark)
+void everyPath(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgName("vector")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+    benchmark->ArgName("path")->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 }
 
 void peer(benchmark::internal::Benchmark* benchmark)
@@ -198,6 +199,36 @@ void BM_CvUyvyToRgb(benchmark::State& state)
     }
 }
 
+// ---- semi-planar NV21 to colour ----
+
+// 480 luma rows and 240 rows of V, U pairs, random bytes.
+Image<unsigned char> nv21Frame()
+{
+    return randomImage<unsigned char>(ImageRef(kFrame.x, kFrame.y + kFrame.y / 2));
+}
+
+void BM_Nv21ToRgb(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<unsigned char> source = nv21Frame();
+    Image<Rgb8> destination(kFrame);
+    for (auto _ : state) {
+        CVD::convertNv21ToRgb(source, destination, ImageRef(), 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvNv21ToRgb(benchmark::State& state)
+{
+    Image<unsigned char> source = nv21Frame();
+    Image<Rgb8> destination(kFrame);
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::cvtColor(viewOf(source), out, cv::COLOR_YUV2RGB_NV21);
+        benchmark::ClobberMemory();
+    }
+}
+
 // ---- bilinear colour resize to three quarters ----
 
 void BM_ResizeBilinearRgb(benchmark::State& state)
@@ -218,6 +249,63 @@ void BM_CvResizeLinearRgb(benchmark::State& state)
     cv::Mat out = viewOf(destination);
     for (auto _ : state) {
         cv::resize(viewOf(source), out, out.size(), 0, 0, cv::INTER_LINEAR);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ResizeBilinearGrey(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<unsigned char> source = randomImage<unsigned char>(kFrame);
+    Image<unsigned char> destination(ImageRef(kFrame.x * 3 / 4, kFrame.y * 3 / 4));
+    for (auto _ : state) {
+        CVD::resizeBilinear<unsigned char>(source, destination, 0, 0.0, 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvResizeLinearGrey(benchmark::State& state)
+{
+    Image<unsigned char> source = randomImage<unsigned char>(kFrame);
+    Image<unsigned char> destination(ImageRef(kFrame.x * 3 / 4, kFrame.y * 3 / 4));
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::resize(viewOf(source), out, out.size(), 0, 0, cv::INTER_LINEAR);
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- colour box halving (2 x 2 means) against INTER_AREA ----
+
+void BM_HalfSampleRgb(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<Rgb8> source = randomImage<Rgb8>(kFrame);
+    Image<Rgb8> destination(ImageRef(kFrame.x / 2, kFrame.y / 2));
+    for (auto _ : state) {
+        CVD::halfSample<Rgb8>(source, destination, ImageRef(), 1, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvResizeAreaRgb(benchmark::State& state)
+{
+    Image<Rgb8> source = randomImage<Rgb8>(kFrame);
+    Image<Rgb8> destination(ImageRef(kFrame.x / 2, kFrame.y / 2));
+    cv::Mat out = viewOf(destination);
+    for (auto _ : state) {
+        cv::resize(viewOf(source), out, out.size(), 0, 0, cv::INTER_AREA);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_HalfSampleBgrxToRgb(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<Bgrx8> source = randomImage<Bgrx8>(kFrame);
+    Image<Rgb8> destination(ImageRef(kFrame.x / 2, kFrame.y / 2));
+    for (auto _ : state) {
+        CVD::halfSampleBgrxToRgb(source, destination, ImageRef(), 1, nullptr);
         benchmark::ClobberMemory();
     }
 }
@@ -255,6 +343,24 @@ void BM_CvResizeAreaDepth(benchmark::State& state)
     cv::Mat out = viewOf(destination);
     for (auto _ : state) {
         cv::resize(viewOf(source), out, out.size(), 0, 0, cv::INTER_AREA);
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- depth edge marking (no OpenCV counterpart: against the copy) ----
+
+// The edge mask of the depth frame from its inverse depth, as the normal
+// estimation marks it; the mask is cleared by each pass, as callers do.
+void BM_MarkDepthEdges(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<unsigned short> depth = depthFrame(kFrame);
+    Image<float> inverse(kFrame);
+    CVD::depthToInverseDepth(depth, inverse, 1000.0f, 1, nullptr);
+    Image<unsigned char> mask(kFrame);
+    for (auto _ : state) {
+        std::memset(mask.data(), 0, static_cast<std::size_t>(kFrame.x) * kFrame.y);
+        CVD::markDepthEdges(inverse, depth, 255, 0.03f, 25, 350, mask, 1, nullptr);
         benchmark::ClobberMemory();
     }
 }
@@ -326,6 +432,36 @@ void BM_CvBoxFilter3(benchmark::State& state)
     }
 }
 
+// The same on three-float pixels (as the push-pull filling smooths colour).
+void BM_BoxFilter3Colour(benchmark::State& state)
+{
+    const PathChoice path(state);
+    Image<TooN::Vector<3, float>> input(kFrame);
+    std::mt19937 rng(2);
+    for (int i = 0; i < kFrame.x * kFrame.y; ++i)
+        input.data()[i] = TooN::makeVector(static_cast<float>(rng() % 256), static_cast<float>(rng() % 256),
+                                           static_cast<float>(rng() % 256));
+    Image<TooN::Vector<3, float>> image(kFrame);
+    for (auto _ : state) {
+        // The filter works in place; the input is restored by a plain copy
+        // of its bytes (three packed floats a pixel).
+        std::memcpy(static_cast<void*>(image.data()), input.data(), sizeof(float) * 3 * kFrame.x * kFrame.y);
+        CVD::boxFilter<TooN::Vector<3, float>>(image, 3, true, true, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvBoxFilter3Colour(benchmark::State& state)
+{
+    cv::Mat input(kFrame.y, kFrame.x, CV_32FC3);
+    cv::randu(input, 0.0f, 255.0f);
+    cv::Mat out(kFrame.y, kFrame.x, CV_32FC3);
+    for (auto _ : state) {
+        cv::boxFilter(input, out, CV_32F, cv::Size(3, 3), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+        benchmark::ClobberMemory();
+    }
+}
+
 // ---- gradients of a 16-bit image with invalid pixels ----
 
 void BM_DepthGradients(benchmark::State& state)
@@ -371,11 +507,12 @@ void BM_CvScharrXY(benchmark::State& state)
 void BM_EqualiseGrey(benchmark::State& state)
 {
     const PathChoice path(state);
-    const Image<unsigned short> input = greyFrame();
-    Image<unsigned short> image(kFrame);
+    // Equalised in place over and over: each pass counts and maps a frame
+    // whose values spread over the 256 bins as the random first one does,
+    // and neither step's work depends on the values (no key pixels here).
+    Image<unsigned short> image = greyFrame();
     const unsigned short key = 65535;
     for (auto _ : state) {
-        std::memcpy(image.data(), input.data(), sizeof(unsigned short) * kFrame.x * kFrame.y);
         std::int32_t bins[CVD::kHistogramBins];
         CVD::buildDepthHistogram(image, key, bins, 1, nullptr);
         CVD::equalizeGreyHistogram(image, bins, &key);
@@ -398,25 +535,35 @@ void BM_CvEqualizeHist(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_CopyInput)->Apply(pixelBytes);
-BENCHMARK(BM_RgbToGrey)->Apply(bothPaths);
+BENCHMARK(BM_RgbToGrey)->Apply(everyPath);
 BENCHMARK(BM_CvRgbToGrey)->Apply(peer);
-BENCHMARK(BM_RgbToLuminance)->Apply(bothPaths);
+BENCHMARK(BM_RgbToLuminance)->Apply(everyPath);
 BENCHMARK(BM_CvBgrToGrey)->Apply(peer);
-BENCHMARK(BM_BgrxToLuminance)->Apply(bothPaths);
+BENCHMARK(BM_BgrxToLuminance)->Apply(everyPath);
 BENCHMARK(BM_CvBgraToGrey)->Apply(peer);
-BENCHMARK(BM_Yuv422ToRgb)->Apply(bothPaths);
+BENCHMARK(BM_Yuv422ToRgb)->Apply(everyPath);
 BENCHMARK(BM_CvUyvyToRgb)->Apply(peer);
-BENCHMARK(BM_ResizeBilinearRgb)->Apply(bothPaths);
+BENCHMARK(BM_Nv21ToRgb)->Apply(everyPath);
+BENCHMARK(BM_CvNv21ToRgb)->Apply(peer);
+BENCHMARK(BM_ResizeBilinearRgb)->Apply(everyPath);
 BENCHMARK(BM_CvResizeLinearRgb)->Apply(peer);
-BENCHMARK(BM_HalfSampleDepth)->Apply(bothPaths);
-BENCHMARK(BM_HalfSampleDepthClamped)->Apply(bothPaths);
+BENCHMARK(BM_ResizeBilinearGrey)->Apply(everyPath);
+BENCHMARK(BM_CvResizeLinearGrey)->Apply(peer);
+BENCHMARK(BM_HalfSampleRgb)->Apply(everyPath);
+BENCHMARK(BM_CvResizeAreaRgb)->Apply(peer);
+BENCHMARK(BM_HalfSampleBgrxToRgb)->Apply(everyPath);
+BENCHMARK(BM_HalfSampleDepth)->Apply(everyPath);
+BENCHMARK(BM_HalfSampleDepthClamped)->Apply(everyPath);
 BENCHMARK(BM_CvResizeAreaDepth)->Apply(peer);
-BENCHMARK(BM_GreyPyramidLevel)->Apply(bothPaths);
+BENCHMARK(BM_MarkDepthEdges)->Apply(everyPath);
+BENCHMARK(BM_GreyPyramidLevel)->Apply(everyPath);
 BENCHMARK(BM_CvPyrDownGrey)->Apply(peer);
-BENCHMARK(BM_BoxFilter3)->Apply(bothPaths);
+BENCHMARK(BM_BoxFilter3)->Apply(everyPath);
 BENCHMARK(BM_CvBoxFilter3)->Apply(peer);
-BENCHMARK(BM_DepthGradients)->Apply(bothPaths);
+BENCHMARK(BM_BoxFilter3Colour)->Apply(everyPath);
+BENCHMARK(BM_CvBoxFilter3Colour)->Apply(peer);
+BENCHMARK(BM_DepthGradients)->Apply(everyPath);
 BENCHMARK(BM_CvSobelXY)->Apply(peer);
 BENCHMARK(BM_CvScharrXY)->Apply(peer);
-BENCHMARK(BM_EqualiseGrey)->Apply(bothPaths);
+BENCHMARK(BM_EqualiseGrey)->Apply(everyPath);
 BENCHMARK(BM_CvEqualizeHist)->Apply(peer);

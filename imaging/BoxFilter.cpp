@@ -120,53 +120,69 @@ void runningSumPass(Scalar* base, std::ptrdiff_t step, std::ptrdiff_t laneStride
 }
 
 #if ORBEX_HAS_AVX2_PATHS
-// runningSumPass for float over adjacent lanes, eight lanes per vector: each
+// 256 bits of float, double or the unsigned 32-bit sums of int images, in
+// GCC's vector types (loads and stores need no alignment): the same source
+// serves all, and the float operations stay the scalar ones, lane by lane.
+template <typename Sum>
+using Wide [[gnu::vector_size(32), gnu::aligned(alignof(Sum))]] = Sum;
+
+template <typename Sum>
+constexpr int kWideLanes = 32 / sizeof(Sum);
+
+// runningSumPass over adjacent lanes, a vector of lanes at a time: each
 // lane's additions and subtractions in the scalar order, so every sum is the
-// scalar one. `lanes` is a multiple of 8 and at most kMaxLanes.
-ORBEX_TARGET_AVX2 void runningSumPassAvx2(float* base, std::ptrdiff_t step, int lanes, int n, int a, bool replicate,
-                                          float* ring)
+// scalar one (int sums wrap alike). `lanes` is a multiple of the vector's
+// lanes and at most kMaxLanes.
+template <typename Sum>
+ORBEX_TARGET_AVX2 void runningSumPassAvx2(Sum* base, std::ptrdiff_t step, int lanes, int n, int a, bool replicate,
+                                          Sum* ring)
 {
+    using V = Wide<Sum>;
+    constexpr int W = kWideLanes<Sum>;
+    const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
     const int h = a / 2;
     const int e = a - h;
-    const int vectors = lanes / 8;
-    __m256 before[kMaxLanes / 8];
-    __m256 after[kMaxLanes / 8];
-    __m256 sum[kMaxLanes / 8];
-    const float* lastSample = base + static_cast<std::ptrdiff_t>(n - 1) * step;
-    const __m256 borderCount = _mm256_set1_ps(static_cast<float>(h));
+    const int vectors = lanes / W;
+    V before[kMaxLanes / W];
+    V after[kMaxLanes / W];
+    V sum[kMaxLanes / W];
+    Sum* lastSample = base + static_cast<std::ptrdiff_t>(n - 1) * step;
+    const V borderCount = V{} + static_cast<Sum>(h);
     for (int v = 0; v < vectors; ++v) {
-        before[v] = replicate ? _mm256_loadu_ps(base + 8 * v) : _mm256_setzero_ps();
-        after[v] = replicate ? _mm256_loadu_ps(lastSample + 8 * v) : _mm256_setzero_ps();
-        __m256 s = _mm256_loadu_ps(base + 8 * v);
+        before[v] = replicate ? at(base + W * v) : V{};
+        after[v] = replicate ? at(lastSample + W * v) : V{};
+        V total = at(base + W * v);
         for (int i = 1; i < e; ++i)
-            s = _mm256_add_ps(s, _mm256_loadu_ps(base + i * step + 8 * v));
-        sum[v] = _mm256_add_ps(s, _mm256_mul_ps(borderCount, before[v]));
+            total = total + at(base + i * step + W * v);
+        sum[v] = total + borderCount * before[v];
     }
     int slotIndex = 0;
     for (int i = 0; i < n; ++i) {
-        float* current = base + i * step;
-        float* slot = ring + static_cast<std::ptrdiff_t>(slotIndex) * lanes;
+        Sum* current = base + i * step;
+        Sum* slot = ring + static_cast<std::ptrdiff_t>(slotIndex) * lanes;
         slotIndex = slotIndex + 1 == h ? 0 : slotIndex + 1;
-        const float* entering = i + e < n ? base + (i + e) * step : nullptr;
+        Sum* entering = i + e < n ? base + (i + e) * step : nullptr;
         for (int v = 0; v < vectors; ++v) {
-            const __m256 leaving = _mm256_loadu_ps(slot + 8 * v);
-            _mm256_storeu_ps(slot + 8 * v, _mm256_loadu_ps(current + 8 * v));
-            _mm256_storeu_ps(current + 8 * v, sum[v]);
+            const V leaving = at(slot + W * v);
+            at(slot + W * v) = at(current + W * v);
+            at(current + W * v) = sum[v];
             if (entering == nullptr)
-                sum[v] = _mm256_add_ps(_mm256_sub_ps(sum[v], leaving), after[v]);
+                sum[v] = (sum[v] - leaving) + after[v];
             else if (i < h)
-                sum[v] = _mm256_add_ps(sum[v], _mm256_sub_ps(_mm256_loadu_ps(entering + 8 * v), before[v]));
+                sum[v] = sum[v] + (at(entering + W * v) - before[v]);
             else
-                sum[v] = _mm256_add_ps(_mm256_sub_ps(sum[v], leaving), _mm256_loadu_ps(entering + 8 * v));
+                sum[v] = (sum[v] - leaving) + at(entering + W * v);
         }
     }
 }
 
 // Rows of `in` (eight of them, `inStride` apart) into columns of `out`, each
-// value times `factor` (1 leaves it as it is).
-ORBEX_TARGET_AVX2 inline void transpose8x8(const float* in, std::ptrdiff_t inStride, float* out,
-                                           std::ptrdiff_t outStride, __m256 factor)
+// value times `factor` when scaling (float only: int bits pass unchanged).
+template <bool kScale>
+ORBEX_TARGET_AVX2 void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride, float* out,
+                                        std::ptrdiff_t outStride, float scale)
 {
+    const __m256 factor = _mm256_set1_ps(scale);
     __m256 r[8];
     for (int k = 0; k < 8; ++k)
         r[k] = _mm256_loadu_ps(in + k * inStride);
@@ -183,66 +199,248 @@ ORBEX_TARGET_AVX2 inline void transpose8x8(const float* in, std::ptrdiff_t inStr
         q[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xEE);
     }
     for (int k = 0; k < 4; ++k) {
-        _mm256_storeu_ps(out + k * outStride, _mm256_mul_ps(factor, _mm256_permute2f128_ps(q[k], q[k + 4], 0x20)));
-        _mm256_storeu_ps(out + (k + 4) * outStride,
-                         _mm256_mul_ps(factor, _mm256_permute2f128_ps(q[k], q[k + 4], 0x31)));
+        __m256 low = _mm256_permute2f128_ps(q[k], q[k + 4], 0x20);
+        __m256 high = _mm256_permute2f128_ps(q[k], q[k + 4], 0x31);
+        if constexpr (kScale) {
+            low = _mm256_mul_ps(factor, low);
+            high = _mm256_mul_ps(factor, high);
+        }
+        _mm256_storeu_ps(out + k * outStride, low);
+        _mm256_storeu_ps(out + (k + 4) * outStride, high);
     }
 }
 
-// Copies eight rows of `width` floats into the column-major `columns`
+#if ORBEX_HAS_SSE41_PATHS
+// transpose8x8Avx2 as four 4 x 4 transpositions of 128-bit vectors.
+template <bool kScale>
+ORBEX_TARGET_SSE41 void transpose8x8Sse41(const float* in, std::ptrdiff_t inStride, float* out,
+                                          std::ptrdiff_t outStride, float scale)
+{
+    const __m128 factor = _mm_set1_ps(scale);
+    for (int rowBlock = 0; rowBlock < 8; rowBlock += 4)
+        for (int columnBlock = 0; columnBlock < 8; columnBlock += 4) {
+            __m128 r[4];
+            for (int k = 0; k < 4; ++k)
+                r[k] = _mm_loadu_ps(in + (rowBlock + k) * inStride + columnBlock);
+            _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+            for (int k = 0; k < 4; ++k) {
+                if constexpr (kScale)
+                    r[k] = _mm_mul_ps(factor, r[k]);
+                _mm_storeu_ps(out + (columnBlock + k) * outStride + rowBlock, r[k]);
+            }
+        }
+}
+#endif
+
+// The instruction sets the two-pass filter is compiled for: its body is
+// inlined into a function of each set, the transposition picked by the set.
+struct Avx2Passes {
+    template <bool kScale>
+    static void transpose(const float* in, std::ptrdiff_t inStride, float* out, std::ptrdiff_t outStride, float scale)
+    {
+        transpose8x8Avx2<kScale>(in, inStride, out, outStride, scale);
+    }
+};
+
+#if ORBEX_HAS_SSE41_PATHS
+struct Sse41Passes {
+    template <bool kScale>
+    static void transpose(const float* in, std::ptrdiff_t inStride, float* out, std::ptrdiff_t outStride, float scale)
+    {
+        transpose8x8Sse41<kScale>(in, inStride, out, outStride, scale);
+    }
+};
+#endif
+
+// Copies eight rows of `width` scalars into the column-major `columns`
 // (column x's eight values at columns + 8 x).
-ORBEX_TARGET_AVX2 void rowsToColumns(const float* rows, std::ptrdiff_t rowStep, int width, float* columns)
+template <typename Sum, typename Isa>
+[[gnu::always_inline]] inline void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
 {
     int x = 0;
     for (; x + 8 <= width; x += 8)
-        transpose8x8(rows + x, rowStep, columns + 8 * x, 8, _mm256_set1_ps(1.0f));
+        Isa::template transpose<false>(reinterpret_cast<const float*>(rows + x), rowStep,
+                                       reinterpret_cast<float*>(columns + 8 * x), 8, 1.0f);
     for (; x < width; ++x)
         for (int r = 0; r < 8; ++r)
             columns[8 * x + r] = rows[r * rowStep + x];
 }
 
-// The way back, every value times `factor` as normaliseBy's scaling does.
-ORBEX_TARGET_AVX2 void columnsToRows(const float* columns, int width, float factor, float* rows,
-                                     std::ptrdiff_t rowStep)
+// The way back, for float every value times `factor` as normaliseBy's
+// scaling does (int images are normalised afterwards, as on the scalar path).
+template <typename Sum, typename Isa>
+[[gnu::always_inline]] inline void columnsToRows(const Sum* columns, int width, float factor, Sum* rows,
+                                                 std::ptrdiff_t rowStep)
 {
+    constexpr bool kScale = std::is_same_v<Sum, float>;
     int x = 0;
     for (; x + 8 <= width; x += 8)
-        transpose8x8(columns + 8 * x, 8, rows + x, rowStep, _mm256_set1_ps(factor));
+        Isa::template transpose<kScale>(reinterpret_cast<const float*>(columns + 8 * x), 8,
+                                        reinterpret_cast<float*>(rows + x), rowStep, factor);
     for (; x < width; ++x)
-        for (int r = 0; r < 8; ++r)
-            rows[r * rowStep + x] = factor * columns[8 * x + r];
+        for (int r = 0; r < 8; ++r) {
+            if constexpr (kScale)
+                rows[r * rowStep + x] = factor * columns[8 * x + r];
+            else
+                rows[r * rowStep + x] = columns[8 * x + r];
+        }
 }
 
-// Both passes of a float box filter. Vertical: blocks of adjacent columns,
-// eight per vector, the last few columns on the scalar pass. Horizontal:
-// eight rows at a time turned into columns, summed like the vertical pass
-// and turned back, scaled by `factor` on the way (1 when not normalising);
-// the last few rows on the scalar pass. Returns the first row not scaled.
-ORBEX_TARGET_AVX2 int floatPassesAvx2(float* data, std::ptrdiff_t rowStep, ImageRef size, int a, bool replicate,
-                                      float factor, float* ring)
+// One row of the vertical running sums: `out` takes the current column
+// sums, which then move one row on in runningSumPass's order of additions
+// (the first h steps add (entering - border), later ones subtract, then
+// add; past the last row the entering samples are the after-edge).
+template <typename Sum, bool kFirstSteps>
+[[gnu::always_inline]] inline void verticalStep(Sum* sums, const Sum* leaving, const Sum* entering, const Sum* before,
+                                        Sum* out, int K)
 {
-    const int blockPixels = std::min(kMaxLanes, size.x);
-    for (int x0 = 0; x0 < size.x; x0 += blockPixels) {
-        const int pixels = std::min(blockPixels, size.x - x0);
-        const int vectorLanes = pixels / 8 * 8;
-        if (vectorLanes > 0)
-            runningSumPassAvx2(data + x0, rowStep, vectorLanes, size.y, a, replicate, ring);
-        if (pixels > vectorLanes)
-            runningSumPass<float, float, true>(data + x0 + vectorLanes, rowStep, 1, pixels - vectorLanes, size.y, a,
-                                               replicate, ring);
+    using V = Wide<Sum>;
+    constexpr int W = kWideLanes<Sum>;
+    int k = 0;
+    for (; k + W <= K; k += W) {
+        const V sum = *reinterpret_cast<const V*>(sums + k);
+        const V in = *reinterpret_cast<const V*>(entering + k);
+        *reinterpret_cast<V*>(out + k) = sum;
+        if constexpr (kFirstSteps)
+            *reinterpret_cast<V*>(sums + k) = sum + (in - *reinterpret_cast<const V*>(before + k));
+        else
+            *reinterpret_cast<V*>(sums + k) = (sum - *reinterpret_cast<const V*>(leaving + k)) + in;
     }
-    std::vector<float> columns(static_cast<std::size_t>(size.x) * 8);
-    int y0 = 0;
-    for (; y0 + 8 <= size.y; y0 += 8) {
-        float* rows = data + y0 * rowStep;
-        rowsToColumns(rows, rowStep, size.x, columns.data());
-        runningSumPassAvx2(columns.data(), 8, 8, size.x, a, replicate, ring);
-        columnsToRows(columns.data(), size.x, factor, rows, rowStep);
+    for (; k < K; ++k) {
+        out[k] = sums[k];
+        sums[k] = kFirstSteps ? sums[k] + (entering[k] - before[k]) : (sums[k] - leaving[k]) + entering[k];
     }
-    if (y0 < size.y)
-        runningSumPass<float, float, false>(data + y0 * rowStep, 1, rowStep, size.y - y0, size.x, a, replicate, ring);
-    return y0;
 }
+
+// Both passes over blocks of eight rows, no sample written before every
+// window needing it is summed. Vertical: the running column sums of the
+// block's rows across the whole row width into `vertical` (eight rows),
+// the sums carried from block to block; the rows leaving the window are
+// read from the image while the block has not overwritten them, else from
+// `saved`, a ring of the last h original rows (h x width scalars). Then the
+// eight rows turned into columns, the horizontal running sums of each
+// channel read off them into a second column buffer (their inputs stay
+// intact, so no ring), and turned back onto the image, float scaled by
+// `factor` on the way. The same sums in the same order as the two scalar
+// passes.
+template <typename Sum, int C, typename Isa>
+[[gnu::always_inline]] inline void rowBlockPasses(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a,
+                                                  bool replicate, float factor, Sum* saved)
+{
+    using V = Wide<Sum>;
+    constexpr int W = kWideLanes<Sum>;
+    static_assert(W == 8, "the transposition takes eight 32-bit lanes");
+    const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
+    const int h = a / 2;
+    const int e = a - h;
+    const int n = size.y;
+    const int K = size.x * C; // scalars per row
+    const auto row = [&](int y) { return data + static_cast<std::ptrdiff_t>(y) * rowStep; };
+
+    // Left uninitialised but for the eight rows of vertical sums, whose
+    // unused rows the last block turns into columns.
+    const auto buffers = std::make_unique_for_overwrite<Sum[]>(static_cast<std::size_t>(K) * (3 + 8 + 8 + 8));
+    Sum* sums = buffers.get();
+    Sum* before = sums + K;
+    Sum* after = before + K;
+    Sum* vertical = after + K;
+    Sum* columns = vertical + 8 * static_cast<std::size_t>(K);
+    Sum* results = columns + 8 * static_cast<std::size_t>(K);
+    std::fill(vertical, vertical + 8 * static_cast<std::size_t>(K), Sum(0));
+    const V borderCount = V{} + static_cast<Sum>(h);
+
+    // Column sums of the first window.
+    for (int k = 0; k < K; ++k) {
+        before[k] = replicate ? row(0)[k] : Sum(0);
+        after[k] = replicate ? row(n - 1)[k] : Sum(0);
+        Sum s = row(0)[k];
+        for (int i = 1; i < e; ++i)
+            s = s + row(i)[k];
+        sums[k] = s + static_cast<Sum>(h) * before[k];
+    }
+
+    for (int y0 = 0; y0 < n; y0 += 8) {
+        const int rows = std::min(8, n - y0);
+        for (int r = 0; r < rows; ++r) {
+            const int i = y0 + r;
+            const int leavingRow = i - h;
+            Sum* leaving = leavingRow < 0 ? before
+                           : leavingRow >= y0 ? row(leavingRow)
+                                              : saved + static_cast<std::ptrdiff_t>(leavingRow % h) * K;
+            // Past the last row, the entering samples are the after-edge.
+            Sum* entering = i + e < n ? row(i + e) : after;
+            Sum* out = vertical + static_cast<std::ptrdiff_t>(r) * K;
+            if (i < h)
+                verticalStep<Sum, true>(sums, leaving, entering, before, out, K);
+            else
+                verticalStep<Sum, false>(sums, leaving, entering, before, out, K);
+        }
+        // The originals later blocks still read as leaving rows.
+        for (int y = std::max(y0, y0 + rows - h); y < y0 + rows; ++y)
+            std::copy(row(y), row(y) + K, saved + static_cast<std::ptrdiff_t>(y % h) * K);
+
+        // Rows past the image's last one (in the last block) are left-over
+        // sums: their columns are summed too but never written back.
+        rowsToColumns<Sum, Isa>(vertical, K, K, columns);
+        // The channels' sums are independent chains, advanced side by side.
+        V edgeBefore[C], edgeAfter[C], sum[C];
+        for (int c = 0; c < C; ++c) {
+            const V first = at(columns + 8 * c);
+            edgeBefore[c] = replicate ? first : V{};
+            edgeAfter[c] = replicate ? at(columns + 8 * ((size.x - 1) * C + c)) : V{};
+            V s = first;
+            for (int i = 1; i < e; ++i)
+                s = s + at(columns + 8 * (i * C + c));
+            sum[c] = s + borderCount * edgeBefore[c];
+        }
+        Sum* leaving = columns - 8 * h * C;
+        Sum* entering = columns + 8 * e * C;
+        const int middleEnd = size.x - e;
+        int i = 0;
+        for (; i < h; ++i)
+            for (int c = 0; c < C; ++c) {
+                const int k = 8 * (i * C + c);
+                at(results + k) = sum[c];
+                sum[c] = sum[c] + (at(entering + k) - edgeBefore[c]);
+            }
+        for (; i < middleEnd; ++i)
+            for (int c = 0; c < C; ++c) {
+                const int k = 8 * (i * C + c);
+                at(results + k) = sum[c];
+                sum[c] = (sum[c] - at(leaving + k)) + at(entering + k);
+            }
+        for (; i < size.x; ++i)
+            for (int c = 0; c < C; ++c) {
+                const int k = 8 * (i * C + c);
+                at(results + k) = sum[c];
+                sum[c] = (sum[c] - at(leaving + k)) + edgeAfter[c];
+            }
+        if (rows == 8) {
+            columnsToRows<Sum, Isa>(results, K, factor, row(y0), rowStep);
+        } else {
+            columnsToRows<Sum, Isa>(results, K, factor, vertical, K);
+            for (int r = 0; r < rows; ++r)
+                std::copy(vertical + static_cast<std::ptrdiff_t>(r) * K, vertical + static_cast<std::ptrdiff_t>(r + 1) * K,
+                          row(y0 + r));
+        }
+    }
+}
+
+template <typename Sum, int C>
+ORBEX_TARGET_AVX2 void rowBlockPassesAvx2(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a, bool replicate,
+                                          float factor, Sum* saved)
+{
+    rowBlockPasses<Sum, C, Avx2Passes>(data, rowStep, size, a, replicate, factor, saved);
+}
+
+#if ORBEX_HAS_SSE41_PATHS
+template <typename Sum, int C>
+ORBEX_TARGET_SSE41 void rowBlockPassesSse41(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a, bool replicate,
+                                            float factor, Sum* saved)
+{
+    rowBlockPasses<Sum, C, Sse41Passes>(data, rowStep, size, a, replicate, factor, saved);
+}
+#endif
 #endif
 
 template <typename T>
@@ -298,10 +496,20 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
     const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(image.stride()) * C;
 
 #if ORBEX_HAS_AVX2_PATHS
-    if constexpr (std::is_same_v<T, float>) {
-        if (simd::useAvx2()) {
-            const float factor = normalise ? 1.0f / static_cast<float>(a * a) : 1.0f;
-            const int scaledRows = floatPassesAvx2(data, rowStep, size, a, replicateEdges, factor, ring);
+    // Float and 3-float sums, and int ones in unsigned 32-bit arithmetic, in
+    // blocks of eight rows (AVX2 or SSE4.1); double keeps the column passes.
+    if constexpr (std::is_same_v<Sum, float> || std::is_same_v<Sum, std::uint32_t>) {
+        if (simd::useAvx2() || simd::useSse41()) {
+            constexpr bool kScaledOnTheWay = std::is_same_v<Sum, float>;
+            const float factor = normalise && kScaledOnTheWay ? 1.0f / static_cast<float>(a * a) : 1.0f;
+            Sum* sums = reinterpret_cast<Sum*>(data);
+            if (simd::useAvx2())
+                rowBlockPassesAvx2<Sum, C>(sums, rowStep, size, a, replicateEdges, factor, ring);
+            else
+                rowBlockPassesSse41<Sum, C>(sums, rowStep, size, a, replicateEdges, factor, ring);
+            int scaledRows = size.y;
+            if (!kScaledOnTheWay)
+                scaledRows = 0;
             if (normalise && scaledRows < size.y) {
                 SubImage<T> rest = image.sub_image(ImageRef(0, scaledRows), ImageRef(size.x, size.y - scaledRows));
                 normaliseBy(rest, a);
@@ -310,12 +518,26 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
         }
     }
 #endif
-    // Vertical pass, a block of adjacent columns (all channels) at a time.
+    // Vertical pass, a block of adjacent columns (all channels) at a time;
+    // double columns four to a vector where the processor has AVX2.
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     const int blockPixels = std::min(kMaxLanes / C, size.x);
     for (int x0 = 0; x0 < size.x; x0 += blockPixels) {
         const int pixels = std::min(blockPixels, size.x - x0);
-        runningSumPass<Scalar, Sum, true>(data + static_cast<std::ptrdiff_t>(x0) * C, rowStep, 1, pixels * C, size.y,
-                                          a, replicateEdges, ring);
+        Scalar* block = data + static_cast<std::ptrdiff_t>(x0) * C;
+        int vectorLanes = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if constexpr (std::is_same_v<Sum, double>) {
+            if (avx2) {
+                vectorLanes = pixels * C / kWideLanes<double> * kWideLanes<double>;
+                if (vectorLanes > 0)
+                    runningSumPassAvx2(block, rowStep, vectorLanes, size.y, a, replicateEdges, ring);
+            }
+        }
+#endif
+        if (pixels * C > vectorLanes)
+            runningSumPass<Scalar, Sum, true>(block + vectorLanes, rowStep, 1, pixels * C - vectorLanes, size.y, a,
+                                              replicateEdges, ring);
     }
     // Horizontal pass on the vertical sums, a block of rows per channel at a
     // time. The ring of such a block (h x rows) stays within h x (width + 1).

@@ -14,6 +14,7 @@
 #include "imaging/FormatConversions.h"
 #include "imaging/OperationExtents.h"
 #include "imaging/ParallelFrame.h"
+#include "imaging/YuvVectorRows.h"
 
 namespace CVD {
 
@@ -108,57 +109,48 @@ private:
 #endif
 
 #if ORBEX_HAS_AVX2_PATHS
-// Sixteen destination pixels from eight packed source pixels: yuvToRgb's
-// integer sums in 32-bit lanes (exact 32-bit products), each 128-bit half
-// doing four source pixels' worth, the clamp by saturating packs.
-class Yuv422ConverterAvx2 {
-public:
-    ORBEX_TARGET_AVX2 static void sixteen(const Yuv422Xn* in, Rgb<unsigned char>* out)
-    {
-        const __m256i packed = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-        const __m256i zero = _mm256_setzero_si256();
-        // Halves: destination pixels 0..3 and 8..11, then 4..7 and 12..15.
-        const __m256i first = four(_mm256_unpacklo_epi8(packed, zero));
-        const __m256i second = four(_mm256_unpackhi_epi8(packed, zero));
-        // R0..R3 G0..G3 B0..B3 into R0 G0 B0 R1 ... B3, four bytes left over.
-        const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1, 0, 4, 8, 1,
-                                                    5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
-        const __m256i a = _mm256_shuffle_epi8(first, interleave);
-        const __m256i b = _mm256_shuffle_epi8(second, interleave);
-        auto* bytes = reinterpret_cast<unsigned char*>(out);
-        // Each store's last four bytes are overwritten by the next; the last
-        // writes twelve bytes, nothing past the sixteenth pixel.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm256_castsi256_si128(a));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 12), _mm256_castsi256_si128(b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 24), _mm256_extracti128_si256(a, 1));
-        const __m128i last = _mm256_extracti128_si256(b, 1);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 36), last);
-        const int tail = _mm_extract_epi32(last, 2);
-        std::memcpy(bytes + 44, &tail, 4);
-    }
+// yuvToRgb in 16-bit lanes (the regrouped formulas of YuvVectorRows.h; its
+// sums expand to the same ones). Byte masks taking a destination pixel's
+// luma, U or V out of the packed bytes of a 128-bit lane (eight pixels)
+// into its 16-bit lane.
+inline constexpr signed char kPackedLuma[16] = {1, -1, 3, -1, 5, -1, 7, -1, 9, -1, 11, -1, 13, -1, 15, -1};
+inline constexpr signed char kPackedU[16] = {0, -1, 0, -1, 4, -1, 4, -1, 8, -1, 8, -1, 12, -1, 12, -1};
+inline constexpr signed char kPackedV[16] = {2, -1, 2, -1, 6, -1, 6, -1, 10, -1, 10, -1, 14, -1, 14, -1};
 
-private:
-    // Per half, two source pixels as 16-bit (U, Y0, V, Y1, U', Y0', V', Y1'):
-    // their four destination pixels as bytes R0..R3, G0..G3, B0..B3.
-    ORBEX_TARGET_AVX2 static __m256i four(__m256i words)
-    {
-        const __m256i luma = _mm256_srli_epi32(words, 16);
-        const __m256i chroma = _mm256_and_si256(words, _mm256_set1_epi32(0xFFFF));
-        const __m256i bias = _mm256_set1_epi32(128);
-        const __m256i d = _mm256_sub_epi32(_mm256_shuffle_epi32(chroma, _MM_SHUFFLE(2, 2, 0, 0)), bias);
-        const __m256i e = _mm256_sub_epi32(_mm256_shuffle_epi32(chroma, _MM_SHUFFLE(3, 3, 1, 1)), bias);
-        const __m256i c = _mm256_add_epi32(
-            _mm256_mullo_epi32(_mm256_sub_epi32(luma, _mm256_set1_epi32(16)), _mm256_set1_epi32(298)), bias);
-        const __m256i red = _mm256_srai_epi32(_mm256_add_epi32(c, _mm256_mullo_epi32(e, _mm256_set1_epi32(409))), 8);
-        const __m256i green = _mm256_srai_epi32(
-            _mm256_add_epi32(_mm256_add_epi32(c, _mm256_mullo_epi32(d, _mm256_set1_epi32(-100))),
-                             _mm256_mullo_epi32(e, _mm256_set1_epi32(-208))),
-            8);
-        const __m256i blue = _mm256_srai_epi32(_mm256_add_epi32(c, _mm256_mullo_epi32(d, _mm256_set1_epi32(516))), 8);
-        const __m256i words16 = _mm256_packs_epi32(red, green);
-        return _mm256_packus_epi16(words16, _mm256_packs_epi32(blue, _mm256_setzero_si256()));
-    }
-};
+ORBEX_TARGET_AVX2 inline __m256i laneMaskAvx2(const signed char* bytes)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+// Thirty-two destination pixels from sixteen packed source pixels.
+ORBEX_TARGET_AVX2 void yuv422ThirtyTwoAvx2(const Yuv422Xn* in, Rgb<unsigned char>* out)
+{
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8));
+    // Destination pixels 0..7 and 16..23, then 8..15 and 24..31.
+    const __m256i low = _mm256_permute2x128_si256(first, second, 0x20);
+    const __m256i high = _mm256_permute2x128_si256(first, second, 0x31);
+    const __m256i luma = laneMaskAvx2(kPackedLuma);
+    const __m256i u = laneMaskAvx2(kPackedU);
+    const __m256i v = laneMaskAvx2(kPackedV);
+    yuv_vectors::storeRgbAvx2(
+        _mm256_shuffle_epi8(low, luma), _mm256_shuffle_epi8(high, luma),
+        yuv_vectors::termsAvx2(_mm256_shuffle_epi8(low, u), _mm256_shuffle_epi8(low, v)),
+        yuv_vectors::termsAvx2(_mm256_shuffle_epi8(high, u), _mm256_shuffle_epi8(high, v)), out);
+}
+
+// Sixteen destination pixels from eight packed source pixels.
+ORBEX_TARGET_SSE41 void yuv422SixteenSse41(const Yuv422Xn* in, Rgb<unsigned char>* out)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4));
+    const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPackedLuma));
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPackedU));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPackedV));
+    yuv_vectors::storeRgbSse41(_mm_shuffle_epi8(low, luma), _mm_shuffle_epi8(high, luma),
+                               yuv_vectors::termsSse41(_mm_shuffle_epi8(low, u), _mm_shuffle_epi8(low, v)),
+                               yuv_vectors::termsSse41(_mm_shuffle_epi8(high, u), _mm_shuffle_epi8(high, v)), out);
+}
 #endif
 
 } // namespace
@@ -212,14 +204,18 @@ void convertYuv422ToRgb(const SubImage<Yuv422Xn>& source, SubImage<Rgb<unsigned 
         return frame::runInStripes(&convertYuv422ToRgb, parts, *pool, frame::cut(source), frame::cut(destination),
                                    frame::onePart, pool);
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     for (int y = 0; y < source.size().y && source.size().x > 0; ++y) {
         const Yuv422Xn* in = &source[ImageRef(0, y)];
         Rgb<unsigned char>* out = &destination[ImageRef(0, y)];
         int x = 0;
 #if ORBEX_HAS_AVX2_PATHS
         if (avx2)
+            for (; x + 16 <= source.size().x; x += 16)
+                yuv422ThirtyTwoAvx2(in + x, out + 2 * x);
+        if (sse41)
             for (; x + 8 <= source.size().x; x += 8)
-                Yuv422ConverterAvx2::sixteen(in + x, out + 2 * x);
+                yuv422SixteenSse41(in + x, out + 2 * x);
 #endif
 #if defined(__SSE2__)
         const Yuv422Converter converter;

@@ -232,6 +232,51 @@ ORBEX_TARGET_AVX2 int blendRgbRowAvx2(__m128 rowFactors, const __m128* columnFac
     }
     return j;
 }
+
+// RgbPairBlender::blend for one destination pixel in 128 bits: red, green,
+// blue and 0 as 32-bit values.
+ORBEX_TARGET_SSE41 inline __m128i blendRgbPixelSse41(__m128 rowFactors, __m128 columnFactors,
+                                                     const Rgb<unsigned char>* upper,
+                                                     const Rgb<unsigned char>* lower, int x)
+{
+    const __m128i leftChannels = _mm_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i rightChannels = _mm_setr_epi8(3, -1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1, -1, -1, -1, -1);
+    const __m128 weights = _mm_mul_ps(rowFactors, columnFactors);
+    const __m128i upperPair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + x));
+    const __m128i lowerPair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + x));
+    const __m128 upperLeft = _mm_cvtepi32_ps(_mm_shuffle_epi8(upperPair, leftChannels));
+    const __m128 upperRight = _mm_cvtepi32_ps(_mm_shuffle_epi8(upperPair, rightChannels));
+    const __m128 lowerLeft = _mm_cvtepi32_ps(_mm_shuffle_epi8(lowerPair, leftChannels));
+    const __m128 lowerRight = _mm_cvtepi32_ps(_mm_shuffle_epi8(lowerPair, rightChannels));
+    __m128 value = _mm_mul_ps(_mm_shuffle_ps(weights, weights, _MM_SHUFFLE(0, 0, 0, 0)), upperRight);
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 1, 1, 1)), upperLeft));
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_shuffle_ps(weights, weights, _MM_SHUFFLE(2, 2, 2, 2)), lowerLeft));
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_shuffle_ps(weights, weights, _MM_SHUFFLE(3, 3, 3, 3)), lowerRight));
+    value = _mm_min_ps(_mm_add_ps(value, _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(value);
+}
+
+// blendRgbRowAvx2 in 128-bit vectors, one pixel a vector, four a step.
+ORBEX_TARGET_SSE41 int blendRgbRowSse41(__m128 rowFactors, const __m128* columnFactors, const int* firstSourceColumn,
+                                        int blockWidth, int sourceWidth, const Rgb<unsigned char>* upper,
+                                        const Rgb<unsigned char>* lower, Rgb<unsigned char>* out)
+{
+    const __m128i dropFourth = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int j = 0;
+    for (; j + 4 <= blockWidth && firstSourceColumn[j + 3] + 3 <= sourceWidth; j += 4) {
+        __m128i pixels[4];
+        for (int k = 0; k < 4; ++k)
+            pixels[k] = blendRgbPixelSse41(rowFactors, columnFactors[j + k], upper, lower, firstSourceColumn[j + k]);
+        const __m128i words = _mm_packs_epi32(pixels[0], pixels[1]);
+        const __m128i moreWords = _mm_packs_epi32(pixels[2], pixels[3]);
+        const __m128i packed = _mm_shuffle_epi8(_mm_packus_epi16(words, moreWords), dropFourth);
+        auto* target = reinterpret_cast<unsigned char*>(out + j);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(target), packed);
+        const int last = _mm_extract_epi32(packed, 2);
+        std::memcpy(target + 8, &last, 4);
+    }
+    return j;
+}
 #endif
 
 // Columns are handled in blocks whose sample positions are worked out once
@@ -278,6 +323,160 @@ void resizeBilinearRows(const SubImage<T>& source, SubImage<T>& destination, int
     }
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// Where the eight destination pixels j .. j + 7 of a grey row read: 16 bytes
+// from the first one's first column on, a shuffle picking each pixel's left
+// sample into bytes 0..7 and its right one into bytes 8..15. Set up once per
+// block of columns for all rows; `fits` is false where the samples spread
+// over more than 16 bytes (reductions by more than about 1.8) or the 16
+// bytes would pass the row's end.
+struct GreyGroup {
+    __m128i pick;
+    int base;
+    bool fits;
+};
+
+GreyGroup greyGroupOf(const int* firstSourceColumn, int sourceWidth)
+{
+    GreyGroup group{};
+    group.base = firstSourceColumn[0];
+    group.fits = firstSourceColumn[7] + 1 - group.base < 16 && group.base + 16 <= sourceWidth;
+    if (!group.fits)
+        return group;
+    alignas(16) char pick[16];
+    for (int k = 0; k < 8; ++k) {
+        pick[k] = static_cast<char>(firstSourceColumn[k] - group.base);
+        pick[8 + k] = static_cast<char>(firstSourceColumn[k] + 1 - group.base);
+    }
+    group.pick = _mm_load_si128(reinterpret_cast<const __m128i*>(pick));
+    return group;
+}
+
+// blend() for eight destination pixels of a grey row per step in float
+// lanes: the same weights, products and sums in the same order. Stops at
+// the first group that does not fit; returns the pixels done.
+ORBEX_TARGET_AVX2 int blendGreyRowAvx2(const SamplePosition& row, const float* columnFractions,
+                                       const float* columnRests, const GreyGroup* groups, int blockWidth,
+                                       const unsigned char* upper, const unsigned char* lower, unsigned char* out)
+{
+    const __m256 rowRest = _mm256_set1_ps(row.rest);
+    const __m256 rowFraction = _mm256_set1_ps(row.fraction);
+    int j = 0;
+    for (; j + 8 <= blockWidth && groups[j / 8].fits; j += 8) {
+        const GreyGroup& group = groups[j / 8];
+        const __m128i upperSamples =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + group.base)), group.pick);
+        const __m128i lowerSamples =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + group.base)), group.pick);
+        const __m256 upperLeft = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(upperSamples));
+        const __m256 upperRight = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(upperSamples, 8)));
+        const __m256 lowerLeft = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(lowerSamples));
+        const __m256 lowerRight = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(lowerSamples, 8)));
+        const __m256 fraction = _mm256_loadu_ps(columnFractions + j);
+        const __m256 rest = _mm256_loadu_ps(columnRests + j);
+        // weightsOf: rest_y fx, rest_y rest_x, rest_x fy, fy fx.
+        __m256 value = _mm256_mul_ps(_mm256_mul_ps(rowRest, fraction), upperRight);
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rowRest, rest), upperLeft));
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rest, rowFraction), lowerLeft));
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rowFraction, fraction), lowerRight));
+        value = _mm256_min_ps(_mm256_add_ps(value, _mm256_set1_ps(0.5f)), _mm256_set1_ps(255.0f));
+        const __m256i words = _mm256_packs_epi32(_mm256_cvttps_epi32(value), _mm256_setzero_si256());
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words),
+                                                          _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm256_castsi256_si128(bytes));
+    }
+    return j;
+}
+
+ORBEX_TARGET_SSE41 inline __m128 floatsOfBytes(__m128i bytes)
+{
+    return _mm_cvtepi32_ps(_mm_cvtepu8_epi32(bytes));
+}
+
+// Four pixels of blendGreyRowSse41: the samples' bytes 0..3 left, 8..11
+// right, as in blendGreyRowAvx2.
+ORBEX_TARGET_SSE41 inline __m128i blendGreyFourSse41(__m128 rowRest, __m128 rowFraction, __m128 fraction, __m128 rest,
+                                                    __m128i upperSamples, __m128i lowerSamples)
+{
+    const __m128 upperLeft = floatsOfBytes(upperSamples);
+    const __m128 upperRight = floatsOfBytes(_mm_srli_si128(upperSamples, 8));
+    const __m128 lowerLeft = floatsOfBytes(lowerSamples);
+    const __m128 lowerRight = floatsOfBytes(_mm_srli_si128(lowerSamples, 8));
+    __m128 value = _mm_mul_ps(_mm_mul_ps(rowRest, fraction), upperRight);
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_mul_ps(rowRest, rest), upperLeft));
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_mul_ps(rest, rowFraction), lowerLeft));
+    value = _mm_add_ps(value, _mm_mul_ps(_mm_mul_ps(rowFraction, fraction), lowerRight));
+    value = _mm_min_ps(_mm_add_ps(value, _mm_set1_ps(0.5f)), _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(value);
+}
+
+// blendGreyRowAvx2 in 128-bit vectors, each group's eight pixels as two
+// halves of four float lanes.
+ORBEX_TARGET_SSE41 int blendGreyRowSse41(const SamplePosition& row, const float* columnFractions,
+                                         const float* columnRests, const GreyGroup* groups, int blockWidth,
+                                         const unsigned char* upper, const unsigned char* lower, unsigned char* out)
+{
+    const __m128 rowRest = _mm_set1_ps(row.rest);
+    const __m128 rowFraction = _mm_set1_ps(row.fraction);
+    int j = 0;
+    for (; j + 8 <= blockWidth && groups[j / 8].fits; j += 8) {
+        const GreyGroup& group = groups[j / 8];
+        const __m128i upperSamples =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + group.base)), group.pick);
+        const __m128i lowerSamples =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + group.base)), group.pick);
+        const __m128i first =
+            blendGreyFourSse41(rowRest, rowFraction, _mm_loadu_ps(columnFractions + j), _mm_loadu_ps(columnRests + j),
+                               upperSamples, lowerSamples);
+        const __m128i second = blendGreyFourSse41(rowRest, rowFraction, _mm_loadu_ps(columnFractions + j + 4),
+                                                  _mm_loadu_ps(columnRests + j + 4), _mm_srli_si128(upperSamples, 4),
+                                                  _mm_srli_si128(lowerSamples, 4));
+        const __m128i words = _mm_packs_epi32(first, second);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(words, words));
+    }
+    return j;
+}
+
+template <>
+void resizeBilinearRows<unsigned char>(const SubImage<unsigned char>& source, SubImage<unsigned char>& destination,
+                                       int rowOffset, double yScale)
+{
+    const BilinearScales scales = scalesOf(source, destination, yScale);
+    const bool avx2 = simd::useAvx2();
+    const bool sse41 = simd::useSse41();
+    SamplePosition columns[kColumnBlock];
+    int firstSourceColumn[kColumnBlock];
+    float columnFractions[kColumnBlock];
+    float columnRests[kColumnBlock];
+    GreyGroup groups[kColumnBlock / 8];
+    for (int firstColumn = 0; firstColumn < destination.size().x; firstColumn += kColumnBlock) {
+        const int blockWidth = std::min(kColumnBlock, destination.size().x - firstColumn);
+        for (int j = 0; j < blockWidth; ++j) {
+            columns[j] = positionOf(scales.sx * (static_cast<float>(firstColumn + j) + 0.5f) - 0.5f, source.size().x);
+            firstSourceColumn[j] = columns[j].first;
+            columnFractions[j] = columns[j].fraction;
+            columnRests[j] = columns[j].rest;
+        }
+        if (avx2 || sse41)
+            for (int j = 0; j + 8 <= blockWidth; j += 8)
+                groups[j / 8] = greyGroupOf(firstSourceColumn + j, source.size().x);
+        for (int i = 0; i < destination.size().y; ++i) {
+            const SamplePosition row = rowPosition(source, scales, rowOffset + i);
+            const unsigned char* upper = &source[ImageRef(0, row.first)];
+            const unsigned char* lower = &source[ImageRef(0, row.first + 1)];
+            unsigned char* out = &destination[ImageRef(firstColumn, i)];
+            int j = 0;
+            if (avx2)
+                j = blendGreyRowAvx2(row, columnFractions, columnRests, groups, blockWidth, upper, lower, out);
+            else if (sse41)
+                j = blendGreyRowSse41(row, columnFractions, columnRests, groups, blockWidth, upper, lower, out);
+            for (; j < blockWidth; ++j)
+                blendPixel(weightsOf(columns[j], row), upper, lower, columns[j].first, out[j]);
+        }
+    }
+}
+#endif
+
 #if defined(__SSE2__)
 template <>
 void resizeBilinearRows<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>& source,
@@ -286,6 +485,7 @@ void resizeBilinearRows<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>& 
     const BilinearScales scales = scalesOf(source, destination, yScale);
     const RgbBlender blender(source.size().x);
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     int firstSourceColumn[kColumnBlock];
     __m128 columnFactors[kColumnBlock];
     for (int firstColumn = 0; firstColumn < destination.size().x; firstColumn += kColumnBlock) {
@@ -307,6 +507,9 @@ void resizeBilinearRows<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>& 
             if (avx2)
                 j = blendRgbRowAvx2(rowFactors, columnFactors, firstSourceColumn, blockWidth, source.size().x, upper,
                                       lower, out);
+            else if (sse41)
+                j = blendRgbRowSse41(rowFactors, columnFactors, firstSourceColumn, blockWidth, source.size().x, upper,
+                                     lower, out);
 #endif
             for (; j < blockWidth; ++j)
                 blender.blend(rowFactors, columnFactors[j], upper, lower, firstSourceColumn[j], out[j]);

@@ -14,6 +14,8 @@ Path detectSupported()
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
         return Path::kAvx2;
+    if (__builtin_cpu_supports("sse4.1"))
+        return Path::kSse41;
 #endif
     return Path::kPortable;
 }
@@ -22,8 +24,10 @@ Path detectSupported()
 Path initialLimit()
 {
     const char* value = std::getenv("ORBEX_SIMD");
-    if (value != nullptr && std::strcmp(value, "portable") == 0)
+    if (value != nullptr && std::strcmp(value, pathName(Path::kPortable)) == 0)
         return Path::kPortable;
+    if (value != nullptr && std::strcmp(value, pathName(Path::kSse41)) == 0)
+        return Path::kSse41;
     return Path::kAvx2;
 }
 
@@ -34,6 +38,27 @@ std::atomic<int>& limitCell()
 }
 
 } // namespace
+
+const char* pathName(Path path)
+{
+    switch (path) {
+    case Path::kPortable:
+        return "portable";
+    case Path::kSse41:
+        return "sse4.1";
+    case Path::kAvx2:
+        return "avx2";
+    }
+    return "unknown";
+}
+
+std::vector<Path> supportedPaths()
+{
+    std::vector<Path> paths;
+    for (int path = 0; path <= static_cast<int>(supportedPath()); ++path)
+        paths.push_back(static_cast<Path>(path));
+    return paths;
+}
 
 Path supportedPath()
 {

@@ -274,6 +274,76 @@ private:
     }
 };
 
+#if ORBEX_HAS_SSE41_PATHS
+// DepthBlockMeansAvx2 in 128-bit lanes, eight destination pixels per step;
+// the reciprocal of the valid count is chosen by blends.
+class DepthBlockMeansSse41 {
+public:
+    ORBEX_TARGET_SSE41 static void eight(const unsigned short* top, const unsigned short* bottom, unsigned short* out,
+                                         unsigned short invalid, int maxDepth)
+    {
+        const __m128i top0 = load(top);
+        const __m128i top1 = load(top + 8);
+        const __m128i bottom0 = load(bottom);
+        const __m128i bottom1 = load(bottom + 8);
+        const __m128i invalidShorts = _mm_set1_epi16(static_cast<short>(invalid));
+        const __m128i first = four(top0, bottom0, _mm_cmpeq_epi16(top0, invalidShorts),
+                                   _mm_cmpeq_epi16(bottom0, invalidShorts), invalid, maxDepth);
+        const __m128i second = four(top1, bottom1, _mm_cmpeq_epi16(top1, invalidShorts),
+                                    _mm_cmpeq_epi16(bottom1, invalidShorts), invalid, maxDepth);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(first, second));
+    }
+
+private:
+    ORBEX_TARGET_SSE41 static __m128i load(const unsigned short* pixels)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i blockSums(__m128i top, __m128i bottom, __m128i invalidTop, __m128i invalidBottom)
+    {
+        const __m128i toSigned = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i ones = _mm_set1_epi16(1);
+        const __m128i topPairs = _mm_madd_epi16(_mm_xor_si128(_mm_andnot_si128(invalidTop, top), toSigned), ones);
+        const __m128i bottomPairs =
+            _mm_madd_epi16(_mm_xor_si128(_mm_andnot_si128(invalidBottom, bottom), toSigned), ones);
+        return _mm_add_epi32(_mm_add_epi32(topPairs, bottomPairs), _mm_set1_epi32(4 * 32768));
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i four(__m128i top, __m128i bottom, __m128i invalidTop, __m128i invalidBottom,
+                                           unsigned short invalid, int maxDepth)
+    {
+        const __m128i anyInvalid = _mm_or_si128(invalidTop, invalidBottom);
+        if (_mm_testz_si128(anyInvalid, anyInvalid))
+            return _mm_srli_epi32(blockSums(top, bottom, anyInvalid, anyInvalid), 2);
+        const __m128i sum = blockSums(top, bottom, invalidTop, invalidBottom);
+        const __m128i count = _mm_add_epi32(
+            _mm_set1_epi32(4), _mm_madd_epi16(_mm_add_epi16(invalidTop, invalidBottom), _mm_set1_epi16(1)));
+        const __m128i reciprocal = _mm_blendv_epi8(
+            _mm_blendv_epi8(_mm_set1_epi32(static_cast<int>(kReciprocals[3])),
+                            _mm_set1_epi32(static_cast<int>(kReciprocals[2])), _mm_cmpeq_epi32(count, _mm_set1_epi32(2))),
+            _mm_set1_epi32(static_cast<int>(kReciprocals[1])), _mm_cmpeq_epi32(count, _mm_set1_epi32(1)));
+        const __m128i partial =
+            _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi32(sum, reciprocal), _mm_set1_epi32(32767)), 16);
+        const __m128i invalidLanes = _mm_set1_epi32(invalid);
+        const __m128i limited =
+            _mm_blendv_epi8(partial, invalidLanes, _mm_cmpgt_epi32(partial, _mm_set1_epi32(maxDepth)));
+        const __m128i mean =
+            _mm_blendv_epi8(limited, _mm_srli_epi32(sum, 2), _mm_cmpeq_epi32(count, _mm_set1_epi32(4)));
+        return _mm_blendv_epi8(mean, invalidLanes, _mm_cmpeq_epi32(count, _mm_setzero_si128()));
+    }
+};
+
+ORBEX_TARGET_SSE41 int halfSampleDepthRowSse41(const unsigned short* top, const unsigned short* bottom,
+                                               unsigned short* out, int width, unsigned short invalid, int maxDepth)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+        DepthBlockMeansSse41::eight(top + 2 * x, bottom + 2 * x, out + x, invalid, maxDepth);
+    return x;
+}
+#endif
+
 // The AVX2 prefix of a destination row; returns the pixels done.
 ORBEX_TARGET_AVX2 int halfSampleDepthRowAvx2(const unsigned short* top, const unsigned short* bottom,
                                              unsigned short* out, int width, unsigned short invalid, int maxDepth)
@@ -301,6 +371,20 @@ ORBEX_TARGET_AVX2 int copyUntilHoleAvx2(const unsigned short* in, unsigned short
     }
     return x;
 }
+
+// The same eight pixels at a time.
+ORBEX_TARGET_SSE41 int copyUntilHoleSse41(const unsigned short* in, unsigned short* out, int x, int width,
+                                          unsigned short invalid)
+{
+    const __m128i holes = _mm_set1_epi16(static_cast<short>(invalid));
+    for (; x + 8 <= width; x += 8) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        if (!_mm_testz_si128(_mm_cmpeq_epi16(pixels, holes), _mm_set1_epi16(-1)))
+            return x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), pixels);
+    }
+    return x;
+}
 #endif
 
 // Destination rows [0, rows) from source rows 2 (rowOffset + i) and the next.
@@ -311,6 +395,7 @@ void halfSampleDepthRows(const SubImage<unsigned short>& source, unsigned short 
     const DepthBlockMeans means(invalid, maxDepth);
 #endif
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     for (int y = 0; y < extent.y && extent.x > 0; ++y) {
         const unsigned short* top = &source[ImageRef(0, 2 * (rowOffset + y))];
         const unsigned short* bottom = &source[ImageRef(0, 2 * (rowOffset + y) + 1)];
@@ -319,6 +404,8 @@ void halfSampleDepthRows(const SubImage<unsigned short>& source, unsigned short 
 #if ORBEX_HAS_AVX2_PATHS
         if (avx2)
             x = halfSampleDepthRowAvx2(top, bottom, out, extent.x, invalid, maxDepth);
+        else if (sse41)
+            x = halfSampleDepthRowSse41(top, bottom, out, extent.x, invalid, maxDepth);
 #endif
 #if defined(__SSE2__)
         for (; x + 8 <= extent.x; x += 8)
@@ -372,13 +459,15 @@ void fillDepthHoles3x3(const SubImage<unsigned short>& source, unsigned short in
                                        depth_filling_lines::kHoleFillingOverlap,
                                        detail::listOfSizes(source.size(), destination.size()));
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     for (int y = 0; y < extent.y; ++y) {
         const unsigned short* in = &source[ImageRef(0, y)];
         unsigned short* out = &destination[ImageRef(0, y)];
         for (int x = 0; x < extent.x; ++x) {
 #if ORBEX_HAS_AVX2_PATHS
-            if (avx2) {
-                x = copyUntilHoleAvx2(in, out, x, extent.x, invalid);
+            if (avx2 || sse41) {
+                x = avx2 ? copyUntilHoleAvx2(in, out, x, extent.x, invalid)
+                         : copyUntilHoleSse41(in, out, x, extent.x, invalid);
                 if (x >= extent.x)
                     break;
             }

@@ -1,5 +1,7 @@
 #include "imaging/FormatConversions.h"
 
+#include <cstring>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -9,6 +11,7 @@
 #include "imaging/ImageRows.h"
 #include "imaging/OperationErrors.h"
 #include "imaging/ParallelFrame.h"
+#include "imaging/YuvVectorRows.h"
 
 namespace CVD {
 
@@ -172,19 +175,128 @@ ORBEX_TARGET_AVX2 int bgrxLuminanceRowAvx2(const Bgrx8* in, unsigned short* out,
 }
 #endif
 
-#if ORBEX_HAS_AVX2_PATHS
-#define AVX2_ROWS(function) &function
-#else
-#define AVX2_ROWS(function) nullptr
+#if ORBEX_HAS_SSE41_PATHS
+// The AVX2 rows above, four pixels per step in 128-bit lanes: the same
+// integer and float operations lane by lane.
+struct Channels4 {
+    __m128i red;
+    __m128i green;
+    __m128i blue;
+};
+
+// Pixels x .. x + 3 of a packed RGB row; reads bytes up to 3 x + 15, so the
+// row must hold pixel x + 5.
+ORBEX_TARGET_SSE41 inline Channels4 loadRgb4(const Rgb8* row)
+{
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i red = _mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+    const __m128i one = _mm_set1_epi32(1);
+    return Channels4{_mm_shuffle_epi8(pixels, red), _mm_shuffle_epi8(pixels, _mm_add_epi8(red, one)),
+                     _mm_shuffle_epi8(pixels, _mm_add_epi8(red, _mm_add_epi8(one, one)))};
+}
+
+ORBEX_TARGET_SSE41 inline Channels4 loadBgrx4(const Bgrx8* row)
+{
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    return Channels4{_mm_and_si128(_mm_srli_epi32(pixels, 16), low), _mm_and_si128(_mm_srli_epi32(pixels, 8), low),
+                     _mm_and_si128(pixels, low)};
+}
+
+ORBEX_TARGET_SSE41 inline __m128i greyOf4(const Channels4& c)
+{
+    return _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(c.red, _mm_slli_epi32(c.green, 1)), c.blue), 2);
+}
+
+ORBEX_TARGET_SSE41 inline __m128i luminanceOf4(const Channels4& c)
+{
+    const __m128 weighted =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.21f), _mm_cvtepi32_ps(c.red)),
+                              _mm_mul_ps(_mm_set1_ps(0.72f), _mm_cvtepi32_ps(c.green))),
+                   _mm_mul_ps(_mm_set1_ps(0.07f), _mm_cvtepi32_ps(c.blue)));
+    const __m128 limited = _mm_min_ps(weighted, _mm_set1_ps(255.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(limited, _mm_set1_ps(0.5f)));
+}
+
+ORBEX_TARGET_SSE41 inline __m128i withKey4(const Channels4& c, __m128i values, Rgb8 key, unsigned short keyValue)
+{
+    const __m128i isKey = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(c.red, _mm_set1_epi32(key.red)),
+                                                      _mm_cmpeq_epi32(c.green, _mm_set1_epi32(key.green))),
+                                        _mm_cmpeq_epi32(c.blue, _mm_set1_epi32(key.blue)));
+    return _mm_blendv_epi8(values, _mm_set1_epi32(keyValue), isKey);
+}
+
+ORBEX_TARGET_SSE41 inline void store4(unsigned short* out, __m128i values)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(values, values));
+}
+
+ORBEX_TARGET_SSE41 inline void store4(unsigned char* out, __m128i values)
+{
+    const __m128i words = _mm_packus_epi32(values, values);
+    const int bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    std::memcpy(out, &bytes, 4);
+}
+
+template <GreyRule rule, bool keyed>
+ORBEX_TARGET_SSE41 inline __m128i rgbValues4(const Rgb8* in, const void* context)
+{
+    const Channels4 c = loadRgb4(in);
+    __m128i values = rule == GreyRule::kGrey ? greyOf4(c) : luminanceOf4(c);
+    if constexpr (keyed) {
+        const auto* key = static_cast<const KeyContext*>(context);
+        values = withKey4(c, values, key->colour, key->value);
+    }
+    return values;
+}
+
+// Bytes are written 16 at a time from four groups of four.
+template <GreyRule rule, bool keyed, typename D>
+ORBEX_TARGET_SSE41 int rgbRowSse41(const Rgb8* in, D* out, int width, const void* context)
+{
+    int x = 0;
+    if constexpr (sizeof(D) == 1) {
+        for (; x + 18 <= width; x += 16) {
+            const __m128i low = _mm_packus_epi32(rgbValues4<rule, keyed>(in + x, context),
+                                                 rgbValues4<rule, keyed>(in + x + 4, context));
+            const __m128i high = _mm_packus_epi32(rgbValues4<rule, keyed>(in + x + 8, context),
+                                                  rgbValues4<rule, keyed>(in + x + 12, context));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+        }
+    }
+    for (; x + 6 <= width; x += 4)
+        store4(out + x, rgbValues4<rule, keyed>(in + x, context));
+    return x;
+}
+
+ORBEX_TARGET_SSE41 int bgrxLuminanceRowSse41(const Bgrx8* in, unsigned short* out, int width, const void*)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+        store4(out + x, luminanceOf4(loadBgrx4(in + x)));
+    return x;
+}
 #endif
 
-// The vector row prefix when the processor runs it, else none.
+#if ORBEX_HAS_AVX2_PATHS
+#define AVX2_ROWS(function) &function
+#define SSE41_ROWS(function) &function
+#else
+#define AVX2_ROWS(function) nullptr
+#define SSE41_ROWS(function) nullptr
+#endif
+
+// The vector row prefix of the path the processor runs, else none.
 template <typename S, typename D>
-RowPrefix<S, D> vectorRows([[maybe_unused]] RowPrefix<S, D> avx2)
+RowPrefix<S, D> vectorRows([[maybe_unused]] RowPrefix<S, D> avx2, [[maybe_unused]] RowPrefix<S, D> sse41)
 {
 #if ORBEX_HAS_AVX2_PATHS
     if (simd::useAvx2())
         return avx2;
+#endif
+#if ORBEX_HAS_SSE41_PATHS
+    if (simd::useSse41())
+        return sse41;
 #endif
     return nullptr;
 }
@@ -283,18 +395,114 @@ inline Rgb8 nv21Pixel(int luma, int u, int v)
                 clampToByte((scaledLuma + 516 * u - 70688) >> 8));
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// nv21Pixel in 16-bit lanes (see YuvVectorRows.h), the chroma terms worked
+// out once for the two rows sharing them. `pairs` holds V, U of each pixel
+// pair in two 16-bit lanes; both pixels of a pair get them.
+ORBEX_TARGET_AVX2 inline yuv_vectors::TermsAvx2 nv21TermsAvx2(__m256i pairs)
+{
+    const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
+    const __m256i v = _mm256_or_si256(_mm256_and_si256(pairs, lowHalf), _mm256_slli_epi32(pairs, 16));
+    const __m256i u = _mm256_or_si256(_mm256_srli_epi32(pairs, 16), _mm256_andnot_si256(lowHalf, pairs));
+    return yuv_vectors::termsAvx2(u, v);
+}
+
+// Thirty-two pixels of one row. The bytes are widened lane-wise (pixels
+// 0..7 and 16..23, then 8..15 and 24..31), which matches the chroma bytes
+// of those pixels.
+ORBEX_TARGET_AVX2 void nv21RowBlockAvx2(const unsigned char* luma, const yuv_vectors::TermsAvx2& low,
+                                        const yuv_vectors::TermsAvx2& high, Rgb8* out)
+{
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma));
+    const __m256i zero = _mm256_setzero_si256();
+    yuv_vectors::storeRgbAvx2(_mm256_unpacklo_epi8(bytes, zero), _mm256_unpackhi_epi8(bytes, zero), low, high, out);
+}
+
+// The vector prefix of one row, or of two rows sharing their chroma row
+// (secondLuma null for one); returns its width, a multiple of 32.
+ORBEX_TARGET_AVX2 int nv21RowsAvx2(const unsigned char* chroma, const unsigned char* firstLuma, Rgb8* firstOut,
+                                   const unsigned char* secondLuma, Rgb8* secondOut, int width)
+{
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chroma + x));
+        const auto low = nv21TermsAvx2(_mm256_unpacklo_epi8(pairs, _mm256_setzero_si256()));
+        const auto high = nv21TermsAvx2(_mm256_unpackhi_epi8(pairs, _mm256_setzero_si256()));
+        nv21RowBlockAvx2(firstLuma + x, low, high, firstOut + x);
+        if (secondLuma != nullptr)
+            nv21RowBlockAvx2(secondLuma + x, low, high, secondOut + x);
+    }
+    return x;
+}
+#endif
+
+#if ORBEX_HAS_SSE41_PATHS
+// The same in 128-bit vectors, sixteen pixels a step.
+ORBEX_TARGET_SSE41 inline yuv_vectors::TermsSse41 nv21TermsSse41(__m128i pairs)
+{
+    const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
+    const __m128i v = _mm_or_si128(_mm_and_si128(pairs, lowHalf), _mm_slli_epi32(pairs, 16));
+    const __m128i u = _mm_or_si128(_mm_srli_epi32(pairs, 16), _mm_andnot_si128(lowHalf, pairs));
+    return yuv_vectors::termsSse41(u, v);
+}
+
+ORBEX_TARGET_SSE41 void nv21RowBlockSse41(const unsigned char* luma, const yuv_vectors::TermsSse41& low,
+                                          const yuv_vectors::TermsSse41& high, Rgb8* out)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma));
+    const __m128i zero = _mm_setzero_si128();
+    yuv_vectors::storeRgbSse41(_mm_unpacklo_epi8(bytes, zero), _mm_unpackhi_epi8(bytes, zero), low, high, out);
+}
+
+ORBEX_TARGET_SSE41 int nv21RowsSse41(const unsigned char* chroma, const unsigned char* firstLuma, Rgb8* firstOut,
+                                     const unsigned char* secondLuma, Rgb8* secondOut, int width)
+{
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chroma + x));
+        const auto low = nv21TermsSse41(_mm_unpacklo_epi8(pairs, _mm_setzero_si128()));
+        const auto high = nv21TermsSse41(_mm_unpackhi_epi8(pairs, _mm_setzero_si128()));
+        nv21RowBlockSse41(firstLuma + x, low, high, firstOut + x);
+        if (secondLuma != nullptr)
+            nv21RowBlockSse41(secondLuma + x, low, high, secondOut + x);
+    }
+    return x;
+}
+#endif
+
+void convertNv21Tail(const unsigned char* luma, const unsigned char* chroma, Rgb8* out, int from, int width)
+{
+    for (int x = from; x < width; ++x) {
+        const int pair = x - (x % 2);
+        out[x] = nv21Pixel(luma[x], chroma[pair + 1], chroma[pair]);
+    }
+}
+
 void convertNv21Rows(const SubImage<unsigned char>& source, SubImage<Rgb8>& destination, ImageRef offset)
 {
     const int lumaRows = nv21LumaRows(source.size().y);
-    for (int y = 0; y < destination.size().y; ++y) {
+    const int width = destination.size().x;
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
+    for (int y = 0; y < destination.size().y;) {
         const int pictureRow = offset.y + y;
-        const unsigned char* luma = rowOf(source, pictureRow);
         const unsigned char* chroma = rowOf(source, lumaRows + pictureRow / 2);
-        Rgb8* out = rowOf(destination, y);
-        for (int x = 0; x < destination.size().x; ++x) {
-            const int pair = x - (x % 2);
-            out[x] = nv21Pixel(luma[x], chroma[pair + 1], chroma[pair]);
-        }
+        // Two rows at once where the next row shares this chroma row.
+        const int rows = pictureRow % 2 == 0 && y + 1 < destination.size().y ? 2 : 1;
+        const unsigned char* luma[2] = {rowOf(source, pictureRow), rows == 2 ? rowOf(source, pictureRow + 1) : nullptr};
+        Rgb8* out[2] = {rowOf(destination, y), rows == 2 ? rowOf(destination, y + 1) : nullptr};
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2)
+            x = nv21RowsAvx2(chroma, luma[0], out[0], luma[1], out[1], width);
+#endif
+#if ORBEX_HAS_SSE41_PATHS
+        if (sse41)
+            x = nv21RowsSse41(chroma, luma[0], out[0], luma[1], out[1], width);
+#endif
+        for (int row = 0; row < rows; ++row)
+            convertNv21Tail(luma[row], chroma, out[row], x, width);
+        y += rows;
     }
 }
 
@@ -372,7 +580,7 @@ void convertBgrxToLuminance(const SubImage<Bgrx8>& source, SubImage<unsigned sho
     }
     convertOverlap(
         source, destination, [](Bgrx8 p) { return static_cast<unsigned short>(luminance(p.red, p.green, p.blue)); },
-        vectorRows<Bgrx8, unsigned short>(AVX2_ROWS(bgrxLuminanceRowAvx2)));
+        vectorRows<Bgrx8, unsigned short>(AVX2_ROWS(bgrxLuminanceRowAvx2), SSE41_ROWS(bgrxLuminanceRowSse41)));
 }
 
 void convertGreyToRgb(const SubImage<unsigned char>& source, SubImage<Rgb8>& destination, std::uint8_t parts,
@@ -437,7 +645,7 @@ void convertRgbToGrey(const SubImage<Rgb8>& source, SubImage<unsigned char>& des
     }
     convertOverlap(
         source, destination, [](Rgb8 p) { return static_cast<unsigned char>(greyOf(p.red, p.green, p.blue)); },
-        vectorRows<Rgb8, unsigned char>(AVX2_ROWS((rgbRowAvx2<GreyRule::kGrey, false, unsigned char>))));
+        vectorRows<Rgb8, unsigned char>(AVX2_ROWS((rgbRowAvx2<GreyRule::kGrey, false, unsigned char>)), SSE41_ROWS((rgbRowSse41<GreyRule::kGrey, false, unsigned char>))));
 }
 
 void convertRgbToU16WithKey(const SubImage<Rgb8>& source, Rgb8 keyColour, unsigned short keyPixelValue,
@@ -453,7 +661,7 @@ void convertRgbToU16WithKey(const SubImage<Rgb8>& source, Rgb8 keyColour, unsign
         [keyColour, keyPixelValue](Rgb8 p) {
             return p == keyColour ? keyPixelValue : static_cast<unsigned short>(greyOf(p.red, p.green, p.blue));
         },
-        vectorRows<Rgb8, unsigned short>(AVX2_ROWS((rgbRowAvx2<GreyRule::kGrey, true, unsigned short>))), &key);
+        vectorRows<Rgb8, unsigned short>(AVX2_ROWS((rgbRowAvx2<GreyRule::kGrey, true, unsigned short>)), SSE41_ROWS((rgbRowSse41<GreyRule::kGrey, true, unsigned short>))), &key);
 }
 
 void convertRgbToLuminance(const SubImage<Rgb8>& source, SubImage<unsigned char>& destination, int parts,
@@ -465,7 +673,7 @@ void convertRgbToLuminance(const SubImage<Rgb8>& source, SubImage<unsigned char>
     }
     convertOverlap(
         source, destination, [](Rgb8 p) { return static_cast<unsigned char>(luminance(p.red, p.green, p.blue)); },
-        vectorRows<Rgb8, unsigned char>(AVX2_ROWS((rgbRowAvx2<GreyRule::kLuminance, false, unsigned char>))));
+        vectorRows<Rgb8, unsigned char>(AVX2_ROWS((rgbRowAvx2<GreyRule::kLuminance, false, unsigned char>)), SSE41_ROWS((rgbRowSse41<GreyRule::kLuminance, false, unsigned char>))));
 }
 
 void convertRgbToLuminanceWithKey(const SubImage<Rgb8>& source, Rgb8 keyColour, unsigned short keyPixelValue,
@@ -481,7 +689,7 @@ void convertRgbToLuminanceWithKey(const SubImage<Rgb8>& source, Rgb8 keyColour, 
         [keyColour, keyPixelValue](Rgb8 p) {
             return p == keyColour ? keyPixelValue : static_cast<unsigned short>(luminance(p.red, p.green, p.blue));
         },
-        vectorRows<Rgb8, unsigned short>(AVX2_ROWS((rgbRowAvx2<GreyRule::kLuminance, true, unsigned short>))), &key);
+        vectorRows<Rgb8, unsigned short>(AVX2_ROWS((rgbRowAvx2<GreyRule::kLuminance, true, unsigned short>)), SSE41_ROWS((rgbRowSse41<GreyRule::kLuminance, true, unsigned short>))), &key);
 }
 
 void convertRgbToRgbaWithKey(const SubImage<Rgb8>& source, Rgb8 keyColour, SubImage<Rgba8>& destination, int parts,

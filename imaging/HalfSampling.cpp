@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #if defined(__x86_64__)
@@ -158,6 +159,69 @@ public:
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(value(block), 0xD8));
     }
 
+    // Whether sixteenZeroInvalid() applies: invalid depths of 0, which every
+    // caller of the pyramids uses, and thresholds that leave both tests open.
+    bool zeroInvalidApplies(int invalid) const { return invalid == 0 && !neverSmall && !alwaysLarge && !neverLarge; }
+
+    // sixteen() for invalid depths of 0 and open thresholds. Zero sorts
+    // first, so the sorted samples tell how many are valid and no per-sample
+    // masks are needed; a block with no valid sample gives 0 from the mean
+    // and the median alike.
+    ORBEX_TARGET_AVX2 void sixteenZeroInvalid(const unsigned short* top, const unsigned short* bottom,
+                                              unsigned short* out) const
+    {
+        const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
+        const __m256i top0 = loadRaw(top), top1 = loadRaw(top + 16);
+        const __m256i bottom0 = loadRaw(bottom), bottom1 = loadRaw(bottom + 16);
+        const __m256i top0Even = _mm256_and_si256(top0, lowHalves), top0Odd = _mm256_srli_epi32(top0, 16);
+        const __m256i top1Even = _mm256_and_si256(top1, lowHalves), top1Odd = _mm256_srli_epi32(top1, 16);
+        const __m256i bottom0Even = _mm256_and_si256(bottom0, lowHalves), bottom0Odd = _mm256_srli_epi32(bottom0, 16);
+        const __m256i bottom1Even = _mm256_and_si256(bottom1, lowHalves), bottom1Odd = _mm256_srli_epi32(bottom1, 16);
+        const Block s{_mm256_packus_epi32(top0Even, top1Even), _mm256_packus_epi32(top0Odd, top1Odd),
+                      _mm256_packus_epi32(bottom0Even, bottom1Even), _mm256_packus_epi32(bottom0Odd, bottom1Odd)};
+        // The sum of four samples fits the 32-bit halves the samples were
+        // split into, so floor(sum / 4) costs three adds per eight blocks.
+        const __m256i sum0 = _mm256_add_epi32(_mm256_add_epi32(top0Even, top0Odd), _mm256_add_epi32(bottom0Even, bottom0Odd));
+        const __m256i sum1 = _mm256_add_epi32(_mm256_add_epi32(top1Even, top1Odd), _mm256_add_epi32(bottom1Even, bottom1Odd));
+        __m256i mean = _mm256_packus_epi32(_mm256_srli_epi32(sum0, 2), _mm256_srli_epi32(sum1, 2));
+
+        // The first stage of the sorting network orders the top and bottom
+        // pairs, whose differences are then one subtraction each.
+        const __m256i topLow = _mm256_min_epu16(s.a, s.b), topHigh = _mm256_max_epu16(s.a, s.b);
+        const __m256i bottomLow = _mm256_min_epu16(s.c, s.d), bottomHigh = _mm256_max_epu16(s.c, s.d);
+        const __m256i largest =
+            _mm256_max_epu16(_mm256_max_epu16(_mm256_sub_epi16(topHigh, topLow), _mm256_sub_epi16(bottomHigh, bottomLow)),
+                             _mm256_max_epu16(absoluteDifference(s.c, s.a), absoluteDifference(s.b, s.d)));
+        const __m256i lowest = _mm256_min_epu16(topLow, bottomLow);
+        const __m256i highest = _mm256_max_epu16(topHigh, bottomHigh);
+        const __m256i middleLow = _mm256_max_epu16(topLow, bottomLow);
+        const __m256i middleHigh = _mm256_min_epu16(topHigh, bottomHigh);
+        const __m256i second = _mm256_min_epu16(middleLow, middleHigh);
+        const __m256i third = _mm256_max_epu16(middleLow, middleHigh);
+
+        const __m256i small = isZero(_mm256_subs_epu16(largest, smallLimit));
+        const __m256i notLarge = isZero(_mm256_subs_epu16(largest, largeLimit));
+        // The mean stays where the block is small, or neither large nor a
+        // relative jump; the float test runs only for groups that need it.
+        // The rare paths load the samples again: passing the ones in
+        // registers to an out-of-line call would store them on every step.
+        __m256i keepMean = _mm256_or_si256(small, notLarge);
+        const __m256i undecided = _mm256_andnot_si256(small, notLarge);
+        if (!_mm256_testz_si256(undecided, undecided))
+            keepMean = _mm256_andnot_si256(_mm256_and_si256(undecided, relativeJumpsAt(top, bottom)), keepMean);
+
+        const __m256i anyInvalid = isZero(lowest);
+        const __m256i needsPartial = _mm256_and_si256(anyInvalid, keepMean);
+        if (!_mm256_testz_si256(needsPartial, needsPartial))
+            mean = _mm256_blendv_epi8(mean, partialMeanAt(top, bottom), anyInvalid);
+        // Four valid: the second; three or two: the third; one or none: the
+        // highest (0 when none).
+        const __m256i median =
+            _mm256_blendv_epi8(_mm256_blendv_epi8(second, third, anyInvalid), highest, isZero(third));
+        const __m256i result = _mm256_blendv_epi8(median, mean, keepMean);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(result, 0xD8));
+    }
+
 private:
     struct Block {
         __m256i a, b, c, d;
@@ -278,6 +342,27 @@ private:
         return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sum, reciprocal), _mm256_set1_epi32(32767)), 16);
     }
 
+    [[gnu::noinline]] ORBEX_TARGET_AVX2 __m256i relativeJumpsAt(const unsigned short* top,
+                                                                const unsigned short* bottom) const
+    {
+        return relativeJumps(load(top, bottom));
+    }
+
+    [[gnu::noinline]] ORBEX_TARGET_AVX2 __m256i partialMeanAt(const unsigned short* top,
+                                                              const unsigned short* bottom) const
+    {
+        const Block s = load(top, bottom);
+        return partialMean(s, validCountOf(s));
+    }
+
+    ORBEX_TARGET_AVX2 __m256i validCountOf(const Block& s) const
+    {
+        // Each invalid sample's mask is -1.
+        const Block invalid = invalidOf(s);
+        return _mm256_add_epi16(_mm256_set1_epi16(4), _mm256_add_epi16(_mm256_add_epi16(invalid.a, invalid.b),
+                                                                       _mm256_add_epi16(invalid.c, invalid.d)));
+    }
+
     // Rounded means of the valid samples of blocks with one to three of them.
     ORBEX_TARGET_AVX2 __m256i partialMean(const Block& s, __m256i validCount) const
     {
@@ -292,14 +377,11 @@ private:
     {
         const __m256i allLanes = _mm256_set1_epi16(-1);
         __m256i anyInvalid;
-        __m256i validCount;
         {
-            // Each invalid sample's mask is -1.
             const Block invalid = invalidOf(s);
             anyInvalid = _mm256_or_si256(_mm256_or_si256(invalid.a, invalid.b), _mm256_or_si256(invalid.c, invalid.d));
-            validCount = _mm256_add_epi16(_mm256_set1_epi16(4), _mm256_add_epi16(_mm256_add_epi16(invalid.a, invalid.b),
-                                                                                 _mm256_add_epi16(invalid.c, invalid.d)));
         }
+        const __m256i validCount = validCountOf(s);
         __m256i largest;
         {
             const Block jumps = jumpsOf(s);
@@ -337,11 +419,16 @@ private:
 };
 
 ORBEX_TARGET_AVX2 int clampedRowAvx2(const ClampedBlocksAvx2& blocks, const unsigned short* top,
-                                     const unsigned short* bottom, unsigned short* out, int width)
+                                     const unsigned short* bottom, unsigned short* out, int width, bool zeroInvalid)
 {
     int x = 0;
-    for (; x + 16 <= width; x += 16)
-        blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
+    if (zeroInvalid) {
+        for (; x + 16 <= width; x += 16)
+            blocks.sixteenZeroInvalid(top + 2 * x, bottom + 2 * x, out + x);
+    } else {
+        for (; x + 16 <= width; x += 16)
+            blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
+    }
     return x;
 }
 
@@ -349,14 +436,115 @@ ORBEX_TARGET_AVX2 void clampedRowsAvx2(const SubImage<unsigned short>& source, c
                                        int invalid, SubImage<unsigned short>& destination, ImageRef offset)
 {
     const ClampedBlocksAvx2 blocks(thresholds, invalid);
+    const bool zeroInvalid = blocks.zeroInvalidApplies(invalid);
     const int width = destination.size().x;
     for (int y = 0; y < destination.size().y; ++y) {
         const BlockRows<unsigned short> rows = blockRows(source, offset, y);
         unsigned short* out = rowOf(destination, y);
-        for (int x = clampedRowAvx2(blocks, rows.top, rows.bottom, out, width); x < width; ++x) {
+        for (int x = clampedRowAvx2(blocks, rows.top, rows.bottom, out, width, zeroInvalid); x < width; ++x) {
             out[x] = clampedBlockValue(rows.top[2 * x], rows.top[2 * x + 1], rows.bottom[2 * x],
                                        rows.bottom[2 * x + 1], thresholds, invalid);
         }
+    }
+}
+#endif
+
+#if ORBEX_HAS_SSE41_PATHS
+// The zero-invalid form of the AVX2 path (ClampedBlocksAvx2::
+// sixteenZeroInvalid) for eight blocks in 128-bit lanes, where packing keeps
+// the column order. Groups with a block that needs the float test or a
+// partial mean, rare on real depth, are left to the per-block formula.
+class ClampedBlocksSse41 {
+public:
+    ORBEX_TARGET_SSE41 explicit ClampedBlocksSse41(const ClampedThresholds& t)
+        : smallLimit(_mm_set1_epi16(static_cast<short>(std::clamp(t.minJump - 1, 0, 0xFFFF)))),
+          largeLimit(_mm_set1_epi16(static_cast<short>(std::clamp(t.maxJump, 0, 0xFFFF))))
+    {
+    }
+
+    // Whether the path applies: invalid depths of 0 and thresholds that
+    // leave both tests open.
+    static bool applies(const ClampedThresholds& t, int invalid)
+    {
+        return invalid == 0 && t.minJump > 0 && t.maxJump >= 0 && t.maxJump < 0xFFFF;
+    }
+
+    // Eight destination pixels from 16 columns of the two source rows;
+    // false (nothing written) where a block needs the per-block formula.
+    ORBEX_TARGET_SSE41 bool eight(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
+    {
+        const __m128i lowHalves = _mm_set1_epi32(0xFFFF);
+        const __m128i top0 = loadRaw(top), top1 = loadRaw(top + 8);
+        const __m128i bottom0 = loadRaw(bottom), bottom1 = loadRaw(bottom + 8);
+        const __m128i top0Even = _mm_and_si128(top0, lowHalves), top0Odd = _mm_srli_epi32(top0, 16);
+        const __m128i top1Even = _mm_and_si128(top1, lowHalves), top1Odd = _mm_srli_epi32(top1, 16);
+        const __m128i bottom0Even = _mm_and_si128(bottom0, lowHalves), bottom0Odd = _mm_srli_epi32(bottom0, 16);
+        const __m128i bottom1Even = _mm_and_si128(bottom1, lowHalves), bottom1Odd = _mm_srli_epi32(bottom1, 16);
+        const __m128i a = _mm_packus_epi32(top0Even, top1Even), b = _mm_packus_epi32(top0Odd, top1Odd);
+        const __m128i c = _mm_packus_epi32(bottom0Even, bottom1Even), d = _mm_packus_epi32(bottom0Odd, bottom1Odd);
+        const __m128i sum0 = _mm_add_epi32(_mm_add_epi32(top0Even, top0Odd), _mm_add_epi32(bottom0Even, bottom0Odd));
+        const __m128i sum1 = _mm_add_epi32(_mm_add_epi32(top1Even, top1Odd), _mm_add_epi32(bottom1Even, bottom1Odd));
+        const __m128i mean = _mm_packus_epi32(_mm_srli_epi32(sum0, 2), _mm_srli_epi32(sum1, 2));
+
+        const __m128i topLow = _mm_min_epu16(a, b), topHigh = _mm_max_epu16(a, b);
+        const __m128i bottomLow = _mm_min_epu16(c, d), bottomHigh = _mm_max_epu16(c, d);
+        const __m128i largest = _mm_max_epu16(_mm_max_epu16(_mm_sub_epi16(topHigh, topLow), _mm_sub_epi16(bottomHigh, bottomLow)),
+                                              _mm_max_epu16(absoluteDifference(c, a), absoluteDifference(b, d)));
+        const __m128i small = isZero(_mm_subs_epu16(largest, smallLimit));
+        const __m128i notLarge = isZero(_mm_subs_epu16(largest, largeLimit));
+        const __m128i keepMean = _mm_or_si128(small, notLarge);
+        const __m128i lowest = _mm_min_epu16(topLow, bottomLow);
+        const __m128i anyInvalid = isZero(lowest);
+        const __m128i rare = _mm_or_si128(_mm_andnot_si128(small, notLarge), _mm_and_si128(anyInvalid, keepMean));
+        if (!_mm_testz_si128(rare, rare))
+            return false;
+
+        const __m128i highest = _mm_max_epu16(topHigh, bottomHigh);
+        const __m128i middleLow = _mm_max_epu16(topLow, bottomLow);
+        const __m128i middleHigh = _mm_min_epu16(topHigh, bottomHigh);
+        const __m128i second = _mm_min_epu16(middleLow, middleHigh);
+        const __m128i third = _mm_max_epu16(middleLow, middleHigh);
+        const __m128i median = _mm_blendv_epi8(_mm_blendv_epi8(second, third, anyInvalid), highest, isZero(third));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(median, mean, keepMean));
+        return true;
+    }
+
+private:
+    ORBEX_TARGET_SSE41 static __m128i loadRaw(const unsigned short* pixels)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i absoluteDifference(__m128i p, __m128i q)
+    {
+        return _mm_or_si128(_mm_subs_epu16(p, q), _mm_subs_epu16(q, p));
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i isZero(__m128i v) { return _mm_cmpeq_epi16(v, _mm_setzero_si128()); }
+
+    const __m128i smallLimit;
+    const __m128i largeLimit;
+};
+
+ORBEX_TARGET_SSE41 void clampedRowsSse41(const SubImage<unsigned short>& source, const ClampedThresholds& thresholds,
+                                         SubImage<unsigned short>& destination, ImageRef offset)
+{
+    const ClampedBlocksSse41 blocks(thresholds);
+    const int width = destination.size().x;
+    for (int y = 0; y < destination.size().y; ++y) {
+        const BlockRows<unsigned short> rows = blockRows(source, offset, y);
+        unsigned short* out = rowOf(destination, y);
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            if (blocks.eight(rows.top + 2 * x, rows.bottom + 2 * x, out + x))
+                continue;
+            for (int i = x; i < x + 8; ++i)
+                out[i] = clampedBlockValue(rows.top[2 * i], rows.top[2 * i + 1], rows.bottom[2 * i],
+                                           rows.bottom[2 * i + 1], thresholds, 0);
+        }
+        for (; x < width; ++x)
+            out[x] = clampedBlockValue(rows.top[2 * x], rows.top[2 * x + 1], rows.bottom[2 * x],
+                                       rows.bottom[2 * x + 1], thresholds, 0);
     }
 }
 #endif
@@ -367,6 +555,10 @@ void clampedRows(const SubImage<unsigned short>& source, const ClampedThresholds
 #if ORBEX_HAS_AVX2_PATHS
     if (simd::useAvx2())
         return clampedRowsAvx2(source, thresholds, invalid, destination, offset);
+#endif
+#if ORBEX_HAS_SSE41_PATHS
+    if (simd::useSse41() && ClampedBlocksSse41::applies(thresholds, invalid))
+        return clampedRowsSse41(source, thresholds, destination, offset);
 #endif
     const int width = destination.size().x;
     for (int y = 0; y < destination.size().y; ++y) {
@@ -448,17 +640,224 @@ void boxMeanRow(const unsigned char* top, const unsigned char* bottom, unsigned 
     }
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// Box means of byte channels, exact like boxMeanRow: the four samples of a
+// channel sum to at most 1020 in 16-bit lanes, and the mean is that sum
+// shifted right by 2.
+class BoxMeansAvx2 {
+public:
+    // Grey: 32 destination pixels from 64 columns of each row. A multiply-add
+    // by ones sums the horizontal pairs.
+    ORBEX_TARGET_AVX2 static void thirtyTwoGrey(const unsigned char* top, const unsigned char* bottom,
+                                                unsigned char* out)
+    {
+        const __m256i first = pairMeans(top, bottom);
+        const __m256i second = pairMeans(top + 32, bottom + 32);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8));
+    }
+
+    // Four destination pixels of four channels from two groups of four
+    // source pixels per row (four-byte slots): 16 bytes, pixels in order.
+    ORBEX_TARGET_AVX2 static __m128i fourOfFour(__m128i top0, __m128i top1, __m128i bottom0, __m128i bottom1)
+    {
+        const __m256i first = _mm256_add_epi16(_mm256_cvtepu8_epi16(top0), _mm256_cvtepu8_epi16(bottom0));
+        const __m256i second = _mm256_add_epi16(_mm256_cvtepu8_epi16(top1), _mm256_cvtepu8_epi16(bottom1));
+        // Each 128-bit half holds two source pixels: add the upper to the lower.
+        const __m256i firstPairs = _mm256_add_epi16(first, _mm256_srli_si256(first, 8));
+        const __m256i secondPairs = _mm256_add_epi16(second, _mm256_srli_si256(second, 8));
+        const __m256i means = _mm256_srli_epi16(_mm256_unpacklo_epi64(firstPairs, secondPairs), 2);
+        // Bytes per half: pixels 0, 2 | 1, 3 of the destination.
+        const __m256i bytes = _mm256_packus_epi16(means, means);
+        return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0)));
+    }
+
+    ORBEX_TARGET_AVX2 static __m128i load(const unsigned char* bytes)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+
+    // Twelve bytes, nothing past them.
+    ORBEX_TARGET_AVX2 static void storeTwelve(unsigned char* out, __m128i bytes)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+        const int last = _mm_extract_epi32(bytes, 2);
+        std::memcpy(out + 8, &last, 4);
+    }
+
+private:
+    ORBEX_TARGET_AVX2 static __m256i pairMeans(const unsigned char* top, const unsigned char* bottom)
+    {
+        const __m256i ones = _mm256_set1_epi8(1);
+        const __m256i sums =
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top)), ones),
+                             _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom)), ones));
+        return _mm256_srli_epi16(sums, 2);
+    }
+};
+
+// The vector prefix of boxMeanRow for the layouts the frames use; returns
+// the destination pixels done.
+template <int SourceChannels, int DestinationChannels>
+ORBEX_TARGET_AVX2 int boxMeanRowAvx2(const unsigned char* top, const unsigned char* bottom, unsigned char* out,
+                                     int width, const int (&order)[DestinationChannels])
+{
+    int x = 0;
+    if constexpr (SourceChannels == 1) {
+        for (; x + 32 <= width; x += 32)
+            BoxMeansAvx2::thirtyTwoGrey(top + 2 * x, bottom + 2 * x, out + x);
+    } else if constexpr (SourceChannels == 4 && DestinationChannels == 4) {
+        for (; x + 4 <= width; x += 4) {
+            const unsigned char* t = top + 8 * x;
+            const unsigned char* b = bottom + 8 * x;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x),
+                             BoxMeansAvx2::fourOfFour(BoxMeansAvx2::load(t), BoxMeansAvx2::load(t + 16),
+                                                      BoxMeansAvx2::load(b), BoxMeansAvx2::load(b + 16)));
+        }
+    } else {
+        static_assert(DestinationChannels == 3 && (SourceChannels == 3 || SourceChannels == 4), "a frame layout");
+        // Three channels out of each four-byte slot, in `order`.
+        const __m128i pick =
+            _mm_setr_epi8(static_cast<char>(order[0]), static_cast<char>(order[1]), static_cast<char>(order[2]),
+                          static_cast<char>(4 + order[0]), static_cast<char>(4 + order[1]),
+                          static_cast<char>(4 + order[2]), static_cast<char>(8 + order[0]),
+                          static_cast<char>(8 + order[1]), static_cast<char>(8 + order[2]),
+                          static_cast<char>(12 + order[0]), static_cast<char>(12 + order[1]),
+                          static_cast<char>(12 + order[2]), -1, -1, -1, -1);
+        if constexpr (SourceChannels == 4) {
+            for (; x + 4 <= width; x += 4) {
+                const unsigned char* t = top + 8 * x;
+                const unsigned char* b = bottom + 8 * x;
+                const __m128i means = BoxMeansAvx2::fourOfFour(BoxMeansAvx2::load(t), BoxMeansAvx2::load(t + 16),
+                                                               BoxMeansAvx2::load(b), BoxMeansAvx2::load(b + 16));
+                BoxMeansAvx2::storeTwelve(out + 3 * x, _mm_shuffle_epi8(means, pick));
+            }
+        } else {
+            // Four packed source pixels (twelve bytes) into four-byte slots.
+            const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+            // The second group's load reads four bytes past the eight source
+            // pixels: one more destination pixel keeps it inside the row.
+            for (; x + 5 <= width; x += 4) {
+                const unsigned char* t = top + 6 * x;
+                const unsigned char* b = bottom + 6 * x;
+                const __m128i means = BoxMeansAvx2::fourOfFour(
+                    _mm_shuffle_epi8(BoxMeansAvx2::load(t), spread), _mm_shuffle_epi8(BoxMeansAvx2::load(t + 12), spread),
+                    _mm_shuffle_epi8(BoxMeansAvx2::load(b), spread), _mm_shuffle_epi8(BoxMeansAvx2::load(b + 12), spread));
+                BoxMeansAvx2::storeTwelve(out + 3 * x, _mm_shuffle_epi8(means, pick));
+            }
+        }
+    }
+    return x;
+}
+#endif
+
+#if ORBEX_HAS_SSE41_PATHS
+// BoxMeansAvx2 in 128-bit lanes.
+class BoxMeansSse41 {
+public:
+    // Grey: 16 destination pixels from 32 columns of each row.
+    ORBEX_TARGET_SSE41 static void sixteenGrey(const unsigned char* top, const unsigned char* bottom,
+                                               unsigned char* out)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_packus_epi16(pairMeans(top, bottom), pairMeans(top + 16, bottom + 16)));
+    }
+
+    // Two destination pixels of four channels from four source pixels per
+    // row (four-byte slots): eight bytes.
+    ORBEX_TARGET_SSE41 static __m128i twoOfFour(__m128i top, __m128i bottom)
+    {
+        const __m128i first = _mm_add_epi16(_mm_cvtepu8_epi16(top), _mm_cvtepu8_epi16(bottom));
+        const __m128i second =
+            _mm_add_epi16(_mm_cvtepu8_epi16(_mm_srli_si128(top, 8)), _mm_cvtepu8_epi16(_mm_srli_si128(bottom, 8)));
+        const __m128i firstPair = _mm_add_epi16(first, _mm_srli_si128(first, 8));
+        const __m128i secondPair = _mm_add_epi16(second, _mm_srli_si128(second, 8));
+        const __m128i means = _mm_srli_epi16(_mm_unpacklo_epi64(firstPair, secondPair), 2);
+        return _mm_packus_epi16(means, means);
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i load(const unsigned char* bytes)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    }
+
+private:
+    ORBEX_TARGET_SSE41 static __m128i pairMeans(const unsigned char* top, const unsigned char* bottom)
+    {
+        const __m128i ones = _mm_set1_epi8(1);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_maddubs_epi16(load(top), ones), _mm_maddubs_epi16(load(bottom), ones)),
+                              2);
+    }
+};
+
+// boxMeanRowAvx2 on the SSE4.1 path; returns the destination pixels done.
+template <int SourceChannels, int DestinationChannels>
+ORBEX_TARGET_SSE41 int boxMeanRowSse41(const unsigned char* top, const unsigned char* bottom, unsigned char* out,
+                                       int width, const int (&order)[DestinationChannels])
+{
+    int x = 0;
+    if constexpr (SourceChannels == 1) {
+        for (; x + 16 <= width; x += 16)
+            BoxMeansSse41::sixteenGrey(top + 2 * x, bottom + 2 * x, out + x);
+    } else if constexpr (SourceChannels == 4 && DestinationChannels == 4) {
+        for (; x + 2 <= width; x += 2) {
+            const __m128i means = BoxMeansSse41::twoOfFour(BoxMeansSse41::load(top + 8 * x),
+                                                           BoxMeansSse41::load(bottom + 8 * x));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), means);
+        }
+    } else {
+        static_assert(DestinationChannels == 3 && (SourceChannels == 3 || SourceChannels == 4), "a frame layout");
+        const __m128i pick = _mm_setr_epi8(static_cast<char>(order[0]), static_cast<char>(order[1]),
+                                           static_cast<char>(order[2]), static_cast<char>(4 + order[0]),
+                                           static_cast<char>(4 + order[1]), static_cast<char>(4 + order[2]), -1, -1,
+                                           -1, -1, -1, -1, -1, -1, -1, -1);
+        // Six bytes are written through an eight-byte store while a further
+        // destination pixel follows (the next step rewrites its bytes).
+        if constexpr (SourceChannels == 4) {
+            for (; x + 3 <= width; x += 2) {
+                const __m128i means = BoxMeansSse41::twoOfFour(BoxMeansSse41::load(top + 8 * x),
+                                                               BoxMeansSse41::load(bottom + 8 * x));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(means, pick));
+            }
+        } else {
+            const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+            // The load reads 16 bytes for four source pixels: the next
+            // destination pixel keeps it inside the row.
+            for (; x + 3 <= width; x += 2) {
+                const __m128i means =
+                    BoxMeansSse41::twoOfFour(_mm_shuffle_epi8(BoxMeansSse41::load(top + 6 * x), spread),
+                                             _mm_shuffle_epi8(BoxMeansSse41::load(bottom + 6 * x), spread));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(means, pick));
+            }
+        }
+    }
+    return x;
+}
+#endif
+
 template <typename S, typename D, int SourceChannels, int DestinationChannels>
 void boxMeanRows(const SubImage<S>& source, SubImage<D>& destination, ImageRef offset,
                  const int (&order)[DestinationChannels])
 {
     static_assert(sizeof(S) == SourceChannels && sizeof(D) == DestinationChannels, "pixels of byte channels");
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     for (int y = 0; y < destination.size().y; ++y) {
         const BlockRows<S> rows = blockRows(source, offset, y);
-        boxMeanRow<SourceChannels, DestinationChannels>(reinterpret_cast<const unsigned char*>(rows.top),
-                                                        reinterpret_cast<const unsigned char*>(rows.bottom),
-                                                        reinterpret_cast<unsigned char*>(rowOf(destination, y)),
-                                                        destination.size().x, order);
+        const auto* top = reinterpret_cast<const unsigned char*>(rows.top);
+        const auto* bottom = reinterpret_cast<const unsigned char*>(rows.bottom);
+        auto* out = reinterpret_cast<unsigned char*>(rowOf(destination, y));
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2)
+            x = boxMeanRowAvx2<SourceChannels, DestinationChannels>(top, bottom, out, destination.size().x, order);
+        else if (sse41)
+            x = boxMeanRowSse41<SourceChannels, DestinationChannels>(top, bottom, out, destination.size().x, order);
+#endif
+        boxMeanRow<SourceChannels, DestinationChannels>(top + 2 * x * SourceChannels,
+                                                        bottom + 2 * x * SourceChannels,
+                                                        out + x * DestinationChannels, destination.size().x - x,
+                                                        order);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -63,11 +64,22 @@ inline std::uint16_t histogramIndex(unsigned short value, unsigned short keyValu
     return static_cast<std::uint16_t>(value == keyValue ? kHistogramBins : std::min<int>(value, kHistogramBins - 1));
 }
 
-constexpr int kIndexChunk = 256;
-
 #if ORBEX_HAS_AVX2_PATHS
-ORBEX_TARGET_AVX2 int histogramIndicesAvx2(const unsigned short* row, int width, unsigned short keyValue,
-                                           std::uint16_t* indices)
+using HistogramLanes = std::int32_t[4][kHistogramBins + 1];
+
+inline void countFour(std::uint64_t four, HistogramLanes& lanes)
+{
+    ++lanes[0][four & 0xFFFF];
+    ++lanes[1][(four >> 16) & 0xFFFF];
+    ++lanes[2][(four >> 32) & 0xFFFF];
+    ++lanes[3][four >> 48];
+}
+
+// Counts the bins of sixteen pixels per step into the four lanes, the bins
+// taken from the register four at a time (no buffer to store and read
+// back); returns the pixels done.
+ORBEX_TARGET_AVX2 int countRowAvx2(const unsigned short* row, int width, unsigned short keyValue,
+                                   HistogramLanes& lanes)
 {
     const __m256i lastBin = _mm256_set1_epi16(kHistogramBins - 1);
     const __m256i key = _mm256_set1_epi16(static_cast<short>(keyValue));
@@ -76,7 +88,50 @@ ORBEX_TARGET_AVX2 int histogramIndicesAvx2(const unsigned short* row, int width,
     for (; x + 16 <= width; x += 16) {
         const __m256i values = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
         const __m256i bins = _mm256_blendv_epi8(_mm256_min_epu16(values, lastBin), keyBin, _mm256_cmpeq_epi16(values, key));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(indices + x), bins);
+        const __m128i low = _mm256_castsi256_si128(bins);
+        const __m128i high = _mm256_extracti128_si256(bins, 1);
+        countFour(static_cast<std::uint64_t>(_mm_cvtsi128_si64(low)), lanes);
+        countFour(static_cast<std::uint64_t>(_mm_extract_epi64(low, 1)), lanes);
+        countFour(static_cast<std::uint64_t>(_mm_cvtsi128_si64(high)), lanes);
+        countFour(static_cast<std::uint64_t>(_mm_extract_epi64(high, 1)), lanes);
+    }
+    return x;
+}
+
+// countRowAvx2 eight pixels per step.
+ORBEX_TARGET_SSE41 int countRowSse41(const unsigned short* row, int width, unsigned short keyValue,
+                                     HistogramLanes& lanes)
+{
+    const __m128i lastBin = _mm_set1_epi16(kHistogramBins - 1);
+    const __m128i key = _mm_set1_epi16(static_cast<short>(keyValue));
+    const __m128i keyBin = _mm_set1_epi16(kHistogramBins);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i bins = _mm_blendv_epi8(_mm_min_epu16(values, lastBin), keyBin, _mm_cmpeq_epi16(values, key));
+        countFour(static_cast<std::uint64_t>(_mm_cvtsi128_si64(bins)), lanes);
+        countFour(static_cast<std::uint64_t>(_mm_extract_epi64(bins, 1)), lanes);
+    }
+    return x;
+}
+
+// clampedDepthRowAvx2 eight pixels per step in 128-bit lanes.
+ORBEX_TARGET_SSE41 inline __m128i clampedDepths4(const unsigned short* pixels, __m128i upper, __m128i lower)
+{
+    const __m128i depth = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels)));
+    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(depth, upper), _mm_cmpgt_epi32(lower, depth));
+    return _mm_andnot_si128(outside, depth);
+}
+
+ORBEX_TARGET_SSE41 int clampedDepthRowSse41(const unsigned short* in, unsigned short* out, int width,
+                                            std::int32_t upperBound, std::int32_t minimum)
+{
+    const __m128i upper = _mm_set1_epi32(upperBound);
+    const __m128i lower = _mm_set1_epi32(minimum);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi32(clampedDepths4(in + x, upper, lower), clampedDepths4(in + x + 4, upper, lower)));
     }
     return x;
 }
@@ -104,12 +159,24 @@ ORBEX_TARGET_AVX2 int clampedDepthRowAvx2(const unsigned short* in, unsigned sho
     return x;
 }
 #else
-int histogramIndicesAvx2(const unsigned short*, int, unsigned short, std::uint16_t*)
+using HistogramLanes = std::int32_t[4][kHistogramBins + 1];
+
+int countRowAvx2(const unsigned short*, int, unsigned short, HistogramLanes&)
+{
+    return 0;
+}
+
+int countRowSse41(const unsigned short*, int, unsigned short, HistogramLanes&)
 {
     return 0;
 }
 
 int clampedDepthRowAvx2(const unsigned short*, unsigned short*, int, std::int32_t, std::int32_t)
+{
+    return 0;
+}
+
+int clampedDepthRowSse41(const unsigned short*, unsigned short*, int, std::int32_t, std::int32_t)
 {
     return 0;
 }
@@ -135,26 +202,21 @@ void buildDepthHistogram(const SubImage<unsigned short>& image, unsigned short k
     // Neighbouring pixels often share a bin; counting them into four arrays
     // in turn keeps each increment from waiting for the one before. Key
     // pixels are counted in a spare bin past the last.
-    std::int32_t lanes[4][kHistogramBins + 1] = {};
+    HistogramLanes lanes = {};
     const bool avx2 = simd::useAvx2();
-    std::uint16_t indices[kIndexChunk];
+    const bool sse41 = simd::useSse41();
     for (int y = 0; y < image.size().y; ++y) {
         const unsigned short* row = rowOf(image, y);
-        for (int start = 0; start < image.size().x; start += kIndexChunk) {
-            const int width = std::min(kIndexChunk, image.size().x - start);
-            int x = avx2 ? histogramIndicesAvx2(row + start, width, keyValue, indices) : 0;
-            for (; x < width; ++x)
-                indices[x] = histogramIndex(row[start + x], keyValue);
-            x = 0;
-            for (; x + 4 <= width; x += 4) {
-                ++lanes[0][indices[x]];
-                ++lanes[1][indices[x + 1]];
-                ++lanes[2][indices[x + 2]];
-                ++lanes[3][indices[x + 3]];
-            }
-            for (; x < width; ++x)
-                ++lanes[0][indices[x]];
+        const int width = image.size().x;
+        int x = avx2 ? countRowAvx2(row, width, keyValue, lanes) : sse41 ? countRowSse41(row, width, keyValue, lanes) : 0;
+        for (; x + 4 <= width; x += 4) {
+            ++lanes[0][histogramIndex(row[x], keyValue)];
+            ++lanes[1][histogramIndex(row[x + 1], keyValue)];
+            ++lanes[2][histogramIndex(row[x + 2], keyValue)];
+            ++lanes[3][histogramIndex(row[x + 3], keyValue)];
         }
+        for (; x < width; ++x)
+            ++lanes[0][histogramIndex(row[x], keyValue)];
     }
     for (int i = 0; i < kHistogramBins; ++i)
         bins[i] = (lanes[0][i] + lanes[1][i]) + (lanes[2][i] + lanes[3][i]);
@@ -174,13 +236,49 @@ void histogram(const SubImage<T>& image, std::int32_t* bins)
 template void histogram<unsigned char>(const SubImage<unsigned char>&, std::int32_t*);
 template void histogram<unsigned short>(const SubImage<unsigned short>&, std::int32_t*);
 
+#if ORBEX_HAS_AVX2_PATHS
+// The zero pixels among the first multiple of sixteen of a row: each lane
+// counts its zeros (at most 4095 steps per batch, so 16 bits hold them),
+// summed per batch.
+ORBEX_TARGET_AVX2 int zerosOfRowAvx2(const unsigned short* row, int width, int& done)
+{
+    constexpr int kBatch = 4095 * 16;
+    int zeros = 0;
+    int x = 0;
+    while (x + 16 <= width) {
+        const int end = std::min(width - width % 16, x + kBatch);
+        __m256i counts = _mm256_setzero_si256();
+        for (; x < end; x += 16) {
+            const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+            counts = _mm256_sub_epi16(counts, _mm256_cmpeq_epi16(pixels, _mm256_setzero_si256()));
+        }
+        const __m256i pairs = _mm256_madd_epi16(counts, _mm256_set1_epi16(1));
+        const __m128i four = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+        const __m128i two = _mm_add_epi32(four, _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 0, 3, 2)));
+        zeros += _mm_cvtsi128_si32(_mm_add_epi32(two, _mm_shuffle_epi32(two, _MM_SHUFFLE(2, 3, 0, 1))));
+    }
+    done = x;
+    return zeros;
+}
+#endif
+
 template <typename T>
 std::int32_t countNonZero(const SubImage<T>& image)
 {
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
     std::int32_t count = 0;
     for (int y = 0; y < image.size().y; ++y) {
         const T* row = rowOf(image, y);
-        for (int x = 0; x < image.size().x; ++x)
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if constexpr (std::is_same_v<T, unsigned short>) {
+            if (avx2) {
+                const int zeros = zerosOfRowAvx2(row, image.size().x, x);
+                count += x - zeros;
+            }
+        }
+#endif
+        for (; x < image.size().x; ++x)
             count += row[x] != 0 ? 1 : 0;
     }
     return count;
@@ -238,9 +336,12 @@ void clampDepthRange(std::int32_t maximum, std::int32_t minimum, SubImage<unsign
     }
     const std::int32_t upperBound = upperBoundOf(maximum);
     const bool avx2 = simd::useAvx2();
+    const bool sse41 = simd::useSse41();
     for (int y = 0; y < image.size().y; ++y) {
         unsigned short* row = rowOf(image, y);
-        int x = avx2 ? clampedDepthRowAvx2(row, row, image.size().x, upperBound, minimum) : 0;
+        int x = avx2    ? clampedDepthRowAvx2(row, row, image.size().x, upperBound, minimum)
+                : sse41 ? clampedDepthRowSse41(row, row, image.size().x, upperBound, minimum)
+                        : 0;
         for (; x < image.size().x; ++x)
             row[x] = clampedDepth(row[x], upperBound, minimum);
     }
@@ -256,10 +357,13 @@ void clampDepthRangeCopy(const SubImage<unsigned short>& source, std::int32_t ma
     const std::int32_t upperBound = upperBoundOf(maximum);
     const ImageRef overlap = overlapOf(source, destination);
     const bool avx2 = simd::useAvx2();
+    const bool sse41 = simd::useSse41();
     for (int y = 0; y < overlap.y; ++y) {
         const unsigned short* in = rowOf(source, y);
         unsigned short* out = rowOf(destination, y);
-        int x = avx2 ? clampedDepthRowAvx2(in, out, overlap.x, upperBound, minimum) : 0;
+        int x = avx2    ? clampedDepthRowAvx2(in, out, overlap.x, upperBound, minimum)
+                : sse41 ? clampedDepthRowSse41(in, out, overlap.x, upperBound, minimum)
+                        : 0;
         for (; x < overlap.x; ++x)
             out[x] = clampedDepth(in[x], upperBound, minimum);
     }

@@ -154,6 +154,52 @@ ORBEX_TARGET_AVX2 int interiorRowAvx2(const unsigned short* above, const unsigne
     }
     return x;
 }
+
+// The same in 128-bit vectors, eight columns per step (blendv is SSE4.1).
+struct Differences8 {
+    __m128i gradient;
+    __m128i noGradient;
+};
+
+ORBEX_TARGET_SSE41 inline Differences8 centralDifferences8(__m128i before, __m128i centre, __m128i after,
+                                                            __m128i invalid)
+{
+    const __m128i beforeInvalid = _mm_cmpeq_epi16(before, invalid);
+    const __m128i centreInvalid = _mm_cmpeq_epi16(centre, invalid);
+    const __m128i afterInvalid = _mm_cmpeq_epi16(after, invalid);
+    const __m128i from = _mm_blendv_epi8(before, centre, beforeInvalid);
+    const __m128i to = _mm_blendv_epi8(after, centre, afterInvalid);
+    const __m128i difference = _mm_sub_epi16(to, from);
+    const __m128i doubled = _mm_add_epi16(difference, difference);
+    const __m128i invalidCount = _mm_add_epi16(_mm_add_epi16(beforeInvalid, centreInvalid), afterInvalid);
+    return Differences8{_mm_blendv_epi8(difference, doubled, _mm_or_si128(beforeInvalid, afterInvalid)),
+                        _mm_cmpgt_epi16(_mm_set1_epi16(-1), invalidCount)};
+}
+
+ORBEX_TARGET_SSE41 inline __m128i load8(const unsigned short* pixels)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+}
+
+ORBEX_TARGET_SSE41 int interiorRowSse41(const unsigned short* above, const unsigned short* centre,
+                                        const unsigned short* below, Gradient* gradients, unsigned char* mask,
+                                        int width, unsigned short invalid)
+{
+    const __m128i invalidLanes = _mm_set1_epi16(static_cast<short>(invalid));
+    int x = 1;
+    for (; x + 9 <= width; x += 8) {
+        const __m128i middle = load8(centre + x);
+        const Differences8 across =
+            centralDifferences8(load8(centre + x - 1), middle, load8(centre + x + 1), invalidLanes);
+        const Differences8 down = centralDifferences8(load8(above + x), middle, load8(below + x), invalidLanes);
+        auto* out = reinterpret_cast<__m128i*>(gradients + x);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(across.gradient, down.gradient));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(across.gradient, down.gradient));
+        const __m128i flags = _mm_and_si128(down.noGradient, _mm_set1_epi16(1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(mask + x), _mm_packus_epi16(flags, flags));
+    }
+    return x;
+}
 #endif
 
 void checkGradientSizes(const SubImage<unsigned short>& source, const SubImage<Gradient>& destination,
@@ -198,6 +244,7 @@ void computeDepthGradients(const SubImage<unsigned short>& source, SubImage<Grad
     // Row by row: each row's passes read the source only and write that row.
     const int width = destination.size().x;
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     for (int y = 0; y < destination.size().y; ++y) {
         const int row = offset.y + y;
         Gradient* gradients = rowOf(destination, y);
@@ -208,6 +255,9 @@ void computeDepthGradients(const SubImage<unsigned short>& source, SubImage<Grad
         if (avx2 && interior)
             done = interiorRowAvx2(rowOf(source, row - 1), rowOf(source, row), rowOf(source, row + 1), gradients,
                                    maskRow, width, invalid);
+        if (sse41 && interior)
+            done = interiorRowSse41(rowOf(source, row - 1), rowOf(source, row), rowOf(source, row + 1), gradients,
+                                    maskRow, width, invalid);
 #endif
         horizontalPass(rowOf(source, row), gradients, maskRow, width, invalid, done);
         if (interior) {

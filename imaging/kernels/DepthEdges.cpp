@@ -22,9 +22,14 @@ namespace {
 #if ORBEX_HAS_AVX2_PATHS
 // The edge test of markDepthEdgeRows for eight centres x0 .. x0 + 7 of one
 // row, in 32-bit lanes. The test only ever writes the key, whichever centre
-// asks first, so each of the four mask rows it touches is one read, blend
-// and write of eight bytes. The steps are at most 65535, so the unsigned
-// limits are clamped into that range for the signed comparisons.
+// asks first, so marks can be gathered into byte masks and written late.
+// Each step writes each of the two mask rows it touches once, eight bytes
+// that do not overlap the previous step's: the centres' own marks move one
+// byte up within the row's mask and the upper-right marks one byte up within
+// the upper row's, and the byte pushed out of each is carried into the next
+// step (overlapping stores and loads of neighbouring bytes would wait for
+// each other). The steps are at most 65535, so the unsigned limits are
+// clamped into that range for the signed comparisons.
 class EdgeTestAvx2 {
 public:
     ORBEX_TARGET_AVX2 EdgeTestAvx2(unsigned char key, float threshold, unsigned int minStep, unsigned int maxStep)
@@ -35,8 +40,15 @@ public:
     {
     }
 
+    // Marks still to be written after the last step: the row's byte just
+    // before the next centre and the upper row's byte at it.
+    struct Carry {
+        __m128i row = _mm_setzero_si128();
+        __m128i upper = _mm_setzero_si128();
+    };
+
     ORBEX_TARGET_AVX2 void eight(const unsigned short* d, const unsigned short* dUp, const float* f, const float* fUp,
-                                 unsigned char* m, unsigned char* mUp, int x0) const
+                                 unsigned char* m, unsigned char* mUp, int x0, Carry& carry) const
     {
         const __m256i depth = depthAt(d + x0);
         const __m256 inverse = _mm256_loadu_ps(f + x0);
@@ -47,10 +59,22 @@ public:
         const __m256i up = _mm256_or_si256(invalid, edge(depth, inverse, depthAt(dUp + x0), fUp + x0));
         const __m256i upRight = _mm256_or_si256(invalid, edge(depth, inverse, depthAt(dUp + x0 + 1), fUp + x0 + 1));
         // The centre is marked by any of its tests, each neighbour by its own.
-        mark(m + x0 - 1, left);
-        mark(m + x0, _mm256_or_si256(_mm256_or_si256(left, up), upRight));
-        mark(mUp + x0, up);
-        mark(mUp + x0 + 1, upRight);
+        const __m128i centres = bytesOf(_mm256_or_si256(_mm256_or_si256(left, up), upRight));
+        const __m128i upperRights = bytesOf(upRight);
+        // Bytes x0 - 1 .. x0 + 6 of the row, x0 .. x0 + 7 of the upper row.
+        mark(m + x0 - 1, _mm_or_si128(_mm_or_si128(bytesOf(left), _mm_slli_epi64(centres, 8)), carry.row));
+        mark(mUp + x0, _mm_or_si128(_mm_or_si128(bytesOf(up), _mm_slli_epi64(upperRights, 8)), carry.upper));
+        carry.row = _mm_srli_epi64(centres, 56);
+        carry.upper = _mm_srli_epi64(upperRights, 56);
+    }
+
+    // The carried marks after the last step, whose next centre is x.
+    static void finish(const Carry& carry, unsigned char* m, unsigned char* mUp, int x, unsigned char key)
+    {
+        if (_mm_cvtsi128_si32(carry.row) != 0)
+            m[x - 1] = key;
+        if (_mm_cvtsi128_si32(carry.upper) != 0)
+            mUp[x] = key;
     }
 
 private:
@@ -71,11 +95,16 @@ private:
         return _mm256_andnot_si256(_mm256_cmpgt_epi32(minStep, step), far);
     }
 
-    // The key into the eight bytes at `bytes` whose lane is set.
-    ORBEX_TARGET_AVX2 void mark(unsigned char* bytes, __m256i lanes) const
+    // Eight 32-bit lane masks as the low eight bytes (0 or -1 each).
+    ORBEX_TARGET_AVX2 static __m128i bytesOf(__m256i lanes)
     {
         const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
-        const __m128i chosen = _mm_packs_epi16(words, words);
+        return _mm_packs_epi16(words, _mm_setzero_si128());
+    }
+
+    // The key into the eight bytes at `bytes` whose mask byte is set.
+    ORBEX_TARGET_AVX2 void mark(unsigned char* bytes, __m128i chosen) const
+    {
         const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_blendv_epi8(old, keyBytes, chosen));
     }
@@ -91,11 +120,104 @@ private:
 // first centre not done.
 ORBEX_TARGET_AVX2 int markDepthEdgeRowAvx2(const EdgeTestAvx2& test, const unsigned short* d,
                                            const unsigned short* dUp, const float* f, const float* fUp,
-                                           unsigned char* m, unsigned char* mUp, int width)
+                                           unsigned char* m, unsigned char* mUp, int width, unsigned char key)
 {
+    EdgeTestAvx2::Carry carry;
     int x = 1;
     for (; x + 9 <= width; x += 8)
-        test.eight(d, dUp, f, fUp, m, mUp, x);
+        test.eight(d, dUp, f, fUp, m, mUp, x, carry);
+    EdgeTestAvx2::finish(carry, m, mUp, x, key);
+    return x;
+}
+
+// EdgeTestAvx2 in 128-bit vectors: the same eight centres a step, as two
+// halves of four 32-bit lanes, and the same marks, stores and carries.
+class EdgeTestSse41 {
+public:
+    ORBEX_TARGET_SSE41 EdgeTestSse41(unsigned char key, float threshold, unsigned int minStep, unsigned int maxStep)
+        : keyBytes(_mm_set1_epi8(static_cast<char>(key))),
+          threshold(_mm_set1_ps(threshold)),
+          minStep(_mm_set1_epi32(static_cast<int>(std::min(minStep, 65536u)))),
+          maxStep(_mm_set1_epi32(static_cast<int>(std::min(maxStep, 65535u))))
+    {
+    }
+
+    ORBEX_TARGET_SSE41 void eight(const unsigned short* d, const unsigned short* dUp, const float* f, const float* fUp,
+                                  unsigned char* m, unsigned char* mUp, int x0, EdgeTestAvx2::Carry& carry) const
+    {
+        const Half low = half(d, dUp, f, fUp, x0);
+        const Half high = half(d, dUp, f, fUp, x0 + 4);
+        const __m128i centres = bytesOf(_mm_or_si128(_mm_or_si128(low.left, low.up), low.upRight),
+                                        _mm_or_si128(_mm_or_si128(high.left, high.up), high.upRight));
+        const __m128i upperRights = bytesOf(low.upRight, high.upRight);
+        mark(m + x0 - 1,
+             _mm_or_si128(_mm_or_si128(bytesOf(low.left, high.left), _mm_slli_epi64(centres, 8)), carry.row));
+        mark(mUp + x0,
+             _mm_or_si128(_mm_or_si128(bytesOf(low.up, high.up), _mm_slli_epi64(upperRights, 8)), carry.upper));
+        carry.row = _mm_srli_epi64(centres, 56);
+        carry.upper = _mm_srli_epi64(upperRights, 56);
+    }
+
+private:
+    // The three tests of four centres, each or-ed with their invalidity.
+    struct Half {
+        __m128i left, up, upRight;
+    };
+
+    ORBEX_TARGET_SSE41 Half half(const unsigned short* d, const unsigned short* dUp, const float* f, const float* fUp,
+                                 int x0) const
+    {
+        const __m128i depth = depthAt(d + x0);
+        const __m128 inverse = _mm_loadu_ps(f + x0);
+        const __m128i invalid = _mm_or_si128(_mm_cmpeq_epi32(depth, _mm_setzero_si128()),
+                                             _mm_castps_si128(_mm_cmplt_ps(inverse, _mm_set1_ps(1e-4f))));
+        return Half{_mm_or_si128(invalid, edge(depth, inverse, depthAt(d + x0 - 1), f + x0 - 1)),
+                    _mm_or_si128(invalid, edge(depth, inverse, depthAt(dUp + x0), fUp + x0)),
+                    _mm_or_si128(invalid, edge(depth, inverse, depthAt(dUp + x0 + 1), fUp + x0 + 1))};
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i depthAt(const unsigned short* pixels)
+    {
+        return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels)));
+    }
+
+    ORBEX_TARGET_SSE41 __m128i edge(__m128i depth, __m128 inverse, __m128i neighbourDepth,
+                                    const float* neighbourInverse) const
+    {
+        const __m128i step = _mm_abs_epi32(_mm_sub_epi32(depth, neighbourDepth));
+        const __m128 difference =
+            _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(inverse, _mm_loadu_ps(neighbourInverse)));
+        const __m128i far = _mm_or_si128(_mm_castps_si128(_mm_cmpgt_ps(difference, threshold)),
+                                         _mm_cmpgt_epi32(step, maxStep));
+        return _mm_andnot_si128(_mm_cmpgt_epi32(minStep, step), far);
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i bytesOf(__m128i low, __m128i high)
+    {
+        return _mm_packs_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
+    }
+
+    ORBEX_TARGET_SSE41 void mark(unsigned char* bytes, __m128i chosen) const
+    {
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), _mm_blendv_epi8(old, keyBytes, chosen));
+    }
+
+    const __m128i keyBytes;
+    const __m128 threshold;
+    const __m128i minStep;
+    const __m128i maxStep;
+};
+
+ORBEX_TARGET_SSE41 int markDepthEdgeRowSse41(const EdgeTestSse41& test, const unsigned short* d,
+                                             const unsigned short* dUp, const float* f, const float* fUp,
+                                             unsigned char* m, unsigned char* mUp, int width, unsigned char key)
+{
+    EdgeTestAvx2::Carry carry;
+    int x = 1;
+    for (; x + 9 <= width; x += 8)
+        test.eight(d, dUp, f, fUp, m, mUp, x, carry);
+    EdgeTestAvx2::finish(carry, m, mUp, x, key);
     return x;
 }
 #endif
@@ -114,6 +236,19 @@ ORBEX_TARGET_AVX2 int inverseDepthRowAvx2(const unsigned short* in, float* row, 
     }
     return x;
 }
+
+ORBEX_TARGET_SSE41 int inverseDepthRowSse41(const unsigned short* in, float* row, int width, float factor)
+{
+    const __m128 numerator = _mm_set1_ps(factor);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i depth = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
+        const __m128 none = _mm_castsi128_ps(_mm_cmpeq_epi32(depth, _mm_setzero_si128()));
+        const __m128 safe = _mm_blendv_ps(_mm_cvtepi32_ps(depth), _mm_set1_ps(1.0f), none);
+        _mm_storeu_ps(row + x, _mm_andnot_ps(none, _mm_div_ps(numerator, safe)));
+    }
+    return x;
+}
 #endif
 
 // Rows firstRow ... lastRow - 1 of the edge test, on images of one overlap.
@@ -123,8 +258,11 @@ void markDepthEdgeRows(const SubImage<float>& inverse, const SubImage<unsigned s
 {
 #if ORBEX_HAS_AVX2_PATHS
     std::optional<EdgeTestAvx2> vectorTest;
+    std::optional<EdgeTestSse41> sse41Test;
     if (simd::useAvx2())
         vectorTest.emplace(key, threshold, minStep, maxStep);
+    else if (simd::useSse41())
+        sse41Test.emplace(key, threshold, minStep, maxStep);
 #endif
     for (int y = std::max(firstRow, 1); y < lastRow; ++y) {
         const unsigned short* d = rowOf(depth, y);
@@ -136,7 +274,9 @@ void markDepthEdgeRows(const SubImage<float>& inverse, const SubImage<unsigned s
         int x = 1;
 #if ORBEX_HAS_AVX2_PATHS
         if (vectorTest)
-            x = markDepthEdgeRowAvx2(*vectorTest, d, dUp, f, fUp, m, mUp, width);
+            x = markDepthEdgeRowAvx2(*vectorTest, d, dUp, f, fUp, m, mUp, width, key);
+        else if (sse41Test)
+            x = markDepthEdgeRowSse41(*sse41Test, d, dUp, f, fUp, m, mUp, width, key);
 #endif
         for (; x < width - 1; ++x) {
             if (d[x] == 0 || f[x] < 1e-4f) {
@@ -175,6 +315,7 @@ void depthToInverseDepth(const SubImage<unsigned short>& depth, SubImage<float>&
     }
     const ImageRef size = overlapOf(depth, out);
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     for (int y = 0; y < size.y; ++y) {
         const unsigned short* in = rowOf(depth, y);
         float* row = rowOf(out, y);
@@ -182,6 +323,8 @@ void depthToInverseDepth(const SubImage<unsigned short>& depth, SubImage<float>&
 #if ORBEX_HAS_AVX2_PATHS
         if (avx2)
             x = inverseDepthRowAvx2(in, row, size.x, factor);
+        else if (sse41)
+            x = inverseDepthRowSse41(in, row, size.x, factor);
 #endif
         // Branch-free so that the compiler can divide several pixels at once.
         for (; x < size.x; ++x) {

@@ -324,21 +324,53 @@ ORBEX_TARGET_AVX2 int halfSampleMeanRowAvx2(const unsigned short* upper, const u
 }
 #endif
 
+#if ORBEX_HAS_SSE41_PATHS
+// quarterBlockSums and halfSampleMeanRowAvx2 in 128-bit lanes: eight pixels
+// per step, in column order after the pack.
+ORBEX_TARGET_SSE41 inline __m128i quarterBlockSums4(const unsigned short* upper, const unsigned short* lower)
+{
+    const __m128i toSigned = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper));
+    const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower));
+    const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_xor_si128(top, toSigned), ones),
+                                                    _mm_madd_epi16(_mm_xor_si128(bottom, toSigned), ones)),
+                                      _mm_set1_epi32(4 * 32768));
+    return _mm_srli_epi32(_mm_min_epi32(sum, _mm_set1_epi32(65535)), 2);
+}
+
+ORBEX_TARGET_SSE41 int halfSampleMeanRowSse41(const unsigned short* upper, const unsigned short* lower,
+                                              unsigned short* out, int width)
+{
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m128i first = quarterBlockSums4(upper + 2 * x, lower + 2 * x);
+        const __m128i second = quarterBlockSums4(upper + 2 * x + 8, lower + 2 * x + 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi32(first, second));
+    }
+    return x;
+}
+#endif
+
 template <typename T>
 bool halfSampleMean(const SubImage<T>& source, SubImage<T>& destination, int shift)
 {
     const int width = std::min(destination.size().x, source.size().x >> (shift + 1));
     const int height = std::min(destination.size().y, source.size().y >> (shift + 1));
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     for (int y = 0; y < height; ++y) {
         const T* upper = rowOf(source, 2 * y);
         const T* lower = rowOf(source, 2 * y + 1);
         T* out = rowOf(destination, y);
         int x = 0;
 #if ORBEX_HAS_AVX2_PATHS
-        if constexpr (std::is_same_v<T, unsigned short>)
+        if constexpr (std::is_same_v<T, unsigned short>) {
             if (avx2)
                 x = halfSampleMeanRowAvx2(upper, lower, out, width);
+            else if (sse41)
+                x = halfSampleMeanRowSse41(upper, lower, out, width);
+        }
 #endif
         for (; x < width; ++x) {
             // A sum that does not fit 16 bits saturates instead of wrapping
@@ -365,9 +397,10 @@ void scaleAddHalf(const SubImage<T>& source, T factor, SubImage<T>& destination)
 #if ORBEX_HAS_AVX2_PATHS
 // The equalisation's table look-up, 32 pixels per step. The indices
 // min(value, 255) fit a byte and so do the table's entries (0..255): the
-// 256-entry table is sixteen byte shuffles of 16 entries each, the high half
-// of the index choosing the shuffle whose result a lane keeps. Pixels equal
-// to *untouched keep their value.
+// 256-entry table is sixteen byte shuffles of 16 entries each (the low half
+// of the index), and a tree of blends picks among them by bits 4 to 6 of
+// the index; bit 7 picks by zeroing shuffles. Pixels equal to *untouched
+// keep their value.
 class EqualisationTable {
 public:
     ORBEX_TARGET_AVX2 explicit EqualisationTable(const unsigned short* map)
@@ -407,19 +440,101 @@ public:
     }
 
 private:
-    ORBEX_TARGET_AVX2 __m256i lookUp(__m256i indices) const
+    // Eight tables chosen among by bits 4, 5 and 6 of the index (each moved
+    // to bit 7 of its byte, which a blend reads), shuffled by `index`.
+    [[gnu::always_inline]] ORBEX_TARGET_AVX2 __m256i eightTables(const __m256i* eight, __m256i index, __m256i bit4,
+                                                                 __m256i bit5, __m256i bit6) const
     {
-        const __m256i low = _mm256_and_si256(indices, _mm256_set1_epi8(0x0F));
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(indices, 4), _mm256_set1_epi8(0x0F));
-        __m256i result = _mm256_setzero_si256();
-        for (int t = 0; t < 16; ++t) {
-            const __m256i chosen = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(t)));
-            result = _mm256_blendv_epi8(result, _mm256_shuffle_epi8(tables[t], low), chosen);
-        }
-        return result;
+        const __m256i level0 = _mm256_blendv_epi8(_mm256_shuffle_epi8(eight[0], index),
+                                                  _mm256_shuffle_epi8(eight[1], index), bit4);
+        const __m256i level1 = _mm256_blendv_epi8(_mm256_shuffle_epi8(eight[2], index),
+                                                  _mm256_shuffle_epi8(eight[3], index), bit4);
+        const __m256i level2 = _mm256_blendv_epi8(_mm256_shuffle_epi8(eight[4], index),
+                                                  _mm256_shuffle_epi8(eight[5], index), bit4);
+        const __m256i level3 = _mm256_blendv_epi8(_mm256_shuffle_epi8(eight[6], index),
+                                                  _mm256_shuffle_epi8(eight[7], index), bit4);
+        return _mm256_blendv_epi8(_mm256_blendv_epi8(level0, level1, bit5), _mm256_blendv_epi8(level2, level3, bit5),
+                                  bit6);
+    }
+
+    [[gnu::always_inline]] ORBEX_TARGET_AVX2 __m256i lookUp(__m256i indices) const
+    {
+        // Shifting 16-bit lanes left moves no bit across a byte's bit 7 that
+        // the blends read.
+        const __m256i bit4 = _mm256_slli_epi16(indices, 3);
+        const __m256i bit5 = _mm256_slli_epi16(indices, 2);
+        const __m256i bit6 = _mm256_slli_epi16(indices, 1);
+        // A shuffle gives 0 where its index has bit 7 set: the upper eight
+        // tables shuffle by the index with bit 7 flipped, and an or joins
+        // the halves.
+        const __m256i flipped = _mm256_xor_si256(indices, _mm256_set1_epi8(static_cast<char>(0x80)));
+        return _mm256_or_si256(eightTables(tables, indices, bit4, bit5, bit6),
+                               eightTables(tables + 8, flipped, bit4, bit5, bit6));
     }
 
     __m256i tables[16];
+};
+#endif
+
+#if ORBEX_HAS_SSE41_PATHS
+// EqualisationTable in 128-bit lanes, sixteen pixels per step.
+class EqualisationTableSse41 {
+public:
+    ORBEX_TARGET_SSE41 explicit EqualisationTableSse41(const unsigned short* map)
+    {
+        for (int t = 0; t < 16; ++t) {
+            alignas(16) unsigned char entries[16];
+            for (int i = 0; i < 16; ++i)
+                entries[i] = static_cast<unsigned char>(map[16 * t + i]);
+            tables[t] = _mm_load_si128(reinterpret_cast<const __m128i*>(entries));
+        }
+    }
+
+    ORBEX_TARGET_SSE41 int row(unsigned short* pixels, int width, const unsigned short* untouched) const
+    {
+        const __m128i lastBin = _mm_set1_epi16(255);
+        const __m128i keep = _mm_set1_epi16(static_cast<short>(untouched != nullptr ? *untouched : 0));
+        const __m128i keeping = untouched != nullptr ? _mm_set1_epi16(-1) : _mm_setzero_si128();
+        int x = 0;
+        for (; x + 16 <= width; x += 16) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x + 8));
+            const __m128i mapped =
+                lookUp(_mm_packus_epi16(_mm_min_epu16(first, lastBin), _mm_min_epu16(second, lastBin)));
+            const __m128i mappedFirst = _mm_cvtepu8_epi16(mapped);
+            const __m128i mappedSecond = _mm_cvtepu8_epi16(_mm_srli_si128(mapped, 8));
+            const __m128i keepFirst = _mm_and_si128(_mm_cmpeq_epi16(first, keep), keeping);
+            const __m128i keepSecond = _mm_and_si128(_mm_cmpeq_epi16(second, keep), keeping);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x), _mm_blendv_epi8(mappedFirst, first, keepFirst));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x + 8),
+                             _mm_blendv_epi8(mappedSecond, second, keepSecond));
+        }
+        return x;
+    }
+
+private:
+    [[gnu::always_inline]] ORBEX_TARGET_SSE41 __m128i eightTables(const __m128i* eight, __m128i index, __m128i bit4,
+                                                                  __m128i bit5, __m128i bit6) const
+    {
+        __m128i level[4];
+        for (int k = 0; k < 4; ++k)
+            level[k] = _mm_blendv_epi8(_mm_shuffle_epi8(eight[2 * k], index),
+                                       _mm_shuffle_epi8(eight[2 * k + 1], index), bit4);
+        return _mm_blendv_epi8(_mm_blendv_epi8(level[0], level[1], bit5), _mm_blendv_epi8(level[2], level[3], bit5),
+                               bit6);
+    }
+
+    [[gnu::always_inline]] ORBEX_TARGET_SSE41 __m128i lookUp(__m128i indices) const
+    {
+        const __m128i bit4 = _mm_slli_epi16(indices, 3);
+        const __m128i bit5 = _mm_slli_epi16(indices, 2);
+        const __m128i bit6 = _mm_slli_epi16(indices, 1);
+        const __m128i flipped = _mm_xor_si128(indices, _mm_set1_epi8(static_cast<char>(0x80)));
+        return _mm_or_si128(eightTables(tables, indices, bit4, bit5, bit6),
+                            eightTables(tables + 8, flipped, bit4, bit5, bit6));
+    }
+
+    __m128i tables[16];
 };
 #endif
 
@@ -449,12 +564,22 @@ void equalizeGreyHistogram(SubImage<unsigned short>& image, const int* bins, con
     if (avx2)
         table.emplace(map);
 #endif
+#if ORBEX_HAS_SSE41_PATHS
+    const bool sse41 = simd::useSse41();
+    std::optional<EqualisationTableSse41> narrowTable;
+    if (sse41)
+        narrowTable.emplace(map);
+#endif
     for (int y = 0; y < image.size().y; ++y) {
         unsigned short* row = rowOf(image, y);
         int x = 0;
 #if ORBEX_HAS_AVX2_PATHS
         if (avx2)
             x = table->row(row, image.size().x, untouched);
+#endif
+#if ORBEX_HAS_SSE41_PATHS
+        if (sse41)
+            x = narrowTable->row(row, image.size().x, untouched);
 #endif
         for (; x < image.size().x; ++x) {
             if (untouched != nullptr && row[x] == *untouched)

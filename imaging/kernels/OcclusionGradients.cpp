@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <string>
 
@@ -100,6 +101,42 @@ ORBEX_TARGET_AVX2 int nextBackwardCandidate(const float* f, const float* above, 
     }
     return x;
 }
+
+// The same searches four pixels at a time.
+ORBEX_TARGET_SSE41 int nextForwardCandidateSse41(const float* f, const float* below, int x, int end, float t)
+{
+    const __m128 threshold = _mm_set1_ps(t);
+    for (; x + 4 <= end; x += 4) {
+        const __m128 centre = _mm_loadu_ps(f + x);
+        const __m128 right = _mm_sub_ps(_mm_loadu_ps(f + x + 1), centre);
+        const __m128 down = _mm_sub_ps(_mm_loadu_ps(below + x), centre);
+        const int hits = _mm_movemask_ps(_mm_or_ps(_mm_cmpge_ps(right, threshold), _mm_cmpge_ps(down, threshold)));
+        if (hits != 0)
+            return x + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+    return x;
+}
+
+ORBEX_TARGET_SSE41 int nextBackwardCandidateSse41(const float* f, const float* above, const unsigned char* marked,
+                                                  unsigned char key, int x, int first, float t)
+{
+    const __m128 threshold = _mm_set1_ps(t);
+    const __m128i keyLanes = _mm_set1_epi32(key);
+    for (; x - 3 >= first; x -= 4) {
+        const int low = x - 3;
+        const __m128 centre = _mm_loadu_ps(f + low);
+        const __m128 left = _mm_sub_ps(_mm_loadu_ps(f + low - 1), centre);
+        const __m128 up = _mm_sub_ps(_mm_loadu_ps(above + low), centre);
+        int markBytes;
+        std::memcpy(&markBytes, marked + low, 4);
+        const __m128i marks = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(markBytes));
+        const __m128 steps = _mm_or_ps(_mm_cmpge_ps(left, threshold), _mm_cmpge_ps(up, threshold));
+        const int hits = _mm_movemask_ps(_mm_or_ps(steps, _mm_castsi128_ps(_mm_cmpeq_epi32(marks, keyLanes))));
+        if (hits != 0)
+            return low + 31 - __builtin_clz(static_cast<unsigned>(hits));
+    }
+    return x;
+}
 #endif
 
 } // namespace
@@ -121,6 +158,7 @@ void repairOcclusionGradients(const SubImage<unsigned short>& depth, const SubIm
         return;
     const float t = 0.015f * std::sqrt(76800.0f / static_cast<float>(w * h));
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
     auto F = [&](int x, int y) { return rowOf(inverse, y)[x]; };
     auto flagged = [&](int x, int y) { return rowOf(flags, y)[x][component] == key; };
 
@@ -146,6 +184,8 @@ void repairOcclusionGradients(const SubImage<unsigned short>& depth, const SubIm
 #if ORBEX_HAS_AVX2_PATHS
             if (avx2)
                 x = nextForwardCandidate(f, below, x, w - 1, t);
+            else if (sse41)
+                x = nextForwardCandidateSse41(f, below, x, w - 1, t);
             if (x >= w - 1)
                 break;
 #endif
@@ -174,6 +214,8 @@ void repairOcclusionGradients(const SubImage<unsigned short>& depth, const SubIm
 #if ORBEX_HAS_AVX2_PATHS
             if (avx2)
                 x = nextBackwardCandidate(f, above, marked, key, x, 1, t);
+            else if (sse41)
+                x = nextBackwardCandidateSse41(f, above, marked, key, x, 1, t);
             if (x < 1)
                 break;
 #endif

@@ -120,11 +120,12 @@ inline const std::vector<CVD::ImageRef>& oddSizes()
 }
 
 // Runs the kernel on each size and seed, serially and in 3 stripes, on the
-// portable path and on the best path, and expects the same bytes. Skips when
-// this processor has no vector path.
+// portable path and on every vector path this processor has, and expects
+// the same bytes from each. Skips when this processor has no vector path.
 inline void expectVectorEqualsPortable(const KernelCase& kernel, const std::vector<CVD::ImageRef>& sizes)
 {
-    if (CVD::simd::supportedPath() == CVD::simd::Path::kPortable)
+    const std::vector<CVD::simd::Path> paths = CVD::simd::supportedPaths();
+    if (paths.size() < 2)
         GTEST_SKIP() << "this processor runs the portable path only";
     ThreadPool pool(3);
     for (const CVD::ImageRef size : sizes)
@@ -138,9 +139,13 @@ inline void expectVectorEqualsPortable(const KernelCase& kernel, const std::vect
                     const CVD::simd::ScopedPathLimit portable(CVD::simd::Path::kPortable);
                     reference = kernel.run(shape);
                 }
-                const Bytes vector = kernel.run(shape);
-                EXPECT_TRUE(vector == reference) << kernel.name << " at " << size.x << " x " << size.y << ", seed "
-                                                 << seed << ", " << int(parts) << " parts";
+                for (std::size_t p = 1; p < paths.size(); ++p) {
+                    const CVD::simd::ScopedPathLimit limit(paths[p]);
+                    const Bytes vector = kernel.run(shape);
+                    EXPECT_TRUE(vector == reference)
+                        << kernel.name << " on the " << CVD::simd::pathName(paths[p]) << " path at " << size.x
+                        << " x " << size.y << ", seed " << seed << ", " << int(parts) << " parts";
+                }
             }
 }
 

@@ -44,7 +44,7 @@ TEST(ColourConversions, PackedYuvRowsFollowThePerPixelFormula)
             const auto byte = [&rng] { return static_cast<std::uint8_t>(rng()); };
             source[ImageRef(x, y)] = Yuv422Xn{byte(), byte(), byte(), byte()};
         }
-    for (const auto path : {CVD::simd::Path::kPortable, CVD::simd::Path::kAvx2}) {
+    for (const auto path : CVD::simd::supportedPaths()) {
         const CVD::simd::ScopedPathLimit limit(path);
         CVD::Image<Rgb8> rgb(ImageRef(2 * size.x, size.y), Rgb8(1, 2, 3));
         CVD::convertYuv422ToRgb(source, rgb, 1, nullptr);

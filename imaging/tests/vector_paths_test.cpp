@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <type_traits>
+
+#include <TooN/TooN.h>
+
 #include "imaging/BoxFilter.h"
 #include "imaging/ColourConversions.h"
 #include "imaging/ColourResampling.h"
@@ -33,10 +38,27 @@ TEST(CpuDispatch, ForcedPortableIsTheActivePathUntilTheLimitIsLifted)
         const CVD::simd::ScopedPathLimit portable(CVD::simd::Path::kPortable);
         EXPECT_EQ(CVD::simd::activePath(), CVD::simd::Path::kPortable);
         EXPECT_FALSE(CVD::simd::useAvx2());
+        EXPECT_FALSE(CVD::simd::useSse41());
     }
     EXPECT_EQ(CVD::simd::activePath(), before);
     const CVD::simd::ScopedPathLimit best(CVD::simd::Path::kAvx2);
     EXPECT_EQ(CVD::simd::activePath(), CVD::simd::supportedPath());
+}
+
+// Each supported path can be forced on its own: an SSE4.1 limit on an AVX2
+// processor keeps the kernels off their AVX2 paths.
+TEST(CpuDispatch, EachSupportedPathCanBeForced)
+{
+    const std::vector<CVD::simd::Path> paths = CVD::simd::supportedPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), CVD::simd::Path::kPortable);
+    EXPECT_EQ(paths.back(), CVD::simd::supportedPath());
+    for (const CVD::simd::Path path : paths) {
+        const CVD::simd::ScopedPathLimit limit(path);
+        EXPECT_EQ(CVD::simd::activePath(), path) << CVD::simd::pathName(path);
+        EXPECT_EQ(CVD::simd::useAvx2(), path == CVD::simd::Path::kAvx2);
+        EXPECT_EQ(CVD::simd::useSse41(), path == CVD::simd::Path::kSse41);
+    }
 }
 
 // ---- colour conversions ----
@@ -91,6 +113,15 @@ const KernelCase kColourConversions[] = {
          CVD::convertBgrxToLuminance(source.view(), destination.view(), s.parts, s.pool);
          return destination.bytes();
      }},
+    {"Nv21ToRgb",
+     [](const Shape& s) {
+         // Luma rows 2 h, then h chroma rows of V, U pairs; random bytes.
+         std::mt19937 rng(s.seed);
+         Padded<unsigned char> source(ImageRef(2 * s.size.x, 3 * s.size.y), rng);
+         Padded<Rgb8> destination(ImageRef(2 * s.size.x, 2 * s.size.y), rng);
+         CVD::convertNv21ToRgb(source.view(), destination.view(), ImageRef(), s.parts, s.pool);
+         return destination.bytes();
+     }},
     {"Yuv422ToRgb",
      [](const Shape& s) {
          std::mt19937 rng(s.seed);
@@ -108,6 +139,36 @@ TEST_P(ColourConversionPaths, VectorEqualsPortable)
     expectVectorEqualsPortable(GetParam(), oddSizes());
 }
 
+// The vector NV21 conversion regroups the fixed-point sums into 16 bits;
+// every luma, U and V byte together, both rows of each chroma row.
+TEST(Nv21Paths, EveryByteTripleMatchesThePortablePath)
+{
+    // Chroma row r holds V = r / 64 and U = pair index; its two luma rows
+    // hold the luma values 4 (r % 64) .. 4 (r % 64) + 3 in each pair's 2 x 2.
+    const int width = 512;
+    const int rows = 2 * 256 * 64;
+    CVD::Image<unsigned char> frame(ImageRef(width, rows + rows / 2));
+    for (int r = 0; r < rows / 2; ++r) {
+        const int lumaBase = 4 * (r % 64);
+        for (int x = 0; x < width; ++x) {
+            frame[ImageRef(x, 2 * r)] = static_cast<unsigned char>(lumaBase + x % 2);
+            frame[ImageRef(x, 2 * r + 1)] = static_cast<unsigned char>(lumaBase + 2 + x % 2);
+            frame[ImageRef(x, rows + r)] = static_cast<unsigned char>(x % 2 == 0 ? r / 64 : x / 2);
+        }
+    }
+    CVD::Image<Rgb8> reference(ImageRef(width, rows));
+    {
+        const CVD::simd::ScopedPathLimit portable(CVD::simd::Path::kPortable);
+        CVD::convertNv21ToRgb(frame, reference, ImageRef(), 1, nullptr);
+    }
+    for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+        const CVD::simd::ScopedPathLimit limit(path);
+        CVD::Image<Rgb8> colour(ImageRef(width, rows));
+        CVD::convertNv21ToRgb(frame, colour, ImageRef(), 1, nullptr);
+        EXPECT_EQ(std::memcmp(reference.data(), colour.data(), sizeof(Rgb8) * width * rows), 0) << CVD::simd::pathName(path);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, ColourConversionPaths, testing::ValuesIn(kColourConversions), caseName);
 
 // ---- bilinear colour resizing ----
@@ -115,26 +176,32 @@ INSTANTIATE_TEST_SUITE_P(Kernels, ColourConversionPaths, testing::ValuesIn(kColo
 // Destination = max(2, size), source = max(2, size * numerator / denominator
 // + 1): reductions and enlargements of uneven ratios. Stripes get two rows
 // each or the run is serial.
+template <typename T = Rgb8>
 Bytes resizedColour(const Shape& shape, int numerator, int denominator)
 {
     auto scaled = [&](int n) { return std::max(2, n * numerator / denominator + 1); };
     const ImageRef to(std::max(2, shape.size.x), std::max(2, shape.size.y));
     const ImageRef from(scaled(to.x), scaled(to.y));
     std::mt19937 rng(shape.seed);
-    Padded<Rgb8> source(from, rng);
-    source.fill(rng, Runs<Rgb8>([](std::mt19937& r) { return specialColour(r, kKey); }));
-    Padded<Rgb8> destination(to, rng);
+    Padded<T> source(from, rng);
+    if constexpr (std::is_same_v<T, Rgb8>)
+        source.fill(rng, Runs<Rgb8>([](std::mt19937& r) { return specialColour(r, kKey); }));
+    Padded<T> destination(to, rng);
     const bool striped = shape.parts > 1 && to.y / shape.parts >= 2;
-    CVD::resizeBilinear<Rgb8>(source.view(), destination.view(), 0, 0.0, striped ? shape.parts : 1,
-                              striped ? shape.pool : nullptr);
+    CVD::resizeBilinear<T>(source.view(), destination.view(), 0, 0.0, striped ? shape.parts : 1,
+                           striped ? shape.pool : nullptr);
     return destination.bytes();
 }
 
+// Grey sources are random bytes.
 const KernelCase kColourResizing[] = {
     {"FourThirdsDown", [](const Shape& s) { return resizedColour(s, 4, 3); }},
     {"ThreeAndAHalfDown", [](const Shape& s) { return resizedColour(s, 7, 2); }},
     {"FiveThirdsUp", [](const Shape& s) { return resizedColour(s, 3, 5); }},
     {"SameSize", [](const Shape& s) { return resizedColour(s, 1, 1); }},
+    {"GreyFourThirdsDown", [](const Shape& s) { return resizedColour<unsigned char>(s, 4, 3); }},
+    {"GreyFiveThirdsUp", [](const Shape& s) { return resizedColour<unsigned char>(s, 3, 5); }},
+    {"GreySameSize", [](const Shape& s) { return resizedColour<unsigned char>(s, 1, 1); }},
 };
 
 class ColourResizingPaths : public testing::TestWithParam<KernelCase> {};
@@ -145,6 +212,59 @@ TEST_P(ColourResizingPaths, VectorEqualsPortable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ColourResizingPaths, testing::ValuesIn(kColourResizing), caseName);
+
+// ---- box halving of byte images ----
+
+// A source of twice the destination's size plus an odd column and row, of
+// random bytes (every channel value, any fourth byte), halved from the
+// second block row and column on.
+template <typename S, typename D, typename Halve>
+Bytes boxHalved(const Shape& shape, Halve halve)
+{
+    std::mt19937 rng(shape.seed);
+    Padded<S> source(ImageRef(2 * shape.size.x + 3, 2 * shape.size.y + 3), rng);
+    Padded<D> destination(shape.size, rng);
+    const bool striped = shape.parts > 1 && shape.size.y >= shape.parts;
+    halve(source.view(), destination.view(), striped ? shape.parts : 1, striped ? shape.pool : nullptr);
+    return destination.bytes();
+}
+
+const KernelCase kBoxHalving[] = {
+    {"Grey",
+     [](const Shape& s) {
+         return boxHalved<unsigned char, unsigned char>(s, [](auto& in, auto& out, std::uint8_t parts, ThreadPool* pool) {
+             CVD::halfSample<unsigned char>(in, out, ImageRef(1, 1), parts, pool);
+         });
+     }},
+    {"Rgb",
+     [](const Shape& s) {
+         return boxHalved<Rgb8, Rgb8>(s, [](auto& in, auto& out, std::uint8_t parts, ThreadPool* pool) {
+             CVD::halfSample<Rgb8>(in, out, ImageRef(1, 1), parts, pool);
+         });
+     }},
+    {"Rgba",
+     [](const Shape& s) {
+         using Rgba8 = CVD::Rgba<unsigned char>;
+         return boxHalved<Rgba8, Rgba8>(s, [](auto& in, auto& out, std::uint8_t parts, ThreadPool* pool) {
+             CVD::halfSample<Rgba8>(in, out, ImageRef(1, 1), parts, pool);
+         });
+     }},
+    {"BgrxToRgb",
+     [](const Shape& s) {
+         return boxHalved<Bgrx8, Rgb8>(s, [](auto& in, auto& out, std::uint8_t parts, ThreadPool* pool) {
+             CVD::halfSampleBgrxToRgb(in, out, ImageRef(1, 1), parts, pool);
+         });
+     }},
+};
+
+class BoxHalvingPaths : public testing::TestWithParam<KernelCase> {};
+
+TEST_P(BoxHalvingPaths, VectorEqualsPortable)
+{
+    expectVectorEqualsPortable(GetParam(), oddSizes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, BoxHalvingPaths, testing::ValuesIn(kBoxHalving), caseName);
 
 // ---- depth halving, range clamping, hole filling and histogram ----
 
@@ -241,6 +361,15 @@ const KernelCase kDepthKernels[] = {
      [](const Shape& s) {
          return halvedDepth(s, 0, [](auto& in, auto& out, const Shape&) { CVD::halfSampleDepth(in, 0, 1200, out); });
      }},
+    {"NonZeroCount",
+     [](const Shape& s) {
+         // Long runs of zeros (holes) among the special depths.
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> source = depthSource(s, rng, 0);
+         const std::int32_t count = CVD::countNonZero<unsigned short>(source.view());
+         const auto* bytes = reinterpret_cast<const unsigned char*>(&count);
+         return Bytes(bytes, bytes + sizeof count);
+     }},
     {"HistogramWithoutKeyFFFF",
      [](const Shape& s) {
          std::mt19937 rng(s.seed);
@@ -265,40 +394,73 @@ INSTANTIATE_TEST_SUITE_P(Kernels, DepthKernelPaths, testing::ValuesIn(kDepthKern
 
 // Float depth with holes, far values, small fractions and negative values;
 // the window and edge modes of each case. Serial only.
+float boxSample(std::mt19937& r)
+{
+    switch (r() % 5) {
+    case 0:
+        return 0.0f;
+    case 1:
+        return 65535.0f;
+    case 2:
+        return -static_cast<float>(r() % 1000) / 7.0f;
+    default:
+        return 1000.0f + static_cast<float>(r() % 50) / 3.0f;
+    }
+}
+
+// Ints of every size, sums that wrap included.
+int boxSample(std::mt19937& r, int)
+{
+    return r() % 3 == 0 ? static_cast<int>(r()) : static_cast<int>(r() % 2000) - 1000;
+}
+
+template <typename T>
 Bytes boxFiltered(const Shape& shape, int window, bool replicate, bool normalise)
 {
     std::mt19937 rng(shape.seed);
-    Padded<float> image(shape.size, rng);
-    image.fill(rng, Runs<float>([](std::mt19937& r) {
-                   switch (r() % 5) {
-                   case 0:
-                       return 0.0f;
-                   case 1:
-                       return 65535.0f;
-                   case 2:
-                       return -static_cast<float>(r() % 1000) / 7.0f;
-                   default:
-                       return 1000.0f + static_cast<float>(r() % 50) / 3.0f;
-                   }
+    Padded<T> image(shape.size, rng);
+    image.fill(rng, Runs<T>([](std::mt19937& r) {
+                   if constexpr (std::is_same_v<T, int>)
+                       return boxSample(r, 0);
+                   else if constexpr (std::is_same_v<T, float>)
+                       return boxSample(r);
+                   else if constexpr (std::is_same_v<T, double>)
+                       return static_cast<double>(boxSample(r)) / 3.0;
+                   else
+                       return T(TooN::makeVector(boxSample(r), boxSample(r), boxSample(r)));
                }));
-    CVD::boxFilter<float>(image.view(), static_cast<std::uint8_t>(window), replicate, normalise, nullptr);
+    CVD::boxFilter<T>(image.view(), static_cast<std::uint8_t>(window), replicate, normalise, nullptr);
     return image.bytes();
 }
 
+using Colour3 = TooN::Vector<3, float>;
+
 const KernelCase kBoxFilters[] = {
-    {"Mean3Replicated", [](const Shape& s) { return boxFiltered(s, 3, true, true); }},
-    {"Sum2Zeroed", [](const Shape& s) { return boxFiltered(s, 2, false, false); }},
-    {"Mean4Zeroed", [](const Shape& s) { return boxFiltered(s, 4, false, true); }},
-    {"Sum7Replicated", [](const Shape& s) { return boxFiltered(s, 7, true, false); }},
+    {"Mean3Replicated", [](const Shape& s) { return boxFiltered<float>(s, 3, true, true); }},
+    {"Sum2Zeroed", [](const Shape& s) { return boxFiltered<float>(s, 2, false, false); }},
+    {"Mean4Zeroed", [](const Shape& s) { return boxFiltered<float>(s, 4, false, true); }},
+    {"Sum7Replicated", [](const Shape& s) { return boxFiltered<float>(s, 7, true, false); }},
+    {"Mean21Replicated", [](const Shape& s) { return boxFiltered<float>(s, 21, true, true); }},
+    {"IntMean3Replicated", [](const Shape& s) { return boxFiltered<int>(s, 3, true, true); }},
+    {"IntSum5Zeroed", [](const Shape& s) { return boxFiltered<int>(s, 5, false, false); }},
+    {"ThreeFloatMean3Replicated", [](const Shape& s) { return boxFiltered<Colour3>(s, 3, true, true); }},
+    {"ThreeFloatSum4Zeroed", [](const Shape& s) { return boxFiltered<Colour3>(s, 4, false, false); }},
+    {"DoubleMean3Replicated", [](const Shape& s) { return boxFiltered<double>(s, 3, true, true); }},
+    {"DoubleSum6Zeroed", [](const Shape& s) { return boxFiltered<double>(s, 6, false, false); }},
 };
 
 class BoxFilterPaths : public testing::TestWithParam<KernelCase> {};
 
-// Also wider than one block of columns of the vertical pass.
+// Also wider than one block of columns of the vertical pass, narrower than
+// the eight rows the horizontal pass takes at once (their sums once overran
+// the caller's scratch there), and tall enough for windows reaching back
+// over several blocks of eight rows.
 TEST_P(BoxFilterPaths, VectorEqualsPortable)
 {
     std::vector<ImageRef> sizes = oddSizes();
     sizes.push_back(ImageRef(203, 19));
+    sizes.push_back(ImageRef(5, 17));
+    sizes.push_back(ImageRef(45, 61));
     expectVectorEqualsPortable(GetParam(), sizes);
 }
 
