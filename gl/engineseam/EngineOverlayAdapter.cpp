@@ -121,8 +121,8 @@ OverlayFrame overlayFrameOf(TarnOperator& engine, const BasicCamera& camera)
     frame.mode = engine.modeWord.mode;
     frame.qualityDisplay = engine.qualityDisplay;
     frame.estimatePlane = engine.estimatePlaneDuringTracking;
-    frame.planeOverlay = engine.planeOverlay;
-    frame.guidance = engine.relocGuidanceImage;
+    frame.planeOverlay = engine.centrePlane;
+    frame.guidance = engine.lastTrackedColour;
     frame.warningLevel = engine.warningLevel();
     frame.hasReference = engine.referenceQuince != nullptr;
     if (frame.hasReference && frame.mode == 1 && frame.qualityDisplay)

@@ -25,13 +25,16 @@ float sceneFitnessForScore(float score)
     return std::clamp(1.0f - std::max(score - 2700.0f, 0.0f) / (8500.0f - 2700.0f), 0.0f, 1.0f);
 }
 
+double motionWarningProduct(float trackingQuality, float pixelMovementSmoothed)
+{
+    return std::clamp(std::min(0.5 * double(pixelMovementSmoothed), 1.0) * double(trackingQuality), 0.0, 1.0);
+}
+
 bool isFastMotionStatus(TrackingMode mode, bool externalPoseInUse, float trackingQuality, float pixelMovementSmoothed)
 {
     if (mode != TrackingMode::Tracking || externalPoseInUse)
         return false;
-    const double quality = trackingQuality;
-    const double product = std::clamp(std::min(0.5 * double(pixelMovementSmoothed), 1.0) * quality, 0.0, 1.0);
-    return quality > 0.95 && product > 0.87;
+    return double(trackingQuality) > 0.95 && motionWarningProduct(trackingQuality, pixelMovementSmoothed) > 0.87;
 }
 
 int statisticsEventBits(const FrameAnalysisStats& stats)

@@ -98,6 +98,11 @@ struct TrackingStepOutput {
     float closenessLevel = 0.0f;
 };
 
+// min(0.5 x smoothed image motion, 1) x smoothed tracking quality, limited
+// to [0, 1]: the fast-motion status and the overlay's warning vignette both
+// read it.
+double motionWarningProduct(float trackingQuality, float pixelMovementSmoothed);
+
 // Status 2 ("moving fast but tracking well"): mode Tracking, no external pose
 // source in use, quality above 0.95 and min(0.5 x movement, 1) x quality,
 // limited to [0, 1], above 0.87.

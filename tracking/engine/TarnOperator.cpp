@@ -49,13 +49,6 @@ void TarnOperatorUI::setSceneModified(bool modified)
         modifiedCallback_(modified);
 }
 
-float TarnOperatorUI::warningLevel() const
-{
-    if (modeWord.mode != static_cast<std::int32_t>(TrackingMode::Tracking))
-        return 0.0f;
-    return std::max(0.0f, std::min(std::min(0.5f * smoothedWarning, 1.0f) * smoothedQuality, 1.0f));
-}
-
 bool TarnOperatorUI::isSceneModified() const
 {
     std::lock_guard<std::mutex> hold(sceneModifiedMutex_);
@@ -128,6 +121,13 @@ bool TarnOperator::hasQuinces() const { return scene_->quinceCount() > 0; }
 void* TarnOperator::sceneMeshRecord() { return scene_->meshRecord(); }
 
 void TarnOperator::loadScaleBarDefinitions(const std::string& text) { scene_->loadScaleBarDefinitions(text); }
+
+float TarnOperator::warningLevel() const
+{
+    if (trackingMode() != TrackingMode::Tracking)
+        return 0.0f;
+    return static_cast<float>(motionWarningProduct(trackingQuality, pixelMovementSmoothed));
+}
 
 // Slots whose work comes with the plane, volume, filter and live-tracking
 // work: declared now, refused until then.

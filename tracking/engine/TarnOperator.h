@@ -144,17 +144,9 @@ public:
     bool estimatePlaneDuringTracking = false;
     // Screen rotation (degrees) of the live view when the scan ended.
     float viewRotation = 0.0f;
-    // What the live overlay shows besides the frame: the quality layer
-    // switch, the plane analysis' four values (the third the highlight
-    // strength; no highlight while the fourth is 0), the relocalisation
-    // guidance image and the smoothed warning value behind warningLevel().
+    // Whether the live overlay lays the key frames' fusion quality over the
+    // frame while tracking.
     bool qualityDisplay = true;
-    std::array<float, 4> planeOverlay{};
-    CVD::Image<CVD::Rgb<unsigned char>> relocGuidanceImage;
-    float smoothedWarning = 0.0f;
-    float smoothedQuality = 0.0f;
-    // 0 unless tracking; else min(0.5 A, 1) q within [0, 1].
-    float warningLevel() const;
 
 private:
     bool sceneModified_ = false;
@@ -338,6 +330,13 @@ public:
     // The engine's scene-modified flag is per engine; the scan-history text
     // and the scene log are emptied with every reset.
     SceneBusyState& busyState() { return busyState_; }
+
+    // The live overlay's warning vignette: 0 unless tracking; else the
+    // smoothed image motion (halved, at most 1) times the smoothed tracking
+    // quality, within [0, 1]. The overlay's plane highlight reads
+    // centrePlane and its guidance image is lastTrackedColour (the resume
+    // key frame's colour while resuming).
+    float warningLevel() const;
 
     // --- state
     float pixelMovementSmoothed = 0.0f;

@@ -91,6 +91,28 @@ TEST_F(EngineOverlay, AnIdleEngineDrawsItsLiveImage)
     glDeleteTextures(1, &colour);
 }
 
+// The overlay draws from the engine's live state: the centre plane for the
+// highlight, the last tracked (or resume key frame's) colour as guidance and
+// the warning from the tracking step's smoothed motion and quality.
+TEST_F(EngineOverlay, OverlayFrameReadsTheEnginesLiveState)
+{
+    TarnOperator engine;
+    engine.setModeAndClearRequest(TrackingMode::Tracking);
+    engine.estimatePlaneDuringTracking = true;
+    engine.centrePlane = {0.0f, 0.6f, 0.8f, 950.0f};
+    engine.lastTrackedColour = CVD::Image<CVD::Rgb<unsigned char>>(ImageRef(8, 6), CVD::Rgb<unsigned char>(1, 2, 3));
+    engine.pixelMovementSmoothed = 1.0f;
+    engine.trackingQuality = 0.8f;
+    const OverlayFrame frame = overlayFrameOf(engine, GSGlobals::instance().camera());
+    EXPECT_EQ(frame.mode, 1);
+    EXPECT_TRUE(frame.estimatePlane);
+    EXPECT_EQ(frame.planeOverlay, engine.centrePlane);
+    ASSERT_EQ(frame.guidance.size(), ImageRef(8, 6));
+    EXPECT_EQ(frame.guidance[ImageRef(7, 5)], (CVD::Rgb<unsigned char>(1, 2, 3)));
+    EXPECT_FLOAT_EQ(frame.warningLevel, 0.4f);
+    EXPECT_FALSE(frame.hasReference);
+}
+
 // The quality layer's view test: a key frame at the live camera overlaps its
 // view, one turned away does not.
 TEST_F(EngineOverlay, ViewOverlapOfKeyFrames)

@@ -137,25 +137,33 @@ TEST(SceneBusy, SetOnOneThreadClearedOnAnother)
 
 namespace {
 
-// The overlay's warning vignette: nothing unless tracking, then the smoothed
-// warning (halved, at most 1) times the smoothed quality, within [0, 1].
-TEST(EngineObject, WarningLevelOnlyWhileTracking)
+// The overlay's warning vignette reads the tracking step's own smoothed
+// image motion and quality: nothing unless tracking, then the motion (halved,
+// at most 1) times the quality, within [0, 1].
+TEST(EngineObject, WarningLevelFollowsTheTrackingStepsSmoothedValues)
 {
     EngineUnderTest t;
     TarnOperator& e = *t.engine;
     EXPECT_TRUE(e.qualityDisplay) << "the quality layer is on for a new engine";
-    e.smoothedWarning = 1.0f;
-    e.smoothedQuality = 0.8f;
+    e.pixelMovementSmoothed = 1.0f;
+    e.trackingQuality = 0.8f;
     EXPECT_EQ(e.warningLevel(), 0.0f) << "idle";
+    struct Case {
+        float movement, quality, level;
+    };
     e.setModeAndClearRequest(TrackingMode::Tracking);
-    EXPECT_FLOAT_EQ(e.warningLevel(), 0.4f);
-    e.smoothedWarning = 5.0f;
-    EXPECT_FLOAT_EQ(e.warningLevel(), 0.8f) << "the warning part saturates at 1";
-    e.smoothedQuality = -1.0f;
-    EXPECT_EQ(e.warningLevel(), 0.0f);
-    e.setModeAndClearRequest(TrackingMode::Relocalizing);
-    e.smoothedQuality = 0.8f;
-    EXPECT_EQ(e.warningLevel(), 0.0f);
+    for (const Case& c : {Case{1.0f, 0.8f, 0.4f}, Case{5.0f, 0.8f, 0.8f} /* motion part saturates */,
+                          Case{5.0f, 3.0f, 1.0f}, Case{1.0f, -1.0f, 0.0f}, Case{-1.0f, 0.8f, 0.0f}}) {
+        e.pixelMovementSmoothed = c.movement;
+        e.trackingQuality = c.quality;
+        EXPECT_FLOAT_EQ(e.warningLevel(), c.level) << c.movement << " " << c.quality;
+    }
+    e.pixelMovementSmoothed = 1.0f;
+    e.trackingQuality = 0.8f;
+    for (TrackingMode m : {TrackingMode::Relocalizing, TrackingMode::Resuming, TrackingMode::RawRecording}) {
+        e.setModeAndClearRequest(m);
+        EXPECT_EQ(e.warningLevel(), 0.0f) << static_cast<int>(m);
+    }
 }
 
 } // namespace

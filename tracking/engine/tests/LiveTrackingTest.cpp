@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <chrono>
@@ -31,6 +32,7 @@ protected:
 TEST_F(LiveTracking, SyntheticRoomIsTrackedWithoutLossWithinTwoMillimetres)
 {
     std::vector<TooN::SE3<double>> estimate, truth;
+    float strongestWarning = 0.0f;
     engine->postRequest(EngineRequest::StartNewModel);
     for (int i = 0; i < room->frames(); ++i) {
         // Request 4 while tracking forces a key frame; the rest of the path
@@ -52,7 +54,10 @@ TEST_F(LiveTracking, SyntheticRoomIsTrackedWithoutLossWithinTwoMillimetres)
         }
         estimate.push_back(cameraToWorldMetres(engine->currentPose));
         truth.push_back(room->truth(i));
+        EXPECT_LE(engine->warningLevel(), 1.0f);
+        strongestWarning = std::max(strongestWarning, engine->warningLevel());
     }
+    EXPECT_GT(strongestWarning, 0.0f) << "the moving camera's smoothed motion reaches the overlay's warning";
     const synthetic::AbsoluteTrajectoryError ate = synthetic::absoluteTrajectoryError(estimate, truth);
     double sum = 0.0, worst = 0.0;
     for (std::size_t i = 0; i < estimate.size(); ++i) {
@@ -170,6 +175,15 @@ TEST_F(LiveTracking, ResumeAtTheFirstKeyFrameAlignsAndTracksOn)
     }
     EXPECT_EQ(engine->trackingMode(), TrackingMode::Resuming);
     EXPECT_EQ(engine->pendingRequest(), 0);
+    // The overlay guides the user back with the resume key frame's colour
+    // (not the last tracked frame's) and shows no motion warning meanwhile.
+    ASSERT_EQ(engine->lastTrackedColour.size(), first.mColor.size());
+    int differing = 0;
+    for (int y = 0; y < first.mColor.size().y; ++y)
+        for (int x = 0; x < first.mColor.size().x; ++x)
+            differing += first.mColor[CVD::ImageRef(x, y)] != engine->lastTrackedColour[CVD::ImageRef(x, y)];
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(engine->warningLevel(), 0.0f);
     // As a well-constrained key frame it is a candidate.
     first.mScore.score = 3000.0f;
     int accepted = -1;
