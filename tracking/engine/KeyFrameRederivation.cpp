@@ -37,6 +37,16 @@ void buildGreyLevels(Quince& keyFrame, PyramidResources& work, BufferAllocator* 
     CVD::buildGreyPyramid(work, copy, 1, allocator, equalise, false, true);
 }
 
+// The live key frames use 8 levels; a small camera stops earlier, at the
+// first level whose finer neighbour is too small to make a coarser one of.
+int derivedLevelCount(CVD::ImageRef levelOne)
+{
+    int count = 2;
+    for (CVD::ImageRef finer = levelOne; count < 8 && finer.x >= 4 && finer.y >= 4; ++count)
+        finer = CVD::ImageRef(finer.x / 2, finer.y / 2);
+    return count;
+}
+
 } // namespace
 
 float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool preprocess, float maxInvalidFraction)
@@ -74,7 +84,7 @@ float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prep
     in.intensity = work.greyLevels.data();
     in.depth = work.depthLevels.data();
     in.depthOfRecord = &work.depthLevels[1];
-    in.levelCount = int(work.greyLevels.size());
+    in.levelCount = derivedLevelCount(keyFrame.mDepth.size());
     keyFrame.buildDerivedImages(in, keyFrame.mPose, keyFrame.mCamera, keyFrame.mSourceCameraHelper,
                                 keyFrame.mSourceCamera, score, *allocator, keyFrame.mSensorProperties, pool);
     return invalidFraction;
