@@ -5,9 +5,6 @@
 #include "gl/GlUtilities.h"
 #include "gl/shading/ShaderObject.h"
 #include "gl/transfer/KeyFrameRendererPasses.h"
-#include "scene/Quince.h"
-#include "sensors/CameraHelper.h"
-#include "sensors/SensorProperties.h"
 
 namespace {
 
@@ -20,7 +17,7 @@ constexpr int kTextureUnitKeys[3] = {24, 25, 26};
 
 class EngineSceneHelpers final : public engine::GLSceneHelpers {
 public:
-    EngineSceneHelpers() : passes_(helpers_), selection_(helpers_), levels_(helpers_) {}
+    EngineSceneHelpers() : passes_(helpers_), selection_(helpers_) {}
     ~EngineSceneHelpers() override { helpers_.releaseGlResources(); }
 
     void beginLongTermDepthPass() override { helpers_.beginLongTermDepthPass(); }
@@ -29,13 +26,12 @@ public:
     KeyFrameFusionRenderer& fusionRenderer() override { return passes_; }
     DepthFilterRenderer& depthFilterRenderer() override { return passes_; }
     FrustumSelectionRenderer& frustumSelectionRenderer() override { return selection_; }
-    FusedLevelBuilder& fusedLevelBuilder() override { return levels_; }
+    FusedLevelBuilder& fusedLevelBuilder() override { return passes_; }
 
 private:
     ::GLSceneHelpers helpers_;
     KeyFrameRendererPasses passes_;
     FrustumSelectionPass selection_;
-    FusedLevelsFromHelpers levels_;
 };
 
 } // namespace
@@ -57,23 +53,6 @@ void FrustumSelectionPass::drawFrustumSelection(const FrustumSelectionUniforms& 
     helpers_.draw(program, GL_TRIANGLE_STRIP);
     program.disableAttributes();
     glUseProgram(0);
-}
-
-void FusedLevelsFromHelpers::buildFusedDepthLevels(Quince& keyFrame, const BasicCameraHelper& helper, int levels,
-                                                   bool usePackedLevel0)
-{
-    KeyFrameGlTextures textures;
-    textures.fusedDepth = keyFrame.mFusedDepthTexnum;
-    textures.packedDepthLevel0 = keyFrame.mFusedDepthTexnumPacked;
-    textures.fusionInfo = keyFrame.mFusionInfoTexnum;
-    textures.depthLevels = keyFrame.mFusedDepthLevelTexnums;
-    textures.infoLevels = keyFrame.mFusionInfoLevelTexnums;
-    textures.normals = keyFrame.mNormalsLevelTexnums;
-    textures.sensorMaxDepth = keyFrame.mSensorProperties ? float(keyFrame.mSensorProperties->maxDepthMm()) : 0.0f;
-    // The builder caches its GL forms of the camera maps in the helper.
-    helpers_.buildKeyframePyramid(textures, const_cast<BasicCameraHelper&>(helper), levels, usePackedLevel0);
-    keyFrame.mFusedDepthLevelTexnums = textures.depthLevels;
-    keyFrame.mFusionInfoLevelTexnums = textures.infoLevels;
 }
 
 std::shared_ptr<engine::GLSceneHelpers> makeEngineSceneHelpers() { return std::make_shared<EngineSceneHelpers>(); }

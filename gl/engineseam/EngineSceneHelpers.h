@@ -2,8 +2,8 @@
 
 // The engine's scene-wide GL helpers made from the scene GL helpers of the
 // renderer: the long-term framebuffer, the key-frame fusion and depth-filter
-// passes, the frustum-selection pass over the "FrustumSelection" program and
-// the per-level fused depth of a key frame.
+// passes with the per-level fused depth of a key frame, and the
+// frustum-selection pass over the "FrustumSelection" program.
 
 #include <memory>
 
@@ -17,18 +17,6 @@ class FrustumSelectionPass : public FrustumSelectionRenderer {
 public:
     explicit FrustumSelectionPass(GLSceneHelpers& helpers) : helpers_(helpers) {}
     void drawFrustumSelection(const FrustumSelectionUniforms& uniforms, CVD::ImageRef size) override;
-
-private:
-    GLSceneHelpers& helpers_;
-};
-
-// Levels 1 to n of a key frame's fused depth and fusion information, written
-// into the key frame's own texture names.
-class FusedLevelsFromHelpers : public FusedLevelBuilder {
-public:
-    explicit FusedLevelsFromHelpers(GLSceneHelpers& helpers) : helpers_(helpers) {}
-    void buildFusedDepthLevels(Quince& keyFrame, const BasicCameraHelper& helper, int levels,
-                               bool usePackedLevel0) override;
 
 private:
     GLSceneHelpers& helpers_;

@@ -1,6 +1,9 @@
 #include "tracking/targets/AprilTagTargets.h"
 
 #include <cerrno>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -11,20 +14,28 @@
 
 namespace control_targets {
 
+std::optional<int> targetNumberOf(const std::string& name)
+{
+    const char* text = name.c_str();
+    while (*text != '\0' && std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    const char* digits = text + ((*text == '+' || *text == '-') ? 1 : 0);
+    if (!std::isdigit(static_cast<unsigned char>(*digits)))
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
 std::map<int, int> targetIndexByNumber(const std::vector<ControlTarget>& targets)
 {
     std::map<int, int> byNumber;
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        int number = 0;
-        try {
-            number = std::stoi(targets[i].name);
-        } catch (const std::invalid_argument&) {
-            continue;
-        } catch (const std::out_of_range&) {
-            throw std::out_of_range("stoi argument out of range");
-        }
-        byNumber[number] = static_cast<int>(i);
-    }
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (const std::optional<int> number = targetNumberOf(targets[i].name))
+            byNumber[*number] = static_cast<int>(i);
     return byNumber;
 }
 

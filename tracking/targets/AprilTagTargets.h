@@ -5,6 +5,7 @@
 // file of their positions.
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,15 +19,18 @@ class Quince;
 
 namespace control_targets {
 
+// The number a target name starts with, read like std::stoi (leading blanks,
+// an optional sign, digits), or none. Digits beyond the 32-bit range are no
+// number: a long name is a name like any other and must not stop an edit.
+std::optional<int> targetNumberOf(const std::string& name);
+
 // Target index by the number a target's name starts with (std::stoi rules; a
-// later target of the same number wins). Names without a leading number are
-// skipped; a number outside 32 bits throws std::out_of_range("stoi argument
-// out of range").
+// later target of the same number wins). Names without a leading number, or
+// whose number does not fit 32 bits, are no tag number and are skipped.
 std::map<int, int> targetIndexByNumber(const std::vector<ControlTarget>& targets);
 
 // Every post-capture AprilTag detection loses its active flag and takes the
-// index of the target named by its id (-1 when none). Nothing changes when
-// the map cannot be built.
+// index of the target named by its id (-1 when none).
 void associateAprilTags(const std::vector<Quince*>& keyFrames, const std::vector<ControlTarget>& targets);
 // The same for the tags seen while scanning (no active flag there).
 void associateScanningAprilTags(const std::vector<Quince*>& keyFrames, const std::vector<ControlTarget>& targets);

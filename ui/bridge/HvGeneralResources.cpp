@@ -10,11 +10,13 @@
 #include "core/InternalError.h"
 #include "core/Tlog.h"
 #include "gl/GLObjectRegistry.h"
+#include "gl/engineseam/EngineSceneHelpers.h"
 #include "scene/Scene.h"
 #include "shell/EngineGlContext.h"
 #include "shell/ExceptionReporting.h"
 #include "shell/StandardFolders.h"
 #include "tracking/engine/EngineContext.h"
+#include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 
 namespace {
@@ -215,6 +217,11 @@ void HvGeneralResources::initialiseHv()
                                        ("Orbex Version " + versionText()).toStdString(), ideal < 2 ? 0 : ideal);
             if (!setupEngineGl())
                 GS_RAISE_INTERNAL_ERROR("HvGeneralResources::initialiseHv: the engine's GL set-up failed", __LINE__);
+            // The scene edits after a scan (packing, cropping, the quality
+            // filter) draw with these helpers and re-derive the key frames'
+            // images from the read-back depth.
+            installEngineSceneHelpers();
+            engine::installKeyFrameRederivation();
             if (glCapabilitiesReporter())
                 glCapabilitiesReporter()();
         }

@@ -21,31 +21,12 @@
 #include "sensors/BasicCamera.h"
 #include "shell/ExceptionReporting.h"
 #include "shell/QtProgressCallback.h"
+#include "tracking/targets/AprilTagTargets.h"
 #include "ui/bridge/SceneBusyHold.h"
 
 namespace {
 
 constexpr int kKeyFrameIndexLine = 1222;
-
-// The number a target name starts with, read like std::stoi (leading blanks,
-// an optional sign, digits), or none. Digits beyond the 32-bit range are no
-// number here: a long name must not stop an edit halfway.
-std::optional<int> leadingTargetNumber(const std::string& name)
-{
-    const char* text = name.c_str();
-    while (*text != '\0' && std::isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    const char* digits = text + ((*text == '+' || *text == '-') ? 1 : 0);
-    if (!std::isdigit(static_cast<unsigned char>(*digits)))
-        return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        return std::nullopt;
-    return static_cast<int>(value);
-}
-
 
 bool inRange(int index, std::size_t size)
 {
@@ -69,7 +50,7 @@ std::vector<size_t> HvGeneralResources::updateAprilTagTargetIndex(int targetID)
     std::map<int, int> byNumber;
     const std::vector<ControlTarget>& targets = op->controlTargets.targets;
     for (std::size_t i = 0; i < targets.size(); ++i)
-        if (const auto number = leadingTargetNumber(targets[i].name))
+        if (const auto number = control_targets::targetNumberOf(targets[i].name))
             byNumber[*number] = static_cast<int>(i);
     const auto found = byNumber.find(targetID);
     const int index = found == byNumber.end() ? -1 : found->second;
@@ -92,7 +73,7 @@ std::vector<size_t> HvGeneralResources::updateAprilTagTargetIndex(int targetID)
 
 void HvGeneralResources::reassociateTagsOfName(TarnOperator& op, const std::string& name)
 {
-    const auto number = leadingTargetNumber(name);
+    const auto number = control_targets::targetNumberOf(name);
     if (!number)
         return;
     Scene& scene = op.sceneModel();
@@ -133,7 +114,7 @@ bool HvGeneralResources::toggleAprilTagForTargeting(int quince, int tagID)
     int firstMatching = -1;
     const std::vector<ControlTarget>& targets = op->controlTargets.targets;
     for (std::size_t i = 0; i < targets.size() && firstMatching < 0; ++i)
-        if (leadingTargetNumber(targets[i].name) == tagID)
+        if (control_targets::targetNumberOf(targets[i].name) == tagID)
             firstMatching = static_cast<int>(i);
     auto toggle = [&](int& targetIndex) {
         if (targetIndex != -1) {

@@ -28,12 +28,11 @@ TEST(AprilTagTargets, NumbersAreReadLikeStoiAndTheLaterTargetWins)
     const std::map<int, int> byNumber = control_targets::targetIndexByNumber(targets);
     EXPECT_EQ(byNumber, (std::map<int, int>{{12, 0}, {5, 3}, {-3, 4}}));
 
-    try {
-        control_targets::targetIndexByNumber(targetsOf("99999999999,0,0,0\n"));
-        FAIL() << "a name beyond 32 bits was accepted";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "stoi argument out of range");
-    }
+    // A number beyond 32 bits is no tag number; the other names still count.
+    std::map<int, int> withLong;
+    ASSERT_NO_THROW(withLong = control_targets::targetIndexByNumber(
+                        targetsOf("7,0,0,0\n99999999999,0,0,0\n-99999999999x,0,0,0\n")));
+    EXPECT_EQ(withLong, (std::map<int, int>{{7, 0}}));
 }
 
 TEST(AprilTagTargets, AssociationSetsIndicesAndClearsActiveFlags)
@@ -58,12 +57,12 @@ TEST(AprilTagTargets, AssociationSetsIndicesAndClearsActiveFlags)
     EXPECT_EQ(q.mScanningAprilTags[5].targetIndex, 1);
     EXPECT_EQ(q.mScanningAprilTags[6].targetIndex, -1);
 
-    // A name that cannot be read ends the association before anything changes.
+    // An over-long numeric name names no tag; the association still runs.
     q.mAprilTags2D[5].isActive = true;
-    EXPECT_THROW(control_targets::associateAprilTags(frames.keyFrames, targetsOf("1,0,0,0\n99999999999,0,0,0\n")),
-                 std::out_of_range);
-    EXPECT_TRUE(q.mAprilTags2D[5].isActive);
+    ASSERT_NO_THROW(control_targets::associateAprilTags(frames.keyFrames, targetsOf("99999999999,0,0,0\n5,0,0,0\n")));
+    EXPECT_FALSE(q.mAprilTags2D[5].isActive);
     EXPECT_EQ(q.mAprilTags2D[5].targetIndex, 1);
+    EXPECT_EQ(q.mAprilTags2D[6].targetIndex, -1);
 }
 
 // A 60 mm tag whose corners lie in the plane z = depth of the camera frame,

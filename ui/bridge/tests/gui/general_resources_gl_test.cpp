@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "shell/EngineGlContext.h"
+#include "scene/QuinceGpuPasses.h"
+#include "scene/TrackingHooks.h"
 #include "testsupport/Display.h"
 #include "testsupport/GuiApplication.h"
 #include "tracking/engine/EngineContext.h"
+#include "tracking/engine/EngineSeams.h"
 
 namespace {
-
 
 // The engine initialises once per process; a second initialiseHv keeps the
 // engine context and still tells the user interface it is ready. Shutdown
@@ -47,6 +49,22 @@ TEST(GeneralResourcesGl, InitialiseTwiceOnTheEngineThread)
     EXPECT_EQ(initialisedCount, 1);
     ASSERT_TRUE(isEngineInitialised());
     EngineContext* const first = engineContext();
+    // The engine now makes the GL side's scene helpers, whose fused levels
+    // come from the key-frame passes, and re-derives key frames itself.
+    bool helpersChecked = false;
+    QMetaObject::invokeMethod(
+        resources,
+        [&] {
+            std::shared_ptr<engine::GLSceneHelpers> helpers = engine::makeSceneHelpers();
+            EXPECT_EQ(dynamic_cast<FusedLevelBuilder*>(&helpers->depthFilterRenderer()),
+                      &helpers->fusedLevelBuilder());
+            EXPECT_NO_THROW(helpers->frustumSelectionRenderer());
+            EXPECT_NO_THROW(scene_hooks::rederiveKeyFrameImages());
+            helpers.reset();
+            helpersChecked = true;
+        },
+        Qt::BlockingQueuedConnection);
+    EXPECT_TRUE(helpersChecked);
     ASSERT_TRUE(QMetaObject::invokeMethod(resources, "initialiseHv", Qt::BlockingQueuedConnection));
     EXPECT_EQ(initialisedCount, 2);
     EXPECT_EQ(engineContext(), first) << "no second engine context";

@@ -1,0 +1,95 @@
+#include "tracking/engine/KeyFrameRederivation.h"
+
+#include "core/InternalError.h"
+#include "core/globals/GSGlobals.h"
+#include "imaging/kernels/FramePyramids.h"
+#include "imaging/pyramids/PyramidResources.h"
+#include "scene/Quince.h"
+#include "scene/TrackingHooks.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/SensorProperties.h"
+#include "tracking/engine/DepthPreprocessing.h"
+
+namespace engine {
+namespace {
+
+constexpr int kMissingInputsLine = 41;
+constexpr int kNoGreyLine = 55;
+
+bool hasPixels(CVD::ImageRef size) { return size.x > 0 && size.y > 0; }
+
+// The grey pyramid from the key frame's colour, or from its stored level-1
+// intensity when it keeps no colour of the depth's size.
+void buildGreyLevels(Quince& keyFrame, PyramidResources& work, BufferAllocator* allocator)
+{
+    const CVD::ImageRef size = keyFrame.mDepth.size();
+    const bool equalise = keyFrame.mSensorProperties->equaliseIntensity();
+    if (keyFrame.mColor.size() == size) {
+        CVD::buildGreyPyramidFromColour(work, keyFrame.mColor, 1, allocator, equalise, false, true);
+        return;
+    }
+    const CVD::Image<unsigned short>& grey = keyFrame.mIntensityPyramid[1];
+    if (grey.size() != size)
+        GS_RAISE_INTERNAL_ERROR("Key frame keeps neither colour nor intensity of its depth's size", kNoGreyLine);
+    // The build may resize the key frame's own levels: work from a copy.
+    CVD::Image<unsigned short> copy(size);
+    std::copy(grey.data(), grey.data() + std::size_t(size.x) * size.y, copy.data());
+    CVD::buildGreyPyramid(work, copy, 1, allocator, equalise, false, true);
+}
+
+// The live key frames use 8 levels; a small camera stops earlier, at the
+// first level whose finer neighbour is too small to make a coarser one of.
+int derivedLevelCount(CVD::ImageRef levelOne)
+{
+    int count = 2;
+    for (CVD::ImageRef finer = levelOne; count < 8 && finer.x >= 4 && finer.y >= 4; ++count)
+        finer = CVD::ImageRef(finer.x / 2, finer.y / 2);
+    return count;
+}
+
+} // namespace
+
+float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool preprocess, float maxInvalidFraction)
+{
+    if (!keyFrame.mSensorProperties || !keyFrame.mSourceCameraHelper || !keyFrame.mCamera ||
+        !keyFrame.mSourceCamera || !hasPixels(keyFrame.mDepth.size()))
+        GS_RAISE_INTERNAL_ERROR("Key frame lacks the depth, cameras or sensor to re-derive its images",
+                                kMissingInputsLine);
+    GSGlobals& globals = GSGlobals::instance();
+    BufferAllocator* allocator = globals.defaultBufferAllocator();
+    // No pool: the edit runs on the engine thread, which need not own one.
+    ThreadPool* const pool = nullptr;
+
+    buildGreyLevels(keyFrame, work, allocator);
+    float meanDepth = 0.0f;
+    CVD::rebuildDepthPyramid(work, keyFrame.mDepth, 1, allocator, &meanDepth, false, false, 1, pool);
+    CVD::buildPyramids(work, allocator, pool);
+
+    KeyFrameScore score = keyFrame.mScore;
+    float invalidFraction = 0.0f;
+    if (preprocess) {
+        // The same analysis as a live frame's, on level 2 of the pyramids.
+        const unsigned char notEqualised = 1;
+        FrameDepthStats analysis;
+        preprocessDepthFrame(work.greyLevels[2], work.depthLevels[2], work.invalidFraction[2], work.focusDepth,
+                             DepthPreprocessingParams(), *keyFrame.mSourceCameraHelper, 2, 6, pool, 2, allocator,
+                             analysis, keyFrame.mSensorProperties.get(), nullptr, -1, &notEqualised, nullptr);
+        invalidFraction = analysis.invalidDepthFraction;
+        if (invalidFraction > maxInvalidFraction)
+            return invalidFraction;  // too little depth left: the caller drops the key frame
+        score = analysis;
+    }
+
+    Quince::DerivedImageInputs in;
+    in.intensity = work.greyLevels.data();
+    in.depth = work.depthLevels.data();
+    in.depthOfRecord = &work.depthLevels[1];
+    in.levelCount = derivedLevelCount(keyFrame.mDepth.size());
+    keyFrame.buildDerivedImages(in, keyFrame.mPose, keyFrame.mCamera, keyFrame.mSourceCameraHelper,
+                                keyFrame.mSourceCamera, score, *allocator, keyFrame.mSensorProperties, pool);
+    return invalidFraction;
+}
+
+void installKeyFrameRederivation() { scene_hooks::setRederiveKeyFrameImages(&rederiveKeyFrameImages); }
+
+} // namespace engine

@@ -1,0 +1,24 @@
+#pragma once
+
+// Rebuilding a key frame's CPU images after its depth changed on the GPU
+// (cropping, the quality filter) or was rescaled: the frame pyramids from its
+// depth and colour, optionally the frame analysis, then the key frame's
+// derived images, as when it was made from a live frame.
+
+class PyramidResources;
+class Quince;
+
+namespace engine {
+
+// keyFrame.mDepth holds the new depth at the camera image's size (level 1 of
+// the pyramids), mColor the colour of that size (or, without colour, the key
+// frame's own level-1 intensity is used). With `preprocess`, the depth
+// analysis runs first and the derived images are kept as they are when more
+// than maxInvalidFraction of the depth is missing; returns the analysis's
+// share of missing depth then, else 0. Runs on the calling thread.
+float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool preprocess, float maxInvalidFraction);
+
+// Installs rederiveKeyFrameImages as the key frame's re-derivation.
+void installKeyFrameRederivation();
+
+} // namespace engine
