@@ -35,11 +35,13 @@
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
 #include "ui/capture/items/HvLumiqPreviewItem.h"
+#include "ui/capture/live/HvCapturingHandler.h"
 #include "ui/capture/live/HvQuinceImageProvider.h"
 #include "ui/capture/live/HvRelocImageProvider.h"
 #include "ui/capture/live/HvTrackingItem.h"
 #include "ui/capture/live/SceneFeedbackQML.h"
 #include "tracking/engine/LiveTracking.h"
+#include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
@@ -116,9 +118,9 @@ void registerQmlTypesAndMetaTypes()
     engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
     // The scan end's key-frame GPU passes.
     installEngineSceneHelpers();
-    // The live overlay (makeEngineOverlayAndFusion) is not installed yet: its
-    // first fusion draw on the Qt Quick render thread ends the process inside
-    // the GL driver. Scans run without the drawn overlay until that is mended.
+    // The live overlay and fusion drawn over the camera image while scanning.
+    HvCapturingHandler::setOverlayMaker(
+        [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });
     SceneViewAutoSave::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
     creatable<SceneViewAutoSave>("SceneViewAutoSave");
     creatable<HvFramePreviewItem>("HvFramePreviewItem");

@@ -23,7 +23,9 @@ public:
     ~EngineOverlayAdapter() override;
 
     engine::AsyncGpuTransferInterface& transfer() override { return transfer_; }
-    CVD::Image<unsigned char>& frameImage8() override { return frameImage8_; }
+    // The engine copies the frame's depth-edge mask here each step; it is
+    // the discontinuity mask that setDiscontinuityMask uploads for fusion.
+    CVD::Image<unsigned char>& frameImage8() override { return transfer_.discontinuityMask(); }
     std::int32_t frameTextureName() const override;
     CVD::ImageRef frameTextureSize() const override;
     void setViewSize(int width, int height) override;
@@ -43,7 +45,6 @@ private:
     std::unique_ptr<GLSceneHelpers> keyFrameHelpers_;
     std::unique_ptr<KeyFrameRendererPasses> keyFramePasses_;
     EngineTransferAdapter transfer_;
-    CVD::Image<unsigned char> frameImage8_;
 };
 
 // What the overlay shows of `engine` seen through the live `camera`: the

@@ -25,6 +25,18 @@ float clampedMotion(float motion)
     return d < 0.0f ? 0.0f : d;
 }
 
+// The mesh buffers a fusion draws from must exist: GL draws from a buffer
+// name that was never filled read outside any storage inside the driver.
+void requireMeshUploaded(const FusionMeshInput& mesh, bool withDepth)
+{
+    const auto missing = [](const unsigned int* names) { return names == nullptr || names[0] == kNoName; };
+    if (missing(mesh.indexVbos) || missing(mesh.discontinuityVbos))
+        GS_RAISE_INTERNAL_ERROR("fuseCurrentFrame: the frame's depth mesh or discontinuity mask was not uploaded",
+                                __LINE__);
+    if (withDepth && (missing(mesh.depthVbos) || missing(mesh.fusionWeightVbos)))
+        GS_RAISE_INTERNAL_ERROR("fuseCurrentFrame: the frame's depth or fusion weights were not uploaded", __LINE__);
+}
+
 FusionPose identityPose()
 {
     return FusionPose();
@@ -82,6 +94,7 @@ void fuseCurrentFrame(AsyncGpuTransferInterface& fusion, const FusionPose& pose,
         mesh.discontinuityVbos = fusion.mDiscontinuityMaskVboNum[1 - d].data();
         mesh.previousFusedDepth = fusion.mCframeFusedDepthTex[1 - s];
         mesh.previousFusionInfo = fusion.mCframeFusionInfoTex[1 - s];
+        requireMeshUploaded(mesh, false);
         fusion.fuseFrame(targetDepth, targetInfo, fusion.mCframeDepthTex, fusion.mCframeMaskTexForFusion, mesh, pose,
                          identityPose(), true, 1, fusion.mCdepthVboFlag, camera, camera, options, range);
         fusion.blendCurrentFrame(targetDepth, targetInfo, fusion.mCframeDepthTex, fusion.mCframeMaskTexForFusion,
@@ -91,6 +104,7 @@ void fuseCurrentFrame(AsyncGpuTransferInterface& fusion, const FusionPose& pose,
         mesh.depthVbos = fusion.mCdepthVboNum.data();
         mesh.fusionWeightVbos = fusion.mFusionWeightsVbos.data();
         mesh.discontinuityVbos = fusion.mDiscontinuityMaskVboNum[d].data();
+        requireMeshUploaded(mesh, true);
         fusion.fuseFrame(targetDepth, targetInfo, fusion.mCframeDepthTex, fusion.mCframeMaskTexForFusion, mesh,
                          identityPose(), identityPose(), true, 1, fusion.mCdepthVboFlag, camera, camera, options,
                          range);

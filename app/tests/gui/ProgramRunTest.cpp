@@ -22,6 +22,7 @@
 #include "tracking/engine/TarnOperator.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QLocalSocket>
 #include <QPixmap>
 #include <QScreen>
@@ -334,7 +335,15 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QString folder = QStringLiteral(ORBEX_ARTEFACT_DIR);
         QDir().mkpath(folder);
-        screen->grabWindow(0).save(folder + "/first-scan-window.png");
+        const QImage shot = screen->grabWindow(0).toImage();
+        shot.save(folder + "/first-scan-window.png");
+        // The live view fills the page: its centre shows the camera image
+        // and the fused surface, not an empty black view.
+        int lit = 0;
+        for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 16)
+            for (int x = shot.width() / 8; x < shot.width() / 2; x += 16)
+                lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
+        EXPECT_GT(lit, 50) << "the live view is black";
     }
     EXPECT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
     ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/InternalError.h"
 #include "core/globals/GSGlobals.h"
 #include "gl/GpuCapabilities.h"
 #include "gl/engineseam/EngineOverlayAdapter.h"
@@ -111,6 +112,31 @@ TEST_F(EngineOverlay, OverlayFrameReadsTheEnginesLiveState)
     EXPECT_EQ(frame.guidance[ImageRef(7, 5)], (CVD::Rgb<unsigned char>(1, 2, 3)));
     EXPECT_FLOAT_EQ(frame.warningLevel, 0.4f);
     EXPECT_FALSE(frame.hasReference);
+}
+
+// The engine's per-frame copy of the depth-edge mask is what the live fusion
+// draws as its discontinuity mask. Before it is uploaded a fuse is refused
+// with an internal error: drawing from buffer names never filled ended the
+// process inside the GL driver.
+TEST_F(EngineOverlay, TheEnginesFrameMaskFeedsTheLiveFusion)
+{
+    const ImageRef size(160, 120);
+    engine::AsyncGpuTransferInterface& transfer = overlay_->transfer();
+    transfer.setCframeDepthVbos(CVD::Image<unsigned short>(size, 1500), 1);
+    transfer.setCframeDepthTexture(CVD::Image<unsigned short>(size, 1500));
+    transfer.setCframeMaskForFusion(CVD::Image<unsigned char>(size, 0));
+    BasicCameraHelper& camera = GSGlobals::instance().cameraHelper();
+    EXPECT_THROW(transfer.fuseFrameAtPose(TooN::SIM3<double>(), 0.0f, 0, camera, true), GSInternalException);
+
+    CVD::Image<unsigned char>& engineCopy = overlay_->frameImage8();
+    engineCopy = CVD::Image<unsigned char>(size, 0);
+    engineCopy[ImageRef(80, 60)] = 255;
+    transfer.setDiscontinuityMask();
+    const std::size_t set = gl().mDiscontinuitySet & 1u;
+    EXPECT_NE(gl().mDiscontinuityMaskVboNum[set][0], AsyncGpuTransferInterface::kNoName);
+    EXPECT_NE(gl().mDiscontinuityMaskTexture[set], AsyncGpuTransferInterface::kNoName);
+    EXPECT_NO_THROW(transfer.fuseFrameAtPose(TooN::SIM3<double>(), 0.0f, 0, camera, true));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 // The quality layer's view test: a key frame at the live camera overlaps its

@@ -73,6 +73,12 @@ protected:
         transfer_->mCdepthVboFlag = 1;
         transfer_->mFusionSet = 1;
         transfer_->mDiscontinuitySet = 0;
+        // The first stripe's mesh buffers, as the uploads would name them.
+        transfer_->mCdepthVboNum[0] = 61;
+        transfer_->mCdepthIndicesVboNum[0] = 62;
+        transfer_->mFusionWeightsVbos[0] = 63;
+        transfer_->mDiscontinuityMaskVboNum[0][0] = 64;
+        transfer_->mDiscontinuityMaskVboNum[1][0] = 65;
     }
     void forgetTheFusionTextures()
     {
@@ -82,6 +88,11 @@ protected:
         transfer_->mCframeMaskTexForFusion = kNoName;
         transfer_->mDiscontinuityMaskTexture = {kNoName, kNoName};
         transfer_->mFusionWeightsTexture = kNoName;
+        transfer_->mCdepthVboNum[0] = kNoName;
+        transfer_->mCdepthIndicesVboNum[0] = kNoName;
+        transfer_->mFusionWeightsVbos[0] = kNoName;
+        transfer_->mDiscontinuityMaskVboNum[0][0] = kNoName;
+        transfer_->mDiscontinuityMaskVboNum[1][0] = kNoName;
     }
 
     std::shared_ptr<LinearCameraHelper> camera_;
