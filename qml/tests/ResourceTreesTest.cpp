@@ -51,7 +51,6 @@ const QSet<QString>& documentsOfLaterSubsystems()
     static const QSet<QString> documents = {
         QStringLiteral(":/components/SharePane.qml"),
         QStringLiteral(":/components/FirmwareUpdateDialog.qml"),
-        QStringLiteral(":/components/dialogs/TabletCamSettingsDialog.qml"),
         QStringLiteral(":/components/SetupAnnotationClassesDialog.qml"),
         QStringLiteral(":/components/FileDialogHV_V2.qml"),
     };
@@ -100,6 +99,9 @@ TEST(ResourceTrees, EveryDocumentCompiles)
         const QString folder = QFileInfo(qmldir).path();
         for (const QString& line : readResource(qmldir).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList words = line.split(QLatin1Char(' '));
+            if (words.size() == 3) {
+                continue; // an ordinary type of the folder, compiled above
+            }
             ASSERT_EQ(words.size(), 4) << line.toStdString();
             ASSERT_EQ(words[0], QStringLiteral("singleton"));
             QQmlComponent user(&engine);

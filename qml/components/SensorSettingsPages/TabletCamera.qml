@@ -19,9 +19,12 @@ SensorPageBase {
         }
         StyledButton {
             text: qsTr("Change...")
-            visible: Qt.platform.os === "windows" || Qt.platform.os === "android"
+            objectName: "changeTabletCamSettingsButton"
+            // Platforms with a built-in camera library (Linux through its video-capture stand-in).
+            visible: Qt.platform.os === "windows" || Qt.platform.os === "linux" || Qt.platform.os === "android"
             onClicked: {
-                settingsLoader.source = "qrc:/components/dialogs/TabletCamSettingsDialog.qml";
+                settingsLoader.setSource("qrc:/components/dialogs/TabletCamSettingsDialog.qml",
+                                         { "currentSensorIndex": root.sensorIndex });
                 if (settingsLoader.item)
                     settingsLoader.item.show();
             }
@@ -29,6 +32,11 @@ SensorPageBase {
     }
     Loader {
         id: settingsLoader
+        objectName: "tabletCamSettingsLoader"
+        // The dialog covers the whole sensor settings dialog, not this page.
+        parent: root.dialog ? root.dialog : root
+        anchors.fill: parent
+        z: 1000
         Connections {
             target: settingsLoader.item
             ignoreUnknownSignals: true

@@ -36,6 +36,15 @@ Rectangle {
     readonly property bool trackingChecksAreSuspended: scanState === ScanStates.scanning && !isRelocalizing
                                                        && relocState === RelocStates.none && scanButton.pressedAndHeld
     property string guidanceText: ""
+    // --- The 2D photo camera area and its buttons (photoButtons, cameraOverlay)
+    readonly property bool isUsingTabletCamera: mainData.globalSettings.useTabletCamAsPhotoSourceIfPossible
+                                                && !!mainData.camConnections && mainData.camConnections.numAvailableTabletCams > 0
+    property alias annotationOrPhotoState: photoButtons.annotationOrPhotoState
+    property alias attachHighResToAnnotationMode: photoButtons.attachHighResToAnnotationMode
+    property alias attachHighResStartTimeMs: photoButtons.attachHighResStartTimeMs
+    readonly property bool showLargeHiResPicPreview: photoButtons.showLargeHiResPicPreview
+    readonly property bool showLargeScanTimeAnnotationPreview: photoButtons.showLargeScanTimeAnnotationPreview
+    readonly property alias depthAtCenterInMm: tracker.depthAtCenterMm
     property color guidanceColor: "#88000000"
 
     Component.onCompleted: {
@@ -217,8 +226,6 @@ Rectangle {
             if (typeof relocImageProvider !== "undefined")
                 relocImageProvider.onNumFramesChanged(numActiveRelocFrames);
         }
-        onTookHiResShot: hint.show(qsTr("Photo Capture Successful"))
-        onHiResShotFailed: hint.show(qsTr("Photo Capture Has Failed"))
         onSucceededPickPlane: hint.show(qsTr("Plane Pick Successful"))
         onFailedPickPlane: hint.show(qsTr("Plane Pick Failed"))
         onBadFrameTimes: {
@@ -310,6 +317,37 @@ Rectangle {
         } else {
             scanState = ScanStates.scanningFinishing;
         }
+    }
+
+    // --- Photo and annotation buttons below the scan button; the photo camera area
+    ScanLayoutPhotoButtons {
+        id: photoButtons
+        anchors.fill: parent
+        tracker: tracker
+        scanButton: scanButton
+        scanning: page.scanState === ScanStates.scanning
+        controlsVisible: page.scanControlsVisible
+        isUsingTabletCamera: page.isUsingTabletCamera
+        cameraAreaExists: cameraOverlay.elementExists
+        buttonSize: page.buttonSize
+        columnMargin: page.columnMargin
+        depthAtCenterInMm: page.depthAtCenterInMm
+        unitShortName: mainData.selectedUnitShortName
+        unitScale: mainData.selectedUnitScale
+        onHint: hint.show(text)
+    }
+    ScanLayout2DCameraOverlay {
+        id: cameraOverlay
+        anchors.fill: parent
+        pageCompleted: page.completed
+        controlsVisible: page.scanControlsVisible
+        tracker: tracker
+        showLargeHiResPicPreview: page.showLargeHiResPicPreview
+        showLargeScanTimeAnnotationPreview: page.showLargeScanTimeAnnotationPreview
+        annotationOrPhotoState: page.annotationOrPhotoState
+        onNeedCapture2DFrom3DCam: photoButtons.handleNeedCapture2DFrom3DCam(isScanTimeAnnotation)
+        onCaptureHasFailed: photoButtons.handleCaptureHasFailed()
+        onTabletCaptureSuccess: photoButtons.handleTabletCaptureSuccess(filePath)
     }
 
     // --- Frame rate

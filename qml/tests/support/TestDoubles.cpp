@@ -1,6 +1,9 @@
 #include "qml/tests/support/TestDoubles.h"
 
 #include "ui/capture/CameraConnections.h"
+#include "ui/capture/items/HvFramePreviewItem.h"
+#include "tracking/engine/TarnOperator.h" // the item's signals name it
+#include "ui/capture/live/HvTrackingItem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -291,6 +294,64 @@ void TestSensorEvents::connectDevice(QObject* model, int vendorId, int productId
     connections->onDeviceConnectionChanged(event);
 }
 
+QString TestStandardPaths::temp() const
+{
+    return QDir::tempPath() + QLatin1Char('/');
+}
+
+TestTabletCamera& TestTabletCamera::instance()
+{
+    static auto* camera = new TestTabletCamera; // lives as long as the items that call it
+    return *camera;
+}
+
+void TestTabletCamera::reset()
+{
+    starts_ = photos_ = 0;
+    lastStartResolutionIndex_ = -1;
+    lastPhotoPath_.clear();
+    photoSucceeds_ = true;
+}
+
+LumigrabFunctions TestTabletCamera::functions()
+{
+    LumigrabFunctions f;
+    f.initialize = [](bool, const std::function<void(bool)>& done) { done(true); };
+    f.getDeviceList = [](std::vector<LumiqDeviceEntry>* out) {
+        out->clear();
+        out->push_back({L"Front Camera", L"", L"front", 0, 0, 1});
+        return true;
+    };
+    f.getResolutionList = [this](int, const std::function<void(std::vector<Lumigrab::LumiqResolution>)>& done) {
+        std::vector<Lumigrab::LumiqResolution> list;
+        for (const QString& text : resolutions_) {
+            const QStringList parts = text.split(QLatin1Char(','));
+            list.push_back({static_cast<unsigned>(parts.value(0).toUInt()), static_cast<unsigned>(parts.value(1).toUInt())});
+        }
+        done(list);
+    };
+    f.startPreview = [this](int, int index, const std::function<void(bool)>& done) {
+        ++starts_;
+        lastStartResolutionIndex_ = index;
+        done(true);
+    };
+    f.changeResolution = [](int, const std::function<void(bool)>& done) { done(true); };
+    f.getPreviewWidth = [] { return 640; };
+    f.getPreviewHeight = [] { return 480; };
+    f.installPreviewFrameCallback = [](const auto&) {};
+    f.installTakePhotoCallback = [this](const auto& callback) { photoCallback_ = callback; };
+    f.takePhoto = [this](std::wstring folder, std::wstring name, bool) {
+        ++photos_;
+        lastPhotoPath_ = QString::fromStdWString(folder) + QLatin1Char('/') + QString::fromStdWString(name);
+        if (photoCallback_)
+            photoCallback_(photoSucceeds_, folder + L"/" + name);
+    };
+    f.removeAllCallback = [] {};
+    f.deInitCamera = [] {};
+    f.getLastErrorMsg = [] { return L"scripted camera"; };
+    return f;
+}
+
 void registerTestTypes()
 {
     registerQmlInterfaceTypes();
@@ -302,6 +363,11 @@ void registerTestTypes()
     qmlRegisterType<OsLicenseModel>("Halvane", 1, 0, "OsLicenseModel");
     // The real sensor connection model, fed by "sensorEvents".
     qmlRegisterType<CameraConnections>("Halvane", 1, 0, "CameraConnections");
+    // The camera screens: the real preview items, the built-in one over the
+    // scripted camera; the live scanning item only for its enumerations.
+    qmlRegisterType<HvFramePreviewItem>("Halvane", 1, 0, "HvFramePreviewItem");
+    qmlRegisterType<TestLumiqPreviewItem>("Halvane", 1, 0, "HvLumiqPreviewItem");
+    qmlRegisterUncreatableType<HvTrackingItem>("Halvane", 1, 0, "HvTrackingItem", QStringLiteral("test build"));
 }
 
 void installContextObjects(QQmlEngine* engine)
@@ -317,6 +383,8 @@ void installContextObjects(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));
     context->setContextProperty(QStringLiteral("eventLoopProbe"), new EventLoopProbe(engine));
     context->setContextProperty(QStringLiteral("sensorEvents"), new TestSensorEvents(engine));
+    context->setContextProperty(QStringLiteral("StandardPaths"), new TestStandardPaths(engine));
+    context->setContextProperty(QStringLiteral("testTabletCamera"), &TestTabletCamera::instance());
 }
 
 void prepareTestProcess()

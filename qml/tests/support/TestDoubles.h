@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTranslator>
+#include <QVariantList>
+
+#include "ui/capture/items/HvLumiqPreviewItem.h"
 
 #include <memory>
 
@@ -207,6 +210,55 @@ private:
     QTcpServer* server_;
     QHash<QString, QByteArray> pages_;
     int requestCount_ = 0;
+};
+
+// "StandardPaths": the temporary folder of the test process.
+class TestStandardPaths : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QString temp() const;
+};
+
+// "testTabletCamera": the scripted built-in camera behind every
+// "HvLumiqPreviewItem" the tests create. It answers at once (the answers still
+// reach the items through the event loop) and records what it was asked.
+class TestTabletCamera : public QObject {
+    Q_OBJECT
+    // Sizes offered, as "width,height" texts.
+    Q_PROPERTY(QStringList resolutions MEMBER resolutions_)
+    Q_PROPERTY(bool photoSucceeds MEMBER photoSucceeds_)
+    Q_PROPERTY(int starts READ starts)
+    Q_PROPERTY(int photos READ photos)
+    Q_PROPERTY(QString lastPhotoPath READ lastPhotoPath)
+    Q_PROPERTY(int lastStartResolutionIndex READ lastStartResolutionIndex)
+public:
+    using QObject::QObject;
+    static TestTabletCamera& instance();
+    LumigrabFunctions functions();
+    Q_INVOKABLE void reset();
+    int starts() const { return starts_; }
+    int photos() const { return photos_; }
+    QString lastPhotoPath() const { return lastPhotoPath_; }
+    int lastStartResolutionIndex() const { return lastStartResolutionIndex_; }
+private:
+    QStringList resolutions_{QStringLiteral("640,480"), QStringLiteral("1280,720"), QStringLiteral("1920,1080")};
+    bool photoSucceeds_ = true;
+    int starts_ = 0;
+    int photos_ = 0;
+    int lastStartResolutionIndex_ = -1;
+    QString lastPhotoPath_;
+    std::function<void(bool, std::wstring)> photoCallback_;
+};
+
+// QML type "HvLumiqPreviewItem": the real item over the scripted camera.
+class TestLumiqPreviewItem : public HvLumiqPreviewItem {
+    Q_OBJECT
+public:
+    explicit TestLumiqPreviewItem(QQuickItem* parent = nullptr)
+        : HvLumiqPreviewItem(TestTabletCamera::instance().functions(), parent)
+    {
+    }
 };
 
 // Registers the QML types above under "Halvane" 1.0 (with the interface's

@@ -78,6 +78,15 @@ class HvTrackingItem : public QQuickFramebufferObject,
     Q_PROPERTY(QObject* relocImageProviderObject READ relocImageProviderObject WRITE setRelocImageProviderObject)
 
 public:
+    // Which capture the scanning screen's 2D camera area serves; the item
+    // itself never reads it.
+    enum AnnotationOrPhotoCaptureState {
+        NoAnnotationOrPhotoCaptureOngoing = 0,
+        AnnotationCaptureOngoing = 1,
+        PhotoCaptureOngoing = 2
+    };
+    Q_ENUM(AnnotationOrPhotoCaptureState)
+
     // How the item finds the root item; by default through the context object
     // "qmlCreatedObjectsHolder". Tests install their own.
     static void setRootItemLookup(std::function<HvApiItem*(QObject* item)> lookup);
