@@ -72,9 +72,16 @@ Item {
         camera.start();
     }
 
-    Component.onCompleted: setUp()
+    property bool completed: false
+    Component.onCompleted: {
+        completed = true;
+        setUp();
+    }
     // A built-in camera listed or removed after the element was made.
-    onIsUsingTabletCameraChanged: setUp()
+    onIsUsingTabletCameraChanged: {
+        if (completed && loader.sourceComponent !== chosenComponent())
+            setUp();
+    }
 
     onIsPressed_HighResPicChanged: {
         if (isPressed_HighResPic) {

@@ -323,7 +323,7 @@ Rectangle {
     ScanLayoutPhotoButtons {
         id: photoButtons
         anchors.fill: parent
-        tracker: tracker
+        tracker: page.tracker
         scanButton: scanButton
         scanning: page.scanState === ScanStates.scanning
         controlsVisible: page.scanControlsVisible
@@ -341,7 +341,7 @@ Rectangle {
         anchors.fill: parent
         pageCompleted: page.completed
         controlsVisible: page.scanControlsVisible
-        tracker: tracker
+        tracker: page.tracker
         showLargeHiResPicPreview: page.showLargeHiResPicPreview
         showLargeScanTimeAnnotationPreview: page.showLargeScanTimeAnnotationPreview
         annotationOrPhotoState: page.annotationOrPhotoState

@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QQmlContext>
+
+#include "testsupport/GlContext.h"
 
 #include "qml/tests/support/FakeVault.h"
 #include "qml/tests/support/TestDoubles.h"
@@ -21,6 +25,7 @@ public slots:
     {
         qmltest::prepareTestProcess();
         vault_ = qmltest::installFakeVault();
+        initialiseGlew();
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
@@ -29,6 +34,18 @@ public slots:
     }
 
 private:
+    // The preview items draw through GLEW, which the program initialises on
+    // its engine thread; here a context of its own serves, once.
+    void initialiseGlew()
+    {
+        QOffscreenSurface surface;
+        surface.create();
+        QOpenGLContext context;
+        if (!context.create() || !context.makeCurrent(&surface) || !testsupport::initialiseGlewOnCurrentContext())
+            std::fprintf(stderr, "WARNING: no GL context for GLEW; preview items cannot draw.\n");
+        context.doneCurrent();
+    }
+
     std::shared_ptr<qmltest::FakeVault::Contents> vault_;
 };
 
