@@ -44,6 +44,7 @@
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
+#include "ui/files/QMLStandardPaths.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
@@ -176,14 +177,15 @@ void registerQmlTypesAndMetaTypes()
 
     registerMetaTypes();
 
-    // QMLStandardPaths ("can not instantiate QMLStandardPaths in qml"),
+    uncreatable<QMLStandardPaths>("QMLStandardPaths", QStringLiteral("can not instantiate QMLStandardPaths in qml"));
     // HVFileUtils ("can not instantiate HVFileUtils in qml")
 }
 
 void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjects& objects)
 {
     QQmlContext* root = engine.rootContext();
-    // provider "galleryThumbnails"; context "StandardPaths", "fileUtils"
+    // provider "galleryThumbnails"; context "fileUtils"
+    root->setContextProperty("StandardPaths", new QMLStandardPaths());
     root->setContextProperty("isReleaseBuild", true);
     root->setContextProperty("rootQGuiApp", objects.application);
     root->setContextProperty("qmlCreatedObjectsHolder", &qmlCreatedObjectsHolder());

@@ -349,6 +349,8 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
     const int keyFrames = keyFramesInLog(logTexts(session.logFile()));
     EXPECT_GT(keyFrames, 0);
+    // The photo area showed the depth camera's 2D image beside the live view.
+    EXPECT_TRUE(containsLine(logTexts(session.logFile()), "Using HvFramePreviewItem"));
 
     // The automatic save: the raw copy, then the scan file in the data folder.
     QString saved;

@@ -2,6 +2,7 @@
 
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
+#include "ui/files/QMLStandardPaths.h"
 #include "tracking/engine/TarnOperator.h" // the item's signals name it
 #include "ui/capture/live/HvTrackingItem.h"
 
@@ -294,11 +295,6 @@ void TestSensorEvents::connectDevice(QObject* model, int vendorId, int productId
     connections->onDeviceConnectionChanged(event);
 }
 
-QString TestStandardPaths::temp() const
-{
-    return QDir::tempPath() + QLatin1Char('/');
-}
-
 TestTabletCamera& TestTabletCamera::instance()
 {
     static auto* camera = new TestTabletCamera; // lives as long as the items that call it
@@ -383,7 +379,7 @@ void installContextObjects(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));
     context->setContextProperty(QStringLiteral("eventLoopProbe"), new EventLoopProbe(engine));
     context->setContextProperty(QStringLiteral("sensorEvents"), new TestSensorEvents(engine));
-    context->setContextProperty(QStringLiteral("StandardPaths"), new TestStandardPaths(engine));
+    context->setContextProperty(QStringLiteral("StandardPaths"), new QMLStandardPaths(engine));
     context->setContextProperty(QStringLiteral("testTabletCamera"), &TestTabletCamera::instance());
 }
 

@@ -212,14 +212,6 @@ private:
     int requestCount_ = 0;
 };
 
-// "StandardPaths": the temporary folder of the test process.
-class TestStandardPaths : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    Q_INVOKABLE QString temp() const;
-};
-
 // "testTabletCamera": the scripted built-in camera behind every
 // "HvLumiqPreviewItem" the tests create. It answers at once (the answers still
 // reach the items through the event loop) and records what it was asked.
