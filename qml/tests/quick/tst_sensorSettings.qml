@@ -68,4 +68,40 @@ TestCase {
         verify(findByName(loader.item, "realsenseTab1") !== null);
         mainData.dialogHandler.unload();
     }
+
+    // The built-in camera's page opens the camera settings for that camera;
+    // applying stores the highlighted size in the sensor's settings and the
+    // dialog is unloaded when it closes.
+    function test_tabletCameraSettingsStoreTheChosenResolution() {
+        var model = mainData.camConnections;
+        var before = model.numConnectedSensors;
+        sensorEvents.connectDevice(model, -42, -42, "_INT_CAM_0", "4711");
+        tryCompare(model, "numConnectedSensors", before + 1, 5000);
+        var index = before;
+        compare(model.sensorUID(index), 1001);
+        testTabletCamera.reset();
+        testTabletCamera.resolutions = ["640,480", "1920,1080", "1280,720"];
+
+        var dialog = openDialog();
+        tryCompare(dialog, "busy", false);
+        dialog.currentIndex = index;
+        var loader = findByName(dialog, "sensorPageLoader");
+        tryCompare(loader, "status", Loader.Ready);
+        compare(findByName(loader.item, "captureResolutionText").text, "Not set");
+        var change = findByName(loader.item, "changeTabletCamSettingsButton");
+        verify(change.visible);
+        change.clicked(null);
+        var settingsLoader = findByName(dialog, "tabletCamSettingsLoader");
+        var camSettings = settingsLoader.item;
+        verify(camSettings !== null && camSettings.visible);
+        compare(camSettings.currentSensorIndex, index);
+        tryVerify(function() { return camSettings.resolutionList.length === 3; }, 5000);
+        compare(camSettings.sanitisedResolutionIndex, 2);
+
+        findByName(camSettings, "tabletCamSettingsInnerDialog").clickPosButton();
+        compare(model.resolutionString(index), "1280,720");
+        tryCompare(settingsLoader, "item", null);
+        tryCompare(findByName(loader.item, "captureResolutionText"), "text", "1280 x 720");
+        mainData.dialogHandler.unload();
+    }
 }
