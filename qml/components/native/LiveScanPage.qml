@@ -37,14 +37,11 @@ Rectangle {
                                                        && relocState === RelocStates.none && scanButton.pressedAndHeld
     property string guidanceText: ""
     // --- The 2D photo camera area and its buttons (photoButtons, cameraOverlay)
-    readonly property bool isUsingTabletCamera: mainData.globalSettings.useTabletCamAsPhotoSourceIfPossible
-                                                && !!mainData.camConnections && mainData.camConnections.numAvailableTabletCams > 0
     property alias annotationOrPhotoState: photoButtons.annotationOrPhotoState
     property alias attachHighResToAnnotationMode: photoButtons.attachHighResToAnnotationMode
     property alias attachHighResStartTimeMs: photoButtons.attachHighResStartTimeMs
     readonly property bool showLargeHiResPicPreview: photoButtons.showLargeHiResPicPreview
     readonly property bool showLargeScanTimeAnnotationPreview: photoButtons.showLargeScanTimeAnnotationPreview
-    readonly property alias depthAtCenterInMm: tracker.depthAtCenterMm
     property color guidanceColor: "#88000000"
 
     Component.onCompleted: {
@@ -327,11 +324,12 @@ Rectangle {
         scanButton: scanButton
         scanning: page.scanState === ScanStates.scanning
         controlsVisible: page.scanControlsVisible
-        isUsingTabletCamera: page.isUsingTabletCamera
+        isUsingTabletCamera: mainData.globalSettings.useTabletCamAsPhotoSourceIfPossible && !!mainData.camConnections
+                             && mainData.camConnections.numAvailableTabletCams > 0
         cameraAreaExists: cameraOverlay.elementExists
         buttonSize: page.buttonSize
         columnMargin: page.columnMargin
-        depthAtCenterInMm: page.depthAtCenterInMm
+        depthAtCenterInMm: page.tracker.depthAtCenterMm
         unitShortName: mainData.selectedUnitShortName
         unitScale: mainData.selectedUnitScale
         onHint: hint.show(text)

@@ -14,6 +14,8 @@
 #include <QQmlContext>
 
 #include "testsupport/GlContext.h"
+#include "tracking/engine/TarnOperator.h" // named by the live item's signals
+#include "ui/capture/live/HvTrackingItem.h"
 
 #include "qml/tests/support/FakeVault.h"
 #include "qml/tests/support/TestDoubles.h"
@@ -26,6 +28,9 @@ public slots:
         qmltest::prepareTestProcess();
         vault_ = qmltest::installFakeVault();
         initialiseGlew();
+        // The photo area names the live scanning item's capture states; the
+        // item itself runs a camera and is not made here.
+        qmlRegisterUncreatableType<HvTrackingItem>("Halvane", 1, 0, "HvTrackingItem", QStringLiteral("not in tests"));
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

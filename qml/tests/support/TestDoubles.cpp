@@ -3,8 +3,6 @@
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
 #include "ui/files/QMLStandardPaths.h"
-#include "tracking/engine/TarnOperator.h" // the item's signals name it
-#include "ui/capture/live/HvTrackingItem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -360,10 +358,9 @@ void registerTestTypes()
     // The real sensor connection model, fed by "sensorEvents".
     qmlRegisterType<CameraConnections>("Halvane", 1, 0, "CameraConnections");
     // The camera screens: the real preview items, the built-in one over the
-    // scripted camera; the live scanning item only for its enumerations.
+    // scripted camera.
     qmlRegisterType<HvFramePreviewItem>("Halvane", 1, 0, "HvFramePreviewItem");
     qmlRegisterType<TestLumiqPreviewItem>("Halvane", 1, 0, "HvLumiqPreviewItem");
-    qmlRegisterUncreatableType<HvTrackingItem>("Halvane", 1, 0, "HvTrackingItem", QStringLiteral("test build"));
 }
 
 void installContextObjects(QQmlEngine* engine)
