@@ -100,12 +100,20 @@ struct Sequence {
 // The process as the program sets it up: the engine context made on an
 // engine thread with two workers, and a GL context current on this thread,
 // which plays the render thread.
+// Destroyed at exit, which removes a folder made here; the world below is
+// never destroyed (its GL context and engine outlive every benchmark).
+const Sequence& sequence()
+{
+    static const Sequence instance;
+    return instance;
+}
+
 struct World {
-    Sequence sequence;
     testsupport::OffscreenGlContext context;
 
     World()
     {
+        sequence();
         cameraDrivers::driverMinOsVersionByName.hostOsMajorVersion = 10;
         std::thread engineThread([] { initialiseEngineAndLogHost(0, "bench", "live path bench", 2); });
         engineThread.join();
@@ -157,7 +165,7 @@ public:
         else
             HvCapturingHandler::setOverlayMaker({});
         cameraDrivers::RealsenseParams params;
-        params.recordingPath = world().sequence.folder.string();
+        params.recordingPath = sequence().folder.string();
         params.colorSize = {kViewSize.width(), kViewSize.height()};
         params.depthSize = {kViewSize.width(), kViewSize.height()};
         view_.sensor = boost::make_shared<ApiSensor>();
