@@ -1,7 +1,7 @@
 #include "ui/sceneview/SceneViewAutoSave.h"
 
 #include "core/Tlog.h"
-#include "scene/io/TarnSerializationFormat.h"
+#include "scene/Scene.h"
 #include "scene/options/SceneExportOptions.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvApiItem.h"
@@ -18,6 +18,11 @@ std::function<HvApiItem*()>& rootItemProvider()
 }
 
 } // namespace
+
+TarnSerializationFormat automaticSaveFormat(const Scene& scene)
+{
+    return scene.serializationFormat() == SerializeHvLight ? SerializeHvLight : SerializeHv;
+}
 
 void SceneViewAutoSave::setRootItemProvider(std::function<HvApiItem*()> provider)
 {
@@ -51,13 +56,14 @@ void SceneViewAutoSave::onSceneLoaded(boost::weak_ptr<TarnOperator> scene, Scene
     const std::uint8_t kind = engine->saveKind;
     if (kind == 0)
         return;
+    const TarnSerializationFormat format = automaticSaveFormat(engine->sceneModel());
     const QString message = kind == 2 ? tr("Autosaving appended scan...") : tr("Saving new scan...");
     api_->onReceivedStartBackgroundProgress(message, false, kSaveReason);
     emit autoSaveStarted(message);
     // Always in the scene's own coordinates, whatever the view shows.
     QMetaObject::invokeMethod(api_->generalResources(), "saveScene", Qt::QueuedConnection,
                               Q_ARG(OutputTransformCode, static_cast<OutputTransformCode>(0)),
-                              Q_ARG(TarnSerializationFormat, SerializeHv));
+                              Q_ARG(TarnSerializationFormat, format));
 }
 
 void SceneViewAutoSave::requestScene(QString path)

@@ -10,9 +10,16 @@
 
 #include <boost/weak_ptr.hpp>
 
+#include "scene/io/TarnSerializationFormat.h"
 #include "ui/bridge/HvGeneralResources.h"
 
 class HvApiItem;
+class Scene;
+
+// The format an automatic save writes: the light variant for a scene read
+// from a light-variant file (an append to it stays light), the native format
+// for every other scene, new scans included.
+TarnSerializationFormat automaticSaveFormat(const Scene& scene);
 
 class SceneViewAutoSave : public QObject {
     Q_OBJECT

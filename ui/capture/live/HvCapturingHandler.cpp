@@ -10,6 +10,8 @@
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "gl/GLObjectRegistry.h"
+#include "gl/GlStateSnapshot.h"
+#include "ui/capture/live/FailedStepGlReset.h"
 #include "tracking/engine/EngineContext.h"
 #include "tracking/engine/TarnOperator.h"
 
@@ -273,6 +275,10 @@ void HvCapturingHandler::runFrameStep(ApiSensor& sensor, TrackingStepOutput& out
         settings.do6DofPosePrediction = renderData_.do6DofPosePrediction;
         settings.trackingChecksSuspended = renderData_.trackingChecksSuspended;
         FrameAnalysisStats stats;
+        const bool haveGl = QOpenGLContext::currentContext() != nullptr;
+        GlStateSnapshot before;
+        if (haveGl)
+            before.capture();
         try {
             flushGlObjectDeletions();
             output = runner_->runFrame(*frame_, settings, &stats);
@@ -289,6 +295,8 @@ void HvCapturingHandler::runFrameStep(ApiSensor& sensor, TrackingStepOutput& out
             Tlog::line().markError() << "HvCapturingHandler: frame step failed with an unknown exception" << std::endl;
             output = emptyTrackingStepOutput();
         }
+        if (!stepRan && haveGl)
+            restoreGlStateAfterFailedStep(before);
     }
     if (!stepRan)
         events |= CaptureEvent::NoFrameProcessed;
