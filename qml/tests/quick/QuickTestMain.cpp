@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include <QQmlContext>
+#include <QUrl>
+
+#include "ui/capture/live/SceneFeedbackQML.h"
 
 #include "qml/tests/support/FakeVault.h"
 #include "qml/tests/support/TestDoubles.h"
@@ -21,6 +24,10 @@ public slots:
     {
         qmltest::prepareTestProcess();
         vault_ = qmltest::installFakeVault();
+        // The scanning page's item runs a camera: its tests get a stand-in.
+        qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(ORBEX_QML_TEST_DIR "/FakeTrackingItem.qml")), "Halvane", 1, 0,
+                        "HvTrackingItem");
+        qmlRegisterUncreatableType<SceneFeedbackQML>("Halvane", 1, 0, "SceneFeedbackQML", QString());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

@@ -4,6 +4,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -541,4 +542,65 @@ void HvTrackingItem::setSceneFeedback(SceneFeedbackQML::eSCENE_FEEDBACK feedback
         return;
     sceneFeedback_ = feedback;
     emit sceneFeedbackChanged();
+}
+
+QVariant HvTrackingItem::planeClusters() const
+{
+    constexpr std::size_t kMinimumEntries = 5;
+    QVariantList clusters;
+    if (renderer_ != nullptr && stairCaseLandings_ > 0) {
+        for (int count : stairCasePlaneClusterCounts_)
+            clusters.append(std::max(0, count - 1));
+    }
+    while (static_cast<std::size_t>(clusters.size()) < kMinimumEntries)
+        clusters.append(0);
+    return clusters;
+}
+
+int HvTrackingItem::numStairCaseLandings() const
+{
+    return renderer_ != nullptr ? stairCaseLandings_ : -1;
+}
+
+int HvTrackingItem::completedStairCaseLandings() const
+{
+    // The first cluster holds the landing planes: the floor counts as none.
+    if (renderer_ == nullptr || stairCaseLandings_ <= 0 || stairCasePlaneClusterCounts_.empty())
+        return renderer_ == nullptr ? -1 : 0;
+    return std::max(0, stairCasePlaneClusterCounts_.front() - 1);
+}
+
+int HvTrackingItem::stairCaseMinRange() const
+{
+    return renderer_ != nullptr ? stairCaseMinRangeMm_ : -1;
+}
+
+bool HvTrackingItem::setNumStairCaseLandings(int value)
+{
+    if (renderer_ == nullptr)
+        return false;
+    // A staircase has at least its floor: fewer landings are refused.
+    if (value < 1 || value == stairCaseLandings_)
+        return true;
+    stairCaseLandings_ = value;
+    emit numStairCaseLandingsChanged();
+    emit planeClustersChanged();
+    emit stairCaseStatusStringChanged();
+    return true;
+}
+
+bool HvTrackingItem::setStairCaseMinRange(int value)
+{
+    if (renderer_ == nullptr)
+        return false;
+    stairCaseMinRangeMm_ = value < 0 ? -1 : value;
+    emit stairCaseMinRangeChanged();
+    return true;
+}
+
+void HvTrackingItem::setStairCasePlaneClusterCounts(std::vector<int> counts)
+{
+    stairCasePlaneClusterCounts_ = std::move(counts);
+    emit planeClustersChanged();
+    emit stairCaseStatusStringChanged();
 }

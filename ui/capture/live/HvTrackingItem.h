@@ -67,6 +67,11 @@ class HvTrackingItem : public QQuickFramebufferObject,
     Q_PROPERTY(int threeDCam2DImageTexNum READ get3DCam2DImageTexNum NOTIFY threeDCam2DImageTexNumChanged)
     Q_PROPERTY(float viewRotation READ viewRotation WRITE setViewRotation NOTIFY viewRotationChanged)
     Q_PROPERTY(bool estimatePlaneDuringTracking READ estimatePlaneDuringTracking WRITE setEstimatePlaneDuringTracking)
+    Q_PROPERTY(QVariant planeClusters READ planeClusters NOTIFY planeClustersChanged)
+    Q_PROPERTY(int stairCaseMinRange READ stairCaseMinRange WRITE setStairCaseMinRange NOTIFY stairCaseMinRangeChanged)
+    Q_PROPERTY(int numStairCaseLandings READ numStairCaseLandings WRITE setNumStairCaseLandings NOTIFY
+                   numStairCaseLandingsChanged)
+    Q_PROPERTY(int completedStairCaseLandings READ completedStairCaseLandings NOTIFY planeClustersChanged)
     Q_PROPERTY(int relocalizerMode MEMBER relocalizerMode_)
     Q_PROPERTY(int relocalizerState MEMBER relocalizerState_)
     Q_PROPERTY(int relocalizerPickedFrame MEMBER relocalizerPickedFrame_)
@@ -139,6 +144,21 @@ public:
     Q_INVOKABLE bool isLocalizingToAppend() const { return isLocalizingToAppend_; }
     Q_INVOKABLE qlonglong primaryCamCurrentSessionTimeUs() const { return primaryCamCurrentSessionTimeUs_; }
 
+    // Stair-case capture. The landing target and the minimum range are
+    // settings of the running capture: without a renderer there is none, the
+    // getters answer -1 and the setters refuse. The plane clusters are the
+    // per-landing plane counts of the stair-case plane analysis (count - 1,
+    // at least 0, padded with zeros to five entries).
+    Q_INVOKABLE QVariant planeClusters() const;
+    Q_INVOKABLE int numStairCaseLandings() const;
+    Q_INVOKABLE int completedStairCaseLandings() const;
+    Q_INVOKABLE int stairCaseMinRange() const;
+    Q_INVOKABLE bool setNumStairCaseLandings(int value);
+    Q_INVOKABLE bool setStairCaseMinRange(int value);
+    // What the stair-case plane analysis found: plane count per cluster,
+    // landings first. Empty until the analysis reports.
+    void setStairCasePlaneClusterCounts(std::vector<int> counts);
+
 signals:
     void trackingChanged();
     void trackingStateChanged(bool val);
@@ -182,6 +202,8 @@ signals:
     void numSuccessfulRelocsChanged();
     void closenessLevelChanged();
     void stairCaseStatusStringChanged();
+    void numStairCaseLandingsChanged();
+    void stairCaseMinRangeChanged();
     void planeClustersChanged();
     void threeDCam2DImageTexNumChanged();
     void sceneFeedbackChanged();
@@ -271,6 +293,9 @@ private:
     QSize nativeSize_;
     float viewRotation_ = 0.0f;
     bool estimatePlaneDuringTracking_ = false;
+    int stairCaseLandings_ = -1;
+    int stairCaseMinRangeMm_ = -1;
+    std::vector<int> stairCasePlaneClusterCounts_;
     int relocalizerMode_ = 0;
     int relocalizerState_ = 0;
     int relocalizerPickedFrame_ = 0;

@@ -210,4 +210,42 @@ TEST_F(OutcomeTest, ScanWithoutKeyFramesReleasesItsEngine)
     item->adoptRendererForTest(nullptr);
 }
 
+// The landing target and minimum range live with the running capture; the
+// minimum range moves the "too close" limit of the guidance.
+TEST_F(OutcomeTest, StairCaseSettingsNeedARendererAndMoveTheMinimumRange)
+{
+    const QVariantList fiveZeros{0, 0, 0, 0, 0};
+    EXPECT_FALSE(item->setNumStairCaseLandings(2)) << "no renderer yet";
+    EXPECT_FALSE(item->setStairCaseMinRange(400));
+    EXPECT_EQ(item->numStairCaseLandings(), -1);
+    EXPECT_EQ(item->stairCaseMinRange(), -1);
+    EXPECT_EQ(item->planeClusters().toList(), fiveZeros);
+
+    HvCapturingHandler renderer(true, std::nullopt);
+    item->adoptRendererForTest(&renderer);
+    QSignalSpy landingsChanged(item.get(), &HvTrackingItem::numStairCaseLandingsChanged);
+    EXPECT_TRUE(item->setNumStairCaseLandings(2));
+    EXPECT_TRUE(item->setNumStairCaseLandings(0)) << "refused, but a renderer is there";
+    EXPECT_EQ(item->numStairCaseLandings(), 2);
+    EXPECT_EQ(landingsChanged.count(), 1);
+
+    item->setStairCasePlaneClusterCounts({3, 2, 1});
+    EXPECT_EQ(item->planeClusters().toList(), (QVariantList{2, 1, 0, 0, 0}));
+    EXPECT_EQ(item->completedStairCaseLandings(), 2);
+
+    TrackingStepOutput close = tracking(1);
+    close.status = 0;
+    close.meanDepth = 500.0f;
+    item->handleCapturedFrame(close, CaptureEvent::NoFrameProcessed);
+    EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_tooClose) << "default limit 750 mm";
+    ASSERT_TRUE(item->setStairCaseMinRange(400));
+    item->handleCapturedFrame(close, CaptureEvent::NoFrameProcessed);
+    EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_none);
+    ASSERT_TRUE(item->setStairCaseMinRange(-5));
+    EXPECT_EQ(item->stairCaseMinRange(), -1);
+    item->handleCapturedFrame(close, CaptureEvent::NoFrameProcessed);
+    EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_tooClose);
+    item->adoptRendererForTest(nullptr);
+}
+
 } // namespace
