@@ -45,6 +45,7 @@ InteractionBlockingOverlay {
         fullSessionMs = sensorModel ? sensorModel.warmupSeconds(index, false) * 1000 : 0;
         fullSystemMs = sensorModel ? sensorModel.warmupSeconds(index, true) * 1000 : 0;
         started = true;
+        update();
         updateTimer.restart();
     }
 
@@ -87,7 +88,6 @@ InteractionBlockingOverlay {
         id: updateTimer
         interval: 1000
         repeat: true
-        triggeredOnStart: true
         onTriggered: root.update()
     }
 

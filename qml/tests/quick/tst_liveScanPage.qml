@@ -107,6 +107,7 @@ TestCase {
     function startCamera(success, width, height) {
         tracker.cameraStartedStreamingResults(success, width, height);
         tracker.cameraIsStreaming = true;
+        tracker.numStairCaseLandingsChanged();
     }
 
     function findNamed(item, name) {
@@ -142,6 +143,7 @@ TestCase {
         sensors.lastSessionTimeUs = -1;
         mainData.usingStairCapturing = false;
         mainData.sceneFromScanning = false;
+        mainData.recent = [];
     }
 
     function cleanup() {

@@ -110,6 +110,8 @@ bool HvTrackingItem::attachToRootItem()
     connect(root, &HvApiItem::apiServerRequestTracking, this, &HvTrackingItem::setTracking, unique);
     connect(root, &HvApiItem::apiServerStopTrackingAndSpecialProcess, this,
             &HvTrackingItem::stopMappingAndSpecialProcessing, unique);
+    emit numStairCaseLandingsChanged();
+    emit stairCaseMinRangeChanged();
     emit planeClustersChanged();
     emit stairCaseStatusStringChanged();
     if (!appendString_.isEmpty())
@@ -267,6 +269,8 @@ void HvTrackingItem::processCameraStartedStreamingResults(bool success, int cali
                     SLOT(onSceneChanged(const TarnOperator*)), Qt::UniqueConnection);
         emit cameraStartedStreamingResults(success, calibWidth, calibHeight);
         emit sensorNameChanged();
+        emit numStairCaseLandingsChanged();
+        emit stairCaseMinRangeChanged();
         emit planeClustersChanged();
         emit stairCaseStatusStringChanged();
         if (success) {
@@ -300,6 +304,8 @@ void HvTrackingItem::onStoppedSensorCapturing()
     }
     emit sensorNameChanged();
     emit cameraIsStreamingChanged();
+    emit numStairCaseLandingsChanged();
+    emit stairCaseMinRangeChanged();
     emit planeClustersChanged();
     emit stairCaseStatusStringChanged();
 }
