@@ -268,6 +268,8 @@ void HvTrackingItem::processCameraStartedStreamingResults(bool success, int cali
             connect(this, SIGNAL(sceneChanged(const TarnOperator*)), relocImageProvider_.data(),
                     SLOT(onSceneChanged(const TarnOperator*)), Qt::UniqueConnection);
         emit cameraStartedStreamingResults(success, calibWidth, calibHeight);
+        emit sensorCanAutoWhiteBalanceChanged();
+        emit sensorCanChangeGainChanged();
         emit sensorNameChanged();
         emit numStairCaseLandingsChanged();
         emit stairCaseMinRangeChanged();

@@ -67,6 +67,8 @@ class HvTrackingItem : public QQuickFramebufferObject,
     Q_PROPERTY(int threeDCam2DImageTexNum READ get3DCam2DImageTexNum NOTIFY threeDCam2DImageTexNumChanged)
     Q_PROPERTY(float viewRotation READ viewRotation WRITE setViewRotation NOTIFY viewRotationChanged)
     Q_PROPERTY(bool estimatePlaneDuringTracking READ estimatePlaneDuringTracking WRITE setEstimatePlaneDuringTracking)
+    Q_PROPERTY(bool sensorCanAutoWhiteBalance READ sensorCanAutoWhiteBalance NOTIFY sensorCanAutoWhiteBalanceChanged)
+    Q_PROPERTY(bool sensorCanChangeGain READ sensorCanChangeGain NOTIFY sensorCanChangeGainChanged)
     Q_PROPERTY(QVariant planeClusters READ planeClusters NOTIFY planeClustersChanged)
     Q_PROPERTY(int stairCaseMinRange READ stairCaseMinRange WRITE setStairCaseMinRange NOTIFY stairCaseMinRangeChanged)
     Q_PROPERTY(int numStairCaseLandings READ numStairCaseLandings WRITE setNumStairCaseLandings NOTIFY
@@ -144,6 +146,28 @@ public:
     Q_INVOKABLE bool isLocalizingToAppend() const { return isLocalizingToAppend_; }
     Q_INVOKABLE qlonglong primaryCamCurrentSessionTimeUs() const { return primaryCamCurrentSessionTimeUs_; }
 
+    // The started sensor's camera settings; stream 2 is the colour stream.
+    enum CamDriverSetting {
+        AutoWhiteBalance = 0,
+        WhiteBalanceValue = 1,
+        ColorCamGainSupported = 2,
+        ColorCamGain = 3,
+        ColorCamExposureSupported = 4,
+        ColorCamAutoExposure = 5,
+        ColorCamExposure = 6,
+        DepthCamExposureSupported = 7,
+        DepthCamAutoExposure = 8,
+        DepthCamExposure = 9,
+        DepthCamResetAutoExposure = 10,
+    };
+    Q_ENUM(CamDriverSetting)
+    // Without a started sensor or its driver: an error line and int 0.
+    Q_INVOKABLE QVariant getCamDriverSetting(int setting);
+    // Without a started sensor or its driver: an error line, nothing done.
+    Q_INVOKABLE void makeCamDriverSetting(int setting, QVariant value);
+    bool sensorCanAutoWhiteBalance() { return getCamDriverSetting(AutoWhiteBalance).toBool(); }
+    bool sensorCanChangeGain() { return getCamDriverSetting(ColorCamGainSupported).toBool(); }
+
     // Stair-case capture. The landing target and the minimum range are
     // settings of the running capture: without a renderer there is none, the
     // getters answer -1 and the setters refuse. The plane clusters are the
@@ -166,6 +190,8 @@ signals:
     void numKfsChanged();
     void nativeSizeChanged();
     void sensorNameChanged();
+    void sensorCanAutoWhiteBalanceChanged();
+    void sensorCanChangeGainChanged();
     void viewRotationChanged();
     void sceneFitnessChanged();
     void isLostChanged();

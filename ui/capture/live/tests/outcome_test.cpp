@@ -9,6 +9,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "capture/tests/CaptureTestSupport.h"
 #include "core/globals/GSGlobals.h"
 #include "sensors/BasicCamera.h"
 #include "testsupport/Display.h"
@@ -246,6 +247,65 @@ TEST_F(OutcomeTest, StairCaseSettingsNeedARendererAndMoveTheMinimumRange)
     item->handleCapturedFrame(close, CaptureEvent::NoFrameProcessed);
     EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_tooClose);
     item->adoptRendererForTest(nullptr);
+}
+
+// A driver with white balance, colour gain and exposure on stream 2 and a
+// depth exposure; every setting it receives is noted.
+class SettingsDriver : public capture_test::FakeDriver {
+public:
+    bool supportsWhiteBalance() override { return true; }
+    void whiteBalance(float values[3]) override { std::copy(balance, balance + 3, values); }
+    void setWhiteBalance(const float values[3]) override { std::copy(values, values + 3, balance); }
+    bool supportsGain(int stream) override { return stream == 2; }
+    void gain(int& value, int stream) override { value = stream == 2 ? gainValue : -1; }
+    void setGain(int value, int stream) override { noted.push_back("gain " + std::to_string(value) + " @" + std::to_string(stream)); }
+    bool supportsExposure(int stream) override { return stream == 2; }
+    void enableAutoExposure(int stream) override { noted.push_back("auto exposure @" + std::to_string(stream)); }
+    void exposure(double& value, int) override { value = 8.5; }
+    void setExposure(double value, int stream) override { noted.push_back("exposure " + std::to_string(value) + " @" + std::to_string(stream)); }
+    bool supportsDepthExposure() override { return true; }
+    void depthExposure(double& value) override { value = 33.0; }
+    void setDepthExposure(double value) override { noted.push_back("depth exposure " + std::to_string(value)); }
+    void applyAutoExposureSetPoint() override { noted.push_back("reset auto exposure"); }
+
+    float balance[3] = {4500.0f, 1.0f, 2.0f};
+    int gainValue = 64;
+    std::vector<std::string> noted;
+};
+
+TEST_F(OutcomeTest, CameraSettingsReachTheStartedDriverOnly)
+{
+    testsupport::ProcessLogCapture log;
+    EXPECT_EQ(item->getCamDriverSetting(HvTrackingItem::ColorCamGain), QVariant(0));
+    EXPECT_TRUE(log.contains("getCamDriverSetting(3) : No sensor!"));
+    auto sensor = boost::make_shared<ApiSensor>();
+    apiItem->trackingResources()->sensor = sensor;
+    item->makeCamDriverSetting(HvTrackingItem::ColorCamGain, 10);
+    EXPECT_TRUE(log.contains("makeCamDriverSetting(3) : No cam driver!"));
+
+    auto driver = boost::make_shared<SettingsDriver>();
+    sensor->driver = driver;
+    EXPECT_TRUE(item->getCamDriverSetting(HvTrackingItem::AutoWhiteBalance).toBool());
+    EXPECT_EQ(item->getCamDriverSetting(HvTrackingItem::WhiteBalanceValue).value<QVector3D>(), QVector3D(4500, 1, 2));
+    EXPECT_EQ(item->getCamDriverSetting(HvTrackingItem::ColorCamGain).toInt(), 64) << "the colour stream's gain";
+    EXPECT_DOUBLE_EQ(item->getCamDriverSetting(HvTrackingItem::DepthCamExposure).toDouble(), 33.0);
+    EXPECT_EQ(item->getCamDriverSetting(HvTrackingItem::ColorCamAutoExposure), QVariant(0)) << "whatever the driver";
+
+    item->makeCamDriverSetting(HvTrackingItem::WhiteBalanceValue, QVariant(QVector3D(5100.7f, 2.9f, -1.5f)));
+    EXPECT_EQ(std::vector<float>(driver->balance, driver->balance + 3), (std::vector<float>{5100.0f, 2.0f, -1.0f}))
+        << "truncated to whole values";
+    item->makeCamDriverSetting(HvTrackingItem::WhiteBalanceValue, QVariant(QStringLiteral("warm")));
+    EXPECT_EQ(std::vector<float>(driver->balance, driver->balance + 3), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    item->makeCamDriverSetting(HvTrackingItem::ColorCamGain, 12);
+    item->makeCamDriverSetting(HvTrackingItem::ColorCamAutoExposure, 0);
+    item->makeCamDriverSetting(HvTrackingItem::ColorCamExposure, 2.5);
+    item->makeCamDriverSetting(HvTrackingItem::DepthCamExposure, 40.0);
+    item->makeCamDriverSetting(HvTrackingItem::DepthCamResetAutoExposure, 0);
+    item->makeCamDriverSetting(HvTrackingItem::ColorCamGainSupported, 1);
+    item->makeCamDriverSetting(HvTrackingItem::DepthCamAutoExposure, 1);
+    EXPECT_EQ(driver->noted, (std::vector<std::string>{"gain 12 @2", "auto exposure @2", "exposure 2.500000 @2",
+                                                      "depth exposure 40.000000", "reset auto exposure"}));
+    sensor->driver.reset();
 }
 
 } // namespace
