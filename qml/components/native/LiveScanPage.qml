@@ -28,6 +28,7 @@ Rectangle {
     property int relocState: RelocStates.none
     property alias tracker: tracker
     property alias relocPickedFrame: tracker.relocalizerPickedFrame
+    readonly property real relocFramesViewPadding: 0.0085 * width
     readonly property bool relocFramesShown: relocState === RelocStates.frameOverview || relocState === RelocStates.pickedFrame
     readonly property bool isRelocalizing: tracker.isLost && !tracker.isLocalizingToAppend
     property bool warmUpItemsHandled: false
@@ -378,15 +379,23 @@ Rectangle {
     }
 
     // --- Left column: back
-    StyledButton {
+    Image {
         id: backButton
         objectName: "scanBackButton"
         visible: page.scanControlsVisible && !page.relocFramesShown && page.scanState !== ScanStates.scanningFinishing
         anchors.left: sceneSizeBar.right
         anchors.top: parent.top
         anchors.margins: page.columnMargin
-        text: qsTr("Back")
-        onClicked: page.handleBackButton()
+        width: page.buttonSize * 0.6
+        height: width
+        source: "qrc:/images/back_black.png"
+        mipmap: true
+        opacity: backArea.pressed ? 0.6 : 1.0
+        MouseArea {
+            id: backArea
+            anchors.fill: parent
+            onClicked: page.handleBackButton()
+        }
     }
 
     // --- Left column, bottom: pick a plane while scanning
@@ -511,10 +520,27 @@ Rectangle {
             height: parent.height * Math.max(0, Math.min(1, tracker.sceneFitness))
             color: parent.aboveThreshold ? "#BB44FF44" : "#BBFF4444"
         }
+        // The fitness the relocaliser needs, marked on the bar.
+        Rectangle {
+            id: thresholdMark
+            y: parent.height * (1 - Math.max(0, Math.min(1, tracker.getSceneFitnessThresholdForReloc())))
+            width: parent.width * 1.5
+            height: 2
+            color: "white"
+        }
+        StyledText {
+            anchors.left: thresholdMark.right
+            anchors.leftMargin: page.columnMargin / 2
+            anchors.verticalCenter: thresholdMark.verticalCenter
+            text: qsTr("Distinctive Geometry Threshold")
+            color: "white"
+            font.pixelSize: styles.fontSizeSmall
+        }
     }
 
     StyledButton {
         id: relocButton
+        objectName: "relocPickButton"
         visible: page.isRelocalizing && !page.relocFramesShown
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
@@ -525,12 +551,26 @@ Rectangle {
 
     Rectangle {
         id: relocOverview
+        objectName: "relocOverview"
         visible: page.relocState === RelocStates.frameOverview
         anchors.fill: parent
         color: "black"
+        StyledButton {
+            id: relocGoBack
+            anchors.top: parent.top
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.topMargin: page.relocFramesViewPadding
+            text: qsTr("Go Back")
+            onClicked: page.relocState = RelocStates.allFrames
+        }
         GridView {
+            objectName: "relocGrid"
             anchors.fill: parent
-            anchors.margins: 0.0085 * page.width
+            anchors.topMargin: relocGoBack.height + 2 * page.relocFramesViewPadding
+            anchors.leftMargin: page.relocFramesViewPadding
+            anchors.rightMargin: page.relocFramesViewPadding
+            anchors.bottomMargin: page.relocFramesViewPadding
+            clip: true
             cellWidth: width / 4
             cellHeight: cellWidth * tracker.nativeSize.height / Math.max(1, tracker.nativeSize.width)
             model: tracker.numActiveRelocFrames
@@ -551,10 +591,13 @@ Rectangle {
         }
     }
 
+    // The picked frame laid over the live view, so the user can line them up.
     Image {
+        objectName: "relocPickedImage"
         visible: page.relocState === RelocStates.pickedFrame
+        parent: tracker
         anchors.fill: parent
-        fillMode: Image.PreserveAspectFit
+        opacity: 0.5
         cache: false
         source: visible ? "image://relocImages/" + page.relocPickedFrame : ""
         MouseArea {

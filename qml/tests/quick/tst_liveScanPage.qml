@@ -326,4 +326,27 @@ TestCase {
                 "Orbex was not able to pick the recommended camera resolution for the color and depth channels.");
         verify(page.infoBoxes.resolutionWarningText(false, true).indexOf("precision and accuracy") > 0);
     }
+
+    function test_relocalisationPicksAFrame() {
+        openPage("");
+        startScanning();
+        tracker.numActiveRelocFrames = 3;
+        tracker.isLost = true;
+        compare(page.relocState, RelocStates.allFrames);
+        var pick = findNamed(page, "relocPickButton");
+        verify(pick.visible);
+        mouseClick(pick);
+        compare(page.relocState, RelocStates.frameOverview);
+        verify(findNamed(page, "relocOverview").visible);
+        var grid = findNamed(page, "relocGrid");
+        tryVerify(function() { return grid.itemAtIndex(1) !== null; });
+        mouseClick(grid.itemAtIndex(1));
+        compare(tracker.relocalizerPickedFrame, 1);
+        compare(page.relocState, RelocStates.pickedFrame);
+        var picked = findNamed(tracker, "relocPickedImage");
+        verify(picked.visible);
+        compare(String(picked.source).toLowerCase(), "image://relocimages/1");
+        tracker.isLost = false;
+        compare(page.relocState, RelocStates.none, "found again");
+    }
 }
