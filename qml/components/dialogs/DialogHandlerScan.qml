@@ -86,6 +86,9 @@ DialogHandler {
                         checked: dlg.minRangeEnabled
                         onToggled: {
                             dlg.minRangeEnabled = checked;
+                            // The box follows the dialog's flag, which the
+                            // min-range information may take back.
+                            checked = Qt.binding(function() { return dlg.minRangeEnabled; });
                             if (checked)
                                 root.minRangeInfoRequested();
                         }

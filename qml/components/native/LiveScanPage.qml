@@ -54,6 +54,7 @@ Rectangle {
                                                 && mainData.camConnections.numAvailableTabletCams > 0
     property var accelerometer: null
     readonly property alias dialogs: scanDialogs
+    readonly property alias infoDialogs: infoDialogs
     readonly property alias infoBoxes: infoBoxes
     readonly property int buttonSize: Math.min(height / 5, (width / 16 * 9) / 5)
     readonly property real sceneSizeBarWidth: 0.013 * width

@@ -144,6 +144,8 @@ TestCase {
         mainData.usingStairCapturing = false;
         mainData.sceneFromScanning = false;
         mainData.recent = [];
+        mainData.globalSettings.enableStairCaptureMinRange = false;
+        mainData.globalSettings.stairCaptureMinRange = 0;
     }
 
     function cleanup() {
@@ -229,9 +231,29 @@ TestCase {
         verify(plus !== null);
         plus.clicked();
         compare(popup.landings, 2);
+
+        // Checking "Set Min Range" explains it; cancelling takes it back.
+        var minRangeBox = findNamed(popup, "minRangeCheckBox");
+        tryVerify(function() { return popup.opened; });
+        mouseClick(minRangeBox);
+        verify(popup.minRangeEnabled);
+        compare(page.infoDialogs.dialog.objectName, "minRangeInfoDialog");
+        page.infoDialogs.dialog.popup.reject();
+        tryVerify(function() { return !popup.minRangeEnabled; }, 2000, "cancel unchecks the min range");
+        verify(!minRangeBox.checked);
+
+        compare(tracker.stairCaseMinRange, -1);
+
+        mouseClick(minRangeBox);
+        page.infoDialogs.dialog.popup.accept();
+        popup.minRange = 400;
+        tryVerify(function() { return page.infoDialogs.dialog === null || !page.infoDialogs.dialog.popup.visible; });
+        verify(popup.minRangeEnabled, "\"Set\" keeps it");
         popup.applied();
         compare(tracker.numStairCaseLandings, 2);
-        compare(tracker.stairCaseMinRange, -1, "no min range unless asked");
+        compare(tracker.stairCaseMinRange, 400);
+        verify(mainData.globalSettings.enableStairCaptureMinRange);
+        compare(mainData.globalSettings.stairCaptureMinRange, 400);
         compare(page.guidanceText, "You now may begin scanning.");
         tryCompare(scanButton, "visible", true);
         verify(page.doShowPlaneClusterComponent);
