@@ -7,9 +7,10 @@ import "../../layouts/ScanLayoutElements"
 import "../dialogs"
 
 // The content of the scanning page: the live scanning item in the centre, the
-// scan and back buttons, the guidance bar, the scene-size bar and the
-// relocalisation views. Kept apart from the page so that the page loads
-// whether or not this build registers the live scanning item.
+// scan, back and plane buttons, the guidance bar, the scene-size bar, the
+// relocalisation views, the warm-up overlay, the staircase progress, the
+// attention boxes and the page's dialogs. Kept apart from the page so that
+// the page loads whether or not this build registers the live scanning item.
 Rectangle {
     id: page
     objectName: "liveScanPage"
