@@ -58,7 +58,8 @@ DialogHandler {
             onClosed: root.closeLater()
             onApplied: {
                 mainData.globalSettings.enableStairCaptureMinRange = dlg.minRangeEnabled;
-                root.page.tracker.setNumStairCaseLandings(dlg.landings);
+                if (!root.page.tracker.setNumStairCaseLandings(dlg.landings))
+                    tlog.log1("Staircase landings not set: the live view does not run yet.");
                 if (dlg.minRangeEnabled) {
                     mainData.globalSettings.stairCaptureMinRange = dlg.minRange;
                     root.page.tracker.setStairCaseMinRange(dlg.minRange);

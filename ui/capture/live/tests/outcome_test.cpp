@@ -258,11 +258,17 @@ public:
     void setWhiteBalance(const float values[3]) override { std::copy(values, values + 3, balance); }
     bool supportsGain(int stream) override { return stream == 2; }
     void gain(int& value, int stream) override { value = stream == 2 ? gainValue : -1; }
-    void setGain(int value, int stream) override { noted.push_back("gain " + std::to_string(value) + " @" + std::to_string(stream)); }
+    void setGain(int value, int stream) override
+    {
+        noted.push_back("gain " + std::to_string(value) + " @" + std::to_string(stream));
+    }
     bool supportsExposure(int stream) override { return stream == 2; }
     void enableAutoExposure(int stream) override { noted.push_back("auto exposure @" + std::to_string(stream)); }
     void exposure(double& value, int) override { value = 8.5; }
-    void setExposure(double value, int stream) override { noted.push_back("exposure " + std::to_string(value) + " @" + std::to_string(stream)); }
+    void setExposure(double value, int stream) override
+    {
+        noted.push_back("exposure " + std::to_string(value) + " @" + std::to_string(stream));
+    }
     bool supportsDepthExposure() override { return true; }
     void depthExposure(double& value) override { value = 33.0; }
     void setDepthExposure(double value) override { noted.push_back("depth exposure " + std::to_string(value)); }
