@@ -205,6 +205,32 @@ TestCase {
         verify(page.scanControlsVisible, "the controls appear once warm");
     }
 
+    function test_warmUpIsSkippedOnlyByHoldingSkip() {
+        sensors.sessionSeconds = 40;
+        openPage("");
+        startCamera(true, 640, 480);
+        var overlay = findNamed(page, "warmUpLoader").item;
+        var skip = findNamed(overlay, "warmUpSkipButton");
+        skipSpy.target = overlay;
+        mousePress(skip);
+        wait(1000);
+        verify(findNamed(overlay, "warmUpSkipHint").visible, "the warning shows while held");
+        mouseRelease(skip);
+        wait(200);
+        verify(page.warmupUiVisible, "a short press does not skip");
+        compare(skipSpy.count, 0);
+        mousePress(skip);
+        tryCompare(skipSpy, "count", 1, 8000);
+        mouseRelease(skip);
+        tryCompare(page, "warmupUiVisible", false, 3000);
+        verify(page.scanControlsVisible);
+    }
+
+    SignalSpy {
+        id: skipSpy
+        signalName: "skipWarmUpClicked"
+    }
+
     function test_warmUpNotNeeded() {
         openPage("");
         startCamera(true, 640, 480);
