@@ -100,7 +100,11 @@ Rectangle {
     }
 
     function logUsage(eventName, value) {
-        if (typeof ga !== "undefined")
+        if (typeof ga === "undefined")
+            return;
+        if (value === undefined)
+            ga.log(eventName);
+        else
             ga.log(eventName, value);
     }
 
@@ -340,7 +344,7 @@ Rectangle {
         onFailedPickPlane: hint.show(qsTr("Plane Pick Failed"))
         onBadFrameTimes: {
             if (infoBoxes.frameRateBox.offer())
-                page.logUsage("BadFrameRate", "");
+                page.logUsage("BadFrameRate");
         }
         onGoodFrameTimes: infoBoxes.frameRateBox.visible = false
         onLargeSceneLoopCloseNoAprilTags: infoBoxes.largeLoopsBox.offer()
