@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -435,6 +436,29 @@ void HvTrackingItem::emergencyStop()
         emergencyStopped_ = true;
         setTrackingUnguarded(false);
         Tlog::line() << "HvTrackingItem::emergencyStop End" << std::endl;
+    });
+}
+
+void HvTrackingItem::onAndroidPause()
+{
+    // A pause that never ends would hang the program: the wait has a limit.
+    constexpr unsigned long kStopWaitMs = 10000;
+    guardSlot("HvTrackingItem::onAndroidPause", [&] {
+        Tlog::line() << "HvTrackingItem::onAndroidPause: stopping the capture for the pause." << std::endl;
+        if (QThread::currentThread() == thread())
+            GS_RAISE_INTERNAL_ERROR("HvTrackingItem::onAndroidPause: called on the GUI thread, which does the stop",
+                                    104);
+        if (!active_)
+            return;
+        QMutexLocker lock(&stopMutex_);
+        QMetaObject::invokeMethod(this, "emergencyStop", Qt::QueuedConnection);
+        while (cameraIsStreaming_) {
+            if (!stopCondition_.wait(&stopMutex_, kStopWaitMs)) {
+                Tlog::line().markError() << "HvTrackingItem::onAndroidPause: the sensor did not stop within "
+                                         << kStopWaitMs << " ms" << std::endl;
+                return;
+            }
+        }
     });
 }
 

@@ -256,6 +256,10 @@ public slots:
     void discardAndGoToSceneView();
     void discardAndGoToGallery();
     void emergencyStop();
+    // For a system pause: stops the capture and waits until the sensor has
+    // stopped. Called from a thread other than the GUI thread, which does
+    // the stopping.
+    void onAndroidPause();
     void doAutoWhiteBalance();
     void unplug();
     void gnssDataUpdated(GnssData gnssPos);
@@ -298,7 +302,8 @@ private:
 
     QPointer<HvApiItem> rootItem_;
     AppendRequest appendRequest_;
-    bool active_ = false;
+    // Read by onAndroidPause on its caller's thread.
+    std::atomic<bool> active_{false};
     TrackingStepOutput previousOutput_;
     int sceneSize_ = 0;
     bool sizeChangedWhileInactive_ = false;
@@ -307,7 +312,7 @@ private:
     std::vector<GnssData> pendingGnss_;
     std::string pendingPhotoPath_;
     bool sensorRequestPending_ = false;
-    bool cameraIsStreaming_ = false;
+    std::atomic<bool> cameraIsStreaming_{false};
     QString newScanDir_;
     QTimer updateTimer_;
     QMutex stopMutex_;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <boost/make_shared.hpp>
 
 #include "capture/tests/CaptureTestSupport.h"
@@ -312,6 +315,43 @@ TEST_F(OutcomeTest, CameraSettingsReachTheStartedDriverOnly)
     EXPECT_EQ(driver->noted, (std::vector<std::string>{"gain 12 @2", "auto exposure @2", "exposure 2.500000 @2",
                                                       "depth exposure 40.000000", "reset auto exposure"}));
     sensor->driver.reset();
+}
+
+// A pause stops the capture and returns only once the sensor has stopped;
+// on the GUI thread, which does the stopping, it refuses to wait.
+TEST(LiveItemPause, WaitsForTheSensorStop)
+{
+    testsupport::guiApplication();
+    HvTrackingItem::setRootItemLookup(nullptr);
+    testsupport::ProcessLogCapture log;
+    HvTrackingItem item; // no root item: activating it starts no sensor
+    item.setActive(true);
+    item.processCameraStartedStreamingResults(true, 640, 480);
+    ASSERT_TRUE(item.getCameraIsStreaming());
+
+    item.onAndroidPause();
+    EXPECT_TRUE(log.contains("called on the GUI thread")) << "refused, not waited";
+
+    std::atomic<bool> returned{false};
+    std::thread pause([&] {
+        item.onAndroidPause();
+        returned = true;
+    });
+    auto stopQueued = [&] {
+        const auto& commands = item.pendingCommands();
+        return std::find(commands.begin(), commands.end(), CaptureCommandCode::EmergencyStop) != commands.end();
+    };
+    for (int i = 0; i < 500 && !stopQueued(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(stopQueued()) << "the pause asks for an emergency stop";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned) << "still waiting for the sensor";
+    item.onStoppedSensorCapturing();
+    pause.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(log.contains("did not stop within"));
 }
 
 } // namespace
