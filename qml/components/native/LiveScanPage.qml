@@ -4,11 +4,13 @@ import Halvane 1.0
 import "../../styles"
 import ".."
 import "../../layouts/ScanLayoutElements"
+import "../dialogs"
 
 // The content of the scanning page: the live scanning item in the centre, the
-// scan and back buttons, the guidance bar, the scene-size bar and the
-// relocalisation views. Kept apart from the page so that the page loads
-// whether or not this build registers the live scanning item.
+// scan, back and plane buttons, the guidance bar, the scene-size bar, the
+// relocalisation views, the warm-up overlay, the staircase progress, the
+// attention boxes and the page's dialogs. Kept apart from the page so that
+// the page loads whether or not this build registers the live scanning item.
 Rectangle {
     id: page
     objectName: "liveScanPage"
@@ -27,9 +29,34 @@ Rectangle {
     property int relocState: RelocStates.none
     property alias tracker: tracker
     property alias relocPickedFrame: tracker.relocalizerPickedFrame
+    readonly property real relocFramesViewPadding: 0.0085 * width
     readonly property bool relocFramesShown: relocState === RelocStates.frameOverview || relocState === RelocStates.pickedFrame
     readonly property bool isRelocalizing: tracker.isLost && !tracker.isLocalizingToAppend
-    readonly property bool scanControlsVisible: completed && visible && cameraStartAnswered
+    property bool warmUpItemsHandled: false
+    readonly property bool warmupUiVisible: warmUpLoader.status === Loader.Ready && warmUpLoader.item !== null
+    property var warmupReadyCallback: null
+    readonly property bool scanControlsVisible: completed && visible && !warmupUiVisible && !interactionBlock.visible
+                                                && warmUpItemsHandled
+    property bool frameRateIrregularitiesBoxWasManuallyClosed: false
+    property bool largeSceneNoATBoxWasManuallyClosed: false
+    property bool badDefResolutionBoxWasManuallyClosed: false
+    readonly property bool isStairCapturing: mainData.usingStairCapturing && !isAppending
+    readonly property bool doLoadPlaneClusterComponent: isStairCapturing
+    readonly property bool doShowPlaneClusterComponent: doLoadPlaneClusterComponent && scanControlsVisible
+                                                        && tracker.numStairCaseLandings >= 1
+    readonly property bool scanButtonEnabled: !(isStairCapturing && tracker.numStairCaseLandings < 1)
+    readonly property alias depthAtCenterInMm: tracker.depthAtCenterMm
+    readonly property bool usingRealsenseD400: {
+        var code = mainData.camConnections ? mainData.camConnections.primary3DSensorUID : -1;
+        return code >= CameraConnections.INTEL_REALSENSE_D435 && code < CameraConnections.INTEL_REALSENSE_L515;
+    }
+    readonly property bool isUsingTabletCamera: mainData.globalSettings.useTabletCamAsPhotoSourceIfPossible
+                                                && mainData.camConnections !== null
+                                                && mainData.camConnections.numAvailableTabletCams > 0
+    property var accelerometer: null
+    readonly property alias dialogs: scanDialogs
+    readonly property alias infoDialogs: infoDialogs
+    readonly property alias infoBoxes: infoBoxes
     readonly property int buttonSize: Math.min(height / 5, (width / 16 * 9) / 5)
     readonly property real sceneSizeBarWidth: 0.013 * width
     readonly property int columnMargin: buttonSize / 4
@@ -47,10 +74,65 @@ Rectangle {
     Component.onCompleted: {
         scanState = ScanStates.idle;
         console.log("Entering Scanning page. State: " + scanState);
+        // No screen saver, sleep or screen turning while the camera runs.
+        var services = mainData.systemServicesManagerObject;
+        if (services) {
+            services.disableScreenSaver();
+            services.disableSystemSleepSetting();
+            services.lockScreenAutoRotation();
+        }
         tracker.visible = true;
         completed = true;
+        // The GNSS receiver is null until georeferencing lands.
+        if (mainData.api && mainData.api.gnss)
+            mainData.api.gnss.testGnssReceiver();
+        if (isStairCapturing)
+            scanDialogs.showLandingsDialog();
     }
-    Component.onDestruction: tlog.log1("Destructing Scan Layout.")
+    Component.onDestruction: {
+        tlog.log1("Destructing Scan Layout.");
+        var services = mainData.systemServicesManagerObject;
+        if (services) {
+            services.resetScreenSaverSettings();
+            services.resetSystemSleepSetting();
+            services.unlockScreenAutoRotation();
+        }
+        if (accelerometer) {
+            accelerometer.stop();
+            accelerometer.destroy();
+        }
+        if (mainData.api && mainData.api.gnss)
+            mainData.api.gnss.closeSerialPort();
+    }
+
+    function logUsage(eventName, value) {
+        if (typeof ga === "undefined")
+            return;
+        if (value === undefined)
+            ga.log(eventName);
+        else
+            ga.log(eventName, value);
+    }
+
+    function showStairMinRangeInfoDialog() { infoDialogs.showMinRangeInfoDialog(); }
+
+    // The staircase capture passes the device's gravity on to the engine,
+    // where this build has an accelerometer reader.
+    function startAccelerometer() {
+        if (accelerometer || !mainData.api)
+            return;
+        try {
+            accelerometer = Qt.createQmlObject("import Halvane 1.0\nHvWinAccelerometerQML {}", page, "HvWinAccelerometerQML");
+        } catch (error) {
+            tlog.log1("No accelerometer component in this build: the staircase capture runs without gravity.");
+            return;
+        }
+        accelerometer.sensorReadingChanged.connect(function() {
+            var reading = accelerometer.reading;
+            mainData.api.gravityChanged(reading.x, reading.y, reading.z);
+        });
+        accelerometer.start();
+    }
 
     Keys.onEscapePressed: {
         if (!mainData.handleEscapeRequest())
@@ -62,7 +144,7 @@ Rectangle {
     function handleBackButton(event) {
         if (event !== undefined && event !== null) {
             if (!event.accepted) {
-                backDialog.open();
+                scanDialogs.showBackButtonDialog();
                 event.accepted = true;
             }
             return;
@@ -71,7 +153,7 @@ Rectangle {
             if (isAppending && tracker.isLost)
                 goToSceneViewer();
             else
-                backDialog.open();
+                scanDialogs.showBackButtonDialog();
         } else if (isAppending) {
             goToSceneViewer();
         } else {
@@ -99,18 +181,28 @@ Rectangle {
     function finishScanning() { scanState = ScanStates.scanningFinishing; }
 
     onScanStateChanged: {
-        if (scanState === ScanStates.scanning)
+        if (scanState === ScanStates.idle) {
+            scanButton.state = "stopped";
+            scanButton.active = false;
+        } else if (scanState === ScanStates.scanning) {
+            scanButton.state = "started";
+            scanButton.active = true;
             tracker.tracking = true;
-        else if (scanState === ScanStates.scanningFinishing)
+        } else if (scanState === ScanStates.scanningFinishing) {
+            scanButton.active = false;
             tracker.tracking = false;
+        }
         updateGuidance();
     }
 
     onScanControlsVisibleChanged: {
         if (!scanControlsVisible)
             return;
+        logUsage("Start_Scan", isAppending ? "Append" : "New");
         if (isAppending)
             scanState = ScanStates.scanning;
+        if (mainData.usingStairCapturing)
+            startAccelerometer();
     }
 
     function updateGuidance() {
@@ -118,7 +210,13 @@ Rectangle {
         guidanceColor = "#88000000";
         scanButton.active = true;
         switch (tracker.sceneFeedback) {
-        case SceneFeedbackQML.SCENE_FEEDBACK_none: break;
+        case SceneFeedbackQML.SCENE_FEEDBACK_none:
+            if (isStairCapturing && scanState === ScanStates.idle) {
+                guidanceText = tracker.numStairCaseLandings >= 1
+                        ? qsTr("You now may begin scanning.")
+                        : qsTr("Please set a valid number of staircase landings.");
+            }
+            break;
         case SceneFeedbackQML.SCENE_FEEDBACK_lost:
             guidanceText = qsTr("Tracking Lost. Return to a previous position with distinctive geometry."); break;
         case SceneFeedbackQML.SCENE_FEEDBACK_localizeToAppend: guidanceText = qsTr("Move view to align frames."); break;
@@ -144,6 +242,24 @@ Rectangle {
         }
     }
 
+    // A sensor that needs warming up gets the warm-up overlay once it streams.
+    function handleStreamingChanged() {
+        if (tracker.cameraIsStreaming) {
+            var connections = mainData.camConnections;
+            var index = connections ? connections.getPrimary3DSensorIndexFromSetting() : -1;
+            if (connections && ((index >= 0 && connections.warmupSeconds(index, true) > 0)
+                                || connections.warmupSeconds(index, false) > 0)) {
+                warmupReadyCallback = function() {
+                    warmUpLoader.item.start(index, function() { return tracker.primaryCamCurrentSessionTimeUs(); });
+                };
+                warmUpLoader.source = "qrc:/components/WarmUpVisualizer.qml";
+            }
+        } else if (warmUpLoader.source.toString() !== "") {
+            warmUpLoader.source = "";
+        }
+        warmUpItemsHandled = true;
+    }
+
     function resizeTracker() {
         var w = flipSensorOutput90Deg ? tracker.nativeSize.height : tracker.nativeSize.width;
         var h = flipSensorOutput90Deg ? tracker.nativeSize.width : tracker.nativeSize.height;
@@ -163,12 +279,14 @@ Rectangle {
         textureFollowsItemSize: true
         nativeSize: Qt.size(640, 480)
         appendString: page.appendString
-        relocalizerMode: 0
+        relocalizerMode: page.isStairCapturing ? 1 : 0
         relocalizerState: page.relocState
         trackingChecksSuspended: page.trackingChecksAreSuspended ? 1 : 0
         userSceneSizeLimit: mainData.globalSettings.userSceneSizeLimit
         computePyramidsDuringFrameGrab: mainData.globalSettings.computePyramidsDuringFrameGrab
         do6DofPosePrediction: mainData.globalSettings.do6DofPosePrediction
+        enableHighResATDetection: mainData.globalSettings.highResAprilTagDetectionInMapping
+        enableHighResSensorFramesExport: mainData.globalSettings.enableExportHighResSensorFrames
         relocImageProviderObject: typeof relocImageProvider !== "undefined" ? relocImageProvider : null
 
         onWidthChanged: onSizeChanged(width, height)
@@ -179,6 +297,7 @@ Rectangle {
         }
         onNativeSizeChanged: page.resizeTracker()
         onSceneFeedbackChanged: page.updateGuidance()
+        onNumStairCaseLandingsChanged: page.updateGuidance()
         // Automation switches tracking on the item itself: the page follows.
         onTrackingStateChanged: {
             if (val && page.scanState === ScanStates.idle)
@@ -207,8 +326,8 @@ Rectangle {
         }
         onLeaveDiscardGoToSceneView: page.goToSceneViewer()
         onLeaveDiscardGoToGallery: page.goToGallery()
-        onEmergencyStoppedCapture: interruptedDialog.open()
-        onSensorWasPhysicallyDisconnected: disconnectedDialog.open()
+        onEmergencyStoppedCapture: scanDialogs.showCaptureInterruptedDialog()
+        onSensorWasPhysicallyDisconnected: scanDialogs.showSensorDisconnectedDialog()
         onCamStreamStatusChanged: page.camStreamingStatus = streamStatus
         onCameraStartedStreamingResults: {
             page.cameraStartAnswered = true;
@@ -216,8 +335,10 @@ Rectangle {
             if (success && calibWidth > 0) {
                 nativeSize = Qt.size(640, Math.round(calibHeight * 640 / calibWidth));
                 page.resizeTracker();
+                page.logUsage("CameraStartedStreamingResults", sensorName);
             }
         }
+        onCameraIsStreamingChanged: page.handleStreamingChanged()
         onIsLostChanged: page.relocState = isLost ? RelocStates.allFrames : RelocStates.none
         onNumActiveRelocFramesChanged: {
             if (typeof relocImageProvider !== "undefined")
@@ -226,13 +347,24 @@ Rectangle {
         onSucceededPickPlane: hint.show(qsTr("Plane Pick Successful"))
         onFailedPickPlane: hint.show(qsTr("Plane Pick Failed"))
         onBadFrameTimes: {
-            if (!frameRateBox.visible && !frameRateBox.closedByUser) {
-                frameRateBox.visible = true;
-            }
+            if (infoBoxes.frameRateBox.offer())
+                page.logUsage("BadFrameRate");
         }
-        onGoodFrameTimes: frameRateBox.visible = false
-        onPgpErrorNoRSCorrectionActive: hint.show(qsTr("Color Rolling-Shutter Correction INACTIVE!"))
-        onPgpWarningCamHasNoHardwareTimestamps: hint.show(qsTr("NO HARDWARE TIMESTAMPS!"))
+        onGoodFrameTimes: infoBoxes.frameRateBox.visible = false
+        onLargeSceneLoopCloseNoAprilTags: infoBoxes.largeLoopsBox.offer()
+        onNonOptimalDefaultResolutionSelected: infoBoxes.offerResolutionWarning(badColorDef, badDepthDef)
+        onPlaneClustersChanged: {
+            if (planeClusterLoader.item)
+                planeClusterLoader.item.update(tracker);
+        }
+        onPgpErrorNoRSCorrectionActive: {
+            if (!hint.visible)
+                hint.show(qsTr("Color Rolling-Shutter Correction INACTIVE!"));
+        }
+        onPgpWarningCamHasNoHardwareTimestamps: {
+            if (!hint.visible)
+                hint.show(qsTr("NO HARDWARE TIMESTAMPS!"));
+        }
     }
 
     // --- Scene-size bar along the left edge
@@ -257,50 +389,64 @@ Rectangle {
     }
 
     // --- Left column: back
-    StyledButton {
+    Image {
         id: backButton
         objectName: "scanBackButton"
         visible: page.scanControlsVisible && !page.relocFramesShown && page.scanState !== ScanStates.scanningFinishing
         anchors.left: sceneSizeBar.right
         anchors.top: parent.top
         anchors.margins: page.columnMargin
-        text: qsTr("Back")
-        onClicked: page.handleBackButton()
+        width: page.buttonSize * 0.6
+        height: width
+        source: "qrc:/images/back_black.png"
+        mipmap: true
+        opacity: backArea.pressed ? 0.6 : 1.0
+        MouseArea {
+            id: backArea
+            anchors.fill: parent
+            onClicked: page.handleBackButton()
+        }
+    }
+
+    // --- Left column, bottom: pick a plane while scanning
+    Image {
+        id: planeButton
+        objectName: "planeButton"
+        visible: page.scanControlsVisible && !page.relocFramesShown && page.scanState === ScanStates.scanning
+                 && !tracker.isLost
+        anchors.left: sceneSizeBar.right
+        anchors.bottom: parent.bottom
+        anchors.margins: page.columnMargin
+        width: page.buttonSize * 0.6
+        height: width
+        source: "qrc:///images/plane_icon.png"
+        mipmap: true
+        opacity: planeArea.pressed ? 0.6 : 1.0
+        MouseArea {
+            id: planeArea
+            anchors.fill: parent
+            onPressed: tracker.estimatePlaneDuringTracking = true
+            onReleased: {
+                tracker.doTryPickPlane();
+                tracker.estimatePlaneDuringTracking = false;
+            }
+            onCanceled: tracker.estimatePlaneDuringTracking = false
+        }
     }
 
     // --- Right column: the scan button
-    Rectangle {
+    StartStopButton {
         id: scanButton
         objectName: "scanButton"
-        property bool active: true
-        property bool pressedAndHeld: false
-        readonly property bool started: page.scanState === ScanStates.scanning
-        visible: page.scanControlsVisible && !page.cameraFailed && mainData.api !== null
+        enabled: page.scanButtonEnabled
+        visible: page.scanControlsVisible && !page.cameraFailed && mainData.api !== null && enabled
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         anchors.rightMargin: page.columnMargin
         width: page.buttonSize
         height: width
-        radius: width / 2
-        color: started ? "#CCFF3333" : "#CCFFFFFF"
-        opacity: active ? 1.0 : 0.5
-        border.color: "white"
-        border.width: 2
-
-        // Tracking fitness as a ring fill.
-        Rectangle {
-            anchors.centerIn: parent
-            width: parent.width * 0.3
-            height: width
-            radius: scanButton.started ? 2 : width / 2
-            color: scanButton.started ? "white" : "#CCFF3333"
-        }
-        MouseArea {
-            anchors.fill: parent
-            onPressAndHold: scanButton.pressedAndHeld = true
-            onReleased: scanButton.pressedAndHeld = false
-            onClicked: page.onScanButtonClicked()
-        }
+        fitness: tracker.sceneFitness
+        onClicked: page.onScanButtonClicked()
     }
 
     function onScanButtonClicked() {
@@ -382,6 +528,7 @@ Rectangle {
 
     // --- Tracking checks suspended
     Rectangle {
+        objectName: "trackingChecksSuspendedBar"
         visible: page.trackingChecksAreSuspended
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
@@ -390,6 +537,7 @@ Rectangle {
         color: "black"
         StyledText {
             id: suspendedLabel
+            objectName: "trackingChecksSuspendedText"
             anchors.centerIn: parent
             color: "white"
             text: "\u26A0 " + qsTr("WARNING: Tracking Checks Suspended!")
@@ -414,10 +562,27 @@ Rectangle {
             height: parent.height * Math.max(0, Math.min(1, tracker.sceneFitness))
             color: parent.aboveThreshold ? "#BB44FF44" : "#BBFF4444"
         }
+        // The fitness the relocaliser needs, marked on the bar.
+        Rectangle {
+            id: thresholdMark
+            y: parent.height * (1 - Math.max(0, Math.min(1, tracker.getSceneFitnessThresholdForReloc())))
+            width: parent.width * 1.5
+            height: 2
+            color: "white"
+        }
+        StyledText {
+            anchors.left: thresholdMark.right
+            anchors.leftMargin: page.columnMargin / 2
+            anchors.verticalCenter: thresholdMark.verticalCenter
+            text: qsTr("Distinctive Geometry Threshold")
+            color: "white"
+            font.pixelSize: styles.fontSizeSmall
+        }
     }
 
     StyledButton {
         id: relocButton
+        objectName: "relocPickButton"
         visible: page.isRelocalizing && !page.relocFramesShown
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
@@ -428,12 +593,26 @@ Rectangle {
 
     Rectangle {
         id: relocOverview
+        objectName: "relocOverview"
         visible: page.relocState === RelocStates.frameOverview
         anchors.fill: parent
         color: "black"
+        StyledButton {
+            id: relocGoBack
+            anchors.top: parent.top
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.topMargin: page.relocFramesViewPadding
+            text: qsTr("Go Back")
+            onClicked: page.relocState = RelocStates.allFrames
+        }
         GridView {
+            objectName: "relocGrid"
             anchors.fill: parent
-            anchors.margins: 0.0085 * page.width
+            anchors.topMargin: relocGoBack.height + 2 * page.relocFramesViewPadding
+            anchors.leftMargin: page.relocFramesViewPadding
+            anchors.rightMargin: page.relocFramesViewPadding
+            anchors.bottomMargin: page.relocFramesViewPadding
+            clip: true
             cellWidth: width / 4
             cellHeight: cellWidth * tracker.nativeSize.height / Math.max(1, tracker.nativeSize.width)
             model: tracker.numActiveRelocFrames
@@ -454,10 +633,13 @@ Rectangle {
         }
     }
 
+    // The picked frame laid over the live view, so the user can line them up.
     Image {
+        objectName: "relocPickedImage"
         visible: page.relocState === RelocStates.pickedFrame
+        parent: tracker
         anchors.fill: parent
-        fillMode: Image.PreserveAspectFit
+        opacity: 0.5
         cache: false
         source: visible ? "image://relocImages/" + page.relocPickedFrame : ""
         MouseArea {
@@ -469,6 +651,7 @@ Rectangle {
     // --- Camera connecting
     Rectangle {
         id: interactionBlock
+        objectName: "interactionBlock"
         visible: !page.cameraStartAnswered
         anchors.fill: parent
         color: "#AA000000"
@@ -532,75 +715,64 @@ Rectangle {
         Timer { id: hintTimer; interval: 3000; onTriggered: hint.visible = false }
     }
 
-    Rectangle {
-        id: frameRateBox
-        property bool closedByUser: false
-        visible: false
-        anchors.left: parent.left
+    ScanInfoBoxes {
+        id: infoBoxes
+        anchors.fill: parent
+        margin: page.columnMargin
+        onFrameRateBoxClosed: page.frameRateIrregularitiesBoxWasManuallyClosed = true
+        onLargeLoopsBoxClosed: page.largeSceneNoATBoxWasManuallyClosed = true
+        onResolutionBoxClosed: page.badDefResolutionBoxWasManuallyClosed = true
+    }
+
+    // --- Staircase progress
+    Loader {
+        id: planeClusterLoader
+        active: page.doLoadPlaneClusterComponent
+        visible: page.doShowPlaneClusterComponent
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.margins: page.columnMargin
-        width: page.width * 0.35
-        height: frameRateLabel.implicitHeight + page.columnMargin
-        color: "#AA000000"
-        StyledText {
-            id: frameRateLabel
-            anchors.fill: parent
-            anchors.margins: page.columnMargin / 2
-            wrapMode: Text.WordWrap
-            color: "white"
-            text: qsTr("ATTENTION:\nFrame rate irregularities were detected.\nOrbex may not operate optimally.\nGo to Advanced Settings --> Performance Settings\nfor options to increase mapping speed")
+        anchors.bottomMargin: page.columnMargin
+        width: parent.width / 2
+        height: parent.height / 7
+        source: "qrc:/layouts/ScanLayoutElements/PlaneClusterView.qml"
+        onLoaded: item.update(tracker)
+        Binding {
+            target: planeClusterLoader.item
+            property: "showTexts"
+            value: page.scanState !== ScanStates.idle
+            when: planeClusterLoader.item !== null
         }
-        MouseArea {
-            anchors.fill: parent
-            onClicked: {
-                frameRateBox.closedByUser = true;
-                frameRateBox.visible = false;
-            }
+    }
+
+    // --- Warm-up
+    Loader {
+        id: warmUpLoader
+        objectName: "warmUpLoader"
+        anchors.fill: parent
+        z: 20
+        onLoaded: {
+            if (typeof page.warmupReadyCallback === "function")
+                page.warmupReadyCallback();
+        }
+        Connections {
+            target: warmUpLoader.item
+            ignoreUnknownSignals: true
+            function onUiNoLongerNeeded() { warmUpLoader.source = ""; }
+            function onBackClicked() { page.handleBackButton(); }
         }
     }
 
     // --- Dialogs
-    Dialog {
-        id: backDialog
-        objectName: "backButtonDialog"
-        anchors.centerIn: parent
-        modal: true
-        title: qsTr("Back Button Pressed")
-        Label { text: qsTr("You have pressed the Back button.\nWould you like to abort the scan and go back to the Gallery?") }
-        standardButtons: Dialog.Yes | Dialog.No
-        onAccepted: page.goToGallery()
+    DialogHandlerScan {
+        id: scanDialogs
+        z: 30
+        page: page
+        onMinRangeInfoRequested: page.showStairMinRangeInfoDialog()
     }
-
-    Dialog {
-        id: interruptedDialog
-        anchors.centerIn: parent
-        modal: true
-        title: qsTr("Capturing was interrupted")
-        Label { text: qsTr("Capturing was interrupted by a system event\nOn pressing OK you will be taken back to the Gallery view from which you will be able to start a new scan.") }
-        standardButtons: Dialog.Ok
-        onAccepted: page.goToGallery()
-    }
-
-    Dialog {
-        id: disconnectedDialog
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.NoAutoClose
-        title: qsTr("3D Camera Disconnected")
-        readonly property bool haveKeyFrames: tracker.sceneSize > 0
-        Label {
-            text: disconnectedDialog.haveKeyFrames
-                  ? qsTr("The 3D camera was disconnected from the system.\nPress 'Save' to review the scene you have captured so far.\nPress 'Discard' to be taken back to the Gallery.")
-                  : qsTr("The 3D camera was disconnected from the system.\nPress 'OK' to be taken back to the Gallery.")
-        }
-        standardButtons: haveKeyFrames ? (Dialog.Save | Dialog.Discard) : Dialog.Ok
-        onAccepted: {
-            if (haveKeyFrames)
-                page.finishScanning();
-            else
-                page.goToGallery();
-        }
-        onDiscarded: page.goToGallery()
-        onRejected: page.goToGallery()
+    DialogHandlerScan {
+        id: infoDialogs
+        z: 31
+        page: page
+        onMinRangeInfoCancelled: scanDialogs.enableMinRange(false)
     }
 }

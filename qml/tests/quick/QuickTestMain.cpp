@@ -12,10 +12,11 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QQmlContext>
+#include <QUrl>
+
+#include "ui/capture/live/SceneFeedbackQML.h"
 
 #include "testsupport/GlContext.h"
-#include "tracking/engine/TarnOperator.h" // named by the live item's signals
-#include "ui/capture/live/HvTrackingItem.h"
 
 #include "qml/tests/support/FakeVault.h"
 #include "qml/tests/support/TestDoubles.h"
@@ -28,9 +29,11 @@ public slots:
         qmltest::prepareTestProcess();
         vault_ = qmltest::installFakeVault();
         initialiseGlew();
-        // The photo area names the live scanning item's capture states; the
-        // item itself runs a camera and is not made here.
-        qmlRegisterUncreatableType<HvTrackingItem>("Halvane", 1, 0, "HvTrackingItem", QStringLiteral("not in tests"));
+        // The scanning page's item runs a camera: its tests get a stand-in,
+        // which also names the item's capture states for the photo area.
+        qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(ORBEX_QML_TEST_DIR "/FakeTrackingItem.qml")), "Halvane", 1, 0,
+                        "HvTrackingItem");
+        qmlRegisterUncreatableType<SceneFeedbackQML>("Halvane", 1, 0, "SceneFeedbackQML", QString());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

@@ -3,7 +3,9 @@
 #include <QDebug>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -109,6 +111,8 @@ bool HvTrackingItem::attachToRootItem()
     connect(root, &HvApiItem::apiServerRequestTracking, this, &HvTrackingItem::setTracking, unique);
     connect(root, &HvApiItem::apiServerStopTrackingAndSpecialProcess, this,
             &HvTrackingItem::stopMappingAndSpecialProcessing, unique);
+    emit numStairCaseLandingsChanged();
+    emit stairCaseMinRangeChanged();
     emit planeClustersChanged();
     emit stairCaseStatusStringChanged();
     if (!appendString_.isEmpty())
@@ -265,7 +269,11 @@ void HvTrackingItem::processCameraStartedStreamingResults(bool success, int cali
             connect(this, SIGNAL(sceneChanged(const TarnOperator*)), relocImageProvider_.data(),
                     SLOT(onSceneChanged(const TarnOperator*)), Qt::UniqueConnection);
         emit cameraStartedStreamingResults(success, calibWidth, calibHeight);
+        emit sensorCanAutoWhiteBalanceChanged();
+        emit sensorCanChangeGainChanged();
         emit sensorNameChanged();
+        emit numStairCaseLandingsChanged();
+        emit stairCaseMinRangeChanged();
         emit planeClustersChanged();
         emit stairCaseStatusStringChanged();
         if (success) {
@@ -299,6 +307,8 @@ void HvTrackingItem::onStoppedSensorCapturing()
     }
     emit sensorNameChanged();
     emit cameraIsStreamingChanged();
+    emit numStairCaseLandingsChanged();
+    emit stairCaseMinRangeChanged();
     emit planeClustersChanged();
     emit stairCaseStatusStringChanged();
 }
@@ -429,6 +439,29 @@ void HvTrackingItem::emergencyStop()
     });
 }
 
+void HvTrackingItem::onAndroidPause()
+{
+    // A pause that never ends would hang the program: the wait has a limit.
+    constexpr unsigned long kStopWaitMs = 10000;
+    guardSlot("HvTrackingItem::onAndroidPause", [&] {
+        Tlog::line() << "HvTrackingItem::onAndroidPause: stopping the capture for the pause." << std::endl;
+        if (QThread::currentThread() == thread())
+            GS_RAISE_INTERNAL_ERROR("HvTrackingItem::onAndroidPause: called on the GUI thread, which does the stop",
+                                    104);
+        if (!active_)
+            return;
+        QMutexLocker lock(&stopMutex_);
+        QMetaObject::invokeMethod(this, "emergencyStop", Qt::QueuedConnection);
+        while (cameraIsStreaming_) {
+            if (!stopCondition_.wait(&stopMutex_, kStopWaitMs)) {
+                Tlog::line().markError() << "HvTrackingItem::onAndroidPause: the sensor did not stop within "
+                                         << kStopWaitMs << " ms" << std::endl;
+                return;
+            }
+        }
+    });
+}
+
 void HvTrackingItem::discardAndGoToGallery()
 {
     pendingCommands_.push_back(CaptureCommandCode::DiscardToGallery);
@@ -541,4 +574,65 @@ void HvTrackingItem::setSceneFeedback(SceneFeedbackQML::eSCENE_FEEDBACK feedback
         return;
     sceneFeedback_ = feedback;
     emit sceneFeedbackChanged();
+}
+
+QVariant HvTrackingItem::planeClusters() const
+{
+    constexpr std::size_t kMinimumEntries = 5;
+    QVariantList clusters;
+    if (renderer_ != nullptr && stairCaseLandings_ > 0) {
+        for (int count : stairCasePlaneClusterCounts_)
+            clusters.append(std::max(0, count - 1));
+    }
+    while (static_cast<std::size_t>(clusters.size()) < kMinimumEntries)
+        clusters.append(0);
+    return clusters;
+}
+
+int HvTrackingItem::numStairCaseLandings() const
+{
+    return renderer_ != nullptr ? stairCaseLandings_ : -1;
+}
+
+int HvTrackingItem::completedStairCaseLandings() const
+{
+    // The first cluster holds the landing planes: the floor counts as none.
+    if (renderer_ == nullptr || stairCaseLandings_ <= 0 || stairCasePlaneClusterCounts_.empty())
+        return renderer_ == nullptr ? -1 : 0;
+    return std::max(0, stairCasePlaneClusterCounts_.front() - 1);
+}
+
+int HvTrackingItem::stairCaseMinRange() const
+{
+    return renderer_ != nullptr ? stairCaseMinRangeMm_ : -1;
+}
+
+bool HvTrackingItem::setNumStairCaseLandings(int value)
+{
+    if (renderer_ == nullptr)
+        return false;
+    // A staircase has at least its floor: fewer landings are refused.
+    if (value < 1 || value == stairCaseLandings_)
+        return true;
+    stairCaseLandings_ = value;
+    emit numStairCaseLandingsChanged();
+    emit planeClustersChanged();
+    emit stairCaseStatusStringChanged();
+    return true;
+}
+
+bool HvTrackingItem::setStairCaseMinRange(int value)
+{
+    if (renderer_ == nullptr)
+        return false;
+    stairCaseMinRangeMm_ = value < 0 ? -1 : value;
+    emit stairCaseMinRangeChanged();
+    return true;
+}
+
+void HvTrackingItem::setStairCasePlaneClusterCounts(std::vector<int> counts)
+{
+    stairCasePlaneClusterCounts_ = std::move(counts);
+    emit planeClustersChanged();
+    emit stairCaseStatusStringChanged();
 }

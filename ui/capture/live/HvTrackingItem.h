@@ -67,6 +67,13 @@ class HvTrackingItem : public QQuickFramebufferObject,
     Q_PROPERTY(int threeDCam2DImageTexNum READ get3DCam2DImageTexNum NOTIFY threeDCam2DImageTexNumChanged)
     Q_PROPERTY(float viewRotation READ viewRotation WRITE setViewRotation NOTIFY viewRotationChanged)
     Q_PROPERTY(bool estimatePlaneDuringTracking READ estimatePlaneDuringTracking WRITE setEstimatePlaneDuringTracking)
+    Q_PROPERTY(bool sensorCanAutoWhiteBalance READ sensorCanAutoWhiteBalance NOTIFY sensorCanAutoWhiteBalanceChanged)
+    Q_PROPERTY(bool sensorCanChangeGain READ sensorCanChangeGain NOTIFY sensorCanChangeGainChanged)
+    Q_PROPERTY(QVariant planeClusters READ planeClusters NOTIFY planeClustersChanged)
+    Q_PROPERTY(int stairCaseMinRange READ stairCaseMinRange WRITE setStairCaseMinRange NOTIFY stairCaseMinRangeChanged)
+    Q_PROPERTY(int numStairCaseLandings READ numStairCaseLandings WRITE setNumStairCaseLandings NOTIFY
+                   numStairCaseLandingsChanged)
+    Q_PROPERTY(int completedStairCaseLandings READ completedStairCaseLandings NOTIFY planeClustersChanged)
     Q_PROPERTY(int relocalizerMode MEMBER relocalizerMode_)
     Q_PROPERTY(int relocalizerState MEMBER relocalizerState_)
     Q_PROPERTY(int relocalizerPickedFrame MEMBER relocalizerPickedFrame_)
@@ -148,6 +155,43 @@ public:
     Q_INVOKABLE bool isLocalizingToAppend() const { return isLocalizingToAppend_; }
     Q_INVOKABLE qlonglong primaryCamCurrentSessionTimeUs() const { return primaryCamCurrentSessionTimeUs_; }
 
+    // The started sensor's camera settings; stream 2 is the colour stream.
+    enum CamDriverSetting {
+        AutoWhiteBalance = 0,
+        WhiteBalanceValue = 1,
+        ColorCamGainSupported = 2,
+        ColorCamGain = 3,
+        ColorCamExposureSupported = 4,
+        ColorCamAutoExposure = 5,
+        ColorCamExposure = 6,
+        DepthCamExposureSupported = 7,
+        DepthCamAutoExposure = 8,
+        DepthCamExposure = 9,
+        DepthCamResetAutoExposure = 10,
+    };
+    Q_ENUM(CamDriverSetting)
+    // Without a started sensor or its driver: an error line and int 0.
+    Q_INVOKABLE QVariant getCamDriverSetting(int setting);
+    // Without a started sensor or its driver: an error line, nothing done.
+    Q_INVOKABLE void makeCamDriverSetting(int setting, QVariant value);
+    bool sensorCanAutoWhiteBalance() { return getCamDriverSetting(AutoWhiteBalance).toBool(); }
+    bool sensorCanChangeGain() { return getCamDriverSetting(ColorCamGainSupported).toBool(); }
+
+    // Stair-case capture. The landing target and the minimum range are
+    // settings of the running capture: without a renderer there is none, the
+    // getters answer -1 and the setters refuse. The plane clusters are the
+    // per-landing plane counts of the stair-case plane analysis (count - 1,
+    // at least 0, padded with zeros to five entries).
+    Q_INVOKABLE QVariant planeClusters() const;
+    Q_INVOKABLE int numStairCaseLandings() const;
+    Q_INVOKABLE int completedStairCaseLandings() const;
+    Q_INVOKABLE int stairCaseMinRange() const;
+    Q_INVOKABLE bool setNumStairCaseLandings(int value);
+    Q_INVOKABLE bool setStairCaseMinRange(int value);
+    // What the stair-case plane analysis found: plane count per cluster,
+    // landings first. Empty until the analysis reports.
+    void setStairCasePlaneClusterCounts(std::vector<int> counts);
+
 signals:
     void trackingChanged();
     void trackingStateChanged(bool val);
@@ -155,6 +199,8 @@ signals:
     void numKfsChanged();
     void nativeSizeChanged();
     void sensorNameChanged();
+    void sensorCanAutoWhiteBalanceChanged();
+    void sensorCanChangeGainChanged();
     void viewRotationChanged();
     void sceneFitnessChanged();
     void isLostChanged();
@@ -191,6 +237,8 @@ signals:
     void numSuccessfulRelocsChanged();
     void closenessLevelChanged();
     void stairCaseStatusStringChanged();
+    void numStairCaseLandingsChanged();
+    void stairCaseMinRangeChanged();
     void planeClustersChanged();
     void threeDCam2DImageTexNumChanged();
     void sceneFeedbackChanged();
@@ -217,6 +265,10 @@ public slots:
     void discardAndGoToSceneView();
     void discardAndGoToGallery();
     void emergencyStop();
+    // For a system pause: stops the capture and waits until the sensor has
+    // stopped. Called from a thread other than the GUI thread, which does
+    // the stopping.
+    void onAndroidPause();
     void doAutoWhiteBalance();
     void unplug();
     void gnssDataUpdated(GnssData gnssPos);
@@ -259,7 +311,8 @@ private:
 
     QPointer<HvApiItem> rootItem_;
     AppendRequest appendRequest_;
-    bool active_ = false;
+    // Read by onAndroidPause on its caller's thread.
+    std::atomic<bool> active_{false};
     TrackingStepOutput previousOutput_;
     int sceneSize_ = 0;
     bool sizeChangedWhileInactive_ = false;
@@ -268,7 +321,7 @@ private:
     std::vector<GnssData> pendingGnss_;
     std::string pendingPhotoPath_;
     bool sensorRequestPending_ = false;
-    bool cameraIsStreaming_ = false;
+    std::atomic<bool> cameraIsStreaming_{false};
     QString newScanDir_;
     QTimer updateTimer_;
     QMutex stopMutex_;
@@ -280,6 +333,9 @@ private:
     QSize nativeSize_;
     float viewRotation_ = 0.0f;
     bool estimatePlaneDuringTracking_ = false;
+    int stairCaseLandings_ = -1;
+    int stairCaseMinRangeMm_ = -1;
+    std::vector<int> stairCasePlaneClusterCounts_;
     int relocalizerMode_ = 0;
     int relocalizerState_ = 0;
     int relocalizerPickedFrame_ = 0;

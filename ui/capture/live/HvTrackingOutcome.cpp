@@ -35,12 +35,6 @@ bool differs(float a, float b)
     return std::isnan(a) || std::isnan(b) || a != b;
 }
 
-// The stair-case minimum range comes with stair-case capture; none until then.
-int stairCaseMinimumRangeMm()
-{
-    return -1;
-}
-
 } // namespace
 
 void HvTrackingItem::handleCapturedFrame(TrackingStepOutput output, int events)
@@ -357,7 +351,7 @@ void HvTrackingItem::applyDistanceRule(const TrackingStepOutput& output, const T
         emit closenessLevelChanged();
         emit stairCaseStatusStringChanged();
     }
-    const int stairMinimum = stairCaseMinimumRangeMm();
+    const int stairMinimum = stairCaseMinRange();
     const int minimumRange = stairMinimum >= 0 ? stairMinimum : kDefaultMinimumRangeMm;
     if (output.meanDepth < static_cast<float>(minimumRange))
         setSceneFeedback(SceneFeedbackQML::SCENE_FEEDBACK_tooClose);

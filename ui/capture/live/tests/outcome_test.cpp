@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <boost/make_shared.hpp>
 
+#include "capture/tests/CaptureTestSupport.h"
 #include "core/globals/GSGlobals.h"
 #include "sensors/BasicCamera.h"
 #include "testsupport/Display.h"
@@ -208,6 +212,146 @@ TEST_F(OutcomeTest, ScanWithoutKeyFramesReleasesItsEngine)
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.contains("TarnOperator Dtor.")) << "deleted by the engine objects";
     item->adoptRendererForTest(nullptr);
+}
+
+// The landing target and minimum range live with the running capture; the
+// minimum range moves the "too close" limit of the guidance.
+TEST_F(OutcomeTest, StairCaseSettingsNeedARendererAndMoveTheMinimumRange)
+{
+    const QVariantList fiveZeros{0, 0, 0, 0, 0};
+    EXPECT_FALSE(item->setNumStairCaseLandings(2)) << "no renderer yet";
+    EXPECT_FALSE(item->setStairCaseMinRange(400));
+    EXPECT_EQ(item->numStairCaseLandings(), -1);
+    EXPECT_EQ(item->stairCaseMinRange(), -1);
+    EXPECT_EQ(item->planeClusters().toList(), fiveZeros);
+
+    HvCapturingHandler renderer(true, std::nullopt);
+    item->adoptRendererForTest(&renderer);
+    QSignalSpy landingsChanged(item.get(), &HvTrackingItem::numStairCaseLandingsChanged);
+    EXPECT_TRUE(item->setNumStairCaseLandings(2));
+    EXPECT_TRUE(item->setNumStairCaseLandings(0)) << "refused, but a renderer is there";
+    EXPECT_EQ(item->numStairCaseLandings(), 2);
+    EXPECT_EQ(landingsChanged.count(), 1);
+
+    item->setStairCasePlaneClusterCounts({3, 2, 1});
+    EXPECT_EQ(item->planeClusters().toList(), (QVariantList{2, 1, 0, 0, 0}));
+    EXPECT_EQ(item->completedStairCaseLandings(), 2);
+
+    TrackingStepOutput close = tracking(1);
+    close.status = 0;
+    close.meanDepth = 500.0f;
+    item->handleCapturedFrame(close, CaptureEvent::NoFrameProcessed);
+    EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_tooClose) << "default limit 750 mm";
+    ASSERT_TRUE(item->setStairCaseMinRange(400));
+    item->handleCapturedFrame(close, CaptureEvent::NoFrameProcessed);
+    EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_none);
+    ASSERT_TRUE(item->setStairCaseMinRange(-5));
+    EXPECT_EQ(item->stairCaseMinRange(), -1);
+    item->handleCapturedFrame(close, CaptureEvent::NoFrameProcessed);
+    EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_tooClose);
+    item->adoptRendererForTest(nullptr);
+}
+
+// A driver with white balance, colour gain and exposure on stream 2 and a
+// depth exposure; every setting it receives is noted.
+class SettingsDriver : public capture_test::FakeDriver {
+public:
+    bool supportsWhiteBalance() override { return true; }
+    void whiteBalance(float values[3]) override { std::copy(balance, balance + 3, values); }
+    void setWhiteBalance(const float values[3]) override { std::copy(values, values + 3, balance); }
+    bool supportsGain(int stream) override { return stream == 2; }
+    void gain(int& value, int stream) override { value = stream == 2 ? gainValue : -1; }
+    void setGain(int value, int stream) override
+    {
+        noted.push_back("gain " + std::to_string(value) + " @" + std::to_string(stream));
+    }
+    bool supportsExposure(int stream) override { return stream == 2; }
+    void enableAutoExposure(int stream) override { noted.push_back("auto exposure @" + std::to_string(stream)); }
+    void exposure(double& value, int) override { value = 8.5; }
+    void setExposure(double value, int stream) override
+    {
+        noted.push_back("exposure " + std::to_string(value) + " @" + std::to_string(stream));
+    }
+    bool supportsDepthExposure() override { return true; }
+    void depthExposure(double& value) override { value = 33.0; }
+    void setDepthExposure(double value) override { noted.push_back("depth exposure " + std::to_string(value)); }
+    void applyAutoExposureSetPoint() override { noted.push_back("reset auto exposure"); }
+
+    float balance[3] = {4500.0f, 1.0f, 2.0f};
+    int gainValue = 64;
+    std::vector<std::string> noted;
+};
+
+TEST_F(OutcomeTest, CameraSettingsReachTheStartedDriverOnly)
+{
+    testsupport::ProcessLogCapture log;
+    EXPECT_EQ(item->getCamDriverSetting(HvTrackingItem::ColorCamGain), QVariant(0));
+    EXPECT_TRUE(log.contains("getCamDriverSetting(3) : No sensor!"));
+    auto sensor = boost::make_shared<ApiSensor>();
+    apiItem->trackingResources()->sensor = sensor;
+    item->makeCamDriverSetting(HvTrackingItem::ColorCamGain, 10);
+    EXPECT_TRUE(log.contains("makeCamDriverSetting(3) : No cam driver!"));
+
+    auto driver = boost::make_shared<SettingsDriver>();
+    sensor->driver = driver;
+    EXPECT_TRUE(item->getCamDriverSetting(HvTrackingItem::AutoWhiteBalance).toBool());
+    EXPECT_EQ(item->getCamDriverSetting(HvTrackingItem::WhiteBalanceValue).value<QVector3D>(), QVector3D(4500, 1, 2));
+    EXPECT_EQ(item->getCamDriverSetting(HvTrackingItem::ColorCamGain).toInt(), 64) << "the colour stream's gain";
+    EXPECT_DOUBLE_EQ(item->getCamDriverSetting(HvTrackingItem::DepthCamExposure).toDouble(), 33.0);
+    EXPECT_EQ(item->getCamDriverSetting(HvTrackingItem::ColorCamAutoExposure), QVariant(0)) << "whatever the driver";
+
+    item->makeCamDriverSetting(HvTrackingItem::WhiteBalanceValue, QVariant(QVector3D(5100.7f, 2.9f, -1.5f)));
+    EXPECT_EQ(std::vector<float>(driver->balance, driver->balance + 3), (std::vector<float>{5100.0f, 2.0f, -1.0f}))
+        << "truncated to whole values";
+    item->makeCamDriverSetting(HvTrackingItem::WhiteBalanceValue, QVariant(QStringLiteral("warm")));
+    EXPECT_EQ(std::vector<float>(driver->balance, driver->balance + 3), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    item->makeCamDriverSetting(HvTrackingItem::ColorCamGain, 12);
+    item->makeCamDriverSetting(HvTrackingItem::ColorCamAutoExposure, 0);
+    item->makeCamDriverSetting(HvTrackingItem::ColorCamExposure, 2.5);
+    item->makeCamDriverSetting(HvTrackingItem::DepthCamExposure, 40.0);
+    item->makeCamDriverSetting(HvTrackingItem::DepthCamResetAutoExposure, 0);
+    item->makeCamDriverSetting(HvTrackingItem::ColorCamGainSupported, 1);
+    item->makeCamDriverSetting(HvTrackingItem::DepthCamAutoExposure, 1);
+    EXPECT_EQ(driver->noted, (std::vector<std::string>{"gain 12 @2", "auto exposure @2", "exposure 2.500000 @2",
+                                                      "depth exposure 40.000000", "reset auto exposure"}));
+    sensor->driver.reset();
+}
+
+// A pause stops the capture and returns only once the sensor has stopped;
+// on the GUI thread, which does the stopping, it refuses to wait.
+TEST(LiveItemPause, WaitsForTheSensorStop)
+{
+    testsupport::guiApplication();
+    HvTrackingItem::setRootItemLookup(nullptr);
+    testsupport::ProcessLogCapture log;
+    HvTrackingItem item; // no root item: activating it starts no sensor
+    item.setActive(true);
+    item.processCameraStartedStreamingResults(true, 640, 480);
+    ASSERT_TRUE(item.getCameraIsStreaming());
+
+    item.onAndroidPause();
+    EXPECT_TRUE(log.contains("called on the GUI thread")) << "refused, not waited";
+
+    std::atomic<bool> returned{false};
+    std::thread pause([&] {
+        item.onAndroidPause();
+        returned = true;
+    });
+    auto stopQueued = [&] {
+        const auto& commands = item.pendingCommands();
+        return std::find(commands.begin(), commands.end(), CaptureCommandCode::EmergencyStop) != commands.end();
+    };
+    for (int i = 0; i < 500 && !stopQueued(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(stopQueued()) << "the pause asks for an emergency stop";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned) << "still waiting for the sensor";
+    item.onStoppedSensorCapturing();
+    pause.join();
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(log.contains("did not stop within"));
 }
 
 } // namespace
