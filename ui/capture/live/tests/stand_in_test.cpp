@@ -43,16 +43,18 @@ TEST(LiveItemStandIn, OffersOnlyWhatTheRealItemHas)
     for (int i = fake->propertyOffset(); i < fake->propertyCount(); ++i) {
         const std::string name = fake->property(i).name();
         fakeProperties.insert(name);
-        if (testOnly.count(name) == 0)
+        if (testOnly.count(name) == 0) {
             EXPECT_GE(real.indexOfProperty(name.c_str()), 0) << "property " << name;
+        }
     }
     const std::set<std::string> realMethods = methodNames(real, 0);
     for (const std::string& name : methodNames(*fake, fake->methodOffset())) {
         // The change signals QML makes for every stand-in property.
         const bool propertySignal = name.size() > 7 && name.compare(name.size() - 7, 7, "Changed") == 0
                                     && fakeProperties.count(name.substr(0, name.size() - 7)) > 0;
-        if (testOnly.count(name) == 0 && !propertySignal)
+        if (testOnly.count(name) == 0 && !propertySignal) {
             EXPECT_EQ(realMethods.count(name), 1u) << "signal or call " << name;
+        }
     }
 }
 
