@@ -349,6 +349,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
     const int keyFrames = keyFramesInLog(logTexts(session.logFile()));
     EXPECT_GT(keyFrames, 0);
+    { std::ofstream dump("/tmp/s41gen/orbex-log.txt"); for (auto& t : logTexts(session.logFile())) dump << t << "\n"; }
 
     // The automatic save: the raw copy, then the scan file in the data folder.
     QString saved;
