@@ -9,9 +9,11 @@
 // share of depth beyond the cut, then per processed frame the tracking status
 // and key-frame count, and a summary line.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
