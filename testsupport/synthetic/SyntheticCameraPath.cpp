@@ -25,9 +25,23 @@ TooN::SO3<double> lookAt(const TooN::Vector<3, double>& from, const TooN::Vector
     return TooN::SO3<double>(m) * TooN::SO3<double>::exp(TooN::makeVector(0.0, 0.0, roll));
 }
 
+// The studio sweep at full size: sideways, up and forward sway (metres), pan
+// and tilt (degrees), roll (degrees). Sized for a five-second period (the
+// default sequence's): a frame processed every 66 ms (every other frame at
+// 30 fps) still lies within the tracker's reach of the previous one, while
+// one period shows about five distinct views of the room. Longer periods
+// sweep the same views more slowly.
+constexpr double kSweepSideways = 0.22;
+constexpr double kSweepHeight = 0.09;
+constexpr double kSweepForward = 0.045;
+constexpr double kSweepPan = 16.5;
+constexpr double kSweepTilt = 9.0;
+constexpr double kSweepRoll = 3.0;
+
 } // namespace
 
-SyntheticCameraPath::SyntheticCameraPath(const SyntheticScene& scene, std::uint64_t seed, double durationSeconds)
+SyntheticCameraPath::SyntheticCameraPath(const SyntheticScene& scene, std::uint64_t seed, double durationSeconds,
+                                         double periodSeconds)
     : kind_(scene.kind()), centre_(scene.viewCentre()), lookTarget_(scene.lookTarget())
 {
     NormalSampler random(mixSeed(seed, 0x5eed9a7bULL));
@@ -48,25 +62,43 @@ SyntheticCameraPath::SyntheticCameraPath(const SyntheticScene& scene, std::uint6
     rollWaves_ = makeWaves(5.0 * kPi / 180.0);
     orbitStart_ = 2.0 * kPi * random.uniform();
 
+    const double limitTurn = kMaxDegreesPerSecond * kPi / 180.0;
+    if (kind_ == SceneKind::Studio) {
+        sweepPeriod_ = periodSeconds > 0.0 ? periodSeconds : std::max(durationSeconds, 1.0);
+        for (double& phase : sweepPhases_)
+            phase = 2.0 * kPi * random.uniform();
+        // Speeds grow with the sweep's size: shrink it until one period
+        // respects the limits. Motion and turn are nearly proportional to the
+        // size, so one correction (with a little margin) suffices.
+        const auto [fastest, fastestTurn] = fastestMotion(sweepPeriod_);
+        sweepSize_ = std::min({1.0, 0.98 * kMaxMetresPerSecond / fastest, 0.98 * limitTurn / fastestTurn});
+        return;
+    }
+
     // Slow the path down until its fastest moment respects the limits.
     // Sampling the unscaled path over the whole duration covers every part
     // the slowed path can reach.
+    const auto [fastest, fastestTurn] = fastestMotion(durationSeconds);
+    timeScale_ = 1.0;
+    if (fastest > kMaxMetresPerSecond)
+        timeScale_ = std::min(timeScale_, kMaxMetresPerSecond / fastest);
+    if (fastestTurn > limitTurn)
+        timeScale_ = std::min(timeScale_, limitTurn / fastestTurn);
+}
+
+std::pair<double, double> SyntheticCameraPath::fastestMotion(double span) const
+{
     const double step = 1e-3;
     double fastest = 0.0, fastestTurn = 0.0;
     TooN::SE3<double> previous = poseAtPathTime(0.0);
-    for (double s = step; s <= durationSeconds + step; s += step) {
+    for (double s = step; s <= span + step; s += step) {
         const TooN::SE3<double> now = poseAtPathTime(s);
         fastest = std::max(fastest, TooN::norm(now.get_translation() - previous.get_translation()) / step);
         const TooN::SO3<double> turn = previous.get_rotation().inverse() * now.get_rotation();
         fastestTurn = std::max(fastestTurn, TooN::norm(turn.ln()) / step);
         previous = now;
     }
-    const double limitTurn = kMaxDegreesPerSecond * kPi / 180.0;
-    timeScale_ = 1.0;
-    if (fastest > kMaxMetresPerSecond)
-        timeScale_ = std::min(timeScale_, kMaxMetresPerSecond / fastest);
-    if (fastestTurn > limitTurn)
-        timeScale_ = std::min(timeScale_, limitTurn / fastestTurn);
+    return {fastest, fastestTurn};
 }
 
 double SyntheticCameraPath::sum(const Waves& waves, double t)
@@ -100,8 +132,40 @@ TooN::Vector<3, double> SyntheticCameraPath::target(double s) const
 
 double SyntheticCameraPath::roll(double s) const { return sum(rollWaves_, s); }
 
+TooN::SE3<double> SyntheticCameraPath::sweepPose(double s) const
+{
+    // One period is one turn of phi; every term is a whole harmonic of it,
+    // so pose and velocity at the end of a period equal those at its start.
+    // The view direction circles the far wall (pan and tilt a quarter turn
+    // apart) and the camera circles with it, sideways and up in step with
+    // pan and tilt, so the two shifts of the view add up. The view keeps
+    // moving on to other parts of the room instead of turning back over
+    // what it has just seen, as a pan to and fro would.
+    const double phi = 2.0 * kPi * s / sweepPeriod_;
+    const double a = sweepSize_;
+    const auto& p = sweepPhases_;
+    const double degree = kPi / 180.0;
+    const TooN::Vector<3, double> base = lookTarget_ - centre_;
+    const double baseYaw = std::atan2(base[1], base[0]);
+    const TooN::Vector<3, double> forward = TooN::makeVector(std::cos(baseYaw), std::sin(baseYaw), 0.0);
+    const TooN::Vector<3, double> left = TooN::makeVector(-std::sin(baseYaw), std::cos(baseYaw), 0.0);
+    const TooN::Vector<3, double> up = TooN::makeVector(0.0, 0.0, 1.0);
+    const TooN::Vector<3, double> from =
+        centre_ + a * (kSweepSideways * std::cos(phi) * left + kSweepHeight * std::sin(phi) * up +
+                       kSweepForward * std::sin(2.0 * phi + p[0]) * forward);
+    const double yaw = baseYaw + a * kSweepPan * degree * std::cos(phi);
+    const double pitch =
+        std::atan2(base[2], std::hypot(base[0], base[1])) + a * kSweepTilt * degree * std::sin(phi);
+    const TooN::Vector<3, double> direction =
+        TooN::makeVector(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch));
+    const double roll = a * kSweepRoll * degree * std::sin(phi + p[1]);
+    return TooN::SE3<double>(lookAt(from, from + direction, roll), from);
+}
+
 TooN::SE3<double> SyntheticCameraPath::poseAtPathTime(double s) const
 {
+    if (kind_ == SceneKind::Studio)
+        return sweepPose(s);
     const TooN::Vector<3, double> from = position(s);
     return TooN::SE3<double>(lookAt(from, target(s), roll(s)), from);
 }

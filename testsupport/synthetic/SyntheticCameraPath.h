@@ -4,6 +4,7 @@
 #include <TooN/se3.h>
 
 #include <array>
+#include <utility>
 #include <cstdint>
 
 #include "testsupport/synthetic/SyntheticScene.h"
@@ -18,12 +19,22 @@ inline constexpr double kGravity = 9.80665;
 // top) while looking at a drifting target, with a little roll. The whole path
 // is slowed uniformly until it moves at most kMaxMetresPerSecond and turns at
 // most kMaxDegreesPerSecond, i.e. 15 mm and 1 degree per frame at 30 fps.
+//
+// In the studio the path is closed instead: the camera sways sideways, up and
+// down and towards the far wall while panning and tilting with the sway, and
+// is back where it started, moving as it started, after one period. A
+// sequence of one period played in a loop therefore never jumps. Rather than
+// slowing down (which would stretch the period), a sweep too fast for the
+// limits is made smaller.
 class SyntheticCameraPath {
 public:
     static constexpr double kMaxMetresPerSecond = 0.45 * 0.95;
     static constexpr double kMaxDegreesPerSecond = 30.0 * 0.95;
 
-    SyntheticCameraPath(const SyntheticScene& scene, std::uint64_t seed, double durationSeconds);
+    // periodSeconds: the studio sweep's period (<= 0: the duration); the
+    // other scenes' paths do not repeat and ignore it.
+    SyntheticCameraPath(const SyntheticScene& scene, std::uint64_t seed, double durationSeconds,
+                        double periodSeconds = 0.0);
 
     // Camera to world at time t (seconds); camera axes x right, y down, z forward.
     TooN::SE3<double> cameraToWorld(double t) const;
@@ -35,6 +46,9 @@ public:
     TooN::Vector<3, double> specificForce(double t) const;
 
     double timeScale() const { return timeScale_; }
+    // The studio sweep's period, seconds; 0 for paths that do not repeat.
+    double period() const { return sweepPeriod_; }
+    double sweepSize() const { return sweepSize_; }
 
 private:
     struct Wave {
@@ -50,6 +64,9 @@ private:
     static double sum(const Waves& waves, double t);
     // The pose at path time s, before slowing down.
     TooN::SE3<double> poseAtPathTime(double s) const;
+    TooN::SE3<double> sweepPose(double s) const;
+    // Fastest motion and turn (m/s, rad/s) of the unslowed path over [0, span].
+    std::pair<double, double> fastestMotion(double span) const;
 
     SceneKind kind_;
     TooN::Vector<3, double> centre_;
@@ -59,6 +76,9 @@ private:
     Waves rollWaves_;
     double orbitStart_ = 0.0;
     double timeScale_ = 1.0;
+    double sweepPeriod_ = 0.0;
+    double sweepSize_ = 1.0;                 // amplitude factor of the sweep
+    std::array<double, 2> sweepPhases_ = {}; // forward, roll
 };
 
 } // namespace synthetic

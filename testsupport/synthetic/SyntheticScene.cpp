@@ -179,17 +179,28 @@ std::optional<SceneKind> sceneKindFromName(const std::string& name)
         return SceneKind::Room;
     if (name == "table-top")
         return SceneKind::TableTop;
+    if (name == "studio")
+        return SceneKind::Studio;
     return std::nullopt;
 }
 
-const char* sceneKindName(SceneKind kind) { return kind == SceneKind::Room ? "room" : "table-top"; }
+const char* sceneKindName(SceneKind kind)
+{
+    switch (kind) {
+    case SceneKind::Room: return "room";
+    case SceneKind::TableTop: return "table-top";
+    case SceneKind::Studio: return "studio";
+    }
+    return "room";
+}
 
 SyntheticScene::SyntheticScene(SceneKind kind) : kind_(kind)
 {
-    if (kind == SceneKind::Room)
-        buildRoom();
-    else
-        buildTableTop();
+    switch (kind) {
+    case SceneKind::Room: buildRoom(); break;
+    case SceneKind::TableTop: buildTableTop(); break;
+    case SceneKind::Studio: buildStudio(); break;
+    }
 }
 
 void SyntheticScene::buildRoom()
@@ -231,6 +242,33 @@ void SyntheticScene::buildTableTop()
     };
     viewCentre_ = makeVector(0.0, 0.0, 0.72);
     lookTarget_ = makeVector(0.0, 0.0, 0.8);
+}
+
+void SyntheticScene::buildStudio()
+{
+    using TooN::makeVector;
+    // A small room furnished on the side the camera looks at: the far wall
+    // stands about 1.7 m from the camera and the far corners 2.4 m, so a
+    // depth camera that stops at 2.8 m sees nearly all of it. Asymmetric
+    // furniture at several depths pins down every degree of freedom.
+    boxes_ = {
+        {makeVector(-1.6, -1.5, 0.0), makeVector(1.6, 1.5, 2.5), true, 0},
+        {makeVector(0.35, -0.45, 0.0), makeVector(1.05, 0.35, 0.74), false, 3},  // table
+        {makeVector(0.45, -0.3, 0.74), makeVector(0.7, -0.05, 0.96), false, 5},  // box on the table
+        {makeVector(0.2, 1.05, 0.0), makeVector(1.0, 1.5, 1.8), false, 4},       // cabinet
+        {makeVector(1.15, -1.3, 0.0), makeVector(1.6, -0.6, 0.55), false, 6},    // low chest
+        {makeVector(1.45, -0.1, 0.95), makeVector(1.6, 0.8, 1.5), false, 9},     // shelf on the far wall
+        {makeVector(1.57, -1.1, 1.1), makeVector(1.6, -0.5, 1.7), false, 5},     // picture
+    };
+    cylinders_ = {
+        {0.6, -1.05, 0.25, 0.0, 0.9, 7},   // barrel
+        {0.85, 0.15, 0.07, 0.74, 1.0, 8},  // vase on the table
+        {1.25, 0.75, 0.05, 0.0, 1.6, 8},   // lamp stand
+        {1.25, 0.75, 0.18, 1.6, 1.85, 7},  // lamp shade
+        {-0.3, 1.2, 0.2, 0.0, 0.5, 6},     // plant pot
+    };
+    viewCentre_ = makeVector(-0.1, 0.0, 1.35);
+    lookTarget_ = makeVector(1.6, 0.0, 0.95);
 }
 
 std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3& direction) const

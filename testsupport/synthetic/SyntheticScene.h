@@ -17,9 +17,14 @@ namespace synthetic {
 
 using Vec3 = TooN::Vector<3, double>;
 
-enum class SceneKind { Room, TableTop };
+// Room: a 5 x 4 m room, seen from a camera wandering about its middle.
+// TableTop: objects on a table, circled at arm's length.
+// Studio: a 3.2 x 3 m room whose every surface lies within about 2.4 m of
+// the camera standing in it (inside a short-range depth camera's cut-off),
+// swept along a closed path (see SyntheticCameraPath).
+enum class SceneKind { Room, TableTop, Studio };
 
-// "room" or "table-top"; nullopt for anything else.
+// "room", "table-top" or "studio"; nullopt for anything else.
 std::optional<SceneKind> sceneKindFromName(const std::string& name);
 const char* sceneKindName(SceneKind kind);
 
@@ -72,6 +77,7 @@ public:
 private:
     void buildRoom();
     void buildTableTop();
+    void buildStudio();
 
     SceneKind kind_;
     std::vector<Box> boxes_;

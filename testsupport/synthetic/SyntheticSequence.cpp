@@ -109,7 +109,7 @@ SyntheticSequenceOptions playbackCameraDefaults()
 
 SyntheticRenderer::SyntheticRenderer(const SyntheticSequenceOptions& options)
     : options_((validate(options), options)), scene_(options.scene),
-      path_(scene_, options.seed, (options.frames - 1) / options.frameRate),
+      path_(scene_, options.seed, (options.frames - 1) / options.frameRate, options.frames / options.frameRate),
       depthCamera_(makeCamera(options.depth)), colourCamera_(makeCamera(options.colour)),
       depthRays_(std::make_unique<RayTable>(*depthCamera_, options.depth.size)),
       colourRays_(std::make_unique<RayTable>(*colourCamera_, options.colour.size))

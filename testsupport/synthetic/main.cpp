@@ -22,7 +22,7 @@ int usage(const char* message)
 {
     std::fprintf(stderr,
                  "make-synthetic-sequence: %s\n"
-                 "usage: make-synthetic-sequence --out DIR [--scene room|table-top] [--frames N] [--seed N]\n"
+                 "usage: make-synthetic-sequence --out DIR [--scene room|table-top|studio] [--frames N] [--seed N]\n"
                  "       [--noise none|realistic] [--camera vga|playback] [--fps F] [--threads N] [--quiet]\n",
                  message);
     return 2;
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         return usage("--camera must be vga or playback");
     const auto sceneKind = synthetic::sceneKindFromName(scene);
     if (!sceneKind)
-        return usage("--scene must be room or table-top");
+        return usage("--scene must be room, table-top or studio");
     const auto noiseLevel = synthetic::noiseLevelFromName(noise);
     if (!noiseLevel)
         return usage("--noise must be none or realistic");

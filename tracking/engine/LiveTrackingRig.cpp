@@ -44,7 +44,8 @@ TooN::SE3<double> cameraToWorldMetres(const TooN::SIM3<double>& worldToCamera)
     return TooN::SE3<double>(inverse.get_rotation(), inverse.get_translation() / 1000.0);
 }
 
-LiveTrackingRig::LiveTrackingRig(CVD::ImageRef frameSize, const CameraIntrinsics& k, int threads)
+LiveTrackingRig::LiveTrackingRig(CVD::ImageRef frameSize, const CameraIntrinsics& k, int threads,
+                                 std::unique_ptr<const SensorProperties> sensor)
 {
     GSGlobals::destroyInstance();
     GpuCapabilities& gpu = GpuCapabilities::instance();
@@ -55,7 +56,9 @@ LiveTrackingRig::LiveTrackingRig(CVD::ImageRef frameSize, const CameraIntrinsics
     const CameraIntrinsics camera(2.0f * k.fx, 2.0f * k.fy, 2.0f * k.cx + 0.5f, 2.0f * k.cy + 0.5f);
     calibration_.componentHelpers[0] =
         createCameraWithHelper(camera, CVD::ImageRef(2 * frameSize.x, 2 * frameSize.y), true);
-    if (!globals.setSensor(new RealsenseD415Properties(), calibration_, 0))
+    if (!sensor)
+        sensor = std::make_unique<RealsenseD415Properties>();
+    if (!globals.setSensor(sensor.release(), calibration_, 0))
         GS_RAISE_INTERNAL_ERROR("The sequence camera could not be selected", 2611);
     // As the engine start-up configures a program of `threads` workers: the
     // striped kernels split their work that many ways.
@@ -79,8 +82,8 @@ bool LiveTrackingRig::step(ProcessedRGBDImage frame)
         engine_->postRequest(EngineRequest::StartNewModel);
         started_ = true;
     }
-    FrameAnalysisStats stats;
-    return engine_->processFrame(frame, nullptr, &stats, nullptr);
+    lastStats_ = FrameAnalysisStats();
+    return engine_->processFrame(frame, nullptr, &lastStats_, nullptr);
 }
 
 } // namespace engine

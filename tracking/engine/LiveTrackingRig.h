@@ -12,11 +12,11 @@
 
 #include "capture/FrameRecords.h"
 #include "sensors/CameraIntrinsics.h"
+#include "sensors/SensorProperties.h"
 #include "sensors/calibration/HVCalibration.h"
 #include "tracking/engine/TarnOperator.h"
 
 class ThreadPool;
-class SensorProperties;
 
 namespace engine {
 
@@ -30,9 +30,11 @@ TooN::SE3<double> cameraToWorldMetres(const TooN::SIM3<double>& worldToCamera);
 
 class LiveTrackingRig {
 public:
-    // frameSize and intrinsics describe the depth frames; the sensor is a
-    // D415-class camera. Replaces the process's engine globals.
-    LiveTrackingRig(CVD::ImageRef frameSize, const CameraIntrinsics& intrinsics, int threads);
+    // frameSize and intrinsics describe the depth frames; the sensor is the
+    // given one, or a D415-class camera when none is given (its depth cut and
+    // thresholds apply). Replaces the process's engine globals.
+    LiveTrackingRig(CVD::ImageRef frameSize, const CameraIntrinsics& intrinsics, int threads,
+                    std::unique_ptr<const SensorProperties> sensor = nullptr);
     ~LiveTrackingRig();
     LiveTrackingRig(const LiveTrackingRig&) = delete;
     LiveTrackingRig& operator=(const LiveTrackingRig&) = delete;
@@ -43,11 +45,14 @@ public:
     TarnOperator& engine() { return *engine_; }
     // 0 lost or searching, 1 good, 2 degraded.
     int trackingStatus() const { return engine_->trackingStatus; }
+    // The statistics of the last step's frame (its share of missing depth...).
+    const FrameAnalysisStats& lastStats() const { return lastStats_; }
 
 private:
     HVCalibration calibration_;
     std::unique_ptr<ThreadPool> pool_;
     std::unique_ptr<TarnOperator> engine_;
+    FrameAnalysisStats lastStats_;
     bool started_ = false;
 };
 

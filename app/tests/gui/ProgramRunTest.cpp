@@ -28,6 +28,7 @@
 #include <QScreen>
 
 #include <fstream>
+#include <iostream>
 #include "testsupport/Display.h"
 #include "testsupport/LogReader.h"
 
@@ -347,10 +348,21 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     }
     EXPECT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
     ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
-    const int keyFrames = keyFramesInLog(logTexts(session.logFile()));
-    EXPECT_GT(keyFrames, 0);
+    const std::vector<std::string> scanLog = logTexts(session.logFile());
+    const int keyFrames = keyFramesInLog(scanLog);
+    // The default sequence's room lies within the camera's depth range, so
+    // the scan never lacks depth. How many key frames a five-second scan
+    // makes depends on how many frames the machine processes: a frame every
+    // 33 or 66 ms gives four or five, but a loaded machine with software GL
+    // tracks two or three frames a second, loses the fast-moving camera and
+    // keeps only the first key frame.
+    EXPECT_GE(keyFrames, 1);
+    EXPECT_FALSE(containsLine(scanLog, "Too little depth to map")) << "the scan lacked depth";
+    std::cout << "[ first scan ] " << keyFrames << " key frames, "
+              << std::count(scanLog.begin(), scanLog.end(), std::string("Tracking lost.")) << " tracking losses"
+              << std::endl;
     // The photo area showed the depth camera's 2D image beside the live view.
-    EXPECT_TRUE(containsLine(logTexts(session.logFile()), "Using HvFramePreviewItem"));
+    EXPECT_TRUE(containsLine(scanLog, "Using HvFramePreviewItem"));
 
     // The automatic save: the raw copy, then the scan file in the data folder.
     QString saved;

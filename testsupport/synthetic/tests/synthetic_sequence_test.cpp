@@ -8,9 +8,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/playback/RgbdSequenceFolder.h"
+#include "sensors/RealsenseProperties.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "testsupport/synthetic/TrajectoryError.h"
@@ -92,11 +94,12 @@ TEST_P(NoiseFreeGeometry, DepthPixelsLieOnTheSceneSurfaces)
 INSTANTIATE_TEST_SUITE_P(Scenes, NoiseFreeGeometry,
                          ::testing::Values(GeometryCase{SceneKind::Room, 0.0f},
                                            GeometryCase{SceneKind::TableTop, 0.0f},
+                                           GeometryCase{SceneKind::Studio, 0.0f},
                                            GeometryCase{SceneKind::Room, -0.08f}));
 
 TEST(SyntheticCameraPath, MovesLikeAHandHeldCameraWithinThePerFrameLimits)
 {
-    for (SceneKind kind : {SceneKind::Room, SceneKind::TableTop}) {
+    for (SceneKind kind : {SceneKind::Room, SceneKind::TableTop, SceneKind::Studio}) {
         const synthetic::SyntheticScene scene(kind);
         for (std::uint64_t seed : {1u, 2u, 3u, 17u}) {
             const double fps = 30.0;
@@ -123,13 +126,94 @@ TEST(SyntheticCameraPath, MovesLikeAHandHeldCameraWithinThePerFrameLimits)
     }
 }
 
+// A player loops a sequence of one period: frame N is frame 0 again. The
+// step from the last frame back to the first must be an ordinary step of the
+// path (same pose as one period on, a step as long and as turned as its
+// neighbours), or the loop would jump. Short periods shrink the sweep rather
+// than break the per-frame limits.
+TEST(SyntheticCameraPath, StudioSweepClosesOnItselfSoALoopNeverJumps)
+{
+    const synthetic::SyntheticScene scene(SceneKind::Studio);
+    const double fps = 30.0;
+    for (int frames : {150, 30}) {
+        for (std::uint64_t seed : {1u, 17u}) {
+            const synthetic::SyntheticCameraPath path(scene, seed, (frames - 1) / fps, frames / fps);
+            ASSERT_DOUBLE_EQ(path.period(), frames / fps);
+            const TooN::SE3<double> start = path.cameraToWorld(0.0);
+            const TooN::SE3<double> again = path.cameraToWorld(frames / fps);
+            EXPECT_LE(TooN::norm(again.get_translation() - start.get_translation()), 1e-9);
+            EXPECT_LE(TooN::norm((start.get_rotation().inverse() * again.get_rotation()).ln()), 1e-9);
+
+            auto step = [&](int from) {
+                const TooN::SE3<double> a = path.cameraToWorld(from / fps);
+                const TooN::SE3<double> b = path.cameraToWorld((from + 1) / fps);
+                return std::pair{TooN::norm(b.get_translation() - a.get_translation()),
+                                 TooN::norm((a.get_rotation().inverse() * b.get_rotation()).ln()) * 180.0 / kPi};
+            };
+            const auto [wrapMove, wrapTurn] = step(frames - 1);
+            const auto [firstMove, firstTurn] = step(0);
+            const auto [lastMove, lastTurn] = step(frames - 2);
+            EXPECT_LE(wrapMove, 0.015) << frames << " frames, seed " << seed;
+            EXPECT_LE(wrapTurn, 1.0) << frames << " frames, seed " << seed;
+            // Velocity is continuous across the wrap: the wrap step lies
+            // between its neighbours, give or take their own change.
+            EXPECT_NEAR(wrapMove, 0.5 * (firstMove + lastMove), std::abs(firstMove - lastMove) + 1e-4);
+            EXPECT_NEAR(wrapTurn, 0.5 * (firstTurn + lastTurn), std::abs(firstTurn - lastTurn) + 0.01);
+        }
+    }
+    // The default five-second sweep is used at full size; one second is too
+    // short for it and is shrunk.
+    EXPECT_DOUBLE_EQ(synthetic::SyntheticCameraPath(scene, 1, 149 / fps, 150 / fps).sweepSize(), 1.0);
+    EXPECT_LT(synthetic::SyntheticCameraPath(scene, 1, 29 / fps, 30 / fps).sweepSize(), 0.5);
+}
+
+// The studio is made for a short-range depth camera: seen with the playback
+// camera's depth field of view along the whole sweep, nearly every depth
+// pixel lies within the camera's fused-depth cut-off and the mean depth
+// within its preferred range, so a scan of it never lacks depth. The room
+// does not fit (its far wall lies beyond the cut-off for much of its path):
+// the reason the studio exists.
+TEST(SyntheticScene, StudioFitsAShortRangeDepthCamera)
+{
+    const RealsenseD435Properties camera;
+    const double cutOff = camera.maxFusedDepthMm() / 1000.0;
+    auto beyondCutOff = [&](SceneKind kind, bool meanWithinPreferredRange) {
+        SyntheticSequenceOptions options = synthetic::playbackCameraDefaults();
+        options.scene = kind;
+        options.frames = 150;
+        // The depth stream's field of view at an eighth of its size.
+        options.depth = {CVD::ImageRef(106, 60), CameraIntrinsics(53.125f, 53.125f, 52.9375f, 29.9375f)};
+        options.colour = options.depth;
+        const synthetic::SyntheticRenderer renderer(options);
+        double worst = 0.0;
+        for (int frame = 0; frame < options.frames; frame += 5) {
+            const synthetic::DepthRender render = renderer.renderDepth(renderer.path().cameraToWorld(renderer.frameTime(frame)));
+            int beyond = 0;
+            double sum = 0.0;
+            for (float z : render.z) {
+                beyond += !(z > 0.0f) || z > cutOff;
+                sum += z;
+            }
+            worst = std::max(worst, double(beyond) / double(render.z.size()));
+            if (meanWithinPreferredRange) {
+                const double mean = 1000.0 * sum / double(render.z.size());
+                EXPECT_GE(mean, camera.preferredMinDepthMm()) << "frame " << frame;
+                EXPECT_LE(mean, camera.preferredMaxDepthMm()) << "frame " << frame;
+            }
+        }
+        return worst;
+    };
+    EXPECT_LE(beyondCutOff(SceneKind::Studio, true), 0.02);
+    EXPECT_GT(beyondCutOff(SceneKind::Room, false), 0.3);
+}
+
 // Depth alone must fix all six degrees of freedom: the point-to-plane
 // alignment matrix sum J J^T with J = (n, p x n) over the visible surface is
 // well conditioned in every view along the path. One plane, or a corridor,
 // would leave it singular.
 TEST(SyntheticScene, DepthAloneFixesAllSixDegreesOfFreedomAlongThePath)
 {
-    for (SceneKind kind : {SceneKind::Room, SceneKind::TableTop}) {
+    for (SceneKind kind : {SceneKind::Room, SceneKind::TableTop, SceneKind::Studio}) {
         SyntheticSequenceOptions options = smallOptions(kind, 120);
         const synthetic::SyntheticRenderer renderer(options);
         for (int frame = 0; frame < 120; frame += 17) {
