@@ -103,7 +103,9 @@ void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, i
             CVD::clampDepthPyramid(pyramids, maxDepth, minDepth, parts, pool, &mMeanDepth);
 
         const DepthEdgeParameters edges = sensor.depthEdgeParameters(depth.size());
-        resizeOrEmpty(mInverseDepth, depth.size());
+        // The inverse depth is written at every pixel; the edge mask only
+        // where edges are, so it starts clear.
+        cameraDrivers::resizeThreadSafeImage(mInverseDepth, depth.size());
         resizeOrEmpty(mDepthEdgeMask, depth.size());
         CVD::depthToInverseDepth(depth, mInverseDepth, edges.inverseDepthFactor, static_cast<unsigned char>(parts),
                                  pool);

@@ -314,8 +314,8 @@ void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadP
         const ImageRef size = record.depthLevels[level].size();
         record.greyGradientLevels[level].resize(size);
         record.depthGradientLevels[level].resize(size);
+        // Both flag components are written below at every pixel of the level.
         record.flagLevels[level].resize(size);
-        record.flagLevels[level].zero();
 
         SubImage<unsigned char> mask = topLeft(scratch.mask, size);
         SubImage<unsigned char> votes = topLeft(scratch.votes, size);
