@@ -95,8 +95,9 @@ TEST(DepthHoleFilling, RandomHolesFollowTheNeighbourhoodRuleSeriallyAndInStripes
                 for (int x = 0; x < size.x; ++x) {
                     if (rng() % 7 == 0)
                         inHole = !inHole;
-                    source[ImageRef(x, y)] =
-                        inHole ? invalid : static_cast<unsigned short>(rng() % 3 == 0 ? 60000 + rng() % 5000 : 300 + rng() % 5000);
+                    // Some depths lie above the smaller limits.
+                    const unsigned depth = rng() % 3 == 0 ? 60000 + rng() % 5000 : 300 + rng() % 5000;
+                    source[ImageRef(x, y)] = inHole ? invalid : static_cast<unsigned short>(depth);
                 }
             for (const int maxDepth : {4000, 65535, kNoLimit}) {
                 auto rule = [&](int x, int y) -> unsigned short {

@@ -73,6 +73,17 @@ struct PreparedFrame {
     }
 };
 
+Quince::DerivedImageInputs inputsOf(PreparedFrame& frame, const CVD::Image<unsigned short>* record, int levelCount = 8)
+{
+    Quince::DerivedImageInputs in;
+    in.intensity = frame.intensity;
+    in.depth = frame.depth;
+    in.colour = &frame.colour;
+    in.depthOfRecord = record;
+    in.levelCount = levelCount;
+    return in;
+}
+
 struct Rig {
     std::shared_ptr<BasicCamera> camera =
         std::make_shared<LinearCamera>(ImageRef(640, 480), std::vector<float>{525.0f, 525.0f, 319.5f, 239.5f});
@@ -83,13 +94,8 @@ struct Rig {
     void build(Quince& q, PreparedFrame& frame, const CVD::Image<unsigned short>* record, int levelCount = 8,
                std::shared_ptr<BasicCamera> keyCamera = nullptr)
     {
-        Quince::DerivedImageInputs in;
-        in.intensity = frame.intensity;
-        in.depth = frame.depth;
-        in.colour = &frame.colour;
-        in.depthOfRecord = record;
-        in.levelCount = levelCount;
-        q.buildDerivedImages(in, TooN::SIM3<double>(), keyCamera ? keyCamera : camera, helper, camera,
+        q.buildDerivedImages(inputsOf(frame, record, levelCount), TooN::SIM3<double>(),
+                             keyCamera ? keyCamera : camera, helper, camera,
                              KeyFrameScore{10.0f, 2.0f, 0, 0, 0}, allocator, sensor, nullptr);
     }
 };
@@ -102,12 +108,7 @@ TEST(QuinceDerivedImages, ScratchGoesBackToAStackAllocatorInOrder)
     PreparedFrame frame;
     PerThreadStackBufferAllocator stack;
     stack.reserve(32u << 20);
-    Quince::DerivedImageInputs in;
-    in.intensity = frame.intensity;
-    in.depth = frame.depth;
-    in.colour = &frame.colour;
-    in.depthOfRecord = &frame.depthOfRecord;
-    in.levelCount = 8;
+    const Quince::DerivedImageInputs in = inputsOf(frame, &frame.depthOfRecord);
     Quince fromStack{TooN::SIM3<double>()};
     fromStack.buildDerivedImages(in, TooN::SIM3<double>(), rig.camera, rig.helper, rig.camera,
                                  KeyFrameScore{10.0f, 2.0f, 0, 0, 0}, stack, rig.sensor, nullptr);
@@ -138,12 +139,7 @@ TEST(QuinceDerivedImages, AKeyFrameBuiltOnAPoolEqualsTheSerialOne)
     globals.mNumWorkerThreads = 2;
     ThreadPool pool(2);
     Quince striped{TooN::SIM3<double>()};
-    Quince::DerivedImageInputs in;
-    in.intensity = frame.intensity;
-    in.depth = frame.depth;
-    in.colour = &frame.colour;
-    in.depthOfRecord = &frame.depthOfRecord;
-    in.levelCount = 8;
+    const Quince::DerivedImageInputs in = inputsOf(frame, &frame.depthOfRecord);
     striped.buildDerivedImages(in, TooN::SIM3<double>(), rig.camera, rig.helper, rig.camera,
                                KeyFrameScore{10.0f, 2.0f, 0, 0, 0}, rig.allocator, rig.sensor, &pool);
     globals.mNumWorkerThreads = workers;
@@ -154,8 +150,12 @@ TEST(QuinceDerivedImages, AKeyFrameBuiltOnAPoolEqualsTheSerialOne)
         ASSERT_EQ(striped.mPackedGg[level].size(), serial.mPackedGg[level].size());
         const std::size_t texels = std::size_t(serial.mPackedDgm[level].size().x) * serial.mPackedDgm[level].size().y;
         ASSERT_GT(texels, 0u);
-        EXPECT_EQ(std::memcmp(striped.mPackedDgm[level].data(), serial.mPackedDgm[level].data(), texels * sizeof(PackedDGM)), 0);
-        EXPECT_EQ(std::memcmp(striped.mPackedGg[level].data(), serial.mPackedGg[level].data(), texels * sizeof(PackedGG)), 0);
+        EXPECT_EQ(std::memcmp(striped.mPackedDgm[level].data(), serial.mPackedDgm[level].data(),
+                              texels * sizeof(PackedDGM)),
+                  0);
+        EXPECT_EQ(
+            std::memcmp(striped.mPackedGg[level].data(), serial.mPackedGg[level].data(), texels * sizeof(PackedGG)),
+            0);
         EXPECT_EQ(striped.mInvalidCount[level], serial.mInvalidCount[level]);
     }
     EXPECT_EQ(striped.mMeanDepth, serial.mMeanDepth);
