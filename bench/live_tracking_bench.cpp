@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <memory>
 #include <vector>
 
@@ -38,6 +40,15 @@ const Frames& frames()
     return f;
 }
 
+// Minor page faults of the whole process so far: first touches of fresh
+// memory, which the engine's buffer reuse is meant to avoid.
+double minorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
 const CameraIntrinsics kIntrinsics(525.0f, 525.0f, 319.5f, 239.5f);
 
 void BM_TrackingStep(benchmark::State& state)
@@ -47,11 +58,14 @@ void BM_TrackingStep(benchmark::State& state)
     rig.step(engine::processedFrame(f.colour[0], f.depth[0]));
     std::size_t i = 1;
     int lost = 0;
+    double faults = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         ProcessedRGBDImage frame = engine::processedFrame(f.colour[i], f.depth[i]);
+        const double before = minorFaults();
         state.ResumeTiming();
         rig.step(std::move(frame));
+        faults += minorFaults() - before;
         lost += rig.trackingStatus() == 0 ? 1 : 0;
         // Back and forth along the path, so that every frame is near the last.
         i = (i + 1) % f.colour.size();
@@ -67,6 +81,7 @@ void BM_TrackingStep(benchmark::State& state)
         }
     }
     state.counters["lost"] = lost;
+    state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TrackingStep)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -79,8 +94,11 @@ void BM_KeyFrameCreation(benchmark::State& state)
     const ProcessedRGBDImage frame = engine::processedFrame(f.colour[1], f.depth[1]);
     FrameAnalysisStats stats;
     stats.score = 3000.0f;
+    double faults = 0.0;
     for (auto _ : state) {
+        const double before = minorFaults();
         rig.engine().createQuince(frame, stats, nullptr, nullptr);
+        faults += minorFaults() - before;
         state.PauseTiming();
         if (rig.engine().numQuinces() > 40) {
             rig.engine().postRequest(EngineRequest::StartNewModel);
@@ -91,6 +109,7 @@ void BM_KeyFrameCreation(benchmark::State& state)
         }
         state.ResumeTiming();
     }
+    state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_KeyFrameCreation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

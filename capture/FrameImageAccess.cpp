@@ -103,9 +103,12 @@ void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, i
             CVD::clampDepthPyramid(pyramids, maxDepth, minDepth, parts, pool, &mMeanDepth);
 
         const DepthEdgeParameters edges = sensor.depthEdgeParameters(depth.size());
-        resizeOrEmpty(mInverseDepth, depth.size());
+        // The inverse depth is written at every pixel; the edge mask only
+        // where edges are, so it starts clear.
+        cameraDrivers::resizeThreadSafeImage(mInverseDepth, depth.size());
         resizeOrEmpty(mDepthEdgeMask, depth.size());
-        CVD::depthToInverseDepth(depth, mInverseDepth, edges.inverseDepthFactor, 1, nullptr);
+        CVD::depthToInverseDepth(depth, mInverseDepth, edges.inverseDepthFactor, static_cast<unsigned char>(parts),
+                                 pool);
         CVD::markDepthEdges(mInverseDepth, depth, edgeMaskValue, edges.edgeThreshold,
                             static_cast<unsigned>(std::lround(edges.edgeMinStepMm)),
                             static_cast<unsigned>(std::lround(edges.edgeMaxStepMm)), mDepthEdgeMask, 2, pool);
@@ -128,7 +131,9 @@ void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, i
     }
 
     const CVD::ImageRef colourSize = rgbd.mColor.size();
-    CVD::packPyramidTexels(pyramids, sensor, CVD::ImageRef(colourSize.x * 2, colourSize.y * 2), 1, pool);
+    // Packing is per texel: its stripes give the serial result.
+    const int packParts = std::max(1, std::min(GSGlobals::instance().fusionThreadCount(), 4));
+    CVD::packPyramidTexels(pyramids, sensor, CVD::ImageRef(colourSize.x * 2, colourSize.y * 2), packParts, pool);
     ++mPrepareCount;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -77,6 +78,33 @@ unsigned short filledHole(const SubImage<unsigned short>& source, unsigned short
     const std::int64_t mean = interior && count == 8 ? sum >> 3 : fixedPointMean(sum, count);
     return limitedMean(mean, maxDepth, invalid);
 }
+
+// filledHole for a pixel whose eight neighbours all lie inside the overlap;
+// `up`, `row` and `down` are the source rows y - 1, y and y + 1.
+unsigned short filledInteriorHole(const unsigned short* up, const unsigned short* row, const unsigned short* down,
+                                  int x, unsigned short invalid, int maxDepth)
+{
+    std::uint32_t sum = 0;
+    int count = 0;
+    const auto take = [&](unsigned short value) {
+        const bool valid = value != invalid;
+        sum += valid ? value : 0u;
+        count += valid ? 1 : 0;
+    };
+    take(up[x - 1]);
+    take(up[x]);
+    take(up[x + 1]);
+    take(row[x - 1]);
+    take(row[x + 1]);
+    take(down[x - 1]);
+    take(down[x]);
+    take(down[x + 1]);
+    if (count == 0)
+        return invalid;
+    const std::int64_t mean = count == 8 ? std::int64_t{sum >> 3} : fixedPointMean(sum, count);
+    return limitedMean(mean, maxDepth, invalid);
+}
+
 
 unsigned short depthBlockMean(unsigned short a, unsigned short b, unsigned short c, unsigned short d,
                               unsigned short invalid, int maxDepth)
@@ -356,23 +384,26 @@ ORBEX_TARGET_AVX2 int halfSampleDepthRowAvx2(const unsigned short* top, const un
 #endif
 
 #if ORBEX_HAS_AVX2_PATHS
-// Copies runs of sixteen pixels without a hole from x on; returns the first
-// pixel not copied (a hole lies among the sixteen from there, or fewer than
-// sixteen are left).
-ORBEX_TARGET_AVX2 int copyUntilHoleAvx2(const unsigned short* in, unsigned short* out, int x, int width,
-                                        unsigned short invalid)
+// Copies the row's pixels in blocks of sixteen, holes included, and writes
+// for each block a mask with bits 2 i and 2 i + 1 set where pixel i of the
+// block is a hole. Returns the first pixel not copied (fewer than sixteen are
+// left from there).
+ORBEX_TARGET_AVX2 int copyRowMarkingHolesAvx2(const unsigned short* in, unsigned short* out, int width,
+                                              unsigned short invalid, std::uint32_t* holeMasks)
 {
     const __m256i holes = _mm256_set1_epi16(static_cast<short>(invalid));
+    int x = 0;
     for (; x + 16 <= width; x += 16) {
         const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
-        if (!_mm256_testz_si256(_mm256_cmpeq_epi16(pixels, holes), _mm256_set1_epi16(-1)))
-            return x;
+        holeMasks[x / 16] = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(pixels, holes)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), pixels);
     }
     return x;
 }
 
-// The same eight pixels at a time.
+// Copies runs of eight pixels without a hole from x on; returns the first
+// pixel not copied (a hole lies among the eight from there, or fewer than
+// eight are left).
 ORBEX_TARGET_SSE41 int copyUntilHoleSse41(const unsigned short* in, unsigned short* out, int x, int width,
                                           unsigned short invalid)
 {
@@ -448,6 +479,62 @@ bool sourceHoldsBlocks(ImageRef sourceSize, int rowOffset, int rows, int columns
            2 * static_cast<std::int64_t>(columns) <= sourceSize.x;
 }
 
+// fillDepthHoles3x3 for the rows of `rows`, whose row 0 is row `firstRow` of
+// the whole destination; `extent` is the overlap of the source and the whole
+// destination. Rows at or past extent.y are left alone.
+void fillDepthHoleRows(const SubImage<unsigned short>& source, unsigned short invalid, int maxDepth,
+                       SubImage<unsigned short>& rows, int firstRow, ImageRef extent)
+{
+    [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    [[maybe_unused]] const bool sse41 = simd::useSse41();
+    [[maybe_unused]] std::vector<std::uint32_t> holeMasks(static_cast<std::size_t>(extent.x / 16 + 1));
+    const int endRow = std::min(extent.y, firstRow + rows.size().y);
+    for (int y = firstRow; y < endRow; ++y) {
+        const unsigned short* in = &source[ImageRef(0, y)];
+        unsigned short* out = &rows[ImageRef(0, y - firstRow)];
+        const bool interiorRow = y > 0 && y < extent.y - 1;
+        const unsigned short* up = interiorRow ? &source[ImageRef(0, y - 1)] : nullptr;
+        const unsigned short* down = interiorRow ? &source[ImageRef(0, y + 1)] : nullptr;
+        const auto fill = [&](int x) {
+            return interiorRow && x > 0 && x < extent.x - 1 ? filledInteriorHole(up, in, down, x, invalid, maxDepth)
+                                                           : filledHole(source, invalid, maxDepth, extent, x, y);
+        };
+        int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2) {
+            // Whole blocks are copied first; their holes are then filled from
+            // the source, which the copy does not touch.
+            x = copyRowMarkingHolesAvx2(in, out, extent.x, invalid, holeMasks.data());
+            for (int block = 0; block < x / 16; ++block)
+                for (std::uint32_t mask = holeMasks[std::size_t(block)] & 0x55555555u; mask != 0; mask &= mask - 1) {
+                    const int pixel = block * 16 + __builtin_ctz(mask) / 2;
+                    out[pixel] = fill(pixel);
+                }
+        }
+#endif
+        for (; x < extent.x; ++x) {
+#if ORBEX_HAS_AVX2_PATHS
+            if (sse41 && !avx2) {
+                x = copyUntilHoleSse41(in, out, x, extent.x, invalid);
+                if (x >= extent.x)
+                    break;
+            }
+#endif
+            out[x] = in[x] != invalid ? in[x] : fill(x);
+        }
+    }
+}
+
+// The stripe operation of the parallel fillDepthHoles3x3.
+void fillDepthHoleStripe(const SubImage<unsigned short>& source, unsigned short invalid, int maxDepth,
+                         SubImage<unsigned short>& rows, int firstRow, ImageRef extent, unsigned char parts,
+                         ThreadPool* pool)
+{
+    (void)parts;
+    (void)pool;
+    fillDepthHoleRows(source, invalid, maxDepth, rows, firstRow, extent);
+}
+
 } // namespace
 
 void fillDepthHoles3x3(const SubImage<unsigned short>& source, unsigned short invalid, int maxDepth,
@@ -458,23 +545,27 @@ void fillDepthHoles3x3(const SubImage<unsigned short>& source, unsigned short in
         GS_RAISE_INTERNAL_ERROR_DETAIL("Depth hole filling needs images of at least 2 x 2 pixels:",
                                        depth_filling_lines::kHoleFillingOverlap,
                                        detail::listOfSizes(source.size(), destination.size()));
-    [[maybe_unused]] const bool avx2 = simd::useAvx2();
-    [[maybe_unused]] const bool sse41 = simd::useSse41();
-    for (int y = 0; y < extent.y; ++y) {
-        const unsigned short* in = &source[ImageRef(0, y)];
-        unsigned short* out = &destination[ImageRef(0, y)];
-        for (int x = 0; x < extent.x; ++x) {
-#if ORBEX_HAS_AVX2_PATHS
-            if (avx2 || sse41) {
-                x = avx2 ? copyUntilHoleAvx2(in, out, x, extent.x, invalid)
-                         : copyUntilHoleSse41(in, out, x, extent.x, invalid);
-                if (x >= extent.x)
-                    break;
-            }
-#endif
-            out[x] = in[x] != invalid ? in[x] : filledHole(source, invalid, maxDepth, extent, x, y);
-        }
+    fillDepthHoleRows(source, invalid, maxDepth, destination, 0, extent);
+}
+
+void fillDepthHoles3x3(const SubImage<unsigned short>& source, unsigned short invalid, int maxDepth,
+                       SubImage<unsigned short>& destination, unsigned char parts, ThreadPool* pool)
+{
+    const ImageRef extent = detail::overlapOf(source, destination);
+    if (extent.x < 2 || extent.y < 2)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Depth hole filling needs images of at least 2 x 2 pixels:",
+                                       depth_filling_lines::kHoleFillingOverlap,
+                                       detail::listOfSizes(source.size(), destination.size()));
+    // Holes read only the source, so the destination's rows can be cut
+    // anywhere; every work item sees the whole source. Stripes keep at least
+    // two rows.
+    const int stripes = std::min<int>(parts, destination.size().y / 2);
+    if (!runsInParallel(stripes, pool)) {
+        fillDepthHoleRows(source, invalid, maxDepth, destination, 0, extent);
+        return;
     }
+    frame::runInStripes(&fillDepthHoleStripe, stripes, *pool, source, invalid, maxDepth, frame::cut(destination),
+                        detail::stripeRowOffsets(0, destination, stripes), extent, frame::onePart, pool);
 }
 
 void halfSampleDepth(const SubImage<unsigned short>& source, unsigned short invalid, int maxDepth,

@@ -35,6 +35,11 @@ inline constexpr int kHoleFillingOverlap = 2310;
 void fillDepthHoles3x3(const SubImage<unsigned short>& source, unsigned short invalid, int maxDepth,
                        SubImage<unsigned short>& destination);
 
+// The same in up to `parts` row stripes on `pool` (serial with one part or
+// no pool); the result is the serial one.
+void fillDepthHoles3x3(const SubImage<unsigned short>& source, unsigned short invalid, int maxDepth,
+                       SubImage<unsigned short>& destination, unsigned char parts, ThreadPool* pool);
+
 // Serial 2 x 2 reduction of what fits: min(source / 2, destination) in each
 // direction. A block with all four valid gives (a + b + c + d) >> 2 whatever
 // maxDepth; with one to three valid, their fixed-point mean, limited by

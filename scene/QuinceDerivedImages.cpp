@@ -73,6 +73,8 @@ enum ScratchKey : int {
     kScratchFocusWeights,
     kScratchFocusDepth,
     kScratchRepairInverse,
+    kScratchLevelWeights,
+    kScratchHalfLevelWeights,
 };
 
 template <typename T>
@@ -140,14 +142,18 @@ int fusionParts()
 void levelGradients(Quince& q, int level, int parts, ThreadPool* pool, BufferAllocator& allocator)
 {
     const CVD::ImageRef size = q.mDepthPyramid[level].size();
+    const auto stripes = static_cast<unsigned char>(parts);
+    // The hole filling writes every pixel of an image of its source's size.
     auto filled = scratch<unsigned short>(allocator, size, kScratchFilledDepth);
-    CVD::fillDepthHoles3x3(q.mDepthPyramid[level], 0, 50000, filled);
+    CVD::fillDepthHoles3x3(q.mDepthPyramid[level], 0, 50000, filled, stripes, pool);
     auto validity = scratch<unsigned char>(allocator, size, kScratchValidity, 0);
     CVD::computeDepthGradients(filled, q.mDepthGradientPyramid[level], 0, validity, CVD::ImageRef(), parts, pool);
     CVD::markSecondComponent(q.mMaskPyramid[level], validity, 1);
 
-    auto filledIntensity = scratch<unsigned short>(allocator, size, kScratchFilledIntensity, 0xFFFF);
-    CVD::fillDepthHoles3x3(q.mIntensityPyramid[level], 0xFFFF, 9999999, filledIntensity);
+    auto filledIntensity = q.mIntensityPyramid[level].size() == size
+                               ? scratch<unsigned short>(allocator, size, kScratchFilledIntensity)
+                               : scratch<unsigned short>(allocator, size, kScratchFilledIntensity, 0xFFFF);
+    CVD::fillDepthHoles3x3(q.mIntensityPyramid[level], 0xFFFF, 9999999, filledIntensity, stripes, pool);
     auto unused = scratch<unsigned char>(allocator, size, kScratchUnusedMask, 0);
     CVD::computeDepthGradients(filledIntensity, q.mIntensityGradientPyramid[level], 0xFFFF, unused, CVD::ImageRef(),
                                parts, pool);
@@ -380,7 +386,7 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
         if (mMaskPyramid[first][p][1] == 1)
             d = 0;
     });
-    levelGradients(*this, first, 2, nullptr, allocator);
+    levelGradients(*this, first, parts, pool, allocator);
     repairLevelGradients(*this, first, parts, pool, allocator);
     if (first > 1)
         mInvalidCount[1] = countZeros(record);
@@ -388,18 +394,23 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
     mLevelBuilt[first] = true;
 
     // 9. coarser levels
-    CVD::Image<unsigned int> previousWeights(levelSize, 1u);
-    CVD::Image<unsigned int> currentWeights;
+    // The support weights of the level above and of this level alternate
+    // between two scratch buffers, viewed at each level's size.
+    auto unitWeights = scratch<unsigned int>(allocator, levelSize, kScratchLevelWeights, 1u);
+    auto halfWeights = scratch<unsigned int>(allocator, halfOf(levelSize), kScratchHalfLevelWeights);
+    CVD::SubImage<unsigned int> previousWeights = unitWeights;
+    CVD::SubImage<unsigned int> currentWeights = halfWeights;
     for (int g = first + 1; g <= last; ++g) {
         const CVD::ImageRef size = halfOf(mDepthPyramid[g - 1].size());
+        const int levelParts = pixelCount(size) > 8000 ? parts : 1;
         resizeLevel(*this, g, size);
         std::memset(static_cast<void*>(mWeightPyramid[g].data()), 0,
                     static_cast<std::size_t>(mWeightPyramid[g].stride()) * size.y);
         CVD::halfSampleWithKey<unsigned char>(mWeightPyramid[g - 1], 0, mWeightPyramid[g], 0);
         CVD::halfSampleDepth(mIntensityPyramid[g - 1], 0xFFFF, 9999999, mIntensityPyramid[g]);
-        currentWeights.resize(size);
-        CVD::halfSampleDepthWeighted(mDepthPyramid[g - 1], previousWeights, 0, mDepthPyramid[g], currentWeights,
-                                     CVD::ImageRef(), 1, nullptr);
+        CVD::SubImage<unsigned int> levelWeights(currentWeights.data(), size, currentWeights.stride());
+        CVD::halfSampleDepthWeighted(mDepthPyramid[g - 1], previousWeights, 0, mDepthPyramid[g], levelWeights,
+                                     CVD::ImageRef(), static_cast<std::uint8_t>(levelParts), pool);
         auto edgesAbove = scratch<unsigned char>(allocator, mMaskPyramid[g - 1].size(), kScratchEdgesAbove);
         forEachPixel(edgesAbove, [&](unsigned char& b, CVD::ImageRef p) { b = mMaskPyramid[g - 1][p][0]; });
         CVD::orInnerFlagsIntoBorder(mMaskPyramid[g - 1], mMaskPyramid[g - 1]);
@@ -419,7 +430,7 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
             f[0] = edgesHere[p];
             f[1] = mDepthPyramid[g][p] == 0 ? 1 : 0;
         });
-        levelGradients(*this, g, 1, nullptr, allocator);
+        levelGradients(*this, g, levelParts, levelParts > 1 ? pool : nullptr, allocator);
         if (pixelCount(size) > 4000)
             repairLevelGradients(*this, g, parts, pool, allocator);
         recordInvalid(*this, g);
@@ -431,7 +442,11 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
             mScore.meanDepth = mMeanDepth;
         }
         mLevelBuilt[g] = true;
-        std::swap(previousWeights, currentWeights);
+        // This level's weights feed the next; the other buffer takes the
+        // next level's, which fits in either.
+        const CVD::SubImage<unsigned int> spent = previousWeights;
+        previousWeights = levelWeights;
+        currentWeights = spent;
     }
 
     // 10. coarse depth

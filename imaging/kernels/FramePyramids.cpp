@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/InternalError.h"
+#include "core/globals/GSGlobals.h"
 #include "core/Tlog.h"
 #include "imaging/DepthHoleFilling.h"
 #include "imaging/FormatConversions.h"
@@ -145,25 +146,35 @@ void markLevelWithoutGradients(PyramidResources& record, int level)
         }
 }
 
+// The stripe count of the per-pixel operations on a level of `size`: the
+// depth pyramid builder's rule for the engine's worker count.
+unsigned char levelParts(ImageRef size)
+{
+    return static_cast<unsigned char>(depthPyramidParts(pixelsOf(size), GSGlobals::instance().workerThreadCount()));
+}
+
 void gradientsOfLevel(PyramidResources& record, int level, LevelScratch& scratch, ThreadPool* pool)
 {
     const ImageRef size = record.depthLevels[level].size();
+    const unsigned char parts = levelParts(size);
     SubImage<unsigned char> mask = topLeft(scratch.mask, size);
     SubImage<unsigned short> filled = topLeft(scratch.filled, size);
 
-    filled.zero();
-    fillDepthHoles3x3(record.depthLevels[level], 0, 50000, filled);
+    // The hole filling writes every pixel of `filled`: it has the level's size.
+    fillDepthHoles3x3(record.depthLevels[level], 0, 50000, filled, parts, pool);
     mask.zero();
-    computeDepthGradients(filled, record.depthGradientLevels[level], 0, mask, ImageRef(0, 0), 1, pool);
+    computeDepthGradients(filled, record.depthGradientLevels[level], 0, mask, ImageRef(0, 0), parts, pool);
     markSecondComponent(record.flagLevels[level], mask, 1);
 
-    for (int y = 0; y < size.y; ++y)
-        std::fill_n(rowOf(filled, y), size.x, kInvalidGrey);
+    // Pixels outside the grey level's overlap stay invalid.
     const ImageRef greyOverlap = overlapOf(record.greyLevels[level], filled);
+    if (greyOverlap != size)
+        for (int y = 0; y < size.y; ++y)
+            std::fill_n(rowOf(filled, y), size.x, kInvalidGrey);
     if (greyOverlap.x >= 2 && greyOverlap.y >= 2)
-        fillDepthHoles3x3(record.greyLevels[level], kInvalidGrey, 99999999, filled);
+        fillDepthHoles3x3(record.greyLevels[level], kInvalidGrey, 99999999, filled, parts, pool);
     mask.zero();
-    computeDepthGradients(filled, record.greyGradientLevels[level], kInvalidGrey, mask, ImageRef(0, 0), 1, pool);
+    computeDepthGradients(filled, record.greyGradientLevels[level], kInvalidGrey, mask, ImageRef(0, 0), parts, pool);
 }
 
 void emptyOutside(PyramidResources& record, int first, int last)
@@ -296,14 +307,15 @@ void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadP
     depthToInverseDepth(record.depthLevels[first], record.inverseDepth, 1000.0f, 1, pool);
     scratch.edges.zero();
     const float edgeThreshold = 320.0f / static_cast<float>(std::max(finest.x, finest.y)) * 0.025f;
-    markDepthEdges(record.inverseDepth, record.depthLevels[first], 1, edgeThreshold, 25, 400, scratch.edges, 1, pool);
+    markDepthEdges(record.inverseDepth, record.depthLevels[first], 1, edgeThreshold, 25, 400, scratch.edges,
+                   levelParts(finest), pool);
 
     for (int level = first; level <= last; ++level) {
         const ImageRef size = record.depthLevels[level].size();
         record.greyGradientLevels[level].resize(size);
         record.depthGradientLevels[level].resize(size);
+        // Both flag components are written below at every pixel of the level.
         record.flagLevels[level].resize(size);
-        record.flagLevels[level].zero();
 
         SubImage<unsigned char> mask = topLeft(scratch.mask, size);
         SubImage<unsigned char> votes = topLeft(scratch.votes, size);

@@ -77,6 +77,70 @@ TEST(DepthHoleFilling, FilledHolesNeverFeedEachOther)
     EXPECT_EQ(result[ImageRef(2, 1)], 4000);
 }
 
+// Random depth with runs of holes, both invalid values and several limits:
+// every pixel follows the 3 x 3 rule (read from the source alone), whether
+// the rows are filled serially or in stripes on a pool, and whatever the
+// destination holds beyond the source.
+TEST(DepthHoleFilling, RandomHolesFollowTheNeighbourhoodRuleSeriallyAndInStripes)
+{
+    std::mt19937 rng(23);
+    ThreadPool pool(4);
+    const long long reciprocals[9] = {0, 65536, 32768, 21843, 16384, 13107, 10923, 9362, 8192};
+    for (const unsigned short invalid : {static_cast<unsigned short>(0), static_cast<unsigned short>(65535)}) {
+        for (const ImageRef size : {ImageRef(2, 2), ImageRef(17, 3), ImageRef(53, 21), ImageRef(160, 41)}) {
+            SCOPED_TRACE(testing::Message() << invalid << " " << size);
+            CVD::Image<unsigned short> source(size);
+            bool inHole = false;
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x) {
+                    if (rng() % 7 == 0)
+                        inHole = !inHole;
+                    // Some depths lie above the smaller limits.
+                    const unsigned depth = rng() % 3 == 0 ? 60000 + rng() % 5000 : 300 + rng() % 5000;
+                    source[ImageRef(x, y)] = inHole ? invalid : static_cast<unsigned short>(depth);
+                }
+            for (const int maxDepth : {4000, 65535, kNoLimit}) {
+                auto rule = [&](int x, int y) -> unsigned short {
+                    const unsigned short own = source[ImageRef(x, y)];
+                    if (own != invalid)
+                        return own;
+                    long long sum = 0;
+                    int count = 0;
+                    for (int ny = y - 1; ny <= y + 1; ++ny)
+                        for (int nx = x - 1; nx <= x + 1; ++nx) {
+                            if (nx < 0 || ny < 0 || nx >= size.x || ny >= size.y || (nx == x && ny == y))
+                                continue;
+                            const unsigned short v = source[ImageRef(nx, ny)];
+                            if (v != invalid) {
+                                sum += v;
+                                ++count;
+                            }
+                        }
+                    if (count == 0)
+                        return invalid;
+                    const bool interior = x > 0 && y > 0 && x < size.x - 1 && y < size.y - 1;
+                    const long long mean = interior && count == 8 ? sum >> 3 : (sum * reciprocals[count] + 32767) >> 16;
+                    return mean <= maxDepth ? static_cast<unsigned short>(mean) : invalid;
+                };
+                for (unsigned char parts = 1; parts <= 4; ++parts) {
+                    // One row more than the source: the extra row is left alone.
+                    CVD::Image<unsigned short> result(ImageRef(size.x, size.y + 1), 7);
+                    if (parts == 1)
+                        CVD::fillDepthHoles3x3(source, invalid, maxDepth, result);
+                    else
+                        CVD::fillDepthHoles3x3(source, invalid, maxDepth, result, parts, &pool);
+                    for (int y = 0; y < size.y; ++y)
+                        for (int x = 0; x < size.x; ++x)
+                            ASSERT_EQ(result[ImageRef(x, y)], rule(x, y))
+                                << x << ", " << y << " limit " << maxDepth << " parts " << int(parts);
+                    for (int x = 0; x < size.x; ++x)
+                        ASSERT_EQ(result[ImageRef(x, size.y)], 7);
+                }
+            }
+        }
+    }
+}
+
 TEST(DepthHoleFilling, AnOverlapBelowTwoByTwoIsRefused)
 {
     CVD::Image<unsigned short> source(ImageRef(5, 5), 1000);

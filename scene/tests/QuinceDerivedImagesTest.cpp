@@ -9,7 +9,9 @@
 
 #include "core/GSException.h"
 #include "core/PerThreadStackBufferAllocator.h"
+#include "core/ThreadPool.h"
 #include "core/ThreadSafeBufferAllocator.h"
+#include "core/globals/GSGlobals.h"
 #include "scene/Quince.h"
 #include "scene/TrackingHooks.h"
 #include "sensors/CameraHelper.h"
@@ -71,6 +73,17 @@ struct PreparedFrame {
     }
 };
 
+Quince::DerivedImageInputs inputsOf(PreparedFrame& frame, const CVD::Image<unsigned short>* record, int levelCount = 8)
+{
+    Quince::DerivedImageInputs in;
+    in.intensity = frame.intensity;
+    in.depth = frame.depth;
+    in.colour = &frame.colour;
+    in.depthOfRecord = record;
+    in.levelCount = levelCount;
+    return in;
+}
+
 struct Rig {
     std::shared_ptr<BasicCamera> camera =
         std::make_shared<LinearCamera>(ImageRef(640, 480), std::vector<float>{525.0f, 525.0f, 319.5f, 239.5f});
@@ -81,13 +94,8 @@ struct Rig {
     void build(Quince& q, PreparedFrame& frame, const CVD::Image<unsigned short>* record, int levelCount = 8,
                std::shared_ptr<BasicCamera> keyCamera = nullptr)
     {
-        Quince::DerivedImageInputs in;
-        in.intensity = frame.intensity;
-        in.depth = frame.depth;
-        in.colour = &frame.colour;
-        in.depthOfRecord = record;
-        in.levelCount = levelCount;
-        q.buildDerivedImages(in, TooN::SIM3<double>(), keyCamera ? keyCamera : camera, helper, camera,
+        q.buildDerivedImages(inputsOf(frame, record, levelCount), TooN::SIM3<double>(),
+                             keyCamera ? keyCamera : camera, helper, camera,
                              KeyFrameScore{10.0f, 2.0f, 0, 0, 0}, allocator, sensor, nullptr);
     }
 };
@@ -100,12 +108,7 @@ TEST(QuinceDerivedImages, ScratchGoesBackToAStackAllocatorInOrder)
     PreparedFrame frame;
     PerThreadStackBufferAllocator stack;
     stack.reserve(32u << 20);
-    Quince::DerivedImageInputs in;
-    in.intensity = frame.intensity;
-    in.depth = frame.depth;
-    in.colour = &frame.colour;
-    in.depthOfRecord = &frame.depthOfRecord;
-    in.levelCount = 8;
+    const Quince::DerivedImageInputs in = inputsOf(frame, &frame.depthOfRecord);
     Quince fromStack{TooN::SIM3<double>()};
     fromStack.buildDerivedImages(in, TooN::SIM3<double>(), rig.camera, rig.helper, rig.camera,
                                  KeyFrameScore{10.0f, 2.0f, 0, 0, 0}, stack, rig.sensor, nullptr);
@@ -120,6 +123,42 @@ TEST(QuinceDerivedImages, ScratchGoesBackToAStackAllocatorInOrder)
         EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(PackedDGM) * a.size().x * a.size().y), 0) << level;
     }
     EXPECT_EQ(fromStack.mMeanDepth, fromHeap.mMeanDepth);
+}
+
+// The striped kernels of a key frame built on a pool give the serial result
+// at every level, for a frame with holes and a depth step.
+TEST(QuinceDerivedImages, AKeyFrameBuiltOnAPoolEqualsTheSerialOne)
+{
+    Rig rig;
+    PreparedFrame frame(0, 20);
+    Quince serial{TooN::SIM3<double>()};
+    rig.build(serial, frame, &frame.depthOfRecord);
+
+    GSGlobals& globals = GSGlobals::instance();
+    const int workers = globals.mNumWorkerThreads;
+    globals.mNumWorkerThreads = 2;
+    ThreadPool pool(2);
+    Quince striped{TooN::SIM3<double>()};
+    const Quince::DerivedImageInputs in = inputsOf(frame, &frame.depthOfRecord);
+    striped.buildDerivedImages(in, TooN::SIM3<double>(), rig.camera, rig.helper, rig.camera,
+                               KeyFrameScore{10.0f, 2.0f, 0, 0, 0}, rig.allocator, rig.sensor, &pool);
+    globals.mNumWorkerThreads = workers;
+
+    for (int level = 1; level < 8; ++level) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(striped.mPackedDgm[level].size(), serial.mPackedDgm[level].size());
+        ASSERT_EQ(striped.mPackedGg[level].size(), serial.mPackedGg[level].size());
+        const std::size_t texels = std::size_t(serial.mPackedDgm[level].size().x) * serial.mPackedDgm[level].size().y;
+        ASSERT_GT(texels, 0u);
+        EXPECT_EQ(std::memcmp(striped.mPackedDgm[level].data(), serial.mPackedDgm[level].data(),
+                              texels * sizeof(PackedDGM)),
+                  0);
+        EXPECT_EQ(
+            std::memcmp(striped.mPackedGg[level].data(), serial.mPackedGg[level].data(), texels * sizeof(PackedGG)),
+            0);
+        EXPECT_EQ(striped.mInvalidCount[level], serial.mInvalidCount[level]);
+    }
+    EXPECT_EQ(striped.mMeanDepth, serial.mMeanDepth);
 }
 
 TEST(QuinceDerivedImages, BuildsEveryLevelOfANewKeyFrame)

@@ -11,6 +11,7 @@
 #include "core/globals/GSGlobals.h"
 #include "core/globals/HostGlobals.h"
 #include "gl/GpuCapabilities.h"
+#include "platform/HeapSettings.h"
 #include "platform/ThreadId.h"
 
 namespace {
@@ -67,6 +68,9 @@ EngineContext::EngineContext(int hostDevice, const std::string& platform, const 
     setGuardedText(hostPlatformName, platform);
     setGuardedText(hostFrontendVersion, frontEnd);
 
+    // Key frames and frame scratch reuse freed heap memory instead of
+    // faulting in fresh pages for every large buffer.
+    platform::keepLargeBuffersInHeap();
     GSGlobals& globals = GSGlobals::instance();
     globals.initialise();
     globals.mNumWorkerThreads = clampedWorkerCount(workerCount);

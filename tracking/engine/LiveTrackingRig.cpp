@@ -5,6 +5,7 @@
 #include "core/globals/GSGlobals.h"
 #include "gl/GpuCapabilities.h"
 #include "imaging/FormatConversions.h"
+#include "platform/HeapSettings.h"
 #include "sensors/CameraFactory.h"
 #include "sensors/RealsenseProperties.h"
 #include "tracking/engine/LiveTracking.h"
@@ -47,6 +48,8 @@ TooN::SE3<double> cameraToWorldMetres(const TooN::SIM3<double>& worldToCamera)
 LiveTrackingRig::LiveTrackingRig(CVD::ImageRef frameSize, const CameraIntrinsics& k, int threads,
                                  std::unique_ptr<const SensorProperties> sensor)
 {
+    // As the engine start-up does: large buffers stay in the heap.
+    platform::keepLargeBuffersInHeap();
     GSGlobals::destroyInstance();
     GpuCapabilities& gpu = GpuCapabilities::instance();
     gpu.probed = true;

@@ -15,6 +15,7 @@
 #include "imaging/ImageCopies.h"
 #include "imaging/KeyMaskOperations.h"
 #include "scene/Scene.h"
+#include "scene/SceneWorkLists.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraGeometry.h"
 #include "sensors/CameraHelper.h"
@@ -108,17 +109,49 @@ AlignmentConfiguration resumeConfiguration(CVD::ImageRef cameraSize)
     return c;
 }
 
+// What the resume evaluation finds for one candidate key frame.
+struct ResumeEvaluation {
+    KeyFrameAlignment alignment;
+    // The current frame's depth conditioning, analysed with a clear exclusion
+    // mask so that acceptance does not depend on stale memory.
+    FrameDepthStats frameStats;
+};
+
 // Aligns the current frame against `keyFrame` from the key frame's pose, on
-// this thread with this thread's buffers.
-void alignResumeCandidate(const Quince& keyFrame, const PyramidResources& pyramids, AlignmentResult& result)
+// the calling thread with `allocator`'s buffers.
+void alignResumeCandidate(const Quince& keyFrame, const PyramidResources& pyramids, BufferAllocator* allocator,
+                          AlignmentResult& result)
 {
     GSGlobals& globals = GSGlobals::instance();
     const BasicCameraHelper& camera = globals.cameraHelper();
     const ReferencePyramidSet frame = currentFrameTarget(pyramids, camera, globals.sensorProperties());
     rgbdAlign::SingleAlignmentFunctional job(keyFrame.alignmentReference(), frame, TooN::SIM3<double>(),
-                                             resumeConfiguration(globals.camera().size), globals.defaultBufferAllocator(), &result,
-                                             nullptr);
+                                             resumeConfiguration(globals.camera().size), allocator, &result, nullptr);
     job.run();
+}
+
+// One work list of the resume evaluation; runs on a pool thread or the
+// calling one. Writes only the entries of `results` that belong to its own
+// key frames (`results` parallels `candidates`) and reads the frame's
+// pyramids, which nothing writes meanwhile.
+void evaluateResumeCandidates(std::vector<Quince*>* list, const std::vector<Quince*>* candidates,
+                              std::vector<ResumeEvaluation>* results, const PyramidResources* pyramids,
+                              float frameScale, BufferAllocator* allocator)
+{
+    GSGlobals& globals = GSGlobals::instance();
+    const int fineLevel = pyramidLevelForSize(globals.camera().size, CVD::ImageRef(160, 120));
+    const CVD::ImageRef maskSize(globals.camera().size.x >> fineLevel, globals.camera().size.y >> fineLevel);
+    for (Quince* keyFrame : *list) {
+        const auto at = std::find(candidates->begin(), candidates->end(), keyFrame);
+        ResumeEvaluation& out = (*results)[static_cast<std::size_t>(at - candidates->begin())];
+        alignResumeCandidate(*keyFrame, *pyramids, allocator, out.alignment.result);
+        CVD::Image<TooN::Vector<2, unsigned char>> exclusion(maskSize, TooN::Vector<2, unsigned char>(TooN::Zeros));
+        CVD::SubImage<TooN::Vector<2, unsigned char>> exclusionView = exclusion;
+        preprocessDepthFrame(pyramids->greyLevels[2], pyramids->depthLevels[2], pyramids->invalidFraction[2],
+                             frameScale, DepthPreprocessingParams(), globals.cameraHelper(), 2, 6, nullptr, 1,
+                             allocator, out.frameStats, &globals.sensorProperties(), &exclusionView, fineLevel,
+                             nullptr, nullptr);
+    }
 }
 
 } // namespace
@@ -294,21 +327,28 @@ bool TarnOperator::processFrameResume(const ProcessedRGBDImage& frame, engine::O
         return true;
     }
 
-    // The evaluation: the frame aligned against the candidate from its pose,
-    // and the frame's depth conditioning with a clear exclusion mask.
+    // The evaluation, dealt over at most four work lists on the pool (the
+    // last on this thread), each with an allocator of its own.
     GSGlobals& globals = GSGlobals::instance();
     const SensorProperties& sensor = globals.sensorProperties();
-    KeyFrameAlignment alignment;
-    alignResumeCandidate(*candidate, pyramids, alignment.result);
-    const int fineLevel = pyramidLevelForSize(globals.camera().size, CVD::ImageRef(160, 120));
-    const CVD::ImageRef maskSize(globals.camera().size.x >> fineLevel, globals.camera().size.y >> fineLevel);
-    CVD::Image<TooN::Vector<2, unsigned char>> exclusion(maskSize, TooN::Vector<2, unsigned char>(TooN::Zeros));
-    CVD::SubImage<TooN::Vector<2, unsigned char>> exclusionView = exclusion;
-    FrameDepthStats evaluation;
-    preprocessDepthFrame(pyramids.greyLevels[2], pyramids.depthLevels[2], pyramids.invalidFraction[2], frameScale,
-                         DepthPreprocessingParams(), globals.cameraHelper(), 2, 6, nullptr, 1,
-                         globals.defaultBufferAllocator(), evaluation, &sensor, &exclusionView, fineLevel, nullptr,
-                         nullptr);
+    const std::vector<Quince*> candidates{candidate};
+    std::vector<ResumeEvaluation> results(candidates.size());
+    QuinceWorkLists lists;
+    dealWorkLists(candidates, lists);
+    BufferAllocator* ownAllocator = globals.defaultBufferAllocator();
+    ThreadPool* pool = globals.threadPool();
+    if (pool != nullptr) {
+        runWorkLists(*pool, lists, *ownAllocator,
+                     [&](ObjectPoolSet& pools, std::vector<Quince*>* list, BufferAllocator* listAllocator) {
+                         return newPooledDelegate(pools, &evaluateResumeCandidates, list, &candidates, &results,
+                                                  &pyramids, frameScale, listAllocator);
+                     });
+    } else {
+        for (std::vector<Quince*>& list : lists)
+            evaluateResumeCandidates(&list, &candidates, &results, &pyramids, frameScale, ownAllocator);
+    }
+    const KeyFrameAlignment& alignment = results.front().alignment;
+    const FrameDepthStats& evaluation = results.front().frameStats;
     uploadColour();
     if (alignment.failed()) {
         modeWord.request = 0;

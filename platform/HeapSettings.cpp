@@ -1,0 +1,17 @@
+#include "platform/HeapSettings.h"
+
+#include <malloc.h>
+
+namespace platform {
+
+bool keepLargeBuffersInHeap()
+{
+    // mallopt switches the C library's own adaptive thresholds off, so the
+    // settings hold for the life of the process.
+    static const bool applied =
+        ::mallopt(M_MMAP_THRESHOLD, kHeapMappingThresholdBytes) == 1 &&
+        ::mallopt(M_TRIM_THRESHOLD, kHeapTrimThresholdBytes) == 1;
+    return applied;
+}
+
+} // namespace platform
