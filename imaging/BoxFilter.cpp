@@ -129,53 +129,6 @@ using Wide [[gnu::vector_size(32), gnu::aligned(alignof(Sum))]] = Sum;
 template <typename Sum>
 constexpr int kWideLanes = 32 / sizeof(Sum);
 
-// runningSumPass over adjacent lanes, a vector of lanes at a time: each
-// lane's additions and subtractions in the scalar order, so every sum is the
-// scalar one (int sums wrap alike). `lanes` is a multiple of the vector's
-// lanes and at most kMaxLanes.
-template <typename Sum>
-ORBEX_TARGET_AVX2 void runningSumPassAvx2(Sum* base, std::ptrdiff_t step, int lanes, int n, int a, bool replicate,
-                                          Sum* ring)
-{
-    using V = Wide<Sum>;
-    constexpr int W = kWideLanes<Sum>;
-    const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
-    const int h = a / 2;
-    const int e = a - h;
-    const int vectors = lanes / W;
-    V before[kMaxLanes / W];
-    V after[kMaxLanes / W];
-    V sum[kMaxLanes / W];
-    Sum* lastSample = base + static_cast<std::ptrdiff_t>(n - 1) * step;
-    const V borderCount = V{} + static_cast<Sum>(h);
-    for (int v = 0; v < vectors; ++v) {
-        before[v] = replicate ? at(base + W * v) : V{};
-        after[v] = replicate ? at(lastSample + W * v) : V{};
-        V total = at(base + W * v);
-        for (int i = 1; i < e; ++i)
-            total = total + at(base + i * step + W * v);
-        sum[v] = total + borderCount * before[v];
-    }
-    int slotIndex = 0;
-    for (int i = 0; i < n; ++i) {
-        Sum* current = base + i * step;
-        Sum* slot = ring + static_cast<std::ptrdiff_t>(slotIndex) * lanes;
-        slotIndex = slotIndex + 1 == h ? 0 : slotIndex + 1;
-        Sum* entering = i + e < n ? base + (i + e) * step : nullptr;
-        for (int v = 0; v < vectors; ++v) {
-            const V leaving = at(slot + W * v);
-            at(slot + W * v) = at(current + W * v);
-            at(current + W * v) = sum[v];
-            if (entering == nullptr)
-                sum[v] = (sum[v] - leaving) + after[v];
-            else if (i < h)
-                sum[v] = sum[v] + (at(entering + W * v) - before[v]);
-            else
-                sum[v] = (sum[v] - leaving) + at(entering + W * v);
-        }
-    }
-}
-
 // Rows of `in` (eight of them, `inStride` apart) into columns of `out`, each
 // value times `factor` when scaling (float only: int bits pass unchanged).
 template <bool kScale>
@@ -232,57 +185,98 @@ ORBEX_TARGET_SSE41 void transpose8x8Sse41(const float* in, std::ptrdiff_t inStri
 }
 #endif
 
+// Rows of `in` (four of them, `inStride` apart) into columns of `out`.
+// Double sums are normalised afterwards, as on the scalar path.
+ORBEX_TARGET_AVX2 void transpose4x4Avx2(const double* in, std::ptrdiff_t inStride, double* out,
+                                        std::ptrdiff_t outStride)
+{
+    const __m256d r0 = _mm256_loadu_pd(in), r1 = _mm256_loadu_pd(in + inStride);
+    const __m256d r2 = _mm256_loadu_pd(in + 2 * inStride), r3 = _mm256_loadu_pd(in + 3 * inStride);
+    const __m256d even01 = _mm256_unpacklo_pd(r0, r1), odd01 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d even23 = _mm256_unpacklo_pd(r2, r3), odd23 = _mm256_unpackhi_pd(r2, r3);
+    _mm256_storeu_pd(out, _mm256_permute2f128_pd(even01, even23, 0x20));
+    _mm256_storeu_pd(out + outStride, _mm256_permute2f128_pd(odd01, odd23, 0x20));
+    _mm256_storeu_pd(out + 2 * outStride, _mm256_permute2f128_pd(even01, even23, 0x31));
+    _mm256_storeu_pd(out + 3 * outStride, _mm256_permute2f128_pd(odd01, odd23, 0x31));
+}
+
+#if ORBEX_HAS_SSE41_PATHS
+// transpose4x4Avx2 as four 2 x 2 transpositions of 128-bit vectors.
+ORBEX_TARGET_SSE41 void transpose4x4Sse41(const double* in, std::ptrdiff_t inStride, double* out,
+                                          std::ptrdiff_t outStride)
+{
+    for (int rowBlock = 0; rowBlock < 4; rowBlock += 2)
+        for (int columnBlock = 0; columnBlock < 4; columnBlock += 2) {
+            const __m128d upper = _mm_loadu_pd(in + rowBlock * inStride + columnBlock);
+            const __m128d lower = _mm_loadu_pd(in + (rowBlock + 1) * inStride + columnBlock);
+            _mm_storeu_pd(out + columnBlock * outStride + rowBlock, _mm_unpacklo_pd(upper, lower));
+            _mm_storeu_pd(out + (columnBlock + 1) * outStride + rowBlock, _mm_unpackhi_pd(upper, lower));
+        }
+}
+#endif
+
 // The instruction sets the two-pass filter is compiled for: its body is
 // inlined into a function of each set, the transposition picked by the set.
+// A block is as many rows as a vector has lanes: eight of 32-bit sums (float
+// ones scaled on the way back when asked), four of double.
 struct Avx2Passes {
-    template <bool kScale>
-    static void transpose(const float* in, std::ptrdiff_t inStride, float* out, std::ptrdiff_t outStride, float scale)
+    template <bool kScale, typename Sum>
+    static void transpose(const Sum* in, std::ptrdiff_t inStride, Sum* out, std::ptrdiff_t outStride, float scale)
     {
-        transpose8x8Avx2<kScale>(in, inStride, out, outStride, scale);
+        if constexpr (std::is_same_v<Sum, double>)
+            transpose4x4Avx2(in, inStride, out, outStride);
+        else
+            transpose8x8Avx2<kScale>(reinterpret_cast<const float*>(in), inStride, reinterpret_cast<float*>(out),
+                                     outStride, scale);
     }
 };
 
 #if ORBEX_HAS_SSE41_PATHS
 struct Sse41Passes {
-    template <bool kScale>
-    static void transpose(const float* in, std::ptrdiff_t inStride, float* out, std::ptrdiff_t outStride, float scale)
+    template <bool kScale, typename Sum>
+    static void transpose(const Sum* in, std::ptrdiff_t inStride, Sum* out, std::ptrdiff_t outStride, float scale)
     {
-        transpose8x8Sse41<kScale>(in, inStride, out, outStride, scale);
+        if constexpr (std::is_same_v<Sum, double>)
+            transpose4x4Sse41(in, inStride, out, outStride);
+        else
+            transpose8x8Sse41<kScale>(reinterpret_cast<const float*>(in), inStride, reinterpret_cast<float*>(out),
+                                      outStride, scale);
     }
 };
 #endif
 
-// Copies eight rows of `width` scalars into the column-major `columns`
-// (column x's eight values at columns + 8 x).
+// Copies a block of rows (as many as a vector has lanes) of `width` scalars
+// into the column-major `columns` (column x's values at columns + B x).
 template <typename Sum, typename Isa>
 [[gnu::always_inline]] inline void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
 {
+    constexpr int B = kWideLanes<Sum>;
     int x = 0;
-    for (; x + 8 <= width; x += 8)
-        Isa::template transpose<false>(reinterpret_cast<const float*>(rows + x), rowStep,
-                                       reinterpret_cast<float*>(columns + 8 * x), 8, 1.0f);
+    for (; x + B <= width; x += B)
+        Isa::template transpose<false>(rows + x, rowStep, columns + B * x, B, 1.0f);
     for (; x < width; ++x)
-        for (int r = 0; r < 8; ++r)
-            columns[8 * x + r] = rows[r * rowStep + x];
+        for (int r = 0; r < B; ++r)
+            columns[B * x + r] = rows[r * rowStep + x];
 }
 
 // The way back, for float every value times `factor` as normaliseBy's
-// scaling does (int images are normalised afterwards, as on the scalar path).
+// scaling does (int and double images are normalised afterwards, as on the
+// scalar path).
 template <typename Sum, typename Isa>
 [[gnu::always_inline]] inline void columnsToRows(const Sum* columns, int width, float factor, Sum* rows,
                                                  std::ptrdiff_t rowStep)
 {
     constexpr bool kScale = std::is_same_v<Sum, float>;
+    constexpr int B = kWideLanes<Sum>;
     int x = 0;
-    for (; x + 8 <= width; x += 8)
-        Isa::template transpose<kScale>(reinterpret_cast<const float*>(columns + 8 * x), 8,
-                                        reinterpret_cast<float*>(rows + x), rowStep, factor);
+    for (; x + B <= width; x += B)
+        Isa::template transpose<kScale>(columns + B * x, B, rows + x, rowStep, factor);
     for (; x < width; ++x)
-        for (int r = 0; r < 8; ++r) {
+        for (int r = 0; r < B; ++r) {
             if constexpr (kScale)
-                rows[r * rowStep + x] = factor * columns[8 * x + r];
+                rows[r * rowStep + x] = factor * columns[B * x + r];
             else
-                rows[r * rowStep + x] = columns[8 * x + r];
+                rows[r * rowStep + x] = columns[B * x + r];
         }
 }
 
@@ -312,13 +306,13 @@ template <typename Sum, bool kFirstSteps>
     }
 }
 
-// Both passes over blocks of eight rows, no sample written before every
-// window needing it is summed. Vertical: the running column sums of the
-// block's rows across the whole row width into `vertical` (eight rows),
-// the sums carried from block to block; the rows leaving the window are
-// read from the image while the block has not overwritten them, else from
-// `saved`, a ring of the last h original rows (h x width scalars). Then the
-// eight rows turned into columns, the horizontal running sums of each
+// Both passes over blocks of B rows (B the lanes of a vector: eight 32-bit
+// sums, four doubles), no sample written before every window needing it is
+// summed. Vertical: the running column sums of the block's rows across the
+// whole row width into `vertical` (B rows), the sums carried from block to
+// block; the rows leaving the window are read from the image while the block
+// has not overwritten them, else from `saved`, a ring of the last h original
+// rows (h x width scalars). Then the B rows turned into columns, the horizontal running sums of each
 // channel read off them into a second column buffer (their inputs stay
 // intact, so no ring), and turned back onto the image, float scaled by
 // `factor` on the way. The same sums in the same order as the two scalar
@@ -329,7 +323,7 @@ template <typename Sum, int C, typename Isa>
 {
     using V = Wide<Sum>;
     constexpr int W = kWideLanes<Sum>;
-    static_assert(W == 8, "the transposition takes eight 32-bit lanes");
+    constexpr int B = W; // rows per block: one vector of each column
     const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
     const int h = a / 2;
     const int e = a - h;
@@ -337,16 +331,16 @@ template <typename Sum, int C, typename Isa>
     const int K = size.x * C; // scalars per row
     const auto row = [&](int y) { return data + static_cast<std::ptrdiff_t>(y) * rowStep; };
 
-    // Left uninitialised but for the eight rows of vertical sums, whose
+    // Left uninitialised but for the B rows of vertical sums, whose
     // unused rows the last block turns into columns.
-    const auto buffers = std::make_unique_for_overwrite<Sum[]>(static_cast<std::size_t>(K) * (3 + 8 + 8 + 8));
+    const auto buffers = std::make_unique_for_overwrite<Sum[]>(static_cast<std::size_t>(K) * (3 + 3 * B));
     Sum* sums = buffers.get();
     Sum* before = sums + K;
     Sum* after = before + K;
     Sum* vertical = after + K;
-    Sum* columns = vertical + 8 * static_cast<std::size_t>(K);
-    Sum* results = columns + 8 * static_cast<std::size_t>(K);
-    std::fill(vertical, vertical + 8 * static_cast<std::size_t>(K), Sum(0));
+    Sum* columns = vertical + B * static_cast<std::size_t>(K);
+    Sum* results = columns + B * static_cast<std::size_t>(K);
+    std::fill(vertical, vertical + B * static_cast<std::size_t>(K), Sum(0));
     const V borderCount = V{} + static_cast<Sum>(h);
 
     // Column sums of the first window.
@@ -359,8 +353,8 @@ template <typename Sum, int C, typename Isa>
         sums[k] = s + static_cast<Sum>(h) * before[k];
     }
 
-    for (int y0 = 0; y0 < n; y0 += 8) {
-        const int rows = std::min(8, n - y0);
+    for (int y0 = 0; y0 < n; y0 += B) {
+        const int rows = std::min(B, n - y0);
         for (int r = 0; r < rows; ++r) {
             const int i = y0 + r;
             const int leavingRow = i - h;
@@ -385,37 +379,37 @@ template <typename Sum, int C, typename Isa>
         // The channels' sums are independent chains, advanced side by side.
         V edgeBefore[C], edgeAfter[C], sum[C];
         for (int c = 0; c < C; ++c) {
-            const V first = at(columns + 8 * c);
+            const V first = at(columns + B * c);
             edgeBefore[c] = replicate ? first : V{};
-            edgeAfter[c] = replicate ? at(columns + 8 * ((size.x - 1) * C + c)) : V{};
+            edgeAfter[c] = replicate ? at(columns + B * ((size.x - 1) * C + c)) : V{};
             V s = first;
             for (int i = 1; i < e; ++i)
-                s = s + at(columns + 8 * (i * C + c));
+                s = s + at(columns + B * (i * C + c));
             sum[c] = s + borderCount * edgeBefore[c];
         }
-        Sum* leaving = columns - 8 * h * C;
-        Sum* entering = columns + 8 * e * C;
+        Sum* leaving = columns - B * h * C;
+        Sum* entering = columns + B * e * C;
         const int middleEnd = size.x - e;
         int i = 0;
         for (; i < h; ++i)
             for (int c = 0; c < C; ++c) {
-                const int k = 8 * (i * C + c);
+                const int k = B * (i * C + c);
                 at(results + k) = sum[c];
                 sum[c] = sum[c] + (at(entering + k) - edgeBefore[c]);
             }
         for (; i < middleEnd; ++i)
             for (int c = 0; c < C; ++c) {
-                const int k = 8 * (i * C + c);
+                const int k = B * (i * C + c);
                 at(results + k) = sum[c];
                 sum[c] = (sum[c] - at(leaving + k)) + at(entering + k);
             }
         for (; i < size.x; ++i)
             for (int c = 0; c < C; ++c) {
-                const int k = 8 * (i * C + c);
+                const int k = B * (i * C + c);
                 at(results + k) = sum[c];
                 sum[c] = (sum[c] - at(leaving + k)) + edgeAfter[c];
             }
-        if (rows == 8) {
+        if (rows == B) {
             columnsToRows<Sum, Isa>(results, K, factor, row(y0), rowStep);
         } else {
             columnsToRows<Sum, Isa>(results, K, factor, vertical, K);
@@ -496,9 +490,9 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
     const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(image.stride()) * C;
 
 #if ORBEX_HAS_AVX2_PATHS
-    // Float and 3-float sums, and int ones in unsigned 32-bit arithmetic, in
-    // blocks of eight rows (AVX2 or SSE4.1); double keeps the column passes.
-    if constexpr (std::is_same_v<Sum, float> || std::is_same_v<Sum, std::uint32_t>) {
+    // Float and 3-float sums, int ones in unsigned 32-bit arithmetic, in
+    // blocks of eight rows, double ones in blocks of four (AVX2 or SSE4.1).
+    if constexpr (std::is_same_v<Sum, float> || std::is_same_v<Sum, std::uint32_t> || std::is_same_v<Sum, double>) {
         if (simd::useAvx2() || simd::useSse41()) {
             constexpr bool kScaledOnTheWay = std::is_same_v<Sum, float>;
             const float factor = normalise && kScaledOnTheWay ? 1.0f / static_cast<float>(a * a) : 1.0f;
@@ -518,26 +512,12 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
         }
     }
 #endif
-    // Vertical pass, a block of adjacent columns (all channels) at a time;
-    // double columns four to a vector where the processor has AVX2.
-    [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    // Vertical pass, a block of adjacent columns (all channels) at a time.
     const int blockPixels = std::min(kMaxLanes / C, size.x);
     for (int x0 = 0; x0 < size.x; x0 += blockPixels) {
         const int pixels = std::min(blockPixels, size.x - x0);
-        Scalar* block = data + static_cast<std::ptrdiff_t>(x0) * C;
-        int vectorLanes = 0;
-#if ORBEX_HAS_AVX2_PATHS
-        if constexpr (std::is_same_v<Sum, double>) {
-            if (avx2) {
-                vectorLanes = pixels * C / kWideLanes<double> * kWideLanes<double>;
-                if (vectorLanes > 0)
-                    runningSumPassAvx2(block, rowStep, vectorLanes, size.y, a, replicateEdges, ring);
-            }
-        }
-#endif
-        if (pixels * C > vectorLanes)
-            runningSumPass<Scalar, Sum, true>(block + vectorLanes, rowStep, 1, pixels * C - vectorLanes, size.y, a,
-                                              replicateEdges, ring);
+        runningSumPass<Scalar, Sum, true>(data + static_cast<std::ptrdiff_t>(x0) * C, rowStep, 1, pixels * C, size.y,
+                                          a, replicateEdges, ring);
     }
     // Horizontal pass on the vertical sums, a block of rows per channel at a
     // time. The ring of such a block (h x rows) stays within h x (width + 1).

@@ -306,6 +306,32 @@ const KernelCase kDepthKernels[] = {
              CVD::halfSampleDiscontinuityClamped(in, params, 0, out, ImageRef(), sh.parts, sh.pool);
          });
      }},
+    {"ClampedSurfacesAndHoles",
+     [](const Shape& s) {
+         // Runs of a near surface, a far one beyond 2^15, holes and depths
+         // just above 0 (holes beside them are small steps), with a little
+         // noise and now and then a step at either threshold: groups of
+         // plain blocks, groups with holes and groups needing the float test
+         // or a partial mean, side by side.
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> source(ImageRef(2 * s.size.x + 1, 2 * s.size.y + 1), rng);
+         Runs<unsigned short> surfaces([](std::mt19937& r) -> unsigned short {
+             const unsigned kind = r() % 20;
+             return kind < 9 ? 1200 : kind < 15 ? 40000 : kind < 18 ? 0 : 12;
+         });
+         source.fill(rng, [&surfaces](std::mt19937& r) -> unsigned short {
+             const unsigned short surface = surfaces(r);
+             if (surface == 0)
+                 return 0;
+             static constexpr unsigned short kSteps[] = {24, 25, 26, 149, 150, 151};
+             return static_cast<unsigned short>(surface + (r() % 256 == 0 ? kSteps[r() % 6] : r() % 4));
+         });
+         Padded<unsigned short> destination(s.size, rng);
+         const CVD::ClampedDiscontinuityParams params{1000.0f, 0.02f, 25.0f, 150.0f};
+         CVD::halfSampleDiscontinuityClamped(source.view(), params, 0, destination.view(), ImageRef(), s.parts,
+                                             s.pool);
+         return destination.bytes();
+     }},
     {"ClampedInvalidFFFFWithOffset",
      [](const Shape& s) {
          return halvedDepth(s, 65535, [](auto& in, auto& out, const Shape& sh) {
