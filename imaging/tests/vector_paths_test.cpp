@@ -171,6 +171,42 @@ TEST(Nv21Paths, EveryByteTripleMatchesThePortablePath)
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ColourConversionPaths, testing::ValuesIn(kColourConversions), caseName);
 
+// The float luminance on every one of the 2^24 colours, one row per (red,
+// green) pair, each path against the reference: the vector rows leave out
+// the limits to 0..255, which must never change a result.
+TEST(ColourConversionPaths, LuminanceOfEveryColourEqualsPortable)
+{
+    const std::vector<CVD::simd::Path> paths = CVD::simd::supportedPaths();
+    if (paths.size() < 2)
+        GTEST_SKIP() << "this processor runs the portable path only";
+    CVD::Image<Rgb8> colours(ImageRef(256, 256 * 256));
+    for (int y = 0; y < 256 * 256; ++y)
+        for (int blue = 0; blue < 256; ++blue)
+            colours[ImageRef(blue, y)] = Rgb8(static_cast<unsigned char>(y >> 8), static_cast<unsigned char>(y & 0xFF),
+                                              static_cast<unsigned char>(blue));
+    const auto convert = [&colours](auto& grey, auto& keyed) {
+        CVD::convertRgbToLuminance(colours, grey, 1, nullptr);
+        CVD::convertRgbToLuminanceWithKey(colours, kKey, 65535, keyed, 1, nullptr);
+    };
+    CVD::Image<unsigned char> reference(colours.size());
+    CVD::Image<unsigned short> keyedReference(colours.size());
+    {
+        const CVD::simd::ScopedPathLimit portable(CVD::simd::Path::kPortable);
+        convert(reference, keyedReference);
+    }
+    for (std::size_t p = 1; p < paths.size(); ++p) {
+        const CVD::simd::ScopedPathLimit limit(paths[p]);
+        CVD::Image<unsigned char> grey(colours.size());
+        CVD::Image<unsigned short> keyed(colours.size());
+        convert(grey, keyed);
+        EXPECT_EQ(std::memcmp(grey.data(), reference.data(), static_cast<std::size_t>(256) * 256 * 256), 0)
+            << CVD::simd::pathName(paths[p]);
+        EXPECT_EQ(std::memcmp(keyed.data(), keyedReference.data(), sizeof(unsigned short) * 256 * 256 * 256),
+                  0)
+            << CVD::simd::pathName(paths[p]);
+    }
+}
+
 // ---- bilinear colour resizing ----
 
 // Destination = max(2, size), source = max(2, size * numerator / denominator
