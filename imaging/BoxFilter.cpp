@@ -120,14 +120,23 @@ void runningSumPass(Scalar* base, std::ptrdiff_t step, std::ptrdiff_t laneStride
 }
 
 #if ORBEX_HAS_AVX2_PATHS
-// 256 bits of float, double or the unsigned 32-bit sums of int images, in
-// GCC's vector types (loads and stores need no alignment): the same source
-// serves all, and the float operations stay the scalar ones, lane by lane.
-template <typename Sum>
-using Wide [[gnu::vector_size(32), gnu::aligned(alignof(Sum))]] = Sum;
+// Vectors of float, double or the unsigned 32-bit sums of int images, in
+// GCC's vector types (loads and stores need no alignment), as wide as the
+// instruction set's registers (kBytes): the same source serves all, and the
+// float operations stay the scalar ones, lane by lane.
+template <typename Sum, int kBytes>
+using VectorOf [[gnu::vector_size(kBytes), gnu::aligned(alignof(Sum))]] = Sum;
 
+// The transpositions take square tiles of 32 bytes a row: 8 x 8 floats or
+// 32-bit sums, 4 x 4 doubles.
 template <typename Sum>
-constexpr int kWideLanes = 32 / sizeof(Sum);
+constexpr int kTile = 32 / sizeof(Sum);
+
+// Rows per block of the two-pass filter: at least eight (a float tile) and
+// two vectors of sums, so that each column of a block gives the horizontal
+// running sums two or more independent chains to overlap.
+template <typename Sum, int kBytes>
+constexpr int kBlockRows = std::max(8, 2 * kBytes / static_cast<int>(sizeof(Sum)));
 
 // Rows of `in` (eight of them, `inStride` apart) into columns of `out`, each
 // value times `factor` when scaling (float only: int bits pass unchanged).
@@ -217,9 +226,11 @@ ORBEX_TARGET_SSE41 void transpose4x4Sse41(const double* in, std::ptrdiff_t inStr
 
 // The instruction sets the two-pass filter is compiled for: its body is
 // inlined into a function of each set, the transposition picked by the set.
-// A block is as many rows as a vector has lanes: eight of 32-bit sums (float
-// ones scaled on the way back when asked), four of double.
+// Tiles of 32-bit sums (float ones scaled on the way back when asked) are
+// 8 x 8, tiles of double 4 x 4.
 struct Avx2Passes {
+    static constexpr int kBytes = 32;
+
     template <bool kScale, typename Sum>
     static void transpose(const Sum* in, std::ptrdiff_t inStride, Sum* out, std::ptrdiff_t outStride, float scale)
     {
@@ -233,6 +244,7 @@ struct Avx2Passes {
 
 #if ORBEX_HAS_SSE41_PATHS
 struct Sse41Passes {
+    static constexpr int kBytes = 16;
     template <bool kScale, typename Sum>
     static void transpose(const Sum* in, std::ptrdiff_t inStride, Sum* out, std::ptrdiff_t outStride, float scale)
     {
@@ -245,15 +257,17 @@ struct Sse41Passes {
 };
 #endif
 
-// Copies a block of rows (as many as a vector has lanes) of `width` scalars
-// into the column-major `columns` (column x's values at columns + B x).
+// Copies a block of B rows of `width` scalars into the column-major
+// `columns` (column x's values at columns + B x), a tile at a time.
 template <typename Sum, typename Isa>
 [[gnu::always_inline]] inline void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
 {
-    constexpr int B = kWideLanes<Sum>;
+    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
+    constexpr int T = kTile<Sum>;
     int x = 0;
-    for (; x + B <= width; x += B)
-        Isa::template transpose<false>(rows + x, rowStep, columns + B * x, B, 1.0f);
+    for (; x + T <= width; x += T)
+        for (int r = 0; r < B; r += T)
+            Isa::template transpose<false>(rows + r * rowStep + x, rowStep, columns + B * x + r, B, 1.0f);
     for (; x < width; ++x)
         for (int r = 0; r < B; ++r)
             columns[B * x + r] = rows[r * rowStep + x];
@@ -267,10 +281,12 @@ template <typename Sum, typename Isa>
                                                  std::ptrdiff_t rowStep)
 {
     constexpr bool kScale = std::is_same_v<Sum, float>;
-    constexpr int B = kWideLanes<Sum>;
+    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
+    constexpr int T = kTile<Sum>;
     int x = 0;
-    for (; x + B <= width; x += B)
-        Isa::template transpose<kScale>(columns + B * x, B, rows + x, rowStep, factor);
+    for (; x + T <= width; x += T)
+        for (int r = 0; r < B; r += T)
+            Isa::template transpose<kScale>(columns + B * x + r, B, rows + r * rowStep + x, rowStep, factor);
     for (; x < width; ++x)
         for (int r = 0; r < B; ++r) {
             if constexpr (kScale)
@@ -284,12 +300,12 @@ template <typename Sum, typename Isa>
 // sums, which then move one row on in runningSumPass's order of additions
 // (the first h steps add (entering - border), later ones subtract, then
 // add; past the last row the entering samples are the after-edge).
-template <typename Sum, bool kFirstSteps>
+template <typename Sum, int kBytes, bool kFirstSteps>
 [[gnu::always_inline]] inline void verticalStep(Sum* sums, const Sum* leaving, const Sum* entering, const Sum* before,
-                                        Sum* out, int K)
+                                                Sum* out, int K)
 {
-    using V = Wide<Sum>;
-    constexpr int W = kWideLanes<Sum>;
+    using V = VectorOf<Sum, kBytes>;
+    constexpr int W = kBytes / sizeof(Sum);
     int k = 0;
     for (; k + W <= K; k += W) {
         const V sum = *reinterpret_cast<const V*>(sums + k);
@@ -306,24 +322,25 @@ template <typename Sum, bool kFirstSteps>
     }
 }
 
-// Both passes over blocks of B rows (B the lanes of a vector: eight 32-bit
-// sums, four doubles), no sample written before every window needing it is
-// summed. Vertical: the running column sums of the block's rows across the
-// whole row width into `vertical` (B rows), the sums carried from block to
-// block; the rows leaving the window are read from the image while the block
-// has not overwritten them, else from `saved`, a ring of the last h original
-// rows (h x width scalars). Then the B rows turned into columns, the horizontal running sums of each
-// channel read off them into a second column buffer (their inputs stay
-// intact, so no ring), and turned back onto the image, float scaled by
-// `factor` on the way. The same sums in the same order as the two scalar
-// passes.
+// Both passes over blocks of B rows (kBlockRows), no sample written before
+// every window needing it is summed. Vertical: the running column sums of
+// the block's rows across the whole row width into `vertical` (B rows), the
+// sums carried from block to block; the rows leaving the window are read from
+// the image while the block has not overwritten them, else from `saved`, a
+// ring of the last h original rows (h x width scalars). Then the B rows
+// turned into columns, the horizontal running sums of each channel read off
+// them into a second column buffer (their inputs stay intact, so no ring),
+// and turned back onto the image, float scaled by `factor` on the way. A
+// column's B sums fill two or more vectors, each an independent chain.
+// The same sums in the same order as the two scalar passes.
 template <typename Sum, int C, typename Isa>
 [[gnu::always_inline]] inline void rowBlockPasses(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a,
                                                   bool replicate, float factor, Sum* saved)
 {
-    using V = Wide<Sum>;
-    constexpr int W = kWideLanes<Sum>;
-    constexpr int B = W; // rows per block: one vector of each column
+    using V = VectorOf<Sum, Isa::kBytes>;
+    constexpr int W = Isa::kBytes / sizeof(Sum);
+    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
+    constexpr int P = B / W; // vectors per column of a block
     const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
     const int h = a / 2;
     const int e = a - h;
@@ -365,9 +382,9 @@ template <typename Sum, int C, typename Isa>
             Sum* entering = i + e < n ? row(i + e) : after;
             Sum* out = vertical + static_cast<std::ptrdiff_t>(r) * K;
             if (i < h)
-                verticalStep<Sum, true>(sums, leaving, entering, before, out, K);
+                verticalStep<Sum, Isa::kBytes, true>(sums, leaving, entering, before, out, K);
             else
-                verticalStep<Sum, false>(sums, leaving, entering, before, out, K);
+                verticalStep<Sum, Isa::kBytes, false>(sums, leaving, entering, before, out, K);
         }
         // The originals later blocks still read as leaving rows.
         for (int y = std::max(y0, y0 + rows - h); y < y0 + rows; ++y)
@@ -376,38 +393,41 @@ template <typename Sum, int C, typename Isa>
         // Rows past the image's last one (in the last block) are left-over
         // sums: their columns are summed too but never written back.
         rowsToColumns<Sum, Isa>(vertical, K, K, columns);
-        // The channels' sums are independent chains, advanced side by side.
-        V edgeBefore[C], edgeAfter[C], sum[C];
-        for (int c = 0; c < C; ++c) {
-            const V first = at(columns + B * c);
-            edgeBefore[c] = replicate ? first : V{};
-            edgeAfter[c] = replicate ? at(columns + B * ((size.x - 1) * C + c)) : V{};
+        // The channels' sums, a vector of rows each, are independent chains,
+        // advanced side by side: chain j = P c + p holds rows W p .. W p +
+        // W - 1 of channel c, column i's at B (i C + c) + W p.
+        V edgeBefore[C * P], edgeAfter[C * P], sum[C * P];
+        for (int j = 0; j < C * P; ++j) {
+            const int offset = B * (j / P) + W * (j % P);
+            const V first = at(columns + offset);
+            edgeBefore[j] = replicate ? first : V{};
+            edgeAfter[j] = replicate ? at(columns + B * (size.x - 1) * C + offset) : V{};
             V s = first;
             for (int i = 1; i < e; ++i)
-                s = s + at(columns + B * (i * C + c));
-            sum[c] = s + borderCount * edgeBefore[c];
+                s = s + at(columns + B * i * C + offset);
+            sum[j] = s + borderCount * edgeBefore[j];
         }
         Sum* leaving = columns - B * h * C;
         Sum* entering = columns + B * e * C;
         const int middleEnd = size.x - e;
         int i = 0;
         for (; i < h; ++i)
-            for (int c = 0; c < C; ++c) {
-                const int k = B * (i * C + c);
-                at(results + k) = sum[c];
-                sum[c] = sum[c] + (at(entering + k) - edgeBefore[c]);
+            for (int j = 0; j < C * P; ++j) {
+                const int k = B * (i * C + j / P) + W * (j % P);
+                at(results + k) = sum[j];
+                sum[j] = sum[j] + (at(entering + k) - edgeBefore[j]);
             }
         for (; i < middleEnd; ++i)
-            for (int c = 0; c < C; ++c) {
-                const int k = B * (i * C + c);
-                at(results + k) = sum[c];
-                sum[c] = (sum[c] - at(leaving + k)) + at(entering + k);
+            for (int j = 0; j < C * P; ++j) {
+                const int k = B * (i * C + j / P) + W * (j % P);
+                at(results + k) = sum[j];
+                sum[j] = (sum[j] - at(leaving + k)) + at(entering + k);
             }
         for (; i < size.x; ++i)
-            for (int c = 0; c < C; ++c) {
-                const int k = B * (i * C + c);
-                at(results + k) = sum[c];
-                sum[c] = (sum[c] - at(leaving + k)) + edgeAfter[c];
+            for (int j = 0; j < C * P; ++j) {
+                const int k = B * (i * C + j / P) + W * (j % P);
+                at(results + k) = sum[j];
+                sum[j] = (sum[j] - at(leaving + k)) + edgeAfter[j];
             }
         if (rows == B) {
             columnsToRows<Sum, Isa>(results, K, factor, row(y0), rowStep);
@@ -490,8 +510,8 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
     const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(image.stride()) * C;
 
 #if ORBEX_HAS_AVX2_PATHS
-    // Float and 3-float sums, int ones in unsigned 32-bit arithmetic, in
-    // blocks of eight rows, double ones in blocks of four (AVX2 or SSE4.1).
+    // Float, 3-float and double sums, and int ones in unsigned 32-bit
+    // arithmetic, in blocks of rows (AVX2 or SSE4.1).
     if constexpr (std::is_same_v<Sum, float> || std::is_same_v<Sum, std::uint32_t> || std::is_same_v<Sum, double>) {
         if (simd::useAvx2() || simd::useSse41()) {
             constexpr bool kScaledOnTheWay = std::is_same_v<Sum, float>;

@@ -509,14 +509,16 @@ const KernelCase kBoxFilters[] = {
     {"ThreeFloatSum4Zeroed", [](const Shape& s) { return boxFiltered<Colour3>(s, 4, false, false); }},
     {"DoubleMean3Replicated", [](const Shape& s) { return boxFiltered<double>(s, 3, true, true); }},
     {"DoubleSum6Zeroed", [](const Shape& s) { return boxFiltered<double>(s, 6, false, false); }},
+    {"Mean41Replicated", [](const Shape& s) { return boxFiltered<float>(s, 41, true, true); }},
+    {"DoubleSum41Zeroed", [](const Shape& s) { return boxFiltered<double>(s, 41, false, false); }},
 };
 
 class BoxFilterPaths : public testing::TestWithParam<KernelCase> {};
 
 // Also wider than one block of columns of the vertical pass, narrower than
-// the eight rows the horizontal pass takes at once (their sums once overran
-// the caller's scratch there), and tall enough for windows reaching back
-// over several blocks of eight rows.
+// the rows the horizontal pass takes at once (their sums once overran the
+// caller's scratch there), and tall enough for windows reaching back over
+// several blocks of rows (8 or 16 of them).
 TEST_P(BoxFilterPaths, VectorEqualsPortable)
 {
     std::vector<ImageRef> sizes = oddSizes();
