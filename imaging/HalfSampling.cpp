@@ -459,8 +459,8 @@ ORBEX_TARGET_AVX2 void clampedRowsAvx2(const SubImage<unsigned short>& source, c
 
 #if ORBEX_HAS_SSE41_PATHS
 // The zero-invalid form of the AVX2 path (ClampedBlocksAvx2::
-// sixteenZeroInvalid) for eight blocks in 128-bit lanes, where packing keeps
-// the column order. Groups with a block that needs the float test or a
+// sixteenZeroInvalid) for eight blocks in 128-bit lanes, where the unpacks
+// keep the column order. Groups with a block that needs the float test or a
 // partial mean, rare on real depth, are left to the per-block formula.
 class ClampedBlocksSse41 {
 public:
@@ -470,50 +470,54 @@ public:
     {
     }
 
-    // Whether the path applies: invalid depths of 0 and thresholds that
-    // leave both tests open.
+    // Whether the path applies: invalid depths of 0, thresholds that leave
+    // both tests open, a small block never being a large one, a large step
+    // below 2^15 and a small one below 2^14 (as for the AVX2 form).
     static bool applies(const ClampedThresholds& t, int invalid)
     {
-        return invalid == 0 && t.minJump > 0 && t.maxJump >= 0 && t.maxJump < 0xFFFF;
+        return invalid == 0 && t.minJump > 0 && t.maxJump >= 0 && t.minJump - 1 <= t.maxJump && t.maxJump < 0x7FFF &&
+               4 * (t.minJump - 1) < 0x10000;
     }
 
     // Eight destination pixels from 16 columns of the two source rows;
     // false (nothing written) where a block needs the per-block formula.
     ORBEX_TARGET_SSE41 bool eight(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
     {
-        const __m128i lowHalves = _mm_set1_epi32(0xFFFF);
-        const __m128i top0 = loadRaw(top), top1 = loadRaw(top + 8);
-        const __m128i bottom0 = loadRaw(bottom), bottom1 = loadRaw(bottom + 8);
-        const __m128i top0Even = _mm_and_si128(top0, lowHalves), top0Odd = _mm_srli_epi32(top0, 16);
-        const __m128i top1Even = _mm_and_si128(top1, lowHalves), top1Odd = _mm_srli_epi32(top1, 16);
-        const __m128i bottom0Even = _mm_and_si128(bottom0, lowHalves), bottom0Odd = _mm_srli_epi32(bottom0, 16);
-        const __m128i bottom1Even = _mm_and_si128(bottom1, lowHalves), bottom1Odd = _mm_srli_epi32(bottom1, 16);
-        const __m128i a = _mm_packus_epi32(top0Even, top1Even), b = _mm_packus_epi32(top0Odd, top1Odd);
-        const __m128i c = _mm_packus_epi32(bottom0Even, bottom1Even), d = _mm_packus_epi32(bottom0Odd, bottom1Odd);
-        const __m128i sum0 = _mm_add_epi32(_mm_add_epi32(top0Even, top0Odd), _mm_add_epi32(bottom0Even, bottom0Odd));
-        const __m128i sum1 = _mm_add_epi32(_mm_add_epi32(top1Even, top1Odd), _mm_add_epi32(bottom1Even, bottom1Odd));
-        const __m128i mean = _mm_packus_epi32(_mm_srli_epi32(sum0, 2), _mm_srli_epi32(sum1, 2));
+        // Each load's even samples to its low half, odd ones to its high
+        // half; an unpack joins two loads in column order.
+        const __m128i evenThenOdd = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+        const __m128i top0 = _mm_shuffle_epi8(loadRaw(top), evenThenOdd);
+        const __m128i top1 = _mm_shuffle_epi8(loadRaw(top + 8), evenThenOdd);
+        const __m128i bottom0 = _mm_shuffle_epi8(loadRaw(bottom), evenThenOdd);
+        const __m128i bottom1 = _mm_shuffle_epi8(loadRaw(bottom + 8), evenThenOdd);
+        const __m128i a = _mm_unpacklo_epi64(top0, top1), b = _mm_unpackhi_epi64(top0, top1);
+        const __m128i c = _mm_unpacklo_epi64(bottom0, bottom1), d = _mm_unpackhi_epi64(bottom0, bottom1);
 
         const __m128i topLow = _mm_min_epu16(a, b), topHigh = _mm_max_epu16(a, b);
         const __m128i bottomLow = _mm_min_epu16(c, d), bottomHigh = _mm_max_epu16(c, d);
-        const __m128i largest = _mm_max_epu16(_mm_max_epu16(_mm_sub_epi16(topHigh, topLow), _mm_sub_epi16(bottomHigh, bottomLow)),
+        const __m128i topStep = _mm_sub_epi16(topHigh, topLow), bottomStep = _mm_sub_epi16(bottomHigh, bottomLow);
+        const __m128i largest = _mm_max_epu16(_mm_max_epu16(topStep, bottomStep),
                                               _mm_max_epu16(absoluteDifference(c, a), absoluteDifference(b, d)));
-        const __m128i small = isZero(_mm_subs_epu16(largest, smallLimit));
-        const __m128i notLarge = isZero(_mm_subs_epu16(largest, largeLimit));
-        const __m128i keepMean = _mm_or_si128(small, notLarge);
         const __m128i lowest = _mm_min_epu16(topLow, bottomLow);
+        const __m128i highest = _mm_max_epu16(topHigh, bottomHigh);
         const __m128i anyInvalid = isZero(lowest);
-        const __m128i rare = _mm_or_si128(_mm_andnot_si128(small, notLarge), _mm_and_si128(anyInvalid, keepMean));
-        if (!_mm_testz_si128(rare, rare))
+        const __m128i largestSigned = _mm_min_epu16(largest, _mm_set1_epi16(0x7FFF));
+        const __m128i notSmall = _mm_cmpgt_epi16(largestSigned, smallLimit);
+        const __m128i large = _mm_cmpgt_epi16(largestSigned, largeLimit);
+        const __m128i partlyValid = _mm_andnot_si128(isZero(highest), anyInvalid);
+        if (!_mm_testc_si128(large, _mm_or_si128(notSmall, partlyValid)))
             return false;
 
-        const __m128i highest = _mm_max_epu16(topHigh, bottomHigh);
         const __m128i middleLow = _mm_max_epu16(topLow, bottomLow);
         const __m128i middleHigh = _mm_min_epu16(topHigh, bottomHigh);
         const __m128i second = _mm_min_epu16(middleLow, middleHigh);
         const __m128i third = _mm_max_epu16(middleLow, middleHigh);
-        const __m128i median = _mm_blendv_epi8(_mm_blendv_epi8(second, third, anyInvalid), highest, isZero(third));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(median, mean, keepMean));
+        const __m128i lowestValid = _mm_max_epu16(third, _mm_and_si128(highest, isZero(third)));
+        const __m128i median = _mm_max_epu16(second, _mm_and_si128(anyInvalid, lowestValid));
+        const __m128i excess =
+            _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(middleLow, lowest), 1), _mm_add_epi16(topStep, bottomStep));
+        const __m128i mean = _mm_add_epi16(lowest, _mm_srli_epi16(excess, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(mean, median, large));
         return true;
     }
 
