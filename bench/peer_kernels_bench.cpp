@@ -432,6 +432,36 @@ void BM_CvBoxFilter3(benchmark::State& state)
     }
 }
 
+// The same in double precision.
+void BM_BoxFilter3Double(benchmark::State& state)
+{
+    const PathChoice path(state);
+    const Image<float> depth = floatDepth();
+    Image<double> input(kFrame);
+    for (int i = 0; i < kFrame.x * kFrame.y; ++i)
+        input.data()[i] = depth.data()[i];
+    Image<double> image(kFrame);
+    for (auto _ : state) {
+        std::memcpy(image.data(), input.data(), sizeof(double) * kFrame.x * kFrame.y);
+        CVD::boxFilter<double>(image, 3, true, true, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_CvBoxFilter3Double(benchmark::State& state)
+{
+    const Image<float> depth = floatDepth();
+    cv::Mat input(kFrame.y, kFrame.x, CV_64F);
+    for (int y = 0; y < kFrame.y; ++y)
+        for (int x = 0; x < kFrame.x; ++x)
+            input.at<double>(y, x) = depth[ImageRef(x, y)];
+    cv::Mat out(kFrame.y, kFrame.x, CV_64F);
+    for (auto _ : state) {
+        cv::boxFilter(input, out, CV_64F, cv::Size(3, 3), cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+        benchmark::ClobberMemory();
+    }
+}
+
 // The same on three-float pixels (as the push-pull filling smooths colour).
 void BM_BoxFilter3Colour(benchmark::State& state)
 {
@@ -560,6 +590,8 @@ BENCHMARK(BM_GreyPyramidLevel)->Apply(everyPath);
 BENCHMARK(BM_CvPyrDownGrey)->Apply(peer);
 BENCHMARK(BM_BoxFilter3)->Apply(everyPath);
 BENCHMARK(BM_CvBoxFilter3)->Apply(peer);
+BENCHMARK(BM_BoxFilter3Double)->Apply(everyPath);
+BENCHMARK(BM_CvBoxFilter3Double)->Apply(peer);
 BENCHMARK(BM_BoxFilter3Colour)->Apply(everyPath);
 BENCHMARK(BM_CvBoxFilter3Colour)->Apply(peer);
 BENCHMARK(BM_DepthGradients)->Apply(everyPath);

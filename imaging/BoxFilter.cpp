@@ -120,61 +120,23 @@ void runningSumPass(Scalar* base, std::ptrdiff_t step, std::ptrdiff_t laneStride
 }
 
 #if ORBEX_HAS_AVX2_PATHS
-// 256 bits of float, double or the unsigned 32-bit sums of int images, in
-// GCC's vector types (loads and stores need no alignment): the same source
-// serves all, and the float operations stay the scalar ones, lane by lane.
-template <typename Sum>
-using Wide [[gnu::vector_size(32), gnu::aligned(alignof(Sum))]] = Sum;
+// Vectors of float, double or the unsigned 32-bit sums of int images, in
+// GCC's vector types (loads and stores need no alignment), as wide as the
+// instruction set's registers (kBytes): the same source serves all, and the
+// float operations stay the scalar ones, lane by lane.
+template <typename Sum, int kBytes>
+using VectorOf [[gnu::vector_size(kBytes), gnu::aligned(alignof(Sum))]] = Sum;
 
+// The transpositions take square tiles of 32 bytes a row: 8 x 8 floats or
+// 32-bit sums, 4 x 4 doubles.
 template <typename Sum>
-constexpr int kWideLanes = 32 / sizeof(Sum);
+constexpr int kTile = 32 / sizeof(Sum);
 
-// runningSumPass over adjacent lanes, a vector of lanes at a time: each
-// lane's additions and subtractions in the scalar order, so every sum is the
-// scalar one (int sums wrap alike). `lanes` is a multiple of the vector's
-// lanes and at most kMaxLanes.
-template <typename Sum>
-ORBEX_TARGET_AVX2 void runningSumPassAvx2(Sum* base, std::ptrdiff_t step, int lanes, int n, int a, bool replicate,
-                                          Sum* ring)
-{
-    using V = Wide<Sum>;
-    constexpr int W = kWideLanes<Sum>;
-    const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
-    const int h = a / 2;
-    const int e = a - h;
-    const int vectors = lanes / W;
-    V before[kMaxLanes / W];
-    V after[kMaxLanes / W];
-    V sum[kMaxLanes / W];
-    Sum* lastSample = base + static_cast<std::ptrdiff_t>(n - 1) * step;
-    const V borderCount = V{} + static_cast<Sum>(h);
-    for (int v = 0; v < vectors; ++v) {
-        before[v] = replicate ? at(base + W * v) : V{};
-        after[v] = replicate ? at(lastSample + W * v) : V{};
-        V total = at(base + W * v);
-        for (int i = 1; i < e; ++i)
-            total = total + at(base + i * step + W * v);
-        sum[v] = total + borderCount * before[v];
-    }
-    int slotIndex = 0;
-    for (int i = 0; i < n; ++i) {
-        Sum* current = base + i * step;
-        Sum* slot = ring + static_cast<std::ptrdiff_t>(slotIndex) * lanes;
-        slotIndex = slotIndex + 1 == h ? 0 : slotIndex + 1;
-        Sum* entering = i + e < n ? base + (i + e) * step : nullptr;
-        for (int v = 0; v < vectors; ++v) {
-            const V leaving = at(slot + W * v);
-            at(slot + W * v) = at(current + W * v);
-            at(current + W * v) = sum[v];
-            if (entering == nullptr)
-                sum[v] = (sum[v] - leaving) + after[v];
-            else if (i < h)
-                sum[v] = sum[v] + (at(entering + W * v) - before[v]);
-            else
-                sum[v] = (sum[v] - leaving) + at(entering + W * v);
-        }
-    }
-}
+// Rows per block of the two-pass filter: at least eight (a float tile) and
+// two vectors of sums, so that each column of a block gives the horizontal
+// running sums two or more independent chains to overlap.
+template <typename Sum, int kBytes>
+constexpr int kBlockRows = std::max(8, 2 * kBytes / static_cast<int>(sizeof(Sum)));
 
 // Rows of `in` (eight of them, `inStride` apart) into columns of `out`, each
 // value times `factor` when scaling (float only: int bits pass unchanged).
@@ -232,57 +194,105 @@ ORBEX_TARGET_SSE41 void transpose8x8Sse41(const float* in, std::ptrdiff_t inStri
 }
 #endif
 
+// Rows of `in` (four of them, `inStride` apart) into columns of `out`.
+// Double sums are normalised afterwards, as on the scalar path.
+ORBEX_TARGET_AVX2 void transpose4x4Avx2(const double* in, std::ptrdiff_t inStride, double* out,
+                                        std::ptrdiff_t outStride)
+{
+    const __m256d r0 = _mm256_loadu_pd(in), r1 = _mm256_loadu_pd(in + inStride);
+    const __m256d r2 = _mm256_loadu_pd(in + 2 * inStride), r3 = _mm256_loadu_pd(in + 3 * inStride);
+    const __m256d even01 = _mm256_unpacklo_pd(r0, r1), odd01 = _mm256_unpackhi_pd(r0, r1);
+    const __m256d even23 = _mm256_unpacklo_pd(r2, r3), odd23 = _mm256_unpackhi_pd(r2, r3);
+    _mm256_storeu_pd(out, _mm256_permute2f128_pd(even01, even23, 0x20));
+    _mm256_storeu_pd(out + outStride, _mm256_permute2f128_pd(odd01, odd23, 0x20));
+    _mm256_storeu_pd(out + 2 * outStride, _mm256_permute2f128_pd(even01, even23, 0x31));
+    _mm256_storeu_pd(out + 3 * outStride, _mm256_permute2f128_pd(odd01, odd23, 0x31));
+}
+
+#if ORBEX_HAS_SSE41_PATHS
+// transpose4x4Avx2 as four 2 x 2 transpositions of 128-bit vectors.
+ORBEX_TARGET_SSE41 void transpose4x4Sse41(const double* in, std::ptrdiff_t inStride, double* out,
+                                          std::ptrdiff_t outStride)
+{
+    for (int rowBlock = 0; rowBlock < 4; rowBlock += 2)
+        for (int columnBlock = 0; columnBlock < 4; columnBlock += 2) {
+            const __m128d upper = _mm_loadu_pd(in + rowBlock * inStride + columnBlock);
+            const __m128d lower = _mm_loadu_pd(in + (rowBlock + 1) * inStride + columnBlock);
+            _mm_storeu_pd(out + columnBlock * outStride + rowBlock, _mm_unpacklo_pd(upper, lower));
+            _mm_storeu_pd(out + (columnBlock + 1) * outStride + rowBlock, _mm_unpackhi_pd(upper, lower));
+        }
+}
+#endif
+
 // The instruction sets the two-pass filter is compiled for: its body is
 // inlined into a function of each set, the transposition picked by the set.
+// Tiles of 32-bit sums (float ones scaled on the way back when asked) are
+// 8 x 8, tiles of double 4 x 4.
 struct Avx2Passes {
-    template <bool kScale>
-    static void transpose(const float* in, std::ptrdiff_t inStride, float* out, std::ptrdiff_t outStride, float scale)
+    static constexpr int kBytes = 32;
+
+    template <bool kScale, typename Sum>
+    static void transpose(const Sum* in, std::ptrdiff_t inStride, Sum* out, std::ptrdiff_t outStride, float scale)
     {
-        transpose8x8Avx2<kScale>(in, inStride, out, outStride, scale);
+        if constexpr (std::is_same_v<Sum, double>)
+            transpose4x4Avx2(in, inStride, out, outStride);
+        else
+            transpose8x8Avx2<kScale>(reinterpret_cast<const float*>(in), inStride, reinterpret_cast<float*>(out),
+                                     outStride, scale);
     }
 };
 
 #if ORBEX_HAS_SSE41_PATHS
 struct Sse41Passes {
-    template <bool kScale>
-    static void transpose(const float* in, std::ptrdiff_t inStride, float* out, std::ptrdiff_t outStride, float scale)
+    static constexpr int kBytes = 16;
+    template <bool kScale, typename Sum>
+    static void transpose(const Sum* in, std::ptrdiff_t inStride, Sum* out, std::ptrdiff_t outStride, float scale)
     {
-        transpose8x8Sse41<kScale>(in, inStride, out, outStride, scale);
+        if constexpr (std::is_same_v<Sum, double>)
+            transpose4x4Sse41(in, inStride, out, outStride);
+        else
+            transpose8x8Sse41<kScale>(reinterpret_cast<const float*>(in), inStride, reinterpret_cast<float*>(out),
+                                      outStride, scale);
     }
 };
 #endif
 
-// Copies eight rows of `width` scalars into the column-major `columns`
-// (column x's eight values at columns + 8 x).
+// Copies a block of B rows of `width` scalars into the column-major
+// `columns` (column x's values at columns + B x), a tile at a time.
 template <typename Sum, typename Isa>
 [[gnu::always_inline]] inline void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
 {
+    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
+    constexpr int T = kTile<Sum>;
     int x = 0;
-    for (; x + 8 <= width; x += 8)
-        Isa::template transpose<false>(reinterpret_cast<const float*>(rows + x), rowStep,
-                                       reinterpret_cast<float*>(columns + 8 * x), 8, 1.0f);
+    for (; x + T <= width; x += T)
+        for (int r = 0; r < B; r += T)
+            Isa::template transpose<false>(rows + r * rowStep + x, rowStep, columns + B * x + r, B, 1.0f);
     for (; x < width; ++x)
-        for (int r = 0; r < 8; ++r)
-            columns[8 * x + r] = rows[r * rowStep + x];
+        for (int r = 0; r < B; ++r)
+            columns[B * x + r] = rows[r * rowStep + x];
 }
 
 // The way back, for float every value times `factor` as normaliseBy's
-// scaling does (int images are normalised afterwards, as on the scalar path).
+// scaling does (int and double images are normalised afterwards, as on the
+// scalar path).
 template <typename Sum, typename Isa>
 [[gnu::always_inline]] inline void columnsToRows(const Sum* columns, int width, float factor, Sum* rows,
                                                  std::ptrdiff_t rowStep)
 {
     constexpr bool kScale = std::is_same_v<Sum, float>;
+    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
+    constexpr int T = kTile<Sum>;
     int x = 0;
-    for (; x + 8 <= width; x += 8)
-        Isa::template transpose<kScale>(reinterpret_cast<const float*>(columns + 8 * x), 8,
-                                        reinterpret_cast<float*>(rows + x), rowStep, factor);
+    for (; x + T <= width; x += T)
+        for (int r = 0; r < B; r += T)
+            Isa::template transpose<kScale>(columns + B * x + r, B, rows + r * rowStep + x, rowStep, factor);
     for (; x < width; ++x)
-        for (int r = 0; r < 8; ++r) {
+        for (int r = 0; r < B; ++r) {
             if constexpr (kScale)
-                rows[r * rowStep + x] = factor * columns[8 * x + r];
+                rows[r * rowStep + x] = factor * columns[B * x + r];
             else
-                rows[r * rowStep + x] = columns[8 * x + r];
+                rows[r * rowStep + x] = columns[B * x + r];
         }
 }
 
@@ -290,12 +300,12 @@ template <typename Sum, typename Isa>
 // sums, which then move one row on in runningSumPass's order of additions
 // (the first h steps add (entering - border), later ones subtract, then
 // add; past the last row the entering samples are the after-edge).
-template <typename Sum, bool kFirstSteps>
+template <typename Sum, int kBytes, bool kFirstSteps>
 [[gnu::always_inline]] inline void verticalStep(Sum* sums, const Sum* leaving, const Sum* entering, const Sum* before,
-                                        Sum* out, int K)
+                                                Sum* out, int K)
 {
-    using V = Wide<Sum>;
-    constexpr int W = kWideLanes<Sum>;
+    using V = VectorOf<Sum, kBytes>;
+    constexpr int W = kBytes / sizeof(Sum);
     int k = 0;
     for (; k + W <= K; k += W) {
         const V sum = *reinterpret_cast<const V*>(sums + k);
@@ -312,24 +322,25 @@ template <typename Sum, bool kFirstSteps>
     }
 }
 
-// Both passes over blocks of eight rows, no sample written before every
-// window needing it is summed. Vertical: the running column sums of the
-// block's rows across the whole row width into `vertical` (eight rows),
-// the sums carried from block to block; the rows leaving the window are
-// read from the image while the block has not overwritten them, else from
-// `saved`, a ring of the last h original rows (h x width scalars). Then the
-// eight rows turned into columns, the horizontal running sums of each
-// channel read off them into a second column buffer (their inputs stay
-// intact, so no ring), and turned back onto the image, float scaled by
-// `factor` on the way. The same sums in the same order as the two scalar
-// passes.
+// Both passes over blocks of B rows (kBlockRows), no sample written before
+// every window needing it is summed. Vertical: the running column sums of
+// the block's rows across the whole row width into `vertical` (B rows), the
+// sums carried from block to block; the rows leaving the window are read from
+// the image while the block has not overwritten them, else from `saved`, a
+// ring of the last h original rows (h x width scalars). Then the B rows
+// turned into columns, the horizontal running sums of each channel read off
+// them into a second column buffer (their inputs stay intact, so no ring),
+// and turned back onto the image, float scaled by `factor` on the way. A
+// column's B sums fill two or more vectors, each an independent chain.
+// The same sums in the same order as the two scalar passes.
 template <typename Sum, int C, typename Isa>
 [[gnu::always_inline]] inline void rowBlockPasses(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a,
                                                   bool replicate, float factor, Sum* saved)
 {
-    using V = Wide<Sum>;
-    constexpr int W = kWideLanes<Sum>;
-    static_assert(W == 8, "the transposition takes eight 32-bit lanes");
+    using V = VectorOf<Sum, Isa::kBytes>;
+    constexpr int W = Isa::kBytes / sizeof(Sum);
+    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
+    constexpr int P = B / W; // vectors per column of a block
     const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
     const int h = a / 2;
     const int e = a - h;
@@ -337,16 +348,16 @@ template <typename Sum, int C, typename Isa>
     const int K = size.x * C; // scalars per row
     const auto row = [&](int y) { return data + static_cast<std::ptrdiff_t>(y) * rowStep; };
 
-    // Left uninitialised but for the eight rows of vertical sums, whose
+    // Left uninitialised but for the B rows of vertical sums, whose
     // unused rows the last block turns into columns.
-    const auto buffers = std::make_unique_for_overwrite<Sum[]>(static_cast<std::size_t>(K) * (3 + 8 + 8 + 8));
+    const auto buffers = std::make_unique_for_overwrite<Sum[]>(static_cast<std::size_t>(K) * (3 + 3 * B));
     Sum* sums = buffers.get();
     Sum* before = sums + K;
     Sum* after = before + K;
     Sum* vertical = after + K;
-    Sum* columns = vertical + 8 * static_cast<std::size_t>(K);
-    Sum* results = columns + 8 * static_cast<std::size_t>(K);
-    std::fill(vertical, vertical + 8 * static_cast<std::size_t>(K), Sum(0));
+    Sum* columns = vertical + B * static_cast<std::size_t>(K);
+    Sum* results = columns + B * static_cast<std::size_t>(K);
+    std::fill(vertical, vertical + B * static_cast<std::size_t>(K), Sum(0));
     const V borderCount = V{} + static_cast<Sum>(h);
 
     // Column sums of the first window.
@@ -359,8 +370,8 @@ template <typename Sum, int C, typename Isa>
         sums[k] = s + static_cast<Sum>(h) * before[k];
     }
 
-    for (int y0 = 0; y0 < n; y0 += 8) {
-        const int rows = std::min(8, n - y0);
+    for (int y0 = 0; y0 < n; y0 += B) {
+        const int rows = std::min(B, n - y0);
         for (int r = 0; r < rows; ++r) {
             const int i = y0 + r;
             const int leavingRow = i - h;
@@ -371,9 +382,9 @@ template <typename Sum, int C, typename Isa>
             Sum* entering = i + e < n ? row(i + e) : after;
             Sum* out = vertical + static_cast<std::ptrdiff_t>(r) * K;
             if (i < h)
-                verticalStep<Sum, true>(sums, leaving, entering, before, out, K);
+                verticalStep<Sum, Isa::kBytes, true>(sums, leaving, entering, before, out, K);
             else
-                verticalStep<Sum, false>(sums, leaving, entering, before, out, K);
+                verticalStep<Sum, Isa::kBytes, false>(sums, leaving, entering, before, out, K);
         }
         // The originals later blocks still read as leaving rows.
         for (int y = std::max(y0, y0 + rows - h); y < y0 + rows; ++y)
@@ -382,40 +393,43 @@ template <typename Sum, int C, typename Isa>
         // Rows past the image's last one (in the last block) are left-over
         // sums: their columns are summed too but never written back.
         rowsToColumns<Sum, Isa>(vertical, K, K, columns);
-        // The channels' sums are independent chains, advanced side by side.
-        V edgeBefore[C], edgeAfter[C], sum[C];
-        for (int c = 0; c < C; ++c) {
-            const V first = at(columns + 8 * c);
-            edgeBefore[c] = replicate ? first : V{};
-            edgeAfter[c] = replicate ? at(columns + 8 * ((size.x - 1) * C + c)) : V{};
+        // The channels' sums, a vector of rows each, are independent chains,
+        // advanced side by side: chain j = P c + p holds rows W p .. W p +
+        // W - 1 of channel c, column i's at B (i C + c) + W p.
+        V edgeBefore[C * P], edgeAfter[C * P], sum[C * P];
+        for (int j = 0; j < C * P; ++j) {
+            const int offset = B * (j / P) + W * (j % P);
+            const V first = at(columns + offset);
+            edgeBefore[j] = replicate ? first : V{};
+            edgeAfter[j] = replicate ? at(columns + B * (size.x - 1) * C + offset) : V{};
             V s = first;
             for (int i = 1; i < e; ++i)
-                s = s + at(columns + 8 * (i * C + c));
-            sum[c] = s + borderCount * edgeBefore[c];
+                s = s + at(columns + B * i * C + offset);
+            sum[j] = s + borderCount * edgeBefore[j];
         }
-        Sum* leaving = columns - 8 * h * C;
-        Sum* entering = columns + 8 * e * C;
+        Sum* leaving = columns - B * h * C;
+        Sum* entering = columns + B * e * C;
         const int middleEnd = size.x - e;
         int i = 0;
         for (; i < h; ++i)
-            for (int c = 0; c < C; ++c) {
-                const int k = 8 * (i * C + c);
-                at(results + k) = sum[c];
-                sum[c] = sum[c] + (at(entering + k) - edgeBefore[c]);
+            for (int j = 0; j < C * P; ++j) {
+                const int k = B * (i * C + j / P) + W * (j % P);
+                at(results + k) = sum[j];
+                sum[j] = sum[j] + (at(entering + k) - edgeBefore[j]);
             }
         for (; i < middleEnd; ++i)
-            for (int c = 0; c < C; ++c) {
-                const int k = 8 * (i * C + c);
-                at(results + k) = sum[c];
-                sum[c] = (sum[c] - at(leaving + k)) + at(entering + k);
+            for (int j = 0; j < C * P; ++j) {
+                const int k = B * (i * C + j / P) + W * (j % P);
+                at(results + k) = sum[j];
+                sum[j] = (sum[j] - at(leaving + k)) + at(entering + k);
             }
         for (; i < size.x; ++i)
-            for (int c = 0; c < C; ++c) {
-                const int k = 8 * (i * C + c);
-                at(results + k) = sum[c];
-                sum[c] = (sum[c] - at(leaving + k)) + edgeAfter[c];
+            for (int j = 0; j < C * P; ++j) {
+                const int k = B * (i * C + j / P) + W * (j % P);
+                at(results + k) = sum[j];
+                sum[j] = (sum[j] - at(leaving + k)) + edgeAfter[j];
             }
-        if (rows == 8) {
+        if (rows == B) {
             columnsToRows<Sum, Isa>(results, K, factor, row(y0), rowStep);
         } else {
             columnsToRows<Sum, Isa>(results, K, factor, vertical, K);
@@ -496,9 +510,9 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
     const std::ptrdiff_t rowStep = static_cast<std::ptrdiff_t>(image.stride()) * C;
 
 #if ORBEX_HAS_AVX2_PATHS
-    // Float and 3-float sums, and int ones in unsigned 32-bit arithmetic, in
-    // blocks of eight rows (AVX2 or SSE4.1); double keeps the column passes.
-    if constexpr (std::is_same_v<Sum, float> || std::is_same_v<Sum, std::uint32_t>) {
+    // Float, 3-float and double sums, and int ones in unsigned 32-bit
+    // arithmetic, in blocks of rows (AVX2 or SSE4.1).
+    if constexpr (std::is_same_v<Sum, float> || std::is_same_v<Sum, std::uint32_t> || std::is_same_v<Sum, double>) {
         if (simd::useAvx2() || simd::useSse41()) {
             constexpr bool kScaledOnTheWay = std::is_same_v<Sum, float>;
             const float factor = normalise && kScaledOnTheWay ? 1.0f / static_cast<float>(a * a) : 1.0f;
@@ -518,26 +532,12 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
         }
     }
 #endif
-    // Vertical pass, a block of adjacent columns (all channels) at a time;
-    // double columns four to a vector where the processor has AVX2.
-    [[maybe_unused]] const bool avx2 = simd::useAvx2();
+    // Vertical pass, a block of adjacent columns (all channels) at a time.
     const int blockPixels = std::min(kMaxLanes / C, size.x);
     for (int x0 = 0; x0 < size.x; x0 += blockPixels) {
         const int pixels = std::min(blockPixels, size.x - x0);
-        Scalar* block = data + static_cast<std::ptrdiff_t>(x0) * C;
-        int vectorLanes = 0;
-#if ORBEX_HAS_AVX2_PATHS
-        if constexpr (std::is_same_v<Sum, double>) {
-            if (avx2) {
-                vectorLanes = pixels * C / kWideLanes<double> * kWideLanes<double>;
-                if (vectorLanes > 0)
-                    runningSumPassAvx2(block, rowStep, vectorLanes, size.y, a, replicateEdges, ring);
-            }
-        }
-#endif
-        if (pixels * C > vectorLanes)
-            runningSumPass<Scalar, Sum, true>(block + vectorLanes, rowStep, 1, pixels * C - vectorLanes, size.y, a,
-                                              replicateEdges, ring);
+        runningSumPass<Scalar, Sum, true>(data + static_cast<std::ptrdiff_t>(x0) * C, rowStep, 1, pixels * C, size.y,
+                                          a, replicateEdges, ring);
     }
     // Horizontal pass on the vertical sums, a block of rows per channel at a
     // time. The ring of such a block (h x rows) stays within h x (width + 1).

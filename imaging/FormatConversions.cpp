@@ -101,9 +101,11 @@ ORBEX_TARGET_AVX2 inline __m256i luminanceOf8(const Channels& c)
         _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.21f), _mm256_cvtepi32_ps(c.red)),
                       _mm256_mul_ps(_mm256_set1_ps(0.72f), _mm256_cvtepi32_ps(c.green))),
         _mm256_mul_ps(_mm256_set1_ps(0.07f), _mm256_cvtepi32_ps(c.blue)));
-    // The lower limit of luminance() never acts: no term is negative.
-    const __m256 limited = _mm256_min_ps(weighted, _mm256_set1_ps(255.0f));
-    return _mm256_cvttps_epi32(_mm256_add_ps(limited, _mm256_set1_ps(0.5f)));
+    // Neither limit of luminance() changes the result: no term is negative,
+    // and the sum is at most its value for white (rounding is monotonic),
+    // within 255.5, where the limited and the unlimited sum truncate alike
+    // after adding 0.5.
+    return _mm256_cvttps_epi32(_mm256_add_ps(weighted, _mm256_set1_ps(0.5f)));
 }
 
 // Lanes equal to the key colour get keyValue.
@@ -145,12 +147,24 @@ ORBEX_TARGET_AVX2 inline __m256i rgbValues8(const Rgb8* in, const void* context)
     return values;
 }
 
-// Bytes are written 16 at a time from two groups of eight.
+// Bytes are written 32 at a time from four groups of eight (two packs and
+// one permutation per 32), then 16 at a time.
 template <GreyRule rule, bool keyed, typename D>
 ORBEX_TARGET_AVX2 int rgbRowAvx2(const Rgb8* in, D* out, int width, const void* context)
 {
     int x = 0;
     if constexpr (sizeof(D) == 1) {
+        // The packs leave groups of four pixels in the order 0, 2, 4, 6 | 1,
+        // 3, 5, 7.
+        const __m256i columnOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+        for (; x + 34 <= width; x += 32) {
+            const __m256i low = _mm256_packus_epi32(rgbValues8<rule, keyed>(in + x, context),
+                                                    rgbValues8<rule, keyed>(in + x + 8, context));
+            const __m256i high = _mm256_packus_epi32(rgbValues8<rule, keyed>(in + x + 16, context),
+                                                     rgbValues8<rule, keyed>(in + x + 24, context));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                                _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), columnOrder));
+        }
         for (; x + 18 <= width; x += 16) {
             const __m256i words = _mm256_permute4x64_epi64(
                 _mm256_packus_epi32(rgbValues8<rule, keyed>(in + x, context),
@@ -214,8 +228,8 @@ ORBEX_TARGET_SSE41 inline __m128i luminanceOf4(const Channels4& c)
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.21f), _mm_cvtepi32_ps(c.red)),
                               _mm_mul_ps(_mm_set1_ps(0.72f), _mm_cvtepi32_ps(c.green))),
                    _mm_mul_ps(_mm_set1_ps(0.07f), _mm_cvtepi32_ps(c.blue)));
-    const __m128 limited = _mm_min_ps(weighted, _mm_set1_ps(255.0f));
-    return _mm_cvttps_epi32(_mm_add_ps(limited, _mm_set1_ps(0.5f)));
+    // The limits of luminance() never change the result (see luminanceOf8).
+    return _mm_cvttps_epi32(_mm_add_ps(weighted, _mm_set1_ps(0.5f)));
 }
 
 ORBEX_TARGET_SSE41 inline __m128i withKey4(const Channels4& c, __m128i values, Rgb8 key, unsigned short keyValue)

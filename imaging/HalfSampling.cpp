@@ -144,6 +144,8 @@ public:
           // |difference| < minJump as |difference| <= minJump - 1.
           smallLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(t.minJump - 1, 0, 0xFFFF)))),
           largeLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(t.maxJump, 0, 0xFFFF)))),
+          smallLimitValue(std::clamp(t.minJump - 1, 0, 0xFFFF)),
+          largeLimitValue(std::clamp(t.maxJump, 0, 0xFFFF)),
           neverSmall(t.minJump <= 0),
           alwaysLarge(t.maxJump < 0),
           neverLarge(t.maxJump >= 0xFFFF)
@@ -151,7 +153,7 @@ public:
     }
 
     // Sixteen destination pixels from 32 columns of the two source rows.
-    ORBEX_TARGET_AVX2 void sixteen(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
+    [[gnu::noinline]] ORBEX_TARGET_AVX2 void sixteen(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
     {
         const Block block = load(top, bottom);
         // 0..65535 in every lane, in packus order: one permutation restores
@@ -160,72 +162,88 @@ public:
     }
 
     // Whether sixteenZeroInvalid() applies: invalid depths of 0, which every
-    // caller of the pyramids uses, and thresholds that leave both tests open.
-    bool zeroInvalidApplies(int invalid) const { return invalid == 0 && !neverSmall && !alwaysLarge && !neverLarge; }
+    // caller of the pyramids uses, and thresholds that leave both tests open,
+    // a small block never being a large one, a large step below 2^15 and a
+    // small one below 2^14.
+    bool zeroInvalidApplies(int invalid) const
+    {
+        return invalid == 0 && !neverSmall && !alwaysLarge && smallLimitValue <= largeLimitValue &&
+               largeLimitValue < 0x7FFF && 4 * smallLimitValue < 0x10000;
+    }
 
-    // sixteen() for invalid depths of 0 and open thresholds. Zero sorts
-    // first, so the sorted samples tell how many are valid and no per-sample
-    // masks are needed; a block with no valid sample gives 0 from the mean
-    // and the median alike.
-    ORBEX_TARGET_AVX2 void sixteenZeroInvalid(const unsigned short* top, const unsigned short* bottom,
+    // sixteen() for invalid depths of 0 and open thresholds, on groups where
+    // every block is small without holes or large: false (nothing written)
+    // where a block needs the float test or a partial mean, which sixteen()
+    // then gives. Nothing is live across that call, so the common path keeps
+    // its values in registers. Zero sorts first, so the sorted samples tell
+    // how many are valid and no per-sample masks are needed.
+    ORBEX_TARGET_AVX2 bool sixteenZeroInvalid(const unsigned short* top, const unsigned short* bottom,
                                               unsigned short* out) const
     {
-        const __m256i lowHalves = _mm256_set1_epi32(0xFFFF);
-        const __m256i top0 = loadRaw(top), top1 = loadRaw(top + 16);
-        const __m256i bottom0 = loadRaw(bottom), bottom1 = loadRaw(bottom + 16);
-        const __m256i top0Even = _mm256_and_si256(top0, lowHalves), top0Odd = _mm256_srli_epi32(top0, 16);
-        const __m256i top1Even = _mm256_and_si256(top1, lowHalves), top1Odd = _mm256_srli_epi32(top1, 16);
-        const __m256i bottom0Even = _mm256_and_si256(bottom0, lowHalves), bottom0Odd = _mm256_srli_epi32(bottom0, 16);
-        const __m256i bottom1Even = _mm256_and_si256(bottom1, lowHalves), bottom1Odd = _mm256_srli_epi32(bottom1, 16);
-        const Block s{_mm256_packus_epi32(top0Even, top1Even), _mm256_packus_epi32(top0Odd, top1Odd),
-                      _mm256_packus_epi32(bottom0Even, bottom1Even), _mm256_packus_epi32(bottom0Odd, bottom1Odd)};
-        // The sum of four samples fits the 32-bit halves the samples were
-        // split into, so floor(sum / 4) costs three adds per eight blocks.
-        const __m256i sum0 = _mm256_add_epi32(_mm256_add_epi32(top0Even, top0Odd), _mm256_add_epi32(bottom0Even, bottom0Odd));
-        const __m256i sum1 = _mm256_add_epi32(_mm256_add_epi32(top1Even, top1Odd), _mm256_add_epi32(bottom1Even, bottom1Odd));
-        __m256i mean = _mm256_packus_epi32(_mm256_srli_epi32(sum0, 2), _mm256_srli_epi32(sum1, 2));
-
+        const Block s = deinterleaved(top, bottom);
         // The first stage of the sorting network orders the top and bottom
         // pairs, whose differences are then one subtraction each.
         const __m256i topLow = _mm256_min_epu16(s.a, s.b), topHigh = _mm256_max_epu16(s.a, s.b);
         const __m256i bottomLow = _mm256_min_epu16(s.c, s.d), bottomHigh = _mm256_max_epu16(s.c, s.d);
-        const __m256i largest =
-            _mm256_max_epu16(_mm256_max_epu16(_mm256_sub_epi16(topHigh, topLow), _mm256_sub_epi16(bottomHigh, bottomLow)),
-                             _mm256_max_epu16(absoluteDifference(s.c, s.a), absoluteDifference(s.b, s.d)));
+        const __m256i topStep = _mm256_sub_epi16(topHigh, topLow), bottomStep = _mm256_sub_epi16(bottomHigh, bottomLow);
+        const __m256i largest = _mm256_max_epu16(_mm256_max_epu16(topStep, bottomStep),
+                                                 _mm256_max_epu16(absoluteDifference(s.c, s.a), absoluteDifference(s.b, s.d)));
         const __m256i lowest = _mm256_min_epu16(topLow, bottomLow);
         const __m256i highest = _mm256_max_epu16(topHigh, bottomHigh);
+        const __m256i anyInvalid = isZero(lowest);
+        // Signed comparisons of the largest step, held below 2^15 (both
+        // limits are).
+        const __m256i largestSigned = _mm256_min_epu16(largest, _mm256_set1_epi16(0x7FFF));
+        const __m256i notSmall = _mm256_cmpgt_epi16(largestSigned, smallLimit);
+        const __m256i large = _mm256_cmpgt_epi16(largestSigned, largeLimit);
+        // Small blocks lie within the not-large ones. Not-large blocks that
+        // are not small need the float test; small ones with a hole beside a
+        // depth need a partial mean (inside a hole the mean of four is the 0
+        // due).
+        const __m256i partlyValid = _mm256_andnot_si256(isZero(highest), anyInvalid);
+        if (!_mm256_testc_si256(large, _mm256_or_si256(notSmall, partlyValid)))
+            return false;
+
         const __m256i middleLow = _mm256_max_epu16(topLow, bottomLow);
         const __m256i middleHigh = _mm256_min_epu16(topHigh, bottomHigh);
         const __m256i second = _mm256_min_epu16(middleLow, middleHigh);
         const __m256i third = _mm256_max_epu16(middleLow, middleHigh);
-
-        const __m256i small = isZero(_mm256_subs_epu16(largest, smallLimit));
-        const __m256i notLarge = isZero(_mm256_subs_epu16(largest, largeLimit));
-        // The mean stays where the block is small, or neither large nor a
-        // relative jump; the float test runs only for groups that need it.
-        // The rare paths load the samples again: passing the ones in
-        // registers to an out-of-line call would store them on every step.
-        __m256i keepMean = _mm256_or_si256(small, notLarge);
-        const __m256i undecided = _mm256_andnot_si256(small, notLarge);
-        if (!_mm256_testz_si256(undecided, undecided))
-            keepMean = _mm256_andnot_si256(_mm256_and_si256(undecided, relativeJumpsAt(top, bottom)), keepMean);
-
-        const __m256i anyInvalid = isZero(lowest);
-        const __m256i needsPartial = _mm256_and_si256(anyInvalid, keepMean);
-        if (!_mm256_testz_si256(needsPartial, needsPartial))
-            mean = _mm256_blendv_epi8(mean, partialMeanAt(top, bottom), anyInvalid);
-        // Four valid: the second; three or two: the third; one or none: the
-        // highest (0 when none).
-        const __m256i median =
-            _mm256_blendv_epi8(_mm256_blendv_epi8(second, third, anyInvalid), highest, isZero(third));
-        const __m256i result = _mm256_blendv_epi8(median, mean, keepMean);
+        // Four valid: the second; three or two: the third; one: the highest.
+        // As maxima of masked samples (each choice is at least the one it
+        // replaces), which cost less than blends.
+        const __m256i lowestValid = _mm256_max_epu16(third, _mm256_and_si256(highest, isZero(third)));
+        const __m256i median = _mm256_max_epu16(second, _mm256_and_si256(anyInvalid, lowestValid));
+        // The mean is kept for small blocks only. The samples' excess over
+        // the lowest is twice the step between the pairs' lower samples
+        // plus both pairs' steps, each at most minJump - 1, so below 2^16.
+        const __m256i excess = _mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(middleLow, lowest), 1),
+                                                _mm256_add_epi16(topStep, bottomStep));
+        const __m256i mean = _mm256_add_epi16(lowest, _mm256_srli_epi16(excess, 2));
+        const __m256i result = _mm256_blendv_epi8(mean, median, large);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(result, 0xD8));
+        return true;
     }
 
 private:
     struct Block {
         __m256i a, b, c, d;
     };
+
+    // The samples a, b (top row) and c, d (bottom row) of sixteen blocks, in
+    // the lane order packus_epi32 would leave them: one shuffle per load
+    // gathers each 128-bit half's even and odd samples, an unpack joins two.
+    ORBEX_TARGET_AVX2 static Block deinterleaved(const unsigned short* top, const unsigned short* bottom)
+    {
+        const __m256i evenThenOdd =
+            _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7,
+                             10, 11, 14, 15);
+        const __m256i top0 = _mm256_shuffle_epi8(loadRaw(top), evenThenOdd);
+        const __m256i top1 = _mm256_shuffle_epi8(loadRaw(top + 16), evenThenOdd);
+        const __m256i bottom0 = _mm256_shuffle_epi8(loadRaw(bottom), evenThenOdd);
+        const __m256i bottom1 = _mm256_shuffle_epi8(loadRaw(bottom + 16), evenThenOdd);
+        return {_mm256_unpacklo_epi64(top0, top1), _mm256_unpackhi_epi64(top0, top1),
+                _mm256_unpacklo_epi64(bottom0, bottom1), _mm256_unpackhi_epi64(bottom0, bottom1)};
+    }
 
     ORBEX_TARGET_AVX2 static __m256i evenSamples(const unsigned short* pixels)
     {
@@ -342,19 +360,6 @@ private:
         return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sum, reciprocal), _mm256_set1_epi32(32767)), 16);
     }
 
-    [[gnu::noinline]] ORBEX_TARGET_AVX2 __m256i relativeJumpsAt(const unsigned short* top,
-                                                                const unsigned short* bottom) const
-    {
-        return relativeJumps(load(top, bottom));
-    }
-
-    [[gnu::noinline]] ORBEX_TARGET_AVX2 __m256i partialMeanAt(const unsigned short* top,
-                                                              const unsigned short* bottom) const
-    {
-        const Block s = load(top, bottom);
-        return partialMean(s, validCountOf(s));
-    }
-
     ORBEX_TARGET_AVX2 __m256i validCountOf(const Block& s) const
     {
         // Each invalid sample's mask is -1.
@@ -413,6 +418,8 @@ private:
     const __m256i invalidLanes;
     const __m256i smallLimit;
     const __m256i largeLimit;
+    const int smallLimitValue;
+    const int largeLimitValue;
     const bool neverSmall;
     const bool alwaysLarge;
     const bool neverLarge;
@@ -424,7 +431,8 @@ ORBEX_TARGET_AVX2 int clampedRowAvx2(const ClampedBlocksAvx2& blocks, const unsi
     int x = 0;
     if (zeroInvalid) {
         for (; x + 16 <= width; x += 16)
-            blocks.sixteenZeroInvalid(top + 2 * x, bottom + 2 * x, out + x);
+            if (!blocks.sixteenZeroInvalid(top + 2 * x, bottom + 2 * x, out + x))
+                blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
     } else {
         for (; x + 16 <= width; x += 16)
             blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
@@ -451,8 +459,8 @@ ORBEX_TARGET_AVX2 void clampedRowsAvx2(const SubImage<unsigned short>& source, c
 
 #if ORBEX_HAS_SSE41_PATHS
 // The zero-invalid form of the AVX2 path (ClampedBlocksAvx2::
-// sixteenZeroInvalid) for eight blocks in 128-bit lanes, where packing keeps
-// the column order. Groups with a block that needs the float test or a
+// sixteenZeroInvalid) for eight blocks in 128-bit lanes, where the unpacks
+// keep the column order. Groups with a block that needs the float test or a
 // partial mean, rare on real depth, are left to the per-block formula.
 class ClampedBlocksSse41 {
 public:
@@ -462,50 +470,54 @@ public:
     {
     }
 
-    // Whether the path applies: invalid depths of 0 and thresholds that
-    // leave both tests open.
+    // Whether the path applies: invalid depths of 0, thresholds that leave
+    // both tests open, a small block never being a large one, a large step
+    // below 2^15 and a small one below 2^14 (as for the AVX2 form).
     static bool applies(const ClampedThresholds& t, int invalid)
     {
-        return invalid == 0 && t.minJump > 0 && t.maxJump >= 0 && t.maxJump < 0xFFFF;
+        return invalid == 0 && t.minJump > 0 && t.maxJump >= 0 && t.minJump - 1 <= t.maxJump && t.maxJump < 0x7FFF &&
+               4 * (t.minJump - 1) < 0x10000;
     }
 
     // Eight destination pixels from 16 columns of the two source rows;
     // false (nothing written) where a block needs the per-block formula.
     ORBEX_TARGET_SSE41 bool eight(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
     {
-        const __m128i lowHalves = _mm_set1_epi32(0xFFFF);
-        const __m128i top0 = loadRaw(top), top1 = loadRaw(top + 8);
-        const __m128i bottom0 = loadRaw(bottom), bottom1 = loadRaw(bottom + 8);
-        const __m128i top0Even = _mm_and_si128(top0, lowHalves), top0Odd = _mm_srli_epi32(top0, 16);
-        const __m128i top1Even = _mm_and_si128(top1, lowHalves), top1Odd = _mm_srli_epi32(top1, 16);
-        const __m128i bottom0Even = _mm_and_si128(bottom0, lowHalves), bottom0Odd = _mm_srli_epi32(bottom0, 16);
-        const __m128i bottom1Even = _mm_and_si128(bottom1, lowHalves), bottom1Odd = _mm_srli_epi32(bottom1, 16);
-        const __m128i a = _mm_packus_epi32(top0Even, top1Even), b = _mm_packus_epi32(top0Odd, top1Odd);
-        const __m128i c = _mm_packus_epi32(bottom0Even, bottom1Even), d = _mm_packus_epi32(bottom0Odd, bottom1Odd);
-        const __m128i sum0 = _mm_add_epi32(_mm_add_epi32(top0Even, top0Odd), _mm_add_epi32(bottom0Even, bottom0Odd));
-        const __m128i sum1 = _mm_add_epi32(_mm_add_epi32(top1Even, top1Odd), _mm_add_epi32(bottom1Even, bottom1Odd));
-        const __m128i mean = _mm_packus_epi32(_mm_srli_epi32(sum0, 2), _mm_srli_epi32(sum1, 2));
+        // Each load's even samples to its low half, odd ones to its high
+        // half; an unpack joins two loads in column order.
+        const __m128i evenThenOdd = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+        const __m128i top0 = _mm_shuffle_epi8(loadRaw(top), evenThenOdd);
+        const __m128i top1 = _mm_shuffle_epi8(loadRaw(top + 8), evenThenOdd);
+        const __m128i bottom0 = _mm_shuffle_epi8(loadRaw(bottom), evenThenOdd);
+        const __m128i bottom1 = _mm_shuffle_epi8(loadRaw(bottom + 8), evenThenOdd);
+        const __m128i a = _mm_unpacklo_epi64(top0, top1), b = _mm_unpackhi_epi64(top0, top1);
+        const __m128i c = _mm_unpacklo_epi64(bottom0, bottom1), d = _mm_unpackhi_epi64(bottom0, bottom1);
 
         const __m128i topLow = _mm_min_epu16(a, b), topHigh = _mm_max_epu16(a, b);
         const __m128i bottomLow = _mm_min_epu16(c, d), bottomHigh = _mm_max_epu16(c, d);
-        const __m128i largest = _mm_max_epu16(_mm_max_epu16(_mm_sub_epi16(topHigh, topLow), _mm_sub_epi16(bottomHigh, bottomLow)),
+        const __m128i topStep = _mm_sub_epi16(topHigh, topLow), bottomStep = _mm_sub_epi16(bottomHigh, bottomLow);
+        const __m128i largest = _mm_max_epu16(_mm_max_epu16(topStep, bottomStep),
                                               _mm_max_epu16(absoluteDifference(c, a), absoluteDifference(b, d)));
-        const __m128i small = isZero(_mm_subs_epu16(largest, smallLimit));
-        const __m128i notLarge = isZero(_mm_subs_epu16(largest, largeLimit));
-        const __m128i keepMean = _mm_or_si128(small, notLarge);
         const __m128i lowest = _mm_min_epu16(topLow, bottomLow);
+        const __m128i highest = _mm_max_epu16(topHigh, bottomHigh);
         const __m128i anyInvalid = isZero(lowest);
-        const __m128i rare = _mm_or_si128(_mm_andnot_si128(small, notLarge), _mm_and_si128(anyInvalid, keepMean));
-        if (!_mm_testz_si128(rare, rare))
+        const __m128i largestSigned = _mm_min_epu16(largest, _mm_set1_epi16(0x7FFF));
+        const __m128i notSmall = _mm_cmpgt_epi16(largestSigned, smallLimit);
+        const __m128i large = _mm_cmpgt_epi16(largestSigned, largeLimit);
+        const __m128i partlyValid = _mm_andnot_si128(isZero(highest), anyInvalid);
+        if (!_mm_testc_si128(large, _mm_or_si128(notSmall, partlyValid)))
             return false;
 
-        const __m128i highest = _mm_max_epu16(topHigh, bottomHigh);
         const __m128i middleLow = _mm_max_epu16(topLow, bottomLow);
         const __m128i middleHigh = _mm_min_epu16(topHigh, bottomHigh);
         const __m128i second = _mm_min_epu16(middleLow, middleHigh);
         const __m128i third = _mm_max_epu16(middleLow, middleHigh);
-        const __m128i median = _mm_blendv_epi8(_mm_blendv_epi8(second, third, anyInvalid), highest, isZero(third));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(median, mean, keepMean));
+        const __m128i lowestValid = _mm_max_epu16(third, _mm_and_si128(highest, isZero(third)));
+        const __m128i median = _mm_max_epu16(second, _mm_and_si128(anyInvalid, lowestValid));
+        const __m128i excess =
+            _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(middleLow, lowest), 1), _mm_add_epi16(topStep, bottomStep));
+        const __m128i mean = _mm_add_epi16(lowest, _mm_srli_epi16(excess, 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(mean, median, large));
         return true;
     }
 

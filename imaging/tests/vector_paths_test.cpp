@@ -171,6 +171,42 @@ TEST(Nv21Paths, EveryByteTripleMatchesThePortablePath)
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ColourConversionPaths, testing::ValuesIn(kColourConversions), caseName);
 
+// The float luminance on every one of the 2^24 colours, one row per (red,
+// green) pair, each path against the reference: the vector rows leave out
+// the limits to 0..255, which must never change a result.
+TEST(ColourConversionPaths, LuminanceOfEveryColourEqualsPortable)
+{
+    const std::vector<CVD::simd::Path> paths = CVD::simd::supportedPaths();
+    if (paths.size() < 2)
+        GTEST_SKIP() << "this processor runs the portable path only";
+    CVD::Image<Rgb8> colours(ImageRef(256, 256 * 256));
+    for (int y = 0; y < 256 * 256; ++y)
+        for (int blue = 0; blue < 256; ++blue)
+            colours[ImageRef(blue, y)] = Rgb8(static_cast<unsigned char>(y >> 8), static_cast<unsigned char>(y & 0xFF),
+                                              static_cast<unsigned char>(blue));
+    const auto convert = [&colours](auto& grey, auto& keyed) {
+        CVD::convertRgbToLuminance(colours, grey, 1, nullptr);
+        CVD::convertRgbToLuminanceWithKey(colours, kKey, 65535, keyed, 1, nullptr);
+    };
+    CVD::Image<unsigned char> reference(colours.size());
+    CVD::Image<unsigned short> keyedReference(colours.size());
+    {
+        const CVD::simd::ScopedPathLimit portable(CVD::simd::Path::kPortable);
+        convert(reference, keyedReference);
+    }
+    for (std::size_t p = 1; p < paths.size(); ++p) {
+        const CVD::simd::ScopedPathLimit limit(paths[p]);
+        CVD::Image<unsigned char> grey(colours.size());
+        CVD::Image<unsigned short> keyed(colours.size());
+        convert(grey, keyed);
+        EXPECT_EQ(std::memcmp(grey.data(), reference.data(), static_cast<std::size_t>(256) * 256 * 256), 0)
+            << CVD::simd::pathName(paths[p]);
+        EXPECT_EQ(std::memcmp(keyed.data(), keyedReference.data(), sizeof(unsigned short) * 256 * 256 * 256),
+                  0)
+            << CVD::simd::pathName(paths[p]);
+    }
+}
+
 // ---- bilinear colour resizing ----
 
 // Destination = max(2, size), source = max(2, size * numerator / denominator
@@ -305,6 +341,32 @@ const KernelCase kDepthKernels[] = {
              const CVD::ClampedDiscontinuityParams params{1000.0f, 0.02f, 25.0f, 150.0f};
              CVD::halfSampleDiscontinuityClamped(in, params, 0, out, ImageRef(), sh.parts, sh.pool);
          });
+     }},
+    {"ClampedSurfacesAndHoles",
+     [](const Shape& s) {
+         // Runs of a near surface, a far one beyond 2^15, holes and depths
+         // just above 0 (holes beside them are small steps), with a little
+         // noise and now and then a step at either threshold: groups of
+         // plain blocks, groups with holes and groups needing the float test
+         // or a partial mean, side by side.
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> source(ImageRef(2 * s.size.x + 1, 2 * s.size.y + 1), rng);
+         Runs<unsigned short> surfaces([](std::mt19937& r) -> unsigned short {
+             const unsigned kind = r() % 20;
+             return kind < 9 ? 1200 : kind < 15 ? 40000 : kind < 18 ? 0 : 12;
+         });
+         source.fill(rng, [&surfaces](std::mt19937& r) -> unsigned short {
+             const unsigned short surface = surfaces(r);
+             if (surface == 0)
+                 return 0;
+             static constexpr unsigned short kSteps[] = {24, 25, 26, 149, 150, 151};
+             return static_cast<unsigned short>(surface + (r() % 256 == 0 ? kSteps[r() % 6] : r() % 4));
+         });
+         Padded<unsigned short> destination(s.size, rng);
+         const CVD::ClampedDiscontinuityParams params{1000.0f, 0.02f, 25.0f, 150.0f};
+         CVD::halfSampleDiscontinuityClamped(source.view(), params, 0, destination.view(), ImageRef(), s.parts,
+                                             s.pool);
+         return destination.bytes();
      }},
     {"ClampedInvalidFFFFWithOffset",
      [](const Shape& s) {
@@ -447,14 +509,16 @@ const KernelCase kBoxFilters[] = {
     {"ThreeFloatSum4Zeroed", [](const Shape& s) { return boxFiltered<Colour3>(s, 4, false, false); }},
     {"DoubleMean3Replicated", [](const Shape& s) { return boxFiltered<double>(s, 3, true, true); }},
     {"DoubleSum6Zeroed", [](const Shape& s) { return boxFiltered<double>(s, 6, false, false); }},
+    {"Mean41Replicated", [](const Shape& s) { return boxFiltered<float>(s, 41, true, true); }},
+    {"DoubleSum41Zeroed", [](const Shape& s) { return boxFiltered<double>(s, 41, false, false); }},
 };
 
 class BoxFilterPaths : public testing::TestWithParam<KernelCase> {};
 
 // Also wider than one block of columns of the vertical pass, narrower than
-// the eight rows the horizontal pass takes at once (their sums once overran
-// the caller's scratch there), and tall enough for windows reaching back
-// over several blocks of eight rows.
+// the rows the horizontal pass takes at once (their sums once overran the
+// caller's scratch there), and tall enough for windows reaching back over
+// several blocks of rows (8 or 16 of them).
 TEST_P(BoxFilterPaths, VectorEqualsPortable)
 {
     std::vector<ImageRef> sizes = oddSizes();
