@@ -2,8 +2,10 @@
 
 #include <spng.h>
 #include <lodepng.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <limits>
@@ -215,9 +217,31 @@ std::vector<unsigned char> denseBytes(const SubImage<T>& image)
     return dense;
 }
 
-bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, ImageRef size, LodePNGColorType colourType,
-            unsigned bitDepth, bool exactLayout)
+// The data stream is compressed by zlib, whose level the caller chooses (the
+// PNG library's own deflate has no fast setting). The buffer must come from
+// malloc: the PNG library frees it.
+unsigned zlibCompress(unsigned char** out, std::size_t* outSize, const unsigned char* in, std::size_t inSize,
+                      const LodePNGCompressSettings* settings)
 {
+    const int level = *static_cast<const int*>(settings->custom_context);
+    uLongf capacity = compressBound(static_cast<uLong>(inSize));
+    auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
+    if (!buffer)
+        return 83; // the PNG library's code for a failed allocation
+    if (compress2(buffer, &capacity, in, static_cast<uLong>(inSize), level) != Z_OK) {
+        std::free(buffer);
+        return 111; // an unspecified encoder error
+    }
+    *out = buffer;
+    *outSize = capacity;
+    return 0;
+}
+
+bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, ImageRef size, LodePNGColorType colourType,
+            unsigned bitDepth, bool exactLayout, PngCompression compression = PngCompression::Standard)
+{
+    static constexpr int kStandardLevel = Z_DEFAULT_COMPRESSION;
+    static constexpr int kFastLevel = Z_BEST_SPEED;
     if (size.x <= 0 || size.y <= 0)
         return false;
     lodepng::State state;
@@ -228,6 +252,8 @@ bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, Imag
     // Grey decoders accept grey layouts only, so grey images must not be
     // turned into a palette or a smaller depth.
     state.encoder.auto_convert = exactLayout ? 0 : 1;
+    state.encoder.zlibsettings.custom_zlib = zlibCompress;
+    state.encoder.zlibsettings.custom_context = compression == PngCompression::Fast ? &kFastLevel : &kStandardLevel;
     std::vector<unsigned char> encoded;
     if (lodepng::encode(encoded, pixels, static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), state) != 0)
         return false;
@@ -244,15 +270,28 @@ bool pngEncodeGrey8(std::vector<unsigned char>& bytes, const SubImage<unsigned c
 
 bool pngEncodeGrey16(std::vector<unsigned char>& bytes, const SubImage<unsigned short>& image)
 {
+    return pngEncodeGrey16(bytes, image, PngCompression::Standard);
+}
+
+bool pngEncodeGrey16(std::vector<unsigned char>& bytes, const SubImage<unsigned short>& image,
+                     PngCompression compression)
+{
     std::vector<unsigned char> samples = denseBytes(image);
     if constexpr (io_detail::kHostIsLittleEndian)
         io_detail::reverseSampleBytes(samples.data(), samples.size(), 2);
-    return encode(bytes, samples.data(), image.size(), LCT_GREY, 16, true);
+    return encode(bytes, samples.data(), image.size(), LCT_GREY, 16, true, compression);
 }
 
 bool pngEncodeRgb8(std::vector<unsigned char>& bytes, const SubImage<Rgb<unsigned char>>& image)
 {
-    return encode(bytes, denseBytes(image).data(), image.size(), LCT_RGB, 8, false);
+    return pngEncodeRgb8(bytes, image, PngCompression::Standard, PngLayout::Smallest);
+}
+
+bool pngEncodeRgb8(std::vector<unsigned char>& bytes, const SubImage<Rgb<unsigned char>>& image,
+                   PngCompression compression, PngLayout layout)
+{
+    return encode(bytes, denseBytes(image).data(), image.size(), LCT_RGB, 8, layout == PngLayout::Exact,
+                  compression);
 }
 
 bool pngEncodeRgba8(std::vector<unsigned char>& bytes, const SubImage<Rgba<unsigned char>>& image)

@@ -43,12 +43,25 @@ bool pngDecodeGrey16(const std::vector<unsigned char>& bytes, Image<unsigned sho
 bool pngDecodeRgb8(const std::vector<unsigned char>& bytes, Image<Rgb<unsigned char>>& image);
 bool pngDecodeRgba8(const std::vector<unsigned char>& bytes, Image<Rgba<unsigned char>>& image);
 
+// How hard the encoders compress. Fast suits bulk writes of noisy images
+// (recorded sequences), where harder compression costs far more time than it
+// saves space; the decoded pixels are the same either way.
+enum class PngCompression { Standard, Fast };
+// Whether an RGB image may be stored in a smaller layout (a palette, grey)
+// when its colours allow, or always as 8-bit RGB, for readers that accept
+// that layout only.
+enum class PngLayout { Smallest, Exact };
+
 // Encoders: append one PNG of the image to `bytes`; true on success, and
 // nothing appended on failure. Grey images keep their exact layout (8 or 16
 // bits, colour type 0).
 bool pngEncodeGrey8(std::vector<unsigned char>& bytes, const SubImage<unsigned char>& image);
 bool pngEncodeGrey16(std::vector<unsigned char>& bytes, const SubImage<unsigned short>& image);
+bool pngEncodeGrey16(std::vector<unsigned char>& bytes, const SubImage<unsigned short>& image,
+                     PngCompression compression);
 bool pngEncodeRgb8(std::vector<unsigned char>& bytes, const SubImage<Rgb<unsigned char>>& image);
+bool pngEncodeRgb8(std::vector<unsigned char>& bytes, const SubImage<Rgb<unsigned char>>& image,
+                   PngCompression compression, PngLayout layout);
 bool pngEncodeRgba8(std::vector<unsigned char>& bytes, const SubImage<Rgba<unsigned char>>& image);
 
 } // namespace CVD
