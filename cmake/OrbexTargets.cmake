@@ -113,6 +113,10 @@ endfunction()
 # once shows every clash, whatever batches later file additions make.
 option(ORBEX_LIBRARY_UNITY "Compile the folder libraries in batches of eight files" ON)
 set(ORBEX_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build (0: one batch per target)")
+# GCC warns about a class holding a member of a file-local type unless the
+# class is defined in the file being compiled; in a batch, every file is an
+# included one, so the warning would fire on classes that never leave it.
 function(orbex_use_unity_build target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORBEX_UNITY_BATCH_SIZE})
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
