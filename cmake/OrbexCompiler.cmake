@@ -43,5 +43,20 @@ if(ORBEX_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# The default linker takes about five times the CPU of gold on our test
+# programs, which are linked from large static libraries and are many; gold
+# comes with binutils, so every build machine has it. ORBEX_LINKER=default
+# keeps the compiler's choice.
+set(ORBEX_LINKER gold CACHE STRING "Linker passed to -fuse-ld (default: the compiler's own)")
+if(NOT ORBEX_LINKER STREQUAL "default")
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=${ORBEX_LINKER} ORBEX_LINKER_WORKS_${ORBEX_LINKER})
+  if(ORBEX_LINKER_WORKS_${ORBEX_LINKER})
+    add_link_options(-fuse-ld=${ORBEX_LINKER})
+  else()
+    message(STATUS "Linker ${ORBEX_LINKER} not usable; linking with the compiler's default")
+  endif()
+endif()
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)

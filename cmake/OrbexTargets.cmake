@@ -2,17 +2,25 @@
 #   <folder>/*.cpp          -> static library orbex_<name>
 #   <folder>/tests/*.cpp    -> one GoogleTest program, its cases labelled <label>
 
-# orbex_folder_library(<name> [DEPS <targets>...])
+# orbex_folder_library(<name> [DEPS <targets>...] [UNITY_SKIP <files>...])
 # Builds the static library orbex_<name> from the .cpp files of the current
 # folder, except a program's main.cpp. Headers are included by their path from
-# the repository root.
+# the repository root. The files are compiled in batches like the tests' (see
+# orbex_use_unity_build); UNITY_SKIP names files that must stay alone because
+# their file-local names clash with a neighbour's.
 function(orbex_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;UNITY_SKIP" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  foreach(file IN LISTS ARG_UNITY_SKIP)
+    set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   add_library(orbex_${name} STATIC ${sources})
   target_include_directories(orbex_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(orbex_${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  if(ORBEX_LIBRARY_UNITY)
+    orbex_use_unity_build(orbex_${name})
+  endif()
 endfunction()
 
 # orbex_folder_tests(<label> [TARGET <name>] [DEPS <targets>...] [GUI]
@@ -89,6 +97,26 @@ function(orbex_use_test_pch target)
     target_compile_options(${target} PRIVATE -fPIC)
   endif()
   if(ORBEX_TEST_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    orbex_use_unity_build(${target})
   endif()
+endfunction()
+
+# A cold build spends most of its time parsing the same headers (the standard
+# library, TooN, Qt) once per file. Batches of eight files of one target are
+# compiled as one unit, which parses them once per batch; eight keeps enough
+# units for two cores and a unit small enough to rebuild after an edit.
+# A file-local name (static function, anonymous namespace, using-directive)
+# that clashes with one in a neighbouring file breaks the batch: rename it,
+# or put the file in the target's UNITY_SKIP list. Files with their own
+# compile definitions (version stamps, keys) stay alone by themselves.
+# A batch size of 0 puts all files of a target into one unit: building so
+# once shows every clash, whatever batches later file additions make.
+option(ORBEX_LIBRARY_UNITY "Compile the folder libraries in batches of eight files" ON)
+set(ORBEX_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build (0: one batch per target)")
+# GCC warns about a class holding a member of a file-local type unless the
+# class is defined in the file being compiled; in a batch, every file is an
+# included one, so the warning would fire on classes that never leave it.
+function(orbex_use_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORBEX_UNITY_BATCH_SIZE})
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
