@@ -774,7 +774,12 @@ void LibrealsenseDriver::startSensors()
     }
     const bool synchronised = set->colorSensor || set->depthSensor;
     if (synchronised) {
-        auto queue = std::make_shared<rs::FrameQueue>(s.primaryIrEnabled || s.secondaryIrEnabled ? 4 : 2);
+        // A recording plays without its clock (real time off) and as fast as
+        // frames are taken: the queue then holds the playback back instead of
+        // dropping sets, so every recorded frame reaches the consumer.
+        const auto overflow = set->playbackDevice ? rs::QueueOverflow::WaitForRoom : rs::QueueOverflow::DropOldest;
+        auto queue =
+            std::make_shared<rs::FrameQueue>(s.primaryIrEnabled || s.secondaryIrEnabled ? 4 : 2, overflow);
         auto syncer = std::make_shared<rs::AsyncSyncer>(queue);
         for (const auto* profile : {&set->colorProfile, &set->depthProfile, &set->infrared1Profile,
                                     &set->infrared2Profile})
@@ -848,6 +853,15 @@ void LibrealsenseDriver::stopSensors()
     if (!set)
         return;
     try {
+        // A playback waiting for room in the queue must be released before it
+        // is stopped, or stopping would wait for a reader that is gone.
+        std::shared_ptr<rs::FrameQueue> queue;
+        {
+            std::lock_guard<std::mutex> lock(stateMutex_);
+            queue = set->queue;
+        }
+        if (queue)
+            queue->close();
         if (set->playbackDevice)
             set->playbackDevice->stopPlayback();
         stopSensor(set->motionSensor);

@@ -202,8 +202,10 @@ private:
     std::weak_ptr<PlaybackDevice> device_;
 };
 
-// Plays the folder's frame pairs on its own thread at the recorded rate,
-// looping; the motion samples go out in time order between them.
+// Plays the folder's frame pairs on its own thread, looping; the motion
+// samples go out in time order between them. With the device's real time on
+// the pairs keep their recorded rate; with it off they follow one another as
+// soon as each delivery returns, so the consumer sets the pace.
 class PlaybackPlayer {
 public:
     PlaybackPlayer(PlaybackDevice& device, std::size_t startPair)
@@ -285,6 +287,21 @@ private:
         }
     }
 
+    // Waits until `elapsedSeconds` after `anchor`; false when stopped first.
+    bool waitUntil(std::chrono::steady_clock::time_point anchor, double elapsedSeconds)
+    {
+        const auto due = anchor + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(elapsedSeconds));
+        std::unique_lock<std::mutex> lock(mutex_);
+        return !wake_.wait_until(lock, due, [this] { return stopping_; });
+    }
+
+    bool stopRequested()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopping_;
+    }
+
     void run()
     {
         if (pairs_.empty())
@@ -295,9 +312,13 @@ private:
         const double last = seq.colourFrames[pairs_.back().colourIndex].timestamp;
         const double loopSpan = last - first + period;
         const double startTime = seq.colourFrames[pairs_[position_].colourIndex].timestamp;
-        // The first pair goes out a moment after the first sensor started, so
-        // that sensors started one after the other all receive it.
-        const auto wallStart = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        // The clock: recorded time `anchorTime` is due at `anchorWall`. The
+        // first pair goes out a moment after the first sensor started, so
+        // that sensors started one after the other all receive it, in either
+        // mode.
+        auto anchorWall = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        double anchorTime = startTime;
+        bool firstPair = true;
 
         auto findFirstSample = [&](const std::vector<playback::ImuSample>& samples) {
             return std::size_t(std::lower_bound(samples.begin(), samples.end(), startTime,
@@ -311,19 +332,22 @@ private:
         try {
             DecodedPair pending = decode(position_, 0.0, counter);
             while (true) {
-                const double elapsed = pending.colourTime - startTime;
-                const auto due = wallStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                 std::chrono::duration<double>(elapsed));
-                {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    if (wake_.wait_until(lock, due, [this] { return stopping_; }))
-                        return;
-                }
+                const bool paced = firstPair || device_.isRealTime();
+                if (paced ? !waitUntil(anchorWall, pending.colourTime - anchorTime) : stopRequested())
+                    return;
+                firstPair = false;
                 const double offset = loop * loopSpan;
                 sendMotion(seq.gyro, device_.gyroProfile_, nextGyro, pending.colourTime - offset, offset);
                 sendMotion(seq.accel, device_.accelProfile_, nextAccel, pending.colourTime - offset, offset);
+                // Without real time, delivery itself is the pace: it returns
+                // once the consumer has room for the frames.
                 device_.deliver(pending.depth);
                 device_.deliver(pending.colour);
+                if (!device_.isRealTime()) {
+                    // Should real time come back on, the clock goes on from here.
+                    anchorWall = std::chrono::steady_clock::now();
+                    anchorTime = pending.colourTime;
+                }
                 ++counter;
                 std::size_t next = position_ + 1;
                 if (next == pairs_.size()) {

@@ -14,8 +14,10 @@
 
 // The playback camera: a recorded sequence folder (drivers/playback) shown
 // to the driver as a depth camera of the D435 kind. It offers the folder's
-// stream sizes as its only profiles, plays the frames at their recorded rate
-// with their recorded time stamps, decodes one frame pair ahead and loops.
+// stream sizes as its only profiles, plays the frames with their recorded
+// time stamps, decodes one frame pair ahead and loops. With real time on (the
+// default) frames come at their recorded rate; with it off (how the driver
+// plays recordings) as fast as the frame callbacks return.
 // A folder with gyroscope samples adds a motion module (the D435i kind).
 namespace rs {
 

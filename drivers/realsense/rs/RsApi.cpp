@@ -270,7 +270,11 @@ void Device::passToTap(const Frame& frame)
 void FrameQueue::enqueue(FrameSet set)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (overflow_ == QueueOverflow::WaitForRoom)
+            room_.wait(lock, [this] { return closed_ || sets_.size() < capacity_; });
+        if (closed_)
+            return;
         if (sets_.size() >= capacity_)
             sets_.pop_front();
         sets_.push_back(std::move(set));
@@ -280,13 +284,26 @@ void FrameQueue::enqueue(FrameSet set)
 
 FrameSet FrameQueue::waitForFrame(int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !sets_.empty(); }))
-        throw Error("Frame didn't arrive within " + std::to_string(timeoutMs), "rs2_wait_for_frame", "",
-                    ExceptionType::Unknown);
-    FrameSet set = std::move(sets_.front());
-    sets_.pop_front();
+    FrameSet set;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !sets_.empty(); }))
+            throw Error("Frame didn't arrive within " + std::to_string(timeoutMs), "rs2_wait_for_frame", "",
+                        ExceptionType::Unknown);
+        set = std::move(sets_.front());
+        sets_.pop_front();
+    }
+    room_.notify_one();
     return set;
+}
+
+void FrameQueue::close()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+    }
+    room_.notify_all();
 }
 
 int AsyncSyncer::streamKey(const Frame& frame)

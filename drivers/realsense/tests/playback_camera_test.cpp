@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "drivers/CameraDriverRegistry.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
@@ -59,7 +62,138 @@ struct SequenceIndex {
     std::map<std::int64_t, std::size_t> colourByTime, depthByTime;
 };
 
+// A small sequence of `count` frame pairs at `frameRate`: the red channel of
+// every colour pixel holds the frame's index, so order and losses show. The
+// other channels vary over the image, so that the encoder keeps RGB.
+void writeCountingSequence(const std::string& folder, int count, double frameRate)
+{
+    playback::RgbdSequenceFolder sequence;
+    const CVD::ImageRef size(32, 24);
+    CameraIntrinsics intrinsics;
+    intrinsics.fx = intrinsics.fy = 20;
+    intrinsics.cx = 16;
+    intrinsics.cy = 12;
+    sequence.colour = {size, intrinsics};
+    sequence.depth = {size, intrinsics};
+    sequence.frameRate = frameRate;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = std::to_string(i) + ".png";
+        sequence.colourFrames.push_back({i / frameRate, "rgb/" + name, 0});
+        sequence.depthFrames.push_back({i / frameRate, "depth/" + name, 0});
+    }
+    playback::writeRgbdSequence(
+        folder, sequence,
+        [&](std::size_t i) {
+            CVD::Image<CVD::Rgb<unsigned char>> image(size);
+            for (int y = 0; y < size.y; ++y)
+                for (int x = 0; x < size.x; ++x)
+                    image.data()[y * size.x + x] = CVD::Rgb<unsigned char>(static_cast<unsigned char>(i), static_cast<unsigned char>(8 * x),
+                                                          static_cast<unsigned char>(10 * y));
+            return image;
+        },
+        [&](std::size_t i) {
+            return CVD::Image<unsigned short>(size, static_cast<unsigned short>(1000 + i));
+        });
+}
+
+RealsenseParams countingParams(const std::string& recordingPath, int frameRate)
+{
+    RealsenseParams params;
+    params.colorSize = {32, 24};
+    params.depthSize = {32, 24};
+    params.streams.colorEnabled = true;
+    params.streams.depthEnabled = true;
+    params.frameRate = frameRate;
+    params.recordingPath = recordingPath;
+    return params;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 } // namespace
+
+// Recordings play with real time off: every frame, in order, as fast as they
+// are read (a reader that dawdles now and then loses nothing). The listed
+// camera keeps real time: its frames come at the recorded rate.
+TEST(PlaybackCamera, RecordingsFollowTheReaderAndTheLiveCameraKeepsTheRecordedRate)
+{
+    driverMinOsVersionByName.hostOsMajorVersion = 10;
+    testsupport::TempDir dir;
+    const int count = 8;
+    const int fps = 5;
+    writeCountingSequence(dir.path(), count, fps);
+    const int reads = 12; // past the loop
+    const double recordedSeconds = double(reads - 1) / fps;
+
+    struct Case {
+        const char* name;
+        bool asRecording;
+    };
+    for (const Case& c : {Case{"recording", true}, Case{"listed camera", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.asRecording)
+            ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", dir.path().c_str(), 1), 0);
+        auto driver = CameraDriverRegistry::instance().createDriver(
+            "Realsense", countingParams(c.asRecording ? dir.path() : "", fps));
+        driver->connect("");
+        driver->startCapture();
+        std::vector<std::shared_ptr<RawDriverFrame>> frames;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < reads; ++i) {
+            frames.push_back(driver->getNextImage());
+            if (c.asRecording && i % 4 == 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        const double elapsed = secondsSince(start);
+        driver->stopCapture();
+        driver->disconnect();
+        unsetenv("ORBEX_PLAYBACK_SEQUENCE");
+
+        // The start's own wait took the first pair.
+        for (int i = 0; i < reads; ++i) {
+            ASSERT_FALSE(frames[i]->colorData.empty()) << i;
+            EXPECT_EQ(frames[i]->colorData[0], (i + 1) % count) << "read " << i;
+            if (i > 0)
+                EXPECT_NEAR(double(frames[i]->colorTimeUs - frames[i - 1]->colorTimeUs), 1e6 / fps, 1.0)
+                    << "read " << i << ": one recorded period after the one before";
+        }
+        if (c.asRecording)
+            EXPECT_LT(elapsed, recordedSeconds / 2) << "not held to the recorded rate";
+        else
+            EXPECT_GT(elapsed, recordedSeconds * 0.9) << "held to the recorded rate";
+    }
+}
+
+// A recording held back by a reader that stopped reading still stops at once.
+TEST(PlaybackCamera, StoppingARecordingThatWaitsForItsReaderReturnsPromptly)
+{
+    driverMinOsVersionByName.hostOsMajorVersion = 10;
+    testsupport::TempDir dir;
+    writeCountingSequence(dir.path(), 8, 5);
+    auto driver = CameraDriverRegistry::instance().createDriver("Realsense", countingParams(dir.path(), 5));
+    driver->connect("");
+    driver->startCapture();
+    ASSERT_TRUE(driver->getNextImage());
+    // Time for the playback to fill the queue and wait for room.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    auto stopped = std::async(std::launch::async, [&] { driver->stopCapture(); });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the stop hangs";
+    stopped.get();
+    EXPECT_LT(secondsSince(start), 2.0);
+
+    // It starts again from its first frame and runs unpaced as before.
+    driver->startCapture();
+    for (int expected : {1, 2, 3}) {
+        const auto frame = driver->getNextImage();
+        ASSERT_FALSE(frame->colorData.empty());
+        EXPECT_EQ(frame->colorData[0], expected);
+    }
+    driver->stopCapture();
+}
 
 // The playback camera reached the way the application reaches a camera: the
 // registry's factory and context, the sequence named by the environment.
