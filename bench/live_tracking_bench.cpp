@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <memory>
@@ -85,6 +86,8 @@ void BM_TrackingStep(benchmark::State& state)
 }
 BENCHMARK(BM_TrackingStep)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// A growing scan: every key frame is kept, so its images take memory that is
+// new to the process.
 void BM_KeyFrameCreation(benchmark::State& state)
 {
     const Frames& f = frames();
@@ -106,6 +109,9 @@ void BM_KeyFrameCreation(benchmark::State& state)
             rig.step(engine::processedFrame(f.colour[0], f.depth[0]));
             rig.engine().postRequest(EngineRequest::StartNewModel);
             rig.step(engine::processedFrame(f.colour[1], f.depth[1]));
+            // Hand the dropped key frames' memory back, so that every key
+            // frame is made in new memory, as while a scan grows.
+            ::malloc_trim(0);
         }
         state.ResumeTiming();
     }
