@@ -7,7 +7,9 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "capture/FrameRecords.h"
@@ -49,6 +51,15 @@ double minorFaults()
     return static_cast<double>(usage.ru_minflt);
 }
 
+// The same for the calling thread alone (the tracking thread; the rest falls
+// on the pool's workers).
+double callingThreadMinorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
 const CameraIntrinsics kIntrinsics(525.0f, 525.0f, 319.5f, 239.5f);
 
 void BM_TrackingStep(benchmark::State& state)
@@ -85,6 +96,8 @@ void BM_TrackingStep(benchmark::State& state)
 }
 BENCHMARK(BM_TrackingStep)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// A growing scan: every key frame is kept, so its images take memory that is
+// new to the process (about 8 MB each at 640 x 480; 60 of them).
 void BM_KeyFrameCreation(benchmark::State& state)
 {
     const Frames& f = frames();
@@ -95,23 +108,22 @@ void BM_KeyFrameCreation(benchmark::State& state)
     FrameAnalysisStats stats;
     stats.score = 3000.0f;
     double faults = 0.0;
+    double ownFaults = 0.0;
     for (auto _ : state) {
         const double before = minorFaults();
+        const double ownBefore = callingThreadMinorFaults();
         rig.engine().createQuince(frame, stats, nullptr, nullptr);
         faults += minorFaults() - before;
+        ownFaults += callingThreadMinorFaults() - ownBefore;
         state.PauseTiming();
-        if (rig.engine().numQuinces() > 40) {
-            rig.engine().postRequest(EngineRequest::StartNewModel);
-            rig.engine().postRequest(EngineRequest::StopToIdle);
-            rig.step(engine::processedFrame(f.colour[0], f.depth[0]));
-            rig.engine().postRequest(EngineRequest::StartNewModel);
-            rig.step(engine::processedFrame(f.colour[1], f.depth[1]));
-        }
+        // Key frames are at least one camera frame (33 ms at 30 Hz) apart.
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
         state.ResumeTiming();
     }
     state.counters["faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+    state.counters["ownFaults"] = benchmark::Counter(ownFaults, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_KeyFrameCreation)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_KeyFrameCreation)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // Yardstick: preparing one frame's pyramids, which every step does first.
 void BM_FramePreparation(benchmark::State& state)

@@ -18,6 +18,7 @@
 #include "imaging/ImageCopies.h"
 #include "imaging/KeyMaskOperations.h"
 #include "imaging/kernels/DepthReprojection.h"
+#include "platform/HeapReserve.h"
 #include "scene/Scene.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraGeometry.h"
@@ -418,6 +419,22 @@ void TarnOperator::fillQuinceFromFrame(const ProcessedRGBDImage& frame, const Fr
     }
 }
 
+namespace {
+
+// A key frame keeps about 8 MB of images at 640 x 480. While a scan grows,
+// that memory is new to the process and would fault page by page on the
+// tracking thread; the reserve faults the next key frame's share in ahead,
+// on a thread of its own.
+constexpr std::size_t kKeyFrameReserveBytes = 12u << 20;
+
+platform::HeapReserve& keyFrameReserve()
+{
+    static platform::HeapReserve reserve(kKeyFrameReserveBytes);
+    return reserve;
+}
+
+} // namespace
+
 bool TarnOperator::createQuince(const ProcessedRGBDImage& frame, const FrameAnalysisStats& stats, Quince* neighbour,
                                 engine::OverlayAndFusion* overlay)
 {
@@ -474,6 +491,9 @@ bool TarnOperator::createQuince(const ProcessedRGBDImage& frame, const FrameAnal
     scene.mFrameFlagC = 0;
     if (live().relocalizer.lastFrameIndex() == -1)
         updateRelocFrame(frame, stats, overlay);
+    // Taken on this thread, so that the space lands in the heap the next key
+    // frame is allocated from.
+    keyFrameReserve().refill();
     return true;
 }
 
