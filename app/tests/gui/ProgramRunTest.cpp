@@ -349,6 +349,11 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
     const int keyFrames = keyFramesInLog(logTexts(session.logFile()));
     EXPECT_GT(keyFrames, 0);
+    // The scan-end GPU passes ran through: the key frames keep their fused
+    // depth and weights, not what the live frames left in memory.
+    for (const std::string& text : logTexts(session.logFile()))
+        EXPECT_EQ(text.find("Finishing the scan failed"), std::string::npos) << text;
+    for (const std::string& text : logTexts(session.logFile())) if (text.find("DBG")!=std::string::npos || text.find("amera")!=std::string::npos) std::cerr << text << std::endl;
     // The photo area showed the depth camera's 2D image beside the live view.
     EXPECT_TRUE(containsLine(logTexts(session.logFile()), "Using HvFramePreviewItem"));
 
