@@ -239,6 +239,10 @@ public:
     unsigned fusedDepthTexture(int level) const;
     bool hasFusedDepthTexture(int level) const;
     void readFusedDepthTextureFromGpu(CVD::BasicImage<unsigned short>& depth, int level) const;
+    // The half-size depth image (reallocated when its size differs or its
+    // buffer is shared) from the level-1 fused depth; when that level is
+    // missing it is built from the packed depth for this read only.
+    void readHalfSizeFusedDepthFromGpu(FusedLevelBuilder& fusedLevelBuilder, CameraHelperCache& helpers);
     unsigned weightTexture() const { return mWeightTexnum; }
     bool hasWeightTexture() const { return mWeightTexnum != kNoGlName; }
     void uploadWeightTexture(const CVD::BasicImage<unsigned char>& weights);

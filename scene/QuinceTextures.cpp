@@ -84,7 +84,8 @@ void readTexture(unsigned name, GLenum format, GLenum type, CVD::SubImage<T>& im
     if (width != image.size().x || height != image.size().y || image.stride() != image.size().x) {
         glBindTexture(GL_TEXTURE_2D, 0);
         GS_RAISE_INTERNAL_ERROR_DETAIL("Texture read-back into an image of another size", kReadBackSize,
-                                       std::to_string(width) + "x" + std::to_string(height));
+                                       std::to_string(width) + "x" + std::to_string(height) + " into " +
+                                           std::to_string(image.size().x) + "x" + std::to_string(image.size().y));
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, format, type, image.data());
@@ -473,32 +474,60 @@ void Quince::applyScale(double factor, PyramidResources& work, BufferAllocator& 
     mNeedsRedraw = true;
 }
 
+namespace {
+
+// Per-level textures made only for one read-back go again on leaving.
+struct TemporaryFusedLevels {
+    Quince& keyFrame;
+    bool keep;
+    ~TemporaryFusedLevels()
+    {
+        if (keep)
+            return;
+        for (int level = 1; level <= 4; ++level) {
+            releaseTextureName(keyFrame.mFusedDepthLevelTexnums[level]);
+            releaseTextureName(keyFrame.mFusionInfoLevelTexnums[level]);
+        }
+    }
+};
+
+const BasicCameraHelper& sourceCameraHelper(const Quince& keyFrame, CameraHelperCache& helpers,
+                                            std::shared_ptr<BasicCameraHelper>& holder)
+{
+    if (!named(keyFrame.mFusedDepthTexnumPacked))
+        GS_RAISE_INTERNAL_ERROR("No fused depth to update the key frame from", kNoPackedDepth);
+    if (!keyFrame.mSourceCamera)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no source camera for its textures", kNoCamera);
+    holder = helpers.findHelperFor(*keyFrame.mSourceCamera);
+    if (!holder)
+        GS_RAISE_INTERNAL_ERROR("No camera helper for the key frame's camera", kNoCamera);
+    return *holder;
+}
+
+} // namespace
+
+void Quince::readHalfSizeFusedDepthFromGpu(FusedLevelBuilder& fusedLevelBuilder, CameraHelperCache& helpers)
+{
+    const bool hadLevel1 = hasFusedDepthTexture(1);
+    TemporaryFusedLevels release{*this, hadLevel1};
+    if (!hadLevel1) {
+        std::shared_ptr<BasicCameraHelper> holder;
+        fusedLevelBuilder.buildFusedDepthLevels(*this, sourceCameraHelper(*this, helpers, holder), 1, true);
+    }
+    // The packed level 0 has the camera's size; the half-size depth image
+    // takes level 1.
+    const CVD::ImageRef half = halfOf(cameraSizeOf(*this));
+    mDepth.resize(half);
+    readFusedDepthTextureFromGpu(mDepth, 1);
+}
+
 bool Quince::updateDepthDataFromGpu(FusedLevelBuilder& fusedLevelBuilder, CameraHelperCache& helpers,
                                     PyramidResources& work)
 {
-    if (!named(mFusedDepthTexnumPacked))
-        GS_RAISE_INTERNAL_ERROR("No fused depth to update the key frame from", kNoPackedDepth);
-    if (!mSourceCamera)
-        GS_RAISE_INTERNAL_ERROR("Key frame has no source camera for its textures", kNoCamera);
-    const std::shared_ptr<BasicCameraHelper> helper = helpers.findHelperFor(*mSourceCamera);
-    if (!helper)
-        GS_RAISE_INTERNAL_ERROR("No camera helper for the key frame's camera", kNoCamera);
-    const bool hadLevel1 = hasFusedDepthTexture(1);
-    // Per-level textures made only for this read-back go again on leaving.
-    struct LevelRelease {
-        Quince& keyFrame;
-        bool keep;
-        ~LevelRelease()
-        {
-            if (keep)
-                return;
-            for (int level = 1; level <= 4; ++level) {
-                releaseTextureName(keyFrame.mFusedDepthLevelTexnums[level]);
-                releaseTextureName(keyFrame.mFusionInfoLevelTexnums[level]);
-            }
-        }
-    } release{*this, hadLevel1};
-    fusedLevelBuilder.buildFusedDepthLevels(*this, *helper, 3, true);
+    std::shared_ptr<BasicCameraHelper> holder;
+    const BasicCameraHelper& helper = sourceCameraHelper(*this, helpers, holder);
+    TemporaryFusedLevels release{*this, hasFusedDepthTexture(1)};
+    fusedLevelBuilder.buildFusedDepthLevels(*this, helper, 3, true);
     mNeedsRedraw = true;
     const CVD::ImageRef half = halfOf(mSourceCamera->size);
     mDepth.resize(half);

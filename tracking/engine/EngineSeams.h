@@ -21,6 +21,7 @@
 #include "imaging/PixelTypes.h"
 
 class BasicCameraHelper;
+class CameraHelperCache;
 class BufferAllocator;
 class DepthFilterRenderer;
 class FrustumSelectionRenderer;
@@ -161,7 +162,8 @@ public:
     virtual void uploadWeightTexture(int index, const CVD::Image<unsigned char>& weights) = 0;
     virtual const CVD::Image<unsigned char>& halfResolutionWeightImage(int index) = 0;
     virtual const CVD::Image<unsigned char>& fullResolutionWeightImage(int index) = 0;
-    virtual void readFusedDepthTextureFromGpu(int index, BufferAllocator& allocator) = 0;
+    // The key frame's half-size depth image from its fused depth on the GPU.
+    virtual void readFusedDepthTextureFromGpu(int index, GLSceneHelpers& helpers, CameraHelperCache& cameras) = 0;
     virtual void releaseGlObjects(int index) = 0;
 };
 

@@ -290,13 +290,7 @@ void TarnOperator::finishScanning()
     packFusedDepthTextures(helpers.get(), true);
     ensureWeightTextures(helpers.get());
 
-    BufferAllocator* allocator = globals.defaultBufferAllocator();
-    for (int i = 0; i < scene_->quinceCount(); ++i) {
-        if (scene_->hasFusedDepthTexture(i))
-            scene_->readFusedDepthTextureFromGpu(i, *allocator);
-        else
-            Tlog::line() << "finishScanning: key frame " << i << " has no fused depth to read back" << std::endl;
-    }
+    readBackHalfSizeFusedDepth(helpers.get());
 
     releaseQuinceGlObjects();
     resolveExternalKeyFramePoses();

@@ -61,6 +61,25 @@ int TarnOperator::ensureWeightTextures(engine::GLSceneHelpers* helpers)
     });
 }
 
+int TarnOperator::readBackHalfSizeFusedDepth(engine::GLSceneHelpers* helpers)
+{
+    const int count = scene_->quinceCount();
+    if (count == 0)
+        return 0;
+    if (helpers == nullptr)
+        GS_RAISE_INTERNAL_ERROR("The depth read-back needs the scene GL helpers", 175);
+    // A key frame without level-1 fused depth has it built in this pass.
+    helpers->beginLongTermFboPass();
+    return inLongTermPass(*helpers, [&] {
+        for (int i = 0; i < count; ++i) {
+            if (scene_->hasFusedDepthTexture(i))
+                scene_->readFusedDepthTextureFromGpu(i, *helpers, cameraHelperCache);
+            else
+                Tlog::line() << "finishScanning: key frame " << i << " has no fused depth to read back" << std::endl;
+        }
+    });
+}
+
 void TarnOperator::ensureWeightTexture(int i, engine::GLSceneHelpers& helpers)
 {
     if (!scene_->hasWeightTexture(i)) {

@@ -97,14 +97,9 @@ public:
     {
         return quinceAt(i).mSensorWeightImage;
     }
-    void readFusedDepthTextureFromGpu(int i, BufferAllocator&) override
+    void readFusedDepthTextureFromGpu(int i, GLSceneHelpers& helpers, CameraHelperCache& cameras) override
     {
-        Quince& q = quinceAt(i);
-        const CVD::ImageRef camera = q.mCamera ? q.mCamera->size : q.sourceImageSize();
-        const CVD::ImageRef half(camera.x / 2, camera.y / 2);
-        if (q.mDepth.size() != half)
-            q.mDepth = CVD::Image<unsigned short>(half);
-        q.readFusedDepthTextureFromGpu(q.mDepth, 0);
+        quinceAt(i).readHalfSizeFusedDepthFromGpu(helpers.fusedLevelBuilder(), cameras);
     }
     void releaseGlObjects(int i) override { quinceAt(i).releaseAllGpuObjects(); }
 };

@@ -192,6 +192,9 @@ public:
     int trackingState() const override;
     int packFusedDepthTextures(engine::GLSceneHelpers* helpers, bool deleteIntermediate) override;
     int ensureWeightTextures(engine::GLSceneHelpers* helpers) override;
+    // Every key frame's half-size depth image from its fused depth on the
+    // GPU (the scan end's read-back); returns the flushed deletions.
+    int readBackHalfSizeFusedDepth(engine::GLSceneHelpers* helpers);
     void resolveExternalKeyFramePoses() override;
     void releaseQuinceGlObjects() override;
     void denseVoxelizeQuinces(GpuVolumeIntegrator* gpu, BufferAllocator* allocator,

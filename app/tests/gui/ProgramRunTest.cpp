@@ -361,6 +361,10 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     std::cout << "[ first scan ] " << keyFrames << " key frames, "
               << std::count(scanLog.begin(), scanLog.end(), std::string("Tracking lost.")) << " tracking losses"
               << std::endl;
+    // The scan-end GPU passes ran through: the key frames keep their fused
+    // depth and weights, not what the live frames left in memory.
+    for (const std::string& text : scanLog)
+        EXPECT_EQ(text.find("Finishing the scan failed"), std::string::npos) << text;
     // The photo area showed the depth camera's 2D image beside the live view.
     EXPECT_TRUE(containsLine(scanLog, "Using HvFramePreviewItem"));
 

@@ -20,6 +20,7 @@
 #include "testsupport/LogReader.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
+#include "tracking/engine/tests/EngineFakes.h"
 
 namespace {
 
@@ -220,6 +221,55 @@ TEST_F(PostScanEdits, MasksResetInvertSelectAndCrop)
 
     engine_->freeSelectionMask();
     EXPECT_EQ(scene().mQuinces[0]->mSelectionMaskTexnum, kNoGlName);
+}
+
+// The scan end on key frames of the live camera's size: the D435's 848 x 480
+// colour and depth as the live path scales them for tracking, 768 x 432. The
+// packed fused depth has that size; the half-size depth images take level 1,
+// whether the live fusion left it (the second key frame) or not (the first).
+TEST_F(PostScanEdits, ScanEndFillsTheHalfSizeDepthOfLiveSizedKeyFrames)
+{
+    const ImageRef size(768, 432);
+    const ImageRef half(384, 216);
+    // The scan end also closes the tracking parts' statistics.
+    engine_ = std::make_unique<TarnOperator>(engine::makeSceneModelForEngine(),
+                                             std::make_unique<enginetest::FakeParts>());
+    auto camera = std::make_shared<LinearCamera>(size, std::vector<float>{390.0f, 390.0f, 383.5f, 215.5f});
+    engine_->cameraHelperCache.getOrCreateCameraFor(*camera);
+    std::shared_ptr<engine::GLSceneHelpers> helpers = engine::makeSceneHelpers();
+    // Depth 1200 mm on the left, 800 mm on the right, no depth in the
+    // top-left 8 x 8 pixels.
+    Image<unsigned short> depth(size, 800);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x / 2; ++x)
+            depth[ImageRef(x, y)] = (x < 8 && y < 8) ? 0 : 1200;
+    Image<unsigned char> weights(half, 200);
+    Image<unsigned short> heldElsewhere(half, 7);
+    for (int k = 0; k < 2; ++k) {
+        auto* q = new Quince(TooN::SIM3<double>());
+        q->mCamera = q->mSourceCamera = camera;
+        q->mSensorProperties = sensor_;
+        q->uploadFusedDepthTexture(depth, false);
+        q->uploadWeightTexture(weights);
+        scene().mQuinces.push_back(q);
+    }
+    Quince& live = *scene().mQuinces[1];
+    helpers->fusedLevelBuilder().buildFusedDepthLevels(live, *engine_->cameraHelperCache.getHelperFor(*camera), 3,
+                                                       true);
+    ASSERT_TRUE(live.hasFusedDepthTexture(1));
+    live.mDepth = heldElsewhere;  // a shared buffer is not written through
+
+    testsupport::ProcessLogCapture log;
+    engine_->finishScanning();
+    EXPECT_FALSE(logged(log, "another size"));
+    for (const Quince* q : scene().mQuinces) {
+        ASSERT_EQ(q->mDepth.size(), half);
+        EXPECT_EQ(q->mDepth[ImageRef(1, 1)], 0);
+        EXPECT_EQ(q->mDepth[ImageRef(100, 100)], 1200);
+        EXPECT_EQ(q->mDepth[ImageRef(300, 100)], 800);
+    }
+    EXPECT_EQ(heldElsewhere[ImageRef(100, 100)], 7);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(PostScanEdits, SliderValueToThreshold)

@@ -112,7 +112,10 @@ struct FakeScene : engine::EngineScene {
     }
     const CVD::Image<unsigned char>& halfResolutionWeightImage(int i) override { return halfWeights[i]; }
     const CVD::Image<unsigned char>& fullResolutionWeightImage(int i) override { return fullWeights[i]; }
-    void readFusedDepthTextureFromGpu(int i, BufferAllocator&) override { calls.push_back("read " + std::to_string(i)); }
+    void readFusedDepthTextureFromGpu(int i, engine::GLSceneHelpers&, CameraHelperCache&) override
+    {
+        calls.push_back("read " + std::to_string(i));
+    }
     void releaseGlObjects(int i) override { calls.push_back("release " + std::to_string(i)); }
 };
 
