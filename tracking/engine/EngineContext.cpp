@@ -10,6 +10,7 @@
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "core/globals/HostGlobals.h"
+#include "gl/FrameHeapRetention.h"
 #include "gl/GpuCapabilities.h"
 #include "platform/HeapSettings.h"
 #include "platform/ThreadId.h"
@@ -169,6 +170,11 @@ bool setupAfterWeHaveGoodGlContext()
     gpu.probe();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The frame step's GL work reuses its driver memory from frame to frame
+    // instead of faulting it in anew (a software rasteriser spends most of
+    // the fusion passes' time there otherwise).
+    if (!gl_heap::keepFreedHeapForFrameReuse())
+        Tlog::line().markError() << "setupAfterWeHaveGoodGlContext: heap limits for frame reuse not taken" << std::endl;
     return gpu.majorVersion > 2;
 }
 
