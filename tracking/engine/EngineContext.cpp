@@ -10,7 +10,6 @@
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "core/globals/HostGlobals.h"
-#include "gl/FrameHeapRetention.h"
 #include "gl/GpuCapabilities.h"
 #include "platform/HeapSettings.h"
 #include "platform/ThreadId.h"
@@ -173,7 +172,7 @@ bool setupAfterWeHaveGoodGlContext()
     // The frame step's GL work reuses its driver memory from frame to frame
     // instead of faulting it in anew (a software rasteriser spends most of
     // the fusion passes' time there otherwise).
-    if (!gl_heap::keepFreedHeapForFrameReuse())
+    if (!platform::keepLargeBuffersInHeap())
         Tlog::line().markError() << "setupAfterWeHaveGoodGlContext: heap limits for frame reuse not taken" << std::endl;
     return gpu.majorVersion > 2;
 }
