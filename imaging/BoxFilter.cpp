@@ -141,7 +141,7 @@ constexpr int kBlockRows = std::max(8, 2 * kBytes / static_cast<int>(sizeof(Sum)
 // Rows of `in` (eight of them, `inStride` apart) into columns of `out`, each
 // value times `factor` when scaling (float only: int bits pass unchanged).
 template <bool kScale>
-ORBEX_TARGET_AVX2 void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride, float* out,
+ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride, float* out,
                                         std::ptrdiff_t outStride, float scale)
 {
     const __m256 factor = _mm256_set1_ps(scale);
@@ -175,7 +175,7 @@ ORBEX_TARGET_AVX2 void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride
 #if ORBEX_HAS_SSE41_PATHS
 // transpose8x8Avx2 as four 4 x 4 transpositions of 128-bit vectors.
 template <bool kScale>
-ORBEX_TARGET_SSE41 void transpose8x8Sse41(const float* in, std::ptrdiff_t inStride, float* out,
+ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose8x8Sse41(const float* in, std::ptrdiff_t inStride, float* out,
                                           std::ptrdiff_t outStride, float scale)
 {
     const __m128 factor = _mm_set1_ps(scale);
@@ -196,7 +196,7 @@ ORBEX_TARGET_SSE41 void transpose8x8Sse41(const float* in, std::ptrdiff_t inStri
 
 // Rows of `in` (four of them, `inStride` apart) into columns of `out`.
 // Double sums are normalised afterwards, as on the scalar path.
-ORBEX_TARGET_AVX2 void transpose4x4Avx2(const double* in, std::ptrdiff_t inStride, double* out,
+ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose4x4Avx2(const double* in, std::ptrdiff_t inStride, double* out,
                                         std::ptrdiff_t outStride)
 {
     const __m256d r0 = _mm256_loadu_pd(in), r1 = _mm256_loadu_pd(in + inStride);
@@ -211,7 +211,7 @@ ORBEX_TARGET_AVX2 void transpose4x4Avx2(const double* in, std::ptrdiff_t inStrid
 
 #if ORBEX_HAS_SSE41_PATHS
 // transpose4x4Avx2 as four 2 x 2 transpositions of 128-bit vectors.
-ORBEX_TARGET_SSE41 void transpose4x4Sse41(const double* in, std::ptrdiff_t inStride, double* out,
+ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose4x4Sse41(const double* in, std::ptrdiff_t inStride, double* out,
                                           std::ptrdiff_t outStride)
 {
     for (int rowBlock = 0; rowBlock < 4; rowBlock += 2)
@@ -224,69 +224,21 @@ ORBEX_TARGET_SSE41 void transpose4x4Sse41(const double* in, std::ptrdiff_t inStr
 }
 #endif
 
-// The instruction sets the two-pass filter is compiled for: its body is
-// inlined into a function of each set, the transposition picked by the set.
-// Tiles of 32-bit sums (float ones scaled on the way back when asked) are
-// 8 x 8, tiles of double 4 x 4.
-struct Avx2Passes {
-    static constexpr int kBytes = 32;
-
-    template <bool kScale, typename Sum>
-    static void transpose(const Sum* in, std::ptrdiff_t inStride, Sum* out, std::ptrdiff_t outStride, float scale)
-    {
-        if constexpr (std::is_same_v<Sum, double>)
-            transpose4x4Avx2(in, inStride, out, outStride);
-        else
-            transpose8x8Avx2<kScale>(reinterpret_cast<const float*>(in), inStride, reinterpret_cast<float*>(out),
-                                     outStride, scale);
-    }
-};
-
-#if ORBEX_HAS_SSE41_PATHS
-struct Sse41Passes {
-    static constexpr int kBytes = 16;
-    template <bool kScale, typename Sum>
-    static void transpose(const Sum* in, std::ptrdiff_t inStride, Sum* out, std::ptrdiff_t outStride, float scale)
-    {
-        if constexpr (std::is_same_v<Sum, double>)
-            transpose4x4Sse41(in, inStride, out, outStride);
-        else
-            transpose8x8Sse41<kScale>(reinterpret_cast<const float*>(in), inStride, reinterpret_cast<float*>(out),
-                                      outStride, scale);
-    }
-};
-#endif
-
-// Copies a block of B rows of `width` scalars into the column-major
-// `columns` (column x's values at columns + B x), a tile at a time.
-template <typename Sum, typename Isa>
-[[gnu::always_inline]] inline void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
+// What is left of a block's width after its whole tiles, value by value;
+// for float every value times `factor` on the way back (kScale).
+template <typename Sum, int B>
+[[gnu::always_inline]] inline void rowsToColumnsTail(const Sum* rows, std::ptrdiff_t rowStep, int x, int width,
+                                                     Sum* columns)
 {
-    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
-    constexpr int T = kTile<Sum>;
-    int x = 0;
-    for (; x + T <= width; x += T)
-        for (int r = 0; r < B; r += T)
-            Isa::template transpose<false>(rows + r * rowStep + x, rowStep, columns + B * x + r, B, 1.0f);
     for (; x < width; ++x)
         for (int r = 0; r < B; ++r)
             columns[B * x + r] = rows[r * rowStep + x];
 }
 
-// The way back, for float every value times `factor` as normaliseBy's
-// scaling does (int and double images are normalised afterwards, as on the
-// scalar path).
-template <typename Sum, typename Isa>
-[[gnu::always_inline]] inline void columnsToRows(const Sum* columns, int width, float factor, Sum* rows,
-                                                 std::ptrdiff_t rowStep)
+template <typename Sum, int B, bool kScale>
+[[gnu::always_inline]] inline void columnsToRowsTail(const Sum* columns, int x, int width, float factor, Sum* rows,
+                                                     std::ptrdiff_t rowStep)
 {
-    constexpr bool kScale = std::is_same_v<Sum, float>;
-    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
-    constexpr int T = kTile<Sum>;
-    int x = 0;
-    for (; x + T <= width; x += T)
-        for (int r = 0; r < B; r += T)
-            Isa::template transpose<kScale>(columns + B * x + r, B, rows + r * rowStep + x, rowStep, factor);
     for (; x < width; ++x)
         for (int r = 0; r < B; ++r) {
             if constexpr (kScale)
@@ -295,6 +247,89 @@ template <typename Sum, typename Isa>
                 rows[r * rowStep + x] = columns[B * x + r];
         }
 }
+
+// The instruction sets the two-pass filter is compiled for. A block of B
+// rows of `width` scalars goes into the column-major `columns` (column x's
+// values at columns + B x) and back, a tile at a time: 8 x 8 for 32-bit sums,
+// 4 x 4 for double. Float sums are scaled by `factor` on the way back (int
+// and double images are normalised afterwards, as on the scalar path).
+// The tile loops carry the set's target, so the transpositions inline into
+// them; the generic block body calls them once per block.
+struct Avx2Passes {
+    static constexpr int kBytes = 32;
+
+    template <typename Sum, int B>
+    ORBEX_TARGET_AVX2 static void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
+    {
+        constexpr int T = kTile<Sum>;
+        int x = 0;
+        for (; x + T <= width; x += T)
+            for (int r = 0; r < B; r += T) {
+                if constexpr (std::is_same_v<Sum, double>)
+                    transpose4x4Avx2(rows + r * rowStep + x, rowStep, columns + B * x + r, B);
+                else
+                    transpose8x8Avx2<false>(reinterpret_cast<const float*>(rows + r * rowStep + x), rowStep,
+                                            reinterpret_cast<float*>(columns + B * x + r), B, 1.0f);
+            }
+        rowsToColumnsTail<Sum, B>(rows, rowStep, x, width, columns);
+    }
+
+    template <typename Sum, int B, bool kScale>
+    ORBEX_TARGET_AVX2 static void columnsToRows(const Sum* columns, int width, float factor, Sum* rows,
+                                                std::ptrdiff_t rowStep)
+    {
+        constexpr int T = kTile<Sum>;
+        int x = 0;
+        for (; x + T <= width; x += T)
+            for (int r = 0; r < B; r += T) {
+                if constexpr (std::is_same_v<Sum, double>)
+                    transpose4x4Avx2(columns + B * x + r, B, rows + r * rowStep + x, rowStep);
+                else
+                    transpose8x8Avx2<kScale>(reinterpret_cast<const float*>(columns + B * x + r), B,
+                                             reinterpret_cast<float*>(rows + r * rowStep + x), rowStep, factor);
+            }
+        columnsToRowsTail<Sum, B, kScale>(columns, x, width, factor, rows, rowStep);
+    }
+};
+
+#if ORBEX_HAS_SSE41_PATHS
+struct Sse41Passes {
+    static constexpr int kBytes = 16;
+
+    template <typename Sum, int B>
+    ORBEX_TARGET_SSE41 static void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
+    {
+        constexpr int T = kTile<Sum>;
+        int x = 0;
+        for (; x + T <= width; x += T)
+            for (int r = 0; r < B; r += T) {
+                if constexpr (std::is_same_v<Sum, double>)
+                    transpose4x4Sse41(rows + r * rowStep + x, rowStep, columns + B * x + r, B);
+                else
+                    transpose8x8Sse41<false>(reinterpret_cast<const float*>(rows + r * rowStep + x), rowStep,
+                                             reinterpret_cast<float*>(columns + B * x + r), B, 1.0f);
+            }
+        rowsToColumnsTail<Sum, B>(rows, rowStep, x, width, columns);
+    }
+
+    template <typename Sum, int B, bool kScale>
+    ORBEX_TARGET_SSE41 static void columnsToRows(const Sum* columns, int width, float factor, Sum* rows,
+                                                 std::ptrdiff_t rowStep)
+    {
+        constexpr int T = kTile<Sum>;
+        int x = 0;
+        for (; x + T <= width; x += T)
+            for (int r = 0; r < B; r += T) {
+                if constexpr (std::is_same_v<Sum, double>)
+                    transpose4x4Sse41(columns + B * x + r, B, rows + r * rowStep + x, rowStep);
+                else
+                    transpose8x8Sse41<kScale>(reinterpret_cast<const float*>(columns + B * x + r), B,
+                                              reinterpret_cast<float*>(rows + r * rowStep + x), rowStep, factor);
+            }
+        columnsToRowsTail<Sum, B, kScale>(columns, x, width, factor, rows, rowStep);
+    }
+};
+#endif
 
 // One row of the vertical running sums: `out` takes the current column
 // sums, which then move one row on in runningSumPass's order of additions
@@ -341,6 +376,7 @@ template <typename Sum, int C, typename Isa>
     constexpr int W = Isa::kBytes / sizeof(Sum);
     constexpr int B = kBlockRows<Sum, Isa::kBytes>;
     constexpr int P = B / W; // vectors per column of a block
+    constexpr bool kScale = std::is_same_v<Sum, float>;
     const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
     const int h = a / 2;
     const int e = a - h;
@@ -392,7 +428,7 @@ template <typename Sum, int C, typename Isa>
 
         // Rows past the image's last one (in the last block) are left-over
         // sums: their columns are summed too but never written back.
-        rowsToColumns<Sum, Isa>(vertical, K, K, columns);
+        Isa::template rowsToColumns<Sum, B>(vertical, K, K, columns);
         // The channels' sums, a vector of rows each, are independent chains,
         // advanced side by side: chain j = P c + p holds rows W p .. W p +
         // W - 1 of channel c, column i's at B (i C + c) + W p.
@@ -430,9 +466,9 @@ template <typename Sum, int C, typename Isa>
                 sum[j] = (sum[j] - at(leaving + k)) + edgeAfter[j];
             }
         if (rows == B) {
-            columnsToRows<Sum, Isa>(results, K, factor, row(y0), rowStep);
+            Isa::template columnsToRows<Sum, B, kScale>(results, K, factor, row(y0), rowStep);
         } else {
-            columnsToRows<Sum, Isa>(results, K, factor, vertical, K);
+            Isa::template columnsToRows<Sum, B, kScale>(results, K, factor, vertical, K);
             for (int r = 0; r < rows; ++r)
                 std::copy(vertical + static_cast<std::ptrdiff_t>(r) * K, vertical + static_cast<std::ptrdiff_t>(r + 1) * K,
                           row(y0 + r));
