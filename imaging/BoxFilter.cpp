@@ -194,38 +194,51 @@ ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose8x8Sse41(const fl
 }
 #endif
 
-// Rows of `in` (four of them, `inStride` apart) into columns of `out`.
-// Double sums are normalised afterwards, as on the scalar path.
-ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose4x4Avx2(const double* in, std::ptrdiff_t inStride, double* out,
-                                        std::ptrdiff_t outStride)
+// Rows of `in` (four of them, `inStride` apart) into columns of `out`, each
+// value times `scale` when scaling, in double as normaliseBy's scaling does.
+template <bool kScale>
+ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose4x4Avx2(const double* in, std::ptrdiff_t inStride,
+                                                                      double* out, std::ptrdiff_t outStride,
+                                                                      double scale)
 {
     const __m256d r0 = _mm256_loadu_pd(in), r1 = _mm256_loadu_pd(in + inStride);
     const __m256d r2 = _mm256_loadu_pd(in + 2 * inStride), r3 = _mm256_loadu_pd(in + 3 * inStride);
     const __m256d even01 = _mm256_unpacklo_pd(r0, r1), odd01 = _mm256_unpackhi_pd(r0, r1);
     const __m256d even23 = _mm256_unpacklo_pd(r2, r3), odd23 = _mm256_unpackhi_pd(r2, r3);
-    _mm256_storeu_pd(out, _mm256_permute2f128_pd(even01, even23, 0x20));
-    _mm256_storeu_pd(out + outStride, _mm256_permute2f128_pd(odd01, odd23, 0x20));
-    _mm256_storeu_pd(out + 2 * outStride, _mm256_permute2f128_pd(even01, even23, 0x31));
-    _mm256_storeu_pd(out + 3 * outStride, _mm256_permute2f128_pd(odd01, odd23, 0x31));
+    __m256d c[4] = {_mm256_permute2f128_pd(even01, even23, 0x20), _mm256_permute2f128_pd(odd01, odd23, 0x20),
+                    _mm256_permute2f128_pd(even01, even23, 0x31), _mm256_permute2f128_pd(odd01, odd23, 0x31)};
+    for (int k = 0; k < 4; ++k) {
+        if constexpr (kScale)
+            c[k] = _mm256_mul_pd(_mm256_set1_pd(scale), c[k]);
+        _mm256_storeu_pd(out + k * outStride, c[k]);
+    }
 }
 
 #if ORBEX_HAS_SSE41_PATHS
 // transpose4x4Avx2 as four 2 x 2 transpositions of 128-bit vectors.
-ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose4x4Sse41(const double* in, std::ptrdiff_t inStride, double* out,
-                                          std::ptrdiff_t outStride)
+template <bool kScale>
+ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose4x4Sse41(const double* in, std::ptrdiff_t inStride,
+                                                                        double* out, std::ptrdiff_t outStride,
+                                                                        double scale)
 {
+    const __m128d factor = _mm_set1_pd(scale);
     for (int rowBlock = 0; rowBlock < 4; rowBlock += 2)
         for (int columnBlock = 0; columnBlock < 4; columnBlock += 2) {
             const __m128d upper = _mm_loadu_pd(in + rowBlock * inStride + columnBlock);
             const __m128d lower = _mm_loadu_pd(in + (rowBlock + 1) * inStride + columnBlock);
-            _mm_storeu_pd(out + columnBlock * outStride + rowBlock, _mm_unpacklo_pd(upper, lower));
-            _mm_storeu_pd(out + (columnBlock + 1) * outStride + rowBlock, _mm_unpackhi_pd(upper, lower));
+            __m128d left = _mm_unpacklo_pd(upper, lower), right = _mm_unpackhi_pd(upper, lower);
+            if constexpr (kScale) {
+                left = _mm_mul_pd(factor, left);
+                right = _mm_mul_pd(factor, right);
+            }
+            _mm_storeu_pd(out + columnBlock * outStride + rowBlock, left);
+            _mm_storeu_pd(out + (columnBlock + 1) * outStride + rowBlock, right);
         }
 }
 #endif
 
 // What is left of a block's width after its whole tiles, value by value;
-// for float every value times `factor` on the way back (kScale).
+// float and double every value times `factor` on the way back (kScale).
 template <typename Sum, int B>
 [[gnu::always_inline]] inline void rowsToColumnsTail(const Sum* rows, std::ptrdiff_t rowStep, int x, int width,
                                                      Sum* columns)
@@ -251,8 +264,9 @@ template <typename Sum, int B, bool kScale>
 // The instruction sets the two-pass filter is compiled for. A block of B
 // rows of `width` scalars goes into the column-major `columns` (column x's
 // values at columns + B x) and back, a tile at a time: 8 x 8 for 32-bit sums,
-// 4 x 4 for double. Float sums are scaled by `factor` on the way back (int
-// and double images are normalised afterwards, as on the scalar path).
+// 4 x 4 for double. Float and double sums are scaled by `factor` on the way
+// back, as normaliseBy's scaling does (int images are normalised afterwards:
+// their scaling rounds through float).
 // The tile loops carry the set's target, so the transpositions inline into
 // them; the generic block body calls them once per block.
 struct Avx2Passes {
@@ -266,7 +280,7 @@ struct Avx2Passes {
         for (; x + T <= width; x += T)
             for (int r = 0; r < B; r += T) {
                 if constexpr (std::is_same_v<Sum, double>)
-                    transpose4x4Avx2(rows + r * rowStep + x, rowStep, columns + B * x + r, B);
+                    transpose4x4Avx2<false>(rows + r * rowStep + x, rowStep, columns + B * x + r, B, 1.0);
                 else
                     transpose8x8Avx2<false>(reinterpret_cast<const float*>(rows + r * rowStep + x), rowStep,
                                             reinterpret_cast<float*>(columns + B * x + r), B, 1.0f);
@@ -283,7 +297,7 @@ struct Avx2Passes {
         for (; x + T <= width; x += T)
             for (int r = 0; r < B; r += T) {
                 if constexpr (std::is_same_v<Sum, double>)
-                    transpose4x4Avx2(columns + B * x + r, B, rows + r * rowStep + x, rowStep);
+                    transpose4x4Avx2<kScale>(columns + B * x + r, B, rows + r * rowStep + x, rowStep, factor);
                 else
                     transpose8x8Avx2<kScale>(reinterpret_cast<const float*>(columns + B * x + r), B,
                                              reinterpret_cast<float*>(rows + r * rowStep + x), rowStep, factor);
@@ -304,7 +318,7 @@ struct Sse41Passes {
         for (; x + T <= width; x += T)
             for (int r = 0; r < B; r += T) {
                 if constexpr (std::is_same_v<Sum, double>)
-                    transpose4x4Sse41(rows + r * rowStep + x, rowStep, columns + B * x + r, B);
+                    transpose4x4Sse41<false>(rows + r * rowStep + x, rowStep, columns + B * x + r, B, 1.0);
                 else
                     transpose8x8Sse41<false>(reinterpret_cast<const float*>(rows + r * rowStep + x), rowStep,
                                              reinterpret_cast<float*>(columns + B * x + r), B, 1.0f);
@@ -321,7 +335,7 @@ struct Sse41Passes {
         for (; x + T <= width; x += T)
             for (int r = 0; r < B; r += T) {
                 if constexpr (std::is_same_v<Sum, double>)
-                    transpose4x4Sse41(columns + B * x + r, B, rows + r * rowStep + x, rowStep);
+                    transpose4x4Sse41<kScale>(columns + B * x + r, B, rows + r * rowStep + x, rowStep, factor);
                 else
                     transpose8x8Sse41<kScale>(reinterpret_cast<const float*>(columns + B * x + r), B,
                                               reinterpret_cast<float*>(rows + r * rowStep + x), rowStep, factor);
@@ -365,8 +379,9 @@ template <typename Sum, int kBytes, bool kFirstSteps>
 // ring of the last h original rows (h x width scalars). Then the B rows
 // turned into columns, the horizontal running sums of each channel read off
 // them into a second column buffer (their inputs stay intact, so no ring),
-// and turned back onto the image, float scaled by `factor` on the way. A
-// column's B sums fill two or more vectors, each an independent chain.
+// and turned back onto the image, float and double scaled by `factor` on
+// the way. A column's B sums fill two or more vectors, each an independent
+// chain.
 // The same sums in the same order as the two scalar passes.
 template <typename Sum, int C, typename Isa>
 [[gnu::always_inline]] inline void rowBlockPasses(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a,
@@ -376,7 +391,7 @@ template <typename Sum, int C, typename Isa>
     constexpr int W = Isa::kBytes / sizeof(Sum);
     constexpr int B = kBlockRows<Sum, Isa::kBytes>;
     constexpr int P = B / W; // vectors per column of a block
-    constexpr bool kScale = std::is_same_v<Sum, float>;
+    constexpr bool kScale = !std::is_same_v<Sum, std::uint32_t>;
     const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
     const int h = a / 2;
     const int e = a - h;
@@ -550,20 +565,15 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
     // arithmetic, in blocks of rows (AVX2 or SSE4.1).
     if constexpr (std::is_same_v<Sum, float> || std::is_same_v<Sum, std::uint32_t> || std::is_same_v<Sum, double>) {
         if (simd::useAvx2() || simd::useSse41()) {
-            constexpr bool kScaledOnTheWay = std::is_same_v<Sum, float>;
+            constexpr bool kScaledOnTheWay = !std::is_same_v<Sum, std::uint32_t>;
             const float factor = normalise && kScaledOnTheWay ? 1.0f / static_cast<float>(a * a) : 1.0f;
             Sum* sums = reinterpret_cast<Sum*>(data);
             if (simd::useAvx2())
                 rowBlockPassesAvx2<Sum, C>(sums, rowStep, size, a, replicateEdges, factor, ring);
             else
                 rowBlockPassesSse41<Sum, C>(sums, rowStep, size, a, replicateEdges, factor, ring);
-            int scaledRows = size.y;
-            if (!kScaledOnTheWay)
-                scaledRows = 0;
-            if (normalise && scaledRows < size.y) {
-                SubImage<T> rest = image.sub_image(ImageRef(0, scaledRows), ImageRef(size.x, size.y - scaledRows));
-                normaliseBy(rest, a);
-            }
+            if (normalise && !kScaledOnTheWay)
+                normaliseBy(image, a);
             return;
         }
     }
