@@ -140,26 +140,33 @@ constexpr int kBlockRows = std::max(8, 2 * kBytes / static_cast<int>(sizeof(Sum)
 
 // Rows of `in` (eight of them, `inStride` apart) into columns of `out`, each
 // value times `factor` when scaling (float only: int bits pass unchanged).
+// The loops are unrolled in full (at -O2 they would not be), so that the
+// arrays live in registers instead of on the stack.
 template <bool kScale>
-ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride, float* out,
-                                        std::ptrdiff_t outStride, float scale)
+ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride,
+                                                                      float* out, std::ptrdiff_t outStride,
+                                                                      float scale)
 {
     const __m256 factor = _mm256_set1_ps(scale);
     __m256 r[8];
+    #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k)
         r[k] = _mm256_loadu_ps(in + k * inStride);
     __m256 t[8];
+    #pragma GCC unroll 8
     for (int k = 0; k < 8; k += 2) {
         t[k] = _mm256_unpacklo_ps(r[k], r[k + 1]);
         t[k + 1] = _mm256_unpackhi_ps(r[k], r[k + 1]);
     }
     __m256 q[8];
+    #pragma GCC unroll 8
     for (int k = 0; k < 8; k += 4) {
         q[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
         q[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xEE);
         q[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
         q[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xEE);
     }
+    #pragma GCC unroll 8
     for (int k = 0; k < 4; ++k) {
         __m256 low = _mm256_permute2f128_ps(q[k], q[k + 4], 0x20);
         __m256 high = _mm256_permute2f128_ps(q[k], q[k + 4], 0x31);
@@ -175,22 +182,28 @@ ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose8x8Avx2(const floa
 #if ORBEX_HAS_SSE41_PATHS
 // transpose8x8Avx2 as four 4 x 4 transpositions of 128-bit vectors.
 template <bool kScale>
-ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose8x8Sse41(const float* in, std::ptrdiff_t inStride, float* out,
-                                          std::ptrdiff_t outStride, float scale)
+ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose8x8Sse41(const float* in, std::ptrdiff_t inStride,
+                                                                        float* out, std::ptrdiff_t outStride,
+                                                                        float scale)
 {
     const __m128 factor = _mm_set1_ps(scale);
-    for (int rowBlock = 0; rowBlock < 8; rowBlock += 4)
+    #pragma GCC unroll 8
+    for (int rowBlock = 0; rowBlock < 8; rowBlock += 4) {
+        #pragma GCC unroll 8
         for (int columnBlock = 0; columnBlock < 8; columnBlock += 4) {
             __m128 r[4];
+            #pragma GCC unroll 8
             for (int k = 0; k < 4; ++k)
                 r[k] = _mm_loadu_ps(in + (rowBlock + k) * inStride + columnBlock);
             _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+            #pragma GCC unroll 8
             for (int k = 0; k < 4; ++k) {
                 if constexpr (kScale)
                     r[k] = _mm_mul_ps(factor, r[k]);
                 _mm_storeu_ps(out + (columnBlock + k) * outStride + rowBlock, r[k]);
             }
         }
+    }
 }
 #endif
 
@@ -205,13 +218,19 @@ ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose4x4Avx2(const doub
     const __m256d r2 = _mm256_loadu_pd(in + 2 * inStride), r3 = _mm256_loadu_pd(in + 3 * inStride);
     const __m256d even01 = _mm256_unpacklo_pd(r0, r1), odd01 = _mm256_unpackhi_pd(r0, r1);
     const __m256d even23 = _mm256_unpacklo_pd(r2, r3), odd23 = _mm256_unpackhi_pd(r2, r3);
-    __m256d c[4] = {_mm256_permute2f128_pd(even01, even23, 0x20), _mm256_permute2f128_pd(odd01, odd23, 0x20),
-                    _mm256_permute2f128_pd(even01, even23, 0x31), _mm256_permute2f128_pd(odd01, odd23, 0x31)};
-    for (int k = 0; k < 4; ++k) {
-        if constexpr (kScale)
-            c[k] = _mm256_mul_pd(_mm256_set1_pd(scale), c[k]);
-        _mm256_storeu_pd(out + k * outStride, c[k]);
+    __m256d c0 = _mm256_permute2f128_pd(even01, even23, 0x20), c1 = _mm256_permute2f128_pd(odd01, odd23, 0x20);
+    __m256d c2 = _mm256_permute2f128_pd(even01, even23, 0x31), c3 = _mm256_permute2f128_pd(odd01, odd23, 0x31);
+    if constexpr (kScale) {
+        const __m256d factor = _mm256_set1_pd(scale);
+        c0 = _mm256_mul_pd(factor, c0);
+        c1 = _mm256_mul_pd(factor, c1);
+        c2 = _mm256_mul_pd(factor, c2);
+        c3 = _mm256_mul_pd(factor, c3);
     }
+    _mm256_storeu_pd(out, c0);
+    _mm256_storeu_pd(out + outStride, c1);
+    _mm256_storeu_pd(out + 2 * outStride, c2);
+    _mm256_storeu_pd(out + 3 * outStride, c3);
 }
 
 #if ORBEX_HAS_SSE41_PATHS
