@@ -133,10 +133,12 @@ template <typename Sum>
 constexpr int kTile = 32 / sizeof(Sum);
 
 // Rows per block of the two-pass filter: at least eight (a float tile) and
-// two vectors of sums, so that each column of a block gives the horizontal
-// running sums two or more independent chains to overlap.
-template <typename Sum, int kBytes>
-constexpr int kBlockRows = std::max(8, 2 * kBytes / static_cast<int>(sizeof(Sum)));
+// enough vectors of sums for the horizontal running sums of a column to form
+// four or more independent chains over all channels (two at least per
+// channel). Each step of a chain is a subtraction then an addition, so with
+// fewer chains the additions' latency, not the loads, sets the pace.
+template <typename Sum, int kBytes, int C>
+constexpr int kBlockRows = std::max(8, std::max(2, 4 / C) * kBytes / static_cast<int>(sizeof(Sum)));
 
 // Rows of `in` (eight of them, `inStride` apart) into columns of `out`, each
 // value times `factor` when scaling (float only: int bits pass unchanged).
@@ -408,7 +410,7 @@ template <typename Sum, int C, typename Isa>
 {
     using V = VectorOf<Sum, Isa::kBytes>;
     constexpr int W = Isa::kBytes / sizeof(Sum);
-    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
+    constexpr int B = kBlockRows<Sum, Isa::kBytes, C>;
     constexpr int P = B / W; // vectors per column of a block
     constexpr bool kScale = !std::is_same_v<Sum, std::uint32_t>;
     const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
@@ -481,24 +483,30 @@ template <typename Sum, int C, typename Isa>
         Sum* entering = columns + B * e * C;
         const int middleEnd = size.x - e;
         int i = 0;
-        for (; i < h; ++i)
+        for (; i < h; ++i) {
+            #pragma GCC unroll 16
             for (int j = 0; j < C * P; ++j) {
                 const int k = B * (i * C + j / P) + W * (j % P);
                 at(results + k) = sum[j];
                 sum[j] = sum[j] + (at(entering + k) - edgeBefore[j]);
             }
-        for (; i < middleEnd; ++i)
+        }
+        for (; i < middleEnd; ++i) {
+            #pragma GCC unroll 16
             for (int j = 0; j < C * P; ++j) {
                 const int k = B * (i * C + j / P) + W * (j % P);
                 at(results + k) = sum[j];
                 sum[j] = (sum[j] - at(leaving + k)) + at(entering + k);
             }
-        for (; i < size.x; ++i)
+        }
+        for (; i < size.x; ++i) {
+            #pragma GCC unroll 16
             for (int j = 0; j < C * P; ++j) {
                 const int k = B * (i * C + j / P) + W * (j % P);
                 at(results + k) = sum[j];
                 sum[j] = (sum[j] - at(leaving + k)) + edgeAfter[j];
             }
+        }
         if (rows == B) {
             Isa::template columnsToRows<Sum, B, kScale>(results, K, factor, row(y0), rowStep);
         } else {
