@@ -133,33 +133,42 @@ template <typename Sum>
 constexpr int kTile = 32 / sizeof(Sum);
 
 // Rows per block of the two-pass filter: at least eight (a float tile) and
-// two vectors of sums, so that each column of a block gives the horizontal
-// running sums two or more independent chains to overlap.
-template <typename Sum, int kBytes>
-constexpr int kBlockRows = std::max(8, 2 * kBytes / static_cast<int>(sizeof(Sum)));
+// enough vectors of sums for the horizontal running sums of a column to form
+// four or more independent chains over all channels (two at least per
+// channel). Each step of a chain is a subtraction then an addition, so with
+// fewer chains the additions' latency, not the loads, sets the pace.
+template <typename Sum, int kBytes, int C>
+constexpr int kBlockRows = std::max(8, std::max(2, 4 / C) * kBytes / static_cast<int>(sizeof(Sum)));
 
 // Rows of `in` (eight of them, `inStride` apart) into columns of `out`, each
 // value times `factor` when scaling (float only: int bits pass unchanged).
+// The loops are unrolled in full (at -O2 they would not be), so that the
+// arrays live in registers instead of on the stack.
 template <bool kScale>
-ORBEX_TARGET_AVX2 void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride, float* out,
-                                        std::ptrdiff_t outStride, float scale)
+ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride,
+                                                                      float* out, std::ptrdiff_t outStride,
+                                                                      float scale)
 {
     const __m256 factor = _mm256_set1_ps(scale);
     __m256 r[8];
+    #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k)
         r[k] = _mm256_loadu_ps(in + k * inStride);
     __m256 t[8];
+    #pragma GCC unroll 8
     for (int k = 0; k < 8; k += 2) {
         t[k] = _mm256_unpacklo_ps(r[k], r[k + 1]);
         t[k + 1] = _mm256_unpackhi_ps(r[k], r[k + 1]);
     }
     __m256 q[8];
+    #pragma GCC unroll 8
     for (int k = 0; k < 8; k += 4) {
         q[k] = _mm256_shuffle_ps(t[k], t[k + 2], 0x44);
         q[k + 1] = _mm256_shuffle_ps(t[k], t[k + 2], 0xEE);
         q[k + 2] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0x44);
         q[k + 3] = _mm256_shuffle_ps(t[k + 1], t[k + 3], 0xEE);
     }
+    #pragma GCC unroll 8
     for (int k = 0; k < 4; ++k) {
         __m256 low = _mm256_permute2f128_ps(q[k], q[k + 4], 0x20);
         __m256 high = _mm256_permute2f128_ps(q[k], q[k + 4], 0x31);
@@ -175,118 +184,95 @@ ORBEX_TARGET_AVX2 void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride
 #if ORBEX_HAS_SSE41_PATHS
 // transpose8x8Avx2 as four 4 x 4 transpositions of 128-bit vectors.
 template <bool kScale>
-ORBEX_TARGET_SSE41 void transpose8x8Sse41(const float* in, std::ptrdiff_t inStride, float* out,
-                                          std::ptrdiff_t outStride, float scale)
+ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose8x8Sse41(const float* in, std::ptrdiff_t inStride,
+                                                                        float* out, std::ptrdiff_t outStride,
+                                                                        float scale)
 {
     const __m128 factor = _mm_set1_ps(scale);
-    for (int rowBlock = 0; rowBlock < 8; rowBlock += 4)
+    #pragma GCC unroll 8
+    for (int rowBlock = 0; rowBlock < 8; rowBlock += 4) {
+        #pragma GCC unroll 8
         for (int columnBlock = 0; columnBlock < 8; columnBlock += 4) {
             __m128 r[4];
+            #pragma GCC unroll 8
             for (int k = 0; k < 4; ++k)
                 r[k] = _mm_loadu_ps(in + (rowBlock + k) * inStride + columnBlock);
             _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+            #pragma GCC unroll 8
             for (int k = 0; k < 4; ++k) {
                 if constexpr (kScale)
                     r[k] = _mm_mul_ps(factor, r[k]);
                 _mm_storeu_ps(out + (columnBlock + k) * outStride + rowBlock, r[k]);
             }
         }
+    }
 }
 #endif
 
-// Rows of `in` (four of them, `inStride` apart) into columns of `out`.
-// Double sums are normalised afterwards, as on the scalar path.
-ORBEX_TARGET_AVX2 void transpose4x4Avx2(const double* in, std::ptrdiff_t inStride, double* out,
-                                        std::ptrdiff_t outStride)
+// Rows of `in` (four of them, `inStride` apart) into columns of `out`, each
+// value times `scale` when scaling, in double as normaliseBy's scaling does.
+template <bool kScale>
+ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose4x4Avx2(const double* in, std::ptrdiff_t inStride,
+                                                                      double* out, std::ptrdiff_t outStride,
+                                                                      double scale)
 {
     const __m256d r0 = _mm256_loadu_pd(in), r1 = _mm256_loadu_pd(in + inStride);
     const __m256d r2 = _mm256_loadu_pd(in + 2 * inStride), r3 = _mm256_loadu_pd(in + 3 * inStride);
     const __m256d even01 = _mm256_unpacklo_pd(r0, r1), odd01 = _mm256_unpackhi_pd(r0, r1);
     const __m256d even23 = _mm256_unpacklo_pd(r2, r3), odd23 = _mm256_unpackhi_pd(r2, r3);
-    _mm256_storeu_pd(out, _mm256_permute2f128_pd(even01, even23, 0x20));
-    _mm256_storeu_pd(out + outStride, _mm256_permute2f128_pd(odd01, odd23, 0x20));
-    _mm256_storeu_pd(out + 2 * outStride, _mm256_permute2f128_pd(even01, even23, 0x31));
-    _mm256_storeu_pd(out + 3 * outStride, _mm256_permute2f128_pd(odd01, odd23, 0x31));
+    __m256d c0 = _mm256_permute2f128_pd(even01, even23, 0x20), c1 = _mm256_permute2f128_pd(odd01, odd23, 0x20);
+    __m256d c2 = _mm256_permute2f128_pd(even01, even23, 0x31), c3 = _mm256_permute2f128_pd(odd01, odd23, 0x31);
+    if constexpr (kScale) {
+        const __m256d factor = _mm256_set1_pd(scale);
+        c0 = _mm256_mul_pd(factor, c0);
+        c1 = _mm256_mul_pd(factor, c1);
+        c2 = _mm256_mul_pd(factor, c2);
+        c3 = _mm256_mul_pd(factor, c3);
+    }
+    _mm256_storeu_pd(out, c0);
+    _mm256_storeu_pd(out + outStride, c1);
+    _mm256_storeu_pd(out + 2 * outStride, c2);
+    _mm256_storeu_pd(out + 3 * outStride, c3);
 }
 
 #if ORBEX_HAS_SSE41_PATHS
 // transpose4x4Avx2 as four 2 x 2 transpositions of 128-bit vectors.
-ORBEX_TARGET_SSE41 void transpose4x4Sse41(const double* in, std::ptrdiff_t inStride, double* out,
-                                          std::ptrdiff_t outStride)
+template <bool kScale>
+ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose4x4Sse41(const double* in, std::ptrdiff_t inStride,
+                                                                        double* out, std::ptrdiff_t outStride,
+                                                                        double scale)
 {
+    const __m128d factor = _mm_set1_pd(scale);
     for (int rowBlock = 0; rowBlock < 4; rowBlock += 2)
         for (int columnBlock = 0; columnBlock < 4; columnBlock += 2) {
             const __m128d upper = _mm_loadu_pd(in + rowBlock * inStride + columnBlock);
             const __m128d lower = _mm_loadu_pd(in + (rowBlock + 1) * inStride + columnBlock);
-            _mm_storeu_pd(out + columnBlock * outStride + rowBlock, _mm_unpacklo_pd(upper, lower));
-            _mm_storeu_pd(out + (columnBlock + 1) * outStride + rowBlock, _mm_unpackhi_pd(upper, lower));
+            __m128d left = _mm_unpacklo_pd(upper, lower), right = _mm_unpackhi_pd(upper, lower);
+            if constexpr (kScale) {
+                left = _mm_mul_pd(factor, left);
+                right = _mm_mul_pd(factor, right);
+            }
+            _mm_storeu_pd(out + columnBlock * outStride + rowBlock, left);
+            _mm_storeu_pd(out + (columnBlock + 1) * outStride + rowBlock, right);
         }
 }
 #endif
 
-// The instruction sets the two-pass filter is compiled for: its body is
-// inlined into a function of each set, the transposition picked by the set.
-// Tiles of 32-bit sums (float ones scaled on the way back when asked) are
-// 8 x 8, tiles of double 4 x 4.
-struct Avx2Passes {
-    static constexpr int kBytes = 32;
-
-    template <bool kScale, typename Sum>
-    static void transpose(const Sum* in, std::ptrdiff_t inStride, Sum* out, std::ptrdiff_t outStride, float scale)
-    {
-        if constexpr (std::is_same_v<Sum, double>)
-            transpose4x4Avx2(in, inStride, out, outStride);
-        else
-            transpose8x8Avx2<kScale>(reinterpret_cast<const float*>(in), inStride, reinterpret_cast<float*>(out),
-                                     outStride, scale);
-    }
-};
-
-#if ORBEX_HAS_SSE41_PATHS
-struct Sse41Passes {
-    static constexpr int kBytes = 16;
-    template <bool kScale, typename Sum>
-    static void transpose(const Sum* in, std::ptrdiff_t inStride, Sum* out, std::ptrdiff_t outStride, float scale)
-    {
-        if constexpr (std::is_same_v<Sum, double>)
-            transpose4x4Sse41(in, inStride, out, outStride);
-        else
-            transpose8x8Sse41<kScale>(reinterpret_cast<const float*>(in), inStride, reinterpret_cast<float*>(out),
-                                      outStride, scale);
-    }
-};
-#endif
-
-// Copies a block of B rows of `width` scalars into the column-major
-// `columns` (column x's values at columns + B x), a tile at a time.
-template <typename Sum, typename Isa>
-[[gnu::always_inline]] inline void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
+// What is left of a block's width after its whole tiles, value by value;
+// float and double every value times `factor` on the way back (kScale).
+template <typename Sum, int B>
+[[gnu::always_inline]] inline void rowsToColumnsTail(const Sum* rows, std::ptrdiff_t rowStep, int x, int width,
+                                                     Sum* columns)
 {
-    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
-    constexpr int T = kTile<Sum>;
-    int x = 0;
-    for (; x + T <= width; x += T)
-        for (int r = 0; r < B; r += T)
-            Isa::template transpose<false>(rows + r * rowStep + x, rowStep, columns + B * x + r, B, 1.0f);
     for (; x < width; ++x)
         for (int r = 0; r < B; ++r)
             columns[B * x + r] = rows[r * rowStep + x];
 }
 
-// The way back, for float every value times `factor` as normaliseBy's
-// scaling does (int and double images are normalised afterwards, as on the
-// scalar path).
-template <typename Sum, typename Isa>
-[[gnu::always_inline]] inline void columnsToRows(const Sum* columns, int width, float factor, Sum* rows,
-                                                 std::ptrdiff_t rowStep)
+template <typename Sum, int B, bool kScale>
+[[gnu::always_inline]] inline void columnsToRowsTail(const Sum* columns, int x, int width, float factor, Sum* rows,
+                                                     std::ptrdiff_t rowStep)
 {
-    constexpr bool kScale = std::is_same_v<Sum, float>;
-    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
-    constexpr int T = kTile<Sum>;
-    int x = 0;
-    for (; x + T <= width; x += T)
-        for (int r = 0; r < B; r += T)
-            Isa::template transpose<kScale>(columns + B * x + r, B, rows + r * rowStep + x, rowStep, factor);
     for (; x < width; ++x)
         for (int r = 0; r < B; ++r) {
             if constexpr (kScale)
@@ -295,6 +281,90 @@ template <typename Sum, typename Isa>
                 rows[r * rowStep + x] = columns[B * x + r];
         }
 }
+
+// The instruction sets the two-pass filter is compiled for. A block of B
+// rows of `width` scalars goes into the column-major `columns` (column x's
+// values at columns + B x) and back, a tile at a time: 8 x 8 for 32-bit sums,
+// 4 x 4 for double. Float and double sums are scaled by `factor` on the way
+// back, as normaliseBy's scaling does (int images are normalised afterwards:
+// their scaling rounds through float).
+// The tile loops carry the set's target, so the transpositions inline into
+// them; the generic block body calls them once per block.
+struct Avx2Passes {
+    static constexpr int kBytes = 32;
+
+    template <typename Sum, int B>
+    ORBEX_TARGET_AVX2 static void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
+    {
+        constexpr int T = kTile<Sum>;
+        int x = 0;
+        for (; x + T <= width; x += T)
+            for (int r = 0; r < B; r += T) {
+                if constexpr (std::is_same_v<Sum, double>)
+                    transpose4x4Avx2<false>(rows + r * rowStep + x, rowStep, columns + B * x + r, B, 1.0);
+                else
+                    transpose8x8Avx2<false>(reinterpret_cast<const float*>(rows + r * rowStep + x), rowStep,
+                                            reinterpret_cast<float*>(columns + B * x + r), B, 1.0f);
+            }
+        rowsToColumnsTail<Sum, B>(rows, rowStep, x, width, columns);
+    }
+
+    template <typename Sum, int B, bool kScale>
+    ORBEX_TARGET_AVX2 static void columnsToRows(const Sum* columns, int width, float factor, Sum* rows,
+                                                std::ptrdiff_t rowStep)
+    {
+        constexpr int T = kTile<Sum>;
+        int x = 0;
+        for (; x + T <= width; x += T)
+            for (int r = 0; r < B; r += T) {
+                if constexpr (std::is_same_v<Sum, double>)
+                    transpose4x4Avx2<kScale>(columns + B * x + r, B, rows + r * rowStep + x, rowStep, factor);
+                else
+                    transpose8x8Avx2<kScale>(reinterpret_cast<const float*>(columns + B * x + r), B,
+                                             reinterpret_cast<float*>(rows + r * rowStep + x), rowStep, factor);
+            }
+        columnsToRowsTail<Sum, B, kScale>(columns, x, width, factor, rows, rowStep);
+    }
+};
+
+#if ORBEX_HAS_SSE41_PATHS
+struct Sse41Passes {
+    static constexpr int kBytes = 16;
+
+    template <typename Sum, int B>
+    ORBEX_TARGET_SSE41 static void rowsToColumns(const Sum* rows, std::ptrdiff_t rowStep, int width, Sum* columns)
+    {
+        constexpr int T = kTile<Sum>;
+        int x = 0;
+        for (; x + T <= width; x += T)
+            for (int r = 0; r < B; r += T) {
+                if constexpr (std::is_same_v<Sum, double>)
+                    transpose4x4Sse41<false>(rows + r * rowStep + x, rowStep, columns + B * x + r, B, 1.0);
+                else
+                    transpose8x8Sse41<false>(reinterpret_cast<const float*>(rows + r * rowStep + x), rowStep,
+                                             reinterpret_cast<float*>(columns + B * x + r), B, 1.0f);
+            }
+        rowsToColumnsTail<Sum, B>(rows, rowStep, x, width, columns);
+    }
+
+    template <typename Sum, int B, bool kScale>
+    ORBEX_TARGET_SSE41 static void columnsToRows(const Sum* columns, int width, float factor, Sum* rows,
+                                                 std::ptrdiff_t rowStep)
+    {
+        constexpr int T = kTile<Sum>;
+        int x = 0;
+        for (; x + T <= width; x += T)
+            for (int r = 0; r < B; r += T) {
+                if constexpr (std::is_same_v<Sum, double>)
+                    transpose4x4Sse41<kScale>(columns + B * x + r, B, rows + r * rowStep + x, rowStep, factor);
+                else
+                    transpose8x8Sse41<kScale>(reinterpret_cast<const float*>(columns + B * x + r), B,
+                                              reinterpret_cast<float*>(rows + r * rowStep + x), rowStep, factor);
+            }
+        columnsToRowsTail<Sum, B, kScale>(columns, x, width, factor, rows, rowStep);
+    }
+};
+#endif
 
 // One row of the vertical running sums: `out` takes the current column
 // sums, which then move one row on in runningSumPass's order of additions
@@ -330,8 +400,9 @@ template <typename Sum, int kBytes, bool kFirstSteps>
 // ring of the last h original rows (h x width scalars). Then the B rows
 // turned into columns, the horizontal running sums of each channel read off
 // them into a second column buffer (their inputs stay intact, so no ring),
-// and turned back onto the image, float scaled by `factor` on the way. A
-// column's B sums fill two or more vectors, each an independent chain.
+// and turned back onto the image, float and double scaled by `factor` on
+// the way. A column's B sums fill two or more vectors, each an independent
+// chain.
 // The same sums in the same order as the two scalar passes.
 template <typename Sum, int C, typename Isa>
 [[gnu::always_inline]] inline void rowBlockPasses(Sum* data, std::ptrdiff_t rowStep, ImageRef size, int a,
@@ -339,8 +410,9 @@ template <typename Sum, int C, typename Isa>
 {
     using V = VectorOf<Sum, Isa::kBytes>;
     constexpr int W = Isa::kBytes / sizeof(Sum);
-    constexpr int B = kBlockRows<Sum, Isa::kBytes>;
+    constexpr int B = kBlockRows<Sum, Isa::kBytes, C>;
     constexpr int P = B / W; // vectors per column of a block
+    constexpr bool kScale = !std::is_same_v<Sum, std::uint32_t>;
     const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
     const int h = a / 2;
     const int e = a - h;
@@ -392,7 +464,7 @@ template <typename Sum, int C, typename Isa>
 
         // Rows past the image's last one (in the last block) are left-over
         // sums: their columns are summed too but never written back.
-        rowsToColumns<Sum, Isa>(vertical, K, K, columns);
+        Isa::template rowsToColumns<Sum, B>(vertical, K, K, columns);
         // The channels' sums, a vector of rows each, are independent chains,
         // advanced side by side: chain j = P c + p holds rows W p .. W p +
         // W - 1 of channel c, column i's at B (i C + c) + W p.
@@ -411,28 +483,34 @@ template <typename Sum, int C, typename Isa>
         Sum* entering = columns + B * e * C;
         const int middleEnd = size.x - e;
         int i = 0;
-        for (; i < h; ++i)
+        for (; i < h; ++i) {
+            #pragma GCC unroll 16
             for (int j = 0; j < C * P; ++j) {
                 const int k = B * (i * C + j / P) + W * (j % P);
                 at(results + k) = sum[j];
                 sum[j] = sum[j] + (at(entering + k) - edgeBefore[j]);
             }
-        for (; i < middleEnd; ++i)
+        }
+        for (; i < middleEnd; ++i) {
+            #pragma GCC unroll 16
             for (int j = 0; j < C * P; ++j) {
                 const int k = B * (i * C + j / P) + W * (j % P);
                 at(results + k) = sum[j];
                 sum[j] = (sum[j] - at(leaving + k)) + at(entering + k);
             }
-        for (; i < size.x; ++i)
+        }
+        for (; i < size.x; ++i) {
+            #pragma GCC unroll 16
             for (int j = 0; j < C * P; ++j) {
                 const int k = B * (i * C + j / P) + W * (j % P);
                 at(results + k) = sum[j];
                 sum[j] = (sum[j] - at(leaving + k)) + edgeAfter[j];
             }
+        }
         if (rows == B) {
-            columnsToRows<Sum, Isa>(results, K, factor, row(y0), rowStep);
+            Isa::template columnsToRows<Sum, B, kScale>(results, K, factor, row(y0), rowStep);
         } else {
-            columnsToRows<Sum, Isa>(results, K, factor, vertical, K);
+            Isa::template columnsToRows<Sum, B, kScale>(results, K, factor, vertical, K);
             for (int r = 0; r < rows; ++r)
                 std::copy(vertical + static_cast<std::ptrdiff_t>(r) * K, vertical + static_cast<std::ptrdiff_t>(r + 1) * K,
                           row(y0 + r));
@@ -514,20 +592,15 @@ void boxFilter(SubImage<T>& image, std::uint8_t window, bool replicateEdges, boo
     // arithmetic, in blocks of rows (AVX2 or SSE4.1).
     if constexpr (std::is_same_v<Sum, float> || std::is_same_v<Sum, std::uint32_t> || std::is_same_v<Sum, double>) {
         if (simd::useAvx2() || simd::useSse41()) {
-            constexpr bool kScaledOnTheWay = std::is_same_v<Sum, float>;
+            constexpr bool kScaledOnTheWay = !std::is_same_v<Sum, std::uint32_t>;
             const float factor = normalise && kScaledOnTheWay ? 1.0f / static_cast<float>(a * a) : 1.0f;
             Sum* sums = reinterpret_cast<Sum*>(data);
             if (simd::useAvx2())
                 rowBlockPassesAvx2<Sum, C>(sums, rowStep, size, a, replicateEdges, factor, ring);
             else
                 rowBlockPassesSse41<Sum, C>(sums, rowStep, size, a, replicateEdges, factor, ring);
-            int scaledRows = size.y;
-            if (!kScaledOnTheWay)
-                scaledRows = 0;
-            if (normalise && scaledRows < size.y) {
-                SubImage<T> rest = image.sub_image(ImageRef(0, scaledRows), ImageRef(size.x, size.y - scaledRows));
-                normaliseBy(rest, a);
-            }
+            if (normalise && !kScaledOnTheWay)
+                normaliseBy(image, a);
             return;
         }
     }

@@ -511,6 +511,7 @@ const KernelCase kBoxFilters[] = {
     {"DoubleSum6Zeroed", [](const Shape& s) { return boxFiltered<double>(s, 6, false, false); }},
     {"Mean41Replicated", [](const Shape& s) { return boxFiltered<float>(s, 41, true, true); }},
     {"DoubleSum41Zeroed", [](const Shape& s) { return boxFiltered<double>(s, 41, false, false); }},
+    {"Mean101Replicated", [](const Shape& s) { return boxFiltered<float>(s, 101, true, true); }},
 };
 
 class BoxFilterPaths : public testing::TestWithParam<KernelCase> {};
@@ -518,13 +519,14 @@ class BoxFilterPaths : public testing::TestWithParam<KernelCase> {};
 // Also wider than one block of columns of the vertical pass, narrower than
 // the rows the horizontal pass takes at once (their sums once overran the
 // caller's scratch there), and tall enough for windows reaching back over
-// several blocks of rows (8 or 16 of them).
+// several blocks of rows (8 to 32 of them).
 TEST_P(BoxFilterPaths, VectorEqualsPortable)
 {
     std::vector<ImageRef> sizes = oddSizes();
     sizes.push_back(ImageRef(203, 19));
     sizes.push_back(ImageRef(5, 17));
     sizes.push_back(ImageRef(45, 61));
+    sizes.push_back(ImageRef(107, 131));
     expectVectorEqualsPortable(GetParam(), sizes);
 }
 
