@@ -348,6 +348,10 @@ public:
     std::array<std::int32_t, kQuinceLevels> mInvalidCount{};
     float mMeanDepth = 0.0f;
     float mFocusDepth = 0.0f;
+    // How far inside the stair-case close-range limit the camera was when
+    // the key frame was made (0..1, 0 outside a stair-case scan). Live
+    // capture only: the scan file has no place for it.
+    float mCloseness = 0.0f;
     // 10. detections
     std::vector<TargetObservation> mChessCorners;
     std::vector<TargetObservation> mTargetObservations;

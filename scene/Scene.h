@@ -216,6 +216,9 @@ public:
     SceneSharedData mShared;
     std::vector<std::vector<PlaneObservation>> mPlaneClusters;
     std::int32_t mTargetLandings = 0;
+    // The stair-case minimum range in millimetres, -1 when off; a setting of
+    // the running capture, not saved with the scan.
+    std::int32_t mStairCaseMinRange = -1;
     // The weight scale of the quality-filter slider: known once set from the
     // key frames' largest weight value w as min((w + 1) / 255, 1).
     bool mWeightScaleKnown = false;

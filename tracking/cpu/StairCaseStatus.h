@@ -30,3 +30,16 @@ struct StairCaseInputs {
 // planes (first cluster, count - 1) below target; every wall cluster (second
 // to fifth, count - 1, missing ones 0) exactly at target; else walls missing.
 int stairCaseStatus(const StairCaseInputs& inputs);
+
+// The completed planes of each cluster: its plane count less the cluster's
+// representative (never below 0), padded with zeros to at least five
+// entries (landings, then the four wall sides).
+std::vector<int> completedPlanesPerCluster(const std::vector<int>& clusterPlaneCounts);
+
+// Arithmetic mean; 0 for no values.
+float meanCloseness(const std::vector<float>& closeness);
+
+// How far a new key frame's view reached inside the close-range limit r:
+// with b the frame's near-depth statistic, clamp((r - b) / (0.5 r), 0, 1)
+// while tracking when r > 0 and b <= r; otherwise 0. Both in millimetres.
+float keyFrameCloseness(bool tracking, float closeRangeLimit, float nearDepth);

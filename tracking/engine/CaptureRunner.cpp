@@ -197,7 +197,7 @@ TrackingStepOutput CaptureRunner::runFrame(ProcessedRGBDImage& frame, const UiFr
         }
     }
     out.numSuccessfulRelocs = e.trackingParts().relocalizerSuccessCount();
-    out.closenessLevel = 0.0f;
+    out.closenessLevel = e.meanQuinceCloseness();
 
     if (overlay_)
         overlay_->transfer().setDiscontinuityMask();

@@ -5,6 +5,7 @@
 // statistics, the step's output and the settings copied in before a frame.
 
 #include <cstdint>
+#include <vector>
 
 #include "capture/FrameRecords.h"  // FrameTimeStats
 #include "tracking/targets/ControlTargetRecords.h"
@@ -96,6 +97,15 @@ struct TrackingStepOutput {
     FrameTimeStats frameTimes;
     std::int32_t numSuccessfulRelocs = 0;
     float closenessLevel = 0.0f;
+};
+
+// The stair-case settings and plane clusters of a running capture, copied
+// out of the engine for the user interface in one go.
+struct StairCaseSnapshot {
+    std::int32_t targetLandings = 0;
+    std::int32_t minRangeMm = -1;
+    // Plane count of each plane cluster, landings first.
+    std::vector<int> clusterPlaneCounts;
 };
 
 // min(0.5 x smoothed image motion, 1) x smoothed tracking quality, limited

@@ -254,7 +254,9 @@ public:
                                  ThreadPool* pool) override;
     int relocalizerUsableFrames() override { return live_->relocalizer.countUsableFrames(); }
     Relocalizer* relocalizer() override { return &live_->relocalizer; }
-    int relocalizerSuccessCount() override { return live_->relocalizer.statistics()[0]; }
+    // The counted relocalisations (a burst within two seconds counts once),
+    // not the per-attempt outcome statistics.
+    int relocalizerSuccessCount() override { return live_->relocalizer.successCount; }
     void logRelocalizerStatistics() override { live_->relocalizer.logStatistics(); }
     void resetRelocalizerStatistics() override { live_->relocalizer.resetStatistics(); }
     void clearRelocalizer() override { live_->relocalizer.clear(); }

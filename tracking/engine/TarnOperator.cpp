@@ -129,12 +129,8 @@ float TarnOperator::warningLevel() const
     return static_cast<float>(motionWarningProduct(trackingQuality, pixelMovementSmoothed));
 }
 
-// Slots whose work comes with the plane, volume, filter and live-tracking
-// work: declared now, refused until then.
-int TarnOperator::trackingState() const
-{
-    GS_RAISE_INTERNAL_ERROR("Tracking-state query not available yet", 109);
-}
+// The user interface's tracking state is the stair-case verdict.
+int TarnOperator::trackingState() const { return stairCaseStatus(); }
 
 
 void TarnOperator::releaseQuinceGlObjects()
@@ -219,11 +215,5 @@ TooN::SIM3<double> TarnOperator::volumeCentrePose() const
     return TooN::SIM3<double>(volumePose.get_rotation(), t, 1.0);
 }
 
-float TarnOperator::meanQuinceCloseness() const
-{
-    // Key frames made while scanning store no closeness (the engine has no
-    // closeness source), so the mean is 0 for them and for an empty scene.
-    return 0.0f;
-}
 
 void TarnOperator::resetUserCoordinateSystem() { scene_->resetUserCoordinateSystem(); }

@@ -246,6 +246,20 @@ public:
     float meanQuinceCloseness() const;
     void resetUserCoordinateSystem();
 
+    // --- stair-case capture (StairCase.cpp). The landing target and the
+    // minimum range live in the scene model: an engine on a stand-in scene
+    // has neither (0 and -1) and refuses to set them. Setters return whether
+    // the value was taken.
+    int stairCaseStatus() const;
+    int stairCaseTargetLandings() const;
+    // A staircase has at least its floor: fewer than 1 landing is refused.
+    bool setStairCaseTargetLandings(int landings);
+    int stairCaseMinRange() const;
+    // A negative range switches the limit off (-1).
+    bool setStairCaseMinRange(int millimetres);
+    std::vector<int> stairCaseClusterPlaneCounts() const;
+    StairCaseSnapshot stairCaseSnapshot() const;
+
     // --- per-frame step
     // The frame is not const: its processing buffers are prepared in place.
     bool processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats* stats,
@@ -385,6 +399,7 @@ private:
     // One key frame's part of ensureWeightTextures.
     void ensureWeightTexture(int index, engine::GLSceneHelpers& helpers);
     void invalidateGeometryCachesImpl(bool invalidateDesignCache);
+    std::vector<float> quinceClosenessValues() const;
 
     TargetFitMetaData targetFitMetaData_;
     std::unique_ptr<engine::TrackingParts> parts_;

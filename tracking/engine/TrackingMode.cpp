@@ -25,6 +25,7 @@
 #include "sensors/CameraHelper.h"
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorProperties.h"
+#include "tracking/cpu/StairCaseStatus.h"
 #include "tracking/engine/LiveTracking.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/reloc/RelocFrame.h"
@@ -443,6 +444,10 @@ bool TarnOperator::createQuince(const ProcessedRGBDImage& frame, const FrameAnal
         overlay->transfer().setDiscontinuityMask();
     auto quince = std::make_unique<Quince>(currentPose);
     quince->setHasIdentityPose(false);
+    // The frame's mean depth is the distance the scanning guidance judges
+    // "too close" by, so the key frame's closeness follows the same figure.
+    quince->mCloseness = keyFrameCloseness(trackingMode() == TrackingMode::Tracking,
+                                           static_cast<float>(scene.mStairCaseMinRange), stats.meanDepth);
     fillQuinceFromFrame(frame, stats, *quince);
     // The live frame is fused into the new key frame's own surface; a
     // camera at rest adds the other half of the frame data as well.

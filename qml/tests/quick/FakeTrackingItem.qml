@@ -40,6 +40,8 @@ Item {
     property int completedStairCaseLandings: 0
     property int stairCaseMinRange: -1
     property var planeClusters: [0, 0, 0, 0, 0]
+    property int stairCaseStatus: -1
+    property string stairCaseStatusString: ""
     property var sessionTimeUs: 0
     property int threeDCam2DImageTexNum: 0
     // The calls the page made, in order.

@@ -29,4 +29,33 @@ TEST(StairCaseStatus, RulesInOrder)
         EXPECT_EQ(stairCaseStatus(c.inputs), c.expected) << c.what;
 }
 
+// Closeness grows from 0 at the close-range limit to 1 at half of it.
+TEST(StairCaseStatus, KeyFrameClosenessAtItsBoundaries)
+{
+    struct Case {
+        const char* what;
+        bool tracking;
+        float limit, nearDepth, expected;
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", true, 800.0f, 800.0f, 0.0f},
+        {"beyond the limit", true, 800.0f, 801.0f, 0.0f},
+        {"halfway in", true, 800.0f, 600.0f, 0.5f},
+        {"at half the limit", true, 800.0f, 400.0f, 1.0f},
+        {"nearer than half: clamped", true, 800.0f, 100.0f, 1.0f},
+        {"not tracking", false, 800.0f, 400.0f, 0.0f},
+        {"no limit set", true, -1.0f, 400.0f, 0.0f},
+        {"limit 0", true, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(keyFrameCloseness(c.tracking, c.limit, c.nearDepth), c.expected) << c.what;
+}
+
+TEST(StairCaseStatus, CompletedPlanesArePaddedToFiveClusters)
+{
+    EXPECT_EQ(completedPlanesPerCluster({}), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(completedPlanesPerCluster({3, 0, 1}), (std::vector<int>{2, 0, 0, 0, 0}));
+    EXPECT_EQ(completedPlanesPerCluster({2, 2, 2, 2, 2, 4}), (std::vector<int>{1, 1, 1, 1, 1, 3}));
+}
+
 } // namespace

@@ -70,7 +70,61 @@ TEST(EngineObject, UnbuiltSlotsRefuseWithAnInternalError)
     EngineUnderTest t;
     TarnOperator& e = *t.engine;
     EXPECT_THROW(e.analyzePrincipalPlanes(), GSInternalException);
-    EXPECT_THROW(e.trackingState(), GSInternalException);
+}
+
+// Without the scene model there is nowhere to keep a landing target or a
+// minimum range: the setters refuse and the verdict is that of no target.
+TEST(EngineStairCase, StandInSceneRefusesTheSettings)
+{
+    EngineUnderTest t;
+    TarnOperator& e = *t.engine;
+    EXPECT_FALSE(e.setStairCaseTargetLandings(3));
+    EXPECT_FALSE(e.setStairCaseMinRange(600));
+    const StairCaseSnapshot s = e.stairCaseSnapshot();
+    EXPECT_EQ(s.targetLandings, 0);
+    EXPECT_EQ(s.minRangeMm, -1);
+    EXPECT_TRUE(s.clusterPlaneCounts.empty());
+    EXPECT_EQ(e.stairCaseStatus(), 0);
+}
+
+// The verdict reads the scene's flag, the relocaliser's count, the key
+// frames' closeness, the landing target and the plane clusters.
+TEST(EngineStairCase, StatusFollowsTheEngineState)
+{
+    auto parts = std::make_unique<FakeParts>();
+    FakeParts& p = *parts;
+    p.successes = 0;
+    TarnOperator e(engine::makeSceneModelForEngine(), std::move(parts));
+    Scene& scene = *engine::sceneOf(e.scene());
+
+    EXPECT_FALSE(e.setStairCaseTargetLandings(0));
+    ASSERT_TRUE(e.setStairCaseTargetLandings(2));
+    EXPECT_EQ(scene.mTargetLandings, 2) << "kept by the scene, which saves it";
+    EXPECT_EQ(e.stairCaseStatus(), 2) << "no clusters: landings missing";
+
+    ASSERT_TRUE(e.setStairCaseMinRange(-7));
+    EXPECT_EQ(e.stairCaseMinRange(), -1);
+    ASSERT_TRUE(e.setStairCaseMinRange(600));
+    EXPECT_EQ(e.stairCaseMinRange(), 600);
+
+    // Facing along gravity: landings. Two sightings 200 mm apart in height
+    // are two landings, kept behind the cluster's representative.
+    const TooN::Vector<3, float> gravity = TooN::makeVector(0.0f, 1.0f, 0.0f);
+    for (float height : {1500.0f, 1300.0f})
+        scene.addPlaneObservation(CameraPlane{gravity, height}, TooN::SIM3<double>(), gravity);
+    EXPECT_EQ(e.stairCaseClusterPlaneCounts(), std::vector<int>{3});
+    EXPECT_EQ(e.stairCaseStatus(), 1) << "landings complete, walls missing";
+    EXPECT_EQ(e.trackingState(), 1);
+
+    for (int i = 0; i < 2; ++i)
+        scene.mQuinces.push_back(new Quince(TooN::SIM3<double>()));
+    scene.mQuinces[0]->mCloseness = 0.31f;
+    EXPECT_FLOAT_EQ(e.meanQuinceCloseness(), 0.155f);
+    EXPECT_EQ(e.stairCaseStatus(), 5) << "too close on average";
+    p.successes = 5;
+    EXPECT_EQ(e.stairCaseStatus(), 4);
+    scene.mIsProcessed = 1;
+    EXPECT_EQ(e.stairCaseStatus(), 6);
 }
 
 TEST(EngineObject, DefaultEngineHoldsANewScene)

@@ -45,6 +45,21 @@ TEST(LiveDecisions, TrackedAndBackupTrackerBoundaries)
     EXPECT_FLOAT_EQ(normalizedScore(1000.0f), 0.0f);
 }
 
+// The engine's relocalisation count (its output and the stair-case verdict)
+// counts a burst of successes within two seconds once.
+TEST(LiveDecisions, RelocalisationCountIsTheCountedSuccesses)
+{
+    LiveTrackingParts parts;
+    Relocalizer& relocalizer = *parts.relocalizer();
+    std::int64_t now = 10000;
+    relocalizer.setClock([&] { return now; });
+    for (std::int64_t t : {10000, 11500, 12100}) {
+        now = t;
+        relocalizer.finishRelocalisation();
+    }
+    EXPECT_EQ(parts.relocalizerSuccessCount(), 2);
+}
+
 TEST(LiveDecisions, ResumeFlagDropsAfterThirtyFiveGoodFramesInARow)
 {
     std::int32_t count = 0;
@@ -174,6 +189,28 @@ TEST_F(LiveModels, TagResultsNeedTheirKeyFrameAndOneSighting)
     result.tags[6] = {seen};
     engine->applyAprilTagJobResult(result, gone);
     EXPECT_TRUE(keyFrame.mScanningAprilTags.empty());
+}
+
+// A key frame made while tracking inside the stair-case minimum range keeps
+// how close it was; outside tracking, or without a range, it keeps 0.
+TEST_F(LiveModels, KeyFramesKeepTheirClosenessToTheMinimumRange)
+{
+    scanOf(1);
+    ProcessedRGBDImage frame = room->frame(1);
+    FrameAnalysisStats stats;
+    stats.score = 3000.0f;
+    stats.meanDepth = 600.0f;
+    engine->setModeAndClearRequest(TrackingMode::Tracking);
+    engine->createQuince(frame, stats, nullptr, nullptr);
+    ASSERT_TRUE(engine->setStairCaseMinRange(800));
+    engine->createQuince(frame, stats, nullptr, nullptr);
+    engine->setModeAndClearRequest(TrackingMode::Resuming);
+    engine->createQuince(frame, stats, nullptr, nullptr);
+    ASSERT_EQ(engine->numQuinces(), 4);
+    EXPECT_EQ(engine->scene().quinceAt(1).mCloseness, 0.0f) << "no minimum range";
+    EXPECT_FLOAT_EQ(engine->scene().quinceAt(2).mCloseness, 0.5f);
+    EXPECT_EQ(engine->scene().quinceAt(3).mCloseness, 0.0f) << "not tracking";
+    EXPECT_FLOAT_EQ(engine->meanQuinceCloseness(), 0.125f);
 }
 
 TEST_F(LiveModels, TwoNewModelsLeaveOneKeyFrameAndTheSecondHeader)

@@ -339,3 +339,44 @@ void HvCapturingHandler::clearCameraDriverError()
     std::lock_guard<std::mutex> lock(mutex_);
     cameraDriverError_ = false;
 }
+
+TarnOperator* HvCapturingHandler::runningEngine() const
+{
+    return runner_ && runner_->hasTarnOperator() ? runner_->engine() : nullptr;
+}
+
+std::optional<StairCaseSnapshot> HvCapturingHandler::stairCaseSnapshot()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    TarnOperator* engine = runningEngine();
+    if (engine == nullptr)
+        return std::nullopt;
+    return engine->stairCaseSnapshot();
+}
+
+std::optional<int> HvCapturingHandler::stairCaseStatus()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    TarnOperator* engine = runningEngine();
+    if (engine == nullptr)
+        return std::nullopt;
+    return engine->stairCaseStatus();
+}
+
+std::optional<bool> HvCapturingHandler::setStairCaseTargetLandings(int landings)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    TarnOperator* engine = runningEngine();
+    if (engine == nullptr)
+        return std::nullopt;
+    return engine->setStairCaseTargetLandings(landings);
+}
+
+std::optional<bool> HvCapturingHandler::setStairCaseMinRange(int millimetres)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    TarnOperator* engine = runningEngine();
+    if (engine == nullptr)
+        return std::nullopt;
+    return engine->setStairCaseMinRange(millimetres);
+}

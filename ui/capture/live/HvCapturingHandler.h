@@ -66,6 +66,15 @@ public:
     TarnOperator* takeOwnedEngine();
     void clearCameraDriverError();
 
+    // The running engine's stair-case state and verdict, read under the
+    // renderer mutex because the frame step adds plane clusters and key
+    // frames; none while the renderer holds no engine.
+    std::optional<StairCaseSnapshot> stairCaseSnapshot();
+    std::optional<int> stairCaseStatus();
+    // Whether the engine took the value; none without an engine.
+    std::optional<bool> setStairCaseTargetLandings(int landings);
+    std::optional<bool> setStairCaseMinRange(int millimetres);
+
     // For the renderer's own tests: the synchronise step without Qt Quick.
     void synchronizeFrom(QQuickItem* item, DataProvider* provider, RenderCallbacks* callbacks);
     void setFramebufferName(unsigned int name) { framebufferName_ = name; }
@@ -77,6 +86,9 @@ private:
     void runCommands(int& events);
     void runFrameStep(ApiSensor& sensor, TrackingStepOutput& output, int& events);
     void deleteOwnedEngineAndRelease();
+    // The engine of the running capture, owned or attached; callers hold
+    // the mutex.
+    TarnOperator* runningEngine() const;
 
     QSize size_;
     std::unique_ptr<CaptureRunner> runner_;

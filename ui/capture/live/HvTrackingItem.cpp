@@ -21,6 +21,7 @@
 #include "ui/bridge/HvApiItem.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "ui/bridge/HvTrackingResources.h"
+#include "ui/sceneview/StairCaseSummary.h"
 
 namespace {
 
@@ -576,48 +577,65 @@ void HvTrackingItem::setSceneFeedback(SceneFeedbackQML::eSCENE_FEEDBACK feedback
     emit sceneFeedbackChanged();
 }
 
+std::optional<StairCaseSnapshot> HvTrackingItem::stairCaseSnapshot() const
+{
+    if (renderer_ == nullptr)
+        return std::nullopt;
+    // Called from QML bindings: an engine that cannot answer means no answer.
+    return guardSlot("HvTrackingItem::stairCaseSnapshot", [&] { return renderer_->stairCaseSnapshot(); });
+}
+
 QVariant HvTrackingItem::planeClusters() const
 {
-    constexpr std::size_t kMinimumEntries = 5;
-    QVariantList clusters;
-    if (renderer_ != nullptr && stairCaseLandings_ > 0) {
-        for (int count : stairCasePlaneClusterCounts_)
-            clusters.append(std::max(0, count - 1));
-    }
-    while (static_cast<std::size_t>(clusters.size()) < kMinimumEntries)
-        clusters.append(0);
-    return clusters;
+    const std::optional<StairCaseSnapshot> state = stairCaseSnapshot();
+    return state ? stairCaseClusterCounts(state->clusterPlaneCounts, state->targetLandings)
+                 : stairCaseClusterCounts({}, 0);
 }
 
 int HvTrackingItem::numStairCaseLandings() const
 {
-    return renderer_ != nullptr ? stairCaseLandings_ : -1;
+    const std::optional<StairCaseSnapshot> state = stairCaseSnapshot();
+    return state ? state->targetLandings : -1;
 }
 
 int HvTrackingItem::completedStairCaseLandings() const
 {
-    // The first cluster holds the landing planes: the floor counts as none.
-    if (renderer_ == nullptr || stairCaseLandings_ <= 0 || stairCasePlaneClusterCounts_.empty())
-        return renderer_ == nullptr ? -1 : 0;
-    return std::max(0, stairCasePlaneClusterCounts_.front() - 1);
+    const std::optional<StairCaseSnapshot> state = stairCaseSnapshot();
+    return state ? ::completedStairCaseLandings(state->clusterPlaneCounts) : -1;
 }
 
 int HvTrackingItem::stairCaseMinRange() const
 {
-    return renderer_ != nullptr ? stairCaseMinRangeMm_ : -1;
+    const std::optional<StairCaseSnapshot> state = stairCaseSnapshot();
+    return state ? state->minRangeMm : -1;
+}
+
+int HvTrackingItem::stairCaseStatus() const
+{
+    if (renderer_ == nullptr)
+        return -1;
+    return guardSlot("HvTrackingItem::stairCaseStatus", [&] { return renderer_->stairCaseStatus(); }).value_or(-1);
+}
+
+QString HvTrackingItem::stairCaseStatusString() const
+{
+    const int status = stairCaseStatus();
+    return status >= 0 ? stairCaseStatusText(status) : QString();
 }
 
 bool HvTrackingItem::setNumStairCaseLandings(int value)
 {
     if (renderer_ == nullptr)
         return false;
-    // A staircase has at least its floor: fewer landings are refused.
-    if (value < 1 || value == stairCaseLandings_)
-        return true;
-    stairCaseLandings_ = value;
-    emit numStairCaseLandingsChanged();
-    emit planeClustersChanged();
-    emit stairCaseStatusStringChanged();
+    // Without an engine the value would be dropped: the caller must hear so.
+    const std::optional<bool> taken = renderer_->setStairCaseTargetLandings(value);
+    if (!taken)
+        return false;
+    if (*taken) {
+        emit numStairCaseLandingsChanged();
+        emit planeClustersChanged();
+        emit stairCaseStatusStringChanged();
+    }
     return true;
 }
 
@@ -625,14 +643,10 @@ bool HvTrackingItem::setStairCaseMinRange(int value)
 {
     if (renderer_ == nullptr)
         return false;
-    stairCaseMinRangeMm_ = value < 0 ? -1 : value;
-    emit stairCaseMinRangeChanged();
+    const std::optional<bool> taken = renderer_->setStairCaseMinRange(value);
+    if (!taken)
+        return false;
+    if (*taken)
+        emit stairCaseMinRangeChanged();
     return true;
-}
-
-void HvTrackingItem::setStairCasePlaneClusterCounts(std::vector<int> counts)
-{
-    stairCasePlaneClusterCounts_ = std::move(counts);
-    emit planeClustersChanged();
-    emit stairCaseStatusStringChanged();
 }

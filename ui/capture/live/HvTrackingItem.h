@@ -74,6 +74,8 @@ class HvTrackingItem : public QQuickFramebufferObject,
     Q_PROPERTY(int numStairCaseLandings READ numStairCaseLandings WRITE setNumStairCaseLandings NOTIFY
                    numStairCaseLandingsChanged)
     Q_PROPERTY(int completedStairCaseLandings READ completedStairCaseLandings NOTIFY planeClustersChanged)
+    Q_PROPERTY(QString stairCaseStatusString READ stairCaseStatusString NOTIFY stairCaseStatusStringChanged)
+    Q_PROPERTY(int stairCaseStatus READ stairCaseStatus NOTIFY stairCaseStatusStringChanged)
     Q_PROPERTY(int relocalizerMode MEMBER relocalizerMode_)
     Q_PROPERTY(int relocalizerState MEMBER relocalizerState_)
     Q_PROPERTY(int relocalizerPickedFrame MEMBER relocalizerPickedFrame_)
@@ -177,20 +179,19 @@ public:
     bool sensorCanAutoWhiteBalance() { return getCamDriverSetting(AutoWhiteBalance).toBool(); }
     bool sensorCanChangeGain() { return getCamDriverSetting(ColorCamGainSupported).toBool(); }
 
-    // Stair-case capture. The landing target and the minimum range are
-    // settings of the running capture: without a renderer there is none, the
-    // getters answer -1 and the setters refuse. The plane clusters are the
-    // per-landing plane counts of the stair-case plane analysis (count - 1,
-    // at least 0, padded with zeros to five entries).
+    // Stair-case capture: the running engine's landing target, minimum
+    // range, plane clusters and verdict, reached through the renderer.
+    // Without a renderer or an engine the getters answer -1, the empty text
+    // or five zeros, and the setters refuse (false). With an engine the
+    // setters return true and notify only when the engine took the value.
     Q_INVOKABLE QVariant planeClusters() const;
     Q_INVOKABLE int numStairCaseLandings() const;
     Q_INVOKABLE int completedStairCaseLandings() const;
     Q_INVOKABLE int stairCaseMinRange() const;
     Q_INVOKABLE bool setNumStairCaseLandings(int value);
     Q_INVOKABLE bool setStairCaseMinRange(int value);
-    // What the stair-case plane analysis found: plane count per cluster,
-    // landings first. Empty until the analysis reports.
-    void setStairCasePlaneClusterCounts(std::vector<int> counts);
+    Q_INVOKABLE int stairCaseStatus() const;
+    Q_INVOKABLE QString stairCaseStatusString() const;
 
 signals:
     void trackingChanged();
@@ -298,6 +299,7 @@ private:
     void applyDistanceRule(const TrackingStepOutput& output, const TrackingStepOutput& previous);
     void setRootAppState(int state);
     void resetFrameRate();
+    std::optional<StairCaseSnapshot> stairCaseSnapshot() const;
 
     // The append target, checked on the GUI thread when appendString is set;
     // the render thread only locks it.
@@ -333,9 +335,6 @@ private:
     QSize nativeSize_;
     float viewRotation_ = 0.0f;
     bool estimatePlaneDuringTracking_ = false;
-    int stairCaseLandings_ = -1;
-    int stairCaseMinRangeMm_ = -1;
-    std::vector<int> stairCasePlaneClusterCounts_;
     int relocalizerMode_ = 0;
     int relocalizerState_ = 0;
     int relocalizerPickedFrame_ = 0;

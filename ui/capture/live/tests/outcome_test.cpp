@@ -18,7 +18,11 @@
 #include "testsupport/Display.h"
 #include "testsupport/GuiApplication.h"
 #include "testsupport/LogReader.h"
+#include "scene/Scene.h"
+#include "tracking/engine/LiveTracking.h"
 #include "tracking/engine/LiveTrackingRig.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvApiItem.h"
 #include "ui/bridge/HvTrackingResources.h"
 
@@ -185,19 +189,30 @@ TEST_F(OutcomeTest, BadAppendStringsAreRefusedBeforeTheRenderThread)
     }
 }
 
+// A renderer that made its engine, as the first render with a sensor does.
+struct RunningCapture {
+    RunningCapture()
+    {
+        provider.renderData.sensor = sensor;
+        provider.renderData.size = QSize(64, 48);
+        renderer.synchronizeFrom(nullptr, &provider, nullptr);
+        renderer.render();
+    }
+    Scene& scene() { return *engine::sceneOf(renderer.ownedEngine()->scene()); }
+
+    struct Provider : HvCapturingHandler::DataProvider {
+        void updateRenderData() override {}
+    } provider;
+    boost::shared_ptr<ApiSensor> sensor = boost::make_shared<ApiSensor>();
+    HvCapturingHandler renderer{true, std::nullopt};
+};
+
 // A scan that ends without a key frame hands nothing over, and its engine is
 // queued to the engine objects for deletion instead of being left behind.
 TEST_F(OutcomeTest, ScanWithoutKeyFramesReleasesItsEngine)
 {
-    HvCapturingHandler renderer(true, std::nullopt);
-    struct Provider : HvCapturingHandler::DataProvider {
-        void updateRenderData() override {}
-    } provider;
-    auto sensor = boost::make_shared<ApiSensor>();
-    provider.renderData.sensor = sensor;
-    provider.renderData.size = QSize(64, 48);
-    renderer.synchronizeFrom(nullptr, &provider, nullptr);
-    renderer.render();
+    RunningCapture capture;
+    HvCapturingHandler& renderer = capture.renderer;
     ASSERT_TRUE(renderer.ownsEngine());
     item->adoptRendererForTest(&renderer);
 
@@ -214,39 +229,100 @@ TEST_F(OutcomeTest, ScanWithoutKeyFramesReleasesItsEngine)
     item->adoptRendererForTest(nullptr);
 }
 
-// The landing target and minimum range live with the running capture; the
-// minimum range moves the "too close" limit of the guidance.
-TEST_F(OutcomeTest, StairCaseSettingsNeedARendererAndMoveTheMinimumRange)
+// The stair-case members answer for the running engine: nothing without a
+// renderer or before the renderer has an engine.
+TEST_F(OutcomeTest, StairCaseMembersWithoutAnEngine)
 {
     const QVariantList fiveZeros{0, 0, 0, 0, 0};
-    EXPECT_FALSE(item->setNumStairCaseLandings(2)) << "no renderer yet";
-    EXPECT_FALSE(item->setStairCaseMinRange(400));
-    EXPECT_EQ(item->numStairCaseLandings(), -1);
-    EXPECT_EQ(item->stairCaseMinRange(), -1);
-    EXPECT_EQ(item->planeClusters().toList(), fiveZeros);
-
+    auto expectNoEngine = [&](const char* when) {
+        EXPECT_FALSE(item->setNumStairCaseLandings(2)) << when;
+        EXPECT_FALSE(item->setStairCaseMinRange(400)) << when;
+        EXPECT_EQ(item->numStairCaseLandings(), -1) << when;
+        EXPECT_EQ(item->stairCaseMinRange(), -1) << when;
+        EXPECT_EQ(item->completedStairCaseLandings(), -1) << when;
+        EXPECT_EQ(item->planeClusters().toList(), fiveZeros) << when;
+        EXPECT_EQ(item->stairCaseStatus(), -1) << when;
+        EXPECT_EQ(item->stairCaseStatusString(), QString()) << when;
+    };
+    QSignalSpy landingsChanged(item.get(), &HvTrackingItem::numStairCaseLandingsChanged);
+    expectNoEngine("no renderer");
     HvCapturingHandler renderer(true, std::nullopt);
     item->adoptRendererForTest(&renderer);
-    QSignalSpy landingsChanged(item.get(), &HvTrackingItem::numStairCaseLandingsChanged);
-    EXPECT_TRUE(item->setNumStairCaseLandings(2));
-    EXPECT_TRUE(item->setNumStairCaseLandings(0)) << "refused, but a renderer is there";
-    EXPECT_EQ(item->numStairCaseLandings(), 2);
-    EXPECT_EQ(landingsChanged.count(), 1);
+    expectNoEngine("a renderer without an engine");
+    EXPECT_EQ(landingsChanged.count(), 0);
+    item->adoptRendererForTest(nullptr);
+}
 
-    item->setStairCasePlaneClusterCounts({3, 2, 1});
-    EXPECT_EQ(item->planeClusters().toList(), (QVariantList{2, 1, 0, 0, 0}));
-    EXPECT_EQ(item->completedStairCaseLandings(), 2);
+// The landing target goes to the engine; a plane pick there shows in the
+// clusters and the verdict once the pick's notifications arrive.
+TEST_F(OutcomeTest, StairCaseMembersFollowTheRunningEngine)
+{
+    struct LivePartsForNewEngines {
+        LivePartsForNewEngines()
+        {
+            engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
+        }
+        ~LivePartsForNewEngines() { engine::installTrackingPartsMaker({}); }
+    } liveParts;
+    RunningCapture capture;
+    ASSERT_NE(capture.renderer.ownedEngine(), nullptr);
+    item->adoptRendererForTest(&capture.renderer);
+    EXPECT_EQ(item->numStairCaseLandings(), 0);
+    EXPECT_EQ(item->planeClusters().toList(), (QVariantList{0, 0, 0, 0, 0}));
+    EXPECT_EQ(item->stairCaseStatus(), 0) << "not a stair-case scan";
 
+    std::vector<std::string> order;
+    const std::pair<void (HvTrackingItem::*)(), const char*> notifications[] = {
+        {&HvTrackingItem::numStairCaseLandingsChanged, "landings"},
+        {&HvTrackingItem::planeClustersChanged, "clusters"},
+        {&HvTrackingItem::stairCaseStatusStringChanged, "status"},
+        {&HvTrackingItem::stairCaseMinRangeChanged, "range"},
+    };
+    for (const auto& [signal, name] : notifications)
+        QObject::connect(item.get(), signal, item.get(), [&order, name = name] { order.push_back(name); });
+    EXPECT_TRUE(item->setNumStairCaseLandings(0)) << "refused, but an engine is there";
+    EXPECT_TRUE(order.empty()) << "nothing changed";
+    ASSERT_TRUE(item->setNumStairCaseLandings(1));
+    EXPECT_EQ(order, (std::vector<std::string>{"landings", "clusters", "status"}));
+    EXPECT_EQ(capture.scene().mTargetLandings, 1);
+    EXPECT_EQ(item->stairCaseStatus(), 2);
+    EXPECT_EQ(item->stairCaseStatusString(), QString("Some landing planes are missing."));
+    EXPECT_EQ(item->completedStairCaseLandings(), 0);
+
+    const TooN::Vector<3, float> up = TooN::makeVector(0.0f, 1.0f, 0.0f);
+    capture.scene().addPlaneObservation(CameraPlane{up, 1500.0f}, TooN::SIM3<double>(), up);
+    order.clear();
+    item->handleCapturedFrame(TrackingStepOutput(), CaptureEvent::PlanePickDone | CaptureEvent::PlanePickSucceeded |
+                                                        CaptureEvent::NoFrameProcessed);
+    EXPECT_EQ(order, (std::vector<std::string>{"clusters", "status"}));
+    EXPECT_EQ(item->planeClusters().toList(), (QVariantList{1, 0, 0, 0, 0}));
+    EXPECT_EQ(item->completedStairCaseLandings(), 1);
+    EXPECT_EQ(item->stairCaseStatus(), 1);
+    EXPECT_EQ(item->property("stairCaseStatusString").toString(),
+              QString("Scene is fullfills minimum requirement for optimization, though some walls are missing."));
+
+    order.clear();
+    ASSERT_TRUE(item->setStairCaseMinRange(-5));
+    EXPECT_EQ(item->stairCaseMinRange(), -1);
+    EXPECT_EQ(order, std::vector<std::string>{"range"});
+    item->adoptRendererForTest(nullptr);
+}
+
+// The minimum range replaces the default "too close" limit of the guidance.
+TEST_F(OutcomeTest, StairCaseMinimumRangeMovesTheTooCloseLimit)
+{
+    RunningCapture capture;
+    item->adoptRendererForTest(&capture.renderer);
     TrackingStepOutput close = tracking(1);
     close.status = 0;
     close.meanDepth = 500.0f;
     item->handleCapturedFrame(close, CaptureEvent::NoFrameProcessed);
     EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_tooClose) << "default limit 750 mm";
     ASSERT_TRUE(item->setStairCaseMinRange(400));
+    EXPECT_EQ(capture.scene().mStairCaseMinRange, 400);
     item->handleCapturedFrame(close, CaptureEvent::NoFrameProcessed);
     EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_none);
     ASSERT_TRUE(item->setStairCaseMinRange(-5));
-    EXPECT_EQ(item->stairCaseMinRange(), -1);
     item->handleCapturedFrame(close, CaptureEvent::NoFrameProcessed);
     EXPECT_EQ(item->getSceneFeedback(), SceneFeedbackQML::SCENE_FEEDBACK_tooClose);
     item->adoptRendererForTest(nullptr);
