@@ -215,5 +215,4 @@ TooN::SIM3<double> TarnOperator::volumeCentrePose() const
     return TooN::SIM3<double>(volumePose.get_rotation(), t, 1.0);
 }
 
-
 void TarnOperator::resetUserCoordinateSystem() { scene_->resetUserCoordinateSystem(); }

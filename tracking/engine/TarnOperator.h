@@ -243,6 +243,8 @@ public:
     TooN::SIM3<double> volumeCentrePose() const;
     // The volume box (corner at the origin, edges along the axes) into the scene.
     TooN::SIM3<double> volumeBoxToScene() const;
+    // Mean of the key frames' closeness values (StairCase.cpp); 0 without
+    // key frames.
     float meanQuinceCloseness() const;
     void resetUserCoordinateSystem();
 
