@@ -59,7 +59,7 @@ DialogHandler {
             onApplied: {
                 mainData.globalSettings.enableStairCaptureMinRange = dlg.minRangeEnabled;
                 if (!root.page.tracker.setNumStairCaseLandings(dlg.landings))
-                    tlog.log1("Staircase landings not set: the live view does not run yet.");
+                    tlog.log1("Staircase landings not set: there is no live view.");
                 if (dlg.minRangeEnabled) {
                     mainData.globalSettings.stairCaptureMinRange = dlg.minRange;
                     root.page.tracker.setStairCaseMinRange(dlg.minRange);

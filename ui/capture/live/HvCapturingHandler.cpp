@@ -198,6 +198,7 @@ void HvCapturingHandler::renderLocked()
                 runner_->attachEngine(commandState_.appendRecord->engine);
             else
                 runner_->newEngine();
+            applyHeldStairCaseSettings();
         }
     }
 
@@ -345,13 +346,28 @@ TarnOperator* HvCapturingHandler::runningEngine() const
     return runner_ && runner_->hasTarnOperator() ? runner_->engine() : nullptr;
 }
 
+void HvCapturingHandler::applyHeldStairCaseSettings()
+{
+    TarnOperator* engine = runningEngine();
+    if (engine == nullptr)
+        return;
+    if (heldStairCaseLandings_)
+        engine->setStairCaseTargetLandings(*heldStairCaseLandings_);
+    if (heldStairCaseMinRangeMm_)
+        engine->setStairCaseMinRange(*heldStairCaseMinRangeMm_);
+}
+
 std::optional<StairCaseSnapshot> HvCapturingHandler::stairCaseSnapshot()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    TarnOperator* engine = runningEngine();
-    if (engine == nullptr)
+    if (TarnOperator* engine = runningEngine())
+        return engine->stairCaseSnapshot();
+    if (!heldStairCaseLandings_ && !heldStairCaseMinRangeMm_)
         return std::nullopt;
-    return engine->stairCaseSnapshot();
+    StairCaseSnapshot held;
+    held.targetLandings = heldStairCaseLandings_.value_or(-1);
+    held.minRangeMm = heldStairCaseMinRangeMm_.value_or(-1);
+    return held;
 }
 
 std::optional<int> HvCapturingHandler::stairCaseStatus()
@@ -363,20 +379,22 @@ std::optional<int> HvCapturingHandler::stairCaseStatus()
     return engine->stairCaseStatus();
 }
 
-std::optional<bool> HvCapturingHandler::setStairCaseTargetLandings(int landings)
+bool HvCapturingHandler::setStairCaseTargetLandings(int landings)
 {
+    // The engine refuses fewer than one landing; holding such a value would
+    // only hand the refusal on to the next engine.
+    if (landings < 1)
+        return false;
     std::lock_guard<std::mutex> lock(mutex_);
+    heldStairCaseLandings_ = landings;
     TarnOperator* engine = runningEngine();
-    if (engine == nullptr)
-        return std::nullopt;
-    return engine->setStairCaseTargetLandings(landings);
+    return engine == nullptr || engine->setStairCaseTargetLandings(landings);
 }
 
-std::optional<bool> HvCapturingHandler::setStairCaseMinRange(int millimetres)
+bool HvCapturingHandler::setStairCaseMinRange(int millimetres)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    heldStairCaseMinRangeMm_ = millimetres < 0 ? -1 : millimetres;
     TarnOperator* engine = runningEngine();
-    if (engine == nullptr)
-        return std::nullopt;
-    return engine->setStairCaseMinRange(millimetres);
+    return engine == nullptr || engine->setStairCaseMinRange(millimetres);
 }

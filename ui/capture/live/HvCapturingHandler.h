@@ -68,12 +68,15 @@ public:
 
     // The running engine's stair-case state and verdict, read under the
     // renderer mutex because the frame step adds plane clusters and key
-    // frames; none while the renderer holds no engine.
+    // frames. Without an engine: the settings held for it, none when nothing
+    // was set.
     std::optional<StairCaseSnapshot> stairCaseSnapshot();
     std::optional<int> stairCaseStatus();
-    // Whether the engine took the value; none without an engine.
-    std::optional<bool> setStairCaseTargetLandings(int landings);
-    std::optional<bool> setStairCaseMinRange(int millimetres);
+    // Whether the value was taken. The renderer holds it for every engine it
+    // makes or attaches: the page asks for the landings before the sensor has
+    // started, and a second scan on the page keeps them.
+    bool setStairCaseTargetLandings(int landings);
+    bool setStairCaseMinRange(int millimetres);
 
     // For the renderer's own tests: the synchronise step without Qt Quick.
     void synchronizeFrom(QQuickItem* item, DataProvider* provider, RenderCallbacks* callbacks);
@@ -89,6 +92,8 @@ private:
     // The engine of the running capture, owned or attached; callers hold
     // the mutex.
     TarnOperator* runningEngine() const;
+    // Hands the held stair-case settings to a newly made or attached engine.
+    void applyHeldStairCaseSettings();
 
     QSize size_;
     std::unique_ptr<CaptureRunner> runner_;
@@ -103,6 +108,8 @@ private:
     std::string photoPath_;
     bool cameraDriverError_ = false;
     CaptureRendererState commandState_;
+    std::optional<int> heldStairCaseLandings_;
+    std::optional<int> heldStairCaseMinRangeMm_;
 };
 
 // The outcome a render starts from: idle, nothing measured.

@@ -627,11 +627,9 @@ bool HvTrackingItem::setNumStairCaseLandings(int value)
 {
     if (renderer_ == nullptr)
         return false;
-    // Without an engine the value would be dropped: the caller must hear so.
-    const std::optional<bool> taken = renderer_->setStairCaseTargetLandings(value);
-    if (!taken)
-        return false;
-    if (*taken) {
+    const bool taken = guardSlot("HvTrackingItem::setNumStairCaseLandings",
+                                 [&] { return renderer_->setStairCaseTargetLandings(value); });
+    if (taken) {
         emit numStairCaseLandingsChanged();
         emit planeClustersChanged();
         emit stairCaseStatusStringChanged();
@@ -643,10 +641,9 @@ bool HvTrackingItem::setStairCaseMinRange(int value)
 {
     if (renderer_ == nullptr)
         return false;
-    const std::optional<bool> taken = renderer_->setStairCaseMinRange(value);
-    if (!taken)
-        return false;
-    if (*taken)
+    const bool taken =
+        guardSlot("HvTrackingItem::setStairCaseMinRange", [&] { return renderer_->setStairCaseMinRange(value); });
+    if (taken)
         emit stairCaseMinRangeChanged();
     return true;
 }

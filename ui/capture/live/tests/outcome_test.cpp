@@ -191,7 +191,13 @@ TEST_F(OutcomeTest, BadAppendStringsAreRefusedBeforeTheRenderThread)
 
 // A renderer that made its engine, as the first render with a sensor does.
 struct RunningCapture {
-    RunningCapture()
+    // The renderer makes its engine at the first frame with a sensor.
+    explicit RunningCapture(bool makeEngine = true)
+    {
+        if (makeEngine)
+            renderFirstFrame();
+    }
+    void renderFirstFrame()
     {
         provider.renderData.sensor = sensor;
         provider.renderData.size = QSize(64, 48);
@@ -229,27 +235,40 @@ TEST_F(OutcomeTest, ScanWithoutKeyFramesReleasesItsEngine)
     item->adoptRendererForTest(nullptr);
 }
 
-// The stair-case members answer for the running engine: nothing without a
-// renderer or before the renderer has an engine.
-TEST_F(OutcomeTest, StairCaseMembersWithoutAnEngine)
+// The stair-case members answer for the running engine. Without a renderer
+// there is nothing; a renderer without an engine yet holds the settings (the
+// page asks for the landings before the sensor has started) and hands them to
+// the engine it makes.
+TEST_F(OutcomeTest, StairCaseSettingsBeforeTheEngineReachIt)
 {
     const QVariantList fiveZeros{0, 0, 0, 0, 0};
-    auto expectNoEngine = [&](const char* when) {
-        EXPECT_FALSE(item->setNumStairCaseLandings(2)) << when;
-        EXPECT_FALSE(item->setStairCaseMinRange(400)) << when;
-        EXPECT_EQ(item->numStairCaseLandings(), -1) << when;
-        EXPECT_EQ(item->stairCaseMinRange(), -1) << when;
-        EXPECT_EQ(item->completedStairCaseLandings(), -1) << when;
-        EXPECT_EQ(item->planeClusters().toList(), fiveZeros) << when;
-        EXPECT_EQ(item->stairCaseStatus(), -1) << when;
-        EXPECT_EQ(item->stairCaseStatusString(), QString()) << when;
-    };
     QSignalSpy landingsChanged(item.get(), &HvTrackingItem::numStairCaseLandingsChanged);
-    expectNoEngine("no renderer");
-    HvCapturingHandler renderer(true, std::nullopt);
-    item->adoptRendererForTest(&renderer);
-    expectNoEngine("a renderer without an engine");
+    EXPECT_FALSE(item->setNumStairCaseLandings(2));
+    EXPECT_FALSE(item->setStairCaseMinRange(400));
     EXPECT_EQ(landingsChanged.count(), 0);
+    EXPECT_EQ(item->numStairCaseLandings(), -1);
+    EXPECT_EQ(item->stairCaseMinRange(), -1);
+    EXPECT_EQ(item->completedStairCaseLandings(), -1);
+    EXPECT_EQ(item->planeClusters().toList(), fiveZeros);
+    EXPECT_EQ(item->stairCaseStatus(), -1);
+    EXPECT_EQ(item->stairCaseStatusString(), QString());
+
+    RunningCapture capture(false);
+    item->adoptRendererForTest(&capture.renderer);
+    EXPECT_EQ(item->numStairCaseLandings(), -1) << "nothing set yet";
+    EXPECT_TRUE(item->setNumStairCaseLandings(3));
+    EXPECT_TRUE(item->setStairCaseMinRange(400));
+    EXPECT_EQ(landingsChanged.count(), 1);
+    EXPECT_EQ(item->numStairCaseLandings(), 3);
+    EXPECT_EQ(item->stairCaseMinRange(), 400);
+    EXPECT_EQ(item->completedStairCaseLandings(), 0);
+    EXPECT_EQ(item->planeClusters().toList(), fiveZeros);
+    EXPECT_EQ(item->stairCaseStatus(), -1) << "no verdict without an engine";
+
+    capture.renderFirstFrame();
+    ASSERT_NE(capture.renderer.ownedEngine(), nullptr);
+    EXPECT_EQ(capture.scene().mTargetLandings, 3);
+    EXPECT_EQ(capture.scene().mStairCaseMinRange, 400);
     item->adoptRendererForTest(nullptr);
 }
 
