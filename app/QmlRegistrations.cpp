@@ -129,7 +129,6 @@ void registerQmlTypesAndMetaTypes()
     creatable<HvLumiqPreviewItem>("HvLumiqPreviewItem");
     RealsenseFWUpdateQML::setDataFolderProvider([] { return dataFolder(); });
     creatable<RealsenseFWUpdateQML>("RealsenseFWUpdateQML");
-    HvApiItem::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
     HvApiItem::setCrashReportCheck([](const QString& folder) { return crashReportExists(folder); });
     creatable<HvApiItem>("HvApi");
     creatable<UnitOptions>("UnitOptions");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/SubImage.h"
+#include "imaging/kernels/DepthCornerMasks.h"
 
 class ThreadPool;
 
@@ -57,11 +58,9 @@ void markDepthEdgesMasked(const SubImage<float>& inverse, const SubImage<unsigne
                           int maxStep, SubImage<unsigned char>& out, bool isolatedOnly, unsigned char nParts,
                           ThreadPool* pool);
 
-// Corner bits of zeroDepthCorners.
-enum DepthCorner : int { kCornerBottomLeft = 1, kCornerBottomRight = 2, kCornerTopRight = 4, kCornerTopLeft = 8 };
-
-// Blanks triangular corners of c = trunc(clamp(fraction, 0, 1) * width)
-// rows (at most the image height); the left triangles include the diagonal.
+// Blanks the triangular corners selected by DepthCorner bits, of
+// c = trunc(clamp(fraction, 0, 1) * width) rows (at most the image height);
+// the left triangles include the diagonal.
 void zeroDepthCorners(SubImage<unsigned short>& depth, float fraction, int corners);
 
 } // namespace CVD

@@ -29,26 +29,15 @@ HvApiItem::IpcChannelMaker& ipcChannelMaker()
     return maker;
 }
 
-std::function<CameraConnections*()>& cameraConnectionsProvider()
-{
-    static std::function<CameraConnections*()> provider;
-    return provider;
-}
-
 std::function<bool(const QString&)>& crashReportCheck()
 {
     static std::function<bool(const QString&)> check;
     return check;
 }
 
-CameraConnections* cameraConnections()
-{
-    return cameraConnectionsProvider() ? cameraConnectionsProvider()() : nullptr;
-}
-
 void noteCaptureStartedOrStopped(bool started, int64_t timeUs)
 {
-    if (CameraConnections* model = cameraConnections())
+    if (CameraConnections* model = HvTrackingResources::cameraConnections())
         model->onSensorHasStartedOrStoppedCapturing(model->getPrimary3DSensorIndexFromSetting(), started, timeUs);
 }
 
@@ -72,11 +61,6 @@ QString appStateLogLine(int state)
 void HvApiItem::setIpcChannelMaker(IpcChannelMaker maker)
 {
     ipcChannelMaker() = std::move(maker);
-}
-
-void HvApiItem::setCameraConnectionsProvider(std::function<CameraConnections*()> provider)
-{
-    cameraConnectionsProvider() = std::move(provider);
 }
 
 void HvApiItem::setCrashReportCheck(std::function<bool(const QString&)> check)
@@ -433,7 +417,7 @@ void HvApiItem::onDeviceConnectionChanged(DeviceConnectionEvent event)
 {
     Tlog::verboseLine() << "onDeviceConnectionChanged: " << event.vendorId << ", " << event.productId << ", "
                         << (event.connected != 0 ? "CONNECTED" : "DISCONNECTED") << std::endl;
-    if (CameraConnections* model = cameraConnections())
+    if (CameraConnections* model = HvTrackingResources::cameraConnections())
         model->onDeviceConnectionChanged(event);
 }
 

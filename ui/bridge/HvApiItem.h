@@ -63,8 +63,6 @@ public:
     // the item works without a listener.
     using IpcChannelMaker = std::function<std::shared_ptr<QObject>()>;
     static void setIpcChannelMaker(IpcChannelMaker maker);
-    // Where the sensor connection model is found (null while QML has none).
-    static void setCameraConnectionsProvider(std::function<CameraConnections*()> provider);
     // The program's check for a complete crash report in a folder.
     static void setCrashReportCheck(std::function<bool(const QString&)> check);
 

@@ -146,6 +146,11 @@ void HvTrackingResources::setCameraConnectionsProvider(std::function<CameraConne
     cameraConnectionsProvider() = std::move(provider);
 }
 
+CameraConnections* HvTrackingResources::cameraConnections()
+{
+    return cameraConnectionsProvider() ? cameraConnectionsProvider()() : nullptr;
+}
+
 void HvTrackingResources::setSlotExceptionReporter(std::function<void(const char*)> reporter)
 {
     slotExceptionReporter() = std::move(reporter);
@@ -224,7 +229,7 @@ void HvTrackingResources::createSensor()
 
 boost::shared_ptr<ApiSensor> HvTrackingResources::buildSensorForPrimary()
 {
-    CameraConnections* model = cameraConnectionsProvider() ? cameraConnectionsProvider()() : nullptr;
+    CameraConnections* model = cameraConnections();
     if (!model) {
         Tlog::line().markError() << "No sensor connection model is available." << std::endl;
         throw GSUserException(kUnusablePrimary);

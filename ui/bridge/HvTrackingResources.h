@@ -49,6 +49,9 @@ public:
     // Where the sensor connection model is found (the program hands over the
     // one QML created) and who is told the calibration path in use.
     static void setCameraConnectionsProvider(std::function<CameraConnections*()> provider);
+    // The model the provider answers; null without a provider or before QML
+    // made one.
+    static CameraConnections* cameraConnections();
     static void setCalibrationPathObserver(std::function<void(const QString&)> observer);
     // Called inside the catch block of a slot that would let an exception
     // out, with the slot's name.
