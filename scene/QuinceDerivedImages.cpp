@@ -12,11 +12,11 @@
 #include "imaging/HalfSampling.h"
 #include "imaging/ImageCopies.h"
 #include "imaging/ImageGradients.h"
+#include "imaging/ImageRows.h"
 #include "imaging/KeyedHalfSampling.h"
 #include "imaging/ManagedImage.h"
 #include "imaging/PushPullFill.h"
 #include "imaging/Resampling.h"
-#include "imaging/SerialPixelOperations.h"
 #include "imaging/geometry/UnprojectionMaps.h"
 #include "imaging/kernels/DepthEdges.h"
 #include "imaging/kernels/KeyFrameConversions.h"
@@ -64,7 +64,6 @@ enum ScratchKey : int {
     kScratchEdges,
     kScratchWeights,
     kScratchScale,
-    kScratchEdgesAbove,
     kScratchEdgesHere,
     kScratchFilledLevel,
     kScratchWide,
@@ -114,6 +113,48 @@ void copyOverlap(const CVD::Image<T>& source, CVD::Image<T>& destination)
 {
     CVD::SubImage<T> out(destination.data(), destination.size(), destination.stride());
     copyOverlap(static_cast<const CVD::SubImage<T>&>(source), out);
+}
+
+// 1 where the depth is missing, 0 elsewhere; the images have one size.
+void markMissingDepth(const CVD::SubImage<unsigned short>& depth, CVD::SubImage<unsigned char>& missing)
+{
+    for (int y = 0; y < depth.size().y; ++y) {
+        const unsigned short* d = CVD::rowOf(depth, y);
+        unsigned char* m = CVD::rowOf(missing, y);
+        for (int x = 0; x < depth.size().x; ++x)
+            m[x] = d[x] == 0 ? 1 : 0;
+    }
+}
+
+// The finest level's flags in one pass: depth edges in component 0, missing
+// depth in component 1; the images have one size.
+void combineLevelFlags(const CVD::SubImage<unsigned char>& edges, const CVD::SubImage<unsigned char>& missing,
+                       CVD::SubImage<Flags>& flags)
+{
+    for (int y = 0; y < flags.size().y; ++y) {
+        const unsigned char* e = CVD::rowOf(edges, y);
+        const unsigned char* m = CVD::rowOf(missing, y);
+        Flags* f = CVD::rowOf(flags, y);
+        for (int x = 0; x < flags.size().x; ++x) {
+            f[x][0] = e[x];
+            f[x][1] = m[x];
+        }
+    }
+}
+
+// A coarser pixel is an edge where at least two of the four finer pixels it
+// covers carry an edge mark (component 0 of the finer flags).
+void halveEdgeMarks(const CVD::SubImage<Flags>& finer, CVD::SubImage<unsigned char>& coarser)
+{
+    for (int y = 0; y < coarser.size().y; ++y) {
+        const Flags* top = CVD::rowOf(finer, 2 * y);
+        const Flags* bottom = CVD::rowOf(finer, 2 * y + 1);
+        unsigned char* out = CVD::rowOf(coarser, y);
+        for (int x = 0; x < coarser.size().x; ++x) {
+            const int n = top[2 * x][0] + top[2 * x + 1][0] + bottom[2 * x][0] + bottom[2 * x + 1][0];
+            out[x] = n >= 2 ? 1 : 0;
+        }
+    }
 }
 
 int countZeros(const CVD::Image<unsigned short>& image)
@@ -341,16 +382,15 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
     const CVD::ImageRef levelSize = shifted(mCamera->size, first);
     resizeLevel(*this, first, levelSize);
     const CVD::Image<unsigned short>& depthIn = in.depth[first];
-    auto flags = scratch<Flags>(allocator, firstSize, kScratchFlags, Flags(TooN::makeVector<unsigned char>(0, 0)));
-    CVD::markPixelsWithDepth(depthIn, 0, flags, 0, 1);
     auto inverse = scratch<float>(allocator, firstSize, kScratchInverse);
     CVD::depthToInverseDepth(depthIn, inverse, 1000.0f, 1, nullptr);
     auto invalid = scratch<unsigned char>(allocator, firstSize, kScratchInvalid);
-    forEachPixel(invalid, [&](unsigned char& b, CVD::ImageRef p) { b = depthIn[p] == 0 ? 1 : 0; });
+    markMissingDepth(depthIn, invalid);
     auto edges = scratch<unsigned char>(allocator, firstSize, kScratchEdges, 0);
     CVD::markDepthEdgesMasked(inverse, depthIn, invalid, 1, discontinuityThreshold(firstSize), 25, 400, edges, false,
                               static_cast<unsigned char>(parts), pool);
-    forEachPixel(flags, [&](Flags& f, CVD::ImageRef p) { f[0] = edges[p]; });
+    auto flags = scratch<Flags>(allocator, firstSize, kScratchFlags);
+    combineLevelFlags(edges, invalid, flags);
     auto weights = scratch<unsigned char>(allocator, firstSize, kScratchWeights);
     CVD::resampleNearest<unsigned char>(*weightSource, weights);
 
@@ -411,16 +451,10 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
         CVD::SubImage<unsigned int> levelWeights(currentWeights.data(), size, currentWeights.stride());
         CVD::halfSampleDepthWeighted(mDepthPyramid[g - 1], previousWeights, 0, mDepthPyramid[g], levelWeights,
                                      CVD::ImageRef(), static_cast<std::uint8_t>(levelParts), pool);
-        auto edgesAbove = scratch<unsigned char>(allocator, mMaskPyramid[g - 1].size(), kScratchEdgesAbove);
-        forEachPixel(edgesAbove, [&](unsigned char& b, CVD::ImageRef p) { b = mMaskPyramid[g - 1][p][0]; });
-        CVD::orInnerFlagsIntoBorder(mMaskPyramid[g - 1], mMaskPyramid[g - 1]);
+        // Read before the border step below changes the finer flags.
         auto edgesHere = scratch<unsigned char>(allocator, size, kScratchEdgesHere);
-        forEachPixel(edgesHere, [&](unsigned char& b, CVD::ImageRef p) {
-            const int n = edgesAbove[CVD::ImageRef(2 * p.x, 2 * p.y)] + edgesAbove[CVD::ImageRef(2 * p.x + 1, 2 * p.y)] +
-                          edgesAbove[CVD::ImageRef(2 * p.x, 2 * p.y + 1)] +
-                          edgesAbove[CVD::ImageRef(2 * p.x + 1, 2 * p.y + 1)];
-            b = n >= 2 ? 1 : 0;
-        });
+        halveEdgeMarks(mMaskPyramid[g - 1], edgesHere);
+        CVD::orInnerFlagsIntoBorder(mMaskPyramid[g - 1], mMaskPyramid[g - 1]);
         if (pixelCount(size) < 4000 && mInvalidFraction[g - 1] < 0.4f) {
             auto filled = scratch<unsigned short>(allocator, size, kScratchFilledLevel);
             CVD::fillDepthHoles3x3(mDepthPyramid[g], 0, fillLimit, filled);

@@ -457,38 +457,223 @@ bool isolatedEdge(const Samples& h, Direction hDir, const Samples& v, Direction 
 
 namespace {
 
+bool maskedEdge(const Samples& h, Direction hDir, const Samples& v, Direction vDir, bool isolatedOnly,
+                float threshold, int minStep, int maxStep)
+{
+    return isolatedOnly ? isolatedEdge(h, hDir, v, vDir, threshold, minStep, maxStep)
+                        : plainEdge(h, hDir, v, vDir, threshold, minStep, maxStep);
+}
+
+// The masked edge rule at one pixel of an image of w x h pixels, where any
+// neighbour may lie outside the image (read as depth 0 and inverse depth 0).
+void markMaskedEdgeAt(const SubImage<float>& inverse, const SubImage<unsigned short>& depth,
+                      const SubImage<unsigned char>& invalid, unsigned char key, float threshold, int minStep,
+                      int maxStep, SubImage<unsigned char>& out, bool isolatedOnly, int w, int h, int x, int y)
+{
+    auto masked = [&](int px, int py) { return invalid[ImageRef(px, py)] == key; };
+    auto depthAt = [&](int px, int py) { return static_cast<int>(depth[ImageRef(px, py)]); };
+    auto inverseAt = [&](int px, int py) { return inverse[ImageRef(px, py)]; };
+    if (masked(x, y)) {
+        out[ImageRef(x, y)] = 0;
+        return;
+    }
+    const bool hasLeft = x > 0, hasRight = x < w - 1, hasUp = y > 0, hasDown = y < h - 1;
+    const Direction hDir =
+        directionAt(hasLeft, hasRight, hasLeft && masked(x - 1, y), hasRight && masked(x + 1, y));
+    const Direction vDir = directionAt(hasUp, hasDown, hasUp && masked(x, y - 1), hasDown && masked(x, y + 1));
+    const int centre = depthAt(x, y);
+    const float centreInverse = inverseAt(x, y);
+    const Samples hs{hasLeft ? depthAt(x - 1, y) : 0, centre, hasRight ? depthAt(x + 1, y) : 0,
+                     hasLeft ? inverseAt(x - 1, y) : 0.0f, centreInverse, hasRight ? inverseAt(x + 1, y) : 0.0f};
+    const Samples vs{hasUp ? depthAt(x, y - 1) : 0, centre, hasDown ? depthAt(x, y + 1) : 0,
+                     hasUp ? inverseAt(x, y - 1) : 0.0f, centreInverse, hasDown ? inverseAt(x, y + 1) : 0.0f};
+    if (maskedEdge(hs, hDir, vs, vDir, isolatedOnly, threshold, minStep, maxStep))
+        out[ImageRef(x, y)] = key;
+}
+
+#if ORBEX_HAS_AVX2_PATHS
+// The plain masked edge rule for the centres x0 .. x0 + 7 of an inner row, in
+// 32-bit lanes: the same integer steps and float differences as plainEdge,
+// with every branch turned into a lane select, so the result is the same bit
+// for bit. A direction's difference mode follows its masked neighbours as in
+// directionAt, where both neighbours exist.
+class MaskedEdgeTestAvx2 {
+public:
+    ORBEX_TARGET_AVX2 MaskedEdgeTestAvx2(unsigned char key, float threshold, int minStep, int maxStep)
+        : key(_mm256_set1_epi32(key)), keyBytes(_mm_set1_epi8(static_cast<char>(key))),
+          threshold(_mm256_set1_ps(threshold)), minStep(_mm256_set1_epi32(minStep)),
+          maxStep(_mm256_set1_epi32(maxStep))
+    {
+    }
+
+    struct Rows {
+        const unsigned char *maskUp, *mask, *maskDown;
+        const unsigned short *depthUp, *depth, *depthDown;
+        const float *inverseUp, *inverse, *inverseDown;
+        unsigned char* marks;
+    };
+
+    ORBEX_TARGET_AVX2 void eight(const Rows& r, int x0) const
+    {
+        const __m256i centreMasked = masked(r.mask + x0);
+        const __m256i depth = depthAt(r.depth + x0);
+        const __m256 inverse = _mm256_loadu_ps(r.inverse + x0);
+        Direction h = direction(masked(r.mask + x0 - 1), masked(r.mask + x0 + 1), depth, inverse,
+                                depthAt(r.depth + x0 - 1), _mm256_loadu_ps(r.inverse + x0 - 1),
+                                depthAt(r.depth + x0 + 1), _mm256_loadu_ps(r.inverse + x0 + 1));
+        Direction v = direction(masked(r.maskUp + x0), masked(r.maskDown + x0), depth, inverse,
+                                depthAt(r.depthUp + x0), _mm256_loadu_ps(r.inverseUp + x0), depthAt(r.depthDown + x0),
+                                _mm256_loadu_ps(r.inverseDown + x0));
+        const __m256i quiet = _mm256_and_si256(_mm256_and_si256(h.usable, v.usable),
+                                               _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(h.step, minStep),
+                                                                                   _mm256_cmpgt_epi32(v.step, minStep)),
+                                                                   _mm256_set1_epi32(-1)));
+        const __m256i edge = _mm256_andnot_si256(quiet, _mm256_or_si256(far(h), far(v)));
+        // Masked centres are reset, marked ones take the key, the rest keep
+        // their byte.
+        const __m128i reset = bytesOf(centreMasked);
+        const __m128i marked = _mm_andnot_si128(reset, bytesOf(edge));
+        const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r.marks + x0));
+        const __m128i kept = _mm_andnot_si128(reset, _mm_blendv_epi8(old, keyBytes, marked));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(r.marks + x0), kept);
+    }
+
+private:
+    struct Direction {
+        __m256i usable;
+        __m256i step;
+        __m256 difference;
+    };
+
+    ORBEX_TARGET_AVX2 static __m256i depthAt(const unsigned short* pixels)
+    {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)));
+    }
+
+    ORBEX_TARGET_AVX2 __m256i masked(const unsigned char* bytes) const
+    {
+        return _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes))),
+                                  key);
+    }
+
+    ORBEX_TARGET_AVX2 static __m256 absolute(__m256 value) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), value); }
+
+    // Forward past a masked neighbour before, backward before a masked one
+    // after, central otherwise; usable unless both neighbours are masked.
+    ORBEX_TARGET_AVX2 static Direction direction(__m256i beforeMasked, __m256i afterMasked, __m256i depth,
+                                                 __m256 inverse, __m256i depthBefore, __m256 inverseBefore,
+                                                 __m256i depthAfter, __m256 inverseAfter)
+    {
+        const __m256i forwardStep = _mm256_abs_epi32(_mm256_sub_epi32(depthAfter, depth));
+        const __m256i backwardStep = _mm256_abs_epi32(_mm256_sub_epi32(depth, depthBefore));
+        const __m256 forwardDifference = absolute(_mm256_sub_ps(inverseAfter, inverse));
+        const __m256 backwardDifference = absolute(_mm256_sub_ps(inverse, inverseBefore));
+        __m256i step = _mm256_max_epi32(backwardStep, forwardStep);
+        __m256 difference = _mm256_max_ps(backwardDifference, forwardDifference);
+        step = _mm256_blendv_epi8(step, backwardStep, afterMasked);
+        difference = _mm256_blendv_ps(difference, backwardDifference, _mm256_castsi256_ps(afterMasked));
+        step = _mm256_blendv_epi8(step, forwardStep, beforeMasked);
+        difference = _mm256_blendv_ps(difference, forwardDifference, _mm256_castsi256_ps(beforeMasked));
+        const __m256i usable = _mm256_xor_si256(_mm256_and_si256(beforeMasked, afterMasked), _mm256_set1_epi32(-1));
+        return {usable, step, difference};
+    }
+
+    // A usable direction whose step exceeds maxStep or whose difference
+    // exceeds the threshold.
+    ORBEX_TARGET_AVX2 __m256i far(const Direction& d) const
+    {
+        return _mm256_and_si256(
+            d.usable, _mm256_or_si256(_mm256_cmpgt_epi32(d.step, maxStep),
+                                      _mm256_castps_si256(_mm256_cmp_ps(d.difference, threshold, _CMP_GT_OQ))));
+    }
+
+    ORBEX_TARGET_AVX2 static __m128i bytesOf(__m256i lanes)
+    {
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+        return _mm_packs_epi16(words, _mm_setzero_si128());
+    }
+
+    __m256i key;
+    __m128i keyBytes;
+    __m256 threshold;
+    __m256i minStep;
+    __m256i maxStep;
+};
+
+// Centres from x = 1 on in steps of eight while the right neighbours stay
+// inside the row; returns the first centre left to the scalar loop.
+ORBEX_TARGET_AVX2 int markMaskedEdgeRowAvx2(const MaskedEdgeTestAvx2& test, const MaskedEdgeTestAvx2::Rows& rows,
+                                            int w)
+{
+    int x = 1;
+    for (; x + 8 <= w - 1; x += 8)
+        test.eight(rows, x);
+    return x;
+}
+#endif
+
+// The same rule for the centres x = 1 .. w - 2 of an inner row y (0 < y <
+// h - 1), whose neighbours all exist: straight row reads in place of the
+// border checks, which key-frame creation would otherwise pay at every pixel
+// of the frame.
+void markMaskedEdgeInnerRow(const SubImage<float>& inverse, const SubImage<unsigned short>& depth,
+                            const SubImage<unsigned char>& invalid, unsigned char key, float threshold, int minStep,
+                            int maxStep, SubImage<unsigned char>& out, bool isolatedOnly, int w, int y)
+{
+    const unsigned char* maskUp = rowOf(invalid, y - 1);
+    const unsigned char* mask = rowOf(invalid, y);
+    const unsigned char* maskDown = rowOf(invalid, y + 1);
+    const unsigned short* depthUp = rowOf(depth, y - 1);
+    const unsigned short* depthRow = rowOf(depth, y);
+    const unsigned short* depthDown = rowOf(depth, y + 1);
+    const float* inverseUp = rowOf(inverse, y - 1);
+    const float* inverseRow = rowOf(inverse, y);
+    const float* inverseDown = rowOf(inverse, y + 1);
+    unsigned char* marks = rowOf(out, y);
+    int x = 1;
+#if ORBEX_HAS_AVX2_PATHS
+    if (!isolatedOnly && simd::useAvx2()) {
+        const MaskedEdgeTestAvx2 test(key, threshold, minStep, maxStep);
+        x = markMaskedEdgeRowAvx2(test, {maskUp, mask, maskDown, depthUp, depthRow, depthDown, inverseUp, inverseRow,
+                                         inverseDown, marks},
+                                  w);
+    }
+#endif
+    for (; x < w - 1; ++x) {
+        if (mask[x] == key) {
+            marks[x] = 0;
+            continue;
+        }
+        const Direction hDir = directionAt(true, true, mask[x - 1] == key, mask[x + 1] == key);
+        const Direction vDir = directionAt(true, true, maskUp[x] == key, maskDown[x] == key);
+        const int centre = depthRow[x];
+        const float centreInverse = inverseRow[x];
+        const Samples hs{depthRow[x - 1], centre, depthRow[x + 1], inverseRow[x - 1], centreInverse,
+                         inverseRow[x + 1]};
+        const Samples vs{depthUp[x], centre, depthDown[x], inverseUp[x], centreInverse, inverseDown[x]};
+        if (maskedEdge(hs, hDir, vs, vDir, isolatedOnly, threshold, minStep, maxStep))
+            marks[x] = key;
+    }
+}
+
 // Rows [yBegin, yEnd) of the masked edge rule over images of w x h pixels.
 void markMaskedEdgeRows(const SubImage<float>& inverse, const SubImage<unsigned short>& depth,
                         const SubImage<unsigned char>& invalid, unsigned char key, float threshold, int minStep,
                         int maxStep, SubImage<unsigned char>& out, bool isolatedOnly, int w, int h, int yBegin,
                         int yEnd)
 {
-    auto masked = [&](int x, int y) { return invalid[ImageRef(x, y)] == key; };
-    auto depthAt = [&](int x, int y) { return static_cast<int>(depth[ImageRef(x, y)]); };
-    auto inverseAt = [&](int x, int y) { return inverse[ImageRef(x, y)]; };
     for (int y = yBegin; y < yEnd; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (masked(x, y)) {
-                out[ImageRef(x, y)] = 0;
-                continue;
-            }
-            const bool hasLeft = x > 0, hasRight = x < w - 1, hasUp = y > 0, hasDown = y < h - 1;
-            const Direction hDir = directionAt(hasLeft, hasRight, hasLeft && masked(x - 1, y),
-                                               hasRight && masked(x + 1, y));
-            const Direction vDir = directionAt(hasUp, hasDown, hasUp && masked(x, y - 1), hasDown && masked(x, y + 1));
-            const int centre = depthAt(x, y);
-            const float centreInverse = inverseAt(x, y);
-            const Samples hs{hasLeft ? depthAt(x - 1, y) : 0, centre, hasRight ? depthAt(x + 1, y) : 0,
-                             hasLeft ? inverseAt(x - 1, y) : 0.0f, centreInverse,
-                             hasRight ? inverseAt(x + 1, y) : 0.0f};
-            const Samples vs{hasUp ? depthAt(x, y - 1) : 0, centre, hasDown ? depthAt(x, y + 1) : 0,
-                             hasUp ? inverseAt(x, y - 1) : 0.0f, centreInverse,
-                             hasDown ? inverseAt(x, y + 1) : 0.0f};
-            const bool edge = isolatedOnly ? isolatedEdge(hs, hDir, vs, vDir, threshold, minStep, maxStep)
-                                           : plainEdge(hs, hDir, vs, vDir, threshold, minStep, maxStep);
-            if (edge)
-                out[ImageRef(x, y)] = key;
+        if (y == 0 || y == h - 1) {
+            for (int x = 0; x < w; ++x)
+                markMaskedEdgeAt(inverse, depth, invalid, key, threshold, minStep, maxStep, out, isolatedOnly, w, h,
+                                 x, y);
+            continue;
         }
+        markMaskedEdgeAt(inverse, depth, invalid, key, threshold, minStep, maxStep, out, isolatedOnly, w, h, 0, y);
+        markMaskedEdgeInnerRow(inverse, depth, invalid, key, threshold, minStep, maxStep, out, isolatedOnly, w, y);
+        if (w > 1)
+            markMaskedEdgeAt(inverse, depth, invalid, key, threshold, minStep, maxStep, out, isolatedOnly, w, h,
+                             w - 1, y);
     }
 }
 

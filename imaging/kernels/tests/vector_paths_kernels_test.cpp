@@ -116,6 +116,33 @@ const KernelCase kDepthEdges[] = {
                              mask.view(), 1, nullptr);
          return mask.bytes();
      }},
+    // Masked pixels in runs and alone, beside every kind of depth; the
+    // output starts with stray marks that the rule must keep or reset.
+    {"MarkDepthEdgesMasked",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         DepthAndInverse input(s, rng);
+         Padded<unsigned char> invalid(s.size, rng);
+         invalid.fill(rng, Runs<unsigned char>([](std::mt19937& r) { return static_cast<unsigned char>(r() % 3); }));
+         Padded<unsigned char> out(s.size, rng);
+         out.fill(rng, [](std::mt19937& r) { return static_cast<unsigned char>(r() % 3); });
+         if (s.size.x >= 2 && s.size.y >= 2)
+             CVD::markDepthEdgesMasked(input.inverse.view(), input.depth.view(), invalid.view(), 1, 0.05f, 10, 300,
+                                       out.view(), false, s.parts, s.pool);
+         return out.bytes();
+     }},
+    {"MarkDepthEdgesMaskedNoStepLimits",
+     [](const Shape& s) {
+         std::mt19937 rng(s.seed);
+         DepthAndInverse input(s, rng);
+         Padded<unsigned char> invalid(s.size, rng);
+         invalid.fill(rng, [](std::mt19937& r) { return static_cast<unsigned char>(r() % 5 == 0 ? 2 : 0); });
+         Padded<unsigned char> out(s.size, rng);
+         if (s.size.x >= 2 && s.size.y >= 2)
+             CVD::markDepthEdgesMasked(input.inverse.view(), input.depth.view(), invalid.view(), 2, 0.0f, 0, 0,
+                                       out.view(), false, s.parts, s.pool);
+         return out.bytes();
+     }},
     {"RepairOcclusionGradients",
      [](const Shape& s) {
          std::mt19937 rng(s.seed);
