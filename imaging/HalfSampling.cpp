@@ -144,6 +144,7 @@ public:
           // |difference| < minJump as |difference| <= minJump - 1.
           smallLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(t.minJump - 1, 0, 0xFFFF)))),
           largeLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(t.maxJump, 0, 0xFFFF)))),
+          rangeLargeLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(2 * std::clamp(t.maxJump, 0, 0xFFFF), 0, 0x7FFF)))),
           smallLimitValue(std::clamp(t.minJump - 1, 0, 0xFFFF)),
           largeLimitValue(std::clamp(t.maxJump, 0, 0xFFFF)),
           neverSmall(t.minJump <= 0),
@@ -155,10 +156,7 @@ public:
     // Sixteen destination pixels from 32 columns of the two source rows.
     [[gnu::noinline]] ORBEX_TARGET_AVX2 void sixteen(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
     {
-        const Block block = load(top, bottom);
-        // 0..65535 in every lane, in packus order: one permutation restores
-        // the columns.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(value(block), 0xD8));
+        storeInColumnOrder(out, value(load(top, bottom)));
     }
 
     // Whether sixteenZeroInvalid() applies: invalid depths of 0, which every
@@ -171,56 +169,63 @@ public:
                largeLimitValue < 0x7FFF && 4 * smallLimitValue < 0x10000;
     }
 
+    // Whether sixteenByRange() applies: as sixteenZeroInvalid(), with twice
+    // the large step below 2^15.
+    bool rangeApplies(int invalid) const { return zeroInvalidApplies(invalid) && 2 * largeLimitValue < 0x7FFF; }
+
+    // sixteenZeroInvalid() without the four steps of each block. The two
+    // samples spanning a block's range are at most two steps apart, so its
+    // largest step lies between half the range and the range: a range below
+    // minJump makes a block small, one above twice maxJump makes it large.
+    // Blocks on one surface and blocks beside a hole or across an edge fall
+    // on either side; a group with a block in between is left to
+    // sixteenZeroInvalid() (false, nothing written).
+    ORBEX_TARGET_AVX2 bool sixteenByRange(const unsigned short* top, const unsigned short* bottom,
+                                          unsigned short* out) const
+    {
+        const SortedPairs p = sortedPairs(deinterleaved(top, bottom));
+        const __m256i lowest = _mm256_min_epu16(p.topLow, p.bottomLow);
+        const __m256i highest = _mm256_max_epu16(p.topHigh, p.bottomHigh);
+        const __m256i range = clampedToSigned(_mm256_sub_epi16(highest, lowest));
+        const __m256i notSmall = _mm256_cmpgt_epi16(range, smallLimit);
+        const __m256i large = _mm256_cmpgt_epi16(range, rangeLargeLimit);
+        const __m256i anyInvalid = isZero(lowest);
+        if (!_mm256_testc_si256(large, _mm256_or_si256(notSmall, partlyValid(highest, anyInvalid))))
+            return false;
+        storeInColumnOrder(out, meanOrMedian(p, lowest, highest, anyInvalid, large));
+        return true;
+    }
+
     // sixteen() for invalid depths of 0 and open thresholds, on groups where
     // every block is small without holes or large: false (nothing written)
     // where a block needs the float test or a partial mean, which sixteen()
     // then gives. Nothing is live across that call, so the common path keeps
     // its values in registers. Zero sorts first, so the sorted samples tell
     // how many are valid and no per-sample masks are needed.
-    ORBEX_TARGET_AVX2 bool sixteenZeroInvalid(const unsigned short* top, const unsigned short* bottom,
-                                              unsigned short* out) const
+    [[gnu::noinline]] ORBEX_TARGET_AVX2 bool sixteenZeroInvalid(const unsigned short* top,
+                                                                const unsigned short* bottom,
+                                                                unsigned short* out) const
     {
         const Block s = deinterleaved(top, bottom);
-        // The first stage of the sorting network orders the top and bottom
-        // pairs, whose differences are then one subtraction each.
-        const __m256i topLow = _mm256_min_epu16(s.a, s.b), topHigh = _mm256_max_epu16(s.a, s.b);
-        const __m256i bottomLow = _mm256_min_epu16(s.c, s.d), bottomHigh = _mm256_max_epu16(s.c, s.d);
-        const __m256i topStep = _mm256_sub_epi16(topHigh, topLow), bottomStep = _mm256_sub_epi16(bottomHigh, bottomLow);
+        const SortedPairs p = sortedPairs(s);
+        // The sorted pairs give the top and bottom steps in one subtraction.
+        const __m256i topStep = _mm256_sub_epi16(p.topHigh, p.topLow);
+        const __m256i bottomStep = _mm256_sub_epi16(p.bottomHigh, p.bottomLow);
         const __m256i largest = _mm256_max_epu16(_mm256_max_epu16(topStep, bottomStep),
                                                  _mm256_max_epu16(absoluteDifference(s.c, s.a), absoluteDifference(s.b, s.d)));
-        const __m256i lowest = _mm256_min_epu16(topLow, bottomLow);
-        const __m256i highest = _mm256_max_epu16(topHigh, bottomHigh);
+        const __m256i lowest = _mm256_min_epu16(p.topLow, p.bottomLow);
+        const __m256i highest = _mm256_max_epu16(p.topHigh, p.bottomHigh);
         const __m256i anyInvalid = isZero(lowest);
-        // Signed comparisons of the largest step, held below 2^15 (both
-        // limits are).
-        const __m256i largestSigned = _mm256_min_epu16(largest, _mm256_set1_epi16(0x7FFF));
+        const __m256i largestSigned = clampedToSigned(largest);
         const __m256i notSmall = _mm256_cmpgt_epi16(largestSigned, smallLimit);
         const __m256i large = _mm256_cmpgt_epi16(largestSigned, largeLimit);
         // Small blocks lie within the not-large ones. Not-large blocks that
         // are not small need the float test; small ones with a hole beside a
         // depth need a partial mean (inside a hole the mean of four is the 0
         // due).
-        const __m256i partlyValid = _mm256_andnot_si256(isZero(highest), anyInvalid);
-        if (!_mm256_testc_si256(large, _mm256_or_si256(notSmall, partlyValid)))
+        if (!_mm256_testc_si256(large, _mm256_or_si256(notSmall, partlyValid(highest, anyInvalid))))
             return false;
-
-        const __m256i middleLow = _mm256_max_epu16(topLow, bottomLow);
-        const __m256i middleHigh = _mm256_min_epu16(topHigh, bottomHigh);
-        const __m256i second = _mm256_min_epu16(middleLow, middleHigh);
-        const __m256i third = _mm256_max_epu16(middleLow, middleHigh);
-        // Four valid: the second; three or two: the third; one: the highest.
-        // As maxima of masked samples (each choice is at least the one it
-        // replaces), which cost less than blends.
-        const __m256i lowestValid = _mm256_max_epu16(third, _mm256_and_si256(highest, isZero(third)));
-        const __m256i median = _mm256_max_epu16(second, _mm256_and_si256(anyInvalid, lowestValid));
-        // The mean is kept for small blocks only. The samples' excess over
-        // the lowest is twice the step between the pairs' lower samples
-        // plus both pairs' steps, each at most minJump - 1, so below 2^16.
-        const __m256i excess = _mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(middleLow, lowest), 1),
-                                                _mm256_add_epi16(topStep, bottomStep));
-        const __m256i mean = _mm256_add_epi16(lowest, _mm256_srli_epi16(excess, 2));
-        const __m256i result = _mm256_blendv_epi8(mean, median, large);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(result, 0xD8));
+        storeInColumnOrder(out, meanOrMedian(p, lowest, highest, anyInvalid, large));
         return true;
     }
 
@@ -228,6 +233,59 @@ private:
     struct Block {
         __m256i a, b, c, d;
     };
+
+    // The first stage of the sorting network: the top and the bottom pair
+    // in order.
+    struct SortedPairs {
+        __m256i topLow, topHigh, bottomLow, bottomHigh;
+    };
+
+    ORBEX_TARGET_AVX2 static SortedPairs sortedPairs(const Block& s)
+    {
+        return {_mm256_min_epu16(s.a, s.b), _mm256_max_epu16(s.a, s.b), _mm256_min_epu16(s.c, s.d),
+                _mm256_max_epu16(s.c, s.d)};
+    }
+
+    // Steps held below 2^15 for the signed comparisons (both limits are).
+    ORBEX_TARGET_AVX2 static __m256i clampedToSigned(__m256i step)
+    {
+        return _mm256_min_epu16(step, _mm256_set1_epi16(0x7FFF));
+    }
+
+    // Non-zero in the blocks with a hole beside a depth: the highest sample
+    // where the lowest is a hole.
+    ORBEX_TARGET_AVX2 static __m256i partlyValid(__m256i highest, __m256i anyInvalid)
+    {
+        return _mm256_min_epu16(highest, anyInvalid);
+    }
+
+    // The value of blocks that are small without holes or large (`large`
+    // marks them), from the rest of the sorting network.
+    ORBEX_TARGET_AVX2 static __m256i meanOrMedian(const SortedPairs& p, __m256i lowest, __m256i highest,
+                                                  __m256i anyInvalid, __m256i large)
+    {
+        const __m256i middleLow = _mm256_max_epu16(p.topLow, p.bottomLow);
+        const __m256i middleHigh = _mm256_min_epu16(p.topHigh, p.bottomHigh);
+        const __m256i second = _mm256_min_epu16(middleLow, middleHigh);
+        const __m256i third = _mm256_max_epu16(middleLow, middleHigh);
+        // Four valid: the second; three or two: the third; one: the highest.
+        const __m256i lowestValid = _mm256_blendv_epi8(third, highest, isZero(third));
+        const __m256i median = _mm256_blendv_epi8(second, lowestValid, anyInvalid);
+        // The mean is kept for small blocks only, whose samples exceed the
+        // lowest by less than 2^16 in all.
+        const __m256i excess = _mm256_add_epi16(_mm256_sub_epi16(highest, lowest),
+                                                _mm256_add_epi16(_mm256_sub_epi16(middleLow, lowest),
+                                                                 _mm256_sub_epi16(middleHigh, lowest)));
+        const __m256i mean = _mm256_add_epi16(lowest, _mm256_srli_epi16(excess, 2));
+        return _mm256_blendv_epi8(mean, median, large);
+    }
+
+    // The lanes hold the blocks in packus order: one permutation restores
+    // the columns.
+    ORBEX_TARGET_AVX2 static void storeInColumnOrder(unsigned short* out, __m256i blocks)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(blocks, 0xD8));
+    }
 
     // The samples a, b (top row) and c, d (bottom row) of sixteen blocks, in
     // the lane order packus_epi32 would leave them: one shuffle per load
@@ -418,6 +476,7 @@ private:
     const __m256i invalidLanes;
     const __m256i smallLimit;
     const __m256i largeLimit;
+    const __m256i rangeLargeLimit;
     const int smallLimitValue;
     const int largeLimitValue;
     const bool neverSmall;
@@ -426,10 +485,16 @@ private:
 };
 
 ORBEX_TARGET_AVX2 int clampedRowAvx2(const ClampedBlocksAvx2& blocks, const unsigned short* top,
-                                     const unsigned short* bottom, unsigned short* out, int width, bool zeroInvalid)
+                                     const unsigned short* bottom, unsigned short* out, int width, bool zeroInvalid,
+                                     bool byRange)
 {
     int x = 0;
-    if (zeroInvalid) {
+    if (byRange) {
+        for (; x + 16 <= width; x += 16)
+            if (!blocks.sixteenByRange(top + 2 * x, bottom + 2 * x, out + x) &&
+                !blocks.sixteenZeroInvalid(top + 2 * x, bottom + 2 * x, out + x))
+                blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
+    } else if (zeroInvalid) {
         for (; x + 16 <= width; x += 16)
             if (!blocks.sixteenZeroInvalid(top + 2 * x, bottom + 2 * x, out + x))
                 blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
@@ -445,11 +510,12 @@ ORBEX_TARGET_AVX2 void clampedRowsAvx2(const SubImage<unsigned short>& source, c
 {
     const ClampedBlocksAvx2 blocks(thresholds, invalid);
     const bool zeroInvalid = blocks.zeroInvalidApplies(invalid);
+    const bool byRange = blocks.rangeApplies(invalid);
     const int width = destination.size().x;
     for (int y = 0; y < destination.size().y; ++y) {
         const BlockRows<unsigned short> rows = blockRows(source, offset, y);
         unsigned short* out = rowOf(destination, y);
-        for (int x = clampedRowAvx2(blocks, rows.top, rows.bottom, out, width, zeroInvalid); x < width; ++x) {
+        for (int x = clampedRowAvx2(blocks, rows.top, rows.bottom, out, width, zeroInvalid, byRange); x < width; ++x) {
             out[x] = clampedBlockValue(rows.top[2 * x], rows.top[2 * x + 1], rows.bottom[2 * x],
                                        rows.bottom[2 * x + 1], thresholds, invalid);
         }
