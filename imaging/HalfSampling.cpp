@@ -123,6 +123,15 @@ inline unsigned short clampedBlockValue(int a, int b, int c, int d, const Clampe
     return static_cast<unsigned short>((scaled + 32767) >> 16);
 }
 
+// The vector paths' range test: the two samples spanning a block's range
+// are at most two steps apart, so a range above twice maxJump means a step
+// above maxJump. Held below 2^15 for signed comparisons; the paths use it
+// only where twice maxJump is.
+inline short largeRangeLimit(const ClampedThresholds& t)
+{
+    return static_cast<short>(std::min(2 * std::clamp(t.maxJump, 0, 0xFFFF), 0x7FFF));
+}
+
 #if ORBEX_HAS_AVX2_PATHS
 // clampedBlockValue for sixteen blocks in 16-bit lanes: the integer tests,
 // the sorting network and the four-sample mean fit 16 bits exactly. Only the
@@ -144,7 +153,7 @@ public:
           // |difference| < minJump as |difference| <= minJump - 1.
           smallLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(t.minJump - 1, 0, 0xFFFF)))),
           largeLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(t.maxJump, 0, 0xFFFF)))),
-          rangeLargeLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(2 * std::clamp(t.maxJump, 0, 0xFFFF), 0, 0x7FFF)))),
+          largeRange(_mm256_set1_epi16(largeRangeLimit(t))),
           smallLimitValue(std::clamp(t.minJump - 1, 0, 0xFFFF)),
           largeLimitValue(std::clamp(t.maxJump, 0, 0xFFFF)),
           neverSmall(t.minJump <= 0),
@@ -173,10 +182,9 @@ public:
     // the large step below 2^15.
     bool rangeApplies(int invalid) const { return zeroInvalidApplies(invalid) && 2 * largeLimitValue < 0x7FFF; }
 
-    // sixteenZeroInvalid() without the four steps of each block. The two
-    // samples spanning a block's range are at most two steps apart, so its
-    // largest step lies between half the range and the range: a range below
-    // minJump makes a block small, one above twice maxJump makes it large.
+    // sixteenZeroInvalid() without the four steps of each block: its largest
+    // step lies between half its range and its range (see largeRangeLimit),
+    // so a range below minJump makes it small, one above twice maxJump large.
     // Blocks on one surface and blocks beside a hole or across an edge fall
     // on either side; a group with a block in between is left to
     // sixteenZeroInvalid() (false, nothing written).
@@ -188,7 +196,7 @@ public:
         const __m256i highest = _mm256_max_epu16(p.topHigh, p.bottomHigh);
         const __m256i range = clampedToSigned(_mm256_sub_epi16(highest, lowest));
         const __m256i notSmall = _mm256_cmpgt_epi16(range, smallLimit);
-        const __m256i large = _mm256_cmpgt_epi16(range, rangeLargeLimit);
+        const __m256i large = _mm256_cmpgt_epi16(range, largeRange);
         const __m256i anyInvalid = isZero(lowest);
         if (!_mm256_testc_si256(large, _mm256_or_si256(notSmall, partlyValid(highest, anyInvalid))))
             return false;
@@ -269,8 +277,10 @@ private:
         const __m256i second = _mm256_min_epu16(middleLow, middleHigh);
         const __m256i third = _mm256_max_epu16(middleLow, middleHigh);
         // Four valid: the second; three or two: the third; one: the highest.
-        const __m256i lowestValid = _mm256_blendv_epi8(third, highest, isZero(third));
-        const __m256i median = _mm256_blendv_epi8(second, lowestValid, anyInvalid);
+        // As maxima of masked samples (each choice is at least the one it
+        // replaces), which cost less than blends.
+        const __m256i lowestValid = _mm256_max_epu16(third, _mm256_and_si256(highest, isZero(third)));
+        const __m256i median = _mm256_max_epu16(second, _mm256_and_si256(anyInvalid, lowestValid));
         // The mean is kept for small blocks only, whose samples exceed the
         // lowest by less than 2^16 in all.
         const __m256i excess = _mm256_add_epi16(_mm256_sub_epi16(highest, lowest),
@@ -476,7 +486,7 @@ private:
     const __m256i invalidLanes;
     const __m256i smallLimit;
     const __m256i largeLimit;
-    const __m256i rangeLargeLimit;
+    const __m256i largeRange;
     const int smallLimitValue;
     const int largeLimitValue;
     const bool neverSmall;
@@ -532,7 +542,8 @@ class ClampedBlocksSse41 {
 public:
     ORBEX_TARGET_SSE41 explicit ClampedBlocksSse41(const ClampedThresholds& t)
         : smallLimit(_mm_set1_epi16(static_cast<short>(std::clamp(t.minJump - 1, 0, 0xFFFF)))),
-          largeLimit(_mm_set1_epi16(static_cast<short>(std::clamp(t.maxJump, 0, 0xFFFF))))
+          largeLimit(_mm_set1_epi16(static_cast<short>(std::clamp(t.maxJump, 0, 0xFFFF)))),
+          largeRange(_mm_set1_epi16(largeRangeLimit(t)))
     {
     }
 
@@ -545,49 +556,103 @@ public:
                4 * (t.minJump - 1) < 0x10000;
     }
 
+    // Whether eightByRange() applies: as eight(), with twice the large step
+    // below 2^15.
+    static bool rangeApplies(const ClampedThresholds& t, int invalid)
+    {
+        return applies(t, invalid) && 2 * t.maxJump < 0x7FFF;
+    }
+
+    // eight() deciding the blocks by their range, as
+    // ClampedBlocksAvx2::sixteenByRange(); false (nothing written) where
+    // eight() has to look at the steps.
+    ORBEX_TARGET_SSE41 bool eightByRange(const unsigned short* top, const unsigned short* bottom,
+                                         unsigned short* out) const
+    {
+        const SortedPairs p = sortedPairs(deinterleaved(top, bottom));
+        const __m128i lowest = _mm_min_epu16(p.topLow, p.bottomLow);
+        const __m128i highest = _mm_max_epu16(p.topHigh, p.bottomHigh);
+        const __m128i range = clampedToSigned(_mm_sub_epi16(highest, lowest));
+        const __m128i notSmall = _mm_cmpgt_epi16(range, smallLimit);
+        const __m128i large = _mm_cmpgt_epi16(range, largeRange);
+        const __m128i anyInvalid = isZero(lowest);
+        if (!_mm_testc_si128(large, _mm_or_si128(notSmall, _mm_min_epu16(highest, anyInvalid))))
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), meanOrMedian(p, lowest, highest, anyInvalid, large));
+        return true;
+    }
+
     // Eight destination pixels from 16 columns of the two source rows;
     // false (nothing written) where a block needs the per-block formula.
     ORBEX_TARGET_SSE41 bool eight(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
     {
-        // Each load's even samples to its low half, odd ones to its high
-        // half; an unpack joins two loads in column order.
+        const Block s = deinterleaved(top, bottom);
+        const SortedPairs p = sortedPairs(s);
+        const __m128i topStep = _mm_sub_epi16(p.topHigh, p.topLow);
+        const __m128i bottomStep = _mm_sub_epi16(p.bottomHigh, p.bottomLow);
+        const __m128i largest = _mm_max_epu16(_mm_max_epu16(topStep, bottomStep),
+                                              _mm_max_epu16(absoluteDifference(s.c, s.a), absoluteDifference(s.b, s.d)));
+        const __m128i lowest = _mm_min_epu16(p.topLow, p.bottomLow);
+        const __m128i highest = _mm_max_epu16(p.topHigh, p.bottomHigh);
+        const __m128i anyInvalid = isZero(lowest);
+        const __m128i largestSigned = clampedToSigned(largest);
+        const __m128i notSmall = _mm_cmpgt_epi16(largestSigned, smallLimit);
+        const __m128i large = _mm_cmpgt_epi16(largestSigned, largeLimit);
+        if (!_mm_testc_si128(large, _mm_or_si128(notSmall, _mm_min_epu16(highest, anyInvalid))))
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), meanOrMedian(p, lowest, highest, anyInvalid, large));
+        return true;
+    }
+
+private:
+    struct Block {
+        __m128i a, b, c, d;
+    };
+
+    struct SortedPairs {
+        __m128i topLow, topHigh, bottomLow, bottomHigh;
+    };
+
+    // Each load's even samples to its low half, odd ones to its high half;
+    // an unpack joins two loads in column order.
+    ORBEX_TARGET_SSE41 static Block deinterleaved(const unsigned short* top, const unsigned short* bottom)
+    {
         const __m128i evenThenOdd = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
         const __m128i top0 = _mm_shuffle_epi8(loadRaw(top), evenThenOdd);
         const __m128i top1 = _mm_shuffle_epi8(loadRaw(top + 8), evenThenOdd);
         const __m128i bottom0 = _mm_shuffle_epi8(loadRaw(bottom), evenThenOdd);
         const __m128i bottom1 = _mm_shuffle_epi8(loadRaw(bottom + 8), evenThenOdd);
-        const __m128i a = _mm_unpacklo_epi64(top0, top1), b = _mm_unpackhi_epi64(top0, top1);
-        const __m128i c = _mm_unpacklo_epi64(bottom0, bottom1), d = _mm_unpackhi_epi64(bottom0, bottom1);
+        return {_mm_unpacklo_epi64(top0, top1), _mm_unpackhi_epi64(top0, top1), _mm_unpacklo_epi64(bottom0, bottom1),
+                _mm_unpackhi_epi64(bottom0, bottom1)};
+    }
 
-        const __m128i topLow = _mm_min_epu16(a, b), topHigh = _mm_max_epu16(a, b);
-        const __m128i bottomLow = _mm_min_epu16(c, d), bottomHigh = _mm_max_epu16(c, d);
-        const __m128i topStep = _mm_sub_epi16(topHigh, topLow), bottomStep = _mm_sub_epi16(bottomHigh, bottomLow);
-        const __m128i largest = _mm_max_epu16(_mm_max_epu16(topStep, bottomStep),
-                                              _mm_max_epu16(absoluteDifference(c, a), absoluteDifference(b, d)));
-        const __m128i lowest = _mm_min_epu16(topLow, bottomLow);
-        const __m128i highest = _mm_max_epu16(topHigh, bottomHigh);
-        const __m128i anyInvalid = isZero(lowest);
-        const __m128i largestSigned = _mm_min_epu16(largest, _mm_set1_epi16(0x7FFF));
-        const __m128i notSmall = _mm_cmpgt_epi16(largestSigned, smallLimit);
-        const __m128i large = _mm_cmpgt_epi16(largestSigned, largeLimit);
-        const __m128i partlyValid = _mm_andnot_si128(isZero(highest), anyInvalid);
-        if (!_mm_testc_si128(large, _mm_or_si128(notSmall, partlyValid)))
-            return false;
+    ORBEX_TARGET_SSE41 static SortedPairs sortedPairs(const Block& s)
+    {
+        return {_mm_min_epu16(s.a, s.b), _mm_max_epu16(s.a, s.b), _mm_min_epu16(s.c, s.d), _mm_max_epu16(s.c, s.d)};
+    }
 
-        const __m128i middleLow = _mm_max_epu16(topLow, bottomLow);
-        const __m128i middleHigh = _mm_min_epu16(topHigh, bottomHigh);
+    ORBEX_TARGET_SSE41 static __m128i clampedToSigned(__m128i step)
+    {
+        return _mm_min_epu16(step, _mm_set1_epi16(0x7FFF));
+    }
+
+    // ClampedBlocksAvx2::meanOrMedian() in 128-bit lanes.
+    ORBEX_TARGET_SSE41 static __m128i meanOrMedian(const SortedPairs& p, __m128i lowest, __m128i highest,
+                                                   __m128i anyInvalid, __m128i large)
+    {
+        const __m128i middleLow = _mm_max_epu16(p.topLow, p.bottomLow);
+        const __m128i middleHigh = _mm_min_epu16(p.topHigh, p.bottomHigh);
         const __m128i second = _mm_min_epu16(middleLow, middleHigh);
         const __m128i third = _mm_max_epu16(middleLow, middleHigh);
         const __m128i lowestValid = _mm_max_epu16(third, _mm_and_si128(highest, isZero(third)));
         const __m128i median = _mm_max_epu16(second, _mm_and_si128(anyInvalid, lowestValid));
-        const __m128i excess =
-            _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(middleLow, lowest), 1), _mm_add_epi16(topStep, bottomStep));
+        const __m128i excess = _mm_add_epi16(_mm_sub_epi16(highest, lowest),
+                                             _mm_add_epi16(_mm_sub_epi16(middleLow, lowest),
+                                                           _mm_sub_epi16(middleHigh, lowest)));
         const __m128i mean = _mm_add_epi16(lowest, _mm_srli_epi16(excess, 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(mean, median, large));
-        return true;
+        return _mm_blendv_epi8(mean, median, large);
     }
 
-private:
     ORBEX_TARGET_SSE41 static __m128i loadRaw(const unsigned short* pixels)
     {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
@@ -602,19 +667,22 @@ private:
 
     const __m128i smallLimit;
     const __m128i largeLimit;
+    const __m128i largeRange;
 };
 
 ORBEX_TARGET_SSE41 void clampedRowsSse41(const SubImage<unsigned short>& source, const ClampedThresholds& thresholds,
                                          SubImage<unsigned short>& destination, ImageRef offset)
 {
     const ClampedBlocksSse41 blocks(thresholds);
+    const bool byRange = ClampedBlocksSse41::rangeApplies(thresholds, 0);
     const int width = destination.size().x;
     for (int y = 0; y < destination.size().y; ++y) {
         const BlockRows<unsigned short> rows = blockRows(source, offset, y);
         unsigned short* out = rowOf(destination, y);
         int x = 0;
         for (; x + 8 <= width; x += 8) {
-            if (blocks.eight(rows.top + 2 * x, rows.bottom + 2 * x, out + x))
+            if ((byRange && blocks.eightByRange(rows.top + 2 * x, rows.bottom + 2 * x, out + x)) ||
+                blocks.eight(rows.top + 2 * x, rows.bottom + 2 * x, out + x))
                 continue;
             for (int i = x; i < x + 8; ++i)
                 out[i] = clampedBlockValue(rows.top[2 * i], rows.top[2 * i + 1], rows.bottom[2 * i],
