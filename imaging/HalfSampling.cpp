@@ -210,9 +210,8 @@ public:
     // then gives. Nothing is live across that call, so the common path keeps
     // its values in registers. Zero sorts first, so the sorted samples tell
     // how many are valid and no per-sample masks are needed.
-    [[gnu::noinline]] ORBEX_TARGET_AVX2 bool sixteenZeroInvalid(const unsigned short* top,
-                                                                const unsigned short* bottom,
-                                                                unsigned short* out) const
+    ORBEX_TARGET_AVX2 bool sixteenZeroInvalid(const unsigned short* top, const unsigned short* bottom,
+                                              unsigned short* out) const
     {
         const Block s = deinterleaved(top, bottom);
         const SortedPairs p = sortedPairs(s);
@@ -235,6 +234,15 @@ public:
             return false;
         storeInColumnOrder(out, meanOrMedian(p, lowest, highest, anyInvalid, large));
         return true;
+    }
+
+    // The groups sixteenByRange() leaves, out of line: nothing of the common
+    // path is live across them.
+    [[gnu::noinline]] ORBEX_TARGET_AVX2 void sixteenBySteps(const unsigned short* top, const unsigned short* bottom,
+                                                            unsigned short* out) const
+    {
+        if (!sixteenZeroInvalid(top, bottom, out))
+            sixteen(top, bottom, out);
     }
 
 private:
@@ -501,9 +509,8 @@ ORBEX_TARGET_AVX2 int clampedRowAvx2(const ClampedBlocksAvx2& blocks, const unsi
     int x = 0;
     if (byRange) {
         for (; x + 16 <= width; x += 16)
-            if (!blocks.sixteenByRange(top + 2 * x, bottom + 2 * x, out + x) &&
-                !blocks.sixteenZeroInvalid(top + 2 * x, bottom + 2 * x, out + x))
-                blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
+            if (!blocks.sixteenByRange(top + 2 * x, bottom + 2 * x, out + x))
+                blocks.sixteenBySteps(top + 2 * x, bottom + 2 * x, out + x);
     } else if (zeroInvalid) {
         for (; x + 16 <= width; x += 16)
             if (!blocks.sixteenZeroInvalid(top + 2 * x, bottom + 2 * x, out + x))
