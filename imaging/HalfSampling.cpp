@@ -178,31 +178,9 @@ public:
                largeLimitValue < 0x7FFF && 4 * smallLimitValue < 0x10000;
     }
 
-    // Whether sixteenByRange() applies: as sixteenZeroInvalid(), with twice
-    // the large step below 2^15.
+    // Whether sixteenZeroInvalid<true>() applies: as sixteenZeroInvalid(),
+    // with twice the large step below 2^15.
     bool rangeApplies(int invalid) const { return zeroInvalidApplies(invalid) && 2 * largeLimitValue < 0x7FFF; }
-
-    // sixteenZeroInvalid() without the four steps of each block: its largest
-    // step lies between half its range and its range (see largeRangeLimit),
-    // so a range below minJump makes it small, one above twice maxJump large.
-    // Blocks on one surface and blocks beside a hole or across an edge fall
-    // on either side; a group with a block in between is left to
-    // sixteenZeroInvalid() (false, nothing written).
-    ORBEX_TARGET_AVX2 bool sixteenByRange(const unsigned short* top, const unsigned short* bottom,
-                                          unsigned short* out) const
-    {
-        const SortedPairs p = sortedPairs(deinterleaved(top, bottom));
-        const __m256i lowest = _mm256_min_epu16(p.topLow, p.bottomLow);
-        const __m256i highest = _mm256_max_epu16(p.topHigh, p.bottomHigh);
-        const __m256i range = clampedToSigned(_mm256_sub_epi16(highest, lowest));
-        const __m256i notSmall = _mm256_cmpgt_epi16(range, smallLimit);
-        const __m256i large = _mm256_cmpgt_epi16(range, largeRange);
-        const __m256i anyInvalid = isZero(lowest);
-        if (!_mm256_testc_si256(large, _mm256_or_si256(notSmall, partlyValid(highest, anyInvalid))))
-            return false;
-        storeInColumnOrder(out, meanOrMedian(p, lowest, highest, anyInvalid, large));
-        return true;
-    }
 
     // sixteen() for invalid depths of 0 and open thresholds, on groups where
     // every block is small without holes or large: false (nothing written)
@@ -210,39 +188,31 @@ public:
     // then gives. Nothing is live across that call, so the common path keeps
     // its values in registers. Zero sorts first, so the sorted samples tell
     // how many are valid and no per-sample masks are needed.
+    //
+    // With kByRange the blocks are first told apart by their range: a
+    // block's largest step lies between half its range and its range (see
+    // largeRangeLimit), so a range below minJump makes it small, one above
+    // twice maxJump large. Blocks on one surface and blocks beside a hole or
+    // across an edge fall on either side; only groups with a block in
+    // between need the four steps of each block.
+    template <bool kByRange>
     ORBEX_TARGET_AVX2 bool sixteenZeroInvalid(const unsigned short* top, const unsigned short* bottom,
                                               unsigned short* out) const
     {
         const Block s = deinterleaved(top, bottom);
         const SortedPairs p = sortedPairs(s);
-        // The sorted pairs give the top and bottom steps in one subtraction.
-        const __m256i topStep = _mm256_sub_epi16(p.topHigh, p.topLow);
-        const __m256i bottomStep = _mm256_sub_epi16(p.bottomHigh, p.bottomLow);
-        const __m256i largest = _mm256_max_epu16(_mm256_max_epu16(topStep, bottomStep),
-                                                 _mm256_max_epu16(absoluteDifference(s.c, s.a), absoluteDifference(s.b, s.d)));
         const __m256i lowest = _mm256_min_epu16(p.topLow, p.bottomLow);
         const __m256i highest = _mm256_max_epu16(p.topHigh, p.bottomHigh);
         const __m256i anyInvalid = isZero(lowest);
-        const __m256i largestSigned = clampedToSigned(largest);
-        const __m256i notSmall = _mm256_cmpgt_epi16(largestSigned, smallLimit);
-        const __m256i large = _mm256_cmpgt_epi16(largestSigned, largeLimit);
-        // Small blocks lie within the not-large ones. Not-large blocks that
-        // are not small need the float test; small ones with a hole beside a
-        // depth need a partial mean (inside a hole the mean of four is the 0
-        // due).
-        if (!_mm256_testc_si256(large, _mm256_or_si256(notSmall, partlyValid(highest, anyInvalid))))
+        // Small blocks with a hole beside a depth need a partial mean (inside
+        // a hole the mean of four is the 0 due).
+        const __m256i partly = partlyValid(highest, anyInvalid);
+        __m256i large;
+        if (!(kByRange && decided(clampedToSigned(_mm256_sub_epi16(highest, lowest)), largeRange, partly, large)) &&
+            !decided(largestStep(s, p), largeLimit, partly, large))
             return false;
         storeInColumnOrder(out, meanOrMedian(p, lowest, highest, anyInvalid, large));
         return true;
-    }
-
-    // The groups sixteenByRange() leaves, out of line: nothing of the common
-    // path is live across them.
-    [[gnu::noinline]] ORBEX_TARGET_AVX2 void sixteenBySteps(const unsigned short* top, const unsigned short* bottom,
-                                                            unsigned short* out) const
-    {
-        if (!sixteenZeroInvalid(top, bottom, out))
-            sixteen(top, bottom, out);
     }
 
 private:
@@ -260,6 +230,29 @@ private:
     {
         return {_mm256_min_epu16(s.a, s.b), _mm256_max_epu16(s.a, s.b), _mm256_min_epu16(s.c, s.d),
                 _mm256_max_epu16(s.c, s.d)};
+    }
+
+    // Whether every block is small without a hole beside a depth (`partly`
+    // zero) or large, by a measure of its steps held below 2^15 that is
+    // below minJump for small blocks and above `largeAbove` for large ones
+    // (marked in `large`). Small blocks lie within the not-large ones;
+    // not-large blocks that are not small need the float test.
+    ORBEX_TARGET_AVX2 bool decided(__m256i measure, __m256i largeAbove, __m256i partly, __m256i& large) const
+    {
+        const __m256i notSmall = _mm256_cmpgt_epi16(measure, smallLimit);
+        large = _mm256_cmpgt_epi16(measure, largeAbove);
+        return _mm256_testc_si256(large, _mm256_or_si256(notSmall, partly));
+    }
+
+    // The largest of the four steps, held below 2^15; the sorted pairs give
+    // the top and bottom steps in one subtraction.
+    ORBEX_TARGET_AVX2 static __m256i largestStep(const Block& s, const SortedPairs& p)
+    {
+        const __m256i topStep = _mm256_sub_epi16(p.topHigh, p.topLow);
+        const __m256i bottomStep = _mm256_sub_epi16(p.bottomHigh, p.bottomLow);
+        return clampedToSigned(_mm256_max_epu16(_mm256_max_epu16(topStep, bottomStep),
+                                                _mm256_max_epu16(absoluteDifference(s.c, s.a),
+                                                                 absoluteDifference(s.b, s.d))));
     }
 
     // Steps held below 2^15 for the signed comparisons (both limits are).
@@ -509,11 +502,11 @@ ORBEX_TARGET_AVX2 int clampedRowAvx2(const ClampedBlocksAvx2& blocks, const unsi
     int x = 0;
     if (byRange) {
         for (; x + 16 <= width; x += 16)
-            if (!blocks.sixteenByRange(top + 2 * x, bottom + 2 * x, out + x))
-                blocks.sixteenBySteps(top + 2 * x, bottom + 2 * x, out + x);
+            if (!blocks.sixteenZeroInvalid<true>(top + 2 * x, bottom + 2 * x, out + x))
+                blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
     } else if (zeroInvalid) {
         for (; x + 16 <= width; x += 16)
-            if (!blocks.sixteenZeroInvalid(top + 2 * x, bottom + 2 * x, out + x))
+            if (!blocks.sixteenZeroInvalid<false>(top + 2 * x, bottom + 2 * x, out + x))
                 blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
     } else {
         for (; x + 16 <= width; x += 16)
