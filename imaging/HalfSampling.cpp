@@ -556,49 +556,29 @@ public:
                4 * (t.minJump - 1) < 0x10000;
     }
 
-    // Whether eightByRange() applies: as eight(), with twice the large step
+    // Whether eight<true>() applies: as eight(), with twice the large step
     // below 2^15.
     static bool rangeApplies(const ClampedThresholds& t, int invalid)
     {
         return applies(t, invalid) && 2 * t.maxJump < 0x7FFF;
     }
 
-    // eight() deciding the blocks by their range, as
-    // ClampedBlocksAvx2::sixteenByRange(); false (nothing written) where
-    // eight() has to look at the steps.
-    ORBEX_TARGET_SSE41 bool eightByRange(const unsigned short* top, const unsigned short* bottom,
-                                         unsigned short* out) const
-    {
-        const SortedPairs p = sortedPairs(deinterleaved(top, bottom));
-        const __m128i lowest = _mm_min_epu16(p.topLow, p.bottomLow);
-        const __m128i highest = _mm_max_epu16(p.topHigh, p.bottomHigh);
-        const __m128i range = clampedToSigned(_mm_sub_epi16(highest, lowest));
-        const __m128i notSmall = _mm_cmpgt_epi16(range, smallLimit);
-        const __m128i large = _mm_cmpgt_epi16(range, largeRange);
-        const __m128i anyInvalid = isZero(lowest);
-        if (!_mm_testc_si128(large, _mm_or_si128(notSmall, _mm_min_epu16(highest, anyInvalid))))
-            return false;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), meanOrMedian(p, lowest, highest, anyInvalid, large));
-        return true;
-    }
-
     // Eight destination pixels from 16 columns of the two source rows;
     // false (nothing written) where a block needs the per-block formula.
+    // With kByRange the blocks are first told apart by their range, as in
+    // ClampedBlocksAvx2::sixteenZeroInvalid().
+    template <bool kByRange>
     ORBEX_TARGET_SSE41 bool eight(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
     {
         const Block s = deinterleaved(top, bottom);
         const SortedPairs p = sortedPairs(s);
-        const __m128i topStep = _mm_sub_epi16(p.topHigh, p.topLow);
-        const __m128i bottomStep = _mm_sub_epi16(p.bottomHigh, p.bottomLow);
-        const __m128i largest = _mm_max_epu16(_mm_max_epu16(topStep, bottomStep),
-                                              _mm_max_epu16(absoluteDifference(s.c, s.a), absoluteDifference(s.b, s.d)));
         const __m128i lowest = _mm_min_epu16(p.topLow, p.bottomLow);
         const __m128i highest = _mm_max_epu16(p.topHigh, p.bottomHigh);
         const __m128i anyInvalid = isZero(lowest);
-        const __m128i largestSigned = clampedToSigned(largest);
-        const __m128i notSmall = _mm_cmpgt_epi16(largestSigned, smallLimit);
-        const __m128i large = _mm_cmpgt_epi16(largestSigned, largeLimit);
-        if (!_mm_testc_si128(large, _mm_or_si128(notSmall, _mm_min_epu16(highest, anyInvalid))))
+        const __m128i partly = _mm_min_epu16(highest, anyInvalid);
+        __m128i large;
+        if (!(kByRange && decided(clampedToSigned(_mm_sub_epi16(highest, lowest)), largeRange, partly, large)) &&
+            !decided(largestStep(s, p), largeLimit, partly, large))
             return false;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), meanOrMedian(p, lowest, highest, anyInvalid, large));
         return true;
@@ -629,6 +609,22 @@ private:
     ORBEX_TARGET_SSE41 static SortedPairs sortedPairs(const Block& s)
     {
         return {_mm_min_epu16(s.a, s.b), _mm_max_epu16(s.a, s.b), _mm_min_epu16(s.c, s.d), _mm_max_epu16(s.c, s.d)};
+    }
+
+    // ClampedBlocksAvx2::decided() in 128-bit lanes.
+    ORBEX_TARGET_SSE41 bool decided(__m128i measure, __m128i largeAbove, __m128i partly, __m128i& large) const
+    {
+        const __m128i notSmall = _mm_cmpgt_epi16(measure, smallLimit);
+        large = _mm_cmpgt_epi16(measure, largeAbove);
+        return _mm_testc_si128(large, _mm_or_si128(notSmall, partly));
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i largestStep(const Block& s, const SortedPairs& p)
+    {
+        const __m128i topStep = _mm_sub_epi16(p.topHigh, p.topLow);
+        const __m128i bottomStep = _mm_sub_epi16(p.bottomHigh, p.bottomLow);
+        return clampedToSigned(_mm_max_epu16(_mm_max_epu16(topStep, bottomStep),
+                                             _mm_max_epu16(absoluteDifference(s.c, s.a), absoluteDifference(s.b, s.d))));
     }
 
     ORBEX_TARGET_SSE41 static __m128i clampedToSigned(__m128i step)
@@ -681,8 +677,8 @@ ORBEX_TARGET_SSE41 void clampedRowsSse41(const SubImage<unsigned short>& source,
         unsigned short* out = rowOf(destination, y);
         int x = 0;
         for (; x + 8 <= width; x += 8) {
-            if ((byRange && blocks.eightByRange(rows.top + 2 * x, rows.bottom + 2 * x, out + x)) ||
-                blocks.eight(rows.top + 2 * x, rows.bottom + 2 * x, out + x))
+            if (byRange ? blocks.eight<true>(rows.top + 2 * x, rows.bottom + 2 * x, out + x)
+                        : blocks.eight<false>(rows.top + 2 * x, rows.bottom + 2 * x, out + x))
                 continue;
             for (int i = x; i < x + 8; ++i)
                 out[i] = clampedBlockValue(rows.top[2 * i], rows.top[2 * i + 1], rows.bottom[2 * i],
