@@ -123,6 +123,15 @@ inline unsigned short clampedBlockValue(int a, int b, int c, int d, const Clampe
     return static_cast<unsigned short>((scaled + 32767) >> 16);
 }
 
+// The vector paths' range test: the two samples spanning a block's range
+// are at most two steps apart, so a range above twice maxJump means a step
+// above maxJump. Held below 2^15 for signed comparisons; the paths use it
+// only where twice maxJump is.
+inline short largeRangeLimit(const ClampedThresholds& t)
+{
+    return static_cast<short>(std::min(2 * std::clamp(t.maxJump, 0, 0xFFFF), 0x7FFF));
+}
+
 #if ORBEX_HAS_AVX2_PATHS
 // clampedBlockValue for sixteen blocks in 16-bit lanes: the integer tests,
 // the sorting network and the four-sample mean fit 16 bits exactly. Only the
@@ -144,6 +153,7 @@ public:
           // |difference| < minJump as |difference| <= minJump - 1.
           smallLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(t.minJump - 1, 0, 0xFFFF)))),
           largeLimit(_mm256_set1_epi16(static_cast<short>(std::clamp(t.maxJump, 0, 0xFFFF)))),
+          largeRange(_mm256_set1_epi16(largeRangeLimit(t))),
           smallLimitValue(std::clamp(t.minJump - 1, 0, 0xFFFF)),
           largeLimitValue(std::clamp(t.maxJump, 0, 0xFFFF)),
           neverSmall(t.minJump <= 0),
@@ -155,10 +165,7 @@ public:
     // Sixteen destination pixels from 32 columns of the two source rows.
     [[gnu::noinline]] ORBEX_TARGET_AVX2 void sixteen(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
     {
-        const Block block = load(top, bottom);
-        // 0..65535 in every lane, in packus order: one permutation restores
-        // the columns.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(value(block), 0xD8));
+        storeInColumnOrder(out, value(load(top, bottom)));
     }
 
     // Whether sixteenZeroInvalid() applies: invalid depths of 0, which every
@@ -171,56 +178,40 @@ public:
                largeLimitValue < 0x7FFF && 4 * smallLimitValue < 0x10000;
     }
 
+    // Whether sixteenZeroInvalid<true>() applies: as sixteenZeroInvalid(),
+    // with twice the large step below 2^15.
+    bool rangeApplies(int invalid) const { return zeroInvalidApplies(invalid) && 2 * largeLimitValue < 0x7FFF; }
+
     // sixteen() for invalid depths of 0 and open thresholds, on groups where
     // every block is small without holes or large: false (nothing written)
     // where a block needs the float test or a partial mean, which sixteen()
     // then gives. Nothing is live across that call, so the common path keeps
     // its values in registers. Zero sorts first, so the sorted samples tell
     // how many are valid and no per-sample masks are needed.
+    //
+    // With kByRange the blocks are first told apart by their range: a
+    // block's largest step lies between half its range and its range (see
+    // largeRangeLimit), so a range below minJump makes it small, one above
+    // twice maxJump large. Blocks on one surface and blocks beside a hole or
+    // across an edge fall on either side; only groups with a block in
+    // between need the four steps of each block.
+    template <bool kByRange>
     ORBEX_TARGET_AVX2 bool sixteenZeroInvalid(const unsigned short* top, const unsigned short* bottom,
                                               unsigned short* out) const
     {
         const Block s = deinterleaved(top, bottom);
-        // The first stage of the sorting network orders the top and bottom
-        // pairs, whose differences are then one subtraction each.
-        const __m256i topLow = _mm256_min_epu16(s.a, s.b), topHigh = _mm256_max_epu16(s.a, s.b);
-        const __m256i bottomLow = _mm256_min_epu16(s.c, s.d), bottomHigh = _mm256_max_epu16(s.c, s.d);
-        const __m256i topStep = _mm256_sub_epi16(topHigh, topLow), bottomStep = _mm256_sub_epi16(bottomHigh, bottomLow);
-        const __m256i largest = _mm256_max_epu16(_mm256_max_epu16(topStep, bottomStep),
-                                                 _mm256_max_epu16(absoluteDifference(s.c, s.a), absoluteDifference(s.b, s.d)));
-        const __m256i lowest = _mm256_min_epu16(topLow, bottomLow);
-        const __m256i highest = _mm256_max_epu16(topHigh, bottomHigh);
+        const SortedPairs p = sortedPairs(s);
+        const __m256i lowest = _mm256_min_epu16(p.topLow, p.bottomLow);
+        const __m256i highest = _mm256_max_epu16(p.topHigh, p.bottomHigh);
         const __m256i anyInvalid = isZero(lowest);
-        // Signed comparisons of the largest step, held below 2^15 (both
-        // limits are).
-        const __m256i largestSigned = _mm256_min_epu16(largest, _mm256_set1_epi16(0x7FFF));
-        const __m256i notSmall = _mm256_cmpgt_epi16(largestSigned, smallLimit);
-        const __m256i large = _mm256_cmpgt_epi16(largestSigned, largeLimit);
-        // Small blocks lie within the not-large ones. Not-large blocks that
-        // are not small need the float test; small ones with a hole beside a
-        // depth need a partial mean (inside a hole the mean of four is the 0
-        // due).
-        const __m256i partlyValid = _mm256_andnot_si256(isZero(highest), anyInvalid);
-        if (!_mm256_testc_si256(large, _mm256_or_si256(notSmall, partlyValid)))
+        // Small blocks with a hole beside a depth need a partial mean (inside
+        // a hole the mean of four is the 0 due).
+        const __m256i partly = partlyValid(highest, anyInvalid);
+        __m256i large;
+        if (!(kByRange && decided(clampedToSigned(_mm256_sub_epi16(highest, lowest)), largeRange, partly, large)) &&
+            !decided(largestStep(s, p), largeLimit, partly, large))
             return false;
-
-        const __m256i middleLow = _mm256_max_epu16(topLow, bottomLow);
-        const __m256i middleHigh = _mm256_min_epu16(topHigh, bottomHigh);
-        const __m256i second = _mm256_min_epu16(middleLow, middleHigh);
-        const __m256i third = _mm256_max_epu16(middleLow, middleHigh);
-        // Four valid: the second; three or two: the third; one: the highest.
-        // As maxima of masked samples (each choice is at least the one it
-        // replaces), which cost less than blends.
-        const __m256i lowestValid = _mm256_max_epu16(third, _mm256_and_si256(highest, isZero(third)));
-        const __m256i median = _mm256_max_epu16(second, _mm256_and_si256(anyInvalid, lowestValid));
-        // The mean is kept for small blocks only. The samples' excess over
-        // the lowest is twice the step between the pairs' lower samples
-        // plus both pairs' steps, each at most minJump - 1, so below 2^16.
-        const __m256i excess = _mm256_add_epi16(_mm256_slli_epi16(_mm256_sub_epi16(middleLow, lowest), 1),
-                                                _mm256_add_epi16(topStep, bottomStep));
-        const __m256i mean = _mm256_add_epi16(lowest, _mm256_srli_epi16(excess, 2));
-        const __m256i result = _mm256_blendv_epi8(mean, median, large);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(result, 0xD8));
+        storeInColumnOrder(out, meanOrMedian(p, lowest, highest, anyInvalid, large));
         return true;
     }
 
@@ -228,6 +219,84 @@ private:
     struct Block {
         __m256i a, b, c, d;
     };
+
+    // The first stage of the sorting network: the top and the bottom pair
+    // in order.
+    struct SortedPairs {
+        __m256i topLow, topHigh, bottomLow, bottomHigh;
+    };
+
+    ORBEX_TARGET_AVX2 static SortedPairs sortedPairs(const Block& s)
+    {
+        return {_mm256_min_epu16(s.a, s.b), _mm256_max_epu16(s.a, s.b), _mm256_min_epu16(s.c, s.d),
+                _mm256_max_epu16(s.c, s.d)};
+    }
+
+    // Whether every block is small without a hole beside a depth (`partly`
+    // zero) or large, by a measure of its steps held below 2^15 that is
+    // below minJump for small blocks and above `largeAbove` for large ones
+    // (marked in `large`). Small blocks lie within the not-large ones;
+    // not-large blocks that are not small need the float test.
+    ORBEX_TARGET_AVX2 bool decided(__m256i measure, __m256i largeAbove, __m256i partly, __m256i& large) const
+    {
+        const __m256i notSmall = _mm256_cmpgt_epi16(measure, smallLimit);
+        large = _mm256_cmpgt_epi16(measure, largeAbove);
+        return _mm256_testc_si256(large, _mm256_or_si256(notSmall, partly));
+    }
+
+    // The largest of the four steps, held below 2^15; the sorted pairs give
+    // the top and bottom steps in one subtraction.
+    ORBEX_TARGET_AVX2 static __m256i largestStep(const Block& s, const SortedPairs& p)
+    {
+        const __m256i topStep = _mm256_sub_epi16(p.topHigh, p.topLow);
+        const __m256i bottomStep = _mm256_sub_epi16(p.bottomHigh, p.bottomLow);
+        return clampedToSigned(_mm256_max_epu16(_mm256_max_epu16(topStep, bottomStep),
+                                                _mm256_max_epu16(absoluteDifference(s.c, s.a),
+                                                                 absoluteDifference(s.b, s.d))));
+    }
+
+    // Steps held below 2^15 for the signed comparisons (both limits are).
+    ORBEX_TARGET_AVX2 static __m256i clampedToSigned(__m256i step)
+    {
+        return _mm256_min_epu16(step, _mm256_set1_epi16(0x7FFF));
+    }
+
+    // Non-zero in the blocks with a hole beside a depth: the highest sample
+    // where the lowest is a hole.
+    ORBEX_TARGET_AVX2 static __m256i partlyValid(__m256i highest, __m256i anyInvalid)
+    {
+        return _mm256_min_epu16(highest, anyInvalid);
+    }
+
+    // The value of blocks that are small without holes or large (`large`
+    // marks them), from the rest of the sorting network.
+    ORBEX_TARGET_AVX2 static __m256i meanOrMedian(const SortedPairs& p, __m256i lowest, __m256i highest,
+                                                  __m256i anyInvalid, __m256i large)
+    {
+        const __m256i middleLow = _mm256_max_epu16(p.topLow, p.bottomLow);
+        const __m256i middleHigh = _mm256_min_epu16(p.topHigh, p.bottomHigh);
+        const __m256i second = _mm256_min_epu16(middleLow, middleHigh);
+        const __m256i third = _mm256_max_epu16(middleLow, middleHigh);
+        // Four valid: the second; three or two: the third; one: the highest.
+        // As maxima of masked samples (each choice is at least the one it
+        // replaces), which cost less than blends.
+        const __m256i lowestValid = _mm256_max_epu16(third, _mm256_and_si256(highest, isZero(third)));
+        const __m256i median = _mm256_max_epu16(second, _mm256_and_si256(anyInvalid, lowestValid));
+        // The mean is kept for small blocks only, whose samples exceed the
+        // lowest by less than 2^16 in all.
+        const __m256i excess = _mm256_add_epi16(_mm256_sub_epi16(highest, lowest),
+                                                _mm256_add_epi16(_mm256_sub_epi16(middleLow, lowest),
+                                                                 _mm256_sub_epi16(middleHigh, lowest)));
+        const __m256i mean = _mm256_add_epi16(lowest, _mm256_srli_epi16(excess, 2));
+        return _mm256_blendv_epi8(mean, median, large);
+    }
+
+    // The lanes hold the blocks in packus order: one permutation restores
+    // the columns.
+    ORBEX_TARGET_AVX2 static void storeInColumnOrder(unsigned short* out, __m256i blocks)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(blocks, 0xD8));
+    }
 
     // The samples a, b (top row) and c, d (bottom row) of sixteen blocks, in
     // the lane order packus_epi32 would leave them: one shuffle per load
@@ -418,6 +487,7 @@ private:
     const __m256i invalidLanes;
     const __m256i smallLimit;
     const __m256i largeLimit;
+    const __m256i largeRange;
     const int smallLimitValue;
     const int largeLimitValue;
     const bool neverSmall;
@@ -426,12 +496,17 @@ private:
 };
 
 ORBEX_TARGET_AVX2 int clampedRowAvx2(const ClampedBlocksAvx2& blocks, const unsigned short* top,
-                                     const unsigned short* bottom, unsigned short* out, int width, bool zeroInvalid)
+                                     const unsigned short* bottom, unsigned short* out, int width, bool zeroInvalid,
+                                     bool byRange)
 {
     int x = 0;
-    if (zeroInvalid) {
+    if (byRange) {
         for (; x + 16 <= width; x += 16)
-            if (!blocks.sixteenZeroInvalid(top + 2 * x, bottom + 2 * x, out + x))
+            if (!blocks.sixteenZeroInvalid<true>(top + 2 * x, bottom + 2 * x, out + x))
+                blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
+    } else if (zeroInvalid) {
+        for (; x + 16 <= width; x += 16)
+            if (!blocks.sixteenZeroInvalid<false>(top + 2 * x, bottom + 2 * x, out + x))
                 blocks.sixteen(top + 2 * x, bottom + 2 * x, out + x);
     } else {
         for (; x + 16 <= width; x += 16)
@@ -445,11 +520,12 @@ ORBEX_TARGET_AVX2 void clampedRowsAvx2(const SubImage<unsigned short>& source, c
 {
     const ClampedBlocksAvx2 blocks(thresholds, invalid);
     const bool zeroInvalid = blocks.zeroInvalidApplies(invalid);
+    const bool byRange = blocks.rangeApplies(invalid);
     const int width = destination.size().x;
     for (int y = 0; y < destination.size().y; ++y) {
         const BlockRows<unsigned short> rows = blockRows(source, offset, y);
         unsigned short* out = rowOf(destination, y);
-        for (int x = clampedRowAvx2(blocks, rows.top, rows.bottom, out, width, zeroInvalid); x < width; ++x) {
+        for (int x = clampedRowAvx2(blocks, rows.top, rows.bottom, out, width, zeroInvalid, byRange); x < width; ++x) {
             out[x] = clampedBlockValue(rows.top[2 * x], rows.top[2 * x + 1], rows.bottom[2 * x],
                                        rows.bottom[2 * x + 1], thresholds, invalid);
         }
@@ -466,7 +542,8 @@ class ClampedBlocksSse41 {
 public:
     ORBEX_TARGET_SSE41 explicit ClampedBlocksSse41(const ClampedThresholds& t)
         : smallLimit(_mm_set1_epi16(static_cast<short>(std::clamp(t.minJump - 1, 0, 0xFFFF)))),
-          largeLimit(_mm_set1_epi16(static_cast<short>(std::clamp(t.maxJump, 0, 0xFFFF))))
+          largeLimit(_mm_set1_epi16(static_cast<short>(std::clamp(t.maxJump, 0, 0xFFFF)))),
+          largeRange(_mm_set1_epi16(largeRangeLimit(t)))
     {
     }
 
@@ -479,49 +556,99 @@ public:
                4 * (t.minJump - 1) < 0x10000;
     }
 
+    // Whether eight<true>() applies: as eight(), with twice the large step
+    // below 2^15.
+    static bool rangeApplies(const ClampedThresholds& t, int invalid)
+    {
+        return applies(t, invalid) && 2 * t.maxJump < 0x7FFF;
+    }
+
     // Eight destination pixels from 16 columns of the two source rows;
     // false (nothing written) where a block needs the per-block formula.
+    // With kByRange the blocks are first told apart by their range, as in
+    // ClampedBlocksAvx2::sixteenZeroInvalid().
+    template <bool kByRange>
     ORBEX_TARGET_SSE41 bool eight(const unsigned short* top, const unsigned short* bottom, unsigned short* out) const
     {
-        // Each load's even samples to its low half, odd ones to its high
-        // half; an unpack joins two loads in column order.
+        const Block s = deinterleaved(top, bottom);
+        const SortedPairs p = sortedPairs(s);
+        const __m128i lowest = _mm_min_epu16(p.topLow, p.bottomLow);
+        const __m128i highest = _mm_max_epu16(p.topHigh, p.bottomHigh);
+        const __m128i anyInvalid = isZero(lowest);
+        const __m128i partly = _mm_min_epu16(highest, anyInvalid);
+        __m128i large;
+        if (!(kByRange && decided(clampedToSigned(_mm_sub_epi16(highest, lowest)), largeRange, partly, large)) &&
+            !decided(largestStep(s, p), largeLimit, partly, large))
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), meanOrMedian(p, lowest, highest, anyInvalid, large));
+        return true;
+    }
+
+private:
+    struct Block {
+        __m128i a, b, c, d;
+    };
+
+    struct SortedPairs {
+        __m128i topLow, topHigh, bottomLow, bottomHigh;
+    };
+
+    // Each load's even samples to its low half, odd ones to its high half;
+    // an unpack joins two loads in column order.
+    ORBEX_TARGET_SSE41 static Block deinterleaved(const unsigned short* top, const unsigned short* bottom)
+    {
         const __m128i evenThenOdd = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
         const __m128i top0 = _mm_shuffle_epi8(loadRaw(top), evenThenOdd);
         const __m128i top1 = _mm_shuffle_epi8(loadRaw(top + 8), evenThenOdd);
         const __m128i bottom0 = _mm_shuffle_epi8(loadRaw(bottom), evenThenOdd);
         const __m128i bottom1 = _mm_shuffle_epi8(loadRaw(bottom + 8), evenThenOdd);
-        const __m128i a = _mm_unpacklo_epi64(top0, top1), b = _mm_unpackhi_epi64(top0, top1);
-        const __m128i c = _mm_unpacklo_epi64(bottom0, bottom1), d = _mm_unpackhi_epi64(bottom0, bottom1);
+        return {_mm_unpacklo_epi64(top0, top1), _mm_unpackhi_epi64(top0, top1), _mm_unpacklo_epi64(bottom0, bottom1),
+                _mm_unpackhi_epi64(bottom0, bottom1)};
+    }
 
-        const __m128i topLow = _mm_min_epu16(a, b), topHigh = _mm_max_epu16(a, b);
-        const __m128i bottomLow = _mm_min_epu16(c, d), bottomHigh = _mm_max_epu16(c, d);
-        const __m128i topStep = _mm_sub_epi16(topHigh, topLow), bottomStep = _mm_sub_epi16(bottomHigh, bottomLow);
-        const __m128i largest = _mm_max_epu16(_mm_max_epu16(topStep, bottomStep),
-                                              _mm_max_epu16(absoluteDifference(c, a), absoluteDifference(b, d)));
-        const __m128i lowest = _mm_min_epu16(topLow, bottomLow);
-        const __m128i highest = _mm_max_epu16(topHigh, bottomHigh);
-        const __m128i anyInvalid = isZero(lowest);
-        const __m128i largestSigned = _mm_min_epu16(largest, _mm_set1_epi16(0x7FFF));
-        const __m128i notSmall = _mm_cmpgt_epi16(largestSigned, smallLimit);
-        const __m128i large = _mm_cmpgt_epi16(largestSigned, largeLimit);
-        const __m128i partlyValid = _mm_andnot_si128(isZero(highest), anyInvalid);
-        if (!_mm_testc_si128(large, _mm_or_si128(notSmall, partlyValid)))
-            return false;
+    ORBEX_TARGET_SSE41 static SortedPairs sortedPairs(const Block& s)
+    {
+        return {_mm_min_epu16(s.a, s.b), _mm_max_epu16(s.a, s.b), _mm_min_epu16(s.c, s.d), _mm_max_epu16(s.c, s.d)};
+    }
 
-        const __m128i middleLow = _mm_max_epu16(topLow, bottomLow);
-        const __m128i middleHigh = _mm_min_epu16(topHigh, bottomHigh);
+    // ClampedBlocksAvx2::decided() in 128-bit lanes.
+    ORBEX_TARGET_SSE41 bool decided(__m128i measure, __m128i largeAbove, __m128i partly, __m128i& large) const
+    {
+        const __m128i notSmall = _mm_cmpgt_epi16(measure, smallLimit);
+        large = _mm_cmpgt_epi16(measure, largeAbove);
+        return _mm_testc_si128(large, _mm_or_si128(notSmall, partly));
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i largestStep(const Block& s, const SortedPairs& p)
+    {
+        const __m128i topStep = _mm_sub_epi16(p.topHigh, p.topLow);
+        const __m128i bottomStep = _mm_sub_epi16(p.bottomHigh, p.bottomLow);
+        return clampedToSigned(_mm_max_epu16(_mm_max_epu16(topStep, bottomStep),
+                                             _mm_max_epu16(absoluteDifference(s.c, s.a), absoluteDifference(s.b, s.d))));
+    }
+
+    ORBEX_TARGET_SSE41 static __m128i clampedToSigned(__m128i step)
+    {
+        return _mm_min_epu16(step, _mm_set1_epi16(0x7FFF));
+    }
+
+    // ClampedBlocksAvx2::meanOrMedian() in 128-bit lanes.
+    ORBEX_TARGET_SSE41 static __m128i meanOrMedian(const SortedPairs& p, __m128i lowest, __m128i highest,
+                                                   __m128i anyInvalid, __m128i large)
+    {
+        const __m128i middleLow = _mm_max_epu16(p.topLow, p.bottomLow);
+        const __m128i middleHigh = _mm_min_epu16(p.topHigh, p.bottomHigh);
         const __m128i second = _mm_min_epu16(middleLow, middleHigh);
         const __m128i third = _mm_max_epu16(middleLow, middleHigh);
         const __m128i lowestValid = _mm_max_epu16(third, _mm_and_si128(highest, isZero(third)));
         const __m128i median = _mm_max_epu16(second, _mm_and_si128(anyInvalid, lowestValid));
-        const __m128i excess =
-            _mm_add_epi16(_mm_slli_epi16(_mm_sub_epi16(middleLow, lowest), 1), _mm_add_epi16(topStep, bottomStep));
+        const __m128i excess = _mm_add_epi16(_mm_sub_epi16(highest, lowest),
+                                             _mm_add_epi16(_mm_sub_epi16(middleLow, lowest),
+                                                           _mm_sub_epi16(middleHigh, lowest)));
         const __m128i mean = _mm_add_epi16(lowest, _mm_srli_epi16(excess, 2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(mean, median, large));
-        return true;
+        return _mm_blendv_epi8(mean, median, large);
     }
 
-private:
     ORBEX_TARGET_SSE41 static __m128i loadRaw(const unsigned short* pixels)
     {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
@@ -536,19 +663,22 @@ private:
 
     const __m128i smallLimit;
     const __m128i largeLimit;
+    const __m128i largeRange;
 };
 
 ORBEX_TARGET_SSE41 void clampedRowsSse41(const SubImage<unsigned short>& source, const ClampedThresholds& thresholds,
                                          SubImage<unsigned short>& destination, ImageRef offset)
 {
     const ClampedBlocksSse41 blocks(thresholds);
+    const bool byRange = ClampedBlocksSse41::rangeApplies(thresholds, 0);
     const int width = destination.size().x;
     for (int y = 0; y < destination.size().y; ++y) {
         const BlockRows<unsigned short> rows = blockRows(source, offset, y);
         unsigned short* out = rowOf(destination, y);
         int x = 0;
         for (; x + 8 <= width; x += 8) {
-            if (blocks.eight(rows.top + 2 * x, rows.bottom + 2 * x, out + x))
+            if (byRange ? blocks.eight<true>(rows.top + 2 * x, rows.bottom + 2 * x, out + x)
+                        : blocks.eight<false>(rows.top + 2 * x, rows.bottom + 2 * x, out + x))
                 continue;
             for (int i = x; i < x + 8; ++i)
                 out[i] = clampedBlockValue(rows.top[2 * i], rows.top[2 * i + 1], rows.bottom[2 * i],

@@ -368,6 +368,49 @@ const KernelCase kDepthKernels[] = {
                                              s.pool);
          return destination.bytes();
      }},
+    {"ClampedRampsAroundTheThresholds",
+     [](const Shape& s) {
+         // Blocks rising by dx to the right and dy downwards, or falling so:
+         // their largest step is the larger of the two, their range the sum,
+         // so ramps near the thresholds have a range beyond them (and where
+         // dx and dy differ the mean is not the median). In runs of equal
+         // blocks whole groups share a ramp, with now and then a hole.
+         struct Ramp {
+             int dx, dy;
+         };
+         static constexpr Ramp kRamps[] = {{12, 12},  {12, 13},  {24, 0},   {24, 12},   {25, 0},    {13, 25},  {75, 75},
+                                           {100, 150}, {140, 150}, {150, 0}, {150, 150}, {150, 151}, {151, 140}};
+         static constexpr unsigned short kBases[] = {1200, 40000, 30};
+         std::mt19937 rng(s.seed);
+         Padded<unsigned short> source(ImageRef(2 * s.size.x + 1, 2 * s.size.y + 1), rng);
+         source.fill(rng, [](std::mt19937& r) { return striped_tests::randomDepth(r); });
+         SubImage<unsigned short>& v = source.view();
+         Ramp ramp{};
+         unsigned short base = 0;
+         bool falling = false;
+         int left = 0;
+         for (int by = 0; by < s.size.y; ++by)
+             for (int bx = 0; bx < s.size.x; ++bx) {
+                 if (left-- == 0) {
+                     ramp = kRamps[rng() % std::size(kRamps)];
+                     base = kBases[rng() % std::size(kBases)];
+                     falling = rng() % 2 == 0;
+                     left = static_cast<int>(rng() % 40);
+                 }
+                 for (int i = 0; i < 4; ++i) {
+                     const int dx = i % 2, dy = i / 2;
+                     const int rise = dx * ramp.dx + dy * ramp.dy;
+                     const int depth = falling ? base + ramp.dx + ramp.dy - rise : base + rise;
+                     v[ImageRef(2 * bx + dx, 2 * by + dy)] =
+                         rng() % 64 == 0 ? 0 : static_cast<unsigned short>(depth);
+                 }
+             }
+         Padded<unsigned short> destination(s.size, rng);
+         const CVD::ClampedDiscontinuityParams params{1000.0f, 0.02f, 25.0f, 150.0f};
+         CVD::halfSampleDiscontinuityClamped(source.view(), params, 0, destination.view(), ImageRef(), s.parts,
+                                             s.pool);
+         return destination.bytes();
+     }},
     {"ClampedInvalidFFFFWithOffset",
      [](const Shape& s) {
          return halvedDepth(s, 65535, [](auto& in, auto& out, const Shape& sh) {
