@@ -774,10 +774,13 @@ void LibrealsenseDriver::startSensors()
     }
     const bool synchronised = set->colorSensor || set->depthSensor;
     if (synchronised) {
-        // A recording plays without its clock (real time off) and as fast as
-        // frames are taken: the queue then holds the playback back instead of
-        // dropping sets, so every recorded frame reaches the consumer.
-        const auto overflow = set->playbackDevice ? rs::QueueOverflow::WaitForRoom : rs::QueueOverflow::DropOldest;
+        // A recording, or a playback camera, without its clock (real time
+        // off) plays as fast as frames are taken: the queue then holds the
+        // playback back instead of dropping sets, so every recorded frame
+        // reaches the consumer. A camera with a clock keeps only the newest
+        // sets: its thread must never wait for a slow reader.
+        const bool followsReader = set->playbackDevice || (set->device && !set->device->isRealTime());
+        const auto overflow = followsReader ? rs::QueueOverflow::WaitForRoom : rs::QueueOverflow::DropOldest;
         auto queue =
             std::make_shared<rs::FrameQueue>(s.primaryIrEnabled || s.secondaryIrEnabled ? 4 : 2, overflow);
         auto syncer = std::make_shared<rs::AsyncSyncer>(queue);

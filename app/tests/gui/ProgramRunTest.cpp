@@ -316,6 +316,10 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     shelltest::application();
     Session session;
     session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
+    // The playback follows the program instead of its clock: with software
+    // GL a first key frame takes half a second, and a camera at 30 frames a
+    // second would move on too far meanwhile for tracking to follow.
+    session.setEnvironment("ORBEX_PLAYBACK_REAL_TIME", "0");
     // The licence was accepted before: the gallery is the first page.
     shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
     auto orbex = session.start({"-log2"});
@@ -330,7 +334,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
     EXPECT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
     EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "BadState") << "already mapping";
-    QThread::msleep(5000);
+    QThread::msleep(10000);
 
     // The page while scanning, kept for a look.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -351,16 +355,16 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     const std::vector<std::string> scanLog = logTexts(session.logFile());
     const int keyFrames = keyFramesInLog(scanLog);
     // The default sequence's room lies within the camera's depth range, so
-    // the scan never lacks depth. How many key frames a five-second scan
-    // makes depends on how many frames the machine processes: a frame every
-    // 33 or 66 ms gives four or five, but a loaded machine with software GL
-    // tracks two or three frames a second, loses the fast-moving camera and
-    // keeps only the first key frame.
-    EXPECT_GE(keyFrames, 1);
+    // the scan never lacks depth. The playback hands over every frame, so
+    // tracking follows the camera however slowly the machine runs; how many
+    // key frames a ten-second scan makes still depends on how many frames it
+    // processes: the second comes about 30 frames in, the third about 60, and
+    // a loaded machine with software GL processes some 7 frames a second.
+    const long losses = std::count(scanLog.begin(), scanLog.end(), std::string("Tracking lost."));
+    EXPECT_GE(keyFrames, 2);
+    EXPECT_EQ(losses, 0);
     EXPECT_FALSE(containsLine(scanLog, "Too little depth to map")) << "the scan lacked depth";
-    std::cout << "[ first scan ] " << keyFrames << " key frames, "
-              << std::count(scanLog.begin(), scanLog.end(), std::string("Tracking lost.")) << " tracking losses"
-              << std::endl;
+    std::cout << "[ first scan ] " << keyFrames << " key frames, " << losses << " tracking losses" << std::endl;
     // The scan-end GPU passes ran through: the key frames keep their fused
     // depth and weights, not what the live frames left in memory.
     for (const std::string& text : scanLog)

@@ -564,6 +564,8 @@ std::vector<std::shared_ptr<Device>> SystemContext::queryDevices()
             return {};
         }
     }
+    const char* realTime = std::getenv(kPlaybackRealTimeVariable);
+    listed_->setRealTime(!(realTime && std::string(realTime) == "0"));
     return {listed_};
 }
 

@@ -25,6 +25,10 @@ inline constexpr const char* kPlaybackFirmware = "5.12.14.50";
 // The environment variable naming a sequence folder that the system context
 // lists as a connected camera; unset or empty: none.
 inline constexpr const char* kPlaybackSequenceVariable = "ORBEX_PLAYBACK_SEQUENCE";
+// "0" plays the listed camera without real time: it then waits for its reader
+// instead of dropping frames, as a recording does, for machines too slow to
+// follow the sequence's rate; anything else keeps the recorded rate.
+inline constexpr const char* kPlaybackRealTimeVariable = "ORBEX_PLAYBACK_REAL_TIME";
 
 class PlaybackPlayer;
 
@@ -43,7 +47,7 @@ public:
 
     bool isPlayback() const override { return asRecording_; }
     void setRealTime(bool realTime) override { realTime_ = realTime; }
-    bool isRealTime() const { return realTime_; }
+    bool isRealTime() const override { return realTime_; }
     void stopPlayback() override;
     void seekToStart() override;
     std::string playbackPath() const override;

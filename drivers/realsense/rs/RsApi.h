@@ -312,6 +312,9 @@ public:
     // Playback devices play a recording.
     virtual bool isPlayback() const { return false; }
     virtual void setRealTime(bool) {}
+    // A device without real time delivers each frame once the previous one
+    // was taken, however slow the reader; every real camera keeps its clock.
+    virtual bool isRealTime() const { return true; }
     virtual void stopPlayback() {}
     virtual void seekToStart() {}
     // The recording path of a playback device.

@@ -116,8 +116,9 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 } // namespace
 
 // Recordings play with real time off: every frame, in order, as fast as they
-// are read (a reader that dawdles now and then loses nothing). The listed
-// camera keeps real time: its frames come at the recorded rate.
+// are read (a reader that dawdles now and then loses nothing). So does the
+// listed camera with its real time switched off; with real time it keeps the
+// recorded rate.
 TEST(PlaybackCamera, RecordingsFollowTheReaderAndTheLiveCameraKeepsTheRecordedRate)
 {
     driverMinOsVersionByName.hostOsMajorVersion = 10;
@@ -131,11 +132,17 @@ TEST(PlaybackCamera, RecordingsFollowTheReaderAndTheLiveCameraKeepsTheRecordedRa
     struct Case {
         const char* name;
         bool asRecording;
+        const char* realTime; // the listed camera's switch; null: unset
+        bool followsReader;
     };
-    for (const Case& c : {Case{"recording", true}, Case{"listed camera", false}}) {
+    for (const Case& c : {Case{"recording", true, nullptr, true},
+                          Case{"listed camera without real time", false, "0", true},
+                          Case{"listed camera", false, nullptr, false}}) {
         SCOPED_TRACE(c.name);
         if (!c.asRecording)
             ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", dir.path().c_str(), 1), 0);
+        if (c.realTime)
+            ASSERT_EQ(setenv("ORBEX_PLAYBACK_REAL_TIME", c.realTime, 1), 0);
         auto driver = CameraDriverRegistry::instance().createDriver(
             "Realsense", countingParams(c.asRecording ? dir.path() : "", fps));
         driver->connect("");
@@ -144,27 +151,59 @@ TEST(PlaybackCamera, RecordingsFollowTheReaderAndTheLiveCameraKeepsTheRecordedRa
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < reads; ++i) {
             frames.push_back(driver->getNextImage());
-            if (c.asRecording && i % 4 == 3)
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            // Longer than the queue takes to fill: a reader that stalls.
+            if (c.followsReader && i == 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         const double elapsed = secondsSince(start);
         driver->stopCapture();
         driver->disconnect();
         unsetenv("ORBEX_PLAYBACK_SEQUENCE");
+        unsetenv("ORBEX_PLAYBACK_REAL_TIME");
 
-        // The start's own wait took the first pair.
+        // The start's own wait took the first pair of a recording; the
+        // listed camera, shared by the cases, resumes where it stopped.
+        ASSERT_FALSE(frames[0]->colorData.empty());
+        const int first = c.asRecording ? 1 : frames[0]->colorData[0];
         for (int i = 0; i < reads; ++i) {
             ASSERT_FALSE(frames[i]->colorData.empty()) << i;
-            EXPECT_EQ(frames[i]->colorData[0], (i + 1) % count) << "read " << i;
+            EXPECT_EQ(frames[i]->colorData[0], (first + i) % count) << "read " << i;
             if (i > 0)
                 EXPECT_NEAR(double(frames[i]->colorTimeUs - frames[i - 1]->colorTimeUs), 1e6 / fps, 1.0)
                     << "read " << i << ": one recorded period after the one before";
         }
-        if (c.asRecording)
+        if (c.followsReader)
             EXPECT_LT(elapsed, recordedSeconds / 2) << "not held to the recorded rate";
         else
             EXPECT_GT(elapsed, recordedSeconds * 0.9) << "held to the recorded rate";
     }
+}
+
+// A camera with a clock never waits for its reader: a reader that falls
+// behind gets the newest frames, the stale ones are gone.
+TEST(PlaybackCamera, TheListedCameraWithRealTimeReplacesStaleFrames)
+{
+    driverMinOsVersionByName.hostOsMajorVersion = 10;
+    testsupport::TempDir dir;
+    const int count = 30;
+    const int fps = 20;
+    writeCountingSequence(dir.path(), count, fps);
+    ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", dir.path().c_str(), 1), 0);
+    auto driver = CameraDriverRegistry::instance().createDriver("Realsense", countingParams("", fps));
+    driver->connect("");
+    driver->startCapture();
+    const auto before = driver->getNextImage();
+    // Ten periods: far more frames than the queue holds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto after = driver->getNextImage();
+    driver->stopCapture();
+    driver->disconnect();
+    unsetenv("ORBEX_PLAYBACK_SEQUENCE");
+
+    ASSERT_FALSE(before->colorData.empty());
+    ASSERT_FALSE(after->colorData.empty());
+    const int skipped = (after->colorData[0] - before->colorData[0] + count) % count - 1;
+    EXPECT_GE(skipped, 4) << "the stale frames were kept for the reader";
 }
 
 // A recording held back by a reader that stopped reading still stops at once.
