@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <vector>
 
+#include "core/GSFunctional.h"
 #include "core/InternalError.h"
+#include "core/ThreadPool.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/DepthHoleFilling.h"
 #include "imaging/HalfSampling.h"
@@ -178,26 +182,80 @@ int fusionParts()
     return std::max(1, GSGlobals::instance().fusionThreadCount());
 }
 
-// Depth and intensity gradients of one level from its (hole-filled) planes;
-// component 1 of the flags also takes the depth gradient's validity mask.
-void levelGradients(Quince& q, int level, int parts, ThreadPool* pool, BufferAllocator& allocator)
+// Depth gradients of one level from its hole-filled depth; component 1 of
+// the flags also takes the gradient's validity mask.
+void depthLevelGradients(Quince& q, int level, int parts, ThreadPool* pool, BufferAllocator& allocator)
 {
     const CVD::ImageRef size = q.mDepthPyramid[level].size();
-    const auto stripes = static_cast<unsigned char>(parts);
     // The hole filling writes every pixel of an image of its source's size.
     auto filled = scratch<unsigned short>(allocator, size, kScratchFilledDepth);
-    CVD::fillDepthHoles3x3(q.mDepthPyramid[level], 0, 50000, filled, stripes, pool);
+    CVD::fillDepthHoles3x3(q.mDepthPyramid[level], 0, 50000, filled, static_cast<unsigned char>(parts), pool);
     auto validity = scratch<unsigned char>(allocator, size, kScratchValidity, 0);
     CVD::computeDepthGradients(filled, q.mDepthGradientPyramid[level], 0, validity, CVD::ImageRef(), parts, pool);
     CVD::markSecondComponent(q.mMaskPyramid[level], validity, 1);
+}
 
+// Intensity gradients of one level from its hole-filled intensity.
+void intensityLevelGradients(Quince& q, int level, BufferAllocator& allocator)
+{
+    const CVD::ImageRef size = q.mDepthPyramid[level].size();
     auto filledIntensity = q.mIntensityPyramid[level].size() == size
                                ? scratch<unsigned short>(allocator, size, kScratchFilledIntensity)
                                : scratch<unsigned short>(allocator, size, kScratchFilledIntensity, 0xFFFF);
-    CVD::fillDepthHoles3x3(q.mIntensityPyramid[level], 0xFFFF, 9999999, filledIntensity, stripes, pool);
+    CVD::fillDepthHoles3x3(q.mIntensityPyramid[level], 0xFFFF, 9999999, filledIntensity, 1, nullptr);
     auto unused = scratch<unsigned char>(allocator, size, kScratchUnusedMask, 0);
     CVD::computeDepthGradients(filledIntensity, q.mIntensityGradientPyramid[level], 0xFFFF, unused, CVD::ImageRef(),
-                               parts, pool);
+                               1, nullptr);
+}
+
+// The scratch allocator slot of the calling thread that the work beside it
+// draws from; no other work of that thread uses it.
+constexpr int kSideChainAllocatorSlot = 8;
+
+// A work item running a function the caller keeps alive until the group wait.
+class SideChainItem : public GSFunctional {
+public:
+    explicit SideChainItem(const std::function<void()>& chain) : chain(chain)
+    {
+        wantsPool = false;
+        wantsAllocator = false;
+    }
+    void run() override { chain(); }
+
+private:
+    const std::function<void()>& chain;
+};
+
+// Runs `aside` on a worker of the pool while `here` runs on the calling
+// thread, and returns when both have run; without a pool or a free worker
+// they run here one after the other. The two must not write what the other
+// reads.
+void runSideBySide(ThreadPool* pool, const std::function<void()>& aside, const std::function<void()>& here)
+{
+    if (pool == nullptr) {
+        aside();
+        here();
+        return;
+    }
+    constexpr std::uint8_t kGroup = 1;
+    SideChainItem item(aside);
+    std::exception_ptr failure;
+    try {
+        if (!pool->run(&item, false, false, false, false, kGroup))
+            item.run();
+        here();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The item works on the caller's images: wait for it whatever happened.
+    try {
+        pool->waitForGroup(-1, kGroup);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // Recomputes gradients so that none spans a masked neighbour or an
@@ -256,6 +314,98 @@ void buildArDepth(Quince& q, const CVD::Image<unsigned short>& record, CVD::Imag
         current = half;
     }
     copyOverlap(current, q.mArDepth);
+}
+
+// Intensity and weights of the coarser levels and the intensity gradients of
+// every level from the finest level's planes. Touches nothing the depth side
+// writes, so that the two can run at the same time; serial, because it runs
+// on a worker of the pool.
+void buildIntensityLevels(Quince& q, int first, int last, BufferAllocator& allocator)
+{
+    for (int g = first; g <= last; ++g) {
+        if (g > first) {
+            std::memset(static_cast<void*>(q.mWeightPyramid[g].data()), 0,
+                        static_cast<std::size_t>(q.mWeightPyramid[g].stride()) * q.mWeightPyramid[g].size().y);
+            CVD::halfSampleWithKey<unsigned char>(q.mWeightPyramid[g - 1], 0, q.mWeightPyramid[g], 0);
+            CVD::halfSampleDepth(q.mIntensityPyramid[g - 1], 0xFFFF, 9999999, q.mIntensityPyramid[g]);
+        }
+        intensityLevelGradients(q, g, allocator);
+    }
+}
+
+// Mean depth of a level over its pixels with depth.
+float meanValidDepth(const Quince& q, int level)
+{
+    const CVD::Image<unsigned short>& depth = q.mDepthPyramid[level];
+    const int valid = static_cast<int>(pixelCount(depth.size())) - q.mInvalidCount[level];
+    double sum = 0.0;
+    for (int y = 0; y < depth.size().y; ++y)
+        for (int x = 0; x < depth.size().x; ++x)
+            sum += depth[CVD::ImageRef(x, y)];
+    return valid > 0 ? static_cast<float>(sum / valid) : 0.0f;
+}
+
+// Depth, flags and depth gradients of every level from the finest level's
+// depth and flags, with the invalid counts. Serial, because it runs beside
+// the intensity side, which has the pool's worker. The flags' border step
+// waits for the gradient repair.
+void buildDepthLevels(Quince& q, int first, int last, int fillLimit, BufferAllocator& allocator)
+{
+    forEachPixel(q.mDepthPyramid[first], [&](unsigned short& d, CVD::ImageRef p) {
+        if (q.mMaskPyramid[first][p][1] == 1)
+            d = 0;
+    });
+    depthLevelGradients(q, first, 1, nullptr, allocator);
+    recordInvalid(q, first);
+
+    // The support weights of the level above and of this level alternate
+    // between two scratch buffers, viewed at each level's size.
+    const CVD::ImageRef firstSize = q.mDepthPyramid[first].size();
+    auto unitWeights = scratch<unsigned int>(allocator, firstSize, kScratchLevelWeights, 1u);
+    auto halfWeights = scratch<unsigned int>(allocator, halfOf(firstSize), kScratchHalfLevelWeights);
+    CVD::SubImage<unsigned int> previousWeights = unitWeights;
+    CVD::SubImage<unsigned int> currentWeights = halfWeights;
+    for (int g = first + 1; g <= last; ++g) {
+        const CVD::ImageRef size = q.mDepthPyramid[g].size();
+        CVD::SubImage<unsigned int> levelWeights(currentWeights.data(), size, currentWeights.stride());
+        CVD::halfSampleDepthWeighted(q.mDepthPyramid[g - 1], previousWeights, 0, q.mDepthPyramid[g], levelWeights,
+                                     CVD::ImageRef(), 1, nullptr);
+        auto edgesHere = scratch<unsigned char>(allocator, size, kScratchEdgesHere);
+        halveEdgeMarks(q.mMaskPyramid[g - 1], edgesHere);
+        if (pixelCount(size) < 4000 && q.mInvalidFraction[g - 1] < 0.4f) {
+            auto filled = scratch<unsigned short>(allocator, size, kScratchFilledLevel);
+            CVD::fillDepthHoles3x3(q.mDepthPyramid[g], 0, fillLimit, filled);
+            copyOverlap(filled, q.mDepthPyramid[g]);
+        }
+        forEachPixel(q.mMaskPyramid[g], [&](Flags& f, CVD::ImageRef p) {
+            f[0] = edgesHere[p];
+            f[1] = q.mDepthPyramid[g][p] == 0 ? 1 : 0;
+        });
+        depthLevelGradients(q, g, 1, nullptr, allocator);
+        recordInvalid(q, g);
+        if (g == 5) {
+            q.mMeanDepth = meanValidDepth(q, 5);
+            q.mScore.meanDepth = q.mMeanDepth;
+        }
+        // This level's weights feed the next; the other buffer takes the
+        // next level's, which fits in either.
+        const CVD::SubImage<unsigned int> spent = previousWeights;
+        previousWeights = levelWeights;
+        currentWeights = spent;
+    }
+}
+
+// The gradient repair of the finest and the larger coarser levels, each
+// followed by the border step of its flags, which the repair must not see
+// and the coarser level's edge marks have already been read without.
+void repairAllLevels(Quince& q, int first, int last, int parts, ThreadPool* pool, BufferAllocator& allocator)
+{
+    for (int g = first; g <= last; ++g) {
+        if (g == first || pixelCount(q.mDepthPyramid[g].size()) > 4000)
+            repairLevelGradients(q, g, parts, pool, allocator);
+        if (g < last)
+            CVD::orInnerFlagsIntoBorder(q.mMaskPyramid[g], q.mMaskPyramid[g]);
+    }
 }
 
 } // namespace
@@ -422,66 +572,21 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
             }
         });
     }
-    forEachPixel(mDepthPyramid[first], [&](unsigned short& d, CVD::ImageRef p) {
-        if (mMaskPyramid[first][p][1] == 1)
-            d = 0;
-    });
-    levelGradients(*this, first, parts, pool, allocator);
-    repairLevelGradients(*this, first, parts, pool, allocator);
     if (first > 1)
         mInvalidCount[1] = countZeros(record);
-    recordInvalid(*this, first);
-    mLevelBuilt[first] = true;
 
-    // 9. coarser levels
-    // The support weights of the level above and of this level alternate
-    // between two scratch buffers, viewed at each level's size.
-    auto unitWeights = scratch<unsigned int>(allocator, levelSize, kScratchLevelWeights, 1u);
-    auto halfWeights = scratch<unsigned int>(allocator, halfOf(levelSize), kScratchHalfLevelWeights);
-    CVD::SubImage<unsigned int> previousWeights = unitWeights;
-    CVD::SubImage<unsigned int> currentWeights = halfWeights;
-    for (int g = first + 1; g <= last; ++g) {
-        const CVD::ImageRef size = halfOf(mDepthPyramid[g - 1].size());
-        const int levelParts = pixelCount(size) > 8000 ? parts : 1;
-        resizeLevel(*this, g, size);
-        std::memset(static_cast<void*>(mWeightPyramid[g].data()), 0,
-                    static_cast<std::size_t>(mWeightPyramid[g].stride()) * size.y);
-        CVD::halfSampleWithKey<unsigned char>(mWeightPyramid[g - 1], 0, mWeightPyramid[g], 0);
-        CVD::halfSampleDepth(mIntensityPyramid[g - 1], 0xFFFF, 9999999, mIntensityPyramid[g]);
-        CVD::SubImage<unsigned int> levelWeights(currentWeights.data(), size, currentWeights.stride());
-        CVD::halfSampleDepthWeighted(mDepthPyramid[g - 1], previousWeights, 0, mDepthPyramid[g], levelWeights,
-                                     CVD::ImageRef(), static_cast<std::uint8_t>(levelParts), pool);
-        // Read before the border step below changes the finer flags.
-        auto edgesHere = scratch<unsigned char>(allocator, size, kScratchEdgesHere);
-        halveEdgeMarks(mMaskPyramid[g - 1], edgesHere);
-        CVD::orInnerFlagsIntoBorder(mMaskPyramid[g - 1], mMaskPyramid[g - 1]);
-        if (pixelCount(size) < 4000 && mInvalidFraction[g - 1] < 0.4f) {
-            auto filled = scratch<unsigned short>(allocator, size, kScratchFilledLevel);
-            CVD::fillDepthHoles3x3(mDepthPyramid[g], 0, fillLimit, filled);
-            copyOverlap(filled, mDepthPyramid[g]);
-        }
-        forEachPixel(mMaskPyramid[g], [&](Flags& f, CVD::ImageRef p) {
-            f[0] = edgesHere[p];
-            f[1] = mDepthPyramid[g][p] == 0 ? 1 : 0;
-        });
-        levelGradients(*this, g, levelParts, levelParts > 1 ? pool : nullptr, allocator);
-        if (pixelCount(size) > 4000)
-            repairLevelGradients(*this, g, parts, pool, allocator);
-        recordInvalid(*this, g);
-        if (g == 5) {
-            const int valid = static_cast<int>(pixelCount(size)) - mInvalidCount[5];
-            double sum = 0.0;
-            forEachPixel(mDepthPyramid[5], [&](unsigned short& d, CVD::ImageRef) { sum += d; });
-            mMeanDepth = valid > 0 ? static_cast<float>(sum / valid) : 0.0f;
-            mScore.meanDepth = mMeanDepth;
-        }
+    // 9. coarser levels: the intensity side on a worker while the depth side
+    // runs here; the gradient repair reads both.
+    for (int g = first + 1; g <= last; ++g)
+        resizeLevel(*this, g, halfOf(mDepthPyramid[g - 1].size()));
+    BufferAllocator& sideAllocator =
+        pool != nullptr ? *GSGlobals::instance().threadBufferAllocator(kSideChainAllocatorSlot) : allocator;
+    runSideBySide(
+        pool, [&] { buildIntensityLevels(*this, first, last, sideAllocator); },
+        [&] { buildDepthLevels(*this, first, last, fillLimit, allocator); });
+    repairAllLevels(*this, first, last, parts, pool, allocator);
+    for (int g = first; g <= last; ++g)
         mLevelBuilt[g] = true;
-        // This level's weights feed the next; the other buffer takes the
-        // next level's, which fits in either.
-        const CVD::SubImage<unsigned int> spent = previousWeights;
-        previousWeights = levelWeights;
-        currentWeights = spent;
-    }
 
     // 10. coarse depth
     const int coarse = pyramidLevelForSize(sourceSize, CVD::ImageRef(40, 30));

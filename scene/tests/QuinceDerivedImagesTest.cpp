@@ -125,8 +125,9 @@ TEST(QuinceDerivedImages, ScratchGoesBackToAStackAllocatorInOrder)
     EXPECT_EQ(fromStack.mMeanDepth, fromHeap.mMeanDepth);
 }
 
-// The striped kernels of a key frame built on a pool give the serial result
-// at every level, for a frame with holes and a depth step.
+// A key frame built on a pool (striped kernels, intensity and depth sides at
+// the same time) gives the serial result at every level, for a frame with
+// holes and a depth step.
 TEST(QuinceDerivedImages, AKeyFrameBuiltOnAPoolEqualsTheSerialOne)
 {
     Rig rig;
