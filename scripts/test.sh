@@ -15,9 +15,11 @@ case "${1:-}" in
   --tsan) mode=tsan; dir="$orbex_root/build-tsan"; options=(-DORBEX_TSAN=ON -DORBEX_BUILD_BENCH=OFF); shift ;;
 esac
 
-# CI builds from a cold cache on two cores: no debug information there.
+# CI builds from a cold cache on two cores: no debug information there, and
+# no benchmarks, which CI never runs (every other build of this script and
+# scripts/run.sh still compiles them).
 if [ "${CI:-}" = true ]; then
-  options+=(-DORBEX_DEBUG_INFO=OFF)
+  options+=(-DORBEX_DEBUG_INFO=OFF -DORBEX_BUILD_BENCH=OFF)
 fi
 orbex_build "$dir" "${options[@]}"
 orbex_ensure_display
