@@ -107,7 +107,10 @@ endfunction()
 # units for two cores and a unit small enough to rebuild after an edit.
 # A file-local name (static function, anonymous namespace, using-directive)
 # that clashes with one in a neighbouring file breaks the batch: rename it,
-# or put the file in the target's UNITY_SKIP list. Files with their own
+# or put the file in the target's UNITY_SKIP list. Such a name can also hide,
+# without a word from the compiler, one that a later file of the batch takes
+# from a using-directive (a constant of the same name with another value): the
+# tests of the later file then fail in one batch size and pass in another. Files with their own
 # compile definitions (version stamps, keys) stay alone by themselves.
 # A batch size of 0 puts all files of a target into one unit: building so
 # once shows every clash, whatever batches later file additions make.

@@ -15,9 +15,14 @@ case "${1:-}" in
   --tsan) mode=tsan; dir="$orbex_root/build-tsan"; options=(-DORBEX_TSAN=ON -DORBEX_BUILD_BENCH=OFF); shift ;;
 esac
 
-# CI builds from a cold cache on two cores: no debug information there.
+# CI builds from a cold cache on two cores: no debug information there, no
+# benchmarks, which CI never runs (every other build of this script and
+# scripts/run.sh still compiles them), and batches of sixteen files, which
+# parse the shared headers half as often as eight for about a fifth less
+# compile time; an edit there would rebuild twice as much, which only a
+# cold build never pays.
 if [ "${CI:-}" = true ]; then
-  options+=(-DORBEX_DEBUG_INFO=OFF)
+  options+=(-DORBEX_DEBUG_INFO=OFF -DORBEX_BUILD_BENCH=OFF -DORBEX_UNITY_BATCH_SIZE=16)
 fi
 orbex_build "$dir" "${options[@]}"
 orbex_ensure_display

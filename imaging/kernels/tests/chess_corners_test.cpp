@@ -16,8 +16,8 @@ using namespace kernel_tests;
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kBoardImageWidth = 320;
+constexpr int kBoardImageHeight = 240;
 constexpr float kSquare = 14.0f;
 constexpr float kOriginX = 102.3f;
 constexpr float kOriginY = 71.6f;
@@ -28,9 +28,9 @@ constexpr int kRows = 5;
 // (pixel centres on integers), grey 40 and 210 on a background of 120.
 CVD::Image<unsigned short> renderBoard()
 {
-    CVD::Image<unsigned short> grey(ImageRef(kWidth, kHeight));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    CVD::Image<unsigned short> grey(ImageRef(kBoardImageWidth, kBoardImageHeight));
+    for (int y = 0; y < kBoardImageHeight; ++y)
+        for (int x = 0; x < kBoardImageWidth; ++x) {
             float sum = 0;
             for (int sy = 0; sy < 8; ++sy)
                 for (int sx = 0; sx < 8; ++sx) {
@@ -49,13 +49,13 @@ CVD::Image<unsigned short> renderBoard()
 
 std::shared_ptr<LinearCamera> boardCamera()
 {
-    return std::make_shared<LinearCamera>(ImageRef(kWidth, kHeight),
+    return std::make_shared<LinearCamera>(ImageRef(kBoardImageWidth, kBoardImageHeight),
                                           std::vector<float>{300.0f, 300.0f, 159.5f, 119.5f});
 }
 
 struct Detection {
     std::vector<ChessCorner> corners;
-    CVD::Image<int> response{ImageRef(kWidth, kHeight)};
+    CVD::Image<int> response{ImageRef(kBoardImageWidth, kBoardImageHeight)};
 };
 
 Detection detect(const CVD::Image<unsigned short>& grey, const CVD::Image<unsigned short>& depth, bool depthCheck)
@@ -175,7 +175,7 @@ TEST(RefineSaddlePoint, CentredSaddleAndSingularWindow)
 TEST(DetectChessCorners, RenderedBoardOnFlatDepth)
 {
     const CVD::Image<unsigned short> grey = renderBoard();
-    const CVD::Image<unsigned short> depth(ImageRef(kWidth, kHeight), 1000);
+    const CVD::Image<unsigned short> depth(ImageRef(kBoardImageWidth, kBoardImageHeight), 1000);
     const Detection d = detect(grey, depth, true);
     const auto model = boardCamera();
     int found = 0;
@@ -203,8 +203,8 @@ TEST(DetectChessCorners, RenderedBoardOnFlatDepth)
     EXPECT_EQ(found, (kColumns - 1) * (kRows - 1));
     EXPECT_EQ(d.corners.size(), static_cast<std::size_t>(found)) << "no outer or duplicate corners";
     int scored = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
+    for (int y = 0; y < kBoardImageHeight; ++y)
+        for (int x = 0; x < kBoardImageWidth; ++x)
             if (d.response[ImageRef(x, y)] != 0) {
                 ++scored;
                 EXPECT_GE(d.response[ImageRef(x, y)], 89);
@@ -215,10 +215,10 @@ TEST(DetectChessCorners, RenderedBoardOnFlatDepth)
 TEST(DetectChessCorners, DepthStepNearACornerRejectsItUnlessUnchecked)
 {
     const CVD::Image<unsigned short> grey = renderBoard();
-    CVD::Image<unsigned short> depth(ImageRef(kWidth, kHeight), 1000);
+    CVD::Image<unsigned short> depth(ImageRef(kBoardImageWidth, kBoardImageHeight), 1000);
     // The wall behind shows through 3 pixels right of corner (1, 1).
     const float x = kOriginX + kSquare, y = kOriginY + kSquare;
-    for (int v = 0; v < kHeight; ++v)
+    for (int v = 0; v < kBoardImageHeight; ++v)
         for (int u = static_cast<int>(x) + 3; u < static_cast<int>(x) + 6; ++u)
             depth[ImageRef(u, v)] = v > y - 3 && v < y + 3 ? 3000 : 1000;
     EXPECT_EQ(nearest(detect(grey, depth, true).corners, x, y), nullptr);
@@ -249,7 +249,7 @@ TEST(RemoveDuplicateChessCorners, TheEarlierOfTwoCloseCornersSurvives)
 TEST(RevalidateChessCornerDepths, BorderAndHoles)
 {
     const auto model = boardCamera();
-    CVD::Image<unsigned short> depth(ImageRef(kWidth, kHeight), 1200);
+    CVD::Image<unsigned short> depth(ImageRef(kBoardImageWidth, kBoardImageHeight), 1200);
     depth[ImageRef(100, 101)] = 0;
     // b = 3 at width 320: x 2 is dropped, x 3 kept; a hole next to an inner
     // window pixel drops its corner.

@@ -144,10 +144,17 @@ protected:
                                                 std::vector<float>{1050.0f, 1050.0f, 639.5f, 479.5f});
         helper = std::make_unique<LinearCameraHelper>(camera);
         sensor = createSensorProperties(kSensorRealsenseD435);
-        for (int i = 0; i < 11; ++i) {
-            frames.push_back(std::make_unique<PreparedFrame>());
-            frames.back()->prepare(renderer->colourFrame(i), renderer->depthFrame(i), allocator, pool);
+        frames.resize(11);
+    }
+    // Frame i, rendered and prepared when first used: most cases need two.
+    PreparedFrame& frame(int i)
+    {
+        std::unique_ptr<PreparedFrame>& prepared = frames.at(std::size_t(i));
+        if (!prepared) {
+            prepared = std::make_unique<PreparedFrame>();
+            prepared->prepare(renderer->colourFrame(i), renderer->depthFrame(i), allocator, pool);
         }
+        return *prepared;
     }
     // Key frame 0 from frame i: camera i to camera 0.
     TooN::SIM3<double> truth(int i) const
@@ -166,6 +173,8 @@ protected:
     std::shared_ptr<LinearCamera> camera;
     std::unique_ptr<LinearCameraHelper> helper;
     std::unique_ptr<SensorProperties> sensor;
+
+private:
     std::vector<std::unique_ptr<PreparedFrame>> frames;
 };
 
@@ -175,7 +184,7 @@ TEST_P(SyntheticRoom, FramesTrackAgainstTheFirstFrameWithinTolerance)
     const double maxMillimetres = noisy ? 2.0 : 1.0;
     const double maxDegrees = noisy ? 0.1 : 0.05;
     const Schedule schedule;
-    const MovingPyramidSet keyFrame = frames[0]->movingSet(*helper, *sensor);
+    const MovingPyramidSet keyFrame = frame(0).movingSet(*helper, *sensor);
     // The jobs' working memory comes from this stack allocator and all of it
     // goes back after each job, in order, so the chunks of the first job keep
     // serving the others.
@@ -184,7 +193,7 @@ TEST_P(SyntheticRoom, FramesTrackAgainstTheFirstFrameWithinTolerance)
     TooN::SIM3<double> pose;  // the previous frame's result
     for (int i = 1; i <= 10; ++i) {
         AlignmentResult result;
-        SingleAlignmentFunctional job(keyFrame, frames[i]->referenceSet(*helper, *sensor), pose,
+        SingleAlignmentFunctional job(keyFrame, frame(i).referenceSet(*helper, *sensor), pose,
                                       schedule.configuration(), &scratch, &result, &pool);
         job.run();
         if (i == 1)
@@ -208,16 +217,16 @@ TEST_P(SyntheticRoom, MultiJobWithTheFrameTwiceMatchesTheSingleJob)
     if (GetParam() == synthetic::NoiseLevel::Realistic)
         GTEST_SKIP() << "one noise level shows it";
     const Schedule schedule;
-    const MovingPyramidSet keyFrame = frames[0]->movingSet(*helper, *sensor);
+    const MovingPyramidSet keyFrame = frame(0).movingSet(*helper, *sensor);
     const TooN::SIM3<double> start;
     AlignmentResult single;
-    SingleAlignmentFunctional(keyFrame, frames[3]->referenceSet(*helper, *sensor), start, schedule.configuration(),
+    SingleAlignmentFunctional(keyFrame, frame(3).referenceSet(*helper, *sensor), start, schedule.configuration(),
                               &allocator, &single, &pool)
         .run();
     ASSERT_EQ(single.statistics.failed, 0);
 
-    std::vector<ReferencePyramidSet> twice = {frames[3]->referenceSet(*helper, *sensor),
-                                              frames[3]->referenceSet(*helper, *sensor)};
+    std::vector<ReferencePyramidSet> twice = {frame(3).referenceSet(*helper, *sensor),
+                                              frame(3).referenceSet(*helper, *sensor)};
     const std::vector<TooN::SIM3<double>> starts = {start, start};
     AlignmentResult multi;
     MultiAlignmentFunctional(&twice, keyFrame, &starts, schedule.configuration(), 0, &allocator, &multi, nullptr,
@@ -248,7 +257,7 @@ TEST_P(SyntheticRoom, AFrameWithoutDepthIsRejected)
     if (GetParam() == synthetic::NoiseLevel::Realistic)
         GTEST_SKIP() << "one noise level shows it";
     const Schedule schedule;
-    ReferencePyramidSet empty = frames[1]->referenceSet(*helper, *sensor);
+    ReferencePyramidSet empty = frame(1).referenceSet(*helper, *sensor);
     std::array<CVD::Image<unsigned short>, 10> zeros;
     for (std::size_t l = 0; l < 10; ++l) {
         zeros[l] = CVD::Image<unsigned short>(empty.depthLevels[l].size());
@@ -259,7 +268,7 @@ TEST_P(SyntheticRoom, AFrameWithoutDepthIsRejected)
     }
     const TooN::SIM3<double> start = TooN::SIM3<double>::exp(TooN::makeVector(1.0, 2.0, 3.0, 0.0, 0.01, 0.0, 0.0));
     AlignmentResult result;
-    SingleAlignmentFunctional(frames[0]->movingSet(*helper, *sensor), empty, start, schedule.configuration(),
+    SingleAlignmentFunctional(frame(0).movingSet(*helper, *sensor), empty, start, schedule.configuration(),
                               &allocator, &result, &pool)
         .run();
     EXPECT_EQ(result.statistics.failed, 1);
@@ -273,8 +282,8 @@ TEST_P(SyntheticRoom, RefusedConfigurations)
     if (GetParam() == synthetic::NoiseLevel::Realistic)
         GTEST_SKIP() << "one noise level shows it";
     const Schedule schedule;
-    const MovingPyramidSet keyFrame = frames[0]->movingSet(*helper, *sensor);
-    const ReferencePyramidSet frame = frames[1]->referenceSet(*helper, *sensor);
+    const MovingPyramidSet keyFrame = frame(0).movingSet(*helper, *sensor);
+    const ReferencePyramidSet reference = frame(1).referenceSet(*helper, *sensor);
     struct Case {
         const char* name;
         std::function<void(AlignmentConfiguration&)> set;
@@ -293,7 +302,7 @@ TEST_P(SyntheticRoom, RefusedConfigurations)
         AlignmentConfiguration configuration = schedule.configuration();
         c.set(configuration);
         AlignmentResult result;
-        EXPECT_THROW(SingleAlignmentFunctional(keyFrame, frame, TooN::SIM3<double>(), configuration, &allocator,
+        EXPECT_THROW(SingleAlignmentFunctional(keyFrame, reference, TooN::SIM3<double>(), configuration, &allocator,
                                                &result, &pool)
                          .run(),
                      GSInternalException)
@@ -302,11 +311,11 @@ TEST_P(SyntheticRoom, RefusedConfigurations)
     MovingPyramidSet withoutSensor = keyFrame;
     withoutSensor.sensorProperties = nullptr;
     AlignmentResult result;
-    EXPECT_THROW(SingleAlignmentFunctional(withoutSensor, frame, TooN::SIM3<double>(), schedule.configuration(),
+    EXPECT_THROW(SingleAlignmentFunctional(withoutSensor, reference, TooN::SIM3<double>(), schedule.configuration(),
                                            &allocator, &result, &pool)
                      .run(),
                  GSInternalException);
-    std::vector<ReferencePyramidSet> one = {frame};
+    std::vector<ReferencePyramidSet> one = {reference};
     const std::vector<TooN::SIM3<double>> starts = {TooN::SIM3<double>()};
     EXPECT_THROW(MultiAlignmentFunctional(&one, keyFrame, &starts, schedule.configuration(), 1, &allocator, &result,
                                           nullptr, &pool)
@@ -318,7 +327,7 @@ TEST_P(SyntheticRoom, RefusedConfigurations)
     AlignmentConfiguration geometryOnly = schedule.configuration();
     geometryOnly.disablePhotometric = 1;
     AlignmentResult geometric;
-    SingleAlignmentFunctional(keyFrame, frame, TooN::SIM3<double>(), geometryOnly, &allocator, &geometric, &pool)
+    SingleAlignmentFunctional(keyFrame, reference, TooN::SIM3<double>(), geometryOnly, &allocator, &geometric, &pool)
         .run();
     ASSERT_EQ(geometric.statistics.failed, 0);
     EXPECT_EQ(geometric.statistics.photometricUsed, 0);
@@ -329,8 +338,8 @@ TEST_P(SyntheticRoom, RefusedConfigurations)
     AlignmentConfiguration inverse = schedule.configuration();
     inverse.updateMode = 4;
     AlignmentResult viaInverse, direct;
-    SingleAlignmentFunctional(keyFrame, frame, TooN::SIM3<double>(), inverse, &allocator, &viaInverse, &pool).run();
-    SingleAlignmentFunctional(keyFrame, frame, TooN::SIM3<double>(), schedule.configuration(), &allocator, &direct,
+    SingleAlignmentFunctional(keyFrame, reference, TooN::SIM3<double>(), inverse, &allocator, &viaInverse, &pool).run();
+    SingleAlignmentFunctional(keyFrame, reference, TooN::SIM3<double>(), schedule.configuration(), &allocator, &direct,
                               &pool)
         .run();
     ASSERT_EQ(viaInverse.statistics.failed, 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <TooN/se3.h>
@@ -31,23 +32,32 @@ namespace livetest {
 using engine::cameraToWorldMetres;
 using engine::processedFrame;
 
-// The synthetic room, rendered once per test program.
+// The synthetic room of a test program. Each frame is rendered when first
+// asked for and kept: every test runs in a process of its own, and most use
+// only the start of the path.
 class Room {
 public:
     explicit Room(int frames, synthetic::NoiseLevel noise)
+        : renderer(std::make_unique<synthetic::SyntheticRenderer>(options(frames, noise))),
+          colourFrames(static_cast<std::size_t>(frames)), depthFrames(static_cast<std::size_t>(frames))
     {
-        synthetic::SyntheticSequenceOptions options;
-        options.frames = frames;
-        options.noise = noise;
-        options.threads = 2;
-        renderer = std::make_unique<synthetic::SyntheticRenderer>(options);
-        for (int i = 0; i < frames; ++i) {
-            colour.push_back(renderer->colourFrame(i));
-            depth.push_back(renderer->depthFrame(i));
-        }
     }
-    int frames() const { return static_cast<int>(colour.size()); }
-    ProcessedRGBDImage frame(int i) const { return processedFrame(colour.at(i), depth.at(i)); }
+    int frames() const { return static_cast<int>(colourFrames.size()); }
+    ProcessedRGBDImage frame(int i) const { return processedFrame(colour(i), depth(i)); }
+    const CVD::Image<CVD::Rgb<unsigned char>>& colour(int i) const
+    {
+        std::optional<CVD::Image<CVD::Rgb<unsigned char>>>& image = colourFrames.at(std::size_t(i));
+        if (!image)
+            image = renderer->colourFrame(i);
+        return *image;
+    }
+    const CVD::Image<unsigned short>& depth(int i) const
+    {
+        std::optional<CVD::Image<unsigned short>>& image = depthFrames.at(std::size_t(i));
+        if (!image)
+            image = renderer->depthFrame(i);
+        return *image;
+    }
     // Camera i to the world of frame 0, metres.
     TooN::SE3<double> truth(int i) const
     {
@@ -56,8 +66,19 @@ public:
     }
 
     std::unique_ptr<synthetic::SyntheticRenderer> renderer;
-    std::vector<CVD::Image<CVD::Rgb<unsigned char>>> colour;
-    std::vector<CVD::Image<unsigned short>> depth;
+
+private:
+    static synthetic::SyntheticSequenceOptions options(int frames, synthetic::NoiseLevel noise)
+    {
+        synthetic::SyntheticSequenceOptions options;
+        options.frames = frames;
+        options.noise = noise;
+        options.threads = 2;
+        return options;
+    }
+
+    mutable std::vector<std::optional<CVD::Image<CVD::Rgb<unsigned char>>>> colourFrames;
+    mutable std::vector<std::optional<CVD::Image<unsigned short>>> depthFrames;
 };
 
 class LiveEngineTest : public ::testing::Test {

@@ -228,14 +228,14 @@ protected:
     // by `offset` millimetres sideways) on the pool, waited for.
     void stepWithBackup(int i, bool cut, double offset = 0.0)
     {
-        const CVD::Image<unsigned short>& full = room->depth.at(std::size_t(i));
+        const CVD::Image<unsigned short>& full = room->depth(i);
         CVD::Image<unsigned short> depth(full.size());
         for (int y = 0; y < full.size().y; ++y)
             for (int x = 0; x < full.size().x; ++x) {
                 const unsigned short d = full[CVD::ImageRef(x, y)];
                 depth[CVD::ImageRef(x, y)] = cut && d > 2800 ? 0 : d;
             }
-        ProcessedRGBDImage frame = processedFrame(room->colour.at(std::size_t(i)), depth);
+        ProcessedRGBDImage frame = processedFrame(room->colour(i), depth);
         FrameAnalysisStats stats;
         lastResult = engine->processFrame(frame, nullptr, &stats, nullptr);
         if (!engine->backupTrackerEngaged)
@@ -313,9 +313,9 @@ TEST_F(BackupTracking, RequestSevenRestartsTheKeypointsInIdle)
 // the camera at the depth of the tag's centre.
 ProcessedRGBDImage taggedFrame(int i, int id, CVD::ImageRef at, int cell = 12)
 {
-    CVD::Image<CVD::Rgb<unsigned char>> colour(room->colour.at(std::size_t(i)).size());
-    std::copy(room->colour[std::size_t(i)].data(),
-              room->colour[std::size_t(i)].data() + colour.size().x * colour.size().y, colour.data());
+    CVD::Image<CVD::Rgb<unsigned char>> colour(room->colour(i).size());
+    std::copy(room->colour(i).data(),
+              room->colour(i).data() + colour.size().x * colour.size().y, colour.data());
     const std::uint64_t code = AprilTags::tagCodes36h11().codes[std::size_t(id)];
     // A white margin of one cell around the black border.
     for (int row = -1; row < 9; ++row)
@@ -329,7 +329,7 @@ ProcessedRGBDImage taggedFrame(int i, int id, CVD::ImageRef at, int cell = 12)
                     colour[CVD::ImageRef(at.x + column * cell + x, at.y + row * cell + y)] = CVD::Rgb<unsigned char>(v, v, v);
         }
     CVD::Image<unsigned short> depth(colour.size());
-    const CVD::Image<unsigned short>& full = room->depth.at(std::size_t(i));
+    const CVD::Image<unsigned short>& full = room->depth(i);
     std::copy(full.data(), full.data() + depth.size().x * depth.size().y, depth.data());
     const unsigned short card = full[at + CVD::ImageRef(4 * cell, 4 * cell)];
     for (int y = -cell; y < 9 * cell; ++y)
@@ -342,7 +342,7 @@ ProcessedRGBDImage taggedFrame(int i, int id, CVD::ImageRef at, int cell = 12)
 // varies least (all valid), on a coarse grid.
 CVD::ImageRef flattestSquare(int i, int side)
 {
-    const CVD::Image<unsigned short>& depth = room->depth.at(std::size_t(i));
+    const CVD::Image<unsigned short>& depth = room->depth(i);
     CVD::ImageRef best(-1, -1);
     int bestRange = 1 << 30;
     for (int y0 = 24; y0 + side + 24 < depth.size().y; y0 += 8)
@@ -386,7 +386,7 @@ TEST_F(LiveTracking, ATagSeenWhileScanningIsStoredOnItsKeyFrame)
     EXPECT_EQ(keyFrame.mScanningAprilTags.size(), 1u);
     // Its sides measure what 96 pixels span at the depth it was painted on.
     const ScanningAprilTag& tag = keyFrame.mScanningAprilTags.at(7);
-    const float depth = room->depth[1][at + CVD::ImageRef(48, 48)];
+    const float depth = room->depth(1)[at + CVD::ImageRef(48, 48)];
     const float side = 96.0f * depth / 525.0f;
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(edgeLength(tag.corners[std::size_t(c)], tag.corners[std::size_t((c + 1) % 4)]), side, 0.2f * side)
