@@ -184,8 +184,9 @@ TEST_F(FrametaggerTest, FailedOrImpossibleElevationExitsWithAnError)
         elevation.runs.clear();
         EXPECT_EQ(run(), 1) << c.what;
         EXPECT_TRUE(logged(c.message)) << c.what;
-        if (c.path.empty())
+        if (c.path.empty()) {
             EXPECT_TRUE(elevation.runs.empty()) << "a truncated path is never launched";
+        }
     }
 }
 

@@ -194,10 +194,10 @@ TEST(SceneContainer, MaskRangeFromTheLabelImages)
     SceneFixture f;
     EXPECT_THROW(f.scene.maxQuinceMaskValue(), GSInternalException); // no label source yet
     Quince* a = f.add();
-    Quince* b = f.add();
+    f.add();
     CVD::Image<unsigned char> labelsA(CVD::ImageRef(8, 8), 0);
     CVD::Image<unsigned char> labelsB(CVD::ImageRef(8, 8), 0);
-    labelsB[CVD::ImageRef(3, 3)] = 255; // ignored: b has no label flag set
+    labelsB[CVD::ImageRef(3, 3)] = 255; // ignored: the second key frame has no label flag set
     f.scene.setLabelSource([&](const Quince& q) {
         QuinceLabelMask m;
         m.image = &q == a ? &labelsA : &labelsB;
@@ -266,8 +266,9 @@ TEST(SceneContainer, GnssFixOfAShotWithinThreeSeconds)
         shotAt(c.shotOffset);
         SCOPED_TRACE(c.shotOffset);
         ASSERT_EQ(f.scene.gnssFixForHiResShot(0, out), c.found);
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(out.getTimeNanoseconds() - base, c.fixMs * 1000000LL);
+        }
     }
     EXPECT_FALSE(f.scene.gnssFixForHiResShot(1, out));
 }

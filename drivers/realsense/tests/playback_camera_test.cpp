@@ -139,10 +139,12 @@ TEST(PlaybackCamera, RecordingsFollowTheReaderAndTheLiveCameraKeepsTheRecordedRa
                           Case{"listed camera without real time", false, "0", true},
                           Case{"listed camera", false, nullptr, false}}) {
         SCOPED_TRACE(c.name);
-        if (!c.asRecording)
+        if (!c.asRecording) {
             ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", dir.path().c_str(), 1), 0);
-        if (c.realTime)
+        }
+        if (c.realTime) {
             ASSERT_EQ(setenv("ORBEX_PLAYBACK_REAL_TIME", c.realTime, 1), 0);
+        }
         auto driver = CameraDriverRegistry::instance().createDriver(
             "Realsense", countingParams(c.asRecording ? dir.path() : "", fps));
         driver->connect("");
@@ -168,9 +170,10 @@ TEST(PlaybackCamera, RecordingsFollowTheReaderAndTheLiveCameraKeepsTheRecordedRa
         for (int i = 0; i < reads; ++i) {
             ASSERT_FALSE(frames[i]->colorData.empty()) << i;
             EXPECT_EQ(frames[i]->colorData[0], (first + i) % count) << "read " << i;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_NEAR(double(frames[i]->colorTimeUs - frames[i - 1]->colorTimeUs), 1e6 / fps, 1.0)
                     << "read " << i << ": one recorded period after the one before";
+            }
         }
         if (c.followsReader)
             EXPECT_LT(elapsed, recordedSeconds / 2) << "not held to the recorded rate";
@@ -276,9 +279,10 @@ TEST(PlaybackCamera, PlaysTheSequenceThroughTheRegistryAndRecordingsReplayIdenti
         SCOPED_TRACE("played frame " + std::to_string(i));
         original.expectSame(*frames[i]);
         EXPECT_FLOAT_EQ(float(frames[i]->depthScale), float(1.0 / original.sequence.depthUnitsPerMetre));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(double(frames[i]->colorTimeUs - frames[i - 1]->colorTimeUs), 1e6 / 30, 1.0)
                 << "one recorded frame period apart";
+        }
     }
     EXPECT_EQ(driver->stopRecording(), recording);
     driver->stopCapture();

@@ -397,20 +397,24 @@ TEST(ImageLoadErrors, ATruncatedTextImageKeepsItsWholeRowsOrIsRefused)
             EXPECT_EQ(error.rfind("Image input: ", 0), 0u) << error;
             // Past the first row only a short row is refused, and it is named.
             const std::string badRow = "bad row is " + std::to_string(rowsEnded);
-            if (rowsEnded > 0)
+            if (rowsEnded > 0) {
                 EXPECT_TRUE(error.ends_with(badRow)) << error;
+            }
             continue;
         }
         const ImageRef size = loaded.size();
         ASSERT_TRUE(size.x >= 1 && size.x <= 6 && size.y >= 1 && size.y <= 4);
-        if (size.y > 1)
+        if (size.y > 1) {
             EXPECT_EQ(size.x, 6) << "later rows must match the first";
+        }
         EXPECT_GE(size.y, rowsEnded);
         for (int y = 0; y < size.y; ++y)
             for (int x = 0; x < size.x; ++x)
-                if (y < rowsEnded || x + 1 < size.x)
+                if (y < rowsEnded || x + 1 < size.x) {
                     EXPECT_EQ(loaded[ImageRef(x, y)], complete[ImageRef(x, y)]) << x << ", " << y;
-        if (file[length - 1] == '\n')
+                }
+        if (file[length - 1] == '\n') {
             EXPECT_EQ(size, ImageRef(6, rowsEnded)) << "a cut at a line end keeps exactly the whole rows";
+        }
     }
 }

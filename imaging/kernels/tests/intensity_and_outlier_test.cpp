@@ -61,8 +61,9 @@ TEST(BuildIntensityPyramid, SmoothingStaysBelow255AndKeepsKeys)
         CVD::buildIntensityPyramid(grey, key, 0, 0, false, true, &allocator, levels.data(), 10, nullptr, nullptr,
                                    nullptr);
         EXPECT_EQ(levels[0][ImageRef(20, 20)], 254) << key;
-        if (key >= 0)
+        if (key >= 0) {
             EXPECT_EQ(levels[0][ImageRef(5, 5)], 65535);
+        }
     }
 }
 

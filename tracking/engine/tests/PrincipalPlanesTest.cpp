@@ -70,9 +70,11 @@ TEST(PrincipalPlanes, NearWallsMergeAndFarOnesStayApart)
     EXPECT_TRUE(found);
     const PrincipalResult apart = principalPlanesFrom(walls(150.0), y);
     ASSERT_EQ(apart.planes.size(), 3u) << "the parallel wall is never chosen";
-    for (const PlaneRecord& p : apart.planes)
-        if (std::fabs(p.normal[0]) > 0.9f)
+    for (const PlaneRecord& p : apart.planes) {
+        if (std::fabs(p.normal[0]) > 0.9f) {
             EXPECT_NEAR(p.offset, 0.0f, 1e-3);
+        }
+    }
 
     // Two walls only: the axis planes and the identity.
     const PrincipalResult two = principalPlanesFrom({walls(150.0)[0], walls(150.0)[2]}, y);

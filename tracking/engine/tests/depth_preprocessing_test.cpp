@@ -145,7 +145,7 @@ TEST_F(DepthPreprocessing, ExclusionMaskRemovesTheConstrainingPart)
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 80; ++x) {
             const auto n = map[CVD::ImageRef(x, y)];
-            if (-1000.0 / n[0] < 3000.0 && n[0] < 0 || 800.0 / n[1] < 3000.0 && n[1] > 0)
+            if ((-1000.0 / n[0] < 3000.0 && n[0] < 0) || (800.0 / n[1] < 3000.0 && n[1] > 0))
                 mask[CVD::ImageRef(x, y)] = TooN::makeVector<unsigned char>(0, 1);
         }
     const CVD::SubImage<Flags> maskView = mask;

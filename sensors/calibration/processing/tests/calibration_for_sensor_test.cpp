@@ -161,7 +161,8 @@ TEST_F(CalibrationForSensor, ColourCameraChoices)
         }
         const auto calibration = loadCalibrationForSensor("", nullptr, 16, c.parameters, driver);
         EXPECT_NEAR(calibration->components[0].intrinsics[0], c.colourFx, 1e-3) << c.name;
-        if (c.withDepth)
+        if (c.withDepth) {
             EXPECT_NEAR(calibration->components[1].intrinsics[0], c.depthFx, 1e-3) << c.name;
+        }
     }
 }
