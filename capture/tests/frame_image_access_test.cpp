@@ -60,8 +60,9 @@ TEST(FrameImageAccess, FormatCodesConvertToGreyOrColourOrRefuse)
         ProcessedRGBDImage frame = tinyFrame(storedFormat, storedWithChroma);
         frame.mRawFrame->colorFormat = c.format;
         const CVD::ImageRef size(8, 6);
-        if (c.format != 13)
+        if (c.format != 13) {
             ASSERT_EQ(frame.mRawFrame->imageSize(2), size);
+        }
 
         CVD::Image<unsigned char> grey(size);
         if (c.grey == Converts)

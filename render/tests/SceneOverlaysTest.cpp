@@ -56,9 +56,11 @@ TEST(SceneOverlayPrimitives, WhichPrimitivesAreDrawnAndHow)
         const PrimitiveAppearance a =
             primitiveAppearance(c.kind, 7, c.visible, c.used, c.first, c.second, c.inProgressVisible, *c.settings);
         EXPECT_EQ(a.drawn, c.drawn) << c.name;
-        if (c.drawn || c.name[0] == 'r')
-            for (int i = 0; i < 4; ++i)
+        if (c.drawn || c.name[0] == 'r') {
+            for (int i = 0; i < 4; ++i) {
                 EXPECT_FLOAT_EQ(a.colour[i], c.colour[i]) << c.name << " channel " << i;
+            }
+        }
         EXPECT_EQ(a.selectedStripes, c.selectedStripes) << c.name;
         EXPECT_EQ(a.measuredStripes, c.measuredStripes) << c.name;
     }

@@ -223,8 +223,9 @@ TEST_F(SingleInstanceChannelTest, ForeignOrOpenObjectsUnderTheChannelNamesAreRef
         const std::string planted = backingFile(c.digit, channel);
         std::ofstream(planted, std::ios::binary) << "planted";
         ASSERT_EQ(chmod(planted.c_str(), c.mode), 0);
-        if (c.otherOwner)
+        if (c.otherOwner) {
             ASSERT_EQ(chown(planted.c_str(), geteuid() + 4242, getegid()), 0);
+        }
 
         testsupport::ProcessLogCapture log;
         {

@@ -49,8 +49,9 @@ TEST_F(LiveTracking, SyntheticRoomIsTrackedWithoutLossWithinTwoMillimetres)
             EXPECT_TRUE(engine->scene().quinceAt(0).mHasIdentityPose);
         } else {
             EXPECT_EQ(engine->trackingMode(), TrackingMode::Tracking) << i;
-            if (i > 1)
+            if (i > 1) {
                 EXPECT_NE(engine->trackingStatus, 0) << "frame " << i;
+            }
         }
         estimate.push_back(cameraToWorldMetres(engine->currentPose));
         truth.push_back(room->truth(i));

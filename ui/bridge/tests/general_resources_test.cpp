@@ -83,8 +83,9 @@ TEST(GeneralResources, OperatorForSceneByName)
     for (const Case& c : cases) {
         const auto weak = resources.getOperatorForScene(c.name);
         EXPECT_EQ(!weak.expired(), c.found) << c.name.toStdString();
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(weak.lock().get(), op);
+        }
     }
     EXPECT_EQ(resources.getSceneName(), "Treppe \xc3\xbc" "ber Hof");
 
