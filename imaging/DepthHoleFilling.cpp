@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -221,34 +222,62 @@ private:
 #endif
 
 #if ORBEX_HAS_AVX2_PATHS
-// Sixteen destination pixels at a time with the results of depthBlockMeans.
+// Sixteen destination pixels at a time with the results of depthBlockMean,
+// without branches: with holes scattered over the frame, a test for blocks
+// without holes guesses wrong too often to pay.
+//
 // The samples stay in 16-bit lanes: their validity is one comparison, and
 // each pair of horizontal neighbours is summed into a 32-bit lane by a
 // multiply-add after moving the unsigned values into the signed range
-// (invalid samples zeroed first, so the sums hold valid depth only). With
-// n valid samples the partial mean is (S R[n] + 32767) >> 16 for n = 1..3,
-// which is S for n = 1 and S >> 1 for n = 2 (as in depthBlockMean), and the
-// product stays below 2^32.
+// (invalid samples zeroed first, so the sums hold valid depth only). Every
+// block then takes one formula, (S f[n] + o[n]) >> 16, with the factor and
+// offset looked up by its number n of valid samples: f[4] = 2^14 with no
+// rounding gives the plain (a + b + c + d) >> 2, f[1..3] are the 16.16
+// reciprocals with the rounding 32767, and f[0] = 0 gives 0. No product
+// reaches 2^32. A block is invalid when its mean exceeds its limit: none for
+// four samples, maxDepth for one to three, and -1 for none.
 class DepthBlockMeansAvx2 {
 public:
-    ORBEX_TARGET_AVX2 static void sixteen(const unsigned short* top, const unsigned short* bottom, unsigned short* out,
-                                          unsigned short invalid, int maxDepth)
+    // Lookup tables indexed by minus the number of invalid samples of a
+    // block, modulo 8 (the index bits the permutation reads): 0 for four
+    // valid samples, 7, 6 and 5 for three, two and one, 4 for none.
+    struct Tables {
+        __m256i factors;
+        __m256i offsets;
+        __m256i limits;
+        __m256i invalidShorts;
+    };
+
+    ORBEX_TARGET_AVX2 static Tables tables(unsigned short invalid, int maxDepth)
     {
-        const __m256i top0 = load(top);
-        const __m256i top1 = load(top + 16);
-        const __m256i bottom0 = load(bottom);
-        const __m256i bottom1 = load(bottom + 16);
-        const __m256i invalidShorts = _mm256_set1_epi16(static_cast<short>(invalid));
-        const __m256i invalidTop0 = _mm256_cmpeq_epi16(top0, invalidShorts);
-        const __m256i invalidTop1 = _mm256_cmpeq_epi16(top1, invalidShorts);
-        const __m256i invalidBottom0 = _mm256_cmpeq_epi16(bottom0, invalidShorts);
-        const __m256i invalidBottom1 = _mm256_cmpeq_epi16(bottom1, invalidShorts);
-        const __m256i first = eight(top0, bottom0, invalidTop0, invalidBottom0, invalid, maxDepth);
-        const __m256i second = eight(top1, bottom1, invalidTop1, invalidBottom1, invalid, maxDepth);
-        // 0..65535 in every lane: the unsigned saturation never clips. The
-        // pack works within 128-bit halves; the permutation restores order.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
+        // The sums come out 4 * 32768 low (see blockSums); the offsets add
+        // that back times the factor, modulo 2^32 like the products.
+        const auto offset = [](std::uint32_t factor, std::uint32_t rounding) {
+            return static_cast<int>(factor * (4u * 32768u) + rounding);
+        };
+        const auto factor = [](std::uint32_t value) { return static_cast<int>(value); };
+        return {_mm256_setr_epi32(factor(16384), 0, 0, 0, 0, factor(kReciprocals[1]), factor(kReciprocals[2]),
+                                  factor(kReciprocals[3])),
+                _mm256_setr_epi32(offset(16384, 0), 0, 0, 0, 0, offset(kReciprocals[1], 32767),
+                                  offset(kReciprocals[2], 32767), offset(kReciprocals[3], 32767)),
+                _mm256_setr_epi32(std::numeric_limits<int>::max(), 0, 0, 0, -1, maxDepth, maxDepth, maxDepth),
+                _mm256_set1_epi16(static_cast<short>(invalid))};
+    }
+
+    ORBEX_TARGET_AVX2 static void sixteen(const unsigned short* top, const unsigned short* bottom, unsigned short* out,
+                                          const Tables& tables)
+    {
+        __m256i overLimit0;
+        __m256i overLimit1;
+        const __m256i first = eight(load(top), load(bottom), tables, overLimit0);
+        const __m256i second = eight(load(top + 16), load(bottom + 16), tables, overLimit1);
+        // Means are 0..65535: the unsigned saturation never clips, and the
+        // masks stay all ones or zero. Packing works within 128-bit halves;
+        // the permutation restores the order.
+        const __m256i means = _mm256_packus_epi32(first, second);
+        const __m256i overLimit = _mm256_packs_epi32(overLimit0, overLimit1);
+        const __m256i limited = _mm256_blendv_epi8(means, tables.invalidShorts, overLimit);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(limited, 0xD8));
     }
 
 private:
@@ -257,7 +286,7 @@ private:
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
     }
 
-    // The sums of the valid samples of eight blocks.
+    // The sums of the valid samples of eight blocks, less 4 * 32768.
     ORBEX_TARGET_AVX2 static __m256i blockSums(__m256i top, __m256i bottom, __m256i invalidTop,
                                                __m256i invalidBottom)
     {
@@ -266,45 +295,31 @@ private:
         const __m256i topPairs = _mm256_madd_epi16(_mm256_xor_si256(_mm256_andnot_si256(invalidTop, top), toSigned), ones);
         const __m256i bottomPairs =
             _mm256_madd_epi16(_mm256_xor_si256(_mm256_andnot_si256(invalidBottom, bottom), toSigned), ones);
-        // Four samples each moved down by 32768.
-        return _mm256_add_epi32(_mm256_add_epi32(topPairs, bottomPairs), _mm256_set1_epi32(4 * 32768));
+        return _mm256_add_epi32(topPairs, bottomPairs);
     }
 
-    // Runs of valid depth, the common case, take the plain means only.
-    ORBEX_TARGET_AVX2 static __m256i eight(__m256i top, __m256i bottom, __m256i invalidTop, __m256i invalidBottom,
-                                           unsigned short invalid, int maxDepth)
+    // The means of eight blocks before their limit, and where they exceed it.
+    ORBEX_TARGET_AVX2 static __m256i eight(__m256i top, __m256i bottom, const Tables& tables, __m256i& overLimit)
     {
-        const __m256i anyInvalid = _mm256_or_si256(invalidTop, invalidBottom);
-        if (_mm256_testz_si256(anyInvalid, anyInvalid))
-            return _mm256_srli_epi32(blockSums(top, bottom, anyInvalid, anyInvalid), 2);
-        return means(top, bottom, invalidTop, invalidBottom, invalid, maxDepth);
-    }
-
-    ORBEX_TARGET_AVX2 static __m256i means(__m256i top, __m256i bottom, __m256i invalidTop, __m256i invalidBottom,
-                                           unsigned short invalid, int maxDepth)
-    {
-        const __m256i sum = blockSums(top, bottom, invalidTop, invalidBottom);
+        const __m256i invalidTop = _mm256_cmpeq_epi16(top, tables.invalidShorts);
+        const __m256i invalidBottom = _mm256_cmpeq_epi16(bottom, tables.invalidShorts);
         // Each invalid sample's mask is -1.
-        const __m256i count = _mm256_add_epi32(
-            _mm256_set1_epi32(4), _mm256_madd_epi16(_mm256_add_epi16(invalidTop, invalidBottom), _mm256_set1_epi16(1)));
-        const __m256i reciprocal = _mm256_permutevar8x32_epi32(
-            _mm256_setr_epi32(0, static_cast<int>(kReciprocals[1]), static_cast<int>(kReciprocals[2]),
-                              static_cast<int>(kReciprocals[3]), 0, 0, 0, 0),
-            count);
-        const __m256i partial =
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sum, reciprocal), _mm256_set1_epi32(32767)), 16);
-        const __m256i invalidLanes = _mm256_set1_epi32(invalid);
-        const __m256i limited =
-            _mm256_blendv_epi8(partial, invalidLanes, _mm256_cmpgt_epi32(partial, _mm256_set1_epi32(maxDepth)));
+        const __m256i index = _mm256_madd_epi16(_mm256_add_epi16(invalidTop, invalidBottom), _mm256_set1_epi16(1));
+        const __m256i product =
+            _mm256_mullo_epi32(blockSums(top, bottom, invalidTop, invalidBottom),
+                               _mm256_permutevar8x32_epi32(tables.factors, index));
         const __m256i mean =
-            _mm256_blendv_epi8(limited, _mm256_srli_epi32(sum, 2), _mm256_cmpeq_epi32(count, _mm256_set1_epi32(4)));
-        return _mm256_blendv_epi8(mean, invalidLanes, _mm256_cmpeq_epi32(count, _mm256_setzero_si256()));
+            _mm256_srli_epi32(_mm256_add_epi32(product, _mm256_permutevar8x32_epi32(tables.offsets, index)), 16);
+        overLimit = _mm256_cmpgt_epi32(mean, _mm256_permutevar8x32_epi32(tables.limits, index));
+        return mean;
     }
 };
 
 #if ORBEX_HAS_SSE41_PATHS
-// DepthBlockMeansAvx2 in 128-bit lanes, eight destination pixels per step;
-// the reciprocal of the valid count is chosen by blends.
+// Eight destination pixels per step with the results of depthBlockMean. The
+// block sums are formed as in DepthBlockMeansAvx2; without a 32-bit lane
+// permutation, blocks choose the reciprocal of their valid count by blends,
+// and groups of blocks without holes take the plain means only.
 class DepthBlockMeansSse41 {
 public:
     ORBEX_TARGET_SSE41 static void eight(const unsigned short* top, const unsigned short* bottom, unsigned short* out,
@@ -376,9 +391,10 @@ ORBEX_TARGET_SSE41 int halfSampleDepthRowSse41(const unsigned short* top, const 
 ORBEX_TARGET_AVX2 int halfSampleDepthRowAvx2(const unsigned short* top, const unsigned short* bottom,
                                              unsigned short* out, int width, unsigned short invalid, int maxDepth)
 {
+    const DepthBlockMeansAvx2::Tables tables = DepthBlockMeansAvx2::tables(invalid, maxDepth);
     int x = 0;
     for (; x + 16 <= width; x += 16)
-        DepthBlockMeansAvx2::sixteen(top + 2 * x, bottom + 2 * x, out + x, invalid, maxDepth);
+        DepthBlockMeansAvx2::sixteen(top + 2 * x, bottom + 2 * x, out + x, tables);
     return x;
 }
 #endif
