@@ -223,10 +223,14 @@ TEST_F(LumigrabTest, PreviewRunsSmallDropsSettlingFramesAndStopsDelivering)
 
     Answer<bool> done;
     StartPreview(0, 3, done.callback()); // asks for 1920 x 1080
-    // Frames during the settling second are dropped.
-    while (done.future.wait_for(1ms) != std::future_status::ready)
-        capture.deliverFrame();
+    // Frames during the settling time are dropped. A few, sent as soon as the
+    // reader runs, land well inside it; sending until the start reports could
+    // hit the moment between the end of settling and the report.
+    int delivered = 0;
+    while (delivered < 5 && done.future.wait_for(1ms) != std::future_status::ready)
+        delivered += capture.deliverFrame() ? 1 : 0;
     ASSERT_TRUE(done.get());
+    EXPECT_GT(delivered, 0);
     EXPECT_EQ(frames, 0);
 
     EXPECT_EQ(lumigrab::testing::requestedResolution(), 3);
