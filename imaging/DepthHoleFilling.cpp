@@ -231,11 +231,11 @@ private:
 // multiply-add after moving the unsigned values into the signed range
 // (invalid samples zeroed first, so the sums hold valid depth only). Every
 // block then takes one formula, (S f[n] + o[n]) >> 16, with the factor and
-// offset looked up by its number n of valid samples: f[4] = 2^14 with no
-// rounding gives the plain (a + b + c + d) >> 2, f[1..3] are the 16.16
-// reciprocals with the rounding 32767, and f[0] = 0 gives 0. No product
-// reaches 2^32. A block is invalid when its mean exceeds its limit: none for
-// four samples, maxDepth for one to three, and -1 for none.
+// offset looked up by its number n of valid samples: f[4] = 2^14 (the 16.16
+// quarter) without rounding gives the plain (a + b + c + d) >> 2, f[1..3]
+// are the 16.16 reciprocals with the rounding 32767, and f[0] = 0 gives 0.
+// No product reaches 2^32. A block is invalid when its mean exceeds its
+// limit: none for four samples, maxDepth for one to three, and -1 for none.
 class DepthBlockMeansAvx2 {
 public:
     // Lookup tables indexed by minus the number of invalid samples of a
@@ -256,9 +256,9 @@ public:
             return static_cast<int>(factor * (4u * 32768u) + rounding);
         };
         const auto factor = [](std::uint32_t value) { return static_cast<int>(value); };
-        return {_mm256_setr_epi32(factor(16384), 0, 0, 0, 0, factor(kReciprocals[1]), factor(kReciprocals[2]),
-                                  factor(kReciprocals[3])),
-                _mm256_setr_epi32(offset(16384, 0), 0, 0, 0, 0, offset(kReciprocals[1], 32767),
+        return {_mm256_setr_epi32(factor(kReciprocals[4]), 0, 0, 0, 0, factor(kReciprocals[1]),
+                                  factor(kReciprocals[2]), factor(kReciprocals[3])),
+                _mm256_setr_epi32(offset(kReciprocals[4], 0), 0, 0, 0, 0, offset(kReciprocals[1], 32767),
                                   offset(kReciprocals[2], 32767), offset(kReciprocals[3], 32767)),
                 _mm256_setr_epi32(std::numeric_limits<int>::max(), 0, 0, 0, -1, maxDepth, maxDepth, maxDepth),
                 _mm256_set1_epi16(static_cast<short>(invalid))};
