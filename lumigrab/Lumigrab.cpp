@@ -1,5 +1,6 @@
 #include "lumigrab/Lumigrab.h"
 #include "lumigrab/LumigrabTesting.h"
+#include "platform/CrashSafeFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -489,27 +490,61 @@ void reportPhoto(bool ok, const std::wstring& path)
         state().photoCallback(ok, path);
 }
 
-// Reserves a name in the folder: the given one (replaced when asked), or the
-// first free "name (n).ext".
-std::filesystem::path createPhotoFile(const std::filesystem::path& folder, const std::string& fileName, bool replace)
+// The name is a plain file name: anything that would leave the folder is refused.
+void checkPhotoFileName(const std::string& fileName)
 {
-    namespace fs = std::filesystem;
-    // The name is a plain file name: anything that would leave the folder is refused.
     if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." || fileName == "..")
         throw VideoCaptureError("The filename, directory name, or volume label syntax is incorrect.");
+}
+
+void writeAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw VideoCaptureError(std::string("Cannot write the photograph: ") + std::strerror(n < 0 ? errno : EIO));
+        done += static_cast<size_t>(n);
+    }
+}
+
+[[noreturn]] void throwStoreError(const platform::CrashSafeWriteResult& result)
+{
+    throw VideoCaptureError(std::string("Cannot create the file: ") +
+                            std::strerror(result.error != 0 ? result.error : EIO));
+}
+
+// Stores a finished still under the given name (replacing a file there when
+// asked), or under the first free "name (n).ext". The bytes go to a temporary
+// file that takes its name only once complete and synced, so an existing
+// photograph is never emptied and a failure leaves no file behind; without
+// replacing, a name is only ever taken while free.
+std::filesystem::path storePhotoFile(const std::filesystem::path& folder, const std::string& fileName, bool replace,
+                                     const std::vector<uint8_t>& jpeg)
+{
+    namespace fs = std::filesystem;
     const fs::path wanted = folder / fileName;
+    platform::PendingFileReplacement pending(wanted.string());
+    if (!pending.status().ok)
+        throwStoreError(pending.status());
+    writeAll(pending.fd(), jpeg);
+    if (replace) {
+        const auto result = pending.commit();
+        if (!result.ok)
+            throwStoreError(result);
+        return wanted;
+    }
     for (int n = 1; n < 10000; ++n) {
         fs::path candidate = wanted;
         if (n > 1)
             candidate = folder / (wanted.stem().string() + " (" + std::to_string(n) + ")" + wanted.extension().string());
-        const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL);
-        const int fd = ::open(candidate.c_str(), flags, 0644);
-        if (fd >= 0) {
-            ::close(fd);
+        const auto result = pending.commitAsNewFile(candidate.string());
+        if (result.ok)
             return candidate;
-        }
-        if (replace || errno != EEXIST)
-            throw VideoCaptureError(std::string("Cannot create the file: ") + std::strerror(errno));
+        if (result.error != EEXIST)
+            throwStoreError(result);
     }
     throw VideoCaptureError("Cannot create a unique file name.");
 }
@@ -530,9 +565,8 @@ void takePhotoTask(const std::wstring& folder, const std::wstring& fileName, boo
         reportPhoto(false, {});
         return;
     }
-    std::filesystem::path file;
     try {
-        file = createPhotoFile(folderPath, narrow(fileName), replaceExisting);
+        checkPhotoFileName(narrow(fileName));
     } catch (const std::exception& e) {
         setError(e.what());
         reportPhoto(false, {});
@@ -544,7 +578,10 @@ void takePhotoTask(const std::wstring& folder, const std::wstring& fileName, boo
         const int position = resolveSourceForDevice(s.deviceIndex);
         if (position < 0 || !s.sourceInfos)
             throw VideoCaptureError("The camera is no longer available.");
-        s.mediaCapture->capturePhotoJpeg((*s.sourceInfos)[position].sourceId, file.string());
+        const std::vector<uint8_t> jpeg = s.mediaCapture->capturePhotoJpeg((*s.sourceInfos)[position].sourceId);
+        if (jpeg.empty())
+            throw VideoCaptureError("The camera delivered no frame for the photograph.");
+        const std::filesystem::path file = storePhotoFile(folderPath, narrow(fileName), replaceExisting, jpeg);
         reportPhoto(true, widen(file.string()));
     } catch (const std::exception& e) {
         setError(e.what());

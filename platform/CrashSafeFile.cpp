@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <streambuf>
 #include <sys/stat.h>
@@ -138,16 +139,46 @@ CrashSafeWriteResult PendingFileReplacement::fail(Step step, int error)
     return status_;
 }
 
-CrashSafeWriteResult PendingFileReplacement::commit()
+bool PendingFileReplacement::finishWriting()
 {
-    if (!status_.ok || fd_ < 0)
-        return status_;
-    if (::fsync(fd_) != 0)
-        return fail(Step::Sync, errno);
+    if (fd_ < 0)
+        return true; // synced and closed by an earlier attempt
+    if (::fsync(fd_) != 0) {
+        fail(Step::Sync, errno);
+        return false;
+    }
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0)
-        return fail(Step::Close, errno);
+    if (::close(fd) != 0) {
+        fail(Step::Close, errno);
+        return false;
+    }
+    return true;
+}
+
+CrashSafeWriteResult PendingFileReplacement::commitAsNewFile(const std::string& finalPath)
+{
+    if (committed_ || !status_.ok || !finishWriting())
+        return status_;
+    int result = ::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // File systems without the no-replace rename: a hard link is just as
+        // exclusive, and the temporary name goes afterwards.
+        result = ::link(temporary_.c_str(), finalPath.c_str());
+        if (result == 0)
+            ::unlink(temporary_.c_str());
+    }
+    if (result != 0)
+        return failed(Step::Rename, errno); // the temporary file stays for another name
+    committed_ = true;
+    syncFolder(folderOf(finalPath));
+    return status_;
+}
+
+CrashSafeWriteResult PendingFileReplacement::commit()
+{
+    if (committed_ || !status_.ok || !finishWriting())
+        return status_;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0)
         return fail(Step::Rename, errno);
     committed_ = true;

@@ -40,9 +40,16 @@ public:
     // Syncs and closes the temporary file, renames it over the target and
     // syncs the folder. Everything written must have reached fd() already.
     CrashSafeWriteResult commit();
+    // Like commit, but gives the file the name `finalPath` (in the target's
+    // folder) only while that name is free: whatever stands there is never
+    // replaced. A taken name fails with step Rename and EEXIST, and the
+    // caller may try another name.
+    CrashSafeWriteResult commitAsNewFile(const std::string& finalPath);
 
 private:
     CrashSafeWriteResult fail(CrashSafeWriteResult::Step step, int error);
+    // Syncs and closes the temporary file once; false (status set) on failure.
+    bool finishWriting();
 
     std::string target_;
     std::string temporary_;

@@ -1,6 +1,6 @@
 #include "platform/ScriptedVideoCapture.h"
 
-#include <fstream>
+#include <string>
 
 namespace platform {
 
@@ -74,17 +74,18 @@ public:
         ++system_.readersRunning_;
         return std::make_unique<ScriptedReader>(system_);
     }
-    void capturePhotoJpeg(const std::string& sourceId, const std::string& filePath) override
+    std::vector<uint8_t> capturePhotoJpeg(const std::string& sourceId) override
     {
         const VideoProfile format = currentFormat(sourceId);
         if (!system_.photoError.empty())
             throw VideoCaptureError(system_.photoError);
-        std::ofstream out(filePath, std::ios::binary | std::ios::trunc);
-        out << "\xff\xd8 scripted still " << format.width << "x" << format.height;
-        if (!out)
-            throw VideoCaptureError("Access is denied.");
+        if (system_.photoEmpty)
+            return {};
+        const std::string text =
+            "\xff\xd8 scripted still " + std::to_string(format.width) + "x" + std::to_string(format.height);
         std::lock_guard lock(system_.mutex_);
-        system_.photos_.push_back({filePath, format.width, format.height});
+        system_.photos_.push_back({format.width, format.height});
+        return std::vector<uint8_t>(text.begin(), text.end());
     }
 
 private:

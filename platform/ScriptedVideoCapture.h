@@ -16,7 +16,6 @@ namespace platform {
 class ScriptedVideoCapture : public VideoCaptureSystem {
 public:
     struct Photo {
-        std::string path;
         uint32_t width;
         uint32_t height;
     };
@@ -26,6 +25,7 @@ public:
     std::string enumerateError; // non-empty: enumerateSources throws it
     std::set<std::string> groupsFailingToOpen;
     std::string photoError; // non-empty: capturePhotoJpeg throws it
+    bool photoEmpty = false; // capturePhotoJpeg hands back no bytes at all
 
     std::vector<VideoSourceInfo> enumerateSources() override;
     std::unique_ptr<VideoCaptureSession> openSession(const VideoSourceInfo& source) override;

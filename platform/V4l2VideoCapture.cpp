@@ -245,7 +245,7 @@ public:
             startStreaming();
         return std::make_unique<V4l2Reader>(*this);
     }
-    void capturePhotoJpeg(const std::string& id, const std::string& filePath) override
+    std::vector<uint8_t> capturePhotoJpeg(const std::string& id) override
     {
         check(id);
         const bool ownStream = !streaming_;
@@ -279,11 +279,9 @@ public:
             tjFree(jpeg);
             throw VideoCaptureError("JPEG encoding failed: " + error);
         }
-        std::ofstream out(filePath, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(jpegSize));
+        std::vector<uint8_t> bytes(jpeg, jpeg + jpegSize);
         tjFree(jpeg);
-        if (!out)
-            throw VideoCaptureError("Cannot write " + filePath);
+        return bytes;
     }
 
     void detachReader()

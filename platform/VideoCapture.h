@@ -79,8 +79,10 @@ public:
     // BGRA and hands each one to onFrame.
     virtual std::unique_ptr<VideoFrameReader> startReader(const std::string& sourceId, uint32_t outWidth,
                                                           uint32_t outHeight, VideoFrameHandler onFrame) = 0;
-    // Writes one JPEG still of the source at its current format to filePath.
-    virtual void capturePhotoJpeg(const std::string& sourceId, const std::string& filePath) = 0;
+    // One JPEG still of the source at its current format, in memory: the
+    // caller stores it only once it exists, so a failed capture never touches
+    // a file. Throws when the camera delivers no still.
+    virtual std::vector<uint8_t> capturePhotoJpeg(const std::string& sourceId) = 0;
 };
 
 class VideoCaptureSystem {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <thread>
 
 using Lumigrab::LumiqResolution;
@@ -405,6 +407,50 @@ TEST_F(LumigrabPhotoTest, TakesTheRequestedSizeAndPutsThePreviewFormatBack)
     capture.photoError = "The device is busy.";
     EXPECT_EQ(photo(folder.wstring(), L"fail.jpg", true), std::make_pair(false, std::wstring()));
     EXPECT_EQ(lastError(), L"The device is busy.");
+}
+
+std::string bytesOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A photograph that fails leaves the one it was to replace as it was and no
+// file of its own; one that succeeds replaces the old bytes only when asked.
+TEST_F(LumigrabPhotoTest, AFailedPhotoKeepsTheOldFileAndLeavesNoNewOne)
+{
+    ASSERT_TRUE(start(0, 0));
+    enum class Failure { None, DeviceError, NoBytes };
+    const struct {
+        bool replace;
+        Failure failure;
+    } cases[] = {{true, Failure::DeviceError}, {false, Failure::DeviceError}, {true, Failure::NoBytes},
+                 {false, Failure::NoBytes},    {true, Failure::None},         {false, Failure::None}};
+    const std::string oldBytes = "earlier photograph";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "replace " << c.replace << " failure " << int(c.failure));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "shot.jpg", std::ios::binary) << oldBytes;
+        capture.photoError = c.failure == Failure::DeviceError ? "The device is busy." : "";
+        capture.photoEmpty = c.failure == Failure::NoBytes;
+
+        const auto [ok, path] = photo(folder.wstring(), L"shot.jpg", c.replace);
+
+        EXPECT_EQ(ok, c.failure == Failure::None);
+        const bool replaced = ok && c.replace;
+        EXPECT_EQ(bytesOf(folder / "shot.jpg") == oldBytes, !replaced);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected =
+            ok && !c.replace ? std::vector<std::string>{"shot (2).jpg", "shot.jpg"} : std::vector<std::string>{"shot.jpg"};
+        EXPECT_EQ(names, expected);
+        if (ok) {
+            EXPECT_EQ(bytesOf(path).rfind("\xff\xd8 scripted still", 0), 0u);
+        }
+    }
 }
 
 TEST_F(LumigrabPhotoTest, NoSwitchWhenThePreviewRunsAtTheRequestedSize)
