@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 
+#include "platform/CrashSafeFile.h"
 #include "platform/ProcessRunner.h"
 
 namespace frametagger {
@@ -67,6 +70,10 @@ std::vector<SysfsInterface> SysfsCameraLister::interfaces()
                            kVideoInterfaceGuid + "}\\global",
                        entry.path().string()});
     }
+    // In bus order whatever order the folder lists: the rules file stays the
+    // same from run to run.
+    std::sort(out.begin(), out.end(),
+              [](const SysfsInterface& a, const SysfsInterface& b) { return a.sysfsFolder < b.sysfsFolder; });
     return out;
 }
 
@@ -89,8 +96,49 @@ std::vector<CameraInfo> SysfsCameraLister::listCameras()
     return out;
 }
 
-UdevRulesMetadataStore::UdevRulesMetadataStore(SysfsCameraLister& lister, std::string rulesFile)
-    : lister_(lister), rulesFile_(std::move(rulesFile))
+namespace {
+
+constexpr const char* kMarkerPrefix = "# orbex-frametagger ";
+
+struct VideoNode {
+    std::string name;      // videoN
+    std::string devNumber; // major:minor
+};
+
+std::vector<VideoNode> videoNodesIn(const std::string& interfaceFolder)
+{
+    std::vector<VideoNode> nodes;
+    std::error_code error;
+    for (const auto& node : fs::directory_iterator(fs::path(interfaceFolder) / "video4linux", error))
+        nodes.push_back({node.path().filename().string(), readLine(node.path() / "dev")});
+    return nodes;
+}
+
+// udev's database file of a character device names its tags on "G:" lines
+// (and, since systemd 247, its current tags on "Q:" lines).
+bool databaseHasTag(const fs::path& file, const std::string& tag)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line == "G:" + tag || line == "Q:" + tag)
+            return true;
+    return false;
+}
+
+} // namespace
+
+UdevadmRunner systemUdevadm()
+{
+    return [](const std::vector<std::string>& arguments) {
+        const auto outcome = platform::runProgram("/usr/bin/udevadm", arguments, std::chrono::seconds(60));
+        return outcome.exited && outcome.exitCode == 0;
+    };
+}
+
+UdevRulesMetadataStore::UdevRulesMetadataStore(SysfsCameraLister& lister, UdevSetupPaths paths,
+                                               UdevadmRunner udevadm)
+    : lister_(lister), paths_(std::move(paths)), udevadm_(std::move(udevadm))
 {
 }
 
@@ -106,75 +154,141 @@ std::vector<std::string> UdevRulesMetadataStore::deviceKeys(const std::string& g
 
 bool UdevRulesMetadataStore::openForReading(const std::string&, const std::string&) { return true; }
 
-std::string UdevRulesMetadataStore::ruleMarker(const std::string& key, const std::string& name) const
+// The marker stands on a line of its own: udev accepts comments only as whole
+// lines and drops a rule line that carries one at its end.
+std::string UdevRulesMetadataStore::ruleLinesFor(const std::string& key)
 {
-    return "# orbex-frametagger " + key + " " + name;
+    DeviceId id;
+    if (!parseDeviceId(key, id))
+        return "";
+    // The device path counts interfaces in decimal; udev's usb_id names them
+    // as the two hex digits of bInterfaceNumber.
+    char interfaceNumber[8];
+    std::snprintf(interfaceNumber, sizeof interfaceNumber, "%02x", std::atoi(id.mi.c_str()) & 0xff);
+    // TAG+="uaccess" gives the node to the user of the active local seat only
+    // (through an ACL that logind moves with the seat), never to every account.
+    return kMarkerPrefix + key + "\n" + "SUBSYSTEM==\"video4linux\", ENV{ID_VENDOR_ID}==\"8086\", ENV{ID_MODEL_ID}==\"" +
+           id.pid + "\", ENV{ID_USB_INTERFACE_NUM}==\"" + interfaceNumber + "\", TAG+=\"uaccess\"\n";
 }
 
-bool UdevRulesMetadataStore::nodesOpen(const std::string& key)
+std::vector<std::string> UdevRulesMetadataStore::ruleFileLines() const
+{
+    std::vector<std::string> lines;
+    std::ifstream rules(paths_.rulesFile);
+    std::string line;
+    while (std::getline(rules, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool UdevRulesMetadataStore::hasMarker(const std::string& key) const
+{
+    if (std::find(pendingKeys_.begin(), pendingKeys_.end(), key) != pendingKeys_.end())
+        return true;
+    const std::vector<std::string> lines = ruleFileLines();
+    return std::find(lines.begin(), lines.end(), kMarkerPrefix + key) != lines.end();
+}
+
+std::vector<std::string> UdevRulesMetadataStore::videoNodes(const std::string& key)
 {
     for (const SysfsInterface& interface : lister_.interfaces()) {
         if (interface.devicePath != key)
             continue;
-        std::error_code error;
-        bool any = false;
-        for (const auto& node : fs::directory_iterator(fs::path(interface.sysfsFolder) / "video4linux", error)) {
-            const std::string path = "/dev/" + node.path().filename().string();
-            const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-            if (fd < 0)
+        std::vector<std::string> names;
+        for (const VideoNode& node : videoNodesIn(interface.sysfsFolder))
+            names.push_back(node.name);
+        return names;
+    }
+    return {};
+}
+
+bool UdevRulesMetadataStore::nodesOpen(const std::string& key)
+{
+    const std::vector<std::string> nodes = videoNodes(key);
+    for (const std::string& node : nodes) {
+        const std::string path = paths_.deviceFolder + "/" + node;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return !nodes.empty();
+}
+
+bool UdevRulesMetadataStore::nodesTaggedForSeat(const std::string& key)
+{
+    for (const SysfsInterface& interface : lister_.interfaces()) {
+        if (interface.devicePath != key)
+            continue;
+        const std::vector<VideoNode> nodes = videoNodesIn(interface.sysfsFolder);
+        for (const VideoNode& node : nodes)
+            if (node.devNumber.empty() ||
+                !databaseHasTag(fs::path(paths_.udevDataFolder) / ("c" + node.devNumber), "uaccess"))
                 return false;
-            ::close(fd);
-            any = true;
-        }
-        return any;
+        return !nodes.empty();
     }
     return false;
 }
 
+// All values of an interface share its one rule.
 std::optional<std::uint32_t> UdevRulesMetadataStore::readValue(const std::string&, const std::string& key,
-                                                               const std::string& name)
+                                                               const std::string&)
 {
-    std::ifstream rules(rulesFile_);
-    if (!rules)
-        return 0u;
-    const std::string marker = ruleMarker(key, name);
-    std::string line;
-    while (std::getline(rules, line))
-        if (line.size() >= marker.size() && line.compare(line.size() - marker.size(), marker.size(), marker) == 0)
-            return nodesOpen(key) ? 5u : 0u;
-    return 0u;
+    return hasMarker(key) && nodesTaggedForSeat(key) && nodesOpen(key) ? 5u : 0u;
 }
 
 bool UdevRulesMetadataStore::openForWriting(const std::string&, const std::string&)
 {
-    std::ofstream rules(rulesFile_, std::ios::app);
-    return bool(rules);
+    const fs::path folder = fs::path(paths_.rulesFile).parent_path();
+    std::error_code error;
+    return fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0;
 }
 
-bool UdevRulesMetadataStore::writeValue(const std::string& guid, const std::string& key, const std::string& name,
+bool UdevRulesMetadataStore::writeValue(const std::string&, const std::string& key, const std::string&,
                                         std::uint32_t)
 {
-    if (readValue(guid, key, name).value_or(0) != 0)
-        return true;
-    DeviceId id;
-    if (!parseDeviceId(key, id))
+    if (ruleLinesFor(key).empty())
         return false;
-    std::ofstream rules(rulesFile_, std::ios::app);
-    rules << "SUBSYSTEM==\"video4linux\", ATTRS{idVendor}==\"8086\", ATTRS{idProduct}==\"" << id.pid
-          << "\", MODE=\"0666\" " << ruleMarker(key, name) << "\n";
-    wrote_ = wrote_ || bool(rules);
-    return bool(rules);
+    // A rule that stands already is not written twice; its effect is checked
+    // again all the same.
+    if (!hasMarker(key))
+        pendingKeys_.push_back(key);
+    if (std::find(checkedKeys_.begin(), checkedKeys_.end(), key) == checkedKeys_.end())
+        checkedKeys_.push_back(key);
+    return true;
 }
 
 bool UdevRulesMetadataStore::commit()
 {
-    if (!wrote_)
+    std::vector<std::string> added, checked;
+    added.swap(pendingKeys_);
+    checked.swap(checkedKeys_);
+    if (checked.empty())
         return true;
-    const auto reload = platform::runProgram("/usr/bin/udevadm", {"control", "--reload-rules"},
-                                             std::chrono::seconds(30));
-    const auto trigger = platform::runProgram("/usr/bin/udevadm", {"trigger", "--subsystem-match=video4linux"},
-                                              std::chrono::seconds(30));
-    return reload.exited && reload.exitCode == 0 && trigger.exited && trigger.exitCode == 0;
+    if (!added.empty() && !writeRules(added))
+        return false;
+    if (!udevadm_({"control", "--reload-rules"}) ||
+        !udevadm_({"trigger", "--action=change", "--subsystem-match=video4linux"}) ||
+        !udevadm_({"settle", "--timeout=30"}))
+        return false;
+    return std::all_of(checked.begin(), checked.end(), [this](const std::string& key) { return nodesTaggedForSeat(key); });
+}
+
+bool UdevRulesMetadataStore::writeRules(const std::vector<std::string>& keys)
+{
+    const std::vector<std::string> kept = ruleFileLines();
+    const auto written = platform::writeFileCrashSafe(paths_.rulesFile, [&](std::ostream& out) {
+        for (const std::string& line : kept)
+            out << line << "\n";
+        for (const std::string& key : keys)
+            out << ruleLinesFor(key);
+        return bool(out);
+    });
+    if (!written.ok)
+        return false;
+    std::error_code error;
+    fs::remove(paths_.legacyRulesFile, error);
+    return true;
 }
 
 bool PkexecElevation::isRunningAsAdmin() { return ::geteuid() == 0; }
