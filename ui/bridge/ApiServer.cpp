@@ -6,8 +6,14 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTextCodec>
+#include <QTimer>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Tlog.h"
 
@@ -43,11 +49,46 @@ bool stopAndProcessArgumentsValid(const QStringList& arguments)
     return arguments[3] == QLatin1String("0") || arguments[3] == QLatin1String("1");
 }
 
+namespace {
+
+// A folder only this user can enter: a real folder (no link), owned by the
+// user, with no rights for group or others.
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// The shared temporary folder is open to every account: the socket goes into
+// a folder of the user's own there, created closed and checked, since a name
+// another user took first (a file, a link, an open folder) must not be used.
+QString privateTemporaryFolder()
+{
+    const QString folder = QDir::tempPath() + QStringLiteral("/orbex-") + QString::number(::geteuid());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        const int error = errno;
+        Tlog::line().markError() << "Automation channel cannot create " << folder.toStdString() << ": "
+                                 << std::strerror(error) << std::endl;
+        return {};
+    }
+    if (!isPrivateFolder(folder)) {
+        Tlog::line().markError() << "Automation channel refuses " << folder.toStdString()
+                                 << ": not a folder of this user's closed to others" << std::endl;
+        return {};
+    }
+    return folder;
+}
+
+} // namespace
+
 QString apiSocketPath(std::uint16_t port)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() || !isPrivateFolder(folder))
+        folder = privateTemporaryFolder();
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        return {};
     return folder + QStringLiteral("/orbex-api-") + QString::number(port);
 }
 
@@ -110,8 +151,11 @@ bool ApiServer::startListening()
     channel_ = new ApiServerChannel(*this);
     channel_->moveToThread(channelThread_.get());
     channelThread_->start();
+    const QString path = socketPath();
+    if (path.isEmpty())
+        return false; // logged where the folder was refused
     bool ok = false;
-    QMetaObject::invokeMethod(channel_, "open", Qt::BlockingQueuedConnection, Q_ARG(QString, socketPath()),
+    QMetaObject::invokeMethod(channel_, "open", Qt::BlockingQueuedConnection, Q_ARG(QString, path),
                               Q_ARG(bool*, &ok));
     return ok;
 }
@@ -146,7 +190,15 @@ void ApiServerChannel::onNewConnection()
 {
     while (QLocalSocket* socket = localServer_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        idle->setInterval(server_.idleTimeoutMs());
+        connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
+            idle->start();
+            onReadyRead(socket);
+        });
+        idle->start();
     }
 }
 

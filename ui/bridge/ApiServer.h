@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -43,8 +44,16 @@ inline constexpr int kMaxApiRequestBytes = 4096;
 // of 0 or 1. The handler converts them without checking.
 bool stopAndProcessArgumentsValid(const QStringList& arguments);
 
-// The socket name for a port: "<runtime folder>/orbex-api-<port>".
+// The socket name for a port: "<runtime folder>/orbex-api-<port>", or, when
+// no runtime folder is usable, "<temp folder>/orbex-<uid>/orbex-api-<port>" in
+// a folder of the user's own closed to everyone else. Empty when that folder
+// cannot be had (another owner, open to others, no folder): the socket is
+// then not opened rather than placed where others could reach or block it.
 QString apiSocketPath(std::uint16_t port);
+
+// A connection that sends nothing for this long is closed, so that idle
+// clients cannot hold the channel's connections open for ever.
+inline constexpr int kApiIdleTimeoutMs = 30000;
 
 // Runs one request line through the table and the handler and gives the
 // reply line (without newline). Used by the socket channel and by tests.
@@ -69,6 +78,9 @@ public:
     // socket cannot be opened. The application works without it.
     bool startListening();
     QString socketPath() const;
+    // For tests: the idle time-out of connections opened afterwards.
+    void setIdleTimeoutMs(int milliseconds) { idleTimeoutMs_ = milliseconds; }
+    int idleTimeoutMs() const { return idleTimeoutMs_; }
 
 private:
     std::map<QByteArray, std::int32_t> table_;
@@ -76,6 +88,7 @@ private:
     ApiServerMessageHandler* handler_;
     std::unique_ptr<QThread> channelThread_;
     ApiServerChannel* channel_ = nullptr;
+    std::atomic<int> idleTimeoutMs_{kApiIdleTimeoutMs};
 };
 
 // The socket side, living on the channel thread.
