@@ -35,6 +35,8 @@ constexpr const char* kLogPrefix = "WindowsInterprocCommunication : ";
 // A sender never waits longer than this for the channel's mutex: a holder that
 // died with it locked must not hang every later start of the program.
 constexpr long kSenderLockTimeoutMs = 5000;
+constexpr std::size_t kMaxQueueMessages = WindowsInterprocCommunication::kMaxMessages;
+constexpr std::size_t kMaxQueueMessageBytes = WindowsInterprocCommunication::kMaxMessageBytes;
 
 // The system-wide name of one of the channel's objects: queue (0), condition
 // (1) or mutex (2), scoped to the user.
@@ -50,18 +52,68 @@ std::array<std::string, 2> backingFiles(const std::string& objectName)
     return {"/dev/shm/" + objectName, "/dev/shm/sem." + objectName};
 }
 
-// An object that already exists under one of the channel's names is opened
-// only when it is this user's and closed to everyone else: another user's
-// object (or one that others may read or write) could feed the running
-// instance requests or take ours. It is refused and left alone.
-void refuseForeignObject(const std::string& objectName)
+uid_t expectedOwnerOverride = static_cast<uid_t>(-1);
+
+uid_t expectedOwner()
 {
+    return expectedOwnerOverride != static_cast<uid_t>(-1) ? expectedOwnerOverride : ::geteuid();
+}
+
+// Whether the object's backing files that exist are this user's regular files
+// (and, with requireClosed, closed to everyone else); `anyExists` tells
+// whether there was one at all.
+bool backingFilesAreOwn(const std::string& objectName, bool requireClosed, bool* anyExists = nullptr)
+{
+    bool own = true;
     for (const std::string& path : backingFiles(objectName)) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0)
             continue;
-        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-            throw std::runtime_error(path + " already exists and belongs to another user or is open to others");
+        if (anyExists)
+            *anyExists = true;
+        if (!S_ISREG(info.st_mode) || info.st_uid != expectedOwner() || (requireClosed && (info.st_mode & 077) != 0))
+            own = false;
+    }
+    return own;
+}
+
+// Another user's object (or one that others may read or write) could feed
+// the running instance requests or take ours: it is refused and left alone.
+void refuseForeignObject(const std::string& objectName)
+{
+    if (!backingFilesAreOwn(objectName, true))
+        throw std::runtime_error(backingFiles(objectName)[0] + " already exists and belongs to another user or is open to others");
+}
+
+// The checks by name hold only while nobody else can swap the files: the
+// shared-memory folder must keep other users from removing or renaming what
+// is not theirs (the sticky bit), as it does on every usual system.
+void requireStickySharedMemoryFolder()
+{
+    struct stat info {};
+    if (::stat("/dev/shm", &info) != 0 || !S_ISDIR(info.st_mode) ||
+        ((info.st_mode & S_IWOTH) != 0 && (info.st_mode & S_ISVTX) == 0))
+        throw std::runtime_error("/dev/shm lets other users replace this user's objects");
+}
+
+// Objects a crashed run of this user left behind; objects of anyone else
+// under these names stay, and the exclusive creation that follows refuses them.
+void removeOwnStaleObjects(const std::string& channelName)
+{
+    for (char digit : {'0', '1', '2'}) {
+        const std::string name = channelObjectName(digit, channelName);
+        bool exists = false;
+        if (!backingFilesAreOwn(name, false, &exists) || !exists)
+            continue;
+        try {
+            if (digit == '0')
+                bip::message_queue::remove(name.c_str());
+            else if (digit == '1')
+                bip::named_condition::remove(name.c_str());
+            else
+                bip::named_mutex::remove(name.c_str());
+        } catch (...) {
+        }
     }
 }
 
@@ -126,6 +178,11 @@ std::string makeIpcChannelName()
     return channelName;
 }
 
+void WindowsInterprocCommunication::setExpectedOwnerForTesting(std::optional<uid_t> owner)
+{
+    expectedOwnerOverride = owner ? *owner : static_cast<uid_t>(-1);
+}
+
 unsigned int WindowsInterprocCommunication::removeChannelObjects(const std::string& channelName)
 {
     unsigned int removed = 0;
@@ -147,22 +204,61 @@ unsigned int WindowsInterprocCommunication::removeChannelObjects(const std::stri
     return removed;
 }
 
+namespace {
+
+// The running instance creates every object afresh and exclusively: a name
+// someone else holds fails here (EEXIST) instead of being opened. Objects
+// made before a failure are removed again, and only those.
+void createChannelObjects(IpcChannel& channel)
+{
+    removeOwnStaleObjects(channel.name);
+    const std::string queueName = channelObjectName('0', channel.name);
+    const std::string conditionName = channelObjectName('1', channel.name);
+    const std::string mutexName = channelObjectName('2', channel.name);
+    try {
+        channel.queue = std::make_unique<bip::message_queue>(bip::create_only, queueName.c_str(), kMaxQueueMessages,
+                                                             kMaxQueueMessageBytes, ownerOnly());
+        channel.condition = std::make_unique<bip::named_condition>(bip::create_only, conditionName.c_str(), ownerOnly());
+        channel.mutex = std::make_unique<bip::named_mutex>(bip::create_only, mutexName.c_str(), ownerOnly());
+    } catch (...) {
+        if (channel.queue)
+            bip::message_queue::remove(queueName.c_str());
+        if (channel.condition)
+            bip::named_condition::remove(conditionName.c_str());
+        throw;
+    }
+}
+
+// A second instance opens what the running one created. The objects are
+// checked before and after opening: in the sticky shared-memory folder only
+// their owner can remove or replace a file, so an object that is this user's
+// on both sides of the open is the one that was opened.
+void openChannelObjects(IpcChannel& channel)
+{
+    const std::string names[] = {channelObjectName('0', channel.name), channelObjectName('1', channel.name),
+                                 channelObjectName('2', channel.name)};
+    for (const std::string& name : names)
+        refuseForeignObject(name);
+    channel.queue = std::make_unique<bip::message_queue>(bip::open_only, names[0].c_str());
+    channel.condition = std::make_unique<bip::named_condition>(bip::open_only, names[1].c_str());
+    channel.mutex = std::make_unique<bip::named_mutex>(bip::open_only, names[2].c_str());
+    for (const std::string& name : names)
+        refuseForeignObject(name);
+}
+
+} // namespace
+
 WindowsInterprocCommunication::WindowsInterprocCommunication(bool clearFirst)
     : QObject(nullptr), clearFirst_(clearFirst), channelName_(makeIpcChannelName())
 {
     try {
-        if (clearFirst_)
-            removeChannelObjects(channelName_);
-        for (char digit : {'0', '1', '2'})
-            refuseForeignObject(channelObjectName(digit, channelName_));
+        requireStickySharedMemoryFolder();
         auto channel = std::make_unique<IpcChannel>();
         channel->name = channelName_;
-        channel->queue = std::make_unique<bip::message_queue>(bip::open_or_create, channelObjectName('0', channelName_).c_str(),
-                                                              kMaxMessages, kMaxMessageBytes, ownerOnly());
-        channel->condition = std::make_unique<bip::named_condition>(
-            bip::open_or_create, channelObjectName('1', channelName_).c_str(), ownerOnly());
-        channel->mutex =
-            std::make_unique<bip::named_mutex>(bip::open_or_create, channelObjectName('2', channelName_).c_str(), ownerOnly());
+        if (clearFirst_)
+            createChannelObjects(*channel);
+        else
+            openChannelObjects(*channel);
         channel_ = std::move(channel);
         moveToThread(&listenerThread_);
     } catch (const std::exception& caught) {
@@ -188,7 +284,7 @@ WindowsInterprocCommunication::~WindowsInterprocCommunication()
         }
     }
     listenerThread_.wait();
-    if (clearFirst_)
+    if (clearFirst_ && channel_) // only objects this instance created
         removeChannelObjects(channelName_);
     channel_.reset();
 }

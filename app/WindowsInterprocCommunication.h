@@ -8,7 +8,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include <sys/types.h>
 
 struct IpcChannel;
 
@@ -25,10 +28,11 @@ struct IpcMessage {
 // without clearing, sends its request and destroys it again.
 //
 // The channel is three named interprocess objects (message queue, condition,
-// mutex) shared by the processes of one user, created owner-only. An object
-// that already exists under one of their names is used only when it is the
-// user's own and closed to others; otherwise the channel is not set up and
-// the refusal is logged. A message is a little-endian
+// mutex) shared by the processes of one user, created owner-only. The running
+// instance removes its own stale objects and then creates all three
+// exclusively, so a name another user holds makes it refuse the channel; a
+// second instance opens them only while they are the user's own and closed to
+// others. A refusal leaves the channel unset and is logged. A message is a little-endian
 // 32-bit type followed by its payload, at most 1024 bytes in all.
 class WindowsInterprocCommunication : public QObject {
     Q_OBJECT
@@ -49,6 +53,10 @@ public:
     // Removes the queue, condition and mutex of the named channel, each on its
     // own; bits 1, 2 and 4 tell which were actually removed.
     static unsigned int removeChannelObjects(const std::string& channelName);
+    // For tests: objects count as the user's own only when owned by this uid
+    // (empty: the effective uid again), so that a file of the test's own can
+    // stand for another user's.
+    static void setExpectedOwnerForTesting(std::optional<uid_t> owner);
 
     // The second instance's whole hand-over: asks the running instance to
     // come forward and, with a path, to open that scan file. True once the

@@ -205,44 +205,75 @@ std::string contentsOf(const std::string& path)
 } // namespace
 
 // An object planted under one of the channel's names by another user, or left
-// open to others, is never opened: the channel stays unset, the refusal is
-// logged, and the planted file is left as it was.
+// open to others, is never opened or removed: the channel stays unset, the
+// refusal is logged, and the planted file is left as it was. The running
+// instance alone removes a stale object of the user's own and creates its
+// objects afresh. Another user's file is a file of the test's own while the
+// channel is told to expect a different owner.
 TEST_F(SingleInstanceChannelTest, ForeignOrOpenObjectsUnderTheChannelNamesAreRefused)
 {
     const std::string channel = makeIpcChannelName();
     WindowsInterprocCommunication::removeChannelObjects(channel);
     const struct {
+        bool running;
         char digit;
         mode_t mode;
         bool otherOwner;
-    } cases[] = {{'0', 0666, false}, {'1', 0604, false}, {'0', 0600, true}};
+        bool accepted;
+    } cases[] = {{false, '0', 0666, false, false}, {false, '1', 0604, false, false}, {false, '0', 0600, true, false},
+                 {false, '2', 0600, true, false},  {true, '0', 0600, true, false},   {true, '1', 0600, true, false},
+                 {true, '0', 0666, false, true}};
     for (const auto& c : cases) {
-        if (c.otherOwner && geteuid() != 0)
-            continue; // only the superuser can give a file away
-        SCOPED_TRACE(testing::Message() << c.digit << " mode " << std::oct << c.mode << " other owner " << c.otherOwner);
-        const std::string planted = backingFile(c.digit, channel);
+        SCOPED_TRACE(testing::Message() << "running " << c.running << " object " << c.digit << " mode " << std::oct
+                                        << c.mode << " other owner " << c.otherOwner);
+        // The mutex is a named semaphore, the others shared memory.
+        const std::string planted =
+            c.digit == '2' ? "/dev/shm/sem." + platform::userScopedName(ipcObjectNamePrefix + "2_" + channel)
+                           : backingFile(c.digit, channel);
         std::ofstream(planted, std::ios::binary) << "planted";
         ASSERT_EQ(chmod(planted.c_str(), c.mode), 0);
-        if (c.otherOwner) {
-            ASSERT_EQ(chown(planted.c_str(), geteuid() + 4242, getegid()), 0);
-        }
+        if (c.otherOwner)
+            WindowsInterprocCommunication::setExpectedOwnerForTesting(geteuid() + 4242);
 
         testsupport::ProcessLogCapture log;
         {
-            WindowsInterprocCommunication refused(false);
-            EXPECT_FALSE(refused.hasChannel());
+            WindowsInterprocCommunication instance(c.running);
+            WindowsInterprocCommunication::setExpectedOwnerForTesting(std::nullopt);
+            EXPECT_EQ(instance.hasChannel(), c.accepted);
+            struct stat info {};
+            ASSERT_EQ(stat(planted.c_str(), &info), 0);
+            if (c.accepted) {
+                EXPECT_EQ(info.st_mode & 0777, 0600u) << "a fresh object of the running instance";
+                EXPECT_NE(contentsOf(planted), "planted");
+            } else {
+                EXPECT_TRUE(log.contains("WindowsInterprocCommunication: Could not create interprocess communication"));
+                EXPECT_EQ(info.st_mode & 0777, c.mode);
+                EXPECT_EQ(contentsOf(planted), "planted");
+            }
         }
-        EXPECT_TRUE(log.contains("WindowsInterprocCommunication: Could not create interprocess communication (Exception: " +
-                                 planted));
-        struct stat info {};
-        ASSERT_EQ(stat(planted.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, c.mode);
-        EXPECT_EQ(contentsOf(planted), "planted");
+        if (!c.accepted) {
+            EXPECT_EQ(contentsOf(planted), "planted") << "a refusing instance removes nothing at exit";
+        }
         unlink(planted.c_str());
+        WindowsInterprocCommunication::removeChannelObjects(channel);
     }
+    WindowsInterprocCommunication running(true);
+    EXPECT_TRUE(running.hasChannel()) << "with the names free the channel is set up as usual";
+    WindowsInterprocCommunication second(false);
+    EXPECT_TRUE(second.hasChannel());
+}
+
+// A second instance never creates the channel's objects: without a running
+// instance there is nothing of its own to open.
+TEST_F(SingleInstanceChannelTest, ASecondInstanceOnlyOpensWhatTheRunningOneCreated)
+{
+    const std::string channel = makeIpcChannelName();
     WindowsInterprocCommunication::removeChannelObjects(channel);
-    WindowsInterprocCommunication usable(false);
-    EXPECT_TRUE(usable.hasChannel()) << "with the names free the channel is set up as usual";
+    {
+        WindowsInterprocCommunication second(false);
+        EXPECT_FALSE(second.hasChannel());
+    }
+    EXPECT_EQ(WindowsInterprocCommunication::removeChannelObjects(channel), 0u);
 }
 
 // Clearing the interprocess data removes this channel's objects and nothing
