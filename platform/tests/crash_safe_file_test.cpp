@@ -6,6 +6,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -121,6 +124,30 @@ TEST(CrashSafeFile, WritesANewFileAndRecognisesItsTemporaries)
     EXPECT_TRUE(platform::isCrashSafeTemporaryOf(temporarySeen, path)) << temporarySeen;
     EXPECT_FALSE(platform::isCrashSafeTemporaryOf(path, path));
     EXPECT_FALSE(platform::isCrashSafeTemporaryOf(dir.file("other.hv.saving-1-0"), path));
+}
+
+// Committing as a new file takes a name only while it is free: a taken name
+// is reported and left alone, and the same finished file can go to the next.
+TEST(CrashSafeFile, CommitAsNewFileNeverReplaces)
+{
+    testsupport::TempDir dir;
+    const std::string taken = dir.file("shot.jpg");
+    std::ofstream(taken, std::ios::binary) << "earlier";
+    {
+        platform::PendingFileReplacement pending(taken);
+        ASSERT_TRUE(pending.status().ok);
+        ASSERT_EQ(::write(pending.fd(), "fresh", 5), 5);
+        const auto onTaken = pending.commitAsNewFile(taken);
+        EXPECT_FALSE(onTaken.ok);
+        EXPECT_EQ(onTaken.step, platform::CrashSafeWriteResult::Step::Rename);
+        EXPECT_EQ(onTaken.error, EEXIST);
+        EXPECT_EQ(contents(taken), "earlier");
+        EXPECT_TRUE(pending.commitAsNewFile(dir.file("shot (2).jpg")).ok);
+    }
+    EXPECT_EQ(contents(dir.file("shot (2).jpg")), "fresh");
+    auto names = entries(dir.path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"shot (2).jpg", "shot.jpg"})) << "no temporary file is left";
 }
 
 } // namespace
