@@ -2,6 +2,7 @@
 
 #include <cryptopp/aes.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -63,6 +64,32 @@ public:
         return true;
     }
 
+    // Whether the line from `at`, up to its end or 16 bytes, reads as text:
+    // printable characters, tabs and well-formed UTF-8. Undecipherable bytes
+    // are noise, which passes this for 16 bytes about once in a million times
+    // (a line end among the noise makes the test shorter, and a few noise
+    // characters may then pass as a line).
+    bool textAt(std::size_t at, std::size_t runStart) const
+    {
+        const std::size_t end = std::min(bytes_.size(), at + kBlockBytes);
+        int continuationBytes = 0;
+        for (std::size_t i = at; i < end; ++i) {
+            const auto plain = static_cast<unsigned char>(plainAt(i, runStart));
+            if (plain == '\n')
+                return continuationBytes == 0;
+            if (continuationBytes > 0) {
+                if ((plain & 0xC0) != 0x80)
+                    return false;
+                --continuationBytes;
+            } else if (plain >= 0xC2 && plain <= 0xF4) {
+                continuationBytes = plain >= 0xF0 ? 3 : plain >= 0xE0 ? 2 : 1;
+            } else if (plain >= 0x80 || plain == 0x7F || (plain < 0x20 && plain != '\t')) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     std::size_t size() const { return bytes_.size(); }
 
 private:
@@ -79,22 +106,32 @@ std::string decipherLog(std::string_view bytes, const FileLog::CipherSettings& s
     std::string text;
     text.reserve(bytes.size());
     std::size_t runStart = 0;
-    // A file that begins inside a run: drop what precedes the first line end
-    // that lies past the undecipherable first block.
-    bool skippingPartialLine = !reader.stampAt(0, 0);
+    // Left out: from an undecipherable start to the first line end past it.
+    bool dropping = false;
+    std::size_t undecipherableEnd = 0;
     bool atLineStart = true;
     for (std::size_t at = 0; at < reader.size(); ++at) {
-        // Line ends inside the undecipherable first block cannot be seen, so a
-        // run may start at any of its bytes.
-        const bool mayStartRun = atLineStart || (skippingPartialLine && at < kBlockBytes);
-        if (mayStartRun && at > runStart && reader.stampAt(at, at) && !reader.stampAt(at, runStart)) {
-            runStart = at;
-            skippingPartialLine = false;
+        if (dropping && at < undecipherableEnd) {
+            // A line end among the noise cannot be seen, so a run from the
+            // initialisation vector may begin at any of these bytes.
+            if (reader.stampAt(at, at)) {
+                runStart = at;
+                dropping = false;
+            }
+        } else if (atLineStart && !dropping && !reader.stampAt(at, runStart)) {
+            if (reader.stampAt(at, at)) {
+                runStart = at;
+            } else if (at == 0 || !reader.textAt(at, runStart)) {
+                // A run (or the file) that began inside the cipher stream.
+                dropping = true;
+                undecipherableEnd = at + kBlockBytes;
+            }
+            // Otherwise: the next line of a record of several lines.
         }
         const char plain = reader.plainAt(at, runStart);
         atLineStart = plain == '\n';
-        if (skippingPartialLine) {
-            skippingPartialLine = !(atLineStart && at >= kBlockBytes);
+        if (dropping) {
+            dropping = !(atLineStart && at >= undecipherableEnd);
             continue;
         }
         text.push_back(plain);

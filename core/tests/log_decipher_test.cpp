@@ -30,10 +30,15 @@ std::string readBytes(const std::string& path)
 }
 
 // Appends one run of the program to the file: its own cipher stream from the
-// initialisation vector. An entry starting with '!' is an error line.
-void appendRun(const std::string& path, const FileLog::CipherSettings& settings, const std::vector<std::string>& lines)
+// initialisation vector, advanced by `linesBeforeOpen` lines logged before the
+// file was opened. An entry starting with '!' is an error line; one holding a
+// line end is one record of several lines.
+void appendRun(const std::string& path, const FileLog::CipherSettings& settings, const std::vector<std::string>& lines,
+               int linesBeforeOpen = 0)
 {
     FileLog log(settings);
+    for (int i = 0; i < linesBeforeOpen; ++i)
+        log << "before the log file is open" << std::endl;
     ASSERT_TRUE(log.open(path));
     for (const std::string& line : lines) {
         if (line.front() == '!') {
@@ -60,45 +65,40 @@ struct LogDecipherTest : ::testing::Test {
     testsupport::TempDir dir;
     std::string path = dir.file("Log.txt");
     FileLog::CipherSettings settings = ownCipherSettings();
-
-    // Three runs; the second is one long line, so a cut can fall well inside it.
-    void writeThreeRuns()
-    {
-        appendRun(path, settings, {"----------- ORBEX STARTED -----------", "Version: Orbex 1.0.0", "!Could not open"});
-        appendRun(path, settings, {std::string(300, 'x')});
-        appendRun(path, settings, {"----------- ORBEX STARTED -----------", "Tlog shutting down."});
-    }
 };
 
-TEST_F(LogDecipherTest, EveryRunOfTheFileReadsBackWhole)
+TEST_F(LogDecipherTest, EveryRunReadsBackFromWhereItCanBeDeciphered)
 {
-    writeThreeRuns();
-    const std::vector<std::string> expected = {"----------- ORBEX STARTED -----------", "Version: Orbex 1.0.0",
-                                               "[ERROR] Could not open",
-                                               std::string(300, 'x'),
+    appendRun(path, settings, {"----------- ORBEX STARTED -----------", "!Could not open", "two lines\ncontinued"});
+    // Lines logged before the file opened: the run begins part-way through its
+    // stream, and its first line cannot be deciphered.
+    appendRun(path, settings, {"-------------------------------------", std::string(300, 'x'), "Grad: 90\xc2\xb0"}, 2);
+    appendRun(path, settings, {"----------- ORBEX STARTED -----------", "Tlog shutting down."});
+    const std::vector<std::string> expected = {"----------- ORBEX STARTED -----------", "[ERROR] Could not open",
+                                               "two lines", "unstamped: continued",
+                                               std::string(300, 'x'), "Grad: 90\xc2\xb0",
                                                "----------- ORBEX STARTED -----------", "Tlog shutting down."};
     EXPECT_EQ(withoutStamps(decipherLog(readBytes(path), settings)), expected);
 }
 
 TEST_F(LogDecipherTest, FileCutInsideARunStartsAtItsFirstWholeLine)
 {
-    writeThreeRuns();
+    appendRun(path, settings, {"----------- ORBEX STARTED -----------", "Version: Orbex 1.0.0", "!Could not open"});
+    appendRun(path, settings, {std::string(300, 'x'), "Tlog shutting down."});
     const std::string bytes = readBytes(path);
     const std::string whole = decipherLog(bytes, settings);
     ASSERT_EQ(whole.size(), bytes.size());
     const std::size_t secondRun = whole.find("Could not open\n") + 15;
-    const std::size_t thirdRun = whole.find(std::string(300, 'x') + "\n") + 301;
+    const std::size_t firstLineEnd = whole.find('\n') + 1;
     struct Cut {
         std::size_t at;
         std::size_t firstKept; // where the text of the cut file begins
     };
-    const std::size_t firstLineEnd = whole.find('\n') + 1;
     const Cut cuts[] = {
-        {1, firstLineEnd},                 // the first line lost its stamp and is left out
-        {firstLineEnd - 3, whole.find('\n', firstLineEnd) + 1}, // a line end in the undecipherable block
-        {secondRun - 5, secondRun},        // a run starts before the first whole line
-        {secondRun + 100, thirdRun},       // inside a long line: it is left out
-        {thirdRun + 1, whole.find('\n', thirdRun) + 1},
+        {1, firstLineEnd},                                     // the first line lost its stamp
+        {firstLineEnd - 3, whole.find('\n', firstLineEnd) + 1}, // a line end among the noise
+        {secondRun - 5, secondRun},                            // a run begins among the noise
+        {secondRun + 100, whole.find('\n', secondRun) + 1},    // inside a long line
     };
     for (const Cut& cut : cuts) {
         SCOPED_TRACE("cut at " + std::to_string(cut.at));
@@ -143,7 +143,7 @@ TEST_F(LogDecipherTest, ProgramUsesTheBuildKeysOrThoseOfTheEnvironment)
         SCOPED_TRACE(c.name);
         std::remove(path.c_str());
         appendRun(path, c.settings, {"----------- ORBEX STARTED -----------"});
-        appendRun(path, c.settings, {"!Could not open log file.", "Tlog shutting down."});
+        appendRun(path, c.settings, {"-------------------------------------", "!Could not open log file.", "Tlog shutting down."}, 1);
         const ProgramRun run = runDecryptProgram(c.environment, "'" + path + "'");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(withoutStamps(run.output),
