@@ -50,11 +50,15 @@ endfunction()
 
 # orbex_write_if_changed(<file> <content>)
 # Writes the content byte for byte (line ends included) unless the file
-# already holds it, so that dependants are not rebuilt needlessly.
+# already holds it, so that dependants are not rebuilt needlessly. The bytes
+# are compared in hexadecimal: file(READ) as text drops the CR of CR LF, so a
+# file with CR LF line ends would never compare equal and would be rewritten,
+# and everything built from it rebuilt, at every configure.
 function(orbex_write_if_changed file content)
   if(EXISTS "${file}")
-    file(READ "${file}" existing)
-    if(existing STREQUAL content)
+    file(READ "${file}" existing HEX)
+    string(HEX "${content}" wanted)
+    if(existing STREQUAL wanted)
       return()
     endif()
   endif()

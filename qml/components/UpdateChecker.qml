@@ -12,6 +12,11 @@ QtObject {
     property bool finished: false
 
     function start() {
+        if (UpdateVersion.isPlaceholderAddress(pageAddress)) {
+            tlog.log1("Update check skipped: no download page is set (" + pageAddress + ").");
+            root.finished = true;
+            return;
+        }
         tlog.log1("Called getNewestVersionString() -- Windows / Desktop. Site: " + pageAddress);
         var request = new XMLHttpRequest();
         request.onreadystatechange = function() {

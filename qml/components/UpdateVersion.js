@@ -35,3 +35,18 @@ function isNewerVersion(versionText, major, minor, revision) {
     }
     return false;
 }
+
+// Whether an address cannot be the maker's real download page: empty, not
+// http(s), or on a host of the names reserved for examples ("example" and
+// anything under it, example.com, example.net, example.org). The shipped
+// default is such a placeholder until an installation sets its own page, and
+// a request to it would only tell a stranger that the program started.
+function isPlaceholderAddress(address) {
+    var match = /^https?:\/\/([^\/?#:]*)/i.exec(typeof address === "string" ? address.trim() : "");
+    if (match === null)
+        return true;
+    var host = match[1].toLowerCase().replace(/\.$/, "");
+    if (host.length === 0)
+        return true;
+    return /(^|\.)example$/.test(host) || /(^|\.)example\.(com|net|org)$/.test(host);
+}

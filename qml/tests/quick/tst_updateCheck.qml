@@ -69,6 +69,43 @@ TestCase {
         verify(tlog.contains("getNewestVersionString(): req. OPENED"));
     }
 
+    function test_placeholderAddresses_data() {
+        return [
+            { tag: "shipped default", address: "https://www.orbex.example/download", placeholder: true },
+            { tag: "reserved name itself", address: "http://example/download", placeholder: true },
+            { tag: "upper case, trailing dot", address: "HTTPS://WWW.ORBEX.EXAMPLE./download", placeholder: true },
+            { tag: "example.com with a port", address: "https://example.com:8443/download", placeholder: true },
+            { tag: "under example.org", address: "https://downloads.example.org/", placeholder: true },
+            { tag: "empty", address: "", placeholder: true },
+            { tag: "not a web address", address: "www.orbex.com/download", placeholder: true },
+            { tag: "a real host", address: "https://www.orbex.com/download", placeholder: false },
+            { tag: "example only as a path", address: "https://www.orbex.com/example/download", placeholder: false },
+            { tag: "example inside a longer name", address: "https://myexample.com/", placeholder: false },
+            { tag: "loopback", address: "http://127.0.0.1:8080/download", placeholder: false }
+        ];
+    }
+    function test_placeholderAddresses(data) {
+        compare(UpdateVersion.isPlaceholderAddress(data.address), data.placeholder);
+    }
+
+    Component {
+        id: settingsComponent
+        // A group of its own, so the shipped defaults are read.
+        GlobalSettings { category: "updateCheckDefaults" }
+    }
+
+    function test_shippedDefaultAddressIsNeverAsked() {
+        var address = createTemporaryObject(settingsComponent, testCase).updateCheckPageAddress;
+        tlog.clear();
+        var checker = createTemporaryObject(checkerComponent, testCase, { pageAddress: address });
+        checker.start();
+        // Done at once, with no request opened.
+        verify(checker.finished);
+        compare(checker.updateAvailable, false);
+        verify(!tlog.contains("getNewestVersionString(): req. OPENED"));
+        verify(tlog.contains("Update check skipped: no download page is set (" + address + ")."));
+    }
+
     function test_unreachablePageShowsNothing() {
         compare(check(pageServer.url("/missing")).updateAvailable, false);
         // A closed port on the loopback interface.
