@@ -40,7 +40,8 @@ bool stopAndProcessArgumentsValid(const QStringList& arguments)
         return false;
     if (arguments[0].isEmpty() || !QDir::isAbsolutePath(arguments[0]))
         return false;
-    if (arguments[1].isEmpty() || !QDir::isAbsolutePath(arguments[1]))
+    // "NoControl" stands for a scan without control targets.
+    if (arguments[1] != QLatin1String("NoControl") && (arguments[1].isEmpty() || !QDir::isAbsolutePath(arguments[1])))
         return false;
     bool ok = false;
     const float scale = arguments[2].toFloat(&ok);
@@ -124,8 +125,12 @@ ApiServer::ApiServer(std::uint16_t port, ApiServerMessageHandler* handler) : por
 ApiServer::~ApiServer()
 {
     if (channelThread_) {
-        QMetaObject::invokeMethod(channel_, "close", Qt::BlockingQueuedConnection);
-        channelThread_->quit();
+        // The channel thread may be inside the handler, waiting on the thread
+        // that destroys this server (the liveness probe waits on the GUI
+        // thread): a blocking call into it could never return. The close is
+        // queued instead; the thread ends once the handler's bounded wait is
+        // over and its queue reaches the close.
+        QMetaObject::invokeMethod(channel_, "closeAndStop", Qt::QueuedConnection);
         channelThread_->wait();
         delete channel_;
     }
@@ -184,6 +189,12 @@ void ApiServerChannel::close()
         delete localServer_;
         localServer_ = nullptr;
     }
+}
+
+void ApiServerChannel::closeAndStop()
+{
+    close();
+    QThread::currentThread()->quit();
 }
 
 void ApiServerChannel::onNewConnection()

@@ -40,7 +40,7 @@ inline constexpr const char* kBadRequest = "BadRequest";
 inline constexpr int kMaxApiRequestBytes = 4096;
 
 // Checks the arguments of "StopMappingAndProcess": four of them, an absolute
-// output path, an absolute control path, a positive finite scale and a flag
+// output path, an absolute control path or "NoControl", a positive finite scale and a flag
 // of 0 or 1. The handler converts them without checking.
 bool stopAndProcessArgumentsValid(const QStringList& arguments);
 
@@ -101,6 +101,8 @@ public slots:
     // Runs on the channel thread; `ok` tells whether the socket is open.
     void open(const QString& path, bool* ok);
     void close();
+    // Closes the socket and ends the channel thread's event loop.
+    void closeAndStop();
 
 private:
     void onNewConnection();

@@ -1,9 +1,13 @@
 #include "ui/bridge/HvApiItem.h"
 
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QUrl>
+
+#include <utility>
 
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
@@ -22,6 +26,10 @@ namespace {
 
 constexpr BusyProgressReason kNoEntry = 12;
 constexpr BusyProgressReason kSceneBusyReason = 0;
+// How long "Alive" waits for the interface thread before it reports the
+// program as ending, and how often it looks at the closing flag meanwhile.
+constexpr int kAliveProbeTimeoutMs = 5000;
+constexpr int kAliveProbeSliceMs = 20;
 
 HvApiItem::IpcChannelMaker& ipcChannelMaker()
 {
@@ -92,16 +100,29 @@ HvApiItem::HvApiItem(QQuickItem* parent) : QQuickItem(parent)
 HvApiItem::~HvApiItem()
 {
     closing_ = true;
+    // Device changes reach this item through the process-wide notifier, whose
+    // thread outlives the item.
+    if (usbCallbackInstalled_)
+        UsbDevices::instance().setCallback(nullptr);
     apiServer_.reset();
+    releaseEngineObjects();
+    ipcChannel_.reset();
+}
+
+void HvApiItem::releaseEngineObjects()
+{
+    HvGeneralResources* general = std::exchange(generalResources_, nullptr);
+    trackingResources_ = nullptr; // a child of the general object
+    // Objects of a thread are deleted on it: deferred deletions run as the
+    // thread finishes, after its last queued call and before it ends.
+    const bool onEngineThread = general != nullptr && general->thread() == &engineThread_ && engineThread_.isRunning();
+    if (onEngineThread)
+        connect(&engineThread_, &QThread::finished, general, &QObject::deleteLater, Qt::DirectConnection);
     engineThread_.quit();
     engineThread_.wait();
-    ipcChannel_.reset();
-    // The engine objects live on the engine thread, which has ended; their
-    // deletion runs from the GUI thread's queue.
-    if (generalResources_ != nullptr)
-        generalResources_->deleteLater();
-    trackingResources_ = nullptr;
-    generalResources_ = nullptr;
+    // Never moved: the engine thread did not start.
+    if (!onEngineThread)
+        delete general;
 }
 
 void HvApiItem::setApiServerPort(int port)
@@ -130,6 +151,11 @@ void HvApiItem::onWindowChanged(QQuickWindow* window)
         connect(generalResources_, &HvGeneralResources::hideBackgroundProgressVis, this,
                 &HvApiItem::onReceivedStopBackgroundProgress);
         connect(generalResources_, &HvGeneralResources::batchPostProcFinished, this, &HvApiItem::batchPostProcFinished);
+        // Set on the engine thread as soon as the file is complete, for the
+        // automation thread to read.
+        connect(
+            generalResources_, &HvGeneralResources::postCaptureStepsFinished, this,
+            [this](bool committed, const QString&) { outputFileReady_ = committed; }, Qt::DirectConnection);
 
         connect(trackingResources_, &HvTrackingResources::cameraStartedStreamingResults, this,
                 [](bool success, int calibWidth, int calibHeight) {
@@ -201,6 +227,7 @@ void HvApiItem::readyUnguarded()
 
     UsbDevices::instance().startNotifications();
     UsbDevices::instance().setCallback([this](DeviceConnectionEvent event) { onDeviceConnectionChanged(event); });
+    usbCallbackInstalled_ = true;
     rescanUSBPorts();
     scanForTabletIntegratedCaptureDevices();
     Tlog::line() << "API ready finished." << std::endl;
@@ -443,6 +470,30 @@ void HvApiItem::scanForTabletIntegratedCaptureDevices()
     }
 }
 
+bool HvApiItem::guiThreadServesItsQueue()
+{
+    if (closing_)
+        return false;
+    // The GUI thread releases the token once it has served its queue up to
+    // this call. The wait is bounded and watches the closing flag: the item's
+    // destructor, on the GUI thread, waits for this thread to leave the
+    // handler, so an unbounded wait here would hold the exit for ever.
+    auto served = std::make_shared<QSemaphore>(0);
+    QMetaObject::invokeMethod(this, [served] { served->release(); }, Qt::QueuedConnection);
+    QElapsedTimer waited;
+    waited.start();
+    while (!closing_) {
+        if (served->tryAcquire(1, kAliveProbeSliceMs))
+            return true;
+        if (waited.elapsed() >= kAliveProbeTimeoutMs) {
+            Tlog::line().markError() << "Automation: the interface did not answer within " << kAliveProbeTimeoutMs
+                                     << " ms." << std::endl;
+            return false;
+        }
+    }
+    return false;
+}
+
 void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, QString& reply)
 {
     const AppState state = appState_.load();
@@ -474,12 +525,7 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
         break;
     case 5:
         Tlog::verboseLine() << "Automation: Alive" << std::endl;
-        if (closing_) {
-            reply = QStringLiteral("quit");
-        } else {
-            QMetaObject::invokeMethod(this, "doNothing", Qt::BlockingQueuedConnection);
-            reply = QStringLiteral("OK");
-        }
+        reply = guiThreadServesItsQueue() ? QStringLiteral("OK") : QStringLiteral("quit");
         break;
     case 6:
         Tlog::verboseLine() << "Automation: Hello" << std::endl;
@@ -509,17 +555,25 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
         Tlog::verboseLine() << "Automation: StopMappingAndProcess in state " << state << std::endl;
         if (state == APP_CAMERA_CONNECTION_ERROR) {
             camError("StopMappingAndProcess");
+        } else if (capturing && !HvGeneralResources::postCaptureStepsAvailable()) {
+            // Refused while the capture still runs: stopping it for steps
+            // that cannot run would end the scan for nothing.
+            Tlog::verboseLine() << "Automation: StopMappingAndProcess refused, the post-capture steps are not "
+                                   "available in this build."
+                                << std::endl;
+            reply = QString::fromLatin1(apiReplies::kNotSupported);
         } else if (capturing) {
             // The transport has checked that four arguments arrived; a direct
             // caller with fewer gets empty texts, which convert to 0.
             const auto arg = [&](int i) { return i < arguments.size() ? arguments[i] : QString(); };
+            outputFileReady_ = false;
             emit apiServerStopTrackingAndSpecialProcess(arg(0), arg(1), arg(2).toFloat(), arg(3).toInt(nullptr, 10) != 0);
             reply = QStringLiteral("OK");
         } else {
             reply = QStringLiteral("BadState");
         }
         break;
-    case 12: reply = QStringLiteral("OK"); break;
+    case 12: reply = outputFileReady_ ? QStringLiteral("OK") : QStringLiteral("NO"); break;
     default: break; // 2, 3, 4 and unknown codes: untouched
     }
 }

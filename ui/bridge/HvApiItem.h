@@ -169,6 +169,11 @@ private:
     void startProgressEntry(const QString& message, bool indeterminate, BusyProgressReason reason, bool background);
     void stopProgressEntry(BusyProgressReason reason, bool background);
     void readyUnguarded();
+    // The liveness probe: true once the GUI thread has served its event queue
+    // up to the probe; false while closing or after a bounded wait.
+    bool guiThreadServesItsQueue();
+    // Deletes the engine objects on the engine thread as it ends.
+    void releaseEngineObjects();
 
     QThread engineThread_;
     HvGeneralResources* generalResources_ = nullptr;
@@ -179,6 +184,10 @@ private:
     std::atomic<AppState> appState_{APP_STARTING};
     AppState previousAppState_ = APP_STARTING;
     int sceneBusyCount_ = 0;
+    bool usbCallbackInstalled_ = false;
+    // "IsFileReady": the output file of the last accepted stop-and-process
+    // request is complete at its place.
+    std::atomic<bool> outputFileReady_{false};
     std::vector<ProgressEntry> progressStack_;
 };
 

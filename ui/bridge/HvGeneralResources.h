@@ -97,6 +97,21 @@ public:
     // The folder of automatic saves: "Autosave" beside the data folder.
     static QString autosaveFolder();
 
+    // The control-target input of the post-capture steps.
+    struct PostCaptureControl {
+        QString controlTargetFilePath; // "NoControl" for none
+        float unitScaleToMm = 1.0f;
+        bool isLeftHandedControlSystem = false;
+    };
+    // The scene optimisation that the post-capture steps run between saving
+    // the scan and writing the result (control targets, loop closure by
+    // AprilTags, plane constraints, colour levelling); false when it failed.
+    // This build has no optimisation driver, so there is none by default and
+    // the automation refuses the steps; tests install a stand-in.
+    using PostCaptureOptimiser = std::function<bool(TarnOperator& scene, const PostCaptureControl& control)>;
+    static void setPostCaptureOptimiser(PostCaptureOptimiser optimiser);
+    static bool postCaptureStepsAvailable();
+
     CancelFlag& cancelFlag() { return cancelFlag_; }
 
 signals:
@@ -110,6 +125,10 @@ signals:
     void errorWritingSceneToFile(QString err_msg);
     void savedScene(QString filePath);
     void exportedScene(QString filePath);
+    // The end of specialPostCaptureSteps, on every path: committed once the
+    // output file is complete at its place; otherwise the scan stays the
+    // scene (saved, unless that save failed too).
+    void postCaptureStepsFinished(bool committed, QString outputPath);
     void startProgress(QString msg, bool isIndeterminate, BusyProgressReason reason);
     void updateProgress(float prog, BusyProgressReason reason);
     void stopProgress(BusyProgressReason reason);
@@ -172,7 +191,9 @@ public slots:
     bool saveSceneAs(QString path, OutputTransformCode outTransformCode,
                      QString formatString = nativeFileExtensionWithDot(),
                      SceneExportOptionsRaw exportOptions = SceneExportOptionsRaw());
-    // The post-capture work of an automation stop-and-process request.
+    // The post-capture work of an automation stop-and-process request: saves
+    // the captured scan, optimises it, writes it as PLY to the output path
+    // and discards it; postCaptureStepsFinished tells the outcome.
     void specialPostCaptureSteps(TarnOperator* capturedScene, QString outputPath, QString controlTargetFilePath,
                                  float unitScaleToMm, bool isLeftHandedControlSystem);
 
@@ -252,6 +273,8 @@ private:
     // Installs `next` under the resources mutex and releases the previous
     // scene here, on the engine thread.
     void replaceScene(boost::shared_ptr<TarnOperator> next);
+    bool runPostCaptureSteps(TarnOperator* capturedScene, const QString& outputPath,
+                             const PostCaptureControl& control);
     bool saveSceneWorker(ProgressHandler* handler, OutputTransformCode code, TarnSerializationFormat format,
                          const SceneExportOptionsRaw& options);
     bool writeSceneFiles(TarnOperator& op, const std::string& target, ProgressHandler* handler,

@@ -42,6 +42,12 @@ constexpr int kNoSceneLine = 1115;
 constexpr std::size_t kLoadScratchReserve = 10u * 1024u * 1024u;
 
 
+HvGeneralResources::PostCaptureOptimiser& postCaptureOptimiser()
+{
+    static HvGeneralResources::PostCaptureOptimiser optimiser;
+    return optimiser;
+}
+
 // "_raw" (new scan) or "_app_<now>_raw" (appended scan) before the last dot.
 std::string automaticSavePath(const std::string& fileName, std::uint8_t kind)
 {
@@ -395,14 +401,52 @@ bool HvGeneralResources::saveSceneAsWorker(ProgressHandler* handler, const QStri
     return saved;
 }
 
-void HvGeneralResources::specialPostCaptureSteps(TarnOperator* capturedScene, QString, QString, float, bool)
+void HvGeneralResources::specialPostCaptureSteps(TarnOperator* capturedScene, QString outputPath,
+                                                 QString controlTargetFilePath, float unitScaleToMm,
+                                                 bool isLeftHandedControlSystem)
+{
+    bool committed = false;
+    guardSlot("specialPostCaptureSteps", [&] {
+        committed = runPostCaptureSteps(capturedScene, outputPath,
+                                        {controlTargetFilePath, unitScaleToMm, isLeftHandedControlSystem});
+    });
+    if (!committed)
+        Tlog::line().markError() << "The post-capture steps for " << outputPath.toStdString()
+                                 << " failed; the scan stays open." << std::endl;
+    emit postCaptureStepsFinished(committed, outputPath);
+}
+
+bool HvGeneralResources::runPostCaptureSteps(TarnOperator* capturedScene, const QString& outputPath,
+                                             const PostCaptureControl& control)
 {
     setOperator(capturedScene);
     makeContextCurrent();
-    requireScene("HvGeneralResources::specialPostCaptureSteps");
-    // The fixed sequence optimises the scan before it writes it; the scene
-    // optimisation driver is not in this build yet, so nothing is written
-    // rather than an unoptimised file under the promised name.
-    GS_RAISE_INTERNAL_ERROR("specialPostCaptureSteps needs the scene optimisation driver, which is not available yet",
-                            kPostCaptureStepsLine);
+    const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::specialPostCaptureSteps");
+    // The scan is the user's before any step may fail: saved as every
+    // finished scan is, so a failing step leaves a saved scan behind.
+    const TarnSerializationFormat format =
+        op->sceneModel().serializationFormat() == SerializeHvLight ? SerializeHvLight : SerializeHv;
+    if (!saveScene(OutputTransformGlobal, format))
+        return false;
+    if (!postCaptureOptimiser())
+        GS_RAISE_INTERNAL_ERROR("specialPostCaptureSteps needs the scene optimisation driver, which is not available yet",
+                                kPostCaptureStepsLine);
+    if (!postCaptureOptimiser()(*op, control))
+        return false;
+    // A PLY file in the control-target coordinate system.
+    if (!saveSceneAs(nullptr, outputPath, OutputTransformControlTargets, QStringLiteral(".ply")))
+        return false;
+    glFinish();
+    discardPrincipalScene();
+    return true;
+}
+
+void HvGeneralResources::setPostCaptureOptimiser(PostCaptureOptimiser optimiser)
+{
+    postCaptureOptimiser() = std::move(optimiser);
+}
+
+bool HvGeneralResources::postCaptureStepsAvailable()
+{
+    return static_cast<bool>(postCaptureOptimiser());
 }

@@ -167,6 +167,12 @@ void UsbDevices::setCallback(Callback callback)
     callback_ = std::move(callback);
 }
 
+bool UsbDevices::hasCallback()
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(callback_);
+}
+
 bool parseUsbDevicePath(const char* path, int* vendorId, int* productId, std::string* rest, bool requireDeviceNode)
 {
     if (!path)

@@ -48,6 +48,7 @@ public:
     void onDeviceInterfaceChange(const std::string& name, bool arrived);
 
     void setCallback(Callback callback);
+    bool hasCallback();
 
 private:
     bool rescanLocked(std::vector<DeviceConnectionEvent>& out);

@@ -350,6 +350,17 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
                 lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
         EXPECT_GT(lit, 50) << "the live view is black";
     }
+    // Processing after the capture needs steps this build cannot run: the
+    // request is refused while the capture goes on, with no file promised, and
+    // the scan still ends and is saved the ordinary way below.
+    for (const QByteArray control : {session.path("targets.txt").toUtf8(), QByteArray("NoControl")}) {
+        const QByteArray process = "StopMappingAndProcess\t" + session.path("result.e57").toUtf8() + "\t" + control +
+                                   "\t1.0\t0";
+        EXPECT_EQ(askAutomation(socketPath, process), "NotSupported") << control.toStdString();
+    }
+    EXPECT_EQ(askAutomation(socketPath, "IsMapping"), "YES");
+    EXPECT_EQ(askAutomation(socketPath, "IsSensorRunning"), "YES");
+    EXPECT_EQ(askAutomation(socketPath, "IsFileReady"), "NO");
     EXPECT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
     ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
     const std::vector<std::string> scanLog = logTexts(session.logFile());

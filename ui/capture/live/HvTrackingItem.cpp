@@ -108,7 +108,8 @@ bool HvTrackingItem::attachToRootItem()
                 &HvTrackingItem::nonOptimalDefaultResolutionSelected, unique);
     }
     if (HvGeneralResources* general = generalResources())
-        connect(general, &HvGeneralResources::exportedScene, this, &HvTrackingItem::onSceneExported, unique);
+        connect(general, &HvGeneralResources::postCaptureStepsFinished, this,
+                &HvTrackingItem::onPostCaptureStepsFinished, unique);
     connect(root, &HvApiItem::apiServerRequestTracking, this, &HvTrackingItem::setTracking, unique);
     connect(root, &HvApiItem::apiServerStopTrackingAndSpecialProcess, this,
             &HvTrackingItem::stopMappingAndSpecialProcessing, unique);
@@ -523,10 +524,21 @@ void HvTrackingItem::stopMappingAndSpecialProcessing(QString fileOutPath, QStrin
     setTracking(false);
 }
 
-void HvTrackingItem::onSceneExported()
+void HvTrackingItem::onPostCaptureStepsFinished(bool committed, QString outputPath)
 {
-    if (specialProcessing_)
+    if (!specialProcessing_)
+        return;
+    specialProcessing_.reset();
+    if (committed) {
+        // The result is written and the scan went with it.
         emit leaveDiscardGoToGallery();
+        return;
+    }
+    // The capture has stopped and the scan was saved before the steps ran:
+    // the user goes on with it as after any scan.
+    Tlog::line() << "HvTrackingItem: no result at " << outputPath.toStdString() << "; showing the scan."
+                 << std::endl;
+    emit scanningFinished();
 }
 
 void HvTrackingItem::gnssDataUpdated(GnssData gnssPos)

@@ -254,7 +254,7 @@ public slots:
     void onActiveChanged();
     void onStoppedSensorCapturing();
     void onSizeChanged(int width, int height);
-    void onSceneExported();
+    void onPostCaptureStepsFinished(bool committed, QString outputPath);
     float relativeSceneSize() const { return relativeSceneSize_; }
     void doTakeHiResShotWith3DCam();
     void doUseHiResShotFromTabletCam(QString filePath, bool attachToLastAnnotation);
@@ -295,6 +295,9 @@ private:
     void handleCapturedFrameUnguarded(const TrackingStepOutput& output, int events);
     void applyTrackingStepOutput(const TrackingStepOutput& output, const TrackingStepOutput& previous);
     bool endScan(int events);
+    // Marks the ended scan as a new unsaved scan and hands it to the engine
+    // objects.
+    void adoptFinishedScan(TarnOperator* engine, HvGeneralResources* general);
     void setSceneFeedback(SceneFeedbackQML::eSCENE_FEEDBACK feedback);
     void applyDistanceRule(const TrackingStepOutput& output, const TrackingStepOutput& previous);
     void setRootAppState(int state);

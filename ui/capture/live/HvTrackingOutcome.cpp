@@ -189,16 +189,27 @@ bool HvTrackingItem::endScan(int events)
     }
 
     engine->viewRotation = viewRotation_;
+    // Every scan that ends with key frames is a new unsaved scan of the
+    // user's, whatever comes after it: marked before anything may fail.
+    adoptFinishedScan(engine, general);
     if (specialProcessing_) {
         const SpecialProcessing request = *specialProcessing_;
         if (general == nullptr)
             GS_RAISE_INTERNAL_ERROR("HvTrackingItem: no engine thread for the post-capture steps", 105);
+        // The steps save the scan first; their outcome arrives as
+        // postCaptureStepsFinished.
         QMetaObject::invokeMethod(general, "specialPostCaptureSteps", Qt::QueuedConnection,
                                   Q_ARG(TarnOperator*, engine), Q_ARG(QString, request.fileOutPath),
                                   Q_ARG(QString, request.controlFilePath), Q_ARG(float, request.controlUnitScaleMm),
                                   Q_ARG(bool, request.isLeftHandedControlSystem));
         return true;
     }
+    emit scanningFinished();
+    return true;
+}
+
+void HvTrackingItem::adoptFinishedScan(TarnOperator* engine, HvGeneralResources* general)
+{
     Scene* scene = engine::sceneOf(engine->scene());
     const std::uint8_t marker = (scene == nullptr || scene->mName == "Scene") ? 1 : 2;
     engine->setSceneModified(true);
@@ -209,8 +220,6 @@ bool HvTrackingItem::endScan(int events)
                                   Q_ARG(TarnOperator*, engine), Q_ARG(QString, newScanDir_));
     }
     engine->saveKind = marker;
-    emit scanningFinished();
-    return true;
 }
 
 void HvTrackingItem::applyTrackingStepOutput(const TrackingStepOutput& output, const TrackingStepOutput& previous)

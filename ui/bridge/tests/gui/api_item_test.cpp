@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QLocalSocket>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -12,6 +13,7 @@
 
 #include "testsupport/Display.h"
 #include "testsupport/GuiApplication.h"
+#include "ui/bridge/HvGeneralResources.h"
 
 namespace {
 
@@ -40,9 +42,13 @@ const Row kTable[] = {
      "apiServerRequestTracking"},
     {9, {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK"}, nullptr},
     {10, {"NO", "NO", "NO", "NO", "NO", "NO", "NO", "YES", "NO", "NO"}, nullptr},
-    {11, {"BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "OK", "OK", "CamError"},
-     "apiServerStopTrackingAndSpecialProcess"},
-    {12, {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK"}, nullptr},
+    // The post-capture steps are not in this build: refused before the
+    // capture stops (with a stand-in, see below).
+    {11, {"BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "NotSupported",
+          "NotSupported", "CamError"},
+     nullptr},
+    // No output file was committed.
+    {12, {"NO", "NO", "NO", "NO", "NO", "NO", "NO", "NO", "NO", "NO"}, nullptr},
     {13, {U, U, U, U, U, U, U, U, U, U}, nullptr},
 };
 
@@ -82,9 +88,20 @@ TEST(ApiCommandHandler, EveryCodeInEveryState)
     }
 }
 
+// Makes the post-capture steps available for the life of the object.
+struct PostCaptureStandIn {
+    PostCaptureStandIn()
+    {
+        HvGeneralResources::setPostCaptureOptimiser(
+            [](TarnOperator&, const HvGeneralResources::PostCaptureControl&) { return true; });
+    }
+    ~PostCaptureStandIn() { HvGeneralResources::setPostCaptureOptimiser({}); }
+};
+
 TEST(ApiCommandHandler, AcceptedCommandsCarryTheirArguments)
 {
     testsupport::guiApplication();
+    PostCaptureStandIn steps;
     HvApiItem item;
     item.setAppState(S::APP_SCANNING_CAPTURE);
     QSignalSpy process(&item, &HvApiItem::apiServerStopTrackingAndSpecialProcess);
@@ -128,6 +145,40 @@ TEST(ApiCommandHandler, AliveProbesTheGuiThreadAndQuitsWhileClosing)
     QString reply;
     closingItem.handleApiServerMessage(5, {}, reply);
     EXPECT_EQ(reply, "quit");
+}
+
+// "IsFileReady" follows the output file of the last accepted request: not
+// before the steps committed it, not after a failure, not for a new request.
+TEST(ApiCommandHandler, IsFileReadyOnlyOnceTheOutputFileIsCommitted)
+{
+    testsupport::guiApplication();
+    PostCaptureStandIn steps;
+    QQuickWindow window;
+    HvApiItem item;
+    item.setParentItem(window.contentItem());
+    HvGeneralResources* general = item.generalResources();
+    ASSERT_NE(general, nullptr);
+    const auto isFileReady = [&] {
+        QString reply;
+        item.handleApiServerMessage(12, {}, reply);
+        return reply;
+    };
+    const auto stopAndProcess = [&] {
+        QString reply;
+        item.handleApiServerMessage(11, {"/data/out.e57", "NoControl", "1.0", "0"}, reply);
+        return reply;
+    };
+    item.setAppState(S::APP_SCANNING_CAPTURE);
+    EXPECT_EQ(isFileReady(), "NO") << "nothing requested yet";
+    ASSERT_EQ(stopAndProcess(), "OK");
+    EXPECT_EQ(isFileReady(), "NO") << "the steps still run";
+    emit general->postCaptureStepsFinished(false, "/data/out.e57");
+    EXPECT_EQ(isFileReady(), "NO") << "the steps failed";
+    ASSERT_EQ(stopAndProcess(), "OK");
+    emit general->postCaptureStepsFinished(true, "/data/out.e57");
+    EXPECT_EQ(isFileReady(), "OK");
+    ASSERT_EQ(stopAndProcess(), "OK");
+    EXPECT_EQ(isFileReady(), "NO") << "a new request's file is not there yet";
 }
 
 TEST(ApiProgressRelay, OverlappingIndicationsShowOnceAndRestoreTheState)
@@ -243,7 +294,9 @@ TEST(ApiServerChannel, RequestLinesAndTheirReplies)
         {"StopMappingAndProcess\t/a.e57\t/c.txt\tnan\t0\n", "BadArguments\n"},
         {"StopMappingAndProcess\t/a.e57\t/c.txt\t-1\t0\n", "BadArguments\n"},
         {"StopMappingAndProcess\t/a.e57\t/c.txt\t1.0\t2\n", "BadArguments\n"},
-        {"StopMappingAndProcess\t/a.e57\t/c.txt\t1.0\t0\n", "OK\n"},
+        {"StopMappingAndProcess\t/a.e57\t/c.txt\t1.0\t0\n", "NotSupported\n"},
+        {"StopMappingAndProcess\t/a.e57\tNoControl\t1.0\t0\n", "NotSupported\n"},
+        {"StopMappingAndProcess\t/a.e57\tOtherControl\t1.0\t0\n", "BadArguments\n"},
         {QByteArray(5000, 'x'), "BadRequest\n"},
         {"Hello\xff\n", "BadRequest\n"},
     };

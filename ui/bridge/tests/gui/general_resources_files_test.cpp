@@ -227,6 +227,57 @@ TEST_F(GeneralResourcesFiles, SaveAsPicksFormatAndTargetAndRestoresTheName)
     EXPECT_FALSE(QFileInfo::exists(out + "/x.POD"));
 }
 
+// The post-capture steps save the captured scan before anything else; only
+// when every step succeeded is the result there and the scan gone. Without
+// the optimisation (this build) or when it fails, the saved scan stays.
+TEST_F(GeneralResourcesFiles, PostCaptureStepsSaveTheScanFirstAndReportTheirOutcome)
+{
+    enum Optimiser { None, Fails, Succeeds };
+    struct Case {
+        Optimiser optimiser;
+        bool committed;
+    };
+    const Case cases[] = {{None, false}, {Fails, false}, {Succeeds, true}};
+    const QString ownPath = data_ + "2019_11_16__10_00_00.hv";
+    const QString output = QString::fromStdString(root_.path()) + "/result.e57";
+    for (const Case& c : cases) {
+        QFile::remove(ownPath);
+        QFile::remove(output + ".ply");
+        std::vector<std::string> control;
+        if (c.optimiser == None)
+            HvGeneralResources::setPostCaptureOptimiser({});
+        else
+            HvGeneralResources::setPostCaptureOptimiser(
+                [&, succeeds = c.optimiser == Succeeds](TarnOperator& scene,
+                                                        const HvGeneralResources::PostCaptureControl& given) {
+                    control.push_back(given.controlTargetFilePath.toStdString());
+                    // The scan is on disk before the optimisation starts.
+                    EXPECT_TRUE(QFileInfo::exists(ownPath));
+                    EXPECT_FALSE(scene.isSceneModified());
+                    return succeeds;
+                });
+        auto* op = new TarnOperator();
+        testsupport::buildSyntheticScene(sceneOf(*op), {3, 10, CVD::ImageRef(32, 24), 1});
+        sceneOf(*op).mName = ownPath.toStdString();
+        sceneOf(*op).mCreationTime = kCreated;
+        op->saveKind = 1;
+        op->setSceneModified(true);
+        QSignalSpy finished(resources_.get(), &HvGeneralResources::postCaptureStepsFinished);
+        resources_->specialPostCaptureSteps(op, output, "NoControl", 1.0f, false);
+
+        ASSERT_EQ(finished.size(), 1) << c.optimiser;
+        EXPECT_EQ(finished[0][0].toBool(), c.committed) << c.optimiser;
+        EXPECT_EQ(finished[0][1].toString(), output);
+        EXPECT_TRUE(QFileInfo::exists(ownPath)) << "the scan was saved, case " << c.optimiser;
+        EXPECT_EQ(QFileInfo::exists(output + ".ply"), c.committed) << c.optimiser;
+        EXPECT_EQ(resources_->hasScene(), !c.committed) << "a failure leaves the scan open, case " << c.optimiser;
+        EXPECT_EQ(control, c.optimiser == None ? std::vector<std::string>{} : std::vector<std::string>{"NoControl"});
+        if (c.optimiser == None)
+            EXPECT_FALSE(HvGeneralResources::postCaptureStepsAvailable());
+    }
+    HvGeneralResources::setPostCaptureOptimiser({});
+}
+
 TEST_F(GeneralResourcesFiles, LoadReplacesTheSceneOnlyAfterASuccessfulRead)
 {
     ownScan((data_ + "three.hv").toStdString());

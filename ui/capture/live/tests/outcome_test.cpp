@@ -1,6 +1,7 @@
 #include "ui/capture/live/HvTrackingItem.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -16,6 +17,9 @@
 #include "core/globals/GSGlobals.h"
 #include "sensors/BasicCamera.h"
 #include "testsupport/Display.h"
+#include "testsupport/GlContext.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "testsupport/GuiApplication.h"
 #include "testsupport/LogReader.h"
 #include "scene/Scene.h"
@@ -24,6 +28,7 @@
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvApiItem.h"
+#include "ui/bridge/HvGeneralResources.h"
 #include "ui/bridge/HvTrackingResources.h"
 
 namespace {
@@ -233,6 +238,56 @@ TEST_F(OutcomeTest, ScanWithoutKeyFramesReleasesItsEngine)
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.contains("TarnOperator Dtor.")) << "deleted by the engine objects";
     item->adoptRendererForTest(nullptr);
+}
+
+// A stop-and-process whose steps fail (this build has no optimisation for
+// them): the capture stops, and the scan is marked, saved and then shown as
+// after any scan, instead of the page waiting for a result that never comes.
+TEST_F(OutcomeTest, FailedPostCaptureStepsLeaveASavedScanToShow)
+{
+    RunningCapture capture;
+    testsupport::OffscreenGlContext gl;
+    ASSERT_TRUE(gl.valid());
+    testsupport::TempDir home;
+    const QString dataFolder = QString::fromStdString(home.path()) + "/Orbex/Data";
+    ASSERT_TRUE(QDir().mkpath(dataFolder));
+    HvGeneralResources::setDataFolderProvider([dataFolder] { return dataFolder; });
+    testsupport::buildSyntheticScene(capture.scene(), {3, 10, CVD::ImageRef(32, 24), 1});
+    capture.scene().mName = "Scene";
+    item->adoptRendererForTest(&capture.renderer);
+    item->setTracking(true);
+
+    QSignalSpy finished(item.get(), &HvTrackingItem::scanningFinished);
+    QSignalSpy toGallery(item.get(), &HvTrackingItem::leaveDiscardGoToGallery);
+    emit apiItem->apiServerStopTrackingAndSpecialProcess("/nowhere/result.e57", "NoControl", 1.0f, false);
+    EXPECT_FALSE(item->isTracking());
+    item->handleCapturedFrame(TrackingStepOutput(), CaptureEvent::ScanFinished | CaptureEvent::NoFrameProcessed);
+    const boost::shared_ptr<TarnOperator> scan = apiItem->generalResources()->getOperatorForScene(QString()).lock();
+    ASSERT_TRUE(scan) << "handed to the engine objects";
+    EXPECT_TRUE(scan->isSceneModified());
+    EXPECT_EQ(scan->saveKind, 1);
+    EXPECT_EQ(finished.count(), 0) << "the steps come first";
+
+    QCoreApplication::processEvents(); // the queued steps, on this thread here
+    EXPECT_EQ(finished.count(), 1) << "the page shows the scan";
+    EXPECT_EQ(toGallery.count(), 0);
+    EXPECT_EQ(QDir(dataFolder).entryList({"*.hv"}, QDir::Files).size(), 1) << "the scan was saved";
+    EXPECT_FALSE(scan->isSceneModified());
+    // A later outcome belongs to no request of this item.
+    emit apiItem->generalResources()->postCaptureStepsFinished(true, "/nowhere/result.e57");
+    EXPECT_EQ(toGallery.count(), 0);
+    item->adoptRendererForTest(nullptr);
+}
+
+// A committed result: the scan went with it, the page returns to the gallery.
+TEST_F(OutcomeTest, CommittedPostCaptureResultLeavesForTheGallery)
+{
+    QSignalSpy finished(item.get(), &HvTrackingItem::scanningFinished);
+    QSignalSpy toGallery(item.get(), &HvTrackingItem::leaveDiscardGoToGallery);
+    emit apiItem->apiServerStopTrackingAndSpecialProcess("/data/result.e57", "NoControl", 1.0f, false);
+    emit apiItem->generalResources()->postCaptureStepsFinished(true, "/data/result.e57");
+    EXPECT_EQ(toGallery.count(), 1);
+    EXPECT_EQ(finished.count(), 0);
 }
 
 // The stair-case members answer for the running engine. Without a renderer
