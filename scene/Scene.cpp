@@ -3,8 +3,8 @@
 #include "scene/Scene.h"
 
 #include <algorithm>
-#include <optional>
 #include <chrono>
+#include <optional>
 
 #include "core/InternalError.h"
 #include "core/Tlog.h"
