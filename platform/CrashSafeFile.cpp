@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <streambuf>
 #include <sys/stat.h>
@@ -96,6 +97,13 @@ CrashSafeWriteResult failed(Step step, int error)
 }
 
 } // namespace
+
+std::string describeFailure(const CrashSafeWriteResult& result)
+{
+    if (result.step == Step::NotRegularFile)
+        return "it is not a regular file";
+    return result.error != 0 ? std::strerror(result.error) : "the data could not be written";
+}
 
 bool isCrashSafeTemporaryOf(const std::string& candidatePath, const std::string& targetPath)
 {

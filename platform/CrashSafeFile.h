@@ -67,6 +67,9 @@ private:
 // permission bits.
 CrashSafeWriteResult writeFileCrashSafe(const std::string& path, const std::function<bool(std::ostream&)>& write);
 
+// Why a write failed, in words for an error line or message.
+std::string describeFailure(const CrashSafeWriteResult& result);
+
 // The temporary file's name for a target: same folder, a name starting with
 // the target's, marked as unfinished.
 bool isCrashSafeTemporaryOf(const std::string& candidatePath, const std::string& targetPath);

@@ -18,6 +18,7 @@
 #include "imaging/io/JpegBlob.h"
 #include "scene/KeyFrameRecord.h"
 #include "scene/Quince.h"
+#include "scene/StoredPictureLimits.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/SensorProperties.h"
 #include "sensors/SensorPropertiesFactory.h"
@@ -229,20 +230,25 @@ bool Quince::deserialize(const KeyFrameRecord& record)
 void Quince::decodeHighResColour()
 {
     CVD::Image<CVD::Rgb<unsigned char>> decoded;
+    bool accepted = false;
     try {
         JPEGBlob blob;
         auto* buffer = new unsigned char[mHighResColorJpeg.size()];
         std::memcpy(buffer, mHighResColorJpeg.data(), mHighResColorJpeg.size());
         blob.adopt(buffer, static_cast<std::uint32_t>(mHighResColorJpeg.size()));
-        if (!blob.decompress(decoded))
-            return;
+        accepted = blob.decompress(decoded, kStoredJpegLimits) && decoded.size().x > 0 && decoded.size().y > 0;
     } catch (const GSExceptionBase&) {
-        // A damaged block leaves the high-resolution colour as it was.
+        accepted = false;
+    }
+    if (!accepted) {
+        // A picture refused here would be decoded again, unchecked, by every
+        // later save and export of the key frame: it goes, the frame stays.
+        Tlog::line().markError() << "High-res RGB of quince " << mId << " refused; the key frame keeps its other data"
+                                 << std::endl;
+        mHighResColorJpeg.clear();
         return;
     }
     const CVD::ImageRef size = decoded.size();
-    if (size.x < 1 || size.y < 1)
-        return;
     Tlog::line() << "Found high-res RGB in quince, size " << "[" << size.x << " " << size.y << "]" << std::endl;
     mHighResColor = decoded;
     CVD::snapNearColour(mHighResColor, CVD::kNoColourKey, 0.01f, 1, nullptr);

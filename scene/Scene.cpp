@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "core/InternalError.h"
 #include "core/Tlog.h"
@@ -218,23 +219,30 @@ bool Scene::gnssFixForHiResShot(int shot, GnssData& out)
         return false;
     const std::int64_t shotTime = shots->shots[shot].captureTime;
     GuardedValue<SceneGnssDataSet>::ReadAccess gnss(mShared.gnssFixes);
-    const std::vector<GnssData>& fixes = gnss->fixes;
-    const auto first = std::lower_bound(fixes.begin(), fixes.end(), shotTime, [](const GnssData& fix, std::int64_t t) {
-        return fix.getTimeNanoseconds() < t;
-    });
-    if (first == fixes.end())
+    // Fixes without a date have no time to match; the others keep their order.
+    std::vector<std::pair<std::int64_t, const GnssData*>> timed;
+    for (const GnssData& fix : gnss->fixes)
+        if (const std::optional<std::int64_t> time = fix.getTimeNanoseconds())
+            timed.emplace_back(*time, &fix);
+    const auto first = std::lower_bound(timed.begin(), timed.end(), shotTime,
+                                        [](const auto& fix, std::int64_t t) { return fix.first < t; });
+    if (first == timed.end())
         return false;
-    auto distance = [shotTime](const GnssData& fix) {
-        const std::int64_t d = fix.getTimeNanoseconds() - shotTime;
+    // Times come from files: a distance that does not fit is no match.
+    constexpr std::int64_t kWindow = 2999999999LL;
+    auto distance = [shotTime](const auto& fix) {
+        std::int64_t d = 0;
+        if (__builtin_sub_overflow(fix.first, shotTime, &d) || d < -kWindow || d > kWindow)
+            return kWindow + 1;
         return d < 0 ? -d : d;
     };
     auto best = first;
-    if (first != fixes.begin() && distance(*(first - 1)) < distance(*best))
+    if (first != timed.begin() && distance(*(first - 1)) < distance(*best))
         best = first - 1;
-    if (first + 1 != fixes.end() && distance(*(first + 1)) < distance(*best))
+    if (first + 1 != timed.end() && distance(*(first + 1)) < distance(*best))
         best = first + 1;
-    if (distance(*best) > 2999999999LL)
+    if (distance(*best) > kWindow)
         return false;
-    out = *best;
+    out = *best->second;
     return true;
 }

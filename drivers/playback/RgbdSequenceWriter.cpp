@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <fstream>
+#include <ostream>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -14,6 +14,7 @@
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "drivers/playback/SequenceFormat.h"
 #include "imaging/io/PngFormat.h"
+#include "platform/CrashSafeFile.h"
 
 namespace playback {
 namespace fs = std::filesystem;
@@ -58,13 +59,16 @@ std::string formatStream(const char* key, const StreamGeometry& stream)
     return text + "\n";
 }
 
+// Re-recording into a folder replaces its files: each is written beside its
+// target and renamed over it, so a failure keeps the earlier file whole.
 void writeFile(const fs::path& path, const std::string_view bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
+    const platform::CrashSafeWriteResult result = platform::writeFileCrashSafe(path.string(), [&](std::ostream& out) {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<bool>(out);
+    });
+    if (!result.ok)
+        throw std::runtime_error("cannot write " + path.string() + ": " + platform::describeFailure(result));
 }
 
 std::string frameIndexText(const char* title, const std::vector<FrameEntry>& frames)

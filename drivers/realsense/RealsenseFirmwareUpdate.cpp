@@ -1,11 +1,13 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
-#include <fstream>
+#include <ostream>
+#include <stdexcept>
 #include <thread>
 
 #include "core/Tlog.h"
 #include "drivers/realsense/LibrealsenseDriver.h"
+#include "platform/CrashSafeFile.h"
 
 namespace cameraDrivers {
 
@@ -138,11 +140,14 @@ bool LibrealsenseDriver::updateFirmware(std::string serial, std::vector<std::uin
         const std::tm local = timing.localTime ? timing.localTime() : localNow();
         std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S.bin", &local);
         const std::string path = backupFolder + "/" + safeFileNamePart(serial) + "." + stamp;
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(backup.data()), std::streamsize(backup.size()));
-        file.close();
-        if (!file)
-            throw std::runtime_error("cannot write the backup file " + path);
+        // The backup must be on the disk, synced with its folder entry, before
+        // the flash changes: a power cut during the update leaves it whole.
+        const platform::CrashSafeWriteResult written = platform::writeFileCrashSafe(path, [&](std::ostream& file) {
+            file.write(reinterpret_cast<const char*>(backup.data()), std::streamsize(backup.size()));
+            return static_cast<bool>(file);
+        });
+        if (!written.ok)
+            throw std::runtime_error("cannot write the backup file " + path + ": " + platform::describeFailure(written));
         backupWritten = true;
         appendUpdateLog(out, "Backup saved to " + path);
     } catch (const std::exception& e) {

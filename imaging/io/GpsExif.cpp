@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -148,24 +149,37 @@ void setAscii(ExifEntry* entry, const char* text, std::size_t length)
         std::memcpy(entry->data, text, length);
 }
 
-void addGpsEntries(ExifData* exif, const GnssData& fix)
+// Date stamp and time stamp of the fix. The fix's calendar fields went
+// through a local-time conversion; the same conversion back gives them again,
+// with the milliseconds as the fraction of the second.
+void addGpsTimeEntries(ExifData* exif, std::int64_t nanoseconds)
 {
-    // The fix's calendar fields went through a local-time conversion; the
-    // same conversion back gives them again, with the milliseconds as the
-    // fraction of the second.
-    const double seconds = static_cast<double>(fix.getTimeNanoseconds()) * 0.001 * 0.001 * 0.001;
-    const double wholeSeconds = std::trunc(seconds);
-    const double fraction = seconds - wholeSeconds;
+    const std::int64_t wholeSeconds = nanoseconds / 1000000000;
+    const double fraction = static_cast<double>(nanoseconds % 1000000000) * 1e-9;
     const auto time = static_cast<std::time_t>(wholeSeconds);
     std::tm calendar{};
-    localtime_r(&time, &calendar);
-
-    setAscii(newGpsEntry(exif, EXIF_TAG_GPS_PROCESSING_METHOD, EXIF_FORMAT_UNDEFINED, 3), "GPS", 3);
+    if (localtime_r(&time, &calendar) == nullptr)
+        return;
 
     char date[40];
     std::snprintf(date, sizeof date, "%04d:%02d:%02d", calendar.tm_year + 1900, calendar.tm_mon + 1,
                   calendar.tm_mday);
     setAscii(newGpsEntry(exif, EXIF_TAG_GPS_DATE_STAMP, EXIF_FORMAT_ASCII, 10), date, 10);
+
+    const ExifRational timeStamp[3] = {
+        {static_cast<ExifLong>(calendar.tm_hour), 1},
+        {static_cast<ExifLong>(calendar.tm_min), 1},
+        {wholeNumerator((calendar.tm_sec + fraction) * 1000.0), 1000},
+    };
+    setRationals(newGpsEntry(exif, EXIF_TAG_GPS_TIME_STAMP, EXIF_FORMAT_RATIONAL, 3), timeStamp, 3);
+}
+
+void addGpsEntries(ExifData* exif, const GnssData& fix)
+{
+    setAscii(newGpsEntry(exif, EXIF_TAG_GPS_PROCESSING_METHOD, EXIF_FORMAT_UNDEFINED, 3), "GPS", 3);
+    // A fix without a date carries its position only.
+    if (const std::optional<std::int64_t> time = fix.getTimeNanoseconds())
+        addGpsTimeEntries(exif, *time);
 
     setAngle(newGpsEntry(exif, EXIF_TAG_GPS_LATITUDE, EXIF_FORMAT_RATIONAL, 3), fix.getLatitudeDegrees(),
              fix.getLatitudeMinutes(), fix.getLatitudeSeconds());
@@ -191,13 +205,6 @@ void addGpsEntries(ExifData* exif, const GnssData& fix)
     } else {
         logMissingData("EXIF_TAG_GPS_VERSION_ID");
     }
-
-    const ExifRational timeStamp[3] = {
-        {static_cast<ExifLong>(calendar.tm_hour), 1},
-        {static_cast<ExifLong>(calendar.tm_min), 1},
-        {wholeNumerator((calendar.tm_sec + fraction) * 1000.0), 1000},
-    };
-    setRationals(newGpsEntry(exif, EXIF_TAG_GPS_TIME_STAMP, EXIF_FORMAT_RATIONAL, 3), timeStamp, 3);
 }
 
 struct ByteRange {

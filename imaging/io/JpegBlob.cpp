@@ -34,6 +34,17 @@ unsigned char* allocateLike(bool byCodec, std::uint32_t size)
     return buffer;
 }
 
+// Empty when the claimed size passes the limits, else why it does not.
+std::string sizeRefusal(std::int64_t width, std::int64_t height, std::uint64_t bytes, const JpegLimits& limits)
+{
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (!CVD::io_detail::isAcceptableImageSize(width, height) || width > limits.maxSide || height > limits.maxSide)
+        return "unsupported size " + size;
+    if (limits.requireBytesForPixels && std::uint64_t(width) * std::uint64_t(height) > bytes * kMaxJpegPixelsPerByte)
+        return "a size of " + size + " in only " + std::to_string(bytes) + " bytes";
+    return {};
+}
+
 } // namespace
 
 JPEGBlob::JPEGBlob(const JPEGBlob& other) { *this = other; }
@@ -130,7 +141,7 @@ void JPEGBlob::compress(const CVD::BasicImage<CVD::Rgb<unsigned char>>& picture)
     mHeight = size.y;
 }
 
-bool JPEGBlob::decompress(CVD::Image<CVD::Rgb<unsigned char>>& image) const
+bool JPEGBlob::decompress(CVD::Image<CVD::Rgb<unsigned char>>& image, const JpegLimits& limits) const
 {
     if (mData == nullptr || mSize == 0)
         return true;
@@ -149,21 +160,28 @@ bool JPEGBlob::decompress(CVD::Image<CVD::Rgb<unsigned char>>& image) const
     int colourspace = 0;
     if (tjDecompressHeader3(handle.get(), mData, mSize, &width, &height, &subsampling, &colourspace) != 0)
         return fail(codecErrorText(handle.get()));
-    // The header is outside input: its size must fit the image containers.
-    if (!CVD::io_detail::isAcceptableImageSize(width, height))
-        return fail("unsupported size " + std::to_string(width) + " x " + std::to_string(height));
+    const std::string refusal = sizeRefusal(width, height, mSize, limits);
+    if (!refusal.empty())
+        return fail(refusal);
 
     const CVD::ImageRef size(width, height);
     if (image.size() != size)
         image.resize(size);
     if (tjDecompress2(handle.get(), mData, mSize, reinterpret_cast<unsigned char*>(image.data()), width, width * 3,
-                      height, TJPF_RGB, TJFLAG_FASTDCT) != 0) {
+                      height, TJPF_RGB, TJFLAG_FASTDCT | (limits.refuseDamaged ? TJFLAG_STOPONWARNING : 0)) != 0) {
         const std::string reason = codecErrorText(handle.get());
-        if (tjGetErrorCode(handle.get()) != TJERR_WARNING)
+        if (tjGetErrorCode(handle.get()) != TJERR_WARNING || limits.refuseDamaged)
             return fail(reason);
         Tlog::line().markError() << "JPEG picture damaged: " << reason << std::endl;
     }
     return true;
+}
+
+bool JPEGBlob::headerWithin(const JpegLimits& limits) const
+{
+    if (mData == nullptr || mSize == 0)
+        return true;
+    return sizeRefusal(mWidth, mHeight, mSize, limits).empty();
 }
 
 void JPEGBlob::readHeader()

@@ -4,6 +4,24 @@
 
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
+#include "imaging/io/ImageLimits.h"
+
+// What a decode accepts of a stream. A JPEG header is outside input: its size
+// alone decides the picture's allocation, and a lying header costs a few
+// bytes. Streams read back from the program's own files get the strict form.
+struct JpegLimits {
+    std::int64_t maxSide = CVD::io_detail::kMaxImageSide;
+    // Refuses a header claiming more pixels than its bytes can carry:
+    // Huffman coding spends at least one bit on every 8 x 8 block, so a
+    // stream of n bytes holds at most 512 n pixels (the codec itself would
+    // fill what a short stream lacks with grey).
+    bool requireBytesForPixels = false;
+    // A stream the codec had to patch up (cut short, corrupt data) fails
+    // rather than giving a partly grey picture.
+    bool refuseDamaged = false;
+};
+
+inline constexpr std::uint64_t kMaxJpegPixelsPerByte = 8 * 64;
 
 // One JPEG-compressed RGB picture in memory: the complete JPEG stream and the
 // picture's size. A blob has one owner at a time; copies copy the bytes.
@@ -35,10 +53,16 @@ public:
 
     // Decodes into the image, resized to the picture's size only when its size
     // differs. An empty blob leaves the image untouched and gives true. A
-    // header that cannot be read, a size beyond the image limits or a failed
+    // header that cannot be read, a size beyond the limits or a failed
     // decode leave an empty image and give false (with an error line); a
-    // damaged but complete decode keeps its pixels, logs, and gives true.
-    bool decompress(CVD::Image<CVD::Rgb<unsigned char>>& image) const;
+    // damaged but complete decode keeps its pixels, logs, and gives true
+    // unless the limits refuse damaged streams. Nothing is allocated for the
+    // picture before its header has passed the limits.
+    bool decompress(CVD::Image<CVD::Rgb<unsigned char>>& image, const JpegLimits& limits = {}) const;
+
+    // Whether the size read from the header (readHeader, adopt) and the
+    // stream's length pass the limits' size checks; an empty blob passes.
+    bool headerWithin(const JpegLimits& limits) const;
 
     // Reads width and height from the JPEG header; an unreadable header
     // raises GSInternalException after the error report, and the blob keeps

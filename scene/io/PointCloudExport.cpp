@@ -643,6 +643,84 @@ void writeMatrixRows(std::ostream& stream, const AffineMap& map, const char* lin
     stream << 0.0 << valueEnd << 0.0 << valueEnd << 0.0 << valueEnd << 1.0 << valueEnd << lineEnd;
 }
 
+// The files one multi-file export puts into a folder. A run that fails or is
+// cancelled leaves the folder as it found it: files it created go, files it
+// replaced get their earlier contents back. Until the run ends, the earlier
+// contents stay reachable under a second name beside them (a hard link, or a
+// copy where the file system has no links).
+class FolderExportRun {
+public:
+    FolderExportRun(std::filesystem::path directory, bool createdFolder)
+        : directory_(std::move(directory)), createdFolder_(createdFolder)
+    {
+    }
+
+    // Commits the file over its target, keeping an earlier file of that name.
+    void commit(ExportFileCommit& out, const std::filesystem::path& target)
+    {
+        std::error_code error;
+        const bool replaces = std::filesystem::exists(target, error);
+        if (replaces)
+            kept_.emplace_back(target, keepEarlier(target));
+        out.commit();
+        if (!replaces)
+            created_.push_back(target);
+    }
+
+    // The run succeeded: the earlier contents are no longer needed.
+    void finish() noexcept
+    {
+        std::error_code error;
+        for (const auto& [target, earlier] : kept_)
+            std::filesystem::remove(earlier, error);
+        kept_.clear();
+        created_.clear();
+    }
+
+    void rollBack() noexcept
+    {
+        std::error_code error;
+        for (const std::filesystem::path& file : created_)
+            std::filesystem::remove(file, error);
+        for (const auto& [target, earlier] : kept_) {
+            std::filesystem::rename(earlier, target, error);
+            // A rename between two links of one file does nothing: the
+            // target was never replaced, and the second name still stands.
+            std::filesystem::remove(earlier, error);
+        }
+        created_.clear();
+        kept_.clear();
+        if (createdFolder_)
+            std::filesystem::remove(directory_, error);
+    }
+
+private:
+    // A second name for the target's current contents; throws when none can
+    // be made, before anything is replaced.
+    static std::filesystem::path keepEarlier(const std::filesystem::path& target)
+    {
+        namespace fs = std::filesystem;
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const fs::path earlier =
+                target.parent_path() / ("." + target.filename().string() + ".earlier-" + std::to_string(attempt));
+            std::error_code error;
+            if (fs::exists(earlier, error))
+                continue;
+            fs::create_hard_link(target, earlier, error);
+            if (!error || fs::copy_file(target, earlier, fs::copy_options::none, error))
+                return earlier;
+            if (error != std::errc::file_exists)
+                throw GSUserException("Could not keep the earlier " + target.string() + ": " + error.message());
+        }
+        throw GSUserException("Could not keep the earlier " + target.string() + ": no free name");
+    }
+
+    std::filesystem::path directory_;
+    bool createdFolder_;
+    std::vector<std::filesystem::path> created_;
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> kept_;  // target, earlier contents
+};
+
 } // namespace
 
 void writePoseList(const std::vector<TooN::SIM3<double>>& poses, const TooN::SE3<double>& outputTransform,
@@ -681,7 +759,7 @@ void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::stri
         throw GSUserException("Error creating sub directory.");
     if (!existed && !fs::create_directories(directory, error))
         throw GSUserException("Error creating sub directory.");
-    std::vector<fs::path> written;
+    FolderExportRun run(directory, !existed);
     try {
         const char* extension = format == SerializePly ? ".ply" : ".ptx";
         const int decimals = options.highPrecision ? 7 : 4;
@@ -707,8 +785,7 @@ void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::stri
                 bytes = ptxGrid(frames[i], points, toOutput, " ", decimals, true);
             }
             out.write(bytes);
-            out.commit();
-            written.push_back(target);
+            run.commit(out, target);
             aln << fileName << "\n#\n";
             writeMatrixRows(aln, toOutput, "\n", " ");
             reportProgress(progress, i + 1, frames.size());
@@ -724,14 +801,11 @@ void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::stri
                                          std::pair<std::string, std::string>{"alignFile.aln", aln.str()}}) {
             ExportFileCommit out((directory / name).string());
             out.write(text);
-            out.commit();
-            written.push_back(directory / name);
+            run.commit(out, directory / name);
         }
+        run.finish();
     } catch (...) {
-        for (const fs::path& file : written)
-            fs::remove(file, error);
-        if (!existed)
-            fs::remove(directory, error);
+        run.rollBack();
         throw;
     }
 }

@@ -38,8 +38,9 @@ void serializePointCloud(const std::vector<ExportFrame>& frames, const std::stri
 
 // One file per frame in frame coordinates, "<folder>/<base>/<base>_%05d.ply"
 // (or .ptx), with "poses.txt" and "alignFile.aln" beside them. The sub-folder
-// must not exist yet unless `reuseFolder`; after a failure the files written
-// here are removed again.
+// must not exist yet unless `reuseFolder`; after a failure or a cancel the
+// folder is as it was: files this run created are removed, files it replaced
+// get their earlier contents back.
 void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::string& folder, const std::string& baseName,
                          TarnSerializationFormat format, const PointExtractionSettings& extraction,
                          const PointWriteOptions& options, bool reuseFolder = false,

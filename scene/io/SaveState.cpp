@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Tlog.h"
+#include "platform/CrashSafeFile.h"
 
 namespace {
 
@@ -150,11 +151,7 @@ bool SaveState::enable(const QString& path)
                          << std::endl;
             // The new journal starts with the whole records of the old one, so
             // that dying again during the replay still leaves them.
-            ok = startJournalLocked();
-            for (const Record& record : old.records)
-                if (file_)
-                    writeLocked(encodeRecord(record.type, record.payload));
-            ok = ok && file_ != nullptr;
+            ok = startJournalLocked(old.records);
         }
         if (!ok)
             enabled_ = false;
@@ -305,10 +302,8 @@ void SaveState::pushScene(const std::string& path)
     if (!enabled_ || !playback_.empty() || replayingRecord_)
         return;
     // A new scene starts a new journal; the old one is replaced, not ended.
-    file_.reset();
     lastPose_.reset();
-    if (startJournalLocked())
-        appendRecordLocked(kScene, bytesOf(path));
+    startJournalLocked({Record{kScene, bytesOf(path)}});
 }
 
 void SaveState::pushFileInfo(const std::string& sceneCaption, const std::string& sceneDetailText)
@@ -381,19 +376,35 @@ void SaveState::appendRecordLocked(std::uint16_t type, const std::vector<std::ui
         writeLocked(encodeRecord(type, payload));
 }
 
-bool SaveState::startJournalLocked()
+bool SaveState::startJournalLocked(const std::vector<Record>& initial)
 {
+    file_.reset();
+    // The new journal's start replaces the file whole or not at all: a crash
+    // or a full disk meanwhile leaves the earlier journal to replay.
+    std::vector<std::uint8_t> start;
+    put<std::uint16_t>(start, kVersion);
+    for (const Record& record : initial) {
+        const std::vector<std::uint8_t> encoded = encodeRecord(record.type, record.payload);
+        start.insert(start.end(), encoded.begin(), encoded.end());
+    }
+    const std::string path = path_.toStdString();
+    const platform::CrashSafeWriteResult result = platform::writeFileCrashSafe(path, [&](std::ostream& out) {
+        out.write(reinterpret_cast<const char*>(start.data()), static_cast<std::streamsize>(start.size()));
+        return static_cast<bool>(out);
+    });
+    if (!result.ok) {
+        Tlog::line().markError() << "Save state cannot write " << path << ": " << platform::describeFailure(result)
+                                 << std::endl;
+        return false;
+    }
     file_ = std::make_unique<QFile>(path_);
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Tlog::line().markError() << "Save state cannot write " << path_.toStdString() << ": "
-                                 << file_->errorString().toStdString() << std::endl;
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        Tlog::line().markError() << "Save state cannot write " << path << ": " << file_->errorString().toStdString()
+                                 << std::endl;
         file_.reset();
         return false;
     }
-    std::vector<std::uint8_t> header;
-    put<std::uint16_t>(header, kVersion);
-    writeLocked(header);
-    return file_ != nullptr;
+    return true;
 }
 
 void SaveState::writeLocked(const std::vector<std::uint8_t>& bytes)

@@ -132,7 +132,9 @@ private:
     void appendRecordLocked(std::uint16_t type, const std::vector<std::uint8_t>& payload);
     bool recordingLocked() const;
     void closeCleanlyLocked();
-    bool startJournalLocked();
+    // Replaces the journal with one holding the version and these records,
+    // then keeps it open for appending; false (journal off) when it fails.
+    bool startJournalLocked(const std::vector<Record>& initial);
     void writeLocked(const std::vector<std::uint8_t>& bytes);
     void announceIfPlaybackEnded(bool before);
 

@@ -80,6 +80,8 @@
 
 #include <cstdint>
 
+#include "scene/StoredPictureLimits.h"
+
 namespace scanfile {
 
 inline constexpr std::size_t kTagBytes = 16;
@@ -120,7 +122,7 @@ enum BlockId : std::int32_t {
 // Blocks the reader does not know are skipped only up to this size.
 inline constexpr std::int64_t kMaxUnknownBlockBytes = std::int64_t(64) << 20;
 // The largest width and height of an image in a scan file.
-inline constexpr std::int32_t kMaxImageSide = 8192;
+inline constexpr std::int32_t kMaxImageSide = kMaxStoredImageSide;
 inline constexpr std::size_t kDigestBytes = 32;
 inline constexpr std::size_t kIvBytes = 16;
 inline constexpr std::size_t kGnssFixBytes = 128;

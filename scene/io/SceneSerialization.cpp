@@ -185,9 +185,7 @@ void writeScene(Scene& scene, std::ostream& out, TarnSerializationFormat format,
 
 [[noreturn]] void failSaveToFile(const std::string& path, const platform::CrashSafeWriteResult& result)
 {
-    std::string reason = result.error != 0 ? std::strerror(result.error) : "the data could not be written";
-    if (result.step == platform::CrashSafeWriteResult::Step::NotRegularFile)
-        reason = "it is not a regular file";
+    const std::string reason = platform::describeFailure(result);
     Tlog::line().markError() << "Could not save the scan to " << path << ": " << reason << std::endl;
     throw GSUserException("Could not save the scan to " + path + ": " + reason);
 }

@@ -72,7 +72,7 @@ bool isMetaDataBlock(std::int32_t id)
 }
 
 // A JPEG picture of a shot, refused as an image error when its header does
-// not read.
+// not read or claims more than the scan file allows.
 JPEGBlob getJpeg(BlockReader& in)
 {
     std::vector<std::uint8_t> bytes = in.getBytes();
@@ -86,8 +86,9 @@ JPEGBlob getJpeg(BlockReader& in)
     } catch (const GSExceptionBase&) {
         throw ReadException(kImageError);
     }
-    // The codec accepts some truncated headers without a size.
-    if (!CVD::io_detail::isAcceptableImageSize(blob.width(), blob.height()))
+    // The codec accepts some truncated headers without a size. A picture is
+    // decoded only when it is shown or exported: its size is checked now.
+    if (!CVD::io_detail::isAcceptableImageSize(blob.width(), blob.height()) || !blob.headerWithin(kStoredJpegLimits))
         throw ReadException(kImageError);
     return blob;
 }

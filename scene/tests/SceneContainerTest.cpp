@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <set>
 #include <sstream>
 #include <string>
@@ -219,20 +221,20 @@ GnssData fixAt(std::int64_t nanoseconds)
     fix.dateTime.year = 1970;
     fix.dateTime.month = 1;
     fix.dateTime.day = 1;
-    const std::int64_t base = fix.getTimeNanoseconds();
+    const std::int64_t base = fix.getTimeNanoseconds().value();
     std::int64_t ms = nanoseconds / 1000000;
     fix.dateTime.millisecond = static_cast<int>(ms % 1000);
     fix.dateTime.second = static_cast<int>((ms / 1000) % 60);
     fix.dateTime.minute = static_cast<int>((ms / 60000) % 60);
     fix.dateTime.hour = static_cast<int>(ms / 3600000);
-    EXPECT_EQ(fix.getTimeNanoseconds() - base, ms * 1000000);
+    EXPECT_EQ(fix.getTimeNanoseconds().value() - base, ms * 1000000);
     return fix;
 }
 
 TEST(SceneContainer, GnssFixOfAShotWithinThreeSeconds)
 {
     SceneFixture f;
-    const std::int64_t base = fixAt(0).getTimeNanoseconds();
+    const std::int64_t base = fixAt(0).getTimeNanoseconds().value();
     {
         GuardedValue<SceneGnssDataSet>::WriteAccess gnss(f.scene.mShared.gnssFixes);
         for (std::int64_t t : {10000, 20000, 30000})
@@ -267,7 +269,7 @@ TEST(SceneContainer, GnssFixOfAShotWithinThreeSeconds)
         SCOPED_TRACE(c.shotOffset);
         ASSERT_EQ(f.scene.gnssFixForHiResShot(0, out), c.found);
         if (c.found) {
-            EXPECT_EQ(out.getTimeNanoseconds() - base, c.fixMs * 1000000LL);
+            EXPECT_EQ(out.getTimeNanoseconds().value() - base, c.fixMs * 1000000LL);
         }
     }
     EXPECT_FALSE(f.scene.gnssFixForHiResShot(1, out));
@@ -276,7 +278,7 @@ TEST(SceneContainer, GnssFixOfAShotWithinThreeSeconds)
 TEST(SceneContainer, GnssWindowBoundaryInNanoseconds)
 {
     SceneFixture f;
-    const std::int64_t base = fixAt(0).getTimeNanoseconds();
+    const std::int64_t base = fixAt(0).getTimeNanoseconds().value();
     {
         GuardedValue<SceneGnssDataSet>::WriteAccess gnss(f.scene.mShared.gnssFixes);
         gnss->fixes.push_back(fixAt(10000000000LL));
@@ -291,6 +293,47 @@ TEST(SceneContainer, GnssWindowBoundaryInNanoseconds)
         }
         GnssData out;
         EXPECT_EQ(f.scene.gnssFixForHiResShot(0, out), found) << offset;
+    }
+}
+
+// Fixes without a date have no time and are passed over; capture times from a
+// file may be anything, and the distance to them must not overflow.
+TEST(SceneContainer, GnssFixesWithoutDateAndExtremeShotTimes)
+{
+    SceneFixture f;
+    const std::int64_t base = fixAt(0).getTimeNanoseconds().value();
+    GnssData undated = fixAt(10000000000LL);
+    undated.dateTime.year = undated.dateTime.month = undated.dateTime.day = 0;
+    undated.latitude = 1.0;
+    GnssData dated = fixAt(10000000000LL);
+    dated.latitude = 2.0;
+    {
+        GuardedValue<SceneGnssDataSet>::WriteAccess gnss(f.scene.mShared.gnssFixes);
+        gnss->fixes = {undated, dated, undated};
+    }
+    const struct {
+        std::int64_t captureTime;
+        bool found;
+    } cases[] = {
+        {base + 10000000000LL, true},
+        {base + 9000000000LL, true},
+        {std::numeric_limits<std::int64_t>::min(), false},
+        {std::numeric_limits<std::int64_t>::max(), false},
+        {0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.captureTime);
+        {
+            GuardedValue<SceneHiResShotSet>::WriteAccess shots(f.scene.mShared.hiResShots);
+            shots->shots.clear();
+            shots->shots.emplace_back();
+            shots->shots.back().captureTime = c.captureTime;
+        }
+        GnssData out;
+        ASSERT_EQ(f.scene.gnssFixForHiResShot(0, out), c.found);
+        if (c.found) {
+            EXPECT_EQ(out.latitude, 2.0);
+        }
     }
 }
 

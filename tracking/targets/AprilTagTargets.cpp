@@ -5,11 +5,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #include "core/GSException.h"
 #include "core/Tlog.h"
+#include "platform/CrashSafeFile.h"
 #include "scene/Quince.h"
 
 namespace control_targets {
@@ -132,46 +132,36 @@ std::vector<TrackedAprilTag> computeTrackedAprilTags(const std::vector<Quince*>&
     return tracked;
 }
 
-namespace {
-
-[[noreturn]] void refuseFile(const std::string& path, const char* step)
-{
-    Tlog::line().markError() << "AprilTag position file " << path << ": " << step << " failed: "
-                             << std::strerror(errno) << std::endl;
-    throw GSUserException("The AprilTag position file could not be written!");
-}
-
-} // namespace
-
 void writeTrackedTagPositions(const std::vector<TrackedAprilTag>& tags, const TooN::SIM3<double>& systemToScene,
                               double unitDivisor, bool simpleFormat, const std::string& path)
 {
-    errno = 0;
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open())
-        refuseFile(path, "opening");
     const TooN::SIM3<double> sceneToSystem = systemToScene.inverse();
-    for (const TrackedAprilTag& tag : tags) {
-        if (!tag.valid)
-            continue;
-        std::array<TooN::Vector<3, double>, 5> points;
-        for (int k = 0; k < 5; ++k)
-            points[std::size_t(k)] = (sceneToSystem * tag.getPoint(k)) / unitDivisor;
-        out << tag.id;
-        if (simpleFormat) {
-            const TooN::Vector<3, double>& c = points[4];
-            out << ", " << c[0] << ", " << c[1] << ", " << c[2];
-        } else {
-            for (const TooN::Vector<3, double>& p : points)
-                out << ";" << p[0] << " " << p[1] << " " << p[2] << " ";
+    // Written beside the target and renamed over it: a failure keeps the
+    // earlier positions file whole.
+    const platform::CrashSafeWriteResult result = platform::writeFileCrashSafe(path, [&](std::ostream& out) {
+        for (const TrackedAprilTag& tag : tags) {
+            if (!tag.valid)
+                continue;
+            std::array<TooN::Vector<3, double>, 5> points;
+            for (int k = 0; k < 5; ++k)
+                points[std::size_t(k)] = (sceneToSystem * tag.getPoint(k)) / unitDivisor;
+            out << tag.id;
+            if (simpleFormat) {
+                const TooN::Vector<3, double>& c = points[4];
+                out << ", " << c[0] << ", " << c[1] << ", " << c[2];
+            } else {
+                for (const TooN::Vector<3, double>& p : points)
+                    out << ";" << p[0] << " " << p[1] << " " << p[2] << " ";
+            }
+            out << "\n";
         }
-        out << "\n" << std::flush;
-        if (!out)
-            refuseFile(path, "writing");
+        return static_cast<bool>(out);
+    });
+    if (!result.ok) {
+        Tlog::line().markError() << "AprilTag position file " << path
+                                 << " not written: " << platform::describeFailure(result) << std::endl;
+        throw GSUserException("The AprilTag position file could not be written!");
     }
-    out.close();
-    if (out.fail())
-        refuseFile(path, "closing");
 }
 
 } // namespace control_targets

@@ -67,6 +67,16 @@ void GnssDateTime::read(std::istream& in)
 {
     for (std::int32_t* field : {&year, &month, &day, &hour, &minute, &second, &millisecond})
         readLittleEndian(in, *field);
+    if (!isPlausible())
+        *this = GnssDateTime();
+}
+
+bool GnssDateTime::isPlausible() const
+{
+    const bool timeInRange = hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 60 &&
+                             millisecond >= 0 && millisecond <= 999;
+    const bool dateInRange = year >= 1 && year <= 9999 && month >= 0 && month <= 12 && day >= 1 && day <= 31;
+    return timeInRange && (dateInRange || !hasDate());
 }
 
 void GnssDateTime::write(std::ostream& out) const
@@ -75,8 +85,10 @@ void GnssDateTime::write(std::ostream& out) const
         writeLittleEndian(out, field);
 }
 
-std::int64_t GnssDateTime::toEpochNanoseconds() const
+std::optional<std::int64_t> GnssDateTime::toEpochNanoseconds() const
 {
+    if (!hasDate() || !isPlausible())
+        return std::nullopt;
     std::tm calendar{};
     calendar.tm_year = year - 1900;
     calendar.tm_mon = month > 0 ? month - 1 : 0;
@@ -84,11 +96,15 @@ std::int64_t GnssDateTime::toEpochNanoseconds() const
     calendar.tm_hour = hour;
     calendar.tm_min = minute;
     calendar.tm_sec = second;
-    calendar.tm_wday = 0;
-    calendar.tm_yday = 0;
     calendar.tm_isdst = 0;
-    const std::int64_t seconds = static_cast<std::int64_t>(std::mktime(&calendar));
-    return (seconds * 1000 + millisecond) * 1000000;
+    const std::time_t seconds = std::mktime(&calendar);
+    if (seconds == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    std::int64_t nanoseconds = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(seconds), std::int64_t(1000000000), &nanoseconds) ||
+        __builtin_add_overflow(nanoseconds, std::int64_t(millisecond) * 1000000, &nanoseconds))
+        return std::nullopt;
+    return nanoseconds;
 }
 
 DegMinSec DegMinSec::fromLatitude(double degrees) { return split(degrees, 'S', 'N'); }
@@ -142,5 +158,12 @@ void GnssData::write(std::ostream& out) const
 
 Timestamp GnssData::getFixCpuTimestamp() const
 {
-    return zdaCpuTimestamp + (dateTime.toEpochNanoseconds() - zdaDateTime.toEpochNanoseconds());
+    const std::optional<std::int64_t> fixTime = dateTime.toEpochNanoseconds();
+    const std::optional<std::int64_t> zdaTime = zdaDateTime.toEpochNanoseconds();
+    std::int64_t distance = 0;
+    Timestamp moved = 0;
+    if (!fixTime || !zdaTime || __builtin_sub_overflow(*fixTime, *zdaTime, &distance) ||
+        __builtin_add_overflow(zdaCpuTimestamp, distance, &moved))
+        return cpuTimestamp;
+    return moved;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 // One GNSS position fix and its two small helper records. All three are plain
@@ -23,13 +24,21 @@ struct GnssDateTime {
     std::int32_t millisecond = 0;
 
     // 28 bytes: the seven fields as signed 32-bit little-endian numbers.
+    // Stored fixes are outside input: fields that cannot form a date and
+    // time (isPlausible) read as "not set".
     void read(std::istream& in);
     void write(std::ostream& out) const;
 
+    // Every field in its range (month 0 counts as January), or the date all
+    // zero with the time in range.
+    bool isPlausible() const;
+    bool hasDate() const { return year != 0 || month != 0 || day != 0; }
+
     // The fields taken as local time (they hold UTC, so only differences of
-    // two such values are exact), in nanoseconds since 1970. Month 0 or less
-    // counts as January.
-    std::int64_t toEpochNanoseconds() const;
+    // two such values are exact), in nanoseconds since 1970. Month 0 counts as
+    // January. Nothing for an undated or implausible value, or one beyond
+    // the range of 64-bit nanoseconds.
+    std::optional<std::int64_t> toEpochNanoseconds() const;
 };
 
 // An angle as degrees, minutes, seconds and a hemisphere letter.
@@ -73,8 +82,11 @@ struct GnssData {
     void write(std::ostream& out) const;
 
     bool hasFix() const { return quality != 0; }
-    std::int64_t getTimeNanoseconds() const { return dateTime.toEpochNanoseconds(); }
-    // The ZDA's CPU time moved by the receiver-time distance from that ZDA to the fix.
+    // Nothing for a fix without a date: a time of day alone places no photograph.
+    std::optional<std::int64_t> getTimeNanoseconds() const { return dateTime.toEpochNanoseconds(); }
+    // The ZDA's CPU time moved by the receiver-time distance from that ZDA to
+    // the fix; the GGA sentence's own CPU time when either has no time or the
+    // distance does not fit.
     Timestamp getFixCpuTimestamp() const;
     double getEllipsoidHeight() const { return altitude + geoidSeparation; }
 

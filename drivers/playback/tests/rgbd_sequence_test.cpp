@@ -6,12 +6,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "imaging/io/PngFormat.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 
@@ -332,6 +334,41 @@ TEST(RgbdSequenceWriter, RefusesUnsafeNamesRepeatedTimesAndMisSizedImages)
     EXPECT_THROW(playback::writeRgbdSequence(folder, sequence, colour, depth), std::runtime_error);
     // Index files come last, so the failed write left no readable folder.
     EXPECT_FALSE(fs::exists(folder / "rgb.txt"));
+}
+
+// Every file of a folder tree by relative path, with its bytes.
+std::map<std::string, std::string> treeContents(const fs::path& root)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            contents[fs::relative(entry.path(), root).string()] = readBytes(entry.path());
+    return contents;
+}
+
+// Recording again into the folder of an earlier recording, on a disk that is
+// full: the write fails, and every earlier file is still whole.
+TEST(RgbdSequenceWriter, AFailedReRecordingKeepsTheEarlierFiles)
+{
+    RgbdSequenceFolder sequence;
+    sequence.colour = {CVD::ImageRef(4, 3), CameraIntrinsics(4, 4, 1.5f, 1)};
+    sequence.depth = sequence.colour;
+    sequence.colourFrames = {{0.0, "rgb/0.png", 0}, {0.1, "rgb/1.png", 0}};
+    sequence.depthFrames = {{0.0, "depth/0.png", 0}, {0.1, "depth/1.png", 0}};
+    auto colourOf = [](unsigned char value) {
+        return [value](std::size_t) { return CVD::Image<CVD::Rgb<unsigned char>>(CVD::ImageRef(4, 3), {value, 2, 3}); };
+    };
+    auto depth = [](std::size_t) { return CVD::Image<unsigned short>(CVD::ImageRef(4, 3), 7); };
+    testsupport::TempDir dir;
+    const fs::path folder = fs::path(dir.path()) / "out";
+    playback::writeRgbdSequence(folder, sequence, colourOf(1), depth);
+    const std::map<std::string, std::string> earlier = treeContents(folder);
+    ASSERT_EQ(earlier.size(), 10u);
+    {
+        testsupport::FileSizeLimit full(10);
+        EXPECT_THROW(playback::writeRgbdSequence(folder, sequence, colourOf(9), depth), std::runtime_error);
+    }
+    EXPECT_EQ(treeContents(folder), earlier);
 }
 
 // ---------------------------------------------------------------- fuzzing

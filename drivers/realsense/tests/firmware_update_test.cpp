@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "drivers/realsense/LibrealsenseDriver.h"
 #include "drivers/realsense/rs/FakeRs.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempDir.h"
 
 using namespace cameraDrivers;
@@ -119,6 +121,26 @@ TEST_F(FirmwareUpdateTest, RefusalsLeaveTheCameraInNormalMode)
     EXPECT_FALSE(update("456", dir.path()));
     EXPECT_NE(error.find("456"), std::string::npos);
     EXPECT_FALSE(log->contains("create_flash_backup"));
+}
+
+// A backup that cannot be written whole (here: the disk fills up) stops the
+// update, and an earlier backup of the same name is still whole.
+TEST_F(FirmwareUpdateTest, AFailedBackupKeepsTheEarlierOneAndTheCameraInNormalMode)
+{
+    ASSERT_TRUE(update("123", dir.path())) << log_;
+    const std::string backup = dir.path() + "/123.20210131_174501.bin";
+    ASSERT_EQ(std::filesystem::file_size(backup), 4u);
+    context->setDevices({camera});
+    camera->backup.assign(4096, 7);
+    log->clear();
+    {
+        testsupport::FileSizeLimit full(100);
+        EXPECT_FALSE(update("123", dir.path()));
+    }
+    EXPECT_FALSE(log->contains("enter_update_state"));
+    std::ifstream in(backup, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\x01\x02\x03\x04"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(FirmwareUpdateTest, SerialCannotSteerTheBackupPath)

@@ -16,6 +16,7 @@
 
 #include "imaging/io/GpsExif.h"
 #include "imaging/io/JpegBlob.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempDir.h"
 
 using CVD::Image;
@@ -168,6 +169,23 @@ TEST(GpsExif, WithoutAFixTheBlobIsWrittenUnchanged)
     EXPECT_FALSE(saveJpegWithGpsExif(dir.path() + "/missing/dir/x.jpg", noFix, picture));
 }
 
+// A fix without a date (a receiver that sent no ZDA yet) still places the
+// photograph, but stamps no date or time on it.
+TEST(GpsExif, AnUndatedFixGivesPositionWithoutTime)
+{
+    testsupport::TempDir dir;
+    for (const GnssDateTime& undated : {GnssDateTime{}, GnssDateTime{0, 0, 0, 14, 5, 9, 250}}) {
+        GnssData fix = fixAt(47.5, 8.25, 400);
+        fix.dateTime = undated;
+        ASSERT_TRUE(saveJpegWithGpsExif(dir.file("undated.jpg"), fix, smallPicture()));
+        ExifReadBack exif(dir.file("undated.jpg"));
+        ASSERT_TRUE(exif.valid());
+        EXPECT_EQ(exif.rationals(EXIF_TAG_GPS_LATITUDE), (Rationals{{47, 1}, {30, 1}, {0, 1000}}));
+        EXPECT_EQ(exif.text(EXIF_TAG_GPS_DATE_STAMP), "<none>");
+        EXPECT_EQ(exif.rationals(EXIF_TAG_GPS_TIME_STAMP), Rationals{});
+    }
+}
+
 // Photographs read from files need not start with the codec's JFIF segment:
 // their own segments are kept, an earlier EXIF block replaced, and a blob
 // that is no JPEG at all is refused.
@@ -203,28 +221,7 @@ TEST(GpsExif, PhotographsWithOtherLeadingSegments)
 
 namespace {
 
-// Makes every write past `bytes` of a file fail as on a full disk (EFBIG,
-// with the signal that would end the process ignored) while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 std::vector<std::string> filesIn(const std::string& folder)
 {

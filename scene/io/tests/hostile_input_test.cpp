@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <cstdlib>
 #include <cstring>
@@ -14,33 +13,11 @@
 #include "imaging/io/PngFormat.h"
 #include "scene/io/BlockCoding.h"
 #include "scene/io/ScanFileFormat.h"
+#include "scene/io/tests/AllocationWatch.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
 
-// The largest single request to operator new while a test watches. The
-// replacement pairs malloc with free, which the compiler cannot see through
-// inlined standard containers.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-std::atomic<bool> watching{false};
-std::atomic<std::size_t> largestRequest{0};
-} // namespace
-
-void* operator new(std::size_t bytes)
-{
-    if (watching.load(std::memory_order_relaxed)) {
-        std::size_t seen = largestRequest.load(std::memory_order_relaxed);
-        while (bytes > seen && !largestRequest.compare_exchange_weak(seen, bytes)) {
-        }
-    }
-    if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
+using allocation_watch::largestRequest;
+using allocation_watch::watching;
 using namespace scanfile_test;
 using slim_interface::SlimHvFileInterface;
 
@@ -88,6 +65,16 @@ std::string oversizedPng()
     return std::string(png.begin(), png.end());
 }
 
+// A metadata section with one photograph whose JPEG header claims `side` a
+// side in `bytes` bytes (see jpegClaiming), then the caption "ok".
+std::string shotFile(int side, std::size_t bytes)
+{
+    const std::vector<std::uint8_t> jpeg = jpegClaiming(side, bytes);
+    const std::string shot = identityPose() + std::string(3 * 4 + 8, '\0') +
+                             stringPayload(std::string(jpeg.begin(), jpeg.end())) + int32s({0});
+    return kTag + block(scanfile::kBlockHiResShot, shot) + block(1, stringPayload("ok")) + kEnd;
+}
+
 // A key-frame payload changed by `edit` and given a matching digest again, as
 // a crafted file would be.
 std::vector<std::uint8_t> craftedFrame(const std::function<void(std::vector<std::uint8_t>&)>& edit)
@@ -127,6 +114,12 @@ TEST(ScanFileHostileInput, MetadataBlocks)
         {"undecodable thumbnail", kTag + block(scanfile::kBlockThumbnail, stringPayload("\x89PNG\r\n\x1a\n but no more")) + kEnd, 3},
         {"undecodable shot picture",
          kTag + block(scanfile::kBlockHiResShot, identityPose() + std::string(3 * 4 + 8, '\0') + stringPayload("\xFF\xD8junk") + int32s({0})) + kEnd, 3},
+        // Photographs are decoded only when shown or exported; their
+        // headers are held to the scan file's sides and bytes on reading.
+        {"shot picture claiming 16000 a side", shotFile(16000, 0), 3},
+        {"shot picture claiming 8200 a side with bytes enough", shotFile(8200, 8200 * 8200 / 512 + 1), 3},
+        {"shot picture claiming 2048 a side one byte short", shotFile(2048, 2048 * 2048 / 512 - 1), 3},
+        {"shot picture claiming 2048 a side with bytes enough", shotFile(2048, 2048 * 2048 / 512), -1},
         {"no end of metadata", kTag + block(1, stringPayload("ok")), 1},
     };
     for (const auto& c : cases) {

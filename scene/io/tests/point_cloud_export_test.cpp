@@ -1,5 +1,8 @@
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <functional>
 #include <sstream>
 
@@ -448,6 +451,64 @@ TEST(PointCloudExportTest, MultiFileRefusesExistingFolderAndCleansUpAfterCancel)
                                      {}, {}, false, &progress, &cancel),
                  GSUserException);
     EXPECT_FALSE(fs::exists(dir.file("other")));
+}
+
+namespace {
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> folderContents(const fs::path& folder)
+{
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        contents[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return contents;
+}
+
+struct CancelAtProgress : ProgressCallback {
+    CancelFlag* flag = nullptr;
+    float at = 0;
+    void report(float v) override
+    {
+        if (v >= at)
+            flag->set();
+    }
+};
+
+} // namespace
+
+// Exporting again into the folder of an earlier export: a cancelled run gives
+// back every earlier file as it was (those it replaced included) and removes
+// those it added; a completed run leaves only the export's own files.
+TEST(PointCloudExportTest, MultiFileReExportCancelledLeavesTheEarlierExport)
+{
+    testsupport::TempDir dir;
+    serializeMultiFiles({flatFrame(2, 2, 1000)}, dir.path(), "scan", SerializePly, {}, {});
+    const std::map<std::string, std::string> earlier = folderContents(dir.file("scan"));
+    ASSERT_EQ(earlier.size(), 3u);
+    const std::vector<ExportFrame> again = {flatFrame(2, 2, 2000), flatFrame(2, 2, 2500), flatFrame(2, 2, 3000)};
+
+    for (const float cancelAt : {0.3f, 0.6f, 0.9f}) {
+        SCOPED_TRACE(cancelAt);
+        CancelFlag cancel;
+        CancelAtProgress canceller;
+        canceller.flag = &cancel;
+        canceller.at = cancelAt;
+        ProgressHandler progress(&canceller);
+        EXPECT_THROW(serializeMultiFiles(again, dir.path(), "scan", SerializePly, {}, {}, true, &progress, &cancel),
+                     GSUserException);
+        EXPECT_EQ(folderContents(dir.file("scan")), earlier);
+    }
+
+    serializeMultiFiles(again, dir.path(), "scan", SerializePly, {}, {}, true);
+    const std::map<std::string, std::string> replaced = folderContents(dir.file("scan"));
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : replaced)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"alignFile.aln", "poses.txt", "scan_00000.ply", "scan_00001.ply",
+                                               "scan_00002.ply"}));
+    EXPECT_NE(replaced.at("scan_00000.ply"), earlier.at("scan_00000.ply"));
 }
 
 // Frames larger than the writer's chunks, thinned, trimmed and with depth

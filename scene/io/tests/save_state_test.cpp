@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scene/io/SaveState.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -379,6 +380,24 @@ TEST(SaveState, LeavingForAnotherPageDropsTheReplay)
         EXPECT_FALSE(journal.requiresPlayback());
     }
     EXPECT_EQ(fileBytes(path), ended);
+}
+
+// Rewriting an interrupted journal for its replay fails (here: the disk fills
+// up): the journal is left as it was, so a later run can still replay it.
+TEST(SaveState, AFailedRewriteKeepsTheInterruptedJournal)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("journal");
+    writeBytes(path, expectedJournal());
+    {
+        SaveState journal;
+        testsupport::FileSizeLimit full(20);
+        EXPECT_FALSE(journal.enable(QString::fromStdString(path)));
+    }
+    EXPECT_EQ(fileBytes(path), expectedJournal());
+    SaveState later;
+    ASSERT_TRUE(later.enable(QString::fromStdString(path)));
+    EXPECT_EQ(later.getSceneAndMovePlaybackPosition().toStdString(), "/scans/caf\xC3\xA9.hv");
 }
 
 TEST(SaveState, AJournalThatCannotBeWrittenRecordsNothing)

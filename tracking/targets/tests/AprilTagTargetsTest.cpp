@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "core/GSException.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempDir.h"
 #include "tracking/targets/AprilTagTargets.h"
 #include "tracking/targets/TargetText.h"
@@ -164,6 +166,25 @@ TEST(AprilTagTargets, PositionFileWithoutTagsIsEmptyAndWriteErrorsAreReported)
     // A device that refuses every byte: the failed write is reported.
     EXPECT_THROW(control_targets::writeTrackedTagPositions(tags, TooN::SIM3<double>(), 1.0, true, "/dev/full"),
                  GSUserException);
+}
+
+// Writing the positions again fails (here: the disk fills up) after the file
+// existed: the earlier file stays whole and no temporary file is left.
+TEST(AprilTagTargets, AFailedRewriteKeepsTheEarlierPositionFile)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/tags.txt";
+    std::vector<TrackedAprilTag> tags(100, tagSeven());
+    control_targets::writeTrackedTagPositions(tags, TooN::SIM3<double>(), 1.0, true, path);
+    const std::string earlier = readFile(path);
+    ASSERT_GT(earlier.size(), 1000u);
+    {
+        testsupport::FileSizeLimit full(200);
+        EXPECT_THROW(control_targets::writeTrackedTagPositions(tags, TooN::SIM3<double>(), 1.0, false, path),
+                     GSUserException);
+    }
+    EXPECT_EQ(readFile(path), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 } // namespace

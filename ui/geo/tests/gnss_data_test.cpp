@@ -67,7 +67,55 @@ TEST(GnssData, DateTimeConversion)
     monthZero.month = 0;
     EXPECT_EQ(monthZero.toEpochNanoseconds(), january.toEpochNanoseconds());
     const GnssDateTime later{2021, 1, 1, 0, 0, 1, 5};
-    EXPECT_EQ(later.toEpochNanoseconds() - january.toEpochNanoseconds(), 1005000000LL);
+    ASSERT_TRUE(later.toEpochNanoseconds() && january.toEpochNanoseconds());
+    EXPECT_EQ(*later.toEpochNanoseconds() - *january.toEpochNanoseconds(), 1005000000LL);
+}
+
+// Stored fixes are outside input. A date-time that cannot be one reads as not
+// set; one without a date, or beyond 64-bit nanoseconds, has no time; and the
+// CPU time of such a fix falls back to when its sentence was read.
+TEST(GnssData, UndatedAndCraftedDateTimesHaveNoTime)
+{
+    const std::int32_t kHuge = 0x7FFFFFFF;
+    const struct {
+        const char* what;
+        GnssDateTime stored;
+        bool keptOnRead;
+        bool hasTime;
+    } cases[] = {
+        {"dated", {2021, 6, 3, 14, 5, 9, 250}, true, true},
+        {"leap second", {2016, 12, 31, 23, 59, 60, 0}, true, true},
+        {"not set", {}, true, false},
+        {"time of day only", {0, 0, 0, 14, 5, 9, 250}, true, false},
+        {"year beyond 64-bit nanoseconds", {9999, 12, 31, 23, 59, 59, 999}, true, false},
+        {"huge year", {kHuge, 1, 1, 0, 0, 0, 0}, false, false},
+        {"negative year", {-5, 1, 1, 0, 0, 0, 0}, false, false},
+        {"month 13", {2021, 13, 1, 0, 0, 0, 0}, false, false},
+        {"day 0 of a dated fix", {2021, 6, 0, 0, 0, 0, 0}, false, false},
+        {"huge day", {2021, 6, kHuge, 0, 0, 0, 0}, false, false},
+        {"hour 24", {2021, 6, 3, 24, 0, 0, 0}, false, false},
+        {"huge millisecond", {2021, 6, 3, 0, 0, 0, kHuge}, false, false},
+        {"undated with a huge hour", {0, 0, 0, kHuge, 0, 0, 0}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GnssData fix;
+        fix.cpuTimestamp = 7;
+        fix.dateTime = c.stored;
+        fix.zdaCpuTimestamp = 1000;
+        fix.zdaDateTime = GnssDateTime{2021, 6, 3, 14, 5, 7, 0};
+        std::istringstream in(streamed(fix));
+        GnssData back;
+        back.read(in);
+        const GnssDateTime expected = c.keptOnRead ? c.stored : GnssDateTime();
+        EXPECT_EQ(std::memcmp(&back.dateTime, &expected, sizeof expected), 0);
+        EXPECT_EQ(back.getTimeNanoseconds().has_value(), c.hasTime);
+        EXPECT_EQ(fix.getTimeNanoseconds().has_value(), c.hasTime);
+        if (!c.hasTime) {
+            EXPECT_EQ(back.getFixCpuTimestamp(), 7);
+            EXPECT_EQ(fix.getFixCpuTimestamp(), 7);
+        }
+    }
 }
 
 TEST(DegMinSec, SplitsJoinsAndPrints)

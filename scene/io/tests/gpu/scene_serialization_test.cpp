@@ -28,6 +28,7 @@
 #include "scene/io/ScanFileFormat.h"
 #include "scene/io/SceneSerialization.h"
 #include "scene/io/SlimHvFileInterface.h"
+#include "scene/io/tests/AllocationWatch.h"
 #include "scene/io/tests/KilledSaveChild.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
 #include "sensors/BasicCamera.h"
@@ -566,6 +567,61 @@ TEST_F(SceneSerialization, RecordsThatDoNotFitTheirCameraOrGraphAreRefused)
         ADD_FAILURE() << "no exception";
     } catch (const GSUserException& e) {
         EXPECT_STREQ(e.what(), "deserialization: Low-res / High-res mismatch!");
+    }
+}
+
+// A key frame's high-resolution colour is decoded on load: its JPEG header
+// decides the allocation, so a header beyond the scan file's sides or its own
+// bytes, or a stream cut short, is refused before or during the decode. The
+// key frame stays; only the picture goes.
+TEST_F(SceneSerialization, HighResColourHeadersAreHeldToTheirBytes)
+{
+    Scene scene;
+    testsupport::buildSyntheticScene(scene, {1, 10, ImageRef(32, 24), 1});
+    KeyFrameRecord record;
+    scene.mQuinces[0]->serialize(record, scene.mQuinces, false, false);
+    JPEGBlob real;
+    real.compress(colourPattern(64, 48, 2));
+    const std::vector<std::uint8_t> whole(real.data(), real.data() + real.size());
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + whole.size() / 2);
+
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> jpeg;
+        bool accepted;
+        std::size_t largestAllocation;
+    } cases[] = {
+        {"a whole picture", whole, true, kMiB},
+        {"a picture cut in half", cut, false, kMiB},
+        {"9000 a side in 600 bytes", jpegClaiming(9000, 0), false, kMiB},
+        {"8192 a side in 64 KiB", jpegClaiming(8192, 8192 * 8192 / 512 - 1), false, kMiB},
+        {"1024 a side in 2 KiB: backed, but cut short", jpegClaiming(1024, 1024 * 1024 / 512), false, 1024 * 1024 * 3 + kMiB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyFrameRecord crafted = record;
+        crafted.highResColorJpeg = c.jpeg;
+        const std::string file = scanFile(SerializeHv, ScanFileMetaData(), {crafted});
+        Scene loaded;
+        bool result = false;
+        std::size_t largest = 0;
+        {
+            allocation_watch::Scope watch;
+            result = load(file, loaded);
+            largest = watch.largest();
+        }
+        ASSERT_TRUE(result);
+        ASSERT_EQ(loaded.numQuinces(), 1u);
+        const Quince& q = *loaded.mQuinces[0];
+        EXPECT_LE(largest, c.largestAllocation);
+        if (c.accepted) {
+            EXPECT_EQ(q.mHighResColor.size(), ImageRef(64, 48));
+            EXPECT_EQ(q.mHighResColorJpeg, c.jpeg);
+        } else {
+            EXPECT_EQ(q.mHighResColor.size(), ImageRef(0, 0));
+            EXPECT_TRUE(q.mHighResColorJpeg.empty()) << "a refused picture is not saved again";
+        }
     }
 }
 
