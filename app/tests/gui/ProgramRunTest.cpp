@@ -353,7 +353,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     // Processing after the capture needs steps this build cannot run: the
     // request is refused while the capture goes on, with no file promised, and
     // the scan still ends and is saved the ordinary way below.
-    for (const QByteArray control : {session.path("targets.txt").toUtf8(), QByteArray("NoControl")}) {
+    for (const QByteArray& control : {session.path("targets.txt").toUtf8(), QByteArray("NoControl")}) {
         const QByteArray process = "StopMappingAndProcess\t" + session.path("result.e57").toUtf8() + "\t" + control +
                                    "\t1.0\t0";
         EXPECT_EQ(askAutomation(socketPath, process), "NotSupported") << control.toStdString();

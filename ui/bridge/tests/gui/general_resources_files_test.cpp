@@ -272,8 +272,9 @@ TEST_F(GeneralResourcesFiles, PostCaptureStepsSaveTheScanFirstAndReportTheirOutc
         EXPECT_EQ(QFileInfo::exists(output + ".ply"), c.committed) << c.optimiser;
         EXPECT_EQ(resources_->hasScene(), !c.committed) << "a failure leaves the scan open, case " << c.optimiser;
         EXPECT_EQ(control, c.optimiser == None ? std::vector<std::string>{} : std::vector<std::string>{"NoControl"});
-        if (c.optimiser == None)
+        if (c.optimiser == None) {
             EXPECT_FALSE(HvGeneralResources::postCaptureStepsAvailable());
+        }
     }
     HvGeneralResources::setPostCaptureOptimiser({});
 }
