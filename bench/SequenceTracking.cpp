@@ -85,7 +85,8 @@ TrackingSummary summarise(const playback::RgbdSequenceFolder& sequence, const st
     std::vector<TooN::SE3<double>> estimate, reference;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         const FrameOutcome& o = outcomes[i];
-        summary.lost += o.status == 0;
+        // The first frame starts the model and has no tracking status yet.
+        summary.lost += i > 0 && o.status == 0;
         summary.degraded += o.status == 2;
         summary.relocalisations += o.relocalised;
         if (i > 0)

@@ -321,6 +321,10 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     bool novel = false;
     bool significant = false;
     overlap.decideNovelty(summary, graphDistance, stats.invalidDepthFraction, scratchQuince.get(), novel, significant);
+    // The key frames in use are about to stop being accepted: the view is new
+    // enough for a key frame, whatever its overlap says.
+    if (!novel && lt.aligner.acceptanceRunningOut(sensor))
+        novel = true;
     motionUnsteady = steady ? 0 : 1;
 
     // 17. New key frame.
