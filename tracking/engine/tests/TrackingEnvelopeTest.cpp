@@ -104,8 +104,9 @@ TEST(TrackingEnvelope, CameraReturningOverTheStoredFramesIsFoundAgainWithinTenFr
 {
     constexpr int kTracked = 30;
     EnvelopeRun run(SceneKind::Room, 1.0, 1, kTracked);
-    for (int i = 0; i < kTracked; ++i)
-        ASSERT_TRUE(i == 0 || run.stepPathFrame(i).status != 0) << "frame " << i << " lost on the way out";
+    run.stepPathFrame(0);
+    for (int i = 1; i < kTracked; ++i)
+        ASSERT_NE(run.stepPathFrame(i).status, 0) << "frame " << i << " lost on the way out";
 
     const TooN::SE3<double> last = run.pathPose(kTracked - 1);
     const TooN::SO3<double> swing = TooN::SO3<double>::exp(TooN::makeVector(0.0, 0.0, 2.2));
