@@ -70,9 +70,9 @@ SyntheticCameraPath::SyntheticCameraPath(const SyntheticScene& scene, std::uint6
 
     const double limitTurn = kMaxDegreesPerSecond * kPi / 180.0;
     if (kind_ == SceneKind::Studio) {
-        // The period is the sequence's, so a sequence of one period loops
-        // without a jump at any speed factor.
-        sweepPeriod_ = periodSeconds > 0.0 ? periodSeconds * speed_ : std::max(durationSeconds * speed_, 1.0);
+        // The period is path time: a speed factor sweeps it faster (factor 2
+        // goes round twice in a sequence of one period at factor 1).
+        sweepPeriod_ = periodSeconds > 0.0 ? periodSeconds : std::max(durationSeconds, 1.0);
         for (double& phase : sweepPhases_)
             phase = 2.0 * kPi * random.uniform();
         // Speeds grow with the sweep's size: shrink it until one period

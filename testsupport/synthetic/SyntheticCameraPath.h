@@ -34,15 +34,15 @@ inline constexpr double kGravity = 9.80665;
 // A speed factor runs the path faster (or slower) by scaling its time base
 // after the limits were applied: the camera passes through the same poses,
 // the pose at time t with factor f being the pose at time f t with factor 1
-// on a path (and a studio period) f times as long. Factors above 1 leave the hand-held limits.
+// on a path f times as long (the studio's period being path time). Factors above 1 leave the hand-held limits.
 class SyntheticCameraPath {
 public:
     static constexpr double kMaxMetresPerSecond = 0.45 * 0.95;
     static constexpr double kMaxDegreesPerSecond = 30.0 * 0.95;
 
-    // periodSeconds: the studio sweep's period (<= 0: the duration); the
-    // other scenes' paths do not repeat and ignore it. Both durations are
-    // sequence time; speed is the speed factor (> 0).
+    // periodSeconds: the studio sweep's period in path time (<= 0: the
+    // duration); the other scenes' paths do not repeat and ignore it.
+    // durationSeconds is sequence time; speed is the speed factor (> 0).
     SyntheticCameraPath(const SyntheticScene& scene, std::uint64_t seed, double durationSeconds,
                         double periodSeconds = 0.0, double speed = 1.0);
 

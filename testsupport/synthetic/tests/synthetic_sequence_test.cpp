@@ -129,7 +129,7 @@ TEST(SyntheticCameraPath, MovesLikeAHandHeldCameraWithinThePerFrameLimits)
 
 // The speed factor runs the same path faster: frame k at factor 2 is frame
 // 2k of the path twice as long at factor 1, in every scene (the studio's
-// period doubling with it), so the shape of the path stays.
+// sweep period being path time), so the shape of the path stays.
 TEST(SyntheticCameraPath, SpeedFactorRunsThroughTheSamePoses)
 {
     const double fps = 30.0;
@@ -137,7 +137,7 @@ TEST(SyntheticCameraPath, SpeedFactorRunsThroughTheSamePoses)
     for (SceneKind kind : {SceneKind::Room, SceneKind::TableTop, SceneKind::Studio, SceneKind::Corridor}) {
         const synthetic::SyntheticScene scene(kind);
         const synthetic::SyntheticCameraPath fast(scene, 3, (frames - 1) / fps, frames / fps, 2.0);
-        const synthetic::SyntheticCameraPath slow(scene, 3, 2.0 * (frames - 1) / fps, 2.0 * frames / fps, 1.0);
+        const synthetic::SyntheticCameraPath slow(scene, 3, 2.0 * (frames - 1) / fps, frames / fps, 1.0);
         for (int k = 0; k < frames; ++k) {
             const TooN::SE3<double> a = fast.cameraToWorld(k / fps);
             const TooN::SE3<double> b = slow.cameraToWorld(2 * k / fps);
