@@ -178,6 +178,13 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         predicted = predictRotation(frame, stats);
         predictedRotation = predicted.get_rotation().ln();
     }
+    // The camera keeps moving as it moved: the last frame's motion is a far
+    // better start than no motion once a frame moves more than the coarse
+    // levels pull in. Only a plausible hand-held motion is carried on.
+    if (!external && engine::carriesOnAsMotionPrediction(frameMotion)) {
+        predicted = frameMotion;
+        predictedRotation = predicted.get_rotation().ln();
+    }
     if (frameSettings.do6DofPosePrediction && !external)
         engine::prealignFrameToFrame(lt, pyramids, predicted, true);
     else

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -94,6 +95,25 @@ TEST(TrackingEnvelope, KeyFrameIsMadeBeforeTheKeyFramesInUseStopBeingAccepted)
         keyFrames = r.keyFrames;
     }
     EXPECT_GT(keyFrames, 1);
+}
+
+// In the studio at twice the hand-held speed the camera turns about 2
+// degrees a frame. Started from no motion, the pre-alignment and the key-frame
+// alignment settled a frame's motion short, on a pose rotated about the
+// scene (27 mm off within a second) and still accepted. Started from
+// the last frame's motion they settle on the true pose.
+TEST(TrackingEnvelope, FastSweepIsTrackedFromTheLastFramesMotion)
+{
+    constexpr int kFrames = 30;
+    EnvelopeRun run(SceneKind::Studio, 2.0, 1, kFrames);
+    run.stepPathFrame(0);
+    double worst = 0.0;
+    for (int i = 1; i < kFrames; ++i) {
+        ASSERT_NE(run.stepPathFrame(i).status, 0) << "frame " << i << " lost";
+        const TooN::SE3<double> error = run.truth(run.pathPose(i)).inverse() * run.estimate();
+        worst = std::max(worst, TooN::norm(error.get_translation()));
+    }
+    EXPECT_LT(worst, 0.006);
 }
 
 // The camera is swung away (a whip pan far off the scanned part: tracking
