@@ -7,9 +7,12 @@
 // status per frame ("timestamp status mode", status 0 lost or searching, 1
 // good, 2 degraded) to OUT.txt with ".status" appended. Frames whose colour
 // differs in size from the depth are resampled onto the depth grid (nearest
-// pixel, registration not corrected).
+// pixel, registration not corrected). The summary of the run (losses,
+// degraded frames, relocalisations, key frames, trajectory error when the
+// folder has ground truth, the step's wall time) goes to standard output.
 
 #include <cmath>
+#include <filesystem>
 #include <exception>
 #include <fstream>
 #include <iomanip>
@@ -18,33 +21,10 @@
 
 #include <TooN/so3.h>
 
+#include "bench/SequenceTracking.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
-#include "tracking/engine/LiveTrackingRig.h"
 
 namespace {
-
-CVD::Image<CVD::Rgb<unsigned char>> onGrid(const CVD::Image<CVD::Rgb<unsigned char>>& colour, CVD::ImageRef size)
-{
-    if (colour.size() == size)
-        return colour;
-    CVD::Image<CVD::Rgb<unsigned char>> out(size);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x)
-            out[CVD::ImageRef(x, y)] = colour[CVD::ImageRef(x * colour.size().x / size.x, y * colour.size().y / size.y)];
-    return out;
-}
-
-CVD::Image<unsigned short> inMillimetres(const CVD::Image<unsigned short>& depth, double unitsPerMetre)
-{
-    CVD::Image<unsigned short> out(depth.size());
-    const double factor = 1000.0 / unitsPerMetre;
-    for (int y = 0; y < depth.size().y; ++y)
-        for (int x = 0; x < depth.size().x; ++x) {
-            const double mm = std::round(depth[CVD::ImageRef(x, y)] * factor);
-            out[CVD::ImageRef(x, y)] = mm > 0.0 && mm < 65535.0 ? static_cast<unsigned short>(mm) : 0;
-        }
-    return out;
-}
 
 // x y z w of a rotation matrix.
 void quaternion(const TooN::Matrix<3, 3, double>& r, double q[4])
@@ -95,25 +75,23 @@ int main(int argc, char** argv)
         }
         trajectory << "# timestamp tx ty tz qx qy qz qw (camera to world, metres)\n" << std::setprecision(9);
         status << "# timestamp status mode\n" << std::setprecision(9);
-        engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, 2);
-        const auto pairs = sequence.pairs();
-        std::size_t done = 0;
-        for (const playback::FramePair& pair : pairs) {
-            const CVD::Image<unsigned short> depth =
-                inMillimetres(sequence.loadDepth(pair.depthIndex), sequence.depthUnitsPerMetre);
-            rig.step(engine::processedFrame(onGrid(sequence.loadColour(pair.colourIndex), depth.size()), depth));
-            const double t = sequence.colourFrames[pair.colourIndex].timestamp;
-            const TooN::SE3<double> pose = engine::cameraToWorldMetres(rig.engine().currentPose);
+        std::cerr << "track-sequence: tracking " << sequence.pairs().size() << " frames" << std::endl;
+        const auto outcomes = tracksequence::trackSequence(sequence, 2, [](std::size_t done, std::size_t total) {
+            if (done % 50 == 0)
+                std::cerr << "track-sequence: " << done << " / " << total << " frames" << std::endl;
+        });
+        for (const tracksequence::FrameOutcome& o : outcomes) {
             double q[4];
-            quaternion(pose.get_rotation().get_matrix(), q);
-            const TooN::Vector<3, double> p = pose.get_translation();
-            trajectory << t << ' ' << p[0] << ' ' << p[1] << ' ' << p[2] << ' ' << q[0] << ' ' << q[1] << ' ' << q[2]
-                       << ' ' << q[3] << '\n';
-            status << t << ' ' << rig.trackingStatus() << ' ' << static_cast<int>(rig.engine().trackingMode())
-                   << '\n';
-            if (++done % 50 == 0)
-                std::cerr << "track-sequence: " << done << " / " << pairs.size() << " frames" << std::endl;
+            quaternion(o.cameraToWorld.get_rotation().get_matrix(), q);
+            const TooN::Vector<3, double> p = o.cameraToWorld.get_translation();
+            trajectory << o.timestamp << ' ' << p[0] << ' ' << p[1] << ' ' << p[2] << ' ' << q[0] << ' ' << q[1]
+                       << ' ' << q[2] << ' ' << q[3] << '\n';
+            status << o.timestamp << ' ' << o.status << ' ' << o.mode << '\n';
         }
+        tracksequence::printSummaryHeader(std::cout, "sequence");
+        tracksequence::printSummaryRow(std::cout, std::filesystem::path(argv[1]).filename().string(),
+                                       tracksequence::summarise(sequence, outcomes));
+        const std::size_t done = outcomes.size();
         std::cerr << "track-sequence: " << done << " frames tracked" << std::endl;
         return 0;
     } catch (const std::exception& e) {

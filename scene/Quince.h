@@ -298,6 +298,10 @@ public:
     };
     LiveAlignment mLiveAlignment;
     bool mSkipFusion = false;
+    // Set for every key frame when a resume is prepared: the key frame
+    // belongs to the scan being continued. Apart from the capture side's
+    // fusion skip above, and never saved.
+    bool mLiveFusion = false;
     float mViewOverlap = 0.0f;
     std::array<float, 2> mOverlapFractions{};
     std::array<float, 3> mOverlapAsViewer{};

@@ -41,8 +41,8 @@ constexpr double kSweepRoll = 3.0;
 } // namespace
 
 SyntheticCameraPath::SyntheticCameraPath(const SyntheticScene& scene, std::uint64_t seed, double durationSeconds,
-                                         double periodSeconds)
-    : kind_(scene.kind()), centre_(scene.viewCentre()), lookTarget_(scene.lookTarget())
+                                         double periodSeconds, double speed)
+    : kind_(scene.kind()), centre_(scene.viewCentre()), lookTarget_(scene.lookTarget()), speed_(speed)
 {
     NormalSampler random(mixSeed(seed, 0x5eed9a7bULL));
     auto makeWaves = [&](double amplitude) {
@@ -55,15 +55,23 @@ SyntheticCameraPath::SyntheticCameraPath(const SyntheticScene& scene, std::uint6
         return waves;
     };
     const bool room = kind_ == SceneKind::Room;
+    const bool corridor = kind_ == SceneKind::Corridor;
     for (int axis = 0; axis < 3; ++axis) {
-        positionWaves_[static_cast<std::size_t>(axis)] = makeWaves(room ? (axis == 2 ? 0.12 : 0.3) : 0.05);
-        targetWaves_[static_cast<std::size_t>(axis)] = makeWaves(room ? (axis == 2 ? 0.25 : 0.9) : 0.06);
+        // The corridor's gait sways sideways and bobs a little; its view
+        // swings between the walls (y) and up and down (z).
+        const double sway = corridor ? (axis == 1 ? 0.15 : 0.05) : (room ? (axis == 2 ? 0.12 : 0.3) : 0.05);
+        const double swing = corridor ? (axis == 0 ? 0.0 : (axis == 1 ? 0.7 : 0.3))
+                                      : (room ? (axis == 2 ? 0.25 : 0.9) : 0.06);
+        positionWaves_[static_cast<std::size_t>(axis)] = makeWaves(sway);
+        targetWaves_[static_cast<std::size_t>(axis)] = makeWaves(swing);
     }
     rollWaves_ = makeWaves(5.0 * kPi / 180.0);
     orbitStart_ = 2.0 * kPi * random.uniform();
 
     const double limitTurn = kMaxDegreesPerSecond * kPi / 180.0;
     if (kind_ == SceneKind::Studio) {
+        // The period is path time: a speed factor sweeps it faster (factor 2
+        // goes round twice in a sequence of one period at factor 1).
         sweepPeriod_ = periodSeconds > 0.0 ? periodSeconds : std::max(durationSeconds, 1.0);
         for (double& phase : sweepPhases_)
             phase = 2.0 * kPi * random.uniform();
@@ -76,9 +84,10 @@ SyntheticCameraPath::SyntheticCameraPath(const SyntheticScene& scene, std::uint6
     }
 
     // Slow the path down until its fastest moment respects the limits.
-    // Sampling the unscaled path over the whole duration covers every part
-    // the slowed path can reach.
-    const auto [fastest, fastestTurn] = fastestMotion(durationSeconds);
+    // Sampling the unscaled path over the whole duration times the speed
+    // factor covers every part the slowed path can reach; a path f times as
+    // long at factor 1 samples the same span, so both are slowed alike.
+    const auto [fastest, fastestTurn] = fastestMotion(durationSeconds * speed_);
     timeScale_ = 1.0;
     if (fastest > kMaxMetresPerSecond)
         timeScale_ = std::min(timeScale_, kMaxMetresPerSecond / fastest);
@@ -162,15 +171,37 @@ TooN::SE3<double> SyntheticCameraPath::sweepPose(double s) const
     return TooN::SE3<double>(lookAt(from, from + direction, roll), from);
 }
 
+TooN::SE3<double> SyntheticCameraPath::walkPose(double s) const
+{
+    // Along the corridor (x) over +-2.4 m with a period of about a minute,
+    // starting near the middle, already walking; the waves add the gait's
+    // sway. The view looks ahead (always towards +x, so the camera walks
+    // backwards on the way back) and turns towards the walls.
+    TooN::Vector<3, double> offset, look;
+    for (int axis = 0; axis < 3; ++axis) {
+        offset[axis] = sum(positionWaves_[static_cast<std::size_t>(axis)], s);
+        look[axis] = sum(targetWaves_[static_cast<std::size_t>(axis)], s);
+    }
+    const double walk = 2.4 * std::sin(2.0 * kPi * s / 60.0 + 0.3 * (orbitStart_ / kPi - 1.0));
+    const TooN::Vector<3, double> from = centre_ + TooN::makeVector(walk + offset[0], offset[1], offset[2]);
+    const TooN::Vector<3, double> to = from + TooN::makeVector(1.6, 1.2 * look[1], look[2] - 0.15);
+    return TooN::SE3<double>(lookAt(from, to, roll(s)), from);
+}
+
 TooN::SE3<double> SyntheticCameraPath::poseAtPathTime(double s) const
 {
     if (kind_ == SceneKind::Studio)
         return sweepPose(s);
+    if (kind_ == SceneKind::Corridor)
+        return walkPose(s);
     const TooN::Vector<3, double> from = position(s);
     return TooN::SE3<double>(lookAt(from, target(s), roll(s)), from);
 }
 
-TooN::SE3<double> SyntheticCameraPath::cameraToWorld(double t) const { return poseAtPathTime(t * timeScale_); }
+TooN::SE3<double> SyntheticCameraPath::cameraToWorld(double t) const
+{
+    return poseAtPathTime(t * speed_ * timeScale_);
+}
 
 TooN::Vector<3, double> SyntheticCameraPath::angularVelocity(double t) const
 {

@@ -26,15 +26,25 @@ inline constexpr double kGravity = 9.80665;
 // sequence of one period played in a loop therefore never jumps. Rather than
 // slowing down (which would stretch the period), a sweep too fast for the
 // limits is made smaller.
+//
+// In the corridor the camera walks along the corridor's length, back and
+// forth over a long period, with a swaying gait, looking ahead and turning
+// towards one wall or the other.
+//
+// A speed factor runs the path faster (or slower) by scaling its time base
+// after the limits were applied: the camera passes through the same poses,
+// the pose at time t with factor f being the pose at time f t with factor 1
+// on a path f times as long (the studio's period being path time). Factors above 1 leave the hand-held limits.
 class SyntheticCameraPath {
 public:
     static constexpr double kMaxMetresPerSecond = 0.45 * 0.95;
     static constexpr double kMaxDegreesPerSecond = 30.0 * 0.95;
 
-    // periodSeconds: the studio sweep's period (<= 0: the duration); the
-    // other scenes' paths do not repeat and ignore it.
+    // periodSeconds: the studio sweep's period in path time (<= 0: the
+    // duration); the other scenes' paths do not repeat and ignore it.
+    // durationSeconds is sequence time; speed is the speed factor (> 0).
     SyntheticCameraPath(const SyntheticScene& scene, std::uint64_t seed, double durationSeconds,
-                        double periodSeconds = 0.0);
+                        double periodSeconds = 0.0, double speed = 1.0);
 
     // Camera to world at time t (seconds); camera axes x right, y down, z forward.
     TooN::SE3<double> cameraToWorld(double t) const;
@@ -46,7 +56,9 @@ public:
     TooN::Vector<3, double> specificForce(double t) const;
 
     double timeScale() const { return timeScale_; }
-    // The studio sweep's period, seconds; 0 for paths that do not repeat.
+    double speed() const { return speed_; }
+    // The studio sweep's period, seconds of path time (sequence time times
+    // the speed factor); 0 for paths that do not repeat.
     double period() const { return sweepPeriod_; }
     double sweepSize() const { return sweepSize_; }
 
@@ -65,6 +77,7 @@ private:
     // The pose at path time s, before slowing down.
     TooN::SE3<double> poseAtPathTime(double s) const;
     TooN::SE3<double> sweepPose(double s) const;
+    TooN::SE3<double> walkPose(double s) const;
     // Fastest motion and turn (m/s, rad/s) of the unslowed path over [0, span].
     std::pair<double, double> fastestMotion(double span) const;
 
@@ -76,6 +89,7 @@ private:
     Waves rollWaves_;
     double orbitStart_ = 0.0;
     double timeScale_ = 1.0;
+    double speed_ = 1.0;
     double sweepPeriod_ = 0.0;
     double sweepSize_ = 1.0;                 // amplitude factor of the sweep
     std::array<double, 2> sweepPhases_ = {}; // forward, roll

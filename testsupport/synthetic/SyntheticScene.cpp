@@ -158,7 +158,7 @@ std::optional<SurfaceHit> hitCylinder(const SyntheticScene::Cylinder& c, const V
 }
 
 // Base colours of the materials, RGB in [0, 1].
-constexpr std::array<std::array<double, 3>, 10> kMaterials = {{
+constexpr std::array<std::array<double, 3>, 11> kMaterials = {{
     {0.82, 0.78, 0.70}, // walls
     {0.55, 0.40, 0.28}, // wooden floor
     {0.90, 0.90, 0.88}, // ceiling
@@ -169,7 +169,10 @@ constexpr std::array<std::array<double, 3>, 10> kMaterials = {{
     {0.85, 0.70, 0.25}, // yellow
     {0.45, 0.45, 0.50}, // grey
     {0.65, 0.50, 0.70}, // violet
+    {0.80, 0.80, 0.76}, // painted corridor wall (faint texture)
 }};
+
+constexpr int kFaintWall = 10;
 
 } // namespace
 
@@ -181,6 +184,8 @@ std::optional<SceneKind> sceneKindFromName(const std::string& name)
         return SceneKind::TableTop;
     if (name == "studio")
         return SceneKind::Studio;
+    if (name == "corridor")
+        return SceneKind::Corridor;
     return std::nullopt;
 }
 
@@ -190,6 +195,7 @@ const char* sceneKindName(SceneKind kind)
     case SceneKind::Room: return "room";
     case SceneKind::TableTop: return "table-top";
     case SceneKind::Studio: return "studio";
+    case SceneKind::Corridor: return "corridor";
     }
     return "room";
 }
@@ -200,6 +206,7 @@ SyntheticScene::SyntheticScene(SceneKind kind) : kind_(kind)
     case SceneKind::Room: buildRoom(); break;
     case SceneKind::TableTop: buildTableTop(); break;
     case SceneKind::Studio: buildStudio(); break;
+    case SceneKind::Corridor: buildCorridor(); break;
     }
 }
 
@@ -271,6 +278,33 @@ void SyntheticScene::buildStudio()
     lookTarget_ = makeVector(1.6, 0.0, 0.95);
 }
 
+void SyntheticScene::buildCorridor()
+{
+    using TooN::makeVector;
+    // The corridor's walls (material kFaintWall) show only a faint,
+    // repeating pattern; the doors, their frames and a few objects
+    // along the walls are the only strong features, as in a real corridor.
+    boxes_ = {
+        {makeVector(-4.0, -1.0, 0.0), makeVector(4.0, 1.0, 2.5), true, kFaintWall},
+        {makeVector(-2.9, -1.0, 0.0), makeVector(-2.0, -0.96, 2.05), false, 3}, // door, right wall
+        {makeVector(0.6, -1.0, 0.0), makeVector(1.5, -0.96, 2.05), false, 4},   // door, right wall
+        {makeVector(-0.8, 0.96, 0.0), makeVector(0.1, 1.0, 2.05), false, 3},    // door, left wall
+        {makeVector(2.5, 0.96, 0.0), makeVector(3.4, 1.0, 2.05), false, 9},     // door, left wall
+        {makeVector(-1.6, 0.6, 0.0), makeVector(-1.1, 1.0, 0.45), false, 6},   // bench
+        {makeVector(1.9, -1.0, 0.3), makeVector(2.6, -0.9, 0.9), false, 8},    // radiator
+        {makeVector(-3.99, -0.6, 0.0), makeVector(-3.6, 0.2, 1.1), false, 5},  // cupboard at the far end
+        {makeVector(3.6, -0.3, 0.0), makeVector(3.99, 0.5, 0.8), false, 4},    // crate at the near end
+        {makeVector(-0.3, -1.0, 1.3), makeVector(0.3, -0.98, 1.7), false, 5},  // notice board
+    };
+    cylinders_ = {
+        {-0.2, 0.8, 0.15, 0.0, 0.6, 7},   // bin
+        {1.0, 0.9, 0.07, 0.0, 0.6, 5},    // extinguisher
+        {-3.2, -0.7, 0.2, 0.0, 1.1, 6},   // plant
+    };
+    viewCentre_ = makeVector(0.0, 0.0, 1.5);
+    lookTarget_ = makeVector(2.0, 0.0, 1.3);
+}
+
 std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3& direction) const
 {
     std::optional<SurfaceHit> best;
@@ -340,7 +374,13 @@ CVD::Rgb<unsigned char> SyntheticScene::shade(const SurfaceHit& hit) const
     const double fine = valueNoise(u, v, 0.035, salt + 1000);
     const double tint = valueNoise(u, v, 0.3, salt + 2000);
     const bool grid = std::fmod(std::abs(u) + 1000.0, 0.25) < 0.012 || std::fmod(std::abs(v) + 1000.0, 0.25) < 0.012;
-    const double pattern = (grid ? 0.35 : 1.0) * (0.45 + 0.35 * coarse + 0.2 * fine);
+    double pattern = (grid ? 0.35 : 1.0) * (0.45 + 0.35 * coarse + 0.2 * fine);
+    if (material == kFaintWall) {
+        // Painted plaster: faint blotches and a soft stripe every 0.4 m,
+        // the same all along the wall.
+        const double stripe = 0.5 + 0.5 * std::cos(2.0 * 3.14159265358979323846 * u / 0.4);
+        pattern = 0.8 + 0.06 * coarse + 0.03 * fine + 0.06 * stripe;
+    }
 
     static const Vec3 key = TooN::unit(TooN::makeVector(0.4, 0.3, 0.85));
     static const Vec3 fill = TooN::unit(TooN::makeVector(-0.6, -0.7, 0.2));

@@ -22,9 +22,11 @@ using Vec3 = TooN::Vector<3, double>;
 // Studio: a 3.2 x 3 m room whose every surface lies within about 2.4 m of
 // the camera standing in it (inside a short-range depth camera's cut-off),
 // swept along a closed path (see SyntheticCameraPath).
-enum class SceneKind { Room, TableTop, Studio };
+// Corridor: a 2 x 8 m corridor whose long walls carry a faint, repetitive
+// texture, broken only by a few doors and objects, walked along.
+enum class SceneKind { Room, TableTop, Studio, Corridor };
 
-// "room", "table-top" or "studio"; nullopt for anything else.
+// "room", "table-top", "studio" or "corridor"; nullopt for anything else.
 std::optional<SceneKind> sceneKindFromName(const std::string& name);
 const char* sceneKindName(SceneKind kind);
 
@@ -78,6 +80,7 @@ private:
     void buildRoom();
     void buildTableTop();
     void buildStudio();
+    void buildCorridor();
 
     SceneKind kind_;
     std::vector<Box> boxes_;

@@ -37,6 +37,8 @@ void validate(const SyntheticSequenceOptions& options)
         throw std::invalid_argument("frame count must lie in 1.." + std::to_string(kMaxFrames));
     if (!(options.frameRate > 0.0) || !std::isfinite(options.frameRate))
         throw std::invalid_argument("frame rate must be positive");
+    if (!(options.speed > 0.0) || !(options.speed <= 100.0))
+        throw std::invalid_argument("speed factor must lie in (0, 100]");
     if (!(options.imuRate > 0.0) || !std::isfinite(options.imuRate))
         throw std::invalid_argument("IMU rate must be positive");
     if (!(options.depthUnitsPerMetre > 0.0) || !std::isfinite(options.depthUnitsPerMetre))
@@ -109,7 +111,8 @@ SyntheticSequenceOptions playbackCameraDefaults()
 
 SyntheticRenderer::SyntheticRenderer(const SyntheticSequenceOptions& options)
     : options_((validate(options), options)), scene_(options.scene),
-      path_(scene_, options.seed, (options.frames - 1) / options.frameRate, options.frames / options.frameRate),
+      path_(scene_, options.seed, (options.frames - 1) / options.frameRate, options.frames / options.frameRate,
+            options.speed),
       depthCamera_(makeCamera(options.depth)), colourCamera_(makeCamera(options.colour)),
       depthRays_(std::make_unique<RayTable>(*depthCamera_, options.depth.size)),
       colourRays_(std::make_unique<RayTable>(*colourCamera_, options.colour.size))

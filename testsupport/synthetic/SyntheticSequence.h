@@ -29,6 +29,9 @@ struct SyntheticSequenceOptions {
     SceneKind scene = SceneKind::Room;
     int frames = 60;
     double frameRate = 30.0;
+    // Runs the camera path this much faster (see SyntheticCameraPath); the
+    // studio's sweep period stays frames / frameRate in path time.
+    double speed = 1.0;
     std::uint64_t seed = 1;
     NoiseLevel noise = NoiseLevel::None;
     // Each stream's size and intrinsics. Radial coefficients select the

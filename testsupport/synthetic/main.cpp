@@ -1,11 +1,12 @@
 // make-synthetic-sequence: writes a synthetic RGB-D sequence folder.
 //
 //   make-synthetic-sequence --scene room --frames 60 --seed 1 --noise realistic --out DIR
-//       [--camera vga|playback] [--fps 30] [--threads N] [--quiet]
+//       [--camera vga|playback] [--fps 30] [--speed 1] [--threads N] [--quiet]
 //
 // --camera vga renders 640 x 480 colour and depth from one spot; playback
 // uses the playback camera's default streams (1280 x 720 colour beside
-// 848 x 480 depth).
+// 848 x 480 depth). --speed F runs the camera path F times as fast through
+// the same poses.
 
 #include <charconv>
 #include <cstdio>
@@ -22,8 +23,9 @@ int usage(const char* message)
 {
     std::fprintf(stderr,
                  "make-synthetic-sequence: %s\n"
-                 "usage: make-synthetic-sequence --out DIR [--scene room|table-top|studio] [--frames N] [--seed N]\n"
-                 "       [--noise none|realistic] [--camera vga|playback] [--fps F] [--threads N] [--quiet]\n",
+                 "usage: make-synthetic-sequence --out DIR [--scene room|table-top|studio|corridor] [--frames N]\n"
+                 "       [--seed N] [--noise none|realistic] [--camera vga|playback] [--fps F] [--speed F]\n"
+                 "       [--threads N] [--quiet]\n",
                  message);
     return 2;
 }
@@ -47,6 +49,7 @@ int main(int argc, char** argv)
     long frames = options.frames;
     unsigned long long seed = options.seed;
     double fps = options.frameRate;
+    double speed = options.speed;
     int threads = 0;
     bool quiet = false;
     for (int i = 1; i < argc; ++i) {
@@ -73,6 +76,8 @@ int main(int argc, char** argv)
             ok = parseNumber(value, seed);
         else if (arg == "--fps")
             ok = parseNumber(value, fps);
+        else if (arg == "--speed")
+            ok = parseNumber(value, speed);
         else if (arg == "--threads")
             ok = parseNumber(value, threads);
         else
@@ -88,17 +93,20 @@ int main(int argc, char** argv)
         return usage("--camera must be vga or playback");
     const auto sceneKind = synthetic::sceneKindFromName(scene);
     if (!sceneKind)
-        return usage("--scene must be room, table-top or studio");
+        return usage("--scene must be room, table-top, studio or corridor");
     const auto noiseLevel = synthetic::noiseLevelFromName(noise);
     if (!noiseLevel)
         return usage("--noise must be none or realistic");
     if (frames < 1 || frames > 100000)
         return usage("--frames must lie in 1..100000");
+    if (!(speed > 0.0) || !(speed <= 100.0))
+        return usage("--speed must lie in (0, 100]");
     options.scene = *sceneKind;
     options.noise = *noiseLevel;
     options.frames = static_cast<int>(frames);
     options.seed = seed;
     options.frameRate = fps;
+    options.speed = speed;
     options.threads = threads;
     if (!quiet)
         options.progress = [](std::size_t done, std::size_t total) {

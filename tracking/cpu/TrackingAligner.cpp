@@ -295,6 +295,24 @@ bool TrackingAligner::accepted(const KeyFrameAlignment& alignment, const SensorP
     return !alignment.failed() && sensor.isTrackingScoreAcceptable(alignment.errorRatio(), mode_ == 1);
 }
 
+bool TrackingAligner::acceptanceRunningOut(const SensorProperties& sensor) const
+{
+    // Share of the acceptance limit beyond which a key frame is asked for.
+    // The outlier share grows about linearly with the view's offset, so at
+    // half the limit a key frame is made while the next frames still align
+    // even at twice the hand-held speed.
+    constexpr float kUsedAllowance = 0.5f;
+    bool anyAccepted = false;
+    for (const KeyFrameAlignment& a : alignments_) {
+        if (!accepted(a, sensor))
+            continue;
+        anyAccepted = true;
+        if (sensor.isTrackingScoreAcceptable(a.errorRatio() / kUsedAllowance, mode_ == 1))
+            return false;
+    }
+    return anyAccepted;
+}
+
 AlignmentSummary TrackingAligner::collectResults(const SensorProperties& sensor)
 {
     if (!ThreadPool::runEverythingOnCaller() && barriers_ != nullptr)

@@ -129,6 +129,14 @@ public:
                                          BufferAllocator& allocator);
     TooN::Vector<7, double> averageAlignedPose(const SensorProperties& sensor);
 
+    // True when some key frame was accepted but every accepted one has used
+    // up most of its error-ratio allowance: the outlier share grows as the
+    // view moves away from a key frame (disocclusions, depth noise at new
+    // angles) and soon none would be accepted any more, while the overlap
+    // can still be too large for the novelty rule to ask for a key frame.
+    // Asking for one now keeps a key frame that the next frames align to.
+    bool acceptanceRunningOut(const SensorProperties& sensor) const;
+
     const std::vector<Quince*>& keyFrames() const { return keyFrames_; }
     KeyFrameAlignment& alignment(std::size_t index) { return alignments_.at(index); }
     const KeyFrameAlignment& alignment(std::size_t index) const { return alignments_.at(index); }

@@ -144,6 +144,14 @@ void keepAsPreviousFrame(LiveTracking& live, const PyramidResources& current)
     live.havePreviousFrame = true;
 }
 
+bool carriesOnAsMotionPrediction(const TooN::SIM3<double>& lastMotion)
+{
+    constexpr double kLargestCarriedMoveMm = 60.0;
+    const double turn = TooN::norm(lastMotion.get_rotation().ln());
+    const double move = TooN::norm(lastMotion.get_translation());
+    return turn < tracking_limits::kSteadyRotation && move < kLargestCarriedMoveMm;
+}
+
 bool passesMotionGate(bool prealigned, const TooN::SO3<double>& rotation)
 {
     const float angle = static_cast<float>(TooN::norm(rotation.ln()));

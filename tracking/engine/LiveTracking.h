@@ -219,6 +219,13 @@ bool prealignFrameToFrame(LiveTracking& live, const PyramidResources& current, T
 // copied; the preparation never writes into a shared level).
 void keepAsPreviousFrame(LiveTracking& live, const PyramidResources& current);
 
+// Whether the last frame's motion (world to camera, millimetres) is carried
+// on as the next frame's prediction: a turn below the steady rotation and a
+// move below 60 mm, twice what a hand-held camera moves in a frame at twice
+// the ordinary speed. Larger motions are more likely a bad estimate than a
+// motion to repeat.
+bool carriesOnAsMotionPrediction(const TooN::SIM3<double>& lastMotion);
+
 // The gate of the relocalisation and resume modes: a frame is searched only
 // when the pre-alignment succeeded and the camera turned by at most 0.022 rad.
 bool passesMotionGate(bool prealigned, const TooN::SO3<double>& rotation);

@@ -451,6 +451,7 @@ void TarnOperator::prepareQuincesForResume()
     if (scene != nullptr) {
         // Only the packed levels are read from now on.
         for (Quince* k : scene->mQuinces) {
+            k->mLiveFusion = true;
             k->releaseNormalPyramid();
             k->releaseAllPyramidLevels();
         }

@@ -178,6 +178,13 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         predicted = predictRotation(frame, stats);
         predictedRotation = predicted.get_rotation().ln();
     }
+    // The camera keeps moving as it moved: the last frame's motion is a far
+    // better start than no motion once a frame moves more than the coarse
+    // levels pull in. Only a plausible hand-held motion is carried on.
+    if (!external && engine::carriesOnAsMotionPrediction(frameMotion)) {
+        predicted = frameMotion;
+        predictedRotation = predicted.get_rotation().ln();
+    }
     if (frameSettings.do6DofPosePrediction && !external)
         engine::prealignFrameToFrame(lt, pyramids, predicted, true);
     else
@@ -321,6 +328,10 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     bool novel = false;
     bool significant = false;
     overlap.decideNovelty(summary, graphDistance, stats.invalidDepthFraction, scratchQuince.get(), novel, significant);
+    // The key frames in use are about to stop being accepted: the view is new
+    // enough for a key frame, whatever its overlap says.
+    if (!novel && lt.aligner.acceptanceRunningOut(sensor))
+        novel = true;
     motionUnsteady = steady ? 0 : 1;
 
     // 17. New key frame.

@@ -95,11 +95,12 @@ INSTANTIATE_TEST_SUITE_P(Scenes, NoiseFreeGeometry,
                          ::testing::Values(GeometryCase{SceneKind::Room, 0.0f},
                                            GeometryCase{SceneKind::TableTop, 0.0f},
                                            GeometryCase{SceneKind::Studio, 0.0f},
+                                           GeometryCase{SceneKind::Corridor, 0.0f},
                                            GeometryCase{SceneKind::Room, -0.08f}));
 
 TEST(SyntheticCameraPath, MovesLikeAHandHeldCameraWithinThePerFrameLimits)
 {
-    for (SceneKind kind : {SceneKind::Room, SceneKind::TableTop, SceneKind::Studio}) {
+    for (SceneKind kind : {SceneKind::Room, SceneKind::TableTop, SceneKind::Studio, SceneKind::Corridor}) {
         const synthetic::SyntheticScene scene(kind);
         for (std::uint64_t seed : {1u, 2u, 3u, 17u}) {
             const double fps = 30.0;
@@ -122,6 +123,27 @@ TEST(SyntheticCameraPath, MovesLikeAHandHeldCameraWithinThePerFrameLimits)
             // ...and still moves: a path frozen in place would pass the limits.
             EXPECT_GT(travelled, 0.2) << synthetic::sceneKindName(kind) << " seed " << seed;
             EXPECT_GT(largestTurn, 0.05) << synthetic::sceneKindName(kind) << " seed " << seed;
+        }
+    }
+}
+
+// The speed factor runs the same path faster: frame k at factor 2 is frame
+// 2k of the path twice as long at factor 1, in every scene (the studio's
+// sweep period being path time), so the shape of the path stays.
+TEST(SyntheticCameraPath, SpeedFactorRunsThroughTheSamePoses)
+{
+    const double fps = 30.0;
+    const int frames = 90;
+    for (SceneKind kind : {SceneKind::Room, SceneKind::TableTop, SceneKind::Studio, SceneKind::Corridor}) {
+        const synthetic::SyntheticScene scene(kind);
+        const synthetic::SyntheticCameraPath fast(scene, 3, (frames - 1) / fps, frames / fps, 2.0);
+        const synthetic::SyntheticCameraPath slow(scene, 3, 2.0 * (frames - 1) / fps, frames / fps, 1.0);
+        for (int k = 0; k < frames; ++k) {
+            const TooN::SE3<double> a = fast.cameraToWorld(k / fps);
+            const TooN::SE3<double> b = slow.cameraToWorld(2 * k / fps);
+            ASSERT_LE(TooN::norm(a.get_translation() - b.get_translation()), 1e-9) << synthetic::sceneKindName(kind) << k;
+            ASSERT_LE(TooN::norm((a.get_rotation().inverse() * b.get_rotation()).ln()), 1e-9)
+                << synthetic::sceneKindName(kind) << k;
         }
     }
 }
@@ -363,6 +385,8 @@ TEST(SyntheticSequence, RefusesInvalidOptions)
         {"zero frame rate", [](SyntheticSequenceOptions& o) { o.frameRate = 0.0; }},
         {"NaN frame rate", [](SyntheticSequenceOptions& o) { o.frameRate = std::nan(""); }},
         {"zero depth scale", [](SyntheticSequenceOptions& o) { o.depthUnitsPerMetre = 0.0; }},
+        {"zero speed", [](SyntheticSequenceOptions& o) { o.speed = 0.0; }},
+        {"NaN speed", [](SyntheticSequenceOptions& o) { o.speed = std::nan(""); }},
         {"zero focal length", [](SyntheticSequenceOptions& o) { o.depth.intrinsics.fx = 0.0f; }},
         {"empty colour image", [](SyntheticSequenceOptions& o) { o.colour.size = CVD::ImageRef(0, 10); }},
         {"tangential distortion", [](SyntheticSequenceOptions& o) { o.colour.intrinsics.p1 = 0.01f; }},

@@ -173,6 +173,10 @@ TEST_F(LiveTracking, ResumeAtTheFirstKeyFrameAlignsAndTracksOn)
     for (Quince* k : scene().mQuinces) {
         EXPECT_GT(k->packedDgmSize(3).x, 0) << "packed again for the resume alignment";
         EXPECT_EQ(k->depthImageAtLevel(3).size().x, 0) << "the unpacked levels are released";
+        // Every key frame carries the resume's live-fusion flag; the capture
+        // side's fusion skip is a different flag and stays as it was.
+        EXPECT_TRUE(k->mLiveFusion);
+        EXPECT_FALSE(k->mSkipFusion);
     }
     EXPECT_EQ(engine->trackingMode(), TrackingMode::Resuming);
     EXPECT_EQ(engine->pendingRequest(), 0);

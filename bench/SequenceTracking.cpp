@@ -1,0 +1,149 @@
+#include "bench/SequenceTracking.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "testsupport/synthetic/TrajectoryError.h"
+#include "tracking/engine/LiveTrackingRig.h"
+
+namespace tracksequence {
+namespace {
+
+CVD::Image<CVD::Rgb<unsigned char>> onGrid(const CVD::Image<CVD::Rgb<unsigned char>>& colour, CVD::ImageRef size)
+{
+    if (colour.size() == size)
+        return colour;
+    CVD::Image<CVD::Rgb<unsigned char>> out(size);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            out[CVD::ImageRef(x, y)] = colour[CVD::ImageRef(x * colour.size().x / size.x, y * colour.size().y / size.y)];
+    return out;
+}
+
+CVD::Image<unsigned short> inMillimetres(const CVD::Image<unsigned short>& depth, double unitsPerMetre)
+{
+    CVD::Image<unsigned short> out(depth.size());
+    const double factor = 1000.0 / unitsPerMetre;
+    for (int y = 0; y < depth.size().y; ++y)
+        for (int x = 0; x < depth.size().x; ++x) {
+            const double mm = std::round(depth[CVD::ImageRef(x, y)] * factor);
+            out[CVD::ImageRef(x, y)] = mm > 0.0 && mm < 65535.0 ? static_cast<unsigned short>(mm) : 0;
+        }
+    return out;
+}
+
+double quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size()))) - 1;
+    return values[std::min(index, values.size() - 1)];
+}
+
+} // namespace
+
+std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequence, int threads,
+                                        const std::function<void(std::size_t done, std::size_t total)>& progress)
+{
+    engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, threads);
+    std::vector<FrameOutcome> outcomes;
+    const std::vector<playback::FramePair> pairs = sequence.pairs();
+    for (const playback::FramePair& pair : pairs) {
+        // Loading and converting the frame is not part of the step's time.
+        const CVD::Image<unsigned short> depth =
+            inMillimetres(sequence.loadDepth(pair.depthIndex), sequence.depthUnitsPerMetre);
+        ProcessedRGBDImage frame =
+            engine::processedFrame(onGrid(sequence.loadColour(pair.colourIndex), depth.size()), depth);
+        const auto modeBefore = rig.engine().trackingMode();
+        const int keyFramesBefore = rig.engine().numQuinces();
+        const auto start = std::chrono::steady_clock::now();
+        const bool result = rig.step(std::move(frame));
+        const auto end = std::chrono::steady_clock::now();
+        FrameOutcome outcome;
+        outcome.timestamp = sequence.colourFrames[pair.colourIndex].timestamp;
+        outcome.cameraToWorld = engine::cameraToWorldMetres(rig.engine().currentPose);
+        outcome.status = rig.trackingStatus();
+        outcome.mode = static_cast<int>(rig.engine().trackingMode());
+        outcome.relocalised = result && modeBefore == TrackingMode::Relocalizing;
+        outcome.keyFrameMade = !outcomes.empty() && rig.engine().numQuinces() > keyFramesBefore;
+        outcome.stepMilliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+        outcomes.push_back(outcome);
+        if (progress)
+            progress(outcomes.size(), pairs.size());
+    }
+    return outcomes;
+}
+
+TrackingSummary summarise(const playback::RgbdSequenceFolder& sequence, const std::vector<FrameOutcome>& outcomes)
+{
+    TrackingSummary summary;
+    summary.frames = static_cast<int>(outcomes.size());
+    std::vector<double> plain, keyFrame;
+    std::vector<TooN::SE3<double>> estimate, reference;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const FrameOutcome& o = outcomes[i];
+        // The first frame starts the model and has no tracking status yet.
+        summary.lost += i > 0 && o.status == 0;
+        summary.degraded += o.status == 2;
+        summary.relocalisations += o.relocalised;
+        if (i > 0)
+            (o.keyFrameMade ? keyFrame : plain).push_back(o.stepMilliseconds);
+        if (const auto truth = sequence.poseAt(o.timestamp)) {
+            estimate.push_back(o.cameraToWorld);
+            reference.push_back(*truth);
+        }
+    }
+    // The first frame starts the model: its key frame is counted too.
+    summary.keyFrames = static_cast<int>(keyFrame.size()) + (outcomes.empty() ? 0 : 1);
+    summary.stepMedianMs = quantile(plain, 0.5);
+    summary.stepP95Ms = quantile(plain, 0.95);
+    summary.keyFrameStepMedianMs = quantile(keyFrame, 0.5);
+    if (estimate.size() == outcomes.size() && estimate.size() >= 2) {
+        const synthetic::AbsoluteTrajectoryError ate = synthetic::absoluteTrajectoryError(estimate, reference);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < estimate.size(); ++i)
+            worst = std::max(worst, TooN::norm(ate.alignment * estimate[i].get_translation() -
+                                               reference[i].get_translation()));
+        const synthetic::RelativePoseError rpe = synthetic::relativePoseError(estimate, reference);
+        summary.ateRmsMm = 1000.0 * ate.rms;
+        summary.ateMaxMm = 1000.0 * worst;
+        summary.rpeMm = 1000.0 * rpe.translationRms;
+        summary.rpeDegrees = rpe.rotationRmsDegrees;
+    }
+    return summary;
+}
+
+void printSummaryHeader(std::ostream& out, const std::string& caseTitle)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "%-22s %6s %5s %5s %5s %4s %9s %9s %8s %8s %8s %8s %8s\n", caseTitle.c_str(),
+                  "frames", "lost", "degr", "reloc", "kf", "ATE-rms", "ATE-max", "RPE-mm", "RPE-deg", "step-med",
+                  "step-p95", "kf-med");
+    out << line;
+    std::snprintf(line, sizeof line, "%-22s %6s %5s %5s %5s %4s %9s %9s %8s %8s %8s %8s %8s\n", "", "", "", "", "",
+                  "", "mm", "mm", "", "", "ms", "ms", "ms");
+    out << line;
+}
+
+void printSummaryRow(std::ostream& out, const std::string& caseName, const TrackingSummary& s)
+{
+    auto value = [](const std::optional<double>& v, int precision) {
+        char text[32];
+        if (v)
+            std::snprintf(text, sizeof text, "%.*f", precision, *v);
+        else
+            std::snprintf(text, sizeof text, "-");
+        return std::string(text);
+    };
+    char line[256];
+    std::snprintf(line, sizeof line, "%-22s %6d %5d %5d %5d %4d %9s %9s %8s %8s %8.2f %8.2f %8.2f\n",
+                  caseName.c_str(), s.frames, s.lost, s.degraded, s.relocalisations, s.keyFrames,
+                  value(s.ateRmsMm, 2).c_str(), value(s.ateMaxMm, 2).c_str(), value(s.rpeMm, 3).c_str(),
+                  value(s.rpeDegrees, 3).c_str(), s.stepMedianMs, s.stepP95Ms, s.keyFrameStepMedianMs);
+    out << line;
+}
+
+} // namespace tracksequence

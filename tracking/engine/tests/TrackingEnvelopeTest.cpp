@@ -1,0 +1,154 @@
+// Tracking at the edges of the hand-held envelope: generated sequences (with
+// realistic noise) through the engine's per-frame step, each the smallest
+// that shows a way of losing the camera.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <TooN/so3.h>
+
+#include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/engine/LiveTrackingRig.h"
+
+namespace {
+
+using synthetic::SceneKind;
+
+struct StepRecord {
+    int status = 0;
+    TrackingMode mode = TrackingMode::Idle;
+    int keyFrames = 0;
+    bool found = false; // a relocalisation step found the camera
+};
+
+class EnvelopeRun {
+public:
+    EnvelopeRun(SceneKind scene, double speed, std::uint64_t seed, int frames)
+        : renderer_(options(scene, speed, seed, frames)),
+          rig_(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f), 2)
+    {
+    }
+
+    // The path's own frame i, noise as generated.
+    StepRecord stepPathFrame(int i) { return step(renderer_.colourFrame(i), renderer_.depthFrame(i)); }
+
+    // A frame seen from any pose, without noise (depth quantised to mm).
+    StepRecord stepPose(const TooN::SE3<double>& cameraToWorld)
+    {
+        const synthetic::DepthRender render = renderer_.renderDepth(cameraToWorld);
+        CVD::Image<unsigned short> depth(render.size, 0);
+        for (std::size_t i = 0; i < render.z.size(); ++i)
+            depth.data()[i] = static_cast<unsigned short>(std::lround(std::min(render.z[i], 60.0f) * 1000.0f));
+        return step(renderer_.renderColour(cameraToWorld), depth);
+    }
+
+    TooN::SE3<double> pathPose(int i) const { return renderer_.path().cameraToWorld(renderer_.frameTime(i)); }
+    // The engine's pose of the last frame and the truth, both relative to
+    // the first frame (the engine's world), metres.
+    TooN::SE3<double> estimate() { return engine::cameraToWorldMetres(rig_.engine().currentPose); }
+    TooN::SE3<double> truth(const TooN::SE3<double>& cameraToWorld) const { return pathPose(0).inverse() * cameraToWorld; }
+
+private:
+    static synthetic::SyntheticSequenceOptions options(SceneKind scene, double speed, std::uint64_t seed, int frames)
+    {
+        synthetic::SyntheticSequenceOptions o;
+        o.scene = scene;
+        o.speed = speed;
+        o.seed = seed;
+        o.frames = frames;
+        o.noise = synthetic::NoiseLevel::Realistic;
+        o.threads = 2;
+        return o;
+    }
+
+    StepRecord step(const CVD::Image<CVD::Rgb<unsigned char>>& colour, const CVD::Image<unsigned short>& depth)
+    {
+        rig_.step(engine::processedFrame(colour, depth));
+        const bool found = rig_.engine().trackingMode() == TrackingMode::Relocalizing &&
+                           rig_.engine().pendingRequest() == static_cast<std::int32_t>(EngineRequest::StartTracking);
+        return {rig_.trackingStatus(), rig_.engine().trackingMode(), rig_.engine().numQuinces(), found};
+    }
+
+    synthetic::SyntheticRenderer renderer_;
+    engine::LiveTrackingRig rig_;
+};
+
+// On the table top at twice the hand-held speed the share of robust-cutoff
+// outliers against a key frame grows by about half a percent per frame, and
+// the key frames stopped being accepted (every alignment rejected, tracking
+// lost at frame 15) while their overlap with the view was still too large
+// for the novelty rule to make a new one. A key frame is now made while the
+// ones in use are still accepted, and no frame is lost.
+TEST(TrackingEnvelope, KeyFrameIsMadeBeforeTheKeyFramesInUseStopBeingAccepted)
+{
+    EnvelopeRun run(SceneKind::TableTop, 2.0, 1, 20);
+    run.stepPathFrame(0);
+    int keyFrames = 1;
+    for (int i = 1; i < 20; ++i) {
+        const StepRecord r = run.stepPathFrame(i);
+        EXPECT_NE(r.status, 0) << "frame " << i << " lost";
+        keyFrames = r.keyFrames;
+    }
+    EXPECT_GT(keyFrames, 1);
+}
+
+// In the studio at twice the hand-held speed the camera turns about 2
+// degrees a frame. Started from no motion, the pre-alignment and the key-frame
+// alignment settled a frame's motion short, on a pose rotated about the
+// scene (27 mm off within a second) and still accepted. Started from
+// the last frame's motion they settle on the true pose.
+TEST(TrackingEnvelope, FastSweepIsTrackedFromTheLastFramesMotion)
+{
+    constexpr int kFrames = 30;
+    EnvelopeRun run(SceneKind::Studio, 2.0, 1, kFrames);
+    run.stepPathFrame(0);
+    double worst = 0.0;
+    for (int i = 1; i < kFrames; ++i) {
+        ASSERT_NE(run.stepPathFrame(i).status, 0) << "frame " << i << " lost";
+        const TooN::SE3<double> error = run.truth(run.pathPose(i)).inverse() * run.estimate();
+        worst = std::max(worst, TooN::norm(error.get_translation()));
+    }
+    EXPECT_LT(worst, 0.006);
+}
+
+// The camera is swung away (a whip pan far off the scanned part: tracking
+// is lost) and then walks back over the way it came. The relocaliser holds
+// frames stored along that way, so the camera is found again within ten
+// frames of being back, at the right place.
+TEST(TrackingEnvelope, CameraReturningOverTheStoredFramesIsFoundAgainWithinTenFrames)
+{
+    constexpr int kTracked = 30;
+    EnvelopeRun run(SceneKind::Room, 1.0, 1, kTracked);
+    run.stepPathFrame(0);
+    for (int i = 1; i < kTracked; ++i)
+        ASSERT_NE(run.stepPathFrame(i).status, 0) << "frame " << i << " lost on the way out";
+
+    const TooN::SE3<double> last = run.pathPose(kTracked - 1);
+    const TooN::SO3<double> swing = TooN::SO3<double>::exp(TooN::makeVector(0.0, 0.0, 2.2));
+    bool lost = false;
+    for (int i = 0; i < 4; ++i) {
+        const TooN::SE3<double> away(swing * last.get_rotation(), last.get_translation());
+        lost = run.stepPose(away).mode != TrackingMode::Tracking || lost;
+    }
+    ASSERT_TRUE(lost) << "the swing away did not lose the camera";
+
+    int foundAfter = -1;
+    int frame = kTracked - 1;
+    for (int back = 1; frame > 0 && foundAfter < 0; ++back, --frame)
+        if (run.stepPathFrame(frame).found)
+            foundAfter = back;
+    ASSERT_GT(foundAfter, 0) << "never found again";
+    EXPECT_LE(foundAfter, 10);
+    // Found where it is: the found pose, and the next frame tracked from it.
+    const TooN::SE3<double> error = run.truth(run.pathPose(frame + 1)).inverse() * run.estimate();
+    EXPECT_LT(TooN::norm(error.get_translation()), 0.01);
+    EXPECT_LT(TooN::norm(error.get_rotation().ln()), 0.01);
+    EXPECT_NE(run.stepPathFrame(frame).status, 0);
+}
+
+} // namespace
