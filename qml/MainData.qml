@@ -317,11 +317,12 @@ Item {
     }
 
     // --- File dialogs (the callback gets success, path, isFolder, forceWrite)
-    // A scan file another start of the program handed over. The engine
-    // bridge opens such files itself once scene files join the program;
-    // until then the user is told, rather than the request being dropped.
+    // A scan file another start of the program handed over: opened at once
+    // from the gallery (the 3D page of this build reads and saves scans
+    // without the scene view's helpers); while other work runs the user is
+    // told, rather than the request being dropped.
     function receiveHandedOverFile(path) {
-        if (api !== null && api.isInGalleryOrStarting && readyToShow3DView) {
+        if (api !== null && api.isInGalleryOrStarting && basicStartupComplete) {
             addPathToRecentFilesList(path);
             mainApp.mainDisplayPage.displayView3D(path);
             return;

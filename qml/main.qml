@@ -86,7 +86,15 @@ QQC.ApplicationWindow {
         initialize();
     }
 
+    // Set once the user agreed to give up what the page would lose.
+    property bool closeConfirmed: false
+
     onClosing: {
+        if (!closeConfirmed && !pageAllowsClosing()) {
+            close.accepted = false;
+            tlog.log1("Closing waits for the user: the page holds work that would be lost.");
+            return;
+        }
         tlog.log1("Orbex onClosing");
         if (mainData !== null) {
             if (mainData.api)
@@ -96,6 +104,18 @@ QQC.ApplicationWindow {
         } else {
             tlog.log1("Main Data (thus API) already unloaded.");
         }
+    }
+
+    // The page decides whether closing now loses work; if it does, it asks
+    // and closes the window itself on the user's word.
+    function pageAllowsClosing() {
+        var page = mainDisplayPage.item;
+        if (!page || typeof page.confirmClose !== "function")
+            return true;
+        return page.confirmClose(function() {
+            closeConfirmed = true;
+            mainApp.close();
+        });
     }
 
     function initialize() {
