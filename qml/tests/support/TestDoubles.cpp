@@ -64,7 +64,20 @@ TestWarnings* TestWarnings::current_ = nullptr;
 TestWarnings::TestWarnings(QObject* parent) : QObject(parent)
 {
     current_ = this;
-    previous_ = qInstallMessageHandler(&TestWarnings::record);
+    install();
+}
+
+void TestWarnings::install()
+{
+    const QtMessageHandler prior = qInstallMessageHandler(&TestWarnings::record);
+    if (prior != &TestWarnings::record)
+        previous_ = prior;
+}
+
+void TestWarnings::clear()
+{
+    warnings_.clear();
+    install();
 }
 
 TestWarnings::~TestWarnings()

@@ -49,8 +49,11 @@ public:
     explicit TestWarnings(QObject* parent = nullptr);
     ~TestWarnings() override;
     Q_INVOKABLE bool contains(const QString& text) const;
-    Q_INVOKABLE void clear() { warnings_.clear(); }
+    // Also takes the messages again: the test framework installs its own
+    // handler when the test cases start, after this object was made.
+    Q_INVOKABLE void clear();
 private:
+    void install();
     static void record(QtMsgType type, const QMessageLogContext& context, const QString& message);
     static TestWarnings* current_;
     QtMessageHandler previous_ = nullptr;
