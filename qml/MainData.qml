@@ -31,6 +31,9 @@ Item {
     // is then not waited for.
     readonly property bool view3DUnavailable: apiUnavailable || featureCollectionItem.unavailable
                                               || targetingItem.unavailable || targetModels.anyUnavailable
+    // The 3D page of this build reads and saves scans with the engine bridge
+    // alone: scans (at start, handed over, chosen) open once it is ready.
+    readonly property bool readyToOpenScans: basicStartupComplete && apiReady
     property bool scanAtYourOwnRiskShown: false
 
     // --- Screen classes
@@ -318,11 +321,10 @@ Item {
 
     // --- File dialogs (the callback gets success, path, isFolder, forceWrite)
     // A scan file another start of the program handed over: opened at once
-    // from the gallery (the 3D page of this build reads and saves scans
-    // without the scene view's helpers); while other work runs the user is
-    // told, rather than the request being dropped.
+    // from the gallery; while other work runs the user is told, rather than
+    // the request being dropped.
     function receiveHandedOverFile(path) {
-        if (api !== null && api.isInGalleryOrStarting && basicStartupComplete) {
+        if (api !== null && api.isInGalleryOrStarting && readyToOpenScans) {
             addPathToRecentFilesList(path);
             mainApp.mainDisplayPage.displayView3D(path);
             return;

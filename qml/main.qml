@@ -29,6 +29,7 @@ QQC.ApplicationWindow {
     readonly property bool readyToDecideWhatToDoFirst: mainData !== null && mainData.basicStartupComplete
     readonly property bool readyToShow3DView: mainData !== null && mainData.readyToShow3DView
     readonly property bool readyToShowGallery: mainData !== null && mainData.readyToShowGallery
+    readonly property bool readyToOpenScans: mainData !== null && mainData.readyToOpenScans
     readonly property alias mainDisplayPage: mainDisplayPage
     readonly property alias styles: styles
 
@@ -64,6 +65,7 @@ QQC.ApplicationWindow {
     onReadyToDecideWhatToDoFirstChanged: takeFirstAction()
     onReadyToShow3DViewChanged: takeFirstAction()
     onReadyToShowGalleryChanged: takeFirstAction()
+    onReadyToOpenScansChanged: takeFirstAction()
 
     Screen.onPrimaryOrientationChanged: {
         tlog.log1("Screen primary orientation changed (" + Screen.primaryOrientation + ").");
@@ -156,9 +158,9 @@ QQC.ApplicationWindow {
             autoLoadPath: mainData !== null ? mainData.hvAutoLoadHVfile : "",
             saveStateRequiresPlayback: saveStateObject !== null && saveStateObject.requiresPlayback,
             saveStateHandled: saveStateHandled,
-            readyToShow3DView: readyToShow3DView,
+            readyToShow3DView: readyToShow3DView || readyToOpenScans,
             readyToShowGallery: readyToShowGallery,
-            view3DUnavailable: mainData !== null && mainData.view3DUnavailable
+            view3DUnavailable: mainData !== null && mainData.apiUnavailable
         });
         if (choice === "autoLoad") {
             mainData.addPathToRecentFilesList(mainData.hvAutoLoadHVfile);

@@ -250,26 +250,31 @@ TEST_F(ProgramRunTest, SecondStartHandsItsScanToTheFirstAndExits)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "----------- ORBEX STARTED -----------"), 1);
 }
 
-// A scan file handed over while the first start sits idle in the gallery is
-// opened there; a file that is no scan says why, on the page and in the log.
-TEST_F(ProgramRunTest, IdleGalleryOpensAHandedOverScanAndSaysWhyItCannotBeRead)
+// A scan file named on the command line, or handed over while the program
+// sits idle in the gallery, is opened; a file that is no scan says why, on
+// the page and in the log, instead of looking like a good scan.
+TEST_F(ProgramRunTest, ScansNamedAtStartOrHandedToTheIdleGalleryOpenAndSayWhyTheyCannotBeRead)
 {
-    Session session;
-    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
-    const QString garbage = session.path("x.hv");
-    shelltest::writeFile(garbage, "just some text, no scan");
-    auto first = session.start({"-log2"});
-    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
-    ASSERT_TRUE(session.waitForLogLine("Displaying Gallery: "));
-
-    auto second = session.start({garbage});
-    ASSERT_TRUE(second->waitForFinished(30000));
-    EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(session.waitForLogLine("Displaying View3D: " + garbage.toStdString()));
-    EXPECT_TRUE(session.waitForLogLine("The scan " + garbage.toStdString()
-                                       + " could not be read: Given file stream is not a HV file."));
-    EXPECT_EQ(terminate(*first), 0);
-    EXPECT_FALSE(containsLine(logTexts(session.logFile()), "Cannot open handed-over scan file now"));
+    for (const bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "handed over" : "named at start");
+        Session session;
+        shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+        const QString garbage = session.path("x.hv");
+        shelltest::writeFile(garbage, "just some text, no scan");
+        auto first = session.start(handedOver ? QStringList{"-log2"} : QStringList{garbage});
+        ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+        if (handedOver) {
+            ASSERT_TRUE(session.waitForLogLine("Displaying Gallery: "));
+            auto second = session.start({garbage});
+            ASSERT_TRUE(second->waitForFinished(30000));
+            EXPECT_EQ(second->exitCode(), 0);
+        }
+        EXPECT_TRUE(session.waitForLogLine("Displaying View3D: " + garbage.toStdString()));
+        EXPECT_TRUE(session.waitForLogLine("The scan " + garbage.toStdString()
+                                           + " could not be read: Given file stream is not a HV file."));
+        EXPECT_EQ(terminate(*first), 0);
+        EXPECT_FALSE(containsLine(logTexts(session.logFile()), "Cannot open handed-over scan file now"));
+    }
 }
 
 } // namespace
