@@ -27,13 +27,12 @@ Item {
     readonly property bool readyToShowGallery: basicStartupComplete
     readonly property bool readyToShow3DView: basicStartupComplete && apiReady && hvFeatureCollectionItemReady
                                               && hvTargetingItemReady && targetModels.allReady
-    // The 3D view cannot become ready in this build: a scan to open at start
-    // is then not waited for.
-    readonly property bool view3DUnavailable: apiUnavailable || featureCollectionItem.unavailable
-                                              || targetingItem.unavailable || targetModels.anyUnavailable
     // The 3D page of this build reads and saves scans with the engine bridge
     // alone: scans (at start, handed over, chosen) open once it is ready.
     readonly property bool readyToOpenScans: basicStartupComplete && apiReady
+    // Scans cannot be opened in this build (no engine bridge): a scan to
+    // open at start is then not waited for.
+    readonly property bool view3DUnavailable: apiUnavailable
     property bool scanAtYourOwnRiskShown: false
 
     // --- Screen classes

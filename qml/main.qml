@@ -160,7 +160,7 @@ QQC.ApplicationWindow {
             saveStateHandled: saveStateHandled,
             readyToShow3DView: readyToShow3DView || readyToOpenScans,
             readyToShowGallery: readyToShowGallery,
-            view3DUnavailable: mainData !== null && mainData.apiUnavailable
+            view3DUnavailable: mainData !== null && mainData.view3DUnavailable
         });
         if (choice === "autoLoad") {
             mainData.addPathToRecentFilesList(mainData.hvAutoLoadHVfile);
