@@ -406,7 +406,8 @@ bool HvGeneralResources::writeSceneFiles(TarnOperator& op, const std::string& ta
     if (!problem.empty()) {
         Tlog::line().markError() << "Serialization: File " << target << " could not be opened for writing. " << problem
                                  << std::endl;
-        emit errorWritingSceneToFile(writeFailureText(QT_TR_NOOP("Error opening file for serialization."), folderOf(target), problem));
+        emit errorWritingSceneToFile(
+            writeFailureText(QT_TR_NOOP("Error opening file for serialization."), folderOf(target), problem));
         return false;
     }
     if (endsWithNoCase(name, "e57")) {

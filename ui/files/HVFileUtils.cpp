@@ -18,7 +18,10 @@ bool HVFileUtils::checkDirAccess(QString absolutePath, bool needRead, bool needW
     return !needWrite || info.isWritable();
 }
 
-bool HVFileUtils::checkIfDirWriteAccess(QString absolutePath) const { return checkDirAccess(absolutePath, false, true); }
+bool HVFileUtils::checkIfDirWriteAccess(QString absolutePath) const
+{
+    return checkDirAccess(absolutePath, false, true);
+}
 
 bool HVFileUtils::checkIfDirReadAccess(QString absolutePath) const { return checkDirAccess(absolutePath, true, false); }
 

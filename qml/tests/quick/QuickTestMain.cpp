@@ -34,8 +34,8 @@ public slots:
         qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(ORBEX_QML_TEST_DIR "/FakeTrackingItem.qml")), "Halvane", 1, 0,
                         "HvTrackingItem");
         // The 3D page's scene files: the test plays the engine's answers.
-        qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(ORBEX_QML_TEST_DIR "/FakeSceneAutoSave.qml")), "Halvane", 1, 0,
-                        "SceneViewAutoSave");
+        qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(ORBEX_QML_TEST_DIR "/FakeSceneAutoSave.qml")), "Halvane", 1,
+                        0, "SceneViewAutoSave");
         qmlRegisterUncreatableType<SceneFeedbackQML>("Halvane", 1, 0, "SceneFeedbackQML", QString());
     }
     void qmlEngineAvailable(QQmlEngine* engine)
