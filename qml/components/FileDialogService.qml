@@ -120,12 +120,16 @@ Item {
         dialog.title = title;
         dialog.selectExisting = !isSaving;
         dialog.selectFolder = !isSelectFile && isSelectFolder;
-        dialog.folder = startFolder === "" ? dialog.shortcuts.home
-                                           : FileDialogPath.urlFromPath(startFolder, Qt.platform.os === "windows");
+        var startUrl = startFolder === "" ? dialog.shortcuts.home
+                                          : FileDialogPath.urlFromPath(startFolder, Qt.platform.os === "windows");
+        dialog.folder = startUrl;
         dialog.nameFilters = nameFilters;
         if (nameFilters.length > 0)
             dialog.selectNameFilter(nameFilters[Math.max(0, Math.min(nameFilterIndex, nameFilters.length - 1))]);
         dialog.open();
+        // The desktop's own dialog takes the folder only once it is shown;
+        // before that it opens in the working directory.
+        dialog.folder = startUrl;
     }
 
     function closeFileDialog() {

@@ -73,7 +73,8 @@ void SceneViewAutoSave::onSceneLoaded(boost::weak_ptr<TarnOperator> scene, Scene
 void SceneViewAutoSave::onSaveFailed(QString message)
 {
     // The log is where support looks first; the page shows the same text.
-    Tlog::line().markError() << "Saving the scan failed: " << message.replace('\n', ' ').toStdString() << std::endl;
+    Tlog::line().markError() << "Saving the scan failed: " << QString(message).replace('\n', ' ').toStdString()
+                             << std::endl;
     emit saveFailed(message);
 }
 
