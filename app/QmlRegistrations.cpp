@@ -44,6 +44,7 @@
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
+#include "ui/files/HVFileUtils.h"
 #include "ui/files/QMLStandardPaths.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
@@ -177,13 +178,14 @@ void registerQmlTypesAndMetaTypes()
     registerMetaTypes();
 
     uncreatable<QMLStandardPaths>("QMLStandardPaths", QStringLiteral("can not instantiate QMLStandardPaths in qml"));
-    // HVFileUtils ("can not instantiate HVFileUtils in qml")
+    uncreatable<HVFileUtils>("HVFileUtils", QStringLiteral("can not instantiate HVFileUtils in qml"));
 }
 
 void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjects& objects)
 {
     QQmlContext* root = engine.rootContext();
-    // provider "galleryThumbnails"; context "fileUtils"
+    // provider "galleryThumbnails"
+    root->setContextProperty("fileUtils", new HVFileUtils());
     root->setContextProperty("StandardPaths", new QMLStandardPaths());
     root->setContextProperty("isReleaseBuild", true);
     root->setContextProperty("rootQGuiApp", objects.application);

@@ -27,10 +27,12 @@ Item {
     readonly property bool readyToShowGallery: basicStartupComplete
     readonly property bool readyToShow3DView: basicStartupComplete && apiReady && hvFeatureCollectionItemReady
                                               && hvTargetingItemReady && targetModels.allReady
-    // The 3D view cannot become ready in this build: a scan to open at start
-    // is then not waited for.
-    readonly property bool view3DUnavailable: apiUnavailable || featureCollectionItem.unavailable
-                                              || targetingItem.unavailable || targetModels.anyUnavailable
+    // The 3D page of this build reads and saves scans with the engine bridge
+    // alone: scans (at start, handed over, chosen) open once it is ready.
+    readonly property bool readyToOpenScans: basicStartupComplete && apiReady
+    // Scans cannot be opened in this build (no engine bridge): a scan to
+    // open at start is then not waited for.
+    readonly property bool view3DUnavailable: apiUnavailable
     property bool scanAtYourOwnRiskShown: false
 
     // --- Screen classes
@@ -317,11 +319,11 @@ Item {
     }
 
     // --- File dialogs (the callback gets success, path, isFolder, forceWrite)
-    // A scan file another start of the program handed over. The engine
-    // bridge opens such files itself once scene files join the program;
-    // until then the user is told, rather than the request being dropped.
+    // A scan file another start of the program handed over: opened at once
+    // from the gallery; while other work runs the user is told, rather than
+    // the request being dropped.
     function receiveHandedOverFile(path) {
-        if (api !== null && api.isInGalleryOrStarting && readyToShow3DView) {
+        if (api !== null && api.isInGalleryOrStarting && readyToOpenScans) {
             addPathToRecentFilesList(path);
             mainApp.mainDisplayPage.displayView3D(path);
             return;

@@ -29,6 +29,7 @@ QQC.ApplicationWindow {
     readonly property bool readyToDecideWhatToDoFirst: mainData !== null && mainData.basicStartupComplete
     readonly property bool readyToShow3DView: mainData !== null && mainData.readyToShow3DView
     readonly property bool readyToShowGallery: mainData !== null && mainData.readyToShowGallery
+    readonly property bool readyToOpenScans: mainData !== null && mainData.readyToOpenScans
     readonly property alias mainDisplayPage: mainDisplayPage
     readonly property alias styles: styles
 
@@ -64,6 +65,7 @@ QQC.ApplicationWindow {
     onReadyToDecideWhatToDoFirstChanged: takeFirstAction()
     onReadyToShow3DViewChanged: takeFirstAction()
     onReadyToShowGalleryChanged: takeFirstAction()
+    onReadyToOpenScansChanged: takeFirstAction()
 
     Screen.onPrimaryOrientationChanged: {
         tlog.log1("Screen primary orientation changed (" + Screen.primaryOrientation + ").");
@@ -86,7 +88,15 @@ QQC.ApplicationWindow {
         initialize();
     }
 
+    // Set once the user agreed to give up what the page would lose.
+    property bool closeConfirmed: false
+
     onClosing: {
+        if (!closeConfirmed && !pageAllowsClosing()) {
+            close.accepted = false;
+            tlog.log1("Closing waits for the user: the page holds work that would be lost.");
+            return;
+        }
         tlog.log1("Orbex onClosing");
         if (mainData !== null) {
             if (mainData.api)
@@ -96,6 +106,18 @@ QQC.ApplicationWindow {
         } else {
             tlog.log1("Main Data (thus API) already unloaded.");
         }
+    }
+
+    // The page decides whether closing now loses work; if it does, it asks
+    // and closes the window itself on the user's word.
+    function pageAllowsClosing() {
+        var page = mainDisplayPage.item;
+        if (!page || typeof page.confirmClose !== "function")
+            return true;
+        return page.confirmClose(function() {
+            closeConfirmed = true;
+            mainApp.close();
+        });
     }
 
     function initialize() {
@@ -136,7 +158,7 @@ QQC.ApplicationWindow {
             autoLoadPath: mainData !== null ? mainData.hvAutoLoadHVfile : "",
             saveStateRequiresPlayback: saveStateObject !== null && saveStateObject.requiresPlayback,
             saveStateHandled: saveStateHandled,
-            readyToShow3DView: readyToShow3DView,
+            readyToShow3DView: readyToShow3DView || readyToOpenScans,
             readyToShowGallery: readyToShowGallery,
             view3DUnavailable: mainData !== null && mainData.view3DUnavailable
         });

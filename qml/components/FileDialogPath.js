@@ -11,6 +11,17 @@ function pathFromUrl(url, isWindows) {
     return decodeURIComponent(text);
 }
 
+// The URL the system file dialog starts in for a plain path: the mirror of
+// pathFromUrl. Characters that end a URL's path ("#", "?") are escaped, so
+// that a folder named with them is not cut short.
+function urlFromPath(path, isWindows) {
+    var text = String(path).replace(/\\/g, "/");
+    var escaped = encodeURI(text).replace(/#/g, "%23").replace(/\?/g, "%3F");
+    if (isWindows)
+        return "file:///" + escaped;
+    return "file://" + (escaped.charAt(0) === "/" ? "" : "/") + escaped;
+}
+
 // The pattern part of a name filter: the text between its last "(" and its
 // last ")".
 function patternOfFilter(filter) {

@@ -12,6 +12,9 @@ Item {
     readonly property alias config: config
     readonly property alias dialogSlot: dialogSlot
     readonly property string inAppBrowserSource: "qrc:/components/FileDialogHV_V2.qml"
+    // The same document as a resource path, to look for it before loading:
+    // a build without it then falls back quietly instead of warning.
+    readonly property string inAppBrowserResource: ":/components/FileDialogHV_V2.qml"
 
     QtObject {
         id: config
@@ -74,12 +77,13 @@ Item {
     // the system's dialog serves.
     function openInAppBrowser(title, isSelectFile, isSelectFolder, isSaving, startFolder,
                               nameFilters, nameFilterIndex, fileNameSuggestion) {
+        if (typeof fileUtils === "undefined" || !fileUtils.checkIfFileExists(inAppBrowserResource))
+            return inAppBrowserMissing();
         dialogSlot.source = inAppBrowserSource;
         var browser = dialogSlot.item;
         if (browser === null) {
             dialogSlot.source = "";
-            tlog.log1("The in-app file browser is not available in this build yet; the system file dialog is used.");
-            return false;
+            return inAppBrowserMissing();
         }
         if (browser.enableAllExportFormats !== undefined)
             browser.enableAllExportFormats = true;
@@ -104,6 +108,11 @@ Item {
         return true;
     }
 
+    function inAppBrowserMissing() {
+        tlog.log1("The in-app file browser is not available in this build yet; the system file dialog is used.");
+        return false;
+    }
+
     function openSystemDialog(title, isSelectFile, isSelectFolder, isSaving, startFolder, nameFilters, nameFilterIndex) {
         dialogSlot.sourceComponent = systemDialogComponent;
         var holder = dialogSlot.item;
@@ -111,11 +120,16 @@ Item {
         dialog.title = title;
         dialog.selectExisting = !isSaving;
         dialog.selectFolder = !isSelectFile && isSelectFolder;
-        dialog.folder = startFolder === "" ? dialog.shortcuts.home : "file:///" + startFolder;
+        var startUrl = startFolder === "" ? dialog.shortcuts.home
+                                          : FileDialogPath.urlFromPath(startFolder, Qt.platform.os === "windows");
+        dialog.folder = startUrl;
         dialog.nameFilters = nameFilters;
         if (nameFilters.length > 0)
             dialog.selectNameFilter(nameFilters[Math.max(0, Math.min(nameFilterIndex, nameFilters.length - 1))]);
         dialog.open();
+        // The desktop's own dialog takes the folder only once it is shown;
+        // before that it opens in the working directory.
+        dialog.folder = startUrl;
     }
 
     function closeFileDialog() {

@@ -23,6 +23,9 @@ Rectangle {
             page.handleBackButton();
     }
     function handleEscape() { handleBackButton(); }
+    function confirmClose(proceed) {
+        return liveLoader.item && liveLoader.item.confirmClose ? liveLoader.item.confirmClose(proceed) : true;
+    }
     function handleBackButton(event) {
         if (liveLoader.item)
             liveLoader.item.handleBackButton(event);

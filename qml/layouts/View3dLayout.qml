@@ -9,8 +9,21 @@ PageFrame {
     objectName: "view3dPage"
     // The scan shown.
     property string hvFile: ""
+    // Why the last save failed (the engine's text, naming the folder and the
+    // reason); empty while nothing failed or once a save succeeded.
+    property string saveError: ""
+    // Why the scan could not be read; empty when it could.
+    property string loadError: ""
+    readonly property alias sceneFiles: autoSave.item
     pageTitle: qsTr("3D View")
-    notice: qsTr("The 3D view is not available in this build yet.") + (hvFile !== "" ? "\n" + hvFile : "")
+    notice: qsTr("The 3D view is not available in this build yet.") + noticeDetail
+    readonly property string noticeDetail: {
+        if (loadError !== "")
+            return "\n" + qsTr("The scan could not be opened:") + "\n" + hvFile + "\n" + loadError;
+        if (saveError !== "")
+            return "\n" + qsTr("The scan has not been saved.") + "\n" + saveError;
+        return hvFile !== "" ? "\n" + hvFile : "";
+    }
 
     // Until the scene view joins the program, the page asks for its scene and
     // saves a finished scan automatically.
@@ -22,9 +35,49 @@ PageFrame {
                 item.requestScene(page.hvFile);
         }
     }
+    Connections {
+        target: autoSave.item
+        ignoreUnknownSignals: true
+        function onSceneSaved(path) { page.onSceneSaved(path); }
+        function onSaveFailed(message) { page.onSaveFailed(message); }
+        function onLoadFailed(path, reason) { page.onLoadFailed(path, reason); }
+    }
     Component.onCompleted: {
         if (mainData !== null && mainData.api)
             mainData.api.appState = HvApi.APP_SHOWING_SCENE;
+    }
+
+    // The scan stays in memory, unsaved, until the user saves it elsewhere.
+    function onSaveFailed(message) {
+        tlog.log1("The scan could not be saved: " + message.replace(/\n/g, " "));
+        saveError = message;
+        mainData.dialogHandler.showSimpleDialog(qsTr("The scan could not be saved"),
+            message + "\n\n" + qsTr("The scan is kept, unsaved, until you close this page. Choose \"Save As\" to save it in another folder."));
+    }
+
+    function onSceneSaved(path) {
+        saveError = "";
+        if (path !== hvFile) {
+            hvFile = path;
+            mainData.addPathToRecentFilesList(path);
+        }
+    }
+
+    function onLoadFailed(path, reason) {
+        if (path !== hvFile)
+            return;
+        loadError = reason;
+        mainData.dialogHandler.showSimpleDialog(qsTr("The scan could not be opened"), path + "\n" + reason);
+    }
+
+    function saveAs() {
+        var config = mainData.fileDialogConfig;
+        mainData.showSaveFileDialog(qsTr("Save As"), mainData.getLastValidSavedAsToFolder(), config.nameFilterListHVOnly, 0,
+                                    hvFile.replace(/^.*[\/\\]/, ""),
+                                    function(success, path) {
+                                        if (success && page.sceneFiles)
+                                            page.sceneFiles.saveSceneAs(path);
+                                    });
     }
 
     icons: [
@@ -32,7 +85,14 @@ PageFrame {
             objectName: "backToGalleryIcon"
             source: "qrc:/images/back.png"
             text: qsTr("Gallery")
-            onClicked: mainApp.mainDisplayPage.displayGallery("")
+            onClicked: page.leave()
+        },
+        StyledIcon {
+            objectName: "saveAsIcon"
+            source: "qrc:/images/save.png"
+            text: qsTr("Save As")
+            visible: page.loadError === ""
+            onClicked: page.saveAs()
         },
         StyledIcon {
             objectName: "settingsIcon"
@@ -42,7 +102,26 @@ PageFrame {
         }
     ]
 
+    // A scan that could not be saved is only given up on the user's word.
+    function leave() {
+        if (confirmClose(function() { mainApp.mainDisplayPage.displayGallery(""); }))
+            mainApp.mainDisplayPage.displayGallery("");
+    }
+
+    // Whether the page may go now; otherwise the user is asked and `proceed`
+    // runs on "Leave".
+    function confirmClose(proceed) {
+        if (saveError === "")
+            return true;
+        var dialog = mainData.dialogHandler.showSimpleDialog(qsTr("The scan has not been saved"),
+            qsTr("The scan could not be saved and will be lost.\nDo you want to leave it unsaved?"));
+        dialog.posButtonLabel = qsTr("Leave");
+        dialog.negButtonLabel = qsTr("Cancel");
+        dialog.posButtonPressed.connect(proceed);
+        return false;
+    }
+
     function handleEscape() {
-        mainApp.mainDisplayPage.displayGallery("");
+        leave();
     }
 }

@@ -36,6 +36,13 @@
 
 namespace {
 
+// Per thread: each engine thread reads its own files.
+std::string& lastReadError()
+{
+    thread_local std::string message;
+    return message;
+}
+
 using slim_interface::ReadException;
 using slim_interface::SlimHvFileInterface;
 
@@ -556,6 +563,7 @@ bool deserializeScene(std::istream& stream, Scene& scene, CameraHelperCache& cam
                       bool* processedFlag, ProgressHandler* progress, const CancelFlag* cancel, int frameCap)
 {
     int code = kUnspecified;
+    lastReadError().clear();
     try {
         return readScene(stream, scene, cameraHelpers, processedFlag, progress, cancel, frameCap);
     } catch (const ReadException& e) {
@@ -572,6 +580,12 @@ bool deserializeScene(std::istream& stream, Scene& scene, CameraHelperCache& cam
         // cannot be read, not a failure of the program.
         code = kUnspecified;
     }
-    Tlog::line().markError() << "Error reading HV: " << scanFileReadErrorMessage(code) << std::endl;
+    lastReadError() = scanFileReadErrorMessage(code);
+    Tlog::line().markError() << "Error reading HV: " << lastReadError() << std::endl;
     return false;
+}
+
+const std::string& lastSceneReadError()
+{
+    return lastReadError();
 }

@@ -77,6 +77,11 @@ bool deserializeScene(std::istream& stream, Scene& scene, CameraHelperCache& cam
                       BufferAllocator* allocator, HVCalibration* calibration, float* frameScale, bool* processedFlag,
                       ProgressHandler* progress, const CancelFlag* cancel, int frameCap);
 
+// The reader's message for the last scan file this thread failed to read
+// (what the error line carried), so that the user can be shown why; empty
+// when the last read succeeded or was cancelled.
+const std::string& lastSceneReadError();
+
 // One key-frame block read from the stream's position (unknown blocks before
 // it are stepped over): the new key frame, with its cameras, full-size depth
 // and textures, or, when its block is damaged, no key frame and the links the

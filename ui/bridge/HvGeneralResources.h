@@ -122,6 +122,9 @@ signals:
     void sceneContentHasChanged();
     void newSceneLoaded(boost::weak_ptr<TarnOperator> scenePtr, SceneState state);
     void fileLoadError();
+    // Sent just before fileLoadError, with the file and why it could not be
+    // read (the reader's message, or why the file did not open), for the user.
+    void sceneLoadFailed(QString filePath, QString reason);
     void errorWritingSceneToFile(QString err_msg);
     void savedScene(QString filePath);
     void exportedScene(QString filePath);

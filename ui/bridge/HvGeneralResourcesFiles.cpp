@@ -2,6 +2,7 @@
 
 #include "ui/bridge/HvGeneralResources.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include "core/PerThreadStackBufferAllocator.h"
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
+#include "core/globals/ScanFileReaderMessages.h"
 #include "scene/Scene.h"
 #include "scene/io/SceneSerialization.h"
 #include "scene/options/PointCloudExportDispatch.h"
@@ -76,6 +78,45 @@ bool endsWithNoCase(const std::string& text, const char* tail)
     return true;
 }
 
+// Why a folder that is not there cannot be used: a file in the way where a
+// folder should be (ENOTDIR), or a missing folder (ENOENT).
+int missingFolderError(const QString& folder)
+{
+    for (QFileInfo at(folder); !at.isRoot(); at = QFileInfo(at.absolutePath())) {
+        if (at.exists())
+            return at.isDir() ? ENOENT : ENOTDIR;
+    }
+    return ENOENT;
+}
+
+// What the user is shown of a failed write: the system's headline, then the
+// folder that could not take the file and why, so that the user knows where
+// to look and can choose another folder.
+QString writeFailureText(const char* headline, const QString& folder, const std::string& reason)
+{
+    return QCoreApplication::translate("HvGeneralResources", headline) + QLatin1Char('\n')
+           + QCoreApplication::translate("HvGeneralResources", "Folder: %1").arg(QDir::toNativeSeparators(folder))
+           + QLatin1Char('\n')
+           + QCoreApplication::translate("HvGeneralResources", "Reason: %1").arg(QString::fromStdString(reason));
+}
+
+QString folderOf(const std::string& file)
+{
+    return QFileInfo(QString::fromStdString(file)).absolutePath();
+}
+
+// The text of the exception being handled, for a failed write.
+std::string currentExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 // Why the target cannot take a file, or empty when it can: the writers
 // replace files through a temporary in the same folder, so the folder must be
 // writable and the target must not be a folder or a read-only file.
@@ -84,12 +125,30 @@ std::string targetProblem(const std::string& target)
     const QFileInfo info(QString::fromStdString(target));
     const QFileInfo folder(info.absolutePath());
     if (!folder.isDir())
-        return std::strerror(ENOENT);
+        return std::strerror(missingFolderError(info.absolutePath()));
     if (info.isDir())
         return std::strerror(EISDIR);
     if (!folder.isWritable() || (info.exists() && !info.isWritable()))
         return std::strerror(EACCES);
     return {};
+}
+
+// Why copying the raw file to the scan's own name failed: the folder's own
+// problem where it has one (Qt's copy text does not say), else Qt's text.
+std::string copyFailureReason(const QFile& raw, const std::string& name)
+{
+    const std::string problem = targetProblem(name);
+    if (!problem.empty())
+        return problem;
+    return raw.errorString().toStdString();
+}
+
+// Why a scan file did not open: the system's reason, or the missing file's.
+std::string openFailureReason(const QString& file, int openError)
+{
+    if (openError != 0)
+        return std::strerror(openError);
+    return std::strerror(QFileInfo::exists(file) ? EACCES : ENOENT);
 }
 
 // The format code a format text names: the first extension found, in a fixed
@@ -157,11 +216,15 @@ void HvGeneralResources::loadScene(QString filename, bool forceReload)
         emit startingSceneLoad();
 
         bool loaded = true;
+        std::string failure = scanFileReadErrorMessage(-1);
         if (forceReload || currentName != filename.toStdString()) {
+            errno = 0;
             std::ifstream in(filename.toLocal8Bit().toStdString(), std::ios::binary);
+            const int openError = errno;
             in.imbue(std::locale::classic());
             if (!in.is_open()) {
                 Tlog::line().markError() << "Failed to open file " << filename.toStdString() << std::endl;
+                failure = openFailureReason(filename, openError);
                 loaded = false;
             } else {
                 // The current scene stays until the new one has been read: a
@@ -178,6 +241,8 @@ void HvGeneralResources::loadScene(QString filename, bool forceReload)
                 if (loaded) {
                     next->sceneModel().mName = filename.toStdString();
                     replaceScene(std::move(next));
+                } else if (!lastSceneReadError().empty()) {
+                    failure = lastSceneReadError();
                 }
             }
         }
@@ -198,6 +263,7 @@ void HvGeneralResources::loadScene(QString filename, bool forceReload)
             return;
         }
         Tlog::line().markError() << "Failed to load file." << std::endl;
+        emit sceneLoadFailed(filename, QString::fromStdString(failure));
         emit fileLoadError();
     });
 }
@@ -247,6 +313,15 @@ bool HvGeneralResources::saveSceneWorker(ProgressHandler* handler, OutputTransfo
         target = automaticSavePath(makeDefaultSceneFileName(static_cast<std::time_t>(scene.mCreationTime)).toStdString(), kind);
     else if (kind != 0)
         GS_RAISE_INTERNAL_ERROR_DETAIL("Unknown save kind", kUnknownSaveKindLine, std::to_string(int(kind)));
+    // A new scan whose automatic-save folder cannot take the raw copy is
+    // written straight to its own name: an unusable autosave folder must not
+    // keep the user from saving the scan anywhere.
+    const std::string autosaveProblem = kind == 1 ? targetProblem(target) : std::string();
+    if (!autosaveProblem.empty()) {
+        Tlog::line().markError() << "The automatic save cannot write " << target << ": " << autosaveProblem
+                                 << "; saving straight to " << name << "." << std::endl;
+        target = name;
+    }
     {
         auto line = Tlog::line();
         line << "Saving " << name;
@@ -265,13 +340,17 @@ bool HvGeneralResources::saveSceneWorker(ProgressHandler* handler, OutputTransfo
             reported.chop(4);
         glFinish();
 
-        if (kind == 1) {
+        if (kind == 1 && target != name) {
             // A scan file already at the scan's own name is never overwritten:
             // the automatic save stays, the scan stays unsaved and the user is
             // told.
-            if (!QFile::copy(QString::fromStdString(target), QString::fromStdString(name))) {
-                Tlog::line().markError() << "Couldn't create scan file from autosave." << std::endl;
-                emit errorWritingSceneToFile(tr("Couldn't create scan file from autosave."));
+            QFile raw(QString::fromStdString(target));
+            if (!raw.copy(QString::fromStdString(name))) {
+                const std::string reason = copyFailureReason(raw, name);
+                Tlog::line().markError() << "Couldn't create scan file from autosave. " << name << ": " << reason
+                                         << std::endl;
+                emit errorWritingSceneToFile(
+                    writeFailureText(QT_TR_NOOP("Couldn't create scan file from autosave."), folderOf(name), reason));
                 return false;
             }
         }
@@ -288,7 +367,8 @@ bool HvGeneralResources::saveSceneWorker(ProgressHandler* handler, OutputTransfo
         GSGlobals::instance().flushGlDeletionsB();
         return true;
     } catch (...) {
-        emit errorWritingSceneToFile(tr("Error occured during file I/O."));
+        emit errorWritingSceneToFile(
+            writeFailureText(QT_TR_NOOP("Error occured during file I/O."), folderOf(target), currentExceptionText()));
         Tlog::line().markError() << "Exception in saving scene" << boost::current_exception_diagnostic_information()
                                  << std::endl;
         return false;
@@ -315,7 +395,9 @@ bool HvGeneralResources::writeSceneFiles(TarnOperator& op, const std::string& ta
             if (!(baseInfo.isDir() && options.forceWrite)) {
                 Tlog::verboseLine().markError() << "serializeMultiFiles: " << base.toStdString() << " already exists as "
                                                 << what << " -- Error creating sub directory." << std::endl;
-                emit errorWritingSceneToFile(tr("Error creating sub directory."));
+                emit errorWritingSceneToFile(writeFailureText(
+                    QT_TR_NOOP("Error creating sub directory."), base,
+                    baseInfo.isDir() ? std::strerror(EEXIST) : std::strerror(ENOTDIR)));
                 return false;
             }
         }
@@ -330,7 +412,8 @@ bool HvGeneralResources::writeSceneFiles(TarnOperator& op, const std::string& ta
     if (!problem.empty()) {
         Tlog::line().markError() << "Serialization: File " << target << " could not be opened for writing. " << problem
                                  << std::endl;
-        emit errorWritingSceneToFile(tr("Error opening file for serialization."));
+        emit errorWritingSceneToFile(
+            writeFailureText(QT_TR_NOOP("Error opening file for serialization."), folderOf(target), problem));
         return false;
     }
     if (endsWithNoCase(name, "e57")) {

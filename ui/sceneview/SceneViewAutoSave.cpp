@@ -43,8 +43,12 @@ bool SceneViewAutoSave::attach(HvApiItem* api)
         return false;
     }
     api_ = api;
-    connect(api->generalResources(), &HvGeneralResources::newSceneLoaded, this, &SceneViewAutoSave::onSceneLoaded,
-            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
+    const auto queued = static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection);
+    HvGeneralResources* resources = api->generalResources();
+    connect(resources, &HvGeneralResources::newSceneLoaded, this, &SceneViewAutoSave::onSceneLoaded, queued);
+    connect(resources, &HvGeneralResources::savedScene, this, &SceneViewAutoSave::sceneSaved, queued);
+    connect(resources, &HvGeneralResources::errorWritingSceneToFile, this, &SceneViewAutoSave::onSaveFailed, queued);
+    connect(resources, &HvGeneralResources::sceneLoadFailed, this, &SceneViewAutoSave::onLoadFailed, queued);
     return true;
 }
 
@@ -64,6 +68,31 @@ void SceneViewAutoSave::onSceneLoaded(boost::weak_ptr<TarnOperator> scene, Scene
     QMetaObject::invokeMethod(api_->generalResources(), "saveScene", Qt::QueuedConnection,
                               Q_ARG(OutputTransformCode, static_cast<OutputTransformCode>(0)),
                               Q_ARG(TarnSerializationFormat, format));
+}
+
+void SceneViewAutoSave::onSaveFailed(QString message)
+{
+    // The log is where support looks first; the page shows the same text.
+    Tlog::line().markError() << "Saving the scan failed: " << QString(message).replace('\n', ' ').toStdString()
+                             << std::endl;
+    emit saveFailed(message);
+}
+
+void SceneViewAutoSave::onLoadFailed(QString path, QString reason)
+{
+    Tlog::line().markError() << "The scan " << path.toStdString() << " could not be read: " << reason.toStdString()
+                             << std::endl;
+    emit loadFailed(path, reason);
+}
+
+void SceneViewAutoSave::saveSceneAs(QString path)
+{
+    if (api_ == nullptr && !attachToApi())
+        return;
+    Tlog::line() << "Saving the scan as " << path.toStdString() << "." << std::endl;
+    QMetaObject::invokeMethod(api_->generalResources(), "saveSceneAs", Qt::QueuedConnection, Q_ARG(QString, path),
+                              Q_ARG(OutputTransformCode, static_cast<OutputTransformCode>(0)),
+                              Q_ARG(QString, nativeFileExtensionWithDot()));
 }
 
 void SceneViewAutoSave::requestScene(QString path)

@@ -35,13 +35,22 @@ public:
     // Asks the engine thread for the scene at `path`; the scene it holds
     // already is announced again, which runs the automatic save.
     Q_INVOKABLE void requestScene(QString path);
+    // Saves the held scene as a native scan file at `path` (the user's choice
+    // after a failed save); answered by sceneSaved or saveFailed.
+    Q_INVOKABLE void saveSceneAs(QString path);
 
 signals:
     // The text of the background indication of a started automatic save.
     void autoSaveStarted(QString message);
+    // The engine's answers about the held scene, for the page to show.
+    void sceneSaved(QString path);
+    void saveFailed(QString message);
+    void loadFailed(QString path, QString reason);
 
 public slots:
     void onSceneLoaded(boost::weak_ptr<TarnOperator> scene, SceneState state);
+    void onSaveFailed(QString message);
+    void onLoadFailed(QString path, QString reason);
 
 private:
     HvApiItem* api_ = nullptr;

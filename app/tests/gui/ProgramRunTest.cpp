@@ -1,6 +1,7 @@
 // Runs the program itself under the test display, with a home folder of its
 // own, and reads back its enciphered log.
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -249,6 +250,33 @@ TEST_F(ProgramRunTest, SecondStartHandsItsScanToTheFirstAndExits)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "----------- ORBEX STARTED -----------"), 1);
 }
 
+// A scan file named on the command line, or handed over while the program
+// sits idle in the gallery, is opened; a file that is no scan says why, on
+// the page and in the log, instead of looking like a good scan.
+TEST_F(ProgramRunTest, ScansNamedAtStartOrHandedToTheIdleGalleryOpenAndSayWhyTheyCannotBeRead)
+{
+    for (const bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "handed over" : "named at start");
+        Session session;
+        shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+        const QString garbage = session.path("x.hv");
+        shelltest::writeFile(garbage, "just some text, no scan");
+        auto first = session.start(handedOver ? QStringList{"-log2"} : QStringList{garbage});
+        ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+        if (handedOver) {
+            ASSERT_TRUE(session.waitForLogLine("Displaying Gallery: "));
+            auto second = session.start({garbage});
+            ASSERT_TRUE(second->waitForFinished(30000));
+            EXPECT_EQ(second->exitCode(), 0);
+        }
+        EXPECT_TRUE(session.waitForLogLine("Displaying View3D: " + garbage.toStdString()));
+        EXPECT_TRUE(session.waitForLogLine("The scan " + garbage.toStdString()
+                                           + " could not be read: Given file stream is not a HV file."));
+        EXPECT_EQ(terminate(*first), 0);
+        EXPECT_FALSE(containsLine(logTexts(session.logFile()), "Cannot open handed-over scan file now"));
+    }
+}
+
 } // namespace
 
 namespace {
@@ -406,5 +434,42 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     EXPECT_EQ(askAutomation(socketPath, "Alive"), "OK");
     EXPECT_EQ(askAutomation(socketPath, "StopMappingAndProcess\t/a.e57\t/c.txt\t1.0"), "BadArguments");
     EXPECT_EQ(askAutomation(socketPath, "Launch"), "UnknownCommand");
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
+// A scan whose file cannot be written: the page tells the user the folder and
+// the reason, and the log says the same; the scan stays unsaved (only the
+// automatic raw copy exists). The scan's own name is taken by a folder
+// (names follow the creation second, so every second of the next minutes is
+// taken): root ignores permissions, so a folder in the way is what makes a
+// write fail for real.
+TEST_F(ProgramRunTest, AScanThatCannotBeSavedSaysWhereAndWhy)
+{
+    Session session;
+    session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
+    session.setEnvironment("ORBEX_PLAYBACK_REAL_TIME", "0");
+    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+    const QString dataFolder = session.path("Documents/Orbex/Data");
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = -5; second < 300; ++second)
+        QDir().mkpath(dataFolder + "/" + now.addSecs(second).toString("yyyy_MM_dd__HH_mm_ss") + ".hv");
+
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 30000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    QThread::msleep(3000);
+    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+
+    const std::string where = "Folder: " + dataFolder.toStdString();
+    ASSERT_TRUE(session.waitForLogLine("The scan could not be saved: Couldn't create scan file from autosave. " + where
+                                           + " Reason: Is a directory",
+                                       120000));
+    EXPECT_TRUE(session.waitForLogLine("Saving the scan failed: Couldn't create scan file from autosave. " + where));
+    EXPECT_EQ(QDir(session.path("Documents/Orbex/Autosave")).entryList({"*_raw.hv"}, QDir::Files).size(), 1);
+    EXPECT_TRUE(QDir(dataFolder).entryList({"*.hv"}, QDir::Files).isEmpty());
+    EXPECT_FALSE(containsLine(logTexts(session.logFile()), "no longer has unsaved changes"));
     EXPECT_EQ(terminate(*orbex), 0);
 }

@@ -75,6 +75,7 @@ Item {
     property real leaderWidth: leader.lineWidth
     property point leaderEnd: leader.p2
     property string recoveredScan: { saveState.clear(); return saveState.getSceneAndMovePlaybackPosition() }
+    property bool dataFolderUsable: fileUtils.checkDirAccess(StandardPaths.orbex_Default(), true, true)
 
     Component.onCompleted: tlog.log1("registration snippet loaded")
 }
@@ -157,6 +158,8 @@ TEST_F(QmlRegistrationTest, SnippetUsesEveryTypeAndContextObject)
     EXPECT_EQ(root->property("recoveredScan").toString(), "");
     EXPECT_EQ(root->property("leaderWidth").toDouble(), 2.0);
     EXPECT_EQ(root->property("leaderEnd").toPointF(), QPointF(3, 4));
+    // The file dialogs' start folders are tested through it.
+    EXPECT_TRUE(root->property("dataFolderUsable").toBool());
     EXPECT_TRUE(log.contains("]: registration snippet loaded"));
 }
 
@@ -167,6 +170,11 @@ TEST_F(QmlRegistrationTest, UncreatableTypesRefuse)
     ASSERT_TRUE(component.isError());
     // Registered with an empty reason, for which the engine gives its own text.
     EXPECT_EQ(component.errors().at(0).description(), "Element is not creatable.");
+
+    QQmlComponent fileUtils(engine_.get());
+    fileUtils.setData("import QtQuick 2.15\nimport Halvane 1.0\nItem { HVFileUtils {} }\n", QUrl("qrc:/refused.qml"));
+    ASSERT_TRUE(fileUtils.isError());
+    EXPECT_EQ(fileUtils.errors().at(0).description(), "can not instantiate HVFileUtils in qml");
 }
 
 TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)

@@ -27,6 +27,12 @@ DialogHandler {
 
     function showLandingsDialog() { return openDialog(landingsDialog); }
     function showBackButtonDialog() { return openDialog(backDialog); }
+    // `proceed` runs when the user agrees to give the scan up.
+    property var closeProceed: null
+    function showCloseDuringScanDialog(proceed) {
+        closeProceed = proceed;
+        return openDialog(closeDialog);
+    }
     function showCaptureInterruptedDialog() { return openDialog(interruptedDialog); }
     function showSensorDisconnectedDialog() { return openDialog(disconnectedDialog); }
     function showMinRangeInfoDialog() { return openDialog(minRangeInfoDialog); }
@@ -168,6 +174,32 @@ DialogHandler {
             onClosed: root.closeLater()
             onAccepted: root.page.goToGallery()
             Label { text: qsTr("You have pressed the Back button.\nWould you like to abort the scan and go back to the Gallery?") }
+        }
+        }
+    }
+
+    Component {
+        id: closeDialog
+        Item {
+            objectName: "closeDuringScanDialog"
+            anchors.fill: parent
+            readonly property alias popup: dlg
+            function open() { dlg.open(); }
+        Dialog {
+            id: dlg
+            anchors.centerIn: parent
+            modal: true
+            title: qsTr("Close %1").arg(branding.appName())
+            standardButtons: Dialog.Yes | Dialog.No
+            onClosed: root.closeLater()
+            onAccepted: {
+                var proceed = root.closeProceed;
+                root.closeProceed = null;
+                if (typeof proceed === "function")
+                    proceed();
+            }
+            onRejected: root.closeProceed = null
+            Label { text: qsTr("A scan is in progress.\nWould you like to abort the scan and close %1?").arg(branding.appName()) }
         }
         }
     }

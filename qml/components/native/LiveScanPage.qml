@@ -161,6 +161,15 @@ Rectangle {
         }
     }
 
+    // Closing the window during a scan asks, as the back button does: a
+    // recorded scan is never dropped without the user's word.
+    function confirmClose(proceed) {
+        if (scanState === ScanStates.idle)
+            return true;
+        scanDialogs.showCloseDuringScanDialog(proceed);
+        return false;
+    }
+
     function goToSceneViewer() {
         tracker.unplug();
         scanState = ScanStates.idle;

@@ -101,6 +101,36 @@ TestCase {
         compare(mainData.fileDialogConfig.isOpened, false);
     }
 
+    // The scan browser starts in the data folder (the program's own folder
+    // under Documents, as the start-folder rules give without a remembered
+    // folder), and a build without the in-app browser says nothing about the
+    // missing document.
+    function test_openScanStartsInTheDataFolderQuietly() {
+        testWarnings.clear();
+        tryVerify(function() { return harness.page !== null && harness.page.objectName === "galleryPage"; }, 5000);
+        harness.page.openScan();
+        verify(mainData.fileDialogConfig.isOpened);
+        var dialog = mainData.fileDialog.item.dialog;
+        var dataFolder = StandardPaths.orbex_Default();
+        verify(dataFolder.indexOf("/Orbex/Data/") > 0, dataFolder);
+        compare(String(dialog.folder).replace(/\/$/, ""), ("file://" + dataFolder).replace(/\/$/, ""));
+        verify(!testWarnings.contains("FileDialogHV_V2"), "no warning about the in-app browser's document");
+        mainData.closeFileDialog();
+    }
+
+    function test_startFolderUrls_data() {
+        return [
+            { tag: "plain", path: "/home/user/Documents/Orbex/Data/", windows: false, url: "file:///home/user/Documents/Orbex/Data/" },
+            { tag: "blank and number sign", path: "/home/user/my scans #1", windows: false, url: "file:///home/user/my%20scans%20%231" },
+            { tag: "windows drive", path: "C:\\Users\\me\\Documents", windows: true, url: "file:///C:/Users/me/Documents" }
+        ];
+    }
+    function test_startFolderUrls(data) {
+        var url = FileDialogPath.urlFromPath(data.path, data.windows);
+        compare(url, data.url);
+        compare(FileDialogPath.pathFromUrl(url, data.windows), data.path.replace(/\\/g, "/"), "the chosen path reads back");
+    }
+
     // --- The outside service's account
     function test_serverAddressMustBeHttps_data() {
         return [

@@ -2,6 +2,7 @@
 
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
+#include "ui/files/HVFileUtils.h"
 #include "ui/files/QMLStandardPaths.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,48 @@ int TestLog::count(const QString& text) const
         }
     }
     return found;
+}
+
+TestWarnings* TestWarnings::current_ = nullptr;
+
+TestWarnings::TestWarnings(QObject* parent) : QObject(parent)
+{
+    current_ = this;
+    install();
+}
+
+void TestWarnings::install()
+{
+    const QtMessageHandler prior = qInstallMessageHandler(&TestWarnings::record);
+    if (prior != &TestWarnings::record)
+        previous_ = prior;
+}
+
+void TestWarnings::clear()
+{
+    warnings_.clear();
+    install();
+}
+
+TestWarnings::~TestWarnings()
+{
+    qInstallMessageHandler(previous_);
+    current_ = nullptr;
+}
+
+void TestWarnings::record(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (current_ == nullptr)
+        return;
+    if (type == QtWarningMsg)
+        current_->warnings_.append(message);
+    if (current_->previous_ != nullptr)
+        current_->previous_(type, context, message);
+}
+
+bool TestWarnings::contains(const QString& text) const
+{
+    return std::any_of(warnings_.begin(), warnings_.end(), [&](const QString& line) { return line.contains(text); });
 }
 
 void TestLog::clear()
@@ -377,6 +420,8 @@ void installContextObjects(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("eventLoopProbe"), new EventLoopProbe(engine));
     context->setContextProperty(QStringLiteral("sensorEvents"), new TestSensorEvents(engine));
     context->setContextProperty(QStringLiteral("StandardPaths"), new QMLStandardPaths(engine));
+    context->setContextProperty(QStringLiteral("fileUtils"), new HVFileUtils(engine));
+    context->setContextProperty(QStringLiteral("testWarnings"), new TestWarnings(engine));
     context->setContextProperty(QStringLiteral("testTabletCamera"), &TestTabletCamera::instance());
 }
 

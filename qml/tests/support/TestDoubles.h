@@ -41,6 +41,25 @@ private:
     QStringList lines_;
 };
 
+// "testWarnings": the warnings Qt and the QML engine wrote since the last
+// clear (a missing document, a failed binding), still passed on to the log.
+class TestWarnings : public QObject {
+    Q_OBJECT
+public:
+    explicit TestWarnings(QObject* parent = nullptr);
+    ~TestWarnings() override;
+    Q_INVOKABLE bool contains(const QString& text) const;
+    // Also takes the messages again: the test framework installs its own
+    // handler when the test cases start, after this object was made.
+    Q_INVOKABLE void clear();
+private:
+    void install();
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    static TestWarnings* current_;
+    QtMessageHandler previous_ = nullptr;
+    QStringList warnings_;
+};
+
 // "branding": the product's names and a version the tests can set.
 class TestBranding : public QObject {
     Q_OBJECT

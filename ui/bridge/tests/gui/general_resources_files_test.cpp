@@ -140,6 +140,52 @@ TEST_F(GeneralResourcesFiles, NewAndAppendedScansSaveThroughTheAutosaveFolder)
     EXPECT_EQ(op->saveKind, 1) << "a later save must not write over the file in the way";
 }
 
+// A new scan whose folders cannot take it (a file stands where the folders
+// should be: root ignores permissions) fails with a text that names the
+// folder and the reason, stays unsaved, and can then be saved elsewhere.
+TEST_F(GeneralResourcesFiles, AFailedSaveNamesFolderAndReasonAndTheScanCanBeSavedElsewhere)
+{
+    const QString blocked = QString::fromStdString(root_.path()) + "/blocked";
+    writeText(blocked, "a file, not a folder");
+    const QString ownPath = blocked + "/Data/2019_11_16__10_00_00.hv";
+    TarnOperator* op = ownScan(ownPath.toStdString(), 1);
+    QSignalSpy saved(resources_.get(), &HvGeneralResources::savedScene);
+    QSignalSpy failed(resources_.get(), &HvGeneralResources::errorWritingSceneToFile);
+
+    struct Case {
+        const char* what;
+        bool autosaveBlocked;
+    };
+    for (const Case c : {Case{"autosave folder usable", false}, Case{"autosave folder blocked too", true}}) {
+        const QString autosave = HvGeneralResources::autosaveFolder();
+        QDir(autosave).removeRecursively();
+        QFile::remove(autosave);
+        if (c.autosaveBlocked)
+            writeText(autosave, "a file, not a folder");
+        failed.clear();
+        EXPECT_FALSE(resources_->saveScene(OutputTransformGlobal, SerializeHv)) << c.what;
+        ASSERT_EQ(failed.size(), 1) << c.what;
+        const QStringList lines = failed[0][0].toString().split('\n');
+        ASSERT_EQ(lines.size(), 3) << failed[0][0].toString().toStdString();
+        EXPECT_EQ(lines[1], "Folder: " + blocked + "/Data") << c.what;
+        EXPECT_EQ(lines[2], "Reason: Not a directory") << c.what;
+        EXPECT_FALSE(QFileInfo::exists(ownPath));
+        EXPECT_TRUE(op->isSceneModified()) << c.what;
+        EXPECT_EQ(op->saveKind, 1) << c.what;
+        EXPECT_EQ(saved.size(), 0);
+    }
+
+    // Saved elsewhere, even with the automatic-save folder still blocked.
+    const QString elsewhere = QString::fromStdString(root_.path()) + "/elsewhere/room.hv";
+    QDir().mkpath(QFileInfo(elsewhere).path());
+    ASSERT_TRUE(resources_->saveSceneAs(elsewhere, OutputTransformGlobal));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0][0].toString(), elsewhere);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+    EXPECT_FALSE(op->isSceneModified());
+    EXPECT_EQ(resources_->getSceneName(), elsewhere.toStdString());
+}
+
 TEST_F(GeneralResourcesFiles, SaveAsPicksFormatAndTargetAndRestoresTheName)
 {
     const std::string original = (data_ + "site.hv").toStdString();
@@ -199,7 +245,7 @@ TEST_F(GeneralResourcesFiles, SaveAsPicksFormatAndTargetAndRestoresTheName)
     EXPECT_EQ(QDir(out + "/multi").entryList({"*.ply"}, QDir::Files).size(), 3);
     EXPECT_FALSE(resources_->saveSceneAs(out + "/multi", OutputTransformGlobal, ".ply", multi));
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(failed[0][0].toString(), "Error creating sub directory.");
+    EXPECT_EQ(failed[0][0].toString(), "Error creating sub directory.\nFolder: " + out + "/multi\nReason: File exists");
     multi.forceWrite = true;
     EXPECT_TRUE(resources_->saveSceneAs(out + "/multi", OutputTransformGlobal, ".ply", multi));
     failed.clear();
@@ -215,7 +261,8 @@ TEST_F(GeneralResourcesFiles, SaveAsPicksFormatAndTargetAndRestoresTheName)
     op->setSceneModified(true);
     EXPECT_FALSE(resources_->saveSceneAs(out + "/missing/x", OutputTransformGlobal, ".ply"));
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(failed[0][0].toString(), "Error opening file for serialization.");
+    EXPECT_EQ(failed[0][0].toString(),
+              "Error opening file for serialization.\nFolder: " + out + "/missing\nReason: No such file or directory");
     EXPECT_EQ(resources_->getSceneName(), (out + "/renamed.hv").toStdString());
     EXPECT_TRUE(op->isSceneModified());
 
@@ -223,7 +270,8 @@ TEST_F(GeneralResourcesFiles, SaveAsPicksFormatAndTargetAndRestoresTheName)
     sceneOf(*op).mName = (out + "/x.POD").toStdString();
     EXPECT_FALSE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
     ASSERT_EQ(failed.size(), 2);
-    EXPECT_EQ(failed[1][0].toString(), "Error occured during file I/O.");
+    EXPECT_TRUE(failed[1][0].toString().startsWith("Error occured during file I/O.\nFolder: " + out + "\nReason: "))
+        << failed[1][0].toString().toStdString();
     EXPECT_FALSE(QFileInfo::exists(out + "/x.POD"));
 }
 
@@ -310,10 +358,27 @@ TEST_F(GeneralResourcesFiles, LoadReplacesTheSceneOnlyAfterASuccessfulRead)
         std::ofstream out(cut.toStdString(), std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
     }
-    for (const QString& bad : {cut, data_ + "missing.hv"}) {
-        resources_->loadScene(bad, false);
-        EXPECT_EQ(loadFailed.size(), bad == cut ? 1 : 2) << bad.toStdString();
-        EXPECT_EQ(resources_->getOperatorForScene("").lock(), scene) << bad.toStdString();
+    // Each failure tells why, for the user: the reader's message, or why
+    // the file did not open.
+    const QString garbage = data_ + "x.hv";
+    writeText(garbage, "just some text, no scan");
+    struct Bad {
+        QString file;
+        QString reason;
+    };
+    const Bad bads[] = {
+        {cut, "Stream error."},
+        {garbage, "Given file stream is not a HV file."},
+        {data_ + "missing.hv", "No such file or directory"},
+    };
+    QSignalSpy reasons(resources_.get(), &HvGeneralResources::sceneLoadFailed);
+    for (const Bad& bad : bads) {
+        const int failedBefore = loadFailed.size();
+        resources_->loadScene(bad.file, false);
+        EXPECT_EQ(loadFailed.size(), failedBefore + 1) << bad.file.toStdString();
+        ASSERT_EQ(reasons.size(), loadFailed.size()) << bad.file.toStdString();
+        EXPECT_EQ(reasons.last(), (QList<QVariant>{bad.file, bad.reason}));
+        EXPECT_EQ(resources_->getOperatorForScene("").lock(), scene) << bad.file.toStdString();
         EXPECT_EQ(resources_->getSceneName(), path.toStdString());
     }
     EXPECT_EQ(loaded.size(), 2);
