@@ -21,6 +21,7 @@
 #include "core/PerThreadStackBufferAllocator.h"
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
+#include "platform/HeapSettings.h"
 #include "scene/Scene.h"
 #include "scene/io/SceneSerialization.h"
 #include "scene/options/PointCloudExportDispatch.h"
@@ -138,6 +139,9 @@ void HvGeneralResources::discardPrincipalScene()
         freeGlDeletions();
         globals.releaseThreadBufferAllocators();
         globals.stopIdlePoolThreads();
+        // The scan's images went back to the heap, which keeps freed space
+        // for the next frames; with no scan held it goes back to the system.
+        platform::returnFreeHeapToSystem();
         emit sceneHasChanged(boost::weak_ptr<TarnOperator>());
     });
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -395,5 +396,135 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     EXPECT_EQ(askAutomation(socketPath, "Alive"), "OK");
     EXPECT_EQ(askAutomation(socketPath, "StopMappingAndProcess\t/a.e57\t/c.txt\t1.0"), "BadArguments");
     EXPECT_EQ(askAutomation(socketPath, "Launch"), "UnknownCommand");
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
+namespace {
+
+// The resident size of a process in kilobytes; -1 when it cannot be read.
+long residentKilobytes(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// The 3D page's back button on the test display (its menu bar's first icon).
+constexpr int kBackButtonX = 45;
+constexpr int kBackButtonY = 40;
+
+// A press and release of the first mouse button at a screen position, sent
+// through the display's test extension as a user's click arrives (loaded at
+// run time: the test needs no X development files).
+bool clickOnScreen(int x, int y)
+{
+    struct Library {
+        void* handle;
+        explicit Library(const char* name) : handle(dlopen(name, RTLD_NOW | RTLD_LOCAL)) {}
+        ~Library()
+        {
+            if (handle != nullptr)
+                dlclose(handle);
+        }
+    };
+    const Library x11("libX11.so.6");
+    const Library xtst("libXtst.so.6");
+    if (x11.handle == nullptr || xtst.handle == nullptr)
+        return false;
+    using OpenDisplay = void* (*)(const char*);
+    using DisplayCall = int (*)(void*);
+    using FakeMotion = int (*)(void*, int, int, int, unsigned long);
+    using FakeButton = int (*)(void*, unsigned int, int, unsigned long);
+    const auto open = reinterpret_cast<OpenDisplay>(dlsym(x11.handle, "XOpenDisplay"));
+    const auto sync = reinterpret_cast<DisplayCall>(dlsym(x11.handle, "XFlush"));
+    const auto close = reinterpret_cast<DisplayCall>(dlsym(x11.handle, "XCloseDisplay"));
+    const auto motion = reinterpret_cast<FakeMotion>(dlsym(xtst.handle, "XTestFakeMotionEvent"));
+    const auto button = reinterpret_cast<FakeButton>(dlsym(xtst.handle, "XTestFakeButtonEvent"));
+    if (open == nullptr || sync == nullptr || close == nullptr || motion == nullptr || button == nullptr)
+        return false;
+    void* display = open(nullptr);
+    if (display == nullptr)
+        return false;
+    const bool sent = motion(display, -1, x, y, 0) != 0 && button(display, 1, 1, 50) != 0 &&
+                      button(display, 1, 0, 50) != 0;
+    sync(display);
+    close(display);
+    return sent;
+}
+
+long countLines(const std::vector<std::string>& texts, const std::string& fragment)
+{
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
+}
+
+// Waits until the log holds the fragment in at least `wanted` lines.
+bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (countLines(logTexts(session.logFile()), fragment) >= wanted)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+} // namespace
+
+// Scans one after another as a user makes them: each is saved, the user goes
+// back to the gallery, and the gallery holds no scan in memory: the scan's
+// engine object is gone and the program does not grow with every scan.
+TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
+{
+    shelltest::application();
+    Session session;
+    session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
+    session.setEnvironment("ORBEX_PLAYBACK_REAL_TIME", "0");
+    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "Hello", "OK", 30000));
+
+    const int scans = 5;
+    std::vector<long> residentInGallery;
+    for (int scan = 1; scan <= scans; ++scan) {
+        SCOPED_TRACE("scan " + std::to_string(scan));
+        ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000)) << "the gallery did not show";
+        ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+        ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+        ASSERT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
+        QThread::msleep(4000);
+        ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+        ASSERT_TRUE(waitForCount(session, "HvTrackingItem: scan finished with ", scan, 60000));
+        QElapsedTimer timer;
+        timer.start();
+        while (QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files).size() < scan &&
+               timer.elapsed() < 120000)
+            QThread::msleep(200);
+        ASSERT_EQ(QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files).size(), scan);
+        // The 3D page's back button, at the left of its menu bar.
+        ASSERT_TRUE(waitForCount(session, "Displaying View3D: ", scan, 30000));
+        QThread::msleep(1500);
+        ASSERT_TRUE(clickOnScreen(kBackButtonX, kBackButtonY)) << "no input through the display";
+        ASSERT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000)) << "the click did not reach the page";
+        // The engine thread releases the scan once the page is gone.
+        EXPECT_TRUE(waitForCount(session, "TarnOperator Dtor.", scan, 30000)) << "the gallery still holds the scan";
+        QThread::msleep(3000);
+        residentInGallery.push_back(residentKilobytes(orbex->processId()));
+        std::cout << "[ scans in a row ] resident after scan " << scan << ": " << residentInGallery.back() / 1024
+                  << " MB" << std::endl;
+    }
+    ASSERT_GT(residentInGallery.front(), 0);
+    // Scans that stayed in memory grew the program by some 80 MB each even
+    // at these few seconds; what remains is the heap's fragmentation from
+    // the scans' GPU programs and buffers, well under that.
+    EXPECT_LE(residentInGallery.back() - residentInGallery.front(), 200 * 1024)
+        << "memory kept by scans the gallery no longer holds";
     EXPECT_EQ(terminate(*orbex), 0);
 }
