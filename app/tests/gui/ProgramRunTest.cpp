@@ -412,48 +412,128 @@ long residentKilobytes(qint64 pid)
     return -1;
 }
 
-// The 3D page's back button on the test display (its menu bar's first icon).
+// The 3D page's back button, relative to the program's window (its menu
+// bar's first icon).
 constexpr int kBackButtonX = 45;
 constexpr int kBackButtonY = 40;
 
-// A press and release of the first mouse button at a screen position, sent
-// through the display's test extension as a user's click arrives (loaded at
-// run time: the test needs no X development files).
-bool clickOnScreen(int x, int y)
-{
-    struct Library {
-        void* handle;
-        explicit Library(const char* name) : handle(dlopen(name, RTLD_NOW | RTLD_LOCAL)) {}
-        ~Library()
-        {
-            if (handle != nullptr)
-                dlclose(handle);
+// The display's client library and its test extension, loaded at run time:
+// the test needs no X development files.
+class XDisplay {
+public:
+    XDisplay() : x11_(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)), xtst_(dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL))
+    {
+        if (x11_ != nullptr && xtst_ != nullptr && bind())
+            display_ = open_(nullptr);
+    }
+    ~XDisplay()
+    {
+        if (display_ != nullptr)
+            close_(display_);
+        for (void* library : {xtst_, x11_})
+            if (library != nullptr)
+                dlclose(library);
+    }
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // Raises the top-level window of the process and clicks the first mouse
+    // button at a position inside it, as a user's click arrives: other
+    // windows on the test display cannot take the click.
+    bool clickInWindowOf(qint64 pid, int x, int y)
+    {
+        if (display_ == nullptr)
+            return false;
+        const unsigned long window = windowOf(pid, defaultRoot_(display_));
+        if (window == 0)
+            return false;
+        raise_(display_, window);
+        sync_(display_, 0);
+        int rootX = 0, rootY = 0;
+        unsigned long child = 0;
+        if (translate_(display_, window, defaultRoot_(display_), x, y, &rootX, &rootY, &child) == 0)
+            return false;
+        const bool sent = motion_(display_, -1, rootX, rootY, 0) != 0 && button_(display_, 1, 1, 50) != 0 &&
+                          button_(display_, 1, 0, 50) != 0;
+        sync_(display_, 0);
+        return sent;
+    }
+
+private:
+    template <typename F>
+    bool symbol(void* library, const char* name, F& function)
+    {
+        function = reinterpret_cast<F>(dlsym(library, name));
+        return function != nullptr;
+    }
+    bool bind()
+    {
+        return symbol(x11_, "XOpenDisplay", open_) && symbol(x11_, "XCloseDisplay", close_) &&
+               symbol(x11_, "XDefaultRootWindow", defaultRoot_) && symbol(x11_, "XQueryTree", queryTree_) &&
+               symbol(x11_, "XInternAtom", internAtom_) && symbol(x11_, "XGetWindowProperty", property_) &&
+               symbol(x11_, "XFree", free_) && symbol(x11_, "XRaiseWindow", raise_) &&
+               symbol(x11_, "XSync", sync_) && symbol(x11_, "XTranslateCoordinates", translate_) &&
+               symbol(x11_, "XGetGeometry", geometry_) &&
+               symbol(xtst_, "XTestFakeMotionEvent", motion_) && symbol(xtst_, "XTestFakeButtonEvent", button_);
+    }
+    // The largest window below `parent` whose _NET_WM_PID is `pid`.
+    unsigned long windowOf(qint64 pid, unsigned long parent)
+    {
+        unsigned long root = 0, up = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (queryTree_(display_, parent, &root, &up, &children, &count) == 0)
+            return 0;
+        const unsigned long pidAtom = internAtom_(display_, "_NET_WM_PID", 1);
+        unsigned long found = 0;
+        unsigned long foundArea = 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            unsigned long type = 0, items = 0, after = 0;
+            int format = 0;
+            unsigned char* data = nullptr;
+            const bool has = pidAtom != 0 &&
+                             property_(display_, children[i], pidAtom, 0, 1, 0, 0 /* AnyPropertyType */, &type,
+                                       &format, &items, &after, &data) == 0 &&
+                             data != nullptr && format == 32 && items == 1;
+            if (has && static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+                unsigned long geometryRoot = 0;
+                int x = 0, y = 0;
+                unsigned int width = 0, height = 0, border = 0, depth = 0;
+                const unsigned long area =
+                    geometry_(display_, children[i], &geometryRoot, &x, &y, &width, &height, &border, &depth) != 0
+                        ? static_cast<unsigned long>(width) * height
+                        : 0;
+                if (area > foundArea) {
+                    found = children[i];
+                    foundArea = area;
+                }
+            }
+            if (data != nullptr)
+                free_(data);
         }
-    };
-    const Library x11("libX11.so.6");
-    const Library xtst("libXtst.so.6");
-    if (x11.handle == nullptr || xtst.handle == nullptr)
-        return false;
-    using OpenDisplay = void* (*)(const char*);
-    using DisplayCall = int (*)(void*);
-    using FakeMotion = int (*)(void*, int, int, int, unsigned long);
-    using FakeButton = int (*)(void*, unsigned int, int, unsigned long);
-    const auto open = reinterpret_cast<OpenDisplay>(dlsym(x11.handle, "XOpenDisplay"));
-    const auto sync = reinterpret_cast<DisplayCall>(dlsym(x11.handle, "XFlush"));
-    const auto close = reinterpret_cast<DisplayCall>(dlsym(x11.handle, "XCloseDisplay"));
-    const auto motion = reinterpret_cast<FakeMotion>(dlsym(xtst.handle, "XTestFakeMotionEvent"));
-    const auto button = reinterpret_cast<FakeButton>(dlsym(xtst.handle, "XTestFakeButtonEvent"));
-    if (open == nullptr || sync == nullptr || close == nullptr || motion == nullptr || button == nullptr)
-        return false;
-    void* display = open(nullptr);
-    if (display == nullptr)
-        return false;
-    const bool sent = motion(display, -1, x, y, 0) != 0 && button(display, 1, 1, 50) != 0 &&
-                      button(display, 1, 0, 50) != 0;
-    sync(display);
-    close(display);
-    return sent;
-}
+        if (children != nullptr)
+            free_(children);
+        return found;
+    }
+
+    void* x11_;
+    void* xtst_;
+    void* display_ = nullptr;
+    void* (*open_)(const char*) = nullptr;
+    int (*close_)(void*) = nullptr;
+    unsigned long (*defaultRoot_)(void*) = nullptr;
+    int (*queryTree_)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned int*) = nullptr;
+    unsigned long (*internAtom_)(void*, const char*, int) = nullptr;
+    int (*property_)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*, int*,
+                     unsigned long*, unsigned long*, unsigned char**) = nullptr;
+    int (*free_)(void*) = nullptr;
+    int (*raise_)(void*, unsigned long) = nullptr;
+    int (*sync_)(void*, int) = nullptr;
+    int (*translate_)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*) = nullptr;
+    int (*geometry_)(void*, unsigned long, unsigned long*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
+                     unsigned int*) = nullptr;
+    int (*motion_)(void*, int, int, int, unsigned long) = nullptr;
+    int (*button_)(void*, unsigned int, int, unsigned long) = nullptr;
+};
 
 long countLines(const std::vector<std::string>& texts, const std::string& fragment)
 {
@@ -511,7 +591,8 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
         // The 3D page's back button, at the left of its menu bar.
         ASSERT_TRUE(waitForCount(session, "Displaying View3D: ", scan, 30000));
         QThread::msleep(1500);
-        ASSERT_TRUE(clickOnScreen(kBackButtonX, kBackButtonY)) << "no input through the display";
+        ASSERT_TRUE(XDisplay().clickInWindowOf(orbex->processId(), kBackButtonX, kBackButtonY))
+            << "no window of the program, or no input through the display";
         ASSERT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000)) << "the click did not reach the page";
         // The engine thread releases the scan once the page is gone.
         EXPECT_TRUE(waitForCount(session, "TarnOperator Dtor.", scan, 30000)) << "the gallery still holds the scan";
