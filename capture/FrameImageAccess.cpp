@@ -268,16 +268,26 @@ bool takenDirectly(const ProcessedRGBDImage& frame)
     return frame.mColorUncalibrated && (!frame.mRgbd || frame.mRgbd->mMapSourceSize[0] == 0);
 }
 
+bool hasUsableMap(const ProcessedRGBDImage& frame)
+{
+    return frame.mRgbd && frame.mRgbd->mMapSourceSize[0] >= 1 && frame.mRgbd->mRegistrationMap.size().x >= 1 &&
+           frame.mRgbd->mRegistrationMap.size().y >= 1;
+}
+
 const cameraDrivers::RGBDImage& checkedRegistration(const ProcessedRGBDImage& frame)
 {
-    if (!frame.mRgbd || frame.mRgbd->mMapSourceSize[0] < 1 || frame.mRgbd->mRegistrationMap.size().x < 1 ||
-        frame.mRgbd->mRegistrationMap.size().y < 1)
+    if (!hasUsableMap(frame))
         GS_RAISE_INTERNAL_ERROR("High-resolution image without a usable registration map",
                                 lines::kRegisteredWithoutMap);
     return *frame.mRgbd;
 }
 
 } // namespace
+
+bool ProcessedRGBDImage::highResRegistrationUsable() const
+{
+    return takenDirectly(*this) || hasUsableMap(*this);
+}
 
 bool ProcessedRGBDImage::getHighResColourImage(CVD::Image<CVD::Rgb<unsigned char>>& out, int parts,
                                                ThreadPool* pool) const

@@ -127,6 +127,9 @@ public:
     // output untouched, without high-resolution colour.
     bool getHighResColourImage(CVD::Image<CVD::Rgb<unsigned char>>& out, int parts, ThreadPool* pool) const;
     bool getHighResGreyImage(CVD::Image<unsigned short>& out, int parts, ThreadPool* pool) const;
+    // Whether the two above can deliver: the colour is taken directly, or the
+    // frame carries a registration map they can resample through.
+    bool highResRegistrationUsable() const;
     // Stream mColorStreamType into `out` by its data-format code. `out` must
     // have the stream's pixel size (internal error otherwise, nothing written).
     void convertColourToGrey(CVD::BasicImage<unsigned char>& out, int parts, ThreadPool* pool) const;

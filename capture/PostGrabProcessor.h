@@ -119,8 +119,16 @@ public:
     void buildRollingShutterColorMap(const cameraDrivers::RawDriverFrame& raw, const HVCalibration& calibration,
                                      sensors::ImuHistory* history, CVD::ImageRef outputSize, int frameRate,
                                      int colorStream, BufferAllocator* allocator, ThreadPool* pool);
+    // The registration of a colour stream without a calibrated model of its
+    // own: output pixel centres scaled onto the raw colour image, built when
+    // either size changes.
+    void buildScalingMap(CVD::ImageRef outputSize, CVD::ImageRef colourSize);
+    static void copyRegistrationMap(const CVD::Image<HVVector<2, float, float>>& map,
+                                    cameraDrivers::RGBDImage& output);
 
     DepthFilterPyramids mDepthFilterPyramids;
+    CVD::Image<HVVector<2, float, float>> mScalingMap;
+    CVD::ImageRef mScalingMapSource;
 };
 
 class IntelR200PostGrabProcessor : public RegisteringPostGrabProcessor {

@@ -312,6 +312,32 @@ void RealsensePostGrabProcessor::buildRollingShutterColorMap(const cameraDrivers
     splatRayCorrection(V, U, mRollingShutterBaseMap, pinhole, 2, displacement, weights, mColorMap);
 }
 
+void RealsensePostGrabProcessor::buildScalingMap(CVD::ImageRef outputSize, CVD::ImageRef colourSize)
+{
+    if (mScalingMap.size() == outputSize && mScalingMapSource == colourSize)
+        return;
+    CVD::Image<HVVector<2, float, float>> map(outputSize);
+    const float sx = float(colourSize.x) / float(outputSize.x);
+    const float sy = float(colourSize.y) / float(outputSize.y);
+    for (int y = 0; y < outputSize.y; ++y)
+        for (int x = 0; x < outputSize.x; ++x) {
+            HVVector<2, float, float>& at = map[CVD::ImageRef(x, y)];
+            at[0] = (float(x) + 0.5f) * sx - 0.5f;
+            at[1] = (float(y) + 0.5f) * sy - 0.5f;
+        }
+    mScalingMap = map;
+    mScalingMapSource = colourSize;
+}
+
+void RealsensePostGrabProcessor::copyRegistrationMap(const CVD::Image<HVVector<2, float, float>>& map,
+                                                     cameraDrivers::RGBDImage& output)
+{
+    cameraDrivers::resizeThreadSafeImage(output.mRegistrationMap, map.size());
+    for (int y = 0; y < map.size().y; ++y)
+        std::copy_n(map.data() + std::ptrdiff_t(y) * map.stride(), map.size().x,
+                    output.mRegistrationMap.data() + std::ptrdiff_t(y) * output.mRegistrationMap.stride());
+}
+
 void RealsensePostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, cameraDrivers::RGBDImage& output,
                                          HVCalibration& calibration, BufferAllocator* allocator,
                                          sensors::ImuHistory* imuHistory, cameraDrivers::FileRecorder* recorder,
@@ -375,15 +401,23 @@ void RealsensePostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, cam
         mColorMap = CVD::Image<HVVector<2, float, float>>();
         mRollingShutterBaseMap = CVD::Image<HVVector<2, float, float>>();
         mColorMapSourceSize[0] = mColorMapSourceSize[1] = 0;
-        cameraDrivers::resizeThreadSafeImage(output.mRegistrationMap, CVD::ImageRef(0, 0));
-        output.mMapSourceSize[0] = output.mMapSourceSize[1] = 0;
-    } else {
-        if (mColorMap.size().x > 0 && mColorMap.size().y > 0) {
-            cameraDrivers::resizeThreadSafeImage(output.mRegistrationMap, mColorMap.size());
-            for (int y = 0; y < mColorMap.size().y; ++y)
-                std::copy_n(mColorMap.data() + std::ptrdiff_t(y) * mColorMap.stride(), mColorMap.size().x,
-                            output.mRegistrationMap.data() + std::ptrdiff_t(y) * output.mRegistrationMap.stride());
+        // The colour image is the device's own, only resized to the output:
+        // its registration is that scaling, which the high-resolution path
+        // (tag detection, photos) needs to carry the full-size colour image
+        // into the depth geometry.
+        const CVD::ImageRef rawColour = colourWanted ? raw.imageSize(s) : CVD::ImageRef(0, 0);
+        if (rawColour.x > 0 && rawColour.y > 0) {
+            buildScalingMap(outputSize, rawColour);
+            copyRegistrationMap(mScalingMap, output);
+            output.mMapSourceSize[0] = rawColour.x;
+            output.mMapSourceSize[1] = rawColour.y;
+        } else {
+            cameraDrivers::resizeThreadSafeImage(output.mRegistrationMap, CVD::ImageRef(0, 0));
+            output.mMapSourceSize[0] = output.mMapSourceSize[1] = 0;
         }
+    } else {
+        if (mColorMap.size().x > 0 && mColorMap.size().y > 0)
+            copyRegistrationMap(mColorMap, output);
         output.mMapSourceSize[0] = mColorMapSourceSize[0];
         output.mMapSourceSize[1] = mColorMapSourceSize[1];
     }

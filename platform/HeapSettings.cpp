@@ -14,4 +14,11 @@ bool keepLargeBuffersInHeap()
     return applied;
 }
 
+void returnFreeHeapToSystem()
+{
+    // malloc_trim walks every arena, not only the calling thread's, and
+    // releases whole free pages inside them too, not only the heap's top.
+    ::malloc_trim(0);
+}
+
 } // namespace platform

@@ -20,4 +20,10 @@ inline constexpr int kHeapTrimThresholdBytes = 512 * 1024 * 1024;
 // the C library refused one of them (the heap then behaves as by default).
 bool keepLargeBuffersInHeap();
 
+// Hands the free space of every heap back to the system. The settings above
+// keep up to kHeapTrimThresholdBytes of freed buffers per heap for reuse,
+// which is right while a scan runs and wrong once it was released: called
+// then, the next scan starts from the memory the program really uses.
+void returnFreeHeapToSystem();
+
 } // namespace platform

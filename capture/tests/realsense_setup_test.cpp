@@ -8,25 +8,44 @@
 #include "core/GSException.h"
 #include "core/ThreadPool.h"
 #include "drivers/CameraDriverRegistry.h"
+#include "platform/AprilTags.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/synthetic/SyntheticSequence.h"
+#include "testsupport/synthetic/SyntheticTags.h"
 
 using namespace capture_test;
 
-// The playback camera reached through the registry, set up the way a
-// RealSense camera is.
-TEST(RealsenseSetUp, PlaybackCameraReportsItsStagesAndDeliversToThePipeline)
+namespace {
+
+// The engine's globals as a RealSense set-up finds them at start.
+void initialiseGlobalsForRealsense()
 {
-    ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", ORBEX_DEFAULT_SEQUENCE_DIR, 1), 0);
     cameraDrivers::driverMinOsVersionByName.hostOsMajorVersion = 10;
     GSGlobals::destroyInstance();
     GpuCapabilities::instance().probed = true;
     GpuCapabilities::instance().hasDepthTextures = true;
     GSGlobals::instance().initialise();
     GSGlobals::instance().mNumWorkerThreads = 4;
+}
 
+cameraDrivers::RealsenseParams playbackParams()
+{
     cameraDrivers::RealsenseParams params;
     params.streams.filterDepth = false;
     params.colorSize = {1280, 720};
     params.depthSize = {848, 480};
+    return params;
+}
+
+} // namespace
+
+// The playback camera reached through the registry, set up the way a
+// RealSense camera is.
+TEST(RealsenseSetUp, PlaybackCameraReportsItsStagesAndDeliversToThePipeline)
+{
+    ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", ORBEX_DEFAULT_SEQUENCE_DIR, 1), 0);
+    initialiseGlobalsForRealsense();
+    cameraDrivers::RealsenseParams params = playbackParams();
     std::vector<std::int32_t> stages;
     ThreadPool pool(4);
     {
@@ -93,6 +112,64 @@ TEST(RealsenseSetUp, PlaybackCameraReportsItsStagesAndDeliversToThePipeline)
         EXPECT_GT(covered, out.x * out.y / 4 / 2);
         EXPECT_GT(agreeing, covered * 9 / 10) << covered;
         capture.stop();
+    }
+    GSGlobals::destroyInstance();
+}
+
+// A tag in view of the playback camera is found in the high-resolution
+// colour image: the camera's own colour model needs no remapping, so the
+// frame carries the plain scaling from the depth geometry to the colour
+// image, and the full-size image registers through it.
+TEST(RealsenseSetUp, PlaybackHighResolutionColourIsRegisteredAndShowsItsTag)
+{
+    testsupport::TempDir temp;
+    const std::filesystem::path folder(temp.path());
+    synthetic::SyntheticSequenceOptions options = synthetic::playbackCameraDefaults();
+    options.scene = synthetic::SceneKind::Studio;
+    options.frames = 3;
+    options.threads = 2;
+    synthetic::generateSyntheticSequence(folder / "plain", options);
+    const AprilTags::TagCodes family = AprilTags::tagCodes36h11();
+    const int tagId = 17;
+    // 8 cells of 20 pixels: 160 pixels wide in the 1280-pixel colour image.
+    const TooN::Vector<2, float> centre =
+        synthetic::copySequenceWithTag36(folder / "plain", folder / "tagged", family.codes[tagId],
+                                         CVD::ImageRef(500, 260), 20);
+    ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", (folder / "tagged").c_str(), 1), 0);
+    initialiseGlobalsForRealsense();
+    cameraDrivers::RealsenseParams params = playbackParams();
+    ThreadPool pool(4);
+    {
+        SensorCapture capture;
+        setUpRealsenseDriver(capture, params, nullptr, [](std::int32_t) {});
+        ASSERT_TRUE(capture.driver && capture.pipeline);
+        ASSERT_TRUE(capture.startDriverCapture(std::make_shared<sensors::ImuHistoryMap>()));
+        CapturedFrame frame;
+        capture.fetchFrame(pool, frame);
+        ASSERT_TRUE(frame.hasHighResColour());
+        EXPECT_TRUE(frame.highResRegistrationUsable());
+        CVD::Image<unsigned short> grey;
+        ASSERT_NO_THROW(ASSERT_TRUE(frame.getHighResGreyImage(grey, 1, &pool)));
+        capture.stop();
+
+        CVD::Image<unsigned char> bytes(grey.size());
+        for (int y = 0; y < grey.size().y; ++y)
+            for (int x = 0; x < grey.size().x; ++x)
+                bytes[CVD::ImageRef(x, y)] = static_cast<unsigned char>(grey[CVD::ImageRef(x, y)] & 0xFF);
+        AprilTags::TagDetector detector(family);
+        AprilTags::GreyImageView view;
+        view.pixels = bytes.data();
+        view.width = bytes.size().x;
+        view.height = bytes.size().y;
+        view.stride = bytes.stride();
+        const std::vector<AprilTags::TagDetection> found = detector.extractTags(view);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].id, tagId);
+        // The registered image has the colour image's aspect and about its
+        // pixel count here, so the tag sits where it was drawn, scaled.
+        const float scale = float(grey.size().x) / 1280.0f;
+        EXPECT_NEAR(found[0].cxy.first, (centre[0] + 0.5f) * scale - 0.5f, 2.0f);
+        EXPECT_NEAR(found[0].cxy.second, (centre[1] + 0.5f) * scale - 0.5f, 2.0f);
     }
     GSGlobals::destroyInstance();
 }

@@ -26,7 +26,10 @@ CVD::Image<unsigned char> lowBytes(const CVD::BasicImage<unsigned short>& image)
     return out;
 }
 
-CVD::Image<unsigned char> detectionImage(const AprilTagJob& job, ThreadPool* pool)
+// The image tags are looked for in. A high-resolution image that cannot be
+// registered to the depth falls back to the registered grey image (noted in
+// `fellBack`), so tags are still found, only at the depth's resolution.
+CVD::Image<unsigned char> detectionImage(const AprilTagJob& job, ThreadPool* pool, bool& fellBack)
 {
     const ProcessedRGBDImage& frame = job.frame;
     const bool highRes = job.maxDetectionWidth > 0 && job.maxDetectionHeight > 0 && frame.mRawFrame &&
@@ -34,7 +37,8 @@ CVD::Image<unsigned char> detectionImage(const AprilTagJob& job, ThreadPool* poo
                              const CVD::ImageRef size = frame.mRawFrame->imageSize(frame.mColorStreamType);
                              return size.x > 0 && size.y > 0;
                          }();
-    if (highRes) {
+    fellBack = highRes && !frame.highResRegistrationUsable();
+    if (highRes && !fellBack) {
         CVD::Image<unsigned short> grey;
         if (!frame.getHighResGreyImage(grey, 1, pool))
             GS_RAISE_INTERNAL_ERROR("No high-resolution grey image for tag detection", april_tag_lines::kHighResGrey);
@@ -205,10 +209,12 @@ void AprilTagActiveDetector::workerLoop()
         AprilTagJobResult result;
         try {
             result = detectAprilTags(pool_->currentSubPool(), job);
+            if (result.highResUnavailable)
+                reportOnce("High-resolution image without a usable registration map: tags are looked for in the "
+                           "depth-sized grey image");
         } catch (...) {
             // One bad frame must not end detection for the rest of the scan.
-            Tlog::line().markError() << "AprilTag detection failed: " << describeFailure(std::current_exception())
-                                     << std::endl;
+            reportOnce("AprilTag detection failed: " + describeFailure(std::current_exception()));
             result = AprilTagJobResult();
             result.job = job;
             result.failed = true;
@@ -228,6 +234,18 @@ void AprilTagActiveDetector::workerLoop()
     }
 }
 
+void AprilTagActiveDetector::reportOnce(const std::string& text)
+{
+    // A condition that holds for one frame mostly holds for every frame of
+    // the scan: one line says it, a line per frame would bury the log.
+    {
+        std::lock_guard lock(reportedMutex_);
+        if (!reported_.insert(text).second)
+            return;
+    }
+    Tlog::line().markError() << text << std::endl;
+}
+
 bool AprilTagActiveDetector::depthImagePoint(float x, float y, CVD::ImageRef detectionSize, CVD::ImageRef depthSize,
                                              float& xOut, float& yOut)
 {
@@ -238,7 +256,8 @@ bool AprilTagActiveDetector::depthImagePoint(float x, float y, CVD::ImageRef det
 
 AprilTagJobResult AprilTagActiveDetector::detectAprilTags(ThreadPool* pool, const AprilTagJob& job)
 {
-    const CVD::Image<unsigned char> image = detectionImage(job, pool);
+    bool fellBack = false;
+    const CVD::Image<unsigned char> image = detectionImage(job, pool, fellBack);
     const CVD::ImageRef detectionSize = image.size();
     if (detectionSize.x < 30 || detectionSize.y < 30)
         throw exceptions::DataNotAvailable();
@@ -256,6 +275,7 @@ AprilTagJobResult AprilTagActiveDetector::detectAprilTags(ThreadPool* pool, cons
 
     AprilTagJobResult result;
     result.job = job;
+    result.highResUnavailable = fellBack;
     TooN::Matrix<3, 3, float> rotation;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <TooN/sim3.h>
@@ -56,6 +58,9 @@ struct AprilTagJobResult {
     int reserved = 0;
     // The detection threw; the failure was logged and the map is empty.
     bool failed = false;
+    // High-resolution detection was asked for but the frame's colour could
+    // not be registered: the depth-sized grey image was searched instead.
+    bool highResUnavailable = false;
 };
 
 class AprilTagActiveDetector : public TagDetectionQueue {
@@ -96,6 +101,8 @@ public:
 private:
     void startWorkers(std::uint64_t count);
     void workerLoop();
+    // Logs each text once in this detector's life (one scan).
+    void reportOnce(const std::string& text);
 
     mutable std::mutex mutex_;
     std::unique_ptr<ThreadPool> pool_;
@@ -108,4 +115,6 @@ private:
     std::deque<AprilTagJob> pending_;
     int inProgress_ = 0;
     std::deque<AprilTagJobResult> finished_;
+    std::mutex reportedMutex_;
+    std::set<std::string> reported_;
 };

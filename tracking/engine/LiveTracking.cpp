@@ -9,6 +9,7 @@
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
 #include "tracking/engine/DepthPreprocessing.h"
+#include "tracking/engine/TarnOperator.h"
 
 namespace engine {
 
@@ -303,12 +304,20 @@ void LiveTrackingParts::preprocessDepth(const CVD::BasicImage<unsigned short>&, 
     stats.centreDepth = analysis.centreDepth;
 }
 
-bool LiveTrackingParts::extractHighResColour(const ProcessedRGBDImage&, CVD::Image<CVD::Rgb<unsigned char>>&, int,
-                                             ThreadPool*)
+bool LiveTrackingParts::extractHighResColour(const ProcessedRGBDImage& frame, CVD::Image<CVD::Rgb<unsigned char>>& out,
+                                             int parts, ThreadPool* pool)
 {
-    // No driver in this build delivers a separate high-resolution colour
-    // stream: the callers fall back to the frame's colour image.
-    return false;
+    // The colour stream as the driver delivered it, at its full size; only
+    // worth it when the frame's own colour image was reduced from it.
+    if (!colourSmallerThanFormat(frame))
+        return false;
+    const CVD::ImageRef size = frame.mRawFrame->imageSize(frame.mColorStreamType);
+    if (size.x < 1 || size.y < 1)
+        return false;
+    CVD::Image<CVD::Rgb<unsigned char>> decoded(size);
+    frame.convertColourToRgb(decoded, parts, pool);
+    out = decoded;
+    return true;
 }
 
 } // namespace engine

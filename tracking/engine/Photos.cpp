@@ -105,14 +105,24 @@ CVD::Image<CVD::Rgb<unsigned char>> frameColourAtFullSize(const ProcessedRGBDIma
 {
     CVD::Image<CVD::Rgb<unsigned char>> colour;
     GSGlobals& globals = GSGlobals::instance();
-    if (colourSmallerThanFormat(frame)) {
-        parts.extractHighResColour(frame, colour, std::min(globals.workerThreadCount(), 4), globals.threadPool());
-    } else if (frame.mRgbd) {
+    if (colourSmallerThanFormat(frame) &&
+        parts.extractHighResColour(frame, colour, std::min(globals.workerThreadCount(), 4), globals.threadPool()))
+        return colour;
+    // The frame's own colour image when the full-size one cannot be had: a
+    // smaller photo rather than an empty one.
+    if (frame.mRgbd) {
         const CVD::BasicImage<CVD::Rgb<unsigned char>>& source = frame.mRgbd->mColor;
         colour.resize(source.size());
-        std::copy(source.data(), source.data() + std::size_t(source.size().x) * source.size().y, colour.data());
+        for (int y = 0; y < source.size().y; ++y)
+            std::copy_n(source.data() + std::ptrdiff_t(y) * source.stride(), source.size().x,
+                        colour.data() + std::ptrdiff_t(y) * colour.stride());
     }
     return colour;
+}
+
+bool hasPixels(const CVD::Image<CVD::Rgb<unsigned char>>& image)
+{
+    return image.size().x > 0 && image.size().y > 0;
 }
 
 } // namespace
@@ -120,6 +130,10 @@ CVD::Image<CVD::Rgb<unsigned char>> frameColourAtFullSize(const ProcessedRGBDIma
 bool TarnOperator::pickAnnotationFromFrame(const ProcessedRGBDImage& frame, const CVD::BasicImage<unsigned short>& depth)
 {
     const CVD::Image<CVD::Rgb<unsigned char>> colour = frameColourAtFullSize(frame, *parts_);
+    if (!hasPixels(colour)) {
+        Tlog::line() << "Annotation not placed: the frame has no colour image." << std::endl;
+        return false;
+    }
     JPEGBlob photo;
     photo.compress(colour);
     return addPhotoAnnotationAtCentre(photo, true, depth);
@@ -170,6 +184,12 @@ bool TarnOperator::addHiResShotFromFrame(const ProcessedRGBDImage& frame, const 
 {
     // Everything is built first; the finished shot is appended under the
     // list's write access, so no reader ever sees a shot without a picture.
+    const CVD::Image<CVD::Rgb<unsigned char>> colour = frameColourAtFullSize(frame, *parts_);
+    if (!hasPixels(colour)) {
+        // Reported as a failed shot: the user is told, nothing empty is stored.
+        Tlog::line() << "High-resolution shot not taken: the frame has no colour image." << std::endl;
+        return false;
+    }
     const RadialWeightFunctionFocusDepth focus(depth.size());
     CVD::Image<unsigned char> weights(depth.size());
     CVD::SubImage<unsigned char> weightView = weights;
@@ -179,7 +199,6 @@ bool TarnOperator::addHiResShotFromFrame(const ProcessedRGBDImage& frame, const 
     HiResShot shot;
     if (frame.mRawFrame)
         shot.captureTime = frame.mRawFrame->colorTimeUs;
-    const CVD::Image<CVD::Rgb<unsigned char>> colour = frameColourAtFullSize(frame, *parts_);
     shot.setFromImage(colour);
     shot.pose = currentPose;
     const BasicCamera& camera = GSGlobals::instance().camera();

@@ -232,9 +232,10 @@ bool TarnOperator::processFrameIdle(const ProcessedRGBDImage& frame, const CVD::
         overlay->transfer().setCframeMaskForFusion(fusionMask);
         overlay->transfer().setCframeMaskForIdle(idleMask);
         const bool decode = colourSmallerThanFormat(frame) && frame.mColorUncalibrated == false;
-        if (decode) {
-            CVD::Image<CVD::Rgb<unsigned char>> colour;
-            parts_->extractHighResColour(frame, colour, std::min(4, globals.workerThreadCount()), pool);
+        CVD::Image<CVD::Rgb<unsigned char>> colour;
+        // A decoding that delivers nothing leaves the frame's own colour to
+        // show: an empty image would paint the live view black.
+        if (decode && parts_->extractHighResColour(frame, colour, std::min(4, globals.workerThreadCount()), pool)) {
             overlay->transfer().setCframeColor(colour);
         } else if (frame.mRgbd) {
             overlay->transfer().setCframeColor(frame.mRgbd->mColor);

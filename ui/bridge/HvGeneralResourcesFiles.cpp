@@ -23,6 +23,7 @@
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "core/globals/ScanFileReaderMessages.h"
+#include "platform/HeapSettings.h"
 #include "scene/Scene.h"
 #include "scene/io/SceneSerialization.h"
 #include "scene/options/PointCloudExportDispatch.h"
@@ -203,6 +204,9 @@ void HvGeneralResources::discardPrincipalScene()
         freeGlDeletions();
         globals.releaseThreadBufferAllocators();
         globals.stopIdlePoolThreads();
+        // The scan's images went back to the heap, which keeps freed space
+        // for the next frames; with no scan held it goes back to the system.
+        platform::returnFreeHeapToSystem();
         emit sceneHasChanged(boost::weak_ptr<TarnOperator>());
     });
 }

@@ -31,6 +31,15 @@ void SceneViewAutoSave::setRootItemProvider(std::function<HvApiItem*()> provider
 
 SceneViewAutoSave::SceneViewAutoSave(QObject* parent) : QObject(parent) {}
 
+SceneViewAutoSave::~SceneViewAutoSave()
+{
+    HvGeneralResources* general = api_ != nullptr ? api_->generalResources() : nullptr;
+    if (general == nullptr)
+        return;
+    QMetaObject::invokeMethod(general, "freeExcessGlResources", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(general, "discardPrincipalScene", Qt::QueuedConnection);
+}
+
 bool SceneViewAutoSave::attachToApi()
 {
     return attach(rootItemProvider() ? rootItemProvider()() : nullptr);

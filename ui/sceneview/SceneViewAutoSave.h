@@ -6,6 +6,7 @@
 // the scene view itself joins the program, the 3D page holds one of these.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <boost/weak_ptr.hpp>
@@ -28,6 +29,10 @@ public:
     static void setRootItemProvider(std::function<HvApiItem*()> provider);
 
     explicit SceneViewAutoSave(QObject* parent = nullptr);
+    // Leaving the 3D page ends the scan's stay in memory, as closing the
+    // scene view does: the engine thread drops the scene (after any save
+    // still queued there) and the GL objects it no longer needs.
+    ~SceneViewAutoSave() override;
 
     // Follows the scene announcements of this root item's engine objects.
     bool attach(HvApiItem* api);
@@ -53,5 +58,6 @@ public slots:
     void onLoadFailed(QString path, QString reason);
 
 private:
-    HvApiItem* api_ = nullptr;
+    // Guarded: at shutdown the root item may go before the 3D page.
+    QPointer<HvApiItem> api_;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/InternalError.h"
+#include "core/ThreadPool.h"
 #include "core/globals/GSGlobals.h"
 #include "gl/GpuCapabilities.h"
 #include "gl/engineseam/EngineOverlayAdapter.h"
@@ -16,6 +17,8 @@
 #include "sensors/LinearCamera.h"
 #include "sensors/RealsenseProperties.h"
 #include "sensors/calibration/HVCalibration.h"
+#include "tracking/engine/LiveTracking.h"
+#include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
 
 namespace {
@@ -45,6 +48,35 @@ protected:
     }
     OverlayAndFusionOSX& gl() { return static_cast<EngineOverlayAdapter&>(*overlay_).overlay(); }
 
+    // Draws the engine's overlay into a fresh RGBA texture of the overlay's
+    // output size (64 x 40) and reads it back, bottom row first.
+    std::vector<std::uint8_t> drawAndReadBack(TarnOperator& engine)
+    {
+        unsigned int colour = 0, framebuffer = 0;
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 40, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        overlay_->drawOverlay(engine, static_cast<int>(framebuffer));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        std::vector<std::uint8_t> texels(4 * 64 * 40);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &colour);
+        return texels;
+    }
+    static std::array<int, 3> texelAt(const std::vector<std::uint8_t>& texels, int x, int y)
+    {
+        const std::size_t i = static_cast<std::size_t>(4 * (y * 64 + x));
+        return {texels[i], texels[i + 1], texels[i + 2]};
+    }
+
     HVCalibration calibration_;
     std::unique_ptr<engine::OverlayAndFusion> overlay_;
 };
@@ -72,24 +104,51 @@ TEST_F(EngineOverlay, AnIdleEngineDrawsItsLiveImage)
     EXPECT_EQ(static_cast<unsigned int>(overlay_->frameTextureName()), gl().mCframeImageTex);
     EXPECT_EQ(overlay_->frameTextureSize(), ImageRef(64, 40));
 
-    unsigned int colour = 0, framebuffer = 0;
-    glGenTextures(1, &colour);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 40, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    overlay_->drawOverlay(engine, static_cast<int>(framebuffer));
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    std::vector<std::uint8_t> texels(4 * 64 * 40);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    EXPECT_EQ((std::array<int, 3>{texels[0], texels[1], texels[2]}), (std::array<int, 3>{10, 120, 240}));
+    const std::vector<std::uint8_t> texels = drawAndReadBack(engine);
+    EXPECT_EQ(texelAt(texels, 0, 0), (std::array<int, 3>{10, 120, 240}));
     // Without key frames nothing is re-fused and nothing fails.
     overlay_->fuseMovedKeyframes(engine, 1000.0f, 0.03f, nullptr);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &colour);
+}
+
+// Before recording, the engine's idle step shows the camera's picture: a
+// frame whose colour image was reduced from a larger colour stream of the
+// driver shows that stream, decoded; pixels without depth show the grey
+// checkerboard. Neither is black.
+TEST_F(EngineOverlay, TheIdleStepShowsTheCameraPictureBeforeRecording)
+{
+    TarnOperator engine(engine::makeSceneModelForEngine(), std::make_unique<engine::LiveTrackingParts>());
+    const CVD::Rgb<unsigned char> streamColour(200, 100, 50);
+    ProcessedRGBDImage frame;
+    frame.mRgbd = std::make_shared<cameraDrivers::RGBDImage>();
+    frame.mRgbd->prepareOutputImages(ImageRef(64, 40), true, false, false);
+    std::fill(frame.mRgbd->mColor.data(), frame.mRgbd->mColor.data() + 64 * 40, CVD::Rgb<unsigned char>(1, 2, 3));
+    auto raw = std::make_shared<cameraDrivers::RawDriverFrame>();
+    raw->colorFormat = 0;
+    raw->colorSize = ImageRef(128, 80);
+    for (int i = 0; i < 128 * 80; ++i)
+        raw->colorData.insert(raw->colorData.end(), {streamColour.red, streamColour.green, streamColour.blue});
+    frame.mRawFrame = raw;
+    frame.mColorStreamType = 2;
+    frame.mColorUncalibrated = false;
+    // Depth everywhere but in the left quarter.
+    CVD::Image<unsigned short> depth(ImageRef(64, 40), 1000);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 16; ++x)
+            depth[ImageRef(x, y)] = 0;
+    frame.mDepth = std::make_shared<CVD::Image<unsigned short>>(depth);
+
+    ThreadPool pool(2);  // the calling thread's, as the render thread has one
+    GSGlobals::instance().registerThreadPool(&pool);
+    FrameAnalysisStats stats;
+    ASSERT_NO_THROW(engine.processFrameIdle(frame, depth, overlay_.get(), stats));
+    EXPECT_EQ(overlay_->frameTextureSize(), ImageRef(128, 80)) << "the stream at its own size";
+    const std::vector<std::uint8_t> texels = drawAndReadBack(engine);
+    EXPECT_EQ(texelAt(texels, 48, 5), (std::array<int, 3>{200, 100, 50}));
+    EXPECT_EQ(texelAt(texels, 60, 36), (std::array<int, 3>{200, 100, 50}));
+    const std::array<int, 3> hole = texelAt(texels, 4, 5);
+    EXPECT_GT(hole[0], 150) << "checkerboard grey where the depth is missing";
+    EXPECT_EQ(hole[0], hole[1]);
+    EXPECT_EQ(hole[1], hole[2]);
 }
 
 // The overlay draws from the engine's live state: the centre plane for the

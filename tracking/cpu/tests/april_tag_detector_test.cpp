@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -7,6 +8,7 @@
 
 #include "core/GSException.h"
 #include "platform/AprilTags.h"
+#include "testsupport/LogReader.h"
 #include "tracking/cpu/AprilTagActiveDetector.h"
 #include "tracking/cpu/tests/TagTestSupport.h"
 
@@ -111,6 +113,51 @@ TEST(AprilTagActiveDetector, AThrowingJobIsLoggedAndTheWorkerServesOn)
     EXPECT_FALSE(second.failed);
     EXPECT_EQ(second.tags.count(5), 1u);
     EXPECT_THROW(AprilTagActiveDetector::detectAprilTags(nullptr, tiny.job()), exceptions::DataNotAvailable);
+}
+
+long linesWith(const testsupport::ProcessLogCapture& log, const std::string& fragment)
+{
+    const std::vector<std::string> texts = log.texts();
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
+}
+
+// High-resolution detection asked for on frames whose colour stream cannot be
+// registered to the depth: the tags are still found, in the registered grey
+// image, and the condition is logged once for the detector's scan, not once
+// per frame. A failure that repeats is logged once too.
+TEST(AprilTagActiveDetector, UnregisteredHighResolutionFallsBackAndIsLoggedOnce)
+{
+    TagFrame tag(5);
+    auto raw = std::make_shared<cameraDrivers::RawDriverFrame>();
+    raw->colorFormat = 0;
+    raw->colorSize = ImageRef(640, 480);
+    raw->colorData.assign(640 * 480 * 3, 128);
+    tag.frame.mRawFrame = raw;
+    tag.frame.mColorStreamType = 2;
+    tag.frame.mColorUncalibrated = false;
+    AprilTagJob highRes = tag.job();
+    highRes.maxDetectionWidth = 640;
+    highRes.maxDetectionHeight = 480;
+    TagFrame tiny(5);
+    tiny.frame.mRgbd->mGrey = CVD::ThreadSafeImage<unsigned short>(ImageRef(20, 20));  // under 30 x 30
+
+    testsupport::ProcessLogCapture log;
+    AprilTagActiveDetector detector(1, 10);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(detector.submit(highRes));
+        ASSERT_TRUE(detector.submit(tiny.job()));
+    }
+    ASSERT_TRUE(waitForResults(detector, 6));
+    for (int frame = 0; frame < 3; ++frame) {
+        const AprilTagJobResult found = detector.takeResult();
+        EXPECT_FALSE(found.failed);
+        EXPECT_TRUE(found.highResUnavailable);
+        EXPECT_EQ(found.tags.count(5), 1u);
+        EXPECT_TRUE(detector.takeResult().failed);
+    }
+    EXPECT_EQ(linesWith(log, "without a usable registration map"), 1);
+    EXPECT_EQ(linesWith(log, "AprilTag detection failed"), 1);
 }
 
 struct CountingListener : TagDetectionListener {

@@ -148,11 +148,18 @@ struct FakeParts : engine::TrackingParts {
         stats.meanIntensity = 100.0f;
         stats.centreDepth = 850;
     }
-    bool extractHighResColour(const ProcessedRGBDImage&, CVD::Image<CVD::Rgb<unsigned char>>&, int,
-                              ThreadPool*) override
+    // When set, the frame's raw colour stream is decoded as the live parts
+    // decode it.
+    bool decodesHighResColour = false;
+    bool extractHighResColour(const ProcessedRGBDImage& frame, CVD::Image<CVD::Rgb<unsigned char>>& out, int parts,
+                              ThreadPool* pool) override
     {
         calls.push_back("extractHighResColour");
-        return false;
+        if (!decodesHighResColour || !frame.mRawFrame)
+            return false;
+        out.resize(frame.mRawFrame->imageSize(frame.mColorStreamType));
+        frame.convertColourToRgb(out, parts, pool);
+        return true;
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "core/GSException.h"
 #include "testsupport/TempDir.h"
+#include "tracking/engine/LiveTracking.h"
 #include "tracking/engine/tests/EngineTestSupport.h"
 
 using namespace enginetest;
@@ -135,6 +136,82 @@ TEST_F(PhotoTest, FrameShotWithoutUsableDepthFocusesAtOneMetre)
     EXPECT_FLOAT_EQ(t.scene->shots[0].focusDistance, 1000.0f);
     EXPECT_EQ(t.scene->shots[0].image.width(), 64);
     EXPECT_FLOAT_EQ(t.scene->shots[0].fx, 525.0f * 64.0f / 640.0f);
+}
+
+// A frame whose colour image (64 x 48) was reduced from a 128 x 96 RGB
+// stream of the driver, every raw pixel (x, y, 7).
+ProcessedRGBDImage frameWithFullSizeColour()
+{
+    ProcessedRGBDImage frame = makeFrame(CVD::ImageRef(64, 48), 30);
+    auto raw = std::make_shared<cameraDrivers::RawDriverFrame>();
+    raw->colorFormat = 0;
+    raw->colorSize = CVD::ImageRef(128, 96);
+    raw->colorData.resize(128 * 96 * 3);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 128; ++x) {
+            std::uint8_t* at = &raw->colorData[std::size_t(y * 128 + x) * 3];
+            at[0] = std::uint8_t(x);
+            at[1] = std::uint8_t(y);
+            at[2] = 7;
+        }
+    frame.mRawFrame = raw;
+    frame.mColorStreamType = 2;
+    return frame;
+}
+
+// "Take photo" from the depth camera: the full-size colour stream when it can
+// be decoded, otherwise the frame's own colour; never an empty picture. The
+// lens values follow the picture's width.
+TEST_F(PhotoTest, FrameShotIsTheColourFrameWholeWithItsLensValues)
+{
+    const struct {
+        const char* name;
+        bool fullSizeDecodes;
+        int width;
+    } cases[] = {{"full-size stream", true, 128}, {"frame colour when the stream does not decode", false, 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineUnderTest engine;
+        engine.parts->decodesHighResColour = c.fullSizeDecodes;
+        ProcessedRGBDImage frame = frameWithFullSizeColour();
+        ASSERT_TRUE(engine.engine->addHiResShotFromFrame(frame, *frame.mDepth));
+        ASSERT_EQ(engine.scene->shots.size(), 1u);
+        const HiResShot& shot = engine.scene->shots[0];
+        EXPECT_EQ(shot.image.width(), c.width);
+        EXPECT_GT(shot.image.size(), 100u);
+        EXPECT_FLOAT_EQ(shot.fx, 525.0f * float(c.width) / 640.0f);
+        EXPECT_FLOAT_EQ(shot.fy, 525.0f * float(c.width) / 640.0f);
+    }
+}
+
+// A frame without any colour gives no shot (the scanning page reports the
+// failure) and no annotation, rather than an empty picture.
+TEST_F(PhotoTest, FrameWithoutColourGivesNoShot)
+{
+    ProcessedRGBDImage frame;
+    frame.mRgbd = std::make_shared<cameraDrivers::RGBDImage>();
+    frame.mDepth = std::make_shared<CVD::Image<unsigned short>>(CVD::ImageRef(64, 48), 800);
+    EXPECT_FALSE(t.engine->addHiResShotFromFrame(frame, *frame.mDepth));
+    EXPECT_TRUE(t.scene->shots.empty());
+    t.scene->add();
+    t.engine->referenceQuince = &t.scene->quinceAt(0);
+    EXPECT_FALSE(t.engine->pickAnnotationFromFrame(frame, *frame.mDepth));
+    EXPECT_TRUE(t.scene->annotations.empty());
+}
+
+// The engine's parts decode the driver's colour stream at its own size.
+TEST_F(PhotoTest, LivePartsDecodeTheFullSizeColourStream)
+{
+    engine::LiveTrackingParts parts;
+    ProcessedRGBDImage frame = frameWithFullSizeColour();
+    CVD::Image<CVD::Rgb<unsigned char>> colour;
+    ASSERT_TRUE(parts.extractHighResColour(frame, colour, 2, nullptr));
+    ASSERT_EQ(colour.size(), CVD::ImageRef(128, 96));
+    EXPECT_EQ(colour[CVD::ImageRef(100, 90)], CVD::Rgb<unsigned char>(100, 90, 7));
+    // A colour image as large as the stream needs no decoding.
+    frame.mRawFrame->colorSize = CVD::ImageRef(64, 48);
+    frame.mRawFrame->colorData.resize(64 * 48 * 3);
+    EXPECT_FALSE(parts.extractHighResColour(frame, colour, 2, nullptr));
 }
 
 TEST(ClosestDepthPixel, PrefersNearAndClose)

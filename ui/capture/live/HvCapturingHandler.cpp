@@ -9,6 +9,7 @@
 #include "core/ThreadPool.h"
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
+#include "platform/HeapSettings.h"
 #include "gl/GLObjectRegistry.h"
 #include "gl/GlStateSnapshot.h"
 #include "ui/capture/live/FailedStepGlReset.h"
@@ -82,6 +83,11 @@ HvCapturingHandler::~HvCapturingHandler()
     deleteOwnedEngineAndRelease();
     // The runner's destructor leaves an attached engine alone.
     runner_.reset();
+    // The runner's overlay queued its textures and programs for this thread
+    // as it went: deleted now, not at the next scan's first frame, so the
+    // pages between scans do not hold a scan's worth of GL memory.
+    flushGlObjectDeletions();
+    platform::returnFreeHeapToSystem();
 }
 
 void HvCapturingHandler::deleteOwnedEngineAndRelease()
