@@ -1,5 +1,6 @@
 #include "app/SafeGuiApplication.h"
 
+#include <clocale>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,11 @@ void logNotifyFailure(const char* prefix, QObject* receiver, QEvent* event)
 
 SafeGuiApplication::SafeGuiApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Qt's start-up took the user's locale for every category of the C
+    // library. Under a decimal comma, strtod and printf would then read and
+    // write numbers in the texts the program exchanges in a form no other
+    // machine reads back; the interface formats numbers for display itself.
+    std::setlocale(LC_NUMERIC, "C");
     connect(this, &QCoreApplication::aboutToQuit, this, &SafeGuiApplication::onAboutToQuit);
 }
 

@@ -35,12 +35,16 @@ void sleepMicroseconds(std::uint32_t microseconds)
 
 std::int64_t utcToLocalNanoseconds(std::int64_t nanoseconds)
 {
-    // The offset of local time, daylight saving included, at this moment.
+    return utcToLocalNanoseconds(nanoseconds, std::time(nullptr));
+}
+
+std::int64_t utcToLocalNanoseconds(std::int64_t nanoseconds, std::time_t moment)
+{
+    // The offset of local time, daylight saving included, at that moment.
     // (Converting the UTC fields back through mktime with daylight saving
     // cleared would give the standard offset all summer long.)
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (localtime_r(&now, &local) == nullptr)
+    if (localtime_r(&moment, &local) == nullptr)
         return nanoseconds;
     return nanoseconds + static_cast<std::int64_t>(local.tm_gmtoff) * 1'000'000'000;
 }

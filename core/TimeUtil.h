@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <iosfwd>
 #include <string>
 
@@ -15,6 +16,9 @@ std::int64_t nowMilliseconds();
 void sleepMicroseconds(std::uint32_t microseconds);
 // t plus the offset between local time and UTC at the moment of the call.
 std::int64_t utcToLocalNanoseconds(std::int64_t nanoseconds);
+// t plus the offset between local time and UTC at the given moment (seconds
+// since the epoch), daylight saving included.
+std::int64_t utcToLocalNanoseconds(std::int64_t nanoseconds, std::time_t moment);
 
 // Converts one performance-counter reading to nanoseconds without overflowing
 // for realistic uptimes.

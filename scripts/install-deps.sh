@@ -39,7 +39,27 @@ packages=(
   # benchmarks only: the per-frame kernels are measured beside OpenCV's
   # nearest operations; nothing else links it
   libopencv-dev
+  # tests: fixed time zones (daylight saving) and a locale with a decimal
+  # comma, under which every text the program writes or reads must be the same
+  tzdata locales
 )
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+# The locale tests switch to German number formats; a fresh machine has only
+# the C locales until this one is generated.
+test_locale=de_DE.UTF-8
+ensure_test_locale() {
+  if locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+    return 0
+  fi
+  echo "install-deps: generating the $test_locale locale for the tests"
+  "${sudo_cmd[@]}" sed -i -E "s/^# *($test_locale UTF-8)/\1/" /etc/locale.gen
+  grep -q "^$test_locale UTF-8" /etc/locale.gen ||
+    echo "$test_locale UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen >/dev/null
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -50,12 +70,12 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all ${#packages[@]} packages present"
+  ensure_test_locale
   exit 0
 fi
 
 echo "install-deps: installing ${#missing[@]} missing packages: ${missing[*]}"
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+ensure_test_locale

@@ -73,26 +73,37 @@ private:
     std::string previous_;
 };
 
-// Local wall-clock time minus UTC now, in seconds, daylight saving included.
-std::int64_t wallClockOffsetNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return static_cast<std::int64_t>(timegm(&local) - now);
-}
-
 } // namespace
 
-TEST(TimeUtil, UtcToLocalAddsTheCurrentOffsetIncludingDaylightSaving)
+TEST(TimeUtil, UtcToLocalAddsTheOffsetOfTheMomentIncludingDaylightSaving)
 {
-    // One zone in daylight saving in each half of the year, and one without.
-    for (const char* zone : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "AEST-10AEDT,M10.1.0,M4.1.0/3", "IST-5:30"}) {
-        SCOPED_TRACE(zone);
-        TimeZone scoped(zone);
+    // Noon UTC in mid-January and mid-July 2023: each zone's two halves of
+    // the daylight-saving year, and a zone without daylight saving.
+    constexpr std::time_t kJanuary = 1'673'784'000;
+    constexpr std::time_t kJuly = 1'689'422'400;
+    struct Case {
+        const char* zone;
+        std::time_t moment;
+        std::int64_t offsetSeconds;
+    };
+    for (const Case& c : {
+             Case{"Europe/Berlin", kJanuary, 3600},
+             Case{"Europe/Berlin", kJuly, 7200},
+             Case{"Australia/Sydney", kJanuary, 39600},
+             Case{"Australia/Sydney", kJuly, 36000},
+             Case{"Asia/Kolkata", kJuly, 19800},
+             Case{"UTC", kJuly, 0},
+         }) {
+        SCOPED_TRACE(std::string(c.zone) + " at " + std::to_string(c.moment));
+        ASSERT_TRUE(std::ifstream(std::string("/usr/share/zoneinfo/") + c.zone).good())
+            << "time-zone data missing: install the tzdata package (scripts/install-deps.sh)";
+        TimeZone scoped(c.zone);
         const std::int64_t t = 1'700'000'000'123'456'789;
-        EXPECT_EQ(TimeUtil::utcToLocalNanoseconds(t), t + wallClockOffsetNow() * 1'000'000'000);
+        EXPECT_EQ(TimeUtil::utcToLocalNanoseconds(t, c.moment), t + c.offsetSeconds * 1'000'000'000);
     }
+    // Without a moment: the offset now, which in UTC is none at any time.
+    TimeZone utc("UTC");
+    EXPECT_EQ(TimeUtil::utcToLocalNanoseconds(42), 42);
 }
 
 TEST(FileErrorText, RulesInOrder)

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/NumberText.h"
 #include "imaging/io/ByteOrder.h"
 #include "imaging/io/ImageIOExceptions.h"
 #include "imaging/io/RowTypeChecks.h"
@@ -178,7 +179,10 @@ double parseDouble(const std::string& value)
 {
     if (value.empty())
         throw MalformedImage("Invalid double: `" + value + "'");
-    return std::strtod(value.c_str(), nullptr);
+    // strtod's lenient reading (0 without a number), in the C locale's format.
+    double parsed = 0.0;
+    NumberText::readLeading(value, parsed);
+    return parsed;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <iomanip>
 #include <istream>
+#include <locale>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -33,6 +34,7 @@ Reader::Reader(std::istream& in) : mImpl(std::make_unique<Impl>(in))
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream values(line);
+        values.imbue(std::locale::classic());
         std::vector<double> row;
         double value = 0;
         while (values >> value)
@@ -81,6 +83,8 @@ Writer::Writer(std::ostream& out, ImageRef size, const std::string& pixelType, c
     if (pixelType != "double" && pixelType != "float")
         throw Exceptions::Image_IO::UnsupportedImageSubType("TEXT", pixelType);
     mImpl = std::make_unique<Impl>(out, size, pixelType);
+    // The file is read back with a decimal point, whatever the global locale.
+    out.imbue(std::locale::classic());
 }
 
 Writer::~Writer() = default;

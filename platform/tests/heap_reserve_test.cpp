@@ -11,6 +11,7 @@
 
 #include "platform/HeapReserve.h"
 #include "platform/HeapSettings.h"
+#include "testsupport/Sanitizers.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ constexpr std::size_t kBlock = 12u << 20;
 
 TEST(HeapReserve, PrefaultedSpaceServesTheNextAllocationOfItsThread)
 {
+    SKIP_UNDER_SANITIZER_ALLOCATOR();
     ASSERT_TRUE(platform::keepLargeBuffersInHeap());
     std::vector<void*> kept;
     // Without a reserve, fresh heap memory faults page by page.

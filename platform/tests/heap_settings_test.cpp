@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/HeapSettings.h"
+#include "testsupport/Sanitizers.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ long faultsOfTouchedBlock(std::size_t bytes)
 
 TEST(HeapSettings, FreedLargeBufferIsReusedWithoutFreshPages)
 {
+    SKIP_UNDER_SANITIZER_ALLOCATOR();
     ASSERT_TRUE(platform::keepLargeBuffersInHeap());
     EXPECT_TRUE(platform::keepLargeBuffersInHeap());
     constexpr std::size_t kBytes = 8u << 20;  // 2048 pages, far above the default mapping threshold

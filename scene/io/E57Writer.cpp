@@ -13,6 +13,7 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "core/GSException.h"
+#include "core/NumberText.h"
 #include "core/ProgressHandler.h"
 #include "scene/io/CancelFlag.h"
 #include "scene/io/E57PointData.h"
@@ -236,9 +237,8 @@ public:
     }
     xercesc::DOMElement* real(xercesc::DOMElement* parent, const std::string& name, double v)
     {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", v);
-        return value(parent, name, "Float", text);
+        // Seventeen significant digits bring every double back unchanged.
+        return value(parent, name, "Float", NumberText::general(v, 17));
     }
     xercesc::DOMElement* integer(xercesc::DOMElement* parent, const std::string& name, long long v)
     {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <locale>
 #include <iomanip>
 #include <sstream>
 #include <bit>
@@ -635,12 +636,15 @@ AffineMap cameraToOutputMatrix(const TooN::SIM3<double>& pose, const TooN::SE3<d
 
 void writeMatrixRows(std::ostream& stream, const AffineMap& map, const char* lineEnd, const char* valueEnd)
 {
+    // A decimal point and no digit grouping, whatever the global locale.
+    const std::locale locale = stream.imbue(std::locale::classic());
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
             stream << map.linear[r][c] << valueEnd;
         stream << map.translation[r] << valueEnd << lineEnd;
     }
     stream << 0.0 << valueEnd << 0.0 << valueEnd << 0.0 << valueEnd << 1.0 << valueEnd << lineEnd;
+    stream.imbue(locale);
 }
 
 // The files one multi-file export puts into a folder. A run that fails or is
@@ -728,6 +732,7 @@ void writePoseList(const std::vector<TooN::SIM3<double>>& poses, const TooN::SE3
 {
     const auto flags = stream.flags();
     const auto precision = stream.precision();
+    const std::locale locale = stream.imbue(std::locale::classic());
     stream << std::fixed << std::setprecision(7);
     for (std::size_t i = 0; i < poses.size(); ++i) {
         stream << frameImageFileName(prefix, keyFrames, int(i)) << ",";
@@ -741,6 +746,7 @@ void writePoseList(const std::vector<TooN::SIM3<double>>& poses, const TooN::SE3
     }
     stream.flags(flags);
     stream.precision(precision);
+    stream.imbue(locale);
 }
 
 void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::string& folder, const std::string& baseName,
@@ -764,6 +770,7 @@ void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::stri
         const char* extension = format == SerializePly ? ".ply" : ".ptx";
         const int decimals = options.highPrecision ? 7 : 4;
         std::ostringstream aln;
+        aln.imbue(std::locale::classic());
         aln << std::fixed << std::setprecision(7) << frames.size() << "\n";
         PointExtractor extractor(withNormalsIfNeeded(extraction, options));
         std::vector<ExportPoint> points;

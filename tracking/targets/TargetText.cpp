@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/GSException.h"
+#include "core/NumberText.h"
 #include "core/Tlog.h"
 
 void ControlTarget::resetFit()
@@ -64,8 +65,7 @@ std::vector<std::string> splitFields(const std::string& line)
 // put a surveyed point at the origin.
 bool readNumber(const std::string& field, double& out)
 {
-    const char* begin = field.c_str();
-    const char* p = begin;
+    const char* p = field.c_str();
     if (*p == '+' || *p == '-')
         ++p;
     const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
@@ -75,9 +75,10 @@ bool readNumber(const std::string& field, double& out)
         out = 0.0;  // the leading decimal number of "0x..." is the 0
         return true;
     }
-    char* end = nullptr;
-    const double value = std::strtod(begin, &end);
-    if (end == begin || !std::isfinite(value))
+    // Read in the C locale's format whatever the process locale: under a
+    // decimal comma, strtod would stop at the point and read "1000.5" as 1000.
+    double value = 0.0;
+    if (NumberText::readLeading(field, value) == 0 || !std::isfinite(value))
         return false;
     out = value;
     return true;

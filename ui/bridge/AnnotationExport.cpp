@@ -6,11 +6,11 @@
 #include <QSaveFile>
 
 #include <cmath>
-#include <cstdio>
 #include <set>
-#include <sstream>
+#include <string_view>
 
 #include "core/GSException.h"
+#include "core/NumberText.h"
 #include "shell/FileTypes.h"
 
 namespace annotation_export {
@@ -26,10 +26,8 @@ std::string formatDms(double degrees, char positive, char negative)
     const double minutesValue = (magnitude - whole) * 60.0;
     const int minutes = static_cast<int>(minutesValue);
     const double seconds = (minutesValue - minutes) * 60.0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%d\xC2\xB0%02d'%05.3f\"%c", whole, minutes, seconds,
-                  degrees < 0 ? negative : positive);
-    return text;
+    return std::to_string(whole) + "\xC2\xB0" + (minutes < 10 ? "0" : "") + std::to_string(minutes) + "'" +
+           NumberText::fixed(seconds, 3, 5) + "\"" + (degrees < 0 ? negative : positive);
 }
 
 nlohmann::json scaled(const TooN::Vector<3, double>& v, double unitScale)
@@ -42,11 +40,10 @@ TooN::Vector<3, double> transformed(const TooN::SE3<double>& pose, const TooN::V
     return pose.get_rotation() * point + pose.get_translation();
 }
 
+// An output stream's default formatting (six significant digits).
 std::string defaultNumber(double value)
 {
-    std::ostringstream out;
-    out << value;
-    return out.str();
+    return NumberText::general(value, 6);
 }
 
 // Distinct kinds of the records, by their "Type" value.
@@ -89,18 +86,16 @@ std::string formatLongitude(double degrees)
 std::string latLongFieldText(double latitude, double longitude, double height, double epsg, double unitScale,
                              const std::string& unitName)
 {
-    char number[64];
-    std::snprintf(number, sizeof number, "%.3f", height / unitScale);
-    return formatLatitude(latitude) + ", " + formatLongitude(longitude) + ", " + number + " " + unitName +
+    return formatLatitude(latitude) + ", " + formatLongitude(longitude) + ", " + NumberText::fixed(height / unitScale, 3) +
+           " " + unitName +
            "; EPSG: " + std::to_string(static_cast<long long>(std::llround(epsg)));
 }
 
 std::string statePlaneCoordText(double easting, double northing, double height, double unitScale,
                                 const std::string& unitName)
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "[%f, %f, %f] ", easting / unitScale, northing / unitScale, height / unitScale);
-    return text + unitName;
+    return "[" + NumberText::fixed(easting / unitScale, 6) + ", " + NumberText::fixed(northing / unitScale, 6) + ", " +
+           NumberText::fixed(height / unitScale, 6) + "] " + unitName;
 }
 
 Record startRecord(const std::string& unitName, const std::string& uid, const std::string& typeName)
@@ -194,15 +189,13 @@ std::string PhotoFolder::writePhoto(const std::string& uid, const std::string& s
     return written;
 }
 
-std::string csvValue(const Record& value)
+namespace {
+
+// A value's text before it becomes a cell.
+std::string plainValue(const Record& value)
 {
-    if (value.is_string()) {
-        std::string text = value.get<std::string>();
-        for (char& c : text)
-            if (c == ',')
-                c = ' ';
-        return text;
-    }
+    if (value.is_string())
+        return value.get<std::string>();
     if (value.is_boolean())
         return value.get<bool>() ? "1" : "0";
     if (value.is_number_integer())
@@ -212,10 +205,40 @@ std::string csvValue(const Record& value)
     if (value.is_array()) {
         std::string text;
         for (const Record& element : value)
-            text += (element.is_number() ? defaultNumber(element.get<double>()) : csvValue(element)) + " ";
+            text += (element.is_number() ? defaultNumber(element.get<double>()) : plainValue(element)) + " ";
         return text;
     }
     return "Unknown Element";
+}
+
+bool startsLikeFormula(const std::string& text)
+{
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+} // namespace
+
+std::string csvCell(const std::string& text)
+{
+    const std::string guarded = startsLikeFormula(text) ? "'" + text : text;
+    if (guarded.find_first_of(",\"\r\n") == std::string::npos)
+        return guarded;
+    std::string quoted = "\"";
+    for (char c : guarded) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string csvValue(const Record& value)
+{
+    // A single number stays a number: a negative one is no formula, and a
+    // "'" in front would turn it into text.
+    if (value.is_number())
+        return plainValue(value);
+    return csvCell(plainValue(value));
 }
 
 std::string csvText(const Record& records)
@@ -224,7 +247,7 @@ std::string csvText(const Record& records)
     if (records.is_array() && !records.empty()) {
         bool first = true;
         for (auto it = records.front().begin(); it != records.front().end(); ++it) {
-            text += (first ? "" : ", ") + it.key();
+            text += (first ? "" : ",") + csvCell(it.key());
             first = false;
         }
     }
@@ -234,7 +257,7 @@ std::string csvText(const Record& records)
     for (const Record& record : records) {
         bool first = true;
         for (auto it = record.begin(); it != record.end(); ++it) {
-            text += (first ? "" : ", ") + csvValue(it.value());
+            text += (first ? "" : ",") + csvValue(it.value());
             first = false;
         }
         text += "\n";

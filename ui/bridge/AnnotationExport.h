@@ -85,12 +85,18 @@ private:
     QString folder_;
 };
 
-// The CSV form: a header of the first record's keys, then one line per record,
-// values separated by ", ".
+// The CSV form (RFC 4180): a header of the first record's keys, then one line
+// per record, cells separated by ",".
 std::string csvText(const Record& records);
-// One CSV value: strings with "," as blanks, numbers in the stream's default
-// form, booleans as 0 or 1, arrays as each number and a blank.
+// One CSV cell: strings as they are, numbers in the stream's default form,
+// booleans as 0 or 1, arrays as each element and a blank; then made safe for
+// spreadsheets (csvCell).
 std::string csvValue(const Record& value);
+// A text as one CSV cell: a "'" in front of a leading "=", "+", "-", "@", tab
+// or carriage return, so that no spreadsheet runs it as a formula, then in
+// double quotes (inner ones doubled) when it holds a comma, a double quote
+// or a line break.
+std::string csvCell(const std::string& text);
 
 enum class WriteOutcome { Written, UnsupportedPath, CsvRefused, CannotCreate };
 // Writes `records` (a JSON array, or null when nothing was exported) to `path`

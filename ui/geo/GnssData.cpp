@@ -6,6 +6,9 @@
 #include <ctime>
 #include <istream>
 #include <ostream>
+#include <string>
+
+#include "core/NumberText.h"
 
 namespace {
 
@@ -119,9 +122,8 @@ std::string DegMinSec::toString() const
 {
     if (hemisphere == 0)
         return "0";
-    char text[96];
-    std::snprintf(text, sizeof text, "%d\xC2\xB0%02d'%05.3f\"%c", degrees, minutes, seconds, hemisphere);
-    return text;
+    return std::to_string(degrees) + "\xC2\xB0" + (minutes >= 0 && minutes < 10 ? "0" : "") + std::to_string(minutes) +
+           "'" + NumberText::fixed(seconds, 3, 5) + "\"" + hemisphere;
 }
 
 void GnssData::read(std::istream& in)

@@ -1,3 +1,9 @@
+// QtTest's key helpers cast the application object to QApplication when the
+// widgets module is linked (it is, through the shell library); the QML test
+// program's application is a QGuiApplication, for which that cast is
+// undefined behaviour. Their QGuiApplication form serves every window here.
+#undef QT_WIDGETS_LIB
+
 #include "qml/tests/support/TestDoubles.h"
 
 #include "ui/capture/CameraConnections.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/GSException.h"
+#include "testsupport/CommaDecimalLocale.h"
 #include "testsupport/LogReader.h"
 #include "tracking/targets/TargetText.h"
 
@@ -47,6 +48,8 @@ std::vector<TextCase> textCases()
         {"other prefixes keep the whole name", "dummies_3,1,2,3\nP_1,4,5,6\n",
          {{"dummies_3", true, 1, 2, 3}, {"P_1", true, 4, 5, 6}}, {}},
         {"a trailing comma adds no field", "5,1,2,3,\n", {{"5", true, 1, 2, 3}}, {}},
+        {"fractions and exponents", "T1,1000.5,-0.25,+2.5e3\nT2,.5,0,0\ndistance,T1,T2,1234.75\n",
+         {{"T1", true, 1000.5, -0.25, 2500}, {"T2", true, 0.5, 0, 0}}, {{0, 1, 1234.75f}}},
         {"text after a number is ignored", "537,551,1200abc,7e1x\n", {{"537", true, 551, 1200, 70}}, {}},
         {"two targets of one name: distances bind the later",
          "5,1,1,1\n5,2,2,2\n6,3,3,3\ndistance,5,6,100\n",
@@ -67,30 +70,45 @@ std::vector<TextCase> textCases()
     };
 }
 
+void expectTextReadAsTabled(const TextCase& c)
+{
+    SCOPED_TRACE(c.what);
+    std::vector<ControlTarget> targets{ControlTarget{}};
+    std::vector<ControlTargetDistance> distances{ControlTargetDistance{}};
+    parseTargets(c.text, targets, distances, nullptr);
+    ASSERT_EQ(targets.size(), c.targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_EQ(targets[i].name, c.targets[i].name);
+        EXPECT_EQ(targets[i].isReal, c.targets[i].isReal);
+        EXPECT_DOUBLE_EQ(targets[i].position[0], c.targets[i].x);
+        EXPECT_DOUBLE_EQ(targets[i].position[1], c.targets[i].y);
+        EXPECT_DOUBLE_EQ(targets[i].position[2], c.targets[i].z);
+        EXPECT_EQ(targets[i].matchedQuince, -1);
+        EXPECT_TRUE(targets[i].excludedQuinces.empty());
+    }
+    ASSERT_EQ(distances.size(), c.distances.size());
+    for (std::size_t i = 0; i < distances.size(); ++i) {
+        EXPECT_EQ(distances[i].first, c.distances[i].first);
+        EXPECT_EQ(distances[i].second, c.distances[i].second);
+        EXPECT_FLOAT_EQ(distances[i].distance, c.distances[i].distance);
+    }
+}
+
 TEST(TargetText, ReadsTheTableOfTexts)
 {
-    for (const TextCase& c : textCases()) {
-        SCOPED_TRACE(c.what);
-        std::vector<ControlTarget> targets{ControlTarget{}};
-        std::vector<ControlTargetDistance> distances{ControlTargetDistance{}};
-        parseTargets(c.text, targets, distances, nullptr);
-        ASSERT_EQ(targets.size(), c.targets.size());
-        for (std::size_t i = 0; i < targets.size(); ++i) {
-            EXPECT_EQ(targets[i].name, c.targets[i].name);
-            EXPECT_EQ(targets[i].isReal, c.targets[i].isReal);
-            EXPECT_DOUBLE_EQ(targets[i].position[0], c.targets[i].x);
-            EXPECT_DOUBLE_EQ(targets[i].position[1], c.targets[i].y);
-            EXPECT_DOUBLE_EQ(targets[i].position[2], c.targets[i].z);
-            EXPECT_EQ(targets[i].matchedQuince, -1);
-            EXPECT_TRUE(targets[i].excludedQuinces.empty());
-        }
-        ASSERT_EQ(distances.size(), c.distances.size());
-        for (std::size_t i = 0; i < distances.size(); ++i) {
-            EXPECT_EQ(distances[i].first, c.distances[i].first);
-            EXPECT_EQ(distances[i].second, c.distances[i].second);
-            EXPECT_FLOAT_EQ(distances[i].distance, c.distances[i].distance);
-        }
-    }
+    for (const TextCase& c : textCases())
+        expectTextReadAsTabled(c);
+}
+
+// The files are written with a decimal point wherever they come from: a
+// process locale with a decimal comma (as the toolkit sets up from the
+// user's settings) must not cut "1000.5" to 1000.
+TEST(TargetText, ReadsTheSameUnderADecimalCommaLocale)
+{
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.active()) << german.problem();
+    for (const TextCase& c : textCases())
+        expectTextReadAsTabled(c);
 }
 
 TEST(TargetText, NamedDistancesCarryThirdThenSecondName)

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "core/GSException.h"
+#include "testsupport/CommaDecimalLocale.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -56,11 +57,11 @@ TEST(AnnotationExportFormat, JsonAndCsvGoldens)
               "    \"Unit\": \"m\"\n"
               "  }\n"
               "]");
-    // Columns in the keys' byte order, ", " between values, commas in texts
-    // as blanks, each array element followed by a blank.
+    // Columns in the keys' byte order, "," between cells, a text with a comma
+    // in quotes, each array element followed by a blank.
     EXPECT_EQ(csvText(records),
-              "Depth, ExportPos, Note, ScenePos, Type, UID, Unit\n"
-              "2.5, 1.01 2 3 , a  b, 1 2 3 , Point, uid-1, m\n");
+              "Depth,ExportPos,Note,ScenePos,Type,UID,Unit\n"
+              "2.5,1.01 2 3 ,\"a, b\",1 2 3 ,Point,uid-1,m\n");
     EXPECT_EQ(csvText(Record()), "\n") << "no record: one empty line";
 
     const std::pair<Record, std::string> values[] = {
@@ -69,6 +70,36 @@ TEST(AnnotationExportFormat, JsonAndCsvGoldens)
     };
     for (const auto& [value, text] : values)
         EXPECT_EQ(csvValue(value), text) << value.dump();
+}
+
+// Texts typed by users end up in cells: quoted where they would break the
+// columns or lines, and never read by a spreadsheet as a formula.
+TEST(AnnotationExportFormat, CsvCellsAreQuotedAndFormulaSafe)
+{
+    const std::pair<Record, std::string> cells[] = {
+        {Record("plain text"), "plain text"},
+        {Record(""), ""},
+        {Record("a=b"), "a=b"},
+        {Record("a, b"), "\"a, b\""},
+        {Record("say \"hi\""), "\"say \"\"hi\"\"\""},
+        {Record("two\nlines"), "\"two\nlines\""},
+        {Record("=HYPERLINK(\"http://x\")"), "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {Record("+1"), "'+1"},
+        {Record("-2+3+cmd|' /C calc'!A0"), "'-2+3+cmd|' /C calc'!A0"},
+        {Record("@SUM(A1)"), "'@SUM(A1)"},
+        {Record("\t=1"), "'\t=1"},
+        {Record("\r=1"), "\"'\r=1\""},
+        {Record::array({"=1", 2.0}), "'=1 2 "},
+        // Numbers stay numbers, negative ones included.
+        {Record(-2.5), "-2.5"},
+        {Record(-7), "-7"},
+    };
+    for (const auto& [value, cell] : cells)
+        EXPECT_EQ(csvValue(value), cell) << value.dump();
+
+    Record record = Record::object();
+    record["=key, with comma"] = "-x";
+    EXPECT_EQ(csvText(Record::array({record})), "\"'=key, with comma\"\n'-x\n") << "header cells too";
 }
 
 TEST(AnnotationExportFormat, AnglesPositionsAndGeometry)
@@ -99,6 +130,18 @@ TEST(AnnotationExportFormat, AnglesPositionsAndGeometry)
     const std::pair<int, int> filters[] = {{0, 1}, {1, 2}, {2, 3}, {3, 5}, {4, kAllKinds}, {5, 6}, {6, 7}, {7, 0}, {-1, 0}};
     for (const auto& [filter, kind] : filters)
         EXPECT_EQ(kindForFilter(filter), kind) << filter;
+}
+
+TEST(AnnotationExportFormat, TextsAreTheSameUnderADecimalCommaLocale)
+{
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.active()) << german.problem();
+    EXPECT_EQ(formatLongitude(8.541), "8\xC2\xB0" "32'27.600\"E");
+    EXPECT_EQ(latLongFieldText(-33.5, 151.25, 12345.678, 4326.4, 1000.0, "m"),
+              "33\xC2\xB0" "30'0.000\"S, 151\xC2\xB0" "15'0.000\"E, 12.346 m; EPSG: 4326");
+    EXPECT_EQ(statePlaneCoordText(1000.0, 2000.5, 3000.0, 1000.0, "m"), "[1.000000, 2.000500, 3.000000] m");
+    EXPECT_EQ(csvValue(Record(0.5)), "0.5");
+    EXPECT_EQ(csvValue(Record::array({1234.5, 2.0})), "1234.5 2 ");
 }
 
 TEST(AnnotationExportFiles, ExtensionAndCsvRefusalAreDecidedBeforeAnyFileIsTouched)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "testsupport/CommaDecimalLocale.h"
 #include "ui/geo/GnssData.h"
 
 namespace {
@@ -142,4 +143,12 @@ TEST(DegMinSec, SplitsJoinsAndPrints)
     EXPECT_EQ(DegMinSec().toString(), "0");
     // A garbled angle splits without undefined behaviour.
     EXPECT_EQ(DegMinSec::fromLatitude(1e300).degrees, 0);
+}
+
+TEST(DegMinSec, PrintsADecimalPointUnderADecimalCommaLocale)
+{
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.active()) << german.problem();
+    EXPECT_EQ(DegMinSec::fromLatitude(-33.8569).toString(), "33\xC2\xB0" "51'24.840\"S");
+    EXPECT_EQ(DegMinSec::fromLongitude(8.0 + 2.0 / 60 + 3.5 / 3600).toString(), "8\xC2\xB0" "02'3.500\"E");
 }
