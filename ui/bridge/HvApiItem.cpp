@@ -100,6 +100,9 @@ HvApiItem::HvApiItem(QQuickItem* parent) : QQuickItem(parent)
 HvApiItem::~HvApiItem()
 {
     closing_ = true;
+    // The item base's destructor still announces the window going away, after
+    // this object's own members are gone: that must not reach our slot.
+    disconnect(this, &QQuickItem::windowChanged, this, &HvApiItem::onWindowChanged);
     // Device changes reach this item through the process-wide notifier, whose
     // thread outlives the item.
     if (usbCallbackInstalled_)
