@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/lexical_cast.hpp>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <locale>
@@ -45,7 +44,7 @@ int hexDigitValue(char c)
 std::int32_t readLeadingHex(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+    while (i < text.size() && std::string_view(" \t\n\v\f\r").find(text[i]) != std::string_view::npos)
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
@@ -317,7 +316,7 @@ DegMinSec parseNmeaLongitude(const std::string& field, const std::string& hemisp
 std::int32_t parseIntField(const std::string& field, int base)
 {
     if (base == 16)
-        return field.empty() ? 0 : readLeadingHex(field);
+        return readLeadingHex(field);
     return strictInteger(field);
 }
 

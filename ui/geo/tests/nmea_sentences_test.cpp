@@ -370,6 +370,9 @@ TEST(NmeaSentences, ParsingAndTextIgnoreTheProcessLocale)
     EXPECT_NEAR(gga->latitude.seconds, 2.28, 1e-9);
     EXPECT_THAT(gga->toString(), testing::HasSubstr("Altitude: 545.4 M\n"));
     EXPECT_FALSE(parsedGga(ggaWithField(7, "1.000"))) << "thousands grouping must not apply";
+    const auto zda = parsed(kZdaLine);
+    ASSERT_TRUE(zda);
+    EXPECT_EQ(static_cast<const GnssGPZDA&>(*zda).dateTime.year, 2021);
 }
 
 TEST(NmeaSentences, TextFormsAndTheirProgressToggle)
