@@ -10,8 +10,8 @@
 // Typed NMEA 0183 sentences as a GNSS receiver sends them, one text line
 // each, and the receiver's reply to its test command. Lines come from a
 // device on a serial port: they are outside input, so a line that does not
-// parse is dropped (and logged when it looked like a sentence), never
-// thrown out to the caller.
+// parse is dropped (logged when a field of a checksummed sentence does not
+// convert), never thrown out to the caller.
 
 enum GnssSentenceType : std::int32_t {
     GNSS_SENTENCE_NONE = 0,

@@ -14,9 +14,9 @@
 
 namespace {
 
-GnssGPZDA latestZda;
-
-void parseAndUse(std::string line)
+// The date sentence of an input serves the position fixes after it, as in the
+// receiver; nothing carries over from one input to the next.
+void parseAndUse(std::string line, GnssGPZDA& latestZda)
 {
     const auto sentence = parseNmeaLine(line, 1);
     if (!sentence)
@@ -36,9 +36,10 @@ void parseAndUse(std::string line)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    parseAndUse(bytes);
+    GnssGPZDA latestZda;
+    parseAndUse(bytes, latestZda);
     NmeaLineSplitter splitter;
     for (const std::string& line : splitter.append(bytes))
-        parseAndUse(line);
+        parseAndUse(line, latestZda);
     return 0;
 }
