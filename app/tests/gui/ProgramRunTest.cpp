@@ -334,6 +334,173 @@ int keyFramesInFile(const QString& path)
 
 } // namespace
 
+namespace {
+
+// The resident size of a process in kilobytes; -1 when it cannot be read.
+long residentKilobytes(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// The 3D page's back button, relative to the program's window (its menu
+// bar's first icon).
+constexpr int kBackButtonX = 45;
+constexpr int kBackButtonY = 40;
+
+// The display's client library and its test extension, loaded at run time:
+// the test needs no X development files.
+class XDisplay {
+public:
+    XDisplay() : x11_(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)), xtst_(dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL))
+    {
+        if (x11_ != nullptr && xtst_ != nullptr && bind())
+            display_ = open_(nullptr);
+    }
+    ~XDisplay()
+    {
+        if (display_ != nullptr)
+            close_(display_);
+        for (void* library : {xtst_, x11_})
+            if (library != nullptr)
+                dlclose(library);
+    }
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // Raises the top-level window of the process and clicks the first mouse
+    // button at a position inside it, as a user's click arrives: other
+    // windows on the test display cannot take the click.
+    bool clickInWindowOf(qint64 pid, int x, int y)
+    {
+        const unsigned long window = raiseWindowOf(pid);
+        if (window == 0)
+            return false;
+        int rootX = 0, rootY = 0;
+        unsigned long child = 0;
+        if (translate_(display_, window, defaultRoot_(display_), x, y, &rootX, &rootY, &child) == 0)
+            return false;
+        const bool sent = motion_(display_, -1, rootX, rootY, 0) != 0 && button_(display_, 1, 1, 50) != 0 &&
+                          button_(display_, 1, 0, 50) != 0;
+        sync_(display_, 0);
+        return sent;
+    }
+
+    // Raises the top-level window of the process above the other test
+    // windows on the display; its id, 0 when there is none.
+    unsigned long raiseWindowOf(qint64 pid)
+    {
+        if (display_ == nullptr)
+            return 0;
+        const unsigned long window = windowOf(pid, defaultRoot_(display_));
+        if (window != 0) {
+            raise_(display_, window);
+            sync_(display_, 0);
+        }
+        return window;
+    }
+
+private:
+    template <typename F>
+    bool symbol(void* library, const char* name, F& function)
+    {
+        function = reinterpret_cast<F>(dlsym(library, name));
+        return function != nullptr;
+    }
+    bool bind()
+    {
+        return symbol(x11_, "XOpenDisplay", open_) && symbol(x11_, "XCloseDisplay", close_) &&
+               symbol(x11_, "XDefaultRootWindow", defaultRoot_) && symbol(x11_, "XQueryTree", queryTree_) &&
+               symbol(x11_, "XInternAtom", internAtom_) && symbol(x11_, "XGetWindowProperty", property_) &&
+               symbol(x11_, "XFree", free_) && symbol(x11_, "XRaiseWindow", raise_) &&
+               symbol(x11_, "XSync", sync_) && symbol(x11_, "XTranslateCoordinates", translate_) &&
+               symbol(x11_, "XGetGeometry", geometry_) &&
+               symbol(xtst_, "XTestFakeMotionEvent", motion_) && symbol(xtst_, "XTestFakeButtonEvent", button_);
+    }
+    // The largest window below `parent` whose _NET_WM_PID is `pid`.
+    unsigned long windowOf(qint64 pid, unsigned long parent)
+    {
+        unsigned long root = 0, up = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (queryTree_(display_, parent, &root, &up, &children, &count) == 0)
+            return 0;
+        const unsigned long pidAtom = internAtom_(display_, "_NET_WM_PID", 1);
+        unsigned long found = 0;
+        unsigned long foundArea = 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            unsigned long type = 0, items = 0, after = 0;
+            int format = 0;
+            unsigned char* data = nullptr;
+            const bool has = pidAtom != 0 &&
+                             property_(display_, children[i], pidAtom, 0, 1, 0, 0 /* AnyPropertyType */, &type,
+                                       &format, &items, &after, &data) == 0 &&
+                             data != nullptr && format == 32 && items == 1;
+            if (has && static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+                unsigned long geometryRoot = 0;
+                int x = 0, y = 0;
+                unsigned int width = 0, height = 0, border = 0, depth = 0;
+                const unsigned long area =
+                    geometry_(display_, children[i], &geometryRoot, &x, &y, &width, &height, &border, &depth) != 0
+                        ? static_cast<unsigned long>(width) * height
+                        : 0;
+                if (area > foundArea) {
+                    found = children[i];
+                    foundArea = area;
+                }
+            }
+            if (data != nullptr)
+                free_(data);
+        }
+        if (children != nullptr)
+            free_(children);
+        return found;
+    }
+
+    void* x11_;
+    void* xtst_;
+    void* display_ = nullptr;
+    void* (*open_)(const char*) = nullptr;
+    int (*close_)(void*) = nullptr;
+    unsigned long (*defaultRoot_)(void*) = nullptr;
+    int (*queryTree_)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned int*) = nullptr;
+    unsigned long (*internAtom_)(void*, const char*, int) = nullptr;
+    int (*property_)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*, int*,
+                     unsigned long*, unsigned long*, unsigned char**) = nullptr;
+    int (*free_)(void*) = nullptr;
+    int (*raise_)(void*, unsigned long) = nullptr;
+    int (*sync_)(void*, int) = nullptr;
+    int (*translate_)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*) = nullptr;
+    int (*geometry_)(void*, unsigned long, unsigned long*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
+                     unsigned int*) = nullptr;
+    int (*motion_)(void*, int, int, int, unsigned long) = nullptr;
+    int (*button_)(void*, unsigned int, int, unsigned long) = nullptr;
+};
+
+long countLines(const std::vector<std::string>& texts, const std::string& fragment)
+{
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
+}
+
+// Waits until the log holds the fragment in at least `wanted` lines.
+bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (countLines(logTexts(session.logFile()), fragment) >= wanted)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+} // namespace
+
 // A first scan of a new user, driven through the interface as an outside
 // program drives it: the gallery starts a new scan, the scanning page starts
 // the playback camera (picked as the primary sensor), the scan runs and stops,
@@ -369,7 +536,12 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QString folder = QStringLiteral(ORBEX_ARTEFACT_DIR);
         QDir().mkpath(folder);
-        const QImage shot = screen->grabWindow(0).toImage();
+        // The program's own window, raised over those of tests running
+        // beside this one on the same display.
+        const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
+        ASSERT_NE(window, 0u) << "no window of the program on the display";
+        QThread::msleep(500);
+        const QImage shot = screen->grabWindow(window).toImage();
         shot.save(folder + "/first-scan-window.png");
         // The live view fills the page: its centre shows the camera image
         // and the fused surface, not an empty black view.
@@ -474,163 +646,6 @@ TEST_F(ProgramRunTest, AScanThatCannotBeSavedSaysWhereAndWhy)
     EXPECT_FALSE(containsLine(logTexts(session.logFile()), "no longer has unsaved changes"));
     EXPECT_EQ(terminate(*orbex), 0);
 }
-
-namespace {
-
-// The resident size of a process in kilobytes; -1 when it cannot be read.
-long residentKilobytes(qint64 pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-// The 3D page's back button, relative to the program's window (its menu
-// bar's first icon).
-constexpr int kBackButtonX = 45;
-constexpr int kBackButtonY = 40;
-
-// The display's client library and its test extension, loaded at run time:
-// the test needs no X development files.
-class XDisplay {
-public:
-    XDisplay() : x11_(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)), xtst_(dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL))
-    {
-        if (x11_ != nullptr && xtst_ != nullptr && bind())
-            display_ = open_(nullptr);
-    }
-    ~XDisplay()
-    {
-        if (display_ != nullptr)
-            close_(display_);
-        for (void* library : {xtst_, x11_})
-            if (library != nullptr)
-                dlclose(library);
-    }
-    XDisplay(const XDisplay&) = delete;
-    XDisplay& operator=(const XDisplay&) = delete;
-
-    // Raises the top-level window of the process and clicks the first mouse
-    // button at a position inside it, as a user's click arrives: other
-    // windows on the test display cannot take the click.
-    bool clickInWindowOf(qint64 pid, int x, int y)
-    {
-        if (display_ == nullptr)
-            return false;
-        const unsigned long window = windowOf(pid, defaultRoot_(display_));
-        if (window == 0)
-            return false;
-        raise_(display_, window);
-        sync_(display_, 0);
-        int rootX = 0, rootY = 0;
-        unsigned long child = 0;
-        if (translate_(display_, window, defaultRoot_(display_), x, y, &rootX, &rootY, &child) == 0)
-            return false;
-        const bool sent = motion_(display_, -1, rootX, rootY, 0) != 0 && button_(display_, 1, 1, 50) != 0 &&
-                          button_(display_, 1, 0, 50) != 0;
-        sync_(display_, 0);
-        return sent;
-    }
-
-private:
-    template <typename F>
-    bool symbol(void* library, const char* name, F& function)
-    {
-        function = reinterpret_cast<F>(dlsym(library, name));
-        return function != nullptr;
-    }
-    bool bind()
-    {
-        return symbol(x11_, "XOpenDisplay", open_) && symbol(x11_, "XCloseDisplay", close_) &&
-               symbol(x11_, "XDefaultRootWindow", defaultRoot_) && symbol(x11_, "XQueryTree", queryTree_) &&
-               symbol(x11_, "XInternAtom", internAtom_) && symbol(x11_, "XGetWindowProperty", property_) &&
-               symbol(x11_, "XFree", free_) && symbol(x11_, "XRaiseWindow", raise_) &&
-               symbol(x11_, "XSync", sync_) && symbol(x11_, "XTranslateCoordinates", translate_) &&
-               symbol(x11_, "XGetGeometry", geometry_) &&
-               symbol(xtst_, "XTestFakeMotionEvent", motion_) && symbol(xtst_, "XTestFakeButtonEvent", button_);
-    }
-    // The largest window below `parent` whose _NET_WM_PID is `pid`.
-    unsigned long windowOf(qint64 pid, unsigned long parent)
-    {
-        unsigned long root = 0, up = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (queryTree_(display_, parent, &root, &up, &children, &count) == 0)
-            return 0;
-        const unsigned long pidAtom = internAtom_(display_, "_NET_WM_PID", 1);
-        unsigned long found = 0;
-        unsigned long foundArea = 0;
-        for (unsigned int i = 0; i < count; ++i) {
-            unsigned long type = 0, items = 0, after = 0;
-            int format = 0;
-            unsigned char* data = nullptr;
-            const bool has = pidAtom != 0 &&
-                             property_(display_, children[i], pidAtom, 0, 1, 0, 0 /* AnyPropertyType */, &type,
-                                       &format, &items, &after, &data) == 0 &&
-                             data != nullptr && format == 32 && items == 1;
-            if (has && static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid) {
-                unsigned long geometryRoot = 0;
-                int x = 0, y = 0;
-                unsigned int width = 0, height = 0, border = 0, depth = 0;
-                const unsigned long area =
-                    geometry_(display_, children[i], &geometryRoot, &x, &y, &width, &height, &border, &depth) != 0
-                        ? static_cast<unsigned long>(width) * height
-                        : 0;
-                if (area > foundArea) {
-                    found = children[i];
-                    foundArea = area;
-                }
-            }
-            if (data != nullptr)
-                free_(data);
-        }
-        if (children != nullptr)
-            free_(children);
-        return found;
-    }
-
-    void* x11_;
-    void* xtst_;
-    void* display_ = nullptr;
-    void* (*open_)(const char*) = nullptr;
-    int (*close_)(void*) = nullptr;
-    unsigned long (*defaultRoot_)(void*) = nullptr;
-    int (*queryTree_)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned int*) = nullptr;
-    unsigned long (*internAtom_)(void*, const char*, int) = nullptr;
-    int (*property_)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*, int*,
-                     unsigned long*, unsigned long*, unsigned char**) = nullptr;
-    int (*free_)(void*) = nullptr;
-    int (*raise_)(void*, unsigned long) = nullptr;
-    int (*sync_)(void*, int) = nullptr;
-    int (*translate_)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*) = nullptr;
-    int (*geometry_)(void*, unsigned long, unsigned long*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
-                     unsigned int*) = nullptr;
-    int (*motion_)(void*, int, int, int, unsigned long) = nullptr;
-    int (*button_)(void*, unsigned int, int, unsigned long) = nullptr;
-};
-
-long countLines(const std::vector<std::string>& texts, const std::string& fragment)
-{
-    return std::count_if(texts.begin(), texts.end(),
-                         [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
-}
-
-// Waits until the log holds the fragment in at least `wanted` lines.
-bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (countLines(logTexts(session.logFile()), fragment) >= wanted)
-            return true;
-        QThread::msleep(200);
-    }
-    return false;
-}
-
-} // namespace
 
 // Scans one after another as a user makes them: each is saved, the user goes
 // back to the gallery, and the gallery holds no scan in memory: the scan's
