@@ -332,6 +332,18 @@ int keyFramesInFile(const QString& path)
     return engine.numQuinces();
 }
 
+// A session whose playback camera plays the bundled sequence for a scan.
+// The playback follows the program instead of its clock: with software GL a
+// first key frame takes half a second, and a camera at 30 frames a second
+// would move on too far meanwhile for tracking to follow. The licence was
+// accepted before: the gallery is the first page.
+void prepareScanSession(Session& session)
+{
+    session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
+    session.setEnvironment("ORBEX_PLAYBACK_REAL_TIME", "0");
+    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+}
+
 } // namespace
 
 namespace {
@@ -511,13 +523,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     // For the screenshot and the GL context that reads the file back.
     shelltest::application();
     Session session;
-    session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
-    // The playback follows the program instead of its clock: with software
-    // GL a first key frame takes half a second, and a camera at 30 frames a
-    // second would move on too far meanwhile for tracking to follow.
-    session.setEnvironment("ORBEX_PLAYBACK_REAL_TIME", "0");
-    // The licence was accepted before: the gallery is the first page.
-    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+    prepareScanSession(session);
     auto orbex = session.start({"-log2"});
     ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
     const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
@@ -619,9 +625,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
 TEST_F(ProgramRunTest, AScanThatCannotBeSavedSaysWhereAndWhy)
 {
     Session session;
-    session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
-    session.setEnvironment("ORBEX_PLAYBACK_REAL_TIME", "0");
-    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+    prepareScanSession(session);
     const QString dataFolder = session.path("Documents/Orbex/Data");
     const QDateTime now = QDateTime::currentDateTime();
     for (int second = -5; second < 300; ++second)
@@ -654,9 +658,7 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
 {
     shelltest::application();
     Session session;
-    session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
-    session.setEnvironment("ORBEX_PLAYBACK_REAL_TIME", "0");
-    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+    prepareScanSession(session);
     auto orbex = session.start({"-log2"});
     ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
     const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";

@@ -1,4 +1,5 @@
 #include "ui/bridge/HvApiItem.h"
+#include "ui/bridge/tests/gui/AskSocket.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -115,18 +116,8 @@ protected:
 // One request over the socket from a thread of its own; the raw reply.
 std::future<QByteArray> askInBackground(const QString& socketPath, const QByteArray& request)
 {
-    return std::async(std::launch::async, [socketPath, request] {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath);
-        if (!socket.waitForConnected(5000))
-            return QByteArray("no connection");
-        socket.write(request);
-        socket.flush();
-        QByteArray reply;
-        while (!reply.contains('\n') && socket.waitForReadyRead(10000))
-            reply += socket.readAll();
-        return reply;
-    });
+    return std::async(std::launch::async,
+                      [socketPath, request] { return bridgetest::askSocket(socketPath, request, 5000, 10000); });
 }
 
 // "Alive" waits for the interface thread, which is meanwhile destroying the

@@ -1,4 +1,5 @@
 #include "ui/bridge/HvApiItem.h"
+#include "ui/bridge/tests/gui/AskSocket.h"
 
 #include <QGuiApplication>
 #include <QLocalSocket>
@@ -255,16 +256,7 @@ TEST(ApiAppState, UnchangedWritesAndGoingBackOutsideTheLongOperation)
 
 QByteArray ask(const QString& path, const QByteArray& request)
 {
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(3000))
-        return "no connection";
-    socket.write(request);
-    socket.flush();
-    QByteArray reply;
-    while (!reply.contains('\n') && socket.waitForReadyRead(3000))
-        reply += socket.readAll();
-    return reply;
+    return bridgetest::askSocket(path, request);
 }
 
 // Requests over the user's local socket reach the handler off the GUI thread.

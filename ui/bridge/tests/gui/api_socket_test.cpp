@@ -1,4 +1,5 @@
 #include "ui/bridge/ApiServer.h"
+#include "ui/bridge/tests/gui/AskSocket.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,19 +40,7 @@ private:
     QByteArray old_;
 };
 
-QByteArray askSocket(const QString& path, const QByteArray& request)
-{
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(3000))
-        return "no connection";
-    socket.write(request);
-    socket.flush();
-    QByteArray reply;
-    while (!reply.contains('\n') && socket.waitForReadyRead(3000))
-        reply += socket.readAll();
-    return reply;
-}
+using bridgetest::askSocket;
 
 mode_t modeOf(const QString& path)
 {
