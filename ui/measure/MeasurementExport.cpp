@@ -125,6 +125,12 @@ bool exportToFile(const std::vector<std::shared_ptr<SceneMeasurementPointToPoint
         Tlog::line().markError() << kOperation << ": Can't use path " << cleanFilePath << std::endl;
         return false;
     }
+    // Dividing by a zero or broken unit scale would write null or "inf" for
+    // every number.
+    if (!(std::isfinite(unitScale) && unitScale > 0.0)) {
+        Tlog::line().markError() << kOperation << ": Can't use the unit scale " << unitScale << std::endl;
+        return false;
+    }
     const Records records = buildRecords(measurements, activeCoordSystemTransform, unitScale, unitName);
     const std::string text = json ? jsonText(records) : csvText(records);
     const platform::CrashSafeWriteResult result = platform::writeFileCrashSafe(cleanFilePath, [&](std::ostream& out) {

@@ -48,7 +48,7 @@ std::string generalNumber(double value);
 
 // Writes the file at cleanFilePath (used as it is): JSON when the lower-cased
 // path ends in "json", CSV when it ends in "csv", refused otherwise before any
-// file is made. The text goes to a temporary file beside the target that
+// file is made (as is a unit scale that is not a positive number). The text goes to a temporary file beside the target that
 // replaces it only once complete. Logs the outcome (an error line on failure)
 // and returns whether the file was written.
 bool exportToFile(const std::vector<std::shared_ptr<SceneMeasurementPointToPoint>>& measurements,

@@ -154,6 +154,10 @@ TEST(MeasurementExport, PathEndingChoosesTheFormatOrRefusesWithoutAFile)
     EXPECT_FALSE(measurement_export::exportToFile(all, TooN::SE3<double>(), text, 1, "mm"));
     EXPECT_FALSE(std::filesystem::exists(text));
     EXPECT_TRUE(log.contains("Can't use path " + text));
+    for (double scale : {0.0, -1.0, std::nan("")}) {
+        EXPECT_FALSE(measurement_export::exportToFile(all, TooN::SE3<double>(), dir.file("s.csv"), scale, "mm"));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("s.csv")));
+    }
 }
 
 TEST(MeasurementExport, AFileThatCannotBeWrittenGivesFalseAnErrorAndNoLeftovers)
