@@ -159,6 +159,13 @@ public:
     void loadScaleBarDefinitions(const std::string& text);
     static brunson::ScaleBarSet defaultScaleBars();
 
+    // --- picking (ScenePicking.cpp)
+    // The scene point of pixel (x, y) of the key frame's working depth image,
+    // from its bilinearly sampled depth, camera and pose. False for another
+    // index, a negative or not-a-number position, or a pixel without depth;
+    // `out` is then left as it was.
+    bool unprojectQuincePixel(int keyFrameIndex, float x, float y, TooN::Vector<3, float>& out) const;
+
     // --- targets (SceneTargets.cpp)
     void detectAprilTags(ProgressCallback* progress, bool addProjected);
     int detectChessCorners(bool dropCornersOnTags, ProgressCallback* progress);

@@ -6,6 +6,7 @@
 
 #include "core/Tlog.h"
 #include "platform/CrashSafeFile.h"
+#include "scene/io/MeasurementBody.h"
 
 namespace {
 
@@ -288,6 +289,18 @@ void SaveState::playbackOne()
         understood = true;
         emit playbackDeleteMeasurement(wholeText(record.payload));
         break;
+    case kNewMeasurement:
+    case kChangeMeasurement: {
+        auto measurement = scanfile::readMeasurementBodyOrLog(record.payload, "the save-state journal");
+        if ((understood = measurement.has_value())) {
+            auto shared = std::make_shared<SceneMeasurementPointToPoint>(std::move(*measurement));
+            if (record.type == kNewMeasurement)
+                emit playbackNewMeasurement(std::move(shared));
+            else
+                emit playbackChangeMeasurement(std::move(shared));
+        }
+        break;
+    }
     default:
         break;
     }
@@ -359,10 +372,24 @@ void SaveState::pushChangeAnnotationCaption(const std::string& uid, const std::s
     appendRecordLocked(kChangeAnnotationCaption, payload);
 }
 
+void SaveState::pushNewMeasurement(const SceneMeasurementPointToPoint& measurement)
+{
+    const std::vector<std::uint8_t> payload = scanfile::encodeMeasurementBody(measurement);
+    std::lock_guard lock(mutex_);
+    appendRecordLocked(kNewMeasurement, payload);
+}
+
 void SaveState::pushDeleteMeasurement(const std::string& uid)
 {
     std::lock_guard lock(mutex_);
     appendRecordLocked(kDeleteMeasurement, bytesOf(uid));
+}
+
+void SaveState::pushChangeMeasurement(const SceneMeasurementPointToPoint& measurement)
+{
+    const std::vector<std::uint8_t> payload = scanfile::encodeMeasurementBody(measurement);
+    std::lock_guard lock(mutex_);
+    appendRecordLocked(kChangeMeasurement, payload);
 }
 
 bool SaveState::recordingLocked() const

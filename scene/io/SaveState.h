@@ -16,7 +16,9 @@
 //   5  projection: one byte, the View3DMode
 //   13 UID of a deleted annotation (bytes)
 //   14 UID and new caption of an annotation, each a 32-bit length and bytes
+//   15 a new measurement (scene/io/MeasurementBody.h)
 //   16 UID of a deleted measurement (bytes)
+//   17 a changed measurement, whole (the same body as 15)
 //
 // The journal is off until enable(path). Nothing is recorded while it is off,
 // while it has no scene, or while recorded steps still wait to be replayed
@@ -34,6 +36,8 @@
 #include <vector>
 
 #include <TooN/se3.h>
+
+#include "ui/measure/SceneMeasurementSet.h"
 
 class QFile;
 
@@ -53,7 +57,9 @@ public:
         kView3DMode = 5,
         kDeleteAnnotation = 13,
         kChangeAnnotationCaption = 14,
+        kNewMeasurement = 15,
         kDeleteMeasurement = 16,
+        kChangeMeasurement = 17,
         kEndOfJournal = 0xFFFF,
     };
     static constexpr std::uint16_t kVersion = 1;
@@ -92,7 +98,11 @@ public:
     void pushView3DMode(View3DMode mode);
     void pushDeleteAnnotation(const std::string& uid);
     void pushChangeAnnotationCaption(const std::string& uid, const std::string& caption);
+    void pushNewMeasurement(const SceneMeasurementPointToPoint& measurement);
     void pushDeleteMeasurement(const std::string& uid);
+    // Caption, visibility, point and target edits of a complete measurement:
+    // the whole record, so that the replay restores every one of them.
+    void pushChangeMeasurement(const SceneMeasurementPointToPoint& measurement);
 
 public slots:
     // Takes the next waiting record off the replay and then emits its signal
@@ -109,7 +119,9 @@ signals:
     void playbackPerspectiveMode(bool isOrtho);
     void playbackDeleteAnnotation(QString uid);
     void playbackChangeAnnotationCaption(QString uid, QString caption);
+    void playbackNewMeasurement(std::shared_ptr<SceneMeasurementPointToPoint> measurement);
     void playbackDeleteMeasurement(QString uid);
+    void playbackChangeMeasurement(std::shared_ptr<SceneMeasurementPointToPoint> measurement);
 
 public:
     struct Record {
@@ -153,3 +165,5 @@ private:
     bool replayingRecord_ = false;
     std::optional<std::vector<std::uint8_t>> lastPose_;
 };
+
+Q_DECLARE_METATYPE(std::shared_ptr<SceneMeasurementPointToPoint>)

@@ -54,9 +54,11 @@
 //   21 scene header                int64 creation time (s since 1970) |
 //                                  string name | 3 floats export gravity
 //   99 end of metadata             empty
+//   401 measurements               list of bytes (one measurement body each,
+//                                  scene/io/MeasurementBody.h); written only
+//                                  when the scan has measurements
 // Reserved for blocks that later subsystems add (read past like unknown ones):
-//   400 annotations, 401 measurements, 402 user coordinate system,
-//   404 design data pointer.
+//   400 annotations, 402 user coordinate system, 404 design data pointer.
 //
 // Key-frame block 100, plain bytes of the record (in this order):
 //   int64 sensor serial number | SIM3 pose | 9 floats intrinsics |

@@ -15,6 +15,7 @@
 #include "ui/geo/GnssData.h"
 #include "ui/measure/PrincipalPlaneAnalysis.h"
 #include "ui/measure/ScaleBarColor.h"
+#include "ui/measure/SceneMeasurementSet.h"
 
 // The scene-wide values of a native scan file: everything the writer keeps
 // besides the key frames. Plain data; the scene copies its values in before a
@@ -77,6 +78,9 @@ struct ScanFileMetaData {
     std::vector<std::vector<std::uint8_t>> sharedRecords;
     std::optional<std::array<float, 3>> sharedPoint;
     std::array<std::uint8_t, 2> sharedBytePair{};
+
+    // The scan's complete point-to-point measurements, in list order.
+    std::vector<SceneMeasurementPointToPoint> measurements;
 
     // The principal-plane analysis of the scan (no planes: none was run).
     PrincipalPlaneAnalysis principalPlanes;

@@ -145,6 +145,14 @@ ScanFileMetaData metaDataOf(Scene& scene, const SceneSaveOptions& options)
         m.hiResShots = shots->shots;
     }
     {
+        // Only complete measurements are stored: one still being placed has
+        // no end to keep.
+        GuardedValue<SceneMeasurementSet>::ReadAccess measurements(scene.mShared.measurements);
+        for (const auto& measurement : measurements->measurements)
+            if (measurement && measurement->isComplete())
+                m.measurements.push_back(*measurement);
+    }
+    {
         GuardedValue<SceneRecordList>::ReadAccess records(scene.mShared.recordList);
         m.sharedRecordCount = records->count;
         m.sharedRecords = records->records;
@@ -381,6 +389,13 @@ void applyMetaData(Scene& scene, ScanFileMetaData& meta)
     {
         GuardedValue<SceneGnssDataSet>::WriteAccess gnss(scene.mShared.gnssFixes);
         gnss->fixes = std::move(meta.gnssFixes);
+    }
+    {
+        GuardedValue<SceneMeasurementSet>::WriteAccess set(scene.mShared.measurements);
+        set->measurements.clear();
+        for (SceneMeasurementPointToPoint& measurement : meta.measurements)
+            set->measurements.push_back(std::make_shared<SceneMeasurementPointToPoint>(std::move(measurement)));
+        set->selectedIndex = -1;
     }
     {
         GuardedValue<SceneRecordList>::WriteAccess records(scene.mShared.recordList);

@@ -7,10 +7,12 @@
 
 #include "core/GSException.h"
 #include "core/InternalError.h"
+#include "core/Tlog.h"
 #include "imaging/io/ImageLimits.h"
 #include "scene/io/BlockCoding.h"
 #include "scene/io/BlockStream.h"
 #include "scene/io/KeyFrameBlock.h"
+#include "scene/io/MeasurementBody.h"
 #include "scene/io/ScanFileFormat.h"
 #include "scene/io/ScanFileImages.h"
 
@@ -54,6 +56,7 @@ bool isSceneObjectBlock(std::int32_t id)
     case kBlockSharedOptionalPoint:
     case kBlockSharedBytePair:
     case kBlockPrincipalPlanes:
+    case kBlockReservedMeasurements:
         return true;
     default:
         return false;
@@ -68,7 +71,7 @@ bool isSkipped(std::int32_t id, const MetaDataSwitches& switches)
 
 bool isMetaDataBlock(std::int32_t id)
 {
-    return id >= kBlockCaption && id <= kBlockSceneHeader;
+    return (id >= kBlockCaption && id <= kBlockSceneHeader) || id == kBlockReservedMeasurements;
 }
 
 // A JPEG picture of a shot, refused as an image error when its header does
@@ -140,6 +143,24 @@ void getInt32List(BlockReader& in, std::vector<std::int32_t>& list)
     list.resize(in.getCount(4));
     for (auto& value : list)
         value = in.get<std::int32_t>();
+}
+
+// The measurements block: a damaged body costs only its own measurement, and
+// a damaged list costs the block, never the scan.
+void getMeasurements(BlockReader& in, std::vector<SceneMeasurementPointToPoint>& measurements)
+{
+    measurements.clear();
+    try {
+        const std::size_t count = in.getCount(4);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::vector<std::uint8_t> body = in.getBytes();
+            if (auto measurement = readMeasurementBodyOrLog(body, "the scan file"))
+                measurements.push_back(std::move(*measurement));
+        }
+    } catch (const ReadException&) {
+        Tlog::line().markError() << "Skipped the damaged measurement list of the scan file (kept "
+                                 << measurements.size() << " measurements)" << std::endl;
+    }
 }
 
 // One known metadata block into the record. Fields a later version appends
@@ -243,6 +264,7 @@ void readMetaDataBlock(std::int32_t id, BlockReader& in, ScanFileMetaData& recor
         in.getArray(record.exportGravity);
         record.hasSceneHeader = true;
         break;
+    case kBlockReservedMeasurements: getMeasurements(in, record.measurements); break;
     default: break;
     }
 }
@@ -483,6 +505,12 @@ void SlimHvFileInterface::writeMetaData(std::ostream& out, const ScanFileMetaDat
         w.putString(r.sceneName);
         w.putArray(r.exportGravity);
     });
+    if (!r.measurements.empty())
+        block(kBlockReservedMeasurements, [&](BlockWriter& w) {
+            w.putCount(r.measurements.size());
+            for (const SceneMeasurementPointToPoint& measurement : r.measurements)
+                w.putBytes(encodeMeasurementBody(measurement));
+        });
     writeBlock(out, kBlockEndOfMetaData, {});
 }
 

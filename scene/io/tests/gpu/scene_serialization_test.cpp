@@ -762,3 +762,35 @@ TEST_F(SceneSerialization, AKilledSaveLeavesThePreviousScanByteIdenticalAndLoada
 }
 
 } // namespace
+
+TEST_F(SceneSerialization, CompleteMeasurementsAreSavedAndLoadedWithTheScan)
+{
+    Scene original;
+    testsupport::buildSyntheticScene(original, {2, 10, ImageRef(64, 48), 1});
+    SceneMeasurementPointToPoint complete;
+    complete.addPoint({1.0f, 2.0f, 3.0f});
+    complete.addPoint({4.0f, 5.0f, 6.0f});
+    complete.caption = "Width";
+    complete.setTarget(1, MeasurementTargetType::CHESSCORNER, 12);
+    SceneMeasurementPointToPoint placing;
+    placing.addPoint({7.0f, 8.0f, 9.0f});
+    {
+        GuardedValue<SceneMeasurementSet>::WriteAccess set(original.mShared.measurements);
+        set->measurements = {std::make_shared<SceneMeasurementPointToPoint>(placing),
+                             std::make_shared<SceneMeasurementPointToPoint>(complete)};
+        set->selectedIndex = 1;
+    }
+    std::ostringstream out;
+    serializeScene(original, &out, "memory", SerializeHv);
+    Scene loaded;
+    ASSERT_TRUE(load(out.str(), loaded));
+    GuardedValue<SceneMeasurementSet>::ReadAccess set(loaded.mShared.measurements);
+    ASSERT_EQ(set->measurements.size(), 1u) << "the one still being placed is not kept";
+    const SceneMeasurementPointToPoint& read = *set->measurements[0];
+    EXPECT_EQ(read.uid, complete.uid);
+    EXPECT_EQ(read.caption, "Width");
+    EXPECT_EQ(read.end, complete.end);
+    EXPECT_EQ(read.primitives[1].kind, MeasurementTargetType::CHESSCORNER);
+    EXPECT_EQ(read.numPoints, 2);
+    EXPECT_EQ(set->selectedIndex, -1);
+}
