@@ -1,6 +1,7 @@
 #include "ui/measure/PrimitiveFrames.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -54,8 +55,25 @@ void orthonormaliseRows(TooN::Matrix<3, 3, float>& m)
     m[2] = TooN::unit(m[2]);
 }
 
+bool finite(const TooN::Matrix<3, 3, float>& m)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!std::isfinite(m[r][c]))
+                return false;
+    return true;
+}
+
+// A record with a non-finite direction (a broken fit, a damaged file) has no
+// rotation; the rotation type cannot hold NaN, so such a frame keeps the
+// identity and a NaN translation: every coordinate it gives is NaN, as the
+// record's own values would make it.
 TooN::SE3<float> rigid(const TooN::Matrix<3, 3, float>& rotation, const TooN::Vector<3, double>& translation)
 {
+    if (!finite(rotation)) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        return TooN::SE3<float>(TooN::SO3<float>(), TooN::makeVector(nan, nan, nan));
+    }
     return TooN::SE3<float>(TooN::SO3<float>(rotation), narrowed(translation));
 }
 
@@ -63,7 +81,7 @@ TooN::SE3<float> rigid(const TooN::Matrix<3, 3, float>& rotation, const TooN::Ve
 
 TooN::SO3<float> rotationTakingZOnto(const TooN::Vector<3, double>& d)
 {
-    return TooN::SO3<float>(rotationMatrixTakingZOnto(d));
+    return rigid(rotationMatrixTakingZOnto(d), TooN::Zeros).get_rotation();
 }
 
 TooN::Vector<3, double> applyWidened(const TooN::SE3<float>& transform, const TooN::Vector<3, double>& p)

@@ -38,7 +38,7 @@ struct CylinderParameters {
 };
 
 // The least-angle rotation taking +z onto the direction d; the identity when
-// d has no component across z (d along +z or -z).
+// d has no component across z (d along +z or -z) or is not finite.
 TooN::SO3<float> rotationTakingZOnto(const TooN::Vector<3, double>& d);
 
 // Applies a single-precision rigid transform to a double point in double

@@ -118,6 +118,25 @@ TEST(CylinderFrame, SurfaceNormalPointsTowardsTheAxisWhenInward)
     }
 }
 
+// A broken record (NaN direction) must give NaN coordinates, not abort in
+// the rotation type's orthonormality check.
+TEST(PrimitiveFrames, NonFiniteDirectionsGiveNonFiniteCoordinates)
+{
+    const double nan = std::nan("");
+    const Vec3 p = TooN::makeVector(1.0, 2.0, 3.0);
+    for (const Vec3& direction : {TooN::makeVector(nan, 0.0, 1.0), TooN::makeVector(0.0, 0.0, -nan)}) {
+        const PlaneFrame plane(planeThrough(TooN::Zeros, direction));
+        EXPECT_TRUE(std::isnan(plane.toPlane(p)[0]));
+        EXPECT_TRUE(std::isnan(plane.toWorld(1, 2)[2]));
+        const CylinderFrame cylinder(cylinderAlong(TooN::Zeros, direction, 100, false));
+        EXPECT_TRUE(std::isnan(cylinder.toCylinder(p)[1]));
+        EXPECT_TRUE(std::isnan(cylinder.toWorld(10, 20)[0]));
+    }
+    // A zero direction has no component across z: the identity.
+    const PlaneFrame zero(planeThrough(TooN::makeVector(0.0, 0.0, 5.0), TooN::Zeros));
+    EXPECT_EQ(zero.toPlane(p)[0], 1.0);
+}
+
 TEST(PrimitiveParameters, AnchorMovesToTheFootAndLeavesInvalidRecordsAlone)
 {
     const Vec3 q = TooN::makeVector(10.0, 20.0, 30.0);
