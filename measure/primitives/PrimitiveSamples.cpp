@@ -51,23 +51,25 @@ bool triangleCorners(const TriangleMesh& mesh, std::size_t first, TooN::Vector<3
     return true;
 }
 
-void checkRadii(double innerRadius, double outerRadius, bool wantInner)
+} // namespace
+
+void checkSampleRadii(const PrimitiveDetectionParameters& parameters, bool wantInner)
 {
-    if (wantInner && innerRadius > outerRadius)
+    if (wantInner && sampleRadius(parameters.innerSamples) > sampleRadius(parameters.outerSamples))
         GS_RAISE_INTERNAL_ERROR("Inner sample radius exceeds the outer one", __LINE__);
 }
 
-void appendSample(const PrimitiveSample& sample, double squaredDistance, const PrimitiveDetectionParameters& parameters,
-                  bool wantInner, double innerRadius, SampleList& inner, SampleList& outer)
+void appendWeightedSample(const TooN::Vector<3, double>& point, const TooN::Vector<3, double>& normal,
+                          double squaredDistance, const PrimitiveDetectionParameters& parameters, bool wantInner,
+                          SampleList& inner, SampleList& outer)
 {
+    const double innerRadius = sampleRadius(parameters.innerSamples);
     const double innerSigma = parameters.innerSamples.sigma;
     const double outerSigma = parameters.outerSamples.sigma;
     if (wantInner && squaredDistance < innerRadius * innerRadius)
-        inner.push_back({sample.point, sample.normal, std::exp(-squaredDistance / (2 * innerSigma * innerSigma))});
-    outer.push_back({sample.point, sample.normal, std::exp(-squaredDistance / (2 * outerSigma * outerSigma))});
+        inner.push_back({point, normal, std::exp(-squaredDistance / (2 * innerSigma * innerSigma))});
+    outer.push_back({point, normal, std::exp(-squaredDistance / (2 * outerSigma * outerSigma))});
 }
-
-} // namespace
 
 double sampleRadius(const SampleSetParameters& set)
 {
@@ -86,9 +88,8 @@ void gatherMeshSamples(const TooN::Vector<3, double>& picked, const PrimitiveDet
     if (wantInner)
         inner.clear();
     outer.clear();
-    const double innerRadius = sampleRadius(parameters.innerSamples);
     const double outerRadius = sampleRadius(parameters.outerSamples);
-    checkRadii(innerRadius, outerRadius, wantInner);
+    checkSampleRadii(parameters, wantInner);
 
     MinimalStandardDraws draws;
     const double areaPerSample = parameters.meshSampleSpacing * parameters.meshSampleSpacing;
@@ -123,7 +124,7 @@ void gatherMeshSamples(const TooN::Vector<3, double>& picked, const PrimitiveDet
             const TooN::Vector<3, double> q = a + u1 * ab + u2 * ac;
             const double squaredDistance = (q - picked) * (q - picked);
             if (squaredDistance <= outerRadius * outerRadius)
-                appendSample({q, normal, 0}, squaredDistance, parameters, wantInner, innerRadius, inner, outer);
+                appendWeightedSample(q, normal, squaredDistance, parameters, wantInner, inner, outer);
             areaBudget -= areaPerSample;
         }
     }

@@ -40,6 +40,16 @@ double sampleRadius(const SampleSetParameters& set);
 // Shuffles with the process-wide detection generator.
 void shuffleSamples(SampleList& samples);
 
+// Shared by the gatherers: an inner radius above the outer one is an
+// internal error when the inner list is wanted.
+void checkSampleRadii(const PrimitiveDetectionParameters& parameters, bool wantInner);
+// Appends a sample at squared distance e from the picked point to the outer
+// list, and to the inner one when wanted and within the inner radius, each
+// with the Gaussian weight of its list.
+void appendWeightedSample(const TooN::Vector<3, double>& point, const TooN::Vector<3, double>& normal,
+                          double squaredDistance, const PrimitiveDetectionParameters& parameters, bool wantInner,
+                          SampleList& inner, SampleList& outer);
+
 // Samples of a design mesh around the picked point, about one per
 // meshSampleSpacing^2 of surface, both lists shuffled. The inner list (when
 // wanted) holds those within the inner radius. Triangles with an index past
