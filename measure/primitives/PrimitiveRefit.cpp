@@ -14,22 +14,6 @@ bool finite(const TooN::Vector<3, double>& v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-TooN::Matrix<3, 3, double> widenedRotation(const TooN::SE3<float>& transform)
-{
-    const TooN::Matrix<3, 3, float>& m = transform.get_rotation().get_matrix();
-    TooN::Matrix<3, 3, double> out;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            out[r][c] = m[r][c];
-    return out;
-}
-
-TooN::Vector<3, double> widenedTranslation(const TooN::SE3<float>& transform)
-{
-    const TooN::Vector<3, float>& t = transform.get_translation();
-    return TooN::makeVector<double>(t[0], t[1], t[2]);
-}
-
 // The plane weight of a sample: distance ramp x its own weight x angle ramp.
 double planeSampleWeight(const PrimitiveDetectionParameters& parameters, double offPlane, double cosine,
                          double sampleWeight)

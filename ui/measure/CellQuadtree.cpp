@@ -49,7 +49,8 @@ void CellQuadtree::reset(std::int32_t squareX0, std::int32_t squareY0, std::int3
     nodeCount = 1;
     growthChunk = chunk;
     defaultPayload = payloadOfNewNodes;
-    resize(initialSize.value_or(chunk));
+    // The root must exist whatever initial size was asked for.
+    resize(std::max<std::uint32_t>(1, initialSize.value_or(chunk)));
 }
 
 void CellQuadtree::resize(std::uint32_t n)

@@ -9,6 +9,9 @@
 // (how far a point may lie off the surface and how far its normal may turn);
 // the others are fixed. Lengths are millimetres; angles are stored as cosines.
 
+// The cosine of an angle in degrees, as every angle of the record is stored.
+double cosineOfDegrees(double degrees);
+
 // A clamped straight line between two points.
 struct LinearRamp {
     // Orders the points so that xLow < xHigh; equal x is an internal error.
@@ -56,7 +59,7 @@ struct InlierCriteria {
     // 1 up to 1 mm off the surface, falling to 0 at 20 mm.
     LinearRamp distanceWeight{20, 0, 1, 1};
     // 0 below cos 25 degrees between the normals, rising to 1 at cos 5 degrees.
-    LinearRamp normalWeight{0, 0, 1, 1};
+    LinearRamp normalWeight{cosineOfDegrees(25), 0, cosineOfDegrees(5), 1};
 };
 
 // How samples around a picked point are gathered and grown into subsets.
@@ -120,9 +123,6 @@ struct PrimitiveDetectionParameters {
     double minCrossProductNorm = 0;
     std::uint16_t minDepth = 0;
 };
-
-// The cosine of an angle in degrees, as every angle of the record is stored.
-double cosineOfDegrees(double degrees);
 
 // The process-wide record, filled for tolerance 0.5 before main. Rewritten
 // and read without a lock: detection and tolerance changes run on one

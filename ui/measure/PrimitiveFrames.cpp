@@ -84,9 +84,19 @@ TooN::SO3<float> rotationTakingZOnto(const TooN::Vector<3, double>& d)
     return rigid(rotationMatrixTakingZOnto(d), TooN::Zeros).get_rotation();
 }
 
+TooN::Matrix<3, 3, double> widenedRotation(const TooN::SE3<float>& transform)
+{
+    return widened(transform.get_rotation().get_matrix());
+}
+
+TooN::Vector<3, double> widenedTranslation(const TooN::SE3<float>& transform)
+{
+    return widened(transform.get_translation());
+}
+
 TooN::Vector<3, double> applyWidened(const TooN::SE3<float>& transform, const TooN::Vector<3, double>& p)
 {
-    return widened(transform.get_rotation().get_matrix()) * p + widened(transform.get_translation());
+    return widenedRotation(transform) * p + widenedTranslation(transform);
 }
 
 void PlaneParameters::anchorAt(const TooN::Vector<3, double>& q)
@@ -158,6 +168,6 @@ TooN::Vector<3, double> CylinderFrame::surfaceNormalAt(double arc) const
 {
     const double r = parameters.radius;
     const TooN::Vector<3, double> radial =
-        widened(cylinderToWorld.get_rotation().get_matrix()) * TooN::makeVector(std::cos(arc / r), std::sin(arc / r), 0.0);
+        widenedRotation(cylinderToWorld) * TooN::makeVector(std::cos(arc / r), std::sin(arc / r), 0.0);
     return parameters.inward ? TooN::Vector<3, double>(-radial) : radial;
 }

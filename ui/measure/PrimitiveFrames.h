@@ -41,6 +41,11 @@ struct CylinderParameters {
 // d has no component across z (d along +z or -z) or is not finite.
 TooN::SO3<float> rotationTakingZOnto(const TooN::Vector<3, double>& d);
 
+// The rotation and translation of a single-precision rigid transform,
+// widened entry by entry to double.
+TooN::Matrix<3, 3, double> widenedRotation(const TooN::SE3<float>& transform);
+TooN::Vector<3, double> widenedTranslation(const TooN::SE3<float>& transform);
+
 // Applies a single-precision rigid transform to a double point in double
 // precision (each entry widened first), so that frames lose no precision on
 // world coordinates far from the origin beyond that of the transform itself.

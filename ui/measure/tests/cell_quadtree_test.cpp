@@ -103,6 +103,10 @@ TEST(CellQuadtree, ArraysGrowByTheChunkAndOutsideIsRefused)
     EXPECT_THROW(tree.leafAt(16, 0, 1), GSInternalException);
     EXPECT_THROW(tree.leafAt(0, -1, 1), GSInternalException);
     EXPECT_EQ(tree.nodeCount, 5u);
+
+    tree.reset(0, 0, 4, 4, 1, 8, 0);
+    EXPECT_EQ(tree.nodes.size(), 1u);
+    EXPECT_EQ(tree.leafAt(3, 3, 0), 1);
 }
 
 TEST(CellQuadtree, RandomRastersReadBackExactly)
