@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "ui/measure/ScaleBarColor.h"
+// The detection random engine (primitiveDetectionRng) lives beside the
+// detection parameters; this header still brings it to its callers.
 #include "ui/measure/PrimitiveDetectionParameters.h"
 #include "platform/AprilTags.h"
 

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "testsupport/LogReader.h"
 
 TEST(SharedConstantTables, ByteToUnitDoubleTableConvertsBytesExactly)
