@@ -5,9 +5,7 @@
 
 #include <TooN/sim3.h>
 
-#include "core/InternalError.h"
-#include "core/ThreadSafeBufferAllocator.h"
-#include "scene/LevelUnprojectionMap.h"
+#include "measure/primitives/KeyFrameLevel.h"
 #include "scene/Quince.h"
 
 namespace PrimitiveDetection {
@@ -36,32 +34,21 @@ void gatherFromKeyFrame(Quince& keyFrame, const TooN::Vector<3, double>& picked,
         TooN::makeVector<float>(static_cast<float>(pickedInCamera[0]), static_cast<float>(pickedInCamera[1]),
                                 static_cast<float>(pickedInCamera[2]));
 
-    const std::uint8_t level = parameters.pyramidLevel;
-    const CVD::Image<unsigned short>& depth = keyFrame.depthImageAtLevel(level);
-    const CVD::Image<TooN::Vector<3, signed char>>& normals = keyFrame.normalImageAtLevel(level);
-    if (!keyFrame.mSourceCameraHelper)
-        GS_RAISE_INTERNAL_ERROR("Key frame has no camera helper", __LINE__);
-    const LevelUnprojectionMap rays(*keyFrame.mSourceCameraHelper, level, &ThreadSafeBufferAllocator::instance());
-    if (normals.size() != depth.size() || rays.view.size() != depth.size())
-        GS_RAISE_INTERNAL_ERROR("Key-frame depth, normal and ray images differ in size", __LINE__);
-
-    for (int y = 0; y < depth.size().y; ++y) {
-        for (int x = 0; x < depth.size().x; ++x) {
+    const KeyFrameLevel images(keyFrame, parameters.pyramidLevel);
+    for (int y = 0; y < images.depth.size().y; ++y) {
+        for (int x = 0; x < images.depth.size().x; ++x) {
             const CVD::ImageRef pixel(x, y);
-            const unsigned short d = depth[pixel];
+            const unsigned short d = images.depth[pixel];
             if (d < parameters.minDepth)
                 continue;
-            const TooN::Vector<2, float>& ray = rays.view[pixel];
-            const TooN::Vector<3, float> pc = TooN::makeVector<float>(d * ray[0], d * ray[1], d);
+            const TooN::Vector<3, float> pc = images.cameraPoint(pixel, d);
             const TooN::Vector<3, float> offset = pc - sc;
             const float e = offset * offset;
             if (e > outerRadius * outerRadius)
                 continue;
-            const TooN::Vector<3, signed char>& stored = normals[pixel];
-            // Stored normals point away from the camera.
-            const TooN::Vector<3, float> n = TooN::makeVector<float>(-stored[0], -stored[1], -stored[2]);
+            const TooN::Vector<3, float> n = images.measuredNormal(pixel);
             const float lengthSquared = n * n;
-            if (lengthSquared < 50)
+            if (lengthSquared < kMinNormalLengthSquared)
                 continue;
             const TooN::Vector<3, double> normal =
                 normalToWorld * TooN::makeVector<double>(n[0], n[1], n[2]) / std::sqrt(static_cast<double>(lengthSquared));

@@ -43,18 +43,6 @@ TooN::Matrix<3, 3, float> rotationMatrixTakingZOnto(const TooN::Vector<3, double
     return after * before.T();
 }
 
-// Row-wise Gram-Schmidt: the flipped construction loses orthogonality to
-// rounding, which the frame must not carry into distances.
-void orthonormaliseRows(TooN::Matrix<3, 3, float>& m)
-{
-    m[0] = TooN::unit(m[0]);
-    m[1] -= m[0] * (m[0] * m[1]);
-    m[1] = TooN::unit(m[1]);
-    m[2] -= m[0] * (m[0] * m[2]);
-    m[2] -= m[1] * (m[1] * m[2]);
-    m[2] = TooN::unit(m[2]);
-}
-
 bool finite(const TooN::Matrix<3, 3, float>& m)
 {
     for (int r = 0; r < 3; ++r)
@@ -78,6 +66,16 @@ TooN::SE3<float> rigid(const TooN::Matrix<3, 3, float>& rotation, const TooN::Ve
 }
 
 } // namespace
+
+void orthonormaliseRows(TooN::Matrix<3, 3, float>& m)
+{
+    m[0] = TooN::unit(m[0]);
+    m[1] -= m[0] * (m[0] * m[1]);
+    m[1] = TooN::unit(m[1]);
+    m[2] -= m[0] * (m[0] * m[2]);
+    m[2] -= m[1] * (m[1] * m[2]);
+    m[2] = TooN::unit(m[2]);
+}
 
 TooN::SO3<float> rotationTakingZOnto(const TooN::Vector<3, double>& d)
 {
@@ -127,6 +125,8 @@ PlaneFrame::PlaneFrame(const PlaneParameters& plane) : parameters(plane)
         rotation = rotationMatrixTakingZOnto(-plane.normal);
         rotation.T()[1] = -rotation.T()[1];
         rotation.T()[2] = -rotation.T()[2];
+        // The flipped construction loses orthogonality to rounding, which
+        // the frame must not carry into distances.
         orthonormaliseRows(rotation);
     }
     planeToWorld = rigid(rotation, plane.point);

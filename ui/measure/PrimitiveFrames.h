@@ -46,6 +46,10 @@ TooN::SO3<float> rotationTakingZOnto(const TooN::Vector<3, double>& d);
 TooN::Matrix<3, 3, double> widenedRotation(const TooN::SE3<float>& transform);
 TooN::Vector<3, double> widenedTranslation(const TooN::SE3<float>& transform);
 
+// Row-wise Gram-Schmidt of a single-precision rotation that rounding has
+// left slightly off orthonormal.
+void orthonormaliseRows(TooN::Matrix<3, 3, float>& m);
+
 // Applies a single-precision rigid transform to a double point in double
 // precision (each entry widened first), so that frames lose no precision on
 // world coordinates far from the origin beyond that of the transform itself.
