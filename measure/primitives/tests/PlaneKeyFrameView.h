@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <TooN/sim3.h>
+
+#include "core/ThreadSafeBufferAllocator.h"
+#include "scene/Quince.h"
+#include "sensors/CameraHelper.h"
+#include "sensors/LinearCamera.h"
+#include "sensors/SensorPropertiesFactory.h"
+
+namespace primitive_samples {
+
+using CVD::ImageRef;
+
+// A key frame at the origin looking along +z at the plane n . X = 1500 mm,
+// tilted 25 degrees about y: 640 x 480 (fx = fy = 525), levels 0 to 7, with
+// its normal pyramid.
+struct PlaneView {
+    std::shared_ptr<BasicCamera> camera =
+        std::make_shared<LinearCamera>(ImageRef(640, 480), std::vector<float>{525.0f, 525.0f, 319.5f, 239.5f});
+    std::shared_ptr<BasicCameraHelper> helper = std::make_shared<LinearCameraHelper>(camera);
+    std::shared_ptr<SensorProperties> sensor{createSensorProperties(0)};
+    ThreadSafeBufferAllocator allocator;
+    TooN::Vector<3, double> normal = TooN::makeVector(std::sin(25 * M_PI / 180), 0.0, std::cos(25 * M_PI / 180));
+    double offset = 1500.0;
+    CVD::Image<unsigned short> depth[8];
+    CVD::Image<unsigned short> intensity[8];
+    CVD::Image<unsigned short> record;
+    Quince q{TooN::SIM3<double>()};
+
+    PlaneView()
+    {
+        for (int l = 0; l < 8; ++l) {
+            depth[l] = planeDepth(l);
+            intensity[l] = CVD::Image<unsigned short>(depth[l].size(), 100);
+        }
+        record = planeDepth(1);
+        Quince::DerivedImageInputs in;
+        in.intensity = intensity;
+        in.depth = depth;
+        in.depthOfRecord = &record;
+        in.levelCount = 8;
+        q.buildDerivedImages(in, TooN::SIM3<double>(), camera, helper, camera, KeyFrameScore{}, allocator, sensor,
+                             nullptr);
+        q.computeNormalPyramid(helper, 1, false, allocator, nullptr);
+    }
+
+    CVD::Image<unsigned short> planeDepth(int level) const
+    {
+        const ImageRef size(640 >> level, 480 >> level);
+        const double f = 525.0 / (1 << level);
+        const double cx = (319.5 + 0.5) / (1 << level) - 0.5;
+        const double cy = (239.5 + 0.5) / (1 << level) - 0.5;
+        CVD::Image<unsigned short> image(size);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const TooN::Vector<3, double> ray = TooN::makeVector((x - cx) / f, (y - cy) / f, 1.0);
+                image[ImageRef(x, y)] = static_cast<unsigned short>(std::lround(offset / (normal * ray)));
+            }
+        return image;
+    }
+
+    // Where the optical axis meets the plane.
+    TooN::Vector<3, double> centre() const { return TooN::makeVector(0.0, 0.0, offset / normal[2]); }
+};
+
+} // namespace primitive_samples
