@@ -11,14 +11,15 @@
 #include "sensors/CameraHelper.h"
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorPropertiesFactory.h"
+#include "ui/measure/PrimitiveFrames.h"
 
 namespace primitive_samples {
 
 using CVD::ImageRef;
 
-// A key frame at the origin looking along +z at the plane n . X = 1500 mm,
-// tilted 25 degrees about y: 640 x 480 (fx = fy = 525), levels 0 to 7, with
-// its normal pyramid.
+// A key frame looking along +z from `position` (the origin unless given) at
+// the world plane n . X = 1500 mm, tilted 25 degrees about y: 640 x 480
+// (fx = fy = 525), levels 0 to 7, with its normal pyramid.
 struct PlaneView {
     std::shared_ptr<BasicCamera> camera =
         std::make_shared<LinearCamera>(ImageRef(640, 480), std::vector<float>{525.0f, 525.0f, 319.5f, 239.5f});
@@ -26,14 +27,16 @@ struct PlaneView {
     std::shared_ptr<SensorProperties> sensor{createSensorProperties(0)};
     ThreadSafeBufferAllocator allocator;
     TooN::Vector<3, double> normal = TooN::makeVector(std::sin(25 * M_PI / 180), 0.0, std::cos(25 * M_PI / 180));
-    double offset = 1500.0;
+    TooN::Vector<3, double> position = TooN::Zeros;
+    double offset = 1500.0;   // of the plane from the camera
     CVD::Image<unsigned short> depth[8];
     CVD::Image<unsigned short> intensity[8];
     CVD::Image<unsigned short> record;
     Quince q{TooN::SIM3<double>()};
 
-    PlaneView()
+    explicit PlaneView(const TooN::Vector<3, double>& cameraPosition = TooN::Zeros) : position(cameraPosition)
     {
+        offset -= normal * position;
         for (int l = 0; l < 8; ++l) {
             depth[l] = planeDepth(l);
             intensity[l] = CVD::Image<unsigned short>(depth[l].size(), 100);
@@ -44,7 +47,9 @@ struct PlaneView {
         in.depth = depth;
         in.depthOfRecord = &record;
         in.levelCount = 8;
-        q.buildDerivedImages(in, TooN::SIM3<double>(), camera, helper, camera, KeyFrameScore{}, allocator, sensor,
+        TooN::SIM3<double> worldToCamera;
+        worldToCamera.get_translation() = -position;
+        q.buildDerivedImages(in, worldToCamera, camera, helper, camera, KeyFrameScore{}, allocator, sensor,
                              nullptr);
         q.computeNormalPyramid(helper, 1, false, allocator, nullptr);
     }
@@ -64,8 +69,20 @@ struct PlaneView {
         return image;
     }
 
-    // Where the optical axis meets the plane.
-    TooN::Vector<3, double> centre() const { return TooN::makeVector(0.0, 0.0, offset / normal[2]); }
+    // The seen plane, oriented like the measured normals (towards the
+    // camera), its point where the optical axis meets it, moved along the
+    // normal by `shift`.
+    PlaneParameters seenPlane(double shift = 0) const
+    {
+        PlaneParameters plane;
+        plane.valid = true;
+        plane.normal = -normal;
+        plane.point = centre() - shift * normal;
+        return plane;
+    }
+
+    // Where the optical axis meets the plane (world).
+    TooN::Vector<3, double> centre() const { return position + TooN::makeVector(0.0, 0.0, offset / normal[2]); }
 };
 
 } // namespace primitive_samples

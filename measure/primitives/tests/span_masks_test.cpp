@@ -9,16 +9,6 @@ using namespace PrimitiveDetection;
 using primitive_samples::PlaneView;
 using Vec3 = TooN::Vector<3, double>;
 
-PlaneParameters seenPlane(const PlaneView& view, double shift = 0)
-{
-    PlaneParameters plane;
-    plane.valid = true;
-    // Oriented like the measured normals: towards the camera.
-    plane.normal = -view.normal;
-    plane.point = view.centre() + shift * view.normal;
-    return plane;
-}
-
 std::size_t pixelCount(const SpanRegion& region)
 {
     std::size_t count = 0;
@@ -40,7 +30,7 @@ TEST(SpanMasks, TheSeenPlaneIsOneRegionAndAShiftedPlaneNone)
 {
     PlaneView view;
     std::vector<SpanRegion> regions;
-    collectPlaneSpanMask(seenPlane(view), view.q, regions);
+    collectPlaneSpanMask(view.seenPlane(), view.q, regions);
     ASSERT_EQ(regions.size(), 1u);
     EXPECT_FALSE(regions[0].reached);
     expectOrderedSpans(regions[0]);
@@ -51,9 +41,9 @@ TEST(SpanMasks, TheSeenPlaneIsOneRegionAndAShiftedPlaneNone)
     EXPECT_TRUE(mask.contains(80, 60));
 
     std::vector<SpanRegion> none;
-    collectPlaneSpanMask(seenPlane(view, 40), view.q, none);
+    collectPlaneSpanMask(view.seenPlane(40), view.q, none);
     EXPECT_TRUE(none.empty());
-    PlaneParameters turned = seenPlane(view);
+    PlaneParameters turned = view.seenPlane();
     turned.normal = -turned.normal;   // normals must agree, not only distances
     collectPlaneSpanMask(turned, view.q, none);
     EXPECT_TRUE(none.empty());
@@ -110,7 +100,7 @@ TEST(SpanMasks, SmallRegionsShallowDepthAndShortNormalsAreLeftOut)
     depth[CVD::ImageRef(132, 12)] = 0;
 
     std::vector<SpanRegion> regions;
-    collectPlaneSpanMask(seenPlane(view), view.q, regions);
+    collectPlaneSpanMask(view.seenPlane(), view.q, regions);
     ASSERT_EQ(regions.size(), 3u);
     SpanMask mask;
     mask.regions = regions;
