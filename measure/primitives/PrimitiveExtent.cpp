@@ -408,7 +408,8 @@ bool projectIntoKeyFrame(const Quince& keyFrame, const TooN::Vector<3, double>& 
     const Vec3 c = keyFrame.mPose * world;
     cameraDepth = c[2];
     // Behind the camera the division below mirrors the point into the image.
-
+    if (!(c[2] > 0))
+        return false;
     const std::uint8_t level = primitiveDetectionParameters.pyramidLevel;
     const BasicCamera* camera = keyFrame.cameraForLevel(level);
     if (camera == nullptr)
