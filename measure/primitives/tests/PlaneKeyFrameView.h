@@ -26,7 +26,7 @@ struct PlaneView {
     std::shared_ptr<BasicCameraHelper> helper = std::make_shared<LinearCameraHelper>(camera);
     std::shared_ptr<SensorProperties> sensor{createSensorProperties(0)};
     ThreadSafeBufferAllocator allocator;
-    TooN::Vector<3, double> normal = TooN::makeVector(std::sin(25 * M_PI / 180), 0.0, std::cos(25 * M_PI / 180));
+    TooN::Vector<3, double> normal;
     TooN::Vector<3, double> position = TooN::Zeros;
     double offset = 1500.0;   // of the plane from the camera
     CVD::Image<unsigned short> depth[8];
@@ -34,7 +34,9 @@ struct PlaneView {
     CVD::Image<unsigned short> record;
     Quince q{TooN::SIM3<double>()};
 
-    explicit PlaneView(const TooN::Vector<3, double>& cameraPosition = TooN::Zeros) : position(cameraPosition)
+    explicit PlaneView(const TooN::Vector<3, double>& cameraPosition = TooN::Zeros, double tiltDegrees = 25)
+        : normal(TooN::makeVector(std::sin(tiltDegrees * M_PI / 180), 0.0, std::cos(tiltDegrees * M_PI / 180))),
+          position(cameraPosition)
     {
         offset -= normal * position;
         for (int l = 0; l < 8; ++l) {
@@ -64,7 +66,9 @@ struct PlaneView {
         for (int y = 0; y < size.y; ++y)
             for (int x = 0; x < size.x; ++x) {
                 const TooN::Vector<3, double> ray = TooN::makeVector((x - cx) / f, (y - cy) / f, 1.0);
-                image[ImageRef(x, y)] = static_cast<unsigned short>(std::lround(offset / (normal * ray)));
+                // Rays towards the horizon of a steep plane see nothing.
+                const double depth = offset / (normal * ray);
+                image[ImageRef(x, y)] = depth > 0 && depth < 8000 ? static_cast<unsigned short>(std::lround(depth)) : 0;
             }
         return image;
     }

@@ -74,6 +74,24 @@ TEST(PrimitiveExtent, OneKeyFrameCoversWhatItSees)
     EXPECT_NEAR(coveredArea(grid), seenArea, 0.05 * seenArea);
 }
 
+// On a steep plane a far pixel covers more surface than the footprint of the
+// image centre that painting uses: the gaps between its squares are filled
+// where the key frame sees the surface.
+TEST(PrimitiveExtent, GrowthFillsGapsTheKeyFrameSees)
+{
+    PlaneView view(TooN::Zeros, 60);
+    const PlaneParameters plane = view.seenPlane();
+    CellImageGrid grid = emptyGrid();
+    std::vector<SpanMask> masks;
+    computePlaneExtent(plane, view.centre(), {&view.q}, {{}}, grid, masks);
+    const PlaneFrame frame(plane);
+    int uncovered = 0;
+    for (double u = 340; u < 600; u += 3)
+        for (double v = 100; v < 380; v += 7)
+            uncovered += !covers(grid, frame, seenAt(view, u, v));
+    EXPECT_EQ(uncovered, 0);
+}
+
 TEST(PrimitiveExtent, APickInNoRegionLeavesTheGridWithoutCells)
 {
     PlaneView view;
