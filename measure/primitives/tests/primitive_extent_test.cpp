@@ -8,6 +8,7 @@
 namespace {
 
 using namespace PrimitiveDetection;
+using primitive_samples::ColumnView;
 using primitive_samples::PlaneView;
 using Vec3 = TooN::Vector<3, double>;
 
@@ -153,73 +154,6 @@ TEST(PrimitiveExtent, PointsBehindTheCameraDoNotProject)
     EXPECT_FALSE(projectIntoKeyFrame(view.q, TooN::makeVector(0.0, 0.0, 0.0), size, pixel, depth));
     EXPECT_FALSE(projectIntoKeyFrame(view.q, TooN::makeVector(5000.0, 0.0, 100.0), size, pixel, depth));
 }
-
-// A column of radius 300 mm standing 1500 mm ahead of a key frame at the
-// origin (axis along y), depth 0 where a ray misses it.
-struct ColumnView {
-    std::shared_ptr<BasicCamera> camera =
-        std::make_shared<LinearCamera>(CVD::ImageRef(640, 480), std::vector<float>{525.0f, 525.0f, 319.5f, 239.5f});
-    std::shared_ptr<BasicCameraHelper> helper = std::make_shared<LinearCameraHelper>(camera);
-    std::shared_ptr<SensorProperties> sensor{createSensorProperties(0)};
-    ThreadSafeBufferAllocator allocator;
-    double distance = 1500;
-    double radius = 300;
-    CVD::Image<unsigned short> depth[8];
-    CVD::Image<unsigned short> intensity[8];
-    CVD::Image<unsigned short> record;
-    Quince q{TooN::SIM3<double>()};
-
-    ColumnView()
-    {
-        for (int l = 0; l < 8; ++l) {
-            depth[l] = columnDepth(l);
-            intensity[l] = CVD::Image<unsigned short>(depth[l].size(), 100);
-        }
-        record = columnDepth(1);
-        Quince::DerivedImageInputs in;
-        in.intensity = intensity;
-        in.depth = depth;
-        in.depthOfRecord = &record;
-        in.levelCount = 8;
-        q.buildDerivedImages(in, TooN::SIM3<double>(), camera, helper, camera, KeyFrameScore{}, allocator, sensor,
-                             nullptr);
-        q.computeNormalPyramid(helper, 1, false, allocator, nullptr);
-    }
-
-    CVD::Image<unsigned short> columnDepth(int level) const
-    {
-        const CVD::ImageRef size(640 >> level, 480 >> level);
-        const double f = 525.0 / (1 << level);
-        const double cx = (319.5 + 0.5) / (1 << level) - 0.5;
-        CVD::Image<unsigned short> image(size, 0);
-        for (int y = 0; y < size.y; ++y)
-            for (int x = 0; x < size.x; ++x) {
-                // (t rx)^2 + (t - distance)^2 = radius^2, nearest root.
-                const double rx = (x - cx) / f;
-                const double a = rx * rx + 1;
-                const double disc = distance * distance - a * (distance * distance - radius * radius);
-                if (disc > 0)
-                    image[CVD::ImageRef(x, y)] = static_cast<unsigned short>(std::lround((distance - std::sqrt(disc)) / a));
-            }
-        return image;
-    }
-
-    CylinderParameters cylinder(bool inward) const
-    {
-        CylinderParameters c;
-        c.valid = true;
-        c.radius = radius;
-        c.axisPoint = TooN::makeVector(0.0, 0.0, distance);
-        c.axisDirection = TooN::makeVector(0.0, 1.0, 0.0);
-        c.inward = inward;
-        return c;
-    }
-    Vec3 onSurface(double degrees, double height) const
-    {
-        const double t = degrees * M_PI / 180;
-        return TooN::makeVector(radius * std::sin(t), height, distance - radius * std::cos(t));
-    }
-};
 
 TEST(PrimitiveExtent, ColumnCoversItsSeenSideWithinAWrappingRaster)
 {
