@@ -48,7 +48,7 @@ void checkMesh(const PrimitiveDetectionResult& result, bool& valid)
 } // namespace
 
 void detectPrimitiveImpl(PreparedKeyFrames& prepared, DetectedPlane& plane, PrimitiveDetectionResult& result,
-                         double& sizeValue, const TooN::Vector<3, double>& picked, const FacingFilter& filter)
+                         float& sizeValue, const TooN::Vector<3, double>& picked, const FacingFilter& filter)
 {
     static_cast<PlaneParameters&>(plane) = PlaneParameters{};
     plane.seedPoint = picked;
@@ -76,7 +76,7 @@ void detectPrimitiveImpl(PreparedKeyFrames& prepared, DetectedPlane& plane, Prim
 }
 
 void detectPrimitiveImpl(PreparedKeyFrames& prepared, DetectedCylinder& cylinder, PrimitiveDetectionResult& result,
-                         double& sizeValue, const TooN::Vector<3, double>& picked, const FacingFilter& filter)
+                         float& sizeValue, const TooN::Vector<3, double>& picked, const FacingFilter& filter)
 {
     static_cast<CylinderParameters&>(cylinder) = CylinderParameters{};
     cylinder.seedPoint = picked;

@@ -25,9 +25,9 @@ struct PreparedKeyFrames {
 // can end it with a log line; `valid` tells success. Throws only what the
 // key-frame accessors throw.
 void detectPrimitiveImpl(PreparedKeyFrames& prepared, DetectedPlane& plane, PrimitiveDetectionResult& result,
-                         double& sizeValue, const TooN::Vector<3, double>& picked, const FacingFilter& filter);
+                         float& sizeValue, const TooN::Vector<3, double>& picked, const FacingFilter& filter);
 void detectPrimitiveImpl(PreparedKeyFrames& prepared, DetectedCylinder& cylinder, PrimitiveDetectionResult& result,
-                         double& sizeValue, const TooN::Vector<3, double>& picked, const FacingFilter& filter);
+                         float& sizeValue, const TooN::Vector<3, double>& picked, const FacingFilter& filter);
 
 // The cylinder estimate over the prepared key frames (no extent or mesh).
 bool estimateCylinderImpl(PreparedKeyFrames& prepared, DetectedCylinder& cylinder, PrimitiveDetectionResult& result,

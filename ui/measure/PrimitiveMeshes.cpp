@@ -41,7 +41,7 @@ void appendVertex(PrimitiveDetectionResult& result, const TooN::Vector<3, double
 
 // Two triangles per covered leaf, wound so that they face along the normal
 // the surface function gives.
-void buildMesh(const CellQuadtree& cells, PrimitiveDetectionResult& result, double& sizeValue,
+void buildMesh(const CellQuadtree& cells, PrimitiveDetectionResult& result, float& sizeValue,
                const std::function<TooN::Vector<3, double>(double, double)>& toWorld,
                const std::function<TooN::Vector<3, double>(double, double)>& normalAt)
 {
@@ -63,7 +63,7 @@ void buildMesh(const CellQuadtree& cells, PrimitiveDetectionResult& result, doub
 } // namespace
 
 void buildPlaneMesh(const CellQuadtree& cells, const DetectedPlane& plane, PrimitiveDetectionResult& result,
-                    double& sizeValue)
+                    float& sizeValue)
 {
     const PlaneFrame frame(plane);
     const TooN::Vector<3, double> normal = widenedRotation(frame.planeToWorld) * TooN::makeVector(0.0, 0.0, 1.0);
@@ -73,7 +73,7 @@ void buildPlaneMesh(const CellQuadtree& cells, const DetectedPlane& plane, Primi
 }
 
 void buildCylinderMesh(const CellQuadtree& cells, const DetectedCylinder& cylinder, PrimitiveDetectionResult& result,
-                       double& sizeValue)
+                       float& sizeValue)
 {
     const CylinderFrame frame(cylinder);
     buildMesh(

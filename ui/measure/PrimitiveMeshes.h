@@ -8,6 +8,6 @@
 // mapped through the primitive's frame, normals those of the surface. Each
 // builder first empties the result and sets the size value to 0.
 void buildPlaneMesh(const CellQuadtree& cells, const DetectedPlane& plane, PrimitiveDetectionResult& result,
-                    double& sizeValue);
+                    float& sizeValue);
 void buildCylinderMesh(const CellQuadtree& cells, const DetectedCylinder& cylinder, PrimitiveDetectionResult& result,
-                       double& sizeValue);
+                       float& sizeValue);

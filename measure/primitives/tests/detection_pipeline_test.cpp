@@ -34,7 +34,7 @@ TEST(DetectionPipeline, PlaneAtAPickHasItsExtentAndMesh)
     PreparedKeyFrames prepared = preparedWith(view.q);
     DetectedPlane plane;
     PrimitiveDetectionResult result;
-    double size = -1;
+    float size = -1;
     const Vec3 picked = view.centre() + TooN::makeVector(60.0, -40.0, 0.0);
     detectPrimitiveImpl(prepared, plane, result, size, picked, FacingFilter{});
     ASSERT_TRUE(plane.valid);
@@ -76,7 +76,7 @@ TEST(DetectionPipeline, FailuresAreLoggedAndLeaveTheRecordInvalid)
     PlaneView view;
     PreparedKeyFrames prepared = preparedWith(view.q);
     PrimitiveDetectionResult result;
-    double size = 0;
+    float size = 0;
     {
         // In the air: nothing around the pick.
         testsupport::ProcessLogCapture capture;
@@ -114,7 +114,7 @@ TEST(DetectionPipeline, ColumnGivesItsRadiusAndSide)
     PreparedKeyFrames prepared = preparedWith(view.q);
     DetectedCylinder cylinder;
     PrimitiveDetectionResult result;
-    double size = -1;
+    float size = -1;
     detectPrimitiveImpl(prepared, cylinder, result, size, view.onSurface(10, 50), FacingFilter{});
     ASSERT_TRUE(cylinder.valid);
     EXPECT_FALSE(cylinder.inward);
