@@ -13,7 +13,3 @@ const std::vector<brunson::ScaleBarColor> scaleBarDefaultColours = {
 
 const AprilTags::TagCodes aprilTagCodes36h11 = AprilTags::tagCodes36h11();
 
-// Default-constructed first, then re-seeded by the next initialiser of this
-// unit: from main on its draws are those of std::mt19937(1337).
-std::mt19937 primitiveDetectionRng;
-[[maybe_unused]] static const bool primitiveDetectionRngSeeded = (primitiveDetectionRng.seed(1337), true);

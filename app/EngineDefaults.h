@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "ui/measure/ScaleBarColor.h"
+// The detection random engine (primitiveDetectionRng) lives beside the
+// detection parameters; this header still brings it to its callers.
+#include "ui/measure/PrimitiveDetectionParameters.h"
 #include "platform/AprilTags.h"
 
 // Default scale bars of a scene: one bar per AprilTag id pair, the lengths a
@@ -28,8 +30,3 @@ inline constexpr std::array<std::pair<float, float>, 16> aprilTagOutlinePoints =
     {0, 1}, {1, 1}, {1, 0}, {0, 0},
     {-1, 2}, {0, 2}, {1, 2}, {2, 2}, {2, 1}, {2, 0}, {2, -1}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1},
 }};
-
-// Random sampling of plane and cylinder detection: the sequence of a
-// std::mt19937 seeded with 1337 from start-up on. No lock: detection draws
-// from one thread at a time.
-extern std::mt19937 primitiveDetectionRng;

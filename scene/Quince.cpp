@@ -336,7 +336,7 @@ bool Quince::projectScenePoint(const TooN::Vector<3, double>& point, int level, 
     z = static_cast<float>(c[2]);
     if (z < 0.0f || z > maxDepth)
         return false;
-    const BasicCamera* camera = level <= 1 ? mSourceCamera.get() : mCamera.get();
+    const BasicCamera* camera = cameraForLevel(level);
     if (camera == nullptr)
         GS_RAISE_INTERNAL_ERROR("Key frame has no camera", 380);
     camera->projectXYAtLevel(static_cast<float>(c[0] / c[2]), static_cast<float>(c[1] / c[2]),

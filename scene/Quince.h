@@ -125,6 +125,10 @@ public:
                            float& x, float& y, float& z, bool useReferencePose,
                            const TooN::SIM3<double>* pose = nullptr) const;
     CVD::ImageRef sourceImageSize() const;
+    // The camera to project with at a pyramid level: the source camera for
+    // levels 0 and 1, the key frame's own (coarse) camera above. Null when
+    // the key frame has none yet.
+    const BasicCamera* cameraForLevel(int level) const { return level <= 1 ? mSourceCamera.get() : mCamera.get(); }
     QuinceOptimizationState& optimizationState() { return mOptimization; }
 
     // --- planes and directions

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "testsupport/LogReader.h"
 
 TEST(SharedConstantTables, ByteToUnitDoubleTableConvertsBytesExactly)
@@ -111,17 +109,6 @@ TEST(HostAndScanGlobals, TextsAreReadWhileTheyAreWritten)
     setGuardedText(hostFrontendVersion, "Unknown Frontend v0.0.0");
     setGuardedText(currentSensorSerial, "0");
     setGuardedText(usedCalibrationFile, "0");
-}
-
-TEST(EngineDefaults, PrimitiveDetectionDrawsFollowSeed1337)
-{
-    std::mt19937 seeded(1337);
-    std::mt19937 defaultSeeded;
-    const std::uint32_t first = primitiveDetectionRng();
-    EXPECT_EQ(first, seeded());
-    EXPECT_NE(first, defaultSeeded());
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(primitiveDetectionRng(), seeded()) << "draw " << i + 2;
 }
 
 TEST(EngineDefaults, AprilTagFamilyIsThePublished36h11Table)

@@ -26,6 +26,10 @@ using CVD::ImageRef;
 struct PlaneKeyFrame {
     std::shared_ptr<BasicCamera> camera =
         std::make_shared<LinearCamera>(ImageRef(640, 480), std::vector<float>{525.0f, 525.0f, 319.5f, 239.5f});
+    // The same model as a separate object, so tests can tell which one a
+    // level uses.
+    std::shared_ptr<BasicCamera> sourceCamera =
+        std::make_shared<LinearCamera>(ImageRef(640, 480), std::vector<float>{525.0f, 525.0f, 319.5f, 239.5f});
     std::shared_ptr<BasicCameraHelper> helper = std::make_shared<LinearCameraHelper>(camera);
     std::shared_ptr<SensorProperties> sensor{createSensorProperties(0)};
     ThreadSafeBufferAllocator allocator;
@@ -53,7 +57,7 @@ struct PlaneKeyFrame {
         in.depth = depth;
         in.depthOfRecord = &record;
         in.levelCount = 8;
-        q.buildDerivedImages(in, TooN::SIM3<double>(), camera, helper, camera, KeyFrameScore{}, allocator, sensor,
+        q.buildDerivedImages(in, TooN::SIM3<double>(), camera, helper, sourceCamera, KeyFrameScore{}, allocator, sensor,
                              nullptr);
     }
 
@@ -266,6 +270,17 @@ TEST(QuinceViews, ProjectScenePointBounds)
     Quince bare{TooN::SIM3<double>()};
     EXPECT_THROW(bare.projectScenePoint(TooN::makeVector(0.0, 0.0, 1.0), 1, ImageRef(320, 240), u, v, x, y, z, false),
                  GSInternalException);
+}
+
+TEST(QuinceViews, FineLevelsProjectWithTheSourceCameraCoarseOnesWithTheKeyFrames)
+{
+    PlaneKeyFrame frame;
+    EXPECT_EQ(frame.q.cameraForLevel(0), frame.sourceCamera.get());
+    EXPECT_EQ(frame.q.cameraForLevel(1), frame.sourceCamera.get());
+    EXPECT_EQ(frame.q.cameraForLevel(2), frame.camera.get());
+    EXPECT_EQ(frame.q.cameraForLevel(5), frame.camera.get());
+    const Quince bare{TooN::SIM3<double>()};
+    EXPECT_EQ(bare.cameraForLevel(2), nullptr);
 }
 
 TEST(QuincePlanes, DuplicatesNeedBothAngleAndOffset)
