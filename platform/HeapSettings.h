@@ -22,7 +22,7 @@ inline constexpr int kHeapTrimThresholdBytes = 512 * 1024 * 1024;
 // trim, so the footprint grew with every scan. The engine's threads allocate
 // a few large buffers per frame, so a small number of shared heaps costs them
 // next to no waiting.
-inline constexpr int kHeapArenaLimit = 4;
+inline constexpr int kHeapArenaLimit = 2;
 
 // Applies the three settings once per process; later calls do nothing. False
 // when the C library refused one of them (the heap then behaves as by
