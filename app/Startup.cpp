@@ -40,6 +40,7 @@
 #include <QPointer>
 #include "ui/bridge/HvApiItem.h"
 #include "core/Tlog.h"
+#include "platform/HeapSettings.h"
 #include "drivers/CameraDriverRegistry.h"
 #include "platform/SingleInstanceLock.h"
 #include "scene/io/SaveState.h"
@@ -307,6 +308,8 @@ bool applyAutoLoadArgument(const QString& path, bool checkExtension)
 
 int runOrbex(int argc, char** argv)
 {
+    // Before any thread starts, so that every thread shares the few heaps.
+    platform::keepLargeBuffersInHeap();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
     applyBrandingNames();

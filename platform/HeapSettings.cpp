@@ -10,7 +10,8 @@ bool keepLargeBuffersInHeap()
     // settings hold for the life of the process.
     static const bool applied =
         ::mallopt(M_MMAP_THRESHOLD, kHeapMappingThresholdBytes) == 1 &&
-        ::mallopt(M_TRIM_THRESHOLD, kHeapTrimThresholdBytes) == 1;
+        ::mallopt(M_TRIM_THRESHOLD, kHeapTrimThresholdBytes) == 1 &&
+        ::mallopt(M_ARENA_MAX, kHeapArenaLimit) == 1;
     return applied;
 }
 

@@ -128,7 +128,13 @@ void bindTextureUnit(int unit, unsigned int texture)
 
 } // namespace
 
-GLSceneHelpers::GLSceneHelpers()
+// The GLX call alone, without the X11 headers and their macros.
+extern "C" {
+struct __GLXcontextRec;
+__GLXcontextRec* glXGetCurrentContext();
+}
+
+SceneHelperPrograms::SceneHelperPrograms(const void* context)
     : multiCopy("MultiCopy"),
       fusionDownsample("FusionDownsample"),
       discMask("DiscMask"),
@@ -136,27 +142,22 @@ GLSceneHelpers::GLSceneHelpers()
       frustumSelection("FrustumSelection"),
       depthFilter("DepthFilter"),
       depthTransfer("DepthTransfer"),
-      weightTextureGenerator("WeightTextureGenerator")
+      weightTextureGenerator("WeightTextureGenerator"),
+      mContext(context)
 {
-    addVertex(0, 0, 0, 0, 0);
-    addVertex(0, 1, 0, 0, 1);
-    addVertex(1, 0, 0, 1, 0);
-    addVertex(1, 1, 0, 1, 1);
-    mInfoTexCopies.fill(kNoName);
-
     const std::string& quad = capture_glsl::texturedQuadVertex();
     multiCopy.loadShader(quad, capture_glsl::multiCopyFragment());
-    multiCopy.mapCompileTimeConstant("TARGET_COUNT", kTargetCount);
+    multiCopy.mapCompileTimeConstant("TARGET_COUNT", GLSceneHelpers::kTargetCount);
     fusionDownsample.loadShader(quad, capture_glsl::fusionDownsampleFragment());
     discMask.loadShader(quad, capture_glsl::computeDiscMaskFragment());
     computeNormals.loadShader(quad, capture_glsl::computeNormalsFragment());
     depthTransfer.loadShader(quad, capture_glsl::fusionTransferFragment());
     for (ShaderObject* program : {&fusionDownsample, &discMask, &computeNormals, &depthTransfer}) {
-        program->mapCompileTimeConstant("SOURCE_DEPTH_ENCODING", kSourceEncoding);
+        program->mapCompileTimeConstant("SOURCE_DEPTH_ENCODING", GLSceneHelpers::kSourceEncoding);
         registerCaptureKeys(*program);
     }
     for (ShaderObject* program : {&fusionDownsample, &depthTransfer})
-        program->mapCompileTimeConstant("TARGET_DEPTH_ENCODING", kTargetEncoding);
+        program->mapCompileTimeConstant("TARGET_DEPTH_ENCODING", GLSceneHelpers::kTargetEncoding);
     registerCaptureKeys(multiCopy);
 
     frustumSelection.loadShader(quad, kFrustumSelectionFragment);
@@ -167,7 +168,7 @@ GLSceneHelpers::GLSceneHelpers()
     frustumSelection.registerUniform("uConvertSelection", 84);
 
     depthFilter.loadShader(quad, kDepthFilterFragment);
-    depthFilter.mapCompileTimeConstant("FILTER_MODE", kFilterMode);
+    depthFilter.mapCompileTimeConstant("FILTER_MODE", GLSceneHelpers::kFilterMode);
     registerCaptureKeys(depthFilter);
     depthFilter.registerUniform("uQualityThreshold", 75);
 
@@ -179,15 +180,69 @@ GLSceneHelpers::GLSceneHelpers()
     weightTextureGenerator.registerUniform("uSpread", 83);
 }
 
+SceneHelperPrograms::~SceneHelperPrograms()
+{
+    // A kept set outlives its helpers; it may go at thread exit or after its
+    // context was replaced, when its names mean nothing to the current one.
+    if (keptForContext() && glXGetCurrentContext() != mContext)
+        for (ShaderObject* program : {&weightTextureGenerator, &depthTransfer, &depthFilter, &frustumSelection,
+                                      &computeNormals, &discMask, &fusionDownsample, &multiCopy})
+            program->forgetGlNames();
+}
+
+bool SceneHelperPrograms::servesContext(const void* context) const
+{
+    return context != nullptr && context == mContext && multiCopy.isValid() &&
+           glIsProgram(multiCopy.program(0)) == GL_TRUE;
+}
+
+void SceneHelperPrograms::clear()
+{
+    for (ShaderObject* program : {&weightTextureGenerator, &depthTransfer, &depthFilter, &frustumSelection,
+                                  &computeNormals, &discMask, &fusionDownsample, &multiCopy})
+        program->clear(true);
+}
+
+std::shared_ptr<SceneHelperPrograms> sceneHelperProgramsOfCurrentContext()
+{
+    thread_local std::shared_ptr<SceneHelperPrograms> kept;
+    const void* context = glXGetCurrentContext();
+    if (context == nullptr)
+        return std::make_shared<SceneHelperPrograms>(nullptr);
+    // A thread that changed contexts gets a new set; helpers still holding
+    // the old one keep it for the old context.
+    if (!kept || !kept->servesContext(context))
+        kept = std::make_shared<SceneHelperPrograms>(context);
+    return kept;
+}
+
+GLSceneHelpers::GLSceneHelpers()
+    : mPrograms(sceneHelperProgramsOfCurrentContext()),
+      multiCopy(mPrograms->multiCopy),
+      fusionDownsample(mPrograms->fusionDownsample),
+      discMask(mPrograms->discMask),
+      computeNormals(mPrograms->computeNormals),
+      frustumSelection(mPrograms->frustumSelection),
+      depthFilter(mPrograms->depthFilter),
+      depthTransfer(mPrograms->depthTransfer),
+      weightTextureGenerator(mPrograms->weightTextureGenerator)
+{
+    addVertex(0, 0, 0, 0, 0);
+    addVertex(0, 1, 0, 0, 1);
+    addVertex(1, 0, 0, 1, 0);
+    addVertex(1, 1, 0, 1, 1);
+    mInfoTexCopies.fill(kNoName);
+}
+
 void GLSceneHelpers::releaseGlResources()
 {
     releaseTextureName(mDummyColorTexture);
     mDummySize = CVD::ImageRef(0, 0);
     for (unsigned int& copy : mInfoTexCopies)
         releaseTextureName(copy);
-    for (ShaderObject* program : {&weightTextureGenerator, &depthTransfer, &depthFilter, &frustumSelection,
-                                  &computeNormals, &discMask, &fusionDownsample, &multiCopy})
-        program->clear(true);
+    // A shared set stays with its thread for the next helpers.
+    if (!mPrograms->keptForContext())
+        mPrograms->clear();
     mLongTermFbo.release();
     mFusedNormalsFbo.release();
     mFbo.release();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "gl/GlStateSnapshot.h"
 #include "gl/PerContextFramebuffer.h"
@@ -39,12 +40,51 @@ void renderFusedNormals(PerContextFramebuffer& framebuffer, unsigned int depthTe
                         int depthEncoding, BasicCameraHelper& camera, ShaderObject& program,
                         gl_assets::DynamicTextured& quad, unsigned int& normalsTexture);
 
+// The eight helper programs (some fifty variants). Compiling them takes
+// seconds on a software renderer and leaves the heap fragmented, so every
+// GLSceneHelpers of one thread and GL context shares one set, made at the
+// first need and kept while that context stays current on the thread.
+class SceneHelperPrograms {
+public:
+    // `context` is the GL context the set is kept for; null for a set that
+    // belongs to one GLSceneHelpers alone.
+    explicit SceneHelperPrograms(const void* context);
+    ~SceneHelperPrograms();
+    SceneHelperPrograms(const SceneHelperPrograms&) = delete;
+    SceneHelperPrograms& operator=(const SceneHelperPrograms&) = delete;
+
+    bool keptForContext() const { return mContext != nullptr; }
+    // Whether this set is the one kept for `context` and still usable there.
+    bool servesContext(const void* context) const;
+    void clear();
+
+    ShaderObject multiCopy;
+    ShaderObject fusionDownsample;
+    ShaderObject discMask;
+    ShaderObject computeNormals;
+    ShaderObject frustumSelection;
+    ShaderObject depthFilter;
+    ShaderObject depthTransfer;
+    ShaderObject weightTextureGenerator;
+
+private:
+    const void* mContext;
+};
+
+// The calling thread's shared set for its current GL context (made on first
+// use); a set of its own when the context cannot be told apart.
+std::shared_ptr<SceneHelperPrograms> sceneHelperProgramsOfCurrentContext();
+
 // GPU tools shared by the key-frame operations: a unit quad, per-context
 // framebuffers, eight helper programs, the depth-level and normal passes and
 // a bracket for passes into an off-screen framebuffer. It holds no scene
 // data: every pass works on textures its caller names. Its owner runs
-// releaseGlResources on its GL thread before dropping it.
+// releaseGlResources on its GL thread before dropping it; the programs of a
+// shared set stay with the thread for the next helpers.
 class GLSceneHelpers : public gl_assets::DynamicTextured {
+    // First, so that the program references below bind to a live set.
+    std::shared_ptr<SceneHelperPrograms> mPrograms;
+
 public:
     static constexpr unsigned int kNoName = 0xdeadbeef;
     static constexpr int kMaxLevels = 10;
@@ -86,14 +126,14 @@ public:
     PerContextFramebuffer mFbo;
     PerContextFramebuffer mFusedNormalsFbo;
     PerContextFramebuffer mLongTermFbo;
-    ShaderObject multiCopy;
-    ShaderObject fusionDownsample;
-    ShaderObject discMask;
-    ShaderObject computeNormals;
-    ShaderObject frustumSelection;
-    ShaderObject depthFilter;
-    ShaderObject depthTransfer;
-    ShaderObject weightTextureGenerator;
+    ShaderObject& multiCopy;
+    ShaderObject& fusionDownsample;
+    ShaderObject& discMask;
+    ShaderObject& computeNormals;
+    ShaderObject& frustumSelection;
+    ShaderObject& depthFilter;
+    ShaderObject& depthTransfer;
+    ShaderObject& weightTextureGenerator;
 
 private:
     void buildPyramid(KeyFrameGlTextures& keyFrame, const BasicCameraHelper& camera, int levelCount,

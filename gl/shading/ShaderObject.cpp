@@ -361,6 +361,15 @@ void ShaderObject::clear(bool delayed)
     mCurrentVariant = 0;
 }
 
+void ShaderObject::forgetGlNames()
+{
+    mVertexShaders.fill(kNoName);
+    mFragmentShaders.fill(kNoName);
+    mPrograms.fill(kNoName);
+    mEnabledAttributes.clear();
+    clear(false);
+}
+
 // ---------------------------------------------------------------------------
 // Uniforms, attributes, draws
 

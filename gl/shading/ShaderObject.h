@@ -61,6 +61,10 @@ public:
     // Releases every GL object and forgets variants, keys and constants.
     // Delayed: the names go to the engine state's deferred deletion instead.
     void clear(bool delayed);
+    // Forgets every GL name without a GL call, for an object whose context is
+    // gone or not current: deleting the names here could hit another
+    // context's objects of the same numbers.
+    void forgetGlNames();
 
     // Splits one source: appends its body, sets the version line when it has
     // a "#version" line (the last one counts) and adds or replaces constants.

@@ -122,6 +122,27 @@ TEST_F(GLSceneHelpersGl, EachInstanceKeepsItsOwnInformationCopies)
             releaseTextureName(name);
 }
 
+TEST_F(GLSceneHelpersGl, HelpersOfOneContextShareProgramsThatOutliveEachHelper)
+{
+    // Each scan makes and drops several helpers; compiling their programs
+    // anew every time cost seconds and fragmented the heap for good.
+    const unsigned int program = helpers_.frustumSelection.program(0);
+    ASSERT_EQ(glIsProgram(program), GL_TRUE);
+    {
+        GLSceneHelpers scanHelpers;
+        EXPECT_EQ(scanHelpers.frustumSelection.program(0), program);
+        EXPECT_EQ(scanHelpers.depthFilter.program(0), helpers_.depthFilter.program(0));
+        scanHelpers.releaseGlResources();
+    }
+    GSGlobals::instance().flushGlDeletionsB();
+    flushGlObjectDeletions();
+    EXPECT_EQ(glIsProgram(program), GL_TRUE) << "a released helper took the shared programs with it";
+    EXPECT_TRUE(helpers_.frustumSelection.isValid());
+    GLSceneHelpers nextScan;
+    EXPECT_EQ(nextScan.frustumSelection.program(0), program);
+    nextScan.releaseGlResources();
+}
+
 TEST_F(GLSceneHelpersGl, CutOffFollowsTheMaximumDepth)
 {
     const std::vector<std::uint16_t> depths(8 * 8, 60000);

@@ -696,9 +696,9 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
     }
     ASSERT_GT(residentInGallery.front(), 0);
     // Scans that stayed in memory grew the program by some 80 MB each even
-    // at these few seconds; what remains is the heap's fragmentation from
-    // the scans' GPU programs and buffers, well under that.
-    EXPECT_LE(residentInGallery.back() - residentInGallery.front(), 200 * 1024)
+    // at these few seconds; so did their blocks scattered over many heaps,
+    // and helper programs compiled anew for every scan.
+    EXPECT_LE(residentInGallery.back() - residentInGallery.front(), 60 * 1024)
         << "memory kept by scans the gallery no longer holds";
     EXPECT_EQ(terminate(*orbex), 0);
 }
