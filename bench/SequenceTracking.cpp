@@ -1,5 +1,7 @@
 #include "bench/SequenceTracking.h"
 
+#include "core/NumberText.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -130,19 +132,17 @@ void printSummaryHeader(std::ostream& out, const std::string& caseTitle)
 
 void printSummaryRow(std::ostream& out, const std::string& caseName, const TrackingSummary& s)
 {
+    // Rows are read by scripts and pasted into reports: a decimal point
+    // whatever the locale.
     auto value = [](const std::optional<double>& v, int precision) {
-        char text[32];
-        if (v)
-            std::snprintf(text, sizeof text, "%.*f", precision, *v);
-        else
-            std::snprintf(text, sizeof text, "-");
-        return std::string(text);
+        return v ? NumberText::fixed(*v, precision) : std::string("-");
     };
     char line[256];
-    std::snprintf(line, sizeof line, "%-22s %6d %5d %5d %5d %4d %9s %9s %8s %8s %8.2f %8.2f %8.2f\n",
+    std::snprintf(line, sizeof line, "%-22s %6d %5d %5d %5d %4d %9s %9s %8s %8s %8s %8s %8s\n",
                   caseName.c_str(), s.frames, s.lost, s.degraded, s.relocalisations, s.keyFrames,
                   value(s.ateRmsMm, 2).c_str(), value(s.ateMaxMm, 2).c_str(), value(s.rpeMm, 3).c_str(),
-                  value(s.rpeDegrees, 3).c_str(), s.stepMedianMs, s.stepP95Ms, s.keyFrameStepMedianMs);
+                  value(s.rpeDegrees, 3).c_str(), NumberText::fixed(s.stepMedianMs, 2).c_str(),
+                  NumberText::fixed(s.stepP95Ms, 2).c_str(), NumberText::fixed(s.keyFrameStepMedianMs, 2).c_str());
     out << line;
 }
 
