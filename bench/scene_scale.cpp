@@ -1,4 +1,4 @@
-// scene_scale [--sizes 100,500,2000] [--folder DIR]
+// scene_scale [--sizes 100,500,2000] [--folder DIR] [--render-up-to 100]
 //
 // What each step costs as a scan grows. For each size it builds a scene of
 // that many key frames of a 640 x 480 camera (the scene builder's noise-free
@@ -6,7 +6,8 @@
 // memory per key frame; saving (time, file size) beside the yardstick of
 // writing the same bytes with one write call; loading (time, peak memory);
 // PLY, E57 and multi-file PLY exports (time, peak memory above the scene's
-// own); on the loaded scan, the key-frame choice of a tracked frame. It prints one row per figure with a column per size and the
+// own); the key frames' GL objects and one 1280 x 720 points frame of the
+// scene view (up to --render-up-to key frames); on the loaded scan, the key-frame choice of a tracked frame. It prints one row per figure with a column per size and the
 // growth factor from the first size to the last. Run it pinned to two cores
 // under an X display (loading uploads depth): taskset -c 0,1.
 
@@ -26,11 +27,15 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <GL/glew.h>
+
 #include "core/NumberText.h"
 #include "core/ThreadPool.h"
 #include "core/ThreadSafeBufferAllocator.h"
 #include "core/globals/GSGlobals.h"
 #include "gl/GLObjectRegistry.h"
+#include "gl/GpuCapabilities.h"
+#include "render/SceneRendererOSX.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/io/SceneExport.h"
@@ -92,6 +97,8 @@ std::string readAll(const std::string& path)
     return bytes.str();
 }
 
+constexpr double kMiB = 1024.0 * 1024.0;
+
 // Rows of the table: a figure per size, in the order first measured.
 class Table {
 public:
@@ -126,9 +133,63 @@ private:
     std::map<std::string, std::vector<double>> rows_;
 };
 
-constexpr double kMiB = 1024.0 * 1024.0;
+// One 1280 x 720 frame of the scene view in points mode, the scene in view
+// from behind its first key frame. With a software rasteriser the key frames'
+// GL objects live in process memory: its growth when they are made is their
+// size.
+void measureRendering(Scene& scene, std::size_t column, Table& table)
+{
+    const CVD::ImageRef view(1280, 720);
+    GLuint textures[2] = {0, 0};
+    glGenTextures(2, textures);
+    for (GLuint t : textures) {
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, view.x, view.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[0], 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, textures[1], 0);
+    {
+        SceneDrawSource source;
+        source.scene = &scene;
+        const SceneRenderTarget target{view.x, view.y, textures[0], textures[1]};
+        SceneRendererOSX renderer;
+        renderer.initGL(view);
+        renderer.setFieldOfView(60.0f);
+        const TooN::SIM3<double>& first = scene.mQuinces[0]->mPose;
+        const TooN::SE3<double> back(TooN::SO3<double>(), TooN::makeVector(0.0, 0.0, 500.0));
+        renderer.setViewPose(back * TooN::SE3<double>(first.get_rotation(), first.get_translation()), 1500.0);
+        SceneRenderSettings settings;
+        settings.keepGpuBuffers = true;
+        const auto render = [&] {
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            renderer.renderToAttachments(source, target, settings);
+            glFinish();
+        };
+        malloc_trim(0);
+        const double before = statusBytes("VmRSS:");
+        render();
+        table.put("GL objects per key frame (MiB)", column,
+                  std::max(0.0, statusBytes("VmRSS:") - before) / double(scene.mQuinces.size()) / kMiB);
+        constexpr int kFrames = 2;
+        const auto start = Clock::now();
+        for (int i = 0; i < kFrames; ++i)
+            render();
+        table.put("view frame, points (ms)", column, secondsSince(start) * 1000.0 / kFrames);
+    }
+    for (Quince* q : scene.mQuinces)
+        q->releaseAllGpuObjects();
+    // The renderer's shader programs are queued with the globals; delete
+    // them while this context is current.
+    GSGlobals::instance().flushGlDeletionsB();
+    flushGlObjectDeletions();
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(2, textures);
+}
 
-void measureSize(int keyFrames, std::size_t column, const fs::path& folder, Table& table)
+void measureSize(int keyFrames, int renderUpTo, std::size_t column, const fs::path& folder, Table& table)
 {
     Scene scene;
     malloc_trim(0);
@@ -164,6 +225,9 @@ void measureSize(int keyFrames, std::size_t column, const fs::path& folder, Tabl
     multi.multiFile = true;
     exportRow("multi-file PLY export", "frames.ply", SerializePly, multi);
     fs::remove_all(folder / "frames");
+
+    if (keyFrames <= renderUpTo)
+        measureRendering(scene, column, table);
 
     Scene loaded;
     CameraHelperCache helpers;
@@ -222,6 +286,9 @@ int main(int argc, char** argv)
 {
     std::vector<int> sizes = {100, 500, 2000};
     fs::path folder = fs::temp_directory_path() / "orbex-scene-scale";
+    // A software rasteriser keeps about 10 MiB of GL objects per key frame in
+    // process memory and draws every point: larger scenes are not drawn.
+    int renderUpTo = 100;
     try {
         for (int i = 1; i + 1 < argc; i += 2) {
             const std::string arg = argv[i];
@@ -229,19 +296,24 @@ int main(int argc, char** argv)
                 sizes = parseSizes(argv[i + 1]);
             else if (arg == "--folder")
                 folder = argv[i + 1];
+            else if (arg == "--render-up-to")
+                renderUpTo = std::stoi(argv[i + 1]);
             else
                 throw std::runtime_error("unknown option " + arg);
         }
         if (argc % 2 == 0)
-            throw std::runtime_error("usage: scene_scale [--sizes 100,500,2000] [--folder DIR]");
+            throw std::runtime_error("usage: scene_scale [--sizes 100,500,2000] [--folder DIR] [--render-up-to N]");
         GSGlobals::instance().mNumWorkerThreads = 2;
         fs::create_directories(folder);
         testsupport::OffscreenGlContext context;
         if (!context.valid())
             throw std::runtime_error("no GL context (is an X display set?)");
+        GpuCapabilities::instance().probe();
+        ThreadPool pool(2);
+        GSGlobals::instance().registerThreadPool(&pool);
         Table table;
         for (std::size_t i = 0; i < sizes.size(); ++i) {
-            measureSize(sizes[i], i, folder, table);
+            measureSize(sizes[i], renderUpTo, i, folder, table);
             flushGlObjectDeletions();
         }
         table.print(sizes);
