@@ -46,6 +46,8 @@ void QuinceOptimizationState::insertNeighbour(Quince* keyFrame, float score)
     neighbours.insert(at, {keyFrame, score});
 }
 
+void resizeNeighbourBoxes(std::vector<IntegerBox>& boxes, unsigned count) { boxes.resize(count); }
+
 Quince::Quince(const TooN::SIM3<double>& pose) : mPose(pose), mInversePose(pose.inverse())
 {
     mOptimization.owner = this;

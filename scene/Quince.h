@@ -17,6 +17,7 @@
 #include "imaging/Image.h"
 #include "imaging/ImageRef.h"
 #include "imaging/PixelTypes.h"
+#include "imaging/kernels/ResidualClassification.h"
 #include "scene/AlignmentRecords.h"
 #include "scene/AlignmentViews.h"
 #include "scene/ChessCorner.h"
@@ -53,9 +54,14 @@ struct AprilTag2DDetection {
 
 class Quince;
 
+// A pixel rectangle of the point optimisation (the region of a key frame
+// that one neighbour covers); the default is the empty box.
+using IntegerBox = CVD::Aabb2dInt;
+
 // The key frame's record in the scene optimisation. blockIndex -1 holds the
-// key frame fixed. The neighbour list is kept sorted by score, highest first;
-// a new entry goes behind entries of equal score.
+// key frame's pose fixed. The neighbour list (the optimisation edge list) is
+// kept sorted by score, highest first; a new entry goes behind entries of
+// equal score.
 struct QuinceOptimizationState {
     Quince* owner = nullptr;
     int blockIndex = 0;
@@ -63,9 +69,23 @@ struct QuinceOptimizationState {
     TooN::SIM3<double> referencePose;
     TooN::SIM3<double> previousPose;
     std::vector<std::pair<Quince*, float>> neighbours;
+    // The key frames the per-pixel refinement warps against, in order; the
+    // neighbour-graph builder fills it.
+    std::vector<Quince*> pointNeighbours;
+    // Box i: the region of this key frame that point neighbour i covers.
+    std::vector<IntegerBox> neighbourBoxes;
+    // The number of this key frame's brightness unknown in the point passes
+    // (-1: none).
+    int optimisationIndex = -1;
+    // Held fixed by the point passes: a fixed neighbour's terms weigh more
+    // and a fixed key frame is not refined itself.
+    bool fixed = false;
 
     void insertNeighbour(Quince* keyFrame, float score);
 };
+
+// Gives the list exactly `count` boxes; new ones are empty.
+void resizeNeighbourBoxes(std::vector<IntegerBox>& boxes, unsigned count);
 
 inline constexpr unsigned kNoGlName = 0xdeadbeefu;
 inline constexpr int kQuinceLevels = 10;
@@ -130,6 +150,9 @@ public:
     // the key frame has none yet.
     const BasicCamera* cameraForLevel(int level) const { return level <= 1 ? mSourceCamera.get() : mCamera.get(); }
     QuinceOptimizationState& optimizationState() { return mOptimization; }
+    const QuinceOptimizationState& optimizationState() const { return mOptimization; }
+    // Inserts without a duplicate test; the list stays sorted by weight.
+    void addOptimisationEdge(Quince* keyFrame, float weight) { mOptimization.insertNeighbour(keyFrame, weight); }
 
     // --- planes and directions
     std::vector<std::array<float, 5>> uniquePlanes(float angleDegrees, float offsetTolerance) const;
