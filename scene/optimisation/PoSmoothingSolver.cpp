@@ -5,6 +5,7 @@
 #include "core/GSFunctional.h"
 #include "core/InternalError.h"
 #include "core/ThreadPool.h"
+#include "imaging/ImageCopies.h"
 #include "imaging/ImageReductions.h"
 #include "imaging/ParallelFrame.h"
 #include "imaging/PixelArithmetic.h"

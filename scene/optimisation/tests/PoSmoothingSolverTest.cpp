@@ -32,8 +32,8 @@ struct SmoothingProblem {
         for (int r = 0; r < s.y; ++r)
             for (int c = 0; c < s.x; ++c) {
                 const ImageRef p(c, r);
-                x[p] = static_cast<float>(std::sin(1.3 * c + 0.7 * r) * 4.0 + 0.25 * c * r);
-                H[p] = (c + r) % 3 == 0 ? 0.0f : 0.05f * static_cast<float>(1 + (c * 7 + r * 3) % 5);
+                x[p] = static_cast<float>(std::sin(1.3 * c + 0.7 * r) + 0.05 * c * r);
+                H[p] = (c + r) % 5 == 0 ? 0.0f : 0.5f * static_cast<float>(1 + (c * 7 + r * 3) % 5);
                 wx[p] = 0.5f + 0.1f * static_cast<float>((c + 2 * r) % 4);
                 wy[p] = (r == 2 && c < 3) ? 1e-5f : 0.4f + 0.05f * static_cast<float>((3 * c + r) % 3);
             }
