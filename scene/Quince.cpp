@@ -204,6 +204,13 @@ CVD::Image<unsigned short>& Quince::depthImageAtLevel(std::uint8_t level)
     return level == 1 ? mDepth : mDepthPyramid[level];
 }
 
+CVD::Image<unsigned char>& Quince::weightImageAtLevel(int level)
+{
+    if (level < 1 || level > 4)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Weight images exist for working levels 1 to 4", 237, std::to_string(level));
+    return level == 1 ? mWeightImage : mWeightPyramid[static_cast<std::size_t>(level)];
+}
+
 CVD::Image<TooN::Vector<3, signed char>>& Quince::normalImageAtLevel(std::uint8_t level)
 {
     if (level == 0)

@@ -87,6 +87,32 @@ struct QuinceOptimizationState {
 // Gives the list exactly `count` boxes; new ones are empty.
 void resizeNeighbourBoxes(std::vector<IntegerBox>& boxes, unsigned count);
 
+// The images the scene optimisation's point passes keep per key frame, all
+// on the grid of the working depth image (level 1).
+struct QuincePostProcessingImages {
+    // Additive depth corrections in millimetres, cleared before the depth
+    // passes and added to the depth after them.
+    CVD::Image<float> depthCorrection;
+    // The mask value marks pixels without depth, or seen as outliers.
+    CVD::Image<unsigned char> invalidDepthMask;
+    // Per-pixel additive colour levelling (red, green, blue).
+    CVD::Image<TooN::Vector<3, short>> colourCorrection;
+    CVD::Image<unsigned char> colourLevellingWeight;
+    // The mask value marks depth discontinuities (mask) and their
+    // surroundings (zone).
+    CVD::Image<unsigned char> depthEdgeMask;
+    CVD::Image<unsigned char> depthEdgeZone;
+    // 0..255 from the colour image, 0xffff at key-colour pixels.
+    CVD::Image<unsigned short> luminance;
+    // Prepared by the point work item for the warp: component 0 the
+    // depth-edge mask, component 1 the pixels to leave out.
+    CVD::Image<TooN::Vector<2, unsigned char>> pixelFlags;
+    float colourOffset = 0.0f;
+    // Set when the key frame carries its own weight image rather than the
+    // sensor's.
+    bool ownWeightImage = false;
+};
+
 inline constexpr unsigned kNoGlName = 0xdeadbeefu;
 inline constexpr int kQuinceLevels = 10;
 
@@ -437,6 +463,11 @@ public:
     std::array<unsigned, 5> mNormalsLevelTexnums;
     // 22.
     std::uint8_t mDataLevel = 1;
+    // 23. working images of the scene optimisation's point passes
+    QuincePostProcessingImages mPostProcessingImages;
+    // The weight image of a working level (1: the key frame's own weight
+    // image, above: its weight pyramid); levels outside 1..4 are refused.
+    CVD::Image<unsigned char>& weightImageAtLevel(int level);
 
 private:
     void decodeHighResColour();
