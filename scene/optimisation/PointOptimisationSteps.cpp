@@ -17,18 +17,10 @@ using CVD::ImageRef;
 using CVD::SubImage;
 namespace frame = CVD::frame;
 
-const CVD::Rgb<unsigned char> kKeyColour{245, 59, 229};
 constexpr float kColourWeightFloor = 1e-6f;
 constexpr float kWeightRatioFloor = 1e-5f;
 constexpr float kEdgeZoneWeight = 0.001f;
 constexpr float kNearRangeDepth = 1400.0f;
-
-bool isKeyColour(const CVD::Rgb<unsigned char>& c)
-{
-    return c.red == kKeyColour.red && c.green == kKeyColour.green && c.blue == kKeyColour.blue;
-}
-
-ImageRef smallerOf(ImageRef a, ImageRef b) { return ImageRef(std::min(a.x, b.x), std::min(a.y, b.y)); }
 
 // The key-frame images a step reads or writes must hold the whole region:
 // the steps index them without bounds checks.

@@ -7,6 +7,7 @@
 #include "imaging/Image.h"
 #include "imaging/ImageRef.h"
 #include "imaging/SubImage.h"
+#include "scene/optimisation/OptimisationPixels.h"
 #include "tracking/align/AlignmentSettings.h"
 
 class Quince;
@@ -36,7 +37,6 @@ namespace scene_optimisation {
 using WeightImagePtr = std::shared_ptr<CVD::Image<float>>;
 using ColourSum = TooN::Vector<3, float>;
 
-inline constexpr float kWeightNormalisation = 0.003921569f; // 1 / 255
 inline constexpr float kEvidenceThreshold = 1e-8f;
 inline constexpr float kFixedPriorFactor = 1000.0f;
 inline constexpr float kDepthRatioPriorFactor = 0.08643042f;
