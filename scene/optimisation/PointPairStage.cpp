@@ -1,6 +1,7 @@
 #include "scene/optimisation/PointPairStage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -53,6 +54,22 @@ SubImage<T> atSize(const SubImage<T>& image, ImageRef size)
         GS_RAISE_INTERNAL_ERROR_DETAIL("Key-frame image smaller than the working level", 960,
                                        std::to_string(image.size().x) + " x " + std::to_string(image.size().y));
     return SubImage<T>(const_cast<T*>(image.data()), size, image.stride());
+}
+
+// The key frame's depth with the corrections of the passes so far: each pass
+// then takes a step from where the last one ended instead of repeating it.
+// Pixels without depth stay without (the smoothing spreads corrections into
+// them). Only the key frame's own work item writes its corrections.
+void correctedDepth(const CVD::Image<unsigned short>& depth, const CVD::Image<float>& correction,
+                    SubImage<unsigned short>& out)
+{
+    for (int y = 0; y < depth.size().y; ++y)
+        for (int x = 0; x < depth.size().x; ++x) {
+            const ImageRef p(x, y);
+            const unsigned short d = depth[p];
+            const float moved = std::round(static_cast<float>(d) + correction[p]);
+            out[p] = d == 0 ? 0 : static_cast<unsigned short>(std::clamp(moved, 1.0f, 65535.0f));
+        }
 }
 
 bool isEmptyBox(const IntegerBox& box) { return box.x1 <= box.x0 || box.y1 <= box.y0; }
@@ -166,8 +183,9 @@ void brightnessSums(Quince& keyFrame, KeyFrameImageSet& set, ImageRef keySize, B
     const SubImage<unsigned short> keyLuminance = atSize(keyFrame.mPostProcessingImages.luminance, keySize);
     CVD::depthDifference(set.keyIntensity, keyLuminance, 0xffff, kNoBrightness, difference, 1, nullptr);
     absImageParallel<short>(difference, absolute, threads, pool);
+    float rms = 0.0f, median = 0.0f;
     const float scale = CVD::estimateResidualScale(absolute, set.masks, kSkip, 1, kNoBrightness, histogram, 2, 5,
-                                                   255, 2.5f, false, nullptr, nullptr);
+                                                   255, 2.5f, false, &rms, &median);
     const SubImage<unsigned char> edges = atSize(keyFrame.mPostProcessingImages.depthEdgeMask, keySize);
     CVD::robustOffsetSums(difference, absolute, set.masks, edges, kSkip, kNoBrightness, scale, *weightSum,
                           *differenceSum, threads, pool);
@@ -302,11 +320,18 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
     ManagedImage<short> normalised(keySize, allocator);
     ManagedImage<float> optionalWeights(keySize, allocator);
     ManagedImage<unsigned char> firstFlagComponent(keySize, allocator);
+    ManagedImage<unsigned short> movedDepth(allocator);
+    const CVD::Image<float>& correction = keyFrame->mPostProcessingImages.depthCorrection;
+    const bool corrected = !colourMode && correction.size() == keySize;
+    if (corrected) {
+        movedDepth = ManagedImage<unsigned short>(keySize, allocator);
+        correctedDepth(keyDepth, correction, movedDepth);
+    }
 
     scene_hooks::KeyFrameWarpRequest request;
     request.pose = relative;
     request.neighbour = &neighbourViews;
-    request.depth = view(keyDepth);
+    request.depth = corrected ? SubImage<unsigned short>(movedDepth) : view(keyDepth);
     request.rays = atSize(rays.view, keySize);
     SubImage<NormalPixel> keyNormals, neighbourNormals;
     SubImage<Flags> keyFlags;
