@@ -147,7 +147,14 @@ void forgetNeighbour(Quince& quince, const Quince* gone)
     quince.mNeighbourSet.erase(const_cast<Quince*>(gone));
 }
 
-void clearOptimizationEdges(QuinceOptimizationState& record) { record.neighbours.clear(); }
+void clearOptimizationEdges(QuinceOptimizationState& record)
+{
+    // The point neighbours and their boxes pair with the edges; kept alone
+    // they would name removed key frames.
+    record.neighbours.clear();
+    record.pointNeighbours.clear();
+    record.neighbourBoxes.clear();
+}
 
 // --- scene-level graph operations
 

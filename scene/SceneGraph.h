@@ -43,5 +43,6 @@ void unlinkFromNeighbourGraph(Quince& removed);
 // Drops every link between `quince` and `gone` (a key frame about to be deleted).
 void forgetNeighbour(Quince& quince, const Quince* gone);
 
-// Empties the edge lists of an optimisation record.
+// Empties the edge lists of an optimisation record, with its point
+// neighbours and their boxes.
 void clearOptimizationEdges(QuinceOptimizationState& record);
