@@ -167,25 +167,33 @@ void resetScoreWords(Quince& q)
     q.mOverlapAsViewer = {};
 }
 
-// One work list of the overlap search: each key frame's overlap words as
-// seen from `quince` (and, for near misses, the reverse view).
-void overlapJob(std::vector<Quince*>* list, Quince* quince, bool countNearMisses, bool pairFlag, float pairParameter,
-                BufferAllocator* allocator)
+// The range value a key frame's sensor gives for the overlap test.
+float overlapRange(const Quince& quince, const Quince& fallback)
 {
-    const float range = static_cast<float>(quince->mSensorProperties->maxDepthMm());
-    for (Quince* q : *list) {
-        resetScoreWords(*q);
-        if (q == quince || !q->mCamera)
-            continue;
-        if (!quince->intersectsViewFrustum(q->mInversePose, *q->mCamera, range))
-            continue;
-        quince->computeViewOverlap(*q, *allocator, pairFlag, range, pairParameter, false);
-        if (countNearMisses)
-            q->computeViewOverlap(*quince, *allocator, pairFlag, range, pairParameter, true);
-    }
+    const Quince& source = quince.mSensorProperties ? quince : fallback;
+    return static_cast<float>(source.mSensorProperties->maxDepthMm());
 }
 
 } // namespace
+
+void updateNeighbourOverlaps(std::vector<Quince*>* share, Quince* reference, bool bothDirections, bool overlapFlag,
+                             float threshold, BufferAllocator* allocator)
+{
+    if (!reference->mSensorProperties)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no sensor properties", 255);
+    const float range = overlapRange(*reference, *reference);
+    for (Quince* q : *share) {
+        resetScoreWords(*q);
+        if (q == reference || !q->mCamera)
+            continue;
+        if (!reference->intersectsViewFrustum(q->mInversePose, *q->mCamera, range))
+            continue;
+        reference->computeViewOverlap(*q, *allocator, overlapFlag, range, threshold, false);
+        // The reverse view takes the range of the key frame's own sensor.
+        if (bothDirections)
+            q->computeViewOverlap(*reference, *allocator, overlapFlag, overlapRange(*q, *reference), threshold, true);
+    }
+}
 
 int Scene::findOverlappingQuinces(Quince& quince, float minOverlap, float minSecond, float pairParameter,
                                   bool countNearMisses, bool useReverse, bool pairFlag, std::vector<Quince*>& out,
@@ -199,7 +207,7 @@ int Scene::findOverlappingQuinces(Quince& quince, float minOverlap, float minSec
     dealWorkLists(mQuinces, lists);
     runWorkLists(*threadPool, lists, allocator,
                  [&](ObjectPoolSet& pools, std::vector<Quince*>* list, BufferAllocator* jobAllocator) {
-                     return newPooledDelegate(pools, &overlapJob, list, &quince, countNearMisses, pairFlag,
+                     return newPooledDelegate(pools, &updateNeighbourOverlaps, list, &quince, countNearMisses, pairFlag,
                                               pairParameter, jobAllocator);
                  });
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+class BufferAllocator;
 class Quince;
 class Scene;
 struct QuinceOptimizationState;
@@ -42,6 +43,13 @@ int neighbourIndex(const Quince& quince, const Quince* other);
 void unlinkFromNeighbourGraph(Quince& removed);
 // Drops every link between `quince` and `gone` (a key frame about to be deleted).
 void forgetNeighbour(Quince& quince, const Quince* gone);
+
+// The body of the overlap search's work items: clears the overlap values of
+// every key frame of the share, then scores the reference key frame's view
+// overlap with each one whose frustum it meets (and, with bothDirections,
+// the reverse overlap with the key frame's own sensor range).
+void updateNeighbourOverlaps(std::vector<Quince*>* share, Quince* reference, bool bothDirections, bool overlapFlag,
+                             float threshold, BufferAllocator* allocator);
 
 // Empties the edge lists of an optimisation record, with its point
 // neighbours and their boxes.

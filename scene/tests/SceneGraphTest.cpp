@@ -193,6 +193,23 @@ TEST(SceneGraph, ConnectedGraphNeedsNoOverlaps)
     EXPECT_EQ(f.scene.buildNeighbourGraph(helpers, allocator, &pool), 0);
 }
 
+TEST(SceneGraph, OverlapsOutsideTheFrustumStayZero)
+{
+    SceneFixture f;
+    Quince* reference = f.add(SceneFixture::poseAt(0.0));
+    Quince* far = f.add(SceneFixture::poseAt(100000.0));
+    far->mViewOverlap = 0.7f;
+    far->mOverlapFractions = {0.5f, 0.5f};
+    far->mOverlapAsViewer = {0.1f, 0.2f, 0.3f};
+    std::vector<Quince*> share{far};
+    ThreadSafeBufferAllocator allocator;
+    // No pyramids: scoring would throw, so nothing may be scored.
+    updateNeighbourOverlaps(&share, reference, true, true, 999.9f, &allocator);
+    EXPECT_EQ(far->mViewOverlap, 0.0f);
+    EXPECT_EQ(far->mOverlapFractions, (std::array<float, 2>{}));
+    EXPECT_EQ(far->mOverlapAsViewer, (std::array<float, 3>{}));
+}
+
 TEST(SceneGraph, TwoIslandsWithoutOverlapThrow)
 {
     SceneFixture f;
