@@ -95,24 +95,79 @@ TEST(PointPasses, ColourLevellingAgainstABrighterFixedNeighbour)
     EXPECT_GT(levelled, 10000);
 }
 
-TEST(PointPasses, PairStageRefusesWorkingLevelsBeforeAnything)
+// Counts the buffers asked for, handing the work to a real allocator.
+class CountingAllocator : public BufferAllocator {
+public:
+    int buffers = 0;
+    std::int32_t* allocateCounter() override { return inner.allocateCounter(); }
+    bool releaseCounter(std::int32_t* counter) override { return inner.releaseCounter(counter); }
+    void* allocate(std::size_t count, std::size_t elementSize, std::size_t alignment, const std::type_info& type,
+                   int key) override
+    {
+        ++buffers;
+        return inner.allocate(count, elementSize, alignment, type, key);
+    }
+    bool release(void* buffer, int key) override { return inner.release(buffer, key); }
+    void* keyedBuffer(int key, const std::type_info& type, BufferInfo& out) override
+    {
+        return inner.keyedBuffer(key, type, out);
+    }
+
+private:
+    ThreadSafeBufferAllocator inner;
+};
+
+TEST(PointPasses, PairStageRefusesWorkingLevelsBeforeAllocating)
 {
-    Quince key{TooN::SIM3<double>()}, neighbour{TooN::SIM3<double>()};
-    ThreadSafeBufferAllocator allocator;
-    MestimatorSettings settings;
-    KeyFrameImageViews views;
+    RoomPasses room;
+    Quince* neighbour = room.scene.mQuinces[1];
+    CountingAllocator allocator;
+    Image<float> H(room.key->mDepth.size(), 0.0f), b(room.key->mDepth.size(), 0.0f);
+    Image<unsigned char> counts(room.key->mDepth.size(), 0);
     IntegerBox box;
-    Image<float> H, b;
-    Image<unsigned char> counts;
     for (const int level : {0, 5}) {
-        AlignmentConfiguration configuration{.mestimatorSettings = &settings};
+        AlignmentConfiguration configuration = room.configuration;
         configuration.endLevel = level;
-        EXPECT_THROW(accumulateNeighbourTerms(&key, &neighbour, false, configuration, H, b, counts, views, &allocator,
-                                              1, &box, true, false, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr),
+        EXPECT_THROW(accumulateNeighbourTerms(room.key, neighbour, false, configuration, H, b, counts, room.views,
+                                              &allocator, 1, &box, true, false, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr),
                      GSInternalException)
             << level;
+        EXPECT_EQ(allocator.buffers, 0) << level;
     }
+    // The same call at level 1 does allocate (and works).
+    accumulateNeighbourTerms(room.key, neighbour, false, room.configuration, H, b, counts, room.views, &allocator, 1,
+                             &box, true, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_GT(allocator.buffers, 0);
+    EXPECT_GT(box.x1, box.x0); // the box pass grew the box
+}
+
+TEST(PointPasses, AccumulationOffStillGivesTheSideResults)
+{
+    RoomPasses room;
+    Quince* neighbour = room.scene.mQuinces[1];
+    const ImageRef size = room.key->mDepth.size();
+    Image<float> H(size, 0.0f), b(size, 0.0f);
+    Image<unsigned char> counts(size, 0);
+    IntegerBox box;
+    auto first = std::make_shared<Image<float>>(size, 0.0f);
+    auto second = std::make_shared<Image<float>>(size, 0.0f);
+    double weightSum = -1.0, differenceSum = -1.0;
+    room.configuration.skipResidualAnalysis = 1;
+    accumulateNeighbourTerms(room.key, neighbour, false, room.configuration, H, b, counts, room.views,
+                             &room.allocator, 1, &box, true, true, &first, &second, &room.pool, nullptr, &weightSum,
+                             &differenceSum);
+    float largestH = 0.0f, largestWeight = 0.0f;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            largestH = std::max({largestH, H[ImageRef(x, y)], std::abs(b[ImageRef(x, y)])});
+            largestWeight = std::max(largestWeight, (*first)[ImageRef(x, y)]);
+        }
+    EXPECT_EQ(largestH, 0.0f);
+    EXPECT_GT(box.x1 - box.x0, size.x / 2);
+    EXPECT_GT(weightSum, 0.0);
+    EXPECT_GT(largestWeight, 0.3f);
+    EXPECT_EQ(first.use_count(), 1); // the stage let its references go
 }
 
 TEST(PointPasses, ThreadCountsFollowThePixelCount)
