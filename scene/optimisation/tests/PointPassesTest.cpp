@@ -25,10 +25,9 @@ using namespace scene_optimisation;
 
 using namespace point_pass_fixture;
 
-TEST(PointPasses, DepthPassesRemoveABump)
+// Checks the key frame's depth after the passes against the truth.
+void expectBumpRemoved(const RoomPasses& room)
 {
-    RoomPasses room;
-    room.depthPasses();
     const Quince& key = *room.key;
     int rest = 0, restOff = 0, bump = 0;
     double restError = 0.0;
@@ -58,6 +57,21 @@ TEST(PointPasses, DepthPassesRemoveABump)
     // worth up to half a millimetre: the rest may move by one.
     EXPECT_LT(restError / rest, 0.5);
     EXPECT_LT(restOff, rest / 100);
+}
+
+TEST(PointPasses, DepthPassesRemoveABump)
+{
+    RoomPasses room;
+    room.depthPasses();
+    expectBumpRemoved(room);
+}
+
+TEST(PointPasses, DepthPassesWithTheNormalTest)
+{
+    RoomPasses room;
+    room.useNormalTest();
+    room.depthPasses();
+    expectBumpRemoved(room);
 }
 
 TEST(PointPasses, ColourLevellingAgainstABrighterFixedNeighbour)

@@ -132,6 +132,14 @@ struct RoomPasses {
         configuration.weightImageMode = 1;
     }
 
+    // The driver's normal test: normals of level 1 for every key frame.
+    void useNormalTest()
+    {
+        for (Quince* q : scene.mQuinces)
+            q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
+        configuration.normalThreshold = 0.25f;
+    }
+
     QuincePointOptFunctional item(int pass, bool colour, const int* limits)
     {
         QuincePointOptFunctional f;
