@@ -32,10 +32,10 @@ void buildOverlapLevel(Quince& q)
 struct OverlappingRoom {
     Scene scene;
     ThreadSafeBufferAllocator allocator;
-    OverlappingRoom()
+    explicit OverlappingRoom(int keyFrames = 4)
     {
         testsupport::SyntheticSceneOptions options;
-        options.keyFrames = 4;
+        options.keyFrames = keyFrames;
         options.frameStep = 4;
         options.cameraSize = ImageRef(640, 480);
         testsupport::buildSyntheticScene(scene, options);
@@ -81,6 +81,30 @@ TEST(KeyFrameGroup, EmptyAndInvalidSelections)
         EXPECT_TRUE(q->optimizationState().neighbours.empty());
     EXPECT_THROW(KeyFrameGroup({0, 4}, room.scene), GSInternalException);
     EXPECT_THROW(KeyFrameGroup({-1}, room.scene), GSInternalException);
+}
+
+// The neighbour graph as primitive detection asks for it, over real
+// overlaps: every key frame gets its best overlapping key frames, each with
+// one optimisation edge.
+TEST(KeyFrameNeighbourGraph, OverOverlappingKeyFrames)
+{
+    OverlappingRoom room(8);
+    room.scene.buildKeyFrameNeighbourGraph(room.scene.mQuinces, true, true, 25.5f, 0.05f, 3, 0, 2.0f, false, -1.0f, 0,
+                                           room.allocator);
+    for (Quince* q : room.scene.mQuinces) {
+        const QuinceOptimizationState& state = q->optimizationState();
+        ASSERT_FALSE(state.pointNeighbours.empty());
+        EXPECT_LE(state.pointNeighbours.size(), 3u);
+        ASSERT_EQ(state.neighbours.size(), state.pointNeighbours.size());
+        for (std::size_t i = 0; i < state.neighbours.size(); ++i) {
+            EXPECT_NE(state.pointNeighbours[i], q);
+            EXPECT_EQ(state.neighbours[i].first, state.pointNeighbours[i]);
+            EXPECT_GT(state.neighbours[i].second, 0.05f);
+            if (i > 0)
+                EXPECT_GE(state.neighbours[i - 1].second, state.neighbours[i].second);
+        }
+    }
+    EXPECT_TRUE(room.scene.isKeyFrameGraphConnected(0));
 }
 
 } // namespace
