@@ -13,6 +13,8 @@
 #include <TooN/sim3.h>
 
 #include "imaging/Image.h"
+// The depth pickers once lived here; their users include this header.
+#include "ui/annotations/DepthPicking.h"
 
 // The photo of an annotation: JPEG bytes, their size, the picture's width
 // and height, an optional thumbnail and the name of the source camera.
@@ -50,6 +52,15 @@ public:
     bool hidden = false;
     bool changed = false;
 
+    // The caption the annotation list and measurement captions show.
+    std::wstring caption;
+    std::wstring getCaption() const { return caption; }
+    // Measurement targets: bit i while the annotation is offered as the
+    // target of measurement point i; bit 0 while it is the start target of a
+    // measurement, bit 1 while it is an end target.
+    std::uint8_t measurementTargetOptions = 0;
+    std::uint8_t measurementTargetChoices = 0;
+
 private:
     std::array<std::uint8_t, 16> mIdentifier{};
     TooN::Vector<3, double> mPosition;
@@ -66,9 +77,3 @@ public:
     float centreDepth = 0.0f;
     std::array<std::uint8_t, 16> quinceIdentifier{};
 };
-
-// In a 21 x 21 window around `pixel`: the smallest depth of at least 20, then
-// the pixel maximising (1 / (r^2 x factor + 1)) x (dmin / d)^2, r its distance
-// to `pixel`. False when the window holds no depth of at least 20.
-bool pickClosestDepthPixel(const CVD::BasicImage<unsigned short>& depth, CVD::ImageRef pixel, CVD::ImageRef& out,
-                           float factor);
