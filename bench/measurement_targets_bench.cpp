@@ -79,9 +79,8 @@ void BM_MeasurementTargetSearch(benchmark::State& state)
 {
     const Fixture& f = fixture();
     for (auto _ : state) {
-        int found = 0;
-        for (int kind : {targets::kPoint, targets::kPhoto, targets::kPlane, targets::kCylinder})
-            found += targets::findNearestOfType(f.annotations, kind, kPick, 1);
+        const targets::NearestOfEachKind annotations = targets::findNearestOfEachType(f.annotations, kPick, 1, true);
+        int found = annotations.point.row + annotations.photo.row + annotations.plane.row + annotations.cylinder.row;
         found += targets::nearestControlTarget(f.controlTargets, kPick);
         const targets::KeyFrameTargets keyFrame = targets::nearestKeyFrameTargets(f.corners, f.tags, kPixel);
         benchmark::DoNotOptimize(found + keyFrame.cornerIndex + keyFrame.tagId);

@@ -42,7 +42,8 @@ public:
 
     const std::array<std::uint8_t, 16>& identifier() const { return mIdentifier; }
     const TooN::Vector<3, double>& position() const { return mPosition; }
-    // What the annotation marks: 0 a plain annotation, 2 a plane, 3 a cylinder.
+    // What the annotation marks: 0 a plain annotation, 2 a plane, 3 a
+    // cylinder, 6 one still without a class.
     virtual int kind() const { return 0; }
 
     // Display state the scene view reads: shown at all, its label hidden
@@ -70,6 +71,9 @@ private:
 class SceneAnnotationUnfinished : public SceneAnnotation {
 public:
     using SceneAnnotation::SceneAnnotation;
+
+    static constexpr int kUnfinished = 6;
+    int kind() const override { return kUnfinished; }
 
     AnnotationFieldPhoto photo;
     bool photoFromSeparateCamera = false;

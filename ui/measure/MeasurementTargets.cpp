@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "ui/measure/ScenePrimitive.h"
 
@@ -9,38 +10,69 @@ namespace measurement_targets {
 
 namespace {
 
-const SceneAnnotationUnfinished* asUnfinished(const SceneAnnotation& annotation)
-{
-    return dynamic_cast<const SceneAnnotationUnfinished*>(&annotation);
-}
-
 bool offeredFor(const SceneAnnotation& annotation, int pointIndex)
 {
     return pointIndex >= 0 && pointIndex < 2 && (annotation.measurementTargetOptions & (1u << pointIndex)) != 0;
 }
 
-// The distance by which an annotation of the kind is near p, or none.
-double reachDistance(const SceneAnnotation& annotation, int kind, const TooN::Vector<3, double>& p)
+// The distance by which a plane is near p (|s| along its unit normal, with
+// p over a covered cell), or none. The cheap distance comes first: most
+// planes of a scan are far from a pick.
+std::optional<double> planeReach(const SceneAnnotation& annotation, const TooN::Vector<3, double>& p)
 {
-    constexpr double kFar = std::numeric_limits<double>::infinity();
-    if (kind != kPlane)
-        return norm(annotation.position() - p);
     const auto* primitive = dynamic_cast<const ScenePrimitivePlane*>(&annotation);
     if (primitive == nullptr || !primitive->plane.valid)
-        return kFar;
-    const PlaneFrame frame(primitive->plane);
-    const TooN::Vector<2, double> uv = frame.toPlane(p);
-    if (!coversPlanePoint(primitive->plane, uv[0], uv[1]))
-        return kFar;
-    return norm(frame.toWorld(uv[0], uv[1]) - p);
+        return std::nullopt;
+    const DetectedPlane& plane = primitive->plane;
+    const double normalLength = norm(plane.normal);
+    if (!(normalLength > 0.0))
+        return std::nullopt;
+    const double s = std::abs((p - plane.point) * plane.normal) / normalLength;
+    if (!(s <= kAnnotationReach))
+        return std::nullopt;
+    const TooN::Vector<2, double> uv = PlaneFrame(plane).toPlane(p);
+    if (!coversPlanePoint(plane, uv[0], uv[1]))
+        return std::nullopt;
+    return s;
 }
+
+// Keeps, per kind, the nearest annotation within reach; ties go to the
+// earlier row. Point-like kinds compare squared distances.
+class NearestSearch {
+public:
+    NearestSearch(const TooN::Vector<3, double>& p, int otherPointIndex) : mP(p), mOther(otherPointIndex) {}
+
+    void consider(const SceneAnnotation& annotation, int row, int kind, NearestRow& best)
+    {
+        if (offeredFor(annotation, mOther))
+            return;
+        double measure = 0.0;
+        if (kind == kPlane) {
+            const std::optional<double> s = planeReach(annotation, mP);
+            if (!s)
+                return;
+            measure = *s;
+        } else {
+            const TooN::Vector<3, double> d = annotation.position() - mP;
+            measure = d * d;
+            if (!(measure < kAnnotationReach * kAnnotationReach))
+                return;
+        }
+        if (best.row < 0 || measure < best.measure) {
+            best.row = row;
+            best.measure = measure;
+        }
+    }
+
+private:
+    TooN::Vector<3, double> mP;
+    int mOther;
+};
 
 } // namespace
 
 int kindOf(const SceneAnnotation& annotation)
 {
-    if (asUnfinished(annotation) != nullptr)
-        return kUnfinished;
     const int kind = annotation.kind();
     return kind == 0 ? kPoint : kind;
 }
@@ -61,21 +93,36 @@ bool coversPlanePoint(const DetectedPlane& plane, double u, double v)
 
 int findNearestOfType(const SceneAnnotationSet& set, int kind, const TooN::Vector<3, double>& p, int otherPointIndex)
 {
-    int best = -1;
-    double bestDistance = std::numeric_limits<double>::infinity();
+    NearestSearch search(p, otherPointIndex);
+    NearestRow best;
     for (std::size_t row = 0; row < set.annotations.size(); ++row) {
         const SceneAnnotation* annotation = set.annotations[row].get();
-        if (annotation == nullptr || kindOf(*annotation) != kind || offeredFor(*annotation, otherPointIndex))
-            continue;
-        const double distance = reachDistance(*annotation, kind, p);
-        // Planes reach up to and including 200 mm, the others below it.
-        const bool inReach = kind == kPlane ? distance <= kAnnotationReach : distance < kAnnotationReach;
-        if (inReach && distance < bestDistance) {
-            best = static_cast<int>(row);
-            bestDistance = distance;
-        }
+        if (annotation != nullptr && kindOf(*annotation) == kind)
+            search.consider(*annotation, static_cast<int>(row), kind, best);
     }
-    return best;
+    return best.row;
+}
+
+NearestOfEachKind findNearestOfEachType(const SceneAnnotationSet& set, const TooN::Vector<3, double>& p,
+                                        int otherPointIndex, bool withPrimitives)
+{
+    NearestSearch search(p, otherPointIndex);
+    NearestOfEachKind found;
+    for (std::size_t row = 0; row < set.annotations.size(); ++row) {
+        const SceneAnnotation* annotation = set.annotations[row].get();
+        if (annotation == nullptr)
+            continue;
+        const int kind = kindOf(*annotation);
+        NearestRow* best = kind == kPoint  ? &found.point
+                           : kind == kPhoto ? &found.photo
+                           : !withPrimitives ? nullptr
+                           : kind == kPlane  ? &found.plane
+                           : kind == kCylinder ? &found.cylinder
+                                               : nullptr;
+        if (best != nullptr)
+            search.consider(*annotation, static_cast<int>(row), kind, *best);
+    }
+    return found;
 }
 
 std::vector<int> indicesNear(const SceneAnnotationSet& set, const TooN::Vector<3, double>& p)

@@ -39,6 +39,20 @@ inline constexpr float kKeyFrameReachSq = 20.0f * 20.0f;
 // perpendicular distance (up to and including 200 mm) with p over a covered
 // cell of the plane's coverage map. Ties go to the earlier row. -1 none.
 int findNearestOfType(const SceneAnnotationSet& set, int kind, const TooN::Vector<3, double>& p, int otherPointIndex);
+// The nearest row of each kind, as findNearestOfType finds them, in one pass
+// over the list; planes and cylinders only withPrimitives.
+struct NearestRow {
+    int row = -1;
+    double measure = 0.0;  // internal: what the rows were compared by
+};
+struct NearestOfEachKind {
+    NearestRow point;
+    NearestRow photo;
+    NearestRow plane;
+    NearestRow cylinder;
+};
+NearestOfEachKind findNearestOfEachType(const SceneAnnotationSet& set, const TooN::Vector<3, double>& p,
+                                        int otherPointIndex, bool withPrimitives);
 // Rows, in list order, of every annotation but planes, cylinders and
 // unfinished ones whose position is nearer than 200 mm to p.
 std::vector<int> indicesNear(const SceneAnnotationSet& set, const TooN::Vector<3, double>& p);

@@ -5,6 +5,7 @@
 #include "ui/measure/models/SceneMeasurementModel.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/GuardedValue.h"
 #include "core/InternalError.h"
@@ -232,27 +233,21 @@ int SceneMeasurementModel::collectTargetOptions(TarnOperator& engine, SceneMeasu
     const int otherKind = m.primitives[static_cast<std::size_t>(other)].kind;
     const bool otherOnPrimitive = otherKind == MeasurementTargetType::PLANE ||
                                   otherKind == MeasurementTargetType::CYLINDER;
-    struct Offer {
-        int kind;
-        bool* available;
-        QString* name;
-    };
-    std::vector<Offer> offers{{targets::kPoint, &availableAnnotation_, &nameAnnotation_},
-                              {targets::kPhoto, &availablePhoto_, &namePhoto_}};
-    if (!otherOnPrimitive) {
-        offers.push_back({targets::kPlane, &availablePlane_, &namePlane_});
-        offers.push_back({targets::kCylinder, &availableCylinder_, &nameCylinder_});
-    }
-    int count = 0;
     const TooN::Vector<3, double> p = toDouble(point);
-    for (const Offer& offer : offers) {
-        const int row = targets::findNearestOfType(*annotations, offer.kind, p, other);
+    const targets::NearestOfEachKind nearest = targets::findNearestOfEachType(*annotations, p, other, !otherOnPrimitive);
+    const std::array<std::tuple<int, bool*, QString*>, 4> offers{
+        std::tuple{nearest.point.row, &availableAnnotation_, &nameAnnotation_},
+        std::tuple{nearest.photo.row, &availablePhoto_, &namePhoto_},
+        std::tuple{nearest.plane.row, &availablePlane_, &namePlane_},
+        std::tuple{nearest.cylinder.row, &availableCylinder_, &nameCylinder_}};
+    int count = 0;
+    for (const auto& [row, available, name] : offers) {
         if (row < 0)
             continue;
         SceneAnnotation& annotation = *annotations->annotations[static_cast<std::size_t>(row)];
         annotation.measurementTargetOptions |= static_cast<std::uint8_t>(1u << a);
-        *offer.available = true;
-        *offer.name = QString::fromStdWString(annotation.getCaption());
+        *available = true;
+        *name = QString::fromStdWString(annotation.getCaption());
         ++count;
     }
 
