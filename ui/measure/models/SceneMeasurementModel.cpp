@@ -504,12 +504,11 @@ void SceneMeasurementModel::refreshAnnotationTargetMarks()
         SceneAnnotation& annotation = *annotations->annotations[i];
         annotation.measurementTargetChoices = 0;
         const int kind = targets::kindOf(annotation);
-        if (kind == targets::kPlane || kind == targets::kCylinder) {
-            const auto& primitive = static_cast<const ScenePrimitiveBase&>(annotation);
+        if (const auto* primitive = dynamic_cast<const ScenePrimitiveBase*>(&annotation)) {
             for (const auto& m : set->measurements) {
-                if (m->primitives[0].kind == kind && m->primitives[0].id == primitive.id)
+                if (m->primitives[0].kind == kind && m->primitives[0].id == primitive->id)
                     annotation.measurementTargetChoices |= 1u;
-                else if (m->primitives[1].kind == kind && m->primitives[1].id == primitive.id)
+                else if (m->primitives[1].kind == kind && m->primitives[1].id == primitive->id)
                     annotation.measurementTargetChoices |= 2u;
             }
         } else if ((kind == targets::kPoint || kind == targets::kPhoto || kind == targets::kCoordinate) &&

@@ -338,9 +338,9 @@ void SceneMeasurementModel::chooseMeasurementTarget(MeasurementTargetTypeQML::Me
         case MeasurementTargetTypeQML::PLANE:
         case MeasurementTargetTypeQML::CYLINDER:
             for (const auto& annotation : list) {
-                const int kind = targets::kindOf(*annotation);
-                if ((kind == targets::kPlane || kind == targets::kCylinder) && hasOptionBit(*annotation, a))
-                    targetIndex = static_cast<const ScenePrimitiveBase&>(*annotation).id;
+                const auto* primitive = dynamic_cast<const ScenePrimitiveBase*>(annotation.get());
+                if (primitive != nullptr && hasOptionBit(*annotation, a))
+                    targetIndex = primitive->id;
             }
             break;
         case MeasurementTargetTypeQML::CHESSCORNER:

@@ -331,6 +331,10 @@ TEST_F(MeasurementModelTest, StartOnAPlaneShowsTheFootOfTheFreeEnd)
     EXPECT_NEAR(shown.z(), 0.0f, 1e-3f);
     EXPECT_EQ(model_.getSelectedEndPointToShow(), QVector3D(100, 0, 300));
     EXPECT_EQ(selected().primitives[0].id, 4);
+    // The plane is marked as the start target of a measurement.
+    GuardedValue<SceneAnnotationSet>::ReadAccess annotations(scene().mShared.annotations);
+    EXPECT_EQ(annotations->annotations[0]->measurementTargetChoices, 1);
+    EXPECT_EQ(annotations->annotations[0]->measurementTargetOptions, 0);
 }
 
 TEST_F(MeasurementModelTest, ExportUsesTheActiveCoordinateSystem)
