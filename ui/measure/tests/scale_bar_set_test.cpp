@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "core/GSException.h"
@@ -88,4 +91,28 @@ TEST(ScaleBarTemperature, LengthsGrowWithTheTemperature)
     EXPECT_EQ(bar.correctedLength(), brunson::correctLengthForTemperature(1200.0));
     brunson::setCorrectionTemperature(before);
     EXPECT_EQ(brunson::correctLengthForTemperature(1200.0), 1200.0);
+}
+
+// The engine thread evaluates while the interface and renderer read: a
+// reader's copy shows one evaluation's state, never half of two.
+TEST(ScaleBarSet, ReadersCopyWholeStatesWhileTheEngineEdits)
+{
+    ScaleBarSet set({{1, 2}, {3, 4}, {5, 6}}, {100.0f}, {ScaleBarColor{}}, {});
+    std::atomic<bool> done{false};
+    std::thread engine([&] {
+        for (int round = 1; round <= 2000; ++round)
+            set.editBars([round](std::vector<brunson::ScaleBar>& bars) {
+                for (brunson::ScaleBar& bar : bars)
+                    bar.measuredLength = round;
+            });
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        const std::vector<brunson::ScaleBar> bars = set.bars();
+        torn += bars[0].measuredLength != bars[2].measuredLength ? 1 : 0;
+    }
+    engine.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(set.constBarAt(1).measuredLength, 2000.0);
 }
