@@ -5,6 +5,7 @@
 #include "ui/measure/models/SceneMeasurementModel.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 #include "core/GuardedValue.h"
@@ -90,6 +91,14 @@ void appendCaption(SceneMeasurementPointToPoint& m, int pointIndex, const SceneA
     m.caption = pointIndex == 0 ? caption : m.caption + " -> " + caption;
 }
 
+std::optional<SceneMeasurementPointToPoint> copyOfRow(TarnOperator& engine, int row)
+{
+    GuardedValue<SceneMeasurementSet>::ReadAccess set(sharedOf(engine).measurements);
+    if (!isRow(*set, row))
+        return std::nullopt;
+    return *set->measurements[static_cast<std::size_t>(row)];
+}
+
 // The surface point of the primitive under q (foot on a plane, or the
 // cylinder's point at q's angle and height); none for a missing primitive.
 std::optional<Point> footOn(const SceneAnnotationSet& annotations, int kind, std::int32_t index, const Point& q)
@@ -145,7 +154,6 @@ void SceneMeasurementModel::onReceivedSamplePosition(Vector3 pointInSceneCoords,
         const Point point = toFloat(pointInSceneCoords);
         bool append = false;
         int mode = 0, offers = 0, row = -1;
-        std::optional<SceneMeasurementPointToPoint> completed;
         {
             MeasurementsWrite set(sharedOf(*engine).measurements);
             SceneMeasurementPointToPoint& m = currentOf(*set);
@@ -169,8 +177,6 @@ void SceneMeasurementModel::onReceivedSamplePosition(Vector3 pointInSceneCoords,
             } else {
                 offers = collectTargetOptions(*engine, m, pointIndex, point, quincePosXYNorm, assocQuinceIndex);
             }
-            if (mode == MeasurementComplete && row >= 0)
-                completed = m;
         }
 
         const QVector3D shownAt(point[0], point[1], point[2]);
@@ -204,13 +210,16 @@ void SceneMeasurementModel::onReceivedSamplePosition(Vector3 pointInSceneCoords,
         if (row >= 0)
             emitRowChanged(row, pointRoles(pointIndex, mode == MeasurementComplete));
         if (mode == MeasurementComplete) {
-            if (saveState_ != nullptr && completed) {
-                // Completion journals the measurement as new; a later move of
-                // one of its points as changed, so that recovery keeps it.
+            // Completion journals the measurement as new, a later move of one
+            // of its points as changed, so that recovery keeps it; read after
+            // the follow-ups, whose caption, target and shown points belong
+            // to it.
+            const std::optional<SceneMeasurementPointToPoint> current = copyOfRow(*engine, row);
+            if (saveState_ != nullptr && current) {
                 if (append)
-                    saveState_->pushNewMeasurement(*completed);
+                    saveState_->pushNewMeasurement(*current);
                 else
-                    journalChange(*completed);
+                    journalChange(*current);
             }
             markUnsaved();
         }
@@ -396,7 +405,7 @@ void SceneMeasurementModel::chooseMeasurementTargetByIndex(int a, int annotation
     if (!engine || a < 0 || a > 1)
         return;
     int row = -1, mode = 0;
-    std::optional<SceneMeasurementPointToPoint> completedByAppend;
+    bool completedByAppend = false;
     {
         MeasurementsWrite set(sharedOf(*engine).measurements);
         row = selectedRow(*set);
@@ -420,8 +429,7 @@ void SceneMeasurementModel::chooseMeasurementTargetByIndex(int a, int annotation
         clearOptionBit(*annotations, a);
         m.setTarget(a, MeasurementTargetType::ANNOTATION, -1);
         mode = clampedCount(m);
-        if (append && mode == MeasurementComplete && row >= 0)
-            completedByAppend = m;
+        completedByAppend = append && mode == MeasurementComplete;
     }
     updateAuxPoints(a);
     refreshAnnotationTargetMarks();
@@ -430,8 +438,9 @@ void SceneMeasurementModel::chooseMeasurementTargetByIndex(int a, int annotation
     emitRowChanged(row, pointRoles(a, mode == MeasurementComplete));
     // A connection completed here is new to the journal; a change record
     // alone would name a measurement that the replay does not have.
-    if (completedByAppend && saveState_ != nullptr)
-        saveState_->pushNewMeasurement(*completedByAppend);
+    const std::optional<SceneMeasurementPointToPoint> current = copyOfRow(*engine, row);
+    if (completedByAppend && saveState_ != nullptr && current)
+        saveState_->pushNewMeasurement(*current);
     else
         journalSelectedChange();
     if (mode == MeasurementComplete)

@@ -20,6 +20,7 @@
 #include "core/Tlog.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "scene/io/MeasurementBody.h"
 #include "scene/io/SaveState.h"
 #include "testsupport/Display.h"
 #include "testsupport/GuiApplication.h"
@@ -290,6 +291,7 @@ TEST_F(MeasurementModelTest, ConnectingTwoAnnotationsNamesTheMeasurement)
 {
     addAnnotation(pointAnnotation(TooN::makeVector(0.0, 0.0, 0.0), L"A"));
     addAnnotation(pointAnnotation(TooN::makeVector(1000.0, 0.0, 0.0), L"B"));
+    startJournal();
     item_.setInteractionPurpose(HvSceneViewItem::ConnectingAnnotations);
     model_.addNewMeasurement();
     pick({10, 0, 0}, 0, HvSceneViewItem::ConnectingAnnotations);
@@ -297,6 +299,14 @@ TEST_F(MeasurementModelTest, ConnectingTwoAnnotationsNamesTheMeasurement)
     ASSERT_GE(model_.rowCount(), 1);
     EXPECT_EQ(role(0, Role::CaptionRole).toString(), "A -> B");
     EXPECT_EQ(role(0, Role::EndPoint3DRole).value<QVector3D>(), QVector3D(1000, 0, 0));
+    // The journal's new measurement is the connected one, caption and all.
+    std::optional<SceneMeasurementPointToPoint> journalled;
+    for (const auto& record : journalRecords(journalPath()))
+        if (record.type == SaveState::kNewMeasurement)
+            journalled = scanfile::decodeMeasurementBody(record.payload);
+    ASSERT_TRUE(journalled);
+    EXPECT_EQ(journalled->caption, "A -> B");
+    EXPECT_EQ(journalled->end, (std::array<float, 3>{1000, 0, 0}));
 
     // Chosen from the popup by row: a completed connection starts the next.
     model_.selectMeasurement(-1);
