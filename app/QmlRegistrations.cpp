@@ -43,6 +43,9 @@
 #include "tracking/engine/LiveTracking.h"
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
+#include "ui/measure/models/ScaleBarStatusQML.h"
+#include "ui/measure/models/SceneMeasurementModel.h"
+#include "ui/sceneview/HvSceneViewItem.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/files/HVFileUtils.h"
 #include "ui/files/QMLStandardPaths.h"
@@ -76,8 +79,11 @@ void registerMetaTypes()
     qRegisterMetaType<ProgressHandler*>();
     // "Matrix3", "DepthPatch", "ColorPatch"
     qRegisterMetaType<QImage*>();
-    // "Vector3f", "Vector3", "Aff3d", "AnnotationType::AnnotationTypeEnum",
-    // "AnnotationFieldType::AnnotationFieldEnum", "SceneMeasurementModel::MeasureMode",
+    qRegisterMetaType<Vector3f>("Vector3f");
+    qRegisterMetaType<Vector3>("Vector3");
+    qRegisterMetaType<Aff3d>("Aff3d");
+    // "AnnotationType::AnnotationTypeEnum", "AnnotationFieldType::AnnotationFieldEnum"
+    qRegisterMetaType<SceneMeasurementModel::MeasureMode>("SceneMeasurementModel::MeasureMode");
     // "DesignCompareHandler::DCWorkflowStep", "DesignCompareHandler::DCPickStatus",
     // "DesignCompareHandler::DCAlignmentMethod", "HvFeatureCollectionItem::UserCoordEditorState",
     // "HvFeatureCollectionItem::TimerState"
@@ -106,13 +112,15 @@ void registerMetaTypes()
     // Key-frame indices and corner ranges of the targeting signals.
     qRegisterMetaType<size_t>("size_t");
     qRegisterMetaType<ControlTargetMatchResult>("ControlTargetMatchResult");
+    qRegisterMetaType<std::vector<brunson::ScaleBarStatus>>("std::vector<brunson::ScaleBarStatus>");
 }
 
 } // namespace
 
 void registerQmlTypesAndMetaTypes()
 {
-    // HvSceneViewItem, HvFeatureCollectionItem
+    creatable<HvSceneViewItem>("HvSceneViewItem");
+    // HvFeatureCollectionItem
     creatable<HvTrackingItem>("HvTrackingItem");
     HvTrackingItem::setRootItemLookup([](QObject*) { return qmlCreatedObjectsHolder().api(); });
     HvQuinceImageProvider::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
@@ -143,7 +151,8 @@ void registerQmlTypesAndMetaTypes()
     creatable<TutorialSettings>("TutorialSettings");
     // ShareManager
     creatable<UserManager>("UserManager");
-    // SceneMeasurementModel, SceneGnssDataModel, SceneTrackingAprilTagsModel
+    creatable<SceneMeasurementModel>("SceneMeasurementModel");
+    // SceneGnssDataModel, SceneTrackingAprilTagsModel
     creatable<SystemServicesManager>("SystemServicesManager");
     // SceneAnnotationModel, AnnotationClassListModel, AnnotationClassFieldsModel,
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
@@ -154,7 +163,8 @@ void registerQmlTypesAndMetaTypes()
     creatable<SaveState>("SaveState");
     // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
     creatable<qtutils::QSettingsQML>("QSettingsQML");
-    // AnnotationType, AnnotationFieldType, MeasurementTargetType
+    // AnnotationType, AnnotationFieldType
+    creatable<MeasurementTargetTypeQML>("MeasurementTargetType");
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
     // TimerInfoPackage, HvQuincePointsManager, QuincePointsModel, QuinceLinesModel,
     // QuinceChessCornersModel, QuinceAprilTagsModel
@@ -165,8 +175,9 @@ void registerQmlTypesAndMetaTypes()
     // FileTypesQML (uncreatable, empty reason); SceneControlTargetsModel,
     // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
     // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
-    // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler,
-    // ScaleBarStatusQML, SceneUploaderQML
+    // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler
+    creatable<ScaleBarStatusQML>("ScaleBarStatusQML");
+    // SceneUploaderQML
     CameraConnections::setCalibrationsFolderProvider([] { return calibrationsFolder(); });
     HvTrackingResources::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
     HvTrackingResources::setCalibrationPathObserver([](const QString& path) { setCrashReportCalibrationFilePath(path); });

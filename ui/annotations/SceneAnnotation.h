@@ -13,6 +13,8 @@
 #include <TooN/sim3.h>
 
 #include "imaging/Image.h"
+// The depth pickers once lived here; their users include this header.
+#include "ui/annotations/DepthPicking.h"
 
 // The photo of an annotation: JPEG bytes, their size, the picture's width
 // and height, an optional thumbnail and the name of the source camera.
@@ -40,7 +42,8 @@ public:
 
     const std::array<std::uint8_t, 16>& identifier() const { return mIdentifier; }
     const TooN::Vector<3, double>& position() const { return mPosition; }
-    // What the annotation marks: 0 a plain annotation, 2 a plane, 3 a cylinder.
+    // What the annotation marks: 0 a plain annotation, 2 a plane, 3 a
+    // cylinder, 6 one still without a class.
     virtual int kind() const { return 0; }
 
     // Display state the scene view reads: shown at all, its label hidden
@@ -49,6 +52,15 @@ public:
     bool visible = true;
     bool hidden = false;
     bool changed = false;
+
+    // The caption the annotation list and measurement captions show.
+    std::wstring caption;
+    std::wstring getCaption() const { return caption; }
+    // Measurement targets: bit i while the annotation is offered as the
+    // target of measurement point i; bit 0 while it is the start target of a
+    // measurement, bit 1 while it is an end target.
+    std::uint8_t measurementTargetOptions = 0;
+    std::uint8_t measurementTargetChoices = 0;
 
 private:
     std::array<std::uint8_t, 16> mIdentifier{};
@@ -60,15 +72,12 @@ class SceneAnnotationUnfinished : public SceneAnnotation {
 public:
     using SceneAnnotation::SceneAnnotation;
 
+    static constexpr int kUnfinished = 6;
+    int kind() const override { return kUnfinished; }
+
     AnnotationFieldPhoto photo;
     bool photoFromSeparateCamera = false;
     TooN::SIM3<double> cameraPose;
     float centreDepth = 0.0f;
     std::array<std::uint8_t, 16> quinceIdentifier{};
 };
-
-// In a 21 x 21 window around `pixel`: the smallest depth of at least 20, then
-// the pixel maximising (1 / (r^2 x factor + 1)) x (dmin / d)^2, r its distance
-// to `pixel`. False when the window holds no depth of at least 20.
-bool pickClosestDepthPixel(const CVD::BasicImage<unsigned short>& depth, CVD::ImageRef pixel, CVD::ImageRef& out,
-                           float factor);

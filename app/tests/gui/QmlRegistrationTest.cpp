@@ -47,6 +47,9 @@ Item {
     SaveState { id: ownJournal }
     LineRenderer { id: leader; p2: Qt.point(3, 4) }
     Image { id: patch; source: colorPatchImageProvider.imageURL; cache: false }
+    HvSceneViewItem { id: sceneView; width: 4; height: 4 }
+    SceneMeasurementModel { id: measurements; sceneVI: sceneView; saveStateRef: ownJournal }
+    ScaleBarStatusQML { id: barStatus }
 
     property int languageCount: languages.getStringList().length
     property string readText: reader.read()
@@ -76,6 +79,10 @@ Item {
     property point leaderEnd: leader.p2
     property string recoveredScan: { saveState.clear(); return saveState.getSceneAndMovePlaybackPosition() }
     property bool dataFolderUsable: fileUtils.checkDirAccess(StandardPaths.orbex_Default(), true, true)
+    property int measurementRows: measurements.numberOfMeasurements
+    property int planeTarget: MeasurementTargetType.PLANE
+    property int completeMode: SceneMeasurementModel.MeasurementComplete
+    property string barText: barStatus.statusString
 
     Component.onCompleted: tlog.log1("registration snippet loaded")
 }
@@ -138,6 +145,10 @@ TEST_F(QmlRegistrationTest, SnippetUsesEveryTypeAndContextObject)
     EXPECT_EQ(root->property("storedValue").toInt(), 42);
     EXPECT_TRUE(root->property("holderMade").toBool());
     EXPECT_EQ(root->property("exportButton").toInt(), 4);
+    EXPECT_EQ(root->property("measurementRows").toInt(), 0) << "no scan in the scene view";
+    EXPECT_EQ(root->property("planeTarget").toInt(), 2);
+    EXPECT_EQ(root->property("completeMode").toInt(), 2);
+    EXPECT_EQ(root->property("barText").toString(), "Not Accepted");
     EXPECT_TRUE(root->property("shareShown").toBool());
     EXPECT_EQ(root->property("appName").toString(), "Orbex");
     EXPECT_EQ(root->property("version").toString(), "4.1.10 (abcdef)");
@@ -181,7 +192,8 @@ TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)
 {
     for (const char* name : {"SE3d", "ProgressHandler*", "QImage*", "CVD::ImageRef", "BrandingProvider::UIElementID",
                              "SaveState*", "SaveState::View3DMode", "BusyProgressReason", "UnitType", "SceneExportOptionsRaw",
-                             "OutputTransformCode"})
+                             "OutputTransformCode", "Vector3f", "Vector3", "Aff3d", "SceneMeasurementModel::MeasureMode",
+                             "std::vector<brunson::ScaleBarStatus>"})
         EXPECT_NE(QMetaType::type(name), static_cast<int>(QMetaType::UnknownType)) << name;
 
     // A queued signal carrying a progress reason reaches a receiver on this thread.
