@@ -91,9 +91,9 @@ TEST_F(DesignOverlayTest, CompositeDrawsTheDesignInFrontOfAFartherScan)
     {
         GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
         // Two triangles at z = 1000 covering x, y in [-100, 100], facing +z.
-        design->mesh.positions = {-100, -100, 1000, 100, -100, 1000, 100, 100, 1000, -100, 100, 1000};
-        design->mesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-        design->mesh.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        design->designMesh.vertices = {-100, -100, 1000, 100, -100, 1000, 100, 100, 1000, -100, 100, 1000};
+        design->designMesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+        design->designMesh.faceIndices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
     }
     const std::vector<std::uint8_t> scanColour(32 * 32 * 4, 90);
     const auto scanDepth = rendertest::packedDepthTexels(2000, 32, 32);
@@ -162,8 +162,8 @@ TEST_F(DesignOverlayTest, ScanSidePicksDrawBeforeTheOverlayIsSized)
     Scene scene;
     {
         GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
-        design->picks[0].points.push_back({0.0f, 0.0f, 1000.0f});
-        design->picks[3].points.push_back({0.0f, 0.0f, 1000.0f});
+        design->firstPickSet[0].vertices = {0.0f, 0.0f, 1000.0f};
+        design->secondPickSet[0].vertices = {0.0f, 0.0f, 1000.0f};
     }
     SceneRenderTarget target;
     target.width = target.height = 32;

@@ -1,0 +1,311 @@
+#include "ui/design/DesignSampleCloud.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/InternalError.h"
+
+namespace {
+
+constexpr std::int32_t kNoSample = -1;
+constexpr std::int32_t kEmptyLeaf = -2;
+constexpr int kSizeMismatchLine = 214;
+
+// Park-Miller minimal standard generator.
+class ParkMiller {
+public:
+    explicit ParkMiller(std::uint32_t seed) : state_(seed) {}
+    std::uint32_t next()
+    {
+        state_ = static_cast<std::uint32_t>((std::uint64_t(16807) * state_) % 2147483647u);
+        return state_;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+using Vec3d = TooN::Vector<3, double>;
+
+Vec3d vertexOf(const PrimitiveDetectionResult& mesh, std::uint32_t index)
+{
+    const float* v = mesh.vertices.data() + 3 * static_cast<std::size_t>(index);
+    return TooN::makeVector(double(v[0]), double(v[1]), double(v[2]));
+}
+
+TooN::Vector<3, float> samplePointToFloat(const Vec3d& v)
+{
+    return TooN::makeVector(float(v[0]), float(v[1]), float(v[2]));
+}
+
+} // namespace
+
+std::uint8_t DesignSampleCloud::depthForExtent(float extent)
+{
+    const float cells = extent / kDeepestCellSize;
+    if (cells <= 2.0f)
+        return 1;
+    std::uint8_t level = 2;
+    while (cells > std::ldexp(1.0f, level) && level < 31)
+        ++level;
+    return level;
+}
+
+void DesignSampleCloud::init(const TooN::Vector<3, float>& min, const TooN::Vector<3, float>& max)
+{
+    octree.init(min, max, kNoSample, kGrowthStep, 0);
+    samples.clear();
+    counts.clear();
+    float extent = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+        extent = std::max(extent, max[axis] - min[axis]);
+    depth = depthForExtent(extent);
+}
+
+void DesignSampleCloud::addToSample(std::int32_t slot, const TooN::Vector<3, float>& p)
+{
+    std::int32_t& item = octree.payload[static_cast<std::size_t>(slot)];
+    if (item == kNoSample) {
+        item = static_cast<std::int32_t>(samples.size());
+        samples.push_back(p);
+        counts.push_back(1);
+    } else {
+        samples[static_cast<std::size_t>(item)] += p;
+        ++counts[static_cast<std::size_t>(item)];
+    }
+}
+
+std::uint64_t DesignSampleCloud::cellPath(const TooN::Vector<3, float>& p) const
+{
+    float low[3], high[3], centre[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        low[axis] = octree.box.min[axis];
+        high[axis] = octree.box.max[axis];
+        centre[axis] = octree.box.centre[axis];
+    }
+    std::uint64_t path = 0;
+    for (int level = 0; level < depth; ++level) {
+        unsigned code = 0;
+        // The same narrowing as DesignPointOctree::Box::child, in floats.
+        // Selects rather than branches: the halves a random sample falls in
+        // cannot be predicted.
+        for (int axis = 0; axis < 3; ++axis) {
+            const bool upper = p[axis] >= centre[axis];
+            code |= unsigned(upper) << axis;
+            low[axis] = upper ? centre[axis] : low[axis];
+            high[axis] = upper ? high[axis] : centre[axis];
+            centre[axis] = (low[axis] + high[axis]) * 0.5f;
+        }
+        path = (path << 3) | code;
+    }
+    return path;
+}
+
+void DesignSampleCloud::insertAlong(std::uint64_t path, const TooN::Vector<3, float>& p)
+{
+    std::int32_t slot = 0;
+    for (int level = 0; level < depth; ++level) {
+        std::int32_t block = octree.children[static_cast<std::size_t>(slot)];
+        if (block == -1)
+            block = octree.addChildBlock(slot);
+        slot = block + static_cast<std::int32_t>((path >> (3 * (depth - 1 - level))) & 7u);
+    }
+    addToSample(slot, p);
+}
+
+void DesignSampleCloud::insert(const TooN::Vector<3, float>& p)
+{
+    if (depth <= kMaxCodedDepth) {
+        insertAlong(cellPath(p), p);
+        return;
+    }
+    std::int32_t slot = 0;
+    DesignPointOctree::Box cell = octree.box;
+    for (int level = 0; level < depth; ++level) {
+        std::int32_t block = octree.children[static_cast<std::size_t>(slot)];
+        if (block == -1)
+            block = octree.addChildBlock(slot);
+        unsigned code = 0;
+        for (int axis = 0; axis < 3; ++axis)
+            if (p[axis] >= cell.centre[axis])
+                code |= 1u << axis;
+        cell = cell.child(code);
+        slot = block + static_cast<std::int32_t>(code);
+    }
+    addToSample(slot, p);
+}
+
+void DesignSampleCloud::insertAll(std::vector<TooN::Vector<3, float>>& points)
+{
+    if (depth > kMaxCodedDepth) {
+        for (const TooN::Vector<3, float>& p : points)
+            insert(p);
+        points.clear();
+        return;
+    }
+    // (path, position): unique keys, so points of one cell stay in order.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        order[i] = {cellPath(points[i]), static_cast<std::uint32_t>(i)};
+    std::sort(order.begin(), order.end());
+    for (const auto& [path, index] : order)
+        insertAlong(path, points[index]);
+    points.clear();
+}
+
+void DesignSampleCloud::finalise()
+{
+    octree.children.resize(static_cast<std::size_t>(std::min<std::int32_t>(
+        octree.nextFree, static_cast<std::int32_t>(octree.children.size()))));
+    octree.payload.resize(octree.children.size());
+    octree.children.shrink_to_fit();
+    octree.payload.shrink_to_fit();
+    // Depth-first, octants 0 to 7: neighbouring cells get neighbouring
+    // samples, which keeps the searches local in memory.
+    std::vector<TooN::Vector<3, float>> ordered;
+    ordered.reserve(samples.size());
+    std::vector<std::int32_t> stack{0};
+    while (!stack.empty()) {
+        const std::int32_t slot = stack.back();
+        stack.pop_back();
+        std::int32_t& item = octree.payload[static_cast<std::size_t>(slot)];
+        const std::int32_t block = octree.children[static_cast<std::size_t>(slot)];
+        if (item >= 0) {
+            ordered.push_back(samples[static_cast<std::size_t>(item)] / float(counts[static_cast<std::size_t>(item)]));
+            item = static_cast<std::int32_t>(ordered.size() - 1);
+        } else if (block == -1) {
+            item = kEmptyLeaf;
+        }
+        if (block != -1)
+            for (int code = 7; code >= 0; --code)
+                stack.push_back(block + code);
+    }
+    samples.swap(ordered);
+    counts.assign(samples.size(), 1);
+}
+
+void DesignSampleCloud::searchBelow(std::uint32_t slot, const DesignPointOctree::Box& box,
+                                    const TooN::Vector<3, float>& p, float& best) const
+{
+    if (box.squaredDistanceTo(p) > best)
+        return;
+    const std::int32_t item = octree.payload[slot];
+    if (item >= 0) {
+        const TooN::Vector<3, float> d = samples[static_cast<std::size_t>(item)] - p;
+        best = std::min(best, d * d);
+    }
+    const std::int32_t block = octree.children[slot];
+    if (block == -1)
+        return;
+    for (unsigned code = 0; code < 8; ++code) {
+        const auto child = static_cast<std::uint32_t>(block) + code;
+        if (octree.payload[child] != kEmptyLeaf)
+            searchBelow(child, box.child(code), p, best);
+    }
+}
+
+float DesignSampleCloud::nearestSquaredDistance(DesignPointOctree::Cursor& cursor, const TooN::Vector<3, float>& p,
+                                                float bound) const
+{
+    // First the cell holding p, then outwards: at each level up, the
+    // siblings of the path's child, pruned by the best distance so far.
+    float best = bound;
+    cursor.descendTo(p);
+    const std::size_t top = cursor.nodes.size() - 1;
+    searchBelow(cursor.nodes[top], cursor.boxes[top], p, best);
+    for (std::size_t level = top; level-- > 0;) {
+        const DesignPointOctree::Box& box = cursor.boxes[level];
+        if (box.squaredDistanceTo(p) > best)
+            continue;
+        const std::int32_t block = octree.children[cursor.nodes[level]];
+        for (unsigned code = 0; code < 8; ++code) {
+            if (code == cursor.savedCodes[level])
+                continue;
+            const auto child = static_cast<std::uint32_t>(block) + code;
+            if (octree.payload[child] != kEmptyLeaf)
+                searchBelow(child, box.child(code), p, best);
+        }
+    }
+    return best;
+}
+
+std::size_t sampleDesignSurface(const PrimitiveDetectionResult& mesh, DesignSampleCloud& cloud)
+{
+    constexpr double kSmallestArea = 0.1;
+    constexpr double kAreaPerSample = 4.0;
+    constexpr double kUnit = 1.0 / 2147483648.0; // 2^-31
+    constexpr std::size_t kBatch = std::size_t(1) << 20;
+    ParkMiller random(1337);
+    double area = 0.0;
+    std::size_t inserted = 0;
+    std::vector<TooN::Vector<3, float>> batch;
+    batch.reserve(kBatch);
+    for (std::size_t k = 0; k + 2 < mesh.faceIndices.size(); k += 3) {
+        const Vec3d a = vertexOf(mesh, mesh.faceIndices[k]);
+        const Vec3d b = vertexOf(mesh, mesh.faceIndices[k + 1]);
+        const Vec3d c = vertexOf(mesh, mesh.faceIndices[k + 2]);
+        const double triangleArea = 0.5 * std::sqrt(((b - a) ^ (a - c)) * ((b - a) ^ (a - c)));
+        if (!(triangleArea >= kSmallestArea))
+            continue;
+        area += triangleArea;
+        while (area >= kAreaPerSample) {
+            double u = random.next() * kUnit;
+            double v = random.next() * kUnit;
+            if (u + v > 1.0) {
+                u = 1.0 - u;
+                v = 1.0 - v;
+            }
+            const TooN::Vector<3, float> point = samplePointToFloat(a + u * (b - a) + v * (c - a));
+            if (cloud.octree.box.contains(point)) {
+                batch.push_back(point);
+                ++inserted;
+                if (batch.size() == kBatch)
+                    cloud.insertAll(batch);
+            }
+            area -= kAreaPerSample;
+        }
+    }
+    cloud.insertAll(batch);
+    return inserted;
+}
+
+void computeDistanceMap(const CVD::SubImage<std::uint16_t>& depth,
+                        const CVD::SubImage<TooN::Vector<2, float>>& unprojection,
+                        const TooN::SIM3<double>& cameraToDesign, const DesignSampleCloud& cloud,
+                        CVD::SubImage<std::uint16_t>& map)
+{
+    if (depth.size() != map.size() || unprojection.size() != depth.size())
+        GS_RAISE_INTERNAL_ERROR("Distance map: depth, unprojection and map sizes differ", kSizeMismatchLine);
+    constexpr std::uint16_t kMinDepth = 20;
+    constexpr float kLargestStored = 65535.0f;
+    DesignPointOctree::Cursor cursor(&cloud.octree);
+    // The previous point and its distance bound the next search: on a smooth
+    // surface the nearest sample moves little from pixel to pixel. The bound
+    // holds only when the previous distance is exact, so the chain starts
+    // from the origin's true distance rather than a guess: a guess below it
+    // would cap every later pixel of the map at a wrong value.
+    TooN::Vector<3, float> previous = TooN::Zeros;
+    float previousDistance =
+        std::sqrt(cloud.nearestSquaredDistance(cursor, previous, std::numeric_limits<float>::infinity()));
+    for (int y = 0; y < depth.size().y; ++y) {
+        for (int x = 0; x < depth.size().x; ++x) {
+            const CVD::ImageRef at(x, y);
+            const std::uint16_t z = depth[at];
+            if (z < kMinDepth) {
+                map[at] = kNoDistance;
+                continue;
+            }
+            const TooN::Vector<2, float>& ray = unprojection[at];
+            const TooN::Vector<3, double> camera = TooN::makeVector(double(z) * ray[0], double(z) * ray[1], double(z));
+            const TooN::Vector<3, float> point = samplePointToFloat(cameraToDesign * camera);
+            const TooN::Vector<3, float> step = point - previous;
+            const float reach = std::sqrt(step * step) + previousDistance;
+            const float squared = cloud.nearestSquaredDistance(cursor, point, reach * reach);
+            previousDistance = std::sqrt(squared);
+            // Far beyond the colour scale (at most 1500): saturated, not wrapped.
+            map[at] = static_cast<std::uint16_t>(std::min(std::floor(previousDistance), kLargestStored));
+            previous = point;
+        }
+    }
+}
