@@ -199,7 +199,7 @@ void BM_NearestSearch(benchmark::State& state)
             }
         } else {
             for (const auto& p : points) {
-                std::size_t index = 0;
+                unsigned int index = 0;
                 float squared = 0.0f;
                 const float query[3] = {p[0], p[1], p[2]};
                 tree.knnSearch(query, 1, &index, &squared);
