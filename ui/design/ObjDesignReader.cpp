@@ -188,6 +188,18 @@ std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale)
     return design;
 }
 
+bool isObjPath(const std::string& path)
+{
+    return path.size() >= 4 && upperCased(path.substr(path.size() - 4)) == ".OBJ";
+}
+
+void pointAtLocalDesign(DesignDataPointer& pointer, const std::string& path)
+{
+    pointer.clear();
+    pointer.type = isObjPath(path) ? DesignDataPointer::kLocalObj : DesignDataPointer::kLocalDesignStream;
+    pointer.properties.put(designPointerKeys::localFile, path);
+}
+
 bool loadObjDesign(DesignCompareSceneData& design, const std::string& path, float unitScale)
 {
     std::optional<ObjDesign> read = readObjDesign(path, unitScale);

@@ -8,6 +8,7 @@
 #include "ui/design/DesignMesh.h"
 
 struct DesignCompareSceneData;
+struct DesignDataPointer;
 
 // Local design models in Wavefront OBJ form. The scene's length unit is the
 // millimetre; a unit scale is millimetres per file unit, and a negative scale
@@ -36,6 +37,13 @@ struct ObjDesign {
 // numbers, or no triangle remains (each logged). Faces of other than three
 // or four references, or naming no vertex of the file, are dropped.
 std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale);
+
+// Whether a local design file is read as OBJ: its name ends in ".obj",
+// capitals or not (other files are in the design service's format).
+bool isObjPath(const std::string& path);
+// Names a local design file in the design data pointer (type 3 for OBJ,
+// 1 otherwise, "LocalFile" the path), so that a reopened scan finds it.
+void pointAtLocalDesign(DesignDataPointer& pointer, const std::string& path);
 
 // Reads the design and hands it, in single precision with its offset, to the
 // design data (which writes the mesh cache). The caller holds the write scope.

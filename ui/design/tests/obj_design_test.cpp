@@ -137,7 +137,17 @@ TEST(ObjDesignReader, CubeIsCentredAndHandedToTheDesignData)
 
     DesignCompareSceneData data;
     data.setCacheFolder(dir.path());
+    objdesign::pointAtLocalDesign(data.designDataPointer, path);
+    EXPECT_EQ(data.designDataPointer.type, DesignDataPointer::kLocalObj);
+    EXPECT_EQ(data.designDataPointer.properties.get<std::string>("LocalFile"), path);
     ASSERT_TRUE(objdesign::loadObjDesign(data, path, -1.0f));
+    // The mesh cache now holds the design for this pointer.
+    data.clearDesignMesh();
+    EXPECT_TRUE(data.readMeshCache());
+    EXPECT_EQ(data.designMesh.vertexCount(), 36u);
+    DesignDataPointer other;
+    objdesign::pointAtLocalDesign(other, dir.file("design.ifcstream"));
+    EXPECT_EQ(other.type, DesignDataPointer::kLocalDesignStream);
     ASSERT_TRUE(data.designOffset.has_value());
     for (int axis = 0; axis < 3; ++axis) {
         EXPECT_EQ((*data.designOffset)[axis], -(axis + 1.0));
