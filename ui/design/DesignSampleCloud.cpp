@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/InternalError.h"
 
@@ -16,9 +17,16 @@ constexpr int kSizeMismatchLine = 214;
 class ParkMiller {
 public:
     explicit ParkMiller(std::uint32_t seed) : state_(seed) {}
+    // x <- 16807 x mod (2^31 - 1), the remainder taken without a division:
+    // 2^31 is 1 modulo the divisor, so the high bits fold onto the low ones.
     std::uint32_t next()
     {
-        state_ = static_cast<std::uint32_t>((std::uint64_t(16807) * state_) % 2147483647u);
+        constexpr std::uint64_t kModulus = 2147483647u;
+        std::uint64_t product = std::uint64_t(16807) * state_;
+        product = (product & kModulus) + (product >> 31);
+        if (product >= kModulus)
+            product -= kModulus;
+        state_ = static_cast<std::uint32_t>(product);
         return state_;
     }
 
@@ -37,6 +45,28 @@ Vec3d vertexOf(const PrimitiveDetectionResult& mesh, std::uint32_t index)
 TooN::Vector<3, float> samplePointToFloat(const Vec3d& v)
 {
     return TooN::makeVector(float(v[0]), float(v[1]), float(v[2]));
+}
+
+// A stable least-significant-digit radix sort on the path: points of one
+// cell keep their order. Much quicker than a comparison sort for the
+// millions of samples of a large design.
+void sortByPathKeepingOrder(std::vector<std::pair<std::uint64_t, std::uint32_t>>& items, int bits)
+{
+    constexpr int kDigitBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kDigitBits;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> scratch(items.size());
+    std::vector<std::size_t> starts(kBuckets);
+    for (int shift = 0; shift < bits; shift += kDigitBits) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const auto& item : items)
+            ++starts[(item.first >> shift) & (kBuckets - 1)];
+        std::size_t total = 0;
+        for (std::size_t& start : starts)
+            total += std::exchange(start, total);
+        for (const auto& item : items)
+            scratch[starts[(item.first >> shift) & (kBuckets - 1)]++] = item;
+        items.swap(scratch);
+    }
 }
 
 } // namespace
@@ -78,25 +108,24 @@ void DesignSampleCloud::addToSample(std::int32_t slot, const TooN::Vector<3, flo
 
 std::uint64_t DesignSampleCloud::cellPath(const TooN::Vector<3, float>& p) const
 {
-    float low[3], high[3], centre[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        low[axis] = octree.box.min[axis];
-        high[axis] = octree.box.max[axis];
-        centre[axis] = octree.box.centre[axis];
-    }
+    // The same narrowing as DesignPointOctree::Box::child, the three axes in
+    // the lanes of one vector (the fourth unused): the same float operations,
+    // selected rather than branched, since the halves a random sample falls
+    // in cannot be predicted.
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef std::int32_t Masks __attribute__((vector_size(16)));
+    const Lanes point = {p[0], p[1], p[2], 0.0f};
+    Lanes low = {octree.box.min[0], octree.box.min[1], octree.box.min[2], 0.0f};
+    Lanes high = {octree.box.max[0], octree.box.max[1], octree.box.max[2], 0.0f};
+    Lanes centre = {octree.box.centre[0], octree.box.centre[1], octree.box.centre[2], 0.0f};
+    const Lanes half = {0.5f, 0.5f, 0.5f, 0.5f};
     std::uint64_t path = 0;
     for (int level = 0; level < depth; ++level) {
-        unsigned code = 0;
-        // The same narrowing as DesignPointOctree::Box::child, in floats.
-        // Selects rather than branches: the halves a random sample falls in
-        // cannot be predicted.
-        for (int axis = 0; axis < 3; ++axis) {
-            const bool upper = p[axis] >= centre[axis];
-            code |= unsigned(upper) << axis;
-            low[axis] = upper ? centre[axis] : low[axis];
-            high[axis] = upper ? high[axis] : centre[axis];
-            centre[axis] = (low[axis] + high[axis]) * 0.5f;
-        }
+        const Masks upper = point >= centre;
+        const unsigned code = unsigned(upper[0] & 1) | unsigned(upper[1] & 2) | unsigned(upper[2] & 4);
+        low = upper ? centre : low;
+        high = upper ? high : centre;
+        centre = (low + high) * half;
         path = (path << 3) | code;
     }
     return path;
@@ -144,11 +173,10 @@ void DesignSampleCloud::insertAll(std::vector<TooN::Vector<3, float>>& points)
         points.clear();
         return;
     }
-    // (path, position): unique keys, so points of one cell stay in order.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order(points.size());
     for (std::size_t i = 0; i < points.size(); ++i)
         order[i] = {cellPath(points[i]), static_cast<std::uint32_t>(i)};
-    std::sort(order.begin(), order.end());
+    sortByPathKeepingOrder(order, 3 * depth);
     for (const auto& [path, index] : order)
         insertAlong(path, points[index]);
     points.clear();

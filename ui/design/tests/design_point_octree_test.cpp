@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <limits>
 #include <random>
 
@@ -135,6 +138,55 @@ TEST(DesignSampleCloud, NearestSearchEqualsBruteForce)
             EXPECT_EQ(cloud.nearestSquaredDistance(cursor, p, brute * 0.5f), brute * 0.5f);
         }
     }
+}
+
+TEST(DesignSampleCloud, BatchedInsertionGivesTheSameSamplesAsOneByOne)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-50.0f, 450.0f);
+    std::vector<TooN::Vector<3, float>> points;
+    for (int i = 0; i < 20000; ++i)
+        points.push_back(vec3f(coordinate(random), coordinate(random), coordinate(random) * 0.2f));
+    DesignSampleCloud single, batched;
+    single.init(vec3f(-50, -50, -50), vec3f(450, 450, 450));
+    batched.init(vec3f(-50, -50, -50), vec3f(450, 450, 450));
+    // The reference walk: the cell boxes narrowed level by level.
+    for (const auto& p : points)
+        single.insert(p);
+    std::vector<TooN::Vector<3, float>> copy = points;
+    batched.insertAll(copy);
+    EXPECT_TRUE(copy.empty());
+    single.finalise();
+    batched.finalise();
+    ASSERT_EQ(single.samples.size(), batched.samples.size());
+    for (std::size_t i = 0; i < single.samples.size(); ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            ASSERT_EQ(single.samples[i][axis], batched.samples[i][axis]) << i;
+    // The means of the points grouped by the boxes narrowed level by level
+    // (the reference walk) are the samples.
+    std::map<std::array<float, 3>, std::pair<TooN::Vector<3, float>, int>> cells;
+    for (const auto& p : points) {
+        DesignPointOctree::Box cell = batched.octree.box;
+        for (int level = 0; level < batched.depth; ++level) {
+            unsigned code = 0;
+            for (int axis = 0; axis < 3; ++axis)
+                code |= unsigned(p[axis] >= cell.centre[axis]) << axis;
+            cell = cell.child(code);
+        }
+        auto& [sum, count] = cells[{cell.min[0], cell.min[1], cell.min[2]}];
+        sum = count == 0 ? p : TooN::Vector<3, float>(sum + p);
+        ++count;
+    }
+    std::vector<std::array<float, 3>> expected, actual;
+    for (const auto& [corner, entry] : cells) {
+        const TooN::Vector<3, float> mean = entry.first / float(entry.second);
+        expected.push_back({mean[0], mean[1], mean[2]});
+    }
+    for (const auto& sample : batched.samples)
+        actual.push_back({sample[0], sample[1], sample[2]});
+    std::sort(expected.begin(), expected.end());
+    std::sort(actual.begin(), actual.end());
+    EXPECT_EQ(actual, expected);
 }
 
 TEST(DesignSampleCloud, FinalisedSamplesAreCellMeansInVisitingOrder)
