@@ -117,7 +117,7 @@ const BenchData& benchData()
 void buildCloud(const PrimitiveDetectionResult& mesh, DesignSampleCloud& cloud)
 {
     cloud.init(*mesh.boxMin - TooN::makeVector(15.0f, 15.0f, 15.0f), *mesh.boxMax + TooN::makeVector(15.0f, 15.0f, 15.0f));
-    sampleDesignSurface(mesh, cloud);
+    sampleDesignSurface(mesh, cloud, 2);
     cloud.finalise();
 }
 

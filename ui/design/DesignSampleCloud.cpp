@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "core/InternalError.h"
@@ -173,13 +177,22 @@ void DesignSampleCloud::insertAll(std::vector<TooN::Vector<3, float>>& points)
         points.clear();
         return;
     }
+    std::vector<std::uint64_t> paths(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        paths[i] = cellPath(points[i]);
+    insertInCellOrder(points, paths);
+    points.clear();
+}
+
+void DesignSampleCloud::insertInCellOrder(const std::vector<TooN::Vector<3, float>>& points,
+                                          const std::vector<std::uint64_t>& paths)
+{
     std::vector<std::pair<std::uint64_t, std::uint32_t>> order(points.size());
     for (std::size_t i = 0; i < points.size(); ++i)
-        order[i] = {cellPath(points[i]), static_cast<std::uint32_t>(i)};
+        order[i] = {paths[i], static_cast<std::uint32_t>(i)};
     sortByPathKeepingOrder(order, 3 * depth);
     for (const auto& [path, index] : order)
         insertAlong(path, points[index]);
-    points.clear();
 }
 
 void DesignSampleCloud::finalise()
@@ -258,43 +271,151 @@ float DesignSampleCloud::nearestSquaredDistance(DesignPointOctree::Cursor& curso
     return best;
 }
 
-std::size_t sampleDesignSurface(const PrimitiveDetectionResult& mesh, DesignSampleCloud& cloud)
+namespace {
+
+// The samples of a design's surface in face-index order, handed out in
+// batches: it stops when a batch is full, also within a triangle, and goes
+// on from there.
+class SurfaceSampler {
+public:
+    SurfaceSampler(const PrimitiveDetectionResult& mesh, const DesignPointOctree::Box& cell) : mesh_(mesh), cell_(cell)
+    {
+    }
+
+    // Appends up to `limit` points; false once the surface is done.
+    bool fill(std::vector<TooN::Vector<3, float>>& out, std::size_t limit)
+    {
+        constexpr double kSmallestArea = 0.1;
+        constexpr double kAreaPerSample = 4.0;
+        constexpr double kUnit = 1.0 / 2147483648.0; // 2^-31
+        while (out.size() < limit) {
+            if (area_ < kAreaPerSample && !nextTriangle(kSmallestArea))
+                return false;
+            while (area_ >= kAreaPerSample && out.size() < limit) {
+                double u = random_.next() * kUnit;
+                double v = random_.next() * kUnit;
+                if (u + v > 1.0) {
+                    u = 1.0 - u;
+                    v = 1.0 - v;
+                }
+                const TooN::Vector<3, float> point = samplePointToFloat(a_ + u * (b_ - a_) + v * (c_ - a_));
+                if (cell_.contains(point))
+                    out.push_back(point);
+                area_ -= kAreaPerSample;
+            }
+        }
+        return true;
+    }
+
+private:
+    // Adds the next triangle of at least the smallest area; false at the end.
+    bool nextTriangle(double smallestArea)
+    {
+        for (; next_ + 2 < mesh_.faceIndices.size(); next_ += 3) {
+            a_ = vertexOf(mesh_, mesh_.faceIndices[next_]);
+            b_ = vertexOf(mesh_, mesh_.faceIndices[next_ + 1]);
+            c_ = vertexOf(mesh_, mesh_.faceIndices[next_ + 2]);
+            const Vec3d cross = (b_ - a_) ^ (a_ - c_);
+            const double triangleArea = 0.5 * std::sqrt(cross * cross);
+            if (triangleArea >= smallestArea) {
+                area_ += triangleArea;
+                next_ += 3;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const PrimitiveDetectionResult& mesh_;
+    const DesignPointOctree::Box cell_;
+    ParkMiller random_{1337};
+    double area_ = 0.0;
+    std::size_t next_ = 0;
+    Vec3d a_ = TooN::Zeros, b_ = TooN::Zeros, c_ = TooN::Zeros;
+};
+
+constexpr std::size_t kSampleBatch = std::size_t(1) << 20;
+
+// Two threads: one makes the next batch of samples and their cell paths
+// while the other puts the last one into the octree, in the same order as
+// one thread would.
+std::size_t sampleInPipeline(SurfaceSampler& sampler, DesignSampleCloud& cloud)
 {
-    constexpr double kSmallestArea = 0.1;
-    constexpr double kAreaPerSample = 4.0;
-    constexpr double kUnit = 1.0 / 2147483648.0; // 2^-31
-    constexpr std::size_t kBatch = std::size_t(1) << 20;
-    ParkMiller random(1337);
-    double area = 0.0;
+    struct Batch {
+        std::vector<TooN::Vector<3, float>> points;
+        std::vector<std::uint64_t> paths;
+        bool filled = false;
+        bool last = false;
+    };
+    Batch batches[2];
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::exception_ptr failure;
+    std::thread producer([&] {
+        for (int i = 0;; i ^= 1) {
+            Batch& batch = batches[i];
+            {
+                std::unique_lock<std::mutex> hold(mutex);
+                changed.wait(hold, [&] { return !batch.filled; });
+            }
+            bool more = false;
+            try {
+                batch.points.clear();
+                more = sampler.fill(batch.points, kSampleBatch);
+                batch.paths.resize(batch.points.size());
+                for (std::size_t j = 0; j < batch.points.size(); ++j)
+                    batch.paths[j] = cloud.cellPath(batch.points[j]);
+            } catch (...) {
+                failure = std::current_exception();
+                more = false;
+            }
+            std::lock_guard<std::mutex> hold(mutex);
+            batch.filled = true;
+            batch.last = !more;
+            changed.notify_all();
+            if (!more)
+                return;
+        }
+    });
+    std::size_t inserted = 0;
+    for (int i = 0;; i ^= 1) {
+        Batch& batch = batches[i];
+        {
+            std::unique_lock<std::mutex> hold(mutex);
+            changed.wait(hold, [&] { return batch.filled; });
+        }
+        if (!failure) {
+            cloud.insertInCellOrder(batch.points, batch.paths);
+            inserted += batch.points.size();
+        }
+        std::lock_guard<std::mutex> hold(mutex);
+        const bool last = batch.last;
+        batch.filled = false;
+        changed.notify_all();
+        if (last)
+            break;
+    }
+    producer.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return inserted;
+}
+
+} // namespace
+
+std::size_t sampleDesignSurface(const PrimitiveDetectionResult& mesh, DesignSampleCloud& cloud, int threads)
+{
+    SurfaceSampler sampler(mesh, cloud.octree.box);
+    if (threads >= 2 && cloud.depth <= DesignSampleCloud::kMaxCodedDepth)
+        return sampleInPipeline(sampler, cloud);
     std::size_t inserted = 0;
     std::vector<TooN::Vector<3, float>> batch;
-    batch.reserve(kBatch);
-    for (std::size_t k = 0; k + 2 < mesh.faceIndices.size(); k += 3) {
-        const Vec3d a = vertexOf(mesh, mesh.faceIndices[k]);
-        const Vec3d b = vertexOf(mesh, mesh.faceIndices[k + 1]);
-        const Vec3d c = vertexOf(mesh, mesh.faceIndices[k + 2]);
-        const double triangleArea = 0.5 * std::sqrt(((b - a) ^ (a - c)) * ((b - a) ^ (a - c)));
-        if (!(triangleArea >= kSmallestArea))
-            continue;
-        area += triangleArea;
-        while (area >= kAreaPerSample) {
-            double u = random.next() * kUnit;
-            double v = random.next() * kUnit;
-            if (u + v > 1.0) {
-                u = 1.0 - u;
-                v = 1.0 - v;
-            }
-            const TooN::Vector<3, float> point = samplePointToFloat(a + u * (b - a) + v * (c - a));
-            if (cloud.octree.box.contains(point)) {
-                batch.push_back(point);
-                ++inserted;
-                if (batch.size() == kBatch)
-                    cloud.insertAll(batch);
-            }
-            area -= kAreaPerSample;
-        }
+    bool more = true;
+    while (more) {
+        more = sampler.fill(batch, kSampleBatch);
+        inserted += batch.size();
+        cloud.insertAll(batch);
     }
-    cloud.insertAll(batch);
     return inserted;
 }
 

@@ -42,14 +42,17 @@ struct DesignSampleCloud {
                                  float bound) const;
     std::size_t memoryBytes() const { return 4 * (octree.children.size() + octree.payload.size()) + 108; }
 
-private:
     // The child codes from the root to p's deepest cell, three bits a level,
     // the root's first; only for depths up to kMaxCodedDepth.
+    static constexpr int kMaxCodedDepth = 21;
     std::uint64_t cellPath(const TooN::Vector<3, float>& p) const;
+    // insertAll with the cell paths already known (points kept).
+    void insertInCellOrder(const std::vector<TooN::Vector<3, float>>& points, const std::vector<std::uint64_t>& paths);
+
+private:
     void insertAlong(std::uint64_t path, const TooN::Vector<3, float>& p);
     // The slot's sample takes p in (a new sample when it has none).
     void addToSample(std::int32_t slot, const TooN::Vector<3, float>& p);
-    static constexpr int kMaxCodedDepth = 21;
 
     void searchBelow(std::uint32_t slot, const DesignPointOctree::Box& box, const TooN::Vector<3, float>& p,
                      float& best) const;
@@ -58,8 +61,10 @@ private:
 // One sample on every 4 square units of the design's surface, in face-index
 // order from a fixed seed, so that the same design always gives the same
 // samples; triangles below 0.1 square units are skipped. Only samples inside
-// the octree's box are kept. Returns how many were inserted.
-std::size_t sampleDesignSurface(const PrimitiveDetectionResult& mesh, DesignSampleCloud& cloud);
+// the octree's box are kept. With two threads or more, the next samples are
+// made while the last ones go into the octree (the same samples either way).
+// Returns how many were inserted.
+std::size_t sampleDesignSurface(const PrimitiveDetectionResult& mesh, DesignSampleCloud& cloud, int threads = 1);
 
 // Pixels without depth (below 20 mm) and points beyond the design keep this.
 inline constexpr std::uint16_t kNoDistance = 1500;

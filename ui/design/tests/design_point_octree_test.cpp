@@ -114,6 +114,26 @@ TEST(DesignSampleCloud, OneSamplePerFourSquareUnits)
     EXPECT_LT(sampleDesignSurface(mesh, half), 25u);
 }
 
+TEST(DesignSampleCloud, TwoThreadsSampleExactlyAsOne)
+{
+    // Over two million samples: several batches, one ending within a triangle.
+    PrimitiveDetectionResult square;
+    square.vertices = {0, 0, 0, 3000, 0, 0, 3000, 3000, 10, 0, 3000, 10};
+    square.faceIndices = {0, 1, 2, 0, 2, 3};
+    DesignSampleCloud one, two;
+    one.init(vec3f(-1, -1, -1), vec3f(3001, 3001, 11));
+    two.init(vec3f(-1, -1, -1), vec3f(3001, 3001, 11));
+    const std::size_t inserted = sampleDesignSurface(square, one, 1);
+    EXPECT_GT(inserted, std::size_t(2) << 20);
+    EXPECT_EQ(sampleDesignSurface(square, two, 2), inserted);
+    one.finalise();
+    two.finalise();
+    ASSERT_EQ(one.samples.size(), two.samples.size());
+    for (std::size_t i = 0; i < one.samples.size(); ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            ASSERT_EQ(one.samples[i][axis], two.samples[i][axis]) << i;
+}
+
 TEST(DesignSampleCloud, NearestSearchEqualsBruteForce)
 {
     for (const unsigned seed : {1u, 2u, 3u}) {

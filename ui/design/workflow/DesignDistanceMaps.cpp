@@ -162,7 +162,7 @@ Report computeDistanceMaps(GuardedValue<DesignCompareSceneData>& designData, con
     DesignSampleCloud cloud;
     if (hasVolume(min, max)) {
         cloud.init(min, max);
-        sampleDesignSurface(design->designMesh, cloud);
+        sampleDesignSurface(design->designMesh, cloud, threads);
         Tlog::verboseLine() << "DCH: Octree takes " << cloud.memoryBytes() << " bytes, " << cloud.octree.nextFree
                             << " nodes, highest level " << int(cloud.depth) << "." << std::endl;
         cloud.finalise();
