@@ -90,8 +90,12 @@ TEST_F(DesignOverlayTest, CompositeDrawsTheDesignInFrontOfAFartherScan)
     Scene scene;
     {
         GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
-        // Two triangles at z = 1000 covering x, y in [-100, 100], facing +z.
-        design->designMesh.vertices = {-100, -100, 1000, 100, -100, 1000, 100, 100, 1000, -100, 100, 1000};
+        // Two triangles covering x, y in [-100, 100], facing +z: at z = 1500
+        // in centred design coordinates, placed at z = 1000 in the scan by
+        // the design's offset.
+        design->designMesh.vertices = {-100, -100, 1500, 100, -100, 1500, 100, 100, 1500, -100, 100, 1500};
+        design->designPose = TooN::SE3<double>();
+        design->designOffset = TooN::makeVector(0.0, 0.0, 500.0);
         design->designMesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
         design->designMesh.faceIndices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
     }
