@@ -162,10 +162,11 @@ TEST_F(DesignDistanceMaps, ScanAgainstItsOwnDesignIsCloseOnAnyThreadCountAndCach
     }
     ASSERT_GT(distances.size(), 1000u);
     std::sort(distances.begin(), distances.end());
-    // Samples are cell means (cells of at most 15 mm): a surface point lies
-    // within half a cell's diagonal of one.
-    EXPECT_LE(distances[distances.size() * 99 / 100], 9);
-    EXPECT_LE(distances[distances.size() / 2], 4);
+    // Samples are cell means (cells of at most 15 mm), so a surface point
+    // lies a few millimetres from the nearest one, up to half a cell's
+    // diagonal; the few larger values are pixels on edges.
+    EXPECT_LE(distances[distances.size() * 99 / 100], 5);
+    EXPECT_LE(distances[distances.size() / 2], 2);
 
     // Four threads give the same maps; then the cache answers without work.
     Maps four, cached;
@@ -205,8 +206,8 @@ TEST_F(DesignDistanceMaps, ADesignShiftedAlongAWallShowsTheShiftThere)
     std::sort(onWalls.begin(), onWalls.end());
     // Cell-mean samples add at most a few millimetres across the wall.
     EXPECT_GE(onWalls.front(), 9);
-    EXPECT_LE(onWalls.back(), 14);
-    EXPECT_LE(onWalls[onWalls.size() / 2], 11);
+    EXPECT_LE(onWalls.back(), 12);
+    EXPECT_EQ(onWalls[onWalls.size() / 2], 10);
 }
 
 TEST_F(DesignDistanceMaps, MissingDepthAndFarDesignsKeepTheirMarks)
