@@ -12,6 +12,7 @@
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 #include "imaging/io/HiResShot.h"
+#include "ui/design/DesignDataPointer.h"
 #include "ui/geo/GnssData.h"
 #include "ui/measure/PrincipalPlaneAnalysis.h"
 #include "ui/measure/ScaleBarColor.h"
@@ -81,6 +82,8 @@ struct ScanFileMetaData {
 
     // The scan's complete point-to-point measurements, in list order.
     std::vector<SceneMeasurementPointToPoint> measurements;
+    // The design the scan is compared with (type 0: none).
+    DesignDataPointer designDataPointer;
 
     // The principal-plane analysis of the scan (no planes: none was run).
     PrincipalPlaneAnalysis principalPlanes;

@@ -153,6 +153,10 @@ ScanFileMetaData metaDataOf(Scene& scene, const SceneSaveOptions& options)
                 m.measurements.push_back(*measurement);
     }
     {
+        GuardedValue<SceneDesignData>::ReadAccess design(scene.mShared.designData);
+        m.designDataPointer = design->designDataPointer;
+    }
+    {
         GuardedValue<SceneRecordList>::ReadAccess records(scene.mShared.recordList);
         m.sharedRecordCount = records->count;
         m.sharedRecords = records->records;
@@ -396,6 +400,11 @@ void applyMetaData(Scene& scene, ScanFileMetaData& meta)
         for (SceneMeasurementPointToPoint& measurement : meta.measurements)
             set->measurements.push_back(std::make_shared<SceneMeasurementPointToPoint>(std::move(measurement)));
         set->selectedIndex = -1;
+    }
+    {
+        // A scan without the block names no design.
+        GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
+        design->designDataPointer = std::move(meta.designDataPointer);
     }
     {
         GuardedValue<SceneRecordList>::WriteAccess records(scene.mShared.recordList);

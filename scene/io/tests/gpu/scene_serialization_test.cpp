@@ -194,6 +194,39 @@ protected:
     CameraHelperCache helpers_;
 };
 
+TEST_F(SceneSerialization, DesignDataPointerTravelsWithTheScan)
+{
+    Scene original;
+    testsupport::buildSyntheticScene(original, {2, 10, ImageRef(64, 48), 1});
+    {
+        GuardedValue<SceneDesignData>::WriteAccess design(original.mShared.designData);
+        design->designDataPointer.type = DesignDataPointer::kServiceModel;
+        design->designDataPointer.properties.put("ServiceUrl", "https://design.example");
+        design->designDataPointer.properties.put("ModelId", "42");
+    }
+    std::ostringstream out;
+    serializeScene(original, &out, "memory", SerializeHv);
+
+    Scene loaded;
+    {
+        GuardedValue<SceneDesignData>::WriteAccess design(loaded.mShared.designData);
+        design->designDataPointer.properties.put("LocalFile", "stale");
+    }
+    ASSERT_TRUE(load(out.str(), loaded));
+    {
+        GuardedValue<SceneDesignData>::ReadAccess design(loaded.mShared.designData);
+        EXPECT_EQ(design->designDataPointer.type, DesignDataPointer::kServiceModel);
+        EXPECT_EQ(design->designDataPointer.properties.get<std::string>("ModelId"), "42");
+        EXPECT_FALSE(design->designDataPointer.properties.get_child_optional("LocalFile").has_value());
+    }
+    // A scan naming no design stores no block and loads as naming none.
+    Scene plain;
+    ASSERT_TRUE(load(savedScene(SerializeHv, 2), plain));
+    GuardedValue<SceneDesignData>::ReadAccess design(plain.mShared.designData);
+    EXPECT_EQ(design->designDataPointer.type, DesignDataPointer::kNoDesign);
+    EXPECT_TRUE(design->designDataPointer.properties.empty());
+}
+
 TEST_F(SceneSerialization, ThreeFramesRoundTripEveryStoredValue)
 {
     testsupport::TempDir dir;
