@@ -76,7 +76,8 @@ void registerMetaTypes()
     qRegisterMetaType<ProgressHandler*>();
     // "Matrix3", "DepthPatch", "ColorPatch"
     qRegisterMetaType<QImage*>();
-    // "Vector3f", "Vector3", "Aff3d", "AnnotationType::AnnotationTypeEnum",
+    qRegisterMetaType<Vector3f>("Vector3f");
+    // "Vector3", "Aff3d", "AnnotationType::AnnotationTypeEnum",
     // "AnnotationFieldType::AnnotationFieldEnum", "SceneMeasurementModel::MeasureMode",
     // "DesignCompareHandler::DCWorkflowStep", "DesignCompareHandler::DCPickStatus",
     // "DesignCompareHandler::DCAlignmentMethod", "HvFeatureCollectionItem::UserCoordEditorState",
@@ -89,8 +90,9 @@ void registerMetaTypes()
     qRegisterMetaType<OutputTransformCode>("OutputTransformCode");
     // "SceneState"
     qRegisterMetaType<CVD::ImageRef>();
-    // "const SceneDrawingCameraPoseProvider*", "PrimitiveDetection::PrimitiveType",
-    // "PrimitiveDetection::PrimitiveDetector*"
+    // "const SceneDrawingCameraPoseProvider*"
+    qRegisterMetaType<PrimitiveDetection::PrimitiveType>("PrimitiveDetection::PrimitiveType");
+    qRegisterMetaType<PrimitiveDetection::PrimitiveDetector*>("PrimitiveDetection::PrimitiveDetector*");
     qRegisterMetaType<TrackingStepOutput>("TrackingStepOutput");
     // "QuincePointsModel::RoleEnums",
     // "QuinceLinesModel::RoleEnums"
@@ -120,6 +122,8 @@ void registerQmlTypesAndMetaTypes()
     engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
     // The scan end's key-frame GPU passes.
     installEngineSceneHelpers();
+    // Plane and cylinder detection, also behind the dominant-plane search.
+    PrimitiveDetection::installPrimitiveDetector();
     // The live overlay and fusion drawn over the camera image while scanning.
     HvCapturingHandler::setOverlayMaker(
         [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });

@@ -6,6 +6,7 @@
 // called directly from the GUI thread and take the resources mutex.
 
 #include "core/ProgressHandler.h"
+#include "measure/primitives/PrimitiveDetector.h"
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 #include "imaging/io/JpegBlob.h"
@@ -51,6 +52,9 @@ TooN::Matrix<4, 4, double> rowMajorMatrix(const QMatrix4x4& matrix);
 // The similarity s R | t a pose matrix holds (s R upper left, t in the last
 // column).
 TooN::SIM3<double> similarityFromMatrix(const QMatrix4x4& matrix);
+
+// A picked point as the scene view hands it over (scene, mm).
+using Vector3f = TooN::Vector<3, float>;
 
 // What newSceneLoaded tells about the scene that arrived.
 struct SceneState {
@@ -161,6 +165,7 @@ signals:
     void aprilTags2DForQuinceChanged(size_t kfIndex);
     void aprilTags2DForAllQuincesChanged();
     void aprilTagDetectionFinished();
+    void primitiveDetectionPrepared();
 
 public slots:
     void setNewSceneToOwn(TarnOperator* finishedScene, QString newScenLocation);
@@ -230,6 +235,19 @@ public slots:
     void resetSelectionMaskForScene();
     void freeSelectionMaskForScene();
 
+    // Plane and cylinder annotations. Preparing builds the engine's detector
+    // (once per scan, the key-frame neighbourhood when asked) and sets the
+    // detection tolerance of the user interface; primitiveDetectionPrepared
+    // follows. Detecting adds a plane (type 2) or cylinder (type 3)
+    // annotation at the picked point (scene, mm) and fits it; the annotation
+    // stays only when the fit succeeded, so a caller learns the outcome from
+    // the annotation count. Other types change nothing. No slot guard: an
+    // exception leaves the slot after the busy state and the annotation list
+    // are released (and the new annotation removed).
+    void preparePrimitiveDetectionInBackend(bool prepareKfNeighborhood);
+    void detectPrimitive(PrimitiveDetection::PrimitiveType type, Vector3f pos,
+                         TooN::SE3<double> cameraPose, float cameraDistance);
+
     // AprilTags and chess corners. Key-frame and corner indices are checked:
     // one outside the lists changes nothing.
     int detectChessCornersForAllQuinces(bool suppressInAprilTags);
@@ -296,6 +314,9 @@ private:
     // central tag is chosen anew).
     void reassociateTagsOfName(TarnOperator& op, const std::string& name);
     bool runTargetFit(TarnOperator& op, bool leftHanded, bool aprilTags);
+    // The engine's detector, made (with the installed maker) when it has
+    // none, and prepared as asked unless it already is.
+    PrimitiveDetection::PrimitiveDetector& preparedPrimitiveDetector(TarnOperator& op, bool neighbourLists);
     bool postProcessBatchFile(const QString& path, bool useTrackedAprilTags, bool useColorLeveling,
                               bool usingLogPilesExport, double selectedUnitScale);
 
@@ -315,3 +336,6 @@ Q_DECLARE_METATYPE(boost::weak_ptr<TarnOperator>)
 Q_DECLARE_METATYPE(TarnOperator*)
 Q_DECLARE_METATYPE(TarnSerializationFormat)
 Q_DECLARE_METATYPE(ControlTargetMatchResult)
+Q_DECLARE_METATYPE(PrimitiveDetection::PrimitiveType)
+Q_DECLARE_METATYPE(PrimitiveDetection::PrimitiveDetector*)
+Q_DECLARE_METATYPE(Vector3f)
