@@ -32,7 +32,9 @@ struct RoomScan {
         engine = std::make_unique<TarnOperator>();
         testsupport::SyntheticSceneOptions options;
         options.keyFrames = 60;
-        options.frameStep = 3;
+        // A path that also turns to the pillar.
+        options.frameStep = 6;
+        options.seed = 3;
         options.cameraSize = CVD::ImageRef(640, 480);
         testsupport::buildSyntheticScene(engine->sceneModel(), options);
         PyramidResources work;
@@ -51,6 +53,8 @@ RoomScan& scan()
     return room;
 }
 
+// Each detector releases the key frames' pyramids when it goes, so every
+// round prepares from packed key frames, as after a scan.
 void BM_Prepare(benchmark::State& state)
 {
     RoomScan& room = scan();
@@ -59,6 +63,8 @@ void BM_Prepare(benchmark::State& state)
         detector.prepare(*room.engine, true, true);
         benchmark::DoNotOptimize(detector.keyFrameNeighbours().data());
     }
+    room.detector.prepare(*room.engine, true, true);
+    PrimitiveDetector::setDetectionTolerance(0.75f);
 }
 BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond);
 
