@@ -200,6 +200,21 @@ TEST_F(RoomScan, FailedDetectionsSayWhy)
                   [&] { d.detectCylinder(onTop, mesh, size, TooN::makeVector(1000.0, -300.0, kTopZ)); });
         EXPECT_FALSE(onTop.valid);
     }
+    {
+        // Beyond the table's far edge, level with its top: the samples give
+        // the top's plane, anchored below the pick, but no key frame sees
+        // the top there.
+        DetectedPlane beyond;
+        PrimitiveDetectionResult mesh;
+        const Vec3 pick = TooN::makeVector(1600.0, 200.0, kTopZ);
+        failsWith("refitPrimitiveAndComputeExtent: Detection Failed: No mesh.",
+                  [&] { d.detectPlane(beyond, mesh, size, pick, TooN::makeVector(0.8, -0.2, -0.6)); });
+        EXPECT_FALSE(beyond.valid);
+        EXPECT_LT(lineAngleDegrees(beyond.normal, TooN::makeVector(0.0, 0.0, 1.0)), 1.0);
+        EXPECT_NEAR(beyond.point[0], pick[0], 1.0);
+        EXPECT_NEAR(beyond.point[1], pick[1], 1.0);
+        EXPECT_NEAR(beyond.point[2], kTopZ, 3.0) << "the top's plane, extended";
+    }
 }
 
 TEST_F(RoomScan, PrincipalPlanesAreTheFloorAndTwoWalls)

@@ -134,7 +134,11 @@ TEST_F(GeneralResourcesPrimitives, DetectionsAddNumberedAnnotationsOnlyWhenTheyF
     resources_.preparePrimitiveDetectionInBackend(true);
     busyChanges_.clear();
 
-    detect(1, kOnTheTable);
+    // By name, as the annotation model calls it.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&resources_, "detectPrimitive", Qt::DirectConnection,
+                                          Q_ARG(PrimitiveDetection::PrimitiveType, static_cast<PrimitiveType>(1)),
+                                          Q_ARG(Vector3f, kOnTheTable), Q_ARG(TooN::SE3<double>, TooN::SE3<double>()),
+                                          Q_ARG(float, 1500.0f)));
     EXPECT_TRUE(annotations().empty()) << "a point is no primitive";
     EXPECT_EQ(busyChanges_, (std::vector<bool>{true, false}));
 
