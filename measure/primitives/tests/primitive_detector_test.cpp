@@ -271,6 +271,12 @@ TEST_F(RoomScan, PrepareCopiesTheKeyFramesAndLinksNeighboursBothWays)
     });
     EXPECT_TRUE(floorFound);
     EXPECT_LE(planes.size(), 9u * 20u);
+
+    // Key frames added later are not the detector's until it prepares again.
+    testsupport::SyntheticSceneOptions more;
+    more.keyFrames = 2;
+    testsupport::buildSyntheticScene(scene(), more);
+    EXPECT_EQ(d.keyFrames().size(), 20u);
 }
 
 // Fails to release its key frames with something that is no std::exception.
