@@ -95,8 +95,9 @@ void registerMetaTypes()
     qRegisterMetaType<OutputTransformCode>("OutputTransformCode");
     // "SceneState"
     qRegisterMetaType<CVD::ImageRef>();
-    // "const SceneDrawingCameraPoseProvider*", "PrimitiveDetection::PrimitiveType",
-    // "PrimitiveDetection::PrimitiveDetector*"
+    // "const SceneDrawingCameraPoseProvider*"
+    qRegisterMetaType<PrimitiveDetection::PrimitiveType>("PrimitiveDetection::PrimitiveType");
+    qRegisterMetaType<PrimitiveDetection::PrimitiveDetector*>("PrimitiveDetection::PrimitiveDetector*");
     qRegisterMetaType<TrackingStepOutput>("TrackingStepOutput");
     // "QuincePointsModel::RoleEnums",
     // "QuinceLinesModel::RoleEnums"
@@ -128,6 +129,8 @@ void registerQmlTypesAndMetaTypes()
     engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
     // The scan end's key-frame GPU passes.
     installEngineSceneHelpers();
+    // Plane and cylinder detection, also behind the dominant-plane search.
+    PrimitiveDetection::installPrimitiveDetector();
     // The live overlay and fusion drawn over the camera image while scanning.
     HvCapturingHandler::setOverlayMaker(
         [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });

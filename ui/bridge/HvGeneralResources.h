@@ -6,6 +6,7 @@
 // called directly from the GUI thread and take the resources mutex.
 
 #include "core/ProgressHandler.h"
+#include "measure/primitives/PrimitiveDetector.h"
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 #include "imaging/io/JpegBlob.h"
@@ -16,6 +17,7 @@
 #include "shell/FileTypes.h"
 #include "shell/MetaTypeDeclarations.h"
 #include "tracking/engine/TarnOperator.h"
+#include "ui/bridge/PickValueTypes.h"
 #include "ui/measure/ScaleBarSet.h"
 
 #include <QMatrix4x4>
@@ -164,6 +166,7 @@ signals:
     void aprilTagDetectionFinished();
     void brunsonScaleBarsChanged();
     void brunsonScaleBarTemperatureChanged();
+    void primitiveDetectionPrepared();
 
 public slots:
     void setNewSceneToOwn(TarnOperator* finishedScene, QString newScenLocation);
@@ -232,6 +235,19 @@ public slots:
     void invertSelectionMask();
     void resetSelectionMaskForScene();
     void freeSelectionMaskForScene();
+
+    // Plane and cylinder annotations. Preparing builds the engine's detector
+    // (once per scan, the key-frame neighbourhood when asked) and sets the
+    // detection tolerance of the user interface; primitiveDetectionPrepared
+    // follows. Detecting adds a plane (type 2) or cylinder (type 3)
+    // annotation at the picked point (scene, mm) and fits it; the annotation
+    // stays only when the fit succeeded, so a caller learns the outcome from
+    // the annotation count. Other types change nothing. No slot guard: an
+    // exception leaves the slot after the busy state and the annotation list
+    // are released (and the new annotation removed).
+    void preparePrimitiveDetectionInBackend(bool prepareKfNeighborhood);
+    void detectPrimitive(PrimitiveDetection::PrimitiveType type, Vector3f pos,
+                         TooN::SE3<double> cameraPose, float cameraDistance);
 
     // AprilTags and chess corners. Key-frame and corner indices are checked:
     // one outside the lists changes nothing.
@@ -309,6 +325,9 @@ private:
     // central tag is chosen anew).
     void reassociateTagsOfName(TarnOperator& op, const std::string& name);
     bool runTargetFit(TarnOperator& op, bool leftHanded, bool aprilTags);
+    // The engine's detector, made (with the installed maker) when it has
+    // none, and prepared as asked unless it already is.
+    PrimitiveDetection::PrimitiveDetector& preparedPrimitiveDetector(TarnOperator& op, bool neighbourLists);
     bool postProcessBatchFile(const QString& path, bool useTrackedAprilTags, bool useColorLeveling,
                               bool usingLogPilesExport, double selectedUnitScale);
 
@@ -329,3 +348,5 @@ Q_DECLARE_METATYPE(std::vector<brunson::ScaleBarStatus>)
 Q_DECLARE_METATYPE(TarnOperator*)
 Q_DECLARE_METATYPE(TarnSerializationFormat)
 Q_DECLARE_METATYPE(ControlTargetMatchResult)
+Q_DECLARE_METATYPE(PrimitiveDetection::PrimitiveType)
+Q_DECLARE_METATYPE(PrimitiveDetection::PrimitiveDetector*)

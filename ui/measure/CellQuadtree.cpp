@@ -1,5 +1,6 @@
 #include "ui/measure/CellQuadtree.h"
 
+#include <cmath>
 #include <algorithm>
 #include <string>
 
@@ -162,4 +163,15 @@ void CellQuadtree::buildFromImage(const CVD::BasicImage<unsigned char>& image, d
         width /= 2;
         height /= 2;
     }
+}
+
+bool CellQuadtree::covers(double u, double v) const
+{
+    const double x = (u - originX) / cellSizeX;
+    const double y = (v - originY) / cellSizeY;
+    // Far outside the raster (or not a number): the outside payload.
+    constexpr double kLimit = 2.0e9;
+    if (!(std::abs(x) < kLimit && std::abs(y) < kLimit))
+        return defaultPayload > 0;
+    return payloadAt(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)) > 0;
 }

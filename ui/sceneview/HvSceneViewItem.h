@@ -16,7 +16,7 @@
 
 #include "shell/MetaTypeDeclarations.h"
 #include "ui/bridge/HvGeneralResources.h"
-#include "ui/sceneview/SceneViewTypes.h"
+#include "ui/bridge/PickValueTypes.h"
 
 class SaveState;
 class TarnOperator;

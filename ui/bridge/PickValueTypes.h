@@ -1,7 +1,8 @@
 #pragma once
 
-// Value types that travel with the scene view's pick signals: a scene point
-// in double precision and an affine transform (the pick's export transform).
+// Value types that travel with the scene view's pick signals and the engine
+// slots they feed: a scene point in single and double precision and an
+// affine transform (the pick's export transform).
 
 #include <QMetaType>
 
