@@ -31,7 +31,7 @@ using PrimitiveDetection::PrimitiveType;
 // The room's table top (mm, z up), and the side of its pillar that faces
 // the middle of the room.
 const Vector3f kOnTheTable(900.0f, 200.0f, 750.0f);
-const TooN::Vector<3, float> kOnThePillar = TooN::makeVector(-63.0f, 1364.0f, 1300.0f);
+const Vector3f kOnThePillar(-63.0f, 1364.0f, 1300.0f);
 
 class GeneralResourcesPrimitives : public ::testing::Test {
 protected:
@@ -87,7 +87,7 @@ protected:
                 out.push_back(makePrimitiveCaption(p->kind(), p->id));
         return out;
     }
-    void detect(int type, const TooN::Vector<3, float>& at)
+    void detect(int type, const Vector3f& at)
     {
         // Looking down onto the table.
         const TooN::SE3<double> view(TooN::SO3<double>(TooN::makeVector(M_PI, 0.0, 0.0)),
@@ -155,7 +155,7 @@ TEST_F(GeneralResourcesPrimitives, DetectionsAddNumberedAnnotationsOnlyWhenTheyF
     // A cylinder on the flat top finds nothing and leaves the list as it was;
     // so does a plane in the air.
     detect(PrimitiveDetection::Cylinder, kOnTheTable);
-    detect(PrimitiveDetection::Plane, TooN::makeVector(0.0f, 0.0f, 1400.0f));
+    detect(PrimitiveDetection::Plane, Vector3f(0.0f, 0.0f, 1400.0f));
     EXPECT_EQ(captions(), (std::vector<std::string>{"Plane 0"}));
 
     // Numbers are shared by both kinds: the pillar becomes the next one,
