@@ -36,7 +36,7 @@ TEST(SceneContainer, FreshAndClearedScenesHoldTheInitialValues)
     s.mIsNewScene = 0;
     s.mControlTargetTransform = TooN::SE3<double>(TooN::SO3<double>(), TooN::makeVector(5.0, 0.0, 0.0));
     EXPECT_TRUE(s.hasControlTargetTransform());
-    s.mUserCoordinateSystem.setConstraint(1, true);
+    s.mUserCoordinateSystem.setOriginLocalOffset(1.0f, 0.0f, 0.0f);
     EXPECT_TRUE(s.hasUserCoordinateSystem());
     s.mPrincipalPlanes.planes.resize(2);
     { GuardedValue<std::string>::WriteAccess caption(s.mShared.caption); *caption = "old"; }
