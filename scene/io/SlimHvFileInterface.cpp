@@ -15,6 +15,7 @@
 #include "scene/io/MeasurementBody.h"
 #include "scene/io/ScanFileFormat.h"
 #include "scene/io/ScanFileImages.h"
+#include "scene/io/UserCoordinateBlock.h"
 
 namespace slim_interface {
 
@@ -57,6 +58,7 @@ bool isSceneObjectBlock(std::int32_t id)
     case kBlockSharedBytePair:
     case kBlockPrincipalPlanes:
     case kBlockReservedMeasurements:
+    case kBlockUserCoordinateSystem:
         return true;
     default:
         return false;
@@ -71,7 +73,8 @@ bool isSkipped(std::int32_t id, const MetaDataSwitches& switches)
 
 bool isMetaDataBlock(std::int32_t id)
 {
-    return (id >= kBlockCaption && id <= kBlockSceneHeader) || id == kBlockReservedMeasurements;
+    return (id >= kBlockCaption && id <= kBlockSceneHeader) || id == kBlockReservedMeasurements ||
+           id == kBlockUserCoordinateSystem;
 }
 
 // A JPEG picture of a shot, refused as an image error when its header does
@@ -265,6 +268,7 @@ void readMetaDataBlock(std::int32_t id, BlockReader& in, ScanFileMetaData& recor
         record.hasSceneHeader = true;
         break;
     case kBlockReservedMeasurements: getMeasurements(in, record.measurements); break;
+    case kBlockUserCoordinateSystem: record.userCoordinates = getUserCoordinates(in); break;
     default: break;
     }
 }
@@ -511,6 +515,8 @@ void SlimHvFileInterface::writeMetaData(std::ostream& out, const ScanFileMetaDat
             for (const SceneMeasurementPointToPoint& measurement : r.measurements)
                 w.putBytes(encodeMeasurementBody(measurement));
         });
+    if (r.userCoordinates)
+        block(kBlockUserCoordinateSystem, [&](BlockWriter& w) { putUserCoordinates(w, *r.userCoordinates); });
     writeBlock(out, kBlockEndOfMetaData, {});
 }
 
