@@ -14,6 +14,7 @@
 
 #include "ui/bridge/HvGeneralResources.h"
 #include "ui/geo/StatePlaneInfo.h"
+#include "ui/geo/UserCoordinateSystem.h"
 #include "ui/geo/editor/ViewPatches.h"
 
 class HvApiItem;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <boost/make_shared.hpp>
 
@@ -95,7 +97,7 @@ DepthPatch flatPatch(int validPixels, unsigned short depth = 1000)
 {
     DepthPatch patch;
     patch.depth.resize(CVD::ImageRef(16, 16));
-    patch.depth.fill(0);
+    patch.depth.zero();
     for (int i = 0; i < validPixels; ++i)
         patch.depth[CVD::ImageRef(i % 16, i / 16)] = depth;
     patch.x = 312;
