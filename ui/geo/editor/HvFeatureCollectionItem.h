@@ -162,6 +162,8 @@ public slots:
     void changePrimaryAxis(int newAxis);
     void changeSecondaryAxis(int newAxis);
     bool getUserCoordSysHandedness();
+    // Adds a (not unique) connection from the timer ticks of the view's
+    // interaction handler, the QObject of its "viewInteractionHandler" property.
     void connectViewInteractionTimerEvents(QObject* view);
     void setUserCoordSysHandedness(bool stateToBe);
     bool getUserCoordSysAvailable();
