@@ -8,6 +8,7 @@
 
 #include "ui/bridge/HvApiItem.h"
 #include "ui/capture/CameraConnections.h"
+#include "ui/geo/editor/HvFeatureCollectionItem.h"
 
 // How the program's classes reach objects that the QML user interface creates:
 // the QML main data object hands each one over as it comes into being, and
@@ -39,6 +40,11 @@ public:
 
     CameraConnections* cameraConnections() const { return heldAs<CameraConnections>(Held::CameraConnections); }
     Q_INVOKABLE HvApiItem* api() const { return heldAs<HvApiItem>(Held::Api); }
+    // The coordinate-system editor, for the scene views that bind to it.
+    HvFeatureCollectionItem* featureCollectionItem() const
+    {
+        return heldAs<HvFeatureCollectionItem>(Held::FeatureCollectionItem);
+    }
 
     // Stores the object unchanged, null included.
     void hold(Held which, QObject* object) { objects_[index(which)] = object; }
@@ -52,6 +58,10 @@ public:
 public slots:
     void setCameraConnections(QObject* connections);
     void setApi(QObject* api) { hold(Held::Api, qobject_cast<HvApiItem*>(api)); }
+    void setFeatureCollectionItem(QObject* item)
+    {
+        hold(Held::FeatureCollectionItem, qobject_cast<HvFeatureCollectionItem*>(item));
+    }
 
 private:
     static constexpr std::size_t index(Held which) { return static_cast<std::size_t>(which); }

@@ -50,6 +50,8 @@
 #include "ui/files/HVFileUtils.h"
 #include "ui/files/QMLStandardPaths.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
+#include "ui/geo/StatePlaneInfo.h"
+#include "ui/geo/editor/HvFeatureCollectionItem.h"
 
 namespace {
 
@@ -85,13 +87,15 @@ void registerMetaTypes()
     // "AnnotationType::AnnotationTypeEnum", "AnnotationFieldType::AnnotationFieldEnum"
     qRegisterMetaType<SceneMeasurementModel::MeasureMode>("SceneMeasurementModel::MeasureMode");
     // "DesignCompareHandler::DCWorkflowStep", "DesignCompareHandler::DCPickStatus",
-    // "DesignCompareHandler::DCAlignmentMethod", "HvFeatureCollectionItem::UserCoordEditorState",
-    // "HvFeatureCollectionItem::TimerState"
+    // "DesignCompareHandler::DCAlignmentMethod"
+    qRegisterMetaType<HvFeatureCollectionItem::UserCoordEditorState>("HvFeatureCollectionItem::UserCoordEditorState");
+    qRegisterMetaType<HvFeatureCollectionItem::TimerState>("HvFeatureCollectionItem::TimerState");
     qRegisterMetaType<UnitType>("UnitType");
     qRegisterMetaType<SceneExportOptionsRaw>("SceneExportOptionsRaw");
     // "boost::shared_ptr< TarnOperator >", "boost::weak_ptr< TarnOperator >", "CancellationToken*",
     // "boost::optional<Vector3f>", "std::vector<Vector3f>" (with its QSequentialIterable converter),
-    // "TimerInfoPackage", "MeasurementCoordsQML::eMeasurementCoords"
+    // "MeasurementCoordsQML::eMeasurementCoords"
+    qRegisterMetaType<TimerInfoPackage>("TimerInfoPackage");
     qRegisterMetaType<OutputTransformCode>("OutputTransformCode");
     // "SceneState"
     qRegisterMetaType<CVD::ImageRef>();
@@ -121,7 +125,8 @@ void registerMetaTypes()
 void registerQmlTypesAndMetaTypes()
 {
     creatable<HvSceneViewItem>("HvSceneViewItem");
-    // HvFeatureCollectionItem
+    HvFeatureCollectionItem::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
+    creatable<HvFeatureCollectionItem>("HvFeatureCollectionItem");
     creatable<HvTrackingItem>("HvTrackingItem");
     HvTrackingItem::setRootItemLookup([](QObject*) { return qmlCreatedObjectsHolder().api(); });
     HvQuinceImageProvider::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
@@ -146,7 +151,7 @@ void registerQmlTypesAndMetaTypes()
     creatable<UnitOptions>("UnitOptions");
     // SerialCommGnss
     creatable<LanguageOptions>("LanguageOptions");
-    // StatePlaneInfo
+    creatable<StatePlaneInfo>("StatePlaneInfo");
     creatable<SceneExportOptions>("SceneExportOptions");
     // SeparatorOptions
     creatable<QmlFileReader>("QmlFileReader");
@@ -169,7 +174,8 @@ void registerQmlTypesAndMetaTypes()
     // AnnotationType, AnnotationFieldType
     creatable<MeasurementTargetTypeQML>("MeasurementTargetType");
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
-    // TimerInfoPackage, HvQuincePointsManager, QuincePointsModel, QuinceLinesModel,
+    creatable<TimerInfoPackage>("TimerInfoPackage");
+    // HvQuincePointsManager, QuincePointsModel, QuinceLinesModel,
     // QuinceChessCornersModel, QuinceAprilTagsModel
     creatable<ImagePainter>("ImagePainter");
     // MeasurementCoordsQML (uncreatable, empty reason)

@@ -318,10 +318,10 @@ void SceneRenderer::drawCoordinateAxes(Scene& scene, const SceneRenderSettings& 
     mAxesRenderer.setColour(0.9f, 0.9f, 0.9f);
     if (settings.axesCode == kCoordsUser) {
         const UserCoordinateSystem::Snapshot user = scene.mUserCoordinateSystem.snapshot();
-        if (user.hasControlPoint) {
+        if (user.hasOrigin) {
             mAxesRenderer.setColour(0.7f, 0.25f, 0.8f);
             // The marker takes the point in the axes' own frame.
-            marked = axesPose.get_rotation().inverse() * (user.controlPoint - axesPose.get_translation());
+            marked = axesPose.get_rotation().inverse() * (user.originGlobalPoint - axesPose.get_translation());
         }
     }
     mAxesRenderer.draw(mViewPose, mProjection.data(), viewIntrinsicMatrix(), ribbonSettings(settings), axesPose, marked,

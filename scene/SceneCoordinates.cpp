@@ -67,7 +67,7 @@ TooN::SE3<double> Scene::getCoordinateTransform(int code)
         }
         return mControlTargetTransform;
     case kCoordsUser:
-        return mUserCoordinateSystem.isSet() ? mUserCoordinateSystem.getPose() : TooN::SE3<double>();
+        return mUserCoordinateSystem.isActive() ? mUserCoordinateSystem.getPose() : TooN::SE3<double>();
     case kCoordsAutoDetected:
         if (!mPrincipalPlanes.hasPlanes()) {
             Tlog::verboseLine() << "COORDS_AUTODETECTED requested but no auto coord system available!" << std::endl;

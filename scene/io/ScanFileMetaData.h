@@ -14,6 +14,7 @@
 #include "imaging/io/HiResShot.h"
 #include "ui/design/DesignDataPointer.h"
 #include "ui/geo/GnssData.h"
+#include "ui/geo/UserCoordinateSystem.h"
 #include "ui/measure/PrincipalPlaneAnalysis.h"
 #include "ui/measure/ScaleBarColor.h"
 #include "ui/measure/SceneMeasurementSet.h"
@@ -91,6 +92,9 @@ struct ScanFileMetaData {
     std::int64_t creationTime = 0;  // seconds since 1970
     std::string sceneName = "Scene";
     std::array<float, 3> exportGravity{};
+
+    // The user coordinate system; empty when the file has none.
+    std::optional<UserCoordinateRecord> userCoordinates;
 
     // Which optional blocks the file held (a loading scene falls back to its
     // defaults for the others).

@@ -27,6 +27,7 @@
 #include "scene/io/CancelFlag.h"
 #include "scene/io/KeyFrameBlock.h"
 #include "scene/io/ReadException.h"
+#include "scene/io/UserCoordinateBlock.h"
 #include "scene/io/ScanFileFormat.h"
 #include "scene/io/SceneLog.h"
 #include "scene/io/SlimHvFileInterface.h"
@@ -175,6 +176,7 @@ ScanFileMetaData metaDataOf(Scene& scene, const SceneSaveOptions& options)
     m.sceneName = scene.mName;
     m.exportGravity = {scene.mExportGravity[0], scene.mExportGravity[1], scene.mExportGravity[2]};
     m.hasSceneHeader = true;
+    m.userCoordinates = scene.mUserCoordinateSystem.record();
     return m;
 }
 
@@ -332,6 +334,19 @@ brunson::ScaleBarSet scaleBarsOf(const ScanFileMetaData& meta)
                                 stored.colours.empty() ? defaults.colours() : stored.colours, stored.nominalLengths);
 }
 
+// What the file held, for telling later whether the user changed it.
+void recordCoordsAsLoaded(Scene& scene, const ScanFileMetaData& meta)
+{
+    SceneCoordsAsLoaded loaded;
+    if (meta.userCoordinates) {
+        loaded.userPose = meta.userCoordinates->pose;
+        loaded.anchor = meta.userCoordinates->anchor;
+    }
+    loaded.controlTargetTransform = meta.savedPoseB;
+    loaded.activeCode = scene.mSavedCoordinateCode;
+    scene.setCoordsAsLoaded(loaded);
+}
+
 void applyMetaData(Scene& scene, ScanFileMetaData& meta)
 {
     {
@@ -365,8 +380,12 @@ void applyMetaData(Scene& scene, ScanFileMetaData& meta)
     scene.mSavedFlag = meta.savedFlag ? 1 : 0;
     scene.mSavedPoseB = meta.savedPoseB;
     // The writer keeps the control-target transform in the second pose.
-    scene.mControlTargetTransform = meta.savedPoseB;
+    scene.setControlTargetTransform(meta.savedPoseB);
     scene.syncUserCoordinateSystem();
+    if (meta.userCoordinates) {
+        scene.mUserCoordinateSystem.reset();
+        applyUserCoordinates(scene.mUserCoordinateSystem, *meta.userCoordinates);
+    }
     if (meta.hasSavedValues) {
         scene.mSavedCoordinateCode = meta.savedCoordinateCode;
     } else {
@@ -381,6 +400,7 @@ void applyMetaData(Scene& scene, ScanFileMetaData& meta)
         }
         scene.mSavedCoordinateCode = code;
     }
+    recordCoordsAsLoaded(scene, meta);
 
     scene.mStoredList = meta.storedList;
     scene.mStoredIndex = meta.storedIndex;

@@ -15,6 +15,7 @@
 #include "scene/io/MeasurementBody.h"
 #include "scene/io/ScanFileFormat.h"
 #include "scene/io/ScanFileImages.h"
+#include "scene/io/UserCoordinateBlock.h"
 
 namespace slim_interface {
 
@@ -60,6 +61,7 @@ bool isSceneObjectBlock(std::int32_t id)
     case kBlockPrincipalPlanes:
     case kBlockReservedMeasurements:
     case kBlockDesignDataPointer:
+    case kBlockUserCoordinateSystem:
         return true;
     default:
         return false;
@@ -75,7 +77,7 @@ bool isSkipped(std::int32_t id, const MetaDataSwitches& switches)
 bool isMetaDataBlock(std::int32_t id)
 {
     return (id >= kBlockCaption && id <= kBlockSceneHeader) || id == kBlockReservedMeasurements ||
-           id == kBlockDesignDataPointer;
+           id == kBlockDesignDataPointer || id == kBlockUserCoordinateSystem;
 }
 
 // A JPEG picture of a shot, refused as an image error when its header does
@@ -286,6 +288,7 @@ void readMetaDataBlock(std::int32_t id, BlockReader& in, ScanFileMetaData& recor
         break;
     case kBlockReservedMeasurements: getMeasurements(in, record.measurements); break;
     case kBlockDesignDataPointer: record.designDataPointer = getDesignDataPointer(in); break;
+    case kBlockUserCoordinateSystem: record.userCoordinates = getUserCoordinates(in); break;
     default: break;
     }
 }
@@ -532,13 +535,7 @@ void SlimHvFileInterface::writeMetaData(std::ostream& out, const ScanFileMetaDat
             for (const SceneMeasurementPointToPoint& measurement : r.measurements)
                 w.putBytes(encodeMeasurementBody(measurement));
         });
-    if (r.designDataPointer.type != DesignDataPointer::kNoDesign)
-        block(kBlockDesignDataPointer, [&](BlockWriter& w) {
-            std::ostringstream pointer;
-            r.designDataPointer.write(pointer);
-            const std::string bytes = pointer.str();
-            w.putRaw(bytes.data(), bytes.size());
-        });
+           id == kBlockDesignDataPointer || id == kBlockUserCoordinateSystem;
     writeBlock(out, kBlockEndOfMetaData, {});
 }
 

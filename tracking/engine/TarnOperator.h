@@ -247,6 +247,11 @@ public:
     // key frames.
     float meanQuinceCloseness() const;
     void resetUserCoordinateSystem();
+    // Fits a plane to the samples (scene coordinates) into the user frame's
+    // primary or secondary constraint; false when no plane fits. A secondary
+    // without primary, or on the primary's axis, is an internal error.
+    bool fitUserCoordinatePlane(const std::vector<TooN::Vector<3, float>>& samples, int axis, bool primary,
+                                std::vector<TooN::Vector<3, float>>& inliers);
 
     // --- stair-case capture (StairCase.cpp). The landing target and the
     // minimum range live in the scene model: an engine on a stand-in scene

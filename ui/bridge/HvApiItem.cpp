@@ -19,6 +19,7 @@
 #include "ui/bridge/HvTrackingResources.h"
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/DeviceConnectionEvent.h"
+#include "ui/geo/StatePlaneConverter.h"
 #include "ui/capture/TabletCameras.h"
 #include "ui/capture/UsbDevices.h"
 
@@ -437,10 +438,10 @@ bool HvApiItem::openPath(QString filePath)
 
 bool HvApiItem::initializeStatePlaneCoords()
 {
-    // The state-plane zones come with georeferencing; until then there are none.
     Tlog::verboseLine() << "initializeStatePlaneCoords" << std::endl;
+    const bool loaded = StatePlaneConverter::instance().loadZones();
     Tlog::verboseLine() << "initializeStatePlaneCoords Finished" << std::endl;
-    return false;
+    return loaded;
 }
 
 void HvApiItem::onDeviceConnectionChanged(DeviceConnectionEvent event)

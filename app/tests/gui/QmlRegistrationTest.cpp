@@ -209,3 +209,35 @@ TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)
 }
 
 } // namespace
+
+// The coordinate-system types: the editor item works without a root item (as
+// without a scene), and a state-plane object converts with the zone file.
+TEST_F(QmlRegistrationTest, CoordinateSystemTypesAreCreatable)
+{
+    const char* const document = R"(
+import QtQuick 2.15
+import Halvane 1.0
+
+Item {
+    HvFeatureCollectionItem { id: editor }
+    StatePlaneInfo { id: zone }
+    TimerInfoPackage { id: timer }
+
+    property int editorState: editor.userCoordEditorState
+    property bool editorZoneObject: editor.statePlane !== null
+    property int leftHandedBit: HvFeatureCollectionItem.SYSTEMHANDEDNESS_LHS
+    property bool converted: zone.convertToStatePlaneCoord(19.5, -155.5, true)
+    property string zoneCode: converted ? zone.targetStateEpsg : ""
+    property int timerState: timer.getState()
+}
+)";
+    QQmlComponent component(engine_.get());
+    std::unique_ptr<QObject> root(create(document, component));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->property("editorState").toInt(), 0);
+    EXPECT_TRUE(root->property("editorZoneObject").toBool());
+    EXPECT_EQ(root->property("leftHandedBit").toInt(), 2048);
+    EXPECT_TRUE(root->property("converted").toBool());
+    EXPECT_EQ(root->property("zoneCode").toString(), "26961");
+    EXPECT_EQ(root->property("timerState").toInt(), -1);
+}

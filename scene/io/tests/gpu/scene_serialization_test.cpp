@@ -936,4 +936,46 @@ TEST_F(SceneSerialization, ACancelledReExportLeavesTheEarlierFileAsItWas)
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
                   1);
     }
+
+TEST_F(SceneSerialization, TheUserCoordinateSystemIsSavedAndLoadedWithTheScan)
+{
+    Scene original;
+    testsupport::buildSyntheticScene(original, {2, 10, ImageRef(64, 48), 1});
+    UserCoordinateSystem& ucs = original.mUserCoordinateSystem;
+    PlaneConstraint floor;
+    floor.normal = TooN::makeVector(0.0f, 0.6f, 0.8f);
+    floor.distance = -100.0f;
+    floor.axis = 2;
+    PlaneConstraint wall;
+    wall.normal = TooN::makeVector(1.0f, 0.0f, 0.0f);
+    wall.axis = 0;
+    wall.flipped = true;
+    ASSERT_TRUE(ucs.setPlaneConstraint(floor, true));
+    ASSERT_TRUE(ucs.setPlaneConstraint(wall, false));
+    ucs.setOriginConstraint(TooN::makeVector(120.0f, -30.5f, 2000.0f), 0.0f, 0.0f, 0.0f);
+    ucs.flipHandedness();
+    ucs.setGeoAnchor({19.5, -155.5, 42.0, true, 4269});
+    const UserCoordinateRecord saved = ucs.record();
+    ASSERT_FALSE(ucs.isRightHanded());
+
+    std::ostringstream out;
+    serializeScene(original, &out, "memory", SerializeHv);
+    Scene loaded;
+    ASSERT_TRUE(load(out.str(), loaded));
+    expectSameUserCoordinates(loaded.mUserCoordinateSystem.record(), saved);
+    EXPECT_TRUE(loaded.hasUserCoordinateSystem());
+    const SceneCoordsAsLoaded asLoaded = loaded.coordsAsLoaded();
+    EXPECT_EQ(asLoaded.userPose.get_rotation().get_matrix(), saved.pose.get_rotation().get_matrix());
+    EXPECT_EQ(asLoaded.userPose.get_translation(), saved.pose.get_translation());
+    EXPECT_EQ(asLoaded.anchor.latitude, 19.5);
+    EXPECT_EQ(asLoaded.anchor.epsgCode, 4269);
+    EXPECT_TRUE(asLoaded.anchor.isLatLong);
+    EXPECT_EQ(asLoaded.activeCode, loaded.mSavedCoordinateCode);
+
+    // A scan without a user frame, loaded into the same scene, leaves no
+    // trace of the previous one.
+    ASSERT_TRUE(load(savedScene(SerializeHv, 2), loaded));
+    EXPECT_FALSE(loaded.hasUserCoordinateSystem());
+    EXPECT_FALSE(loaded.mUserCoordinateSystem.geoAnchor().isLatLong);
+    EXPECT_FALSE(loaded.coordsAsLoaded().anchor.isLatLong);
 }
