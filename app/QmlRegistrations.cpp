@@ -47,6 +47,8 @@
 #include "ui/files/HVFileUtils.h"
 #include "ui/files/QMLStandardPaths.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
+#include "ui/geo/editor/SceneGnssDataModel.h"
+#include "ui/geo/receiver/SerialCommGnss.h"
 
 namespace {
 
@@ -133,7 +135,7 @@ void registerQmlTypesAndMetaTypes()
     HvApiItem::setCrashReportCheck([](const QString& folder) { return crashReportExists(folder); });
     creatable<HvApiItem>("HvApi");
     creatable<UnitOptions>("UnitOptions");
-    // SerialCommGnss
+    creatable<SerialCommGnss>("SerialCommGnss");
     creatable<LanguageOptions>("LanguageOptions");
     // StatePlaneInfo
     creatable<SceneExportOptions>("SceneExportOptions");
@@ -143,7 +145,9 @@ void registerQmlTypesAndMetaTypes()
     creatable<TutorialSettings>("TutorialSettings");
     // ShareManager
     creatable<UserManager>("UserManager");
-    // SceneMeasurementModel, SceneGnssDataModel, SceneTrackingAprilTagsModel
+    // SceneMeasurementModel
+    creatable<SceneGnssDataModel>("SceneGnssDataModel");
+    // SceneTrackingAprilTagsModel
     creatable<SystemServicesManager>("SystemServicesManager");
     // SceneAnnotationModel, AnnotationClassListModel, AnnotationClassFieldsModel,
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel

@@ -477,7 +477,7 @@ Item {
         targetingItem.create();
         targetModels.createAll();
         connectProvidersToApi();
-        if (Qt.platform.os === "windows" && api.gnss) {
+        if (api.gnss) {
             api.gnss.selectComportByName(globalSettings.comportSelected);
             api.gnss.selectBaudrateByName(globalSettings.baudrateSelected);
             api.gnss.testGnssReceiver();

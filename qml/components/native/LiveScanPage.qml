@@ -83,7 +83,6 @@ Rectangle {
         }
         tracker.visible = true;
         completed = true;
-        // The GNSS receiver is null until georeferencing lands.
         if (mainData.api && mainData.api.gnss)
             mainData.api.gnss.testGnssReceiver();
         if (isStairCapturing)
@@ -103,6 +102,18 @@ Rectangle {
         }
         if (mainData.api && mainData.api.gnss)
             mainData.api.gnss.closeSerialPort();
+    }
+
+    // The receiver answers the start-up test and its port closes; a receiver
+    // that answered is opened again so its fixes reach this scan.
+    Connections {
+        target: mainData.api ? mainData.api.gnss : null
+        ignoreUnknownSignals: true
+        function onGnssStateChanged() {
+            var gnss = mainData.api.gnss;
+            if (page.completed && gnss.gnssState === SerialCommGnss.GNSS_CONNECTION_SUCCESS && !gnss.isOpened)
+                gnss.openSerialPort();
+        }
     }
 
     function logUsage(eventName, value) {
