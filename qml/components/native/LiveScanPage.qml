@@ -83,7 +83,8 @@ Rectangle {
         }
         tracker.visible = true;
         completed = true;
-        if (mainData.api && mainData.api.gnss)
+        // Only a receiver on a port the user chose in the GNSS pane.
+        if (mainData.api && mainData.api.gnss && mainData.globalSettings.comportSelected !== "")
             mainData.api.gnss.testGnssReceiver();
         if (isStairCapturing)
             scanDialogs.showLandingsDialog();
