@@ -31,11 +31,17 @@ std::pair<QString, qint64> splitPortName(const QString& name)
     return {name.left(digitsStart), ok ? number : 0};
 }
 
+// The system's serial ports, and the device paths that ORBEX_SERIAL_PORTS
+// adds (separated by ':'): pseudo-terminals and other devices the system does
+// not list as serial ports, such as a simulated receiver.
 QStringList systemPortNames()
 {
     QStringList names;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         names << info.portName();
+    const QString extra = qEnvironmentVariable("ORBEX_SERIAL_PORTS");
+    for (const QString& path : extra.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        names << path;
     return names;
 }
 
@@ -190,6 +196,7 @@ void SerialCommGnss::connectPort()
         return;
     }
     ++openCount_;
+    Tlog::verboseLine() << "GNSS: serial port " << port_->portName().toStdString() << " opened" << std::endl;
     // All output off, then GGA and ZDA at 20 per second, GST once a second.
     turnOffAllMessages();
     turnOnGPGGA();
@@ -199,10 +206,17 @@ void SerialCommGnss::connectPort()
     errorMsg_.clear();
 }
 
+void SerialCommGnss::closePort()
+{
+    if (!port_->isOpen())
+        return;
+    port_->close();
+    Tlog::verboseLine() << "GNSS: serial port closed" << std::endl;
+}
+
 void SerialCommGnss::markClosed()
 {
-    if (port_->isOpen())
-        port_->close();
+    closePort();
     isOpened_ = false;
     emit serialPortStateChanged();
 }
@@ -305,8 +319,7 @@ void SerialCommGnss::handleSentence(const std::shared_ptr<GnssBase>& sentence)
         break;
     case GNSS_SENTENCE_JT:
         gnssState_ = GNSS_CONNECTION_SUCCESS;
-        if (port_->isOpen())
-            port_->close();
+        closePort();
         isOpened_ = false;
         emit serialPortStateChanged();
         emit gnssStateChanged();

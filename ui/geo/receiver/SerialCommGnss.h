@@ -136,6 +136,7 @@ public slots:
 private:
     void connectPort();
     void sendCommand(const char* text);
+    void closePort();
     void markClosed();
     void handleSentence(const std::shared_ptr<GnssBase>& sentence);
     void applyPositioningError(const char* prefix, const char* name, const char* message);
