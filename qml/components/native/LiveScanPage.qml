@@ -115,6 +115,12 @@ Rectangle {
             if (page.completed && gnss.gnssState === SerialCommGnss.GNSS_CONNECTION_SUCCESS && !gnss.isOpened)
                 gnss.openSerialPort();
         }
+        // A port that would not open, or a receiver that went away.
+        function onSerialPortStateChanged() {
+            var gnss = mainData.api.gnss;
+            if (page.completed && !gnss.isOpened && gnss.errorMsg !== "")
+                scanDialogs.showSerialPortErrorDialog(gnss.errorMsg);
+        }
     }
 
     function logUsage(eventName, value) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -292,6 +293,31 @@ TEST_F(SerialCommGnssPty, VanishedDeviceClosesThePortWithItsError)
     ASSERT_TRUE(state.wait(3000));
     EXPECT_FALSE(gnss_->getIsOpened());
     EXPECT_FALSE(gnss_->errorMsg().isEmpty());
+}
+
+TEST_F(SerialCommGnssPty, PlatformPositionsActOnlyWhileOpen)
+{
+    QSignalSpy updated(gnss_.get(), &SerialCommGnss::gnssDataUpdated);
+    gnss_->positionUpdated(QGeoPositionInfo(QGeoCoordinate(52.5, 13.4, 34.0), QDateTime::currentDateTimeUtc()));
+    EXPECT_EQ(updated.count(), 0);
+
+    ASSERT_TRUE(openAndDrain());
+    gnss_->positionUpdated(QGeoPositionInfo(QGeoCoordinate(52.5, 13.4, 34.0), QDateTime::currentDateTimeUtc()));
+    ASSERT_EQ(updated.count(), 1);
+    const auto fix = updated.at(0).at(0).value<GnssData>();
+    EXPECT_EQ(fix.quality, 1);
+    EXPECT_DOUBLE_EQ(fix.latitude, 52.5);
+    EXPECT_TRUE(fix.getTimeNanoseconds().has_value());
+    gnss_->satellitesInUseUpdated({QGeoSatelliteInfo(), QGeoSatelliteInfo(), QGeoSatelliteInfo()});
+    EXPECT_EQ(gnss_->getNoOfSatellites(), 3);
+
+    gnss_->positionError(QGeoPositionInfoSource::NoError);
+    EXPECT_TRUE(gnss_->getIsOpened());
+    EXPECT_EQ(gnss_->errorMsg(), "");
+    gnss_->satelliteError(QGeoSatelliteInfoSource::ClosedError);
+    EXPECT_FALSE(gnss_->getIsOpened());
+    EXPECT_EQ(gnss_->errorMsg(), "The satellite backend closed the connection. As soon as the location service is "
+                                 "re-enabled regular updates will resume.");
 }
 
 TEST(SerialCommGnssFile, AnswerFromAFileSucceeds)
