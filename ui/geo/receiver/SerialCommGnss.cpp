@@ -164,8 +164,8 @@ bool SerialCommGnss::openSerialPort()
 {
     return guardSlot("SerialCommGnss::openSerialPort", [&] {
         const bool portKnown = selectedComportIndex_ >= 0 && selectedComportIndex_ < portNames_.size();
-        // The baud rate is checked too: an index outside the list would give
-        // the port a rate of 0, which opens but never reads a sentence.
+        // The baud rate is checked too: QML may store any index, and one
+        // outside the list names no rate to open with.
         const bool rateKnown = selectedBaudrateIndex_ >= 0 && selectedBaudrateIndex_ < baudRates_.size();
         if (!portKnown) {
             isOpened_ = false;
@@ -196,6 +196,9 @@ void SerialCommGnss::connectPort()
         return;
     }
     ++openCount_;
+    // A line cut off when the port last closed must not join the first
+    // line of this opening.
+    splitter_ = NmeaLineSplitter();
     Tlog::verboseLine() << "GNSS: serial port " << port_->portName().toStdString() << " opened" << std::endl;
     // All output off, then GGA and ZDA at 20 per second, GST once a second.
     turnOffAllMessages();

@@ -221,6 +221,20 @@ TEST_F(SerialCommGnssPty, LinesInOneReadShareTheTimeAndSplitLinesParseOnce)
     EXPECT_EQ(gnss_->getNoOfSatellites(), 8);
 }
 
+TEST_F(SerialCommGnssPty, LineCutOffByAClosedPortDoesNotJoinTheNextOpening)
+{
+    ASSERT_TRUE(openAndDrain());
+    QSignalSpy updated(gnss_.get(), &SerialCommGnss::gnssDataUpdated);
+    send("$GPGGA,1235");
+    pumpEvents(150);
+    gnss_->closeSerialPort();
+    ASSERT_TRUE(openAndDrain());
+    send(ggaLine(4) + "\r\n");
+    ASSERT_TRUE(updated.wait(2000));
+    pumpEvents(100);
+    EXPECT_EQ(updated.count(), 1);
+}
+
 TEST_F(SerialCommGnssPty, FixWithoutQualityChangesTheTextsOnly)
 {
     ASSERT_TRUE(openAndDrain());
