@@ -52,6 +52,8 @@
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 #include "ui/geo/StatePlaneInfo.h"
 #include "ui/geo/editor/HvFeatureCollectionItem.h"
+#include "ui/geo/editor/SceneGnssDataModel.h"
+#include "ui/geo/receiver/SerialCommGnss.h"
 
 namespace {
 
@@ -149,7 +151,7 @@ void registerQmlTypesAndMetaTypes()
     HvApiItem::setCrashReportCheck([](const QString& folder) { return crashReportExists(folder); });
     creatable<HvApiItem>("HvApi");
     creatable<UnitOptions>("UnitOptions");
-    // SerialCommGnss
+    creatable<SerialCommGnss>("SerialCommGnss");
     creatable<LanguageOptions>("LanguageOptions");
     creatable<StatePlaneInfo>("StatePlaneInfo");
     creatable<SceneExportOptions>("SceneExportOptions");
@@ -160,7 +162,8 @@ void registerQmlTypesAndMetaTypes()
     // ShareManager
     creatable<UserManager>("UserManager");
     creatable<SceneMeasurementModel>("SceneMeasurementModel");
-    // SceneGnssDataModel, SceneTrackingAprilTagsModel
+    creatable<SceneGnssDataModel>("SceneGnssDataModel");
+    // SceneTrackingAprilTagsModel
     creatable<SystemServicesManager>("SystemServicesManager");
     // SceneAnnotationModel, AnnotationClassListModel, AnnotationClassFieldsModel,
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel

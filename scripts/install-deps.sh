@@ -16,7 +16,7 @@ packages=(
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
   qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-dialogs
   qml-module-qt-labs-settings qml-module-qtgraphicaleffects qml-module-qtpositioning
-  qml-module-qtmultimedia qml-module-qttest
+  qml-module-qtmultimedia qml-module-qttest qml-module-qtlocation libqt5location5-plugins
   libqt5serialport5-dev qtpositioning5-dev libqt5networkauth5-dev libqt5svg5-dev
   qttools5-dev-tools
   # OpenGL (Mesa's software rasteriser serves where no GPU exists)

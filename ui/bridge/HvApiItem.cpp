@@ -96,6 +96,8 @@ HvApiItem::HvApiItem(QQuickItem* parent) : QQuickItem(parent)
         }
     }
     connect(this, &HvApiItem::gravityChanged, this, &HvApiItem::onGravityChanged);
+    connect(&gnss_, &SerialCommGnss::gnssDataUpdated, this, &HvApiItem::gnssDataUpdated,
+            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
 }
 
 HvApiItem::~HvApiItem()

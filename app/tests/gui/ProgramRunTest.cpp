@@ -10,18 +10,30 @@
 #include <QThread>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
 #include "testsupport/GlContext.h"
+#include "core/GuardedValue.h"
+#include "scene/Scene.h"
 #include "tracking/engine/TarnOperator.h"
+#include "ui/geo/SceneGnssDataSet.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -798,4 +810,160 @@ TEST_F(ProgramRunTest, MeasuringOnAScanFromThePlaybackCamera)
     // metres apart.
     EXPECT_GT(distance, 50.0);
     EXPECT_LT(distance, 10000.0);
+}
+
+namespace {
+
+std::string nmeaSentence(const std::string& body)
+{
+    unsigned sum = 0;
+    for (char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+// A GNSS receiver on a pseudo-terminal: it answers the test command and sends
+// a date and a position fix five times a second, walking north.
+class SimulatedReceiver {
+public:
+    SimulatedReceiver()
+    {
+        char name[128] = {};
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+            return;
+        termios raw{};
+        tcgetattr(slave_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave_, TCSANOW, &raw);
+        // A full queue while the program has the port closed drops a fix.
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        slaveName_ = QString::fromLocal8Bit(name);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SimulatedReceiver()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        for (int fd : {master_, slave_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    QString slaveName() const { return slaveName_; }
+    int testsAnswered() const { return answered_; }
+    int fixesSent() const { return fixes_; }
+
+private:
+    void run()
+    {
+        std::string heard;
+        auto nextFix = std::chrono::steady_clock::now();
+        while (!stop_) {
+            pollfd poll{master_, POLLIN, 0};
+            if (::poll(&poll, 1, 20) > 0 && (poll.revents & POLLIN) != 0) {
+                char buffer[256];
+                const ssize_t n = ::read(master_, buffer, sizeof buffer);
+                if (n > 0)
+                    heard.append(buffer, static_cast<std::size_t>(n));
+            }
+            for (std::size_t at; (at = heard.find("$JT\r\n")) != std::string::npos;) {
+                heard.erase(0, at + 5);
+                send("$>JT,simulated\r\n");
+                ++answered_;
+            }
+            if (std::chrono::steady_clock::now() >= nextFix) {
+                sendFix();
+                nextFix += std::chrono::milliseconds(200);
+            }
+        }
+    }
+    void sendFix()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const std::string time = now.toString("HHmmss.zzz").left(9).toStdString();
+        const std::string date = now.toString("dd,MM,yyyy").toStdString();
+        char latitude[32];
+        std::snprintf(latitude, sizeof latitude, "%09.5f", 4807.0 + 0.001 * fixes_);
+        send(nmeaSentence("GPZDA," + time + "," + date + ",00,00") +
+             nmeaSentence("GPGGA," + time + "," + latitude + ",N,01131.000,E,4,12,0.7,545.4,M,46.9,M,,"));
+        ++fixes_;
+    }
+    void send(const std::string& text) { (void)::write(master_, text.data(), text.size()); }
+
+    int master_ = -1;
+    int slave_ = -1;
+    QString slaveName_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> answered_{0};
+    std::atomic<int> fixes_{0};
+    std::thread thread_;
+};
+
+std::vector<GnssData> gnssFixesInFile(const QString& path)
+{
+    testsupport::OffscreenGlContext context;
+    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
+    TarnOperator engine;
+    if (!context.valid() || !in || !engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
+        return {};
+    GuardedValue<SceneGnssDataSet>::ReadAccess set(engine.sceneModel().mShared.gnssFixes);
+    return set->fixes;
+}
+
+} // namespace
+
+// A user with a GNSS receiver on a serial port scans: the receiver chosen in
+// the settings answers the test when the program starts and when the scanning
+// page opens, its fixes arrive during the scan, and the saved scan holds them.
+TEST_F(ProgramRunTest, GnssFixesOfTheReceiverAreSavedWithTheScan)
+{
+    shelltest::application();
+    SimulatedReceiver receiver;
+    ASSERT_FALSE(receiver.slaveName().isEmpty()) << "no pseudo-terminal";
+    Session session;
+    prepareScanSession(session);
+    session.setEnvironment("ORBEX_SERIAL_PORTS", receiver.slaveName());
+    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"),
+                         "[General]\nhaveAcceptedEula=true\ncomportSelected=" + receiver.slaveName().toUtf8() +
+                             "\nbaudrateSelected=38400\n");
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 30000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    EXPECT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
+    QThread::msleep(6000);
+    EXPECT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    EXPECT_GE(receiver.testsAnswered(), 2) << "the start-up test and the scanning page's";
+
+    QString saved;
+    QElapsedTimer timer;
+    timer.start();
+    while (saved.isEmpty() && timer.elapsed() < 120000) {
+        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
+        if (!files.isEmpty())
+            saved = session.path("Documents/Orbex/Data/" + files.first());
+        QThread::msleep(200);
+    }
+    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
+    QThread::msleep(1000);
+    const std::vector<GnssData> fixes = gnssFixesInFile(saved);
+    // Six seconds at five fixes a second, less the frames a loaded machine
+    // renders more slowly than the receiver sends.
+    ASSERT_GE(fixes.size(), 5u) << receiver.fixesSent() << " fixes sent";
+    for (const GnssData& fix : fixes) {
+        EXPECT_EQ(fix.quality, 4);
+        EXPECT_NEAR(fix.latitude, 48.1167, 0.01);
+        EXPECT_TRUE(fix.getTimeNanoseconds().has_value()) << "dated by the receiver's date sentence";
+    }
+    EXPECT_LT(fixes.front().latitude, fixes.back().latitude) << "in the order they arrived";
+    // The port stays open for the whole scan: the scanning page's connection
+    // test must not close the port opened again after its answer.
+    const std::int64_t span = *fixes.back().getTimeNanoseconds() - *fixes.front().getTimeNanoseconds();
+    EXPECT_GE(span, 4000000000LL) << fixes.size() << " fixes over " << span / 1000000 << " ms of a 6 s scan";
+    EXPECT_EQ(terminate(*orbex), 0);
 }
