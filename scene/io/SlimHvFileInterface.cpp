@@ -535,7 +535,15 @@ void SlimHvFileInterface::writeMetaData(std::ostream& out, const ScanFileMetaDat
             for (const SceneMeasurementPointToPoint& measurement : r.measurements)
                 w.putBytes(encodeMeasurementBody(measurement));
         });
-           id == kBlockDesignDataPointer || id == kBlockUserCoordinateSystem;
+    if (r.userCoordinates)
+        block(kBlockUserCoordinateSystem, [&](BlockWriter& w) { putUserCoordinates(w, *r.userCoordinates); });
+    if (r.designDataPointer.type != DesignDataPointer::kNoDesign)
+        block(kBlockDesignDataPointer, [&](BlockWriter& w) {
+            std::ostringstream pointer;
+            r.designDataPointer.write(pointer);
+            const std::string bytes = pointer.str();
+            w.putRaw(bytes.data(), bytes.size());
+        });
     writeBlock(out, kBlockEndOfMetaData, {});
 }
 

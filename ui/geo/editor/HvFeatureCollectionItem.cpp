@@ -38,7 +38,7 @@ QVector3D toQt(const TooN::Vector<3, double>& v)
     return QVector3D(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
 }
 
-TooN::Vector<3, double> widen(const Vector3f& v) { return TooN::makeVector<double>(v[0], v[1], v[2]); }
+TooN::Vector<3, double> widen(const PatchPoint& v) { return TooN::makeVector<double>(v[0], v[1], v[2]); }
 
 double determinant3(const TooN::Matrix<3, 3, double>& m) { return m.T()[0] * (m.T()[1] ^ m.T()[2]); }
 
@@ -46,8 +46,8 @@ double determinant3(const TooN::Matrix<3, 3, double>& m) { return m.T()[0] * (m.
 void registerEditorMetaTypes()
 {
     static const bool registered = [] {
-        qRegisterMetaType<Vector3f>("Vector3f");
-        qRegisterMetaType<std::vector<Vector3f>>("std::vector<Vector3f>");
+        qRegisterMetaType<PatchPoint>("PatchPoint");
+        qRegisterMetaType<std::vector<PatchPoint>>("std::vector<PatchPoint>");
         qRegisterMetaType<DepthPatch>("DepthPatch");
         qRegisterMetaType<ColorPatch>("ColorPatch");
         qRegisterMetaType<TooN::SE3<double>>("SE3d");
@@ -159,8 +159,8 @@ void HvFeatureCollectionItem::attachSceneView(QObject* view)
     if (view == nullptr)
         return;
     const auto unique = static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection);
-    connect(view, SIGNAL(samplePositionForEditor(Vector3f, int, int)), this,
-            SLOT(onViewSamplePosition(Vector3f, int, int)), unique);
+    connect(view, SIGNAL(samplePositionForEditor(PatchPoint, int, int)), this,
+            SLOT(onViewSamplePosition(PatchPoint, int, int)), unique);
     connect(view, SIGNAL(depthPatchAvailable(DepthPatch, QSize)), this, SLOT(onDepthPatchAvailable(DepthPatch, QSize)),
             unique);
     connect(view, SIGNAL(colorPatchAvailable(ColorPatch)), this, SLOT(onColorPatchAvailable(ColorPatch)), unique);
@@ -193,9 +193,9 @@ void HvFeatureCollectionItem::connectViewInteractionTimerEvents(QObject* view)
         connect(handler, SIGNAL(timerTick(int, int, int)), this, SLOT(onSubTimerTick(int, int, int)));
 }
 
-void HvFeatureCollectionItem::takeConstraintInlierPoints(bool primary, std::vector<Vector3f>& out)
+void HvFeatureCollectionItem::takeConstraintInlierPoints(bool primary, std::vector<PatchPoint>& out)
 {
-    std::vector<Vector3f>& kept = mConstraintInlierPoints[primary ? 0 : 1];
+    std::vector<PatchPoint>& kept = mConstraintInlierPoints[primary ? 0 : 1];
     if (&out != &kept)
         out = kept;
     kept.clear();
@@ -249,7 +249,7 @@ int HvFeatureCollectionItem::getUserCoordEditorState()
             if (hasSecondary)
                 state |= (record.secondary.flipped ? PLANECONSTRAINT_SECONDARY_FLIPPED : 0) |
                          (PLANECONSTRAINT_SECONDARY_AXIS_X << record.secondary.axis);
-            Vector3f origin;
+            PatchPoint origin;
             if (system.getOriginGlobalPoint(origin))
                 state |= TRANSLATIONCONSTRAINT;
             if (!isIdentityPose(record.pose))
@@ -347,7 +347,7 @@ QMatrix4x4 HvFeatureCollectionItem::getDesignCoordinateSystem() { return getCoor
 QVector3D HvFeatureCollectionItem::getCurrentOriginOffsetGlobal()
 {
     return guardSlot("HvFeatureCollectionItem::getCurrentOriginOffsetGlobal", [&] {
-        Vector3f point = TooN::Zeros;
+        PatchPoint point = TooN::Zeros;
         withUserSystem([&](TarnOperator&, UserCoordinateSystem& system) { system.getOriginGlobalPoint(point); });
         return toQt(widen(point));
     });
@@ -356,7 +356,7 @@ QVector3D HvFeatureCollectionItem::getCurrentOriginOffsetGlobal()
 QVector3D HvFeatureCollectionItem::getCurrentOriginOffsetLocal()
 {
     return guardSlot("HvFeatureCollectionItem::getCurrentOriginOffsetLocal", [&] {
-        Vector3f point = TooN::Zeros;
+        PatchPoint point = TooN::Zeros;
         withUserSystem([&](TarnOperator&, UserCoordinateSystem& system) { system.getOriginLocalOffset(point); });
         return toQt(widen(point));
     });
@@ -477,7 +477,7 @@ void HvFeatureCollectionItem::setIsUserCoordLatLong(bool value)
 void HvFeatureCollectionItem::updateOriginFromStatePlane()
 {
     UserCoordinateAnchor anchor;
-    Vector3f global = TooN::Zeros;
+    PatchPoint global = TooN::Zeros;
     if (!withUserSystem([&](TarnOperator&, UserCoordinateSystem& system) {
             anchor = system.geoAnchor();
             system.getOriginGlobalPoint(global);
@@ -665,14 +665,14 @@ void HvFeatureCollectionItem::onSceneCoordinateAxisOcclusionStateChanged(bool xO
 
 // --- picking
 
-void HvFeatureCollectionItem::onViewSamplePosition(Vector3f point, int quinceIndex, int interactionPurpose)
+void HvFeatureCollectionItem::onViewSamplePosition(PatchPoint point, int quinceIndex, int interactionPurpose)
 {
     constexpr int kNoSpecialInteraction = 5;
     if (interactionPurpose == kNoSpecialInteraction)
         onHaveSamplePoint(point, quinceIndex);
 }
 
-void HvFeatureCollectionItem::onHaveSamplePoint(Vector3f point, int quinceIndex)
+void HvFeatureCollectionItem::onHaveSamplePoint(PatchPoint point, int quinceIndex)
 {
     if (!mIsPickingOrigin && !mIsPickingCoord && !mIsPickingLatLong)
         return;
@@ -731,7 +731,7 @@ void HvFeatureCollectionItem::resetUserCoordSysOrigin()
 
 // --- plane constraints
 
-bool HvFeatureCollectionItem::fitAndStore(const std::vector<Vector3f>& points, int axis, bool primary)
+bool HvFeatureCollectionItem::fitAndStore(const std::vector<PatchPoint>& points, int axis, bool primary)
 {
     return guardSlot("HvFeatureCollectionItem::fitAndStore", [&] {
         bool ok = false;
@@ -744,7 +744,7 @@ bool HvFeatureCollectionItem::fitAndStore(const std::vector<Vector3f>& points, i
     });
 }
 
-bool HvFeatureCollectionItem::changePlaneConstraintPlane(std::vector<Vector3f> rSamplePoints, int axis, bool isPrimary)
+bool HvFeatureCollectionItem::changePlaneConstraintPlane(std::vector<PatchPoint> rSamplePoints, int axis, bool isPrimary)
 {
     if (!fitAndStore(rSamplePoints, axis, isPrimary)) {
         Tlog::line().markError() << "ChangePlaneConstraint was not successful." << std::endl;
@@ -813,14 +813,14 @@ void HvFeatureCollectionItem::doPickFloor()
     double distance = 0.0;
     emit getCurrentVCDist(distance);
     const auto points = pointsFromDepthPatch(mDepthPatch, mFrameSize, pose, distance);
-    const std::optional<Vector3f> centre = pickPointFromDepthPatch(mDepthPatch, mFrameSize, pose, distance);
+    const std::optional<PatchPoint> centre = pickPointFromDepthPatch(mDepthPatch, mFrameSize, pose, distance);
     if (points->size() < 5 || !centre) {
         Tlog::verboseLine().markError() << "Floor pick: too few depth points or no depth at the centre" << std::endl;
         return;
     }
     if (mGeneralResources.isNull() ||
         !QMetaObject::invokeMethod(mGeneralResources.data(), "pickFloorPlane", Qt::QueuedConnection,
-                                   Q_ARG(const std::vector<Vector3f>&, *points), Q_ARG(Vector3f, *centre))) {
+                                   Q_ARG(const std::vector<PatchPoint>&, *points), Q_ARG(PatchPoint, *centre))) {
         Tlog::line().markError() << "Floor pick: the engine cannot take the floor plane" << std::endl;
         return;
     }

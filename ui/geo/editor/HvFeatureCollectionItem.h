@@ -134,7 +134,7 @@ public:
     // pressAndHoldStateChanged(bool), timerTick(int,int,int).
     void attachViewInteractionHandler(QObject* handler);
     // Copies the last fit's inliers of one slot into out and empties them.
-    void takeConstraintInlierPoints(bool primary, std::vector<Vector3f>& out);
+    void takeConstraintInlierPoints(bool primary, std::vector<PatchPoint>& out);
 
     QVector3D clickedPointInScene() const { return mClickedPointInScene; }
     void setClickedPointInScene(const QVector3D& point);
@@ -234,11 +234,11 @@ signals:
     void controlTargetCoordinateSystemChanged();
 
 private slots:
-    void onHaveSamplePoint(Vector3f point, int quinceIndex);
+    void onHaveSamplePoint(PatchPoint point, int quinceIndex);
     // The view's haveSamplePosition reduced to what picking needs; points
     // arrive only from views without a special interaction (purpose 5).
-    void onViewSamplePosition(Vector3f point, int quinceIndex, int interactionPurpose);
-    bool changePlaneConstraintPlane(std::vector<Vector3f> rSamplePoints, int axis, bool isPrimary);
+    void onViewSamplePosition(PatchPoint point, int quinceIndex, int interactionPurpose);
+    bool changePlaneConstraintPlane(std::vector<PatchPoint> rSamplePoints, int axis, bool isPrimary);
     void onPressAndHoldStateChanged(bool newState);
     void onColorPatchAvailable(ColorPatch rColorPatch);
     void onSceneCoordinateAxisOcclusionStateChanged(bool xOccluded, bool yOccluded, bool zOccluded);
@@ -255,7 +255,7 @@ private:
     void bindGeneralResources(QObject* generalResources);
     void cancelPendingInteractions();
     void setPickingFlag(bool& flag, bool stateToBe);
-    bool fitAndStore(const std::vector<Vector3f>& points, int axis, bool primary);
+    bool fitAndStore(const std::vector<PatchPoint>& points, int axis, bool primary);
     void applyConstraintFromDepthPatch();
     void doPickFloor();
     void updateOriginFromStatePlane();
@@ -269,7 +269,7 @@ private:
     std::array<bool, 3> mAxisOccluded{};
     int mPlaneConstraintDepthPatchMode = 0;
     bool mPickFloorMode = false;
-    std::array<std::vector<Vector3f>, 2> mConstraintInlierPoints;
+    std::array<std::vector<PatchPoint>, 2> mConstraintInlierPoints;
     TimerInfoPackage mTimerInfoPackage;
     bool mIsPickingOrigin = false;
     bool mIsPickingCoord = false;

@@ -3,7 +3,7 @@
 namespace {
 
 // The scene point of view pixel (u, v) at view depth d.
-Vector3f unprojectViewPixel(const DepthPatch& patch, QSize frameSize, const TooN::SE3<double>& pose, double viewScale,
+PatchPoint unprojectViewPixel(const DepthPatch& patch, QSize frameSize, const TooN::SE3<double>& pose, double viewScale,
                             int u, int v, double d)
 {
     const double cx = frameSize.width() / 2.0;
@@ -22,10 +22,10 @@ bool canUnproject(const DepthPatch& patch, QSize frameSize)
 
 } // namespace
 
-std::shared_ptr<std::vector<Vector3f>> pointsFromDepthPatch(const DepthPatch& patch, QSize frameSize,
+std::shared_ptr<std::vector<PatchPoint>> pointsFromDepthPatch(const DepthPatch& patch, QSize frameSize,
                                                             const TooN::SE3<double>& pose, double viewScale)
 {
-    auto points = std::make_shared<std::vector<Vector3f>>();
+    auto points = std::make_shared<std::vector<PatchPoint>>();
     if (!canUnproject(patch, frameSize))
         return points;
     for (int py = 0; py < patch.depth.size().y; ++py)
@@ -37,7 +37,7 @@ std::shared_ptr<std::vector<Vector3f>> pointsFromDepthPatch(const DepthPatch& pa
     return points;
 }
 
-std::optional<Vector3f> pickPointFromDepthPatch(const DepthPatch& patch, QSize frameSize,
+std::optional<PatchPoint> pickPointFromDepthPatch(const DepthPatch& patch, QSize frameSize,
                                                 const TooN::SE3<double>& pose, double viewScale)
 {
     if (!canUnproject(patch, frameSize))

@@ -16,7 +16,9 @@
 // behind it. The editor of the user coordinate system fits planes to these
 // points; the view (above it) fills the patches.
 
-using Vector3f = TooN::Vector<3, float>;
+// A scene point of a patch, as the plane fits of the user coordinate system
+// take it.
+using PatchPoint = TooN::Vector<3, float>;
 
 // The depth under a patch of the view: view depth along the viewing axis in
 // scene units (0: nothing drawn there), with the view camera's focal length in
@@ -41,13 +43,13 @@ struct ColorPatch {
 
 // The scene points of all pixels of the patch that have depth; pose maps scene
 // points into the view camera, viewScale is the orbit distance.
-std::shared_ptr<std::vector<Vector3f>> pointsFromDepthPatch(const DepthPatch& patch, QSize frameSize,
+std::shared_ptr<std::vector<PatchPoint>> pointsFromDepthPatch(const DepthPatch& patch, QSize frameSize,
                                                             const TooN::SE3<double>& pose, double viewScale);
 // The scene point of the patch's centre pixel; empty when it has no depth.
-std::optional<Vector3f> pickPointFromDepthPatch(const DepthPatch& patch, QSize frameSize,
+std::optional<PatchPoint> pickPointFromDepthPatch(const DepthPatch& patch, QSize frameSize,
                                                 const TooN::SE3<double>& pose, double viewScale);
 
 Q_DECLARE_METATYPE(DepthPatch)
 Q_DECLARE_METATYPE(ColorPatch)
-Q_DECLARE_METATYPE(Vector3f)
-Q_DECLARE_METATYPE(std::vector<Vector3f>)
+Q_DECLARE_METATYPE(PatchPoint)
+Q_DECLARE_METATYPE(std::vector<PatchPoint>)

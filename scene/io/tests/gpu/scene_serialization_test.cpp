@@ -936,6 +936,7 @@ TEST_F(SceneSerialization, ACancelledReExportLeavesTheEarlierFileAsItWas)
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
                   1);
     }
+}
 
 TEST_F(SceneSerialization, TheUserCoordinateSystemIsSavedAndLoadedWithTheScan)
 {

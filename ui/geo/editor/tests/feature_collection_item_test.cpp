@@ -40,7 +40,7 @@ public slots:
     void makeDirtyUsePrerender() {}
 
 signals:
-    void samplePositionForEditor(Vector3f point, int quinceIndex, int interactionPurpose);
+    void samplePositionForEditor(PatchPoint point, int quinceIndex, int interactionPurpose);
     void depthPatchAvailable(DepthPatch patch, QSize frameSize);
     void colorPatchAvailable(ColorPatch patch);
     void sceneCoordinateAxisOcclusionStateChanged(bool x, bool y, bool z);
@@ -51,11 +51,11 @@ class FakeGeneralResources : public QObject {
     Q_OBJECT
 public:
     int floorPicks = 0;
-    std::vector<Vector3f> lastFloorPoints;
-    Vector3f lastCentre = TooN::Zeros;
+    std::vector<PatchPoint> lastFloorPoints;
+    PatchPoint lastCentre = TooN::Zeros;
 
 public slots:
-    void pickFloorPlane(const std::vector<Vector3f>& points, Vector3f centre)
+    void pickFloorPlane(const std::vector<PatchPoint>& points, PatchPoint centre)
     {
         ++floorPicks;
         lastFloorPoints = points;
@@ -237,7 +237,7 @@ TEST_F(EditorItem, LongPressesDefinePlaneConstraintsFromTheDepthPatch)
     EXPECT_TRUE(state & Editor::PLANECONSTRAINT_SECONDARY_AXIS_Y) << state;
     EXPECT_EQ(editor.getPlaneConstraintDepthPatchMode(), 0);
     EXPECT_FALSE(editor.hasPendingInteraction());
-    std::vector<Vector3f> inliers;
+    std::vector<PatchPoint> inliers;
     editor.takeConstraintInlierPoints(false, inliers);
     EXPECT_EQ(inliers.size(), 256u);
     editor.takeConstraintInlierPoints(false, inliers);

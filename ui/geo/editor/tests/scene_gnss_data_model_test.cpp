@@ -21,11 +21,11 @@
 
 // What the model needs of a scene view item: its engine object and the
 // signal that the scene's lists changed.
-class FakeSceneView : public QObject {
+class FakeGnssSceneView : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariant sceneOperator READ sceneOperator CONSTANT)
 public:
-    explicit FakeSceneView(boost::weak_ptr<TarnOperator> op) : op_(std::move(op)) {}
+    explicit FakeGnssSceneView(boost::weak_ptr<TarnOperator> op) : op_(std::move(op)) {}
     QVariant sceneOperator() const { return QVariant::fromValue(op_); }
 signals:
     void informQtModelThatMeasurementsChanged(bool fullReset);
@@ -64,7 +64,7 @@ protected:
     {
         coreApplication();
         op_ = boost::make_shared<TarnOperator>();
-        view_ = std::make_unique<FakeSceneView>(op_);
+        view_ = std::make_unique<FakeGnssSceneView>(op_);
     }
 
     GuardedValue<SceneGnssDataSet>& fixList() { return op_->sceneModel().mShared.gnssFixes; }
@@ -76,7 +76,7 @@ protected:
     }
 
     boost::shared_ptr<TarnOperator> op_;
-    std::unique_ptr<FakeSceneView> view_;
+    std::unique_ptr<FakeGnssSceneView> view_;
     SceneGnssDataModel model_;
 };
 

@@ -46,7 +46,7 @@ public slots:
 signals:
     void pressAndHoldStateChanged(bool newState);
     void timerTick(int curr, int max, int state);
-    void samplePositionForEditor(Vector3f point, int quinceIndex, int interactionPurpose);
+    void samplePositionForEditor(PatchPoint point, int quinceIndex, int interactionPurpose);
     void depthPatchAvailable(DepthPatch patch, QSize frameSize);
     void colorPatchAvailable(ColorPatch patch);
     void sceneCoordinateAxisOcclusionStateChanged(bool x, bool y, bool z);
@@ -81,7 +81,7 @@ std::optional<DepthPatch> findPatch(const CVD::Image<unsigned short>& depth, con
             if (points->size() < kPatch * kPatch)
                 continue;
             bool all = true;
-            for (const Vector3f& p : *points)
+            for (const PatchPoint& p : *points)
                 all = all && onSurface(p);
             if (all)
                 return patch;
@@ -125,12 +125,12 @@ TEST(NewUser, DefinesAFloorAndWallSystemThatSurvivesSavingAndOpening)
     // The room's floor is z = 0 (millimetres in the scene); its walls stand
     // at constant x or y.
     const auto floor =
-        findPatch(keyFrame.mFullResDepth, view, frame, [](const Vector3f& p) { return std::abs(p[2]) < 10.0f; });
+        findPatch(keyFrame.mFullResDepth, view, frame, [](const PatchPoint& p) { return std::abs(p[2]) < 10.0f; });
     ASSERT_TRUE(floor) << "no floor in sight";
     std::optional<DepthPatch> wall;
     for (int axis : {0, 1}) {
         const float wallAt = axis == 0 ? 2500.0f : 2000.0f;
-        wall = findPatch(keyFrame.mFullResDepth, view, frame, [&](const Vector3f& p) {
+        wall = findPatch(keyFrame.mFullResDepth, view, frame, [&](const PatchPoint& p) {
             return p[2] > 300.0f && std::abs(std::abs(p[axis]) - wallAt) < 10.0f;
         });
         if (wall)
@@ -148,7 +148,7 @@ TEST(NewUser, DefinesAFloorAndWallSystemThatSurvivesSavingAndOpening)
     if (ucs.getPose().get_rotation().get_matrix()[2][2] < 0.0)
         editor.setPrimaryAxisSign(!editor.getPrimaryAxisSign());
 
-    const std::optional<Vector3f> picked = pickPointFromDepthPatch(*floor, frame, view.pose, 1000.0);
+    const std::optional<PatchPoint> picked = pickPointFromDepthPatch(*floor, frame, view.pose, 1000.0);
     ASSERT_TRUE(picked);
     editor.setIsPickingOrigin(true);
     emit view.samplePositionForEditor(*picked, 0, 5);
