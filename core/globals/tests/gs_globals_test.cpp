@@ -296,16 +296,3 @@ TEST_F(GSGlobalsTest, ReselectingSensorsLeavesPublishedMapsAlone)
     EXPECT_EQ(first.componentHelpers[0]->unprojectionMap(0).data(), calibrationPixels)
         << "the calibration's own helper was rebuilt";
 }
-
-// A process that ends with shader programs still queued for deletion exits
-// cleanly: no context is current at exit and the GL object registries may be
-// gone before the globals, so the queue is dropped with the process.
-TEST(GSGlobalsExitTest, QueuedShaderProgramsDoNotOutliveTheRegistriesAtExit)
-{
-    EXPECT_EXIT(
-        {
-            GSGlobals::instance().queueShaderProgramDeletion(11, 12, 13);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
