@@ -44,8 +44,13 @@
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
+#include "ui/files/FileDialogHvModel.h"
+#include "ui/files/FileListSortProxyModel.h"
 #include "ui/files/HVFileUtils.h"
+#include "ui/files/HvFileListModel.h"
+#include "ui/files/HvFileListModelImageProvider.h"
 #include "ui/files/QMLStandardPaths.h"
+#include "ui/files/SeparatorOptions.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
@@ -137,7 +142,7 @@ void registerQmlTypesAndMetaTypes()
     creatable<LanguageOptions>("LanguageOptions");
     // StatePlaneInfo
     creatable<SceneExportOptions>("SceneExportOptions");
-    // SeparatorOptions
+    creatable<SeparatorOptions>("SeparatorOptions");
     creatable<QmlFileReader>("QmlFileReader");
     creatable<OsLicenseModel>("OsLicenseModel");
     creatable<TutorialSettings>("TutorialSettings");
@@ -152,7 +157,10 @@ void registerQmlTypesAndMetaTypes()
     // FillVolumePolygonModel
     creatable<HvRelocImageProvider>("HvRelocImageProvider");
     creatable<SaveState>("SaveState");
-    // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
+    // SystemInfo (HVSystemInfo)
+    creatable<FileListSortProxyModel>("FileListSortProxyModel");
+    // SceneFrustaModel, DimensionBoxModel
+    creatable<FileDialogHvModel>("FileDialogHvModel");
     creatable<qtutils::QSettingsQML>("QSettingsQML");
     // AnnotationType, AnnotationFieldType, MeasurementTargetType
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
@@ -184,13 +192,17 @@ void registerQmlTypesAndMetaTypes()
 void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjects& objects)
 {
     QQmlContext* root = engine.rootContext();
-    // provider "galleryThumbnails"
+    engine.addImageProvider("galleryThumbnails",
+                            new HvFileListModelImageProvider(objects.fileList, QImage(QStringLiteral(":/images/cube.png"))));
     root->setContextProperty("fileUtils", new HVFileUtils());
     root->setContextProperty("StandardPaths", new QMLStandardPaths());
     root->setContextProperty("isReleaseBuild", true);
     root->setContextProperty("rootQGuiApp", objects.application);
     root->setContextProperty("qmlCreatedObjectsHolder", &qmlCreatedObjectsHolder());
-    // context "fileList", "fileListSorter"
+    if (objects.fileList != nullptr) {
+        root->setContextProperty("fileList", objects.fileList);
+        root->setContextProperty("fileListSorter", objects.fileListSorter);
+    }
     root->setContextProperty("registeredCamDriverList", objects.registeredCamDriverList);
     root->setContextProperty("tlog", objects.tlog);
     if (objects.ga != nullptr)
