@@ -50,7 +50,9 @@
 #include "ui/files/HvFileListModel.h"
 #include "ui/files/HvFileListModelImageProvider.h"
 #include "ui/files/QMLStandardPaths.h"
+#include "ui/files/SceneUploaderQML.h"
 #include "ui/files/SeparatorOptions.h"
+#include "ui/files/ShareManager.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
 namespace {
@@ -146,7 +148,7 @@ void registerQmlTypesAndMetaTypes()
     creatable<QmlFileReader>("QmlFileReader");
     creatable<OsLicenseModel>("OsLicenseModel");
     creatable<TutorialSettings>("TutorialSettings");
-    // ShareManager
+    creatable<ShareManager>("ShareManager");
     creatable<UserManager>("UserManager");
     // SceneMeasurementModel, SceneGnssDataModel, SceneTrackingAprilTagsModel
     creatable<SystemServicesManager>("SystemServicesManager");
@@ -174,7 +176,8 @@ void registerQmlTypesAndMetaTypes()
     // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
     // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
     // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler,
-    // ScaleBarStatusQML, SceneUploaderQML
+    // ScaleBarStatusQML
+    creatable<SceneUploaderQML>("SceneUploaderQML");
     CameraConnections::setCalibrationsFolderProvider([] { return calibrationsFolder(); });
     HvTrackingResources::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
     HvTrackingResources::setCalibrationPathObserver([](const QString& path) { setCrashReportCalibrationFilePath(path); });

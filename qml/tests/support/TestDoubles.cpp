@@ -8,7 +8,10 @@
 
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
+#include "ui/files/FileDialogHvModel.h"
+#include "ui/files/FileListSortProxyModel.h"
 #include "ui/files/HVFileUtils.h"
+#include "ui/files/HvFileListModel.h"
 #include "ui/files/QMLStandardPaths.h"
 
 #include <QCoreApplication>
@@ -410,6 +413,8 @@ void registerTestTypes()
     // scripted camera.
     qmlRegisterType<HvFramePreviewItem>("Halvane", 1, 0, "HvFramePreviewItem");
     qmlRegisterType<TestLumiqPreviewItem>("Halvane", 1, 0, "HvLumiqPreviewItem");
+    // The real file browser of the in-app file dialog.
+    qmlRegisterType<FileDialogHvModel>("Halvane", 1, 0, "FileDialogHvModel");
 }
 
 void installContextObjects(QQmlEngine* engine)
@@ -427,6 +432,14 @@ void installContextObjects(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("sensorEvents"), new TestSensorEvents(engine));
     context->setContextProperty(QStringLiteral("StandardPaths"), new QMLStandardPaths(engine));
     context->setContextProperty(QStringLiteral("fileUtils"), new HVFileUtils(engine));
+    // The gallery lists an empty folder of its own.
+    static QTemporaryDir scanFolder;
+    auto* fileList = new HvFileListModel(engine, scanFolder.path());
+    auto* fileListSorter = new FileListSortProxyModel(engine);
+    fileListSorter->setSourceModel(fileList);
+    fileListSorter->sort(0, Qt::AscendingOrder);
+    context->setContextProperty(QStringLiteral("fileList"), fileList);
+    context->setContextProperty(QStringLiteral("fileListSorter"), fileListSorter);
     context->setContextProperty(QStringLiteral("testWarnings"), new TestWarnings(engine));
     context->setContextProperty(QStringLiteral("testTabletCamera"), &TestTabletCamera::instance());
 }

@@ -14,3 +14,21 @@ public:
 public slots:
     void exception(QString message) { messages << message; }
 };
+
+#include <QList>
+#include <QUrl>
+
+// Takes the URLs the program hands to the desktop (register it as the
+// handler of a scheme); answers with `accept`.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+    bool accept = true;
+public slots:
+    bool open(const QUrl& url)
+    {
+        urls << url;
+        return accept;
+    }
+};
