@@ -35,6 +35,16 @@ Rectangle {
     onVisibleChanged: {
         if (visible)
             tlog.log1("> FileDialog (v2) \"" + title + "\" shown.");
+        else
+            releaseFocus();
+    }
+    // The dialog is released with its loader: the focus must not stay on an
+    // item that goes, or the window is left without a focus item at all.
+    Component.onDestruction: releaseFocus()
+
+    function releaseFocus() {
+        if (typeof mainData !== "undefined" && mainData)
+            mainData.safetyDummyButton.forceActiveFocus();
     }
 
     FileDialogHvModel { id: browser }

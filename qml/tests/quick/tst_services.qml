@@ -22,6 +22,10 @@ TestCase {
         plainSettings.setValue("server", "http://insecure.example");
         harness.start(true);
         tryVerify(function() { return harness.page !== null && harness.page.objectName === "galleryPage"; }, 15000);
+        // The program's window takes the keyboard (without a window manager
+        // nobody else hands it over).
+        harness.window.requestActivate();
+        tryVerify(function() { return harness.window.activeFocusItem !== null; }, 5000);
         serverAtStart = mainData.assembleSettings.server;
     }
 
