@@ -195,7 +195,7 @@ PageFrame {
         id: grid
         objectName: "galleryGrid"
         visible: page.hasFileList
-        anchors { fill: parent; topMargin: page.menuBar.height; leftMargin: styles.iconSpacing; rightMargin: styles.iconSpacing }
+        anchors { fill: parent; topMargin: page.menuBar.barHeight; leftMargin: styles.iconSpacing; rightMargin: styles.iconSpacing }
         cellWidth: width / 4
         cellHeight: cellWidth * 0.75
         clip: true
@@ -264,7 +264,7 @@ PageFrame {
         id: fileMenu
         objectName: "galleryFileMenu"
         visible: false
-        anchors { right: parent.right; top: parent.top; topMargin: page.menuBar.height }
+        anchors { right: parent.right; top: parent.top; topMargin: page.menuBar.barHeight }
         width: menuColumn.width + 2 * styles.iconSpacing
         height: menuColumn.height + 2 * styles.iconSpacing
         color: styles.backgroundColor
@@ -294,7 +294,7 @@ PageFrame {
         id: sortMenu
         objectName: "gallerySortMenu"
         visible: false
-        anchors { right: parent.right; top: parent.top; topMargin: page.menuBar.height }
+        anchors { right: parent.right; top: parent.top; topMargin: page.menuBar.barHeight }
         width: sortColumn.width + 2 * styles.iconSpacing
         height: sortColumn.height + 2 * styles.iconSpacing
         color: styles.backgroundColor

@@ -32,6 +32,14 @@ TestCase {
         verify(!page.sortMenu.visible);
     }
 
+    // The grid lists the file list's rows below the menu bar.
+    function test_gridShowsTheRowsBelowTheMenuBar() {
+        var page = galleryPage();
+        compare(page.grid.count, fileList.numElements);
+        verify(page.grid.y >= page.menuBar.barHeight);
+        verify(page.grid.height > page.height / 2);
+    }
+
     function test_deleteWithoutSelectionAsksToSelectFirst() {
         var page = galleryPage();
         page.state = "Default";

@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 
 #include "testsupport/TempDir.h"
 #include "ui/files/SceneUploaderQML.h"
 #include "ui/files/ScannerProtocol.h"
 #include "ui/files/tests/FileListTestSupport.h"
+#include "ui/files/tests/FtpTestServer.h"
 #include "ui/files/tests/ScriptedServer.h"
 
 namespace {
@@ -182,26 +182,9 @@ TEST(SceneUploader, TheScanIsUploadedToARealFtpServer)
     const QString root = QString::fromStdString(f.dir.path()) + "/ftproot";
     QDir().mkpath(root + "/Projects/Site1");
     filestest::writeBytes(root + "/Projects/Site1/old_scan.hv", "old");
-    QProcess server;
-    // Debian's interpreter, which the package python3-pyftpdlib serves (a
-    // python3 found first on the path may be another installation).
-    server.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {"-c",
-                             "import sys\n"
-                             "from pyftpdlib.authorizers import DummyAuthorizer\n"
-                             "from pyftpdlib.handlers import FTPHandler\n"
-                             "from pyftpdlib.servers import FTPServer\n"
-                             "import logging\nlogging.disable(logging.CRITICAL)\n"
-                             "a = DummyAuthorizer()\n"
-                             "a.add_user('scanner', 's3cret-pw', sys.argv[1], perm='elradfmw')\n"
-                             "FTPHandler.authorizer = a\n"
-                             "s = FTPServer(('127.0.0.1', 0), FTPHandler)\n"
-                             "print(s.address[1], flush=True)\n"
-                             "s.serve_forever()\n",
-                             root});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    ASSERT_TRUE(server.waitForReadyRead(10000)) << "python3-pyftpdlib is needed (scripts/install-deps.sh)";
-    const int ftpPort = server.readLine().trimmed().toInt();
-    ASSERT_GT(ftpPort, 0);
+    filestest::FtpTestServer server(root, "scanner", "s3cret-pw");
+    const int ftpPort = server.port();
+    ASSERT_GT(ftpPort, 0) << "python3-pyftpdlib is needed (scripts/install-deps.sh)";
     f.front.setFtpPort(ftpPort);
     f.connectToProject();
 
@@ -241,8 +224,6 @@ TEST(SceneUploader, TheScanIsUploadedToARealFtpServer)
     EXPECT_EQ(checked.at(0).at(0).toInt(), -1);
     ASSERT_GE(refused.count(), 1);
     EXPECT_FALSE(refused.last().at(0).toString().contains("wrong-pass-1"));
-    server.kill();
-    server.waitForFinished();
 }
 
 TEST(SceneUploader, SettersNotifyOnlyOnChange)
