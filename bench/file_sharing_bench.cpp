@@ -108,7 +108,7 @@ void BM_EmailDraftOf200MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * 200LL * (1 << 20));
 }
-BENCHMARK(BM_EmailDraftOf200MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmailDraftOf200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Base64Tool(benchmark::State& state)
 {
@@ -118,6 +118,7 @@ void BM_Base64Tool(benchmark::State& state)
         benchmark::DoNotOptimize(std::system(command.c_str()));
     state.SetBytesProcessed(state.iterations() * 200LL * (1 << 20));
 }
-BENCHMARK(BM_Base64Tool)->Unit(benchmark::kMillisecond);
+// The tool runs in a child process: wall time is what compares.
+BENCHMARK(BM_Base64Tool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -123,23 +123,39 @@ int createDraft(const QString& folder, QString& path)
     return -1;
 }
 
-// Base64 of whole 57-byte groups (and a last short one) as 76-character lines,
-// each ended by CR LF.
-QByteArray base64Lines(const QByteArray& bytes)
+// Base64 of the bytes as 76-character lines, each ended by CR LF, written
+// into `lines` (reused between calls, so a large file costs no allocations).
+// The bytes are whole 57-byte groups except at the end of the file.
+void appendBase64Lines(const QByteArray& bytes, QByteArray& lines)
 {
-    const QByteArray text = bytes.toBase64();
-    QByteArray lines;
-    lines.resize(text.size() + (text.size() / 76 + 1) * 2);
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qint64 size = bytes.size();
+    lines.resize(static_cast<int>((size + 2) / 3 * 4 + (size / kBase64LineInput + 1) * 2));
     char* out = lines.data();
-    for (int at = 0; at < text.size(); at += 76) {
-        const int length = std::min(76, text.size() - at);
-        std::memcpy(out, text.constData() + at, static_cast<size_t>(length));
-        out += length;
+    qint64 at = 0;
+    while (at < size) {
+        const qint64 lineEnd = std::min(size, at + kBase64LineInput);
+        for (; at + 3 <= lineEnd; at += 3) {
+            const unsigned value = (unsigned(in[at]) << 16) | (unsigned(in[at + 1]) << 8) | in[at + 2];
+            *out++ = alphabet[value >> 18];
+            *out++ = alphabet[(value >> 12) & 63];
+            *out++ = alphabet[(value >> 6) & 63];
+            *out++ = alphabet[value & 63];
+        }
+        if (at < lineEnd) {
+            const bool two = at + 1 < lineEnd;
+            const unsigned value = (unsigned(in[at]) << 16) | (two ? unsigned(in[at + 1]) << 8 : 0u);
+            *out++ = alphabet[value >> 18];
+            *out++ = alphabet[(value >> 12) & 63];
+            *out++ = two ? alphabet[(value >> 6) & 63] : '=';
+            *out++ = '=';
+            at = lineEnd;
+        }
         *out++ = '\r';
         *out++ = '\n';
     }
     lines.resize(static_cast<int>(out - lines.data()));
-    return lines;
 }
 
 } // namespace
@@ -240,12 +256,16 @@ QString Email::writeDraft()
             break;
         }
         // Whole lines at a time, many lines per write.
-        const qint64 chunk = kBase64LineInput * 4096;
-        while (written && !file.atEnd()) {
-            const QByteArray bytes = file.read(chunk);
-            if (bytes.isEmpty())
+        const qint64 chunk = kBase64LineInput * 16384;
+        QByteArray bytes;
+        QByteArray lines;
+        bytes.resize(static_cast<int>(chunk));
+        while (written) {
+            const qint64 got = file.read(bytes.data(), chunk);
+            if (got <= 0)
                 break;
-            written = draft.write(base64Lines(bytes));
+            appendBase64Lines(got == chunk ? bytes : bytes.left(static_cast<int>(got)), lines);
+            written = draft.write(lines);
         }
         written = written && file.error() == QFileDevice::NoError;
     }

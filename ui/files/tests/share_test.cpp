@@ -32,7 +32,8 @@ struct ShareFixture {
         QDir(folder).mkpath("tmp");
         qputenv("TMPDIR", QFile::encodeName(folder + "/tmp"));
         QDesktopServices::setUrlHandler("file", &desktop, "open");
-        for (int i = 0; i < 1000; ++i)
+        // 1001 bytes: 17 full lines and a last group of two bytes.
+        for (int i = 0; i < 1001; ++i)
             scanBytes.append(static_cast<char>((i * 37) & 0xFF));
         filestest::writeBytes(folder + "/a.hv", scanBytes);
         filestest::writeBytes(folder + "/shot.png", "PNGDATA");
@@ -79,7 +80,7 @@ TEST(ShareDraft, ScansAndScreenshotsAreAttachedAndDecodeBack)
     // One delimiter per part (text and two files) and the closing one.
     EXPECT_EQ(draft.count("--Halvane3dMailerBoundary\r\n"), 3);
     EXPECT_TRUE(draft.endsWith("\r\n--Halvane3dMailerBoundary--\r\n"));
-    // Base64 in lines of 76 characters (1000 bytes make 13 full ones).
+    // Base64 in lines of 76 characters.
     const int part = draft.indexOf("\r\n\r\n", draft.indexOf("filename*=UTF-8''a.hv")) + 4;
     EXPECT_EQ(draft.indexOf("\r\n", part) - part, 76);
     for (const QByteArray& line : draft.split('\n'))
