@@ -259,14 +259,29 @@ QList<ScanFileEntry> HvFileListModel::rowsSnapshot() const
 
 void HvFileListModel::refresh()
 {
-    guardSlot("HvFileListModel::refresh", [&] { runRefresh(false); });
+    guardSlot("HvFileListModel::refresh", [&] { runRefresh(FolderSpec::of(folder_), false); });
 }
 
-void HvFileListModel::runRefresh(bool onWorker)
+HvFileListModel::FolderSpec HvFileListModel::FolderSpec::of(const QDir& dir)
 {
-    // Every refresh, on either thread, runs under the model lock. The folder
-    // is the one of the moment the refresh was asked for.
-    const QDir folder = folder_;
+    return {dir.path(), dir.nameFilters(), dir.sorting(), dir.filter()};
+}
+
+QDir HvFileListModel::FolderSpec::make() const
+{
+    QDir dir(path);
+    dir.setNameFilters(nameFilters);
+    dir.setSorting(sorting);
+    dir.setFilter(filter);
+    return dir;
+}
+
+void HvFileListModel::runRefresh(const FolderSpec& spec, bool onWorker)
+{
+    // Every refresh, on either thread, runs under the model lock, on a folder
+    // object of its own made from the folder of the moment it was asked for
+    // (QDir copies share their listing caches, which are not thread-safe).
+    const QDir folder = spec.make();
     std::unique_lock<std::mutex> lock(modelMutex_);
     emit busyStart();
     struct BusyEnd {
@@ -414,8 +429,8 @@ void HvFileListModel::startWorker(std::function<void()> job)
 
 void HvFileListModel::startBackgroundRefresh()
 {
-    startWorker([this] {
-        guardSlot("HvFileListModel::refresh", [&] { runRefresh(true); });
+    startWorker([this, spec = FolderSpec::of(folder_)] {
+        guardSlot("HvFileListModel::refresh", [&] { runRefresh(spec, true); });
     });
 }
 

@@ -146,8 +146,19 @@ private:
 
     void applyNameFilters();
     void copyDemoFiles();
+    // The folder as plain values, to be made into a folder object on the
+    // thread that lists it.
+    struct FolderSpec {
+        QString path;
+        QStringList nameFilters;
+        QDir::SortFlags sorting;
+        QDir::Filters filter;
+        static FolderSpec of(const QDir& dir);
+        QDir make() const;
+    };
+
     // The refresh routine; onWorker hands the result to the GUI thread.
-    void runRefresh(bool onWorker);
+    void runRefresh(const FolderSpec& spec, bool onWorker);
     Rebuild rebuildEntries(QDir folder, const QList<ScanFileEntry>& previous);
     void applyRebuild(Rebuild rebuild);
     void startBackgroundRefresh();
