@@ -4,6 +4,7 @@ import "../styles"
 import "../components"
 import "../components/ExternalLinks.js" as ExternalLinks
 import "../components/GallerySort.js" as GallerySort
+import "../components/RecentFilesList.js" as RecentFilesList
 
 // The gallery: the scans of the current folder as a grid of tiles, with the
 // file and sort menus and their dialogs. A long press enters selection.
@@ -22,6 +23,7 @@ PageFrame {
     readonly property alias sortMenu: sortMenu
     readonly property alias grid: grid
     readonly property alias dialog: galleryDialog
+    readonly property alias recentFilesDialog: recentFiles
 
     // The root item's state follows the page: automation starts scans only here.
     Component.onCompleted: {
@@ -38,7 +40,9 @@ PageFrame {
     }
 
     function handleEscape() {
-        if (sortMenu.visible || fileMenu.visible) {
+        if (recentFiles.visible) {
+            recentFiles.close();
+        } else if (sortMenu.visible || fileMenu.visible) {
             sortMenu.visible = false;
             fileMenu.visible = false;
         } else if (state === "Selecting") {
@@ -68,7 +72,25 @@ PageFrame {
             hidden: !page.hasFileList
             onClicked: fileMenu.visible = !fileMenu.visible
         },
+        StyledIcon {
+            objectName: "recentFilesIcon"
+            source: "qrc:/images/navigation_previous_item.png"
+            text: qsTr("Recent Files")
+            active: (RecentFilesList.parse(mainData.recentFiles.fileListRaw) || []).length > 0
+            onClicked: recentFiles.show(mainData.recentFiles.fileListRaw)
+        },
         IconSpacer {},
+        StyledIcon {
+            objectName: "quitIcon"
+            source: "qrc:/images/whitecross.png"
+            text: qsTr("Quit")
+            onClicked: {
+                if (typeof ga !== "undefined")
+                    ga.click("Gallery", "Quit");
+                tlog.log2("Gallery: App exit button clicked.");
+                mainData.crossPlatformAppQuit();
+            }
+        },
         StyledIcon {
             objectName: "settingsIcon"
             source: "qrc:/images/settings.png"
@@ -310,6 +332,14 @@ PageFrame {
             StyledButton { text: qsTr("Modification Date"); checkable: true; checked: page.sortCode >= 4; onClicked: page.chooseSortKey(4) }
             StyledButton { text: qsTr("Ascending"); checkable: true; checked: page.sortCode % 2 === 0; onClicked: page.chooseSortDirection(false) }
             StyledButton { text: qsTr("Descending"); checkable: true; checked: page.sortCode % 2 === 1; onClicked: page.chooseSortDirection(true) }
+        }
+    }
+
+    RecentFilesDialog {
+        id: recentFiles
+        onAccepted: {
+            mainData.addPathToRecentFilesList(path);
+            mainApp.mainDisplayPage.displayView3D(path);
         }
     }
 

@@ -52,6 +52,22 @@ TestCase {
         compare(page.state, "Default");
     }
 
+    function test_aVanishedRecentFileIsRefusedAndTheListStays() {
+        var page = galleryPage();
+        var mainData = harness.mainData;
+        var gone = fileList.getDataDir() + "/gone.hv";
+        mainData.recentFiles.fileListRaw = JSON.stringify([gone]);
+        var dialog = page.recentFilesDialog;
+        dialog.show(mainData.recentFiles.fileListRaw);
+        verify(dialog.visible);
+        dialog.select(0);
+        dialog.accept();
+        compare(dialog.message, "The file or folder selected does not exist.");
+        verify(dialog.visible);
+        compare(mainData.recentFiles.fileListRaw, JSON.stringify([gone]));
+        dialog.close();
+    }
+
     function fileNameField(dialog) {
         return findChild(dialog, "fileNameField");
     }
