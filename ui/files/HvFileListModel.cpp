@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <ostream>
+#include <utility>
 
 #include "core/Tlog.h"
 #include "scene/io/ReadException.h"
@@ -305,9 +306,14 @@ void HvFileListModel::runRefresh(const FolderSpec& spec, bool onWorker)
     rebuild.sequence = ++buildSequence_;
     if (onWorker) {
         // The rows change on the GUI thread only; the swap is queued before
-        // busyEnd, so views see the new rows when the busy state ends.
-        QMetaObject::invokeMethod(
-            this, [this, r = std::move(rebuild)]() mutable { applyRebuild(std::move(r)); }, Qt::QueuedConnection);
+        // busyEnd, so views see the new rows when the busy state ends. The
+        // list itself passes under a lock of ours, so that the hand-over is
+        // ordered for every reader (and for the thread checker).
+        {
+            std::lock_guard<std::mutex> pending(pendingMutex_);
+            pending_ = std::move(rebuild);
+        }
+        QMetaObject::invokeMethod(this, [this] { applyPendingRebuild(); }, Qt::QueuedConnection);
     } else {
         applyRebuild(std::move(rebuild));
     }
@@ -381,6 +387,17 @@ HvFileListModel::Rebuild HvFileListModel::rebuildEntries(QDir folder, const QLis
     return result;
 }
 
+void HvFileListModel::applyPendingRebuild()
+{
+    std::optional<Rebuild> rebuild;
+    {
+        std::lock_guard<std::mutex> pending(pendingMutex_);
+        rebuild.swap(pending_);
+    }
+    if (rebuild)
+        applyRebuild(std::move(*rebuild));
+}
+
 void HvFileListModel::applyRebuild(Rebuild rebuild)
 {
     // A later refresh (or an unload) has overtaken this one.
@@ -396,7 +413,9 @@ void HvFileListModel::applyRebuild(Rebuild rebuild)
     for (int i = 0; i < rebuild.entries.size(); ++i) {
         if (!rebuild.kept[static_cast<std::size_t>(i)])
             continue;
-        for (const ScanFileEntry& current : entries_)
+        // Read without detaching: the rows are shared with the provider's
+        // readers until they are replaced under the row lock below.
+        for (const ScanFileEntry& current : std::as_const(entries_))
             if (current.path == rebuild.entries[i].path) {
                 rebuild.entries[i].itemSelected = current.itemSelected;
                 break;

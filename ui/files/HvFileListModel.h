@@ -161,6 +161,8 @@ private:
     void runRefresh(const FolderSpec& spec, bool onWorker);
     Rebuild rebuildEntries(QDir folder, const QList<ScanFileEntry>& previous);
     void applyRebuild(Rebuild rebuild);
+    // Takes the list the worker left (if a later call has not taken it).
+    void applyPendingRebuild();
     void startBackgroundRefresh();
     void startWorker(std::function<void()> job);
     void emitCountSignals();
@@ -178,6 +180,9 @@ private:
     std::uint8_t refreshGeneration_ = 0;
     std::uint64_t buildSequence_ = 0;    // under modelMutex_
     std::uint64_t appliedSequence_ = 0;  // GUI thread
+    // The worker's finished list on its way to the GUI thread.
+    std::mutex pendingMutex_;
+    std::optional<Rebuild> pending_;
     int numUnoptimized_ = 0;
     bool loaded_ = false;
 };
