@@ -147,6 +147,30 @@ PageFrame {
         state = "Selecting";
         toggleRow(proxyRow);
     }
+    // --- The new-scan tile
+    readonly property var cameras: mainData !== null ? mainData.camConnections : null
+    readonly property bool showsNewScanTile: mainData !== null && mainData.api !== null && mainData.api !== undefined
+                                             && mainData.api.numRegisteredCameraDrivers() > 0
+    function newScanTileClicked() {
+        if (cameras === null || !cameras.readyForScanning)
+            return;
+        tlog.log1("New Scan button pressed in gallery.");
+        mainData.dialogHandler.callbackOnCompletedDialog = function(goAhead) {
+            if (!goAhead)
+                return;
+            if (page.cameras !== null && page.cameras.readyForScanning)
+                mainData.startNewScan();
+            else
+                mainData.dialogHandler.showNoCalibErrorDialog();
+        };
+        mainData.dialogHandler.showWinProcessManagerDialog();
+    }
+    function confirmPrimaryCamera() {
+        var stored = cameras.getPrimary3DSensorIndexFromSetting();
+        if (stored !== -3 && stored < 0)
+            cameras.pickAndSetPreferredPrimary3DSensor();
+    }
+
     function hasSelection() { return state === "Selecting" && fileList.numSelected > 0; }
 
     // --- File menu
@@ -222,6 +246,49 @@ PageFrame {
         cellHeight: cellWidth * 0.75
         clip: true
         model: page.hasFileList ? fileListSorter : null
+        // The new-scan tile leads the grid while a camera driver is there.
+        header: Item {
+            width: grid.width
+            height: page.showsNewScanTile ? grid.cellHeight : 0
+            visible: page.showsNewScanTile
+            Rectangle {
+                objectName: "newScanTile"
+                x: 4
+                y: 4
+                width: grid.cellWidth - 8
+                height: grid.cellHeight - 8
+                color: styles.backgroundColor
+                border.color: styles.accentColor
+                readonly property var cams: page.cameras
+                readonly property bool ready: cams !== null && cams.readyForScanning
+                StyledText {
+                    anchors.centerIn: parent
+                    font.pixelSize: styles.fontSizeSmall
+                    color: parent.ready ? styles.textColorGeneral : styles.textColorDisabled
+                    text: parent.cams !== null && parent.cams.primarySensorNeedsWarmup ? qsTr("Warm Up/New scan") : qsTr("New scan")
+                }
+                StyledText {
+                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 8 }
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    visible: parent.cams !== null && !parent.ready && parent.cams.status !== 2 && parent.cams.errorMessage !== ""
+                    text: parent.cams !== null ? parent.cams.errorMessage : ""
+                }
+                Column {
+                    anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; margins: 8 }
+                    visible: parent.cams !== null && parent.cams.status === 2 && parent.cams.firstConnected3DCamIndex >= 0
+                    StyledText {
+                        text: parent.visible ? qsTr("Please confirm %1 as new primary camera").arg(page.cameras.sensorName(page.cameras.firstConnected3DCamIndex)) : ""
+                    }
+                    StyledButton { text: qsTr("Confirm"); onClicked: page.confirmPrimaryCamera() }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    z: -1
+                    onClicked: page.newScanTileClicked()
+                }
+            }
+        }
         delegate: Item {
             objectName: "galleryTile"
             width: grid.cellWidth

@@ -784,13 +784,14 @@ TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
         QThread::msleep(500);
         const QImage shot = screen->grabWindow(window).toImage();
         shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/gallery-two-scans.png");
+        // The first two columns of the grid (below the new-scan tile's row).
         for (int tile = 0; tile < 2; ++tile) {
             int lit = 0;
             const int left = tile * shot.width() / 4;
-            for (int y = shot.height() / 5; y < shot.height() / 3; y += 8)
+            for (int y = shot.height() / 8; y < shot.height() * 7 / 10; y += 8)
                 for (int x = left + shot.width() / 16; x < left + shot.width() / 5; x += 8)
                     lit += qGray(shot.pixel(x, y)) > 30 ? 1 : 0;
-            EXPECT_GT(lit, 20) << "tile " << tile << " shows no picture";
+            EXPECT_GT(lit, 100) << "tile " << tile << " shows no picture";
         }
     }
     EXPECT_EQ(terminate(*orbex), 0);
