@@ -47,8 +47,15 @@
 #include "ui/measure/models/SceneMeasurementModel.h"
 #include "ui/sceneview/HvSceneViewItem.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
+#include "ui/files/FileDialogHvModel.h"
+#include "ui/files/FileListSortProxyModel.h"
 #include "ui/files/HVFileUtils.h"
+#include "ui/files/HvFileListModel.h"
+#include "ui/files/HvFileListModelImageProvider.h"
 #include "ui/files/QMLStandardPaths.h"
+#include "ui/files/SceneUploaderQML.h"
+#include "ui/files/SeparatorOptions.h"
+#include "ui/files/ShareManager.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 #include "ui/geo/StatePlaneInfo.h"
 #include "ui/geo/editor/HvFeatureCollectionItem.h"
@@ -155,11 +162,11 @@ void registerQmlTypesAndMetaTypes()
     creatable<LanguageOptions>("LanguageOptions");
     creatable<StatePlaneInfo>("StatePlaneInfo");
     creatable<SceneExportOptions>("SceneExportOptions");
-    // SeparatorOptions
+    creatable<SeparatorOptions>("SeparatorOptions");
     creatable<QmlFileReader>("QmlFileReader");
     creatable<OsLicenseModel>("OsLicenseModel");
     creatable<TutorialSettings>("TutorialSettings");
-    // ShareManager
+    creatable<ShareManager>("ShareManager");
     creatable<UserManager>("UserManager");
     creatable<SceneMeasurementModel>("SceneMeasurementModel");
     creatable<SceneGnssDataModel>("SceneGnssDataModel");
@@ -172,7 +179,10 @@ void registerQmlTypesAndMetaTypes()
     // FillVolumePolygonModel
     creatable<HvRelocImageProvider>("HvRelocImageProvider");
     creatable<SaveState>("SaveState");
-    // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
+    // SystemInfo (HVSystemInfo)
+    creatable<FileListSortProxyModel>("FileListSortProxyModel");
+    // SceneFrustaModel, DimensionBoxModel
+    creatable<FileDialogHvModel>("FileDialogHvModel");
     creatable<qtutils::QSettingsQML>("QSettingsQML");
     // AnnotationType, AnnotationFieldType
     creatable<MeasurementTargetTypeQML>("MeasurementTargetType");
@@ -189,7 +199,7 @@ void registerQmlTypesAndMetaTypes()
     // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
     // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler
     creatable<ScaleBarStatusQML>("ScaleBarStatusQML");
-    // SceneUploaderQML
+    creatable<SceneUploaderQML>("SceneUploaderQML");
     CameraConnections::setCalibrationsFolderProvider([] { return calibrationsFolder(); });
     HvTrackingResources::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
     HvTrackingResources::setCalibrationPathObserver([](const QString& path) { setCrashReportCalibrationFilePath(path); });
@@ -207,13 +217,17 @@ void registerQmlTypesAndMetaTypes()
 void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjects& objects)
 {
     QQmlContext* root = engine.rootContext();
-    // provider "galleryThumbnails"
+    engine.addImageProvider("galleryThumbnails",
+                            new HvFileListModelImageProvider(objects.fileList, QImage(QStringLiteral(":/images/cube.png"))));
     root->setContextProperty("fileUtils", new HVFileUtils());
     root->setContextProperty("StandardPaths", new QMLStandardPaths());
     root->setContextProperty("isReleaseBuild", true);
     root->setContextProperty("rootQGuiApp", objects.application);
     root->setContextProperty("qmlCreatedObjectsHolder", &qmlCreatedObjectsHolder());
-    // context "fileList", "fileListSorter"
+    if (objects.fileList != nullptr) {
+        root->setContextProperty("fileList", objects.fileList);
+        root->setContextProperty("fileListSorter", objects.fileListSorter);
+    }
     root->setContextProperty("registeredCamDriverList", objects.registeredCamDriverList);
     root->setContextProperty("tlog", objects.tlog);
     if (objects.ga != nullptr)

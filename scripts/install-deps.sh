@@ -31,6 +31,9 @@ packages=(
   libopenni2-dev libusb-1.0-0-dev libudev-dev libgeos-dev libproj-dev libapriltag-dev
   # independent point-cloud readers for the export tests
   python3-open3d cloudcompare
+  # sharing: the media-type table of e-mail drafts; the FTP server of the
+  # laser-scanner upload tests
+  media-types python3-pyftpdlib
   # user interface: its font, the protected store of the service password,
   # and the translation tools' CMake package
   fonts-roboto-unhinted qtkeychain-qt5-dev qttools5-dev

@@ -95,12 +95,35 @@ PageFrame {
             onClicked: page.saveAs()
         },
         StyledIcon {
+            objectName: "laserScannerIcon"
+            source: "qrc:/images/up.png"
+            text: qsTr("To Scanner")
+            visible: page.loadError === ""
+            onClicked: laserScannerUpload.showFor(hvFile)
+        },
+        StyledIcon {
             objectName: "settingsIcon"
             source: "qrc:/images/settings.png"
             text: qsTr("Settings")
             onClicked: mainData.dialogHandler.showSettings()
         }
     ]
+
+    // Sending the scan to a laser scanner; one front per showing.
+    LaserScannerUploadDialog {
+        id: laserScannerUpload
+        z: 100
+        function showFor(path) {
+            if (uploader !== null)
+                uploader.destroy();
+            try {
+                uploader = Qt.createQmlObject("import Halvane 1.0\nSceneUploaderQML {}", laserScannerUpload, "SceneUploaderQML");
+            } catch (error) {
+                uploader = null;
+            }
+            show(path);
+        }
+    }
 
     // A scan that could not be saved is only given up on the user's word.
     function leave() {

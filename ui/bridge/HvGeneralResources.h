@@ -5,6 +5,7 @@
 // items reach it by invoking its slots by name; a few read-only queries are
 // called directly from the GUI thread and take the resources mutex.
 
+#include "ui/files/ScanFileNames.h"
 #include "core/ProgressHandler.h"
 #include "measure/primitives/PrimitiveDetector.h"
 #include "imaging/Image.h"
@@ -61,11 +62,6 @@ struct SceneState {
     bool postProcessed = false;
     std::uint8_t minWeightVersion = 255;
 };
-
-// Local time as "YYYY_MM_DD__hh_mm_ss".
-QString formatTimestampForFileName(std::time_t time);
-// formatTimestampForFileName(time) + ".hv".
-QString makeDefaultSceneFileName(std::time_t time);
 
 class HvGeneralResources : public QObject {
     Q_OBJECT

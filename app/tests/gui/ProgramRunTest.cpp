@@ -55,6 +55,16 @@
 #include <iostream>
 #include "testsupport/Display.h"
 #include "testsupport/LogReader.h"
+#include "ui/files/FileListSortProxyModel.h"
+#include "ui/files/HvFileListModel.h"
+#include "ui/files/HvFileListModelImageProvider.h"
+#include "ui/files/SceneUploaderQML.h"
+#include "ui/files/ShareManager.h"
+#include "ui/files/tests/FtpTestServer.h"
+#include "ui/files/tests/ScriptedServer.h"
+
+#include <QSignalSpy>
+#include <QUrl>
 
 namespace {
 
@@ -966,4 +976,159 @@ TEST_F(ProgramRunTest, GnssFixesOfTheReceiverAreSavedWithTheScan)
     const std::int64_t span = *fixes.back().getTimeNanoseconds() - *fixes.front().getTimeNanoseconds();
     EXPECT_GE(span, 4000000000LL) << fixes.size() << " fixes over " << span / 1000000 << " ms of a 6 s scan";
     EXPECT_EQ(terminate(*orbex), 0);
+}
+
+namespace {
+
+// Two scans of the synthetic room, made through the automation channel and
+// the playback camera, as a user makes them one after the other; each time
+// the back button returns to the gallery. The data folder afterwards.
+QString scanTwiceAndReturnToTheGallery(Session& session, QProcess& orbex)
+{
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    EXPECT_TRUE(waitForReply(socketPath, "Hello", "OK", 30000));
+    const QString dataFolder = session.path("Documents/Orbex/Data");
+    for (int scan = 1; scan <= 2; ++scan) {
+        SCOPED_TRACE("scan " + std::to_string(scan));
+        EXPECT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000)) << "the gallery did not show";
+        EXPECT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+        EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+        EXPECT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
+        QThread::msleep(4000);
+        EXPECT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+        EXPECT_TRUE(waitForCount(session, "HvTrackingItem: scan finished with ", scan, 60000));
+        QElapsedTimer timer;
+        timer.start();
+        while (QDir(dataFolder).entryList({"*.hv"}, QDir::Files).size() < scan && timer.elapsed() < 120000)
+            QThread::msleep(200);
+        EXPECT_TRUE(waitForCount(session, "Displaying View3D: ", scan, 30000));
+        QThread::msleep(1500);
+        EXPECT_TRUE(XDisplay().clickInWindowOf(orbex.processId(), kBackButtonX, kBackButtonY));
+        EXPECT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000));
+        // Names follow the creation second: the second scan gets a later one.
+        QThread::msleep(1100);
+    }
+    return dataFolder;
+}
+
+// Lines of the fake desktop opener: every URL the program's side hands over.
+QString installDesktopOpener(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString record = folder + "/opened.txt";
+    shelltest::writeFile(folder + "/xdg-open", ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record + "'\n").toUtf8());
+    QFile::setPermissions(folder + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(folder) + ":" + qgetenv("PATH"));
+    return record;
+}
+
+} // namespace
+
+// The gallery end to end: two scans appear in the program's gallery, each
+// with its picture (the engine hands the new scan's thumbnail over), and the
+// gallery's list orders them newest first; both are zipped and shared as an
+// e-mail draft, and the newer one goes to a laser scanner (a loopback command
+// channel and a real FTP server).
+TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
+{
+    shelltest::application();
+    Session session;
+    prepareScanSession(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString dataFolder = scanTwiceAndReturnToTheGallery(session, *orbex);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<std::string> texts = logTexts(session.logFile());
+    EXPECT_GE(std::count(texts.begin(), texts.end(), "HvFileListModel: Set last scan filename and thumbnail."), 2);
+    EXPECT_TRUE(containsLine(texts, "HvFileListModel: Change directory (")) << "the gallery did not list its folder";
+    // The gallery's first two tiles show pictures, not the empty page.
+    QThread::msleep(2000);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
+        ASSERT_NE(window, 0u);
+        QThread::msleep(500);
+        const QImage shot = screen->grabWindow(window).toImage();
+        shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/gallery-two-scans.png");
+        // The first two columns of the grid (below the new-scan tile's row).
+        for (int tile = 0; tile < 2; ++tile) {
+            int lit = 0;
+            const int left = tile * shot.width() / 4;
+            for (int y = shot.height() / 8; y < shot.height() * 7 / 10; y += 8)
+                for (int x = left + shot.width() / 16; x < left + shot.width() / 5; x += 8)
+                    lit += qGray(shot.pixel(x, y)) > 30 ? 1 : 0;
+            EXPECT_GT(lit, 100) << "tile " << tile << " shows no picture";
+        }
+    }
+    EXPECT_EQ(terminate(*orbex), 0);
+
+    // The same list the gallery shows, read from the folder the program wrote.
+    HvFileListModel list(nullptr, dataFolder);
+    list.refresh();
+    ASSERT_EQ(list.rowCount(), 2);
+    FileListSortProxyModel newestFirst;
+    newestFirst.setSourceModel(&list);
+    newestFirst.sort(0, Qt::AscendingOrder);
+    newestFirst.setSortBy(3);
+    const QString newer = newestFirst.index(0, 0).data(HvFileListModel::SourceRole).toString();
+    const QString older = newestFirst.index(1, 0).data(HvFileListModel::SourceRole).toString();
+    EXPECT_GT(QFileInfo(newer).fileName(), QFileInfo(older).fileName()) << "newest first";
+    HvFileListModelImageProvider thumbnails(&list, QImage(3, 3, QImage::Format_ARGB32));
+    for (int row = 0; row < 2; ++row) {
+        const QString id = list.data(list.index(row), HvFileListModel::ThumbnailIdRole).toString();
+        EXPECT_GT(thumbnails.requestImage(id, nullptr, QSize()).width(), 3) << "row " << row << " has no thumbnail";
+    }
+
+    list.setSelected(0, true);
+    list.setSelected(1, true);
+    const QString archive = session.path("scans.zip");
+    list.zipSelectedFiles(archive);
+    list.waitForWorker();
+    QStringList zipped = shelltest::archiveEntries(archive);
+    zipped.sort();
+    QStringList expected{QFileInfo(newer).fileName(), QFileInfo(older).fileName()};
+    expected.sort();
+    EXPECT_EQ(zipped, expected);
+
+    const QString opened = installDesktopOpener(session.path("bin"));
+    qputenv("TMPDIR", QFile::encodeName(session.path("tmp")));
+    QDir().mkpath(session.path("tmp"));
+    ShareManager share;
+    EXPECT_EQ(share.sendEmail("HV_FILES", list.getNewlineSeparatedSelectedFilesPaths()), 1);
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(opened) && timer.elapsed() < 10000)
+        QThread::msleep(50);
+    QFile openedList(opened);
+    ASSERT_TRUE(openedList.open(QIODevice::ReadOnly)) << "the draft was not handed to the desktop";
+    QFile draft(QUrl(QString::fromUtf8(openedList.readAll()).trimmed()).toLocalFile());
+    ASSERT_TRUE(draft.open(QIODevice::ReadOnly));
+    const QByteArray draftText = draft.readAll();
+    EXPECT_TRUE(draftText.contains("filename*=UTF-8''" + QFileInfo(newer).fileName().toUtf8()));
+    EXPECT_TRUE(draftText.contains("filename*=UTF-8''" + QFileInfo(older).fileName().toUtf8()));
+
+    const QString ftpRoot = session.path("ftp");
+    QDir().mkpath(ftpRoot + "/Projects/Site1");
+    filestest::FtpTestServer ftp(ftpRoot, "scanner", "s3cret-pw");
+    ASSERT_GT(ftp.port(), 0) << "python3-pyftpdlib is needed (scripts/install-deps.sh)";
+    filestest::ScriptedServer device({{true, {"<p><path>Projects/Site1</path><name>Site 1</name><uuid>{42}</uuid></p>"}},
+                                      {true, {"<ret cmd=\"addscan\" err=\"0\" msg=\"ok\"/>"}}});
+    SceneUploaderQML uploader;
+    uploader.setAddress("127.0.0.1");
+    uploader.setPort(device.port());
+    uploader.setFtpPort(ftp.port());
+    uploader.setUserName("scanner");
+    uploader.setPassword("s3cret-pw");
+    uploader.setFilePath(newer);
+    QSignalSpy connected(&uploader, &SceneUploaderQML::finishedConnectingToProject);
+    uploader.connectToCurrentProject();
+    ASSERT_TRUE(connected.wait(15000));
+    ASSERT_TRUE(connected.at(0).at(0).toBool());
+    QSignalSpy uploaded(&uploader, &SceneUploaderQML::uploadFinished);
+    uploader.executeUpload();
+    ASSERT_TRUE(uploaded.wait(60000));
+    QFile local(newer);
+    QFile remote(ftpRoot + "/Projects/Site1/" + QFileInfo(newer).fileName());
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(remote.open(QIODevice::ReadOnly));
+    EXPECT_EQ(remote.readAll(), local.readAll());
 }

@@ -16,7 +16,10 @@
 
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
+#include "ui/files/FileDialogHvModel.h"
+#include "ui/files/FileListSortProxyModel.h"
 #include "ui/files/HVFileUtils.h"
+#include "ui/files/HvFileListModel.h"
 #include "ui/files/QMLStandardPaths.h"
 
 #include <QCoreApplication>
@@ -442,6 +445,8 @@ void registerTestTypes()
     // The real GNSS receiver and fix model: the map and its pane are tested on them.
     qmlRegisterType<SerialCommGnss>("Halvane", 1, 0, "SerialCommGnss");
     qmlRegisterType<SceneGnssDataModel>("Halvane", 1, 0, "SceneGnssDataModel");
+    // The real file browser of the in-app file dialog.
+    qmlRegisterType<FileDialogHvModel>("Halvane", 1, 0, "FileDialogHvModel");
 }
 
 void installContextObjects(QQmlEngine* engine)
@@ -460,6 +465,14 @@ void installContextObjects(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("sensorEvents"), new TestSensorEvents(engine));
     context->setContextProperty(QStringLiteral("StandardPaths"), new QMLStandardPaths(engine));
     context->setContextProperty(QStringLiteral("fileUtils"), new HVFileUtils(engine));
+    // The gallery lists an empty folder of its own.
+    static QTemporaryDir scanFolder;
+    auto* fileList = new HvFileListModel(engine, scanFolder.path());
+    auto* fileListSorter = new FileListSortProxyModel(engine);
+    fileListSorter->setSourceModel(fileList);
+    fileListSorter->sort(0, Qt::AscendingOrder);
+    context->setContextProperty(QStringLiteral("fileList"), fileList);
+    context->setContextProperty(QStringLiteral("fileListSorter"), fileListSorter);
     context->setContextProperty(QStringLiteral("testWarnings"), new TestWarnings(engine));
     context->setContextProperty(QStringLiteral("testTabletCamera"), &TestTabletCamera::instance());
 }
