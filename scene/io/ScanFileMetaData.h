@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 #include "imaging/io/HiResShot.h"
+#include "ui/annotations/SceneAnnotation.h"
 #include "ui/geo/GnssData.h"
 #include "ui/measure/PrincipalPlaneAnalysis.h"
 #include "ui/measure/ScaleBarColor.h"
@@ -81,6 +83,9 @@ struct ScanFileMetaData {
 
     // The scan's complete point-to-point measurements, in list order.
     std::vector<SceneMeasurementPointToPoint> measurements;
+    // The scan's annotations in list order: copies of their own, never the
+    // objects of a live scene.
+    std::vector<std::shared_ptr<SceneAnnotation>> annotations;
 
     // The principal-plane analysis of the scan (no planes: none was run).
     PrincipalPlaneAnalysis principalPlanes;

@@ -9,6 +9,7 @@
 #include "core/InternalError.h"
 #include "core/Tlog.h"
 #include "imaging/io/ImageLimits.h"
+#include "scene/io/AnnotationBody.h"
 #include "scene/io/BlockCoding.h"
 #include "scene/io/BlockStream.h"
 #include "scene/io/KeyFrameBlock.h"
@@ -57,6 +58,7 @@ bool isSceneObjectBlock(std::int32_t id)
     case kBlockSharedBytePair:
     case kBlockPrincipalPlanes:
     case kBlockReservedMeasurements:
+    case kBlockReservedAnnotations:
         return true;
     default:
         return false;
@@ -71,7 +73,8 @@ bool isSkipped(std::int32_t id, const MetaDataSwitches& switches)
 
 bool isMetaDataBlock(std::int32_t id)
 {
-    return (id >= kBlockCaption && id <= kBlockSceneHeader) || id == kBlockReservedMeasurements;
+    return (id >= kBlockCaption && id <= kBlockSceneHeader) || id == kBlockReservedMeasurements
+           || id == kBlockReservedAnnotations;
 }
 
 // A JPEG picture of a shot, refused as an image error when its header does
@@ -160,6 +163,18 @@ void getMeasurements(BlockReader& in, std::vector<SceneMeasurementPointToPoint>&
     } catch (const ReadException&) {
         Tlog::line().markError() << "Skipped the damaged measurement list of the scan file (kept "
                                  << measurements.size() << " measurements)" << std::endl;
+    }
+}
+
+// The annotations block: all of it or, damaged, none of it (logged), never
+// the scan.
+void getAnnotations(BlockReader& in, std::vector<std::shared_ptr<SceneAnnotation>>& annotations)
+{
+    annotations.clear();
+    try {
+        annotations = decodeAnnotationBlock(in.getRaw(in.left()));
+    } catch (const ReadException&) {
+        Tlog::line().markError() << "Skipped the damaged annotation block of the scan file" << std::endl;
     }
 }
 
@@ -265,6 +280,7 @@ void readMetaDataBlock(std::int32_t id, BlockReader& in, ScanFileMetaData& recor
         record.hasSceneHeader = true;
         break;
     case kBlockReservedMeasurements: getMeasurements(in, record.measurements); break;
+    case kBlockReservedAnnotations: getAnnotations(in, record.annotations); break;
     default: break;
     }
 }
@@ -510,6 +526,11 @@ void SlimHvFileInterface::writeMetaData(std::ostream& out, const ScanFileMetaDat
             w.putCount(r.measurements.size());
             for (const SceneMeasurementPointToPoint& measurement : r.measurements)
                 w.putBytes(encodeMeasurementBody(measurement));
+        });
+    if (!r.annotations.empty())
+        block(kBlockReservedAnnotations, [&](BlockWriter& w) {
+            const std::vector<std::uint8_t> bytes = encodeAnnotationBlock(r.annotations);
+            w.putRaw(bytes.data(), bytes.size());
         });
     writeBlock(out, kBlockEndOfMetaData, {});
 }
