@@ -12,15 +12,15 @@ namespace scanfile {
 
 namespace {
 
-constexpr std::int32_t kBodyRefused = 1;  // the reader's stream error
+constexpr std::int32_t kAnnotationRefused = 1;  // the reader's stream error
 // Smallest stored sizes, so that counts are checked against the bytes left.
 constexpr std::size_t kMinFieldBytes = 1 + 4 + 4 + 4 + 4;
 constexpr std::size_t kMinBodyBytes = 64;
 constexpr std::size_t kNodeBytes = 1 + 4 * 4;
 
-[[noreturn]] void refuse()
+[[noreturn]] void refuseAnnotation()
 {
-    throw slim_interface::ReadException(kBodyRefused);
+    throw slim_interface::ReadException(kAnnotationRefused);
 }
 
 template <typename Bytes>
@@ -45,7 +45,7 @@ std::wstring getWide(BlockReader& in)
 {
     auto text = annotations::fromUtf8(in.getString());
     if (!text)
-        refuse();
+        refuseAnnotation();
     return std::move(*text);
 }
 
@@ -55,7 +55,7 @@ bool getFlag8(BlockReader& in)
 {
     const auto value = in.get<std::uint8_t>();
     if (value > 1)
-        refuse();
+        refuseAnnotation();
     return value == 1;
 }
 
@@ -63,7 +63,7 @@ std::int32_t getFlag32(BlockReader& in)
 {
     const auto value = in.get<std::int32_t>();
     if (value != 0 && value != 1)
-        refuse();
+        refuseAnnotation();
     return value;
 }
 
@@ -86,7 +86,7 @@ double getFiniteDouble(BlockReader& in)
 {
     const double value = in.get<double>();
     if (!std::isfinite(value))
-        refuse();
+        refuseAnnotation();
     return value;
 }
 
@@ -107,13 +107,13 @@ AnnotationPhotoData getPhoto(BlockReader& in)
     photo.width = in.get<std::int32_t>();
     photo.height = in.get<std::int32_t>();
     if (photo.width < 0 || photo.height < 0)
-        refuse();
+        refuseAnnotation();
     photo.fileName = getWide(in);
     photo.mimeType = in.getString();
     photo.imageData = getCharBytes(in);
     photo.source = in.get<std::int32_t>();
     if (photo.source < kPhotoSource3dCam || photo.source > kPhotoSourceExternalCam)
-        refuse();
+        refuseAnnotation();
     return photo;
 }
 
@@ -187,14 +187,14 @@ std::shared_ptr<AnnotationFieldBase> decodeField(std::span<const std::uint8_t> b
     BlockReader in(body);
     std::shared_ptr<AnnotationFieldBase> field(createAnnotationField(in.get<std::uint8_t>()));
     if (!field)
-        refuse();
+        refuseAnnotation();
     field->name = getWide(in);
     field->isEditable = getFlag32(in);
     field->isMandatory = getFlag32(in);
     getFieldValue(in, *field);
     field->extraData = getCharBytes(in);
     if (!in.atEnd())
-        refuse();
+        refuseAnnotation();
     return field;
 }
 
@@ -205,7 +205,7 @@ std::shared_ptr<SceneAnnotation> makeOfKind(std::uint8_t kind)
     case SceneAnnotation::Photo: return std::make_shared<SceneAnnotationPhoto>();
     case SceneAnnotation::CoordLatLong: return std::make_shared<SceneAnnotationCoord>();
     case SceneAnnotation::Unfinished: return std::make_shared<SceneAnnotationUnfinished>();
-    default: refuse();
+    default: refuseAnnotation();
     }
 }
 
@@ -223,7 +223,7 @@ void getUnfinishedPart(BlockReader& in, SceneAnnotationUnfinished& unfinished)
     const auto target = in.get<std::uint8_t>();
     if (target == SceneAnnotation::None || target == SceneAnnotation::Line || target == SceneAnnotation::Unfinished
         || target > SceneAnnotation::CoordLatLong)
-        refuse();
+        refuseAnnotation();
     unfinished.targetKind = static_cast<SceneAnnotation::Kind>(target);
     unfinished.centreDepth = in.get<float>();
     unfinished.photo = getPhoto(in);
@@ -285,7 +285,7 @@ std::shared_ptr<SceneAnnotation> decodeAnnotationBody(std::span<const std::uint8
     for (int i = 0; i < 3; ++i) {
         position[i] = in.get<float>();
         if (!std::isfinite(position[i]))
-            refuse();
+            refuseAnnotation();
     }
     a->setPosition(position);
     a->visible = getFlag8(in);
@@ -303,7 +303,7 @@ std::shared_ptr<SceneAnnotation> decodeAnnotationBody(std::span<const std::uint8
         getUnfinishedPart(in, *unfinished);
     a->extraData = getCharBytes(in);
     if (!in.atEnd())
-        refuse();
+        refuseAnnotation();
     return a;
 }
 
@@ -338,7 +338,7 @@ std::vector<std::shared_ptr<SceneAnnotation>> decodeAnnotationBlock(std::span<co
         annotations.push_back(decodeAnnotationBody(body));
     }
     if (!in.atEnd())
-        refuse();
+        refuseAnnotation();
     return annotations;
 }
 
@@ -371,12 +371,15 @@ CellQuadtree getCoverage(BlockReader& in)
         *v = in.get<double>();
     c.wrapX = getFlag8(in);
     c.wrapY = getFlag8(in);
-    if (c.growthChunk == 0 || c.x1 < c.x0 || c.y1 < c.y0 || !std::isfinite(c.originX) || !std::isfinite(c.originY)
+    // Spans past 2^30 cells would overflow the box arithmetic of lookups.
+    constexpr std::int64_t kMaxSpan = std::int64_t(1) << 30;
+    const bool badSpan = std::int64_t(c.x1) - c.x0 > kMaxSpan || std::int64_t(c.y1) - c.y0 > kMaxSpan;
+    if (c.growthChunk == 0 || c.x1 < c.x0 || c.y1 < c.y0 || badSpan || !std::isfinite(c.originX) || !std::isfinite(c.originY)
         || !isPositiveSize(c.cellSizeX) || !isPositiveSize(c.cellSizeY))
-        refuse();
+        refuseAnnotation();
     c.nodeCount = static_cast<std::uint32_t>(in.getCount(kNodeBytes));
     if (c.nodeCount == 0)  // the root always exists
-        refuse();
+        refuseAnnotation();
     c.nodes.resize(c.nodeCount);
     c.payload.resize(c.nodeCount);
     for (std::uint32_t i = 0; i < c.nodeCount; ++i) {
@@ -384,7 +387,7 @@ CellQuadtree getCoverage(BlockReader& in)
         for (std::uint32_t& child : c.nodes[i]) {
             child = in.get<std::uint32_t>();
             if (!isValidChild(child, i, c.nodeCount))
-                refuse();
+                refuseAnnotation();
         }
     }
     return c;
