@@ -50,7 +50,10 @@ std::shared_ptr<SceneAnnotation> everyFieldKind()
 {
     auto a = std::make_shared<SceneAnnotation>(Vector3f(TooN::makeVector(1.5f, -2.25f, 3000.f)));
     a->visible = false;
-    a->cameraPose = TooN::SE3<double>(TooN::makeVector(10.0, 20.0, 30.0, 0.1, 0.2, 0.3));
+    // A rotation whose matrix is exact, so that making it orthonormal on
+    // reading changes no bit and bodies compare byte for byte.
+    TooN::Matrix<3, 3, double> quarterTurn = TooN::Data(0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0);
+    a->cameraPose = TooN::SE3<double>(TooN::SO3<double>(quarterTurn), TooN::makeVector(10.0, 20.0, 30.0));
     a->cameraPoseDistance = 812.5f;
     a->classIsBuiltIn = 1;
     a->quinceUid.fill(0xAB);
