@@ -216,3 +216,15 @@ std::string writeAnnotationClasses(const AnnotationClassList& classes)
     }
     return top.dump(2, ' ', false) + "\n";
 }
+
+std::shared_ptr<const AnnotationClassSnapshot> AnnotationClassSnapshot::of(const std::wstring& name, bool isBuiltIn,
+                                                                           const AnnotationFieldList& fields)
+{
+    auto snapshot = std::make_shared<AnnotationClassSnapshot>();
+    snapshot->name = name;
+    snapshot->isBuiltIn = isBuiltIn;
+    for (const auto& field : fields)
+        if (field)
+            snapshot->fields.push_back(cloneAnnotationFieldShared(*field));
+    return snapshot;
+}

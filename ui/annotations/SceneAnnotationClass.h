@@ -46,3 +46,16 @@ bool readAnnotationClasses(std::string_view text, AnnotationClassList& classes, 
 // The user-defined classes as the class file's text (JSON null without any),
 // indented by two blanks, non-ASCII as UTF-8, ending in a line end.
 std::string writeAnnotationClasses(const AnnotationClassList& classes);
+
+// What an annotation takes from its class, frozen: the name, the built-in
+// flag and deep copies of the fields. The class editor publishes a new one
+// on every change, so the engine thread can apply the class the user chose
+// without reading the editor's state while the user interface changes it.
+struct AnnotationClassSnapshot {
+    std::wstring name;
+    bool isBuiltIn = false;
+    AnnotationFieldList fields;
+
+    static std::shared_ptr<const AnnotationClassSnapshot> of(const std::wstring& name, bool isBuiltIn,
+                                                              const AnnotationFieldList& fields);
+};

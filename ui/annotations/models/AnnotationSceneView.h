@@ -1,0 +1,22 @@
+#pragma once
+
+// What the annotation models need of the 3D view's scene view item: the
+// engine of the loaded scan (weakly: an expired pointer means no scene), the
+// view's active coordinate system, and whether annotations are being
+// connected. The scene view item implements it; tests use a small stand-in.
+
+#include <boost/weak_ptr.hpp>
+#include <TooN/se3.h>
+
+class TarnOperator;
+
+class AnnotationSceneView {
+public:
+    virtual ~AnnotationSceneView() = default;
+
+    virtual boost::weak_ptr<TarnOperator> annotationEngine() const = 0;
+    // Scene coordinates of the active user coordinate system (rotation R,
+    // origin t): a scene point p is R^T (p - t) in it.
+    virtual TooN::SE3<double> activeCoordinateSystem() const = 0;
+    virtual bool isConnectingAnnotations() const = 0;
+};
