@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "ui/bridge/HvApiItem.h"
+#include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/capture/CameraConnections.h"
 
 // How the program's classes reach objects that the QML user interface creates:
@@ -39,6 +40,11 @@ public:
 
     CameraConnections* cameraConnections() const { return heldAs<CameraConnections>(Held::CameraConnections); }
     Q_INVOKABLE HvApiItem* api() const { return heldAs<HvApiItem>(Held::Api); }
+    // The one class field editor, from which new annotations take their class.
+    AnnotationClassFieldsModel* annotationClass() const
+    {
+        return heldAs<AnnotationClassFieldsModel>(Held::AnnotationClassFieldsModel);
+    }
 
     // Stores the object unchanged, null included.
     void hold(Held which, QObject* object) { objects_[index(which)] = object; }
@@ -52,6 +58,10 @@ public:
 public slots:
     void setCameraConnections(QObject* connections);
     void setApi(QObject* api) { hold(Held::Api, qobject_cast<HvApiItem*>(api)); }
+    void setAnnotationClass(QObject* model)
+    {
+        hold(Held::AnnotationClassFieldsModel, qobject_cast<AnnotationClassFieldsModel*>(model));
+    }
 
 private:
     static constexpr std::size_t index(Held which) { return static_cast<std::size_t>(which); }

@@ -47,6 +47,10 @@
 #include "ui/files/HVFileUtils.h"
 #include "ui/files/QMLStandardPaths.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
+#include "ui/annotations/models/AnnotationClassFieldsModel.h"
+#include "ui/annotations/models/AnnotationClassListModel.h"
+#include "ui/annotations/models/AnnotationEnums.h"
+#include "ui/annotations/models/SceneAnnotationModel.h"
 
 namespace {
 
@@ -76,8 +80,10 @@ void registerMetaTypes()
     qRegisterMetaType<ProgressHandler*>();
     // "Matrix3", "DepthPatch", "ColorPatch"
     qRegisterMetaType<QImage*>();
-    // "Vector3f", "Vector3", "Aff3d", "AnnotationType::AnnotationTypeEnum",
-    // "AnnotationFieldType::AnnotationFieldEnum", "SceneMeasurementModel::MeasureMode",
+    // "Vector3f", "Vector3", "Aff3d"
+    qRegisterMetaType<AnnotationType::AnnotationTypeEnum>("AnnotationType::AnnotationTypeEnum");
+    qRegisterMetaType<AnnotationFieldType::AnnotationFieldEnum>("AnnotationFieldType::AnnotationFieldEnum");
+    // "SceneMeasurementModel::MeasureMode",
     // "DesignCompareHandler::DCWorkflowStep", "DesignCompareHandler::DCPickStatus",
     // "DesignCompareHandler::DCAlignmentMethod", "HvFeatureCollectionItem::UserCoordEditorState",
     // "HvFeatureCollectionItem::TimerState"
@@ -145,7 +151,9 @@ void registerQmlTypesAndMetaTypes()
     creatable<UserManager>("UserManager");
     // SceneMeasurementModel, SceneGnssDataModel, SceneTrackingAprilTagsModel
     creatable<SystemServicesManager>("SystemServicesManager");
-    // SceneAnnotationModel, AnnotationClassListModel, AnnotationClassFieldsModel,
+    creatable<SceneAnnotationModel>("SceneAnnotationModel");
+    creatable<AnnotationClassListModel>("AnnotationClassListModel");
+    creatable<AnnotationClassFieldsModel>("AnnotationClassFieldsModel");
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
     creatable<WinProcessModel>("WinProcessModel");
     creatable<LineRenderer>("LineRenderer");
@@ -154,7 +162,11 @@ void registerQmlTypesAndMetaTypes()
     creatable<SaveState>("SaveState");
     // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
     creatable<qtutils::QSettingsQML>("QSettingsQML");
-    // AnnotationType, AnnotationFieldType, MeasurementTargetType
+    qmlRegisterUncreatableMetaObject(AnnotationType::staticMetaObject, kModule, kMajor, kMinor, "AnnotationType",
+                                     QStringLiteral("AnnotationType holds an enumeration only"));
+    qmlRegisterUncreatableMetaObject(AnnotationFieldType::staticMetaObject, kModule, kMajor, kMinor,
+                                     "AnnotationFieldType", QStringLiteral("AnnotationFieldType holds an enumeration only"));
+    // MeasurementTargetType
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
     // TimerInfoPackage, HvQuincePointsManager, QuincePointsModel, QuinceLinesModel,
     // QuinceChessCornersModel, QuinceAprilTagsModel

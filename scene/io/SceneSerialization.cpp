@@ -157,9 +157,15 @@ ScanFileMetaData metaDataOf(Scene& scene, const SceneSaveOptions& options)
         // Copies through the stored form: the file is written after the
         // access ends, while the user interface may edit the live records.
         GuardedValue<SceneAnnotationSet>::ReadAccess annotations(scene.mShared.annotations);
-        for (const auto& annotation : annotations->annotations)
-            if (annotation && scanfile::isStorableAnnotation(*annotation))
+        for (const auto& annotation : annotations->annotations) {
+            if (!annotation)
+                continue;
+            if (scanfile::isStorableAnnotation(*annotation))
                 m.annotations.push_back(scanfile::decodeAnnotationBody(scanfile::encodeAnnotationBody(*annotation)));
+            else
+                Tlog::line().markError() << "Annotation " << annotation->uid() << " of kind " << annotation->kind()
+                                         << " has no stored form; not saved" << std::endl;
+        }
     }
     {
         GuardedValue<SceneRecordList>::ReadAccess records(scene.mShared.recordList);

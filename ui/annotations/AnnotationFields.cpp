@@ -34,7 +34,7 @@ AnnotationFieldBase* copyOf(const AnnotationFieldBase& field)
 
 } // namespace
 
-const std::array<const wchar_t*, 10> annotationFieldTypeNames = {
+const std::array<std::wstring, 10> annotationFieldTypeNames = {
     L"None", L"Text", L"Url", L"Number", L"Photo", L"File", L"LatLong", L"Plane", L"Cylinder", L""};
 
 void AnnotationPhotoData::setPhoto(const char* imageBytes, int imageLength, int imageWidth, int imageHeight,

@@ -161,4 +161,4 @@ bool isFieldDefinitionValid(const AnnotationFieldBase& field);
 void appendDefaultFields(AnnotationFieldList& list);
 
 // Names of the field types by code, and a tenth, empty entry.
-extern const std::array<const wchar_t*, 10> annotationFieldTypeNames;
+extern const std::array<std::wstring, 10> annotationFieldTypeNames;

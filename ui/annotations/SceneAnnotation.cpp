@@ -60,7 +60,7 @@ bool mandatoryPhotoField(const AnnotationFieldPhoto& field)
 
 } // namespace
 
-const std::array<const wchar_t*, 8> annotationTypeNames = {L"None",  L"Point",      L"Plane",     L"Cylinder",
+const std::array<std::wstring, 8> annotationTypeNames = {L"None",  L"Point",      L"Plane",     L"Cylinder",
                                                            L"Line",  L"Photo",      L"Unfinished", L"CoordLatLong"};
 
 std::string uidText(const AnnotationIdentifier& identifier)

@@ -172,7 +172,7 @@ int annotationTypeFromKind(int kind);
 int kindFromAnnotationType(int annotationType);
 
 // Names of the kinds by code.
-extern const std::array<const wchar_t*, 8> annotationTypeNames;
+extern const std::array<std::wstring, 8> annotationTypeNames;
 
 // In a 21 x 21 window around `pixel`: the smallest depth of at least 20, then
 // the pixel maximising (1 / (r^2 x factor + 1)) x (dmin / d)^2, r its distance

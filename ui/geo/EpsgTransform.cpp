@@ -1,8 +1,10 @@
 #include "ui/geo/EpsgTransform.h"
 
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <proj.h>
 
@@ -11,12 +13,27 @@
 namespace {
 
 // One PROJ context for the process: contexts are not safe to share between
-// threads, so every use holds the mutex. Never released (the process keeps
-// using it until it ends).
+// threads, so every use holds the mutex. Setting up a transformation costs
+// milliseconds (a database search) and the annotation list asks for the same
+// few pairs over and over, so each pair's transformation is kept, failures
+// included. Never released: the process uses them until it ends.
 struct ProjContext {
     std::mutex mutex;
     PJ_CONTEXT* context = proj_context_create();
+    std::map<std::pair<int, int>, PJ*> transformations;
 };
+
+// Codes come from stored annotations; a bound keeps odd files from growing
+// the set without end.
+constexpr std::size_t kMaxKeptTransformations = 64;
+
+void forgetTransformations(ProjContext& shared)
+{
+    for (auto& [pair, transformation] : shared.transformations)
+        if (transformation != nullptr)
+            proj_destroy(transformation);
+    shared.transformations.clear();
+}
 
 ProjContext& projContext()
 {
@@ -50,13 +67,18 @@ TooN::Vector<3, double> transformBetweenEpsgCodes(int sourceEpsg, int targetEpsg
         return failed(sourceEpsg, targetEpsg, "no PROJ context");
     // The axis order stays as the systems define it: callers hand latitude
     // first for geographic systems.
-    PJ* transformation = proj_create_crs_to_crs(shared.context, epsgText(sourceEpsg).c_str(),
-                                                epsgText(targetEpsg).c_str(), nullptr);
-    if (transformation == nullptr)
-        return failed(sourceEpsg, targetEpsg,
-                      proj_context_errno_string(shared.context, proj_context_errno(shared.context)));
-    const PJ_COORD converted = proj_trans(transformation, PJ_FWD, proj_coord(point[0], point[1], 0, 0));
-    proj_destroy(transformation);
+    const auto key = std::make_pair(sourceEpsg, targetEpsg);
+    auto known = shared.transformations.find(key);
+    if (known == shared.transformations.end() && shared.transformations.size() >= kMaxKeptTransformations)
+        forgetTransformations(shared);
+    if (known == shared.transformations.end())
+        known = shared.transformations
+                    .emplace(key, proj_create_crs_to_crs(shared.context, epsgText(sourceEpsg).c_str(),
+                                                         epsgText(targetEpsg).c_str(), nullptr))
+                    .first;
+    if (known->second == nullptr)
+        return failed(sourceEpsg, targetEpsg, "PROJ cannot convert between these systems");
+    const PJ_COORD converted = proj_trans(known->second, PJ_FWD, proj_coord(point[0], point[1], 0, 0));
     if (!std::isfinite(converted.xy.x) || !std::isfinite(converted.xy.y))
         return failed(sourceEpsg, targetEpsg, "the point does not convert");
     return TooN::makeVector(converted.xy.x, converted.xy.y, point[2]);

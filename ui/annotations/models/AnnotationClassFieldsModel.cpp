@@ -151,7 +151,7 @@ QStringList AnnotationClassFieldsModel::fieldTypes() const
 {
     QStringList names;
     for (int type = AnnotationFieldBase::Text; type <= AnnotationFieldBase::Cylinder; ++type)
-        names << QString::fromWCharArray(annotationFieldTypeNames[std::size_t(type)]);
+        names << QString::fromStdWString(annotationFieldTypeNames[std::size_t(type)]);
     return names;
 }
 
@@ -261,7 +261,7 @@ QString AnnotationClassFieldsModel::getTypeName(AnnotationFieldType::AnnotationF
 {
     if (fieldType < AnnotationFieldType::None || fieldType > AnnotationFieldType::Cylinder)
         return QString();
-    return QString::fromWCharArray(annotationFieldTypeNames[std::size_t(fieldType)]);
+    return QString::fromStdWString(annotationFieldTypeNames[std::size_t(fieldType)]);
 }
 
 AnnotationType::AnnotationTypeEnum AnnotationClassFieldsModel::getSelectedClassType() const

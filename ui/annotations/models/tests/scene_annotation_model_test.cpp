@@ -59,8 +59,14 @@ TEST_F(SceneAnnotationModelTest, RolesReadTheEngineListAsItIs)
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_TRUE(model.getVisibilityOfAll());
     EXPECT_EQ(model.getNumberOfDifferentTypesInUse(), 0);
+    std::vector<std::shared_ptr<SceneAnnotation>> rows;
     for (int i = 0; i < 12; ++i)
-        add(float(i));
+        rows.push_back(add(float(i)));
+    auto photoField = std::make_shared<AnnotationFieldPhoto>();
+    const char jpeg[] = {char(0xFF), char(0xD8), char(0xFF), char(0xD9)};
+    photoField->photo.setPhoto(jpeg, 4, 8, 8, nullptr, 0, 0, 0, 0, L"a.jpg", "image/jpeg");
+    photoField->photo.source = kPhotoSourceExternalCam;
+    rows[3]->fields().insert(rows[3]->fields().begin() + 1, photoField);
     auto door = add(100.f);
     door->setCaption(L"Door");
     door->setLatLong(48.5, 11.25, 500.0, 4326);
@@ -96,6 +102,10 @@ TEST_F(SceneAnnotationModelTest, RolesReadTheEngineListAsItIs)
     EXPECT_EQ(at(12, "photoSourceCamera").toInt(), -1);
     EXPECT_EQ(at(12, "mainPhotoUrl").toString(), "");
     EXPECT_EQ(at(12, "modelIndex").toInt(), 12);
+    EXPECT_EQ(at(3, "mainPhotoUrlThumbnail").toString(), "image://photoAnnotations/thumb/3/1");
+    EXPECT_EQ(at(3, "mainPhotoUrl").toString(), "image://photoAnnotations/3/1");
+    EXPECT_EQ(at(3, "fieldValue", 1).toString(), "image://photoAnnotations/thumb/3/1");
+    EXPECT_EQ(at(3, "photoSourceCamera").toInt(), kPhotoSourceExternalCam);
 
     // A latitude/longitude keeps its double precision in the field value.
     const QVariantList latLong = at(12, "fieldValue", 3).toList();
