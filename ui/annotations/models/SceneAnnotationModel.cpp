@@ -120,9 +120,10 @@ int SceneAnnotationModel::rowCount(const QModelIndex& parent) const
     return readQuietly<int>(0, [](const SceneAnnotationSet& set) { return int(set.annotations.size()); });
 }
 
-int SceneAnnotationModel::columnCount(const QModelIndex& parent) const
+int SceneAnnotationModel::columnCount(const QModelIndex&) const
 {
-    return parent.isValid() ? 0 : kColumnCount;
+    // Fields beyond the class editor's limit cannot be addressed by column.
+    return kColumnCount;
 }
 
 QVariant SceneAnnotationModel::data(const QModelIndex& index, int role) const
