@@ -409,4 +409,21 @@ TEST(AnnotationBody, ScanFileKeepsAnnotationsAndDropsADamagedBlockWhole)
     EXPECT_EQ(read.caption, written.caption) << "the rest of the metadata still loads";
 }
 
+TEST(AnnotationBody, FuzzerSeedsAreValidInputs)
+{
+    const std::string seeds = ORBEX_ANNOTATION_SEEDS_DIR;
+    const Bytes point = fileBytes(seeds + "/point-every-field.bin");
+    ASSERT_FALSE(point.empty());
+    const auto a = scanfile::decodeAnnotationBody(point);
+    EXPECT_EQ(a->getCaption(), L"Door");
+    EXPECT_EQ(a->getFieldCount(), 7);
+    EXPECT_EQ(scanfile::decodeAnnotationBody(fileBytes(seeds + "/unfinished.bin"))->kind(), SceneAnnotation::Unfinished);
+    const Bytes block = fileBytes(seeds + "/block.bin");
+    EXPECT_EQ(scanfile::decodeAnnotationBlock(std::span<const std::uint8_t>(block).subspan(1)).size(), 2u);
+    const Bytes coverage = fileBytes(seeds + "/coverage.bin");
+    const std::span<const std::uint8_t> coverageInput = std::span<const std::uint8_t>(coverage).subspan(1);
+    scanfile::BlockReader in(coverageInput);
+    EXPECT_EQ(scanfile::getCoverage(in).nodeCount, 3u);
+}
+
 } // namespace annotation_body_test
