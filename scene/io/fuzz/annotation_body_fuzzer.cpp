@@ -1,15 +1,20 @@
 // libFuzzer target: annotation bodies come from scan files and journals, so
 // every byte sequence must either read or raise a ReadException, without
 // touching memory it does not own or allocating for sizes the input does not
-// back. Whatever reads must store again and read back as the same bytes.
+// back. Whatever reads must store again and read back as the same bytes,
+// but for the camera pose's rotation, which reading makes orthonormal (its
+// last bits may move each time).
 //
 // The first byte picks the reader: 'B' an annotation block, 'C' a coverage
 // map, anything else one annotation body (the whole input).
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <span>
+#include <vector>
 
 #include "scene/io/AnnotationBody.h"
 #include "scene/io/ReadException.h"
@@ -24,11 +29,32 @@ void check(bool condition)
         std::abort();
 }
 
+// Where a body keeps the rotation of its camera pose: after the kind, the
+// identifier, the position and the visible flag.
+constexpr std::size_t kRotationAt = 1 + 16 + 12 + 1;
+constexpr std::size_t kRotationBytes = 9 * sizeof(double);
+
+bool sameButForRotationBits(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    if (a.size() != b.size() || a.size() < kRotationAt + kRotationBytes)
+        return false;
+    for (std::size_t i = 0; i < 9; ++i) {
+        double x = 0.0, y = 0.0;
+        std::memcpy(&x, a.data() + kRotationAt + 8 * i, 8);
+        std::memcpy(&y, b.data() + kRotationAt + 8 * i, 8);
+        if (!(std::abs(x - y) < 1e-9))
+            return false;
+    }
+    return std::memcmp(a.data(), b.data(), kRotationAt) == 0
+           && std::memcmp(a.data() + kRotationAt + kRotationBytes, b.data() + kRotationAt + kRotationBytes,
+                          a.size() - kRotationAt - kRotationBytes) == 0;
+}
+
 void readBody(std::span<const std::uint8_t> bytes)
 {
     const auto read = scanfile::decodeAnnotationBody(bytes);
     const auto stored = scanfile::encodeAnnotationBody(*read);
-    check(scanfile::encodeAnnotationBody(*scanfile::decodeAnnotationBody(stored)) == stored);
+    check(sameButForRotationBits(scanfile::encodeAnnotationBody(*scanfile::decodeAnnotationBody(stored)), stored));
 }
 
 void readBlock(std::span<const std::uint8_t> bytes)
