@@ -43,6 +43,9 @@
 #include "tracking/engine/LiveTracking.h"
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
+#include "ui/measure/models/ScaleBarStatusQML.h"
+#include "ui/measure/models/SceneMeasurementModel.h"
+#include "ui/sceneview/HvSceneViewItem.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/files/HVFileUtils.h"
 #include "ui/files/QMLStandardPaths.h"
@@ -80,10 +83,12 @@ void registerMetaTypes()
     qRegisterMetaType<ProgressHandler*>();
     // "Matrix3", "DepthPatch", "ColorPatch"
     qRegisterMetaType<QImage*>();
-    // "Vector3f", "Vector3", "Aff3d"
+    qRegisterMetaType<Vector3f>("Vector3f");
+    qRegisterMetaType<Vector3>("Vector3");
+    qRegisterMetaType<Aff3d>("Aff3d");
     qRegisterMetaType<AnnotationType::AnnotationTypeEnum>("AnnotationType::AnnotationTypeEnum");
     qRegisterMetaType<AnnotationFieldType::AnnotationFieldEnum>("AnnotationFieldType::AnnotationFieldEnum");
-    // "SceneMeasurementModel::MeasureMode",
+    qRegisterMetaType<SceneMeasurementModel::MeasureMode>("SceneMeasurementModel::MeasureMode");
     // "DesignCompareHandler::DCWorkflowStep", "DesignCompareHandler::DCPickStatus",
     // "DesignCompareHandler::DCAlignmentMethod", "HvFeatureCollectionItem::UserCoordEditorState",
     // "HvFeatureCollectionItem::TimerState"
@@ -112,13 +117,15 @@ void registerMetaTypes()
     // Key-frame indices and corner ranges of the targeting signals.
     qRegisterMetaType<size_t>("size_t");
     qRegisterMetaType<ControlTargetMatchResult>("ControlTargetMatchResult");
+    qRegisterMetaType<std::vector<brunson::ScaleBarStatus>>("std::vector<brunson::ScaleBarStatus>");
 }
 
 } // namespace
 
 void registerQmlTypesAndMetaTypes()
 {
-    // HvSceneViewItem, HvFeatureCollectionItem
+    creatable<HvSceneViewItem>("HvSceneViewItem");
+    // HvFeatureCollectionItem
     creatable<HvTrackingItem>("HvTrackingItem");
     HvTrackingItem::setRootItemLookup([](QObject*) { return qmlCreatedObjectsHolder().api(); });
     HvQuinceImageProvider::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
@@ -149,7 +156,8 @@ void registerQmlTypesAndMetaTypes()
     creatable<TutorialSettings>("TutorialSettings");
     // ShareManager
     creatable<UserManager>("UserManager");
-    // SceneMeasurementModel, SceneGnssDataModel, SceneTrackingAprilTagsModel
+    creatable<SceneMeasurementModel>("SceneMeasurementModel");
+    // SceneGnssDataModel, SceneTrackingAprilTagsModel
     creatable<SystemServicesManager>("SystemServicesManager");
     creatable<SceneAnnotationModel>("SceneAnnotationModel");
     creatable<AnnotationClassListModel>("AnnotationClassListModel");
@@ -166,7 +174,7 @@ void registerQmlTypesAndMetaTypes()
                                      QStringLiteral("AnnotationType holds an enumeration only"));
     qmlRegisterUncreatableMetaObject(AnnotationFieldType::staticMetaObject, kModule, kMajor, kMinor,
                                      "AnnotationFieldType", QStringLiteral("AnnotationFieldType holds an enumeration only"));
-    // MeasurementTargetType
+    creatable<MeasurementTargetTypeQML>("MeasurementTargetType");
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
     // TimerInfoPackage, HvQuincePointsManager, QuincePointsModel, QuinceLinesModel,
     // QuinceChessCornersModel, QuinceAprilTagsModel
@@ -177,8 +185,9 @@ void registerQmlTypesAndMetaTypes()
     // FileTypesQML (uncreatable, empty reason); SceneControlTargetsModel,
     // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
     // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
-    // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler,
-    // ScaleBarStatusQML, SceneUploaderQML
+    // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler
+    creatable<ScaleBarStatusQML>("ScaleBarStatusQML");
+    // SceneUploaderQML
     CameraConnections::setCalibrationsFolderProvider([] { return calibrationsFolder(); });
     HvTrackingResources::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
     HvTrackingResources::setCalibrationPathObserver([](const QString& path) { setCrashReportCalibrationFilePath(path); });

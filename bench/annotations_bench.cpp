@@ -33,7 +33,7 @@ void BM_AnnotationModelEveryRole(benchmark::State& state)
     {
         GuardedValue<SceneAnnotationSet>::WriteAccess set(engine->sceneModel().mShared.annotations);
         for (int i = 0; i < 1000; ++i) {
-            auto a = std::make_shared<SceneAnnotation>(Vector3f(TooN::makeVector(float(i), 2.f, 3.f)));
+            auto a = std::make_shared<SceneAnnotation>(AnnotationPosition(TooN::makeVector(float(i), 2.f, 3.f)));
             a->applyDefaultClass();
             a->setCaption(L"Annotation " + std::to_wstring(i));
             // Half in NAD83 without a code, half in WGS 84: both paths of the map role.

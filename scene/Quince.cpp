@@ -46,6 +46,8 @@ void QuinceOptimizationState::insertNeighbour(Quince* keyFrame, float score)
     neighbours.insert(at, {keyFrame, score});
 }
 
+void resizeNeighbourBoxes(std::vector<IntegerBox>& boxes, unsigned count) { boxes.resize(count); }
+
 Quince::Quince(const TooN::SIM3<double>& pose) : mPose(pose), mInversePose(pose.inverse())
 {
     mOptimization.owner = this;
@@ -200,6 +202,13 @@ CVD::Image<unsigned short>& Quince::depthImageAtLevel(std::uint8_t level)
         GS_RAISE_INTERNAL_ERROR("Key frames keep no depth at level 0", 233);
     checkLevel(level, 235);
     return level == 1 ? mDepth : mDepthPyramid[level];
+}
+
+CVD::Image<unsigned char>& Quince::weightImageAtLevel(int level)
+{
+    if (level < 1 || level > 4)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Weight images exist for working levels 1 to 4", 237, std::to_string(level));
+    return level == 1 ? mWeightImage : mWeightPyramid[static_cast<std::size_t>(level)];
 }
 
 CVD::Image<TooN::Vector<3, signed char>>& Quince::normalImageAtLevel(std::uint8_t level)

@@ -17,6 +17,7 @@
 #include "imaging/Image.h"
 #include "imaging/ImageRef.h"
 #include "imaging/PixelTypes.h"
+#include "imaging/kernels/ResidualClassification.h"
 #include "scene/AlignmentRecords.h"
 #include "scene/AlignmentViews.h"
 #include "scene/ChessCorner.h"
@@ -53,9 +54,14 @@ struct AprilTag2DDetection {
 
 class Quince;
 
+// A pixel rectangle of the point optimisation (the region of a key frame
+// that one neighbour covers); the default is the empty box.
+using IntegerBox = CVD::Aabb2dInt;
+
 // The key frame's record in the scene optimisation. blockIndex -1 holds the
-// key frame fixed. The neighbour list is kept sorted by score, highest first;
-// a new entry goes behind entries of equal score.
+// key frame's pose fixed. The neighbour list (the optimisation edge list) is
+// kept sorted by score, highest first; a new entry goes behind entries of
+// equal score.
 struct QuinceOptimizationState {
     Quince* owner = nullptr;
     int blockIndex = 0;
@@ -63,8 +69,48 @@ struct QuinceOptimizationState {
     TooN::SIM3<double> referencePose;
     TooN::SIM3<double> previousPose;
     std::vector<std::pair<Quince*, float>> neighbours;
+    // The key frames the per-pixel refinement warps against, in order; the
+    // neighbour-graph builder fills it.
+    std::vector<Quince*> pointNeighbours;
+    // Box i: the region of this key frame that point neighbour i covers.
+    std::vector<IntegerBox> neighbourBoxes;
+    // The number of this key frame's brightness unknown in the point passes
+    // (-1: none).
+    int optimisationIndex = -1;
+    // Held fixed by the point passes: a fixed neighbour's terms weigh more
+    // and a fixed key frame is not refined itself.
+    bool fixed = false;
 
     void insertNeighbour(Quince* keyFrame, float score);
+};
+
+// Gives the list exactly `count` boxes; new ones are empty.
+void resizeNeighbourBoxes(std::vector<IntegerBox>& boxes, unsigned count);
+
+// The images the scene optimisation's point passes keep per key frame, all
+// on the grid of the working depth image (level 1).
+struct QuincePostProcessingImages {
+    // Additive depth corrections in millimetres, cleared before the depth
+    // passes and added to the depth after them.
+    CVD::Image<float> depthCorrection;
+    // The mask value marks pixels without depth, or seen as outliers.
+    CVD::Image<unsigned char> invalidDepthMask;
+    // Per-pixel additive colour levelling (red, green, blue).
+    CVD::Image<TooN::Vector<3, short>> colourCorrection;
+    CVD::Image<unsigned char> colourLevellingWeight;
+    // The mask value marks depth discontinuities (mask) and their
+    // surroundings (zone).
+    CVD::Image<unsigned char> depthEdgeMask;
+    CVD::Image<unsigned char> depthEdgeZone;
+    // 0..255 from the colour image, 0xffff at key-colour pixels.
+    CVD::Image<unsigned short> luminance;
+    // Prepared by the point work item for the warp: component 0 the
+    // depth-edge mask, component 1 the pixels to leave out.
+    CVD::Image<TooN::Vector<2, unsigned char>> pixelFlags;
+    float colourOffset = 0.0f;
+    // Set when the key frame carries its own weight image rather than the
+    // sensor's.
+    bool ownWeightImage = false;
 };
 
 inline constexpr unsigned kNoGlName = 0xdeadbeefu;
@@ -130,6 +176,9 @@ public:
     // the key frame has none yet.
     const BasicCamera* cameraForLevel(int level) const { return level <= 1 ? mSourceCamera.get() : mCamera.get(); }
     QuinceOptimizationState& optimizationState() { return mOptimization; }
+    const QuinceOptimizationState& optimizationState() const { return mOptimization; }
+    // Inserts without a duplicate test; the list stays sorted by weight.
+    void addOptimisationEdge(Quince* keyFrame, float weight) { mOptimization.insertNeighbour(keyFrame, weight); }
 
     // --- planes and directions
     std::vector<std::array<float, 5>> uniquePlanes(float angleDegrees, float offsetTolerance) const;
@@ -414,6 +463,11 @@ public:
     std::array<unsigned, 5> mNormalsLevelTexnums;
     // 22.
     std::uint8_t mDataLevel = 1;
+    // 23. working images of the scene optimisation's point passes
+    QuincePostProcessingImages mPostProcessingImages;
+    // The weight image of a working level (1: the key frame's own weight
+    // image, above: its weight pyramid); levels outside 1..4 are refused.
+    CVD::Image<unsigned char>& weightImageAtLevel(int level);
 
 private:
     void decodeHighResColour();

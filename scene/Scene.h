@@ -26,6 +26,8 @@ class CameraHelperCache;
 class ProgressCallback;
 class PyramidResources;
 class Quince;
+struct PoseState;
+struct SceneAffineTransform;
 class SensorProperties;
 class ThreadPool;
 struct GnssData;
@@ -151,6 +153,32 @@ public:
     bool collectQuincesBeyondHops(int minHops, Quince& start, std::vector<Quince*>& out);
     Quince* findLoopClosureQuince(Quince* start, int minHops, float maxDistance, float* distanceOut);
     void clearVisited();
+
+    // --- scene optimisation support (SceneGraph.cpp, KeyFrameNeighbourGraph.cpp, ScenePoses.cpp)
+    // Every key frame reachable from the first over the optimisation edge
+    // lists (both directions); true without key frames.
+    bool isKeyFrameGraphConnected(int startDepth);
+    // Rebuilds every key frame's optimisation edge list and point-neighbour
+    // list from the view overlaps among `keyFrames` (see the definition for
+    // the meaning of each value). Fewer than 8 key frames: nothing changes.
+    void buildKeyFrameNeighbourGraph(const std::vector<Quince*>& keyFrames, bool bothDirections, bool qualityFilter,
+                                     float range, float minOverlap, int maxNeighbours, int reservedA,
+                                     float reservedB, bool tolerateIsolated, float secondPassRadius, int reservedC,
+                                     BufferAllocator& allocator);
+    // Solves the damped normal equations (6 unknowns per key frame whose
+    // block index is not -1: translation, then rotation times rotationScale)
+    // and applies the step to those key frames' poses. A system that stays
+    // singular after damping, or a step that is not finite, changes no pose:
+    // error line and false.
+    bool applyPoseGraphStep(double damping, bool withoutDamping, const double* rotationScale,
+                            TooN::Matrix<TooN::Dynamic, TooN::Dynamic, double>& normalMatrix,
+                            const TooN::Vector<TooN::Dynamic, double>& rightHandSide, int dampedCount);
+    // Makes key frame `index` the origin (identity pose, reference flag) and
+    // re-expresses all other poses relative to it; a negative index or one
+    // past the list changes nothing.
+    void rebaseToKeyFrame(int index, SceneAffineTransform* transform);
+    void fillPoseStates(std::vector<PoseState>& states) const;
+    void computePoseCorrections(std::vector<PoseState>& states) const;
 
     // --- coordinates, pose lists and scale bars (SceneCoordinates.cpp)
     TooN::SE3<double> getCoordinateTransform(int code);

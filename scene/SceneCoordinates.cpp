@@ -76,7 +76,7 @@ TooN::SE3<double> Scene::getCoordinateTransform(int code)
         return TooN::SE3<double>(mPrincipalPlanes.pose.get_rotation(), mPrincipalPlanes.pose.get_translation());
     case kCoordsDesign: {
         GuardedValue<SceneDesignData>::ReadAccess design(mShared.designData);
-        return design->hasAlignment ? design->alignmentPose.inverse() : TooN::SE3<double>();
+        return design->inverseDesignPose().value_or(TooN::SE3<double>());
     }
     default:
         Tlog::line() << "getCoordinateTransform: Unknown transform code: " << code << std::endl;

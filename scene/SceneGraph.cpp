@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <deque>
 #include <utility>
 
 #include "core/GSFunctional.h"
@@ -34,19 +33,6 @@ bool listsHold(Quince& holder, const Quince* target, int selector)
     return std::any_of(edges.begin(), edges.end(), [target](const auto& e) { return e.first == target; });
 }
 
-// Both directions: the key frames this one lists, and every key frame whose
-// list holds this one.
-template <typename Visit>
-void forEachAdjacent(Quince& quince, Scene& scene, int selector, Visit&& visit)
-{
-    for (const auto& edge : edgesOf(quince, selector))
-        if (edge.first != nullptr)
-            visit(*edge.first);
-    for (Quince* other : scene.mQuinces)
-        if (other != &quince && listsHold(*other, &quince, selector))
-            visit(*other);
-}
-
 } // namespace
 
 void Scene::clearVisited()
@@ -59,54 +45,67 @@ void markConnected(Quince& from, Scene& scene, int depth, int maxDepth, int edge
 {
     if (edgeSelector != 0 && edgeSelector != 1)
         GS_RAISE_INTERNAL_ERROR("Unknown edge selector", 48);
-    // Breadth first, so that a hop limit reaches every key frame within it
-    // whatever the order of the lists.
-    std::deque<std::pair<Quince*, int>> queue;
-    if (from.mVisited)
+    // Depth first, one recursion level per hop: a key frame first met on a
+    // long path is not revisited on a shorter one, so a hop limit counts
+    // along the order in which the search meets the key frames.
+    if (from.mVisited || (maxDepth >= 0 && depth > maxDepth))
         return;
     from.mVisited = true;
-    queue.emplace_back(&from, depth);
-    while (!queue.empty()) {
-        Quince* const quince = queue.front().first;
-        const int hops = queue.front().second;
-        queue.pop_front();
-        if (maxDepth >= 0 && hops >= maxDepth)
+    for (const auto& edge : edgesOf(from, edgeSelector))
+        if (edge.first != nullptr)
+            markConnected(*edge.first, scene, depth + 1, maxDepth, edgeSelector);
+    for (Quince* other : scene.mQuinces)
+        if (other != &from && listsHold(*other, &from, edgeSelector))
+            markConnected(*other, scene, depth + 1, maxDepth, edgeSelector);
+}
+
+int visitNeighbours(Quince& from, const Quince& target)
+{
+    if (&from == &target)
+        return 0;
+    if (from.mVisited)
+        return -1;
+    from.mVisited = true;
+    int best = -1;
+    for (Quince* neighbour : from.mNeighbourSet) {
+        if (neighbour == nullptr)
             continue;
-        forEachAdjacent(*quince, scene, edgeSelector, [&](Quince& next) {
-            if (next.mVisited)
-                return;
-            next.mVisited = true;
-            queue.emplace_back(&next, hops + 1);
-        });
+        const int hops = visitNeighbours(*neighbour, target);
+        if (hops >= 0 && (best < 0 || hops < best))
+            best = hops;
     }
+    return best < 0 ? -1 : best + 1;
 }
 
 int graphDistanceTo(Quince& from, Quince& other, Scene& scene)
 {
-    if (&from == &other)
-        return 0;
+    // The neighbour sets lead one way only, so search from both ends; the
+    // marks are left as the second search leaves them.
     scene.clearVisited();
-    std::deque<std::pair<Quince*, int>> queue;
-    from.mVisited = true;
-    queue.emplace_back(&from, 0);
-    int result = -1;
-    while (!queue.empty() && result < 0) {
-        Quince* const quince = queue.front().first;
-        const int hops = queue.front().second;
-        queue.pop_front();
-        forEachAdjacent(*quince, scene, 1, [&](Quince& next) {
-            if (next.mVisited || result >= 0)
-                return;
-            if (&next == &other) {
-                result = hops + 1;
-                return;
-            }
-            next.mVisited = true;
-            queue.emplace_back(&next, hops + 1);
-        });
+    const int forward = visitNeighbours(from, other);
+    scene.clearVisited();
+    const int backward = visitNeighbours(other, from);
+    if (forward < 0)
+        return backward;
+    return backward >= 0 && backward < forward ? backward : forward;
+}
+
+bool Scene::isKeyFrameGraphConnected(int startDepth)
+{
+    clearVisited();
+    if (mQuinces.empty())
+        return true;
+    Quince& first = *mQuinces.front();
+    if (!first.mVisited) {
+        first.mVisited = true;
+        for (const auto& edge : edgesOf(first, 0))
+            if (edge.first != nullptr)
+                markConnected(*edge.first, *this, startDepth + 1, -1, 0);
+        for (Quince* other : mQuinces)
+            if (other != &first && listsHold(*other, &first, 0))
+                markConnected(*other, *this, startDepth + 1, -1, 0);
     }
-    scene.clearVisited();
-    return result;
+    return std::all_of(mQuinces.begin(), mQuinces.end(), [](const Quince* q) { return q->mVisited; });
 }
 
 void collectNeighbourhood(Quince& from, Scene& scene, int maxHops, std::vector<Quince*>& out)
@@ -148,7 +147,14 @@ void forgetNeighbour(Quince& quince, const Quince* gone)
     quince.mNeighbourSet.erase(const_cast<Quince*>(gone));
 }
 
-void clearOptimizationEdges(QuinceOptimizationState& record) { record.neighbours.clear(); }
+void clearOptimizationEdges(QuinceOptimizationState& record)
+{
+    // The point neighbours and their boxes pair with the edges; kept alone
+    // they would name removed key frames.
+    record.neighbours.clear();
+    record.pointNeighbours.clear();
+    record.neighbourBoxes.clear();
+}
 
 // --- scene-level graph operations
 
@@ -161,25 +167,33 @@ void resetScoreWords(Quince& q)
     q.mOverlapAsViewer = {};
 }
 
-// One work list of the overlap search: each key frame's overlap words as
-// seen from `quince` (and, for near misses, the reverse view).
-void overlapJob(std::vector<Quince*>* list, Quince* quince, bool countNearMisses, bool pairFlag, float pairParameter,
-                BufferAllocator* allocator)
+// The range value a key frame's sensor gives for the overlap test.
+float overlapRange(const Quince& quince, const Quince& fallback)
 {
-    const float range = static_cast<float>(quince->mSensorProperties->maxDepthMm());
-    for (Quince* q : *list) {
-        resetScoreWords(*q);
-        if (q == quince || !q->mCamera)
-            continue;
-        if (!quince->intersectsViewFrustum(q->mInversePose, *q->mCamera, range))
-            continue;
-        quince->computeViewOverlap(*q, *allocator, pairFlag, range, pairParameter, false);
-        if (countNearMisses)
-            q->computeViewOverlap(*quince, *allocator, pairFlag, range, pairParameter, true);
-    }
+    const Quince& source = quince.mSensorProperties ? quince : fallback;
+    return static_cast<float>(source.mSensorProperties->maxDepthMm());
 }
 
 } // namespace
+
+void updateNeighbourOverlaps(std::vector<Quince*>* share, Quince* reference, bool bothDirections, bool overlapFlag,
+                             float threshold, BufferAllocator* allocator)
+{
+    if (!reference->mSensorProperties)
+        GS_RAISE_INTERNAL_ERROR("Key frame has no sensor properties", 255);
+    const float range = overlapRange(*reference, *reference);
+    for (Quince* q : *share) {
+        resetScoreWords(*q);
+        if (q == reference || !q->mCamera)
+            continue;
+        if (!reference->intersectsViewFrustum(q->mInversePose, *q->mCamera, range))
+            continue;
+        reference->computeViewOverlap(*q, *allocator, overlapFlag, range, threshold, false);
+        // The reverse view takes the range of the key frame's own sensor.
+        if (bothDirections)
+            q->computeViewOverlap(*reference, *allocator, overlapFlag, overlapRange(*q, *reference), threshold, true);
+    }
+}
 
 int Scene::findOverlappingQuinces(Quince& quince, float minOverlap, float minSecond, float pairParameter,
                                   bool countNearMisses, bool useReverse, bool pairFlag, std::vector<Quince*>& out,
@@ -193,7 +207,7 @@ int Scene::findOverlappingQuinces(Quince& quince, float minOverlap, float minSec
     dealWorkLists(mQuinces, lists);
     runWorkLists(*threadPool, lists, allocator,
                  [&](ObjectPoolSet& pools, std::vector<Quince*>* list, BufferAllocator* jobAllocator) {
-                     return newPooledDelegate(pools, &overlapJob, list, &quince, countNearMisses, pairFlag,
+                     return newPooledDelegate(pools, &updateNeighbourOverlaps, list, &quince, countNearMisses, pairFlag,
                                               pairParameter, jobAllocator);
                  });
 

@@ -10,6 +10,7 @@ namespace {
 std::mutex gMutex;
 WarpRgbdToView gWarp;
 RederiveKeyFrameImages gRederive;
+WarpKeyFrameToNeighbour gKeyFrameWarp;
 std::atomic<const MestimatorSettings*> gMestimator{nullptr};
 } // namespace
 
@@ -25,6 +26,20 @@ const WarpRgbdToView& warpRgbdToView()
     if (!gWarp)
         GS_RAISE_INTERNAL_ERROR("RGB-D warp not installed by the tracking layer", 31);
     return gWarp;
+}
+
+void setWarpKeyFrameToNeighbour(WarpKeyFrameToNeighbour warp)
+{
+    std::lock_guard lock(gMutex);
+    gKeyFrameWarp = std::move(warp);
+}
+
+const WarpKeyFrameToNeighbour& warpKeyFrameToNeighbour()
+{
+    std::lock_guard lock(gMutex);
+    if (!gKeyFrameWarp)
+        GS_RAISE_INTERNAL_ERROR("Key-frame warp not installed by the tracking layer", 36);
+    return gKeyFrameWarp;
 }
 
 void setDefaultMestimatorSettings(const MestimatorSettings* settings) { gMestimator.store(settings); }

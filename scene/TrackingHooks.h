@@ -6,6 +6,7 @@
 #include <TooN/sim3.h>
 
 #include "imaging/Image.h"
+#include "imaging/KeyFrameImageViews.h"
 #include "imaging/ImageRef.h"
 #include "imaging/ManagedImage.h"
 #include "scene/AlignmentViews.h"
@@ -45,6 +46,39 @@ using WarpRgbdToView = std::function<void(const TooN::SIM3<double>& pose, const 
 void setWarpRgbdToView(WarpRgbdToView warp);
 // Raises an internal error when tracking has not installed the warp.
 const WarpRgbdToView& warpRgbdToView();
+
+// The backward warp of the scene optimisation's point passes: every
+// key-frame pixel of the region with depth is carried through `pose` (key
+// frame camera to neighbour camera), projected with the neighbour's camera
+// and the neighbour's images are sampled there. Outputs lie on the key
+// frame's grid in the image set: viewPoint (u, v, w: normalised position and
+// inverse depth in the neighbour's camera), warpedDepth (predicted depth),
+// depth (sampled depth), depthGradient, intensity (sampled weight), masks
+// (pixel flags, component 1 = 1: unusable), flags (second value 1: outside
+// the neighbour's image), keyIntensity (sampled luminance) and, in colour
+// mode, colour. Depth and colour mode exclude each other.
+struct KeyFrameWarpRequest {
+    TooN::SIM3<double> pose;
+    const KeyFrameImageViews* neighbour = nullptr;
+    CVD::SubImage<unsigned short> depth;
+    CVD::SubImage<TooN::Vector<2, float>> rays;
+    const CVD::SubImage<NormalPixel>* keyNormals = nullptr;
+    const CVD::SubImage<NormalPixel>* neighbourNormals = nullptr;
+    const CVD::SubImage<TooN::Vector<2, unsigned char>>* keyFlags = nullptr;
+    const BasicCamera* neighbourCamera = nullptr;
+    CVD::ImageRef origin;
+    CVD::ImageRef size;
+    bool depthMode = true;
+    bool colourMode = false;
+    float normalThreshold = -1.0f;
+};
+using WarpKeyFrameToNeighbour = std::function<void(const KeyFrameWarpRequest& request, KeyFrameImageSet& target,
+                                                   int& outsideCount, int& normalRejectCount, ThreadPool* pool,
+                                                   int parts)>;
+
+void setWarpKeyFrameToNeighbour(WarpKeyFrameToNeighbour warp);
+// Raises an internal error when tracking has not installed the warp.
+const WarpKeyFrameToNeighbour& warpKeyFrameToNeighbour();
 
 void setDefaultMestimatorSettings(const MestimatorSettings* settings);
 // Raises an internal error when tracking has not installed the defaults.

@@ -37,8 +37,9 @@ packages=(
   # usage statistics over https: Qt Network loads OpenSSL at run time
   libssl3
   # benchmarks only: the per-frame kernels are measured beside OpenCV's
-  # nearest operations; nothing else links it
-  libopencv-dev
+  # nearest operations, the design distance maps beside nanoflann's k-d tree;
+  # nothing else links them
+  libopencv-dev libnanoflann-dev
   # tests: fixed time zones (daylight saving) and a locale with a decimal
   # comma, under which every text the program writes or reads must be the same
   tzdata locales

@@ -281,7 +281,7 @@ std::shared_ptr<SceneAnnotation> decodeAnnotationBody(std::span<const std::uint8
     BlockReader in(body);
     auto a = makeOfKind(in.get<std::uint8_t>());
     a->setIdentifier(getIdentifier<16>(in));
-    Vector3f position;
+    AnnotationPosition position;
     for (int i = 0; i < 3; ++i) {
         position[i] = in.get<float>();
         if (!std::isfinite(position[i]))

@@ -18,6 +18,7 @@
 #include "scene/io/CancelFlag.h"
 #include "scene/io/E57PointData.h"
 #include "scene/io/ExportFileCommit.h"
+#include "scene/io/ExportFrameSource.h"
 #include "scene/io/PointCloudExport.h"
 
 namespace {
@@ -363,6 +364,12 @@ std::string buildXml(const std::vector<FrameSection>& sections)
 void serializeToE57(const std::vector<ExportFrame>& frames, const std::string& path,
                     const PointExtractionSettings& extraction, ProgressHandler* progress, const CancelFlag* cancel)
 {
+    serializeToE57(ExportFrameList(frames), path, extraction, progress, cancel);
+}
+
+void serializeToE57(const ExportFrameSource& frames, const std::string& path,
+                    const PointExtractionSettings& extraction, ProgressHandler* progress, const CancelFlag* cancel)
+{
     // E57 holds metres whatever the chosen unit.
     PointExtractionSettings metres = extraction;
     metres.unitScale = 1000.0;
@@ -374,13 +381,15 @@ void serializeToE57(const std::vector<ExportFrame>& frames, const std::string& p
     PointExtractor extractor(metres);
     std::vector<FrameSection> sections;
     std::vector<ExportPoint> points;
+    ExportFrame scratch;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (cancel && cancel->isSet())
             throw GSUserException("Export cancelled.");
+        const ExportFrame& frame = frames.frame(i, scratch);
         points.clear();
-        extractor.extract(frames[i], PointSpace::Frame, points);
-        FrameSection section = writeSection(pages, E57_Utils::pointGrid(frames[i].depth.size(), points));
-        section.pose = extractor.frameToOutput(frames[i]);
+        extractor.extract(frame, PointSpace::Frame, points);
+        FrameSection section = writeSection(pages, E57_Utils::pointGrid(frame.depth.size(), points));
+        section.pose = extractor.frameToOutput(frame);
         sections.push_back(section);
         if (progress)
             progress->setProgress(float(i + 1) / float(frames.size()));

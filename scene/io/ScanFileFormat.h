@@ -57,8 +57,11 @@
 //   401 measurements               list of bytes (one measurement body each,
 //                                  scene/io/MeasurementBody.h); written only
 //                                  when the scan has measurements
+//   404 design data pointer        u8 type | int32 length | XML text
+//                                  (ui/design/DesignDataPointer.h); written
+//                                  only when the scan names a design
 // Reserved for blocks that later subsystems add (read past like unknown ones):
-//   400 annotations, 402 user coordinate system, 404 design data pointer.
+//   400 annotations, 402 user coordinate system.
 //
 // Key-frame block 100, plain bytes of the record (in this order):
 //   int64 sensor serial number | SIM3 pose | 9 floats intrinsics |
@@ -118,7 +121,7 @@ enum BlockId : std::int32_t {
     kBlockReservedAnnotations = 400,
     kBlockReservedMeasurements = 401,
     kBlockReservedUserCoordinateSystem = 402,
-    kBlockReservedDesignDataPointer = 404,
+    kBlockDesignDataPointer = 404,
 };
 
 // Blocks the reader does not know are skipped only up to this size.

@@ -14,6 +14,7 @@
 #include "imaging/PixelTypes.h"
 #include "imaging/io/HiResShot.h"
 #include "ui/annotations/SceneAnnotation.h"
+#include "ui/design/DesignDataPointer.h"
 #include "ui/geo/GnssData.h"
 #include "ui/measure/PrincipalPlaneAnalysis.h"
 #include "ui/measure/ScaleBarColor.h"
@@ -86,6 +87,8 @@ struct ScanFileMetaData {
     // The scan's annotations in list order: copies of their own, never the
     // objects of a live scene.
     std::vector<std::shared_ptr<SceneAnnotation>> annotations;
+    // The design the scan is compared with (type 0: none).
+    DesignDataPointer designDataPointer;
 
     // The principal-plane analysis of the scan (no planes: none was run).
     PrincipalPlaneAnalysis principalPlanes;

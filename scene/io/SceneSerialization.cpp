@@ -168,6 +168,10 @@ ScanFileMetaData metaDataOf(Scene& scene, const SceneSaveOptions& options)
         }
     }
     {
+        GuardedValue<SceneDesignData>::ReadAccess design(scene.mShared.designData);
+        m.designDataPointer = design->designDataPointer;
+    }
+    {
         GuardedValue<SceneRecordList>::ReadAccess records(scene.mShared.recordList);
         m.sharedRecordCount = records->count;
         m.sharedRecords = records->records;
@@ -415,6 +419,11 @@ void applyMetaData(Scene& scene, ScanFileMetaData& meta)
     {
         GuardedValue<SceneAnnotationSet>::WriteAccess set(scene.mShared.annotations);
         set->annotations = std::move(meta.annotations);
+    }
+    {
+        // A scan without the block names no design.
+        GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
+        design->designDataPointer = std::move(meta.designDataPointer);
     }
     {
         GuardedValue<SceneRecordList>::WriteAccess records(scene.mShared.recordList);

@@ -29,6 +29,8 @@ constexpr std::int32_t kImageError = 3;
 constexpr std::int32_t kNoMetaData = 4;
 constexpr std::int32_t kNoFrame = 5;
 constexpr std::int32_t kUnspecified = 8;
+// Report line of a design data pointer block that its pointer does not fill.
+constexpr int kDesignPointerBlockLine = 412;
 
 struct MetaDataSwitches {
     bool skipThumbnail = false;
@@ -59,6 +61,7 @@ bool isSceneObjectBlock(std::int32_t id)
     case kBlockPrincipalPlanes:
     case kBlockReservedMeasurements:
     case kBlockReservedAnnotations:
+    case kBlockDesignDataPointer:
         return true;
     default:
         return false;
@@ -73,8 +76,8 @@ bool isSkipped(std::int32_t id, const MetaDataSwitches& switches)
 
 bool isMetaDataBlock(std::int32_t id)
 {
-    return (id >= kBlockCaption && id <= kBlockSceneHeader) || id == kBlockReservedMeasurements
-           || id == kBlockReservedAnnotations;
+    return (id >= kBlockCaption && id <= kBlockSceneHeader) || id == kBlockReservedMeasurements ||
+           id == kBlockDesignDataPointer || id == kBlockReservedAnnotations;
 }
 
 // A JPEG picture of a shot, refused as an image error when its header does
@@ -146,6 +149,22 @@ void getInt32List(BlockReader& in, std::vector<std::int32_t>& list)
     list.resize(in.getCount(4));
     for (auto& value : list)
         value = in.get<std::int32_t>();
+}
+
+// The design data pointer block: the pointer's own reader forgives damage
+// (it reads as no design), so the block's size is what catches a pointer
+// that does not fill it exactly.
+DesignDataPointer getDesignDataPointer(BlockReader& in)
+{
+    const std::span<const std::uint8_t> raw = in.getRaw(in.left());
+    std::istringstream bytes(std::string(reinterpret_cast<const char*>(raw.data()), raw.size()));
+    DesignDataPointer pointer;
+    pointer.read(bytes);
+    const std::istream::pos_type consumed = bytes.tellg();
+    if (consumed != std::istream::pos_type(static_cast<std::streamoff>(raw.size())))
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Design data pointer block: size differs from its contents",
+                                       kDesignPointerBlockLine, std::to_string(raw.size()));
+    return pointer;
 }
 
 // The measurements block: a damaged body costs only its own measurement, and
@@ -281,6 +300,7 @@ void readMetaDataBlock(std::int32_t id, BlockReader& in, ScanFileMetaData& recor
         break;
     case kBlockReservedMeasurements: getMeasurements(in, record.measurements); break;
     case kBlockReservedAnnotations: getAnnotations(in, record.annotations); break;
+    case kBlockDesignDataPointer: record.designDataPointer = getDesignDataPointer(in); break;
     default: break;
     }
 }
@@ -530,6 +550,13 @@ void SlimHvFileInterface::writeMetaData(std::ostream& out, const ScanFileMetaDat
     if (!r.annotations.empty())
         block(kBlockReservedAnnotations, [&](BlockWriter& w) {
             const std::vector<std::uint8_t> bytes = encodeAnnotationBlock(r.annotations);
+            w.putRaw(bytes.data(), bytes.size());
+        });
+    if (r.designDataPointer.type != DesignDataPointer::kNoDesign)
+        block(kBlockDesignDataPointer, [&](BlockWriter& w) {
+            std::ostringstream pointer;
+            r.designDataPointer.write(pointer);
+            const std::string bytes = pointer.str();
             w.putRaw(bytes.data(), bytes.size());
         });
     writeBlock(out, kBlockEndOfMetaData, {});

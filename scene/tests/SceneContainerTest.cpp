@@ -136,7 +136,12 @@ TEST(SceneRemoveFrame, NoKeyFrameKeepsALinkToARemovedOne)
     Quince* c = f.scene.mQuinces[2];
     SceneFixture::link(a, f.scene.mQuinces[1]);  // a second link into frame 1
     SceneFixture::link(c, f.scene.mQuinces[1]);  // and one from behind
+    a->optimizationState().pointNeighbours = {f.scene.mQuinces[1], c};
+    resizeNeighbourBoxes(a->optimizationState().neighbourBoxes, 2);
     f.scene.removeFrame({1});
+    // The point neighbours go with the edges they pair with.
+    EXPECT_TRUE(a->optimizationState().pointNeighbours.empty());
+    EXPECT_TRUE(a->optimizationState().neighbourBoxes.empty());
     for (Quince* q : f.scene.mQuinces) {
         for (const auto& [n, w] : q->mNeighbours) {
             EXPECT_TRUE(n == a || n == c);

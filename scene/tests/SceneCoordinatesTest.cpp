@@ -36,14 +36,16 @@ TEST(SceneCoordinates, TransformPerCode)
                                                  TooN::makeVector(1.0, 2.0, 3.0), 2.5);
     {
         GuardedValue<SceneDesignData>::WriteAccess d(s.mShared.designData);
-        d->hasAlignment = true;
-        d->alignmentPose = design;
+        d->designPose = design;
+        d->designOffset = TooN::makeVector(10.0, 0.0, 0.0);
     }
     expectSamePose(s.getCoordinateTransform(kCoordsGlobal), TooN::SE3<double>());
     expectSamePose(s.getCoordinateTransform(kCoordsTargets), targets);
     expectSamePose(s.getCoordinateTransform(kCoordsUser), user);
     expectSamePose(s.getCoordinateTransform(kCoordsAutoDetected), rigid(0.3, 0, 0, 1, 2, 3)); // scale dropped
-    expectSamePose(s.getCoordinateTransform(kCoordsDesign), design.inverse());
+    // Design coordinates are those of the centred mesh: the offset moves them.
+    expectSamePose(s.getCoordinateTransform(kCoordsDesign),
+                   (TooN::SE3<double>(TooN::SO3<double>(), TooN::makeVector(10.0, 0.0, 0.0)) * design).inverse());
 
     testsupport::ProcessLogCapture log;
     for (const int code : {-1, 4, 7, 1, 99})

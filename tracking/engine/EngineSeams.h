@@ -143,7 +143,9 @@ public:
     virtual void* meshRecord() = 0;
     virtual void resetUserCoordinateSystem() = 0;
     virtual void emptySceneLog() = 0;
-    virtual void editDesignCacheFolder(const std::function<void(const std::string& folder)>& edit) = 0;
+    // Empties the design cache files under the design data's write access
+    // (the distance maps belong to the key frames being reset).
+    virtual void clearDesignCacheFiles() = 0;
     virtual void editHiResShots(const std::function<void(std::vector<HiResShot>&)>& edit) = 0;
     virtual void editAnnotations(const std::function<void(std::vector<std::shared_ptr<SceneAnnotation>>&)>& edit) = 0;
     virtual void editGnssFixes(const std::function<void(std::vector<GnssData>&)>& edit) = 0;

@@ -179,7 +179,7 @@ bool TarnOperator::addPhotoAnnotationAtCentre(const JPEGBlob& photo, bool fromFr
     const TooN::Vector<3, double> point =
         inverse.get_rotation() * cameraPoint + inverse.get_translation();
 
-    auto annotation = std::make_shared<SceneAnnotationUnfinished>(Vector3f(point));
+    auto annotation = std::make_shared<SceneAnnotationUnfinished>(AnnotationPosition(point));
     setJpegPhoto(annotation->photo, photo, fromFrame ? kPhotoSource3dCam : kPhotoSourceTabletCam);
     // The annotation keeps the view as a rigid pose; the view's scale only
     // stretches the distance to the marked point.

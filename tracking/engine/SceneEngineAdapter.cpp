@@ -44,10 +44,10 @@ public:
     void resetUserCoordinateSystem() override { scene.mUserCoordinateSystem.reset(); }
     // The scene log is process-wide; a new or loaded scan starts it afresh.
     void emptySceneLog() override { sceneLog->clear(); }
-    void editDesignCacheFolder(const std::function<void(const std::string&)>& edit) override
+    void clearDesignCacheFiles() override
     {
         GuardedValue<SceneDesignData>::WriteAccess access(scene.mShared.designData);
-        edit(access.value().cacheFolder);
+        access.value().clearCacheFiles();
     }
     void editHiResShots(const std::function<void(std::vector<HiResShot>&)>& edit) override
     {

@@ -317,6 +317,10 @@ public:
     // --- scene reset and loading
     void resetScene(bool releaseGl);
     void invalidateGeometryCaches();
+    // Grows [min, max] by the scan's coarse key-frame points under transform
+    // (tracking/engine/CoarseScenePoints.h).
+    void collectCoarseScenePoints(TooN::Vector<3, float>& min, TooN::Vector<3, float>& max,
+                                  const TooN::SE3<double>& transform);
     void ensureSceneHelpers();
     void releasePyramidGpuObjects();
     void collectNeighbourKeyFrames(Quince* start, int rings, std::vector<std::pair<int, Quince*>>& out);
@@ -419,9 +423,6 @@ const CVD::Image<unsigned short>& displayDepth(const ProcessedRGBDImage& frame);
 bool colourSmallerThanFormat(const ProcessedRGBDImage& frame);
 // Low bytes of a 16-bit image, histogram-equalised (an image of one grey
 // value stays as it is).
-// Overwrites the two design-cache files of `folder` with one zero byte each,
-// so a later read finds no usable cache. Without a folder nothing is written.
-void invalidateDesignCacheFiles(const std::string& folder);
 // The AprilTag position file: the tracked tags (merged at mergeDistance) in
 // the coordinate system of transformCode, divided by unitDivisor. A file
 // that cannot be written throws GSUserException.

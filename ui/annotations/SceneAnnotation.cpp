@@ -1,7 +1,6 @@
 #include "ui/annotations/SceneAnnotation.h"
 
 #include <algorithm>
-#include <limits>
 #include <stdexcept>
 
 #include <boost/uuid/random_generator.hpp>
@@ -100,11 +99,11 @@ std::optional<AnnotationIdentifier> parseUidText(const std::string& text)
 
 SceneAnnotation::SceneAnnotation() : visible(false), mIdentifier(newRandomIdentifier()) {}
 
-SceneAnnotation::SceneAnnotation(const Vector3f& position) : mIdentifier(newRandomIdentifier()), mPosition(position)
+SceneAnnotation::SceneAnnotation(const AnnotationPosition& position) : mIdentifier(newRandomIdentifier()), mPosition(position)
 {
 }
 
-SceneAnnotation::SceneAnnotation(const std::string& uid, const Vector3f& position) : mPosition(position)
+SceneAnnotation::SceneAnnotation(const std::string& uid, const AnnotationPosition& position) : mPosition(position)
 {
     const auto identifier = parseUidText(uid);
     if (!identifier)
@@ -307,35 +306,4 @@ int kindFromAnnotationType(int annotationType)
     case 6: return SceneAnnotation::CoordLatLong;
     default: return SceneAnnotation::None;
     }
-}
-
-bool pickClosestDepthPixel(const CVD::BasicImage<unsigned short>& depth, CVD::ImageRef pixel, CVD::ImageRef& out,
-                           float factor)
-{
-    constexpr int kRadius = 10;
-    constexpr unsigned kMinDepth = 20;
-    const int x0 = std::max(0, pixel.x - kRadius), x1 = std::min(depth.size().x - 1, pixel.x + kRadius);
-    const int y0 = std::max(0, pixel.y - kRadius), y1 = std::min(depth.size().y - 1, pixel.y + kRadius);
-    unsigned minimum = std::numeric_limits<unsigned>::max();
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            if (depth[CVD::ImageRef(x, y)] >= kMinDepth)
-                minimum = std::min<unsigned>(minimum, depth[CVD::ImageRef(x, y)]);
-    if (minimum == std::numeric_limits<unsigned>::max())
-        return false;
-    double best = -1.0;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
-            const unsigned d = depth[CVD::ImageRef(x, y)];
-            if (d < kMinDepth)
-                continue;
-            const double r2 = double(x - pixel.x) * (x - pixel.x) + double(y - pixel.y) * (y - pixel.y);
-            const double ratio = double(minimum) / d;
-            const double score = (1.0 / (r2 * factor + 1.0)) * ratio * ratio;
-            if (score > best) {
-                best = score;
-                out = CVD::ImageRef(x, y);
-            }
-        }
-    return true;
 }

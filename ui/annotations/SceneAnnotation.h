@@ -7,7 +7,6 @@
 // has given it a class, and the detected primitives (ui/measure/).
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,8 +18,10 @@
 
 #include "imaging/Image.h"
 #include "ui/annotations/AnnotationFields.h"
+// The depth pickers once lived here; their users include this header.
+#include "ui/annotations/DepthPicking.h"
 
-using Vector3f = TooN::Vector<3, float>;
+using AnnotationPosition = TooN::Vector<3, float>;
 
 // Latitude, longitude and altitude of an annotation's first LatLong field
 // and the EPSG code they are given in (-1: none).
@@ -58,10 +59,10 @@ public:
 
     // Neither visible nor placed: for readers and subclasses that set both.
     SceneAnnotation();
-    explicit SceneAnnotation(const Vector3f& position);
+    explicit SceneAnnotation(const AnnotationPosition& position);
     // For readers: `uid` must be the text of an identifier, else
     // std::invalid_argument.
-    SceneAnnotation(const std::string& uid, const Vector3f& position);
+    SceneAnnotation(const std::string& uid, const AnnotationPosition& position);
     SceneAnnotation(const SceneAnnotation&) = default;
     SceneAnnotation& operator=(const SceneAnnotation&) = default;
     virtual ~SceneAnnotation() = default;
@@ -73,8 +74,8 @@ public:
     const AnnotationIdentifier& identifier() const { return mIdentifier; }
     void setIdentifier(const AnnotationIdentifier& identifier) { mIdentifier = identifier; }
     std::string uid() const { return uidText(mIdentifier); }
-    const Vector3f& position() const { return mPosition; }
-    void setPosition(const Vector3f& position) { mPosition = position; }
+    const AnnotationPosition& position() const { return mPosition; }
+    void setPosition(const AnnotationPosition& position) { mPosition = position; }
 
     AnnotationFieldList& fields() { return mFields; }
     const AnnotationFieldList& fields() const { return mFields; }
@@ -125,8 +126,10 @@ public:
     // set's write access.
     bool hidden = false;
     bool changed = false;
-    std::bitset<2> measurementTargetOption;
-    std::bitset<2> measurementTargetChoice;
+    // Measurement targets, bit i for measurement point i: offered as the
+    // target of that point, and chosen as its target.
+    std::uint8_t measurementTargetOptions = 0;
+    std::uint8_t measurementTargetChoices = 0;
     std::vector<char> extraData;  // stored bytes this version does not know
     std::wstring className;
     std::int32_t classIsBuiltIn = 0;
@@ -137,7 +140,7 @@ private:
     Field* findField(bool (*accepts)(const Field&)) const;
 
     AnnotationIdentifier mIdentifier{};
-    Vector3f mPosition = TooN::Zeros;
+    AnnotationPosition mPosition = TooN::Zeros;
     AnnotationFieldList mFields;
 };
 
@@ -173,9 +176,3 @@ int kindFromAnnotationType(int annotationType);
 
 // Names of the kinds by code.
 extern const std::array<std::wstring, 8> annotationTypeNames;
-
-// In a 21 x 21 window around `pixel`: the smallest depth of at least 20, then
-// the pixel maximising (1 / (r^2 x factor + 1)) x (dmin / d)^2, r its distance
-// to `pixel`. False when the window holds no depth of at least 20.
-bool pickClosestDepthPixel(const CVD::BasicImage<unsigned short>& depth, CVD::ImageRef pixel, CVD::ImageRef& out,
-                           float factor);

@@ -16,6 +16,7 @@
 #include "shell/FileTypes.h"
 #include "shell/MetaTypeDeclarations.h"
 #include "tracking/engine/TarnOperator.h"
+#include "ui/measure/ScaleBarSet.h"
 
 #include <QMatrix4x4>
 #include <QObject>
@@ -161,6 +162,8 @@ signals:
     void aprilTags2DForQuinceChanged(size_t kfIndex);
     void aprilTags2DForAllQuincesChanged();
     void aprilTagDetectionFinished();
+    void brunsonScaleBarsChanged();
+    void brunsonScaleBarTemperatureChanged();
 
 public slots:
     void setNewSceneToOwn(TarnOperator* finishedScene, QString newScenLocation);
@@ -245,6 +248,16 @@ public slots:
     void presetAprilTagAsActiveInAllQuinces();
     bool loadTargetsFromString(std::string rData, float unitScaleToMM, bool isNEZ, bool overwrite_exisiting);
 
+    // Scale bars of the scene (the dialog addresses bars 0, 1 and 2 only).
+    // Evaluates every bar and returns their statuses (what was evaluated so
+    // far when it fails); brunsonScaleBarsChanged in any case.
+    std::vector<brunson::ScaleBarStatus> processBrunsonScaleBars();
+    // The user's choice of an accepted length for a bar that has none or was
+    // set by the user; false otherwise.
+    bool setBrunsonScaleAcceptedLength(size_t scaleIndex, size_t lengthIndex);
+    bool removeBrunsonScaleAcceptedLength(size_t scaleIndex);
+    void setBrunsonCorrectionTemperature(double temp);
+
     // Control targets, distances and fits.
     int addControlTarget(QString rName, double x, double y, double z, bool isReal);
     int changeControlTarget(QString rOldName, QString rName, double x, double y, double z, bool isReal);
@@ -312,6 +325,7 @@ private:
 
 Q_DECLARE_METATYPE(SceneState)
 Q_DECLARE_METATYPE(boost::weak_ptr<TarnOperator>)
+Q_DECLARE_METATYPE(std::vector<brunson::ScaleBarStatus>)
 Q_DECLARE_METATYPE(TarnOperator*)
 Q_DECLARE_METATYPE(TarnSerializationFormat)
 Q_DECLARE_METATYPE(ControlTargetMatchResult)

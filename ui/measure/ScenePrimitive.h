@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ui/annotations/SceneAnnotation.h"
+#include "ui/measure/DetectedPrimitives.h"
 
 // A detected primitive (plane or cylinder), held among the scan's
 // annotations: its kind and id, how many stored measurements use it, and the
@@ -31,4 +32,26 @@ public:
     unsigned int normalBuffer = kNoBuffer;   // "SimpleMeshVBO vertexNormals"
     unsigned int indexBuffer = kNoBuffer;    // "SimpleMeshVBO faceIndices"
     std::int32_t indexCount = 0;
+};
+
+// A detected plane among the annotations, with its fit and covered extent:
+// measurements attach to it and show their feet on it.
+class ScenePrimitivePlane : public ScenePrimitiveBase {
+public:
+    ScenePrimitivePlane(std::int32_t primitiveId, const DetectedPlane& detected,
+                        const TooN::Vector<3, double>& position)
+        : ScenePrimitiveBase(kPlane, primitiveId, position), plane(detected)
+    {
+    }
+    DetectedPlane plane;
+};
+
+class ScenePrimitiveCylinder : public ScenePrimitiveBase {
+public:
+    ScenePrimitiveCylinder(std::int32_t primitiveId, const DetectedCylinder& detected,
+                           const TooN::Vector<3, double>& position)
+        : ScenePrimitiveBase(kCylinder, primitiveId, position), cylinder(detected)
+    {
+    }
+    DetectedCylinder cylinder;
 };

@@ -23,6 +23,16 @@
 #include "testsupport/GlContext.h"
 #include "tracking/engine/TarnOperator.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <boost/make_shared.hpp>
+
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "ui/measure/models/SceneMeasurementModel.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocalSocket>
@@ -701,4 +711,91 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
     EXPECT_LE(residentInGallery.back() - residentInGallery.front(), 60 * 1024)
         << "memory kept by scans the gallery no longer holds";
     EXPECT_EQ(terminate(*orbex), 0);
+}
+
+// Measuring on a scan that the program made from the playback camera: the
+// saved file is read back, shown by a scene view item, and measured as the
+// measurement bar does it, with picks in a key frame's view; a chess corner
+// near the end pick moves the end onto the surface under the corner, and the
+// export carries the distance between the two placed ends.
+TEST_F(ProgramRunTest, MeasuringOnAScanFromThePlaybackCamera)
+{
+    shelltest::application();
+    Session session;
+    prepareScanSession(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    QThread::msleep(5000);
+    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    QString saved;
+    QElapsedTimer timer;
+    timer.start();
+    while (saved.isEmpty() && timer.elapsed() < 120000) {
+        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
+        if (!files.isEmpty())
+            saved = session.path("Documents/Orbex/Data/" + files.first());
+        QThread::msleep(200);
+    }
+    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
+    QThread::msleep(1000);
+    EXPECT_EQ(terminate(*orbex), 0);
+
+    testsupport::OffscreenGlContext context;
+    ASSERT_TRUE(context.valid());
+    auto engine = boost::make_shared<TarnOperator>();
+    std::ifstream in(saved.toLocal8Bit().toStdString(), std::ios::binary);
+    ASSERT_TRUE(engine->loadScene(in, nullptr, nullptr, nullptr, nullptr, -1));
+    HvSceneViewItem view;
+    SceneMeasurementModel model;
+    model.setSceneVI(&view);
+    view.onFileLoaded(engine, SceneState{});
+    view.setIsMeasuring(true);
+
+    Scene& scene = engine->sceneModel();
+    ASSERT_FALSE(scene.mQuinces.empty());
+    Quince& keyFrame = *scene.mQuinces[0];
+    const float w = keyFrame.mColor.size().x, h = keyFrame.mColor.size().y;
+    const auto pickAt = [&](float x, float y, int pointIndex, bool moving) {
+        TooN::Vector<3, float> p;
+        if (!scene.unprojectQuincePixel(0, x, y, p))
+            return false;
+        model.onReceivedSamplePosition(Vector3(p[0], p[1], p[2]), Aff3d::Identity(), QPointF(x / w, y / h), 0,
+                                       pointIndex, HvSceneViewItem::Measuring, moving);
+        return true;
+    };
+    model.selectMeasurement(-1);
+    model.addNewMeasurement();
+    ASSERT_TRUE(pickAt(w * 0.3f, h * 0.5f, 0, false)) << "no depth under the start pick";
+    ASSERT_TRUE(pickAt(w * 0.7f, h * 0.5f, 1, false)) << "no depth under the end pick";
+    ASSERT_EQ(model.getSelectedMeasureMode(), SceneMeasurementModel::MeasurementComplete);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.data(model.index(0), SceneMeasurementModel::CaptionRole).toString(), "Measurement 1");
+
+    // A corner four pixels beside the end pick is offered and snapped to.
+    keyFrame.chessCorners() = {ChessCorner(w * 0.7f + 4.0f, h * 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 1)};
+    ASSERT_TRUE(pickAt(w * 0.7f, h * 0.5f, 1, true));
+    ASSERT_EQ(model.measTargetChoiceChessCornerIndex(), 0);
+    model.chooseMeasurementTarget(MeasurementTargetTypeQML::CHESSCORNER, 1);
+    TooN::Vector<3, float> corner;
+    ASSERT_TRUE(scene.unprojectQuincePixel(0, w * 0.7f + 4.0f, h * 0.5f, corner));
+    EXPECT_EQ(model.getSelectedEndPoint(), QVector3D(corner[0], corner[1], corner[2]));
+
+    const QString exported = session.path("measurements.json");
+    ASSERT_TRUE(model.exportToFile(exported, 1.0, "millimetres"));
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray records = QJsonDocument::fromJson(file.readAll()).array();
+    ASSERT_EQ(records.size(), 1);
+    const QVector3D start = model.getSelectedStartPoint(), end = model.getSelectedEndPoint();
+    const double distance = records[0].toObject().value("Distance").toDouble();
+    EXPECT_NEAR(distance, (end - start).length(), 1e-2);
+    // Two points across the middle of a room's view lie some decimetres to
+    // metres apart.
+    EXPECT_GT(distance, 50.0);
+    EXPECT_LT(distance, 10000.0);
 }

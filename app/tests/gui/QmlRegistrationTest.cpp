@@ -55,6 +55,9 @@ Item {
     }
     SceneAnnotationModel { id: annotations }
     Image { id: patch; source: colorPatchImageProvider.imageURL; cache: false }
+    HvSceneViewItem { id: sceneView; width: 4; height: 4 }
+    SceneMeasurementModel { id: measurements; sceneVI: sceneView; saveStateRef: ownJournal }
+    ScaleBarStatusQML { id: barStatus }
 
     property int languageCount: languages.getStringList().length
     property string readText: reader.read()
@@ -87,6 +90,10 @@ Item {
     property string cylinderName: annotationClassFields.getTypeName(AnnotationFieldType.Cylinder)
     property int annotationRows: annotations.numberOfAnnotations
     property bool dataFolderUsable: fileUtils.checkDirAccess(StandardPaths.orbex_Default(), true, true)
+    property int measurementRows: measurements.numberOfMeasurements
+    property int planeTarget: MeasurementTargetType.PLANE
+    property int completeMode: SceneMeasurementModel.MeasurementComplete
+    property string barText: barStatus.statusString
 
     Component.onCompleted: tlog.log1("registration snippet loaded")
 }
@@ -149,6 +156,10 @@ TEST_F(QmlRegistrationTest, SnippetUsesEveryTypeAndContextObject)
     EXPECT_EQ(root->property("storedValue").toInt(), 42);
     EXPECT_TRUE(root->property("holderMade").toBool());
     EXPECT_EQ(root->property("exportButton").toInt(), 4);
+    EXPECT_EQ(root->property("measurementRows").toInt(), 0) << "no scan in the scene view";
+    EXPECT_EQ(root->property("planeTarget").toInt(), 2);
+    EXPECT_EQ(root->property("completeMode").toInt(), 2);
+    EXPECT_EQ(root->property("barText").toString(), "Not Accepted");
     EXPECT_TRUE(root->property("shareShown").toBool());
     EXPECT_EQ(root->property("appName").toString(), "Orbex");
     EXPECT_EQ(root->property("version").toString(), "4.1.10 (abcdef)");
@@ -196,7 +207,8 @@ TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)
 {
     for (const char* name : {"SE3d", "ProgressHandler*", "QImage*", "CVD::ImageRef", "BrandingProvider::UIElementID",
                              "SaveState*", "SaveState::View3DMode", "BusyProgressReason", "UnitType", "SceneExportOptionsRaw",
-                             "OutputTransformCode", "AnnotationType::AnnotationTypeEnum",
+                             "OutputTransformCode", "Vector3f", "Vector3", "Aff3d", "SceneMeasurementModel::MeasureMode",
+                             "std::vector<brunson::ScaleBarStatus>", "AnnotationType::AnnotationTypeEnum",
                              "AnnotationFieldType::AnnotationFieldEnum"})
         EXPECT_NE(QMetaType::type(name), static_cast<int>(QMetaType::UnknownType)) << name;
 

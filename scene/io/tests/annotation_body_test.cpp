@@ -48,7 +48,7 @@ AnnotationPhotoData somePhoto(int source)
 // away from its start value.
 std::shared_ptr<SceneAnnotation> everyFieldKind()
 {
-    auto a = std::make_shared<SceneAnnotation>(Vector3f(TooN::makeVector(1.5f, -2.25f, 3000.f)));
+    auto a = std::make_shared<SceneAnnotation>(AnnotationPosition(TooN::makeVector(1.5f, -2.25f, 3000.f)));
     a->visible = false;
     // A rotation whose matrix is exact, so that making it orthonormal on
     // reading changes no bit and bodies compare byte for byte.
@@ -82,7 +82,7 @@ std::shared_ptr<SceneAnnotation> everyFieldKind()
 
 std::shared_ptr<SceneAnnotationUnfinished> unfinishedWithPhoto()
 {
-    auto u = std::make_shared<SceneAnnotationUnfinished>(Vector3f(TooN::makeVector(0.f, 0.f, 1000.f)));
+    auto u = std::make_shared<SceneAnnotationUnfinished>(AnnotationPosition(TooN::makeVector(0.f, 0.f, 1000.f)));
     u->initialized = true;
     u->targetKind = SceneAnnotation::Photo;
     u->centreDepth = 1000.f;
@@ -93,9 +93,9 @@ std::shared_ptr<SceneAnnotationUnfinished> unfinishedWithPhoto()
 
 std::vector<std::shared_ptr<SceneAnnotation>> everyKind()
 {
-    auto photo = std::make_shared<SceneAnnotationPhoto>(Vector3f(TooN::makeVector(4.f, 5.f, 6.f)));
+    auto photo = std::make_shared<SceneAnnotationPhoto>(AnnotationPosition(TooN::makeVector(4.f, 5.f, 6.f)));
     photo->applyDefaultClass();
-    auto coord = std::make_shared<SceneAnnotationCoord>(Vector3f(TooN::Zeros));
+    auto coord = std::make_shared<SceneAnnotationCoord>(AnnotationPosition(TooN::Zeros));
     coord->applyDefaultClass();
     coord->setLatLong(52.5, 13.4, 34.0, -1);
     return {everyFieldKind(), photo, coord, unfinishedWithPhoto()};

@@ -166,8 +166,8 @@ QVariant SceneAnnotationModel::roleData(const SceneAnnotation& a, int row, int c
     case CameraPoseDistanceRole: return a.cameraPoseDistance;
     case IsOccludedRole: return a.hidden;
     case TypeRole: return annotationTypeFromKind(a.kind());
-    case IsMeasurementTargetOptionRole: return a.measurementTargetOption.any();
-    case IsMeasurementTargetChoiceRole: return a.measurementTargetChoice.any();
+    case IsMeasurementTargetOptionRole: return a.measurementTargetOptions != 0;
+    case IsMeasurementTargetChoiceRole: return a.measurementTargetChoices != 0;
     // The primitives' area, radius and length join with their records.
     case TypeDependentData1Role:
     case TypeDependentData2Role:

@@ -30,7 +30,7 @@ AnnotationPhotoData jpegPhoto(int source)
 
 TEST(SceneAnnotation, DefaultClassGivesTheFourBuiltInFieldsAndAFreshUid)
 {
-    SceneAnnotation a(Vector3f(TooN::makeVector(1.f, 2.f, 3.f)));
+    SceneAnnotation a(AnnotationPosition(TooN::makeVector(1.f, 2.f, 3.f)));
     a.applyDefaultClass();
     a.applyDefaultClass();  // replaces, never doubles
     ASSERT_EQ(a.getFieldCount(), 4);
@@ -57,7 +57,7 @@ TEST(SceneAnnotation, DefaultClassGivesTheFourBuiltInFieldsAndAFreshUid)
         EXPECT_EQ(uid[dash], '-');
     EXPECT_EQ(uid[14], '4');
     EXPECT_TRUE((a.identifier()[8] & 0xC0) == 0x80);
-    EXPECT_NE(uid, SceneAnnotation(Vector3f(TooN::Zeros)).uid());
+    EXPECT_NE(uid, SceneAnnotation(AnnotationPosition(TooN::Zeros)).uid());
     // The text and the bytes are one identity: the UID-taking constructor
     // restores the same bytes.
     EXPECT_EQ(SceneAnnotation(uid, a.position()).identifier(), a.identifier());
@@ -88,7 +88,7 @@ TEST(SceneAnnotation, FieldValuesTakeExactlyTheirOwnType)
     EXPECT_FALSE(photo.hasValue());
     EXPECT_EQ(photo.photo.source, kPhotoSourceExternalCam);  // clearing keeps the camera
 
-    SceneAnnotation a(Vector3f(TooN::Zeros));
+    SceneAnnotation a(AnnotationPosition(TooN::Zeros));
     a.applyDefaultClass();
     EXPECT_THROW(a.setFieldValue(4, std::wstring(L"x")), SceneAnnotation::BadFieldIndexException);
     EXPECT_THROW(a.getFieldValue(-1), SceneAnnotation::BadFieldIndexException);
@@ -99,13 +99,13 @@ TEST(SceneAnnotation, FieldValuesTakeExactlyTheirOwnType)
 
 TEST(SceneAnnotation, CaptionIsOnlyEverAFirstTextField)
 {
-    SceneAnnotation empty(Vector3f(TooN::Zeros));
+    SceneAnnotation empty(AnnotationPosition(TooN::Zeros));
     empty.setCaption(L"x");
     EXPECT_TRUE(empty.getCaption().empty());
 
     // A stored file may start with another kind: no caption rather than a
     // cast of a link into a text.
-    SceneAnnotation linkFirst(Vector3f(TooN::Zeros));
+    SceneAnnotation linkFirst(AnnotationPosition(TooN::Zeros));
     linkFirst.fields().push_back(field(AnnotationFieldBase::Url, L"WebLink"));
     linkFirst.fields().push_back(field(AnnotationFieldBase::Text, L"Details"));
     linkFirst.setCaption(L"x");
@@ -113,7 +113,7 @@ TEST(SceneAnnotation, CaptionIsOnlyEverAFirstTextField)
     EXPECT_TRUE(linkFirst.getWebLink().empty());
     EXPECT_EQ(linkFirst.getDetails(), L"");
 
-    SceneAnnotation a(Vector3f(TooN::Zeros));
+    SceneAnnotation a(AnnotationPosition(TooN::Zeros));
     a.applyDefaultClass();
     a.setCaption(L"Door");
     a.setDetails(L"oak");
@@ -132,7 +132,7 @@ TEST(SceneAnnotation, ClassesCopyValueFieldsAndSkipPrimitiveMarkers)
     const AnnotationFieldList planeClass = {field(AnnotationFieldBase::Text, L"Caption"),
                                             field(AnnotationFieldBase::Plane, L""),
                                             field(AnnotationFieldBase::Text, L"Details")};
-    SceneAnnotation a(Vector3f(TooN::Zeros));
+    SceneAnnotation a(AnnotationPosition(TooN::Zeros));
     a.setClass(L"Wall", false, planeClass);
     ASSERT_EQ(a.getFieldCount(), 2);
     EXPECT_NE(a.fields()[0], planeClass[0]);  // deep copies: editing never reaches the class
@@ -141,7 +141,7 @@ TEST(SceneAnnotation, ClassesCopyValueFieldsAndSkipPrimitiveMarkers)
     a.setClass(L"Wall", false, planeClass);
     EXPECT_EQ(a.getFieldCount(), 4);
 
-    SceneAnnotation photos(Vector3f(TooN::Zeros));
+    SceneAnnotation photos(AnnotationPosition(TooN::Zeros));
     photos.setClass(L"Shots", false,
                     {field(AnnotationFieldBase::Text, L"Caption"), field(AnnotationFieldBase::Photo, L"Empty"),
                      field(AnnotationFieldBase::Photo, L"Filled", true)});
@@ -150,7 +150,7 @@ TEST(SceneAnnotation, ClassesCopyValueFieldsAndSkipPrimitiveMarkers)
     EXPECT_FALSE(photos.hasPhotoAt(1));
     EXPECT_EQ(photos.photoData(), &static_cast<AnnotationFieldPhoto*>(photos.getField(1))->photo);
     EXPECT_EQ(photos.mandatoryPhoto().width, 64);
-    SceneAnnotation none(Vector3f(TooN::Zeros));
+    SceneAnnotation none(AnnotationPosition(TooN::Zeros));
     EXPECT_EQ(none.photoData(), nullptr);
     EXPECT_ANY_THROW(none.mandatoryPhoto());
 }
@@ -165,8 +165,8 @@ TEST(SceneAnnotation, KindsConvertOnlyThroughTheTable)
                                                         {4, 0}, {5, 6}, {6, 7}, {7, 0}};
     for (const auto& [qml, kind] : qmlToKind)
         EXPECT_EQ(kindFromAnnotationType(qml), kind) << qml;
-    EXPECT_EQ(SceneAnnotation(Vector3f(TooN::Zeros)).type(), SceneAnnotation::Point);
-    EXPECT_EQ(SceneAnnotationUnfinished(Vector3f(TooN::Zeros)).type(), SceneAnnotation::Unfinished);
+    EXPECT_EQ(SceneAnnotation(AnnotationPosition(TooN::Zeros)).type(), SceneAnnotation::Point);
+    EXPECT_EQ(SceneAnnotationUnfinished(AnnotationPosition(TooN::Zeros)).type(), SceneAnnotation::Unfinished);
     EXPECT_EQ(std::wstring(annotationTypeNames[SceneAnnotation::CoordLatLong]), L"CoordLatLong");
     EXPECT_EQ(std::wstring(annotationFieldTypeNames[9]), L"");
 }
@@ -193,10 +193,10 @@ protected:
 
 TEST_F(AnnotationQueries, FindByCaptionAndUid)
 {
-    auto door = add(std::make_shared<SceneAnnotation>(Vector3f(TooN::Zeros)));
+    auto door = add(std::make_shared<SceneAnnotation>(AnnotationPosition(TooN::Zeros)));
     door->applyDefaultClass();
     door->setCaption(L"Door");
-    auto bare = add(std::make_shared<SceneAnnotation>(Vector3f(TooN::Zeros)));
+    auto bare = add(std::make_shared<SceneAnnotation>(AnnotationPosition(TooN::Zeros)));
     int index = 7;
     EXPECT_EQ(findAnnotationByCaption(list, L"", &index), bare);  // no fields: an empty caption
     EXPECT_EQ(index, 1);
@@ -212,10 +212,10 @@ TEST_F(AnnotationQueries, FindByCaptionAndUid)
 
 TEST_F(AnnotationQueries, PhotoAnnotationsKeepListOrder)
 {
-    auto first = add(std::make_shared<SceneAnnotationPhoto>(Vector3f(TooN::Zeros)));
-    add(std::make_shared<SceneAnnotationUnfinished>(Vector3f(TooN::Zeros)));
-    add(std::make_shared<SceneAnnotation>(Vector3f(TooN::Zeros)));
-    auto second = add(std::make_shared<SceneAnnotationPhoto>(Vector3f(TooN::Zeros)));
+    auto first = add(std::make_shared<SceneAnnotationPhoto>(AnnotationPosition(TooN::Zeros)));
+    add(std::make_shared<SceneAnnotationUnfinished>(AnnotationPosition(TooN::Zeros)));
+    add(std::make_shared<SceneAnnotation>(AnnotationPosition(TooN::Zeros)));
+    auto second = add(std::make_shared<SceneAnnotationPhoto>(AnnotationPosition(TooN::Zeros)));
     const auto photos = collectPhotoAnnotations(list);
     ASSERT_EQ(photos.size(), 2u);
     EXPECT_EQ(photos[0], first);
@@ -224,10 +224,10 @@ TEST_F(AnnotationQueries, PhotoAnnotationsKeepListOrder)
 
 TEST_F(AnnotationQueries, UnfinishedAnnotationTakesItsClassOnce)
 {
-    auto unfinished = std::make_shared<SceneAnnotationUnfinished>(Vector3f(TooN::Zeros));
+    auto unfinished = std::make_shared<SceneAnnotationUnfinished>(AnnotationPosition(TooN::Zeros));
     unfinished->photo = jpegPhoto(kPhotoSourceTabletCam);
     add(unfinished);
-    add(std::make_shared<SceneAnnotation>(Vector3f(TooN::Zeros)));
+    add(std::make_shared<SceneAnnotation>(AnnotationPosition(TooN::Zeros)));
     const AnnotationFieldList photoClass = {field(AnnotationFieldBase::Text, L"Caption"),
                                             field(AnnotationFieldBase::Photo, L"Photo", true),
                                             field(AnnotationFieldBase::Photo, L"Second")};
@@ -250,7 +250,7 @@ TEST_F(AnnotationQueries, UnfinishedAnnotationTakesItsClassOnce)
 
 TEST_F(AnnotationQueries, ClassWithoutPhotoFieldLeavesThePendingPhoto)
 {
-    auto unfinished = std::make_shared<SceneAnnotationUnfinished>(Vector3f(TooN::Zeros));
+    auto unfinished = std::make_shared<SceneAnnotationUnfinished>(AnnotationPosition(TooN::Zeros));
     unfinished->photo = jpegPhoto(kPhotoSource3dCam);
     add(unfinished);
     AnnotationFieldList pointClass;

@@ -145,7 +145,7 @@ TEST_F(AnnotationClassFieldsModelTest, WithoutSelectionNothingShowsOrChanges)
     EXPECT_FALSE(fields.checkValidationOfFields());
     fields.insertField(0);
     EXPECT_EQ(fields.count(), 0);
-    SceneAnnotation a(Vector3f(TooN::Zeros));
+    SceneAnnotation a(AnnotationPosition(TooN::Zeros));
     fields.applySelectedClass(&a);
     EXPECT_TRUE(a.className.empty());
     EXPECT_EQ(a.getFieldCount(), 0);
@@ -197,7 +197,7 @@ TEST_F(AnnotationClassFieldsModelTest, EditsReachTheClassOnlyWhenSavedAndApplied
     fields.setFieldName(1, "Later");
     ASSERT_EQ(snapshot->fields.size(), 6u);
     EXPECT_EQ(snapshot->fields[1]->name, L"Colour");
-    SceneAnnotation a(Vector3f(TooN::Zeros));
+    SceneAnnotation a(AnnotationPosition(TooN::Zeros));
     fields.applySelectedClass(&a);
     EXPECT_EQ(a.className, L"Plane(Copy)");
     EXPECT_EQ(a.getFieldName(1), L"Later");  // the latest edit, the plane marker left out

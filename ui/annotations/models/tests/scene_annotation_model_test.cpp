@@ -40,7 +40,7 @@ protected:
     template <typename T = SceneAnnotation>
     std::shared_ptr<T> add(float x)
     {
-        auto a = std::make_shared<T>(Vector3f(TooN::makeVector(x, 2.f, 3.f)));
+        auto a = std::make_shared<T>(AnnotationPosition(TooN::makeVector(x, 2.f, 3.f)));
         a->applyDefaultClass();
         GuardedValue<SceneAnnotationSet>::WriteAccess set(engine->sceneModel().mShared.annotations);
         set->annotations.push_back(a);

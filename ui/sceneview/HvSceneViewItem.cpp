@@ -1,0 +1,110 @@
+#include "ui/sceneview/HvSceneViewItem.h"
+
+#include <algorithm>
+
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+
+#include "core/InternalError.h"
+#include "core/Tlog.h"
+#include "scene/Scene.h"
+#include "scene/io/SaveState.h"
+#include "tracking/engine/TarnOperator.h"
+#include "ui/sceneview/TarnOperatorLock.h"
+
+namespace {
+
+// Until the scan's drawing joins the item, a frame is the cleared target.
+class ClearingRenderer : public QQuickFramebufferObject::Renderer, protected QOpenGLFunctions {
+public:
+    ClearingRenderer() { initializeOpenGLFunctions(); }
+    void render() override
+    {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+};
+
+} // namespace
+
+HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
+{
+    qRegisterMetaType<Vector3>("Vector3");
+    qRegisterMetaType<Aff3d>("Aff3d");
+    qRegisterMetaType<boost::weak_ptr<TarnOperator>>("boost::weak_ptr<TarnOperator>");
+    qRegisterMetaType<SceneState>("SceneState");
+}
+
+HvSceneViewItem::~HvSceneViewItem() = default;
+
+QQuickFramebufferObject::Renderer* HvSceneViewItem::createRenderer() const
+{
+    return new ClearingRenderer();
+}
+
+void HvSceneViewItem::setSaveState(SaveState* journal)
+{
+    if (saveState_ == journal)
+        return;
+    saveState_ = journal;
+    emit saveStateChanged();
+}
+
+void HvSceneViewItem::setInteractionPurpose(int purpose)
+{
+    if (interactionPurpose_ == purpose)
+        return;
+    interactionPurpose_ = purpose;
+    emit interactionPurposeChanged();
+}
+
+void HvSceneViewItem::setCoordSystemCode(int code)
+{
+    if (coordSystemCode_ == code)
+        return;
+    coordSystemCode_ = code;
+    emit coordSystemCodeChanged();
+}
+
+void HvSceneViewItem::setIsMeasuring(bool isMeasuring)
+{
+    setInteractionPurpose(isMeasuring ? Measuring : NoInteraction);
+}
+
+TooN::SE3<double> HvSceneViewItem::activeCoordSystemTransform() const
+{
+    const boost::shared_ptr<TarnOperator> engine = lockTarnOperatorOrThrow(scene_);
+    return engine->sceneModel().getCoordinateTransform(coordSystemCode_);
+}
+
+void HvSceneViewItem::makeDirtyUsePrerender()
+{
+    pendingRedrawLevel_ = std::max(pendingRedrawLevel_, 1);
+    update();
+}
+
+void HvSceneViewItem::onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneState /*state*/)
+{
+    scene_ = std::move(scene);
+    emit informQtModelThatAnnotationsChanged(true);
+    emit informQtModelThatMeasurementsChanged(true);
+    replayOrStartJournal();
+    emit sceneLoadingDone();
+    makeDirtyUsePrerender();
+}
+
+void HvSceneViewItem::replayOrStartJournal()
+{
+    if (saveState_ == nullptr)
+        return;
+    if (saveState_->requiresPlayback()) {
+        // Each step's handlers run here, on the GUI thread; playbackOne always
+        // consumes a record, so the loop ends.
+        while (saveState_->requiresPlayback())
+            saveState_->playbackOne();
+        return;
+    }
+    const boost::shared_ptr<TarnOperator> engine = scene_.lock();
+    if (engine)
+        saveState_->pushScene(engine->sceneModel().mName);
+}
