@@ -3,7 +3,9 @@
 // What the annotation models need of the 3D view's scene view item: the
 // engine of the loaded scan (weakly: an expired pointer means no scene), the
 // view's active coordinate system, and whether annotations are being
-// connected. The scene view item implements it; tests use a small stand-in.
+// connected. The models read these from HvSceneViewItem itself; a view of
+// another kind (a stand-in in tests, a preview) may offer them through this
+// interface.
 
 #include <boost/weak_ptr.hpp>
 #include <TooN/se3.h>

@@ -16,6 +16,7 @@
 #include "ui/annotations/SceneAnnotationSet.h"
 #include "ui/annotations/models/ItemModelRows.h"
 #include "ui/geo/EpsgTransform.h"
+#include "ui/sceneview/HvSceneViewItem.h"
 
 namespace {
 
@@ -73,20 +74,44 @@ SceneAnnotationModel::SceneAnnotationModel(QObject* parent) : QAbstractListModel
 
 SceneAnnotationModel::~SceneAnnotationModel() = default;
 
-AnnotationSceneView* SceneAnnotationModel::sceneView() const
+boost::weak_ptr<TarnOperator> SceneAnnotationModel::viewEngine() const
 {
-    return dynamic_cast<AnnotationSceneView*>(sceneVI_.data());
+    if (const auto* item = qobject_cast<const HvSceneViewItem*>(sceneVI_.data()))
+        return item->scene();
+    if (const auto* view = dynamic_cast<const AnnotationSceneView*>(sceneVI_.data()))
+        return view->annotationEngine();
+    return {};
+}
+
+TooN::SE3<double> SceneAnnotationModel::viewCoordinateSystem() const
+{
+    if (const auto* item = qobject_cast<const HvSceneViewItem*>(sceneVI_.data())) {
+        try {
+            return item->activeCoordSystemTransform();
+        } catch (const std::exception&) {
+            return {};  // the scan went meanwhile: the row goes with it
+        }
+    }
+    if (const auto* view = dynamic_cast<const AnnotationSceneView*>(sceneVI_.data()))
+        return view->activeCoordinateSystem();
+    return {};
+}
+
+bool SceneAnnotationModel::viewIsConnectingAnnotations() const
+{
+    if (const auto* item = qobject_cast<const HvSceneViewItem*>(sceneVI_.data()))
+        return item->isConnectingAnnotations();
+    if (const auto* view = dynamic_cast<const AnnotationSceneView*>(sceneVI_.data()))
+        return view->isConnectingAnnotations();
+    return false;
 }
 
 template <typename Result>
 Result SceneAnnotationModel::readQuietly(Result fallback,
                                          const std::function<Result(const SceneAnnotationSet&)>& read) const
 {
-    const AnnotationSceneView* view = sceneView();
-    if (view == nullptr)
-        return fallback;
     // Held for the whole access, so the engine cannot go in the middle of it.
-    const boost::shared_ptr<TarnOperator> engine = view->annotationEngine().lock();
+    const boost::shared_ptr<TarnOperator> engine = viewEngine().lock();
     if (!engine)
         return fallback;
     try {
@@ -101,8 +126,7 @@ template <typename Result>
 Result SceneAnnotationModel::readStrictly(const char* function, bool exclusive,
                                           const std::function<Result(const SceneAnnotationSet&)>& read) const
 {
-    const AnnotationSceneView* view = sceneView();
-    const boost::shared_ptr<TarnOperator> engine = view != nullptr ? view->annotationEngine().lock() : nullptr;
+    const boost::shared_ptr<TarnOperator> engine = viewEngine().lock();
     if (!engine)
         GS_RAISE_INTERNAL_ERROR_DETAIL("Annotation model has no scene", 602, function);
     if (exclusive) {
@@ -227,16 +251,14 @@ QVariant SceneAnnotationModel::fieldValue(const SceneAnnotation& a, int row, int
 
 QVariant SceneAnnotationModel::userPosition(const SceneAnnotation& a) const
 {
-    const AnnotationSceneView* view = sceneView();
-    const TooN::SE3<double> system = view != nullptr ? view->activeCoordinateSystem() : TooN::SE3<double>();
+    const TooN::SE3<double> system = viewCoordinateSystem();
     const TooN::Vector<3, double> p = a.position();
     return toQVector(system.get_rotation().inverse() * (p - system.get_translation()));
 }
 
 bool SceneAnnotationModel::isPossibleTarget(const SceneAnnotation& a, int row) const
 {
-    const AnnotationSceneView* view = sceneView();
-    if (view != nullptr && view->isConnectingAnnotations())
+    if (viewIsConnectingAnnotations())
         return std::find(connectTargetRows_.begin(), connectTargetRows_.end(), row) != connectTargetRows_.end();
     const int slot = slotOfKind(a.kind());
     return slot >= 0 && possibleTargetRow_[std::size_t(slot)] == row;

@@ -120,7 +120,11 @@ signals:
     void showDetailsOfAllChanged();
 
 private:
-    AnnotationSceneView* sceneView() const;
+    // The scene view's engine, active coordinate system and connecting
+    // state: from the scene view item, or from a stand-in of it.
+    boost::weak_ptr<TarnOperator> viewEngine() const;
+    TooN::SE3<double> viewCoordinateSystem() const;
+    bool viewIsConnectingAnnotations() const;
     // Quiet access: the default when there is no scene view, no scene, or
     // the list has been invalidated; nothing is logged.
     template <typename Result>

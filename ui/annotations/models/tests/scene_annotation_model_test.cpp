@@ -155,3 +155,44 @@ TEST_F(SceneAnnotationModelTest, EngineGoneMeansNoRowsAndNoLog)
 }
 
 } // namespace
+
+#include <QSignalSpy>
+
+#include "testsupport/Display.h"
+#include "testsupport/GuiApplication.h"
+#include "ui/sceneview/HvSceneViewItem.h"
+
+namespace {
+
+// The same rows through the program's scene view item, without a window.
+TEST(SceneAnnotationModelOnSceneView, RowsFollowTheScanTheViewShows)
+{
+    testsupport::requireDisplay();
+    testsupport::guiApplication();
+    auto engine = boost::make_shared<TarnOperator>();
+    testsupport::SyntheticSceneOptions options;
+    options.keyFrames = 1;
+    testsupport::buildSyntheticScene(engine->sceneModel(), options);
+    {
+        auto a = std::make_shared<SceneAnnotation>(AnnotationPosition(TooN::makeVector(5.f, 6.f, 7.f)));
+        a->applyDefaultClass();
+        a->setCaption(L"Door");
+        GuardedValue<SceneAnnotationSet>::WriteAccess set(engine->sceneModel().mShared.annotations);
+        set->annotations.push_back(a);
+    }
+    HvSceneViewItem item;
+    SceneAnnotationModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setSceneVI(&item);
+    EXPECT_EQ(model.rowCount(), 0) << "no scan loaded yet";
+    item.onFileLoaded(engine, SceneState{});
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.get(0).value("caption").toString(), "Door");
+    EXPECT_EQ(model.get(0).value("userPosition3D").value<QVector3D>(), QVector3D(5.f, 6.f, 7.f));
+    item.setInteractionPurpose(HvSceneViewItem::ConnectingAnnotations);
+    EXPECT_FALSE(model.get(0).value("isPossibleMeasurementTarget").toBool());
+    engine.reset();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+} // namespace
