@@ -7,6 +7,7 @@
 #include "core/Tlog.h"
 #include "scene/io/ReadException.h"
 #include "ui/annotations/WideText.h"
+#include "ui/measure/ScenePrimitive.h"
 
 namespace scanfile {
 
@@ -205,8 +206,79 @@ std::shared_ptr<SceneAnnotation> makeOfKind(std::uint8_t kind)
     case SceneAnnotation::Photo: return std::make_shared<SceneAnnotationPhoto>();
     case SceneAnnotation::CoordLatLong: return std::make_shared<SceneAnnotationCoord>();
     case SceneAnnotation::Unfinished: return std::make_shared<SceneAnnotationUnfinished>();
+    case SceneAnnotation::Plane: return std::make_shared<ScenePrimitivePlane>(-1, DetectedPlane{}, TooN::Zeros);
+    case SceneAnnotation::Cylinder:
+        return std::make_shared<ScenePrimitiveCylinder>(-1, DetectedCylinder{}, TooN::Zeros);
     default: refuseAnnotation();
     }
+}
+
+void putPointOf3(BlockWriter& out, const TooN::Vector<3, double>& v)
+{
+    for (int i = 0; i < 3; ++i)
+        out.put<double>(v[i]);
+}
+
+TooN::Vector<3, double> getFiniteVector(BlockReader& in)
+{
+    TooN::Vector<3, double> v;
+    for (int i = 0; i < 3; ++i)
+        v[i] = getFiniteDouble(in);
+    return v;
+}
+
+// The fit of a detected plane and its covered cells; the mesh is not stored
+// (it is made again from them when first drawn).
+void putPlanePart(BlockWriter& out, const ScenePrimitivePlane& p)
+{
+    out.put<std::int32_t>(p.id);
+    out.putBool(p.plane.valid);
+    out.put<double>(p.plane.support);
+    putPointOf3(out, p.plane.point);
+    putPointOf3(out, p.plane.normal);
+    putPointOf3(out, p.plane.seedPoint);
+    putCoverage(out, p.plane.coveredCells);
+}
+
+void getPlanePart(BlockReader& in, ScenePrimitivePlane& p)
+{
+    p.id = in.get<std::int32_t>();
+    p.plane.valid = getFlag8(in);
+    p.plane.support = getFiniteDouble(in);
+    p.plane.point = getFiniteVector(in);
+    p.plane.normal = getFiniteVector(in);
+    p.plane.seedPoint = getFiniteVector(in);
+    p.plane.coveredCells = getCoverage(in);
+}
+
+void putCylinderPart(BlockWriter& out, const ScenePrimitiveCylinder& c)
+{
+    out.put<std::int32_t>(c.id);
+    out.putBool(c.cylinder.valid);
+    out.put<double>(c.cylinder.support);
+    out.putBool(c.cylinder.spareFlag);
+    out.put<double>(c.cylinder.spareValue);
+    putPointOf3(out, c.cylinder.axisPoint);
+    putPointOf3(out, c.cylinder.axisDirection);
+    out.put<double>(c.cylinder.radius);
+    out.putBool(c.cylinder.inward);
+    putPointOf3(out, c.cylinder.seedPoint);
+    putCoverage(out, c.cylinder.coveredCells);
+}
+
+void getCylinderPart(BlockReader& in, ScenePrimitiveCylinder& c)
+{
+    c.id = in.get<std::int32_t>();
+    c.cylinder.valid = getFlag8(in);
+    c.cylinder.support = getFiniteDouble(in);
+    c.cylinder.spareFlag = getFlag8(in);
+    c.cylinder.spareValue = in.get<double>();
+    c.cylinder.axisPoint = getFiniteVector(in);
+    c.cylinder.axisDirection = getFiniteVector(in);
+    c.cylinder.radius = getFiniteDouble(in);
+    c.cylinder.inward = getFlag8(in);
+    c.cylinder.seedPoint = getFiniteVector(in);
+    c.cylinder.coveredCells = getCoverage(in);
 }
 
 void putUnfinishedPart(BlockWriter& out, const SceneAnnotationUnfinished& unfinished)
@@ -248,6 +320,8 @@ bool isStorableAnnotation(const SceneAnnotation& annotation)
     case SceneAnnotation::Photo:
     case SceneAnnotation::CoordLatLong:
     case SceneAnnotation::Unfinished: return true;
+    case SceneAnnotation::Plane: return dynamic_cast<const ScenePrimitivePlane*>(&annotation) != nullptr;
+    case SceneAnnotation::Cylinder: return dynamic_cast<const ScenePrimitiveCylinder*>(&annotation) != nullptr;
     default: return false;
     }
 }
@@ -272,6 +346,10 @@ std::vector<std::uint8_t> encodeAnnotationBody(const SceneAnnotation& a)
         out.putBytes(encodeField(*field));
     if (const auto* unfinished = dynamic_cast<const SceneAnnotationUnfinished*>(&a))
         putUnfinishedPart(out, *unfinished);
+    else if (const auto* plane = dynamic_cast<const ScenePrimitivePlane*>(&a))
+        putPlanePart(out, *plane);
+    else if (const auto* cylinder = dynamic_cast<const ScenePrimitiveCylinder*>(&a))
+        putCylinderPart(out, *cylinder);
     putCharBytes(out, a.extraData);
     return std::move(out.bytes());
 }
@@ -301,6 +379,10 @@ std::shared_ptr<SceneAnnotation> decodeAnnotationBody(std::span<const std::uint8
     }
     if (auto* unfinished = dynamic_cast<SceneAnnotationUnfinished*>(a.get()))
         getUnfinishedPart(in, *unfinished);
+    else if (auto* plane = dynamic_cast<ScenePrimitivePlane*>(a.get()))
+        getPlanePart(in, *plane);
+    else if (auto* cylinder = dynamic_cast<ScenePrimitiveCylinder*>(a.get()))
+        getCylinderPart(in, *cylinder);
     a->extraData = getCharBytes(in);
     if (!in.atEnd())
         refuseAnnotation();

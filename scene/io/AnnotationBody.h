@@ -12,6 +12,14 @@
 //   the kind's own part | bytes kept for newer writers
 // Own part of an unfinished annotation: u8 initialized | u8 target kind |
 //   float centre depth | photo (below, without the thumbnail)
+// Own part of a plane: int32 primitive id | u8 valid | double support |
+//   point, normal, seed point (3 doubles each) | coverage map (below)
+// Own part of a cylinder: int32 primitive id | u8 valid | double support |
+//   u8 spare flag | double spare value | axis point, axis direction
+//   (3 doubles each) | double radius | u8 inward | seed point | coverage map
+// Coverage map: int32 x0, y0, x1, y1, centre x, centre y | u32 growth chunk |
+//   u8 default | doubles origin x, y, cell size x, y | u8 wrap x, wrap y |
+//   u32 node count, each node u8 payload and 4 u32 children
 // Field: u8 type | text name | int32 editable | int32 mandatory | value |
 //   bytes kept for newer writers. Values: text, link and file name as texts,
 //   a number as a double, a photo as int32 width, height, text file name,
@@ -38,8 +46,8 @@
 
 namespace scanfile {
 
-// Whether this version stores annotations of that kind (primitives are
-// stored by their own codec once they have one).
+// Whether this version stores annotations of that kind (all but None and
+// Line). Primitive meshes are not stored: they are made again when drawn.
 bool isStorableAnnotation(const SceneAnnotation& annotation);
 // The body of a storable annotation; std::invalid_argument for another.
 std::vector<std::uint8_t> encodeAnnotationBody(const SceneAnnotation& annotation);

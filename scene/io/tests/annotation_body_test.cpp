@@ -17,6 +17,7 @@
 #include "scene/io/SaveState.h"
 #include "scene/io/ScanFileMetaData.h"
 #include "scene/io/SlimHvFileInterface.h"
+#include "ui/measure/ScenePrimitive.h"
 #include "testsupport/TempDir.h"
 
 namespace annotation_body_test {
@@ -91,6 +92,48 @@ std::shared_ptr<SceneAnnotationUnfinished> unfinishedWithPhoto()
     return u;
 }
 
+CellQuadtree someCoverage()
+{
+    CellQuadtree c;
+    c.reset(0, 0, 8, 8, 0, 16);
+    c.leafAt(1, 1, 2) = 1;
+    c.leafAt(6, 5, 3) = 1;
+    c.originX = -100.0;
+    c.originY = 25.0;
+    c.cellSizeX = 10.0;
+    c.cellSizeY = 12.5;
+    return c;
+}
+
+std::shared_ptr<SceneAnnotation> detectedPlane()
+{
+    DetectedPlane detected;
+    detected.valid = true;
+    detected.support = 812.0;
+    detected.point = TooN::makeVector(0.0, 0.0, 1500.0);
+    detected.normal = TooN::makeVector(0.0, 0.0, -1.0);
+    detected.seedPoint = TooN::makeVector(10.0, 20.0, 1500.0);
+    detected.coveredCells = someCoverage();
+    auto plane = std::make_shared<ScenePrimitivePlane>(4, detected, TooN::makeVector(10.0, 20.0, 1500.0));
+    plane->applyDefaultClass();
+    return plane;
+}
+
+std::shared_ptr<SceneAnnotation> detectedCylinder()
+{
+    DetectedCylinder detected;
+    detected.valid = true;
+    detected.support = 99.5;
+    detected.spareFlag = true;
+    detected.spareValue = -3.25;
+    detected.axisPoint = TooN::makeVector(100.0, 0.0, 2000.0);
+    detected.axisDirection = TooN::makeVector(0.0, 1.0, 0.0);
+    detected.radius = 45.5;
+    detected.inward = true;
+    detected.coveredCells = someCoverage();
+    return std::make_shared<ScenePrimitiveCylinder>(7, detected, TooN::makeVector(100.0, 0.0, 2045.5));
+}
+
 std::vector<std::shared_ptr<SceneAnnotation>> everyKind()
 {
     auto photo = std::make_shared<SceneAnnotationPhoto>(AnnotationPosition(TooN::makeVector(4.f, 5.f, 6.f)));
@@ -98,7 +141,7 @@ std::vector<std::shared_ptr<SceneAnnotation>> everyKind()
     auto coord = std::make_shared<SceneAnnotationCoord>(AnnotationPosition(TooN::Zeros));
     coord->applyDefaultClass();
     coord->setLatLong(52.5, 13.4, 34.0, -1);
-    return {everyFieldKind(), photo, coord, unfinishedWithPhoto()};
+    return {everyFieldKind(), photo, coord, unfinishedWithPhoto(), detectedPlane(), detectedCylinder()};
 }
 
 bool refused(const Bytes& bytes, bool asBlock)
@@ -173,6 +216,19 @@ TEST(AnnotationBody, EveryKindAndFieldKindReadsBackAsStored)
     EXPECT_EQ(u.photo.width, 640);
     EXPECT_EQ(u.photo.source, kPhotoSourceTabletCam);
     EXPECT_EQ(read[2]->getLatLong().latitude, 52.5);
+
+    const auto& plane = dynamic_cast<const ScenePrimitivePlane&>(*read[4]);
+    EXPECT_EQ(plane.id, 4);
+    EXPECT_EQ(plane.plane.normal[2], -1.0);
+    EXPECT_EQ(plane.plane.coveredCells.nodeCount, someCoverage().nodeCount);
+    EXPECT_EQ(plane.plane.coveredCells.payloadAt(6, 5), 1);
+    EXPECT_EQ(plane.getCaption(), L"");
+    EXPECT_EQ(plane.getFieldCount(), 4);
+    const auto& cylinder = dynamic_cast<const ScenePrimitiveCylinder&>(*read[5]);
+    EXPECT_EQ(cylinder.kind(), SceneAnnotation::Cylinder);
+    EXPECT_EQ(cylinder.cylinder.radius, 45.5);
+    EXPECT_TRUE(cylinder.cylinder.inward);
+    EXPECT_EQ(cylinder.cylinder.spareValue, -3.25);
 }
 
 TEST(AnnotationBody, CutLyingOrUnknownBytesAreRefusedWhole)
@@ -248,19 +304,6 @@ TEST(AnnotationBody, FlippedBytesAreRefusedOrReadAsSomethingStorable)
         } catch (const ReadException&) {
         }
     }
-}
-
-CellQuadtree someCoverage()
-{
-    CellQuadtree c;
-    c.reset(0, 0, 8, 8, 0, 16);
-    c.leafAt(1, 1, 2) = 1;
-    c.leafAt(6, 5, 3) = 1;
-    c.originX = -100.0;
-    c.originY = 25.0;
-    c.cellSizeX = 10.0;
-    c.cellSizeY = 12.5;
-    return c;
 }
 
 Bytes coverageBytes(const CellQuadtree& c)
