@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "ui/bridge/HvApiItem.h"
+#include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/capture/CameraConnections.h"
 #include "ui/geo/editor/HvFeatureCollectionItem.h"
 
@@ -45,6 +46,11 @@ public:
     {
         return heldAs<HvFeatureCollectionItem>(Held::FeatureCollectionItem);
     }
+    // The one class field editor, from which new annotations take their class.
+    AnnotationClassFieldsModel* annotationClass() const
+    {
+        return heldAs<AnnotationClassFieldsModel>(Held::AnnotationClassFieldsModel);
+    }
 
     // Stores the object unchanged, null included.
     void hold(Held which, QObject* object) { objects_[index(which)] = object; }
@@ -61,6 +67,10 @@ public slots:
     void setFeatureCollectionItem(QObject* item)
     {
         hold(Held::FeatureCollectionItem, qobject_cast<HvFeatureCollectionItem*>(item));
+    }
+    void setAnnotationClass(QObject* model)
+    {
+        hold(Held::AnnotationClassFieldsModel, qobject_cast<AnnotationClassFieldsModel*>(model));
     }
 
 private:

@@ -61,6 +61,10 @@
 #include "ui/geo/editor/HvFeatureCollectionItem.h"
 #include "ui/geo/editor/SceneGnssDataModel.h"
 #include "ui/geo/receiver/SerialCommGnss.h"
+#include "ui/annotations/models/AnnotationClassFieldsModel.h"
+#include "ui/annotations/models/AnnotationClassListModel.h"
+#include "ui/annotations/models/AnnotationEnums.h"
+#include "ui/annotations/models/SceneAnnotationModel.h"
 
 namespace {
 
@@ -93,7 +97,8 @@ void registerMetaTypes()
     qRegisterMetaType<Vector3f>("Vector3f");
     qRegisterMetaType<Vector3>("Vector3");
     qRegisterMetaType<Aff3d>("Aff3d");
-    // "AnnotationType::AnnotationTypeEnum", "AnnotationFieldType::AnnotationFieldEnum"
+    qRegisterMetaType<AnnotationType::AnnotationTypeEnum>("AnnotationType::AnnotationTypeEnum");
+    qRegisterMetaType<AnnotationFieldType::AnnotationFieldEnum>("AnnotationFieldType::AnnotationFieldEnum");
     qRegisterMetaType<SceneMeasurementModel::MeasureMode>("SceneMeasurementModel::MeasureMode");
     // "DesignCompareHandler::DCWorkflowStep", "DesignCompareHandler::DCPickStatus",
     // "DesignCompareHandler::DCAlignmentMethod"
@@ -172,7 +177,9 @@ void registerQmlTypesAndMetaTypes()
     creatable<SceneGnssDataModel>("SceneGnssDataModel");
     // SceneTrackingAprilTagsModel
     creatable<SystemServicesManager>("SystemServicesManager");
-    // SceneAnnotationModel, AnnotationClassListModel, AnnotationClassFieldsModel,
+    creatable<SceneAnnotationModel>("SceneAnnotationModel");
+    creatable<AnnotationClassListModel>("AnnotationClassListModel");
+    creatable<AnnotationClassFieldsModel>("AnnotationClassFieldsModel");
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
     creatable<WinProcessModel>("WinProcessModel");
     creatable<LineRenderer>("LineRenderer");
@@ -184,7 +191,10 @@ void registerQmlTypesAndMetaTypes()
     // SceneFrustaModel, DimensionBoxModel
     creatable<FileDialogHvModel>("FileDialogHvModel");
     creatable<qtutils::QSettingsQML>("QSettingsQML");
-    // AnnotationType, AnnotationFieldType
+    qmlRegisterUncreatableMetaObject(AnnotationType::staticMetaObject, kModule, kMajor, kMinor, "AnnotationType",
+                                     QStringLiteral("AnnotationType holds an enumeration only"));
+    qmlRegisterUncreatableMetaObject(AnnotationFieldType::staticMetaObject, kModule, kMajor, kMinor,
+                                     "AnnotationFieldType", QStringLiteral("AnnotationFieldType holds an enumeration only"));
     creatable<MeasurementTargetTypeQML>("MeasurementTargetType");
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
     creatable<TimerInfoPackage>("TimerInfoPackage");

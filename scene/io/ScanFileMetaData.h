@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 #include "imaging/io/HiResShot.h"
+#include "ui/annotations/SceneAnnotation.h"
 #include "ui/design/DesignDataPointer.h"
 #include "ui/geo/GnssData.h"
 #include "ui/geo/UserCoordinateSystem.h"
@@ -83,6 +85,9 @@ struct ScanFileMetaData {
 
     // The scan's complete point-to-point measurements, in list order.
     std::vector<SceneMeasurementPointToPoint> measurements;
+    // The scan's annotations in list order: copies of their own, never the
+    // objects of a live scene.
+    std::vector<std::shared_ptr<SceneAnnotation>> annotations;
     // The design the scan is compared with (type 0: none).
     DesignDataPointer designDataPointer;
 

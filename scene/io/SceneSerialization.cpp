@@ -22,6 +22,7 @@
 #include "platform/CrashSafeFile.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "scene/io/AnnotationBody.h"
 #include "scene/io/BlockCoding.h"
 #include "scene/io/BlockStream.h"
 #include "scene/io/CancelFlag.h"
@@ -152,6 +153,20 @@ ScanFileMetaData metaDataOf(Scene& scene, const SceneSaveOptions& options)
         for (const auto& measurement : measurements->measurements)
             if (measurement && measurement->isComplete())
                 m.measurements.push_back(*measurement);
+    }
+    {
+        // Copies through the stored form: the file is written after the
+        // access ends, while the user interface may edit the live records.
+        GuardedValue<SceneAnnotationSet>::ReadAccess annotations(scene.mShared.annotations);
+        for (const auto& annotation : annotations->annotations) {
+            if (!annotation)
+                continue;
+            if (scanfile::isStorableAnnotation(*annotation))
+                m.annotations.push_back(scanfile::decodeAnnotationBody(scanfile::encodeAnnotationBody(*annotation)));
+            else
+                Tlog::line().markError() << "Annotation " << annotation->uid() << " of kind " << annotation->kind()
+                                         << " has no stored form; not saved" << std::endl;
+        }
     }
     {
         GuardedValue<SceneDesignData>::ReadAccess design(scene.mShared.designData);
@@ -420,6 +435,10 @@ void applyMetaData(Scene& scene, ScanFileMetaData& meta)
         for (SceneMeasurementPointToPoint& measurement : meta.measurements)
             set->measurements.push_back(std::make_shared<SceneMeasurementPointToPoint>(std::move(measurement)));
         set->selectedIndex = -1;
+    }
+    {
+        GuardedValue<SceneAnnotationSet>::WriteAccess set(scene.mShared.annotations);
+        set->annotations = std::move(meta.annotations);
     }
     {
         // A scan without the block names no design.

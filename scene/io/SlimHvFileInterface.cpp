@@ -9,6 +9,7 @@
 #include "core/InternalError.h"
 #include "core/Tlog.h"
 #include "imaging/io/ImageLimits.h"
+#include "scene/io/AnnotationBody.h"
 #include "scene/io/BlockCoding.h"
 #include "scene/io/BlockStream.h"
 #include "scene/io/KeyFrameBlock.h"
@@ -60,6 +61,7 @@ bool isSceneObjectBlock(std::int32_t id)
     case kBlockSharedBytePair:
     case kBlockPrincipalPlanes:
     case kBlockReservedMeasurements:
+    case kBlockReservedAnnotations:
     case kBlockDesignDataPointer:
     case kBlockUserCoordinateSystem:
         return true;
@@ -77,7 +79,7 @@ bool isSkipped(std::int32_t id, const MetaDataSwitches& switches)
 bool isMetaDataBlock(std::int32_t id)
 {
     return (id >= kBlockCaption && id <= kBlockSceneHeader) || id == kBlockReservedMeasurements ||
-           id == kBlockDesignDataPointer || id == kBlockUserCoordinateSystem;
+           id == kBlockDesignDataPointer || id == kBlockUserCoordinateSystem || id == kBlockReservedAnnotations;
 }
 
 // A JPEG picture of a shot, refused as an image error when its header does
@@ -185,6 +187,18 @@ void getMeasurements(BlockReader& in, std::vector<SceneMeasurementPointToPoint>&
     }
 }
 
+// The annotations block: all of it or, damaged, none of it (logged), never
+// the scan.
+void getAnnotations(BlockReader& in, std::vector<std::shared_ptr<SceneAnnotation>>& annotations)
+{
+    annotations.clear();
+    try {
+        annotations = decodeAnnotationBlock(in.getRaw(in.left()));
+    } catch (const ReadException&) {
+        Tlog::line().markError() << "Skipped the damaged annotation block of the scan file" << std::endl;
+    }
+}
+
 // One known metadata block into the record. Fields a later version appends
 // to a block are ignored.
 void readMetaDataBlock(std::int32_t id, BlockReader& in, ScanFileMetaData& record)
@@ -287,6 +301,7 @@ void readMetaDataBlock(std::int32_t id, BlockReader& in, ScanFileMetaData& recor
         record.hasSceneHeader = true;
         break;
     case kBlockReservedMeasurements: getMeasurements(in, record.measurements); break;
+    case kBlockReservedAnnotations: getAnnotations(in, record.annotations); break;
     case kBlockDesignDataPointer: record.designDataPointer = getDesignDataPointer(in); break;
     case kBlockUserCoordinateSystem: record.userCoordinates = getUserCoordinates(in); break;
     default: break;
@@ -534,6 +549,11 @@ void SlimHvFileInterface::writeMetaData(std::ostream& out, const ScanFileMetaDat
             w.putCount(r.measurements.size());
             for (const SceneMeasurementPointToPoint& measurement : r.measurements)
                 w.putBytes(encodeMeasurementBody(measurement));
+        });
+    if (!r.annotations.empty())
+        block(kBlockReservedAnnotations, [&](BlockWriter& w) {
+            const std::vector<std::uint8_t> bytes = encodeAnnotationBlock(r.annotations);
+            w.putRaw(bytes.data(), bytes.size());
         });
     if (r.userCoordinates)
         block(kBlockUserCoordinateSystem, [&](BlockWriter& w) { putUserCoordinates(w, *r.userCoordinates); });

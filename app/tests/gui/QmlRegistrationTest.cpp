@@ -15,6 +15,7 @@
 #include "ShellTestSupport.h"
 #include "app/AnalyticsTracker.h"
 #include "app/ColorPatchImageProvider.h"
+#include "app/QMLCreatedObjectsHolder.h"
 #include "app/QMLGAInterface.h"
 #include "app/QMLTLogInterface.h"
 #include "app/QmlReadOnlyList.h"
@@ -46,6 +47,13 @@ Item {
     HvWinAccelerometerQML { id: accelerometer }
     SaveState { id: ownJournal }
     LineRenderer { id: leader; p2: Qt.point(3, 4) }
+    AnnotationClassListModel { id: annotationClasses }
+    AnnotationClassFieldsModel {
+        id: annotationClassFields
+        annotationClassListModel: annotationClasses
+        Component.onCompleted: qmlCreatedObjectsHolder.setAnnotationClass(annotationClassFields)
+    }
+    SceneAnnotationModel { id: annotations }
     Image { id: patch; source: colorPatchImageProvider.imageURL; cache: false }
     HvSceneViewItem { id: sceneView; width: 4; height: 4 }
     SceneMeasurementModel { id: measurements; sceneVI: sceneView; saveStateRef: ownJournal }
@@ -78,6 +86,9 @@ Item {
     property real leaderWidth: leader.lineWidth
     property point leaderEnd: leader.p2
     property string recoveredScan: { saveState.clear(); return saveState.getSceneAndMovePlaybackPosition() }
+    property int photoClassRow: annotationClasses.indexOfBuiltInClass(AnnotationType.Photo)
+    property string cylinderName: annotationClassFields.getTypeName(AnnotationFieldType.Cylinder)
+    property int annotationRows: annotations.numberOfAnnotations
     property bool dataFolderUsable: fileUtils.checkDirAccess(StandardPaths.orbex_Default(), true, true)
     property int measurementRows: measurements.numberOfMeasurements
     property int planeTarget: MeasurementTargetType.PLANE
@@ -169,6 +180,10 @@ TEST_F(QmlRegistrationTest, SnippetUsesEveryTypeAndContextObject)
     EXPECT_EQ(root->property("recoveredScan").toString(), "");
     EXPECT_EQ(root->property("leaderWidth").toDouble(), 2.0);
     EXPECT_EQ(root->property("leaderEnd").toPointF(), QPointF(3, 4));
+    EXPECT_EQ(root->property("photoClassRow").toInt(), 3);
+    EXPECT_EQ(root->property("cylinderName").toString(), "Cylinder");
+    EXPECT_EQ(root->property("annotationRows").toInt(), 0);
+    EXPECT_NE(qmlCreatedObjectsHolder().annotationClass(), nullptr);
     // The file dialogs' start folders are tested through it.
     EXPECT_TRUE(root->property("dataFolderUsable").toBool());
     EXPECT_TRUE(log.contains("]: registration snippet loaded"));
@@ -193,7 +208,8 @@ TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)
     for (const char* name : {"SE3d", "ProgressHandler*", "QImage*", "CVD::ImageRef", "BrandingProvider::UIElementID",
                              "SaveState*", "SaveState::View3DMode", "BusyProgressReason", "UnitType", "SceneExportOptionsRaw",
                              "OutputTransformCode", "Vector3f", "Vector3", "Aff3d", "SceneMeasurementModel::MeasureMode",
-                             "std::vector<brunson::ScaleBarStatus>"})
+                             "std::vector<brunson::ScaleBarStatus>", "AnnotationType::AnnotationTypeEnum",
+                             "AnnotationFieldType::AnnotationFieldEnum"})
         EXPECT_NE(QMetaType::type(name), static_cast<int>(QMetaType::UnknownType)) << name;
 
     // A queued signal carrying a progress reason reaches a receiver on this thread.

@@ -35,6 +35,7 @@
 #include "scene/io/tests/KilledSaveChild.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
 #include "sensors/BasicCamera.h"
+#include "ui/annotations/SceneAnnotation.h"
 #include "sensors/CameraHelperCache.h"
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorProperties.h"
@@ -840,6 +841,32 @@ TEST_F(SceneSerialization, CompleteMeasurementsAreSavedAndLoadedWithTheScan)
     EXPECT_EQ(read.primitives[1].kind, MeasurementTargetType::CHESSCORNER);
     EXPECT_EQ(read.numPoints, 2);
     EXPECT_EQ(set->selectedIndex, -1);
+}
+
+TEST_F(SceneSerialization, AnnotationsAreSavedAndLoadedWithTheScan)
+{
+    Scene original;
+    testsupport::buildSyntheticScene(original, {2, 10, ImageRef(64, 48), 1});
+    auto door = std::make_shared<SceneAnnotation>(AnnotationPosition(TooN::makeVector(1.f, 2.f, 3.f)));
+    door->applyDefaultClass();
+    door->setCaption(L"Door");
+    auto shot = std::make_shared<SceneAnnotationUnfinished>(AnnotationPosition(TooN::makeVector(4.f, 5.f, 6.f)));
+    const char jpeg[] = {char(0xFF), char(0xD8), char(0xFF), char(0xD9)};
+    shot->photo.setPhoto(jpeg, 4, 8, 8, nullptr, 0, 0, 0, 0, L"", "image/jpeg");
+    {
+        GuardedValue<SceneAnnotationSet>::WriteAccess set(original.mShared.annotations);
+        set->annotations = {door, shot};
+    }
+    std::ostringstream out;
+    serializeScene(original, &out, "memory", SerializeHv);
+    Scene loaded;
+    ASSERT_TRUE(load(out.str(), loaded));
+    GuardedValue<SceneAnnotationSet>::ReadAccess set(loaded.mShared.annotations);
+    ASSERT_EQ(set->annotations.size(), 2u);
+    EXPECT_EQ(set->annotations[0]->uid(), door->uid());
+    EXPECT_EQ(set->annotations[0]->getCaption(), L"Door");
+    EXPECT_EQ(set->annotations[1]->kind(), SceneAnnotation::Unfinished);
+    EXPECT_EQ(static_cast<const SceneAnnotationUnfinished&>(*set->annotations[1]).photo.imageData.size(), 4u);
 }
 
 namespace {

@@ -98,7 +98,8 @@ protected:
     std::shared_ptr<SceneAnnotation> pointAnnotation(const TooN::Vector<3, double>& at, const wchar_t* caption)
     {
         auto annotation = std::make_shared<SceneAnnotation>(at);
-        annotation->caption = caption;
+        annotation->applyDefaultClass();  // the caption is the text of the first field
+        annotation->setCaption(caption);
         return annotation;
     }
     SceneMeasurementPointToPoint selected()
