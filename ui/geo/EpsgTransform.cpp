@@ -18,6 +18,14 @@ namespace {
 // few pairs over and over, so each pair's transformation is kept, failures
 // included. Never released: the process uses them until it ends.
 struct ProjContext {
+    ProjContext()
+    {
+        const std::string own = ownProjDatabaseFolder();
+        if (!own.empty()) {
+            const char* paths[] = {own.c_str()};
+            proj_context_set_search_paths(context, 1, paths);
+        }
+    }
     std::mutex mutex;
     PJ_CONTEXT* context = proj_context_create();
     std::map<std::pair<int, int>, PJ*> transformations;

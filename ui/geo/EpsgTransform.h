@@ -4,7 +4,14 @@
 // the axis order each system's definition prescribes (latitude first for
 // geographic systems such as 4269 and 4326).
 
+#include <string>
+
 #include <TooN/TooN.h>
+
+// The program's own "proj_db" folder when it holds a PROJ database; empty
+// otherwise, and PROJ keeps the search path it was installed with. Every
+// PROJ context of the program searches it first.
+std::string ownProjDatabaseFolder();
 
 // x and y of `point` in the source system become x and y in the target
 // system; the third component is not converted (callers pass their own

@@ -11,6 +11,7 @@
 #include <proj.h>
 
 #include "core/Tlog.h"
+#include "ui/geo/EpsgTransform.h"
 
 // Q_INIT_RESOURCE declares a function of the global namespace: it cannot be
 // used inside a namespace.
@@ -38,15 +39,6 @@ std::filesystem::path programFolder()
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : program.parent_path();
-}
-
-// The program's own "proj_db" folder when it holds a PROJ database; empty
-// otherwise, and PROJ keeps the search path it was installed with.
-std::string ownProjDatabaseFolder()
-{
-    const std::filesystem::path own = programFolder() / "proj_db";
-    std::error_code error;
-    return std::filesystem::exists(own / "proj.db", error) ? own.string() : std::string();
 }
 
 // A polygon from the outer ring of GeoJSON positions; null when GEOS refuses.
@@ -86,6 +78,13 @@ GEOSGeometry* multiPolygonFrom(GEOSContextHandle_t handle, const nlohmann::json&
 std::string epsgText(int code) { return "EPSG:" + std::to_string(code); }
 
 } // namespace
+
+std::string ownProjDatabaseFolder()
+{
+    const std::filesystem::path own = programFolder() / "proj_db";
+    std::error_code error;
+    return std::filesystem::exists(own / "proj.db", error) ? own.string() : std::string();
+}
 
 StatePlaneFeature::StatePlaneFeature(GEOSContextHandle_HS* handle_, GEOSGeom_t* geometry_)
     : handle(handle_), geometry(geometry_), prepared(GEOSPrepare_r(handle_, geometry_))
