@@ -43,6 +43,8 @@
 #include "tracking/engine/LiveTracking.h"
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
+#include "ui/measure/models/DimensionBoxModel.h"
+#include "ui/measure/models/FillVolumePolygonModel.h"
 #include "ui/measure/models/ScaleBarStatusQML.h"
 #include "ui/measure/models/SceneMeasurementModel.h"
 #include "ui/sceneview/HvSceneViewItem.h"
@@ -158,10 +160,12 @@ void registerQmlTypesAndMetaTypes()
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
     creatable<WinProcessModel>("WinProcessModel");
     creatable<LineRenderer>("LineRenderer");
-    // FillVolumePolygonModel
+    creatable<FillVolumePolygonModel>("FillVolumePolygonModel");
     creatable<HvRelocImageProvider>("HvRelocImageProvider");
     creatable<SaveState>("SaveState");
-    // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
+    // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel
+    creatable<DimensionBoxModel>("DimensionBoxModel");
+    // FileDialogHvModel
     creatable<qtutils::QSettingsQML>("QSettingsQML");
     // AnnotationType, AnnotationFieldType
     creatable<MeasurementTargetTypeQML>("MeasurementTargetType");
