@@ -180,23 +180,30 @@ Results integrate(const FillVolume& state, const TooN::SIM3<double>& planeFrame)
     const double footprint = ((b[3] - b[2]) / h) * ((b[1] - b[0]) / w);
     const Vec3d n = normalInView(planeFrame, state.viewPose);
     const Vec3d p0 = state.viewPose * planeFrame.get_translation();
-    const double offset = (n * p0) / n[2];
+    // The plane's depth is affine in the pixel indices: start value and
+    // steps per column and row, so the slider's pass is one add per pixel.
+    const double slopeX = -n[0] / n[2];
+    const double slopeY = -n[1] / n[2];
+    const double stepX = (b[1] - b[0]) / w;
+    const double stepY = (b[3] - b[2]) / h;
+    const double origin = (b[0] + state.regionOrigin.x * stepX) * slopeX
+                          + (b[2] + state.regionOrigin.y * stepY) * slopeY + (n * p0) / n[2];
+    const CVD::ImageRef size = state.depthRegion.size();
     double sum = 0.0;
     std::size_t counted = 0;
-    for (int i = 0; i < state.depthRegion.size().y; ++i)
-        for (int j = 0; j < state.depthRegion.size().x; ++j) {
-            const CVD::ImageRef at(j, i);
-            const double depth = state.depthRegion[at];
-            if (state.mask[at] == 0 || depth <= 0.0)
-                continue;
-            const double x = b[0] + (state.regionOrigin.x + j) * (b[1] - b[0]) / w;
-            const double y = b[2] + (state.regionOrigin.y + i) * (b[3] - b[2]) / h;
-            const double plane = x * (-n[0] / n[2]) + y * (-n[1] / n[2]) + offset;
-            if (depth > plane) {
+    for (int i = 0; i < size.y; ++i) {
+        const unsigned short* depthRow = state.depthRegion.data() + i * state.depthRegion.stride();
+        const unsigned char* maskRow = state.mask.data() + i * state.mask.stride();
+        const double rowStart = origin + i * stepY * slopeY;
+        for (int j = 0; j < size.x; ++j) {
+            const double depth = depthRow[j];
+            const double plane = rowStart + j * stepX * slopeX;
+            if (maskRow[j] != 0 && depth > 0.0 && depth > plane) {
                 sum += depth - plane;
                 ++counted;
             }
         }
+    }
     return {sum * footprint, static_cast<double>(counted) * footprint};
 }
 
