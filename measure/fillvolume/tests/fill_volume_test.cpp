@@ -5,6 +5,7 @@
 #include "measure/fillvolume/FillVolumeMeasurement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,11 @@ CVD::Image<unsigned short> floorWithPit(unsigned short floor = 1000, unsigned sh
 std::vector<Point> square(float half, float depth = 1000.0f)
 {
     return {{-half, -half, depth}, {half, -half, depth}, {half, half, depth}, {-half, half, depth}};
+}
+
+Point toPoint(const TooN::Vector<3, double>& p)
+{
+    return {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
 }
 
 void measure(FillVolume& volume, const CVD::Image<unsigned short>& depth, const std::vector<Point>& outline)
@@ -62,6 +68,28 @@ TEST(FillVolume, PitVolumeAndRaisedPlane)
     EXPECT_NEAR(TooN::norm_fro(difference), 0.0, 1e-9);
     EXPECT_NEAR(TooN::norm(volume.planeFrame.get_translation() - volume.basePlaneFrame.get_translation()), 0.0, 1e-9);
     EXPECT_NEAR(volume.volumeMm3, 4.0e6, 1.0);
+}
+
+// Seen from the other side (the view turned half a turn about x, the scene
+// mirrored with it), a positive height still raises the plane towards the
+// viewer, whatever sign the plane fit returns.
+TEST(FillVolume, HeightRaisesThePlaneTowardsTheViewerFromEitherSide)
+{
+    for (const double turn : {0.0, M_PI}) {
+        SCOPED_TRACE(turn);
+        // Turned, the scene origin lies beyond the plane (scene z 500 at
+        // view depth 1000), so a normal towards the origin faces away.
+        const TooN::SE3<double> viewPose(TooN::SO3<double>(TooN::makeVector(turn, 0.0, 0.0)),
+                                         TooN::makeVector(0.0, 0.0, turn == 0.0 ? 0.0 : 1500.0));
+        std::vector<Point> outline;
+        for (const Point& p : square(200.0f))
+            outline.push_back(toPoint(viewPose.inverse() * TooN::makeVector<double>(p[0], p[1], p[2])));
+        FillVolume volume;
+        findPlaneAndTriangulate(volume, outline, viewPose, kBounds, CVD::ImageRef(kPixels, kPixels), floorWithPit());
+        EXPECT_NEAR(volume.volumeMm3, 4.0e6, 1.0);
+        changeHeight(volume, 50.0f);
+        EXPECT_NEAR(volume.volumeMm3, 1.2e7, 50.0 * 2 * kRowArea + 1.0);
+    }
 }
 
 TEST(FillVolume, SurfaceAboveThePlaneGivesNothing)
