@@ -288,3 +288,51 @@ void HvSceneViewItem::clearFillVolumeData()
 {
     changeFillVolume([](FillVolume& volume) { fillvolume::clear(volume); });
 }
+
+// --- camera moves
+
+void HvSceneViewItem::placeCamera(const TooN::SE3<double>& pose, double distance, float projectionFactor)
+{
+    cameraPose_ = pose;
+    cameraDistance_ = distance;
+    projectionFactor_ = projectionFactor;
+    emit sceneViewMatrixChanged();
+    makeDirtyUsePrerender();
+}
+
+void HvSceneViewItem::flyToDimensioningFloorBirdsEyeView(bool keepCurrentView)
+{
+    const boost::shared_ptr<TarnOperator> engine = lockTarnOperatorOrThrow(scene_);
+    Scene& scene = engine->sceneModel();
+    if (keepCurrentView) {
+        std::lock_guard<std::mutex> hold(scene.mFillVolume.mutex());
+        scene.mFillVolume.savedViewPose = cameraPose_;
+        scene.mFillVolume.savedViewDistance = cameraDistance_;
+        scene.mFillVolume.savedViewProjection = projectionFactor_;
+    }
+    placeCamera(scene.mDimensioning.birdsEyeViewPose(), cameraDistance_, projectionFactor_);
+}
+
+void HvSceneViewItem::flyToCameraViewBeforeFillVolume()
+{
+    const boost::shared_ptr<TarnOperator> engine = lockTarnOperatorOrThrow(scene_);
+    const FillVolume& volume = engine->sceneModel().mFillVolume;
+    std::unique_lock<std::mutex> hold(volume.mutex());
+    const TooN::SE3<double> pose = volume.savedViewPose;
+    const double distance = volume.savedViewDistance;
+    const float projection = volume.savedViewProjection;
+    hold.unlock();
+    placeCamera(pose, distance, projection);
+}
+
+void HvSceneViewItem::flyToCameraViewFillVolume()
+{
+    const boost::shared_ptr<TarnOperator> engine = lockTarnOperatorOrThrow(scene_);
+    const FillVolume& volume = engine->sceneModel().mFillVolume;
+    std::unique_lock<std::mutex> hold(volume.mutex());
+    const TooN::SE3<double> pose = volume.fillViewPose;
+    const double distance = volume.fillViewDistance;
+    const float projection = volume.savedViewProjection;
+    hold.unlock();
+    placeCamera(pose, distance, projection);
+}

@@ -102,6 +102,17 @@ public:
     Q_INVOKABLE void changeFillVolumeHeight(float valueInMm);
     Q_INVOKABLE void changeFillVolumeRotation(float valueX, float valueY);
     Q_INVOKABLE void clearFillVolumeData();
+    // Camera moves for the fill volume and the dimensioning floor. The item
+    // has no camera animation yet: each move places the camera at once.
+    // With keepCurrentView, the bird's-eye move first saves the current view
+    // (pose, distance, projection factor) in the scan's fill volume.
+    Q_INVOKABLE void flyToDimensioningFloorBirdsEyeView(bool keepCurrentView);
+    Q_INVOKABLE void flyToCameraViewBeforeFillVolume();
+    Q_INVOKABLE void flyToCameraViewFillVolume();
+    TooN::SE3<double> cameraPose() const { return cameraPose_; }
+    float projectionFactor() const { return projectionFactor_; }
+    // The orbit distance of the camera, saved with the view.
+    double cameraDistance() const { return cameraDistance_; }
 
 public slots:
     // A redraw that may reuse the pre-rendered scene.
@@ -150,6 +161,7 @@ private:
     // Runs `change` on the scan's fill volume, then announces and redraws.
     template <typename Change>
     void changeFillVolume(Change&& change);
+    void placeCamera(const TooN::SE3<double>& pose, double distance, float projectionFactor);
 
     boost::weak_ptr<TarnOperator> scene_;
     SaveState* saveState_ = nullptr;
@@ -159,6 +171,7 @@ private:
     TooN::SE3<double> cameraPose_;
     QMatrix4x4 pixelProjection_;
     float projectionFactor_ = 0.0f;
+    double cameraDistance_ = 0.0;
     std::array<double, 6> orthographicBounds_{};
     CVD::Image<unsigned short> lastFrameDepth_;
 };
