@@ -43,6 +43,8 @@
 #include "tracking/engine/LiveTracking.h"
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
+#include "ui/measure/models/DimensionBoxModel.h"
+#include "ui/measure/models/FillVolumePolygonModel.h"
 #include "ui/measure/models/ScaleBarStatusQML.h"
 #include "ui/measure/models/SceneMeasurementModel.h"
 #include "ui/sceneview/HvSceneViewItem.h"
@@ -183,12 +185,13 @@ void registerQmlTypesAndMetaTypes()
     // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
     creatable<WinProcessModel>("WinProcessModel");
     creatable<LineRenderer>("LineRenderer");
-    // FillVolumePolygonModel
+    creatable<FillVolumePolygonModel>("FillVolumePolygonModel");
     creatable<HvRelocImageProvider>("HvRelocImageProvider");
     creatable<SaveState>("SaveState");
     // SystemInfo (HVSystemInfo)
     creatable<FileListSortProxyModel>("FileListSortProxyModel");
-    // SceneFrustaModel, DimensionBoxModel
+    // SceneFrustaModel
+    creatable<DimensionBoxModel>("DimensionBoxModel");
     creatable<FileDialogHvModel>("FileDialogHvModel");
     creatable<qtutils::QSettingsQML>("QSettingsQML");
     qmlRegisterUncreatableMetaObject(AnnotationType::staticMetaObject, kModule, kMajor, kMinor, "AnnotationType",

@@ -247,6 +247,7 @@ void SceneRenderer::drawOverlays(Scene& scene, const TooN::SE3<double>& viewPose
 
     // 4. The fill volume: its top outline, then its base in the plane frame.
     const FillVolume& volume = scene.mFillVolume;
+    std::unique_lock<std::mutex> holdVolume(volume.mutex());
     if (settings.renderFillVolume && volume.outline.size() >= 3) {
         if (volume.topOutline.size() > 2)
             mPolygonRenderer.drawOutline(mProjection.data(), viewMatrix.data(), flatPoints(volume.topOutline),
@@ -256,9 +257,13 @@ void SceneRenderer::drawOverlays(Scene& scene, const TooN::SE3<double>& viewPose
         const GlMatrix4 volumeMatrix = similarityToMatrix(placed);
         static const float kVolumeColour[4] = {0.8f, 0.1f, 0.1f, 0.5f};
         mPolygonRenderer.setColour(kVolumeColour);
-        mPolygonRenderer.drawFilled(mProjection.data(), volumeMatrix.data(), fanTriangles(volume.outline),
-                                    settings.imageBased);
+        // The triangulation follows concave outlines; the fan serves outlines
+        // set without one.
+        const std::vector<float> triangles = volume.triangleVertices.empty() ? fanTriangles(volume.outline)
+                                                                             : flatPoints(volume.triangleVertices);
+        mPolygonRenderer.drawFilled(mProjection.data(), volumeMatrix.data(), triangles, settings.imageBased);
     }
+    holdVolume.unlock();
 
     // 5. The points that define a user coordinate system.
     if (settings.drawConstraints) {

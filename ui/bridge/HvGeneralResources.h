@@ -20,8 +20,10 @@
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/PickValueTypes.h"
 #include "ui/measure/ScaleBarSet.h"
+#include "ui/sceneview/SceneViewTypes.h"
 
 #include <QMatrix4x4>
+#include <QVector4D>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -163,6 +165,12 @@ signals:
     void brunsonScaleBarsChanged();
     void brunsonScaleBarTemperatureChanged();
     void primitiveDetectionPrepared();
+    // The box dimensioning editor.
+    void dimensioningBoxEditorChanged();
+    void dimensioningBoxEditorInitialized();
+    void dimensioningBoxEditorFailedToInitialize();
+    void dimensioningBoxEditorSelectionSuccessful();
+    void dimensioningBoxEditorSelectionFailed();
 
 public slots:
     void setNewSceneToOwn(TarnOperator* finishedScene, QString newScenLocation);
@@ -290,6 +298,14 @@ public slots:
     bool fetchQuinceRGB_FromBackEnd(int index, bool preferHighRes, CVD::Image<CVD::Rgb<uint8_t>>& rToImage);
     void fetchHiResShot_FromBackEnd(int index, JPEGBlob& rToImage);
     void fetchHiResShotThumbnail_FromBackEnd(int index, JPEGBlob& rToImage);
+
+    // Box dimensioning of the scene. The floor pick and the selection need a
+    // scene (else an internal error) and hold it busy while they run; the
+    // selection runs only on a usable floor.
+    void pickFloorPlane(std::vector<Vector3f> rPoints, Vector3f pickedPoint);
+    void dimensioningPlaneFrustumSelection(QVector4D planeA, QVector4D planeB, QVector4D planeC, QVector4D planeD);
+    void dimensioningSetParameters(float expectedAccuracy, float filterStrength, bool improveUserRotation);
+    void dimensioningReset();
 
 private:
     void connectDefaultProgressRelay();

@@ -9,10 +9,13 @@
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
+#include <vector>
+
 using Vector3 = Eigen::Vector3d;
 using Vector3f = Eigen::Vector3f;
 using Aff3d = Eigen::Affine3d;
 
 Q_DECLARE_METATYPE(Vector3)
 Q_DECLARE_METATYPE(Vector3f)
+Q_DECLARE_METATYPE(std::vector<Vector3f>)
 Q_DECLARE_METATYPE(Aff3d)
