@@ -20,7 +20,6 @@
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/PickValueTypes.h"
 #include "ui/measure/ScaleBarSet.h"
-#include "ui/sceneview/SceneViewTypes.h"
 
 #include <QMatrix4x4>
 #include <QVector4D>

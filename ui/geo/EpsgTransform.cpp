@@ -49,15 +49,15 @@ ProjContext& projContext()
     return *shared;
 }
 
-std::string epsgText(int code)
+std::string epsgAuthorityCode(int code)
 {
     return "EPSG:" + std::to_string(code);
 }
 
 TooN::Vector<3, double> failed(int sourceEpsg, int targetEpsg, const char* what)
 {
-    Tlog::line().markError() << "Coordinate conversion from " << epsgText(sourceEpsg) << " to "
-                             << epsgText(targetEpsg) << " failed: " << what << std::endl;
+    Tlog::line().markError() << "Coordinate conversion from " << epsgAuthorityCode(sourceEpsg) << " to "
+                             << epsgAuthorityCode(targetEpsg) << " failed: " << what << std::endl;
     return TooN::makeVector(0.0, 0.0, 0.0);
 }
 
@@ -81,8 +81,8 @@ TooN::Vector<3, double> transformBetweenEpsgCodes(int sourceEpsg, int targetEpsg
         forgetTransformations(shared);
     if (known == shared.transformations.end())
         known = shared.transformations
-                    .emplace(key, proj_create_crs_to_crs(shared.context, epsgText(sourceEpsg).c_str(),
-                                                         epsgText(targetEpsg).c_str(), nullptr))
+                    .emplace(key, proj_create_crs_to_crs(shared.context, epsgAuthorityCode(sourceEpsg).c_str(),
+                                                         epsgAuthorityCode(targetEpsg).c_str(), nullptr))
                     .first;
     if (known->second == nullptr)
         return failed(sourceEpsg, targetEpsg, "PROJ cannot convert between these systems");
