@@ -44,6 +44,7 @@
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
+#include "ui/design/workflow/DesignCompareHandler.h"
 #include "ui/files/HVFileUtils.h"
 #include "ui/files/QMLStandardPaths.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
@@ -78,9 +79,10 @@ void registerMetaTypes()
     qRegisterMetaType<QImage*>();
     // "Vector3f", "Vector3", "Aff3d", "AnnotationType::AnnotationTypeEnum",
     // "AnnotationFieldType::AnnotationFieldEnum", "SceneMeasurementModel::MeasureMode",
-    // "DesignCompareHandler::DCWorkflowStep", "DesignCompareHandler::DCPickStatus",
-    // "DesignCompareHandler::DCAlignmentMethod", "HvFeatureCollectionItem::UserCoordEditorState",
-    // "HvFeatureCollectionItem::TimerState"
+    qRegisterMetaType<DesignCompareHandler::DCWorkflowStep>("DesignCompareHandler::DCWorkflowStep");
+    qRegisterMetaType<DesignCompareHandler::DCPickStatus>("DesignCompareHandler::DCPickStatus");
+    qRegisterMetaType<DesignCompareHandler::DCAlignmentMethod>("DesignCompareHandler::DCAlignmentMethod");
+    // "HvFeatureCollectionItem::UserCoordEditorState", "HvFeatureCollectionItem::TimerState"
     qRegisterMetaType<UnitType>("UnitType");
     qRegisterMetaType<SceneExportOptionsRaw>("SceneExportOptionsRaw");
     // "boost::shared_ptr< TarnOperator >", "boost::weak_ptr< TarnOperator >", "CancellationToken*",
@@ -165,7 +167,12 @@ void registerQmlTypesAndMetaTypes()
     // FileTypesQML (uncreatable, empty reason); SceneControlTargetsModel,
     // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
     // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
-    // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler,
+    // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData
+    DesignCompareHandler::setGeneralResourcesProvider([]() -> HvGeneralResources* {
+        HvApiItem* api = qmlCreatedObjectsHolder().api();
+        return api != nullptr ? api->generalResources() : nullptr;
+    });
+    creatable<DesignCompareHandler>("DesignCompareHandler");
     // ScaleBarStatusQML, SceneUploaderQML
     CameraConnections::setCalibrationsFolderProvider([] { return calibrationsFolder(); });
     HvTrackingResources::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
