@@ -145,13 +145,16 @@ int AssembleApiHandler::sendRequest(const QString& address, int method, Headers 
         if (!typed)
             headers.emplace_back(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
     }
-    auto line = Tlog::line();
-    line << "REQUEST " << (method == 0 ? "[GET] " : "[POST] ");
-    if (!headers.empty())
-        line << "[HEADER " << headers.size() << "] ";
-    if (!body.isEmpty())
-        line << "[DATA " << body.size() << " B] ";
-    line << ": " << withoutQuery(address) << std::endl;
+    {
+        // One statement holds the log until it ends: closed before any other line.
+        auto line = Tlog::line();
+        line << "REQUEST " << (method == 0 ? "[GET] " : "[POST] ");
+        if (!headers.empty())
+            line << "[HEADER " << headers.size() << "] ";
+        if (!body.isEmpty())
+            line << "[DATA " << body.size() << " B] ";
+        line << ": " << withoutQuery(address) << std::endl;
+    }
     if (!isHttps(address)) {
         Tlog::line().markError() << "Design service: refused an address that is not https." << std::endl;
         return kRefusedAddressCode;

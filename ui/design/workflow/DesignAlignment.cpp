@@ -21,13 +21,13 @@ std::optional<Vec3> unit(const Vec3& v)
 bool tooClose(const Vec3& a, const Vec3& b) { return std::abs(a * b) > kOrthogonalityLimit; }
 
 // The first earlier valid direction too close to direction k decides.
-template <typename Slots, typename Direction>
-PickStatus rateAgainstEarlier(const Slots& slots, int k, Direction direction, PickStatus bad)
+template <typename Entries, typename Direction>
+PickStatus rateAgainstEarlier(const Entries& entries, int k, Direction direction, PickStatus bad)
 {
-    if (k < 0 || k >= static_cast<int>(slots.size()) || !slots[k].valid)
+    if (k < 0 || k >= static_cast<int>(entries.size()) || !entries[k].valid)
         return PickStatus::None;
     for (int i = 0; i < k; ++i)
-        if (slots[i].valid && tooClose(direction(slots[i]), direction(slots[k])))
+        if (entries[i].valid && tooClose(direction(entries[i]), direction(entries[k])))
             return bad;
     return PickStatus::Good;
 }
@@ -206,7 +206,7 @@ TooN::SE3<double> rotateAboutDesignAxis(const TooN::SE3<double>& saved, const To
     if (degrees == 0.0)
         return saved;
     const double theta = degrees * 0.017453292519943295;
-    const TooN::SE3<double> turn(TooN::SO3<double>(TooN::makeVector(0.0, 0.0, theta)), TooN::Zeros);
+    const TooN::SE3<double> turn(TooN::SO3<double>(TooN::makeVector(0.0, 0.0, theta)), TooN::makeVector(0.0, 0.0, 0.0));
     return saved * axisFrame.inverse() * turn * axisFrame;
 }
 

@@ -376,7 +376,7 @@ void DesignCompareHandler::goToStep(DCWorkflowStep step)
         flip(0, 0) = 1.0;
         flip(1, 1) = -1.0;
         flip(2, 2) = -1.0;
-        const TooN::SE3<double> pose(TooN::SO3<double>(flip), TooN::Zeros);
+        const TooN::SE3<double> pose(TooN::SO3<double>(flip), TooN::makeVector(0.0, 0.0, 0.0));
         callView(sceneVI2_, "flyToPoseAndCoi", Qt::DirectConnection, Q_ARG(TooN::SE3<double>, pose),
                  Q_ARG(double, 16000.0), Q_ARG(int, 0));
     }

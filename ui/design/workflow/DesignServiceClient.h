@@ -26,7 +26,7 @@ class DesignServiceClient : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    ~DesignServiceClient() override = default;
+    ~DesignServiceClient() override;
 
     virtual void setUsernameAndPassword(const QString& user, const QString& password) = 0;
     virtual void setServerURLAndAppName(const QString& serverUrl, const QString& appName) = 0;

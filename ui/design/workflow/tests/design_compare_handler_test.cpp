@@ -25,32 +25,10 @@
 #include "design_compare_handler_test.h"
 
 using Handler = DesignCompareHandler;
+using designtest::application;
+using designtest::waitFor;
 
 namespace {
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "design_compare_handler_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-    return *QCoreApplication::instance();
-}
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // A box of 2 x 1 x 3 metres as an OBJ design.
 void writeBoxObj(const std::string& path)
@@ -62,7 +40,7 @@ void writeBoxObj(const std::string& path)
     out << "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n";
 }
 
-PlaneParameters plane(const TooN::Vector<3, double>& point, const TooN::Vector<3, double>& normal)
+PlaneParameters pickPlane(const TooN::Vector<3, double>& point, const TooN::Vector<3, double>& normal)
 {
     PlaneParameters p;
     p.valid = true;
@@ -154,9 +132,9 @@ protected:
 TEST_F(DesignCompareHandlerTest, NextVisitsTheStepsOfEachMethod)
 {
     // Three room corners' planes (x names them) and a flanged-pipe pair.
-    planes_[1] = plane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(1.0, 0.0, 0.0));
-    planes_[2] = plane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(0.0, 1.0, 0.0));
-    planes_[3] = plane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(0.0, 0.0, 1.0));
+    planes_[1] = pickPlane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(1.0, 0.0, 0.0));
+    planes_[2] = pickPlane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(0.0, 1.0, 0.0));
+    planes_[3] = pickPlane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(0.0, 0.0, 1.0));
     Handler::PickFitter f = fitter();
     f.fitCylinder = [](QObject*, TarnOperator&, const QVector3D& pos, Handler::DCPickTarget) {
         Handler::CylinderFit fit;
@@ -205,7 +183,9 @@ TEST_F(DesignCompareHandlerTest, SignInLeadsToTheProjectsOrStopsWithItsMessages)
     // Signed in: step 1 passes on to the projects within the start.
     client_->signedIn = true;
     std::vector<int> steps;
-    QObject::connect(handler_.get(), &Handler::currentStepChanged,
+    std::vector<QString> messages;
+    QObject listening; // ends the connections before the lists go
+    QObject::connect(handler_.get(), &Handler::currentStepChanged, &listening,
                      [&] { steps.push_back(handler_->currentStep()); });
     handler_->startAsync(true);
     ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_CHOOSESERVERPROJECT; }));
@@ -230,8 +210,7 @@ TEST_F(DesignCompareHandlerTest, SignInLeadsToTheProjectsOrStopsWithItsMessages)
     handler_->startAsync(true);
     ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_AUTHENTICATE; }));
     ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
-    std::vector<QString> messages;
-    QObject::connect(handler_.get(), &Handler::errorStringChanged,
+    QObject::connect(handler_.get(), &Handler::errorStringChanged, &listening,
                      [&] { messages.push_back(handler_->errorString()); });
     handler_->next();
     EXPECT_EQ(messages, (std::vector<QString>{"Could not log in to server.", "Internal error."}));
@@ -269,8 +248,8 @@ TEST_F(DesignCompareHandlerTest, ARequestWhileBusyIsRefusedNotJoined)
 
 TEST_F(DesignCompareHandlerTest, PicksOutsideThePickStepsAndFailedFitsChangeNothing)
 {
-    planes_[1] = plane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(1.0, 0.0, 0.0));
-    planes_[2] = plane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(std::cos(0.5236), std::sin(0.5236), 0.0));
+    planes_[1] = pickPlane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(1.0, 0.0, 0.0));
+    planes_[2] = pickPlane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(std::cos(0.5236), std::sin(0.5236), 0.0));
     loadDesignAndChoose(Handler::DC_ALIGN_3PLANES);
     ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
     EXPECT_TRUE(scanView_.picking);
@@ -303,9 +282,9 @@ TEST_F(DesignCompareHandlerTest, ThreePlanePicksRecoverAMovedDesign)
 {
     designShift_ = TooN::SE3<double>(TooN::SO3<double>(TooN::makeVector(0.0, 0.0, 0.4)),
                                      TooN::makeVector(250.0, -80.0, 30.0));
-    planes_[1] = plane(TooN::makeVector(100.0, 0.0, 0.0), TooN::makeVector(1.0, 0.0, 0.0));
-    planes_[2] = plane(TooN::makeVector(0.0, 200.0, 0.0), TooN::makeVector(0.0, 1.0, 0.0));
-    planes_[3] = plane(TooN::makeVector(0.0, 0.0, 300.0), TooN::makeVector(0.0, 0.0, 1.0));
+    planes_[1] = pickPlane(TooN::makeVector(100.0, 0.0, 0.0), TooN::makeVector(1.0, 0.0, 0.0));
+    planes_[2] = pickPlane(TooN::makeVector(0.0, 200.0, 0.0), TooN::makeVector(0.0, 1.0, 0.0));
+    planes_[3] = pickPlane(TooN::makeVector(0.0, 0.0, 300.0), TooN::makeVector(0.0, 0.0, 1.0));
     // The design view sees each plane turned by the shift too.
     Handler::PickFitter f = fitter();
     const auto plain = f.fitPlane;
@@ -366,7 +345,8 @@ TEST_F(DesignCompareHandlerTest, PublishingNeedsTheDesignsProjectAndRunsOnce)
 TEST_F(DesignCompareHandlerTest, ReloadingChecksTheUserAndTakesAValidMeshCache)
 {
     int finished = 0;
-    QObject::connect(handler_.get(), &Handler::loadDesignPointerDataFinished, [&] { ++finished; });
+    QObject listening;
+    QObject::connect(handler_.get(), &Handler::loadDesignPointerDataFinished, &listening, [&] { ++finished; });
     {
         GuardedValue<SceneDesignData>::WriteAccess design(engine_->sceneModel().mShared.designData);
         design->designDataPointer.type = DesignDataPointer::kServiceModel;

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <thread>
 #include <mutex>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QVector3D>
 
@@ -91,3 +96,32 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
 };
+
+namespace designtest {
+
+// The tests' event loop: one application object for the whole program.
+inline QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "design_compare_handler_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    return *QCoreApplication::instance();
+}
+
+inline bool waitFor(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace designtest
