@@ -19,6 +19,7 @@
 #include "testsupport/GlContext.h"
 
 #include "qml/tests/support/FakeVault.h"
+#include "ui/design/workflow/DesignCompareHandler.h"
 #include "qml/tests/support/TestDoubles.h"
 
 class QmlTestSetup : public QObject {
@@ -37,6 +38,8 @@ public slots:
         qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(ORBEX_QML_TEST_DIR "/FakeSceneAutoSave.qml")), "Halvane", 1,
                         0, "SceneViewAutoSave");
         qmlRegisterUncreatableType<SceneFeedbackQML>("Halvane", 1, 0, "SceneFeedbackQML", QString());
+        // The design-compare overlay's workflow, on views that show no scene.
+        qmlRegisterType<DesignCompareHandler>("Halvane", 1, 0, "DesignCompareHandler");
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

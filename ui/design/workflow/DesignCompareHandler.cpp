@@ -25,7 +25,7 @@ using Handler = DesignCompareHandler;
 
 // The user interface sets the service address from its settings before any
 // workflow starts; this default only names the service's usual host.
-const QString kDefaultServiceUrl = QStringLiteral("https://api.assemble.example");
+const QString kDefaultServiceUrl = QStringLiteral("https://assemble.orbex.example");
 
 DesignCompareHandler::ViewAccess& viewAccess()
 {
