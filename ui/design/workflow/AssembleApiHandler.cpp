@@ -12,7 +12,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDesktopServices>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QOAuth2AuthorizationCodeFlow>
+#include <QOAuthHttpServerReplyHandler>
+#include <QThread>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -54,6 +59,50 @@ AssembleApiHandler::AssembleApiHandler(const QString& serverUrl, const QString& 
     setServerURLAndAppName(serverUrl, appName);
 }
 
+AssembleApiHandler::~AssembleApiHandler() { leaveBrowserSignIn(); }
+
+void AssembleApiHandler::enterBrowserSignIn()
+{
+    if (flow_ == nullptr) {
+        flow_ = new QOAuth2AuthorizationCodeFlow(this);
+        connect(flow_, &QAbstractOAuth::authorizeWithBrowser, &QDesktopServices::openUrl);
+        connect(flow_, &QAbstractOAuth::statusChanged, this,
+                [this](QAbstractOAuth::Status status) { onOAuthStatusChanged(static_cast<int>(status)); });
+    }
+    if (replyHandler_ == nullptr) {
+        // Only this machine may deliver the redirect: the listener is bound to
+        // the loopback address, never to every interface.
+        replyHandler_ = new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), kRedirectPort, this);
+        if (!replyHandler_->isListening())
+            Tlog::line().markError() << "Design service: the sign-in listener could not open its port." << std::endl;
+    }
+}
+
+void AssembleApiHandler::leaveBrowserSignIn()
+{
+    delete flow_;
+    flow_ = nullptr;
+    delete replyHandler_;
+    replyHandler_ = nullptr;
+}
+
+void AssembleApiHandler::onOAuthStatusChanged(int status)
+{
+    setAuthenticated(status == static_cast<int>(QAbstractOAuth::Status::Granted));
+}
+
+QString AssembleApiHandler::currentToken() const
+{
+    if (mode_ != 2 || flow_ == nullptr)
+        return bearerToken_;
+    QString token;
+    if (QThread::currentThread() == flow_->thread())
+        token = flow_->token();
+    else
+        QMetaObject::invokeMethod(flow_, [&] { token = flow_->token(); }, Qt::BlockingQueuedConnection);
+    return token;
+}
+
 void AssembleApiHandler::setAuthenticated(bool authenticated)
 {
     authenticated_ = authenticated;
@@ -79,12 +128,20 @@ void AssembleApiHandler::setServerURLAndAppName(const QString& serverUrl, const 
         mode_ = 2;
         address.remove(0, 1);
     }
+    if (mode_ == 2)
+        enterBrowserSignIn();
+    else
+        leaveBrowserSignIn();
     baseUrl_ = address;
     appName_ = appName;
 }
 
 AssembleApiHandler::Headers AssembleApiHandler::tokenCookieHeaders() const
 {
+    // The browser sign-in's token travels as a bearer token, as the flow's
+    // own requests would send it.
+    if (mode_ == 2)
+        return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + currentToken()}};
     return {{QStringLiteral("Cookie"), QStringLiteral("Bearer=") + bearerToken_}};
 }
 
@@ -94,7 +151,13 @@ void AssembleApiHandler::authenticate()
     bearerToken_.clear();
     QByteArray reply;
     if (mode_ == 2) {
-        Tlog::line().markError() << "Design service: the browser sign-in is not available in this build." << std::endl;
+        // Returns at once: the flow reports through its status.
+        flow_->setReplyHandler(replyHandler_);
+        flow_->setAuthorizationUrl(QUrl(signInServer_ + QStringLiteral("/connect/authorize")));
+        flow_->setAccessTokenUrl(QUrl(signInServer_ + QStringLiteral("/connect/token")));
+        flow_->setScope(QStringLiteral("core_api.all offline_access"));
+        flow_->setClientIdentifier(appName_);
+        flow_->grant();
         return;
     }
     if (mode_ == 1) {
@@ -275,7 +338,7 @@ bool AssembleApiHandler::uploadHVFileToAssemble(const QString& path, int project
     if (!extraCas_.isEmpty())
         ssl.addCaCertificates(extraCas_);
     request.setSslConfiguration(ssl);
-    request.setRawHeader("Authorization", (QStringLiteral("Bearer ") + bearerToken_).toUtf8());
+    request.setRawHeader("Authorization", (QStringLiteral("Bearer ") + currentToken()).toUtf8());
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);

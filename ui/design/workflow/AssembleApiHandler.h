@@ -1,6 +1,7 @@
 #pragma once
 
 #include <istream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "ui/design/workflow/DesignServiceClient.h"
 
 struct DesignCompareSceneData;
+class QOAuth2AuthorizationCodeFlow;
+class QOAuthHttpServerReplyHandler;
 
 // The client of the design service: sign-in, the project and model lists,
 // the design geometry and the upload of a published scan. Every request
@@ -31,7 +34,11 @@ public:
     static constexpr int kTimeoutCode = 10001;
     static constexpr int kRefusedAddressCode = 10002;
 
+    // The browser sign-in's local listener for the service's redirect.
+    static constexpr quint16 kRedirectPort = 1337;
+
     AssembleApiHandler(const QString& serverUrl, const QString& appName, QObject* parent = nullptr);
+    ~AssembleApiHandler() override;
 
     void setUsernameAndPassword(const QString& user, const QString& password) override;
     void setServerURLAndAppName(const QString& serverUrl, const QString& appName) override;
@@ -48,6 +55,11 @@ public:
 
     int signInMode() const { return mode_; }
     bool authenticationNeedsUserInput() const override { return mode_ == 2; }
+
+    // The browser sign-in's listener (mode 2 only; null otherwise).
+    QOAuthHttpServerReplyHandler* redirectListener() const { return replyHandler_; }
+    // The sign-in server of the browser sign-in (a second, fixed address).
+    void setSignInServer(const QString& address) { signInServer_ = address; }
 
     // Authorities trusted besides the system's (a private service, tests).
     void setExtraCaCertificates(const QList<QSslCertificate>& certificates) { extraCas_ = certificates; }
@@ -68,6 +80,12 @@ public:
 
 private:
     void setAuthenticated(bool authenticated);
+    void enterBrowserSignIn();
+    void leaveBrowserSignIn();
+    void onOAuthStatusChanged(int status);
+    // The token the requests carry: the sign-in's, or in mode 2 the flow's,
+    // read on the flow's thread.
+    QString currentToken() const;
     Headers tokenCookieHeaders() const;
     bool readToken(int code, const QByteArray& reply, const char* member);
     template <typename Entry, typename Fill>
@@ -82,6 +100,9 @@ private:
     bool authenticated_ = false;
     float progress_ = 0.0f;
     QList<QSslCertificate> extraCas_;
+    QOAuth2AuthorizationCodeFlow* flow_ = nullptr;
+    QOAuthHttpServerReplyHandler* replyHandler_ = nullptr;
+    QString signInServer_ = QStringLiteral("https://login.assemble.orbex.example");
     int requestTimeoutMs_ = 20000;
     int uploadStallMs_ = 40000;
 };
