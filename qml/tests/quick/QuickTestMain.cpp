@@ -19,7 +19,6 @@
 #include "testsupport/GlContext.h"
 
 #include "qml/tests/support/FakeVault.h"
-#include "ui/design/workflow/DesignCompareHandler.h"
 #include "qml/tests/support/TestDoubles.h"
 
 class QmlTestSetup : public QObject {
@@ -38,8 +37,6 @@ public slots:
         qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(ORBEX_QML_TEST_DIR "/FakeSceneAutoSave.qml")), "Halvane", 1,
                         0, "SceneViewAutoSave");
         qmlRegisterUncreatableType<SceneFeedbackQML>("Halvane", 1, 0, "SceneFeedbackQML", QString());
-        // The design-compare overlay's workflow, on views that show no scene.
-        qmlRegisterType<DesignCompareHandler>("Halvane", 1, 0, "DesignCompareHandler");
     }
     void qmlEngineAvailable(QQmlEngine* engine)
     {

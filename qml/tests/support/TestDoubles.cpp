@@ -32,6 +32,7 @@
 #include "app/OsLicenseModel.h"
 #include "core/Tlog.h"
 #include "qml/QmlInterface.h"
+#include "ui/design/workflow/DesignCompareHandler.h"
 
 namespace qmltest {
 
@@ -410,6 +411,8 @@ void registerTestTypes()
     // scripted camera.
     qmlRegisterType<HvFramePreviewItem>("Halvane", 1, 0, "HvFramePreviewItem");
     qmlRegisterType<TestLumiqPreviewItem>("Halvane", 1, 0, "HvLumiqPreviewItem");
+    // The design-compare overlay's workflow, on views that show no scene.
+    qmlRegisterType<DesignCompareHandler>("Halvane", 1, 0, "DesignCompareHandler");
 }
 
 void installContextObjects(QQmlEngine* engine)
