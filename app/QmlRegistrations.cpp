@@ -51,6 +51,7 @@
 #include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/files/FileDialogHvModel.h"
 #include "ui/files/FileListSortProxyModel.h"
+#include "ui/design/workflow/DesignCompareHandler.h"
 #include "ui/files/HVFileUtils.h"
 #include "ui/files/HvFileListModel.h"
 #include "ui/files/HvFileListModelImageProvider.h"
@@ -102,8 +103,9 @@ void registerMetaTypes()
     qRegisterMetaType<AnnotationType::AnnotationTypeEnum>("AnnotationType::AnnotationTypeEnum");
     qRegisterMetaType<AnnotationFieldType::AnnotationFieldEnum>("AnnotationFieldType::AnnotationFieldEnum");
     qRegisterMetaType<SceneMeasurementModel::MeasureMode>("SceneMeasurementModel::MeasureMode");
-    // "DesignCompareHandler::DCWorkflowStep", "DesignCompareHandler::DCPickStatus",
-    // "DesignCompareHandler::DCAlignmentMethod"
+    qRegisterMetaType<DesignCompareHandler::DCWorkflowStep>("DesignCompareHandler::DCWorkflowStep");
+    qRegisterMetaType<DesignCompareHandler::DCPickStatus>("DesignCompareHandler::DCPickStatus");
+    qRegisterMetaType<DesignCompareHandler::DCAlignmentMethod>("DesignCompareHandler::DCAlignmentMethod");
     qRegisterMetaType<HvFeatureCollectionItem::UserCoordEditorState>("HvFeatureCollectionItem::UserCoordEditorState");
     qRegisterMetaType<HvFeatureCollectionItem::TimerState>("HvFeatureCollectionItem::TimerState");
     qRegisterMetaType<UnitType>("UnitType");
@@ -210,7 +212,12 @@ void registerQmlTypesAndMetaTypes()
     // FileTypesQML (uncreatable, empty reason); SceneControlTargetsModel,
     // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
     // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
-    // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler
+    // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData
+    DesignCompareHandler::setGeneralResourcesProvider([]() -> HvGeneralResources* {
+        HvApiItem* api = qmlCreatedObjectsHolder().api();
+        return api != nullptr ? api->generalResources() : nullptr;
+    });
+    creatable<DesignCompareHandler>("DesignCompareHandler");
     creatable<ScaleBarStatusQML>("ScaleBarStatusQML");
     creatable<SceneUploaderQML>("SceneUploaderQML");
     CameraConnections::setCalibrationsFolderProvider([] { return calibrationsFolder(); });

@@ -147,7 +147,11 @@ TestCase {
             { tag: "user information", address: "https://user:pw@pointclouds.example", secure: false },
             { tag: "blank inside", address: "https://point clouds.example", secure: false },
             { tag: "leading blank", address: " https://pointclouds.example", secure: false },
-            { tag: "empty", address: "", secure: false }
+            { tag: "empty", address: "", secure: false },
+            { tag: "basic sign-in prefix", address: "#https://h", secure: true },
+            { tag: "browser sign-in prefix", address: "%https://h:8443/api", secure: true },
+            { tag: "prefix before http", address: "#http://h", secure: false },
+            { tag: "two prefixes", address: "#%https://h", secure: false }
         ];
     }
     function test_serverAddressMustBeHttps(data) {

@@ -43,6 +43,7 @@
 #include "app/OsLicenseModel.h"
 #include "core/Tlog.h"
 #include "qml/QmlInterface.h"
+#include "ui/design/workflow/DesignCompareHandler.h"
 
 namespace qmltest {
 
@@ -447,6 +448,8 @@ void registerTestTypes()
     qmlRegisterType<SceneGnssDataModel>("Halvane", 1, 0, "SceneGnssDataModel");
     // The real file browser of the in-app file dialog.
     qmlRegisterType<FileDialogHvModel>("Halvane", 1, 0, "FileDialogHvModel");
+    // The design-compare overlay's workflow, on views that show no scene.
+    qmlRegisterType<DesignCompareHandler>("Halvane", 1, 0, "DesignCompareHandler");
 }
 
 void installContextObjects(QQmlEngine* engine)
