@@ -1,6 +1,7 @@
 #include "app/QMLCreatedObjectsHolder.h"
 
 #include "app/CameraConnectionsFeed.h"
+#include "ui/targets/TargetsEngineLink.h"
 
 QMLCreatedObjectsHolder& qmlCreatedObjectsHolder()
 {
@@ -17,4 +18,19 @@ void QMLCreatedObjectsHolder::setCameraConnections(QObject* connections)
     hold(Held::CameraConnections, connections);
     if (changed)
         feedCameraConnections(qobject_cast<CameraConnections*>(connections));
+}
+
+void QMLCreatedObjectsHolder::setApi(QObject* api)
+{
+    hold(Held::Api, qobject_cast<HvApiItem*>(api));
+    if (api != nullptr)
+        TargetsEngineLink::instance().announceRootItem();
+}
+
+void QMLCreatedObjectsHolder::setTargetingItem(QObject* item)
+{
+    HvTargetingItem* targeting = qobject_cast<HvTargetingItem*>(item);
+    hold(Held::TargetingItem, targeting);
+    if (targeting != nullptr)
+        targeting->attachToEngine();
 }

@@ -8,6 +8,7 @@
 
 #include "ui/bridge/HvApiItem.h"
 #include "ui/capture/CameraConnections.h"
+#include "ui/targets/HvTargetingItem.h"
 
 // How the program's classes reach objects that the QML user interface creates:
 // the QML main data object hands each one over as it comes into being, and
@@ -39,6 +40,7 @@ public:
 
     CameraConnections* cameraConnections() const { return heldAs<CameraConnections>(Held::CameraConnections); }
     Q_INVOKABLE HvApiItem* api() const { return heldAs<HvApiItem>(Held::Api); }
+    Q_INVOKABLE HvTargetingItem* targetingItem() const { return heldAs<HvTargetingItem>(Held::TargetingItem); }
 
     // Stores the object unchanged, null included.
     void hold(Held which, QObject* object) { objects_[index(which)] = object; }
@@ -51,7 +53,10 @@ public:
 
 public slots:
     void setCameraConnections(QObject* connections);
-    void setApi(QObject* api) { hold(Held::Api, qobject_cast<HvApiItem*>(api)); }
+    // Targeting objects made before the root item connect to the engine
+    // once it is here.
+    void setApi(QObject* api);
+    void setTargetingItem(QObject* item);
 
 private:
     static constexpr std::size_t index(Held which) { return static_cast<std::size_t>(which); }

@@ -46,6 +46,8 @@
 #include "ui/measure/models/ScaleBarStatusQML.h"
 #include "ui/measure/models/SceneMeasurementModel.h"
 #include "ui/sceneview/HvSceneViewItem.h"
+#include "ui/targets/HvTargetingItem.h"
+#include "ui/targets/TargetsEngineLink.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/files/HVFileUtils.h"
 #include "ui/files/QMLStandardPaths.h"
@@ -177,7 +179,12 @@ void registerQmlTypesAndMetaTypes()
     uncreatable<SceneFeedbackQML>("SceneFeedbackQML", QString());
     // FileTypesQML (uncreatable, empty reason); SceneControlTargetsModel,
     // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
-    // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
+    // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel,
+    TargetsEngineLink::instance().setProvider([] {
+        HvApiItem* api = qmlCreatedObjectsHolder().api();
+        return api != nullptr ? api->generalResources() : nullptr;
+    });
+    creatable<HvTargetingItem>("HvTargetingItem");
     // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler
     creatable<ScaleBarStatusQML>("ScaleBarStatusQML");
     // SceneUploaderQML

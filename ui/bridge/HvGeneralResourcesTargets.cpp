@@ -33,6 +33,19 @@ bool inRange(int index, std::size_t size)
     return index >= 0 && static_cast<std::size_t>(index) < size;
 }
 
+// The target file holds one comma-separated record per line, and survey
+// tools read it: a name that is empty or holds a comma, white space or a
+// control character would not come back as the same target.
+bool nameFitsTargetFile(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char(',') || c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
 void clearCornerAssociations(Scene& scene)
 {
     for (Quince* quince : scene.mQuinces)
@@ -291,6 +304,8 @@ bool HvGeneralResources::setChessCornerTargetAssociation(uint kfIndex, uint ccIn
 int HvGeneralResources::addControlTarget(QString rName, double x, double y, double z, bool isReal)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::addControlTarget");
+    if (!nameFitsTargetFile(rName))
+        return -1;
     std::vector<ControlTarget>& targets = op->controlTargets.targets;
     for (const ControlTarget& target : targets)
         if (QString::fromStdString(target.name) == rName)
@@ -323,6 +338,8 @@ int HvGeneralResources::addControlTargetDistance(int idx1, int idx2, double dist
 int HvGeneralResources::changeControlTarget(QString rOldName, QString rName, double x, double y, double z, bool isReal)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::changeControlTarget");
+    if (!nameFitsTargetFile(rName))
+        return -1;
     ControlTargetList& list = op->controlTargets;
     int index = -1;
     for (std::size_t i = 0; i < list.targets.size() && index < 0; ++i)
