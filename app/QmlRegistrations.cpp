@@ -46,7 +46,11 @@
 #include "ui/measure/models/ScaleBarStatusQML.h"
 #include "ui/measure/models/SceneMeasurementModel.h"
 #include "ui/sceneview/HvSceneViewItem.h"
+#include "ui/targets/ControlTargetModels.h"
 #include "ui/targets/HvTargetingItem.h"
+#include "ui/targets/KeyFrameTargetModels.h"
+#include "ui/targets/QuinceListSortFilterModel.h"
+#include "ui/targets/SceneTrackingAprilTagsModel.h"
 #include "ui/targets/TargetsEngineLink.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/files/HVFileUtils.h"
@@ -157,10 +161,12 @@ void registerQmlTypesAndMetaTypes()
     // ShareManager
     creatable<UserManager>("UserManager");
     creatable<SceneMeasurementModel>("SceneMeasurementModel");
-    // SceneGnssDataModel, SceneTrackingAprilTagsModel
+    // SceneGnssDataModel
+    creatable<SceneTrackingAprilTagsModel>("SceneTrackingAprilTagsModel");
     creatable<SystemServicesManager>("SystemServicesManager");
     // SceneAnnotationModel, AnnotationClassListModel, AnnotationClassFieldsModel,
-    // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
+    // SceneAnnotationModelSortFilter
+    creatable<QuinceListSortFilterModel>("QuinceListSortFilterModel");
     creatable<WinProcessModel>("WinProcessModel");
     creatable<LineRenderer>("LineRenderer");
     // FillVolumePolygonModel
@@ -171,21 +177,30 @@ void registerQmlTypesAndMetaTypes()
     // AnnotationType, AnnotationFieldType
     creatable<MeasurementTargetTypeQML>("MeasurementTargetType");
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
-    // TimerInfoPackage, HvQuincePointsManager, QuincePointsModel, QuinceLinesModel,
-    // QuinceChessCornersModel, QuinceAprilTagsModel
+    // TimerInfoPackage, HvQuincePointsManager, QuincePointsModel, QuinceLinesModel
+    creatable<QuinceChessCornersModel>("QuinceChessCornersModel");
+    creatable<QuinceAprilTagsModel>("QuinceAprilTagsModel");
     creatable<ImagePainter>("ImagePainter");
     // MeasurementCoordsQML (uncreatable, empty reason)
     uncreatable<BrandingProvider>("BrandingProvider", QString());
     uncreatable<SceneFeedbackQML>("SceneFeedbackQML", QString());
-    // FileTypesQML (uncreatable, empty reason); SceneControlTargetsModel,
-    // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
-    // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel,
+    // FileTypesQML (uncreatable, empty reason)
+    creatable<SceneControlTargetsModel>("SceneControlTargetsModel");
+    creatable<SceneUnSurveyedControlTargetsModel>("SceneUnSurveyedControlTargetsModel");
+    creatable<SceneControlTargetDistancesModel>("SceneControlTargetDistancesModel");
+    creatable<ControlTargetMatchResultModel>("ControlTargetMatchResultModel");
+    creatable<SceneChessCornersManager>("SceneChessCornersManager");
+    creatable<SceneAprilTags2DManager>("SceneAprilTags2DManager");
+    creatable<SceneAprilTags2DModel>("SceneAprilTags2DModel");
     TargetsEngineLink::instance().setProvider([] {
         HvApiItem* api = qmlCreatedObjectsHolder().api();
         return api != nullptr ? api->generalResources() : nullptr;
     });
     creatable<HvTargetingItem>("HvTargetingItem");
-    // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler
+    creatable<ChessCornersModelData>("ChessCornersModelData");
+    creatable<AprilTag2DModelData>("AprilTag2DModelData");
+    creatable<SceneControlTargetsModelData>("SceneControlTargetsModelData");
+    // DesignCompareHandler
     creatable<ScaleBarStatusQML>("ScaleBarStatusQML");
     // SceneUploaderQML
     CameraConnections::setCalibrationsFolderProvider([] { return calibrationsFolder(); });

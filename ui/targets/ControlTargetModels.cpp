@@ -96,8 +96,13 @@ SceneControlTargetsModel::SceneControlTargetsModel(QObject* parent) : QAbstractL
 
 void SceneControlTargetsModel::onNewSceneLoaded(boost::weak_ptr<TarnOperator> scenePtr, SceneState)
 {
+    // The rows are the scene's: a view must learn of the new scene's rows
+    // inside the reset, not before it.
+    beginResetModel();
     scene_ = std::move(scenePtr);
-    onControlTargetsChanged();
+    endResetModel();
+    emit controlTargetDataChanged();
+    emit countChanged();
 }
 
 void SceneControlTargetsModel::onSceneContentHasChanged()
@@ -138,8 +143,11 @@ int SceneControlTargetsModel::count() const
     return readScene(scene_, 0, [](TarnOperator& op, Scene&) { return static_cast<int>(op.controlTargets.targets.size()); });
 }
 
-int SceneControlTargetsModel::rowCount(const QModelIndex&) const
+int SceneControlTargetsModel::rowCount(const QModelIndex& parent) const
 {
+    // A list: rows hang off the root only.
+    if (parent.isValid())
+        return 0;
     return count();
 }
 
@@ -246,8 +254,11 @@ QStringList SceneUnSurveyedControlTargetsModel::unSurveyedControlTargetNames() c
     });
 }
 
-int SceneUnSurveyedControlTargetsModel::rowCount(const QModelIndex&) const
+int SceneUnSurveyedControlTargetsModel::rowCount(const QModelIndex& parent) const
 {
+    // A list: rows hang off the root only.
+    if (parent.isValid())
+        return 0;
     return static_cast<int>(indices_.size());
 }
 
@@ -295,7 +306,10 @@ SceneControlTargetDistancesModel::SceneControlTargetDistancesModel(QObject* pare
 
 void SceneControlTargetDistancesModel::onNewSceneLoaded(boost::weak_ptr<TarnOperator> scenePtr, SceneState)
 {
+    // Another scene has other rows: views are reset with the pointer.
+    beginResetModel();
     scene_ = std::move(scenePtr);
+    endResetModel();
     emit countChanged();
     emit controlTargetDistancesChanged();
     emit countChanged();
@@ -382,8 +396,11 @@ int SceneControlTargetDistancesModel::getIndex2(int index) const
     return d ? d->second : -1;
 }
 
-int SceneControlTargetDistancesModel::rowCount(const QModelIndex&) const
+int SceneControlTargetDistancesModel::rowCount(const QModelIndex& parent) const
 {
+    // A list: rows hang off the root only.
+    if (parent.isValid())
+        return 0;
     return count();
 }
 
@@ -488,8 +505,11 @@ QVariantList ControlTargetMatchResultModel::projectedTargetPositionsScaled() con
     });
 }
 
-int ControlTargetMatchResultModel::rowCount(const QModelIndex&) const
+int ControlTargetMatchResultModel::rowCount(const QModelIndex& parent) const
 {
+    // A list: rows hang off the root only.
+    if (parent.isValid())
+        return 0;
     return count();
 }
 

@@ -22,6 +22,7 @@
 #include "tracking/engine/TarnOperator.h"
 #include "ui/measure/ScaleBarSet.h"
 #include "ui/targets/TargetsEngineLink.h"
+#include "ui/targets/tests/TargetsEngineFixture.h"
 
 namespace {
 
@@ -39,43 +40,20 @@ std::string readWhole(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class TargetingItem : public ::testing::Test {
+class TargetingItem : public targets_test::EngineFixture {
 protected:
     void SetUp() override
     {
-        testsupport::guiApplication();
-        qRegisterMetaType<size_t>("size_t");
-        qRegisterMetaType<SceneState>("SceneState");
-        qRegisterMetaType<boost::weak_ptr<TarnOperator>>("boost::weak_ptr<TarnOperator>");
-        op_ = new TarnOperator();
         // Colour and depth at 640 x 480.
-        testsupport::buildSyntheticScene(scene(), {2, 10, CVD::ImageRef(1280, 960), 1});
-        resources_ = new HvGeneralResources();
-        resources_->setOperator(op_);
-        resources_->moveToThread(&thread_);
-        thread_.start();
-        TargetsEngineLink::instance().setProvider([this] { return resources_; });
+        startEngine(2, CVD::ImageRef(1280, 960));
         item_ = std::make_unique<HvTargetingItem>();
     }
     void TearDown() override
     {
         item_.reset();
-        TargetsEngineLink::instance().setProvider({});
-        thread_.quit();
-        thread_.wait();
-        delete resources_;
+        EngineFixture::TearDown();
     }
 
-    Scene& scene() { return op_->sceneModel(); }
-    Quince& keyFrame(int i) { return *scene().mQuinces[static_cast<std::size_t>(i)]; }
-    // Runs what the engine thread has queued for the item, after the engine
-    // thread has run what the item queued for it.
-    void settle()
-    {
-        QMetaObject::invokeMethod(resources_, [] {}, Qt::BlockingQueuedConnection);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
     std::vector<std::string> targetNames()
     {
         std::vector<std::string> names;
@@ -84,9 +62,6 @@ protected:
         return names;
     }
 
-    QThread thread_;
-    HvGeneralResources* resources_ = nullptr;
-    TarnOperator* op_ = nullptr;
     std::unique_ptr<HvTargetingItem> item_;
 };
 
