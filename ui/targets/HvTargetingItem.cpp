@@ -176,12 +176,13 @@ void HvTargetingItem::onNewSceneLoaded(boost::weak_ptr<TarnOperator> scenePtr, S
 void HvTargetingItem::onFitControlTargetsChanged(bool hasFit)
 {
     guardSlot("HvTargetingItem::onFitControlTargetsChanged", [&] {
-        const boost::shared_ptr<TarnOperator> op = scene_.lock();
-        if (!op) {
+        const std::optional<TargetFitMetaData> fit = readScene(
+            scene_, std::optional<TargetFitMetaData>(), [](TarnOperator& op, Scene&) { return std::optional(*op.targetFitMetaData()); });
+        if (!fit) {
             Tlog::line().markError() << "HvTargetingItem::onFitControlTargetsChanged: no scene" << std::endl;
             return;
         }
-        fit_ = *op->targetFitMetaData();
+        fit_ = *fit;
         emit fitMetaDataChanged();
         emit fitControlTargetsChanged(hasFit);
     });

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "core/GSException.h"
 #include "tracking/engine/TargetingDataLock.h"
 #include "ui/targets/ControlTargetModels.h"
@@ -264,6 +266,60 @@ TEST_F(TargetModels, TrackedTagsAreListedAtCreationAndEmptyWithoutAScene)
     settle();
     EXPECT_EQ(tracked.count(), 0);
     EXPECT_GE(counted.count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The engine edits targets, corners and tags through its slots while the
+// models and the item read them on the GUI thread (run under the thread
+// sanitizer, it shows any unguarded read; without it, a read of a list being
+// reallocated shows as garbage or a crash).
+TEST_F(TargetModels, ModelsReadWhileTheEngineEdits)
+{
+    SceneControlTargetsModel all;
+    SceneControlTargetDistancesModel distances;
+    SceneChessCornersManager corners;
+    SceneAprilTags2DManager tags;
+    HvTargetingItem item;
+    announceScene();
+
+    std::atomic<bool> done{false};
+    QMetaObject::invokeMethod(
+        resources_,
+        [this, &done] {
+            for (int round = 0; round < 200; ++round) {
+                const QString name = QString::number(round % 7);
+                resources_->addControlTarget(name, round, 0, 0, round % 2 == 0);
+                resources_->addControlTarget(name + "b", 0, round, 0, true);
+                resources_->addControlTargetDistance(0, 1, round);
+                resources_->manuallyAddChessCorner(10.0f + round % 5, 10.0f, static_cast<size_t>(round % 5));
+                resources_->deleteChessCorner(round % 5, 0);
+                resources_->toggleAprilTagForTargeting(round % 5, 3);
+                if (round % 3 == 0)
+                    resources_->deleteControlTarget(0);
+                if (round % 11 == 0)
+                    resources_->clearAllControlTargetsAndAssociations();
+            }
+            done = true;
+        },
+        Qt::QueuedConnection);
+    int reads = 0;
+    while (!done) {
+        for (int r = 0; r < all.count(); ++r)
+            all.data(all.index(r), 258).toString();
+        distances.numAssociated();
+        corners.numUniqueAssociations();
+        tags.numActiveAssociations();
+        item.totalNumberChessCorners();
+        item.findControlTarget("3");
+        ++reads;
+        QCoreApplication::processEvents();
+    }
+    settle();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(all.count(), static_cast<int>(op_->controlTargets.targets.size()));
 }
 
 } // namespace
