@@ -22,9 +22,15 @@ void QMLCreatedObjectsHolder::setCameraConnections(QObject* connections)
 
 void QMLCreatedObjectsHolder::setApi(QObject* api)
 {
-    hold(Held::Api, qobject_cast<HvApiItem*>(api));
-    if (api != nullptr)
-        TargetsEngineLink::instance().announceRootItem();
+    HvApiItem* root = qobject_cast<HvApiItem*>(api);
+    hold(Held::Api, root);
+    if (root == nullptr)
+        return;
+    // The root item makes its engine resources once it has a window: the
+    // waiting objects try again when the engine thread is initialised.
+    connect(root, &HvApiItem::initialised, &TargetsEngineLink::instance(), &TargetsEngineLink::announceRootItem,
+            Qt::UniqueConnection);
+    TargetsEngineLink::instance().announceRootItem();
 }
 
 void QMLCreatedObjectsHolder::setTargetingItem(QObject* item)

@@ -29,7 +29,9 @@ public:
     // resources exist, unless `receiver` is gone by then.
     void whenEngineAvailable(QObject* receiver, const char* who, std::function<void(HvGeneralResources*)> connect);
 
-    // Called by the program when QML hands over the root item.
+public slots:
+    // Called by the program when QML hands over the root item (and when its
+    // engine thread is initialised).
     void announceRootItem() { emit rootItemArrived(); }
 
 signals:

@@ -211,6 +211,27 @@ TEST_F(TargetingItem, TargetFileImportUnderEitherLocaleAndExportReadsBack)
     EXPECT_FALSE(std::ifstream(dir.file("none.txt")).good());
 }
 
+// Once the engine has dropped the scan, queries answer as without a scene
+// and requests give their failure values (the engine slot's exception stays
+// on the engine thread).
+TEST_F(TargetingItem, AGoneSceneGivesTheNoSceneAnswers)
+{
+    ASSERT_EQ(item_->totalNumberChessCorners(), static_cast<int>(keyFrame(0).mChessCorners.size() +
+                                                                 keyFrame(1).mChessCorners.size()));
+    QMetaObject::invokeMethod(resources_, [this] { resources_->discardPrincipalScene(); }, Qt::BlockingQueuedConnection);
+    settle();
+    EXPECT_EQ(item_->totalNumberChessCorners(), -1);
+    EXPECT_EQ(item_->findControlTarget("A"), -1);
+    EXPECT_EQ(item_->obtainClosestChessCorner(0, 0.5f, 0.5f), -1);
+    EXPECT_FALSE(item_->manuallyAddChessCorner(0.5f, 0.5f, 0));
+    EXPECT_EQ(item_->addControlTarget("A", 1, 2, 3, true), -1);
+    EXPECT_FALSE(item_->loadTargetsFromFile(QUrl::fromLocalFile("/nonexistent.txt"), 1.0f, false, false));
+    testsupport::TempDir dir;
+    EXPECT_FALSE(item_->saveTargetsToFile(QString::fromStdString(dir.file("t.txt")), 1.0, false));
+    EXPECT_FALSE(item_->saveScannedAprilTagIDsToFile(QString::fromStdString(dir.file("ids.txt")), ","));
+    EXPECT_EQ(item_->addDetectedAprilTagsAsUnsurveyedTargets(), 0);
+}
+
 TEST_F(TargetingItem, NamesTheFileCannotCarryAreRefused)
 {
     for (const char* name : {"", "A,B", "A B", "A\tB", "A\x01"})
