@@ -10,6 +10,7 @@
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/capture/CameraConnections.h"
 #include "ui/geo/editor/HvFeatureCollectionItem.h"
+#include "ui/targets/HvTargetingItem.h"
 
 // How the program's classes reach objects that the QML user interface creates:
 // the QML main data object hands each one over as it comes into being, and
@@ -51,6 +52,7 @@ public:
     {
         return heldAs<AnnotationClassFieldsModel>(Held::AnnotationClassFieldsModel);
     }
+    Q_INVOKABLE HvTargetingItem* targetingItem() const { return heldAs<HvTargetingItem>(Held::TargetingItem); }
 
     // Stores the object unchanged, null included.
     void hold(Held which, QObject* object) { objects_[index(which)] = object; }
@@ -63,7 +65,10 @@ public:
 
 public slots:
     void setCameraConnections(QObject* connections);
-    void setApi(QObject* api) { hold(Held::Api, qobject_cast<HvApiItem*>(api)); }
+    // Targeting objects made before the root item connect to the engine
+    // once it is here.
+    void setApi(QObject* api);
+    void setTargetingItem(QObject* item);
     void setFeatureCollectionItem(QObject* item)
     {
         hold(Held::FeatureCollectionItem, qobject_cast<HvFeatureCollectionItem*>(item));

@@ -48,6 +48,12 @@
 #include "ui/measure/models/ScaleBarStatusQML.h"
 #include "ui/measure/models/SceneMeasurementModel.h"
 #include "ui/sceneview/HvSceneViewItem.h"
+#include "ui/targets/ControlTargetModels.h"
+#include "ui/targets/HvTargetingItem.h"
+#include "ui/targets/KeyFrameTargetModels.h"
+#include "ui/targets/QuinceListSortFilterModel.h"
+#include "ui/targets/SceneTrackingAprilTagsModel.h"
+#include "ui/targets/TargetsEngineLink.h"
 #include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/files/FileDialogHvModel.h"
 #include "ui/files/FileListSortProxyModel.h"
@@ -179,12 +185,13 @@ void registerQmlTypesAndMetaTypes()
     creatable<UserManager>("UserManager");
     creatable<SceneMeasurementModel>("SceneMeasurementModel");
     creatable<SceneGnssDataModel>("SceneGnssDataModel");
-    // SceneTrackingAprilTagsModel
+    creatable<SceneTrackingAprilTagsModel>("SceneTrackingAprilTagsModel");
     creatable<SystemServicesManager>("SystemServicesManager");
     creatable<SceneAnnotationModel>("SceneAnnotationModel");
     creatable<AnnotationClassListModel>("AnnotationClassListModel");
     creatable<AnnotationClassFieldsModel>("AnnotationClassFieldsModel");
-    // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
+    // SceneAnnotationModelSortFilter
+    creatable<QuinceListSortFilterModel>("QuinceListSortFilterModel");
     creatable<WinProcessModel>("WinProcessModel");
     creatable<LineRenderer>("LineRenderer");
     creatable<FillVolumePolygonModel>("FillVolumePolygonModel");
@@ -203,16 +210,29 @@ void registerQmlTypesAndMetaTypes()
     creatable<MeasurementTargetTypeQML>("MeasurementTargetType");
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
     creatable<TimerInfoPackage>("TimerInfoPackage");
-    // HvQuincePointsManager, QuincePointsModel, QuinceLinesModel,
-    // QuinceChessCornersModel, QuinceAprilTagsModel
+    // HvQuincePointsManager, QuincePointsModel, QuinceLinesModel
+    creatable<QuinceChessCornersModel>("QuinceChessCornersModel");
+    creatable<QuinceAprilTagsModel>("QuinceAprilTagsModel");
     creatable<ImagePainter>("ImagePainter");
     // MeasurementCoordsQML (uncreatable, empty reason)
     uncreatable<BrandingProvider>("BrandingProvider", QString());
     uncreatable<SceneFeedbackQML>("SceneFeedbackQML", QString());
-    // FileTypesQML (uncreatable, empty reason); SceneControlTargetsModel,
-    // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
-    // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
-    // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData
+    // FileTypesQML (uncreatable, empty reason)
+    creatable<SceneControlTargetsModel>("SceneControlTargetsModel");
+    creatable<SceneUnSurveyedControlTargetsModel>("SceneUnSurveyedControlTargetsModel");
+    creatable<SceneControlTargetDistancesModel>("SceneControlTargetDistancesModel");
+    creatable<ControlTargetMatchResultModel>("ControlTargetMatchResultModel");
+    creatable<SceneChessCornersManager>("SceneChessCornersManager");
+    creatable<SceneAprilTags2DManager>("SceneAprilTags2DManager");
+    creatable<SceneAprilTags2DModel>("SceneAprilTags2DModel");
+    TargetsEngineLink::instance().setProvider([] {
+        HvApiItem* api = qmlCreatedObjectsHolder().api();
+        return api != nullptr ? api->generalResources() : nullptr;
+    });
+    creatable<HvTargetingItem>("HvTargetingItem");
+    creatable<ChessCornersModelData>("ChessCornersModelData");
+    creatable<AprilTag2DModelData>("AprilTag2DModelData");
+    creatable<SceneControlTargetsModelData>("SceneControlTargetsModelData");
     DesignCompareHandler::setGeneralResourcesProvider([]() -> HvGeneralResources* {
         HvApiItem* api = qmlCreatedObjectsHolder().api();
         return api != nullptr ? api->generalResources() : nullptr;

@@ -18,6 +18,7 @@
 #include "app/QMLCreatedObjectsHolder.h"
 #include "app/QMLGAInterface.h"
 #include "app/QMLTLogInterface.h"
+#include "app/QMLCreatedObjectsHolder.h"
 #include "app/QmlReadOnlyList.h"
 #include "shell/QtProgressCallback.h"
 #include "app/SafeGuiApplication.h"
@@ -222,6 +223,32 @@ TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)
     engineThread.join();
     QCoreApplication::processEvents();
     EXPECT_EQ(deliveredReason, 2);
+}
+
+// The targeting objects the main data object makes by type name come into
+// being before (and without) the root item, as the start-up needs them to;
+// the holder keeps the targeting item it is handed.
+TEST_F(QmlRegistrationTest, TargetingTypesAreMadeByNameBeforeTheRootItem)
+{
+    QQmlComponent component(engine_.get());
+    std::unique_ptr<QObject> root(create("import QtQuick 2.15\nItem {}", component));
+    ASSERT_NE(root, nullptr);
+    for (const char* type : {"HvTargetingItem", "SceneChessCornersManager", "SceneControlTargetsModel",
+                             "SceneUnSurveyedControlTargetsModel", "SceneControlTargetDistancesModel",
+                             "ControlTargetMatchResultModel", "SceneAprilTags2DManager", "SceneAprilTags2DModel",
+                             "SceneTrackingAprilTagsModel", "QuinceListSortFilterModel", "QuinceChessCornersModel",
+                             "QuinceAprilTagsModel", "ChessCornersModelData", "AprilTag2DModelData",
+                             "SceneControlTargetsModelData"}) {
+        QQmlComponent made(engine_.get());
+        made.setData(QByteArray("import Halvane 1.0\n") + type + " {}", QUrl("qrc:/made.qml"));
+        std::unique_ptr<QObject> object(made.create());
+        ASSERT_NE(object, nullptr) << type << ": " << made.errorString().toStdString();
+        if (std::string(type) == "HvTargetingItem") {
+            qmlCreatedObjectsHolder().setTargetingItem(object.get());
+            EXPECT_EQ(qmlCreatedObjectsHolder().targetingItem(), object.get());
+        }
+    }
+    EXPECT_EQ(qmlCreatedObjectsHolder().targetingItem(), nullptr) << "a deleted item reads as null";
 }
 
 } // namespace
