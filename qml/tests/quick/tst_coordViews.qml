@@ -178,6 +178,21 @@ TestCase {
         verify(!t.editor.isPickingOrigin);
     }
 
+    function test_aPickedPointBecomesTheOriginOnlyWhilePickingTheOrigin() {
+        var t = editing();
+        tlog.clear();
+        t.editor.isPickingCoord = true;
+        verify(coordScenes.pick(t.editor, 1, 2, 3, 4));
+        verify(!findByName(t.bar, "resetOriginButton").visible, "a coordinate pick sets no origin");
+        findByName(t.bar, "pickOriginButton").click();
+        verify(coordScenes.pick(t.editor, 10, 20, 30, 7));
+        verify(findByName(t.bar, "resetOriginButton").visible);
+        verify(!t.editor.isPickingOrigin);
+        compare(t.editor.lastOriginPointQuinceIndex, 7);
+        compareVector(t.editor.originOffsetGlobal, Qt.vector3d(10, 20, 30));
+        verify(tlog.contains("onPickingOriginCompleted"));
+    }
+
     function test_assignedCoordinatesReachTheEditorAndTheControlPointLine() {
         var t = editing();
         findByName(t.bar, "assignCoordinateButton").click();

@@ -33,6 +33,13 @@ QObject* CoordScenes::editorWithScene(QObject* parent)
     return editor;
 }
 
+bool CoordScenes::pick(QObject* editor, double x, double y, double z, int keyFrameIndex)
+{
+    const PatchPoint point = TooN::makeVector(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    return editor != nullptr && QMetaObject::invokeMethod(editor, "onHaveSamplePoint", Qt::DirectConnection,
+                                                          Q_ARG(PatchPoint, point), Q_ARG(int, keyFrameIndex));
+}
+
 bool CoordScenes::constrain(QObject* editor, double nx, double ny, double nz, int axis, bool primary)
 {
     auto* item = qobject_cast<HvFeatureCollectionItem*>(editor);

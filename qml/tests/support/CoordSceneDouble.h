@@ -16,6 +16,8 @@ public:
     // Stores a plane constraint with the unit normal (nx, ny, nz) on axis
     // (0 X, 1 Y, 2 Z) straight into the item's scene, as a long press on a
     // plane would, and tells the item's listeners. False when refused.
+    // A scene point clicked in the view, as the view reports it to the item.
+    Q_INVOKABLE bool pick(QObject* editor, double x, double y, double z, int keyFrameIndex);
     Q_INVOKABLE bool constrain(QObject* editor, double nx, double ny, double nz, int axis, bool primary);
 };
 
