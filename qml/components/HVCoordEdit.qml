@@ -44,8 +44,9 @@ QQC2Dialog {
         if (!valuesComplete || !editorItem)
             return;
         mainData.globalSettings.unitChoiceIndex = unitIndex;
-        editorItem.applyOffsetConstraintToExistingOrigin(values[0] * unitScale, values[1] * unitScale,
-                                                         values[2] * unitScale);
+        // The editor item takes the offset as one vector.
+        editorItem.applyOffsetConstraintToExistingOrigin(Qt.vector3d(values[0] * unitScale, values[1] * unitScale,
+                                                                     values[2] * unitScale));
     }
 
     // A pick finishing elsewhere while the dialog is open ends every pick mode.

@@ -119,7 +119,8 @@ QQC2Dialog {
         editorItem.userCoordHeight = heightMm;
         editorItem.userCoordEPSG = chosenEpsg;
         editorItem.isUserCoordLatLong = true;
-        editorItem.applyOffsetConstraintToExistingOrigin(statePlane.convertedX, statePlane.convertedY, heightMm);
+        editorItem.applyOffsetConstraintToExistingOrigin(Qt.vector3d(statePlane.convertedX, statePlane.convertedY,
+                                                                     heightMm));
     }
 
     onPosButtonPressed: apply()

@@ -29,7 +29,7 @@ TestCase {
         property bool isPickingCoord: false
         property bool isPickingLatLong: false
         property var offsets: []
-        function applyOffsetConstraintToExistingOrigin(x, y, z) { offsets.push([x, y, z]); }
+        function applyOffsetConstraintToExistingOrigin(offset) { offsets.push([offset.x, offset.y, offset.z]); }
     }
     Component {
         id: dialogComponent
@@ -63,8 +63,8 @@ TestCase {
         findByName(dialog.popup, "zField").text = "10";
         dialog.clickPosButton();
         compare(editor.offsets.length, 1);
-        fuzzyCompare(editor.offsets[0][0], 1.5 * 304.8, 1e-9);
-        fuzzyCompare(editor.offsets[0][2], 3048, 1e-9);
+        fuzzyCompare(editor.offsets[0][0], 1.5 * 304.8, 1e-3);  // the item takes floats
+        fuzzyCompare(editor.offsets[0][2], 3048, 1e-3);
         compare(mainData.globalSettings.unitChoiceIndex, 2);
     }
 

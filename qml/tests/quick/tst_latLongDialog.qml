@@ -40,7 +40,7 @@ TestCase {
         property bool isUserCoordLatLong: false
         property bool isPickingLatLong: false
         property var offsets: []
-        function applyOffsetConstraintToExistingOrigin(x, y, z) { offsets.push([x, y, z]); }
+        function applyOffsetConstraintToExistingOrigin(offset) { offsets.push([offset.x, offset.y, offset.z]); }
     }
 
     Component {

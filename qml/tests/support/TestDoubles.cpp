@@ -11,6 +11,9 @@
 #include <QImage>
 
 #include "qml/tests/support/GnssSceneDouble.h"
+#include "qml/tests/support/CoordSceneDouble.h"
+#include "ui/geo/StatePlaneInfo.h"
+#include "ui/geo/editor/HvFeatureCollectionItem.h"
 #include "ui/geo/editor/SceneGnssDataModel.h"
 #include "ui/geo/receiver/SerialCommGnss.h"
 
@@ -450,6 +453,11 @@ void registerTestTypes()
     qmlRegisterType<FileDialogHvModel>("Halvane", 1, 0, "FileDialogHvModel");
     // The design-compare overlay's workflow, on views that show no scene.
     qmlRegisterType<DesignCompareHandler>("Halvane", 1, 0, "DesignCompareHandler");
+    // The real coordinate-system editor item (its enumerations name the
+    // editor state) and state-plane object; "coordScenes" binds items to scenes.
+    qmlRegisterType<HvFeatureCollectionItem>("Halvane", 1, 0, "HvFeatureCollectionItem");
+    qmlRegisterType<StatePlaneInfo>("Halvane", 1, 0, "StatePlaneInfo");
+    qmlRegisterType<TimerInfoPackage>("Halvane", 1, 0, "TimerInfoPackage");
 }
 
 void installContextObjects(QQmlEngine* engine)
@@ -463,6 +471,7 @@ void installContextObjects(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("testTranslations"), new TestTranslations(engine, engine));
     context->setContextProperty(QStringLiteral("pageServer"), new PageServer(engine));
     context->setContextProperty(QStringLiteral("gnssScenes"), new GnssScenes(engine));
+    context->setContextProperty(QStringLiteral("coordScenes"), new CoordScenes(engine));
     context->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));
     context->setContextProperty(QStringLiteral("eventLoopProbe"), new EventLoopProbe(engine));
     context->setContextProperty(QStringLiteral("sensorEvents"), new TestSensorEvents(engine));
