@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
 
 #include "core/InternalError.h"
 #include "core/Tlog.h"
@@ -12,34 +10,13 @@
 #include "tracking/engine/TarnOperator.h"
 #include "ui/sceneview/TarnOperatorLock.h"
 
-namespace {
-
-// Until the scan's drawing joins the item, a frame is the cleared target.
-class ClearingRenderer : public QQuickFramebufferObject::Renderer, protected QOpenGLFunctions {
-public:
-    ClearingRenderer() { initializeOpenGLFunctions(); }
-    void render() override
-    {
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-};
-
-} // namespace
-
 HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
 {
     qRegisterMetaType<Vector3>("Vector3");
     qRegisterMetaType<Aff3d>("Aff3d");
     qRegisterMetaType<boost::weak_ptr<TarnOperator>>("boost::weak_ptr<TarnOperator>");
     qRegisterMetaType<SceneState>("SceneState");
-}
-
-HvSceneViewItem::~HvSceneViewItem() = default;
-
-QQuickFramebufferObject::Renderer* HvSceneViewItem::createRenderer() const
-{
-    return new ClearingRenderer();
+    setUpViewInteractionHandler();
 }
 
 void HvSceneViewItem::setSaveState(SaveState* journal)
@@ -79,8 +56,7 @@ TooN::SE3<double> HvSceneViewItem::activeCoordSystemTransform() const
 
 void HvSceneViewItem::makeDirtyUsePrerender()
 {
-    pendingRedrawLevel_ = std::max(pendingRedrawLevel_, 1);
-    update();
+    markDirty(1);
 }
 
 void HvSceneViewItem::onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneState /*state*/)

@@ -7,6 +7,9 @@
 // (model resets and the replay of the save-state journal). Drawing, camera
 // control and picking grow on this class.
 
+#include <atomic>
+#include <memory>
+
 #include <QPointF>
 #include <QQuickFramebufferObject>
 
@@ -17,11 +20,14 @@
 #include "shell/MetaTypeDeclarations.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "ui/bridge/PickValueTypes.h"
+#include "ui/sceneview/HvSceneDrawer.h"
+#include "ui/sceneview/ViewInteractionHandler.h"
 
 class SaveState;
+class SceneRenderer;
 class TarnOperator;
 
-class HvSceneViewItem : public QQuickFramebufferObject {
+class HvSceneViewItem : public QQuickFramebufferObject, public SceneDrawerItem {
     Q_OBJECT
     Q_PROPERTY(SaveState* saveState READ saveState WRITE setSaveState NOTIFY saveStateChanged)
     Q_PROPERTY(int interactionPurpose READ interactionPurpose WRITE setInteractionPurpose NOTIFY
@@ -44,7 +50,7 @@ public:
     Renderer* createRenderer() const override;
 
     // A copy of the weak pointer to the shown scan; lock it for each access.
-    boost::weak_ptr<TarnOperator> scene() const { return scene_; }
+    boost::weak_ptr<TarnOperator> scene() const override { return scene_; }
 
     SaveState* saveState() const { return saveState_; }
     void setSaveState(SaveState* journal);
@@ -61,11 +67,37 @@ public:
     TooN::SE3<double> activeCoordSystemTransform() const;
     // The redraw level a frame still owes: 0 none, 1 reusing the pre-rendered
     // scene, higher for more.
-    int pendingRedrawLevel() const { return pendingRedrawLevel_; }
+    int pendingRedrawLevel() const { return pendingRedrawLevel_.load(); }
+
+    // --- drawing and camera control (HvSceneViewItemView.cpp) ---
+    // The input handler that owns the orbit camera; the item forwards its
+    // input events to it.
+    ViewInteractionHandler& viewInteractionHandler() const { return *viewInteractionHandler_; }
+    bool sceneIsMoved() const { return sceneIsMoved_; }
+    bool usingIbr() const { return ibr_; }
+    void setUsingIbr(bool isUsingIbr);
+    float pointSize() const { return pointSize_; }
+    void setPointSize(float newSize);
+    bool active() const { return active_; }
+    void setActive(bool active);
+    // Redraw requests: 0 redraw (re-render when the view changed), 1 compose
+    // from the pre-rendered scene, 2 re-render the scene.
+    void markDirty(int level);
+
+    // HvSceneDrawer::SceneProvider and RenderCallbacks (render thread).
+    SceneViewFrameSettings renderSettings() override;
+    void beforeRender() override;
+    void renderDone(const SceneViewFrameSettings& settings) override;
+    void viewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg) override;
+    std::shared_ptr<HvSceneDrawer::ItemLiveness> drawerLiveness() const override { return drawerLiveness_; }
+    // --- end drawing and camera control ---
 
 public slots:
     // A redraw that may reuse the pre-rendered scene.
     void makeDirtyUsePrerender();
+    void makeDirty() { markDirty(0); }
+    void makeDirtyForceRerender() { markDirty(2); }
+    void adjustToScreenPixelDensity(float pixelsPerMM);
     // A newly loaded scan, on the GUI thread: the models reset, then the
     // journal either replays the steps that wait for this scan or starts
     // anew for it.
@@ -88,13 +120,57 @@ signals:
     void informQtModelThatAnnotationsChanged(bool fullReset);
     void clearIncompleteMeasurement();
     void clearMeasurementTargetOptions();
+    void renderingFinished();
+    void sceneIsMovedChanged();
+    void ibrChanged();
+    void activeChanged();
+    void haveSamplePoint(Vector3f point);
+    void escapeRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void touchEvent(QTouchEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    void setUpViewInteractionHandler();
+    void updateSceneIsMoved();
+    void onViewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg);
     void replayOrStartJournal();
 
     boost::weak_ptr<TarnOperator> scene_;
     SaveState* saveState_ = nullptr;
     int interactionPurpose_ = NoInteraction;
     int coordSystemCode_ = 0;
-    int pendingRedrawLevel_ = 0;
+    std::atomic<int> pendingRedrawLevel_{0};
+
+    // --- drawing and camera control ---
+    std::unique_ptr<ViewInteractionHandler> viewInteractionHandler_;
+    mutable boost::shared_ptr<SceneRenderer> sceneRenderer_;
+    std::shared_ptr<HvSceneDrawer::ItemLiveness> drawerLiveness_;
+    bool sceneIsMoved_ = false;
+    bool ibr_ = true;
+    float pointSize_ = 1.0f;
+    bool active_ = true;
+    float pixelsPerMM_ = 1.0f;
+    std::atomic<bool> viewChanged_{false};
+    // Taken in the synchronise step (GUI thread blocked) for the render
+    // thread's callbacks, which must not read the live handler.
+    struct RenderSnapshot
+    {
+        TooN::SE3<double> viewPose;
+        double viewScale = 0.0;
+        SaveState* journal = nullptr;
+        int redrawLevel = 0;
+    } renderSnapshot_;
+    // Written by renderDone (render thread), read by the next synchronise step.
+    TooN::SE3<double> lastRenderedViewPose_;
+    double lastRenderedViewScale_ = -1.0;
+    bool lastRenderedInteracting_ = false;
+    // --- end drawing and camera control ---
 };
