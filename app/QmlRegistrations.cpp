@@ -46,7 +46,6 @@
 #include "ui/measure/models/ScaleBarStatusQML.h"
 #include "ui/measure/models/SceneMeasurementModel.h"
 #include "ui/sceneview/HvSceneViewItem.h"
-#include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/files/HVFileUtils.h"
 #include "ui/files/QMLStandardPaths.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
@@ -134,8 +133,7 @@ void registerQmlTypesAndMetaTypes()
     // The live overlay and fusion drawn over the camera image while scanning.
     HvCapturingHandler::setOverlayMaker(
         [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });
-    SceneViewAutoSave::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
-    creatable<SceneViewAutoSave>("SceneViewAutoSave");
+    HvSceneViewItem::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
     creatable<HvFramePreviewItem>("HvFramePreviewItem");
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
     creatable<HvLumiqPreviewItem>("HvLumiqPreviewItem");

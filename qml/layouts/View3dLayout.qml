@@ -14,33 +14,32 @@ PageFrame {
     property string saveError: ""
     // Why the scan could not be read; empty when it could.
     property string loadError: ""
-    readonly property alias sceneFiles: autoSave.item
+    // The view that loads, shows and automatically saves the scan.
+    readonly property alias sceneFiles: sceneView
     pageTitle: qsTr("3D View")
-    notice: qsTr("The 3D view is not available in this build yet.") + noticeDetail
-    readonly property string noticeDetail: {
+    // Only what went wrong is told over the view.
+    notice: {
         if (loadError !== "")
-            return "\n" + qsTr("The scan could not be opened:") + "\n" + hvFile + "\n" + loadError;
+            return qsTr("The scan could not be opened:") + "\n" + hvFile + "\n" + loadError;
         if (saveError !== "")
-            return "\n" + qsTr("The scan has not been saved.") + "\n" + saveError;
-        return hvFile !== "" ? "\n" + hvFile : "";
+            return qsTr("The scan has not been saved.") + "\n" + saveError;
+        return "";
     }
 
-    // Until the scene view joins the program, the page asks for its scene and
-    // saves a finished scan automatically.
-    Loader {
-        id: autoSave
-        source: "qrc:/components/native/SceneAutoSave.qml"
-        onLoaded: {
+    HvSceneViewItem {
+        id: sceneView
+        objectName: "sceneView"
+        anchors { top: page.menuBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        // A scan that could not be read leaves the notice in view.
+        visible: page.loadError === ""
+        Component.onCompleted: {
+            attachToApi();
             if (page.hvFile !== "")
-                item.requestScene(page.hvFile);
+                requestScene(page.hvFile);
         }
-    }
-    Connections {
-        target: autoSave.item
-        ignoreUnknownSignals: true
-        function onSceneSaved(path) { page.onSceneSaved(path); }
-        function onSaveFailed(message) { page.onSaveFailed(message); }
-        function onLoadFailed(path, reason) { page.onLoadFailed(path, reason); }
+        onSceneSaved: page.onSceneSaved(path)
+        onSaveFailed: page.onSaveFailed(message)
+        onLoadFailed: page.onLoadFailed(path, reason)
     }
     Component.onCompleted: {
         if (mainData !== null && mainData.api)

@@ -8,6 +8,7 @@
 #include "scene/Scene.h"
 #include "scene/io/SaveState.h"
 #include "tracking/engine/TarnOperator.h"
+#include "ui/bridge/HvApiItem.h"
 #include "ui/sceneview/TarnOperatorLock.h"
 
 HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
@@ -59,14 +60,29 @@ void HvSceneViewItem::makeDirtyUsePrerender()
     markDirty(1);
 }
 
-void HvSceneViewItem::onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneState /*state*/)
+void HvSceneViewItem::onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneState state)
 {
+    Tlog::line() << "File loaded (IsPP: " << (state.postProcessed ? 1 : 0)
+                 << ", MinWeightDataVersion: " << int(state.minWeightVersion) << ")." << std::endl;
+    setSceneIsLoading(false);
     scene_ = std::move(scene);
+    const boost::shared_ptr<TarnOperator> engine = scene_.lock();
+    if (!engine) {
+        // Dropped by the engine thread before the announcement arrived:
+        // nothing to show and nothing to save.
+        Tlog::line().markError() << "The announced scan is gone before the view could show it." << std::endl;
+        if (api_ != nullptr)
+            api_->onReceivedStopProgress(1);
+        return;
+    }
+    viewInteractionHandler_->onSceneLoaded(engine->viewRotation);
     emit informQtModelThatAnnotationsChanged(true);
     emit informQtModelThatMeasurementsChanged(true);
     replayOrStartJournal();
+    lastRenderedViewScale_ = -1.0;
+    makeDirtyForceRerender();
     emit sceneLoadingDone();
-    makeDirtyUsePrerender();
+    startAutomaticSave(*engine);
 }
 
 void HvSceneViewItem::replayOrStartJournal()

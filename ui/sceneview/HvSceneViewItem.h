@@ -10,7 +10,11 @@
 #include <atomic>
 #include <memory>
 
+#include <functional>
+
 #include <QPointF>
+#include <QPointer>
+#include <QString>
 #include <QQuickFramebufferObject>
 
 #include <boost/weak_ptr.hpp>
@@ -19,13 +23,22 @@
 
 #include "shell/MetaTypeDeclarations.h"
 #include "ui/bridge/HvGeneralResources.h"
+#include "scene/io/TarnSerializationFormat.h"
 #include "ui/bridge/PickValueTypes.h"
 #include "ui/sceneview/HvSceneDrawer.h"
 #include "ui/sceneview/ViewInteractionHandler.h"
 
+class HvApiItem;
 class SaveState;
 class SceneRenderer;
 class TarnOperator;
+
+class Scene;
+
+// The format an automatic save writes: the light variant for a scene read
+// from a light-variant file (an append to it stays light), the native format
+// for every other scene, new scans included.
+TarnSerializationFormat automaticSaveFormat(const Scene& scene);
 
 class HvSceneViewItem : public QQuickFramebufferObject, public SceneDrawerItem {
     Q_OBJECT
@@ -33,6 +46,12 @@ class HvSceneViewItem : public QQuickFramebufferObject, public SceneDrawerItem {
     Q_PROPERTY(int interactionPurpose READ interactionPurpose WRITE setInteractionPurpose NOTIFY
                    interactionPurposeChanged)
     Q_PROPERTY(int coordSystemCode READ coordSystemCode WRITE setCoordSystemCode NOTIFY coordSystemCodeChanged)
+    // --- scene loading and automatic save ---
+    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(bool sceneIsLoading READ sceneIsLoading NOTIFY sceneLoadingChanged)
+    Q_PROPERTY(bool isGoingToAppend MEMBER isGoingToAppend_)
+    Q_PROPERTY(bool isSecondaryScene MEMBER isSecondaryScene_)
+    // --- end scene loading and automatic save ---
 
 public:
     // What a pick in the view is for; the values travel with haveSamplePosition.
@@ -92,6 +111,25 @@ public:
     std::shared_ptr<HvSceneDrawer::ItemLiveness> drawerLiveness() const override { return drawerLiveness_; }
     // --- end drawing and camera control ---
 
+    // --- scene loading and automatic save (HvSceneViewItemLoading.cpp) ---
+    // Where the root item is found (the program's holder of QML-made objects).
+    static void setRootItemProvider(std::function<HvApiItem*()> provider);
+    // Follows the scene announcements and save answers of this root item's
+    // engine objects.
+    bool attach(HvApiItem* api);
+    Q_INVOKABLE bool attachToApi();
+    QString source() const { return source_; }
+    void setSource(const QString& path);
+    bool sceneIsLoading() const { return sceneIsLoading_; }
+    // Shows the scan at `path`: the engine thread reads it, or announces the
+    // scan it holds already (which runs the automatic save).
+    Q_INVOKABLE void requestScene(QString path);
+    Q_INVOKABLE void requestSceneLoad(bool forceReload);
+    // Saves the held scene as a native scan file at `path` (the user's choice
+    // after a failed save); answered by sceneSaved or saveFailed.
+    Q_INVOKABLE void saveSceneAs(QString path);
+    // --- end scene loading and automatic save ---
+
 public slots:
     // A redraw that may reuse the pre-rendered scene.
     void makeDirtyUsePrerender();
@@ -126,6 +164,15 @@ signals:
     void activeChanged();
     void haveSamplePoint(Vector3f point);
     void escapeRequested();
+    void sourceChanged();
+    void sceneLoadingChanged();
+    // The text of the background indication of a started automatic save.
+    void autoSaveStarted(QString message);
+    // The engine's answers about the held scene, for the page to show.
+    void sceneSaved(QString path);
+    void saveFailed(QString message);
+    void loadFailed(QString path, QString reason);
+    void fileLoadError();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -141,6 +188,12 @@ private:
     void setUpViewInteractionHandler();
     void updateSceneIsMoved();
     void onViewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg);
+    void setSceneIsLoading(bool loading);
+    void startAutomaticSave(TarnOperator& engine);
+    void onSaveFailed(QString message);
+    void onLoadFailed(QString path, QString reason);
+    void releaseSceneOnDestruction();
+    HvGeneralResources* generalResources() const;
     void replayOrStartJournal();
 
     boost::weak_ptr<TarnOperator> scene_;
@@ -173,4 +226,13 @@ private:
     double lastRenderedViewScale_ = -1.0;
     bool lastRenderedInteracting_ = false;
     // --- end drawing and camera control ---
+
+    // --- scene loading and automatic save ---
+    // Guarded: at shutdown the root item may go before the 3D page.
+    QPointer<HvApiItem> api_;
+    QString source_;
+    bool sceneIsLoading_ = false;
+    bool isGoingToAppend_ = false;
+    bool isSecondaryScene_ = false;
+    // --- end scene loading and automatic save ---
 };

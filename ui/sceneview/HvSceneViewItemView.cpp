@@ -45,6 +45,12 @@ TooN::SE3<float> singlePrecision(const TooN::SE3<double>& pose)
 
 HvSceneViewItem::~HvSceneViewItem()
 {
+    try {
+        releaseSceneOnDestruction();
+        sceneRenderer_.reset();
+    } catch (const std::exception& error) {
+        Tlog::line().markError() << "Could not release scene renderer [" << error.what() << "]." << std::endl;
+    }
     // The drawer lives on in the render thread; from now on it must not
     // reach this item.
     std::lock_guard<std::mutex> lock(drawerLiveness_->mutex);

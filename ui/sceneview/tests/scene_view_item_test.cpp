@@ -86,4 +86,50 @@ TEST_F(SceneViewItemTest, LoadedScanResetsModelsAndStartsTheJournal)
     EXPECT_EQ(parsed.records[1].type, SaveState::kDeleteMeasurement);
 }
 
+// A scan dropped by the engine thread before its announcement is handled:
+// the view stops there; no model reset, no journal, no redraw, no save.
+TEST_F(SceneViewItemTest, AScanGoneBeforeItsAnnouncementIsNotTakenOver)
+{
+    QTemporaryDir dir;
+    SaveState journal;
+    ASSERT_TRUE(journal.enable(dir.filePath("journal.bin")));
+    item_.setSaveState(&journal);
+    QSignalSpy done(&item_, &HvSceneViewItem::sceneLoadingDone);
+    QSignalSpy measurements(&item_, &HvSceneViewItem::informQtModelThatMeasurementsChanged);
+    QSignalSpy autoSave(&item_, &HvSceneViewItem::autoSaveStarted);
+    boost::weak_ptr<TarnOperator> gone;
+    {
+        auto engine = boost::make_shared<TarnOperator>();
+        engine->saveKind = 1;
+        gone = engine;
+    }
+    item_.onFileLoaded(gone, SceneState{});
+    EXPECT_FALSE(item_.sceneIsLoading());
+    EXPECT_TRUE(done.isEmpty());
+    EXPECT_TRUE(measurements.isEmpty());
+    EXPECT_TRUE(autoSave.isEmpty());
+    EXPECT_EQ(item_.pendingRedrawLevel(), 0);
+    journal.disable();
+    // A journal without records is not kept.
+    QFile file(dir.filePath("journal.bin"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(SaveState::parse(std::vector<std::uint8_t>(bytes.begin(), bytes.end())).records.empty())
+            << "no scene recorded for a scan that is gone";
+    }
+}
+
+// The announced scan turns the home view by the capture view's rotation and
+// asks for a full render.
+TEST_F(SceneViewItemTest, ALoadedScanSendsTheViewHomeAndRerenders)
+{
+    auto engine = boost::make_shared<TarnOperator>();
+    engine->viewRotation = 90.0f;
+    item_.viewInteractionHandler().camera().state().lockViewAxis = true;
+    item_.onFileLoaded(engine, SceneState{});
+    EXPECT_FALSE(item_.viewInteractionHandler().camera().state().lockViewAxis);
+    EXPECT_NEAR(std::abs(item_.viewInteractionHandler().cameraPose().get_rotation().ln()[2]), 3.14159265 / 2, 1e-5);
+    EXPECT_EQ(item_.pendingRedrawLevel(), 2);
+}
+
 } // namespace
