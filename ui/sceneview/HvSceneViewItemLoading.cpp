@@ -100,6 +100,7 @@ void HvSceneViewItem::requestSceneLoad(bool forceReload)
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(this, &HvSceneViewItem::renderingFinished, this, [this, once] {
         disconnect(*once);
+        Tlog::line() << "The scan is shown." << std::endl;
         if (api_ != nullptr)
             api_->onReceivedStopProgress(kLoadReason);
     });
