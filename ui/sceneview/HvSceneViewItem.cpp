@@ -24,7 +24,10 @@ void HvSceneViewItem::setSaveState(SaveState* journal)
 {
     if (saveState_ == journal)
         return;
+    if (saveState_ != nullptr)
+        disconnect(saveState_, nullptr, this, nullptr);
     saveState_ = journal;
+    connectJournalPlayback();
     emit saveStateChanged();
 }
 

@@ -186,6 +186,8 @@ protected:
 
 private:
     void setUpViewInteractionHandler();
+    // The journal's replayed view steps reach the camera and the render mode.
+    void connectJournalPlayback();
     void updateSceneIsMoved();
     void onViewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg);
     void setSceneIsLoading(bool loading);

@@ -82,6 +82,33 @@ void HvSceneViewItem::setUpViewInteractionHandler()
     handler->adjustToScreenPixelDensity(pixelsPerMM_);
 }
 
+void HvSceneViewItem::connectJournalPlayback()
+{
+    if (saveState_ == nullptr)
+        return;
+    SaveState* journal = saveState_;
+    // The item as context: a journal that outlives the view calls nothing.
+    connect(journal, &SaveState::playbackCamPoseAndDistance, this,
+            [this](TooN::SE3<double> pose, double distance) {
+                viewInteractionHandler_->setCameraPoseAndDistance(pose, distance);
+                markDirty(2);
+            },
+            Qt::DirectConnection);
+    connect(journal, &SaveState::playbackPerspectiveMode, this,
+            [this](bool isOrtho) {
+                viewInteractionHandler_->camera().state().orthoLambda = isOrtho ? 1.0f : 0.0f;
+                markDirty(2);
+            },
+            Qt::DirectConnection);
+    connect(journal, &SaveState::playbackRenderMode, this,
+            [this](bool isIbr) {
+                ibr_ = isIbr;
+                emit ibrChanged();
+                markDirty(2);
+            },
+            Qt::DirectConnection);
+}
+
 QQuickFramebufferObject::Renderer* HvSceneViewItem::createRenderer() const
 {
     Tlog::line() << "HvSceneViewItem::createRenderer" << std::endl;

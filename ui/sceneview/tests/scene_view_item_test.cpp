@@ -132,4 +132,36 @@ TEST_F(SceneViewItemTest, ALoadedScanSendsTheViewHomeAndRerenders)
     EXPECT_EQ(item_.pendingRedrawLevel(), 2);
 }
 
+// A run killed while the view was open left its journal: the next run's view
+// replays the camera pose it had.
+TEST_F(SceneViewItemTest, AKilledRunsJournalReplaysItsViewPose)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("journal.bin"), interrupted = dir.filePath("interrupted.bin");
+    const TooN::SE3<float> pose(TooN::SO3<float>(TooN::makeVector(0.0f, 0.3f, 0.0f)),
+                                TooN::makeVector(10.0f, 20.0f, 900.0f));
+    {
+        SaveState journal;
+        ASSERT_TRUE(journal.enable(path));
+        journal.pushScene("/scans/room.hv");
+        journal.pushCamPoseAndZoom(pose, 900.0f);
+        // What a kill leaves: everything flushed, no end marker.
+        ASSERT_TRUE(QFile::copy(path, interrupted));
+    }
+    SaveState journal;
+    ASSERT_TRUE(journal.enable(interrupted));
+    ASSERT_EQ(journal.getSceneAndMovePlaybackPosition(), "/scans/room.hv");
+    journal.clear();
+    item_.setSaveState(&journal);
+    item_.onFileLoaded(boost::make_shared<TarnOperator>(), SceneState{});
+
+    EXPECT_FALSE(journal.requiresPlayback());
+    EXPECT_NEAR(item_.viewInteractionHandler().viewScale(), 900.0, 1e-3);
+    const TooN::SE3<double> shown = item_.viewInteractionHandler().cameraPose();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(shown.get_translation()[i], pose.get_translation()[i], 1e-3);
+    EXPECT_NEAR(shown.get_rotation().ln()[1], 0.3, 1e-5);
+    EXPECT_EQ(item_.pendingRedrawLevel(), 2);
+}
+
 } // namespace
