@@ -14,8 +14,9 @@ PageFrame {
     property string saveError: ""
     // Why the scan could not be read; empty when it could.
     property string loadError: ""
-    // The view that loads, shows and automatically saves the scan.
-    readonly property alias sceneFiles: sceneView
+    // The view that loads, shows and automatically saves the scan; native,
+    // so reached through its wrapper as the scanning page reaches its item.
+    readonly property alias sceneFiles: sceneView.item
     pageTitle: qsTr("3D View")
     // Only what went wrong is told over the view.
     notice: {
@@ -26,20 +27,24 @@ PageFrame {
         return "";
     }
 
-    HvSceneViewItem {
+    Loader {
         id: sceneView
-        objectName: "sceneView"
         anchors { top: page.menuBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         // A scan that could not be read leaves the notice in view.
         visible: page.loadError === ""
-        Component.onCompleted: {
-            attachToApi();
+        source: "qrc:/components/native/SceneView.qml"
+        onLoaded: {
+            item.attachToApi();
             if (page.hvFile !== "")
-                requestScene(page.hvFile);
+                item.requestScene(page.hvFile);
         }
-        onSceneSaved: page.onSceneSaved(path)
-        onSaveFailed: page.onSaveFailed(message)
-        onLoadFailed: page.onLoadFailed(path, reason)
+    }
+    Connections {
+        target: sceneView.item
+        ignoreUnknownSignals: true
+        function onSceneSaved(path) { page.onSceneSaved(path); }
+        function onSaveFailed(message) { page.onSaveFailed(message); }
+        function onLoadFailed(path, reason) { page.onLoadFailed(path, reason); }
     }
     Component.onCompleted: {
         if (mainData !== null && mainData.api)
