@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QOpenGLFramebufferObject>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <boost/make_shared.hpp>
 
@@ -142,6 +144,34 @@ TEST_F(SceneDrawerTest, AnItemDestroyedAfterTheSynchroniseStepIsNotReachedByTheD
     fbo_.reset(drawer_->createFramebufferObject(QSize(32, 32)));
     QCoreApplication::processEvents();
     EXPECT_FALSE(engine_->busyState().isHeld());
+}
+
+} // namespace
+
+namespace {
+
+// Shown in a window, the item gets its drawer from Qt's render loop, which
+// sizes the view camera of its handler.
+TEST(SceneViewItemInAWindow, TheRenderLoopMakesTheDrawerAndSizesTheCamera)
+{
+    testsupport::requireDisplay();
+    testsupport::guiApplication();
+    ensureRenderThreadPool();
+    // GL entry points, as the program's engine thread sets them up at start.
+    testsupport::OffscreenGlContext entryPoints;
+    entryPoints.doneCurrent();
+    QQuickWindow window;
+    window.resize(320, 200);
+    HvSceneViewItem item;
+    item.setParentItem(window.contentItem());
+    item.setSize(QSizeF(320, 200));
+    window.show();
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    for (int i = 0; i < 50 && !item.viewInteractionHandler().camera().hasViewCamera(); ++i)
+        QTest::qWait(50);
+    EXPECT_TRUE(item.viewInteractionHandler().camera().hasViewCamera());
+    EXPECT_EQ(item.viewInteractionHandler().camera().parameters().viewportWidth, 320);
+    window.close();
 }
 
 } // namespace
