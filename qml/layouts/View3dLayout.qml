@@ -29,7 +29,8 @@ PageFrame {
 
     Loader {
         id: sceneView
-        anchors { top: page.menuBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
+        // The menu bar item covers the page; its bar is at the top.
+        anchors { fill: parent; topMargin: page.menuBar.barHeight }
         // A scan that could not be read leaves the notice in view.
         visible: page.loadError === ""
         source: "qrc:/components/native/SceneView.qml"

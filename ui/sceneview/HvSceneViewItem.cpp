@@ -78,6 +78,9 @@ void HvSceneViewItem::onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneSta
             api_->onReceivedStopProgress(1);
         return;
     }
+    Tlog::line() << "The view takes the scan over: view " << int(width()) << " x " << int(height())
+                 << (isVisible() ? ", visible" : ", hidden") << (window() != nullptr ? ", in a window." : ", no window.")
+                 << std::endl;
     viewInteractionHandler_->onSceneLoaded(engine->viewRotation);
     emit informQtModelThatAnnotationsChanged(true);
     emit informQtModelThatMeasurementsChanged(true);
