@@ -56,6 +56,12 @@ bool HvSceneViewItem::attach(HvApiItem* api)
     connect(resources, &HvGeneralResources::savedScene, this, &HvSceneViewItem::sceneSaved, queued);
     connect(resources, &HvGeneralResources::errorWritingSceneToFile, this, &HvSceneViewItem::onSaveFailed, queued);
     connect(resources, &HvGeneralResources::sceneLoadFailed, this, &HvSceneViewItem::onLoadFailed, queued);
+    // Frames are skipped while the engine works on the scan: draw again once
+    // it is done.
+    connect(resources, &HvGeneralResources::sceneBusyChanged, this, [this](bool busy) {
+        if (!busy)
+            makeDirty();
+    }, queued);
     connect(resources, &HvGeneralResources::fileLoadError, this, [this] {
         if (api_ != nullptr)
             api_->onReceivedStopProgress(kLoadReason);
