@@ -54,7 +54,6 @@
 #include "ui/targets/QuinceListSortFilterModel.h"
 #include "ui/targets/SceneTrackingAprilTagsModel.h"
 #include "ui/targets/TargetsEngineLink.h"
-#include "ui/sceneview/SceneViewAutoSave.h"
 #include "ui/files/FileDialogHvModel.h"
 #include "ui/files/FileListSortProxyModel.h"
 #include "ui/design/workflow/DesignCompareHandler.h"
@@ -163,8 +162,7 @@ void registerQmlTypesAndMetaTypes()
     // The live overlay and fusion drawn over the camera image while scanning.
     HvCapturingHandler::setOverlayMaker(
         [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });
-    SceneViewAutoSave::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
-    creatable<SceneViewAutoSave>("SceneViewAutoSave");
+    HvSceneViewItem::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
     creatable<HvFramePreviewItem>("HvFramePreviewItem");
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
     creatable<HvLumiqPreviewItem>("HvLumiqPreviewItem");

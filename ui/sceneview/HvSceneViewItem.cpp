@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
 
 #include "core/InternalError.h"
 #include "core/Tlog.h"
@@ -12,22 +10,8 @@
 #include "scene/io/SaveState.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/sceneview/StairCaseSummary.h"
+#include "ui/bridge/HvApiItem.h"
 #include "ui/sceneview/TarnOperatorLock.h"
-
-namespace {
-
-// Until the scan's drawing joins the item, a frame is the cleared target.
-class ClearingRenderer : public QQuickFramebufferObject::Renderer, protected QOpenGLFunctions {
-public:
-    ClearingRenderer() { initializeOpenGLFunctions(); }
-    void render() override
-    {
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-};
-
-} // namespace
 
 HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(parent)
 {
@@ -37,20 +21,17 @@ HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(p
     qRegisterMetaType<SceneState>("SceneState");
     qRegisterMetaType<Vector3f>("Vector3f");
     qRegisterMetaType<std::vector<Vector3f>>("std::vector<Vector3f>");
-}
-
-HvSceneViewItem::~HvSceneViewItem() = default;
-
-QQuickFramebufferObject::Renderer* HvSceneViewItem::createRenderer() const
-{
-    return new ClearingRenderer();
+    setUpViewInteractionHandler();
 }
 
 void HvSceneViewItem::setSaveState(SaveState* journal)
 {
     if (saveState_ == journal)
         return;
+    if (saveState_ != nullptr)
+        disconnect(saveState_, nullptr, this, nullptr);
     saveState_ = journal;
+    connectJournalPlayback();
     emit saveStateChanged();
 }
 
@@ -83,18 +64,35 @@ TooN::SE3<double> HvSceneViewItem::activeCoordSystemTransform() const
 
 void HvSceneViewItem::makeDirtyUsePrerender()
 {
-    pendingRedrawLevel_ = std::max(pendingRedrawLevel_, 1);
-    update();
+    markDirty(1);
 }
 
-void HvSceneViewItem::onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneState /*state*/)
+void HvSceneViewItem::onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneState state)
 {
+    Tlog::line() << "File loaded (IsPP: " << (state.postProcessed ? 1 : 0)
+                 << ", MinWeightDataVersion: " << int(state.minWeightVersion) << ")." << std::endl;
+    setSceneIsLoading(false);
     scene_ = std::move(scene);
+    const boost::shared_ptr<TarnOperator> engine = scene_.lock();
+    if (!engine) {
+        // Dropped by the engine thread before the announcement arrived:
+        // nothing to show and nothing to save.
+        Tlog::line().markError() << "The announced scan is gone before the view could show it." << std::endl;
+        if (api_ != nullptr)
+            api_->onReceivedStopProgress(1);
+        return;
+    }
+    Tlog::line() << "The view takes the scan over: view " << int(width()) << " x " << int(height())
+                 << (isVisible() ? ", visible" : ", hidden") << (window() != nullptr ? ", in a window." : ", no window.")
+                 << std::endl;
+    viewInteractionHandler_->onSceneLoaded(engine->viewRotation);
     emit informQtModelThatAnnotationsChanged(true);
     emit informQtModelThatMeasurementsChanged(true);
     replayOrStartJournal();
+    lastRenderedViewScale_ = -1.0;
+    makeDirtyForceRerender();
     emit sceneLoadingDone();
-    makeDirtyUsePrerender();
+    startAutomaticSave(*engine);
 }
 
 void HvSceneViewItem::replayOrStartJournal()

@@ -639,6 +639,22 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     QThread::msleep(1000);
     EXPECT_EQ(keyFramesInFile(saved), keyFrames);
 
+    // The 3D page shows the scan: its view drew a frame of it, and the page
+    // tells no notice over it.
+    EXPECT_TRUE(session.waitForLogLine("The scan is shown.", 60000)) << "the 3D view drew no frame of the scan";
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
+        ASSERT_NE(window, 0u) << "no window of the program on the display";
+        QThread::msleep(1500);
+        const QImage shot = screen->grabWindow(window).toImage();
+        shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/first-scan-3d-page.png");
+        int lit = 0;
+        for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 16)
+            for (int x = shot.width() / 4; x < shot.width() * 3 / 4; x += 16)
+                lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
+        EXPECT_GT(lit, 50) << "the 3D page shows no scan";
+    }
+
     // The automation channel after the scan: the 3D page is no gallery.
     EXPECT_EQ(askAutomation(socketPath, "IsMapping"), "NO");
     EXPECT_EQ(askAutomation(socketPath, "StartNewScan"), "BadState");

@@ -1,8 +1,8 @@
 import QtQuick 2.9
 
-// Stands in for the scene view's automatic save in page tests: records what
-// the page asks of the engine; the test answers with the engine's signals.
-QtObject {
+// Stands in for the scene view in page tests: records what the page asks of
+// the engine; the test answers with the engine's signals.
+Item {
     property var requested: []
     property var savedAs: []
 
@@ -11,6 +11,7 @@ QtObject {
     signal saveFailed(string message)
     signal loadFailed(string path, string reason)
 
+    function attachToApi() { return true; }
     function requestScene(path) { requested = requested.concat([path]); }
     function saveSceneAs(path) { savedAs = savedAs.concat([path]); }
 }
