@@ -48,7 +48,7 @@ void registerEditorMetaTypes()
     static const bool registered = [] {
         qRegisterMetaType<PatchPoint>("PatchPoint");
         qRegisterMetaType<std::vector<PatchPoint>>("std::vector<PatchPoint>");
-        qRegisterMetaType<DepthPatch>("DepthPatch");
+        qRegisterMetaType<EditorDepthPatch>("EditorDepthPatch");
         qRegisterMetaType<ColorPatch>("ColorPatch");
         qRegisterMetaType<TooN::SE3<double>>("SE3d");
         qRegisterMetaType<boost::weak_ptr<TarnOperator>>("boost::weak_ptr<TarnOperator>");
@@ -161,7 +161,7 @@ void HvFeatureCollectionItem::attachSceneView(QObject* view)
     const auto unique = static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection);
     connect(view, SIGNAL(samplePositionForEditor(PatchPoint, int, int)), this,
             SLOT(onViewSamplePosition(PatchPoint, int, int)), unique);
-    connect(view, SIGNAL(depthPatchAvailable(DepthPatch, QSize)), this, SLOT(onDepthPatchAvailable(DepthPatch, QSize)),
+    connect(view, SIGNAL(depthPatchAvailable(EditorDepthPatch, QSize)), this, SLOT(onDepthPatchAvailable(EditorDepthPatch, QSize)),
             unique);
     connect(view, SIGNAL(colorPatchAvailable(ColorPatch)), this, SLOT(onColorPatchAvailable(ColorPatch)), unique);
     connect(this, SIGNAL(makeDirty()), view, SLOT(makeDirtyUsePrerender()), unique);
@@ -756,7 +756,7 @@ bool HvFeatureCollectionItem::changePlaneConstraintPlane(std::vector<PatchPoint>
     return true;
 }
 
-void HvFeatureCollectionItem::onDepthPatchAvailable(DepthPatch rDepthPatch, QSize frameSize)
+void HvFeatureCollectionItem::onDepthPatchAvailable(EditorDepthPatch rDepthPatch, QSize frameSize)
 {
     if (mPlaneConstraintDepthPatchMode <= 0 && !mPickFloorMode)
         return;

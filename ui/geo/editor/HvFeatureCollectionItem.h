@@ -148,7 +148,7 @@ public:
 public slots:
     void onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneState state);
     void onFileSaved(QString filePath);
-    void onDepthPatchAvailable(DepthPatch rDepthPatch, QSize frameSize);
+    void onDepthPatchAvailable(EditorDepthPatch rDepthPatch, QSize frameSize);
     void onSubTimerTick(int curr, int max, int state);
     int getUserCoordEditorState();
     void setPrimaryAxisSign(bool value);
@@ -264,7 +264,7 @@ private:
 
     QPointer<QObject> mGeneralResources;
     QVector3D mClickedPointInScene;
-    DepthPatch mDepthPatch;
+    EditorDepthPatch mDepthPatch;
     QSize mFrameSize;
     std::array<bool, 3> mAxisOccluded{};
     int mPlaneConstraintDepthPatchMode = 0;

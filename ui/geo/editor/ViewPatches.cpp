@@ -3,7 +3,7 @@
 namespace {
 
 // The scene point of view pixel (u, v) at view depth d.
-PatchPoint unprojectViewPixel(const DepthPatch& patch, QSize frameSize, const TooN::SE3<double>& pose, double viewScale,
+PatchPoint unprojectViewPixel(const EditorDepthPatch& patch, QSize frameSize, const TooN::SE3<double>& pose, double viewScale,
                             int u, int v, double d)
 {
     const double cx = frameSize.width() / 2.0;
@@ -15,14 +15,14 @@ PatchPoint unprojectViewPixel(const DepthPatch& patch, QSize frameSize, const To
                             static_cast<float>(inScene[2]));
 }
 
-bool canUnproject(const DepthPatch& patch, QSize frameSize)
+bool canUnproject(const EditorDepthPatch& patch, QSize frameSize)
 {
     return patch.hasDepth() && patch.focalLength > 0.0f && frameSize.width() > 0 && frameSize.height() > 0;
 }
 
 } // namespace
 
-std::shared_ptr<std::vector<PatchPoint>> pointsFromDepthPatch(const DepthPatch& patch, QSize frameSize,
+std::shared_ptr<std::vector<PatchPoint>> pointsFromDepthPatch(const EditorDepthPatch& patch, QSize frameSize,
                                                             const TooN::SE3<double>& pose, double viewScale)
 {
     auto points = std::make_shared<std::vector<PatchPoint>>();
@@ -37,7 +37,7 @@ std::shared_ptr<std::vector<PatchPoint>> pointsFromDepthPatch(const DepthPatch& 
     return points;
 }
 
-std::optional<PatchPoint> pickPointFromDepthPatch(const DepthPatch& patch, QSize frameSize,
+std::optional<PatchPoint> pickPointFromDepthPatch(const EditorDepthPatch& patch, QSize frameSize,
                                                 const TooN::SE3<double>& pose, double viewScale)
 {
     if (!canUnproject(patch, frameSize))

@@ -20,10 +20,11 @@
 // take it.
 using PatchPoint = TooN::Vector<3, float>;
 
-// The depth under a patch of the view: view depth along the viewing axis in
-// scene units (0: nothing drawn there), with the view camera's focal length in
-// pixels; an orthographic view spreads pixels by viewScale / focalLength.
-struct DepthPatch {
+// The depth under a patch of the view as the editor fits planes to it: view
+// depth along the viewing axis in scene units (0: nothing drawn there), with
+// the view camera's focal length in pixels; an orthographic view spreads
+// pixels by viewScale / focalLength.
+struct EditorDepthPatch {
     int x = 0;  // top-left pixel of the patch in the view
     int y = 0;
     CVD::Image<unsigned short> depth;
@@ -43,13 +44,13 @@ struct ColorPatch {
 
 // The scene points of all pixels of the patch that have depth; pose maps scene
 // points into the view camera, viewScale is the orbit distance.
-std::shared_ptr<std::vector<PatchPoint>> pointsFromDepthPatch(const DepthPatch& patch, QSize frameSize,
+std::shared_ptr<std::vector<PatchPoint>> pointsFromDepthPatch(const EditorDepthPatch& patch, QSize frameSize,
                                                             const TooN::SE3<double>& pose, double viewScale);
 // The scene point of the patch's centre pixel; empty when it has no depth.
-std::optional<PatchPoint> pickPointFromDepthPatch(const DepthPatch& patch, QSize frameSize,
+std::optional<PatchPoint> pickPointFromDepthPatch(const EditorDepthPatch& patch, QSize frameSize,
                                                 const TooN::SE3<double>& pose, double viewScale);
 
-Q_DECLARE_METATYPE(DepthPatch)
+Q_DECLARE_METATYPE(EditorDepthPatch)
 Q_DECLARE_METATYPE(ColorPatch)
 Q_DECLARE_METATYPE(PatchPoint)
 Q_DECLARE_METATYPE(std::vector<PatchPoint>)

@@ -41,7 +41,7 @@ public slots:
 
 signals:
     void samplePositionForEditor(PatchPoint point, int quinceIndex, int interactionPurpose);
-    void depthPatchAvailable(DepthPatch patch, QSize frameSize);
+    void depthPatchAvailable(EditorDepthPatch patch, QSize frameSize);
     void colorPatchAvailable(ColorPatch patch);
     void sceneCoordinateAxisOcclusionStateChanged(bool x, bool y, bool z);
     void sceneViewMatrixChanged();
@@ -93,9 +93,9 @@ PlaneConstraint plane(float nx, float ny, float nz, int axis, bool flipped = fal
 
 // A square patch in the middle of a 640 x 480 view looking along +Z from the
 // scene origin: every pixel with depth lies on the plane z = depth.
-DepthPatch flatPatch(int validPixels, unsigned short depth = 1000)
+EditorDepthPatch flatPatch(int validPixels, unsigned short depth = 1000)
 {
-    DepthPatch patch;
+    EditorDepthPatch patch;
     patch.depth.resize(CVD::ImageRef(16, 16));
     patch.depth.zero();
     for (int i = 0; i < validPixels; ++i)

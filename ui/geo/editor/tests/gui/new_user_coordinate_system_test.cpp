@@ -47,7 +47,7 @@ signals:
     void pressAndHoldStateChanged(bool newState);
     void timerTick(int curr, int max, int state);
     void samplePositionForEditor(PatchPoint point, int quinceIndex, int interactionPurpose);
-    void depthPatchAvailable(DepthPatch patch, QSize frameSize);
+    void depthPatchAvailable(EditorDepthPatch patch, QSize frameSize);
     void colorPatchAvailable(ColorPatch patch);
     void sceneCoordinateAxisOcclusionStateChanged(bool x, bool y, bool z);
     void sceneViewMatrixChanged();
@@ -55,9 +55,9 @@ signals:
 
 constexpr int kPatch = 32;
 
-DepthPatch patchAt(const CVD::Image<unsigned short>& depth, int x, int y, float focalLength)
+EditorDepthPatch patchAt(const CVD::Image<unsigned short>& depth, int x, int y, float focalLength)
 {
-    DepthPatch patch;
+    EditorDepthPatch patch;
     patch.x = x;
     patch.y = y;
     patch.focalLength = focalLength;
@@ -71,12 +71,12 @@ DepthPatch patchAt(const CVD::Image<unsigned short>& depth, int x, int y, float 
 // Where the user sees the wanted surface: the first patch whose every point
 // lies on it (the test knows the room; the user just looks).
 template <typename OnSurface>
-std::optional<DepthPatch> findPatch(const CVD::Image<unsigned short>& depth, const KeyFrameView& view,
+std::optional<EditorDepthPatch> findPatch(const CVD::Image<unsigned short>& depth, const KeyFrameView& view,
                                     QSize frame, OnSurface onSurface)
 {
     for (int y = 0; y + kPatch <= depth.size().y; y += kPatch)
         for (int x = 0; x + kPatch <= depth.size().x; x += kPatch) {
-            const DepthPatch patch = patchAt(depth, x, y, static_cast<float>(view.focalLength));
+            const EditorDepthPatch patch = patchAt(depth, x, y, static_cast<float>(view.focalLength));
             const auto points = pointsFromDepthPatch(patch, frame, view.pose, 1000.0);
             if (points->size() < kPatch * kPatch)
                 continue;
@@ -89,7 +89,7 @@ std::optional<DepthPatch> findPatch(const CVD::Image<unsigned short>& depth, con
     return std::nullopt;
 }
 
-void longPress(HvFeatureCollectionItem& editor, KeyFrameView& view, int mode, const DepthPatch& patch, QSize frame)
+void longPress(HvFeatureCollectionItem& editor, KeyFrameView& view, int mode, const EditorDepthPatch& patch, QSize frame)
 {
     editor.setPlaneConstraintDepthPatchMode(mode);
     emit view.depthPatchAvailable(patch, frame);
@@ -127,7 +127,7 @@ TEST(NewUser, DefinesAFloorAndWallSystemThatSurvivesSavingAndOpening)
     const auto floor =
         findPatch(keyFrame.mFullResDepth, view, frame, [](const PatchPoint& p) { return std::abs(p[2]) < 10.0f; });
     ASSERT_TRUE(floor) << "no floor in sight";
-    std::optional<DepthPatch> wall;
+    std::optional<EditorDepthPatch> wall;
     for (int axis : {0, 1}) {
         const float wallAt = axis == 0 ? 2500.0f : 2000.0f;
         wall = findPatch(keyFrame.mFullResDepth, view, frame, [&](const PatchPoint& p) {
