@@ -126,6 +126,10 @@ TEST(StreamedExport, E57TakesEachFrameOnceAndWritesTheSameSections)
     ASSERT_GT(xmlOffset, 20000u);
     ASSERT_LT(xmlOffset, heldBytes.size());
     EXPECT_EQ(madeBytes.substr(0, xmlOffset), heldBytes.substr(0, xmlOffset));
+    // The XML tree, written a frame at a time, has the text the writer made
+    // when it built the whole tree at once.
+    EXPECT_EQ(fnv1a(e57XmlWithoutGuids(dir.file("made.e57"))), 0xd3998276c606865full);
+    EXPECT_EQ(e57XmlWithoutGuids(dir.file("made.e57")), e57XmlWithoutGuids(dir.file("held.e57")));
 }
 
 TEST(StreamedExport, E57TreeOfThousandsOfFramesTakesMemoryThatDoesNotGrowWithThem)
