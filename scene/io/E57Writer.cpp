@@ -145,10 +145,12 @@ struct FrameSection {
 
 // One compressed-vector section: header, then data packets with six byte
 // streams (x, y, z as float64; red, green, blue as 8-bit integers 0..255).
-FrameSection writeSection(PagedWriter& pages, const CVD::Image<E57_Utils::PointData>& grid)
+// `points` is scratch kept from frame to frame.
+FrameSection writeSection(PagedWriter& pages, const CVD::Image<E57_Utils::PointData>& grid,
+                          std::vector<const E57_Utils::PointData*>& points)
 {
     // Row after row, the pixels that gave a point.
-    std::vector<const E57_Utils::PointData*> points;
+    points.clear();
     const E57_Utils::PointData* cells = grid.data();
     for (std::size_t i = 0, n = std::size_t(grid.size().x) * grid.size().y; i < n; ++i)
         if (cells[i].valid)
@@ -488,6 +490,9 @@ void serializeToE57(const ExportFrameSource& frames, const std::string& path,
     PointExtractor extractor(metres);
     std::vector<FrameSection> sections;
     std::vector<ExportPoint> points;
+    // Buffers of one frame's size, kept for the next frame.
+    CVD::Image<E57_Utils::PointData> grid;
+    std::vector<const E57_Utils::PointData*> gridPoints;
     ExportFrame scratch;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (cancel && cancel->isSet())
@@ -495,7 +500,8 @@ void serializeToE57(const ExportFrameSource& frames, const std::string& path,
         const ExportFrame& frame = frames.frame(i, scratch);
         points.clear();
         extractor.extract(frame, PointSpace::Frame, points);
-        FrameSection section = writeSection(pages, E57_Utils::pointGrid(frame.depth.size(), points));
+        E57_Utils::fillPointGrid(frame.depth.size(), points, grid);
+        FrameSection section = writeSection(pages, grid, gridPoints);
         section.pose = extractor.frameToOutput(frame);
         sections.push_back(section);
         if (progress)
