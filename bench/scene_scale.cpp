@@ -7,9 +7,13 @@
 // writing the same bytes with one write call; loading (time, peak memory);
 // PLY, E57 and multi-file PLY exports (time, peak memory above the scene's
 // own); the key frames' GL objects and one 1280 x 720 points frame of the
-// scene view (up to --render-up-to key frames); on the loaded scan, the key-frame choice of a tracked frame. It prints one row per figure with a column per size and the
-// growth factor from the first size to the last. Run it pinned to two cores
-// under an X display (loading uploads depth): taskset -c 0,1.
+// scene view (up to --render-up-to key frames); on the loaded scan, the
+// key-frame choice of a tracked frame; and the engine's per-frame tracking
+// step against a scene of that size (the step measured on a synthetic walk,
+// its key-frame choice, the one part that reads the whole scene, swapped for
+// the choice on the scene). It prints one row per figure with a column per
+// size and the growth factor from the first size to the last. Run it pinned
+// to two cores under an X display (loading uploads depth): taskset -c 0,1.
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +49,8 @@
 #include "sensors/SensorProperties.h"
 #include "testsupport/GlContext.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/engine/LiveTrackingRig.h"
 
 namespace {
 
@@ -109,6 +115,13 @@ public:
         auto& values = rows_[row];
         values.resize(std::max(values.size(), column + 1), -1.0);
         values[column] = value;
+    }
+
+    // The figure of a row and column, negative when there is none.
+    double value(const std::string& row, std::size_t column) const
+    {
+        const auto found = rows_.find(row);
+        return found == rows_.end() || column >= found->second.size() ? -1.0 : found->second[column];
     }
 
     void print(const std::vector<int>& sizes) const
@@ -189,6 +202,92 @@ void measureRendering(Scene& scene, std::size_t column, Table& table)
     glDeleteTextures(2, textures);
 }
 
+// The key-frame choice of a frame seen from the key frame in the middle of
+// the scene (at the coarse depth size the step passes), in milliseconds.
+double keyFrameChoiceMilliseconds(Scene& scene, BufferAllocator& allocator, ThreadPool& pool)
+{
+    Quince* middle = scene.mQuinces[scene.mQuinces.size() / 2];
+    const std::shared_ptr<BasicCameraHelper> helper = middle->mSourceCameraHelper;
+    if (!helper || !middle->mSensorProperties)
+        throw std::runtime_error("a key frame without its camera or sensor");
+    const CVD::Image<unsigned short> depth(CVD::ImageRef(160, 120), 1500);
+    std::vector<Quince*> selected;
+    constexpr int kRepeats = 20;
+    const auto start = Clock::now();
+    for (int r = 0; r < kRepeats; ++r) {
+        int hops = 0;
+        bool secondUsable = false;
+        scene.selectTrackingQuinces(middle->mPose, *helper, depth, *middle->mSensorProperties, middle, nullptr,
+                                    selected, allocator, &pool, 2, &hops, &secondUsable);
+    }
+    return secondsSince(start) * 1000.0 / kRepeats;
+}
+
+const std::string kChoiceRow = "key-frame choice (ms)";
+const std::string kStepRow = "tracking step, scene this size (ms)";
+
+// The engine's whole per-frame step in tracking mode (640 x 480, two
+// workers, realistic noise) over a synthetic walk, with the key frames the
+// walk itself makes, and the key-frame choice on that scan measured as for
+// the scenes. Of everything the step does, only the key-frame choice reads
+// the whole scene: it aligns against at most two key frames, and the
+// relocaliser's per-frame work fills its own ring of recent frames without
+// looking at the scene. Replaces the process's engine globals, so it runs
+// after the scenes are measured.
+struct OwnScanStep {
+    double stepMs = 0.0;
+    double choiceMs = 0.0;
+    int keyFrames = 0;
+};
+
+OwnScanStep measureStepOnOwnScan()
+{
+    synthetic::SyntheticSequenceOptions options;
+    options.frames = 64;
+    options.noise = synthetic::NoiseLevel::Realistic;
+    options.threads = 2;
+    const synthetic::SyntheticRenderer renderer(options);
+    std::vector<ProcessedRGBDImage> frames;
+    for (int i = 0; i < options.frames; ++i)
+        frames.push_back(engine::processedFrame(renderer.colourFrame(i), renderer.depthFrame(i)));
+    engine::LiveTrackingRig rig(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f), 2);
+    std::vector<double> stepMs;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        Scene& scene = rig.engine().sceneModel();
+        const std::size_t before = scene.mQuinces.size();
+        const auto start = Clock::now();
+        rig.step(std::move(frames[i]));
+        // Frames that made a key frame (and the first) measure key-frame
+        // creation, not the step.
+        if (i > 0 && scene.mQuinces.size() == before)
+            stepMs.push_back(secondsSince(start) * 1000.0);
+    }
+    if (stepMs.empty())
+        throw std::runtime_error("the walk made a key frame at every frame");
+    std::sort(stepMs.begin(), stepMs.end());
+    OwnScanStep result;
+    result.stepMs = stepMs[stepMs.size() / 2];
+    Scene& scene = rig.engine().sceneModel();
+    result.keyFrames = int(scene.mQuinces.size());
+    ThreadSafeBufferAllocator allocator;
+    ThreadPool pool(2);
+    result.choiceMs = keyFrameChoiceMilliseconds(scene, allocator, pool);
+    return result;
+}
+
+// The step against a scene of each size: the measured step with the choice
+// on its own scan swapped for the choice on the scene.
+void putStepRows(const OwnScanStep& own, std::size_t columns, Table& table)
+{
+    std::cerr << "scene_scale: tracking step " << own.stepMs << " ms (median) with " << own.keyFrames
+              << " key frames of its own, their choice " << own.choiceMs << " ms" << std::endl;
+    for (std::size_t column = 0; column < columns; ++column) {
+        const double choice = table.value(kChoiceRow, column);
+        if (choice >= 0)
+            table.put(kStepRow, column, own.stepMs - own.choiceMs + choice);
+    }
+}
+
 void measureSize(int keyFrames, int renderUpTo, std::size_t column, const fs::path& folder, Table& table)
 {
     Scene scene;
@@ -249,19 +348,7 @@ void measureSize(int keyFrames, int renderUpTo, std::size_t column, const fs::pa
         // coarse level, as in the key-frame choice benchmark.
         for (Quince* q : loaded.mQuinces)
             q->mLevelBuilt[q->coarseLevel()] = true;
-        Quince* middle = loaded.mQuinces[loaded.mQuinces.size() / 2];
-        const std::shared_ptr<BasicCameraHelper> helper = middle->mSourceCameraHelper;
-        const CVD::Image<unsigned short> depth(CVD::ImageRef(160, 120), 1500);
-        std::vector<Quince*> selected;
-        constexpr int kRepeats = 20;
-        const auto start = Clock::now();
-        for (int r = 0; r < kRepeats; ++r) {
-            int hops = 0;
-            bool secondUsable = false;
-            loaded.selectTrackingQuinces(middle->mPose, *helper, depth, *middle->mSensorProperties, middle, nullptr,
-                                        selected, allocator, &pool, 2, &hops, &secondUsable);
-        }
-        table.put("key-frame choice (ms)", column, secondsSince(start) * 1000.0 / kRepeats);
+        table.put(kChoiceRow, column, keyFrameChoiceMilliseconds(loaded, allocator, pool));
     }
 
     fs::remove(scanPath);
@@ -316,6 +403,8 @@ int main(int argc, char** argv)
             measureSize(sizes[i], renderUpTo, i, folder, table);
             flushGlObjectDeletions();
         }
+        std::cerr << "scene_scale: tracking a synthetic walk" << std::endl;
+        putStepRows(measureStepOnOwnScan(), sizes.size(), table);
         table.print(sizes);
         return 0;
     } catch (const std::exception& e) {

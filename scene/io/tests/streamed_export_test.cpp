@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "scene/io/ExportFrameSource.h"
+#include "scene/io/tests/AllocationWatch.h"
 #include "scene/io/tests/ExportTestScene.h"
 #include "scene/io/tests/VariedExportFrames.h"
+#include "testsupport/Sanitizers.h"
 #include "testsupport/TempDir.h"
 
 using namespace exporttest;
@@ -124,4 +126,20 @@ TEST(StreamedExport, E57TakesEachFrameOnceAndWritesTheSameSections)
     ASSERT_GT(xmlOffset, 20000u);
     ASSERT_LT(xmlOffset, heldBytes.size());
     EXPECT_EQ(madeBytes.substr(0, xmlOffset), heldBytes.substr(0, xmlOffset));
+    // The XML tree, written a frame at a time, has the text the writer made
+    // when it built the whole tree at once.
+    EXPECT_EQ(fnv1a(e57XmlWithoutGuids(dir.file("made.e57"))), 0xd3998276c606865full);
+    EXPECT_EQ(e57XmlWithoutGuids(dir.file("made.e57")), e57XmlWithoutGuids(dir.file("held.e57")));
+}
+
+TEST(StreamedExport, E57TreeOfThousandsOfFramesTakesMemoryThatDoesNotGrowWithThem)
+{
+    SKIP_UNDER_SANITIZER_ALLOCATOR();
+    // Tiny frames, so that the XML tree is what the writer's memory is made
+    // of: built as one tree it took about 27 KB a frame, 54 MB for these.
+    const std::vector<ExportFrame> frames(2000, flatFrame(2, 2, 1000));
+    TempDir dir;
+    allocation_watch::Scope watch;
+    serializeToE57(ExportFrameList(frames), dir.file("many.e57"), {});
+    EXPECT_LT(watch.peakGrowth(), std::size_t(2) << 20);
 }
