@@ -341,6 +341,21 @@ bool waitForReply(const QString& socketPath, const QByteArray& request, const QS
     return false;
 }
 
+// The first scan file that appears in the session's data folder within two
+// minutes; empty when none does.
+QString waitForFirstSavedScan(Session& session)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 120000) {
+        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
+        if (!files.isEmpty())
+            return session.path("Documents/Orbex/Data/" + files.first());
+        QThread::msleep(200);
+    }
+    return {};
+}
+
 int keyFramesInLog(const std::vector<std::string>& texts)
 {
     const std::string lead = "HvTrackingItem: scan finished with ";
@@ -623,15 +638,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     EXPECT_TRUE(containsLine(scanLog, "Using HvFramePreviewItem"));
 
     // The automatic save: the raw copy, then the scan file in the data folder.
-    QString saved;
-    QElapsedTimer timer;
-    timer.start();
-    while (saved.isEmpty() && timer.elapsed() < 120000) {
-        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
-        if (!files.isEmpty())
-            saved = session.path("Documents/Orbex/Data/" + files.first());
-        QThread::msleep(200);
-    }
+    const QString saved = waitForFirstSavedScan(session);
     ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
     const QStringList raw = QDir(session.path("Documents/Orbex/Autosave")).entryList({"*_raw.hv"}, QDir::Files);
     ASSERT_EQ(raw.size(), 1);
@@ -770,15 +777,7 @@ TEST_F(ProgramRunTest, MeasuringOnAScanFromThePlaybackCamera)
     QThread::msleep(5000);
     ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
     ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
-    QString saved;
-    QElapsedTimer timer;
-    timer.start();
-    while (saved.isEmpty() && timer.elapsed() < 120000) {
-        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
-        if (!files.isEmpty())
-            saved = session.path("Documents/Orbex/Data/" + files.first());
-        QThread::msleep(200);
-    }
+    const QString saved = waitForFirstSavedScan(session);
     ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
     QThread::msleep(1000);
     EXPECT_EQ(terminate(*orbex), 0);
@@ -966,15 +965,7 @@ TEST_F(ProgramRunTest, GnssFixesOfTheReceiverAreSavedWithTheScan)
     ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
     EXPECT_GE(receiver.testsAnswered(), 2) << "the start-up test and the scanning page's";
 
-    QString saved;
-    QElapsedTimer timer;
-    timer.start();
-    while (saved.isEmpty() && timer.elapsed() < 120000) {
-        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
-        if (!files.isEmpty())
-            saved = session.path("Documents/Orbex/Data/" + files.first());
-        QThread::msleep(200);
-    }
+    const QString saved = waitForFirstSavedScan(session);
     ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
     QThread::msleep(1000);
     const std::vector<GnssData> fixes = gnssFixesInFile(saved);
