@@ -48,6 +48,8 @@ void registerEditorMetaTypes()
     static const bool registered = [] {
         qRegisterMetaType<PatchPoint>("PatchPoint");
         qRegisterMetaType<std::vector<PatchPoint>>("std::vector<PatchPoint>");
+        qRegisterMetaType<Vector3f>("Vector3f");
+        qRegisterMetaType<std::vector<Vector3f>>("std::vector<Vector3f>");
         qRegisterMetaType<EditorDepthPatch>("EditorDepthPatch");
         qRegisterMetaType<ColorPatch>("ColorPatch");
         qRegisterMetaType<TooN::SE3<double>>("SE3d");
@@ -818,9 +820,15 @@ void HvFeatureCollectionItem::doPickFloor()
         Tlog::verboseLine().markError() << "Floor pick: too few depth points or no depth at the centre" << std::endl;
         return;
     }
+    // The engine's slot takes the view's pick type.
+    std::vector<Vector3f> floor;
+    floor.reserve(points->size());
+    for (const PatchPoint& p : *points)
+        floor.emplace_back(p[0], p[1], p[2]);
+    const Vector3f picked((*centre)[0], (*centre)[1], (*centre)[2]);
     if (mGeneralResources.isNull() ||
         !QMetaObject::invokeMethod(mGeneralResources.data(), "pickFloorPlane", Qt::QueuedConnection,
-                                   Q_ARG(const std::vector<PatchPoint>&, *points), Q_ARG(PatchPoint, *centre))) {
+                                   Q_ARG(std::vector<Vector3f>, floor), Q_ARG(Vector3f, picked))) {
         Tlog::line().markError() << "Floor pick: the engine cannot take the floor plane" << std::endl;
         return;
     }

@@ -51,11 +51,11 @@ class FakeGeneralResources : public QObject {
     Q_OBJECT
 public:
     int floorPicks = 0;
-    std::vector<PatchPoint> lastFloorPoints;
-    PatchPoint lastCentre = TooN::Zeros;
+    std::vector<Vector3f> lastFloorPoints;
+    Vector3f lastCentre = Vector3f::Zero();
 
 public slots:
-    void pickFloorPlane(const std::vector<PatchPoint>& points, PatchPoint centre)
+    void pickFloorPlane(std::vector<Vector3f> points, Vector3f centre)
     {
         ++floorPicks;
         lastFloorPoints = points;
