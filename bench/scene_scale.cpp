@@ -25,6 +25,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -68,8 +69,11 @@ double statusBytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::string(field).size() + 1)) * 1024.0;
+        if (line.rfind(field, 0) == 0) {
+            double kilobytes = 0.0;
+            NumberText::readLeading(std::string_view(line).substr(std::string(field).size()), kilobytes);
+            return kilobytes * 1024.0;
+        }
     return 0.0;
 }
 

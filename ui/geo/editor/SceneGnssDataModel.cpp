@@ -9,13 +9,13 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <string>
 #include <utility>
 
 #include "core/GuardedValue.h"
+#include "core/NumberText.h"
 #include "core/TimeUtil.h"
 #include "scene/Scene.h"
 #include "core/Tlog.h"
@@ -154,9 +154,7 @@ QString SceneGnssDataModel::selectedLongitudeText() const
 
 QString SceneGnssDataModel::selectedAltitudeText() const
 {
-    char buffer[100];
-    std::snprintf(buffer, sizeof buffer, "%.3f (m)", selectedFix().getEllipsoidHeight());
-    return QString::fromLatin1(buffer);
+    return QString::fromStdString(NumberText::fixed(selectedFix().getEllipsoidHeight(), 3) + " (m)");
 }
 
 QString SceneGnssDataModel::selectedDateText() const { return dateText(selectedFix()); }

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
+#include "core/NumberText.h"
 #include "core/TimeUtil.h"
 #include "core/Tlog.h"
 #include "shell/ExceptionReporting.h"
@@ -43,13 +43,6 @@ QStringList systemPortNames()
     for (const QString& path : extra.split(QLatin1Char(':'), Qt::SkipEmptyParts))
         names << path;
     return names;
-}
-
-QString printed(const char* format, double value)
-{
-    char buffer[100];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return QString::fromLatin1(buffer);
 }
 
 Timestamp wallClockNanoseconds()
@@ -157,7 +150,7 @@ QString SerialCommGnss::getQualityText() const
 
 QString SerialCommGnss::getHdopText() const
 {
-    return printed("%.2f", gga_.hdop);
+    return QString::fromStdString(NumberText::fixed(gga_.hdop, 2));
 }
 
 bool SerialCommGnss::openSerialPort()
@@ -371,9 +364,8 @@ QString SerialCommGnss::getXyzText(double selectedUnitScale)
     double x = 0, y = 0, z = 0;
     gpsToEcef(fix_.latitude, fix_.longitude, fix_.altitude, x, y, z);
     const double unitInMetres = selectedUnitScale / 1000.0;
-    char buffer[200];
-    std::snprintf(buffer, sizeof buffer, "%.3f, %.3f, %.3f", x / unitInMetres, y / unitInMetres, z / unitInMetres);
-    return QString::fromLatin1(buffer);
+    return QString::fromStdString(NumberText::fixed(x / unitInMetres, 3) + ", " + NumberText::fixed(y / unitInMetres, 3) +
+                                  ", " + NumberText::fixed(z / unitInMetres, 3));
 }
 
 // Platform positioning inputs: the system creates no source itself; these

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "testsupport/CommaDecimalLocale.h"
 #include "core/GuardedValue.h"
 #include "scene/Scene.h"
 #include "tracking/engine/TarnOperator.h"
@@ -115,6 +116,11 @@ TEST_F(SceneGnssDataModelTest, RowsCarryColourOrderAndEllipsoidHeight)
     EXPECT_EQ(model_.roleNames().value(SceneGnssDataModel::LatitudeRole), "latitude");
     EXPECT_EQ(int(SceneGnssDataModel::LatitudeRole), 257);
     EXPECT_EQ(model_.selectedAltitudeText(), "592.300 (m)");
+    {
+        testsupport::CommaDecimalLocale german;
+        ASSERT_TRUE(german.active()) << german.problem();
+        EXPECT_EQ(model_.selectedAltitudeText(), "592.300 (m)");
+    }
     EXPECT_EQ(model_.selectedQualityText(), "RTK Fix");
 
     // Rows outside the list and unknown roles answer nothing.

@@ -17,6 +17,7 @@
 
 #include <string>
 
+#include "testsupport/CommaDecimalLocale.h"
 #include "ui/geo/receiver/SerialCommGnss.h"
 
 namespace {
@@ -171,6 +172,12 @@ TEST(SerialCommGnssPorts, StartTextsAndEarthCentredCoordinates)
     const std::string latitude90 = checksummed("GPGGA,000000.00,9000.000,N,00000.000,E,1,08,0.9,0.0,M,0.0,M,,");
     gnss.parseLines({latitude90}, 1);
     EXPECT_EQ(gnss.getXyzText(1000), "0.000, 0.000, 6356752.314");
+
+    // The same texts under a locale with a decimal comma.
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.active()) << german.problem();
+    EXPECT_EQ(gnss.getXyzText(1000), "0.000, 0.000, 6356752.314");
+    EXPECT_EQ(gnss.getHdopText(), "0.90");
 }
 
 TEST_F(SerialCommGnssPty, OpenSwitchesTheReceiverOutputInOrder)
