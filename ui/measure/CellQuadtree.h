@@ -36,6 +36,8 @@ public:
     // Whether the primitive coordinates (u, v) fall into a covered cell
     // (cells truncated toward zero from the origin).
     bool covers(double u, double v) const;
+    // The number of covered raster cells inside the square.
+    std::int64_t coveredCellCount() const;
     // Rebuilds the tree from a raster of 0 (not covered) and 1 (covered); the
     // image itself is left as it was. A raster needing more than 30 levels is
     // an internal error.

@@ -16,6 +16,7 @@
 #include "ui/annotations/SceneAnnotationSet.h"
 #include "ui/annotations/models/ItemModelRows.h"
 #include "ui/geo/EpsgTransform.h"
+#include "ui/measure/ScenePrimitive.h"
 #include "ui/sceneview/HvSceneViewItem.h"
 
 namespace {
@@ -66,6 +67,28 @@ int slotOfKind(int kind)
     case SceneAnnotation::CoordLatLong: return 5;
     default: return -1;
     }
+}
+
+
+// Roles 277 to 279 of a plane or cylinder: the surface its coverage map
+// covers (mm²), the cylinder's radius and its length (mm); int 0 for every
+// other kind and for the values a kind does not have.
+QVariant primitiveValue(const SceneAnnotation& a, int role)
+{
+    const auto area = [](const CellQuadtree& cells) {
+        return float(double(cells.coveredCellCount()) * cells.cellSizeX * cells.cellSizeY);
+    };
+    if (const auto* plane = dynamic_cast<const ScenePrimitivePlane*>(&a))
+        return role == SceneAnnotationModel::TypeDependentData1Role ? QVariant(area(plane->plane.coveredCells))
+                                                                    : QVariant(0);
+    if (const auto* cylinder = dynamic_cast<const ScenePrimitiveCylinder*>(&a)) {
+        switch (role) {
+        case SceneAnnotationModel::TypeDependentData1Role: return area(cylinder->cylinder.coveredCells);
+        case SceneAnnotationModel::TypeDependentData2Role: return float(cylinder->cylinder.radius);
+        default: return cylinder->length;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -192,10 +215,9 @@ QVariant SceneAnnotationModel::roleData(const SceneAnnotation& a, int row, int c
     case TypeRole: return annotationTypeFromKind(a.kind());
     case IsMeasurementTargetOptionRole: return a.measurementTargetOptions != 0;
     case IsMeasurementTargetChoiceRole: return a.measurementTargetChoices != 0;
-    // The primitives' area, radius and length join with their records.
     case TypeDependentData1Role:
     case TypeDependentData2Role:
-    case TypeDependentData3Role: return 0;
+    case TypeDependentData3Role: return primitiveValue(a, role);
     case ShowDetailsState: return a.showDetails;
     case MainPhotoUrl:
     case MainPhotoUrlThumbnail: {

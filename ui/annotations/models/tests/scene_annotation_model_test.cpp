@@ -12,6 +12,7 @@
 #include "ui/annotations/SceneAnnotation.h"
 #include "ui/annotations/SceneAnnotationSet.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
+#include "ui/measure/ScenePrimitive.h"
 
 namespace {
 
@@ -123,6 +124,39 @@ TEST_F(SceneAnnotationModelTest, RolesReadTheEngineListAsItIs)
     EXPECT_EQ(model.getFieldTitleList(0), (QStringList{"Caption", "WebLink", "Details", "Lat/Long"}));
     EXPECT_FALSE(model.data(model.index(-1, 0), SceneAnnotationModel::UIDRole).isValid());
     EXPECT_FALSE(model.index(14, 0).isValid());
+}
+
+// Roles 277 to 279 read the primitives: the covered surface, a cylinder's
+// radius and its length; other kinds give 0.
+TEST_F(SceneAnnotationModelTest, PrimitiveRolesGiveCoveredAreaRadiusAndLength)
+{
+    // A 4 x 4 raster of 5 mm cells with its upper-left 2 x 2 block covered:
+    // 4 cells, 100 mm².
+    CVD::Image<unsigned char> raster(CVD::ImageRef(4, 4), 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            raster[CVD::ImageRef(x, y)] = 1;
+    auto plane = std::make_shared<ScenePrimitivePlane>(0, TooN::makeVector(1.0, 2.0, 3.0));
+    plane->plane.coveredCells.buildFromImage(raster, 0.0, 0.0, 5.0, 5.0, false, false);
+    auto cylinder = std::make_shared<ScenePrimitiveCylinder>(1, TooN::makeVector(4.0, 5.0, 6.0));
+    cylinder->cylinder.coveredCells.buildFromImage(raster, 0.0, 0.0, 5.0, 5.0, false, false);
+    cylinder->cylinder.radius = 125.0;
+    cylinder->length = 800.0f;
+    add(1.0f);  // a plain point in row 0
+    const int rows = model.rowCount();
+    {
+        GuardedValue<SceneAnnotationSet>::WriteAccess set(engine->sceneModel().mShared.annotations);
+        set->annotations.push_back(plane);
+        set->annotations.push_back(cylinder);
+    }
+    ASSERT_EQ(model.rowCount(), rows + 2);
+    const auto role = [&](int row, int r) { return model.data(model.index(row, 0), r).toDouble(); };
+    EXPECT_DOUBLE_EQ(role(rows, SceneAnnotationModel::TypeDependentData1Role), 100.0);
+    EXPECT_DOUBLE_EQ(role(rows, SceneAnnotationModel::TypeDependentData2Role), 0.0);
+    EXPECT_DOUBLE_EQ(role(rows + 1, SceneAnnotationModel::TypeDependentData1Role), 100.0);
+    EXPECT_DOUBLE_EQ(role(rows + 1, SceneAnnotationModel::TypeDependentData2Role), 125.0);
+    EXPECT_DOUBLE_EQ(role(rows + 1, SceneAnnotationModel::TypeDependentData3Role), 800.0);
+    EXPECT_EQ(model.data(model.index(0, 0), SceneAnnotationModel::TypeDependentData1Role).toInt(), 0);
 }
 
 TEST_F(SceneAnnotationModelTest, NadLatLongIsShownInWgs84AndUserPositionUsesTheViewsSystem)
