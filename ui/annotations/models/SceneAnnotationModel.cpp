@@ -96,6 +96,8 @@ QVariant primitiveValue(const SceneAnnotation& a, int role)
 
 SceneAnnotationModel::SceneAnnotationModel(QObject* parent) : QAbstractListModel(parent)
 {
+    // newAnnotationPlaced travels queued to the views and is spied on.
+    qRegisterMetaType<AnnotationType::AnnotationTypeEnum>("AnnotationType::AnnotationTypeEnum");
     connect(this, &SceneAnnotationModel::measurementModelChanged, this, &SceneAnnotationModel::onMeasurementModelChanged);
     connect(this, &SceneAnnotationModel::sceneVIChanged, this, &SceneAnnotationModel::onSceneVIChanged);
     connect(this, &SceneAnnotationModel::saveStateChanged, this, &SceneAnnotationModel::connectJournalPlayback);

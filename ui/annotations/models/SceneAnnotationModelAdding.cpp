@@ -190,8 +190,12 @@ void SceneAnnotationModel::parkPrimitiveRequest(const QVector3D& position, const
     pendingClassIndex_ = classIndex;
     pendingType_ = type;
     parkedOn_ = engineThread;
+    // Always queued: the engine announces readiness from inside its
+    // preparation, which still holds the scene's busy mark that the
+    // detection takes again.
     connect(engineThread, &HvGeneralResources::primitiveDetectionPrepared, this,
-            &SceneAnnotationModel::primitiveDetectionPrepared, Qt::UniqueConnection);
+            &SceneAnnotationModel::primitiveDetectionPrepared,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     QMetaObject::invokeMethod(engineThread, "preparePrimitiveDetectionInBackend", Qt::QueuedConnection,
                               Q_ARG(bool, true));
 }
