@@ -1,5 +1,7 @@
 #include "render/SceneRenderer.h"
 
+#include <cstring>
+
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -212,9 +214,12 @@ void copyClippedPatch(const CVD::Image<T>& source, CVD::ImageRef topLeft, CVD::I
     const int y0 = std::max(0, topLeft.y);
     const int x1 = std::min(source.size().x, topLeft.x + size.x);
     const int y1 = std::min(source.size().y, topLeft.y + size.y);
+    // Whole rows at a time: patches are read at pointer-move rate.
+    if (x1 <= x0)
+        return;
+    const std::size_t rowBytes = sizeof(T) * static_cast<std::size_t>(x1 - x0);
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            out[CVD::ImageRef(x - topLeft.x, y - topLeft.y)] = source[CVD::ImageRef(x, y)];
+        std::memcpy(&out[CVD::ImageRef(x0 - topLeft.x, y - topLeft.y)], &source[CVD::ImageRef(x0, y)], rowBytes);
 }
 
 } // namespace
@@ -224,12 +229,11 @@ void SceneRenderer::getColorPatch(CVD::ImageRef topLeft, CVD::Image<CVD::Rgba<un
     std::lock_guard<std::mutex> lock(mRendererLock);
     out.zero();
     copyClippedPatch(mReadBackColor, topLeft, out);
-    for (int y = 0; y < out.size().y; ++y)
-        for (int x = 0; x < out.size().x; ++x) {
-            auto& p = out[CVD::ImageRef(x, y)];
-            if (p.alpha == 0)
-                p = CVD::Rgba<unsigned char>(0, 0, 0, 255);
-        }
+    CVD::Rgba<unsigned char>* pixel = out.data();
+    const std::size_t count = static_cast<std::size_t>(out.size().x) * static_cast<std::size_t>(out.size().y);
+    for (std::size_t i = 0; pixel != nullptr && i < count; ++i)
+        if (pixel[i].alpha == 0)
+            pixel[i] = CVD::Rgba<unsigned char>(0, 0, 0, 255);
 }
 
 void SceneRenderer::getDepthPatch(CVD::ImageRef topLeft, CVD::Image<unsigned short>& out) const
