@@ -46,6 +46,20 @@ TestCase {
         view: view
     }
 
+    function init() {
+        tools.setMode(InteractionModes.basic);
+        tools.keeping = true;
+        view.calls = [];
+    }
+
+    // A drag on the selection area, step by step.
+    function dragOn(area, x, y, dx, dy) {
+        mousePress(area, x, y);
+        mouseMove(area, x + dx / 2, y + dy / 2);
+        mouseMove(area, x + dx, y + dy);
+        mouseRelease(area, x + dx, y + dy);
+    }
+
     function button(name) {
         var found = findChild(tools, name);
         verify(found !== null, name);
@@ -83,7 +97,7 @@ TestCase {
         view.calls = [];
         var area = findChild(tools, "cropSelectionArea");
         verify(area !== null);
-        mouseDrag(area, 300, 200, 100, 50);
+        dragOn(area, 300, 200, 100, 50);
         compare(view.calls.length, 1);
         compare(view.calls[0].split(" ")[0], "keep");
         var values = view.calls[0].split(" ").slice(1).map(Number);
@@ -92,9 +106,12 @@ TestCase {
         fuzzyCompare(values[2], 300, 2);
         fuzzyCompare(values[0], 200, 2);
 
+        // Not a double click with the drag's release.
+        wait(Qt.styleHints.mouseDoubleClickInterval + 50);
         mouseClick(button("cropCutButton"));
+        verify(!tools.keeping);
         view.calls = [];
-        mouseDrag(area, 500, 400, -100, -100);
+        dragOn(area, 500, 400, -100, -100);
         compare(view.calls[0].split(" ")[0], "cut");
         values = view.calls[0].split(" ").slice(1).map(Number);
         verify(values[0] < values[1] && values[2] < values[3], view.calls[0]);
