@@ -13,6 +13,7 @@
 #include <boost/make_shared.hpp>
 
 #include "scene/Scene.h"
+#include "testsupport/CommaDecimalLocale.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/engine/TarnOperator.h"
@@ -252,6 +253,29 @@ TEST_F(AnnotationEdits, SortFilterShowsOneTypeSortedByCaption)
     EXPECT_EQ(proxy.count(), 0);
     model_.setFirstLatLong(0, 47.0, 8.0, 4326);
     EXPECT_EQ(proxy.count(), 1);
+}
+
+TEST_F(AnnotationEdits, HitTestsMarkTheNearestAnnotationAndLatLongTextsReadAsDegrees)
+{
+    addPoint(0.f);
+    addPoint(1000.f);
+    QSignalSpy changed(&model_, &QAbstractItemModel::dataChanged);
+    model_.hitTest(QVector3D(990.f, 0.f, 0.f), 1);
+    EXPECT_TRUE(model_.get(1).value("isPossibleMeasurementTarget").toBool());
+    EXPECT_FALSE(model_.get(0).value("isPossibleMeasurementTarget").toBool());
+    EXPECT_EQ(changed.size(), 1);
+    // Far from everything: the mark goes and its row is announced.
+    model_.hitTest(QVector3D(5000.f, 0.f, 0.f), 1);
+    EXPECT_FALSE(model_.get(1).value("isPossibleMeasurementTarget").toBool());
+    EXPECT_EQ(changed.size(), 2);
+
+    EXPECT_EQ(model_.getLatLongText(47.5, -122.25, 100.0, 1.0, "m"),
+              QString::fromUtf8("47\xC2\xB0" "30'0.000\"N, 122\xC2\xB0" "15'0.000\"W, 100.000 m"));
+    // The text is the same under a locale with a decimal comma.
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.active()) << german.problem();
+    EXPECT_EQ(model_.getLatLongText(-0.5, 10.0, 2500.0, 1000.0, "m"),
+              QString::fromUtf8("0\xC2\xB0" "30'0.000\"S, 10\xC2\xB0" "00'0.000\"E, 2.500 m"));
 }
 
 } // namespace
