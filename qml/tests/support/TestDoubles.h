@@ -280,6 +280,15 @@ public:
     }
 };
 
+// "variantProbe": the type a QML value has once it reaches C++, as the
+// models receive it (a JS list arrives as "QVariantList").
+class VariantProbe : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QString typeName(const QVariant& value) const { return QString::fromLatin1(value.typeName()); }
+};
+
 // Registers the QML types above under "Halvane" 1.0 (with the interface's
 // own types), and puts the context objects into the engine's root context.
 void registerTestTypes();
