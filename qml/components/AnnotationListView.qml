@@ -82,7 +82,7 @@ ListView {
                     id: captionEditor
                     visible: root.editingRow === entry.rowIndex
                     width: parent.width - 4 * styles.fontSizeMedium
-                    onVisibleChanged: if (visible) { text = model.caption; forceActiveFocus(); }
+                    onVisibleChanged: if (visible && model.caption !== undefined) { text = model.caption; forceActiveFocus(); }
                     Keys.onReturnPressed: root.finishEditing(entry.rowIndex, text, true)
                     Keys.onEnterPressed: root.finishEditing(entry.rowIndex, text, true)
                     Keys.onEscapePressed: root.finishEditing(entry.rowIndex, text, false)

@@ -206,10 +206,20 @@ QQC2Dialog {
             } else if (t === AnnotationFieldType.File) {
                 if (localFields[i])
                     annotationModel.setFieldFile(row, i, fieldValues[i]);
+            } else if (t === AnnotationFieldType.LatLong) {
+                annotationModel.setFieldValue(row, i, latLongList(fieldValues[i]));
             } else if (t !== AnnotationFieldType.Plane && t !== AnnotationFieldType.Cylinder) {
                 annotationModel.setFieldValue(row, i, fieldValues[i]);
             }
         }
+    }
+    // A lat/long value is stored as four doubles. A value that went through
+    // a QML signal reaches C++ wrapped as a script value, which the model
+    // would not read as a list: a fresh list of numbers does.
+    function latLongList(value) {
+        if (!value || value.length === undefined || value.length < 4)
+            return [];
+        return [Number(value[0]), Number(value[1]), Number(value[2]), Number(value[3])];
     }
     function leavePage() {
         if (mainData && mainData.safetyDummyButton)

@@ -261,21 +261,21 @@ Item {
         Repeater {
             model: root.filterModel
             SceneAnnotationLabel {
-                readonly property int sourceRow: model.modelIndex !== undefined ? model.modelIndex : index
+                readonly property int sourceRow: root.filterModel.mapToSource(index)
                 caption: model.caption
                 webLink: model.webLink !== undefined ? model.webLink : ""
                 type: model.type
-                globalPosition3D: model.globalPosition3D
+                globalPosition3D: model.globalPosition3D !== undefined ? model.globalPosition3D : Qt.vector3d(0, 0, 0)
                 isCollapsed: model.isVisible === false
                 isOccluded: model.isOccluded === true
                 isMeasurementTargetOption: model.isMeasurementTargetOption === true
                 isMeasurementTarget: model.isMeasurementTargetChoice === true
-                typeDependentData1: model.typeDependentData1
-                typeDependentData2: model.typeDependentData2
-                typeDependentData3: model.typeDependentData3
+                typeDependentData1: model.typeDependentData1 || 0
+                typeDependentData2: model.typeDependentData2 || 0
+                typeDependentData3: model.typeDependentData3 || 0
                 thumbnailUrl: model.mainPhotoUrlThumbnail !== undefined ? model.mainPhotoUrlThumbnail : ""
                 showDetails: model.showDetails === true
-                pixelPos: root.sceneView && root.sceneView.sceneViewMatrix ? root.projected(model.globalPosition3D) : Qt.vector3d(0, 0, -1)
+                pixelPos: root.sceneView && root.sceneView.sceneViewMatrix ? root.projected(globalPosition3D) : Qt.vector3d(0, 0, -1)
                 visible: pixelPos.z > 0
                 isSelected: sourceRow === root.selectedSceneAnnotationIndex
                 selectedCoordSysID: root.sceneView && root.sceneView.activeCoordSystem !== undefined ? root.sceneView.activeCoordSystem : 0

@@ -123,13 +123,13 @@ TestCase {
     // Without a class file there is nothing to read again: the list returns
     // to what the dialog found, not to what the user did since.
     function test_cancelWithoutAClassFileRestoresTheListAsFound() {
-        row(openDialog(freshPath("setup")), 0).duplicate();
-        compare(classList.count, 5);
-        var found = classList.classNameList;
+        var found = Array.prototype.slice.call(classList.classNameList);
         var dialog = openDialog(freshPath("cancel"));
         row(dialog, 0).duplicate();
         row(dialog, 2).duplicate();
         classList.deleteClass(1);
+        classList.setClassName(2, "Renamed");
+        compare(classList.count, 5);
         dialog.clickNegButton();
         tryVerify(function() { return !dialog.popup.visible; });
         compare(classList.classNameList, found);

@@ -44,13 +44,13 @@ TestCase {
             return numberOfAnnotations++;
         }
         function setAnnotationCameraPose(row) { record(["pose", row]); }
-        function setFieldValue(row, field, value) { record(["value", field, variantProbe.typeName(value), value]); }
+        function setFieldValue(row, field, value) { record(["value", field, variantProbe.doubles(value), value]); }
         function setFieldPhoto(row, field, value) { record(["photo", field, value]); }
         function setFieldFile(row, field, value) { record(["file", field, value]); }
     }
     QtObject { id: sceneView; property int redraws: 0; function makeDirtyUsePrerender() { ++redraws; } }
     QtObject {
-        id: view3d
+        id: fakePage
         property int interactionMode: 4
         property int selectedSceneAnnotationIndex: -1
         property var loadedSceneVI: sceneView
@@ -59,7 +59,7 @@ TestCase {
 
     Component {
         id: editorComponent
-        EditAnnotationDialog { view3d: view3d; annotationModel: annotations }
+        EditAnnotationDialog { view3d: fakePage; annotationModel: annotations }
     }
     QtObject {
         id: recordingStatePlane
@@ -85,9 +85,10 @@ TestCase {
         verify(classList.restoreSnapshot(pristineClasses));
         annotations.calls = [];
         annotations.numberOfAnnotations = 0;
-        view3d.interactionMode = 4;
-        view3d.selectedSceneAnnotationIndex = -1;
+        fakePage.interactionMode = 4;
+        fakePage.selectedSceneAnnotationIndex = -1;
         recordingStatePlane.calls = [];
+        sceneView.redraws = 0;
     }
 
     // A copy of the built-in class `builtInRow` with the given extra field
@@ -96,6 +97,11 @@ TestCase {
         classList.cloneClass(builtInRow);
         var row = builtInRow + 1;
         fieldEditor.selectedClassIndex = row;
+        // Only the caption field stays, unless the class is a primitive's or a photo's.
+        if (builtInRow === 0) {
+            while (fieldEditor.count > 1)
+                fieldEditor.deleteField(fieldEditor.count - 1);
+        }
         for (var i = 0; i < extraTypes.length; ++i) {
             fieldEditor.insertField(i);
             fieldEditor.setFieldType(i + 1, extraTypes[i]);
@@ -129,13 +135,13 @@ TestCase {
         compare(annotations.calls[0], ["add", "Valve", classRow, AnnotationType.Point]);
         compare(annotations.calls[1], ["pose", 0]);
         compare(annotations.calls.slice(2).map(function(c) { return [c[1], c[3]]; }), [[0, "Valve"], [1, "blue"], [2, "12.5"]]);
-        compare(view3d.selectedSceneAnnotationIndex, 0);
+        compare(fakePage.selectedSceneAnnotationIndex, 0);
         compare(sceneView.redraws, 1);
     }
 
     function test_nothingIsWrittenOutsideTheAnnotateMode() {
         var dialog = openForAdding(makeClass(0, []), AnnotationType.Point, "");
-        view3d.interactionMode = 0;
+        fakePage.interactionMode = 0;
         dialog.clickPosButton();
         compare(annotations.calls, []);
     }
@@ -152,12 +158,7 @@ TestCase {
         dialog.clickPosButton();
         var written = annotations.calls.filter(function(c) { return c[0] === "value" && c[1] === 1; });
         compare(written.length, 1);
-        compare(written[0][2], "QVariantList");
-        compare(written[0][3].length, 4);
-        fuzzyCompare(written[0][3][0], 19.5, 1e-9);
-        fuzzyCompare(written[0][3][1], -155.5, 1e-9);
-        compare(written[0][3][2], 2500);
-        compare(written[0][3][3], 4269);
+        compare(written[0][2], [19.5, -155.5, 2500, 4269]);
     }
 
     function test_storedEpsgCodesChooseTheDatum_data() {

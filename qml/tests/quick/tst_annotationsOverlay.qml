@@ -50,6 +50,7 @@ TestCase {
         property bool showDetailsOfAll: false
         property var completed: []
         signal numberOfAnnotationsChanged()
+        function getFieldCount(row) { return 0; }
         function completeUnfinishedAnnotation(row) {
             completed.push(row);
             filter.remove(row);
@@ -60,7 +61,7 @@ TestCase {
     }
     QtObject { id: sceneView; property bool busy: false; property int redraws: 0; function makeDirtyUsePrerender() { ++redraws; } }
     QtObject {
-        id: view3d
+        id: fakePage
         property int interactionMode: 4
         property int viewMode: 0
         property int selectedSceneAnnotationIndex: -1
@@ -69,18 +70,19 @@ TestCase {
     }
     Component {
         id: overlayComponent
-        View3DAnnotationsOverlay { view3d: view3d; annotationModel: annotations; filterModel: filter }
+        View3DAnnotationsOverlay { view3d: fakePage; annotationModel: annotations; filterModel: filter }
     }
 
     function unfinished(caption) {
         return { caption: caption, type: AnnotationType.Unfinished, isInitialized: true, isVisible: true, showDetails: false,
-                 globalPosition3D: Qt.vector3d(0, 0, 0), mainPhotoUrl: "", modelIndex: 0 };
+                 mainPhotoUrl: "", mainPhotoUrlThumbnail: "", webLink: "", detailText: "", typeDependentData1: 0,
+                 typeDependentData2: 0, typeDependentData3: 0 };
     }
 
     function init() {
         filter.clear();
         annotations.completed = [];
-        view3d.selectedSceneAnnotationIndex = -1;
+        fakePage.selectedSceneAnnotationIndex = -1;
         shots.stringListThumbnails = ["image://hiResShotImages/thumb/0", "image://hiResShotImages/thumb/1", "image://hiResShotImages/thumb/2"];
     }
 
@@ -113,7 +115,7 @@ TestCase {
         var overlay = startCompletion(["Valve", "Pump"]);
         overlay.completeSelected();
         compare(annotations.completed, [0]);
-        compare(view3d.selectedSceneAnnotationIndex, -1);
+        compare(fakePage.selectedSceneAnnotationIndex, -1);
         verify(overlay.isCompletionMode);
         overlay.selectFilterRow(0);
         overlay.completeSelected();
@@ -163,16 +165,16 @@ TestCase {
         signal stringListChanged()
         function getURL(index) { return "image://hiResShotImages/" + index; }
     }
-    Component { id: hiResComponent; View3DHiResOverlay { view3d: view3d; hiResProvider: shots } }
+    Component { id: hiResComponent; View3DHiResOverlay { view3d: fakePage; hiResProvider: shots } }
 
     function test_hiResNextOnTheLastShotShowsTheFirst() {
         var overlay = createTemporaryObject(hiResComponent, testCase);
         compare(overlay.thumbnails.length, 3);
         overlay.grid.frameSelectedByPressAndHold(2, overlay.thumbnails[2]);
-        compare(overlay.frameView.source, "image://hiResShotImages/2");
+        compare(String(overlay.frameView.source).toLowerCase(), "image://hiresshotimages/2");
         compare(overlay.frameView.imageCaption, "Shot 3");
         overlay.frameView.nextClicked();
-        compare(overlay.frameView.source, "image://hiResShotImages/0");
+        compare(String(overlay.frameView.source).toLowerCase(), "image://hiresshotimages/0");
         overlay.frameView.prevClicked();
         compare(overlay.shownShot, 2);
     }

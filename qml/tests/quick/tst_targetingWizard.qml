@@ -101,7 +101,7 @@ TestCase {
     }
     QtObject { id: sceneView; property bool processed: false; property bool targetingAprilTagMode: false; property int activeCoordSystem: 0 }
     QtObject {
-        id: view3d
+        id: fakePage
         property int interactionMode: 5
         property int viewMode: 0
         property int sensorFrameIndex: -1
@@ -109,7 +109,7 @@ TestCase {
         property string hvFile: "/scans/room.hv"
     }
 
-    Component { id: overlayComponent; View3DTargetingOverlay { view3d: view3d } }
+    Component { id: overlayComponent; View3DTargetingOverlay { view3d: fakePage } }
 
     function init() {
         targetsModel.clear();
@@ -119,7 +119,7 @@ TestCase {
         targeting.targetFit_RMS = -1;
         targeting.targetFit_errorFlags = 0;
         chessCorners.numUniqueAssociations = 0;
-        view3d.interactionMode = 5;
+        fakePage.interactionMode = 5;
         settings.lastUsedControlFileNEZ = 0;
         coordinateItem.controlTargetCoordSysAvailable = false;
         sceneView.activeCoordSystem = 0;
@@ -272,7 +272,7 @@ TestCase {
         compare(sceneView.activeCoordSystem, data.expected);
         verify(sceneView.targetingAprilTagMode);
         compare(overlay.currentStep, 0);
-        compare(view3d.interactionMode, 0);
+        compare(fakePage.interactionMode, 0);
     }
 
     function test_propagateNeedsThreeAssociations() {
