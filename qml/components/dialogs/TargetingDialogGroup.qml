@@ -221,11 +221,8 @@ Item {
         negButtonLabel: root.overlay && root.overlay.startedFromOptimizeDialog ? qsTr("Back") : qsTr("Cancel")
         highlightButton: cButtonYes
         onPosButtonPressed: root.targetTypeNext()
-        onNegButtonPressed: {
-            if (root.overlay.startedFromOptimizeDialog)
-                root.overlay.showOptimizeDialog();
-            root.overlay.stopWorkflow();
-        }
+        // Ending the wizard shows the optimisation dialog again where it came from there.
+        onNegButtonPressed: root.overlay.stopWorkflow()
         StyledRadioButton { id: aprilTagChoice; objectName: "aprilTagChoice"; text: qsTr("Use AprilTag targets"); checked: true }
         StyledRadioButton { id: chessChoice; objectName: "chessChoice"; text: qsTr("Use Checkerboard targets or other custom targets") }
     }

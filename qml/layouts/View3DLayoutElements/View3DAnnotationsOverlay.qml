@@ -10,6 +10,7 @@ import "modes"
 // the selected annotation row, the loaded scene view, the scan's path).
 Item {
     id: root
+    objectName: "annotationsOverlay"
 
     property var view3d: null
     property var annotationModel: typeof sceneAnnotationModel !== "undefined" ? sceneAnnotationModel : null

@@ -6,6 +6,7 @@ import "../../components"
 // click flies the view to a shot, a long press shows it full screen.
 Item {
     id: root
+    objectName: "hiResOverlay"
 
     // The 3D page; its loaded scene view flies to the shots.
     property var view3d: null

@@ -10,6 +10,7 @@ import "modes"
 // interaction and view modes, the key frame shown, the scene view).
 Item {
     id: root
+    objectName: "targetingOverlay"
 
     property var view3d: null
     property var modalOptions: null
@@ -89,14 +90,18 @@ Item {
             stopWorkflow();
     }
     function goToStepInWorkflow(step) { currentStep = step; }
+    // Leaving the targets mode unloads this overlay: everything it does
+    // happens first.
     function stopWorkflow() {
-        if (view3d) {
-            view3d.viewMode = viewModeBeforeWorkflow;
-            view3d.interactionMode = InteractionModes.basic;
-        }
         currentStep = wizardStep_None;
-        if (startedFromOptimizeDialog)
-            showOptimizeDialog();
+        var page = view3d;
+        var reopenOptimizeDialog = startedFromOptimizeDialog;
+        if (page) {
+            page.viewMode = viewModeBeforeWorkflow;
+            page.interactionMode = InteractionModes.basic;
+        }
+        if (reopenOptimizeDialog && page && typeof page.showOptimizeDialog === "function")
+            page.showOptimizeDialog();
     }
     function clearTargetingInfo() {
         targetingItem.clearTargetingData();
@@ -127,8 +132,11 @@ Item {
     }
     function closeAndOptimize() {
         applyTargetingMode();
+        var page = view3d;
+        var alreadyReopened = startedFromOptimizeDialog;
         stopWorkflow();
-        showOptimizeDialog();
+        if (!alreadyReopened && page && typeof page.showOptimizeDialog === "function")
+            page.showOptimizeDialog();
     }
 
     onCurrentStepChanged: {
@@ -147,6 +155,12 @@ Item {
         }
     }
     Component.onCompleted: startWorkflow()
+    // Leaving the targets mode some other way ends the wizard too: the view
+    // returns to what it showed before.
+    Component.onDestruction: {
+        if (currentStep !== wizardStep_None && view3d)
+            view3d.viewMode = viewModeBeforeWorkflow;
+    }
 
     Connections {
         target: root.targetingItem
