@@ -77,6 +77,8 @@ TestCase {
         function convertToStatePlaneCoord(lat, lon, nad83) { calls.push([lat, lon, nad83]); return true; }
     }
     Component { id: latLongComponent; EditLatLongField { statePlane: recordingStatePlane } }
+    StatePlaneInfo { id: realStatePlane }
+    Component { id: realLatLongComponent; EditLatLongField { statePlane: realStatePlane } }
 
     function initTestCase() {
         pristineClasses = classList.snapshot();
@@ -169,6 +171,21 @@ TestCase {
         var page = createTemporaryObject(latLongComponent, testCase);
         page.load([21.3, -157.8, 0, data.epsg]);
         compare(recordingStatePlane.calls, [[21.3, -157.8, data.nad83]]);
+    }
+
+    // The real conversion: a place in a zone shows its state-plane line.
+    function test_theStatePlaneLineShowsInsideAZoneOnly_data() {
+        return [ { tag: "Hawaii", latitude: 21.3, longitude: -157.8, shown: true },
+                 { tag: "Paris", latitude: 48.85, longitude: 2.35, shown: false } ];
+    }
+    function test_theStatePlaneLineShowsInsideAZoneOnly(data) {
+        var page = createTemporaryObject(realLatLongComponent, testCase);
+        page.load([data.latitude, data.longitude, 12000, -1]);
+        compare(page.statePlaneText.visible, data.shown);
+        verify(page.latLongText.text.indexOf("Lat/Long/Height:") === 0);
+        verify(page.latLongText.text.indexOf("12.000 m") > 0);
+        if (data.shown)
+            verify(/^State Plane Coords: \[-?[0-9]+\.[0-9]{3}, -?[0-9]+\.[0-9]{3}, 12\.000\] m$/.test(page.statePlaneText.text), page.statePlaneText.text);
     }
 
     // A photo chosen from the disk is shown from its own path.

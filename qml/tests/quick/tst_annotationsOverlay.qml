@@ -158,6 +158,21 @@ TestCase {
         compare(label.detailText, "");
     }
 
+    // A user coordinate system 1 m along X from the scene's origin.
+    QtObject {
+        id: userSystem
+        property int askedFor: -1
+        function getCoordinateSystemTransformationInverse(system) {
+            askedFor = system;
+            return Qt.matrix4x4(1, 0, 0, -1000, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+        }
+    }
+    function test_aLabelWithDetailsShowsUserCoordinates() {
+        var label = createTemporaryObject(labelComponent, testCase, { coordinateSystemItem: userSystem, selectedCoordSysID: 3 });
+        compare(label.detailText, "[0.000, -2.000, 3.500] m");
+        compare(userSystem.askedFor, 3);
+    }
+
     QtObject {
         id: shots
         property var stringListThumbnails: ["image://hiResShotImages/thumb/0", "image://hiResShotImages/thumb/1", "image://hiResShotImages/thumb/2"]

@@ -59,6 +59,10 @@ TestCase {
         property int numberQuincesAtLeastOneChessCorner: 3
         property int numberQuincesAtLeastOneAprilTag: 3
         property int clears: 0
+        property int chessDetections: 0
+        property var distancesAdded: []
+        function trigger_DetectChessCornersInAllQuinces(suppressAprilTags) { ++chessDetections; }
+        function addControlTargetDistance(a, b, d) { distancesAdded.push([a, b, d]); return 0; }
         property var added: []
         property int fits: 0
         signal targetFitHasFinished(bool hasFit)
@@ -118,6 +122,12 @@ TestCase {
         targeting.added = [];
         targeting.targetFit_RMS = -1;
         targeting.targetFit_errorFlags = 0;
+        targeting.targetFit_mode = false;
+        targeting.haveDoneChessCornerDetection = true;
+        targeting.chessDetections = 0;
+        targeting.distancesAdded = [];
+        unsurveyedModel.clear();
+        unsurveyedModel.unSurveyedControlTargetNames = [];
         chessCorners.numUniqueAssociations = 0;
         fakePage.interactionMode = 5;
         settings.lastUsedControlFileNEZ = 0;
@@ -282,5 +292,73 @@ TestCase {
         verify(!overlay.sideBar.propagateButton.enabled);
         chessCorners.numUniqueAssociations = 3;
         verify(overlay.sideBar.propagateButton.enabled);
+    }
+
+    // Chessboard targets before any detection: the detection starts, the
+    // dialog stays, and the wizard moves on when enough were found.
+    function test_chessboardDetectionRunsFirstAndTheWizardMovesOnAfterIt() {
+        targeting.haveDoneChessCornerDetection = false;
+        var overlay = startWizard();
+        findChild(overlay.dialogs.targetTypeDialog.popup.contentItem, "chessChoice").checked = true;
+        overlay.dialogs.targetTypeDialog.clickPosButton();
+        compare(targeting.chessDetections, 1);
+        compare(overlay.currentStep, 1);
+        verify(overlay.dialogs.targetTypeDialog.popup.visible);
+        targeting.numberQuincesAtLeastOneChessCorner = 1;
+        targeting.chessCornerDetectionFinished();
+        compare(overlay.currentStep, 1);
+        tryVerify(function() { return overlay.dialogs.detectionFailureDialog.popup.opened; });
+        verify(overlay.dialogs.detectionFailureDialog.contentText.indexOf("Number of frames with detected checkerboard targets: 1") > 0);
+        overlay.dialogs.detectionFailureDialog.clickNegButton();
+        targeting.numberQuincesAtLeastOneChessCorner = 3;
+        targeting.chessCornerDetectionFinished();
+        compare(overlay.currentStep, 2);
+        verify(!overlay.aprilTagMode);
+    }
+
+    function test_aPreviousFitOfTheSameTypeAsksFirst_data() {
+        return [ { tag: "same type", fitMode: true, asks: true }, { tag: "other type", fitMode: false, asks: false } ];
+    }
+    function test_aPreviousFitOfTheSameTypeAsksFirst(data) {
+        targeting.targetFit_RMS = 3;
+        targeting.targetFit_mode = data.fitMode;
+        var overlay = startWizard();
+        overlay.dialogs.targetTypeDialog.clickPosButton();
+        compare(overlay.currentStep, data.asks ? 1 : 2);
+        if (!data.asks)
+            return;
+        tryVerify(function() { return overlay.dialogs.newTargetingWarning.popup.opened; });
+        overlay.dialogs.newTargetingWarning.clickPosButton();
+        compare(overlay.currentStep, 2);
+    }
+
+    function test_distancesWithoutSurveyedTargetsGoStraightToTheResult() {
+        var overlay = startWizard();
+        overlay.dialogs.targetTypeDialog.clickPosButton();
+        targetsModel.append({ controlTargetName: "A", controlTargetX: 0, controlTargetY: 0, controlTargetZ: 0, controlTargetIsReal: false });
+        unsurveyedModel.append({ unSurveyedControlTargetName: "A" });
+        distancesModel.append({ controlTargetDistanceName1: "A", controlTargetDistanceName2: "B", controlTargetDistanceDist: 100 });
+        overlay.dialogs.manageDialog.clickPosButton();
+        compare(overlay.currentStep, 5);
+        compare(overlay.wizardMode, overlay.mode_DistancesOnly);
+    }
+
+    function test_theNewDistanceButtonNeedsTwoUnsurveyedTargets() {
+        var overlay = startWizard();
+        var manage = overlay.dialogs.manageDialog;
+        unsurveyedModel.append({ unSurveyedControlTargetName: "A" });
+        verify(!manage.enableNewDistance);
+        unsurveyedModel.append({ unSurveyedControlTargetName: "B" });
+        verify(manage.enableNewDistance);
+        unsurveyedModel.unSurveyedControlTargetNames = ["A", "B"];
+        var dialog = overlay.dialogs.distanceDialog;
+        dialog.showForNewDistance();
+        dialog.box1.select(0);
+        verify(!dialog.distanceEditable);
+        dialog.box2.select(1);
+        verify(dialog.distanceEditable);
+        dialog.distanceField.text = "2.5";
+        dialog.clickPosButton();
+        compare(targeting.distancesAdded, [[0, 1, 2.5]]);
     }
 }
