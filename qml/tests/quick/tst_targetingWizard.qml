@@ -62,6 +62,11 @@ TestCase {
         property int chessDetections: 0
         property var distancesAdded: []
         function trigger_DetectChessCornersInAllQuinces(suppressAprilTags) { ++chessDetections; }
+        property var savedFiles: []
+        property var loadedFiles: []
+        property bool loadSucceeds: true
+        function saveTargetsToFile(path, scale, nez) { savedFiles.push([path, scale, nez]); return true; }
+        function loadTargetsFromFile(url, scale, nez, overwrite) { loadedFiles.push([url, scale, nez, overwrite]); return loadSucceeds; }
         function addControlTargetDistance(a, b, d) { distancesAdded.push([a, b, d]); return 0; }
         property var added: []
         property int fits: 0
@@ -126,6 +131,9 @@ TestCase {
         targeting.haveDoneChessCornerDetection = true;
         targeting.chessDetections = 0;
         targeting.distancesAdded = [];
+        targeting.savedFiles = [];
+        targeting.loadedFiles = [];
+        targeting.loadSucceeds = true;
         unsurveyedModel.clear();
         unsurveyedModel.unSurveyedControlTargetNames = [];
         chessCorners.numUniqueAssociations = 0;
@@ -360,5 +368,39 @@ TestCase {
         dialog.distanceField.text = "2.5";
         dialog.clickPosButton();
         compare(targeting.distancesAdded, [[0, 1, 2.5]]);
+    }
+
+    function test_savingOverAnExistingFileAsksFirst() {
+        var existing = String(Qt.resolvedUrl("tst_targetingWizard.qml")).replace(/^file:\/\//, "");
+        verify(fileUtils.checkIfFileExists(existing));
+        var overlay = startWizard();
+        var options = overlay.dialogs.fileOptionsDialog;
+        options.openFor(false, existing);
+        options.nez = true;
+        options.clickPosButton();
+        var overwrite = overlay.dialogs.overwriteDialog;
+        tryVerify(function() { return overwrite.popup.opened; });
+        compare(overwrite.contentText, "File \"" + existing + "\" already exists.");
+        overwrite.clickNegButton();
+        compare(targeting.savedFiles, []);
+        options.openFor(false, existing);
+        options.clickPosButton();
+        tryVerify(function() { return overwrite.popup.opened; });
+        overwrite.clickPosButton();
+        compare(targeting.savedFiles, [[existing, 1, settings.lastUsedControlFileNEZ === 1]]);
+    }
+
+    function test_aFileWithoutTargetsIsReported() {
+        targeting.loadSucceeds = false;
+        var overlay = startWizard();
+        overlay.dialogs.fileOptionsDialog.openFor(true, "/surveys/points.csv");
+        overlay.dialogs.fileOptionsDialog.clickPosButton();
+        compare(targeting.loadedFiles.length, 1);
+        compare(targeting.loadedFiles[0][0], "file:///surveys/points.csv");
+        compare(targeting.loadedFiles[0][3], true);
+        var message = overlay.dialogs.messageDialog;
+        tryVerify(function() { return message.popup.opened; });
+        compare(message.title, "No Control Targets Loaded!");
+        compare(settings.lastUsedControlFileFolder, "/surveys");
     }
 }
