@@ -236,10 +236,10 @@ QQC2Dialog {
 
     readonly property string metricText: {
         if (type === AnnotationType.Plane)
-            return qsTr("Area: ") + (areaInMMSquared / (unitScale * unitScale)).toFixed(unitDecimals) + " " + unitShortName + "²";
+            return qsTr("Area: ") + (areaInMMSquared / (unitScale * unitScale)).toFixed(unitDecimals) + unitShortName + "²";
         if (type === AnnotationType.Cylinder)
-            return qsTr("Diameter: ") + (2 * radiusInMM / unitScale).toFixed(unitDecimals) + " " + unitShortName + "\n"
-                   + qsTr("Length: ") + (lengthInMM / unitScale).toFixed(unitDecimals) + " " + unitShortName;
+            return qsTr("Diameter: ") + (2 * radiusInMM / unitScale).toFixed(unitDecimals) + unitShortName + "\n"
+                   + qsTr("Length: ") + (lengthInMM / unitScale).toFixed(unitDecimals) + unitShortName;
         return "XYZ (" + unitShortName + "): [ " + [userPosition.x, userPosition.y, userPosition.z].map(function(v) {
             return (v / unitScale).toFixed(unitDecimals); }).join(", ") + " ] ";
     }
