@@ -101,11 +101,6 @@ QQC2Dialog {
             enabled: root.distanceEditable
             onAccepted: root.clickPosButton()
         }
-        ComboBoxHV {
-            objectName: "distanceUnitBox"
-            model: mainData && mainData.unitOptions ? mainData.unitOptions.getStringList() : []
-            controlValue: mainData ? mainData.selectedUnitIndex : 0
-            onSelected: if (mainData && mainData.globalSettings && selectedIndex !== mainData.selectedUnitIndex) mainData.globalSettings.unitChoiceIndex = selectedIndex
-        }
+        DisplayUnitBox { objectName: "distanceUnitBox" }
     }
 }

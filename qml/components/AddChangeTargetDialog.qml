@@ -141,12 +141,7 @@ QQC2Dialog {
             controlValue: root.isNEZ ? 1 : 0
             onSelected: root.setOrder(selectedIndex === 1)
         }
-        ComboBoxHV {
-            objectName: "targetUnitBox"
-            model: mainData && mainData.unitOptions ? mainData.unitOptions.getStringList() : []
-            controlValue: mainData ? mainData.selectedUnitIndex : 0
-            onSelected: if (mainData && mainData.globalSettings && selectedIndex !== mainData.selectedUnitIndex) mainData.globalSettings.unitChoiceIndex = selectedIndex
-        }
+        DisplayUnitBox { objectName: "targetUnitBox" }
     }
 
 }

@@ -164,6 +164,10 @@ QQC2Dialog {
         localFields = marks;
     }
 
+    // The folder of the scan shown, where file dialogs start.
+    function scanFolder() {
+        return view3d && view3d.hvFile ? view3d.hvFile.replace(/[\/\\][^\/\\]*$/, "") : "";
+    }
     function modeAllowsWriting() {
         if (!view3d)
             return false;
@@ -311,7 +315,7 @@ QQC2Dialog {
             annotationRow: root.isAdding ? -1 : root.selectedRow
             fieldIndex: root.currentPage
             caption: root.fieldValues.length > 0 ? String(root.fieldValues[0]) : ""
-            startFolder: root.view3d && root.view3d.hvFile ? root.view3d.hvFile.replace(/[\/\\][^\/\\]*$/, "") : ""
+            startFolder: root.scanFolder()
             onValueChanged: { root.markLocal(root.currentPage); root.setValue(root.currentPage, value); }
             onNextPage: root.nextPage()
             onPreviousPage: root.previousPage()
@@ -326,7 +330,7 @@ QQC2Dialog {
             annotationModel: root.annotationModel
             annotationRow: root.isAdding ? -1 : root.selectedRow
             fieldIndex: root.currentPage
-            startFolder: root.view3d && root.view3d.hvFile ? root.view3d.hvFile.replace(/[\/\\][^\/\\]*$/, "") : ""
+            startFolder: root.scanFolder()
             onValueChanged: { root.markLocal(root.currentPage); root.setValue(root.currentPage, value); }
             onNextPage: root.nextPage()
             onPreviousPage: root.previousPage()

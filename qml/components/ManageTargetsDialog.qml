@@ -218,12 +218,7 @@ QQC2Dialog {
     Row {
         spacing: styles.iconSpacing
         StyledText { text: qsTr("Display Units & Coordinate System:"); anchors.verticalCenter: parent.verticalCenter }
-        ComboBoxHV {
-            objectName: "unitBox"
-            model: mainData && mainData.unitOptions ? mainData.unitOptions.getStringList() : []
-            controlValue: mainData ? mainData.selectedUnitIndex : 0
-            onSelected: if (mainData && mainData.globalSettings && selectedIndex !== mainData.selectedUnitIndex) mainData.globalSettings.unitChoiceIndex = selectedIndex
-        }
+        DisplayUnitBox { objectName: "unitBox" }
         ComboBoxHV {
             objectName: "orderBox"
             model: [qsTr("X Y Z (default)"), qsTr("N E Z (geodetic)")]

@@ -111,7 +111,7 @@ Item {
             return;
         }
         if (type === AnnotationType.Photo) {
-            var folder = view3d && view3d.hvFile ? view3d.hvFile.replace(/[\/\\][^\/\\]*$/, "") : "";
+            var folder = editor.scanFolder();
             if (folder === "" || (typeof fileUtils !== "undefined" && !fileUtils.checkIfDirWriteAccess(folder)))
                 folder = mainData.getLastValidSavedAsToFolder ? mainData.getLastValidSavedAsToFolder() : "";
             mainData.showOpenImageFileDialog(qsTr("Open Image"), folder, [qsTr("Image Files (*.png *.jpg *.jpeg *.bmp)")],
@@ -139,7 +139,7 @@ Item {
         var filters = ["JSON Files (*.json)"];
         if (filterType !== AnnotationType.None || annotationModel.numberOfDifferentTypesInUse === 1)
             filters.push("Comma Separated Values (*.csv)");
-        var folder = view3d && view3d.hvFile ? view3d.hvFile.replace(/[\/\\][^\/\\]*$/, "") : "";
+        var folder = editor.scanFolder();
         mainData.showSaveFileDialog(qsTr("Save Annotations As..."), folder, filters, 0, "Annotations", function(success, path) {
             if (success && root.sceneView)
                 root.sceneView.exportAnnotations(path, root.filterType, mainData.selectedUnitScale, mainData.selectedUnitLongName);

@@ -3,6 +3,7 @@ import "../../styles"
 import "../../components"
 import "../../components/dialogs"
 import "modes"
+import "CoordSystemCodes.js" as CoordSystemCodes
 
 // The targeting screen of the 3D view: a wizard that leads from the choice
 // of target type over the control targets to the associations in the key
@@ -50,8 +51,6 @@ Item {
     readonly property string sceneFileName: view3d && view3d.hvFile ? view3d.hvFile : ""
     readonly property bool ready: dialogs !== null
     readonly property var coordinateSystemItem: mainData ? mainData.hvFeatureCollectionItemObject : null
-    // The scene view's code of the control-target coordinate system.
-    readonly property int coords_TARGETS: 2
 
     readonly property alias dialogs: dialogs
     readonly property alias sideBar: sideBar
@@ -127,7 +126,7 @@ Item {
     function closeWorkflow() {
         applyTargetingMode();
         if (coordinateSystemItem && coordinateSystemItem.controlTargetCoordSysAvailable && sceneView)
-            sceneView.activeCoordSystem = coords_TARGETS;
+            sceneView.activeCoordSystem = CoordSystemCodes.TARGETS;
         stopWorkflow();
     }
     function closeAndOptimize() {
