@@ -181,4 +181,24 @@ TestCase {
         expectError(dialog, "You've reached the maximum number of fields.");
         compare(fieldEditor.count, 10);
     }
+
+    // A plane class's Plane field has no name and takes no neighbour.
+    function test_aPlaneFieldHasNoNameBoxAndNoInsert() {
+        var dialog = openDialog(freshPath("plane"));
+        row(dialog, 1).duplicate();
+        row(dialog, 2).edit();
+        tryCompare(dialog.stack, "depth", 2);
+        var list = dialog.stack.currentItem.list;
+        var planeRow = -1;
+        for (var i = 0; i < fieldEditor.count; ++i) {
+            if (fieldEditor.get(i).type === AnnotationFieldType.Plane)
+                planeRow = i;
+        }
+        verify(planeRow >= 0);
+        list.positionViewAtIndex(planeRow, 0);
+        var item = list.itemAtIndex(planeRow);
+        verify(item.primitive);
+        verify(!findChild(item, "fieldNameBox").visible);
+        verify(!findChild(item, "insertButton").active);
+    }
 }
