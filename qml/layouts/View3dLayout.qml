@@ -2,6 +2,8 @@ import QtQuick 2.9
 import Halvane 1.0
 import "../styles"
 import "../components"
+import "View3DLayoutElements"
+import "View3DLayoutElements/modes"
 
 // The frame of the 3D view.
 PageFrame {
@@ -47,7 +49,41 @@ PageFrame {
         function onSaveFailed(message) { page.onSaveFailed(message); }
         function onLoadFailed(path, reason) { page.onLoadFailed(path, reason); }
     }
+    // What a click does, and whether the scan or its key frames are shown.
+    property int interactionMode: InteractionModes.basic
+    property int viewMode: ViewModes.basic
+
+    // The scan's measurements and annotations, listed for the overlays and
+    // projected into the key frames by the points manager.
+    SceneMeasurementModel {
+        id: sceneMeasurementModel
+        objectName: "sceneMeasurementModel"
+        sceneVI: sceneView.item
+        saveStateRef: typeof saveState !== "undefined" ? saveState : null
+    }
+    SceneAnnotationModel {
+        id: sceneAnnotationModel
+        objectName: "sceneAnnotationModel"
+        sceneVI: sceneView.item
+        measurementModel: sceneMeasurementModel
+        saveStateRef: typeof saveState !== "undefined" ? saveState : null
+    }
+    Loader {
+        id: keyFrameViews
+        anchors { fill: parent; topMargin: page.menuBar.barHeight }
+        active: page.viewMode === ViewModes.sensorFrames && page.loadError === ""
+        sourceComponent: View3DKFViewGroup {
+            sceneViewItem: sceneView.item
+            interactionMode: page.interactionMode
+            onPickFailed: mainData.dialogHandler.showSimpleDialog(qsTr("Error"), message)
+        }
+    }
+
     Component.onCompleted: {
+        if (typeof quincePointsManager !== "undefined" && quincePointsManager) {
+            quincePointsManager.sceneMeasurementModel = sceneMeasurementModel;
+            quincePointsManager.sceneAnnotationModel = sceneAnnotationModel;
+        }
         if (mainData !== null && mainData.api)
             mainData.api.appState = HvApi.APP_SHOWING_SCENE;
     }
@@ -105,6 +141,13 @@ PageFrame {
             text: qsTr("To Scanner")
             visible: page.loadError === ""
             onClicked: laserScannerUpload.showFor(hvFile)
+        },
+        StyledIcon {
+            objectName: "sensorFramesIcon"
+            source: "qrc:/images/cube.png"
+            text: page.viewMode === ViewModes.sensorFrames ? qsTr("3D Scan") : qsTr("Sensor Frames")
+            visible: page.loadError === ""
+            onClicked: page.viewMode = page.viewMode === ViewModes.sensorFrames ? ViewModes.basic : ViewModes.sensorFrames
         },
         StyledIcon {
             objectName: "settingsIcon"
