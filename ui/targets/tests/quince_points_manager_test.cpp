@@ -125,7 +125,7 @@ TEST_F(QuincePointsManagerTest, ANewSceneReusesTheListsQmlHolds)
 
     addAnnotations(1);
     manager.setSceneAnnotationModel(&annotations);
-    QuincePointsModel* first = manager.getAnnotationsModel(0);
+    QPointer<QuincePointsModel> first = manager.getAnnotationsModel(0);
     QPointer<QuincePointsModel> surplus = manager.getAnnotationsModel(7);
     ASSERT_EQ(first->rowCount(), 1);
 
@@ -134,7 +134,8 @@ TEST_F(QuincePointsManagerTest, ANewSceneReusesTheListsQmlHolds)
     EXPECT_EQ(listsChanged.count(), 1);
     EXPECT_EQ(manager.getAnnotationsModelCount(), 5);
     EXPECT_EQ(manager.getMeasurementLinesModelCount(), 5);
-    EXPECT_EQ(manager.getAnnotationsModel(0), first);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(manager.getAnnotationsModel(0), first.data());
     EXPECT_EQ(first->rowCount(), 0);
     EXPECT_FALSE(surplus.isNull());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

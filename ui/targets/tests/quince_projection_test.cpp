@@ -83,10 +83,14 @@ TEST(QuinceProjection, SegmentsAreClippedToWhatTheKeyFrameSees)
          TooN::makeVector(2000.0f, -1000.0f, 1000.0f), std::nullopt},
         {"wholly behind the camera", TooN::makeVector(0.0f, 0.0f, -1.0f), TooN::makeVector(10.0f, 0.0f, -5.0f),
          std::nullopt},
-        // The part in front runs from the centre down to the bottom edge; a
-        // clip without the near plane draws it mirrored, up to the top edge.
+        // The part in front runs from the centre down to the bottom edge.
         {"crossing the camera plane", TooN::makeVector(0.0f, 0.0f, 1000.0f),
          TooN::makeVector(0.0f, 100.0f, -1000.0f), QuinceSegment{cx, cy, cx, 479.0f / 480.0f}},
+        // Through the camera centre: the part in front lies on one ray, a
+        // single image point. Cut by the side planes alone it would end in
+        // the centre itself, which has no image point.
+        {"through the camera centre", TooN::makeVector(100.0f, 0.0f, 1000.0f),
+         TooN::makeVector(-100.0f, 0.0f, -1000.0f), QuinceSegment{cx + 50.0f / 640, cy, cx + 50.0f / 640, cy}},
     };
     for (const SegmentCase& c : cases) {
         SCOPED_TRACE(c.what);
