@@ -87,6 +87,60 @@ bool QuinceLine::storeField(int column, const QVariant& value, bool& ok)
     return false;
 }
 
+// --- the id index
+
+namespace {
+
+bool quinceEntryIdLess(const QuinceIdIndex::Entry& a, const QuinceIdIndex::Entry& b)
+{
+    return a.first < b.first;
+}
+
+} // namespace
+
+std::optional<std::size_t> QuinceIdIndex::rowOf(std::size_t id) const
+{
+    const auto found = std::lower_bound(entries_.begin(), entries_.end(), Entry{id, 0}, quinceEntryIdLess);
+    if (found == entries_.end() || found->first != id)
+        return std::nullopt;
+    return found->second;
+}
+
+void QuinceIdIndex::rebuild(std::vector<Entry> entries)
+{
+    // Rows mostly come in id order: then there is nothing to sort.
+    if (!std::is_sorted(entries.begin(), entries.end(), quinceEntryIdLess))
+        std::stable_sort(entries.begin(), entries.end(), quinceEntryIdLess);
+    const auto sameId = [](const Entry& a, const Entry& b) { return a.first == b.first; };
+    entries.erase(std::unique(entries.begin(), entries.end(), sameId), entries.end());
+    entries_ = std::move(entries);
+}
+
+bool QuinceIdIndex::add(std::vector<Entry> entries)
+{
+    if (!std::is_sorted(entries.begin(), entries.end(), quinceEntryIdLess))
+        std::sort(entries.begin(), entries.end(), quinceEntryIdLess);
+    // Ids beyond every present one (a refresh appends rows in id order)
+    // need no search of the index.
+    const bool after = entries_.empty() || entries.empty() || entries.front().first > entries_.back().first;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if ((i > 0 && entries[i].first == entries[i - 1].first) || (!after && contains(entries[i].first)))
+            return false;
+    }
+    const auto middle = static_cast<std::ptrdiff_t>(entries_.size());
+    entries_.insert(entries_.end(), entries.begin(), entries.end());
+    if (!after)
+        std::inplace_merge(entries_.begin(), entries_.begin() + middle, entries_.end(), quinceEntryIdLess);
+    return true;
+}
+
+void QuinceIdIndex::erase(std::size_t id)
+{
+    const auto found = std::lower_bound(entries_.begin(), entries_.end(), Entry{id, 0}, quinceEntryIdLess);
+    if (found != entries_.end() && found->first == id)
+        entries_.erase(found);
+}
+
 // --- the shared table
 
 template <typename Record>
@@ -127,16 +181,16 @@ bool QuinceRecordTableModel<Record>::storeId(std::size_t row, const QVariant& va
     Record& record = rows_[row];
     if (id == record.id)
         return true;
-    if (idToRow_.count(id) != 0) {
+    if (const auto holder = idToRow_.rowOf(id)) {
         qWarning().noquote() << QStringLiteral("Key-frame list: id %1 is already in use by row %2; row %3 keeps id %4.")
                                     .arg(id)
-                                    .arg(idToRow_.at(id))
+                                    .arg(*holder)
                                     .arg(row)
                                     .arg(record.id);
         return false;
     }
     idToRow_.erase(record.id);
-    idToRow_[id] = row;
+    idToRow_.add({{id, row}});
     record.id = id;
     return true;
 }
@@ -198,10 +252,7 @@ QHash<int, QByteArray> QuinceRecordTableModel<Record>::roleNames() const
 template <typename Record>
 std::optional<std::size_t> QuinceRecordTableModel<Record>::rowOfId(std::size_t id) const
 {
-    const auto found = idToRow_.find(id);
-    if (found == idToRow_.end())
-        return std::nullopt;
-    return found->second;
+    return idToRow_.rowOf(id);
 }
 
 template <typename Record>
@@ -215,15 +266,15 @@ void QuinceRecordTableModel<Record>::appendRecords(const std::vector<Record>& re
 {
     if (records.empty())
         return;
-    std::map<std::size_t, std::size_t> added;
     const std::size_t n = rows_.size();
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (idToRow_.count(records[i].id) != 0 || !added.emplace(records[i].id, n + i).second)
-            GS_RAISE_INTERNAL_ERROR_DETAIL("Key-frame list: the id is already present", 631,
-                                           std::to_string(records[i].id));
-    }
+    std::vector<QuinceIdIndex::Entry> added;
+    added.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        added.emplace_back(records[i].id, n + i);
+    if (!idToRow_.add(std::move(added)))
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Key-frame list: the id is already present", 631,
+                                       std::to_string(records.front().id));
     beginInsertRows(QModelIndex(), static_cast<int>(n), static_cast<int>(n + records.size() - 1));
-    idToRow_.merge(added);
     rows_.insert(rows_.end(), records.begin(), records.end());
     endInsertRows();
     announceRows(n, rows_.size() - 1);
@@ -244,12 +295,11 @@ void QuinceRecordTableModel<Record>::setRecord(std::size_t index, const Record& 
     if (record.id != previousId) {
         // Another id re-keys the index as setData does; one that another row
         // holds would leave two rows under one id.
-        const auto holder = idToRow_.find(record.id);
-        if (holder != idToRow_.end())
+        if (idToRow_.contains(record.id))
             GS_RAISE_INTERNAL_ERROR_DETAIL("Key-frame list: the id is already present", 633,
                                            std::to_string(record.id));
         idToRow_.erase(previousId);
-        idToRow_[record.id] = index;
+        idToRow_.add({{record.id, index}});
     }
     rows_[index] = record;
     announceRows(index, index);
@@ -321,9 +371,11 @@ void QuinceRecordTableModel<Record>::renumberIds(const std::vector<std::size_t>&
 template <typename Record>
 void QuinceRecordTableModel<Record>::rebuildIdIndex()
 {
-    idToRow_.clear();
+    std::vector<QuinceIdIndex::Entry> entries;
+    entries.reserve(rows_.size());
     for (std::size_t row = 0; row < rows_.size(); ++row)
-        idToRow_.emplace(rows_[row].id, row);  // the first row of an id wins
+        entries.emplace_back(rows_[row].id, row);
+    idToRow_.rebuild(std::move(entries));
 }
 
 template class QuinceRecordTableModel<QuincePoint>;

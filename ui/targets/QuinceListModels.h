@@ -12,7 +12,7 @@
 
 #include <array>
 #include <cstddef>
-#include <map>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -71,6 +71,26 @@ public:
 Q_DECLARE_METATYPE(QuincePoint)
 Q_DECLARE_METATYPE(QuinceLine)
 
+// The id index of a table: (id, row) pairs sorted by id, the first row of an
+// id only. Rebuilt whole after removals and appended to in batches, which
+// keeps a refresh of thousands of rows in hundreds of key frames cheap.
+class QuinceIdIndex {
+public:
+    using Entry = std::pair<std::size_t, std::size_t>;
+
+    std::optional<std::size_t> rowOf(std::size_t id) const;
+    bool contains(std::size_t id) const { return rowOf(id).has_value(); }
+    // Entries of rows in order; the first row of an id wins.
+    void rebuild(std::vector<Entry> entries);
+    // Adds entries of new ids; false (nothing added) when an id is present
+    // or comes twice.
+    bool add(std::vector<Entry> entries);
+    void erase(std::size_t id);
+
+private:
+    std::vector<Entry> entries_;
+};
+
 // The table both models share: rows in order and the id index. Roles are
 // 257 + column; role 0 and 2 pick the value by the index's column.
 template <typename Record>
@@ -115,7 +135,7 @@ private:
     void announceRows(std::size_t first, std::size_t last);
 
     std::vector<Record> rows_;
-    std::map<std::size_t, std::size_t> idToRow_;
+    QuinceIdIndex idToRow_;
 };
 
 class QuincePointsModel : public QuinceRecordTableModel<QuincePoint> {

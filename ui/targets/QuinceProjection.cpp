@@ -149,8 +149,9 @@ std::optional<float> surfaceDepthAt(const CVD::Image<unsigned short>& depth, flo
         return std::nullopt;
     if (r == height - 1 || c == width - 1)
         return static_cast<float>(depth[CVD::ImageRef(c, r)]);
-    const float fx = std::fmod(col, 1.0f);
-    const float fy = std::fmod(row, 1.0f);
+    // The fractional parts (exactly what fmod(col, 1) gives, without its cost).
+    const float fx = col - static_cast<float>(c);
+    const float fy = row - static_cast<float>(r);
     const float weights[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
     const unsigned short depths[4] = {depth[CVD::ImageRef(c, r)], depth[CVD::ImageRef(c + 1, r)],
                                       depth[CVD::ImageRef(c, r + 1)], depth[CVD::ImageRef(c + 1, r + 1)]};
@@ -170,8 +171,12 @@ std::optional<float> surfaceDepthAt(const CVD::Image<unsigned short>& depth, flo
 QuinceProjector::QuinceProjector(Quince& keyFrame) : camera_(keyFrame.cameraForLevel(0))
 {
     const TooN::SIM3<double>& pose = keyFrame.mPose;
-    scaledRotation_ = pose.get_scale() * pose.get_rotation().get_matrix();
-    translation_ = pose.get_translation();
+    const TooN::Matrix<3, 3, double> sR = pose.get_scale() * pose.get_rotation().get_matrix();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            scaledRotation_[3 * i + j] = sR(i, j);
+        translation_[i] = pose.get_translation()[i];
+    }
     if (camera_ == nullptr)
         return;
     imageSize_ = camera_->size;

@@ -41,9 +41,12 @@ class QuinceProjector {
 public:
     explicit QuinceProjector(Quince& keyFrame);
 
-    TooN::Vector<3, double> toCamera(const TooN::Vector<3, double>& scenePoint) const
+    TooN::Vector<3, double> toCamera(const TooN::Vector<3, double>& p) const
     {
-        return scaledRotation_ * scenePoint + translation_;
+        const double* m = scaledRotation_;
+        return TooN::makeVector(m[0] * p[0] + m[1] * p[1] + m[2] * p[2] + translation_[0],
+                                m[3] * p[0] + m[4] * p[1] + m[5] * p[2] + translation_[1],
+                                m[6] * p[0] + m[7] * p[1] + m[8] * p[2] + translation_[2]);
     }
     // Unseen for a point behind the camera, outside the viewing pyramid or of
     // a key frame without a camera; the occlusion test only when asked for.
@@ -58,8 +61,9 @@ private:
     bool insidePyramid(const TooN::Vector<3, double>& p) const;
     bool isBehindSurface(float xn, float yn, float z) const;
 
-    TooN::Matrix<3, 3, double> scaledRotation_ = TooN::Zeros;
-    TooN::Vector<3, double> translation_ = TooN::Zeros;
+    // s R and t of the pose, row by row, for the many transforms of an update.
+    double scaledRotation_[9] = {};
+    double translation_[3] = {};
     const BasicCamera* camera_ = nullptr;
     const CVD::Image<unsigned short>* depth_ = nullptr;
     CVD::ImageRef imageSize_;
