@@ -54,19 +54,18 @@ PageFrame {
     property int viewMode: ViewModes.basic
 
     // The scan's measurements and annotations, listed for the overlays and
-    // projected into the key frames by the points manager.
-    SceneMeasurementModel {
-        id: sceneMeasurementModel
-        objectName: "sceneMeasurementModel"
-        sceneVI: sceneView.item
-        saveStateRef: typeof saveState !== "undefined" ? saveState : null
-    }
-    SceneAnnotationModel {
-        id: sceneAnnotationModel
-        objectName: "sceneAnnotationModel"
-        sceneVI: sceneView.item
-        measurementModel: sceneMeasurementModel
-        saveStateRef: typeof saveState !== "undefined" ? saveState : null
+    // projected into the key frames by the points manager (the program's
+    // own; pages tested without it go without them).
+    readonly property var sceneAnnotationModel: sceneLists.item ? sceneLists.item.sceneAnnotationModel : null
+    readonly property var sceneMeasurementModel: sceneLists.item ? sceneLists.item.sceneMeasurementModel : null
+    Loader {
+        id: sceneLists
+        active: typeof quincePointsManager !== "undefined" && quincePointsManager !== null
+        source: "qrc:/components/native/SceneListModels.qml"
+        onLoaded: {
+            item.sceneViewItem = Qt.binding(function() { return sceneView.item; });
+            item.handTo(quincePointsManager);
+        }
     }
     Loader {
         id: keyFrameViews
@@ -80,10 +79,6 @@ PageFrame {
     }
 
     Component.onCompleted: {
-        if (typeof quincePointsManager !== "undefined" && quincePointsManager) {
-            quincePointsManager.sceneMeasurementModel = sceneMeasurementModel;
-            quincePointsManager.sceneAnnotationModel = sceneAnnotationModel;
-        }
         if (mainData !== null && mainData.api)
             mainData.api.appState = HvApi.APP_SHOWING_SCENE;
     }

@@ -47,6 +47,7 @@
 #include "core/Tlog.h"
 #include "qml/QmlInterface.h"
 #include "ui/design/workflow/DesignCompareHandler.h"
+#include "ui/targets/QuinceListSortFilterModel.h"
 
 namespace qmltest {
 
@@ -458,6 +459,8 @@ void registerTestTypes()
     qmlRegisterType<HvFeatureCollectionItem>("Halvane", 1, 0, "HvFeatureCollectionItem");
     qmlRegisterType<StatePlaneInfo>("Halvane", 1, 0, "StatePlaneInfo");
     qmlRegisterType<TimerInfoPackage>("Halvane", 1, 0, "TimerInfoPackage");
+    // The key-frame grid's real filter over the key-frame images it is given.
+    qmlRegisterType<QuinceListSortFilterModel>("Halvane", 1, 0, "QuinceListSortFilterModel");
 }
 
 void installContextObjects(QQmlEngine* engine)

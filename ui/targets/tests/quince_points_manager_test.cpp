@@ -20,7 +20,10 @@
 #include "tracking/engine/TarnOperator.h"
 #include "ui/annotations/SceneAnnotation.h"
 #include "ui/annotations/SceneAnnotationSet.h"
+#include "testsupport/GlContext.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
+#include "ui/measure/models/SceneMeasurementModel.h"
+#include "ui/sceneview/HvSceneViewItem.h"
 #include "ui/measure/SceneMeasurementSet.h"
 #include "ui/targets/HvQuincePointsManager.h"
 #include "ui/targets/tests/FlatKeyFrames.h"
@@ -226,6 +229,44 @@ TEST_F(QuincePointsManagerTest, MeasurementsBecomeLinesWhereTheyCanBeDrawn)
     manager.onSceneMeasurementModel_RowsRemoved(QModelIndex(), 0, 2);
     EXPECT_EQ(idsOf(manager.getMeasurementLinesModel(0)), (IdSet{1}));
     EXPECT_EQ(idsOf(manager.getMeasurementLinesModel(kLooksBack)), (IdSet{0}));
+}
+
+// The selected measurement's ends are placed where its end points move, and
+// leave every key frame when it is hidden.
+TEST_F(QuincePointsManagerTest, TheSelectedMeasurementsEndsFollowItsPoints)
+{
+    testsupport::OffscreenGlContext context;
+    ASSERT_TRUE(context.valid());
+    announceScene(kKeyFrames);
+    std::shared_ptr<SceneMeasurementPointToPoint> selected = std::make_shared<SceneMeasurementPointToPoint>();
+    selected->start = {0, 0, 1000};
+    selected->end = {0, 0, -1000};  // seen only by the key frame that looks back
+    selected->numPoints = 2;
+    {
+        GuardedValue<SceneMeasurementSet>::WriteAccess set(engine->sceneModel().mShared.measurements);
+        set->measurements.push_back(selected);
+        set->selectedIndex = 0;
+    }
+    HvSceneViewItem sceneView;
+    sceneView.onFileLoaded(engine, SceneState{});
+    SceneMeasurementModel measurements;
+    measurements.setSceneVI(&sceneView);
+    manager.setSceneMeasurementModel(&measurements);
+    ASSERT_EQ(measurements.getSelectedNumberOfPoints(), 2);
+
+    const QModelIndex row0 = measurements.index(0);
+    manager.onSceneMeasurementModel_DataChanged(row0, row0, {});  // no point role: nothing placed
+    EXPECT_EQ(idsOf(manager.getMeasurementPointsModel(0)), IdSet{});
+    QSignalSpy placed(&manager, &HvQuincePointsManager::measurementModelDataForQuinceChanged);
+    manager.onSceneMeasurementModel_DataChanged(row0, row0, {257});
+    EXPECT_EQ(placed.count(), 2 * kKeyFrames);
+    EXPECT_EQ(idsOf(manager.getMeasurementPointsModel(0)), IdSet{0});
+    EXPECT_EQ(idsOf(manager.getMeasurementPointsModel(kLooksBack)), IdSet{1});
+
+    selected->visible = false;
+    manager.onSceneMeasurementModel_DataChanged(row0, row0, {267});
+    for (int k = 0; k < kKeyFrames; ++k)
+        EXPECT_EQ(idsOf(manager.getMeasurementPointsModel(k)), IdSet{});
 }
 
 TEST_F(QuincePointsManagerTest, WithoutAnEngineUpdatesStillClearTheirRows)
