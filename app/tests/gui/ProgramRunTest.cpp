@@ -1150,29 +1150,26 @@ TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
 
 namespace {
 
-// The sequence frame a key frame was made from: the one whose depth agrees
-// best with the key frame's own on a grid of image positions.
-std::size_t sequenceFrameOf(const std::vector<CVD::Image<unsigned short>>& depths, Quince& keyFrame)
+// The sequence frame a key frame was made from: the one whose colour image
+// agrees best with the key frame's own on a grid of image positions.
+std::size_t sequenceFrameOf(const std::vector<CVD::Image<CVD::Rgb<unsigned char>>>& colours, const Quince& keyFrame)
 {
-    const CVD::Image<unsigned short>& own = keyFrame.depthImageAtLevel(1);
-    double bestDifference = 1e30;
+    const CVD::Image<CVD::Rgb<unsigned char>>& own = keyFrame.mColor;
+    const auto grey = [](const CVD::Rgb<unsigned char>& c) { return int(c.red) + int(c.green) + int(c.blue); };
+    long bestDifference = -1;
     std::size_t best = 0;
-    for (std::size_t f = 0; f < depths.size(); ++f) {
-        double sum = 0.0;
-        int count = 0;
-        for (int gy = 0; gy < 24; ++gy) {
-            for (int gx = 0; gx < 32; ++gx) {
-                const double nx = (gx + 0.5) / 32.0, ny = (gy + 0.5) / 24.0;
-                const unsigned short a = own[CVD::ImageRef(int(nx * own.size().x), int(ny * own.size().y))];
-                const unsigned short b = depths[f][CVD::ImageRef(int(nx * depths[f].size().x), int(ny * depths[f].size().y))];
-                if (a != 0 && b != 0) {
-                    sum += std::abs(double(a) - double(b));
-                    ++count;
-                }
+    for (std::size_t f = 0; f < colours.size(); ++f) {
+        long sum = 0;
+        for (int gy = 0; gy < 36; ++gy) {
+            for (int gx = 0; gx < 64; ++gx) {
+                const double nx = (gx + 0.5) / 64.0, ny = (gy + 0.5) / 36.0;
+                const CVD::ImageRef a(int(nx * own.size().x), int(ny * own.size().y));
+                const CVD::ImageRef b(int(nx * colours[f].size().x), int(ny * colours[f].size().y));
+                sum += std::abs(grey(own[a]) - grey(colours[f][b]));
             }
         }
-        if (count > 100 && sum / count < bestDifference) {
-            bestDifference = sum / count;
+        if (bestDifference < 0 || sum < bestDifference) {
+            bestDifference = sum;
             best = f;
         }
     }
@@ -1184,11 +1181,14 @@ std::size_t sequenceFrameOf(const std::vector<CVD::Image<unsigned short>>& depth
 std::vector<TooN::Vector<2, double>> trueProjections(TarnOperator& engine, const TooN::Vector<3, double>& point)
 {
     const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(ORBEX_DEFAULT_SEQUENCE_DIR);
-    std::vector<CVD::Image<unsigned short>> depths;
-    for (std::size_t f = 0; f < sequence.depthFrames.size(); ++f)
-        depths.push_back(sequence.loadDepth(f));
-    const auto truePose = [&](Quince& keyFrame) {
-        return playback::toMillimetreSim3(sequence.groundTruth[sequenceFrameOf(depths, keyFrame)].cameraToWorld);
+    std::vector<CVD::Image<CVD::Rgb<unsigned char>>> colours;
+    for (std::size_t f = 0; f < sequence.colourFrames.size(); ++f)
+        colours.push_back(sequence.loadColour(f));
+    // Key frames keep the colour camera's pose; the sequence's poses are the
+    // depth camera's.
+    const auto truePose = [&](const Quince& keyFrame) {
+        const TooN::SE3<double> depthToWorld = sequence.groundTruth[sequenceFrameOf(colours, keyFrame)].cameraToWorld;
+        return playback::toMillimetreSim3(depthToWorld * sequence.depthToColour.inverse());
     };
     std::vector<Quince*>& keyFrames = engine.sceneModel().mQuinces;
     const TooN::Vector<3, double> world = truePose(*keyFrames[0]) * (keyFrames[0]->mPose * point);
@@ -1241,7 +1241,8 @@ TEST_F(ProgramRunTest, APointPickedInAKeyFrameIsListedInEveryKeyFrameThatSeesIt)
     ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
     ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
     ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
-    QThread::msleep(5000);
+    // Long enough for the playback camera to move on over several key frames.
+    QThread::msleep(20000);
     ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
     ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
     const QString saved = waitForFirstSavedScan(session);
