@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "ui/annotations/SceneAnnotationSet.h"
 #include "testsupport/GlContext.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
+#include "ui/bridge/HvApiItem.h"
 #include "ui/measure/models/SceneMeasurementModel.h"
 #include "ui/sceneview/HvSceneViewItem.h"
 #include "ui/measure/SceneMeasurementSet.h"
@@ -267,6 +269,31 @@ TEST_F(QuincePointsManagerTest, TheSelectedMeasurementsEndsFollowItsPoints)
     manager.onSceneMeasurementModel_DataChanged(row0, row0, {267});
     for (int k = 0; k < kKeyFrames; ++k)
         EXPECT_EQ(idsOf(manager.getMeasurementPointsModel(k)), IdSet{});
+}
+
+// New scenes come from the engine bridge of the root item, once however often
+// the interface connects; without a root item nothing is connected.
+TEST_F(QuincePointsManagerTest, ConnectingToTheBridgeTwiceHearsEachSceneOnce)
+{
+    HvQuincePointsManager::setRootItemProvider([] { return nullptr; });
+    EXPECT_NO_THROW(manager.connectToApi());
+
+    QQuickWindow window;
+    HvApiItem api;
+    api.setParentItem(window.contentItem());
+    ASSERT_NE(api.generalResources(), nullptr);
+    HvQuincePointsManager::setRootItemProvider([&api] { return &api; });
+    manager.connectToApi();
+    manager.connectToApi();
+    QSignalSpy listsChanged(&manager, &HvQuincePointsManager::annotationsListsChanged);
+    SceneState state;
+    state.numQuinces = 3;
+    emit api.generalResources()->newSceneLoaded(engine, state);
+    EXPECT_EQ(manager.getAnnotationsModelCount(), 0) << "handled later, on the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listsChanged.count(), 1);
+    EXPECT_EQ(manager.getAnnotationsModelCount(), 3);
+    HvQuincePointsManager::setRootItemProvider(nullptr);
 }
 
 TEST_F(QuincePointsManagerTest, WithoutAnEngineUpdatesStillClearTheirRows)
