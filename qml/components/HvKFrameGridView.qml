@@ -9,6 +9,9 @@ Rectangle {
     property var quincePointsManagerRef: null
     property bool showAnnotations: false
     property bool showMeasurements: false
+    // Targets mode with AprilTags: each key frame's tags from this manager.
+    property var sceneAprilTags2DManagerRef: null
+    property bool showAprilTags: false
     property int sortMode: 0
     property color backgroundColor: "#FF444444"
     property real minimumThumbnailWidth: 160
@@ -104,6 +107,8 @@ Rectangle {
                 annotationsList: grid.showAnnotations && cell.manager ? cell.manager.annotationsLists[cell.quinceIndex] : null
                 measureLineList: grid.showMeasurements && cell.manager ? cell.manager.measurementLineLists[cell.quinceIndex] : null
                 measurePointList: grid.showMeasurements && cell.manager ? cell.manager.measurementPointLists[cell.quinceIndex] : null
+                aprilTagModel: grid.showAprilTags && grid.sceneAprilTags2DManagerRef
+                               ? grid.sceneAprilTags2DManagerRef.quinceAprilTagsModelLists[cell.quinceIndex] : null
             }
             MouseArea {
                 anchors.fill: parent

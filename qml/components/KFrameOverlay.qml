@@ -9,6 +9,8 @@ Item {
     property var annotationsList: null
     property var measureLineList: null
     property var measurePointList: null
+    // The key frame's AprilTags (corners as fractions of the image).
+    property var aprilTagModel: null
     // Pixels between the image's corner and the first pixel's centre.
     property real pixelOffset: 0.5
     property real markerSize: 12
@@ -20,6 +22,44 @@ Item {
 
     function xOf(fraction) { return fraction * width + pixelOffset; }
     function yOf(fraction) { return fraction * height + pixelOffset; }
+
+    // Each AprilTag through its corners: green with a centre dot when a
+    // control target carries its id, red-bordered otherwise.
+    Repeater {
+        model: overlay.aprilTagModel
+        delegate: Item {
+            objectName: "aprilTag"
+            readonly property bool associated: model.targetIndex >= 0
+            readonly property alias outline: outline
+            Quadrilateral {
+                id: outline
+                pointA: Qt.point(overlay.xOf(model.cornerA.x), overlay.yOf(model.cornerA.y))
+                pointB: Qt.point(overlay.xOf(model.cornerB.x), overlay.yOf(model.cornerB.y))
+                pointC: Qt.point(overlay.xOf(model.cornerC.x), overlay.yOf(model.cornerC.y))
+                pointD: Qt.point(overlay.xOf(model.cornerD.x), overlay.yOf(model.cornerD.y))
+                borderWidth: 2
+                borderColor: parent.associated ? "#8800ff88" : "#88ff0000"
+                fillColor: parent.associated ? "#4400ff88" : "transparent"
+            }
+            Rectangle {
+                visible: parent.associated
+                x: overlay.xOf(model.position.x) - width / 2
+                y: overlay.yOf(model.position.y) - height / 2
+                width: 4
+                height: 4
+                radius: 2
+                color: "#FF00FF88"
+            }
+            Text {
+                x: outline.x + outline.width + 2
+                y: outline.y
+                text: model.tagID
+                color: "white"
+                style: Text.Outline
+                styleColor: "black"
+            }
+        }
+    }
 
     // Each visible measurement as a bar from its first to its second end.
     Repeater {

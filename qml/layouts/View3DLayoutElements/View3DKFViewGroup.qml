@@ -12,6 +12,8 @@ Item {
     property var sceneViewItem: null
     property var quincePointsManagerRef: typeof quincePointsManager !== "undefined" ? quincePointsManager : null
     property int interactionMode: InteractionModes.basic
+    property var sceneAprilTags2DManagerRef: null
+    property bool aprilTagMode: false
     readonly property bool annotateMode: interactionMode === InteractionModes.annotate
     readonly property bool measureMode: interactionMode === InteractionModes.measure
     readonly property alias frameView: frameView
@@ -61,6 +63,8 @@ Item {
         quincePointsManagerRef: group.quincePointsManagerRef
         showAnnotations: group.annotateMode
         showMeasurements: group.measureMode
+        sceneAprilTags2DManagerRef: group.sceneAprilTags2DManagerRef
+        showAprilTags: group.interactionMode === InteractionModes.targets && group.aprilTagMode
         onFrameSelected: {
             frameView.frameIndex = selectedIndex;
             frameView.zoomToExtend();

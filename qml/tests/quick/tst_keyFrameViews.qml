@@ -32,6 +32,8 @@ TestCase {
                       IsOccluded: false; IsSelected: false; IsVisible: false; ShowAuxPoint: false; LineID: 1 }
     }
 
+    ListModel { id: tags }
+
     Component {
         id: overlayComponent
         KFrameOverlay { width: 400; height: 200; markerSize: 10 }
@@ -87,6 +89,23 @@ TestCase {
         compare(bars[0].rotation, 0);
         verify(bars[0].visible);
         verify(!bars[1].visible);
+    }
+
+    function test_anAprilTagIsOutlinedThroughItsCorners() {
+        // A list model holds no vectors: points with x and y stand in for them.
+        tags.clear();
+        tags.append({ tagID: 17, targetIndex: 0, position: { x: 0.375, y: 0.5 },
+                      cornerA: { x: 0.25, y: 0.25 }, cornerB: { x: 0.5, y: 0.25 },
+                      cornerC: { x: 0.5, y: 0.75 }, cornerD: { x: 0.25, y: 0.75 } });
+        var overlay = createTemporaryObject(overlayComponent, testCase, { aprilTagModel: tags });
+        var tag = null;
+        for (var i = 0; i < overlay.children.length; ++i)
+            if (overlay.children[i].objectName === "aprilTag")
+                tag = overlay.children[i];
+        verify(tag !== null);
+        verify(tag.associated);
+        compare(tag.outline.minPoint, Qt.point(100, 50));
+        compare(tag.outline.maxPoint, Qt.point(201, 151));
     }
 
     function test_aLongPressPicksInTheModeOrIsLogged() {
