@@ -52,6 +52,9 @@ protected:
     QuincePointsManagerTest()
     {
         testsupport::guiApplication();
+        // The program registers what new scenes carry across threads.
+        qRegisterMetaType<SceneState>("SceneState");
+        qRegisterMetaType<boost::weak_ptr<TarnOperator>>("boost::weak_ptr<TarnOperator>");
         for (int k = 0; k < kKeyFrames; ++k) {
             const double yaw = k == kLooksBack ? M_PI : 0.0;
             engine->sceneModel().mQuinces.push_back(
