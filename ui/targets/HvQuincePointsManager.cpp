@@ -310,21 +310,23 @@ void HvQuincePointsManager::updateAnnotationPoints(int first, int last)
     for (QuincePointsModel* list : annotationLists_)
         list->removeIdRange(static_cast<std::size_t>(first), static_cast<std::size_t>(last));
     const int end = std::min(last + 1, static_cast<int>(positions.size()));
+    // Projected with the scene held, entered after: the views that react to
+    // the new rows must not run while the engine waits for the scene.
+    std::vector<std::vector<QuincePoint>> entries;
     if (engine && first < end) {
         withQuinceProjectors(engine_, [&](const std::vector<QuinceProjector>& projectors) {
-            const std::size_t frames = std::min(projectors.size(), annotationLists_.size());
-            std::vector<std::vector<QuincePoint>> entries(frames);
+            entries.resize(std::min(projectors.size(), annotationLists_.size()));
             for (int i = std::max(first, 0); i < end; ++i) {
-                for (std::size_t k = 0; k < frames; ++k) {
+                for (std::size_t k = 0; k < entries.size(); ++k) {
                     const QuinceProjection seen = projectors[k].projectPoint(positions[std::size_t(i)], true);
                     if (seen.isSeen())
                         entries[k].push_back({seen.x, seen.y, static_cast<std::size_t>(i), seen.isOccluded});
                 }
             }
-            for (std::size_t k = 0; k < frames; ++k)
-                annotationLists_[k]->appendRecords(entries[k]);
         });
     }
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        annotationLists_[k]->appendRecords(entries[k]);
     emit annotationsUpdated(first, last);
 }
 
@@ -391,21 +393,22 @@ void HvQuincePointsManager::updateMeasurementLines(int first, int last)
     std::vector<QuinceMeasurementCopy> measurements;
     if (engine)
         measurements = copyQuinceMeasurements(*engine, first, last);
+    std::vector<std::vector<QuinceLine>> lines;
     if (!measurements.empty()) {
         withQuinceProjectors(engine_, [&](const std::vector<QuinceProjector>& projectors) {
-            const std::size_t frames = std::min(projectors.size(), lineLists_.size());
-            for (std::size_t k = 0; k < frames; ++k) {
-                std::vector<QuinceLine> lines;
+            lines.resize(std::min(projectors.size(), lineLists_.size()));
+            for (std::size_t k = 0; k < lines.size(); ++k) {
                 for (const QuinceMeasurementCopy& m : measurements) {
                     const std::optional<QuinceSegment> s = projectors[k].projectSegment(m.a, m.b);
                     if (s)
-                        lines.push_back({s->x, s->y, s->x2, s->y2, m.length, m.row, false, m.selected, m.visible,
-                                         m.attached});
+                        lines[k].push_back({s->x, s->y, s->x2, s->y2, m.length, m.row, false, m.selected, m.visible,
+                                            m.attached});
                 }
-                lineLists_[k]->appendRecords(lines);
             }
         });
     }
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        lineLists_[k]->appendRecords(lines[k]);
     emit measurementLinesChanged();
 }
 
