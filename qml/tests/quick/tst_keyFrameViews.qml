@@ -108,6 +108,23 @@ TestCase {
         compare(tag.outline.maxPoint, Qt.point(201, 151));
     }
 
+    function test_nextOnTheLastFrameOpensTheFirst() {
+        var group = createTemporaryObject(groupComponent, testCase);
+        group.gridView.sortFilterModel.model = ["qrc:/images/cube.png", "qrc:/images/cube.png", "qrc:/images/cube.png"];
+        compare(group.gridView.sortFilterModel.count, 3);
+        group.frameView.frameIndex = 2;
+        compare(group.frameView.quinceIndex, 2);
+        verify(!group.gridView.visible);
+        group.frameView.nextClicked();
+        compare(group.frameView.frameIndex, 0);
+        compare(group.gridView.selectedIndex, 0);
+        group.frameView.prevClicked();
+        compare(group.frameView.frameIndex, 2);
+        group.frameView.closeClicked();
+        compare(group.frameView.quinceIndex, -1);
+        verify(group.gridView.visible);
+    }
+
     function test_aLongPressPicksInTheModeOrIsLogged() {
         var item = createTemporaryObject(sceneViewStandIn, testCase);
         var group = createTemporaryObject(groupComponent, testCase, { sceneViewItem: item });
