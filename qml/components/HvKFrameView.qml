@@ -18,8 +18,8 @@ HvFrameView {
     }
     readonly property bool showingQuince: quinceIndex >= 0
     property bool pickingEnabled: true
-    property int centerAlpha: 255
-    property int sectionSize: 64
+    readonly property alias centerAlpha: magnifier.centerAlpha
+    readonly property alias sectionSize: magnifier.sectionSize
     property bool measurementDragActive: false
 
     property var measurePointList: null
@@ -46,10 +46,25 @@ HvFrameView {
         if (showingQuince)
             quinceClick(rX, rY, quinceIndex);
     }
-    onMouseAreaPressAndHoldMoved: interactionRePosition(rX, rY)
+    onMouseAreaPressAndHold: magnifier.showAt(rX, rY)
+    onMouseAreaPressAndHoldMoved: {
+        magnifier.showAt(rX, rY);
+        interactionRePosition(rX, rY);
+    }
 
     function mousePositionChanged(position) { interactionRePosition(relativeX(position.x), relativeY(position.y)); }
     function mouseReleased() { measurementDragActive = false; }
+
+    // Shown while a long press picks, so the user sees the pixel under the finger.
+    KFrameMagnifier {
+        id: magnifier
+        objectName: "magnifier"
+        anchors { top: parent.top; right: parent.right; margins: 8 }
+        z: 10
+        quinceIndex: kfView.quinceIndex
+        zoom: kfView.contentScale > 0 ? kfView.contentScale : 1
+        visible: kfView.pickingEnabled && (kfView.longPressActive || kfView.measurementDragActive)
+    }
 
     KFrameOverlay {
         parent: kfView.overlay

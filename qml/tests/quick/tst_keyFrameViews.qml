@@ -108,6 +108,42 @@ TestCase {
         compare(tag.outline.maxPoint, Qt.point(201, 151));
     }
 
+    Component {
+        id: magnifierComponent
+        KFrameMagnifier { largeIconSize: 100 }
+    }
+    // The key-frame image provider: hands out a section and its centre alpha.
+    Component {
+        id: sectionSource
+        QtObject {
+            property var section: null
+            property int alpha: 255
+            property var asked: []
+            function getImageSectionRGBA(quince, x, y, w, h, centre) { asked = [quince, x, y, w, h, centre]; return section; }
+            function getCenterAlpha(image) { return alpha; }
+        }
+    }
+
+    function test_theMagnifierShowsTheSectionUnderThePointerAndMissingDepth() {
+        var grabbed = null;
+        verify(testCase.grabToImage(function(result) { grabbed = result.image; }));
+        tryVerify(function() { return grabbed !== null; });
+        var source = createTemporaryObject(sectionSource, testCase, { section: grabbed, alpha: 0 });
+        var magnifier = createTemporaryObject(magnifierComponent, testCase, { imageSource: source, quinceIndex: 5, zoom: 2 });
+        compare(magnifier.width, 256);
+        magnifier.showAt(0.25, 0.75);
+        compare(source.asked, [5, 0.25, 0.75, 64, 64, true]);
+        var missing = null;
+        for (var i = 0; i < magnifier.children.length; ++i)
+            if (magnifier.children[i].objectName === "missingValue")
+                missing = magnifier.children[i];
+        verify(missing.visible);
+        compare(missing.text, "Missing Value");
+        source.alpha = 255;
+        magnifier.showAt(0.5, 0.5);
+        verify(!missing.visible);
+    }
+
     function test_nextOnTheLastFrameOpensTheFirst() {
         var group = createTemporaryObject(groupComponent, testCase);
         group.gridView.sortFilterModel.model = ["qrc:/images/cube.png", "qrc:/images/cube.png", "qrc:/images/cube.png"];

@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/ImagePainter.h"
 #include "app/OsLicenseModel.h"
 #include "core/Tlog.h"
 #include "qml/QmlInterface.h"
@@ -461,6 +462,8 @@ void registerTestTypes()
     qmlRegisterType<TimerInfoPackage>("Halvane", 1, 0, "TimerInfoPackage");
     // The key-frame grid's real filter over the key-frame images it is given.
     qmlRegisterType<QuinceListSortFilterModel>("Halvane", 1, 0, "QuinceListSortFilterModel");
+    // The key-frame magnifier's real painter of the sections it is handed.
+    qmlRegisterType<ImagePainter>("Halvane", 1, 0, "ImagePainter");
 }
 
 void installContextObjects(QQmlEngine* engine)
