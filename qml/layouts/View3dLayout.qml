@@ -42,6 +42,16 @@ PageFrame {
                 item.requestScene(page.hvFile);
         }
     }
+    // Cropping and the quality filter, over the view.
+    CropAndFilterBar {
+        id: editTools
+        objectName: "cropAndFilterBar"
+        anchors { fill: sceneView }
+        view: sceneView.item
+    }
+    function toggleEditMode(mode) {
+        editTools.setMode(editTools.mode === mode ? InteractionModes.basic : mode);
+    }
     Connections {
         target: sceneView.item
         ignoreUnknownSignals: true
@@ -129,6 +139,20 @@ PageFrame {
             text: qsTr("Save As")
             visible: page.loadError === ""
             onClicked: page.saveAs()
+        },
+        StyledIcon {
+            objectName: "cropIcon"
+            source: "qrc:/images/edit.png"
+            text: qsTr("Crop")
+            visible: page.loadError === ""
+            onClicked: page.toggleEditMode(InteractionModes.editCrop)
+        },
+        StyledIcon {
+            objectName: "qualityFilterIcon"
+            source: "qrc:/images/construction.png"
+            text: qsTr("Filter")
+            visible: page.loadError === ""
+            onClicked: page.toggleEditMode(InteractionModes.editFilter)
         },
         StyledIcon {
             objectName: "laserScannerIcon"
