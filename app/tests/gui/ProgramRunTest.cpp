@@ -1140,6 +1140,8 @@ TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
     EXPECT_EQ(remote.readAll(), local.readAll());
 }
 
+#include <optional>
+
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "sensors/BasicCamera.h"
 #include "ui/annotations/SceneAnnotation.h"
@@ -1268,11 +1270,20 @@ TEST_F(ProgramRunTest, APointPickedInAKeyFrameIsListedInEveryKeyFrameThatSeesIt)
     ASSERT_GT(scene.numQuinces(), 1u);
     ASSERT_EQ(manager.getAnnotationsModelCount(), int(scene.numQuinces()));
 
-    // The long press in the middle of key frame 0: the scene point under it
-    // becomes the new annotation.
-    const CVD::ImageRef depthSize = scene.mQuinces[0]->depthImageAtLevel(1).size();
-    TooN::Vector<3, float> picked;
-    ASSERT_TRUE(scene.unprojectQuincePixel(0, depthSize.x * 0.5f, depthSize.y * 0.5f, picked)) << "no depth there";
+    // The long press in the middle of key frame 0 while annotating: the scene
+    // view picks the scene point under it, and the annotation operations
+    // place the new annotation there.
+    HvSceneViewItem view;
+    view.onFileLoaded(engine, SceneState{});
+    view.setIsAnnotating(true);
+    std::optional<TooN::Vector<3, float>> pickedAt;
+    QObject::connect(&view, &HvSceneViewItem::haveSamplePosition, [&](Vector3 point, Aff3d, QPointF, int quince) {
+        if (quince == 0)
+            pickedAt = TooN::makeVector<float>(point.x(), point.y(), point.z());
+    });
+    ASSERT_TRUE(view.setAnnotationPoint2D(0.5f, 0.5f, 0)) << "no depth under the press";
+    ASSERT_TRUE(pickedAt.has_value());
+    const TooN::Vector<3, float> picked = *pickedAt;
     {
         GuardedValue<SceneAnnotationSet>::WriteAccess set(scene.mShared.annotations);
         auto annotation = std::make_shared<SceneAnnotation>(AnnotationPosition(picked));
@@ -1280,8 +1291,6 @@ TEST_F(ProgramRunTest, APointPickedInAKeyFrameIsListedInEveryKeyFrameThatSeesIt)
         set->annotations.push_back(annotation);
     }
     engine->setSceneModified(true);
-    HvSceneViewItem view;
-    view.onFileLoaded(engine, SceneState{});
     SceneAnnotationModel annotations;
     annotations.setSceneVI(&view);
     manager.setSceneAnnotationModel(&annotations);
