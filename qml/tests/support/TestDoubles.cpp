@@ -13,6 +13,8 @@
 #include "qml/tests/support/GnssSceneDouble.h"
 #include "qml/tests/support/CoordSceneDouble.h"
 #include "ui/geo/StatePlaneInfo.h"
+#include "ui/annotations/models/AnnotationClassFieldsModel.h"
+#include "ui/annotations/models/AnnotationClassListModel.h"
 #include "ui/geo/editor/HvFeatureCollectionItem.h"
 #include "ui/geo/editor/SceneGnssDataModel.h"
 #include "ui/geo/receiver/SerialCommGnss.h"
@@ -460,6 +462,13 @@ void registerTestTypes()
     qmlRegisterType<HvFeatureCollectionItem>("Halvane", 1, 0, "HvFeatureCollectionItem");
     qmlRegisterType<StatePlaneInfo>("Halvane", 1, 0, "StatePlaneInfo");
     qmlRegisterType<TimerInfoPackage>("Halvane", 1, 0, "TimerInfoPackage");
+    // The real annotation class models: the class dialog is tested on them.
+    qmlRegisterType<AnnotationClassListModel>("Halvane", 1, 0, "AnnotationClassListModel");
+    qmlRegisterType<AnnotationClassFieldsModel>("Halvane", 1, 0, "AnnotationClassFieldsModel");
+    qmlRegisterUncreatableMetaObject(AnnotationType::staticMetaObject, "Halvane", 1, 0, "AnnotationType",
+                                     QStringLiteral("an enumeration only"));
+    qmlRegisterUncreatableMetaObject(AnnotationFieldType::staticMetaObject, "Halvane", 1, 0, "AnnotationFieldType",
+                                     QStringLiteral("an enumeration only"));
     // The key-frame grid's real filter over the key-frame images it is given.
     qmlRegisterType<QuinceListSortFilterModel>("Halvane", 1, 0, "QuinceListSortFilterModel");
     // The key-frame magnifier's real painter of the sections it is handed.
@@ -479,6 +488,7 @@ void installContextObjects(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("gnssScenes"), new GnssScenes(engine));
     context->setContextProperty(QStringLiteral("coordScenes"), new CoordScenes(engine));
     context->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));
+    context->setContextProperty(QStringLiteral("variantProbe"), new VariantProbe(engine));
     context->setContextProperty(QStringLiteral("eventLoopProbe"), new EventLoopProbe(engine));
     context->setContextProperty(QStringLiteral("sensorEvents"), new TestSensorEvents(engine));
     context->setContextProperty(QStringLiteral("StandardPaths"), new QMLStandardPaths(engine));
