@@ -7,6 +7,7 @@
 // roles.
 
 #include <QAbstractListModel>
+#include <QImage>
 #include <QPointer>
 #include <QPointF>
 #include <QStringList>
@@ -108,6 +109,11 @@ public slots:
     QVariantMap get(int row, int col) const;
     int getFieldCount(int indexModel) const;
     QStringList getFieldTitleList(int indexModel) const;
+    // "<lat>, <lon>, <altitude / unitScale> <unitName>" in degrees, minutes
+    // and seconds, the same under every locale (SceneAnnotationModelTexts.cpp).
+    QString getLatLongText(double latitude, double longitude, double altitude, double unitScale, QString unitName);
+    // The thumbnail of a photograph (annotation_photos::generateThumbnail).
+    void generateThumbnail(QImage rInput, QImage& rOutput);
 
 signals:
     void sceneVIChanged();
