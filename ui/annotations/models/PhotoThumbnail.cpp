@@ -46,7 +46,8 @@ QImage decodeWithReader(QBuffer& buffer, const QByteArray& formatHint)
     QImage image;
     if (!reader.read(&image))
         return QImage();
-    if (reader.format() == "jpeg" && !jpegStreamComplete(buffer.data()))
+    const bool jpeg = buffer.data().startsWith(QByteArray("\xFF\xD8", 2));
+    if (jpeg && !jpegStreamComplete(buffer.data()))
         return QImage();
     return image;
 }

@@ -45,15 +45,32 @@ QImage gradient(int width, int height)
     return image;
 }
 
-// A PNG whose header announces `width` x `height` but whose data is cut
-// after the header: the size check must refuse it before any allocation.
+void putBigEndian(QByteArray& bytes, int at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+}
+
+quint32 pngCrc(const QByteArray& bytes, int from, int count)
+{
+    quint32 crc = 0xffffffffu;
+    for (int i = from; i < from + count; ++i) {
+        crc ^= static_cast<quint8>(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A valid PNG whose header announces `width` x `height` (with a correct
+// checksum) over the pixels of a 4 x 4 picture: the size check must refuse
+// it before the decoder allocates for the announced size.
 QByteArray pngWithAnnouncedSize(quint32 width, quint32 height)
 {
     QByteArray bytes = encodedPhoto(gradient(4, 4), "PNG");
-    for (int i = 0; i < 4; ++i) {
-        bytes[16 + i] = static_cast<char>((width >> (24 - 8 * i)) & 0xff);
-        bytes[20 + i] = static_cast<char>((height >> (24 - 8 * i)) & 0xff);
-    }
+    putBigEndian(bytes, 16, width);
+    putBigEndian(bytes, 20, height);
+    putBigEndian(bytes, 29, pngCrc(bytes, 12, 17));
     return bytes;
 }
 
