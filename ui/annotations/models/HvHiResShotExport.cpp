@@ -107,20 +107,19 @@ bool HvHiResShotImageProvider::saveImageTo(int index, QString path, bool overrid
     const QString fileName = hires_shot_files::joinedPath(
         hires_shot_files::localFolder(path), hires_shot_files::imageFileName(sceneBaseName(), index, isSensorFrame));
     if (isSensorFrame)
-        return writeSensorFrame(index, fileName, override);
+        return writeSensorFrame(*current, index, fileName, override);
     return writeShot(*current, index, fileName, override);
 }
 
-bool HvHiResShotImageProvider::writeSensorFrame(int index, const QString& fileName, bool override)
+bool HvHiResShotImageProvider::writeSensorFrame(TarnOperator& current, int index, const QString& fileName,
+                                                bool override)
 {
-    const boost::shared_ptr<TarnOperator> kept = lockScene();
     CVD::Image<CVD::Rgb<unsigned char>> colour;
-    if (index < 0 || index >= getNumSensorFrames() || !kept ||
-        !hires_shot_files::copyKeyFrameColour(*kept, index, colour)) {
+    if (index < 0 || index >= getNumSensorFrames() || !hires_shot_files::copyKeyFrameColour(current, index, colour)) {
         Tlog::line() << "HvHiResShotImageProvider::saveImageTo: no sensor frame " << index << std::endl;
         return false;
     }
-    logOutputName(kept->sceneModel().mName, fileName);
+    logOutputName(current.sceneModel().mName, fileName);
     if (!mayWrite(fileName, override))
         return false;
     return hires_shot_files::writeSensorFrameJpeg(colour, fileName);

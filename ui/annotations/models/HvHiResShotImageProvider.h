@@ -88,7 +88,7 @@ private:
     void readShotCountAndSizes(const boost::shared_ptr<TarnOperator>& scene);
     // The scan's base name: its name without folders, cut at the first dot.
     QString sceneBaseName() const;
-    bool writeSensorFrame(int index, const QString& fileName, bool override);
+    bool writeSensorFrame(TarnOperator& current, int index, const QString& fileName, bool override);
     bool writeShot(TarnOperator& current, int index, const QString& fileName, bool override);
 
     // Guards the kept scene, the count and the sizes: the GUI thread writes

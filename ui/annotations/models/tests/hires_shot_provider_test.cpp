@@ -251,15 +251,18 @@ TEST_F(HiResShotProviderTest, SensorFramesAndAFailedWriteKeepsTheOldFile)
 
     // A full disk in the middle of a write leaves the previous file whole.
     const QString frame = folder + "/Hall3_SensorFrame_00001.jpg";
+    const QString shot = folder + "/Hall3_HiResShot_00000.jpg";
     const std::string old(200, 'o');
     std::ofstream(frame.toStdString(), std::ios::binary) << old;
+    std::ofstream(shot.toStdString(), std::ios::binary) << old;
     {
         testsupport::FileSizeLimit limit(64);
         EXPECT_FALSE(provider.saveImageTo(1, url(), true, true));
         EXPECT_FALSE(provider.saveImageTo(0, url(), true, false));
     }
     EXPECT_EQ(fileBytes(frame), old);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3) << "no stray temporary files";
+    EXPECT_EQ(fileBytes(shot), old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4) << "no stray temporary files";
     EXPECT_TRUE(provider.saveImageTo(1, url(), true, true));
     EXPECT_NE(fileBytes(frame), old);
 }
