@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/io/HiResShot.h"
 #include "ui/annotations/AnnotationFields.h"
 
 namespace annotation_photos {
@@ -54,21 +55,12 @@ QImage decodeWithReader(QBuffer& buffer, const QByteArray& formatHint)
 
 } // namespace
 
-QSize thumbnailSizeFor(std::int64_t width, std::int64_t height)
+QSize thumbnailSizeFor(int width, int height)
 {
     if (width < 1 || height < 1)
         return QSize();
-    const bool landscape = width > height;
-    const std::int64_t shortSide = landscape ? height : width;
-    const std::int64_t longSide = landscape ? width : height;
-    // Sides come from file headers: cap the long side before multiplying so
-    // that the product stays far inside 64 bits.
-    const std::int64_t capped = std::min<std::int64_t>(longSide, shortSide * kThumbnailLongSideLimit);
-    const std::int64_t scaled =
-        std::clamp<std::int64_t>(capped * kThumbnailShortSide / shortSide, 1, kThumbnailLongSideLimit);
-    const int shortOut = static_cast<int>(kThumbnailShortSide);
-    const int longOut = static_cast<int>(scaled);
-    return landscape ? QSize(longOut, shortOut) : QSize(shortOut, longOut);
+    const CVD::ImageRef size = thumbnailSize(CVD::ImageRef(width, height));
+    return QSize(size.x, size.y);
 }
 
 void generateThumbnail(const QImage& input, QImage& output)

@@ -15,18 +15,13 @@ struct AnnotationPhotoData;
 
 namespace annotation_photos {
 
-// The shorter side of every thumbnail.
-constexpr std::int64_t kThumbnailShortSide = 144;
-// A thumbnail's longer side at most: extreme aspect ratios would otherwise
-// ask for strips of millions of pixels.
-constexpr std::int64_t kThumbnailLongSideLimit = 14400;
 // Photos whose header announces a longer side are not decoded at all.
 constexpr int kDecodableSideLimit = 50000;
 
-// The thumbnail size of a w x h picture: the shorter side 144, the longer one
-// in proportion (truncated, in 64-bit arithmetic) and at most 14,400. An
+// The thumbnail size of a w x h picture (thumbnailSize of the hi-res shots:
+// the shorter side 144, the longer one in proportion and at most 14,400); an
 // empty size for a side below 1.
-QSize thumbnailSizeFor(std::int64_t width, std::int64_t height);
+QSize thumbnailSizeFor(int width, int height);
 
 // The thumbnail of `input`: scaled fast to twice the thumbnail size, then
 // smoothly to it. An input without pixels leaves `output` as it was.

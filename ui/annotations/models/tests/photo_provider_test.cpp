@@ -77,13 +77,13 @@ QByteArray pngWithAnnouncedSize(quint32 width, quint32 height)
 TEST(PhotoThumbnail, SizesKeepTheShortSideAndClampTheLongOne)
 {
     struct Case {
-        std::int64_t w, h;
+        int w, h;
         QSize expected;
     };
     const Case cases[] = {
         {4000, 3000, QSize(192, 144)},  {3000, 4000, QSize(144, 192)},  {1000, 1000, QSize(144, 144)},
         {100, 300, QSize(144, 432)},    {10, 1000, QSize(144, 14400)},  {1, 30000, QSize(144, 14400)},
-        {30000, 1, QSize(14400, 144)},  {std::int64_t(1) << 40, 3, QSize(14400, 144)},
+        {30000, 1, QSize(14400, 144)},  {2000000000, 3, QSize(14400, 144)},
         // 32-bit products would wrap here: 100000 x 144 > 2^32 / 1000.
         {100000, 99999, QSize(144, 144)}, {0, 10, QSize()}, {10, -1, QSize()},
     };
