@@ -2,6 +2,8 @@ import QtQuick 2.9
 import Halvane 1.0
 import "../styles"
 import "../components"
+import "View3DLayoutElements"
+import "View3DLayoutElements/modes"
 
 // The frame of the 3D view.
 PageFrame {
@@ -39,6 +41,16 @@ PageFrame {
             if (page.hvFile !== "")
                 item.requestScene(page.hvFile);
         }
+    }
+    // Cropping and the quality filter, over the view.
+    CropAndFilterBar {
+        id: editTools
+        objectName: "cropAndFilterBar"
+        anchors { fill: sceneView }
+        view: sceneView.item
+    }
+    function toggleEditMode(mode) {
+        editTools.setMode(editTools.mode === mode ? InteractionModes.basic : mode);
     }
     Connections {
         target: sceneView.item
@@ -98,6 +110,20 @@ PageFrame {
             text: qsTr("Save As")
             visible: page.loadError === ""
             onClicked: page.saveAs()
+        },
+        StyledIcon {
+            objectName: "cropIcon"
+            source: "qrc:/images/edit.png"
+            text: qsTr("Crop")
+            visible: page.loadError === ""
+            onClicked: page.toggleEditMode(InteractionModes.editCrop)
+        },
+        StyledIcon {
+            objectName: "qualityFilterIcon"
+            source: "qrc:/images/construction.png"
+            text: qsTr("Filter")
+            visible: page.loadError === ""
+            onClicked: page.toggleEditMode(InteractionModes.editFilter)
         },
         StyledIcon {
             objectName: "laserScannerIcon"

@@ -71,7 +71,7 @@ void HvSceneViewItem::setUpViewInteractionHandler()
     ViewInteractionHandler* handler = viewInteractionHandler_.get();
     handler->moveToThread(thread());
     connect(handler, &ViewInteractionHandler::sceneNeedsRedraw, this, &HvSceneViewItem::makeDirty);
-    connect(handler, &ViewInteractionHandler::haveSamplePoint, this, &HvSceneViewItem::haveSamplePoint);
+    connectPickingToHandler();
     connect(handler, &ViewInteractionHandler::escapeRequested, this, &HvSceneViewItem::escapeRequested);
     connect(handler, &ViewInteractionHandler::mayNeedRenderInterrupt, this, [this] {
         if (sceneRenderer_)
@@ -216,6 +216,7 @@ void HvSceneViewItem::renderDone(const SceneViewFrameSettings& settings)
     lastRenderedViewScale_ = settings.render.orbitDistance;
     lastRenderedInteracting_ = settings.render.viewMoving;
     queueProjectedCentreOfInterest(settings);
+    noteDepthReadBack(settings);
     // Only the request this frame answered is cleared: one raised on the GUI
     // thread since the synchronise step waits for the next frame.
     int answered = renderSnapshot_.redrawLevel;
