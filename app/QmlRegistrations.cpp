@@ -175,6 +175,7 @@ void registerQmlTypesAndMetaTypes()
     RealsenseFWUpdateQML::setDataFolderProvider([] { return dataFolder(); });
     creatable<RealsenseFWUpdateQML>("RealsenseFWUpdateQML");
     HvApiItem::setCrashReportCheck([](const QString& folder) { return crashReportExists(folder); });
+    HvApiItem::setSceneRendererRelease(&HvSceneDrawer::destroyAllSceneRenderers);
     creatable<HvApiItem>("HvApi");
     creatable<UnitOptions>("UnitOptions");
     creatable<SerialCommGnss>("SerialCommGnss");
@@ -213,6 +214,10 @@ void registerQmlTypesAndMetaTypes()
     // SystemInfo (HVSystemInfo)
     creatable<FileListSortProxyModel>("FileListSortProxyModel");
     // SceneFrustaModel
+    DimensionBoxModel::setGeneralResourcesProvider([]() -> HvGeneralResources* {
+        HvApiItem* api = qmlCreatedObjectsHolder().api();
+        return api != nullptr ? api->generalResources() : nullptr;
+    });
     creatable<DimensionBoxModel>("DimensionBoxModel");
     creatable<FileDialogHvModel>("FileDialogHvModel");
     creatable<qtutils::QSettingsQML>("QSettingsQML");

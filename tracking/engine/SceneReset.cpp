@@ -51,6 +51,8 @@ void TarnOperator::resetSceneImpl(bool releaseGl, bool invalidateDesignCache)
     modeWord.mode = static_cast<std::int32_t>(TrackingMode::Idle);
     trackingStatus = 0;
     scratchQuince.reset();
+    pointCloud.clear();
+    surfaceMesh.reset();
 
     frameScale = -1.0f;
     trackingQuality = 0.5f;

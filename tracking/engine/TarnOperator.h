@@ -23,6 +23,7 @@
 #include "capture/FrameRecords.h"
 #include "imaging/io/JpegBlob.h"
 #include "imaging/pyramids/PyramidResources.h"
+#include "gl/shading/MeshBuffers.h"
 #include "scene/Quince.h"
 #include "sensors/CameraHelperCache.h"
 #include "tracking/MotionPredictionData.h"
@@ -30,6 +31,7 @@
 #include "tracking/engine/ControlTargets.h"
 #include "tracking/engine/EngineRecords.h"
 #include "tracking/engine/EngineSeams.h"
+#include "tracking/engine/EngineSurfaceMesh.h"
 #include "tracking/engine/SceneBusyState.h"
 #include "tracking/engine/VolumeIntegrators.h"
 
@@ -391,6 +393,11 @@ public:
     std::array<float, 4> centrePlane{};
     std::unique_ptr<Quince> scratchQuince;
     CameraHelperCache cameraHelperCache;
+    // What the 3D view draws in place of the key frames when present: the
+    // coloured point cloud (no chunk: none) and the surface mesh (null: none).
+    // Emptied when the scene is reset.
+    PointCloudBuffers pointCloud;
+    std::unique_ptr<EngineSurfaceMesh> surfaceMesh;
     bool aprilTagScanning = false;
     std::array<std::int32_t, 2> aprilTagScanParams{};
     std::weak_ptr<OrientationSource> externalPoseSource;

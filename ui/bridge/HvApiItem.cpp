@@ -44,6 +44,12 @@ std::function<bool(const QString&)>& crashReportCheck()
     return check;
 }
 
+std::function<void()>& sceneRendererRelease()
+{
+    static std::function<void()> release;
+    return release;
+}
+
 void noteCaptureStartedOrStopped(bool started, int64_t timeUs)
 {
     if (CameraConnections* model = HvTrackingResources::cameraConnections())
@@ -75,6 +81,11 @@ void HvApiItem::setIpcChannelMaker(IpcChannelMaker maker)
 void HvApiItem::setCrashReportCheck(std::function<bool(const QString&)> check)
 {
     crashReportCheck() = std::move(check);
+}
+
+void HvApiItem::setSceneRendererRelease(std::function<void()> release)
+{
+    sceneRendererRelease() = std::move(release);
 }
 
 HvApiItem::HvApiItem(QQuickItem* parent) : QQuickItem(parent)
@@ -251,7 +262,8 @@ void HvApiItem::onAppClosing()
         if (t > 0)
             noteCaptureStartedOrStopped(false, t);
     }
-    // The scene renderers are released here once the scene view joins the program.
+    if (sceneRendererRelease())
+        sceneRendererRelease()();
     if (generalResources_ != nullptr)
         QMetaObject::invokeMethod(generalResources_, "onAppClosing", Qt::BlockingQueuedConnection);
 }

@@ -66,6 +66,9 @@ public:
     static void setIpcChannelMaker(IpcChannelMaker maker);
     // The program's check for a complete crash report in a folder.
     static void setCrashReportCheck(std::function<bool(const QString&)> check);
+    // Releases every scene renderer of the process at closing. The scene
+    // view sits above this library, so the program installs it.
+    static void setSceneRendererRelease(std::function<void()> release);
 
     explicit HvApiItem(QQuickItem* parent = nullptr);
     ~HvApiItem() override;

@@ -1,5 +1,6 @@
 #include "ui/sceneview/HvSceneDrawer.h"
 
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "gl/GLObjectRegistry.h"
 #include "render/SceneDrawSource.h"
 #include "render/SceneRendererOSX.h"
+#include "scene/Scene.h"
 #include "tracking/engine/TarnOperator.h"
 
 namespace {
@@ -50,10 +52,36 @@ private:
     SceneBusyState& mGate;
 };
 
-SceneDrawSource drawSourceOf(TarnOperator& engine)
+// The engine's surface mesh as the renderer borrows it; nullopt when the
+// engine holds none or one whose arrays disagree.
+std::optional<SurfaceMeshView> surfaceMeshViewOf(const TarnOperator& engine)
+{
+    const EngineSurfaceMesh* mesh = engine.surfaceMesh.get();
+    if (mesh == nullptr)
+        return std::nullopt;
+    if (!mesh->isDrawable()) {
+        Tlog::verboseLine() << "The engine's surface mesh is not drawn: its arrays disagree." << std::endl;
+        return std::nullopt;
+    }
+    SurfaceMeshView view;
+    view.positions = mesh->positions.data();
+    view.normals = mesh->normals.data();
+    view.indices = mesh->indices.data();
+    view.indexCount = static_cast<std::int32_t>(mesh->indices.size());
+    view.meshPose = mesh->pose;
+    return view;
+}
+
+// Everything the frame draws, borrowed from the engine for this frame only:
+// the caller holds the scan's busy state, so the engine changes none of it.
+SceneDrawSource drawSourceOf(TarnOperator& engine, const std::optional<SurfaceMeshView>& mesh)
 {
     SceneDrawSource source;
     source.scene = &engine.sceneModel();
+    source.pointCloud = &engine.pointCloud;
+    source.surfaceMesh = mesh ? &*mesh : nullptr;
+    const TooN::SE3<double> transform = engine.sceneModel().controlTargetTransform();
+    source.coordinateTransform = TooN::SIM3<double>(transform.get_rotation(), transform.get_translation(), 1.0);
     source.engineMode = static_cast<std::int32_t>(engine.trackingMode());
     source.provisionalKeyframe = engine.scratchQuince.get();
     source.referenceKeyframe = engine.referenceQuince;
@@ -191,7 +219,8 @@ void HvSceneDrawer::drawScanUnderGate(TarnOperator& engine)
         return;
     RenderPassHold hold(gate);
     flushGlObjectDeletions();
-    SceneDrawSource source = drawSourceOf(engine);
+    const std::optional<SurfaceMeshView> mesh = surfaceMeshViewOf(engine);
+    SceneDrawSource source = drawSourceOf(engine, mesh);
     const SceneRenderTarget target{mFboSize.width(), mFboSize.height(), mColorTextures[0], mColorTextures[1]};
     mSceneRenderer->renderToAttachments(source, target, mSettings.render);
     withCallbacks([this](RenderCallbacks& callbacks) { callbacks.renderDone(mSettings); });

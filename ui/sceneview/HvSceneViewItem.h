@@ -72,6 +72,12 @@ class HvSceneViewItem : public QQuickFramebufferObject, public SceneDrawerItem {
     Q_PROPERTY(bool isGoingToAppend MEMBER isGoingToAppend_)
     Q_PROPERTY(bool isSecondaryScene MEMBER isSecondaryScene_)
     // --- end scene loading and automatic save ---
+    // --- crosshair and the projected centre of interest
+    Q_PROPERTY(bool crosshairModeActive READ crosshairModeActive WRITE setCrosshairModeActive NOTIFY
+                   crosshairModeActiveChanged)
+    Q_PROPERTY(bool projectedCOIValid READ projectedCOIValid WRITE setProjectedCOIValid NOTIFY
+                   projectedCOIValidChanged)
+    Q_PROPERTY(QVector3D projectedCOI READ projectedCOI WRITE setProjectedCOI NOTIFY projectedCOIChanged)
     // --- what a pick is for, and the depth and colour patches it reads ---
     Q_PROPERTY(bool measuring READ isMeasuring WRITE setIsMeasuring NOTIFY pendingInteractionChanged)
     Q_PROPERTY(bool annotating READ isAnnotating WRITE setIsAnnotating NOTIFY pendingInteractionChanged)
@@ -240,6 +246,17 @@ public:
     Q_INVOKABLE void saveSceneAs(QString path);
     // --- end scene loading and automatic save ---
 
+    // --- crosshair and the projected centre of interest
+    // (HvSceneViewItemCentreOfInterest.cpp). In crosshair mode every settled
+    // frame picks the surface point under the view's centre; the render thread
+    // queues it to the GUI thread, which alone writes these members.
+    bool crosshairModeActive() const { return crosshairModeActive_; }
+    void setCrosshairModeActive(bool active);
+    bool projectedCOIValid() const { return projectedCOIValid_; }
+    void setProjectedCOIValid(bool valid);
+    QVector3D projectedCOI() const { return projectedCOI_; }
+    void setProjectedCOI(const QVector3D& point);
+
     // --- the view's camera. The full matrix is the pixel projection times
     // the camera pose: for a world point (x, y, z, 1) its x/w and y/w are item
     // pixels, its z (not divided) grows with the distance from the viewer.
@@ -354,6 +371,9 @@ signals:
     void saveFailed(QString message);
     void loadFailed(QString path, QString reason);
     void fileLoadError();
+    void crosshairModeActiveChanged();
+    void projectedCOIValidChanged();
+    void projectedCOIChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -415,6 +435,10 @@ private:
     template <typename Change>
     void changeFillVolume(Change&& change);
     void placeCamera(const TooN::SE3<double>& pose, double distance, float projectionFactor);
+    // Render thread, from renderDone: reads the engine's pick of this frame
+    // and queues it to applyProjectedCentreOfInterest.
+    void queueProjectedCentreOfInterest(const SceneViewFrameSettings& settings);
+    void applyProjectedCentreOfInterest(bool valid, const QVector3D& point);
 
     boost::weak_ptr<TarnOperator> scene_;
     SaveState* saveState_ = nullptr;
@@ -475,11 +499,15 @@ private:
         double viewScale = 0.0;
         SaveState* journal = nullptr;
         int redrawLevel = 0;
+        boost::weak_ptr<TarnOperator> scene;
     } renderSnapshot_;
     // Written by renderDone (render thread), read by the next synchronise step.
     TooN::SE3<double> lastRenderedViewPose_;
     double lastRenderedViewScale_ = -1.0;
     bool lastRenderedInteracting_ = false;
+    bool crosshairModeActive_ = false;
+    bool projectedCOIValid_ = false;
+    QVector3D projectedCOI_;
     // --- end drawing and camera control ---
 
     // --- scene loading and automatic save ---

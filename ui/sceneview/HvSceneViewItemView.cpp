@@ -173,6 +173,7 @@ SceneViewFrameSettings HvSceneViewItem::renderSettings()
     settings.viewPose = handler.cameraPose();
     settings.orbitDistance = handler.viewScale();
     settings.orthoBlend = handler.camera().state().orthoLambda;
+    settings.centreOfInterestPick = crosshairModeActive_;
 
     const int level = pendingRedrawLevel_.load();
     bool fullRender = false;
@@ -195,7 +196,7 @@ SceneViewFrameSettings HvSceneViewItem::renderSettings()
     settings.depthReadBackWanted = fullRender;
     settings.colorReadBackWanted = fullRender;
 
-    renderSnapshot_ = RenderSnapshot{settings.viewPose, settings.orbitDistance, saveState_, level};
+    renderSnapshot_ = RenderSnapshot{settings.viewPose, settings.orbitDistance, saveState_, level, scene_};
     return frame;
 }
 
@@ -214,6 +215,7 @@ void HvSceneViewItem::renderDone(const SceneViewFrameSettings& settings)
     lastRenderedViewPose_ = settings.render.viewPose;
     lastRenderedViewScale_ = settings.render.orbitDistance;
     lastRenderedInteracting_ = settings.render.viewMoving;
+    queueProjectedCentreOfInterest(settings);
     noteDepthReadBack(settings);
     // Only the request this frame answered is cleared: one raised on the GUI
     // thread since the synchronise step waits for the next frame.

@@ -687,6 +687,63 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     EXPECT_EQ(askAutomation(socketPath, "StopMappingAndProcess\t/a.e57\t/c.txt\t1.0"), "BadArguments");
     EXPECT_EQ(askAutomation(socketPath, "Launch"), "UnknownCommand");
     EXPECT_EQ(terminate(*orbex), 0);
+    EXPECT_TRUE(containsLine(logTexts(session.logFile()), "destroyAllSceneRenderers."))
+        << "closing did not release the scene renderers";
+
+    // The saved scan named at the next start: once the 3D view can be shown,
+    // the 3D page opens on it, reads it from disk and shows it.
+    auto reopened = session.start({saved});
+    const std::string opening = "Displaying View3D: " + saved.toStdString();
+    // Only what the new run wrote counts: the first run showed the same file.
+    const auto linesOfTheReopenedPage = [&] {
+        const std::vector<std::string> texts = logTexts(session.logFile());
+        const std::string started = "----------- ORBEX STARTED -----------";
+        const auto banner = std::find(texts.rbegin(), texts.rend(), started);
+        // The log of the scanning run goes on, or a new log was begun.
+        const bool scanRunInLog = containsLine(texts, "HvTrackingItem: scan finished with ");
+        if (scanRunInLog && std::count(texts.begin(), texts.end(), started) < 2)
+            return std::vector<std::string>();
+        const std::vector<std::string> run(banner == texts.rend() ? texts.begin() : banner.base(), texts.end());
+        const auto from = std::find_if(run.begin(), run.end(),
+                                       [&](const std::string& text) { return text.find(opening) != std::string::npos; });
+        return std::vector<std::string>(from, run.end());
+    };
+    QElapsedTimer reopenTimer;
+    reopenTimer.start();
+    while (!containsLine(linesOfTheReopenedPage(), "The scan is shown.") && reopenTimer.elapsed() < 90000)
+        QThread::msleep(200);
+    const std::vector<std::string> reopenLog = linesOfTheReopenedPage();
+    EXPECT_TRUE(containsLine(reopenLog, "The scan is shown.")) << "the reopened scan was not drawn";
+    EXPECT_FALSE(containsLine(reopenLog, "could not be read"));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        // The program's window, once it can be grabbed: a window that is
+        // still being mapped grabs as an empty image.
+        QImage shot;
+        unsigned long window = 0;
+        for (int attempt = 0; attempt < 50 && (shot.isNull() || shot.width() < 100); ++attempt) {
+            QThread::msleep(200);
+            window = XDisplay().raiseWindowOf(reopened->processId());
+            if (window != 0) {
+                QThread::msleep(1500);
+                shot = screen->grabWindow(window).toImage();
+            }
+        }
+        ASSERT_NE(window, 0u) << "no window of the program on the display (the program is "
+                              << (reopened->state() == QProcess::Running ? "running" : "gone") << ")";
+        std::cout << "[ first scan ] reopened page grabbed at " << shot.width() << " x " << shot.height() << std::endl;
+        shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/first-scan-reopened.png");
+        int lit = 0;
+        for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 16)
+            for (int x = shot.width() / 4; x < shot.width() * 3 / 4; x += 16)
+                lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
+        // The page shows the scan over most of its middle, not a notice or
+        // the loading indication.
+        EXPECT_GT(lit, 300) << "the reopened scan is not shown";
+        if (lit <= 300)
+            for (const std::string& text : reopenLog)
+                std::cout << "  reopened: " << text << std::endl;
+    }
+    EXPECT_EQ(terminate(*reopened), 0);
 }
 
 // A scan whose file cannot be written: the page tells the user the folder and

@@ -12,6 +12,12 @@ namespace {
 
 constexpr int kCorners = 8;
 
+std::function<HvGeneralResources*()>& dimensionBoxResourcesProvider()
+{
+    static std::function<HvGeneralResources*()> provider;
+    return provider;
+}
+
 } // namespace
 
 DimensionBoxModel::DimensionBoxModel(QObject* parent) : QAbstractListModel(parent)
@@ -25,6 +31,11 @@ void DimensionBoxModel::setSceneVI(HvSceneViewItem* item)
         return;
     sceneVI_ = item;
     emit sceneVIChanged();
+}
+
+void DimensionBoxModel::setGeneralResourcesProvider(std::function<HvGeneralResources*()> provider)
+{
+    dimensionBoxResourcesProvider() = std::move(provider);
 }
 
 void DimensionBoxModel::setGeneralResources(HvGeneralResources* resources)
@@ -150,6 +161,9 @@ void DimensionBoxModel::onSceneVIChanged()
         guardSlot("DimensionBoxModel::onSceneVIChanged", [&] {
             connect(sceneVI_, &HvSceneViewItem::sceneDimensionBoxOcclusionStateChanged, this,
                     &DimensionBoxModel::onSceneDimensionBoxOcclusionStateChanged, Qt::UniqueConnection);
+            // The engine thread's box changes: emitted there, delivered queued.
+            if (generalResources_ == nullptr && dimensionBoxResourcesProvider())
+                setGeneralResources(dimensionBoxResourcesProvider()());
             connect(sceneVI_, &HvSceneViewItem::sceneLoadingDone, this,
                     &DimensionBoxModel::onDimensioningBoxEditorChanged, Qt::UniqueConnection);
             connect(sceneVI_, &HvSceneViewItem::sceneViewMatrixChanged, this,

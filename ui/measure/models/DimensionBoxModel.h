@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include <boost/shared_ptr.hpp>
 
@@ -63,6 +64,9 @@ public:
     void setSceneVI(HvSceneViewItem* item);
     // The engine-thread resources whose box-editor changes the model follows.
     void setGeneralResources(HvGeneralResources* resources);
+    // Where a model bound to a scene view finds the program's engine-thread
+    // resources (QML creates the model without them).
+    static void setGeneralResourcesProvider(std::function<HvGeneralResources*()> provider);
 
     Q_INVOKABLE bool hasResult() const { return hasResult_; }
     Q_INVOKABLE bool isValidForSelection() const;

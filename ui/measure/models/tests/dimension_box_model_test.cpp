@@ -2,7 +2,10 @@
 
 #include "ui/measure/models/DimensionBoxModel.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+
+#include <thread>
 
 #include <boost/make_shared.hpp>
 
@@ -12,6 +15,7 @@
 #include "testsupport/Display.h"
 #include "testsupport/GuiApplication.h"
 #include "tracking/engine/TarnOperator.h"
+#include "ui/bridge/HvGeneralResources.h"
 #include "ui/sceneview/HvSceneViewItem.h"
 
 namespace {
@@ -93,6 +97,28 @@ TEST_F(DimensionBoxModelTest, FollowsTheEngineAndFindsTheNearestCorner)
     EXPECT_FALSE(model_.hasResult());
     EXPECT_EQ(model_.rowCount(), 0);
     EXPECT_EQ(model_.v111(), QVector4D(0, 0, 0, 1));
+}
+
+// QML makes the model with nothing but its scene view: the program's
+// provider gives it the engine-thread resources, whose box changes (emitted
+// on the engine thread) reach the model through the GUI thread's queue.
+TEST_F(DimensionBoxModelTest, BoxChangesOfTheEngineThreadReachAModelBoundToTheView)
+{
+    HvGeneralResources resources;
+    DimensionBoxModel::setGeneralResourcesProvider([&resources] { return &resources; });
+    DimensionBoxModel model;
+    model.setSceneVI(&item_);
+    DimensionBoxModel::setGeneralResourcesProvider(nullptr);
+    item_.onFileLoaded(engine_, SceneState{});
+    QSignalSpy result(&model, &DimensionBoxModel::hasResultChanged);
+    fitBox();
+    std::thread engineThread([&resources] { emit resources.dimensioningBoxEditorChanged(); });
+    engineThread.join();
+    EXPECT_FALSE(model.hasResult()) << "delivered on the GUI thread, not on the emitting one";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(result.count(), 1);
+    EXPECT_TRUE(model.hasResult());
+    EXPECT_EQ(model.rowCount(), 8);
 }
 
 TEST(DimensionBoxModelPartners, LengthAndWidthPartnerTable)
