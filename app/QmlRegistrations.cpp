@@ -28,6 +28,7 @@
 #include "scene/options/SceneExportOptions.h"
 #include "app/CrashReport.h"
 #include "shell/ExceptionReporting.h"
+#include "tracking/engine/PostProcessing.h"
 #include "ui/bridge/HvApiItem.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "render/items/LineRenderer.h"
@@ -120,6 +121,8 @@ void registerQmlTypesAndMetaTypes()
     engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
     // The scan end's key-frame GPU passes.
     installEngineSceneHelpers();
+    // The control-target fit checks its transform with the scene optimisation.
+    engine::installPoseGraphOptimizer(engine::scenePoseGraphOptimizer());
     // The live overlay and fusion drawn over the camera image while scanning.
     HvCapturingHandler::setOverlayMaker(
         [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });
