@@ -21,6 +21,62 @@
 #include "scene/io/CancelFlag.h"
 #include "tracking/targets/ControlTargetFit.h"
 
+namespace {
+
+// Optimised poses = poses; every optimisation edge without a measured
+// relative pose gets one from the current poses (edges the connectivity
+// repair or the overlap linking added). `fresh` drops earlier measurements.
+void measureEdges(Scene& scene, bool fresh)
+{
+    for (Quince* q : scene.mQuinces) {
+        QuinceOptimizationState& state = q->optimizationState();
+        state.pose = q->mPose;
+        state.referencePose = q->mPose;
+        if (fresh)
+            state.relativePoses.clear();
+        for (const auto& [partner, weight] : state.neighbours) {
+            const bool measured = std::any_of(state.relativePoses.begin(), state.relativePoses.end(),
+                                              [p = partner](const auto& entry) { return entry.first == p; });
+            if (!measured)
+                state.relativePoses.emplace_back(partner, q->mPose * partner->mPose.inverse());
+        }
+    }
+}
+
+// The records reset from the tracking graph, keeping the edges that were
+// added to the optimisation lists before (the fit's check repairs the graph
+// first).
+void resetKeepingAddedEdges(Scene& scene)
+{
+    std::vector<std::vector<std::pair<Quince*, float>>> edges;
+    for (const Quince* q : scene.mQuinces)
+        edges.push_back(q->optimizationState().neighbours);
+    scene.resetOptimizationPoses(true);
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        QuinceOptimizationState& state = scene.mQuinces[k]->optimizationState();
+        for (const auto& [partner, weight] : edges[k]) {
+            const bool listed = std::any_of(state.neighbours.begin(), state.neighbours.end(),
+                                            [p = partner](const auto& entry) { return entry.first == p; });
+            if (!listed)
+                state.insertNeighbour(partner, weight);
+        }
+    }
+    measureEdges(scene, false);
+}
+
+// Rebuilds the optimisation records from the tracking graph and repairs a
+// disconnected graph (the repair's edges measured from the current poses).
+void resetAndConnect(Scene& scene, CameraHelperCache& cameras)
+{
+    scene.resetOptimizationPoses(true);
+    if (scene.isKeyFrameGraphConnected(0))
+        return;
+    scene.buildNeighbourGraph(cameras, *GSGlobals::instance().defaultBufferAllocator(), nullptr);
+    measureEdges(scene, false);
+}
+
+} // namespace
+
 namespace engine {
 
 PoseGraphInputs poseGraphInputs(const ControlTargetList& targets, const std::vector<PoseGraphRecord>& loopRecords,
@@ -45,7 +101,7 @@ PoseGraphOptimizer scenePoseGraphOptimizer()
 {
     return [](Scene& scene, const TooN::SE3<double>& transform, int iterations, const ControlTargetList& targets,
               control_targets::PoseGraphStatistics& stats) {
-        scene.resetOptimizationPoses(true);
+        resetKeepingAddedEdges(scene);
         PoseGraphChanges changes;
         if (!scene.optimizePoseGraph(poseGraphInputs(targets, {}, 0, 0), transform, true, false, true, false, false,
                                      nullptr, iterations, nullptr, &changes))
@@ -208,9 +264,7 @@ bool TarnOperator::runPoseGraphPreStage(bool hardOrSoft, bool loopClosure, bool 
     Scene& scene = sceneModel();
     if (scene.mIsProcessed != 0 || scene.mQuinces.empty())
         return false;
-    scene.resetOptimizationPoses(true);
-    scene.buildNeighbourGraph(cameraHelperCache, *GSGlobals::instance().defaultBufferAllocator(), nullptr);
-    scene.resetOptimizationPoses(true);
+    resetAndConnect(scene, cameraHelperCache);
     const TooN::SE3<double> reference = hardOrSoft ? scene.mControlTargetTransform : TooN::SE3<double>();
     if (loopClosure)
         buildAprilTagLoopClosureObservations(0);
@@ -264,8 +318,13 @@ void TarnOperator::runDebugOptimisationStep()
     BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
     scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, false, -1.0f, 0,
                                       allocator);
-    scene.buildNeighbourGraph(cameraHelperCache, allocator, nullptr);
-    scene.resetOptimizationPoses(true);
+    // With fewer than 8 key frames the builder leaves the lists alone: the
+    // tracking graph's edges serve instead.
+    if (scene.mQuinces.size() < 8)
+        scene.resetOptimizationPoses(true);
+    if (!scene.isKeyFrameGraphConnected(0))
+        scene.buildNeighbourGraph(cameraHelperCache, allocator, nullptr);
+    measureEdges(scene, true);
     const PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, {}, 4, 0);
     if (!scene.optimizePoseGraph(inputs, TooN::SE3<double>(), false, false, true, false, false, nullptr, 1))
         Tlog::line() << "Debug optimisation step: no pose step" << std::endl;
@@ -333,12 +392,7 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     report(progress, 0.0f);
 
     // Pose stage: the graph the relative poses come from must be connected.
-    scene.resetOptimizationPoses(true);
-    if (!scene.isKeyFrameGraphConnected(0)) {
-        GSGlobals& globals = GSGlobals::instance();
-        scene.buildNeighbourGraph(cameraHelperCache, *globals.defaultBufferAllocator(), nullptr);
-        scene.resetOptimizationPoses(true);
-    }
+    resetAndConnect(scene, cameraHelperCache);
     const int fixedBelow = request.fixedBase ? scene.mAppendStartIndex : 0;
     const PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, poseGraphRecords, request.mode, fixedBelow);
     const TooN::SE3<double> reference = request.hardOrSoft ? scene.mControlTargetTransform : TooN::SE3<double>();

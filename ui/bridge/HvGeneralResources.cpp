@@ -17,6 +17,7 @@
 #include "shell/StandardFolders.h"
 #include "tracking/engine/EngineContext.h"
 #include "tracking/engine/KeyFrameRederivation.h"
+#include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 
 namespace {
@@ -222,6 +223,7 @@ void HvGeneralResources::initialiseHv()
             // images from the read-back depth.
             installEngineSceneHelpers();
             engine::installKeyFrameRederivation();
+            installKeyFrameWarp();
             if (glCapabilitiesReporter())
                 glCapabilitiesReporter()();
         }
