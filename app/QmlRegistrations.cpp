@@ -123,6 +123,8 @@ void registerQmlTypesAndMetaTypes()
     installEngineSceneHelpers();
     // The control-target fit checks its transform with the scene optimisation.
     engine::installPoseGraphOptimizer(engine::scenePoseGraphOptimizer());
+    // The automation's stop-and-process request runs the built-in optimisation.
+    HvGeneralResources::enableBuiltInPostCaptureSteps(true);
     // The live overlay and fusion drawn over the camera image while scanning.
     HvCapturingHandler::setOverlayMaker(
         [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });

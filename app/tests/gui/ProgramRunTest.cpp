@@ -557,14 +557,6 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
                 lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
         EXPECT_GT(lit, 50) << "the live view is black";
     }
-    // Processing after the capture needs steps this build cannot run: the
-    // request is refused while the capture goes on, with no file promised, and
-    // the scan still ends and is saved the ordinary way below.
-    for (const QByteArray& control : {session.path("targets.txt").toUtf8(), QByteArray("NoControl")}) {
-        const QByteArray process = "StopMappingAndProcess\t" + session.path("result.e57").toUtf8() + "\t" + control +
-                                   "\t1.0\t0";
-        EXPECT_EQ(askAutomation(socketPath, process), "NotSupported") << control.toStdString();
-    }
     EXPECT_EQ(askAutomation(socketPath, "IsMapping"), "YES");
     EXPECT_EQ(askAutomation(socketPath, "IsSensorRunning"), "YES");
     EXPECT_EQ(askAutomation(socketPath, "IsFileReady"), "NO");
@@ -613,6 +605,36 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     EXPECT_EQ(askAutomation(socketPath, "Alive"), "OK");
     EXPECT_EQ(askAutomation(socketPath, "StopMappingAndProcess\t/a.e57\t/c.txt\t1.0"), "BadArguments");
     EXPECT_EQ(askAutomation(socketPath, "Launch"), "UnknownCommand");
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
+// The automation's stop-and-process request without control targets: the
+// capture stops, the scan is saved, optimised and written as PLY to the
+// requested path, and the program keeps answering.
+TEST_F(ProgramRunTest, StopMappingAndProcessWritesTheOptimisedScanAsPly)
+{
+    Session session;
+    prepareScanSession(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 30000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    ASSERT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
+    QThread::msleep(10000);
+
+    const QString output = session.path("result.e57");
+    EXPECT_EQ(askAutomation(socketPath, "StopMappingAndProcess\t" + output.toUtf8() + "\tNoControl\t1.0\t0"), "OK");
+    ASSERT_TRUE(waitForReply(socketPath, "IsFileReady", "OK", 240000)) << "no output file was committed";
+    // The PLY goes beside the requested name.
+    const QString written = output + ".ply";
+    ASSERT_TRUE(QFileInfo::exists(written));
+    EXPECT_GT(QFileInfo(written).size(), 1000);
+    QFile ply(written);
+    ASSERT_TRUE(ply.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ply.readLine().startsWith("ply"));
+    EXPECT_EQ(askAutomation(socketPath, "Alive"), "OK");
     EXPECT_EQ(terminate(*orbex), 0);
 }
 
