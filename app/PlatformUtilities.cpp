@@ -15,7 +15,6 @@
 #include "platform/MemoryStatus.h"
 #include "platform/PowerSettings.h"
 #include "platform/RotationLockLibrary.h"
-#include "platform/ZipArchiveWriter.h"
 
 namespace {
 
@@ -27,17 +26,10 @@ const std::array<std::uint32_t, 3> timeoutWriteCodes = {
 std::vector<std::int32_t> savedTimeouts;
 
 QString autoLoadPath;
-const QString screenshotFolder = QStringLiteral("ScreenShots");
 
 // The rotation library's first argument; it is never changed.
 int rotationLockArgument = 1;
 
-
-
-QDir screenshotDirectory(const QString& scanPath)
-{
-    return QDir(screenshotFolderOf(scanPath), QString(), QDir::Name | QDir::IgnoreCase, QDir::Files);
-}
 
 } // namespace
 
@@ -53,31 +45,6 @@ bool isOpenableScanFileName(const QString& path)
 
 
 
-
-QString screenshotFolderName()
-{
-    return screenshotFolder;
-}
-
-QString screenshotFolderOf(const QString& scanPath)
-{
-    // The complete base name, so that light variants ("x.hvX") and other
-    // extensions lose their whole extension and nothing more.
-    return dataFolder() + screenshotFolder + "/" + QFileInfo(scanPath).completeBaseName();
-}
-
-QString screenshotPathList(const QString& scanPath)
-{
-    QString list;
-    for (const QFileInfo& entry : screenshotDirectory(scanPath).entryInfoList())
-        list += entry.absoluteFilePath() + "\n";
-    return list;
-}
-
-int screenshotCount(const QString& scanPath)
-{
-    return static_cast<int>(screenshotDirectory(scanPath).entryInfoList().size());
-}
 
 void disableScreenSaverTimeouts()
 {
@@ -166,18 +133,4 @@ void unlockScreenRotation(QString& message)
     std::string text;
     library.unlockRotation(&rotationLockArgument, &text);
     message = QString::fromStdString(text);
-}
-
-bool zipFiles(const QString& archivePath, const QList<QFileInfo>& files)
-{
-    auto archive = platform::ZipArchiveWriter::create(archivePath.toStdString());
-    if (!archive)
-        return false;
-    for (const QFileInfo& file : files) {
-        if (archive->addFile(file.fileName().toStdString(), file.absoluteFilePath().toStdString()) != 0) {
-            archive->close();
-            return false;
-        }
-    }
-    return archive->close() == 0;
 }

@@ -10,18 +10,12 @@
 // command line, the optional rotation-lock library, and zipping files.
 
 #include "shell/FileTypes.h"
+#include "shell/ScanFileFolders.h"
 
 // True when the path names a scan file of a type the program opens: the
 // native ".hv" or the light variant ".hvX", compared without regard to case.
 bool isOpenableScanFileName(const QString& path);
 
-// Name of the folder under the data folder that holds screenshots.
-QString screenshotFolderName();
-// <data folder>ScreenShots/<scan file name without its extension>.
-QString screenshotFolderOf(const QString& scanPath);
-// Absolute paths of the scan's screenshots in name order, each followed by "\n".
-QString screenshotPathList(const QString& scanPath);
-int screenshotCount(const QString& scanPath);
 
 // Switches the low-power, power-off and screen-saver time-outs off, keeping
 // the user's values for restoreScreenSaverTimeouts(). While they are off a
@@ -45,7 +39,3 @@ void clearAutoLoadFile();
 // line is written and the outputs stay untouched.
 void lockScreenRotation(QString& message, int& state);
 void unlockScreenRotation(QString& message);
-
-// Writes the files into a new zip archive, each under its bare file name.
-// False on any failure; entries added before a failing one stay in the archive.
-bool zipFiles(const QString& archivePath, const QList<QFileInfo>& files);

@@ -7,7 +7,10 @@
 #include <cstddef>
 
 #include "ui/bridge/HvApiItem.h"
+#include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/capture/CameraConnections.h"
+#include "ui/geo/editor/HvFeatureCollectionItem.h"
+#include "ui/targets/HvTargetingItem.h"
 
 // How the program's classes reach objects that the QML user interface creates:
 // the QML main data object hands each one over as it comes into being, and
@@ -39,6 +42,17 @@ public:
 
     CameraConnections* cameraConnections() const { return heldAs<CameraConnections>(Held::CameraConnections); }
     Q_INVOKABLE HvApiItem* api() const { return heldAs<HvApiItem>(Held::Api); }
+    // The coordinate-system editor, for the scene views that bind to it.
+    HvFeatureCollectionItem* featureCollectionItem() const
+    {
+        return heldAs<HvFeatureCollectionItem>(Held::FeatureCollectionItem);
+    }
+    // The one class field editor, from which new annotations take their class.
+    AnnotationClassFieldsModel* annotationClass() const
+    {
+        return heldAs<AnnotationClassFieldsModel>(Held::AnnotationClassFieldsModel);
+    }
+    Q_INVOKABLE HvTargetingItem* targetingItem() const { return heldAs<HvTargetingItem>(Held::TargetingItem); }
 
     // Stores the object unchanged, null included.
     void hold(Held which, QObject* object) { objects_[index(which)] = object; }
@@ -51,7 +65,18 @@ public:
 
 public slots:
     void setCameraConnections(QObject* connections);
-    void setApi(QObject* api) { hold(Held::Api, qobject_cast<HvApiItem*>(api)); }
+    // Targeting objects made before the root item connect to the engine
+    // once it is here.
+    void setApi(QObject* api);
+    void setTargetingItem(QObject* item);
+    void setFeatureCollectionItem(QObject* item)
+    {
+        hold(Held::FeatureCollectionItem, qobject_cast<HvFeatureCollectionItem*>(item));
+    }
+    void setAnnotationClass(QObject* model)
+    {
+        hold(Held::AnnotationClassFieldsModel, qobject_cast<AnnotationClassFieldsModel*>(model));
+    }
 
 private:
     static constexpr std::size_t index(Held which) { return static_cast<std::size_t>(which); }

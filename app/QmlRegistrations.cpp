@@ -44,10 +44,36 @@
 #include "tracking/engine/LiveTracking.h"
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
-#include "ui/sceneview/SceneViewAutoSave.h"
+#include "ui/measure/models/DimensionBoxModel.h"
+#include "ui/measure/models/FillVolumePolygonModel.h"
+#include "ui/measure/models/ScaleBarStatusQML.h"
+#include "ui/measure/models/SceneMeasurementModel.h"
+#include "ui/sceneview/HvSceneViewItem.h"
+#include "ui/targets/ControlTargetModels.h"
+#include "ui/targets/HvTargetingItem.h"
+#include "ui/targets/KeyFrameTargetModels.h"
+#include "ui/targets/QuinceListSortFilterModel.h"
+#include "ui/targets/SceneTrackingAprilTagsModel.h"
+#include "ui/targets/TargetsEngineLink.h"
+#include "ui/files/FileDialogHvModel.h"
+#include "ui/files/FileListSortProxyModel.h"
+#include "ui/design/workflow/DesignCompareHandler.h"
 #include "ui/files/HVFileUtils.h"
+#include "ui/files/HvFileListModel.h"
+#include "ui/files/HvFileListModelImageProvider.h"
 #include "ui/files/QMLStandardPaths.h"
+#include "ui/files/SceneUploaderQML.h"
+#include "ui/files/SeparatorOptions.h"
+#include "ui/files/ShareManager.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
+#include "ui/geo/StatePlaneInfo.h"
+#include "ui/geo/editor/HvFeatureCollectionItem.h"
+#include "ui/geo/editor/SceneGnssDataModel.h"
+#include "ui/geo/receiver/SerialCommGnss.h"
+#include "ui/annotations/models/AnnotationClassFieldsModel.h"
+#include "ui/annotations/models/AnnotationClassListModel.h"
+#include "ui/annotations/models/AnnotationEnums.h"
+#include "ui/annotations/models/SceneAnnotationModel.h"
 
 namespace {
 
@@ -77,21 +103,29 @@ void registerMetaTypes()
     qRegisterMetaType<ProgressHandler*>();
     // "Matrix3", "DepthPatch", "ColorPatch"
     qRegisterMetaType<QImage*>();
-    // "Vector3f", "Vector3", "Aff3d", "AnnotationType::AnnotationTypeEnum",
-    // "AnnotationFieldType::AnnotationFieldEnum", "SceneMeasurementModel::MeasureMode",
-    // "DesignCompareHandler::DCWorkflowStep", "DesignCompareHandler::DCPickStatus",
-    // "DesignCompareHandler::DCAlignmentMethod", "HvFeatureCollectionItem::UserCoordEditorState",
-    // "HvFeatureCollectionItem::TimerState"
+    qRegisterMetaType<Vector3f>("Vector3f");
+    qRegisterMetaType<Vector3>("Vector3");
+    qRegisterMetaType<Aff3d>("Aff3d");
+    qRegisterMetaType<AnnotationType::AnnotationTypeEnum>("AnnotationType::AnnotationTypeEnum");
+    qRegisterMetaType<AnnotationFieldType::AnnotationFieldEnum>("AnnotationFieldType::AnnotationFieldEnum");
+    qRegisterMetaType<SceneMeasurementModel::MeasureMode>("SceneMeasurementModel::MeasureMode");
+    qRegisterMetaType<DesignCompareHandler::DCWorkflowStep>("DesignCompareHandler::DCWorkflowStep");
+    qRegisterMetaType<DesignCompareHandler::DCPickStatus>("DesignCompareHandler::DCPickStatus");
+    qRegisterMetaType<DesignCompareHandler::DCAlignmentMethod>("DesignCompareHandler::DCAlignmentMethod");
+    qRegisterMetaType<HvFeatureCollectionItem::UserCoordEditorState>("HvFeatureCollectionItem::UserCoordEditorState");
+    qRegisterMetaType<HvFeatureCollectionItem::TimerState>("HvFeatureCollectionItem::TimerState");
     qRegisterMetaType<UnitType>("UnitType");
     qRegisterMetaType<SceneExportOptionsRaw>("SceneExportOptionsRaw");
     // "boost::shared_ptr< TarnOperator >", "boost::weak_ptr< TarnOperator >", "CancellationToken*",
     // "boost::optional<Vector3f>", "std::vector<Vector3f>" (with its QSequentialIterable converter),
-    // "TimerInfoPackage", "MeasurementCoordsQML::eMeasurementCoords"
+    // "MeasurementCoordsQML::eMeasurementCoords"
+    qRegisterMetaType<TimerInfoPackage>("TimerInfoPackage");
     qRegisterMetaType<OutputTransformCode>("OutputTransformCode");
     // "SceneState"
     qRegisterMetaType<CVD::ImageRef>();
-    // "const SceneDrawingCameraPoseProvider*", "PrimitiveDetection::PrimitiveType",
-    // "PrimitiveDetection::PrimitiveDetector*"
+    // "const SceneDrawingCameraPoseProvider*"
+    qRegisterMetaType<PrimitiveDetection::PrimitiveType>("PrimitiveDetection::PrimitiveType");
+    qRegisterMetaType<PrimitiveDetection::PrimitiveDetector*>("PrimitiveDetection::PrimitiveDetector*");
     qRegisterMetaType<TrackingStepOutput>("TrackingStepOutput");
     // "QuincePointsModel::RoleEnums",
     // "QuinceLinesModel::RoleEnums"
@@ -107,13 +141,16 @@ void registerMetaTypes()
     // Key-frame indices and corner ranges of the targeting signals.
     qRegisterMetaType<size_t>("size_t");
     qRegisterMetaType<ControlTargetMatchResult>("ControlTargetMatchResult");
+    qRegisterMetaType<std::vector<brunson::ScaleBarStatus>>("std::vector<brunson::ScaleBarStatus>");
 }
 
 } // namespace
 
 void registerQmlTypesAndMetaTypes()
 {
-    // HvSceneViewItem, HvFeatureCollectionItem
+    creatable<HvSceneViewItem>("HvSceneViewItem");
+    HvFeatureCollectionItem::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
+    creatable<HvFeatureCollectionItem>("HvFeatureCollectionItem");
     creatable<HvTrackingItem>("HvTrackingItem");
     HvTrackingItem::setRootItemLookup([](QObject*) { return qmlCreatedObjectsHolder().api(); });
     HvQuinceImageProvider::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
@@ -125,11 +162,12 @@ void registerQmlTypesAndMetaTypes()
     engine::installPoseGraphOptimizer(engine::scenePoseGraphOptimizer());
     // The automation's stop-and-process request runs the built-in optimisation.
     HvGeneralResources::enableBuiltInPostCaptureSteps(true);
+    // Plane and cylinder detection, also behind the dominant-plane search.
+    PrimitiveDetection::installPrimitiveDetector();
     // The live overlay and fusion drawn over the camera image while scanning.
     HvCapturingHandler::setOverlayMaker(
         [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });
-    SceneViewAutoSave::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
-    creatable<SceneViewAutoSave>("SceneViewAutoSave");
+    HvSceneViewItem::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
     creatable<HvFramePreviewItem>("HvFramePreviewItem");
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
     creatable<HvLumiqPreviewItem>("HvLumiqPreviewItem");
@@ -138,40 +176,73 @@ void registerQmlTypesAndMetaTypes()
     HvApiItem::setCrashReportCheck([](const QString& folder) { return crashReportExists(folder); });
     creatable<HvApiItem>("HvApi");
     creatable<UnitOptions>("UnitOptions");
-    // SerialCommGnss
+    creatable<SerialCommGnss>("SerialCommGnss");
     creatable<LanguageOptions>("LanguageOptions");
-    // StatePlaneInfo
+    creatable<StatePlaneInfo>("StatePlaneInfo");
     creatable<SceneExportOptions>("SceneExportOptions");
-    // SeparatorOptions
+    creatable<SeparatorOptions>("SeparatorOptions");
     creatable<QmlFileReader>("QmlFileReader");
     creatable<OsLicenseModel>("OsLicenseModel");
     creatable<TutorialSettings>("TutorialSettings");
-    // ShareManager
+    creatable<ShareManager>("ShareManager");
     creatable<UserManager>("UserManager");
-    // SceneMeasurementModel, SceneGnssDataModel, SceneTrackingAprilTagsModel
+    creatable<SceneMeasurementModel>("SceneMeasurementModel");
+    creatable<SceneGnssDataModel>("SceneGnssDataModel");
+    creatable<SceneTrackingAprilTagsModel>("SceneTrackingAprilTagsModel");
     creatable<SystemServicesManager>("SystemServicesManager");
-    // SceneAnnotationModel, AnnotationClassListModel, AnnotationClassFieldsModel,
-    // SceneAnnotationModelSortFilter, QuinceListSortFilterModel
+    creatable<SceneAnnotationModel>("SceneAnnotationModel");
+    creatable<AnnotationClassListModel>("AnnotationClassListModel");
+    creatable<AnnotationClassFieldsModel>("AnnotationClassFieldsModel");
+    // SceneAnnotationModelSortFilter
+    creatable<QuinceListSortFilterModel>("QuinceListSortFilterModel");
     creatable<WinProcessModel>("WinProcessModel");
     creatable<LineRenderer>("LineRenderer");
-    // FillVolumePolygonModel
+    creatable<FillVolumePolygonModel>("FillVolumePolygonModel");
     creatable<HvRelocImageProvider>("HvRelocImageProvider");
     creatable<SaveState>("SaveState");
-    // SystemInfo (HVSystemInfo), FileListSortProxyModel, SceneFrustaModel, DimensionBoxModel, FileDialogHvModel
+    // SystemInfo (HVSystemInfo)
+    creatable<FileListSortProxyModel>("FileListSortProxyModel");
+    // SceneFrustaModel
+    creatable<DimensionBoxModel>("DimensionBoxModel");
+    creatable<FileDialogHvModel>("FileDialogHvModel");
     creatable<qtutils::QSettingsQML>("QSettingsQML");
-    // AnnotationType, AnnotationFieldType, MeasurementTargetType
+    qmlRegisterUncreatableMetaObject(AnnotationType::staticMetaObject, kModule, kMajor, kMinor, "AnnotationType",
+                                     QStringLiteral("AnnotationType holds an enumeration only"));
+    qmlRegisterUncreatableMetaObject(AnnotationFieldType::staticMetaObject, kModule, kMajor, kMinor,
+                                     "AnnotationFieldType", QStringLiteral("AnnotationFieldType holds an enumeration only"));
+    creatable<MeasurementTargetTypeQML>("MeasurementTargetType");
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
-    // TimerInfoPackage, HvQuincePointsManager, QuincePointsModel, QuinceLinesModel,
-    // QuinceChessCornersModel, QuinceAprilTagsModel
+    creatable<TimerInfoPackage>("TimerInfoPackage");
+    // HvQuincePointsManager, QuincePointsModel, QuinceLinesModel
+    creatable<QuinceChessCornersModel>("QuinceChessCornersModel");
+    creatable<QuinceAprilTagsModel>("QuinceAprilTagsModel");
     creatable<ImagePainter>("ImagePainter");
     // MeasurementCoordsQML (uncreatable, empty reason)
     uncreatable<BrandingProvider>("BrandingProvider", QString());
     uncreatable<SceneFeedbackQML>("SceneFeedbackQML", QString());
-    // FileTypesQML (uncreatable, empty reason); SceneControlTargetsModel,
-    // SceneUnSurveyedControlTargetsModel, SceneControlTargetDistancesModel, ControlTargetMatchResultModel,
-    // SceneChessCornersManager, SceneAprilTags2DManager, SceneAprilTags2DModel, HvTargetingItem,
-    // ChessCornersModelData, AprilTag2DModelData, SceneControlTargetsModelData, DesignCompareHandler,
-    // ScaleBarStatusQML, SceneUploaderQML
+    // FileTypesQML (uncreatable, empty reason)
+    creatable<SceneControlTargetsModel>("SceneControlTargetsModel");
+    creatable<SceneUnSurveyedControlTargetsModel>("SceneUnSurveyedControlTargetsModel");
+    creatable<SceneControlTargetDistancesModel>("SceneControlTargetDistancesModel");
+    creatable<ControlTargetMatchResultModel>("ControlTargetMatchResultModel");
+    creatable<SceneChessCornersManager>("SceneChessCornersManager");
+    creatable<SceneAprilTags2DManager>("SceneAprilTags2DManager");
+    creatable<SceneAprilTags2DModel>("SceneAprilTags2DModel");
+    TargetsEngineLink::instance().setProvider([] {
+        HvApiItem* api = qmlCreatedObjectsHolder().api();
+        return api != nullptr ? api->generalResources() : nullptr;
+    });
+    creatable<HvTargetingItem>("HvTargetingItem");
+    creatable<ChessCornersModelData>("ChessCornersModelData");
+    creatable<AprilTag2DModelData>("AprilTag2DModelData");
+    creatable<SceneControlTargetsModelData>("SceneControlTargetsModelData");
+    DesignCompareHandler::setGeneralResourcesProvider([]() -> HvGeneralResources* {
+        HvApiItem* api = qmlCreatedObjectsHolder().api();
+        return api != nullptr ? api->generalResources() : nullptr;
+    });
+    creatable<DesignCompareHandler>("DesignCompareHandler");
+    creatable<ScaleBarStatusQML>("ScaleBarStatusQML");
+    creatable<SceneUploaderQML>("SceneUploaderQML");
     CameraConnections::setCalibrationsFolderProvider([] { return calibrationsFolder(); });
     HvTrackingResources::setCameraConnectionsProvider([] { return qmlCreatedObjectsHolder().cameraConnections(); });
     HvTrackingResources::setCalibrationPathObserver([](const QString& path) { setCrashReportCalibrationFilePath(path); });
@@ -189,13 +260,17 @@ void registerQmlTypesAndMetaTypes()
 void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjects& objects)
 {
     QQmlContext* root = engine.rootContext();
-    // provider "galleryThumbnails"
+    engine.addImageProvider("galleryThumbnails",
+                            new HvFileListModelImageProvider(objects.fileList, QImage(QStringLiteral(":/images/cube.png"))));
     root->setContextProperty("fileUtils", new HVFileUtils());
     root->setContextProperty("StandardPaths", new QMLStandardPaths());
     root->setContextProperty("isReleaseBuild", true);
     root->setContextProperty("rootQGuiApp", objects.application);
     root->setContextProperty("qmlCreatedObjectsHolder", &qmlCreatedObjectsHolder());
-    // context "fileList", "fileListSorter"
+    if (objects.fileList != nullptr) {
+        root->setContextProperty("fileList", objects.fileList);
+        root->setContextProperty("fileListSorter", objects.fileListSorter);
+    }
     root->setContextProperty("registeredCamDriverList", objects.registeredCamDriverList);
     root->setContextProperty("tlog", objects.tlog);
     if (objects.ga != nullptr)

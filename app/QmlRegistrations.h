@@ -5,6 +5,8 @@
 // handed to the engine. The order of each table is part of the contract with
 // the interface; new entries join at their place as their classes arrive.
 
+class FileListSortProxyModel;
+class HvFileListModel;
 class QObject;
 class QQmlApplicationEngine;
 class QmlReadOnlyList;
@@ -28,6 +30,9 @@ struct ShellContextObjects {
     QMLGAInterface* ga = nullptr;
     ScreenCapture* snapshotObject = nullptr;
     SaveState* saveState = nullptr;
+    // The gallery's scan list and its sort proxy ("fileList", "fileListSorter").
+    HvFileListModel* fileList = nullptr;
+    FileListSortProxyModel* fileListSorter = nullptr;
 };
 
 // Adds the image providers (the engine owns them from then on) and sets the

@@ -7,15 +7,12 @@
 // They are filled before main and never change, so any thread reads them
 // without a lock.
 
-// Names of the annotation field types, indexed by the value of the QML enum
-// AnnotationFieldType::AnnotationFieldEnum; entry 9 has no enum value and is
-// empty.
-extern const std::array<std::wstring, 10> annotationFieldTypeNames;
-
-// Names of the annotation type codes that every annotation and annotation
-// class carries (0 None ... 7 CoordLatLong). These codes are not the values of
-// the QML enum AnnotationType::AnnotationTypeEnum: look names up by type code.
-extern const std::array<std::wstring, 8> annotationTypeNames;
+// The names of the annotation field types (annotationFieldTypeNames, by the
+// value of AnnotationFieldType::AnnotationFieldEnum; entry 9 empty) and of the
+// annotation type codes (annotationTypeNames, 0 None ... 7 CoordLatLong; not
+// the values of AnnotationType::AnnotationTypeEnum) live with the annotation
+// records, which the scene below this program uses too.
+#include "ui/annotations/SceneAnnotation.h"
 
 // Entry i holds (i - 255) / 255.0, so a value v in -255 ... 256 converts at
 // entry 255 + v and an unsigned byte b becomes b / 255 with one table load.

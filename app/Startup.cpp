@@ -36,6 +36,8 @@
 #include "app/SafeGuiApplication.h"
 #include "app/ScreenCapture.h"
 #include "shell/StandardFolders.h"
+#include "ui/files/FileListSortProxyModel.h"
+#include "ui/files/HvFileListModel.h"
 #include "app/WindowsInterprocCommunication.h"
 #include <QPointer>
 #include "ui/bridge/HvApiItem.h"
@@ -361,7 +363,12 @@ int runOrbex(int argc, char** argv)
     Tlog::instance().setLevel(level);
     Tlog::instance().unconditionalStatement() << "Log level " << static_cast<int>(level) << "/" << 2 << std::endl;
 
-    // The file list models are created here once file management joins the program.
+    // The gallery's list of the scans in the data folder, ordered by name.
+    auto* fileList = new HvFileListModel(application.get(), dataFolder());
+    fileList->refreshDirectory();
+    auto* fileListSorter = new FileListSortProxyModel(application.get());
+    fileListSorter->setSourceModel(fileList);
+    fileListSorter->sort(0, Qt::AscendingOrder);
     calibrationsFolder();
     auto* qmlLog = new QMLTLogInterface(application.get());
     auto* analytics = new QMLGAInterface(application.get());
@@ -375,7 +382,7 @@ int runOrbex(int argc, char** argv)
     QObject::connect(engine.get(), &QQmlEngine::warnings, warningsHandler.get(), &logQmlWarnings);
     auto screenCapture = std::make_unique<ScreenCapture>(engine.get());
     publishEngineObjects(*engine, {application.get(), cameraDriverList.get(), qmlLog, analytics, screenCapture.get(),
-                                   saveState.get()});
+                                   saveState.get(), fileList, fileListSorter});
     installSingleInstanceListener(*application);
     engine->load(QUrl(QStringLiteral("qrc:///main.qml")));
 

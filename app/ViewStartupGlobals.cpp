@@ -3,7 +3,3 @@
 const QString quinceImageKindHighRes = QStringLiteral("highres");
 const QString quinceImageKindLowRes = QStringLiteral("lowres");
 const QString quinceImageKindRgba = QStringLiteral("rgba");
-
-const QString fileListDateFormat = QStringLiteral("MMM d, yyyy");
-
-QImage lastScanThumbnail;

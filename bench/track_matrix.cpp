@@ -1,5 +1,6 @@
 // track-matrix [--scenes room,table-top,studio,corridor] [--speeds 1,1.5,2]
 //              [--seeds 1,2,3] [--frames 90] [--cache DIR] [--threads 2]
+//              [--noise realistic|none] [--colour-samples 1]
 //
 // Tracks a matrix of generated sequences (every scene at every speed factor
 // with every seed, realistic noise, 640 x 480) through the engine's per-frame
@@ -33,6 +34,10 @@ struct MatrixOptions {
     std::vector<std::string> seeds = {"1", "2", "3"};
     int frames = 90;
     int threads = 2;
+    synthetic::NoiseLevel noise = synthetic::NoiseLevel::Realistic;
+    // Colour rays per pixel along each axis; more than one takes the aliasing
+    // of point-sampled textures out of the images.
+    int colourSamplesPerAxis = 1;
     fs::path cache = fs::temp_directory_path() / "orbex-track-matrix";
 };
 
@@ -57,7 +62,7 @@ int usage(const std::string& message)
 {
     std::cerr << "track-matrix: " << message << "\n"
               << "usage: track-matrix [--scenes LIST] [--speeds LIST] [--seeds LIST] [--frames N] [--cache DIR]\n"
-              << "       [--threads N]   (lists are comma-separated)\n";
+              << "       [--threads N] [--noise realistic|none] [--colour-samples N]   (lists are comma-separated)\n";
     return 2;
 }
 
@@ -66,7 +71,10 @@ int usage(const std::string& message)
 fs::path sequenceFolder(const MatrixOptions& matrix, const synthetic::SyntheticSequenceOptions& options,
                         const std::string& name)
 {
-    const fs::path folder = matrix.cache / (name + "-f" + std::to_string(options.frames));
+    const std::string noise = options.noise == synthetic::NoiseLevel::None ? "-clean" : "";
+    const std::string samples =
+        options.colourSamplesPerAxis > 1 ? "-c" + std::to_string(options.colourSamplesPerAxis) : "";
+    const fs::path folder = matrix.cache / (name + "-f" + std::to_string(options.frames) + noise + samples);
     if (!fs::exists(folder / "rgb.txt")) {
         std::cerr << "track-matrix: making " << folder.string() << std::endl;
         fs::remove_all(folder);
@@ -96,6 +104,14 @@ int main(int argc, char** argv)
             ok = parseNumber(value, matrix.frames) && matrix.frames >= 2 && matrix.frames <= 100000;
         else if (arg == "--threads")
             ok = parseNumber(value, matrix.threads) && matrix.threads >= 1 && matrix.threads <= 64;
+        else if (arg == "--noise") {
+            const auto level = synthetic::noiseLevelFromName(std::string(value));
+            ok = level.has_value();
+            if (ok)
+                matrix.noise = *level;
+        } else if (arg == "--colour-samples")
+            ok = parseNumber(value, matrix.colourSamplesPerAxis) && matrix.colourSamplesPerAxis >= 1 &&
+                 matrix.colourSamplesPerAxis <= 16;
         else if (arg == "--cache")
             matrix.cache = fs::path(value);
         else
@@ -114,7 +130,8 @@ int main(int argc, char** argv)
                 synthetic::SyntheticSequenceOptions options;
                 options.scene = *scene;
                 options.frames = matrix.frames;
-                options.noise = synthetic::NoiseLevel::Realistic;
+                options.noise = matrix.noise;
+                options.colourSamplesPerAxis = matrix.colourSamplesPerAxis;
                 options.threads = matrix.threads;
                 if (!parseNumber(speedText, options.speed) || !(options.speed > 0.0))
                     return usage("bad speed factor " + speedText);

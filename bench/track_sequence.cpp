@@ -9,7 +9,8 @@
 // differs in size from the depth are resampled onto the depth grid (nearest
 // pixel, registration not corrected). The summary of the run (losses,
 // degraded frames, relocalisations, key frames, trajectory error when the
-// folder has ground truth, the step's wall time) goes to standard output.
+// folder has ground truth, the step's wall time) goes to standard output,
+// followed by the key-frame count and the process's peak memory.
 
 #include <cmath>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include <iomanip>
 #include <iostream>
 #include <string>
+
+#include <sys/resource.h>
 
 #include <TooN/so3.h>
 
@@ -57,6 +60,14 @@ void quaternion(const TooN::Matrix<3, 3, double>& r, double q[4])
     }
 }
 
+// The most memory the process has held, in whole megabytes (kernel's count).
+long peakResidentMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;  // ru_maxrss is in kilobytes on Linux
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,9 +99,12 @@ int main(int argc, char** argv)
                        << ' ' << q[2] << ' ' << q[3] << '\n';
             status << o.timestamp << ' ' << o.status << ' ' << o.mode << '\n';
         }
+        const tracksequence::TrackingSummary summary = tracksequence::summarise(sequence, outcomes);
         tracksequence::printSummaryHeader(std::cout, "sequence");
-        tracksequence::printSummaryRow(std::cout, std::filesystem::path(argv[1]).filename().string(),
-                                       tracksequence::summarise(sequence, outcomes));
+        tracksequence::printSummaryRow(std::cout, std::filesystem::path(argv[1]).filename().string(), summary);
+        // What a long scan costs: the tracker's memory grows with its key frames.
+        std::cout << "key frames: " << summary.keyFrames << "\npeak memory: " << peakResidentMegabytes() << " MB"
+                  << std::endl;
         const std::size_t done = outcomes.size();
         std::cerr << "track-sequence: " << done << " frames tracked" << std::endl;
         return 0;

@@ -477,7 +477,9 @@ Item {
         targetingItem.create();
         targetModels.createAll();
         connectProvidersToApi();
-        if (Qt.platform.os === "windows" && api.gnss) {
+        // Only a port the user chose is opened: the first serial port of a
+        // machine may be any device.
+        if (api.gnss && globalSettings.comportSelected !== "") {
             api.gnss.selectComportByName(globalSettings.comportSelected);
             api.gnss.selectBaudrateByName(globalSettings.baudrateSelected);
             api.gnss.testGnssReceiver();

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -302,7 +303,7 @@ void DesignMeshRenderer::drawDesignIntoOwnTargets(SceneRenderer& renderer, const
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     {
         GuardedValue<SceneDesignData>::ReadAccess design(scene.mShared.designData);
-        drawDesignMesh(renderer, design->mesh, design->hasAlignment, design->alignmentPose);
+        drawDesignMesh(renderer, design->designMesh, design->inverseDesignPose().value_or(TooN::SE3<double>()));
     }
     drawBuffers(1);
     drawDesignPicks(renderer, true, settings, scene);
@@ -403,11 +404,11 @@ void DesignMeshRenderer::mergeLayers(const MergeInputs& inputs, const SceneRende
     glUseProgram(0);
 }
 
-void DesignMeshRenderer::drawDesignMesh(SceneRenderer& renderer, const DesignMesh& mesh, bool hasAlignment,
-                                        const TooN::SE3<double>& alignment)
+void DesignMeshRenderer::drawDesignMesh(SceneRenderer& renderer, const PrimitiveDetectionResult& mesh,
+                                        const TooN::SE3<double>& designToScan)
 {
     requireSized("drawDesignMesh");
-    if (mesh.indices.empty() || mesh.positions.empty())
+    if (mesh.faceIndices.empty() || mesh.vertices.empty())
         return;
     renderer.pushModelView();
     glEnable(GL_DEPTH_TEST);
@@ -418,8 +419,7 @@ void DesignMeshRenderer::drawDesignMesh(SceneRenderer& renderer, const DesignMes
     glCullFace(GL_BACK);
     glDisable(GL_BLEND);
 
-    const TooN::SE3<double> model = hasAlignment ? alignment : TooN::SE3<double>();
-    renderer.modelView() = SceneRenderer::poseToMatrix(renderer.viewPose() * model);
+    renderer.modelView() = SceneRenderer::poseToMatrix(renderer.viewPose() * designToScan);
 
     mMeshShader.selectCompileTimeConstant(ShaderObject::kConstantLogDepth, 0);
     mMeshShader.bind();
@@ -427,26 +427,26 @@ void DesignMeshRenderer::drawDesignMesh(SceneRenderer& renderer, const DesignMes
     mMeshShader.setUniformMatrix(ShaderObject::kUniformProjection, renderer.projectionMatrix().data(), 4, false);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    mMeshShader.setAttributeArray(ShaderObject::kAttribVertex, 3, GL_FLOAT, false, 0, mesh.positions.data());
-    if (mesh.normals.size() == mesh.positions.size())
+    mMeshShader.setAttributeArray(ShaderObject::kAttribVertex, 3, GL_FLOAT, false, 0, mesh.vertices.data());
+    if (mesh.normals.size() == mesh.vertices.size())
         mMeshShader.setAttributeArray(kAttribNormal, 3, GL_FLOAT, false, 0, mesh.normals.data());
     mMeshShader.setUniformFloat(kDepthScaleKey, kDepthScale, false);
 
-    const auto drawRange = [&](const std::array<float, 3>& rgb, std::uint32_t first, std::uint32_t end) {
-        if (end > mesh.indices.size())
-            end = static_cast<std::uint32_t>(mesh.indices.size());
+    const auto drawRange = [&](const std::array<float, 4>& rgba, std::uint64_t first, std::uint64_t end) {
+        end = std::min<std::uint64_t>(end, mesh.faceIndices.size());
         if (first >= end)
             return;
-        const float colour[4] = {rgb[0], rgb[1], rgb[2], 1.0f};
+        // The design is drawn opaque; the merge applies the design opacity.
+        const float colour[4] = {rgba[0], rgba[1], rgba[2], 1.0f};
         mMeshShader.setUniformVector(ShaderObject::kUniformColor, colour, 4, false);
         mMeshShader.drawElements(GL_TRIANGLES, static_cast<std::int32_t>(end - first), GL_UNSIGNED_INT,
-                                 mesh.indices.data() + first);
+                                 mesh.faceIndices.data() + first);
     };
-    if (mesh.parts.empty()) {
-        drawRange({0.75f, 0.75f, 0.75f}, 0, static_cast<std::uint32_t>(mesh.indices.size()));
+    if (mesh.indexGroups.empty()) {
+        drawRange({0.75f, 0.75f, 0.75f, 1.0f}, 0, mesh.faceIndices.size());
     } else {
-        for (const auto& part : mesh.parts)
-            drawRange(part.colour, part.first, part.end);
+        for (const auto& group : mesh.indexGroups)
+            drawRange(group.colour, group.first, group.end);
     }
     mMeshShader.disableAttributes();
     renderer.popModelView();
@@ -470,8 +470,8 @@ void DesignMeshRenderer::drawDesignPicks(SceneRenderer& renderer, bool designSid
     const GlMatrix4 modelView = SceneRenderer::poseToMatrix(renderer.viewPose());
     {
         GuardedValue<SceneDesignData>::ReadAccess design(scene.mShared.designData);
-        for (int list = 0; list < SceneDesignData::kPickListsPerSide; ++list) {
-            const auto& points = design->pickList(designSide, list).points;
+        for (int list = 0; list < DesignCompareSceneData::kPicksPerSet; ++list) {
+            const std::vector<float>& points = design->pickSet(designSide)[static_cast<std::size_t>(list)].vertices;
             if (points.empty())
                 continue;
             GlStateSnapshot state;
@@ -491,7 +491,7 @@ void DesignMeshRenderer::drawDesignPicks(SceneRenderer& renderer, bool designSid
             mPointShader.setUniformMatrix(ShaderObject::kUniformModelView, modelView.data(), 4, false);
             mPointShader.setUniformMatrix(ShaderObject::kUniformProjection, renderer.projectionMatrix().data(), 4,
                                           false);
-            std::vector<std::uint32_t> indices(points.size());
+            std::vector<std::uint32_t> indices(points.size() / 3);
             std::iota(indices.begin(), indices.end(), 0u);
             mPointShader.drawElements(GL_POINTS, static_cast<std::int32_t>(indices.size()), GL_UNSIGNED_INT,
                                       indices.data());

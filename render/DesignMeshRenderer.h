@@ -10,8 +10,8 @@
 
 class Scene;
 class SceneRenderer;
-struct DesignMesh;
-struct SceneDesignData;
+struct PrimitiveDetectionResult;
+struct DesignCompareSceneData;
 
 // Error report lines of the design overlay.
 namespace design_overlay_lines {
@@ -54,9 +54,11 @@ public:
                                 const SceneRenderTarget& target);
     // The design mesh into the bound framebuffer: colour to draw buffer 0,
     // packed depth to draw buffer 1. Needs sized targets.
-    void drawDesignMesh(SceneRenderer& renderer, const DesignMesh& mesh, bool hasAlignment,
-                        const TooN::SE3<double>& alignment);
-    // One side's three pick lists as dots, when picking is on and the side's
+    // designToScan places the centred mesh in the scan (the design data's
+    // inverseDesignPose; the identity before an alignment).
+    void drawDesignMesh(SceneRenderer& renderer, const PrimitiveDetectionResult& mesh,
+                        const TooN::SE3<double>& designToScan);
+    // One side's three pick meshes as dots at their vertices, when picking is on and the side's
     // opacity is above 0.01. The design side needs sized targets; the scan
     // side draws into the scene target and does not.
     void drawDesignPicks(SceneRenderer& renderer, bool designSide, const SceneRenderSettings& settings,

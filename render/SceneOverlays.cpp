@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "gl/GLObjectRegistry.h"
 #include "gl/GlStateSnapshot.h"
 #include "gl/shading/ShaderObject.h"
 #include "render/LineRibbon.h"
@@ -60,7 +61,31 @@ std::vector<float> flatPoints(const std::vector<std::array<float, 3>>& points)
     return flat;
 }
 
+template <typename T>
+void fillBuffer(unsigned int& name, GLenum target, const std::vector<T>& values, const char* label)
+{
+    if (name == ScenePrimitiveBase::kNoBuffer)
+        GLObjectRegistry::genBuffers(1, &name, label);
+    glBindBuffer(target, name);
+    glBufferData(target, static_cast<GLsizeiptr>(values.size() * sizeof(T)), values.data(), GL_STATIC_DRAW);
+    glBindBuffer(target, 0);
+}
+
 } // namespace
+
+void uploadPendingPrimitiveMesh(ScenePrimitiveBase& primitive)
+{
+    if (!primitive.meshPending)
+        return;
+    const PrimitiveDetectionResult& mesh = primitive.pendingMesh;
+    fillBuffer(primitive.vertexBuffer, GL_ARRAY_BUFFER, mesh.vertices, "SimpleMeshVBO vertices");
+    fillBuffer(primitive.normalBuffer, GL_ARRAY_BUFFER, mesh.normals, "SimpleMeshVBO vertexNormals");
+    fillBuffer(primitive.indexBuffer, GL_ELEMENT_ARRAY_BUFFER, mesh.faceIndices, "SimpleMeshVBO faceIndices");
+    primitive.vertexFloatCount = static_cast<std::int32_t>(mesh.vertices.size());
+    primitive.indexCount = static_cast<std::int32_t>(mesh.faceIndices.size());
+    primitive.pendingMesh = PrimitiveDetectionResult{};
+    primitive.meshPending = false;
+}
 
 std::array<float, 4> primitiveHueColour(std::int32_t id)
 {
@@ -121,7 +146,7 @@ void SceneRenderer::drawPrimitives(Scene& scene, ShaderObject& program, const Sc
         const float focus[3] = {measurements->currentPoint[0], measurements->currentPoint[1],
                                 measurements->currentPoint[2]};
         for (const auto& annotation : annotations->annotations) {
-            const auto* primitive = dynamic_cast<const ScenePrimitiveBase*>(annotation.get());
+            auto* primitive = dynamic_cast<ScenePrimitiveBase*>(annotation.get());
             if (!primitive
                 || (primitive->kind() != ScenePrimitiveBase::kPlane
                     && primitive->kind() != ScenePrimitiveBase::kCylinder))
@@ -129,7 +154,10 @@ void SceneRenderer::drawPrimitives(Scene& scene, ShaderObject& program, const Sc
             const PrimitiveAppearance look = primitiveAppearance(
                 primitive->kind(), primitive->id, primitive->visible, primitive->measurementUseCount > 0,
                 inProgress.primitives[0], inProgress.primitives[1], inProgress.visible, settings);
-            // A primitive whose mesh has not been uploaded has nothing to draw.
+            // The mesh becomes buffers when the primitive is first drawn, on
+            // this thread; a primitive without a mesh has nothing to draw.
+            if (look.drawn)
+                uploadPendingPrimitiveMesh(*primitive);
             if (!look.drawn || primitive->vertexBuffer == ScenePrimitiveBase::kNoBuffer
                 || primitive->indexBuffer == ScenePrimitiveBase::kNoBuffer || primitive->indexCount <= 0)
                 continue;
@@ -219,6 +247,7 @@ void SceneRenderer::drawOverlays(Scene& scene, const TooN::SE3<double>& viewPose
 
     // 4. The fill volume: its top outline, then its base in the plane frame.
     const FillVolume& volume = scene.mFillVolume;
+    std::unique_lock<std::mutex> holdVolume(volume.mutex());
     if (settings.renderFillVolume && volume.outline.size() >= 3) {
         if (volume.topOutline.size() > 2)
             mPolygonRenderer.drawOutline(mProjection.data(), viewMatrix.data(), flatPoints(volume.topOutline),
@@ -228,9 +257,13 @@ void SceneRenderer::drawOverlays(Scene& scene, const TooN::SE3<double>& viewPose
         const GlMatrix4 volumeMatrix = similarityToMatrix(placed);
         static const float kVolumeColour[4] = {0.8f, 0.1f, 0.1f, 0.5f};
         mPolygonRenderer.setColour(kVolumeColour);
-        mPolygonRenderer.drawFilled(mProjection.data(), volumeMatrix.data(), fanTriangles(volume.outline),
-                                    settings.imageBased);
+        // The triangulation follows concave outlines; the fan serves outlines
+        // set without one.
+        const std::vector<float> triangles = volume.triangleVertices.empty() ? fanTriangles(volume.outline)
+                                                                             : flatPoints(volume.triangleVertices);
+        mPolygonRenderer.drawFilled(mProjection.data(), volumeMatrix.data(), triangles, settings.imageBased);
     }
+    holdVolume.unlock();
 
     // 5. The points that define a user coordinate system.
     if (settings.drawConstraints) {
@@ -290,10 +323,10 @@ void SceneRenderer::drawCoordinateAxes(Scene& scene, const SceneRenderSettings& 
     mAxesRenderer.setColour(0.9f, 0.9f, 0.9f);
     if (settings.axesCode == kCoordsUser) {
         const UserCoordinateSystem::Snapshot user = scene.mUserCoordinateSystem.snapshot();
-        if (user.hasControlPoint) {
+        if (user.hasOrigin) {
             mAxesRenderer.setColour(0.7f, 0.25f, 0.8f);
             // The marker takes the point in the axes' own frame.
-            marked = axesPose.get_rotation().inverse() * (user.controlPoint - axesPose.get_translation());
+            marked = axesPose.get_rotation().inverse() * (user.originGlobalPoint - axesPose.get_translation());
         }
     }
     mAxesRenderer.draw(mViewPose, mProjection.data(), viewIntrinsicMatrix(), ribbonSettings(settings), axesPose, marked,

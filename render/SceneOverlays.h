@@ -8,6 +8,7 @@
 #include "render/SceneRenderSettings.h"
 
 class Scene;
+class ScenePrimitiveBase;
 struct MeasurementPrimitiveReference;
 
 // The pose of the drawn axes for a coordinate-system code: 2 control
@@ -29,6 +30,11 @@ struct PrimitiveAppearance {
     bool selectedStripes = false;  // referenced by the measurement in progress
     bool measuredStripes = false;  // used by a stored measurement
 };
+
+// Makes (or refills) the primitive's three GL buffers from the mesh its
+// detection left and frees that mesh; nothing without a pending mesh. Needs
+// a current context; drawPrimitives calls it on first draw.
+void uploadPendingPrimitiveMesh(ScenePrimitiveBase& primitive);
 
 // kind 2 plane, 3 cylinder. `used`: a stored measurement uses it;
 // `inProgress`: the ends of the measurement being placed, which is shown when

@@ -72,9 +72,12 @@ void Scene::clear()
     mName = "Scene";
     mIsNewScene = 1;
     mSavedCoordinateCode = 0;
-    mControlTargetTransform = TooN::SE3<double>();
+    setControlTargetTransform(TooN::SE3<double>());
     mShared = SceneSharedData();
     mUserCoordinateSystem.reset();
+    // A new scan starts without the previous scan's geographic anchor.
+    mUserCoordinateSystem.setGeoAnchor(UserCoordinateAnchor{});
+    setCoordsAsLoaded(SceneCoordsAsLoaded{});
     mPrincipalPlanes.reset();
     mBadFrames.clear();
     mScaleBars = defaultScaleBars();
@@ -156,6 +159,30 @@ void Scene::syncUserCoordinateSystem()
     // Whoever holds the mutex right now has finished once we got it twice.
     { std::lock_guard<std::mutex> hold(mUserCoordinateSystem.mutex()); }
     { std::lock_guard<std::mutex> hold(mUserCoordinateSystem.mutex()); }
+}
+
+TooN::SE3<double> Scene::controlTargetTransform() const
+{
+    std::lock_guard<std::mutex> hold(mControlTargetMutex);
+    return mControlTargetTransform;
+}
+
+void Scene::setControlTargetTransform(const TooN::SE3<double>& transform)
+{
+    std::lock_guard<std::mutex> hold(mControlTargetMutex);
+    mControlTargetTransform = transform;
+}
+
+SceneCoordsAsLoaded Scene::coordsAsLoaded() const
+{
+    std::lock_guard<std::mutex> hold(mCoordsAsLoadedMutex);
+    return mCoordsAsLoaded;
+}
+
+void Scene::setCoordsAsLoaded(const SceneCoordsAsLoaded& record)
+{
+    std::lock_guard<std::mutex> hold(mCoordsAsLoadedMutex);
+    mCoordsAsLoaded = record;
 }
 
 std::int64_t Scene::numberOfPoints(int level) const

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,6 +84,15 @@ enum SceneCoordinateCode : int {
     kCoordsStatePlane = 7,
 };
 
+// The coordinate systems of a scan as its file held them when it was loaded,
+// so that the editor can tell whether the user changed them since.
+struct SceneCoordsAsLoaded {
+    TooN::SE3<double> userPose;
+    UserCoordinateAnchor anchor;
+    TooN::SE3<double> controlTargetTransform;
+    std::int32_t activeCode = kCoordsGlobal;
+};
+
 // A scan: the ordered key frames (a key frame's index is its position here),
 // the scan-wide header, poses and coordinate systems, the tracking engine's
 // candidate lists, the measurement objects of the scan, and the values shared
@@ -121,10 +131,18 @@ public:
 
     // --- small queries
     bool hasControlTargetTransform() const;
-    bool hasUserCoordinateSystem() const { return mUserCoordinateSystem.isSet(); }
+    bool hasUserCoordinateSystem() const { return mUserCoordinateSystem.isActive(); }
     bool hasExportGravity() const;
     TooN::SE3<double> userCoordinateSystemPose() const { return mUserCoordinateSystem.getPose(); }
     void syncUserCoordinateSystem();
+    // Written by the scan reader on the engine thread, read by the editor on
+    // the GUI thread: both under the record's own mutex.
+    SceneCoordsAsLoaded coordsAsLoaded() const;
+    // The control-target transform as one piece, for readers on another
+    // thread than the engine's fit; the engine's writers go through the setter.
+    TooN::SE3<double> controlTargetTransform() const;
+    void setControlTargetTransform(const TooN::SE3<double>& transform);
+    void setCoordsAsLoaded(const SceneCoordsAsLoaded& record);
     std::int64_t numberOfPoints(int level) const;
     bool allQuincesHaveFlag() const;
     static std::uint8_t minQuinceLevel(const std::vector<Quince*>& keyFrames);
@@ -246,8 +264,11 @@ public:
     TooN::SE3<double> mSavedPoseB;
     std::int32_t mSavedCoordinateCode = 0;
     TooN::SE3<double> mControlTargetTransform;
+    mutable std::mutex mControlTargetMutex;
     PrincipalPlaneAnalysis mPrincipalPlanes;
     UserCoordinateSystem mUserCoordinateSystem;
+    mutable std::mutex mCoordsAsLoadedMutex;
+    SceneCoordsAsLoaded mCoordsAsLoaded;
     DimensioningEngine mDimensioning;
     FillVolume mFillVolume;
     std::uint8_t mMaskRangeKnown = 0;

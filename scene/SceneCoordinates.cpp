@@ -67,7 +67,7 @@ TooN::SE3<double> Scene::getCoordinateTransform(int code)
         }
         return mControlTargetTransform;
     case kCoordsUser:
-        return mUserCoordinateSystem.isSet() ? mUserCoordinateSystem.getPose() : TooN::SE3<double>();
+        return mUserCoordinateSystem.isActive() ? mUserCoordinateSystem.getPose() : TooN::SE3<double>();
     case kCoordsAutoDetected:
         if (!mPrincipalPlanes.hasPlanes()) {
             Tlog::verboseLine() << "COORDS_AUTODETECTED requested but no auto coord system available!" << std::endl;
@@ -76,7 +76,7 @@ TooN::SE3<double> Scene::getCoordinateTransform(int code)
         return TooN::SE3<double>(mPrincipalPlanes.pose.get_rotation(), mPrincipalPlanes.pose.get_translation());
     case kCoordsDesign: {
         GuardedValue<SceneDesignData>::ReadAccess design(mShared.designData);
-        return design->hasAlignment ? design->alignmentPose.inverse() : TooN::SE3<double>();
+        return design->inverseDesignPose().value_or(TooN::SE3<double>());
     }
     default:
         Tlog::line() << "getCoordinateTransform: Unknown transform code: " << code << std::endl;

@@ -16,7 +16,7 @@ packages=(
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
   qml-module-qtquick-controls qml-module-qtquick-controls2 qml-module-qtquick-dialogs
   qml-module-qt-labs-settings qml-module-qtgraphicaleffects qml-module-qtpositioning
-  qml-module-qtmultimedia qml-module-qttest
+  qml-module-qtmultimedia qml-module-qttest qml-module-qtlocation libqt5location5-plugins
   libqt5serialport5-dev qtpositioning5-dev libqt5networkauth5-dev libqt5svg5-dev
   qttools5-dev-tools
   # OpenGL (Mesa's software rasteriser serves where no GPU exists)
@@ -31,14 +31,22 @@ packages=(
   libopenni2-dev libusb-1.0-0-dev libudev-dev libgeos-dev libproj-dev libapriltag-dev
   # independent point-cloud readers for the export tests
   python3-open3d cloudcompare
+  # sharing: the media-type table of e-mail drafts; the FTP server of the
+  # laser-scanner upload tests
+  media-types python3-pyftpdlib
   # user interface: its font, the protected store of the service password,
   # and the translation tools' CMake package
   fonts-roboto-unhinted qtkeychain-qt5-dev qttools5-dev
   # usage statistics over https: Qt Network loads OpenSSL at run time
   libssl3
   # benchmarks only: the per-frame kernels are measured beside OpenCV's
-  # nearest operations; nothing else links it
-  libopencv-dev
+  # nearest operations, the design distance maps beside nanoflann's k-d tree;
+  # nothing else links them
+  libopencv-dev libnanoflann-dev
+  # state-plane zones: PROJ's database of EPSG systems; the state outlines
+  # and the readers that ui/geo/tools/make_stateplane_zones.py builds the
+  # zone file from (run by hand, its output committed)
+  proj-data gmt-dcw python3-h5py python3-shapely
   # tests: fixed time zones (daylight saving) and a locale with a decimal
   # comma, under which every text the program writes or reads must be the same
   tzdata locales

@@ -44,7 +44,6 @@ TEST(ViewStartupGlobals, FileListDatesReadAsMonthDayYear)
 {
     const QDateTime fifthOfMarch(QDate(2021, 3, 5), QTime(14, 30));
     EXPECT_EQ(fifthOfMarch.toString(fileListDateFormat).toStdString(), "Mar 5, 2021");
-    EXPECT_TRUE(lastScanThumbnail.isNull()) << "no scan saved or opened yet";
 }
 
 TEST(HostAndScanGlobals, HoldTheirLoadTimeValuesUntilStartUpLogsTheHost)

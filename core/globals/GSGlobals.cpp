@@ -104,6 +104,11 @@ void GSGlobals::setEngineSensorType(std::int32_t type)
 
 GSGlobals::~GSGlobals()
 {
+    // Destroyed at process exit, when no GL context is current and the GL
+    // object registries (statics of the GL library) may be gone already:
+    // names still queued die with their contexts, so they are dropped here
+    // rather than handed on.
+    mShaderProgramsToDelete.clear();
     shutdown();
 }
 

@@ -25,4 +25,11 @@ SettingsSubPane {
         iconScale: 0.59
         onClicked: { pane.recordClick("Settings", text); pane.openPane("qrc:/components/SpecialAppsPane.qml"); }
     }
+    SettingsButton {
+        objectName: "gnssButton"
+        text: qsTr("GNSS")
+        iconSource: "qrc:/images/settings.png"
+        iconScale: 0.59
+        onClicked: { pane.recordClick("Settings", text); pane.openPane("qrc:/components/GnssSettingsPane.qml"); }
+    }
 }

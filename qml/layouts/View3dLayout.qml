@@ -14,29 +14,34 @@ PageFrame {
     property string saveError: ""
     // Why the scan could not be read; empty when it could.
     property string loadError: ""
-    readonly property alias sceneFiles: autoSave.item
+    // The view that loads, shows and automatically saves the scan; native,
+    // so reached through its wrapper as the scanning page reaches its item.
+    readonly property alias sceneFiles: sceneView.item
     pageTitle: qsTr("3D View")
-    notice: qsTr("The 3D view is not available in this build yet.") + noticeDetail
-    readonly property string noticeDetail: {
+    // Only what went wrong is told over the view.
+    notice: {
         if (loadError !== "")
-            return "\n" + qsTr("The scan could not be opened:") + "\n" + hvFile + "\n" + loadError;
+            return qsTr("The scan could not be opened:") + "\n" + hvFile + "\n" + loadError;
         if (saveError !== "")
-            return "\n" + qsTr("The scan has not been saved.") + "\n" + saveError;
-        return hvFile !== "" ? "\n" + hvFile : "";
+            return qsTr("The scan has not been saved.") + "\n" + saveError;
+        return "";
     }
 
-    // Until the scene view joins the program, the page asks for its scene and
-    // saves a finished scan automatically.
     Loader {
-        id: autoSave
-        source: "qrc:/components/native/SceneAutoSave.qml"
+        id: sceneView
+        // The menu bar item covers the page; its bar is at the top.
+        anchors { fill: parent; topMargin: page.menuBar.barHeight }
+        // A scan that could not be read leaves the notice in view.
+        visible: page.loadError === ""
+        source: "qrc:/components/native/SceneView.qml"
         onLoaded: {
+            item.attachToApi();
             if (page.hvFile !== "")
                 item.requestScene(page.hvFile);
         }
     }
     Connections {
-        target: autoSave.item
+        target: sceneView.item
         ignoreUnknownSignals: true
         function onSceneSaved(path) { page.onSceneSaved(path); }
         function onSaveFailed(message) { page.onSaveFailed(message); }
@@ -95,12 +100,35 @@ PageFrame {
             onClicked: page.saveAs()
         },
         StyledIcon {
+            objectName: "laserScannerIcon"
+            source: "qrc:/images/up.png"
+            text: qsTr("To Scanner")
+            visible: page.loadError === ""
+            onClicked: laserScannerUpload.showFor(hvFile)
+        },
+        StyledIcon {
             objectName: "settingsIcon"
             source: "qrc:/images/settings.png"
             text: qsTr("Settings")
             onClicked: mainData.dialogHandler.showSettings()
         }
     ]
+
+    // Sending the scan to a laser scanner; one front per showing.
+    LaserScannerUploadDialog {
+        id: laserScannerUpload
+        z: 100
+        function showFor(path) {
+            if (uploader !== null)
+                uploader.destroy();
+            try {
+                uploader = Qt.createQmlObject("import Halvane 1.0\nSceneUploaderQML {}", laserScannerUpload, "SceneUploaderQML");
+            } catch (error) {
+                uploader = null;
+            }
+            show(path);
+        }
+    }
 
     // A scan that could not be saved is only given up on the user's word.
     function leave() {

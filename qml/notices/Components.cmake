@@ -32,6 +32,7 @@ set(ORBEX_NOTICE_COMPONENTS
   "libusb|GNU LGPL 2.1|libusb|libusb-1.0-0-dev|LGPL-2.1"
   "GEOS|GNU LGPL V2.1|geos|libgeos-dev|LGPL-2.1"
   "PROJ|X/MIT|proj|libproj-dev"
+  "DCW-GMT (state outlines of the state-plane zones)|GNU LGPL v3|dcw-gmt|gmt-dcw|LGPL-3"
   "AprilTag|2-clause BSD license|AprilTags|libapriltag-dev"
   "GLEW|Modified BSD License|glew|libglew-dev"
   "JSON for Modern C++|MIT|nlohmann_json|nlohmann-json3-dev"

@@ -49,10 +49,8 @@ bool isInterfaceDocument(const QString& path)
 const QSet<QString>& documentsOfLaterSubsystems()
 {
     static const QSet<QString> documents = {
-        QStringLiteral(":/components/SharePane.qml"),
         QStringLiteral(":/components/FirmwareUpdateDialog.qml"),
         QStringLiteral(":/components/SetupAnnotationClassesDialog.qml"),
-        QStringLiteral(":/components/FileDialogHV_V2.qml"),
     };
     return documents;
 }

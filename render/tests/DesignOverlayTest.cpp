@@ -90,10 +90,14 @@ TEST_F(DesignOverlayTest, CompositeDrawsTheDesignInFrontOfAFartherScan)
     Scene scene;
     {
         GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
-        // Two triangles at z = 1000 covering x, y in [-100, 100], facing +z.
-        design->mesh.positions = {-100, -100, 1000, 100, -100, 1000, 100, 100, 1000, -100, 100, 1000};
-        design->mesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-        design->mesh.indices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        // Two triangles covering x, y in [-100, 100], facing +z: at z = 1500
+        // in centred design coordinates, placed at z = 1000 in the scan by
+        // the design's offset.
+        design->designMesh.vertices = {-100, -100, 1500, 100, -100, 1500, 100, 100, 1500, -100, 100, 1500};
+        design->designPose = TooN::SE3<double>();
+        design->designOffset = TooN::makeVector(0.0, 0.0, 500.0);
+        design->designMesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+        design->designMesh.faceIndices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
     }
     const std::vector<std::uint8_t> scanColour(32 * 32 * 4, 90);
     const auto scanDepth = rendertest::packedDepthTexels(2000, 32, 32);
@@ -162,8 +166,8 @@ TEST_F(DesignOverlayTest, ScanSidePicksDrawBeforeTheOverlayIsSized)
     Scene scene;
     {
         GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
-        design->picks[0].points.push_back({0.0f, 0.0f, 1000.0f});
-        design->picks[3].points.push_back({0.0f, 0.0f, 1000.0f});
+        design->firstPickSet[0].vertices = {0.0f, 0.0f, 1000.0f};
+        design->secondPickSet[0].vertices = {0.0f, 0.0f, 1000.0f};
     }
     SceneRenderTarget target;
     target.width = target.height = 32;

@@ -10,6 +10,7 @@
 #include "render/tests/RenderTestSupport.h"
 #include "scene/Scene.h"
 #include "ui/measure/SceneMeasurementSet.h"
+#include "ui/measure/ScenePrimitive.h"
 
 namespace {
 
@@ -187,6 +188,39 @@ TEST_F(SceneOverlaysTest, MeasurementsAndBoxEdgesAndEmptyLayers)
     EXPECT_GT(red, 0);
     EXPECT_GT(green, 0);
     EXPECT_GT(blue, 0);
+}
+
+// A detection's mesh becomes GL buffers on the drawing thread, once.
+TEST_F(SceneOverlaysTest, PrimitiveMeshBecomesBuffersOnFirstUpload)
+{
+    ScenePrimitivePlane plane(0, TooN::makeVector(0.0, 0.0, 1000.0));
+    PrimitiveDetectionResult mesh;
+    mesh.vertices = {-100, -100, 1000, 100, -100, 1000, 100, 100, 1000, -100, 100, 1000};
+    mesh.normals = {0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1};
+    mesh.faceIndices = {0, 2, 1, 0, 3, 2};
+    plane.setMesh(mesh);
+    EXPECT_EQ(plane.vertexBuffer, ScenePrimitiveBase::kNoBuffer) << "no GL object before the first draw";
+
+    uploadPendingPrimitiveMesh(plane);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_NE(plane.vertexBuffer, ScenePrimitiveBase::kNoBuffer);
+    ASSERT_NE(plane.normalBuffer, ScenePrimitiveBase::kNoBuffer);
+    ASSERT_NE(plane.indexBuffer, ScenePrimitiveBase::kNoBuffer);
+    EXPECT_EQ(plane.indexCount, 6);
+    EXPECT_EQ(plane.vertexFloatCount, 12);
+    EXPECT_FALSE(plane.hasPendingMesh());
+    EXPECT_TRUE(plane.pendingMesh.vertices.empty()) << "the CPU copy goes once uploaded";
+    GLint bytes = 0;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, plane.indexBuffer);
+    glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    EXPECT_EQ(bytes, 6 * 4);
+
+    // Nothing pending: the buffers stay as they are.
+    const unsigned int vertices = plane.vertexBuffer;
+    uploadPendingPrimitiveMesh(plane);
+    EXPECT_EQ(plane.vertexBuffer, vertices);
+    EXPECT_EQ(plane.indexCount, 6);
 }
 
 } // namespace

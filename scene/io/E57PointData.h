@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -21,17 +22,20 @@ struct PointData {
     bool valid = false;
 };
 
-// The frame's points on its pixel grid (each at its own pixel).
-inline CVD::Image<PointData> pointGrid(CVD::ImageRef size, const std::vector<ExportPoint>& points)
+// The frame's points on its pixel grid (each at its own pixel), written into
+// `grid`. The grid keeps its buffer from frame to frame while the size stays:
+// a fresh grid of a few megabytes for every frame would land in another part
+// of a large scene's heap each time and touch new memory.
+inline void fillPointGrid(CVD::ImageRef size, const std::vector<ExportPoint>& points, CVD::Image<PointData>& grid)
 {
-    CVD::Image<PointData> grid(size, PointData{});
+    grid.resize(size);
     PointData* cells = grid.data();
+    std::fill(cells, cells + std::size_t(grid.stride()) * size.y, PointData{});
     const int width = size.x;
     for (const ExportPoint& p : points) {
         PointData& cell = cells[std::size_t(p.pixel / width) * grid.stride() + p.pixel % width];
         cell = PointData{p.x, p.y, p.z, p.r, p.g, p.b, true};
     }
-    return grid;
 }
 
 } // namespace E57_Utils

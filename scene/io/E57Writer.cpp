@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string_view>
+#include <utility>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
@@ -13,11 +15,13 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include "core/GSException.h"
+#include "core/InternalError.h"
 #include "core/NumberText.h"
 #include "core/ProgressHandler.h"
 #include "scene/io/CancelFlag.h"
 #include "scene/io/E57PointData.h"
 #include "scene/io/ExportFileCommit.h"
+#include "scene/io/ExportFrameSource.h"
 #include "scene/io/PointCloudExport.h"
 
 namespace {
@@ -141,10 +145,12 @@ struct FrameSection {
 
 // One compressed-vector section: header, then data packets with six byte
 // streams (x, y, z as float64; red, green, blue as 8-bit integers 0..255).
-FrameSection writeSection(PagedWriter& pages, const CVD::Image<E57_Utils::PointData>& grid)
+// `points` is scratch kept from frame to frame.
+FrameSection writeSection(PagedWriter& pages, const CVD::Image<E57_Utils::PointData>& grid,
+                          std::vector<const E57_Utils::PointData*>& points)
 {
     // Row after row, the pixels that gave a point.
-    std::vector<const E57_Utils::PointData*> points;
+    points.clear();
     const E57_Utils::PointData* cells = grid.data();
     for (std::size_t i = 0, n = std::size_t(grid.size().x) * grid.size().y; i < n; ++i)
         if (cells[i].valid)
@@ -283,84 +289,194 @@ std::array<double, 4> quaternionOf(const TooN::Matrix<3, 3, double>& r)
     return q;
 }
 
-std::string buildXml(const std::vector<FrameSection>& sections)
-{
-    using namespace xercesc;
-    XMLPlatformUtils::Initialize();
-    std::string xml;
-    {
-        DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(XStr("LS").get());
-        DOMDocument* doc = impl->createDocument(XStr("http://www.astm.org/COMMIT/E57/2010-e57-v1.0").get(),
-                                                XStr("e57Root").get(), nullptr);
-        DOMElement* root = doc->getDocumentElement();
-        root->setAttribute(XStr("type").get(), XStr("Structure").get());
-        XmlBuilder b(doc);
-        std::mt19937_64 random(std::chrono::steady_clock::now().time_since_epoch().count());
-        b.string(root, "formatName", "ASTM E57 3D Imaging Data File");
-        b.string(root, "guid", makeGuid(random));
-        b.integer(root, "versionMajor", 1);
-        b.integer(root, "versionMinor", 0);
-        b.string(root, "coordinateMetadata", "");
-        DOMElement* data3D = b.element(root, "data3D", "Vector");
-        data3D->setAttribute(XStr("allowHeterogeneousChildren").get(), XStr("1").get());
-        for (std::size_t i = 0; i < sections.size(); ++i) {
-            const FrameSection& s = sections[i];
-            DOMElement* scan = b.element(data3D, "vectorChild", "Structure");
-            b.string(scan, "guid", makeGuid(random));
-            b.string(scan, "name", "Frame " + std::to_string(i));
-            DOMElement* pose = b.element(scan, "pose", "Structure");
-            DOMElement* rotation = b.element(pose, "rotation", "Structure");
-            const auto q = quaternionOf(s.pose.linear);
-            b.real(rotation, "w", q[0]);
-            b.real(rotation, "x", q[1]);
-            b.real(rotation, "y", q[2]);
-            b.real(rotation, "z", q[3]);
-            DOMElement* translation = b.element(pose, "translation", "Structure");
-            b.real(translation, "x", s.pose.translation[0]);
-            b.real(translation, "y", s.pose.translation[1]);
-            b.real(translation, "z", s.pose.translation[2]);
-            DOMElement* colorLimits = b.element(scan, "colorLimits", "Structure");
-            for (const char* limit : {"colorRedMinimum", "colorGreenMinimum", "colorBlueMinimum"})
-                b.integer(colorLimits, limit, 0);
-            for (const char* limit : {"colorRedMaximum", "colorGreenMaximum", "colorBlueMaximum"})
-                b.integer(colorLimits, limit, 255);
-            DOMElement* points = b.element(scan, "points", "CompressedVector");
-            points->setAttribute(XStr("fileOffset").get(), XStr(std::to_string(s.sectionPhysicalOffset)).get());
-            points->setAttribute(XStr("recordCount").get(), XStr(std::to_string(s.recordCount)).get());
-            DOMElement* prototype = b.element(points, "prototype", "Structure");
-            for (const char* axis : {"cartesianX", "cartesianY", "cartesianZ"}) {
-                DOMElement* e = b.element(prototype, axis, "Float");
-                e->setAttribute(XStr("precision").get(), XStr("double").get());
-            }
-            for (const char* channel : {"colorRed", "colorGreen", "colorBlue"}) {
-                DOMElement* e = b.element(prototype, channel, "Integer");
-                e->setAttribute(XStr("minimum").get(), XStr("0").get());
-                e->setAttribute(XStr("maximum").get(), XStr("255").get());
-            }
-            DOMElement* codecs = b.element(points, "codecs", "Vector");
-            codecs->setAttribute(XStr("allowHeterogeneousChildren").get(), XStr("1").get());
-        }
-        DOMElement* images2D = b.element(root, "images2D", "Vector");
-        images2D->setAttribute(XStr("allowHeterogeneousChildren").get(), XStr("1").get());
+// Keeps Xerces initialised while one XML section is written.
+class XercesSession {
+public:
+    XercesSession() { xercesc::XMLPlatformUtils::Initialize(); }
+    ~XercesSession() { xercesc::XMLPlatformUtils::Terminate(); }
+    XercesSession(const XercesSession&) = delete;
+    XercesSession& operator=(const XercesSession&) = delete;
+};
 
-        DOMLSSerializer* serializer = impl->createLSSerializer();
-        DOMLSOutput* output = impl->createLSOutput();
-        MemBufFormatTarget target;
-        output->setByteStream(&target);
-        output->setEncoding(XStr("UTF-8").get());
-        serializer->write(doc, output);
-        xml.assign(reinterpret_cast<const char*>(target.getRawBuffer()), target.getLen());
-        output->release();
-        serializer->release();
-        doc->release();
+// Turns documents into UTF-8 text, in one buffer reused for each document.
+class XmlSerializer {
+public:
+    XmlSerializer()
+        : impl_(xercesc::DOMImplementationRegistry::getDOMImplementation(XStr("LS").get())),
+          serializer_(impl_->createLSSerializer()), output_(impl_->createLSOutput())
+    {
+        output_->setByteStream(&target_);
+        output_->setEncoding(XStr("UTF-8").get());
     }
-    XMLPlatformUtils::Terminate();
-    return xml;
+    ~XmlSerializer()
+    {
+        output_->release();
+        serializer_->release();
+    }
+    XmlSerializer(const XmlSerializer&) = delete;
+    XmlSerializer& operator=(const XmlSerializer&) = delete;
+
+    xercesc::DOMImplementation* implementation() const { return impl_; }
+    // The text stays valid until the next call.
+    std::string_view text(xercesc::DOMDocument* doc)
+    {
+        target_.reset();
+        serializer_->write(doc, output_);
+        return {reinterpret_cast<const char*>(target_.getRawBuffer()), target_.getLen()};
+    }
+
+private:
+    xercesc::DOMImplementation* impl_;
+    xercesc::DOMLSSerializer* serializer_;
+    xercesc::DOMLSOutput* output_;
+    xercesc::MemBufFormatTarget target_;
+};
+
+// A document of the file's shape: e57Root in the E57 namespace holding a
+// data3D vector, released with the holder. Its other elements carry no
+// namespace, which the serialiser spells out on each (xmlns=""): a frame's
+// element gets the same text whether it is written in the whole tree or in a
+// document of its own.
+class E57Document {
+public:
+    explicit E57Document(xercesc::DOMImplementation* impl)
+        : doc_(impl->createDocument(XStr("http://www.astm.org/COMMIT/E57/2010-e57-v1.0").get(),
+                                    XStr("e57Root").get(), nullptr)),
+          builder_(doc_)
+    {
+        root()->setAttribute(XStr("type").get(), XStr("Structure").get());
+    }
+    ~E57Document() { doc_->release(); }
+    E57Document(const E57Document&) = delete;
+    E57Document& operator=(const E57Document&) = delete;
+
+    xercesc::DOMDocument* document() const { return doc_; }
+    xercesc::DOMElement* root() const { return doc_->getDocumentElement(); }
+    XmlBuilder& builder() { return builder_; }
+    xercesc::DOMElement* addData3D()
+    {
+        xercesc::DOMElement* data3D = builder_.element(root(), "data3D", "Vector");
+        data3D->setAttribute(XStr("allowHeterogeneousChildren").get(), XStr("1").get());
+        return data3D;
+    }
+
+private:
+    xercesc::DOMDocument* doc_;
+    XmlBuilder builder_;
+};
+
+// One frame's scan: its name, pose, colour range and where its points are.
+void addScan(XmlBuilder& b, xercesc::DOMElement* data3D, const FrameSection& s, std::size_t index,
+             std::mt19937_64& random)
+{
+    using xercesc::DOMElement;
+    DOMElement* scan = b.element(data3D, "vectorChild", "Structure");
+    b.string(scan, "guid", makeGuid(random));
+    b.string(scan, "name", "Frame " + std::to_string(index));
+    DOMElement* pose = b.element(scan, "pose", "Structure");
+    DOMElement* rotation = b.element(pose, "rotation", "Structure");
+    const auto q = quaternionOf(s.pose.linear);
+    b.real(rotation, "w", q[0]);
+    b.real(rotation, "x", q[1]);
+    b.real(rotation, "y", q[2]);
+    b.real(rotation, "z", q[3]);
+    DOMElement* translation = b.element(pose, "translation", "Structure");
+    b.real(translation, "x", s.pose.translation[0]);
+    b.real(translation, "y", s.pose.translation[1]);
+    b.real(translation, "z", s.pose.translation[2]);
+    DOMElement* colorLimits = b.element(scan, "colorLimits", "Structure");
+    for (const char* limit : {"colorRedMinimum", "colorGreenMinimum", "colorBlueMinimum"})
+        b.integer(colorLimits, limit, 0);
+    for (const char* limit : {"colorRedMaximum", "colorGreenMaximum", "colorBlueMaximum"})
+        b.integer(colorLimits, limit, 255);
+    DOMElement* points = b.element(scan, "points", "CompressedVector");
+    points->setAttribute(XStr("fileOffset").get(), XStr(std::to_string(s.sectionPhysicalOffset)).get());
+    points->setAttribute(XStr("recordCount").get(), XStr(std::to_string(s.recordCount)).get());
+    DOMElement* prototype = b.element(points, "prototype", "Structure");
+    for (const char* axis : {"cartesianX", "cartesianY", "cartesianZ"}) {
+        DOMElement* e = b.element(prototype, axis, "Float");
+        e->setAttribute(XStr("precision").get(), XStr("double").get());
+    }
+    for (const char* channel : {"colorRed", "colorGreen", "colorBlue"}) {
+        DOMElement* e = b.element(prototype, channel, "Integer");
+        e->setAttribute(XStr("minimum").get(), XStr("0").get());
+        e->setAttribute(XStr("maximum").get(), XStr("255").get());
+    }
+    DOMElement* codecs = b.element(points, "codecs", "Vector");
+    codecs->setAttribute(XStr("allowHeterogeneousChildren").get(), XStr("1").get());
+}
+
+// Stands where the frames' scans go in the text of the tree without them.
+constexpr std::string_view kFramesMark = "<!--frames-->";
+
+// The text of the tree before and after its frames' scans: the file's
+// identity, an empty data3D vector (holding the mark, when there are frames)
+// and the images2D vector.
+std::pair<std::string, std::string> headAndTail(XmlSerializer& xml, std::mt19937_64& random, bool withFrames)
+{
+    E57Document tree(xml.implementation());
+    XmlBuilder& b = tree.builder();
+    xercesc::DOMElement* root = tree.root();
+    b.string(root, "formatName", "ASTM E57 3D Imaging Data File");
+    b.string(root, "guid", makeGuid(random));
+    b.integer(root, "versionMajor", 1);
+    b.integer(root, "versionMinor", 0);
+    b.string(root, "coordinateMetadata", "");
+    xercesc::DOMElement* data3D = tree.addData3D();
+    if (withFrames)
+        data3D->appendChild(tree.document()->createComment(XStr("frames").get()));
+    xercesc::DOMElement* images2D = b.element(root, "images2D", "Vector");
+    images2D->setAttribute(XStr("allowHeterogeneousChildren").get(), XStr("1").get());
+    const std::string_view text = xml.text(tree.document());
+    const std::size_t mark = withFrames ? text.find(kFramesMark) : text.size();
+    if (mark == std::string_view::npos)
+        GS_RAISE_INTERNAL_ERROR("The E57 XML tree could not be written", __LINE__);
+    return {std::string(text.substr(0, mark)), std::string(text.substr(std::min(text.size(), mark + kFramesMark.size())))};
+}
+
+// The text of one frame's scan element, from a small tree of its own.
+std::string_view scanText(XmlSerializer& xml, const FrameSection& section, std::size_t index, std::mt19937_64& random)
+{
+    E57Document tree(xml.implementation());
+    addScan(tree.builder(), tree.addData3D(), section, index, random);
+    const std::string_view text = xml.text(tree.document());
+    const std::size_t start = text.find("<vectorChild");
+    const std::size_t end = text.rfind("</data3D>");
+    if (start == std::string_view::npos || end == std::string_view::npos || end < start)
+        GS_RAISE_INTERNAL_ERROR("The E57 XML tree could not be written", __LINE__);
+    return text.substr(start, end - start);
+}
+
+// Writes the XML section into the pages piece by piece: the tree's head,
+// each frame's scan made and written on its own, then the tail. The whole
+// tree built at once (and its text copied twice) took tens of kilobytes a
+// frame, more than the images at thousands of frames; this way the memory it
+// takes does not grow with the frames. Returns the section's length in bytes.
+std::uint64_t writeXml(PagedWriter& pages, const std::vector<FrameSection>& sections)
+{
+    const XercesSession xerces;
+    XmlSerializer xml;
+    std::mt19937_64 random(std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto [head, tail] = headAndTail(xml, random, !sections.empty());
+    const std::uint64_t start = pages.logicalOffset();
+    pages.write(head.data(), head.size());
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const std::string_view scan = scanText(xml, sections[i], i, random);
+        pages.write(scan.data(), scan.size());
+    }
+    pages.write(tail.data(), tail.size());
+    return pages.logicalOffset() - start;
 }
 
 } // namespace
 
 void serializeToE57(const std::vector<ExportFrame>& frames, const std::string& path,
+                    const PointExtractionSettings& extraction, ProgressHandler* progress, const CancelFlag* cancel)
+{
+    serializeToE57(ExportFrameList(frames), path, extraction, progress, cancel);
+}
+
+void serializeToE57(const ExportFrameSource& frames, const std::string& path,
                     const PointExtractionSettings& extraction, ProgressHandler* progress, const CancelFlag* cancel)
 {
     // E57 holds metres whatever the chosen unit.
@@ -374,23 +490,28 @@ void serializeToE57(const std::vector<ExportFrame>& frames, const std::string& p
     PointExtractor extractor(metres);
     std::vector<FrameSection> sections;
     std::vector<ExportPoint> points;
+    // Buffers of one frame's size, kept for the next frame.
+    CVD::Image<E57_Utils::PointData> grid;
+    std::vector<const E57_Utils::PointData*> gridPoints;
+    ExportFrame scratch;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         if (cancel && cancel->isSet())
             throw GSUserException("Export cancelled.");
+        const ExportFrame& frame = frames.frame(i, scratch);
         points.clear();
-        extractor.extract(frames[i], PointSpace::Frame, points);
-        FrameSection section = writeSection(pages, E57_Utils::pointGrid(frames[i].depth.size(), points));
-        section.pose = extractor.frameToOutput(frames[i]);
+        extractor.extract(frame, PointSpace::Frame, points);
+        E57_Utils::fillPointGrid(frame.depth.size(), points, grid);
+        FrameSection section = writeSection(pages, grid, gridPoints);
+        section.pose = extractor.frameToOutput(frame);
         sections.push_back(section);
         if (progress)
             progress->setProgress(float(i + 1) / float(frames.size()));
     }
     if (cancel && cancel->isSet())
         throw GSUserException("Export cancelled.");
-    const std::string xml = buildXml(sections);
     pages.pad(4);
     const std::uint64_t xmlPhysical = PagedWriter::physicalOf(pages.logicalOffset());
-    pages.write(xml.data(), xml.size());
+    const std::uint64_t xmlLength = writeXml(pages, sections);
     const std::uint64_t physicalLength = pages.finish();
 
     std::vector<unsigned char> header;
@@ -400,7 +521,7 @@ void serializeToE57(const std::vector<ExportFrame>& frames, const std::string& p
     putLE<std::uint32_t>(header, 0);
     putLE<std::uint64_t>(header, physicalLength);
     putLE<std::uint64_t>(header, xmlPhysical);
-    putLE<std::uint64_t>(header, xml.size());
+    putLE<std::uint64_t>(header, xmlLength);
     putLE<std::uint64_t>(header, kPageSize);
     pages.writeFirstPage(header.data(), header.size());
     out.commit();

@@ -14,6 +14,7 @@
 #include <bit>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <tuple>
@@ -23,6 +24,7 @@
 #include "core/ProgressHandler.h"
 #include "scene/io/CancelFlag.h"
 #include "scene/io/ExportFileCommit.h"
+#include "scene/io/ExportFrameSource.h"
 #include "scene/io/PointExtractionLoops.h"
 
 namespace {
@@ -68,22 +70,32 @@ void appendBinary(std::string& bytes, T value)
     bytes.append(raw, sizeof(T));
 }
 
-// Drives one pass over the frames: extract, hand each frame's points to the
-// writer, poll cancel, report progress.
+// Drives one pass over the frames, one frame in memory at a time: take the
+// frame, extract, hand its points to the writer, poll cancel, report progress.
 template <typename PerFrame>
-void forEachFrame(const std::vector<ExportFrame>& frames, const PointExtractionSettings& extraction, PointSpace space,
+void forEachFrame(const ExportFrameSource& frames, const PointExtractionSettings& extraction, PointSpace space,
                   ProgressHandler* progress, const CancelFlag* cancel, PerFrame&& perFrame)
 {
     PointExtractor extractor(extraction);
     std::vector<ExportPoint> points;
+    ExportFrame scratch;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         checkCancel(cancel);
+        const ExportFrame& frame = frames.frame(i, scratch);
         points.clear();
-        extractor.extract(frames[i], space, points);
-        perFrame(i, points, extractor);
+        extractor.extract(frame, space, points);
+        perFrame(frame, points, extractor);
         reportProgress(progress, i + 1, frames.size());
     }
     checkCancel(cancel);
+}
+
+std::uint64_t totalOf(const std::vector<std::uint64_t>& counts)
+{
+    std::uint64_t total = 0;
+    for (std::uint64_t count : counts)
+        total += count;
+    return total;
 }
 
 enum class PtsColumns { XYZRGB, XYZIRGB, XYZI };
@@ -97,18 +109,18 @@ PtsColumns ptsColumns(TarnSerializationFormat format)
     }
 }
 
-void writePts(const std::vector<ExportFrame>& frames, ExportFileCommit& out, TarnSerializationFormat format,
+void writePts(const ExportFrameSource& frames, ExportFileCommit& out, TarnSerializationFormat format,
               const PointExtractionSettings& extraction, const PointWriteOptions& options, ProgressHandler* progress,
               const CancelFlag* cancel)
 {
-    const std::uint64_t count = countExportPoints(frames, extraction);
+    const std::uint64_t count = totalOf(countExportPointsPerFrame(frames, extraction));
     out.write(std::to_string(count) + "\n");
     const std::string sep = options.forCyclone ? " " : options.separator;
     const int decimals = options.highPrecision ? 7 : 4;
     const PtsColumns columns = ptsColumns(format);
     std::string text;
     forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
-                 [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
+                 [&](const ExportFrame&, const std::vector<ExportPoint>& points, const PointExtractor&) {
                      text.clear();
                      for (const ExportPoint& p : points) {
                          appendNumber(text, p.x, decimals);
@@ -193,23 +205,23 @@ std::string ptxGrid(const ExportFrame& frame, const std::vector<ExportPoint>& po
     return text;
 }
 
-void writePtx(const std::vector<ExportFrame>& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
+void writePtx(const ExportFrameSource& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
               const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
 {
     const int decimals = options.highPrecision ? 7 : 4;
     forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
-                 [&](std::size_t i, const std::vector<ExportPoint>& points, const PointExtractor& extractor) {
-                     out.write(ptxGrid(frames[i], points, extractor.frameToOutput(frames[i]), " ", decimals, false));
+                 [&](const ExportFrame& frame, const std::vector<ExportPoint>& points, const PointExtractor& extractor) {
+                     out.write(ptxGrid(frame, points, extractor.frameToOutput(frame), " ", decimals, false));
                  });
 }
 
-void writeObj(const std::vector<ExportFrame>& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
+void writeObj(const ExportFrameSource& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
               const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
 {
     const int decimals = options.highPrecision ? 7 : 4;
     std::string text;
     forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
-                 [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
+                 [&](const ExportFrame&, const std::vector<ExportPoint>& points, const PointExtractor&) {
                      text.clear();
                      for (const ExportPoint& p : points) {
                          text += "v ";
@@ -374,89 +386,73 @@ private:
     bool stopped_ = false;
 };
 
-// Encodes the frames' PLY vertices (coordinates, colour) straight from their
-// pixels into the pipe; each frame exactly the records the header counted.
+// Encodes one frame's PLY vertices (coordinates, colour) straight from its
+// pixels into the pipe; exactly the records the header counted for it.
 template <typename Coordinate>
-void encodePlyVertices(PointExtractor& extractor, const std::vector<ExportFrame>& frames,
-                       const std::vector<std::uint64_t>& counts, ChunkPipe& pipe)
+void encodePlyVertices(PointExtractor& extractor, const ExportFrame& frame, std::uint64_t count, ChunkPipe& pipe)
 {
     constexpr std::size_t kRecord = 3 * sizeof(Coordinate) + 3;
     const std::size_t capacity = pipe.chunkBytes() / kRecord * kRecord;
     std::unique_ptr<char[]> chunk = pipe.take();
     char* at = chunk ? chunk.get() : nullptr;
-    for (std::size_t i = 0; i < frames.size() && chunk; ++i) {
-        std::uint64_t left = counts[i];
-        extractor.forEachPoint(frames[i], PointSpace::Output,
-                               [&](const double (&p)[3], const CVD::Rgb<unsigned char>& c, int, int, unsigned short) {
-                                   if (left == 0)
-                                       throw GSInternalException("PLY export: a frame gave more points than counted");
-                                   --left;
-                                   if (!chunk)
-                                       return;  // the writer stopped; run the frame out
-                                   at = put(at, Coordinate(p[0]));
-                                   at = put(at, Coordinate(p[1]));
-                                   at = put(at, Coordinate(p[2]));
-                                   at[0] = char(c.red);
-                                   at[1] = char(c.green);
-                                   at[2] = char(c.blue);
-                                   at += 3;
-                                   if (std::size_t(at - chunk.get()) == capacity) {
-                                       pipe.send(std::move(chunk), capacity);
-                                       chunk = pipe.take();
-                                       at = chunk ? chunk.get() : nullptr;
-                                   }
-                               });
-        if (left != 0)
-            throw GSInternalException("PLY export: a frame gave fewer points than counted");
-    }
+    if (!chunk)
+        return;
+    std::uint64_t left = count;
+    extractor.forEachPoint(frame, PointSpace::Output,
+                           [&](const double (&p)[3], const CVD::Rgb<unsigned char>& c, int, int, unsigned short) {
+                               if (left == 0)
+                                   throw GSInternalException("PLY export: a frame gave more points than counted");
+                               --left;
+                               if (!chunk)
+                                   return;  // the writer stopped; run the frame out
+                               at = put(at, Coordinate(p[0]));
+                               at = put(at, Coordinate(p[1]));
+                               at = put(at, Coordinate(p[2]));
+                               at[0] = char(c.red);
+                               at[1] = char(c.green);
+                               at[2] = char(c.blue);
+                               at += 3;
+                               if (std::size_t(at - chunk.get()) == capacity) {
+                                   pipe.send(std::move(chunk), capacity);
+                                   chunk = pipe.take();
+                                   at = chunk ? chunk.get() : nullptr;
+                               }
+                           });
+    if (left != 0)
+        throw GSInternalException("PLY export: a frame gave fewer points than counted");
     if (chunk && at != chunk.get())
         pipe.send(std::move(chunk), std::size_t(at - chunk.get()));
 }
 
-void writePly(const std::vector<ExportFrame>& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
-              const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
+// Writes one frame's binary PLY vertices: a second thread encodes while this
+// one writes, since the file system's copy costs about as much as the
+// encoding. The frame itself is taken on this thread (it may be read back
+// from the GPU). Returns the bytes written.
+std::uint64_t writePlyFrame(PointExtractor& extractor, const ExportFrame& frame, std::uint64_t count,
+                            bool highPrecision, ExportFileCommit& out, const CancelFlag* cancel,
+                            const std::function<void(std::uint64_t)>& wrote)
 {
-    const std::vector<std::uint64_t> counts = countExportPointsPerFrame(frames, extraction);
-    std::uint64_t total = 0;
-    for (std::uint64_t count : counts)
-        total += count;
-    out.write(plyHeader(total, options));
-    if (options.includeNormals || options.forFSSR) {
-        std::string bytes;
-        forEachFrame(frames, withNormalsIfNeeded(extraction, options), PointSpace::Output, progress, cancel,
-                     [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
-                         bytes.clear();
-                         appendPlyVertices(bytes, points, options);
-                         out.write(bytes);
-                     });
-        return;
-    }
-    // A second thread encodes while this one writes: the file system's copy
-    // costs about as much as the encoding.
-    PointExtractor extractor(extraction);
     ChunkPipe pipe(256 * 1024, 8);
     std::future<void> encoder = std::async(std::launch::async, [&] {
         try {
-            if (options.highPrecision)
-                encodePlyVertices<double>(extractor, frames, counts, pipe);
+            if (highPrecision)
+                encodePlyVertices<double>(extractor, frame, count, pipe);
             else
-                encodePlyVertices<float>(extractor, frames, counts, pipe);
+                encodePlyVertices<float>(extractor, frame, count, pipe);
         } catch (...) {
             pipe.finish();
             throw;
         }
         pipe.finish();
     });
-    const double totalBytes = double(total) * double(plyRecordSize(options));
-    double written = 0;
+    std::uint64_t bytes = 0;
     try {
         for (auto [chunk, size] = pipe.receive(); chunk; std::tie(chunk, size) = pipe.receive()) {
             checkCancel(cancel);
             out.write(chunk.get(), size);
             pipe.giveBack(std::move(chunk));
-            written += double(size);
-            if (progress)
-                progress->setProgress(float(written / totalBytes));
+            bytes += size;
+            wrote(size);
         }
     } catch (...) {
         pipe.stop();
@@ -464,12 +460,44 @@ void writePly(const std::vector<ExportFrame>& frames, ExportFileCommit& out, con
         throw;
     }
     encoder.get();
+    return bytes;
+}
+
+void writePly(const ExportFrameSource& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
+              const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
+{
+    const std::vector<std::uint64_t> counts = countExportPointsPerFrame(frames, extraction);
+    const std::uint64_t total = totalOf(counts);
+    out.write(plyHeader(total, options));
+    if (options.includeNormals || options.forFSSR) {
+        std::string bytes;
+        forEachFrame(frames, withNormalsIfNeeded(extraction, options), PointSpace::Output, progress, cancel,
+                     [&](const ExportFrame&, const std::vector<ExportPoint>& points, const PointExtractor&) {
+                         bytes.clear();
+                         appendPlyVertices(bytes, points, options);
+                         out.write(bytes);
+                     });
+        return;
+    }
+    PointExtractor extractor(extraction);
+    const double totalBytes = double(total) * double(plyRecordSize(options));
+    double written = 0;
+    const auto wrote = [&](std::uint64_t bytes) {
+        written += double(bytes);
+        if (progress)
+            progress->setProgress(float(written / totalBytes));
+    };
+    ExportFrame scratch;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        checkCancel(cancel);
+        writePlyFrame(extractor, frames.frame(i, scratch), counts[i], options.highPrecision, out, cancel, wrote);
+    }
     checkCancel(cancel);
     reportProgress(progress, 1, 1);
 }
 
 // LAS 1.2, point format 2 (coordinates, intensity, RGB), no VLRs.
-void writeLas(const std::vector<ExportFrame>& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
+void writeLas(const ExportFrameSource& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
               ProgressHandler* progress, const CancelFlag* cancel)
 {
     constexpr double kScale = 0.001;
@@ -477,7 +505,7 @@ void writeLas(const std::vector<ExportFrame>& frames, ExportFileCommit& out, con
     double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
     double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
     forEachFrame(frames, extraction, PointSpace::Output, nullptr, cancel,
-                 [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
+                 [&](const ExportFrame&, const std::vector<ExportPoint>& points, const PointExtractor&) {
                      count += points.size();
                      for (const ExportPoint& p : points) {
                          const double v[3] = {p.x, p.y, p.z};
@@ -532,7 +560,7 @@ void writeLas(const std::vector<ExportFrame>& frames, ExportFileCommit& out, con
     out.write(header);
     std::string bytes;
     forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
-                 [&](std::size_t, const std::vector<ExportPoint>& points, const PointExtractor&) {
+                 [&](const ExportFrame&, const std::vector<ExportPoint>& points, const PointExtractor&) {
                      bytes.clear();
                      for (const ExportPoint& p : points) {
                          const double v[3] = {p.x, p.y, p.z};
@@ -587,6 +615,13 @@ void refuseUnavailableExport(TarnSerializationFormat format, const std::string& 
 }
 
 void serializePointCloud(const std::vector<ExportFrame>& frames, const std::string& path,
+                         TarnSerializationFormat format, const PointExtractionSettings& extraction,
+                         const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
+{
+    serializePointCloud(ExportFrameList(frames), path, format, extraction, options, progress, cancel);
+}
+
+void serializePointCloud(const ExportFrameSource& frames, const std::string& path,
                          TarnSerializationFormat format, const PointExtractionSettings& extraction,
                          const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
 {
@@ -754,6 +789,15 @@ void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::stri
                          const PointWriteOptions& options, bool reuseFolder, ProgressHandler* progress,
                          const CancelFlag* cancel)
 {
+    serializeMultiFiles(ExportFrameList(frames), folder, baseName, format, extraction, options, reuseFolder, progress,
+                        cancel);
+}
+
+void serializeMultiFiles(const ExportFrameSource& frames, const std::string& folder, const std::string& baseName,
+                         TarnSerializationFormat format, const PointExtractionSettings& extraction,
+                         const PointWriteOptions& options, bool reuseFolder, ProgressHandler* progress,
+                         const CancelFlag* cancel)
+{
     namespace fs = std::filesystem;
     refuseUnavailableExport(format, baseName);
     if (format != SerializePly && format != SerializePtx)
@@ -775,21 +819,25 @@ void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::stri
         PointExtractor extractor(withNormalsIfNeeded(extraction, options));
         std::vector<ExportPoint> points;
         std::string bytes;
+        std::vector<TooN::SIM3<double>> poses;
+        ExportFrame scratch;
         for (std::size_t i = 0; i < frames.size(); ++i) {
             checkCancel(cancel);
+            const ExportFrame& frame = frames.frame(i, scratch);
+            poses.push_back(frame.pose);
             char name[64];
             std::snprintf(name, sizeof name, "_%05d", int(i));
             const std::string fileName = baseName + name + extension;
             points.clear();
-            extractor.extract(frames[i], PointSpace::Frame, points);
-            const AffineMap toOutput = extractor.frameToOutput(frames[i]);
+            extractor.extract(frame, PointSpace::Frame, points);
+            const AffineMap toOutput = extractor.frameToOutput(frame);
             const fs::path target = directory / fileName;
             ExportFileCommit out(target.string());
             if (format == SerializePly) {
                 bytes = plyHeader(points.size(), options);
                 appendPlyVertices(bytes, points, options);
             } else {
-                bytes = ptxGrid(frames[i], points, toOutput, " ", decimals, true);
+                bytes = ptxGrid(frame, points, toOutput, " ", decimals, true);
             }
             out.write(bytes);
             run.commit(out, target);
@@ -799,9 +847,6 @@ void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::stri
         }
         checkCancel(cancel);
         aln << "0\n";
-        std::vector<TooN::SIM3<double>> poses;
-        for (const ExportFrame& frame : frames)
-            poses.push_back(frame.pose);
         std::ostringstream poseList;
         writePoseList(poses, extraction.outputTransform, extraction.unitScale, baseName, true, poseList);
         for (const auto& [name, text] : {std::pair<std::string, std::string>{"poses.txt", poseList.str()},

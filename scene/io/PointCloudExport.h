@@ -8,6 +8,7 @@
 #include "scene/io/TarnSerializationFormat.h"
 
 class CancelFlag;
+class ExportFrameSource;
 class ProgressHandler;
 
 // How the writers lay points out; the extraction settings say which points.
@@ -30,7 +31,13 @@ bool endsWithNoCase(const std::string& text, const std::string& suffix);
 
 // Writes all frames' points as one file: PTS (0-2), PTX (4), OBJ (6), PLY (7)
 // or LAS (10). The file appears only when complete. Reports progress from 0
-// to 1 and stops with GSUserException when the flag is set.
+// to 1 and stops with GSUserException when the flag is set. Frames are taken
+// one at a time; the formats whose headers carry totals (PTS, PLY, LAS) take
+// each frame twice, once to count and once to write.
+void serializePointCloud(const ExportFrameSource& frames, const std::string& path,
+                         TarnSerializationFormat format, const PointExtractionSettings& extraction,
+                         const PointWriteOptions& options, ProgressHandler* progress = nullptr,
+                         const CancelFlag* cancel = nullptr);
 void serializePointCloud(const std::vector<ExportFrame>& frames, const std::string& path,
                          TarnSerializationFormat format, const PointExtractionSettings& extraction,
                          const PointWriteOptions& options, ProgressHandler* progress = nullptr,
@@ -41,6 +48,10 @@ void serializePointCloud(const std::vector<ExportFrame>& frames, const std::stri
 // must not exist yet unless `reuseFolder`; after a failure or a cancel the
 // folder is as it was: files this run created are removed, files it replaced
 // get their earlier contents back.
+void serializeMultiFiles(const ExportFrameSource& frames, const std::string& folder, const std::string& baseName,
+                         TarnSerializationFormat format, const PointExtractionSettings& extraction,
+                         const PointWriteOptions& options, bool reuseFolder = false,
+                         ProgressHandler* progress = nullptr, const CancelFlag* cancel = nullptr);
 void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::string& folder, const std::string& baseName,
                          TarnSerializationFormat format, const PointExtractionSettings& extraction,
                          const PointWriteOptions& options, bool reuseFolder = false,
@@ -48,6 +59,9 @@ void serializeMultiFiles(const std::vector<ExportFrame>& frames, const std::stri
 
 // E57 with one data3D per frame: points in frame coordinates (metres, double)
 // and the frame's pose in the output system.
+void serializeToE57(const ExportFrameSource& frames, const std::string& path,
+                    const PointExtractionSettings& extraction, ProgressHandler* progress = nullptr,
+                    const CancelFlag* cancel = nullptr);
 void serializeToE57(const std::vector<ExportFrame>& frames, const std::string& path,
                     const PointExtractionSettings& extraction, ProgressHandler* progress = nullptr,
                     const CancelFlag* cancel = nullptr);

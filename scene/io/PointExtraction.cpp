@@ -10,6 +10,7 @@
 #include "core/PerThreadStackBufferAllocator.h"
 #include "imaging/kernels/DepthNormals.h"
 #include "scene/KeyFrameRecord.h"
+#include "scene/io/ExportFrameSource.h"
 #include "scene/io/PointExtractionLoops.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraFactory.h"
@@ -83,7 +84,20 @@ CVD::Image<Ray> distortedRays(const KeyFrameRecord& record, CVD::ImageRef depthS
 
 } // namespace
 
-ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record)
+CVD::Image<Ray> ExportRayCache::raysFor(const KeyFrameRecord& record)
+{
+    if (!known_ || record.intrinsics != intrinsics_ || record.imageSize != cameraSize_ ||
+        record.depth.size() != depthSize_) {
+        rays_ = distortedRays(record, record.depth.size());
+        intrinsics_ = record.intrinsics;
+        cameraSize_ = record.imageSize;
+        depthSize_ = record.depth.size();
+        known_ = true;
+    }
+    return rays_;
+}
+
+ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record, ExportRayCache* rays)
 {
     ExportFrame frame;
     frame.pose = record.pose;
@@ -95,7 +109,7 @@ ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record)
     // Pixel centres: (c + 0.5) * s - 0.5 keeps the optical axis where it was.
     frame.intrinsics = {float(record.intrinsics[0] * sx), float(record.intrinsics[1] * sy),
                         float((record.intrinsics[2] + 0.5) * sx - 0.5), float((record.intrinsics[3] + 0.5) * sy - 0.5)};
-    frame.rays = distortedRays(record, record.depth.size());
+    frame.rays = rays ? rays->raysFor(record) : distortedRays(record, record.depth.size());
     return frame;
 }
 
@@ -207,30 +221,45 @@ void PointExtractor::extract(const ExportFrame& frame, PointSpace space, std::ve
                  });
 }
 
-std::vector<std::uint64_t> countExportPointsPerFrame(const std::vector<ExportFrame>& frames,
+std::vector<std::uint64_t> countExportPointsPerFrame(const ExportFrameSource& frames,
                                                      const PointExtractionSettings& settings)
 {
     PointExtractionSettings counting = settings;
     counting.withNormals = false;
     PointExtractor extractor(counting);
-    // The filters are per pixel and stateless: frames are counted on a few
-    // threads at once; the thinning then runs over the counts in order.
     std::vector<std::uint64_t> counts(frames.size(), 0);
-    const std::size_t workers =
-        std::min<std::size_t>(frames.size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4));
-    std::vector<std::future<void>> running;
-    for (std::size_t worker = 1; worker < workers; ++worker)
-        running.push_back(std::async(std::launch::async, [&, worker] {
-            for (std::size_t i = worker; i < frames.size(); i += workers)
-                counts[i] = extractor.candidates(frames[i]);
-        }));
-    for (std::size_t i = 0; i < frames.size(); i += std::max<std::size_t>(workers, 1))
-        counts[i] = extractor.candidates(frames[i]);
-    for (auto& task : running)
-        task.get();
+    if (frames.holdsFrames()) {
+        // The filters are per pixel and stateless: held frames are counted on
+        // a few threads at once.
+        const std::size_t workers =
+            std::min<std::size_t>(frames.size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4));
+        const auto countEvery = [&](std::size_t first) {
+            ExportFrame unused;
+            for (std::size_t i = first; i < frames.size(); i += workers)
+                counts[i] = extractor.candidates(frames.frame(i, unused));
+        };
+        std::vector<std::future<void>> running;
+        for (std::size_t worker = 1; worker < workers; ++worker)
+            running.push_back(std::async(std::launch::async, countEvery, worker));
+        if (workers > 0)
+            countEvery(0);
+        for (auto& task : running)
+            task.get();
+    } else {
+        ExportFrame scratch;
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            counts[i] = extractor.candidates(frames.frame(i, scratch));
+    }
+    // The thinning runs over the counts in frame order.
     for (std::uint64_t& count : counts)
         count = extractor.keepOf(count);
     return counts;
+}
+
+std::vector<std::uint64_t> countExportPointsPerFrame(const std::vector<ExportFrame>& frames,
+                                                     const PointExtractionSettings& settings)
+{
+    return countExportPointsPerFrame(ExportFrameList(frames), settings);
 }
 
 std::uint64_t countExportPoints(const std::vector<ExportFrame>& frames, const PointExtractionSettings& settings)

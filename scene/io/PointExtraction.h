@@ -18,6 +18,8 @@ struct KeyFrameRecord;
 // depth image, the depth (millimetres, 0 = no depth) and the colour at the
 // depth's resolution or an integer fraction of it (a key frame keeps its
 // colour at half the size of its full-resolution depth).
+class ExportFrameSource;
+
 struct ExportFrame {
     TooN::SIM3<double> pose;            // scan to camera
     std::array<float, 4> intrinsics{};  // fx, fy, cx, cy of the depth image
@@ -33,7 +35,24 @@ struct ExportFrame {
 // The frame's pose, intrinsics and images; the intrinsics are scaled from the
 // camera's image size to the depth image's size, and a camera with lens
 // distortion gets its per-pixel rays.
-ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record);
+// The rays of the last camera asked for, kept for the next key frame: the key
+// frames of a scan share one or two cameras, and working out every pixel's
+// ray through a lens model costs more than extracting its point.
+class ExportRayCache {
+public:
+    // The rays for this camera and depth size, made when they differ from
+    // the last ones asked for; empty for a distortion-free camera.
+    CVD::Image<TooN::Vector<2, float>> raysFor(const KeyFrameRecord& record);
+
+private:
+    std::array<float, 9> intrinsics_{};
+    std::array<std::int32_t, 2> cameraSize_{};
+    CVD::ImageRef depthSize_;
+    bool known_ = false;
+    CVD::Image<TooN::Vector<2, float>> rays_;
+};
+
+ExportFrame exportFrameFromKeyFrame(const KeyFrameRecord& record, ExportRayCache* rays = nullptr);
 
 struct PointExtractionSettings {
     TooN::SE3<double> outputTransform;  // the output system's pose in scan coordinates
@@ -115,7 +134,10 @@ private:
     int thinningAccumulator_ = 0;
 };
 
-// The number of points each frame gives with these settings, in one pass.
+// The number of points each frame gives with these settings, in one pass
+// (frames a source makes are made one at a time on the caller's thread).
+std::vector<std::uint64_t> countExportPointsPerFrame(const ExportFrameSource& frames,
+                                                     const PointExtractionSettings& settings);
 std::vector<std::uint64_t> countExportPointsPerFrame(const std::vector<ExportFrame>& frames,
                                                      const PointExtractionSettings& settings);
 // The number of points the frames give with these settings.

@@ -6,7 +6,9 @@
 
 #include "core/Tlog.h"
 #include "platform/CrashSafeFile.h"
+#include "scene/io/AnnotationBody.h"
 #include "scene/io/MeasurementBody.h"
+#include "scene/io/ReadException.h"
 
 namespace {
 
@@ -73,6 +75,19 @@ std::vector<std::uint8_t> readJournal(const QString& path)
         return {};
     const QByteArray data = file.read(kMaxJournalBytes);
     return {data.begin(), data.end()};
+}
+
+// A replayed new annotation, whole or not at all: a damaged body is logged
+// and its record skipped like any record that is not understood.
+std::shared_ptr<SceneAnnotation> readAnnotationRecord(const std::vector<std::uint8_t>& payload)
+{
+    try {
+        return scanfile::decodeAnnotationBody(payload);
+    } catch (const slim_interface::ReadException&) {
+        Tlog::line().markError() << "Skipped a damaged annotation (" << payload.size()
+                                 << " bytes) in the save-state journal" << std::endl;
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -275,6 +290,12 @@ void SaveState::playbackOne()
         }
         break;
     }
+    case kNewAnnotation:
+        if (auto annotation = readAnnotationRecord(record.payload)) {
+            understood = true;
+            emit playbackNewAnnotation(std::move(annotation));
+        }
+        break;
     case kDeleteAnnotation:
         understood = true;
         emit playbackDeleteAnnotation(wholeText(record.payload));
@@ -355,6 +376,20 @@ void SaveState::pushView3DMode(View3DMode mode)
 {
     std::lock_guard lock(mutex_);
     appendRecordLocked(kView3DMode, {static_cast<std::uint8_t>(mode == Orthographic ? 1 : 0)});
+}
+
+void SaveState::pushNewAnnotation(std::shared_ptr<SceneAnnotation> newAnnotation)
+{
+    if (!newAnnotation)
+        return;
+    if (!scanfile::isStorableAnnotation(*newAnnotation)) {
+        Tlog::line().markError() << "Save state cannot record annotations of kind " << newAnnotation->kind()
+                                 << std::endl;
+        return;
+    }
+    const std::vector<std::uint8_t> payload = scanfile::encodeAnnotationBody(*newAnnotation);
+    std::lock_guard lock(mutex_);
+    appendRecordLocked(kNewAnnotation, payload);
 }
 
 void SaveState::pushDeleteAnnotation(const std::string& uid)

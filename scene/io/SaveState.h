@@ -14,6 +14,8 @@
 //   3  view pose (rotation row by row, then translation) and zoom: 13 floats
 //   4  render mode: one byte, 1 for image-based rendering
 //   5  projection: one byte, the View3DMode
+//   12 a new annotation (scene/io/AnnotationBody.h; the body starts with
+//      its kind code)
 //   13 UID of a deleted annotation (bytes)
 //   14 UID and new caption of an annotation, each a 32-bit length and bytes
 //   15 a new measurement (scene/io/MeasurementBody.h)
@@ -37,6 +39,7 @@
 
 #include <TooN/se3.h>
 
+#include "ui/annotations/SceneAnnotation.h"
 #include "ui/measure/SceneMeasurementSet.h"
 
 class QFile;
@@ -55,6 +58,7 @@ public:
         kCamPoseAndZoom = 3,
         kRenderMode = 4,
         kView3DMode = 5,
+        kNewAnnotation = 12,
         kDeleteAnnotation = 13,
         kChangeAnnotationCaption = 14,
         kNewMeasurement = 15,
@@ -96,6 +100,8 @@ public:
     void pushCamPoseAndZoom(const TooN::SE3<float>& pose, float zoom);
     void pushRenderMode(bool isIbr);
     void pushView3DMode(View3DMode mode);
+    // An annotation of a kind without a stored form is left out (logged).
+    void pushNewAnnotation(std::shared_ptr<SceneAnnotation> newAnnotation);
     void pushDeleteAnnotation(const std::string& uid);
     void pushChangeAnnotationCaption(const std::string& uid, const std::string& caption);
     void pushNewMeasurement(const SceneMeasurementPointToPoint& measurement);
@@ -117,6 +123,7 @@ signals:
     void playbackCamPoseAndDistance(TooN::SE3<double> pose, double distance);
     void playbackRenderMode(bool isIbr);
     void playbackPerspectiveMode(bool isOrtho);
+    void playbackNewAnnotation(std::shared_ptr<SceneAnnotation> newAnnotation);
     void playbackDeleteAnnotation(QString uid);
     void playbackChangeAnnotationCaption(QString uid, QString caption);
     void playbackNewMeasurement(std::shared_ptr<SceneMeasurementPointToPoint> measurement);
@@ -167,3 +174,4 @@ private:
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<SceneMeasurementPointToPoint>)
+Q_DECLARE_METATYPE(std::shared_ptr<SceneAnnotation>)

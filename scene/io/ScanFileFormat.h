@@ -57,8 +57,21 @@
 //   401 measurements               list of bytes (one measurement body each,
 //                                  scene/io/MeasurementBody.h); written only
 //                                  when the scan has measurements
+//   402 user coordinate system     SE3 pose (may be left-handed) |
+//                                  primary plane: 3 floats normal | float
+//                                    distance | int32 axis | u8 flipped |
+//                                  secondary plane: the same |
+//                                  origin: 3 floats scene point | 3 floats
+//                                    user coordinates |
+//                                  double latitude, longitude, height |
+//                                  int32 EPSG code | u8 anchored
+//                                  (191 bytes; an unset plane has axis -1,
+//                                  an unset origin is all zeros)
+//   404 design data pointer        u8 type | int32 length | XML text
+//                                  (ui/design/DesignDataPointer.h); written
+//                                  only when the scan names a design
 // Reserved for blocks that later subsystems add (read past like unknown ones):
-//   400 annotations, 402 user coordinate system, 404 design data pointer.
+//   400 annotations.
 //
 // Key-frame block 100, plain bytes of the record (in this order):
 //   int64 sensor serial number | SIM3 pose | 9 floats intrinsics |
@@ -117,8 +130,8 @@ enum BlockId : std::int32_t {
     kBlockKeyFrame = 100,
     kBlockReservedAnnotations = 400,
     kBlockReservedMeasurements = 401,
-    kBlockReservedUserCoordinateSystem = 402,
-    kBlockReservedDesignDataPointer = 404,
+    kBlockUserCoordinateSystem = 402,
+    kBlockDesignDataPointer = 404,
 };
 
 // Blocks the reader does not know are skipped only up to this size.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +13,10 @@
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 #include "imaging/io/HiResShot.h"
+#include "ui/annotations/SceneAnnotation.h"
+#include "ui/design/DesignDataPointer.h"
 #include "ui/geo/GnssData.h"
+#include "ui/geo/UserCoordinateSystem.h"
 #include "ui/measure/PrincipalPlaneAnalysis.h"
 #include "ui/measure/ScaleBarColor.h"
 #include "ui/measure/SceneMeasurementSet.h"
@@ -81,6 +85,11 @@ struct ScanFileMetaData {
 
     // The scan's complete point-to-point measurements, in list order.
     std::vector<SceneMeasurementPointToPoint> measurements;
+    // The scan's annotations in list order: copies of their own, never the
+    // objects of a live scene.
+    std::vector<std::shared_ptr<SceneAnnotation>> annotations;
+    // The design the scan is compared with (type 0: none).
+    DesignDataPointer designDataPointer;
 
     // The principal-plane analysis of the scan (no planes: none was run).
     PrincipalPlaneAnalysis principalPlanes;
@@ -88,6 +97,9 @@ struct ScanFileMetaData {
     std::int64_t creationTime = 0;  // seconds since 1970
     std::string sceneName = "Scene";
     std::array<float, 3> exportGravity{};
+
+    // The user coordinate system; empty when the file has none.
+    std::optional<UserCoordinateRecord> userCoordinates;
 
     // Which optional blocks the file held (a loading scene falls back to its
     // defaults for the others).

@@ -33,6 +33,13 @@ void exportFrames(const std::vector<ExportFrame>& frames, const std::string& pat
                   const PointExtractionSettings& extraction, const SceneExportSettings& settings,
                   ProgressHandler* progress, const CancelFlag* cancel)
 {
+    exportFrames(ExportFrameList(frames), path, format, extraction, settings, progress, cancel);
+}
+
+void exportFrames(const ExportFrameSource& frames, const std::string& path, TarnSerializationFormat format,
+                  const PointExtractionSettings& extraction, const SceneExportSettings& settings,
+                  ProgressHandler* progress, const CancelFlag* cancel)
+{
     refuseUnavailableExport(format, path);
     if (settings.multiFile) {
         const std::filesystem::path target(path);
@@ -49,24 +56,35 @@ void exportFrames(const std::vector<ExportFrame>& frames, const std::string& pat
     serializePointCloud(frames, path, format, extraction, settings.layout, progress, cancel);
 }
 
+std::size_t SceneExportFrames::size() const
+{
+    return scene_.mQuinces.size();
+}
+
+const ExportFrame& SceneExportFrames::frame(std::size_t index, ExportFrame& scratch) const
+{
+    // Let the previous frame's images go before the next one is made.
+    scratch = ExportFrame{};
+    const Quince& keyFrame = *scene_.mQuinces.at(index);
+    KeyFrameRecord record;
+    // The depth as it would be saved, with the cut-out kept: trimming is the
+    // export's own choice.
+    keyFrame.serialize(record, scene_.mQuinces, false, false);
+    if (!(record.intrinsics[0] > 0) || !(record.intrinsics[1] > 0))
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Key frame without a camera cannot be exported", 461, std::to_string(index));
+    scratch = exportFrameFromKeyFrame(record, &rays_);
+    scratch.highResColorJpeg.clear();  // the point exports never use it
+    if (keyFrame.mSensorProperties)
+        scratch.maxDepthMm = float(keyFrame.mSensorProperties->preferredMaxDepthMm());
+    return scratch;
+}
+
 std::vector<ExportFrame> exportFramesOfScene(const Scene& scene)
 {
-    std::vector<ExportFrame> frames;
-    frames.reserve(scene.mQuinces.size());
-    KeyFrameRecord record;
-    for (std::size_t i = 0; i < scene.mQuinces.size(); ++i) {
-        const Quince& keyFrame = *scene.mQuinces[i];
-        // The depth as it would be saved, with the cut-out kept: trimming is
-        // the export's own choice.
-        keyFrame.serialize(record, scene.mQuinces, false, false);
-        if (!(record.intrinsics[0] > 0) || !(record.intrinsics[1] > 0))
-            GS_RAISE_INTERNAL_ERROR_DETAIL("Key frame without a camera cannot be exported", 461, std::to_string(i));
-        ExportFrame frame = exportFrameFromKeyFrame(record);
-        frame.highResColorJpeg.clear();  // the point exports never use it
-        if (keyFrame.mSensorProperties)
-            frame.maxDepthMm = float(keyFrame.mSensorProperties->preferredMaxDepthMm());
-        frames.push_back(std::move(frame));
-    }
+    const SceneExportFrames source(scene);
+    std::vector<ExportFrame> frames(source.size());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        source.frame(i, frames[i]);
     return frames;
 }
 
@@ -78,6 +96,6 @@ void exportScene(Scene& scene, const std::string& path, TarnSerializationFormat 
     // Refused formats fail before the key frames are read back.
     refuseUnavailableExport(format, path);
     const TooN::SE3<double> outputTransform = scene.getCoordinateTransform(settings.outputTransformCode);
-    exportFrames(exportFramesOfScene(scene), path, format, extractionFor(settings, outputTransform), settings,
-                 progress, cancel);
+    exportFrames(SceneExportFrames(scene), path, format, extractionFor(settings, outputTransform), settings, progress,
+                 cancel);
 }

@@ -22,11 +22,13 @@
 #include "platform/CrashSafeFile.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "scene/io/AnnotationBody.h"
 #include "scene/io/BlockCoding.h"
 #include "scene/io/BlockStream.h"
 #include "scene/io/CancelFlag.h"
 #include "scene/io/KeyFrameBlock.h"
 #include "scene/io/ReadException.h"
+#include "scene/io/UserCoordinateBlock.h"
 #include "scene/io/ScanFileFormat.h"
 #include "scene/io/SceneLog.h"
 #include "scene/io/SlimHvFileInterface.h"
@@ -153,6 +155,24 @@ ScanFileMetaData metaDataOf(Scene& scene, const SceneSaveOptions& options)
                 m.measurements.push_back(*measurement);
     }
     {
+        // Copies through the stored form: the file is written after the
+        // access ends, while the user interface may edit the live records.
+        GuardedValue<SceneAnnotationSet>::ReadAccess annotations(scene.mShared.annotations);
+        for (const auto& annotation : annotations->annotations) {
+            if (!annotation)
+                continue;
+            if (scanfile::isStorableAnnotation(*annotation))
+                m.annotations.push_back(scanfile::decodeAnnotationBody(scanfile::encodeAnnotationBody(*annotation)));
+            else
+                Tlog::line().markError() << "Annotation " << annotation->uid() << " of kind " << annotation->kind()
+                                         << " has no stored form; not saved" << std::endl;
+        }
+    }
+    {
+        GuardedValue<SceneDesignData>::ReadAccess design(scene.mShared.designData);
+        m.designDataPointer = design->designDataPointer;
+    }
+    {
         GuardedValue<SceneRecordList>::ReadAccess records(scene.mShared.recordList);
         m.sharedRecordCount = records->count;
         m.sharedRecords = records->records;
@@ -171,6 +191,7 @@ ScanFileMetaData metaDataOf(Scene& scene, const SceneSaveOptions& options)
     m.sceneName = scene.mName;
     m.exportGravity = {scene.mExportGravity[0], scene.mExportGravity[1], scene.mExportGravity[2]};
     m.hasSceneHeader = true;
+    m.userCoordinates = scene.mUserCoordinateSystem.record();
     return m;
 }
 
@@ -328,6 +349,19 @@ brunson::ScaleBarSet scaleBarsOf(const ScanFileMetaData& meta)
                                 stored.colours.empty() ? defaults.colours() : stored.colours, stored.nominalLengths);
 }
 
+// What the file held, for telling later whether the user changed it.
+void recordCoordsAsLoaded(Scene& scene, const ScanFileMetaData& meta)
+{
+    SceneCoordsAsLoaded loaded;
+    if (meta.userCoordinates) {
+        loaded.userPose = meta.userCoordinates->pose;
+        loaded.anchor = meta.userCoordinates->anchor;
+    }
+    loaded.controlTargetTransform = meta.savedPoseB;
+    loaded.activeCode = scene.mSavedCoordinateCode;
+    scene.setCoordsAsLoaded(loaded);
+}
+
 void applyMetaData(Scene& scene, ScanFileMetaData& meta)
 {
     {
@@ -361,8 +395,12 @@ void applyMetaData(Scene& scene, ScanFileMetaData& meta)
     scene.mSavedFlag = meta.savedFlag ? 1 : 0;
     scene.mSavedPoseB = meta.savedPoseB;
     // The writer keeps the control-target transform in the second pose.
-    scene.mControlTargetTransform = meta.savedPoseB;
+    scene.setControlTargetTransform(meta.savedPoseB);
     scene.syncUserCoordinateSystem();
+    if (meta.userCoordinates) {
+        scene.mUserCoordinateSystem.reset();
+        applyUserCoordinates(scene.mUserCoordinateSystem, *meta.userCoordinates);
+    }
     if (meta.hasSavedValues) {
         scene.mSavedCoordinateCode = meta.savedCoordinateCode;
     } else {
@@ -377,6 +415,7 @@ void applyMetaData(Scene& scene, ScanFileMetaData& meta)
         }
         scene.mSavedCoordinateCode = code;
     }
+    recordCoordsAsLoaded(scene, meta);
 
     scene.mStoredList = meta.storedList;
     scene.mStoredIndex = meta.storedIndex;
@@ -396,6 +435,15 @@ void applyMetaData(Scene& scene, ScanFileMetaData& meta)
         for (SceneMeasurementPointToPoint& measurement : meta.measurements)
             set->measurements.push_back(std::make_shared<SceneMeasurementPointToPoint>(std::move(measurement)));
         set->selectedIndex = -1;
+    }
+    {
+        GuardedValue<SceneAnnotationSet>::WriteAccess set(scene.mShared.annotations);
+        set->annotations = std::move(meta.annotations);
+    }
+    {
+        // A scan without the block names no design.
+        GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
+        design->designDataPointer = std::move(meta.designDataPointer);
     }
     {
         GuardedValue<SceneRecordList>::WriteAccess records(scene.mShared.recordList);

@@ -9,12 +9,14 @@
 #include "core/InternalError.h"
 #include "core/Tlog.h"
 #include "imaging/io/ImageLimits.h"
+#include "scene/io/AnnotationBody.h"
 #include "scene/io/BlockCoding.h"
 #include "scene/io/BlockStream.h"
 #include "scene/io/KeyFrameBlock.h"
 #include "scene/io/MeasurementBody.h"
 #include "scene/io/ScanFileFormat.h"
 #include "scene/io/ScanFileImages.h"
+#include "scene/io/UserCoordinateBlock.h"
 
 namespace slim_interface {
 
@@ -28,6 +30,8 @@ constexpr std::int32_t kImageError = 3;
 constexpr std::int32_t kNoMetaData = 4;
 constexpr std::int32_t kNoFrame = 5;
 constexpr std::int32_t kUnspecified = 8;
+// Report line of a design data pointer block that its pointer does not fill.
+constexpr int kDesignPointerBlockLine = 412;
 
 struct MetaDataSwitches {
     bool skipThumbnail = false;
@@ -57,6 +61,9 @@ bool isSceneObjectBlock(std::int32_t id)
     case kBlockSharedBytePair:
     case kBlockPrincipalPlanes:
     case kBlockReservedMeasurements:
+    case kBlockReservedAnnotations:
+    case kBlockDesignDataPointer:
+    case kBlockUserCoordinateSystem:
         return true;
     default:
         return false;
@@ -71,7 +78,8 @@ bool isSkipped(std::int32_t id, const MetaDataSwitches& switches)
 
 bool isMetaDataBlock(std::int32_t id)
 {
-    return (id >= kBlockCaption && id <= kBlockSceneHeader) || id == kBlockReservedMeasurements;
+    return (id >= kBlockCaption && id <= kBlockSceneHeader) || id == kBlockReservedMeasurements ||
+           id == kBlockDesignDataPointer || id == kBlockUserCoordinateSystem || id == kBlockReservedAnnotations;
 }
 
 // A JPEG picture of a shot, refused as an image error when its header does
@@ -145,6 +153,22 @@ void getInt32List(BlockReader& in, std::vector<std::int32_t>& list)
         value = in.get<std::int32_t>();
 }
 
+// The design data pointer block: the pointer's own reader forgives damage
+// (it reads as no design), so the block's size is what catches a pointer
+// that does not fill it exactly.
+DesignDataPointer getDesignDataPointer(BlockReader& in)
+{
+    const std::span<const std::uint8_t> raw = in.getRaw(in.left());
+    std::istringstream bytes(std::string(reinterpret_cast<const char*>(raw.data()), raw.size()));
+    DesignDataPointer pointer;
+    pointer.read(bytes);
+    const std::istream::pos_type consumed = bytes.tellg();
+    if (consumed != std::istream::pos_type(static_cast<std::streamoff>(raw.size())))
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Design data pointer block: size differs from its contents",
+                                       kDesignPointerBlockLine, std::to_string(raw.size()));
+    return pointer;
+}
+
 // The measurements block: a damaged body costs only its own measurement, and
 // a damaged list costs the block, never the scan.
 void getMeasurements(BlockReader& in, std::vector<SceneMeasurementPointToPoint>& measurements)
@@ -160,6 +184,18 @@ void getMeasurements(BlockReader& in, std::vector<SceneMeasurementPointToPoint>&
     } catch (const ReadException&) {
         Tlog::line().markError() << "Skipped the damaged measurement list of the scan file (kept "
                                  << measurements.size() << " measurements)" << std::endl;
+    }
+}
+
+// The annotations block: all of it or, damaged, none of it (logged), never
+// the scan.
+void getAnnotations(BlockReader& in, std::vector<std::shared_ptr<SceneAnnotation>>& annotations)
+{
+    annotations.clear();
+    try {
+        annotations = decodeAnnotationBlock(in.getRaw(in.left()));
+    } catch (const ReadException&) {
+        Tlog::line().markError() << "Skipped the damaged annotation block of the scan file" << std::endl;
     }
 }
 
@@ -265,6 +301,9 @@ void readMetaDataBlock(std::int32_t id, BlockReader& in, ScanFileMetaData& recor
         record.hasSceneHeader = true;
         break;
     case kBlockReservedMeasurements: getMeasurements(in, record.measurements); break;
+    case kBlockReservedAnnotations: getAnnotations(in, record.annotations); break;
+    case kBlockDesignDataPointer: record.designDataPointer = getDesignDataPointer(in); break;
+    case kBlockUserCoordinateSystem: record.userCoordinates = getUserCoordinates(in); break;
     default: break;
     }
 }
@@ -510,6 +549,20 @@ void SlimHvFileInterface::writeMetaData(std::ostream& out, const ScanFileMetaDat
             w.putCount(r.measurements.size());
             for (const SceneMeasurementPointToPoint& measurement : r.measurements)
                 w.putBytes(encodeMeasurementBody(measurement));
+        });
+    if (!r.annotations.empty())
+        block(kBlockReservedAnnotations, [&](BlockWriter& w) {
+            const std::vector<std::uint8_t> bytes = encodeAnnotationBlock(r.annotations);
+            w.putRaw(bytes.data(), bytes.size());
+        });
+    if (r.userCoordinates)
+        block(kBlockUserCoordinateSystem, [&](BlockWriter& w) { putUserCoordinates(w, *r.userCoordinates); });
+    if (r.designDataPointer.type != DesignDataPointer::kNoDesign)
+        block(kBlockDesignDataPointer, [&](BlockWriter& w) {
+            std::ostringstream pointer;
+            r.designDataPointer.write(pointer);
+            const std::string bytes = pointer.str();
+            w.putRaw(bytes.data(), bytes.size());
         });
     writeBlock(out, kBlockEndOfMetaData, {});
 }

@@ -36,7 +36,9 @@ TEST(SceneContainer, FreshAndClearedScenesHoldTheInitialValues)
     s.mIsNewScene = 0;
     s.mControlTargetTransform = TooN::SE3<double>(TooN::SO3<double>(), TooN::makeVector(5.0, 0.0, 0.0));
     EXPECT_TRUE(s.hasControlTargetTransform());
-    s.mUserCoordinateSystem.setConstraint(1, true);
+    s.mUserCoordinateSystem.setOriginLocalOffset(1.0f, 0.0f, 0.0f);
+    s.mUserCoordinateSystem.setGeoAnchor({19.5, -155.5, 10.0, true, 4326});
+    s.setCoordsAsLoaded({TooN::SE3<double>(), {1.0, 2.0, 3.0, true, 4326}, TooN::SE3<double>(), kCoordsUser});
     EXPECT_TRUE(s.hasUserCoordinateSystem());
     s.mPrincipalPlanes.planes.resize(2);
     { GuardedValue<std::string>::WriteAccess caption(s.mShared.caption); *caption = "old"; }
@@ -49,6 +51,10 @@ TEST(SceneContainer, FreshAndClearedScenesHoldTheInitialValues)
     EXPECT_EQ(s.mAppendStartIndex, 0);
     EXPECT_FALSE(s.hasControlTargetTransform());
     EXPECT_FALSE(s.hasUserCoordinateSystem());
+    // A new scan starts without the last one's anchor or loaded record.
+    EXPECT_FALSE(s.mUserCoordinateSystem.geoAnchor().isLatLong);
+    EXPECT_EQ(s.mUserCoordinateSystem.geoAnchor().epsgCode, -1);
+    EXPECT_EQ(s.coordsAsLoaded().activeCode, kCoordsGlobal);
     EXPECT_FALSE(s.mPrincipalPlanes.hasPlanes());
     EXPECT_EQ(GuardedValue<std::string>::ReadAccess(s.mShared.caption).value(), "");
     // The saved pose travels with the file, not with the scan's state.

@@ -30,20 +30,22 @@ TEST(SceneCoordinates, TransformPerCode)
     const TooN::SE3<double> user = rigid(0, 0.2, 0, 0, 20, 0);
     const TooN::SE3<double> design = rigid(0, 0, 0.3, 0, 0, 30);
     s.mControlTargetTransform = targets;
-    s.mUserCoordinateSystem.setPose(user);
+    s.mUserCoordinateSystem.setTransform(user);
     s.mPrincipalPlanes.planes.resize(1);
     s.mPrincipalPlanes.pose = TooN::SIM3<double>(TooN::SO3<double>(TooN::makeVector(0.3, 0.0, 0.0)),
                                                  TooN::makeVector(1.0, 2.0, 3.0), 2.5);
     {
         GuardedValue<SceneDesignData>::WriteAccess d(s.mShared.designData);
-        d->hasAlignment = true;
-        d->alignmentPose = design;
+        d->designPose = design;
+        d->designOffset = TooN::makeVector(10.0, 0.0, 0.0);
     }
     expectSamePose(s.getCoordinateTransform(kCoordsGlobal), TooN::SE3<double>());
     expectSamePose(s.getCoordinateTransform(kCoordsTargets), targets);
     expectSamePose(s.getCoordinateTransform(kCoordsUser), user);
     expectSamePose(s.getCoordinateTransform(kCoordsAutoDetected), rigid(0.3, 0, 0, 1, 2, 3)); // scale dropped
-    expectSamePose(s.getCoordinateTransform(kCoordsDesign), design.inverse());
+    // Design coordinates are those of the centred mesh: the offset moves them.
+    expectSamePose(s.getCoordinateTransform(kCoordsDesign),
+                   (TooN::SE3<double>(TooN::SO3<double>(), TooN::makeVector(10.0, 0.0, 0.0)) * design).inverse());
 
     testsupport::ProcessLogCapture log;
     for (const int code : {-1, 4, 7, 1, 99})
@@ -61,7 +63,7 @@ TEST(SceneCoordinates, CodeOfAStoredPose)
     SceneFixture f;
     Scene& s = f.scene;
     EXPECT_EQ(s.coordinateCodeOfPose(TooN::SE3<double>()), 0);
-    s.mUserCoordinateSystem.setPose(rigid(0, 0.2, 0, 0, 20, 0));
+    s.mUserCoordinateSystem.setTransform(rigid(0, 0.2, 0, 0, 20, 0));
     s.mControlTargetTransform = rigid(0.1, 0, 0, 10, 0, 0);
     EXPECT_EQ(s.coordinateCodeOfPose(rigid(0, 0.2, 0, 0, 20.0005, 0)), 3);
     EXPECT_EQ(s.coordinateCodeOfPose(rigid(0.1, 0, 0, 10, 0, 0)), 2);

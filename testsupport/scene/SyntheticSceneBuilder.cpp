@@ -94,7 +94,7 @@ void buildSyntheticScene(Scene& scene, const SyntheticSceneOptions& options, con
     sequence.scene = sceneKind;
     sequence.frames = (options.keyFrames - 1) * options.frameStep + 1;
     sequence.seed = options.seed;
-    sequence.noise = synthetic::NoiseLevel::None;
+    sequence.noise = options.noise;
     sequence.colour = {options.cameraSize, intrinsics};
     sequence.depth = {options.cameraSize, intrinsics};
     sequence.threads = 1;

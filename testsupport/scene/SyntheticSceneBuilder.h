@@ -6,6 +6,7 @@
 #include "imaging/ImageRef.h"
 #include "sensors/CameraIntrinsics.h"
 #include "testsupport/synthetic/SyntheticScene.h"
+#include "testsupport/synthetic/SyntheticSequence.h"
 
 class Scene;
 
@@ -18,12 +19,15 @@ struct SyntheticSceneOptions {
     // The key frames' camera; colour and depth are kept at half this size.
     CVD::ImageRef cameraSize{160, 120};
     std::uint64_t seed = 1;
+    // The depth of a real sensor (noise growing with distance, dropouts at
+    // grazing angles) in place of the exact rendering.
+    synthetic::NoiseLevel noise = synthetic::NoiseLevel::None;
 };
 
-// Appends key frames to the scene, each made from one frame of a noise-free
-// synthetic room sequence at the frame's true pose (millimetres, world to
-// camera): half-size colour and depth sampled at even pixels of the rendered
-// frame, with its full-size depth kept in mFullResDepth (not on the GPU).
+// Appends key frames to the scene, each made from one frame of a synthetic
+// room sequence (noise-free unless options.noise says otherwise) at the
+// frame's true pose (millimetres, world to camera): half-size colour and
+// depth sampled at even pixels of the rendered frame, with its full-size depth kept in mFullResDepth (not on the GPU).
 // Every value the scan file stores is set away from its default somewhere:
 // ids, uuids, flags, weights, planes, directions, a scanning tag, an external
 // pose, a high-resolution colour, extra bytes, sensor code and data level;

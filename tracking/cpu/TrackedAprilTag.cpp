@@ -55,6 +55,9 @@ double TagPoints::rmsDistance(const TagPoints& other) const
 
 TooN::Vector<3, double> TrackedAprilTag::getPoint(int kind) const
 {
+    // Kinds index the model points: anything else would read outside them.
+    if (kind < 0 || kind > 4)
+        GS_RAISE_INTERNAL_ERROR("Tracked AprilTag point kind out of range", 61);
     const TooN::Vector<3, double> model = kind < 4 ? kCorners[std::size_t(kind)] : TooN::makeVector(0.5, 0.5, height);
     return pose * model;
 }

@@ -284,9 +284,14 @@ bool TarnOperator::fitControlTargets(bool leftHanded, bool useAprilTags, bool as
     inputs.keyFrames = std::move(keyFrames);
     inputs.list = &controlTargets;
     inputs.figures = &targetFitMetaData_;
-    inputs.transform = &scene.mControlTargetTransform;
+    // The fit works on a copy: the editor reads the scene's transform on the
+    // GUI thread meanwhile, and gets it whole, before or after the fit.
+    TooN::SE3<double> transform = scene.controlTargetTransform();
+    inputs.transform = &transform;
     inputs.poseGraph = check.get();
-    return control_targets::fitControlTargets(inputs, leftHanded, useAprilTags, matches);
+    const bool fitted = control_targets::fitControlTargets(inputs, leftHanded, useAprilTags, matches);
+    scene.setControlTargetTransform(transform);
+    return fitted;
 }
 
 void writeAprilTagPositions(TarnOperator& engine, int transformCode, double unitDivisor, bool simpleFormat,

@@ -143,8 +143,17 @@ public:
     virtual void loadScaleBarDefinitions(const std::string& text) = 0;
     virtual void* meshRecord() = 0;
     virtual void resetUserCoordinateSystem() = 0;
+    // A plane fitted to scene points becomes a constraint of the user frame;
+    // a stand-in scene has no user frame and fits nothing.
+    virtual bool fitUserCoordinatePlane(const std::vector<TooN::Vector<3, float>>& /*samples*/, int /*axis*/,
+                                        bool /*primary*/, std::vector<TooN::Vector<3, float>>& /*inliers*/)
+    {
+        return false;
+    }
     virtual void emptySceneLog() = 0;
-    virtual void editDesignCacheFolder(const std::function<void(const std::string& folder)>& edit) = 0;
+    // Empties the design cache files under the design data's write access
+    // (the distance maps belong to the key frames being reset).
+    virtual void clearDesignCacheFiles() = 0;
     virtual void editHiResShots(const std::function<void(std::vector<HiResShot>&)>& edit) = 0;
     virtual void editAnnotations(const std::function<void(std::vector<std::shared_ptr<SceneAnnotation>>&)>& edit) = 0;
     virtual void editGnssFixes(const std::function<void(std::vector<GnssData>&)>& edit) = 0;

@@ -78,6 +78,19 @@ void TarnOperator::loadPhotoFile(JPEGBlob& photo, JPEGBlob* thumbnail)
     }
 }
 
+namespace {
+
+// The photo as the annotations keep it: the JPEG file's bytes, no thumbnail
+// (the photo image provider makes one when asked).
+void setJpegPhoto(AnnotationPhotoData& into, const JPEGBlob& photo, int source)
+{
+    into.setPhoto(reinterpret_cast<const char*>(photo.data()), static_cast<int>(photo.size()), photo.width(),
+                  photo.height(), nullptr, 0, 0, 0, 0, L"", "image/jpeg");
+    into.source = source;
+}
+
+} // namespace
+
 bool TarnOperator::storePhotoJpeg()
 {
     JPEGBlob photo;
@@ -90,8 +103,7 @@ bool TarnOperator::storePhotoJpeg()
         if (unfinished == nullptr)
             return;
         unfinished->photo.clear();
-        unfinished->photo.setPhoto(photo.data(), photo.width(), photo.height(), photo.size(), nullptr, "", "jpeg");
-        unfinished->photoFromSeparateCamera = true;
+        setJpegPhoto(unfinished->photo, photo, kPhotoSourceTabletCam);
         Tlog::line() << "Photo attached to the last annotation." << std::endl;
         stored = true;
     });
@@ -167,12 +179,14 @@ bool TarnOperator::addPhotoAnnotationAtCentre(const JPEGBlob& photo, bool fromFr
     const TooN::Vector<3, double> point =
         inverse.get_rotation() * cameraPoint + inverse.get_translation();
 
-    auto annotation = std::make_shared<SceneAnnotationUnfinished>(point);
-    annotation->photo.setPhoto(photo.data(), photo.width(), photo.height(), photo.size(), nullptr, "", "jpeg");
-    annotation->photoFromSeparateCamera = !fromFrame;
-    annotation->cameraPose = currentPose;
+    auto annotation = std::make_shared<SceneAnnotationUnfinished>(AnnotationPosition(point));
+    setJpegPhoto(annotation->photo, photo, fromFrame ? kPhotoSource3dCam : kPhotoSourceTabletCam);
+    // The annotation keeps the view as a rigid pose; the view's scale only
+    // stretches the distance to the marked point.
+    annotation->cameraPose = TooN::SE3<double>(currentPose.get_rotation(), currentPose.get_translation());
+    annotation->cameraPoseDistance = static_cast<float>(s * d);
     annotation->centreDepth = static_cast<float>(d);
-    annotation->quinceIdentifier = referenceQuince->mUuid;
+    annotation->quinceUid = referenceQuince->mUuid;
     scene_->editAnnotations([&](std::vector<std::shared_ptr<SceneAnnotation>>& annotations) {
         annotations.push_back(annotation);
     });

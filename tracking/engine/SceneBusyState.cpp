@@ -12,6 +12,15 @@ void SceneBusyState::acquire()
     held_ = true;
 }
 
+bool SceneBusyState::tryAcquire()
+{
+    std::lock_guard<std::mutex> lock(guard_);
+    if (held_)
+        return false;
+    held_ = true;
+    return true;
+}
+
 void SceneBusyState::release()
 {
     {
@@ -27,6 +36,11 @@ void SceneBusyState::setBusy(bool busy, bool quiet)
         acquire();
     else
         release();
+    setBusyFlag(busy, quiet);
+}
+
+void SceneBusyState::setBusyFlag(bool busy, bool quiet)
+{
     bool changed = false;
     {
         std::lock_guard<std::mutex> lock(flagMutex_);

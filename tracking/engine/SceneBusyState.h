@@ -26,6 +26,12 @@ public:
     void release();
     // Takes the hold without touching the flag or the callback.
     void acquire();
+    // Takes the hold when it is free, without waiting, flag or callback: the
+    // render thread skips a frame rather than wait for an engine operation.
+    bool tryAcquire();
+    // Stores the flag and reports a change (unless quiet) without taking or
+    // giving back the hold: what the user interface sees, nothing more.
+    void setBusyFlag(bool busy, bool quiet);
     bool isBusy() const;
     bool isHeld() const;
     void setCallback(std::function<void(bool)> callback);

@@ -35,19 +35,23 @@ public:
     bool hasControlTargetTransform() const override { return scene.hasControlTargetTransform(); }
     void resetControlTargetTransform() override
     {
-        scene.mControlTargetTransform.get_rotation() = TooN::SO3<double>();
-        scene.mControlTargetTransform.get_translation() = TooN::Zeros;
+        scene.setControlTargetTransform(TooN::SE3<double>());
     }
     void clearTargetObservationIndices() override { scene.clearTargetAssociations(); }
     void loadScaleBarDefinitions(const std::string& text) override { scene.loadScaleBarDefinitions(text); }
     void* meshRecord() override { return &scene.mPointBuffers; }
     void resetUserCoordinateSystem() override { scene.mUserCoordinateSystem.reset(); }
+    bool fitUserCoordinatePlane(const std::vector<TooN::Vector<3, float>>& samples, int axis, bool primary,
+                                std::vector<TooN::Vector<3, float>>& inliers) override
+    {
+        return scene.mUserCoordinateSystem.setPlaneConstraintFromSamples(samples, axis, primary, inliers);
+    }
     // The scene log is process-wide; a new or loaded scan starts it afresh.
     void emptySceneLog() override { sceneLog->clear(); }
-    void editDesignCacheFolder(const std::function<void(const std::string&)>& edit) override
+    void clearDesignCacheFiles() override
     {
         GuardedValue<SceneDesignData>::WriteAccess access(scene.mShared.designData);
-        edit(access.value().cacheFolder);
+        access.value().clearCacheFiles();
     }
     void editHiResShots(const std::function<void(std::vector<HiResShot>&)>& edit) override
     {

@@ -29,19 +29,6 @@ void installSceneDeserializer(SceneDeserializer reader)
     sceneDeserializer = std::move(reader);
 }
 
-void invalidateDesignCacheFiles(const std::string& folder)
-{
-    // An empty folder would put the files at the file-system root.
-    if (folder.empty())
-        return;
-    for (const char* name : {"/desingCacheMesh", "/desingCacheDistanceMap"}) {
-        std::ofstream out(folder + name, std::ios::binary | std::ios::trunc);
-        out.put('\0');
-        if (!out)
-            Tlog::line().markError() << "Could not invalidate the design cache file " << folder << name << std::endl;
-    }
-}
-
 void TarnOperator::clearScene()
 {
     resetScene(true);
@@ -124,7 +111,7 @@ void TarnOperator::invalidateGeometryCachesImpl(bool invalidateDesignCache)
 {
     primitiveDetector.reset();
     if (invalidateDesignCache)
-        scene_->editDesignCacheFolder([](const std::string& folder) { invalidateDesignCacheFiles(folder); });
+        scene_->clearDesignCacheFiles();
 }
 
 void TarnOperator::ensureSceneHelpers()

@@ -216,3 +216,9 @@ TooN::SIM3<double> TarnOperator::volumeCentrePose() const
 }
 
 void TarnOperator::resetUserCoordinateSystem() { scene_->resetUserCoordinateSystem(); }
+
+bool TarnOperator::fitUserCoordinatePlane(const std::vector<TooN::Vector<3, float>>& samples, int axis, bool primary,
+                                          std::vector<TooN::Vector<3, float>>& inliers)
+{
+    return scene_->fitUserCoordinatePlane(samples, axis, primary, inliers);
+}

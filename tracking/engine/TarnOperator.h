@@ -259,6 +259,11 @@ public:
     // key frames.
     float meanQuinceCloseness() const;
     void resetUserCoordinateSystem();
+    // Fits a plane to the samples (scene coordinates) into the user frame's
+    // primary or secondary constraint; false when no plane fits. A secondary
+    // without primary, or on the primary's axis, is an internal error.
+    bool fitUserCoordinatePlane(const std::vector<TooN::Vector<3, float>>& samples, int axis, bool primary,
+                                std::vector<TooN::Vector<3, float>>& inliers);
 
     // --- stair-case capture (StairCase.cpp). The landing target and the
     // minimum range live in the scene model: an engine on a stand-in scene
@@ -329,6 +334,10 @@ public:
     // --- scene reset and loading
     void resetScene(bool releaseGl);
     void invalidateGeometryCaches();
+    // Grows [min, max] by the scan's coarse key-frame points under transform
+    // (tracking/engine/CoarseScenePoints.h).
+    void collectCoarseScenePoints(TooN::Vector<3, float>& min, TooN::Vector<3, float>& max,
+                                  const TooN::SE3<double>& transform);
     void ensureSceneHelpers();
     void releasePyramidGpuObjects();
     void collectNeighbourKeyFrames(Quince* start, int rings, std::vector<std::pair<int, Quince*>>& out);
@@ -459,9 +468,6 @@ const CVD::Image<unsigned short>& displayDepth(const ProcessedRGBDImage& frame);
 bool colourSmallerThanFormat(const ProcessedRGBDImage& frame);
 // Low bytes of a 16-bit image, histogram-equalised (an image of one grey
 // value stays as it is).
-// Overwrites the two design-cache files of `folder` with one zero byte each,
-// so a later read finds no usable cache. Without a folder nothing is written.
-void invalidateDesignCacheFiles(const std::string& folder);
 // The AprilTag position file: the tracked tags (merged at mergeDistance) in
 // the coordinate system of transformCode, divided by unitDivisor. A file
 // that cannot be written throws GSUserException.

@@ -5,6 +5,11 @@
 // itself often has no depth or lies on an edge, so a nearby pixel with a
 // usable depth is chosen. Depths are millimetres; below 20 means none.
 
+#include <vector>
+
+#include <TooN/TooN.h>
+#include <TooN/se3.h>
+
 #include "imaging/Image.h"
 #include "imaging/SubImage.h"
 
@@ -33,3 +38,29 @@ CVD::SubImage<unsigned short> depthSubImage(const CVD::SubImage<unsigned short>&
 // A window wholly off the image's top or left side is a caller's fault
 // (GSInternalException); one off the far sides simply finds nothing.
 bool pickWeightedDepthPixel(const CVD::SubImage<unsigned short>& depth, CVD::ImageRef pixel, CVD::ImageRef& out);
+
+// In the same window: dmin the smallest valid depth, then the first pixel
+// (row by row) maximising 1 / (k r^2 + 1) x (dmin / d)^2 in single
+// precision; false when the window holds no valid depth. The same window
+// faults as pickWeightedDepthPixel.
+bool pickClosestDepthPixel(const CVD::SubImage<unsigned short>& depth, CVD::ImageRef pixel, CVD::ImageRef& out,
+                           float k);
+
+// The scene point under the best pixel near `pixel` of a patch of rendered
+// depth cut from a view of imageSize (the patch's own size when (0, 0)) at
+// patchOffset: a pinhole camera of that size and focal length, orthographic
+// (the frustum at near 150 scaled by orthoScale / 150) or perspective, and
+// viewPose (scene to camera). False when the patch has no depth near pixel.
+bool pickPointInRenderedDepth(const CVD::SubImage<unsigned short>& depthPatch, CVD::ImageRef pixel,
+                              float focalLength, const TooN::SE3<double>& viewPose, double orthoScale,
+                              bool orthographic, TooN::Vector<3, float>& out, CVD::ImageRef patchOffset,
+                              CVD::ImageRef imageSize);
+
+// The scene points of the patch's valid pixels lying (in the camera frame)
+// strictly within R of the point at `pixel`, R being the distance to the
+// patch's first pixel at the pick's depth over sqrt(2): for a square patch
+// centred on the pick, half its width in scene units.
+void collectPointsAroundPick(const CVD::SubImage<unsigned short>& depthPatch, float focalLength, bool orthographic,
+                             const TooN::SE3<double>& viewPose, double orthoScale, CVD::ImageRef pixel,
+                             CVD::ImageRef patchOffset, CVD::ImageRef imageSize,
+                             std::vector<TooN::Vector<3, float>>& out);

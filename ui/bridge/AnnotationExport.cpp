@@ -12,6 +12,7 @@
 #include "core/GSException.h"
 #include "core/NumberText.h"
 #include "shell/FileTypes.h"
+#include "ui/geo/StatePlaneInfo.h"
 
 namespace annotation_export {
 
@@ -96,6 +97,19 @@ std::string statePlaneCoordText(double easting, double northing, double height, 
 {
     return "[" + NumberText::fixed(easting / unitScale, 6) + ", " + NumberText::fixed(northing / unitScale, 6) + ", " +
            NumberText::fixed(height / unitScale, 6) + "] " + unitName;
+}
+
+bool addStatePlaneKeys(Record& record, const std::string& fieldName, double latitude, double longitude, double height,
+                       double epsg, double unitScale, const std::string& unitName)
+{
+    StatePlaneInfo info;
+    const bool nad83 = StatePlaneInfo::isNad83Code(static_cast<int>(std::lround(epsg)));
+    if (!info.convertToStatePlaneCoord(latitude, longitude, nad83))
+        return false;
+    record[fieldName + "_StatePlaneCoord"] =
+        statePlaneCoordText(info.getConvertedX(), info.getConvertedY(), height, unitScale, unitName);
+    record[fieldName + "_StatePlaneArea"] = info.getAreaName().toStdString();
+    return true;
 }
 
 Record startRecord(const std::string& unitName, const std::string& uid, const std::string& typeName)

@@ -41,6 +41,12 @@ std::string latLongFieldText(double latitude, double longitude, double height, d
 std::string statePlaneCoordText(double easting, double northing, double height, double unitScale,
                                 const std::string& unitName);
 
+// "<field>_StatePlaneCoord" and "<field>_StatePlaneArea" of a latitude/longitude
+// field whose point lies in a state-plane zone; nothing (false) elsewhere. The
+// point counts as NAD83 when the rounded EPSG code is negative or 4269.
+bool addStatePlaneKeys(Record& record, const std::string& fieldName, double latitude, double longitude, double height,
+                       double epsg, double unitScale, const std::string& unitName);
+
 // "Unit", "UID" and "Type".
 Record startRecord(const std::string& unitName, const std::string& uid, const std::string& typeName);
 // "ScenePos" and "ExportPos" (the position through the output transform),

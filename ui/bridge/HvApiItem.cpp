@@ -19,6 +19,7 @@
 #include "ui/bridge/HvTrackingResources.h"
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/DeviceConnectionEvent.h"
+#include "ui/geo/StatePlaneConverter.h"
 #include "ui/capture/TabletCameras.h"
 #include "ui/capture/UsbDevices.h"
 
@@ -95,6 +96,8 @@ HvApiItem::HvApiItem(QQuickItem* parent) : QQuickItem(parent)
         }
     }
     connect(this, &HvApiItem::gravityChanged, this, &HvApiItem::onGravityChanged);
+    connect(&gnss_, &SerialCommGnss::gnssDataUpdated, this, &HvApiItem::gnssDataUpdated,
+            static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
 }
 
 HvApiItem::~HvApiItem()
@@ -437,10 +440,10 @@ bool HvApiItem::openPath(QString filePath)
 
 bool HvApiItem::initializeStatePlaneCoords()
 {
-    // The state-plane zones come with georeferencing; until then there are none.
     Tlog::verboseLine() << "initializeStatePlaneCoords" << std::endl;
+    const bool loaded = StatePlaneConverter::instance().loadZones();
     Tlog::verboseLine() << "initializeStatePlaneCoords Finished" << std::endl;
-    return false;
+    return loaded;
 }
 
 void HvApiItem::onDeviceConnectionChanged(DeviceConnectionEvent event)

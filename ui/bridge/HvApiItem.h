@@ -19,6 +19,7 @@
 
 #include "shell/BusyProgressReason.h"
 #include "ui/bridge/ApiServer.h"
+#include "ui/geo/receiver/SerialCommGnss.h"
 
 class HvGeneralResources;
 class HvTrackingResources;
@@ -33,8 +34,8 @@ class HvApiItem : public QQuickItem, public ApiServerMessageHandler {
     Q_PROPERTY(bool sensorNeedsToWarmUp READ getSensorNeedsToWarmUp CONSTANT)
     Q_PROPERTY(bool stairCaseFeatureEnabled READ stairCaseFeatureEnabled CONSTANT)
     Q_PROPERTY(bool statePlaneConversionEnabled READ statePlaneConversionEnabled CONSTANT)
-    // The GNSS receiver joins with georeferencing; null until then.
-    Q_PROPERTY(QObject* gnss READ getSerialCommGnss CONSTANT)
+    // The GNSS receiver on a serial port; its fixes leave through gnssDataUpdated.
+    Q_PROPERTY(SerialCommGnss* gnss READ getSerialCommGnss CONSTANT)
 
 public:
     enum AppState : std::int32_t {
@@ -91,6 +92,8 @@ public:
     Q_INVOKABLE void scanForTabletIntegratedCaptureDevices();
 
 signals:
+    // Each fix of the GNSS receiver with a quality, for the live scan.
+    void gnssDataUpdated(GnssData pos);
     void initialised();
     void receivedFileLoadIntent(QString filePath);
     void startProgress(QString msg, bool isIndeterminate);
@@ -133,7 +136,7 @@ public slots:
     int numRegisteredCameraDrivers();
     void onAppStateChanged();
     AppState getAppState() const { return appState_; }
-    QObject* getSerialCommGnss() { return nullptr; }
+    SerialCommGnss* getSerialCommGnss() { return &gnss_; }
     void setAppState(AppState st);
     void goBackToPreviousAppState();
     void batchPostProcess(QStringList fileNames, bool useTrackedAprilTagsWherePossible, bool useColorLeveling,
@@ -176,6 +179,7 @@ private:
     void releaseEngineObjects();
 
     QThread engineThread_;
+    SerialCommGnss gnss_;
     HvGeneralResources* generalResources_ = nullptr;
     HvTrackingResources* trackingResources_ = nullptr;
     std::shared_ptr<QObject> ipcChannel_;

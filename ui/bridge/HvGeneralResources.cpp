@@ -15,6 +15,7 @@
 #include "shell/EngineGlContext.h"
 #include "shell/ExceptionReporting.h"
 #include "shell/StandardFolders.h"
+#include "ui/files/HvFileListModel.h"
 #include "tracking/engine/EngineContext.h"
 #include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/align/KeyFrameWarpHook.h"
@@ -61,20 +62,6 @@ std::string sceneNameOf(TarnOperator& op)
 }
 
 } // namespace
-
-QString formatTimestampForFileName(std::time_t time)
-{
-    std::tm local{};
-    localtime_r(&time, &local);
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y_%m_%d__%H_%M_%S", &local);
-    return QString::fromLatin1(text, static_cast<int>(length));
-}
-
-QString makeDefaultSceneFileName(std::time_t time)
-{
-    return formatTimestampForFileName(time) + ".hv";
-}
 
 void HvGeneralResources::setGlCapabilitiesReporter(std::function<void()> reporter)
 {
@@ -194,7 +181,9 @@ void HvGeneralResources::setNewSceneToOwn(TarnOperator* finishedScene, QString n
         std::lock_guard<std::mutex> lock(resourcesMutex_);
         scene->mName = path.toStdString();
     }
-    // The gallery thumbnail is handed on once the file list model is there.
+    // The gallery shows the new scan's picture until the list reads its file.
+    GuardedValue<CVD::Image<CVD::Rgba<unsigned char>>>::ReadAccess thumbnail(scene->mShared.thumbnail);
+    HvFileListModel::setLastScanFileAndThumbnail(QString::fromStdString(scene->mName), thumbnail.value());
 }
 
 void HvGeneralResources::deleteTarnOperatorOnHVThread(TarnOperator* op)

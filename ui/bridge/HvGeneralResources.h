@@ -5,7 +5,9 @@
 // items reach it by invoking its slots by name; a few read-only queries are
 // called directly from the GUI thread and take the resources mutex.
 
+#include "ui/files/ScanFileNames.h"
 #include "core/ProgressHandler.h"
+#include "measure/primitives/PrimitiveDetector.h"
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 #include "imaging/io/JpegBlob.h"
@@ -16,8 +18,11 @@
 #include "shell/FileTypes.h"
 #include "shell/MetaTypeDeclarations.h"
 #include "tracking/engine/TarnOperator.h"
+#include "ui/bridge/PickValueTypes.h"
+#include "ui/measure/ScaleBarSet.h"
 
 #include <QMatrix4x4>
+#include <QVector4D>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,11 +63,6 @@ struct SceneState {
     bool postProcessed = false;
     std::uint8_t minWeightVersion = 255;
 };
-
-// Local time as "YYYY_MM_DD__hh_mm_ss".
-QString formatTimestampForFileName(std::time_t time);
-// formatTimestampForFileName(time) + ".hv".
-QString makeDefaultSceneFileName(std::time_t time);
 
 class HvGeneralResources : public QObject {
     Q_OBJECT
@@ -164,6 +164,15 @@ signals:
     void aprilTags2DForQuinceChanged(size_t kfIndex);
     void aprilTags2DForAllQuincesChanged();
     void aprilTagDetectionFinished();
+    void brunsonScaleBarsChanged();
+    void brunsonScaleBarTemperatureChanged();
+    void primitiveDetectionPrepared();
+    // The box dimensioning editor.
+    void dimensioningBoxEditorChanged();
+    void dimensioningBoxEditorInitialized();
+    void dimensioningBoxEditorFailedToInitialize();
+    void dimensioningBoxEditorSelectionSuccessful();
+    void dimensioningBoxEditorSelectionFailed();
 
 public slots:
     void setNewSceneToOwn(TarnOperator* finishedScene, QString newScenLocation);
@@ -233,6 +242,19 @@ public slots:
     void resetSelectionMaskForScene();
     void freeSelectionMaskForScene();
 
+    // Plane and cylinder annotations. Preparing builds the engine's detector
+    // (once per scan, the key-frame neighbourhood when asked) and sets the
+    // detection tolerance of the user interface; primitiveDetectionPrepared
+    // follows. Detecting adds a plane (type 2) or cylinder (type 3)
+    // annotation at the picked point (scene, mm) and fits it; the annotation
+    // stays only when the fit succeeded, so a caller learns the outcome from
+    // the annotation count. Other types change nothing. No slot guard: an
+    // exception leaves the slot after the busy state and the annotation list
+    // are released (and the new annotation removed).
+    void preparePrimitiveDetectionInBackend(bool prepareKfNeighborhood);
+    void detectPrimitive(PrimitiveDetection::PrimitiveType type, Vector3f pos,
+                         TooN::SE3<double> cameraPose, float cameraDistance);
+
     // AprilTags and chess corners. Key-frame and corner indices are checked:
     // one outside the lists changes nothing.
     int detectChessCornersForAllQuinces(bool suppressInAprilTags);
@@ -247,6 +269,16 @@ public slots:
     void presetAprilTagAsActiveInQuince(size_t quince);
     void presetAprilTagAsActiveInAllQuinces();
     bool loadTargetsFromString(std::string rData, float unitScaleToMM, bool isNEZ, bool overwrite_exisiting);
+
+    // Scale bars of the scene (the dialog addresses bars 0, 1 and 2 only).
+    // Evaluates every bar and returns their statuses (what was evaluated so
+    // far when it fails); brunsonScaleBarsChanged in any case.
+    std::vector<brunson::ScaleBarStatus> processBrunsonScaleBars();
+    // The user's choice of an accepted length for a bar that has none or was
+    // set by the user; false otherwise.
+    bool setBrunsonScaleAcceptedLength(size_t scaleIndex, size_t lengthIndex);
+    bool removeBrunsonScaleAcceptedLength(size_t scaleIndex);
+    void setBrunsonCorrectionTemperature(double temp);
 
     // Control targets, distances and fits.
     int addControlTarget(QString rName, double x, double y, double z, bool isReal);
@@ -268,6 +300,14 @@ public slots:
     bool fetchQuinceRGB_FromBackEnd(int index, bool preferHighRes, CVD::Image<CVD::Rgb<uint8_t>>& rToImage);
     void fetchHiResShot_FromBackEnd(int index, JPEGBlob& rToImage);
     void fetchHiResShotThumbnail_FromBackEnd(int index, JPEGBlob& rToImage);
+
+    // Box dimensioning of the scene. The floor pick and the selection need a
+    // scene (else an internal error) and hold it busy while they run; the
+    // selection runs only on a usable floor.
+    void pickFloorPlane(std::vector<Vector3f> rPoints, Vector3f pickedPoint);
+    void dimensioningPlaneFrustumSelection(QVector4D planeA, QVector4D planeB, QVector4D planeC, QVector4D planeD);
+    void dimensioningSetParameters(float expectedAccuracy, float filterStrength, bool improveUserRotation);
+    void dimensioningReset();
 
 private:
     void connectDefaultProgressRelay();
@@ -308,6 +348,9 @@ private:
     // colour levelling; true when it succeeded.
     bool runPostCaptureOptimisation(TarnOperator& op, const PostCaptureControl& control);
     void collectTargetObservations(TarnOperator& op, int mode, bool loopClosure, bool aprilTagTargets);
+    // The engine's detector, made (with the installed maker) when it has
+    // none, and prepared as asked unless it already is.
+    PrimitiveDetection::PrimitiveDetector& preparedPrimitiveDetector(TarnOperator& op, bool neighbourLists);
     bool postProcessBatchFile(const QString& path, bool useTrackedAprilTags, bool useColorLeveling,
                               bool usingLogPilesExport, double selectedUnitScale);
 
@@ -324,6 +367,9 @@ private:
 
 Q_DECLARE_METATYPE(SceneState)
 Q_DECLARE_METATYPE(boost::weak_ptr<TarnOperator>)
+Q_DECLARE_METATYPE(std::vector<brunson::ScaleBarStatus>)
 Q_DECLARE_METATYPE(TarnOperator*)
 Q_DECLARE_METATYPE(TarnSerializationFormat)
 Q_DECLARE_METATYPE(ControlTargetMatchResult)
+Q_DECLARE_METATYPE(PrimitiveDetection::PrimitiveType)
+Q_DECLARE_METATYPE(PrimitiveDetection::PrimitiveDetector*)

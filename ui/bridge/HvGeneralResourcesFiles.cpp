@@ -28,6 +28,7 @@
 #include "scene/io/SceneSerialization.h"
 #include "scene/options/PointCloudExportDispatch.h"
 #include "sensors/calibration/HVCalibration.h"
+#include "ui/files/HvFileListModel.h"
 #include "shell/ExceptionReporting.h"
 #include "shell/QtProgressCallback.h"
 #include "tracking/engine/SceneEngineAdapter.h"
@@ -366,6 +367,10 @@ bool HvGeneralResources::saveSceneWorker(ProgressHandler* handler, OutputTransfo
         } else if (kind != 2) {
             Tlog::line() << "Scene " << reported.toStdString() << " no longer has unsaved changes." << std::endl;
             op->setSceneModified(false);
+            {
+                GuardedValue<CVD::Image<CVD::Rgba<unsigned char>>>::ReadAccess thumbnail(scene.mShared.thumbnail);
+                HvFileListModel::setLastScanFileAndThumbnail(reported, thumbnail.value());
+            }
             emit savedScene(reported);
         }
         GSGlobals::instance().flushGlDeletionsB();

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 
 #include "core/InternalError.h"
 #include "core/Tlog.h"
@@ -21,6 +22,7 @@
 #include "sensors/BasicCamera.h"
 #include "shell/ExceptionReporting.h"
 #include "shell/QtProgressCallback.h"
+#include "tracking/engine/TargetingDataLock.h"
 #include "tracking/targets/AprilTagTargets.h"
 #include "ui/bridge/SceneBusyHold.h"
 
@@ -31,6 +33,27 @@ constexpr int kKeyFrameIndexLine = 1222;
 bool inRange(int index, std::size_t size)
 {
     return index >= 0 && static_cast<std::size_t>(index) < size;
+}
+
+// The target file holds one comma-separated record per line, and survey
+// tools read it: a name that is empty or holds a comma, white space or a
+// control character would not come back as the same target.
+bool nameFitsTargetFile(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char(',') || c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+// Edits of the targeting data hold its lock exclusively: the targeting
+// screen reads the same lists on the GUI thread. The receivers of the
+// signals emitted meanwhile are all queued on other threads.
+std::unique_lock<std::shared_mutex> lockTargetingData(const TarnOperator& op)
+{
+    return std::unique_lock<std::shared_mutex>(engine::targetingDataMutex(op));
 }
 
 void clearCornerAssociations(Scene& scene)
@@ -92,6 +115,7 @@ void HvGeneralResources::updateAprilTagTargetIndices()
 void HvGeneralResources::presetAprilTagAsActiveInQuince(size_t quince)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::presetAprilTagAsActiveInQuince");
+    const auto edit = lockTargetingData(*op);
     Scene& scene = op->sceneModel();
     if (quince >= scene.mQuinces.size())
         GS_RAISE_INTERNAL_ERROR_DETAIL("Key-frame index outside the scene", kKeyFrameIndexLine, std::to_string(quince));
@@ -101,13 +125,18 @@ void HvGeneralResources::presetAprilTagAsActiveInQuince(size_t quince)
 
 void HvGeneralResources::presetAprilTagAsActiveInAllQuinces()
 {
-    requireScene("HvGeneralResources::presetAprilTagAsActiveInAllQuinces")->presetAprilTagAsActiveInAllQuinces();
+    const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::presetAprilTagAsActiveInAllQuinces");
+    {
+        const auto edit = lockTargetingData(*op);
+        op->presetAprilTagAsActiveInAllQuinces();
+    }
     emit aprilTags2DForAllQuincesChanged();
 }
 
 bool HvGeneralResources::toggleAprilTagForTargeting(int quince, int tagID)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::toggleAprilTagForTargeting");
+    const auto edit = lockTargetingData(*op);
     Scene& scene = op->sceneModel();
     if (!inRange(quince, scene.mQuinces.size()))
         return false;
@@ -139,6 +168,7 @@ bool HvGeneralResources::toggleAprilTagForTargeting(int quince, int tagID)
 bool HvGeneralResources::setAprilTagAsMain(int quince, int tagID)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::setAprilTagAsMain");
+    const auto edit = lockTargetingData(*op);
     Scene& scene = op->sceneModel();
     if (!inRange(quince, scene.mQuinces.size()))
         return false;
@@ -248,6 +278,7 @@ void HvGeneralResources::detectAprilTags2DForAllQuinces()
 bool HvGeneralResources::manuallyAddChessCorner(float x, float y, size_t kfIndex)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::manuallyAddChessCorner");
+    const auto edit = lockTargetingData(*op);
     Scene& scene = op->sceneModel();
     if (kfIndex >= scene.mQuinces.size())
         return false;
@@ -260,6 +291,7 @@ bool HvGeneralResources::manuallyAddChessCorner(float x, float y, size_t kfIndex
 void HvGeneralResources::deleteChessCorner(int kfIndex, int ccIndex)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::deleteChessCorner");
+    const auto edit = lockTargetingData(*op);
     Scene& scene = op->sceneModel();
     if (!inRange(kfIndex, scene.mQuinces.size()))
         return;
@@ -273,6 +305,7 @@ void HvGeneralResources::deleteChessCorner(int kfIndex, int ccIndex)
 bool HvGeneralResources::setChessCornerTargetAssociation(uint kfIndex, uint ccIndex, int ctIndex)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::setChessCornerTargetAssociation");
+    const auto edit = lockTargetingData(*op);
     Scene& scene = op->sceneModel();
     if (kfIndex >= scene.mQuinces.size() || ctIndex >= static_cast<int>(op->controlTargets.targets.size()))
         return false;
@@ -291,6 +324,9 @@ bool HvGeneralResources::setChessCornerTargetAssociation(uint kfIndex, uint ccIn
 int HvGeneralResources::addControlTarget(QString rName, double x, double y, double z, bool isReal)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::addControlTarget");
+    const auto edit = lockTargetingData(*op);
+    if (!nameFitsTargetFile(rName))
+        return -1;
     std::vector<ControlTarget>& targets = op->controlTargets.targets;
     for (const ControlTarget& target : targets)
         if (QString::fromStdString(target.name) == rName)
@@ -309,6 +345,7 @@ int HvGeneralResources::addControlTarget(QString rName, double x, double y, doub
 int HvGeneralResources::addControlTargetDistance(int idx1, int idx2, double dist)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::addControlTargetDistance");
+    const auto edit = lockTargetingData(*op);
     ControlTargetList& list = op->controlTargets;
     if (!inRange(idx1, list.targets.size()) || !inRange(idx2, list.targets.size()) || idx1 == idx2)
         return -1;
@@ -323,6 +360,9 @@ int HvGeneralResources::addControlTargetDistance(int idx1, int idx2, double dist
 int HvGeneralResources::changeControlTarget(QString rOldName, QString rName, double x, double y, double z, bool isReal)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::changeControlTarget");
+    const auto edit = lockTargetingData(*op);
+    if (!nameFitsTargetFile(rName))
+        return -1;
     ControlTargetList& list = op->controlTargets;
     int index = -1;
     for (std::size_t i = 0; i < list.targets.size() && index < 0; ++i)
@@ -367,6 +407,7 @@ int HvGeneralResources::changeControlTarget(QString rOldName, QString rName, dou
 int HvGeneralResources::changeControlTargetDistance(int old_idx1, int old_idx2, int idx1, int idx2, double dist)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::changeControlTargetDistance");
+    const auto edit = lockTargetingData(*op);
     ControlTargetList& list = op->controlTargets;
     const std::size_t n = list.targets.size();
     if (!inRange(old_idx1, n) || !inRange(old_idx2, n) || old_idx1 == old_idx2 || !inRange(idx1, n) ||
@@ -390,6 +431,7 @@ int HvGeneralResources::changeControlTargetDistance(int old_idx1, int old_idx2, 
 bool HvGeneralResources::deleteControlTarget(int targetIndex)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::deleteControlTarget");
+    const auto edit = lockTargetingData(*op);
     ControlTargetList& list = op->controlTargets;
     if (!inRange(targetIndex, list.targets.size()))
         return false;
@@ -432,6 +474,7 @@ bool HvGeneralResources::deleteControlTarget(int targetIndex)
 bool HvGeneralResources::deleteControlTargetDistance(int distanceIndex)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::deleteControlTargetDistance");
+    const auto edit = lockTargetingData(*op);
     std::vector<ControlTargetDistance>& distances = op->controlTargets.distances;
     if (!inRange(distanceIndex, distances.size()))
         return false;
@@ -442,7 +485,11 @@ bool HvGeneralResources::deleteControlTargetDistance(int distanceIndex)
 
 void HvGeneralResources::clearAllAssociations()
 {
-    clearCornerAssociations(requireScene("HvGeneralResources::clearAllAssociations")->sceneModel());
+    const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::clearAllAssociations");
+    {
+        const auto edit = lockTargetingData(*op);
+        clearCornerAssociations(op->sceneModel());
+    }
     emit chessCornerControlTargetAssociationsChanged();
     emit chessCornersForAllQuincesChanged();
 }
@@ -450,6 +497,7 @@ void HvGeneralResources::clearAllAssociations()
 void HvGeneralResources::clearAllControlTargetsAndAssociations()
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::clearAllControlTargetsAndAssociations");
+    const auto edit = lockTargetingData(*op);
     op->controlTargets.targets.clear();
     op->controlTargets.distances.clear();
     matchResults_.clear();
@@ -468,6 +516,7 @@ void HvGeneralResources::clearAllControlTargetsAndAssociations()
 void HvGeneralResources::clearTargetFit()
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::clearTargetFit");
+    const auto edit = lockTargetingData(*op);
     op->resetControlTargetFit(true);
     matchResults_.clear();
     emit controlTargetMatchResultChanged();
@@ -479,6 +528,7 @@ void HvGeneralResources::clearTargetFit()
 void HvGeneralResources::clearTargetingData()
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::clearTargetingData");
+    const auto edit = lockTargetingData(*op);
     op->resetControlTargetFit(true);
     op->controlTargets.targets.clear();
     op->controlTargets.distances.clear();
@@ -563,7 +613,11 @@ bool HvGeneralResources::fitControlTargets(bool leftHanded, bool)
     if (op->controlTargets.targets.empty())
         return false;
     SceneBusyHold busy(op->busyState(), false);
-    const bool accepted = runTargetFit(*op, leftHanded, false);
+    bool accepted = false;
+    {
+        const auto edit = lockTargetingData(*op);
+        accepted = runTargetFit(*op, leftHanded, false);
+    }
     emit fitControlTargetsChanged(accepted);
     emit controlTargetMatchResultChanged();
     emit controlTargetCoordinateSystemChanged();
@@ -579,7 +633,11 @@ bool HvGeneralResources::fitAprilTagsToControlTargets(bool leftHanded)
     if (op->controlTargets.targets.empty())
         return false;
     SceneBusyHold busy(op->busyState(), false);
-    const bool accepted = runTargetFit(*op, leftHanded, true);
+    bool accepted = false;
+    {
+        const auto edit = lockTargetingData(*op);
+        accepted = runTargetFit(*op, leftHanded, true);
+    }
     emit fitControlTargetsChanged(accepted);
     emit controlTargetMatchResultChanged();
     emit controlTargetCoordinateSystemChanged();
@@ -594,6 +652,7 @@ bool HvGeneralResources::loadTargetsFromString(std::string rData, float unitScal
                                                bool overwrite_exisiting)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::loadTargetsFromString");
+    const auto edit = lockTargetingData(*op);
     ControlTargetList& list = op->controlTargets;
 
     std::vector<ControlTarget> loaded;

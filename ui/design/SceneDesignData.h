@@ -1,48 +1,75 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <TooN/se3.h>
 
-// A triangle mesh of a design model: float triples of positions and normals,
-// 32-bit triangle indices and coloured parts, each a range [first, end) of
-// the index list.
-struct DesignMesh {
-    struct Part {
-        std::array<float, 3> colour{0.75f, 0.75f, 0.75f};
-        std::uint32_t first = 0;
-        std::uint32_t end = 0;
-    };
-    std::vector<float> positions;
-    std::vector<float> normals;
-    std::vector<std::uint32_t> indices;
-    std::vector<Part> parts;
-};
+#include "imaging/Image.h"
+#include "ui/design/DesignDataPointer.h"
+#include "ui/measure/PrimitiveDetectionResult.h"
 
-// Points the user picked to align a design to the scan (float triples).
-struct DesignPickList {
-    std::vector<std::array<float, 3>> points;
-};
+// The design-comparison state of one scan, held in the scene's guarded design
+// data: which design the scan is compared with, how it is placed, the design
+// mesh, the meshes picked for alignment and the folder of the two cache files
+// that keep the design mesh and the distance maps between workflow steps.
+// Cache failures never throw: reads answer false and the caller fetches or
+// computes anew.
+struct DesignCompareSceneData {
+    static constexpr int kPicksPerSet = 3;
+    static constexpr const char* kMeshCacheName = "/desingCacheMesh";
+    static constexpr const char* kDistanceMapCacheName = "/desingCacheDistanceMap";
 
-// The design model aligned to a scan: whether an alignment is present and the
-// design's pose in scan coordinates (design to scan), the mesh, and the six
-// pick lists of the alignment (three on the scan side, then three on the
-// design side).
-struct SceneDesignData {
-    static constexpr int kPickListsPerSide = 3;
+    // Meshes of the primitives picked in the scan view, then in the design view.
+    std::array<PrimitiveDetectionResult, kPicksPerSet> firstPickSet;
+    std::array<PrimitiveDetectionResult, kPicksPerSet> secondPickSet;
+    DesignDataPointer designDataPointer;
+    // Scan coordinates to design coordinates, set by the alignment.
+    std::optional<TooN::SE3<double>> designPose;
+    // The translation that centred the design mesh when it was loaded.
+    std::optional<TooN::Vector<3, double>> designOffset;
+    // The design in millimetres, centred on its bounding box.
+    PrimitiveDetectionResult designMesh;
 
-    bool hasAlignment = false;
-    TooN::SE3<double> alignmentPose;
-    // Folder of the design-comparison cache files; empty when the scan has none.
-    std::string cacheFolder;
-    DesignMesh mesh;
-    std::array<DesignPickList, 2 * kPickListsPerSide> picks;
+    DesignCompareSceneData();
 
-    const DesignPickList& pickList(bool designSide, int index) const
+    const std::array<PrimitiveDetectionResult, kPicksPerSet>& pickSet(bool designView) const
     {
-        return picks[static_cast<std::size_t>((designSide ? kPickListsPerSide : 0) + index)];
+        return designView ? secondPickSet : firstPickSet;
     }
+
+    // Takes the mesh (left cleared) and the offset (absent when none), then
+    // writes the mesh cache. Always true.
+    bool setDesignMesh(PrimitiveDetectionResult&& mesh, std::optional<TooN::Vector<3, double>> offset = std::nullopt);
+    void clearDesignMesh();
+    // Centred design coordinates to scan coordinates: with the pose's R and t
+    // and the offset o (zero when absent), Rᵀ and -Rᵀ(t + o). Absent without a pose.
+    std::optional<TooN::SE3<double>> inverseDesignPose() const;
+
+    const std::string& cacheFolder() const { return cacheFolder_; }
+    // Nothing when unchanged; otherwise empties the cache files of the old
+    // folder first. The files themselves live in a folder private to this
+    // user and process inside it (ui/design/PrivateCacheFolder.h).
+    void setCacheFolder(const std::string& folder);
+    // Empties both cache files (a single zero byte: a pointer that never matches).
+    void clearCacheFiles();
+    bool writeMeshCache();
+    bool writeDistanceMapCache(const std::vector<CVD::Image<unsigned short>>& maps);
+    // On a cache made for this record's pointer (which needs at least one
+    // key), replaces the offset and the mesh; otherwise false, nothing changed.
+    bool readMeshCache();
+    // On a valid cache, replaces `maps` with the cached ones.
+    bool readDistanceMapCache(std::vector<CVD::Image<unsigned short>>& maps);
+
+private:
+    // The path of a cache file, empty without a (private) folder.
+    std::string cacheFilePath(const char* name, bool create) const;
+    bool pointerMatchesStored(std::istream& in) const;
+
+    std::string cacheFolder_;
 };
+
+// The scene's guarded design data goes by both names.
+using SceneDesignData = DesignCompareSceneData;

@@ -1,5 +1,6 @@
 #include "ui/measure/CellQuadtree.h"
 
+#include <cmath>
 #include <algorithm>
 #include <string>
 
@@ -77,6 +78,31 @@ std::uint8_t& CellQuadtree::leafAt(std::int32_t x, std::int32_t y, int depth)
         box = box.child(quadrant);
     }
     return payload[node];
+}
+
+namespace {
+
+// Covered cells under `node`: a quadrant without a child takes the node's
+// own payload, as payloadAt reads it.
+std::int64_t coveredUnder(const CellQuadtree& tree, std::uint32_t node, const QuadBox& box)
+{
+    std::int64_t covered = 0;
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const QuadBox part = box.child(quadrant);
+        const std::uint32_t next = tree.nodes[node][quadrant];
+        if (next != CellQuadtree::kNoChild)
+            covered += coveredUnder(tree, next, part);
+        else if (tree.payload[node] > 0)
+            covered += std::int64_t(part.x1 - part.x0) * std::int64_t(part.y1 - part.y0);
+    }
+    return covered;
+}
+
+} // namespace
+
+std::int64_t CellQuadtree::coveredCellCount() const
+{
+    return nodeCount == 0 ? 0 : coveredUnder(*this, 0, QuadBox{x0, y0, x1, y1});
 }
 
 std::uint8_t CellQuadtree::payloadAt(std::int32_t x, std::int32_t y) const
@@ -162,4 +188,15 @@ void CellQuadtree::buildFromImage(const CVD::BasicImage<unsigned char>& image, d
         width /= 2;
         height /= 2;
     }
+}
+
+bool CellQuadtree::covers(double u, double v) const
+{
+    const double x = (u - originX) / cellSizeX;
+    const double y = (v - originY) / cellSizeY;
+    // Far outside the raster (or not a number): the outside payload.
+    constexpr double kLimit = 2.0e9;
+    if (!(std::abs(x) < kLimit && std::abs(y) < kLimit))
+        return defaultPayload > 0;
+    return payloadAt(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)) > 0;
 }

@@ -33,6 +33,11 @@ public:
     // The payload of the deepest existing node covering raster (x, y), without
     // creating any; the default payload outside the square.
     std::uint8_t payloadAt(std::int32_t x, std::int32_t y) const;
+    // Whether the primitive coordinates (u, v) fall into a covered cell
+    // (cells truncated toward zero from the origin).
+    bool covers(double u, double v) const;
+    // The number of covered raster cells inside the square.
+    std::int64_t coveredCellCount() const;
     // Rebuilds the tree from a raster of 0 (not covered) and 1 (covered); the
     // image itself is left as it was. A raster needing more than 30 levels is
     // an internal error.

@@ -7,6 +7,7 @@
 #include <TooN/TooN.h>
 
 #include "ui/measure/CellQuadtree.h"
+#include "ui/measure/PrimitiveDetectionResult.h"
 #include "ui/measure/PrimitiveFrames.h"
 
 // A detected plane: its parameters first (so that fits and frames take it as
@@ -22,23 +23,4 @@ struct DetectedPlane : PlaneParameters {
 struct DetectedCylinder : CylinderParameters {
     CellQuadtree coveredCells;
     TooN::Vector<3, double> seedPoint = TooN::Zeros;
-};
-
-// The triangle mesh of one detected primitive (or, for the cylinder
-// estimates, only its inlier points in `vertices`). World millimetres.
-struct PrimitiveDetectionResult {
-    std::vector<float> vertices;            // x, y, z per vertex
-    std::vector<float> normals;             // x, y, z per vertex
-    std::vector<std::uint32_t> faceIndices; // three per triangle
-    std::optional<TooN::Vector<3, float>> boxMin;
-    std::optional<TooN::Vector<3, float>> boxMax;
-
-    void clear()
-    {
-        vertices.clear();
-        normals.clear();
-        faceIndices.clear();
-        boxMin.reset();
-        boxMax.reset();
-    }
 };

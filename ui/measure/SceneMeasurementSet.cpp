@@ -63,3 +63,11 @@ void SceneMeasurementPointToPoint::updateUsesAuxiliaryPoints()
     usesAuxiliaryPoints = primitives[0].kind != MeasurementTargetType::NONE ||
                           primitives[1].kind != MeasurementTargetType::NONE;
 }
+
+int SceneMeasurementSet::indexOfUid(const std::string& uid) const
+{
+    for (std::size_t row = 0; row < measurements.size(); ++row)
+        if (measurements[row] && measurements[row]->uid == uid)
+            return static_cast<int>(row);
+    return -1;
+}

@@ -73,4 +73,7 @@ struct SceneMeasurementSet {
     std::array<float, 3> currentPoint{};
     std::vector<std::shared_ptr<SceneMeasurementPointToPoint>> measurements;
     int selectedIndex = -1;
+
+    // The first row whose UID has the same bytes; -1 when none.
+    int indexOfUid(const std::string& uid) const;
 };

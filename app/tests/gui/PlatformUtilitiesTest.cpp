@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -186,19 +185,6 @@ TEST(RotationLock, WithoutTheLibraryOnlyAVerboseLineIsWritten)
                                                      "[ERROR] PivolineSupport: unlockRotation not loaded."}));
 }
 
-QStringList archiveEntries(const QString& archive)
-{
-    int error = 0;
-    zip_t* zip = zip_open(archive.toUtf8().constData(), ZIP_RDONLY, &error);
-    if (zip == nullptr)
-        return {QStringLiteral("<unreadable archive>")};
-    QStringList names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i)
-        names << QString::fromUtf8(zip_get_name(zip, static_cast<zip_uint64_t>(i), 0));
-    zip_discard(zip);
-    return names;
-}
-
 TEST(Zip, FilesAreStoredUnderTheirBareNames)
 {
     QTemporaryDir dir;
@@ -206,11 +192,11 @@ TEST(Zip, FilesAreStoredUnderTheirBareNames)
     shelltest::writeFile(dir.filePath("b/two.png"), "second");
     const QString archive = dir.filePath("out.zip");
     ASSERT_TRUE(zipFiles(archive, {QFileInfo(dir.filePath("a/one.txt")), QFileInfo(dir.filePath("b/two.png"))}));
-    EXPECT_EQ(archiveEntries(archive), (QStringList{"one.txt", "two.png"}));
+    EXPECT_EQ(shelltest::archiveEntries(archive), (QStringList{"one.txt", "two.png"}));
 
     const QString empty = dir.filePath("empty.zip");
     ASSERT_TRUE(zipFiles(empty, {}));
-    EXPECT_TRUE(archiveEntries(empty).isEmpty());
+    EXPECT_TRUE(shelltest::archiveEntries(empty).isEmpty());
     EXPECT_TRUE(QFileInfo(empty).isFile());
 }
 
@@ -221,7 +207,7 @@ TEST(Zip, FailuresAnswerFalse)
     EXPECT_FALSE(zipFiles(dir.filePath("missing/out.zip"), {QFileInfo(dir.filePath("one.txt"))}));
     const QString partial = dir.filePath("partial.zip");
     EXPECT_FALSE(zipFiles(partial, {QFileInfo(dir.filePath("one.txt")), QFileInfo(dir.filePath("gone.txt"))}));
-    EXPECT_EQ(archiveEntries(partial), (QStringList{"one.txt"}));
+    EXPECT_EQ(shelltest::archiveEntries(partial), (QStringList{"one.txt"}));
     // Two files of one bare name cannot both be stored.
     shelltest::writeFile(dir.filePath("sub/one.txt"), "again");
     EXPECT_FALSE(zipFiles(dir.filePath("twice.zip"),

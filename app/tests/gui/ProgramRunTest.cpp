@@ -10,18 +10,40 @@
 #include <QThread>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
 #include "testsupport/GlContext.h"
+#include "core/GuardedValue.h"
+#include "scene/Scene.h"
 #include "tracking/engine/TarnOperator.h"
+#include "ui/geo/SceneGnssDataSet.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <boost/make_shared.hpp>
+
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "ui/measure/models/SceneMeasurementModel.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -33,6 +55,16 @@
 #include <iostream>
 #include "testsupport/Display.h"
 #include "testsupport/LogReader.h"
+#include "ui/files/FileListSortProxyModel.h"
+#include "ui/files/HvFileListModel.h"
+#include "ui/files/HvFileListModelImageProvider.h"
+#include "ui/files/SceneUploaderQML.h"
+#include "ui/files/ShareManager.h"
+#include "ui/files/tests/FtpTestServer.h"
+#include "ui/files/tests/ScriptedServer.h"
+
+#include <QSignalSpy>
+#include <QUrl>
 
 namespace {
 
@@ -309,6 +341,21 @@ bool waitForReply(const QString& socketPath, const QByteArray& request, const QS
     return false;
 }
 
+// The first scan file that appears in the session's data folder within two
+// minutes; empty when none does.
+QString waitForFirstSavedScan(Session& session)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 120000) {
+        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
+        if (!files.isEmpty())
+            return session.path("Documents/Orbex/Data/" + files.first());
+        QThread::msleep(200);
+    }
+    return {};
+}
+
 int keyFramesInLog(const std::vector<std::string>& texts)
 {
     const std::string lead = "HvTrackingItem: scan finished with ";
@@ -583,21 +630,29 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     EXPECT_TRUE(containsLine(scanLog, "Using HvFramePreviewItem"));
 
     // The automatic save: the raw copy, then the scan file in the data folder.
-    QString saved;
-    QElapsedTimer timer;
-    timer.start();
-    while (saved.isEmpty() && timer.elapsed() < 120000) {
-        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
-        if (!files.isEmpty())
-            saved = session.path("Documents/Orbex/Data/" + files.first());
-        QThread::msleep(200);
-    }
+    const QString saved = waitForFirstSavedScan(session);
     ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
     const QStringList raw = QDir(session.path("Documents/Orbex/Autosave")).entryList({"*_raw.hv"}, QDir::Files);
     ASSERT_EQ(raw.size(), 1);
     EXPECT_EQ(raw.first(), QFileInfo(saved).completeBaseName() + "_raw.hv");
     QThread::msleep(1000);
     EXPECT_EQ(keyFramesInFile(saved), keyFrames);
+
+    // The 3D page shows the scan: its view drew a frame of it, and the page
+    // tells no notice over it.
+    EXPECT_TRUE(session.waitForLogLine("The scan is shown.", 60000)) << "the 3D view drew no frame of the scan";
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
+        ASSERT_NE(window, 0u) << "no window of the program on the display";
+        QThread::msleep(1500);
+        const QImage shot = screen->grabWindow(window).toImage();
+        shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/first-scan-3d-page.png");
+        int lit = 0;
+        for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 16)
+            for (int x = shot.width() / 4; x < shot.width() * 3 / 4; x += 16)
+                lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
+        EXPECT_GT(lit, 50) << "the 3D page shows no scan";
+    }
 
     // The automation channel after the scan: the 3D page is no gallery.
     EXPECT_EQ(askAutomation(socketPath, "IsMapping"), "NO");
@@ -723,4 +778,386 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
     EXPECT_LE(residentInGallery.back() - residentInGallery.front(), 60 * 1024)
         << "memory kept by scans the gallery no longer holds";
     EXPECT_EQ(terminate(*orbex), 0);
+}
+
+// Measuring on a scan that the program made from the playback camera: the
+// saved file is read back, shown by a scene view item, and measured as the
+// measurement bar does it, with picks in a key frame's view; a chess corner
+// near the end pick moves the end onto the surface under the corner, and the
+// export carries the distance between the two placed ends.
+TEST_F(ProgramRunTest, MeasuringOnAScanFromThePlaybackCamera)
+{
+    shelltest::application();
+    Session session;
+    prepareScanSession(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    QThread::msleep(5000);
+    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    const QString saved = waitForFirstSavedScan(session);
+    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
+    QThread::msleep(1000);
+    EXPECT_EQ(terminate(*orbex), 0);
+
+    testsupport::OffscreenGlContext context;
+    ASSERT_TRUE(context.valid());
+    auto engine = boost::make_shared<TarnOperator>();
+    std::ifstream in(saved.toLocal8Bit().toStdString(), std::ios::binary);
+    ASSERT_TRUE(engine->loadScene(in, nullptr, nullptr, nullptr, nullptr, -1));
+    HvSceneViewItem view;
+    SceneMeasurementModel model;
+    model.setSceneVI(&view);
+    view.onFileLoaded(engine, SceneState{});
+    view.setIsMeasuring(true);
+
+    Scene& scene = engine->sceneModel();
+    ASSERT_FALSE(scene.mQuinces.empty());
+    Quince& keyFrame = *scene.mQuinces[0];
+    const float w = keyFrame.mColor.size().x, h = keyFrame.mColor.size().y;
+    const auto pickAt = [&](float x, float y, int pointIndex, bool moving) {
+        TooN::Vector<3, float> p;
+        if (!scene.unprojectQuincePixel(0, x, y, p))
+            return false;
+        model.onReceivedSamplePosition(Vector3(p[0], p[1], p[2]), Aff3d::Identity(), QPointF(x / w, y / h), 0,
+                                       pointIndex, HvSceneViewItem::Measuring, moving);
+        return true;
+    };
+    model.selectMeasurement(-1);
+    model.addNewMeasurement();
+    ASSERT_TRUE(pickAt(w * 0.3f, h * 0.5f, 0, false)) << "no depth under the start pick";
+    ASSERT_TRUE(pickAt(w * 0.7f, h * 0.5f, 1, false)) << "no depth under the end pick";
+    ASSERT_EQ(model.getSelectedMeasureMode(), SceneMeasurementModel::MeasurementComplete);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.data(model.index(0), SceneMeasurementModel::CaptionRole).toString(), "Measurement 1");
+
+    // A corner four pixels beside the end pick is offered and snapped to.
+    keyFrame.chessCorners() = {ChessCorner(w * 0.7f + 4.0f, h * 0.5f, 1.0f, 0.0f, 0.0f, 0.0f, 1)};
+    ASSERT_TRUE(pickAt(w * 0.7f, h * 0.5f, 1, true));
+    ASSERT_EQ(model.measTargetChoiceChessCornerIndex(), 0);
+    model.chooseMeasurementTarget(MeasurementTargetTypeQML::CHESSCORNER, 1);
+    TooN::Vector<3, float> corner;
+    ASSERT_TRUE(scene.unprojectQuincePixel(0, w * 0.7f + 4.0f, h * 0.5f, corner));
+    EXPECT_EQ(model.getSelectedEndPoint(), QVector3D(corner[0], corner[1], corner[2]));
+
+    const QString exported = session.path("measurements.json");
+    ASSERT_TRUE(model.exportToFile(exported, 1.0, "millimetres"));
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray records = QJsonDocument::fromJson(file.readAll()).array();
+    ASSERT_EQ(records.size(), 1);
+    const QVector3D start = model.getSelectedStartPoint(), end = model.getSelectedEndPoint();
+    const double distance = records[0].toObject().value("Distance").toDouble();
+    EXPECT_NEAR(distance, (end - start).length(), 1e-2);
+    // Two points across the middle of a room's view lie some decimetres to
+    // metres apart.
+    EXPECT_GT(distance, 50.0);
+    EXPECT_LT(distance, 10000.0);
+}
+
+namespace {
+
+std::string nmeaSentence(const std::string& body)
+{
+    unsigned sum = 0;
+    for (char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+    return "$" + body + tail;
+}
+
+// A GNSS receiver on a pseudo-terminal: it answers the test command and sends
+// a date and a position fix five times a second, walking north.
+class SimulatedReceiver {
+public:
+    SimulatedReceiver()
+    {
+        char name[128] = {};
+        if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0)
+            return;
+        termios raw{};
+        tcgetattr(slave_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave_, TCSANOW, &raw);
+        // A full queue while the program has the port closed drops a fix.
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        slaveName_ = QString::fromLocal8Bit(name);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SimulatedReceiver()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        for (int fd : {master_, slave_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    QString slaveName() const { return slaveName_; }
+    int testsAnswered() const { return answered_; }
+    int fixesSent() const { return fixes_; }
+
+private:
+    void run()
+    {
+        std::string heard;
+        auto nextFix = std::chrono::steady_clock::now();
+        while (!stop_) {
+            pollfd poll{master_, POLLIN, 0};
+            if (::poll(&poll, 1, 20) > 0 && (poll.revents & POLLIN) != 0) {
+                char buffer[256];
+                const ssize_t n = ::read(master_, buffer, sizeof buffer);
+                if (n > 0)
+                    heard.append(buffer, static_cast<std::size_t>(n));
+            }
+            for (std::size_t at; (at = heard.find("$JT\r\n")) != std::string::npos;) {
+                heard.erase(0, at + 5);
+                send("$>JT,simulated\r\n");
+                ++answered_;
+            }
+            if (std::chrono::steady_clock::now() >= nextFix) {
+                sendFix();
+                nextFix += std::chrono::milliseconds(200);
+            }
+        }
+    }
+    void sendFix()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const std::string time = now.toString("HHmmss.zzz").left(9).toStdString();
+        const std::string date = now.toString("dd,MM,yyyy").toStdString();
+        char latitude[32];
+        std::snprintf(latitude, sizeof latitude, "%09.5f", 4807.0 + 0.001 * fixes_);
+        send(nmeaSentence("GPZDA," + time + "," + date + ",00,00") +
+             nmeaSentence("GPGGA," + time + "," + latitude + ",N,01131.000,E,4,12,0.7,545.4,M,46.9,M,,"));
+        ++fixes_;
+    }
+    void send(const std::string& text) { (void)::write(master_, text.data(), text.size()); }
+
+    int master_ = -1;
+    int slave_ = -1;
+    QString slaveName_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> answered_{0};
+    std::atomic<int> fixes_{0};
+    std::thread thread_;
+};
+
+std::vector<GnssData> gnssFixesInFile(const QString& path)
+{
+    testsupport::OffscreenGlContext context;
+    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
+    TarnOperator engine;
+    if (!context.valid() || !in || !engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
+        return {};
+    GuardedValue<SceneGnssDataSet>::ReadAccess set(engine.sceneModel().mShared.gnssFixes);
+    return set->fixes;
+}
+
+} // namespace
+
+// A user with a GNSS receiver on a serial port scans: the receiver chosen in
+// the settings answers the test when the program starts and when the scanning
+// page opens, its fixes arrive during the scan, and the saved scan holds them.
+TEST_F(ProgramRunTest, GnssFixesOfTheReceiverAreSavedWithTheScan)
+{
+    shelltest::application();
+    SimulatedReceiver receiver;
+    ASSERT_FALSE(receiver.slaveName().isEmpty()) << "no pseudo-terminal";
+    Session session;
+    prepareScanSession(session);
+    session.setEnvironment("ORBEX_SERIAL_PORTS", receiver.slaveName());
+    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"),
+                         "[General]\nhaveAcceptedEula=true\ncomportSelected=" + receiver.slaveName().toUtf8() +
+                             "\nbaudrateSelected=38400\n");
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 30000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    EXPECT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
+    QThread::msleep(6000);
+    EXPECT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    EXPECT_GE(receiver.testsAnswered(), 2) << "the start-up test and the scanning page's";
+
+    const QString saved = waitForFirstSavedScan(session);
+    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
+    QThread::msleep(1000);
+    const std::vector<GnssData> fixes = gnssFixesInFile(saved);
+    // Six seconds at five fixes a second, less the frames a loaded machine
+    // renders more slowly than the receiver sends.
+    ASSERT_GE(fixes.size(), 5u) << receiver.fixesSent() << " fixes sent";
+    for (const GnssData& fix : fixes) {
+        EXPECT_EQ(fix.quality, 4);
+        EXPECT_NEAR(fix.latitude, 48.1167, 0.01);
+        EXPECT_TRUE(fix.getTimeNanoseconds().has_value()) << "dated by the receiver's date sentence";
+    }
+    EXPECT_LT(fixes.front().latitude, fixes.back().latitude) << "in the order they arrived";
+    // The port stays open for the whole scan: the scanning page's connection
+    // test must not close the port opened again after its answer.
+    const std::int64_t span = *fixes.back().getTimeNanoseconds() - *fixes.front().getTimeNanoseconds();
+    EXPECT_GE(span, 4000000000LL) << fixes.size() << " fixes over " << span / 1000000 << " ms of a 6 s scan";
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
+namespace {
+
+// Two scans of the synthetic room, made through the automation channel and
+// the playback camera, as a user makes them one after the other; each time
+// the back button returns to the gallery. The data folder afterwards.
+QString scanTwiceAndReturnToTheGallery(Session& session, QProcess& orbex)
+{
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    EXPECT_TRUE(waitForReply(socketPath, "Hello", "OK", 30000));
+    const QString dataFolder = session.path("Documents/Orbex/Data");
+    for (int scan = 1; scan <= 2; ++scan) {
+        SCOPED_TRACE("scan " + std::to_string(scan));
+        EXPECT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000)) << "the gallery did not show";
+        EXPECT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+        EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+        EXPECT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
+        QThread::msleep(4000);
+        EXPECT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+        EXPECT_TRUE(waitForCount(session, "HvTrackingItem: scan finished with ", scan, 60000));
+        QElapsedTimer timer;
+        timer.start();
+        while (QDir(dataFolder).entryList({"*.hv"}, QDir::Files).size() < scan && timer.elapsed() < 120000)
+            QThread::msleep(200);
+        EXPECT_TRUE(waitForCount(session, "Displaying View3D: ", scan, 30000));
+        QThread::msleep(1500);
+        EXPECT_TRUE(XDisplay().clickInWindowOf(orbex.processId(), kBackButtonX, kBackButtonY));
+        EXPECT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000));
+        // Names follow the creation second: the second scan gets a later one.
+        QThread::msleep(1100);
+    }
+    return dataFolder;
+}
+
+// Lines of the fake desktop opener: every URL the program's side hands over.
+QString installDesktopOpener(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString record = folder + "/opened.txt";
+    shelltest::writeFile(folder + "/xdg-open", ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record + "'\n").toUtf8());
+    QFile::setPermissions(folder + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(folder) + ":" + qgetenv("PATH"));
+    return record;
+}
+
+} // namespace
+
+// The gallery end to end: two scans appear in the program's gallery, each
+// with its picture (the engine hands the new scan's thumbnail over), and the
+// gallery's list orders them newest first; both are zipped and shared as an
+// e-mail draft, and the newer one goes to a laser scanner (a loopback command
+// channel and a real FTP server).
+TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
+{
+    shelltest::application();
+    Session session;
+    prepareScanSession(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString dataFolder = scanTwiceAndReturnToTheGallery(session, *orbex);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<std::string> texts = logTexts(session.logFile());
+    EXPECT_GE(std::count(texts.begin(), texts.end(), "HvFileListModel: Set last scan filename and thumbnail."), 2);
+    EXPECT_TRUE(containsLine(texts, "HvFileListModel: Change directory (")) << "the gallery did not list its folder";
+    // The gallery's first two tiles show pictures, not the empty page.
+    QThread::msleep(2000);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
+        ASSERT_NE(window, 0u);
+        QThread::msleep(500);
+        const QImage shot = screen->grabWindow(window).toImage();
+        shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/gallery-two-scans.png");
+        // The first two columns of the grid (below the new-scan tile's row).
+        for (int tile = 0; tile < 2; ++tile) {
+            int lit = 0;
+            const int left = tile * shot.width() / 4;
+            for (int y = shot.height() / 8; y < shot.height() * 7 / 10; y += 8)
+                for (int x = left + shot.width() / 16; x < left + shot.width() / 5; x += 8)
+                    lit += qGray(shot.pixel(x, y)) > 30 ? 1 : 0;
+            EXPECT_GT(lit, 100) << "tile " << tile << " shows no picture";
+        }
+    }
+    EXPECT_EQ(terminate(*orbex), 0);
+
+    // The same list the gallery shows, read from the folder the program wrote.
+    HvFileListModel list(nullptr, dataFolder);
+    list.refresh();
+    ASSERT_EQ(list.rowCount(), 2);
+    FileListSortProxyModel newestFirst;
+    newestFirst.setSourceModel(&list);
+    newestFirst.sort(0, Qt::AscendingOrder);
+    newestFirst.setSortBy(3);
+    const QString newer = newestFirst.index(0, 0).data(HvFileListModel::SourceRole).toString();
+    const QString older = newestFirst.index(1, 0).data(HvFileListModel::SourceRole).toString();
+    EXPECT_GT(QFileInfo(newer).fileName(), QFileInfo(older).fileName()) << "newest first";
+    HvFileListModelImageProvider thumbnails(&list, QImage(3, 3, QImage::Format_ARGB32));
+    for (int row = 0; row < 2; ++row) {
+        const QString id = list.data(list.index(row), HvFileListModel::ThumbnailIdRole).toString();
+        EXPECT_GT(thumbnails.requestImage(id, nullptr, QSize()).width(), 3) << "row " << row << " has no thumbnail";
+    }
+
+    list.setSelected(0, true);
+    list.setSelected(1, true);
+    const QString archive = session.path("scans.zip");
+    list.zipSelectedFiles(archive);
+    list.waitForWorker();
+    QStringList zipped = shelltest::archiveEntries(archive);
+    zipped.sort();
+    QStringList expected{QFileInfo(newer).fileName(), QFileInfo(older).fileName()};
+    expected.sort();
+    EXPECT_EQ(zipped, expected);
+
+    const QString opened = installDesktopOpener(session.path("bin"));
+    qputenv("TMPDIR", QFile::encodeName(session.path("tmp")));
+    QDir().mkpath(session.path("tmp"));
+    ShareManager share;
+    EXPECT_EQ(share.sendEmail("HV_FILES", list.getNewlineSeparatedSelectedFilesPaths()), 1);
+    QElapsedTimer timer;
+    timer.start();
+    while (!QFile::exists(opened) && timer.elapsed() < 10000)
+        QThread::msleep(50);
+    QFile openedList(opened);
+    ASSERT_TRUE(openedList.open(QIODevice::ReadOnly)) << "the draft was not handed to the desktop";
+    QFile draft(QUrl(QString::fromUtf8(openedList.readAll()).trimmed()).toLocalFile());
+    ASSERT_TRUE(draft.open(QIODevice::ReadOnly));
+    const QByteArray draftText = draft.readAll();
+    EXPECT_TRUE(draftText.contains("filename*=UTF-8''" + QFileInfo(newer).fileName().toUtf8()));
+    EXPECT_TRUE(draftText.contains("filename*=UTF-8''" + QFileInfo(older).fileName().toUtf8()));
+
+    const QString ftpRoot = session.path("ftp");
+    QDir().mkpath(ftpRoot + "/Projects/Site1");
+    filestest::FtpTestServer ftp(ftpRoot, "scanner", "s3cret-pw");
+    ASSERT_GT(ftp.port(), 0) << "python3-pyftpdlib is needed (scripts/install-deps.sh)";
+    filestest::ScriptedServer device({{true, {"<p><path>Projects/Site1</path><name>Site 1</name><uuid>{42}</uuid></p>"}},
+                                      {true, {"<ret cmd=\"addscan\" err=\"0\" msg=\"ok\"/>"}}});
+    SceneUploaderQML uploader;
+    uploader.setAddress("127.0.0.1");
+    uploader.setPort(device.port());
+    uploader.setFtpPort(ftp.port());
+    uploader.setUserName("scanner");
+    uploader.setPassword("s3cret-pw");
+    uploader.setFilePath(newer);
+    QSignalSpy connected(&uploader, &SceneUploaderQML::finishedConnectingToProject);
+    uploader.connectToCurrentProject();
+    ASSERT_TRUE(connected.wait(15000));
+    ASSERT_TRUE(connected.at(0).at(0).toBool());
+    QSignalSpy uploaded(&uploader, &SceneUploaderQML::uploadFinished);
+    uploader.executeUpload();
+    ASSERT_TRUE(uploaded.wait(60000));
+    QFile local(newer);
+    QFile remote(ftpRoot + "/Projects/Site1/" + QFileInfo(newer).fileName());
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(remote.open(QIODevice::ReadOnly));
+    EXPECT_EQ(remote.readAll(), local.readAll());
 }

@@ -15,8 +15,10 @@
 #include "ShellTestSupport.h"
 #include "app/AnalyticsTracker.h"
 #include "app/ColorPatchImageProvider.h"
+#include "app/QMLCreatedObjectsHolder.h"
 #include "app/QMLGAInterface.h"
 #include "app/QMLTLogInterface.h"
+#include "app/QMLCreatedObjectsHolder.h"
 #include "app/QmlReadOnlyList.h"
 #include "shell/QtProgressCallback.h"
 #include "app/SafeGuiApplication.h"
@@ -46,7 +48,17 @@ Item {
     HvWinAccelerometerQML { id: accelerometer }
     SaveState { id: ownJournal }
     LineRenderer { id: leader; p2: Qt.point(3, 4) }
+    AnnotationClassListModel { id: annotationClasses }
+    AnnotationClassFieldsModel {
+        id: annotationClassFields
+        annotationClassListModel: annotationClasses
+        Component.onCompleted: qmlCreatedObjectsHolder.setAnnotationClass(annotationClassFields)
+    }
+    SceneAnnotationModel { id: annotations }
     Image { id: patch; source: colorPatchImageProvider.imageURL; cache: false }
+    HvSceneViewItem { id: sceneView; width: 4; height: 4 }
+    SceneMeasurementModel { id: measurements; sceneVI: sceneView; saveStateRef: ownJournal }
+    ScaleBarStatusQML { id: barStatus }
 
     property int languageCount: languages.getStringList().length
     property string readText: reader.read()
@@ -75,7 +87,14 @@ Item {
     property real leaderWidth: leader.lineWidth
     property point leaderEnd: leader.p2
     property string recoveredScan: { saveState.clear(); return saveState.getSceneAndMovePlaybackPosition() }
+    property int photoClassRow: annotationClasses.indexOfBuiltInClass(AnnotationType.Photo)
+    property string cylinderName: annotationClassFields.getTypeName(AnnotationFieldType.Cylinder)
+    property int annotationRows: annotations.numberOfAnnotations
     property bool dataFolderUsable: fileUtils.checkDirAccess(StandardPaths.orbex_Default(), true, true)
+    property int measurementRows: measurements.numberOfMeasurements
+    property int planeTarget: MeasurementTargetType.PLANE
+    property int completeMode: SceneMeasurementModel.MeasurementComplete
+    property string barText: barStatus.statusString
 
     Component.onCompleted: tlog.log1("registration snippet loaded")
 }
@@ -138,6 +157,10 @@ TEST_F(QmlRegistrationTest, SnippetUsesEveryTypeAndContextObject)
     EXPECT_EQ(root->property("storedValue").toInt(), 42);
     EXPECT_TRUE(root->property("holderMade").toBool());
     EXPECT_EQ(root->property("exportButton").toInt(), 4);
+    EXPECT_EQ(root->property("measurementRows").toInt(), 0) << "no scan in the scene view";
+    EXPECT_EQ(root->property("planeTarget").toInt(), 2);
+    EXPECT_EQ(root->property("completeMode").toInt(), 2);
+    EXPECT_EQ(root->property("barText").toString(), "Not Accepted");
     EXPECT_TRUE(root->property("shareShown").toBool());
     EXPECT_EQ(root->property("appName").toString(), "Orbex");
     EXPECT_EQ(root->property("version").toString(), "4.1.10 (abcdef)");
@@ -158,6 +181,10 @@ TEST_F(QmlRegistrationTest, SnippetUsesEveryTypeAndContextObject)
     EXPECT_EQ(root->property("recoveredScan").toString(), "");
     EXPECT_EQ(root->property("leaderWidth").toDouble(), 2.0);
     EXPECT_EQ(root->property("leaderEnd").toPointF(), QPointF(3, 4));
+    EXPECT_EQ(root->property("photoClassRow").toInt(), 3);
+    EXPECT_EQ(root->property("cylinderName").toString(), "Cylinder");
+    EXPECT_EQ(root->property("annotationRows").toInt(), 0);
+    EXPECT_NE(qmlCreatedObjectsHolder().annotationClass(), nullptr);
     // The file dialogs' start folders are tested through it.
     EXPECT_TRUE(root->property("dataFolderUsable").toBool());
     EXPECT_TRUE(log.contains("]: registration snippet loaded"));
@@ -181,7 +208,9 @@ TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)
 {
     for (const char* name : {"SE3d", "ProgressHandler*", "QImage*", "CVD::ImageRef", "BrandingProvider::UIElementID",
                              "SaveState*", "SaveState::View3DMode", "BusyProgressReason", "UnitType", "SceneExportOptionsRaw",
-                             "OutputTransformCode"})
+                             "OutputTransformCode", "Vector3f", "Vector3", "Aff3d", "SceneMeasurementModel::MeasureMode",
+                             "std::vector<brunson::ScaleBarStatus>", "AnnotationType::AnnotationTypeEnum",
+                             "AnnotationFieldType::AnnotationFieldEnum"})
         EXPECT_NE(QMetaType::type(name), static_cast<int>(QMetaType::UnknownType)) << name;
 
     // A queued signal carrying a progress reason reaches a receiver on this thread.
@@ -196,4 +225,62 @@ TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)
     EXPECT_EQ(deliveredReason, 2);
 }
 
+// The targeting objects the main data object makes by type name come into
+// being before (and without) the root item, as the start-up needs them to;
+// the holder keeps the targeting item it is handed.
+TEST_F(QmlRegistrationTest, TargetingTypesAreMadeByNameBeforeTheRootItem)
+{
+    QQmlComponent component(engine_.get());
+    std::unique_ptr<QObject> root(create("import QtQuick 2.15\nItem {}", component));
+    ASSERT_NE(root, nullptr);
+    for (const char* type : {"HvTargetingItem", "SceneChessCornersManager", "SceneControlTargetsModel",
+                             "SceneUnSurveyedControlTargetsModel", "SceneControlTargetDistancesModel",
+                             "ControlTargetMatchResultModel", "SceneAprilTags2DManager", "SceneAprilTags2DModel",
+                             "SceneTrackingAprilTagsModel", "QuinceListSortFilterModel", "QuinceChessCornersModel",
+                             "QuinceAprilTagsModel", "ChessCornersModelData", "AprilTag2DModelData",
+                             "SceneControlTargetsModelData"}) {
+        QQmlComponent made(engine_.get());
+        made.setData(QByteArray("import Halvane 1.0\n") + type + " {}", QUrl("qrc:/made.qml"));
+        std::unique_ptr<QObject> object(made.create());
+        ASSERT_NE(object, nullptr) << type << ": " << made.errorString().toStdString();
+        if (std::string(type) == "HvTargetingItem") {
+            qmlCreatedObjectsHolder().setTargetingItem(object.get());
+            EXPECT_EQ(qmlCreatedObjectsHolder().targetingItem(), object.get());
+        }
+    }
+    EXPECT_EQ(qmlCreatedObjectsHolder().targetingItem(), nullptr) << "a deleted item reads as null";
+}
+
 } // namespace
+
+// The coordinate-system types: the editor item works without a root item (as
+// without a scene), and a state-plane object converts with the zone file.
+TEST_F(QmlRegistrationTest, CoordinateSystemTypesAreCreatable)
+{
+    const char* const document = R"(
+import QtQuick 2.15
+import Halvane 1.0
+
+Item {
+    HvFeatureCollectionItem { id: editor }
+    StatePlaneInfo { id: zone }
+    TimerInfoPackage { id: timer }
+
+    property int editorState: editor.userCoordEditorState
+    property bool editorZoneObject: editor.statePlane !== null
+    property int leftHandedBit: HvFeatureCollectionItem.SYSTEMHANDEDNESS_LHS
+    property bool converted: zone.convertToStatePlaneCoord(19.5, -155.5, true)
+    property string zoneCode: converted ? zone.targetStateEpsg : ""
+    property int timerState: timer.getState()
+}
+)";
+    QQmlComponent component(engine_.get());
+    std::unique_ptr<QObject> root(create(document, component));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->property("editorState").toInt(), 0);
+    EXPECT_TRUE(root->property("editorZoneObject").toBool());
+    EXPECT_EQ(root->property("leftHandedBit").toInt(), 2048);
+    EXPECT_TRUE(root->property("converted").toBool());
+    EXPECT_EQ(root->property("zoneCode").toString(), "26961");
+    EXPECT_EQ(root->property("timerState").toInt(), -1);
+}

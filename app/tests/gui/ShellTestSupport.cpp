@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <cstdlib>
 
@@ -124,6 +125,19 @@ ChannelTestLock::~ChannelTestLock()
         flock(fd_, LOCK_UN);
         close(fd_);
     }
+}
+
+QStringList archiveEntries(const QString& archive)
+{
+    int error = 0;
+    zip_t* zip = zip_open(archive.toUtf8().constData(), ZIP_RDONLY, &error);
+    if (zip == nullptr)
+        return {QStringLiteral("<unreadable archive>")};
+    QStringList names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(zip, static_cast<zip_uint64_t>(i), 0));
+    zip_discard(zip);
+    return names;
 }
 
 } // namespace shelltest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <QString>
 
 #include <memory>
@@ -37,5 +39,9 @@ public:
 private:
     int fd_;
 };
+
+// The entry names of a zip archive in their order, read with libzip;
+// {"<unreadable archive>"} when it cannot be opened.
+QStringList archiveEntries(const QString& archive);
 
 } // namespace shelltest

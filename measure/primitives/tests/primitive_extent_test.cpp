@@ -179,4 +179,26 @@ TEST(PrimitiveExtent, ColumnCoversItsSeenSideWithinAWrappingRaster)
     EXPECT_TRUE(masks[0].regions.empty());
 }
 
+// Towards the column's silhouette a pixel covers ever more of the surface
+// than the footprint painting uses at the pick: growth fills the gaps there
+// as it does on a steep plane, over the seen side up to where the measured
+// normals leave the extent's cone (about 59 degrees round from the camera).
+TEST(PrimitiveExtent, GrowthFillsGapsOnTheColumnsSteepSides)
+{
+    ColumnView view;
+    const CylinderParameters cylinder = view.cylinder(false);
+    CellImageGrid grid = emptyGrid();
+    std::vector<SpanMask> masks;
+    computeCylinderExtent(cylinder, view.onSurface(0, 0), {&view.q}, {{}}, grid, masks);
+    const CylinderFrame frame(cylinder);
+    int uncovered = 0;
+    int probes = 0;
+    for (double degrees = -56; degrees <= 56; degrees += 1.3)
+        for (double height = -300; height <= 300; height += 11) {
+            ++probes;
+            uncovered += !coversSurface(grid, frame.toCylinder(view.onSurface(degrees, height)));
+        }
+    EXPECT_EQ(uncovered, 0) << "of " << probes;
+}
+
 } // namespace

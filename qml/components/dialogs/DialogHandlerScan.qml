@@ -36,6 +36,11 @@ DialogHandler {
     function showCaptureInterruptedDialog() { return openDialog(interruptedDialog); }
     function showSensorDisconnectedDialog() { return openDialog(disconnectedDialog); }
     function showMinRangeInfoDialog() { return openDialog(minRangeInfoDialog); }
+    function showSerialPortErrorDialog(message) {
+        serialPortError = message;
+        return openDialog(serialErrorDialog);
+    }
+    property string serialPortError: ""
 
     // Sets the "Set Min Range" box of an open landings dialog.
     function enableMinRange(enable) {
@@ -200,6 +205,27 @@ DialogHandler {
             }
             onRejected: root.closeProceed = null
             Label { text: qsTr("A scan is in progress.\nWould you like to abort the scan and close %1?").arg(branding.appName()) }
+        }
+        }
+    }
+
+    Component {
+        id: serialErrorDialog
+        Item {
+            objectName: "serialPortErrorDialog"
+            anchors.fill: parent
+            readonly property alias popup: dlg
+            function open() { dlg.open(); }
+        Dialog {
+            id: dlg
+            anchors.centerIn: parent
+            modal: true
+            title: qsTr("Serial port error")
+            footer: DialogButtonBox {
+                Button { text: qsTr("Okay"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            }
+            onClosed: root.closeLater()
+            Label { objectName: "serialPortErrorText"; text: root.serialPortError }
         }
         }
     }

@@ -83,8 +83,8 @@ Rectangle {
         }
         tracker.visible = true;
         completed = true;
-        // The GNSS receiver is null until georeferencing lands.
-        if (mainData.api && mainData.api.gnss)
+        // Only a receiver on a port the user chose in the GNSS pane.
+        if (mainData.api && mainData.api.gnss && mainData.globalSettings.comportSelected !== "")
             mainData.api.gnss.testGnssReceiver();
         if (isStairCapturing)
             scanDialogs.showLandingsDialog();
@@ -103,6 +103,24 @@ Rectangle {
         }
         if (mainData.api && mainData.api.gnss)
             mainData.api.gnss.closeSerialPort();
+    }
+
+    // The receiver answers the start-up test and its port closes; a receiver
+    // that answered is opened again so its fixes reach this scan.
+    Connections {
+        target: mainData.api ? mainData.api.gnss : null
+        ignoreUnknownSignals: true
+        function onGnssStateChanged() {
+            var gnss = mainData.api.gnss;
+            if (page.completed && gnss.gnssState === SerialCommGnss.GNSS_CONNECTION_SUCCESS && !gnss.isOpened)
+                gnss.openSerialPort();
+        }
+        // A port that would not open, or a receiver that went away.
+        function onSerialPortStateChanged() {
+            var gnss = mainData.api.gnss;
+            if (page.completed && !gnss.isOpened && gnss.errorMsg !== "")
+                scanDialogs.showSerialPortErrorDialog(gnss.errorMsg);
+        }
     }
 
     function logUsage(eventName, value) {

@@ -33,9 +33,9 @@ public slots:
         // which also names the item's capture states for the photo area.
         qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(ORBEX_QML_TEST_DIR "/FakeTrackingItem.qml")), "Halvane", 1, 0,
                         "HvTrackingItem");
-        // The 3D page's scene files: the test plays the engine's answers.
-        qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(ORBEX_QML_TEST_DIR "/FakeSceneAutoSave.qml")), "Halvane", 1,
-                        0, "SceneViewAutoSave");
+        // The 3D page's scene view: the test plays the engine's answers.
+        qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(ORBEX_QML_TEST_DIR "/FakeSceneViewItem.qml")), "Halvane", 1,
+                        0, "HvSceneViewItem");
         qmlRegisterUncreatableType<SceneFeedbackQML>("Halvane", 1, 0, "SceneFeedbackQML", QString());
     }
     void qmlEngineAvailable(QQmlEngine* engine)

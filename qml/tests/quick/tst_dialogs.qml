@@ -203,7 +203,7 @@ TestCase {
     }
 
     function test_dialogsOfLaterSubsystemsReportThatTheyAreMissing() {
-        var pane = handler.showSharePane("HV_FILE", "/a.hv", 1);
+        var pane = handler.showFirmwareUpdateDialog();
         compare(pane, null);
         verify(handler.isShowingDialog);
         compare(handler.dialog.title, "Not available");

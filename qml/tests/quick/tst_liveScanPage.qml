@@ -150,6 +150,23 @@ TestCase {
 
     function cleanup() {
         loader.source = "";
+        mainData.api.gnss = null;
+    }
+
+    SerialCommGnss { id: receiver }
+
+    // A receiver whose port will not open tells the user why.
+    function test_serialPortErrorIsShown() {
+        mainData.api.gnss = receiver;
+        openPage("");
+        receiver.selectBaudrateByIndex(9);
+        verify(!receiver.openSerialPort());
+        var dialog = page.dialogs.dialog;
+        compare(dialog ? dialog.objectName : "", "serialPortErrorDialog");
+        compare(dialog.popup.title, "Serial port error");
+        compare(findNamed(dialog.popup, "serialPortErrorText").text, receiver.errorMsg);
+        verify(receiver.errorMsg !== "");
+        receiver.selectBaudrateByIndex(0);
     }
 
     function test_cameraStartResult_data() {

@@ -22,6 +22,10 @@ TestCase {
         plainSettings.setValue("server", "http://insecure.example");
         harness.start(true);
         tryVerify(function() { return harness.page !== null && harness.page.objectName === "galleryPage"; }, 15000);
+        // The program's window takes the keyboard (without a window manager
+        // nobody else hands it over).
+        harness.window.requestActivate();
+        tryVerify(function() { return harness.window.activeFocusItem !== null; }, 5000);
         serverAtStart = mainData.assembleSettings.server;
     }
 
@@ -87,7 +91,7 @@ TestCase {
         mainData.showOpenFileDialog("Open", "", mainData.fileDialogConfig.nameFilterListAll,
                                     function(success, path) { answers.push([success, path]); });
         verify(mainData.fileDialogConfig.isOpened);
-        verify(tlog.contains("The in-app file browser is not available in this build yet"));
+        compare(mainData.fileDialog.item.objectName, "inAppFileDialog");
         var event = { accepted: false };
         mainData.handleBackButton(event);
         verify(event.accepted);
@@ -101,21 +105,21 @@ TestCase {
         compare(mainData.fileDialogConfig.isOpened, false);
     }
 
-    // The scan browser starts in the data folder (the program's own folder
-    // under Documents, as the start-folder rules give without a remembered
-    // folder), and a build without the in-app browser says nothing about the
-    // missing document.
-    function test_openScanStartsInTheDataFolderQuietly() {
+    // The scan browser (the in-app one, unless the system's is chosen)
+    // starts in the gallery's data folder when no folder is remembered.
+    function test_openScanStartsInTheDataFolder() {
         testWarnings.clear();
         tryVerify(function() { return harness.page !== null && harness.page.objectName === "galleryPage"; }, 5000);
+        mainData.globalSettings.lastOpenedFolder = "";
         harness.page.openScan();
         verify(mainData.fileDialogConfig.isOpened);
-        var dialog = mainData.fileDialog.item.dialog;
-        var dataFolder = StandardPaths.orbex_Default();
-        verify(dataFolder.indexOf("/Orbex/Data/") > 0, dataFolder);
-        compare(String(dialog.folder).replace(/\/$/, ""), ("file://" + dataFolder).replace(/\/$/, ""));
+        var browser = mainData.fileDialog.item;
+        compare(browser.objectName, "inAppFileDialog");
+        verify(browser.visible);
+        compare(browser.model.path, fileList.getDataDir());
         verify(!testWarnings.contains("FileDialogHV_V2"), "no warning about the in-app browser's document");
         mainData.closeFileDialog();
+        compare(mainData.fileDialogConfig.isOpened, false);
     }
 
     function test_startFolderUrls_data() {
@@ -143,7 +147,11 @@ TestCase {
             { tag: "user information", address: "https://user:pw@pointclouds.example", secure: false },
             { tag: "blank inside", address: "https://point clouds.example", secure: false },
             { tag: "leading blank", address: " https://pointclouds.example", secure: false },
-            { tag: "empty", address: "", secure: false }
+            { tag: "empty", address: "", secure: false },
+            { tag: "basic sign-in prefix", address: "#https://h", secure: true },
+            { tag: "browser sign-in prefix", address: "%https://h:8443/api", secure: true },
+            { tag: "prefix before http", address: "#http://h", secure: false },
+            { tag: "two prefixes", address: "#%https://h", secure: false }
         ];
     }
     function test_serverAddressMustBeHttps(data) {

@@ -6,9 +6,23 @@
 
 #include "qml/tests/support/TestDoubles.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+
+#include "qml/tests/support/GnssSceneDouble.h"
+#include "qml/tests/support/CoordSceneDouble.h"
+#include "ui/geo/StatePlaneInfo.h"
+#include "ui/geo/editor/HvFeatureCollectionItem.h"
+#include "ui/geo/editor/SceneGnssDataModel.h"
+#include "ui/geo/receiver/SerialCommGnss.h"
+
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/items/HvFramePreviewItem.h"
+#include "ui/files/FileDialogHvModel.h"
+#include "ui/files/FileListSortProxyModel.h"
 #include "ui/files/HVFileUtils.h"
+#include "ui/files/HvFileListModel.h"
 #include "ui/files/QMLStandardPaths.h"
 
 #include <QCoreApplication>
@@ -32,6 +46,7 @@
 #include "app/OsLicenseModel.h"
 #include "core/Tlog.h"
 #include "qml/QmlInterface.h"
+#include "ui/design/workflow/DesignCompareHandler.h"
 
 namespace qmltest {
 
@@ -318,11 +333,32 @@ void PageServer::answer(QTcpSocket* socket)
     ++requestCount_;
     const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
     const QString path = requestLine.size() >= 2 ? QString::fromUtf8(requestLine[1]) : QString();
+    ++pathRequests_[path];
+    if (path.startsWith(QLatin1String("/tiles/")) && path.endsWith(QLatin1String(".png"))) {
+        answerTile(socket);
+        return;
+    }
     const bool known = pages_.contains(path);
     const QByteArray body = known ? pages_.value(path) : QByteArray("not found");
     QByteArray response = known ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
     response += "Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: "
                 + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    socket->write(response);
+    socket->disconnectFromHost();
+}
+
+// Map tiles for any z/x/y: plain 256-pixel squares, as a tile server sends.
+void PageServer::answerTile(QTcpSocket* socket)
+{
+    ++tileRequests_;
+    QImage tile(256, 256, QImage::Format_RGB32);
+    tile.fill(QColor(200, 220, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    QByteArray response = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: "
+                          + QByteArray::number(png.size()) + "\r\n\r\n" + png;
     socket->write(response);
     socket->disconnectFromHost();
 }
@@ -410,6 +446,18 @@ void registerTestTypes()
     // scripted camera.
     qmlRegisterType<HvFramePreviewItem>("Halvane", 1, 0, "HvFramePreviewItem");
     qmlRegisterType<TestLumiqPreviewItem>("Halvane", 1, 0, "HvLumiqPreviewItem");
+    // The real GNSS receiver and fix model: the map and its pane are tested on them.
+    qmlRegisterType<SerialCommGnss>("Halvane", 1, 0, "SerialCommGnss");
+    qmlRegisterType<SceneGnssDataModel>("Halvane", 1, 0, "SceneGnssDataModel");
+    // The real file browser of the in-app file dialog.
+    qmlRegisterType<FileDialogHvModel>("Halvane", 1, 0, "FileDialogHvModel");
+    // The design-compare overlay's workflow, on views that show no scene.
+    qmlRegisterType<DesignCompareHandler>("Halvane", 1, 0, "DesignCompareHandler");
+    // The real coordinate-system editor item (its enumerations name the
+    // editor state) and state-plane object; "coordScenes" binds items to scenes.
+    qmlRegisterType<HvFeatureCollectionItem>("Halvane", 1, 0, "HvFeatureCollectionItem");
+    qmlRegisterType<StatePlaneInfo>("Halvane", 1, 0, "StatePlaneInfo");
+    qmlRegisterType<TimerInfoPackage>("Halvane", 1, 0, "TimerInfoPackage");
 }
 
 void installContextObjects(QQmlEngine* engine)
@@ -422,11 +470,21 @@ void installContextObjects(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("registeredCamDriverList"), new TestDriverList(engine));
     context->setContextProperty(QStringLiteral("testTranslations"), new TestTranslations(engine, engine));
     context->setContextProperty(QStringLiteral("pageServer"), new PageServer(engine));
+    context->setContextProperty(QStringLiteral("gnssScenes"), new GnssScenes(engine));
+    context->setContextProperty(QStringLiteral("coordScenes"), new CoordScenes(engine));
     context->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));
     context->setContextProperty(QStringLiteral("eventLoopProbe"), new EventLoopProbe(engine));
     context->setContextProperty(QStringLiteral("sensorEvents"), new TestSensorEvents(engine));
     context->setContextProperty(QStringLiteral("StandardPaths"), new QMLStandardPaths(engine));
     context->setContextProperty(QStringLiteral("fileUtils"), new HVFileUtils(engine));
+    // The gallery lists an empty folder of its own.
+    static QTemporaryDir scanFolder;
+    auto* fileList = new HvFileListModel(engine, scanFolder.path());
+    auto* fileListSorter = new FileListSortProxyModel(engine);
+    fileListSorter->setSourceModel(fileList);
+    fileListSorter->sort(0, Qt::AscendingOrder);
+    context->setContextProperty(QStringLiteral("fileList"), fileList);
+    context->setContextProperty(QStringLiteral("fileListSorter"), fileListSorter);
     context->setContextProperty(QStringLiteral("testWarnings"), new TestWarnings(engine));
     context->setContextProperty(QStringLiteral("testTabletCamera"), &TestTabletCamera::instance());
 }

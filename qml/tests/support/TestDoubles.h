@@ -219,16 +219,24 @@ private:
 class PageServer : public QObject {
     Q_OBJECT
     Q_PROPERTY(int requestCount READ requestCount)
+    // Map tiles answered under "/tiles/": any z/x/y.png.
+    Q_PROPERTY(int tileRequests READ tileRequests)
 public:
     explicit PageServer(QObject* parent = nullptr);
     Q_INVOKABLE void setPage(const QString& path, const QString& body);
     Q_INVOKABLE QString url(const QString& path) const;
     int requestCount() const { return requestCount_; }
+    int tileRequests() const { return tileRequests_; }
+    // Requests for one path so far.
+    Q_INVOKABLE int requestsFor(const QString& path) const { return pathRequests_.value(path); }
 private:
     void answer(QTcpSocket* socket);
+    void answerTile(QTcpSocket* socket);
     QTcpServer* server_;
     QHash<QString, QByteArray> pages_;
     int requestCount_ = 0;
+    int tileRequests_ = 0;
+    QHash<QString, int> pathRequests_;
 };
 
 // "testTabletCamera": the scripted built-in camera behind every

@@ -1,23 +1,43 @@
 #pragma once
 
 // The largest single request to operator new (plain and aligned) while a
-// test watches. Replaces the global allocation functions: include it in one
-// source file of a test program only. The replacements pair malloc with free,
-// which the compiler cannot see through inlined standard containers.
+// test watches, and how far the bytes held through it rose above where they
+// stood when the watch began. A test program that uses it links
+// AllocationWatchOperators.cpp, which replaces the global allocation
+// functions.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
 
 namespace allocation_watch {
 
 inline std::atomic<bool> watching{false};
 inline std::atomic<std::size_t> largestRequest{0};
+// Bytes held through operator new, counted always (a block may be freed
+// while watched that was taken before), and the highest count while watched.
+inline std::atomic<long long> heldBytes{0};
+inline std::atomic<long long> peakHeldBytes{0};
+
+inline void took(void* p)
+{
+    const long long now = heldBytes.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
+                          static_cast<long long>(malloc_usable_size(p));
+    if (!watching.load(std::memory_order_relaxed))
+        return;
+    long long peak = peakHeldBytes.load(std::memory_order_relaxed);
+    while (now > peak && !peakHeldBytes.compare_exchange_weak(peak, now)) {
+    }
+}
+
+inline void gave(void* p)
+{
+    if (p)
+        heldBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+}
 
 inline void note(std::size_t bytes)
 {
@@ -31,45 +51,21 @@ inline void note(std::size_t bytes)
 // Watches from construction to destruction, starting from zero.
 class Scope {
 public:
-    Scope()
+    Scope() : start_(heldBytes.load())
     {
         largestRequest = 0;
+        peakHeldBytes = start_;
         watching = true;
     }
     ~Scope() { watching = false; }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     std::size_t largest() const { return largestRequest.load(); }
+    // How far the held bytes rose above their count at the start.
+    std::size_t peakGrowth() const { return static_cast<std::size_t>(std::max(0LL, peakHeldBytes.load() - start_)); }
+
+private:
+    long long start_;
 };
 
 } // namespace allocation_watch
-
-void* operator new(std::size_t bytes)
-{
-    allocation_watch::note(bytes);
-    if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-void* operator new(std::size_t bytes, std::align_val_t alignment)
-{
-    allocation_watch::note(bytes);
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    const std::size_t rounded = ((bytes == 0 ? 1 : bytes) + align - 1) / align * align;
-    if (void* p = std::aligned_alloc(align, rounded))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    try {
-        return ::operator new(bytes, alignment);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }

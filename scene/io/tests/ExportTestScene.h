@@ -25,6 +25,29 @@ inline std::string readFile(const std::string& path)
     return text.str();
 }
 
+// The E57 file's XML section: its page checksums and random GUIDs differ
+// from run to run, its numbers must not.
+inline std::string e57XmlWithoutGuids(const std::string& path)
+{
+    const std::string physical = readFile(path);
+    std::string logical;
+    for (std::size_t page = 0; page + 1024 <= physical.size(); page += 1024)
+        logical.append(physical, page, 1020);
+    const std::size_t start = logical.find("<?xml");
+    const std::size_t end = logical.find("</e57Root>");
+    if (start == std::string::npos || end == std::string::npos)
+        return "no XML section in " + path;
+    std::string xml = logical.substr(start, end - start);
+    for (std::size_t at = xml.find("<guid"); at != std::string::npos; at = xml.find("<guid", at + 1)) {
+        const std::size_t open = xml.find('{', at);
+        const std::size_t close = xml.find('}', open);
+        if (open == std::string::npos || close == std::string::npos)
+            break;
+        xml.replace(open, close - open + 1, "{guid}");
+    }
+    return xml;
+}
+
 // A frame of w x h pixels at constant depth with distinct colours.
 inline ExportFrame flatFrame(int w, int h, unsigned short depthMm, const TooN::SIM3<double>& pose = {})
 {

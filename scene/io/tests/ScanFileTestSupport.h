@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -203,6 +204,47 @@ inline std::string gnssBytes(const GnssData& fix)
     return out.str();
 }
 
+// A left-handed user frame with both planes, an origin and an anchor.
+inline UserCoordinateRecord someUserCoordinates()
+{
+    UserCoordinateRecord r;
+    TooN::Matrix<3, 3, double> leftHanded = TooN::SO3<double>(TooN::makeVector(0.3, -0.2, 0.7)).get_matrix();
+    for (int row = 0; row < 3; ++row)
+        std::swap(leftHanded[row][0], leftHanded[row][1]);
+    const_cast<TooN::Matrix<3, 3, double>&>(r.pose.get_rotation().get_matrix()) = leftHanded;
+    r.pose.get_translation() = TooN::makeVector(0.1, -250.0, 1e4 / 3.0);
+    r.primary.normal = TooN::makeVector(0.0f, 0.6f, 0.8f);
+    r.primary.distance = -12.5f;
+    r.primary.axis = 2;
+    r.primary.flipped = true;
+    r.secondary.normal = TooN::makeVector(1.0f, 0.0f, 0.0f);
+    r.secondary.distance = 3.0f;
+    r.secondary.axis = 0;
+    r.origin.globalPoint = TooN::makeVector(1.0f, 2.0f, 3.0f);
+    r.origin.localOffset = TooN::makeVector(5e8f, 4e7f, 12.0f);
+    r.anchor = {19.5, -155.5, 1234.25, true, 4326};
+    return r;
+}
+
+inline void expectSameUserCoordinates(const UserCoordinateRecord& a, const UserCoordinateRecord& b)
+{
+    EXPECT_EQ(a.pose.get_rotation().get_matrix(), b.pose.get_rotation().get_matrix());
+    EXPECT_EQ(a.pose.get_translation(), b.pose.get_translation());
+    for (const auto& [pa, pb] : {std::pair(a.primary, b.primary), std::pair(a.secondary, b.secondary)}) {
+        EXPECT_EQ(pa.normal, pb.normal);
+        EXPECT_EQ(pa.distance, pb.distance);
+        EXPECT_EQ(pa.axis, pb.axis);
+        EXPECT_EQ(pa.flipped, pb.flipped);
+    }
+    EXPECT_EQ(a.origin.globalPoint, b.origin.globalPoint);
+    EXPECT_EQ(a.origin.localOffset, b.origin.localOffset);
+    EXPECT_EQ(a.anchor.latitude, b.anchor.latitude);
+    EXPECT_EQ(a.anchor.longitude, b.anchor.longitude);
+    EXPECT_EQ(a.anchor.height, b.anchor.height);
+    EXPECT_EQ(a.anchor.isLatLong, b.anchor.isLatLong);
+    EXPECT_EQ(a.anchor.epsgCode, b.anchor.epsgCode);
+}
+
 // Every scene-wide value set, with the given key-frame count.
 inline ScanFileMetaData fullMetaData(std::int32_t keyFrameCount)
 {
@@ -259,6 +301,7 @@ inline ScanFileMetaData fullMetaData(std::int32_t keyFrameCount)
     m.creationTime = 1715000000;
     m.sceneName = "Stairwell";
     m.exportGravity = {0.0f, 9.81f, 0.5f};
+    m.userCoordinates = someUserCoordinates();
     m.hasSavedValues = true;
     m.hasScaleBars = true;
     m.hasSceneHeader = true;
@@ -317,6 +360,9 @@ inline void expectSameMetaData(const ScanFileMetaData& a, const ScanFileMetaData
         EXPECT_EQ(0, std::memcmp(sa.thumbnail.data(), sb.thumbnail.data(), sa.thumbnail.size()));
         EXPECT_EQ(sa.viewCamera.width, sb.viewCamera.width);
     }
+    ASSERT_EQ(a.userCoordinates.has_value(), b.userCoordinates.has_value());
+    if (a.userCoordinates)
+        expectSameUserCoordinates(*a.userCoordinates, *b.userCoordinates);
     EXPECT_EQ(a.sharedRecordCount, b.sharedRecordCount);
     EXPECT_EQ(a.sharedRecords, b.sharedRecords);
     EXPECT_EQ(a.sharedPoint, b.sharedPoint);

@@ -104,7 +104,8 @@ TEST(ScanFileHostileInput, MetadataBlocks)
     } cases[] = {
         {"negative size", kTag + int32s({scanfile::kBlockCaption, -5}) + kEnd, 1},
         {"unknown 10-byte block skipped", kTag + block(777, std::string(10, 'x')) + block(1, stringPayload("ok")) + kEnd, -1},
-        {"reserved design-pointer block skipped", kTag + block(404, std::string(12, '\0')) + block(1, stringPayload("ok")) + kEnd, -1},
+        {"design-pointer block naming no design", kTag + block(404, std::string(5, '\0')) + block(1, stringPayload("ok")) + kEnd, -1},
+        {"design-pointer block longer than its pointer", kTag + block(404, std::string(12, '\0')) + block(1, stringPayload("ok")) + kEnd, 8},
         {"unknown block claiming 2 GiB", kTag + int32s({777, 0x7FFFFFFF}) + std::string(64, '\0'), 2},
         {"known block beyond the file", kTag + int32s({scanfile::kBlockCaption, 1000}) + stringPayload("ok"), 1},
         {"count beyond its block", kTag + block(scanfile::kBlockBadFrames, int32s({0x3FFFFFFF, 1})) + kEnd, 1},

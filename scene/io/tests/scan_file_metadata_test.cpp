@@ -8,6 +8,7 @@
 
 #include "scene/io/ScanFileFormat.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
+#include "testsupport/LogReader.h"
 
 using namespace scanfile_test;
 using slim_interface::ReadException;
@@ -171,4 +172,35 @@ TEST(ScanFileMetaData, NothingToReadBeforeTheFirstBlock)
     EXPECT_EQ(readErrorCode([&] { SlimHvFileInterface::readMetaData(read, SerializeHv, light, true, true, true, true); }), 0);
     std::istringstream ply(scanFile(SerializeHv, fullMetaData(0), {}));
     EXPECT_EQ(readErrorCode([&] { SlimHvFileInterface::readMetaData(read, SerializePly, ply, true, true, true, true); }), 0);
+}
+
+TEST(ScanFileMetaData, DesignDataPointerBlockMustBeFilledExactly)
+{
+    ScanFileMetaData written = fullMetaData(0);
+    written.designDataPointer.type = DesignDataPointer::kLocalObj;
+    written.designDataPointer.properties.put("LocalFile", "/data/designs/hall.obj");
+    const std::string file = scanFile(SerializeHv, written, {});
+    {
+        std::istringstream in(file);
+        ScanFileMetaData read;
+        SlimHvFileInterface::readMetaData(read, SerializeHv, in, false, false, false, false);
+        EXPECT_EQ(read.designDataPointer.type, DesignDataPointer::kLocalObj);
+        EXPECT_TRUE(read.designDataPointer.matches(written.designDataPointer));
+    }
+    // One byte more in the block than the pointer holds.
+    const char id[4] = {static_cast<char>(0x94), 0x01, 0, 0};
+    const std::size_t at = file.rfind(std::string(id, 4));
+    ASSERT_NE(at, std::string::npos);
+    std::string damaged = file;
+    std::uint32_t size = 0;
+    std::memcpy(&size, damaged.data() + at + 4, 4);
+    ++size;
+    std::memcpy(damaged.data() + at + 4, &size, 4);
+    damaged.insert(at + 8 + size - 1, 1, '\0');
+    testsupport::ProcessLogCapture log;
+    std::istringstream in(damaged);
+    ScanFileMetaData read;
+    EXPECT_GE(readErrorCode([&] { SlimHvFileInterface::readMetaData(read, SerializeHv, in, false, false, false, false); }),
+              0);
+    EXPECT_TRUE(log.contains("Design data pointer block: size differs from its contents"));
 }

@@ -25,8 +25,8 @@ struct FakeScene : engine::EngineScene {
     std::int32_t version = 0;
     int clears = 0;
     bool transformSet = true;
-    std::string designFolder;
-    int designEdits = 0;
+    // Outlives the fake, so that a test can count after the engine is gone.
+    std::shared_ptr<int> designCacheClears = std::make_shared<int>(0);
     std::vector<HiResShot> shots;
     std::vector<std::shared_ptr<SceneAnnotation>> annotations;
     std::vector<GnssData> fixes;
@@ -71,11 +71,7 @@ struct FakeScene : engine::EngineScene {
     void* meshRecord() override { return this; }
     void resetUserCoordinateSystem() override { calls.push_back("resetUserCoordinateSystem"); }
     void emptySceneLog() override { calls.push_back("emptySceneLog"); }
-    void editDesignCacheFolder(const std::function<void(const std::string&)>& edit) override
-    {
-        ++designEdits;
-        edit(designFolder);
-    }
+    void clearDesignCacheFiles() override { ++*designCacheClears; }
     void editHiResShots(const std::function<void(std::vector<HiResShot>&)>& edit) override { edit(shots); }
     void editAnnotations(const std::function<void(std::vector<std::shared_ptr<SceneAnnotation>>&)>& edit) override
     {

@@ -187,6 +187,31 @@ TEST(SceneBusy, SetOnOneThreadClearedOnAnother)
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
 }
 
+// The render thread's hold: taken only when free, and neither it nor the
+// user interface's flag touches the other.
+TEST(SceneBusy, TryHoldAndFlagStayApart)
+{
+    SceneBusyState busy;
+    int calls = 0;
+    busy.setCallback([&](bool) { ++calls; });
+    busy.acquire(); // an engine operation
+    EXPECT_FALSE(busy.tryAcquire());
+    busy.release();
+    ASSERT_TRUE(busy.tryAcquire());
+    EXPECT_FALSE(busy.tryAcquire()) << "a second try while held";
+    EXPECT_FALSE(busy.isBusy());
+    busy.release();
+
+    busy.setBusyFlag(true, false);
+    EXPECT_TRUE(busy.isBusy());
+    EXPECT_FALSE(busy.isHeld()) << "the flag never takes the hold";
+    busy.setBusyFlag(true, false);
+    busy.setBusyFlag(false, true);
+    EXPECT_EQ(calls, 1) << "once for the change, not for the repeat nor the quiet clear";
+    EXPECT_TRUE(busy.tryAcquire());
+    busy.release();
+}
+
 } // namespace
 
 namespace {

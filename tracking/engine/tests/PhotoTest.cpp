@@ -98,8 +98,8 @@ TEST_F(PhotoTest, StoredPhotoReplacesThePhotoOfTheLastUnfinishedAnnotation)
     EXPECT_TRUE(t.engine->storePhotoJpeg());
     EXPECT_TRUE(t.engine->storePhotoJpeg());
     EXPECT_EQ(unfinished->photo.width, 64);
-    EXPECT_EQ(unfinished->photo.format, "jpeg");
-    EXPECT_TRUE(unfinished->photoFromSeparateCamera);
+    EXPECT_EQ(unfinished->photo.mimeType, "image/jpeg");
+    EXPECT_EQ(unfinished->photo.source, kPhotoSourceTabletCam);
     EXPECT_FALSE(t.engine->photoPath.empty());  // only the photo shot consumes the path
     t.scene->annotations.push_back(std::make_shared<SceneAnnotation>(TooN::makeVector(1.0, 0.0, 0.0)));
     EXPECT_FALSE(t.engine->storePhotoJpeg());
@@ -120,8 +120,8 @@ TEST_F(PhotoTest, AnnotationUsesTheNearestDepthAlongTheCentreRay)
     ASSERT_NE(placed, nullptr);
     EXPECT_FLOAT_EQ(placed->centreDepth, 1000.0f);
     EXPECT_NEAR(placed->position()[2], 1000.0, 1e-6);
-    EXPECT_FALSE(placed->photoFromSeparateCamera);
-    EXPECT_EQ(placed->quinceIdentifier, t.scene->quinceAt(0).mUuid);
+    EXPECT_EQ(placed->photo.source, kPhotoSource3dCam);
+    EXPECT_EQ(placed->quinceUid, t.scene->quinceAt(0).mUuid);
 
     CVD::Image<unsigned short> empty(CVD::ImageRef(64, 48), 0);
     EXPECT_FALSE(t.engine->addPhotoAnnotationAtCentre(photo, true, empty));

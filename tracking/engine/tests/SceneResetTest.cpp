@@ -63,32 +63,17 @@ TEST(SceneReset, TwiceGivesTheSameEmptyState)
     EXPECT_EQ(std::count(t.parts->calls.begin(), t.parts->calls.end(), "clearRelocalizer"), 2);
 }
 
-TEST(SceneReset, DesignCacheIsInvalidatedInItsFolderOnly)
+TEST(SceneReset, DesignCacheIsClearedOnResetAndInvalidationOnly)
 {
-    testsupport::TempDir dir;
     EngineUnderTest t;
-    t.scene->designFolder = "";
-    t.engine->resetScene(false);  // no folder: nothing written anywhere
-    EXPECT_EQ(t.scene->designEdits, 1);
-
-    t.scene->designFolder = dir.path();
-    {
-        std::ofstream(dir.path() + "/desingCacheMesh") << "cached mesh";
-    }
+    const std::shared_ptr<int> clears = t.scene->designCacheClears;
+    t.engine->resetScene(false);
+    EXPECT_EQ(*clears, 1);
     t.engine->invalidateGeometryCaches();
-    std::ifstream mesh(dir.path() + "/desingCacheMesh", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(mesh)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, std::string(1, '\0'));
-    EXPECT_TRUE(std::ifstream(dir.path() + "/desingCacheDistanceMap").good());
-
+    EXPECT_EQ(*clears, 2);
     // Destroying an engine keeps an unchanged scan's cache.
-    {
-        std::ofstream(dir.path() + "/desingCacheMesh") << "cached mesh";
-    }
     t.engine.reset();
-    std::ifstream kept(dir.path() + "/desingCacheMesh");
-    std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "cached mesh");
+    EXPECT_EQ(*clears, 2);
 }
 
 TEST(SceneLoading, WithoutOrWithARejectingReaderLoadFails)

@@ -210,3 +210,17 @@ TEST(AnnotationExportFiles, PhotosGoToAUniqueFolderUnderSafeNames)
 }
 
 } // namespace
+
+TEST(AnnotationExportFormat, StatePlaneKeysOnlyForPointsInAZone)
+{
+    Record hawaii = Record::object();
+    ASSERT_TRUE(addStatePlaneKeys(hawaii, "Position", 19.5, -155.5, 2000.0, -1.0, 1000.0, "m"));
+    const std::string coordinates = hawaii["Position_StatePlaneCoord"].get<std::string>();
+    EXPECT_EQ(coordinates.rfind("[500000.000000, ", 0), 0u) << coordinates;
+    EXPECT_NE(coordinates.find(", 2.000000] m"), std::string::npos) << coordinates;
+    EXPECT_NE(hawaii["Position_StatePlaneArea"].get<std::string>().find("Hawaii"), std::string::npos);
+
+    Record paris = Record::object();
+    EXPECT_FALSE(addStatePlaneKeys(paris, "Position", 48.85, 2.35, 0.0, 4326.0, 1000.0, "m"));
+    EXPECT_TRUE(paris.empty());
+}

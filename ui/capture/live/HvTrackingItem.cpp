@@ -111,6 +111,7 @@ bool HvTrackingItem::attachToRootItem()
         connect(general, &HvGeneralResources::postCaptureStepsFinished, this,
                 &HvTrackingItem::onPostCaptureStepsFinished, unique);
     connect(root, &HvApiItem::apiServerRequestTracking, this, &HvTrackingItem::setTracking, unique);
+    connect(root, &HvApiItem::gnssDataUpdated, this, &HvTrackingItem::gnssDataUpdated, unique);
     connect(root, &HvApiItem::apiServerStopTrackingAndSpecialProcess, this,
             &HvTrackingItem::stopMappingAndSpecialProcessing, unique);
     emit numStairCaseLandingsChanged();

@@ -1,4 +1,4 @@
-#include "ui/sceneview/SceneViewAutoSave.h"
+#include "ui/sceneview/HvSceneViewItem.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -18,6 +19,7 @@
 #include "core/GSException.h"
 #include "core/ProgressHandler.h"
 #include "core/globals/CurrentScan.h"
+#include "gl/GLObjectRegistry.h"
 #include "imaging/ColourConversions.h"
 #include "imaging/ImageCopies.h"
 #include "scene/Quince.h"
@@ -26,17 +28,22 @@
 #include "scene/io/CancelFlag.h"
 #include "scene/io/KeyFrameBlock.h"
 #include "scene/io/ScanFileFormat.h"
+#include "scene/io/SceneExport.h"
 #include "scene/io/SceneSerialization.h"
 #include "scene/io/SlimHvFileInterface.h"
 #include "scene/io/tests/AllocationWatch.h"
 #include "scene/io/tests/KilledSaveChild.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
 #include "sensors/BasicCamera.h"
+#include "ui/annotations/SceneAnnotation.h"
 #include "sensors/CameraHelperCache.h"
+#include "sensors/LinearCamera.h"
 #include "sensors/SensorProperties.h"
+#include "sensors/SensorPropertiesFactory.h"
 #include "testsupport/Display.h"
 #include "testsupport/GlContext.h"
 #include "testsupport/LogReader.h"
+#include "testsupport/Sanitizers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 
@@ -157,6 +164,14 @@ protected:
         sceneHistoryStream.str("");
     }
 
+    // Key frames queue their GL objects for deletion; the queue is emptied
+    // while this test's context is current, not in the next test's.
+    void TearDown() override
+    {
+        if (context_)
+            flushGlObjectDeletions();
+    }
+
     // Saves a fresh synthetic scene into a string.
     std::string savedScene(TarnSerializationFormat format, int keyFrames = 3, ImageRef size = ImageRef(64, 48))
     {
@@ -179,6 +194,39 @@ protected:
     std::unique_ptr<testsupport::OffscreenGlContext> context_;
     CameraHelperCache helpers_;
 };
+
+TEST_F(SceneSerialization, DesignDataPointerTravelsWithTheScan)
+{
+    Scene original;
+    testsupport::buildSyntheticScene(original, {2, 10, ImageRef(64, 48), 1});
+    {
+        GuardedValue<SceneDesignData>::WriteAccess design(original.mShared.designData);
+        design->designDataPointer.type = DesignDataPointer::kServiceModel;
+        design->designDataPointer.properties.put("ServiceUrl", "https://design.example");
+        design->designDataPointer.properties.put("ModelId", "42");
+    }
+    std::ostringstream out;
+    serializeScene(original, &out, "memory", SerializeHv);
+
+    Scene loaded;
+    {
+        GuardedValue<SceneDesignData>::WriteAccess design(loaded.mShared.designData);
+        design->designDataPointer.properties.put("LocalFile", "stale");
+    }
+    ASSERT_TRUE(load(out.str(), loaded));
+    {
+        GuardedValue<SceneDesignData>::ReadAccess design(loaded.mShared.designData);
+        EXPECT_EQ(design->designDataPointer.type, DesignDataPointer::kServiceModel);
+        EXPECT_EQ(design->designDataPointer.properties.get<std::string>("ModelId"), "42");
+        EXPECT_FALSE(design->designDataPointer.properties.get_child_optional("LocalFile").has_value());
+    }
+    // A scan naming no design stores no block and loads as naming none.
+    Scene plain;
+    ASSERT_TRUE(load(savedScene(SerializeHv, 2), plain));
+    GuardedValue<SceneDesignData>::ReadAccess design(plain.mShared.designData);
+    EXPECT_EQ(design->designDataPointer.type, DesignDataPointer::kNoDesign);
+    EXPECT_TRUE(design->designDataPointer.properties.empty());
+}
 
 TEST_F(SceneSerialization, ThreeFramesRoundTripEveryStoredValue)
 {
@@ -793,4 +841,169 @@ TEST_F(SceneSerialization, CompleteMeasurementsAreSavedAndLoadedWithTheScan)
     EXPECT_EQ(read.primitives[1].kind, MeasurementTargetType::CHESSCORNER);
     EXPECT_EQ(read.numPoints, 2);
     EXPECT_EQ(set->selectedIndex, -1);
+}
+
+TEST_F(SceneSerialization, AnnotationsAreSavedAndLoadedWithTheScan)
+{
+    Scene original;
+    testsupport::buildSyntheticScene(original, {2, 10, ImageRef(64, 48), 1});
+    auto door = std::make_shared<SceneAnnotation>(AnnotationPosition(TooN::makeVector(1.f, 2.f, 3.f)));
+    door->applyDefaultClass();
+    door->setCaption(L"Door");
+    auto shot = std::make_shared<SceneAnnotationUnfinished>(AnnotationPosition(TooN::makeVector(4.f, 5.f, 6.f)));
+    const char jpeg[] = {char(0xFF), char(0xD8), char(0xFF), char(0xD9)};
+    shot->photo.setPhoto(jpeg, 4, 8, 8, nullptr, 0, 0, 0, 0, L"", "image/jpeg");
+    {
+        GuardedValue<SceneAnnotationSet>::WriteAccess set(original.mShared.annotations);
+        set->annotations = {door, shot};
+    }
+    std::ostringstream out;
+    serializeScene(original, &out, "memory", SerializeHv);
+    Scene loaded;
+    ASSERT_TRUE(load(out.str(), loaded));
+    GuardedValue<SceneAnnotationSet>::ReadAccess set(loaded.mShared.annotations);
+    ASSERT_EQ(set->annotations.size(), 2u);
+    EXPECT_EQ(set->annotations[0]->uid(), door->uid());
+    EXPECT_EQ(set->annotations[0]->getCaption(), L"Door");
+    EXPECT_EQ(set->annotations[1]->kind(), SceneAnnotation::Unfinished);
+    EXPECT_EQ(static_cast<const SceneAnnotationUnfinished&>(*set->annotations[1]).photo.imageData.size(), 4u);
+}
+
+namespace {
+
+// A scan of a 640 x 480 camera whose key frames hold their fused full-size
+// depth on the GPU, as after scanning: an export reads each key frame's depth
+// back into memory of its own. Depth lies on a small patch only, so that the
+// points stay few while every read-back is full size.
+struct FusedDepthScan {
+    static constexpr int kWidth = 640;
+    static constexpr int kHeight = 480;
+    std::shared_ptr<BasicCamera> camera = std::make_shared<LinearCamera>(
+        ImageRef(kWidth, kHeight), std::vector<float>{525.0f, 525.0f, 319.5f, 239.5f});
+    std::shared_ptr<SensorProperties> sensor{createSensorProperties(0)};
+    Scene scene;
+
+    explicit FusedDepthScan(int keyFrames)
+    {
+        CVD::Image<unsigned short> depth(ImageRef(kWidth, kHeight), 0);
+        for (int i = 0; i < keyFrames; ++i) {
+            auto* q = new Quince(TooN::SIM3<double>(TooN::SO3<double>(), TooN::makeVector(10.0 * i, 0.0, 0.0), 1.0));
+            q->mId = std::to_string(i);
+            q->mCamera = camera;
+            q->mSourceCamera = camera;
+            q->mSensorProperties = sensor;
+            q->mDepth = CVD::Image<unsigned short>(ImageRef(kWidth / 2, kHeight / 2), 0);
+            q->mColor = CVD::Image<CVD::Rgb<unsigned char>>(ImageRef(kWidth / 2, kHeight / 2),
+                                                            CVD::Rgb<unsigned char>(90, 120, static_cast<unsigned char>(i)));
+            for (int y = 200; y < 210; ++y)
+                for (int x = 300; x < 310; ++x)
+                    depth[ImageRef(x, y)] = static_cast<unsigned short>(1500 + i);
+            q->uploadFusedDepthTexture(depth, false);
+            scene.mQuinces.push_back(q);
+        }
+    }
+
+    static constexpr std::size_t readBackBytes() { return std::size_t(kWidth) * kHeight * sizeof(unsigned short); }
+};
+
+struct CancelAt final : ProgressCallback {
+    explicit CancelAt(float at) : at(at) {}
+    void report(float value) override
+    {
+        if (value >= at)
+            flag.set();
+    }
+    float at;
+    CancelFlag flag;
+};
+
+} // namespace
+
+TEST_F(SceneSerialization, AScanOf200KeyFramesIsExportedInTheMemoryOfTwoKeyFramesAndBuffers)
+{
+    SKIP_UNDER_SANITIZER_ALLOCATOR();
+    FusedDepthScan scan(200);
+    testsupport::TempDir dir;
+    const std::size_t bound = 2 * (FusedDepthScan::readBackBytes() + 320 * 240 * 3) + (std::size_t(64) << 20);
+    SceneExportSettings multi;
+    multi.multiFile = true;
+    const struct {
+        const char* file;
+        TarnSerializationFormat format;
+        SceneExportSettings settings;
+    } exports[] = {{"scan.ply", SerializePly, {}},
+                   {"scan.pts", SerializePts, {}},
+                   {"scan.las", SerializeLas, {}},
+                   {"scan.e57", SerializeE57, {}},
+                   {"frames.ply", SerializePly, multi}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.file);
+        allocation_watch::Scope watch;
+        exportScene(scan.scene, dir.file(e.file), e.format, e.settings);
+        EXPECT_LE(watch.peakGrowth(), bound);
+    }
+    EXPECT_GT(std::filesystem::file_size(dir.file("scan.ply")), 200u * 100u * 15u);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("frames/frames_00199.ply")));
+}
+
+TEST_F(SceneSerialization, ACancelledReExportLeavesTheEarlierFileAsItWas)
+{
+    FusedDepthScan scan(12);
+    testsupport::TempDir dir;
+    const std::string target = dir.file("scan.ply");
+    exportScene(scan.scene, target, SerializePly, {});
+    const std::string earlier = fileContents(target);
+    scan.scene.mQuinces.front()->mPose = TooN::SIM3<double>();  // a different export
+    for (float at : {0.0f, 0.5f, 0.95f}) {
+        SCOPED_TRACE(at);
+        CancelAt canceller(at);
+        ProgressHandler progress(&canceller);
+        EXPECT_THROW(exportScene(scan.scene, target, SerializePly, {}, &progress, &canceller.flag), GSUserException);
+        EXPECT_EQ(fileContents(target), earlier);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
+TEST_F(SceneSerialization, TheUserCoordinateSystemIsSavedAndLoadedWithTheScan)
+{
+    Scene original;
+    testsupport::buildSyntheticScene(original, {2, 10, ImageRef(64, 48), 1});
+    UserCoordinateSystem& ucs = original.mUserCoordinateSystem;
+    PlaneConstraint floor;
+    floor.normal = TooN::makeVector(0.0f, 0.6f, 0.8f);
+    floor.distance = -100.0f;
+    floor.axis = 2;
+    PlaneConstraint wall;
+    wall.normal = TooN::makeVector(1.0f, 0.0f, 0.0f);
+    wall.axis = 0;
+    wall.flipped = true;
+    ASSERT_TRUE(ucs.setPlaneConstraint(floor, true));
+    ASSERT_TRUE(ucs.setPlaneConstraint(wall, false));
+    ucs.setOriginConstraint(TooN::makeVector(120.0f, -30.5f, 2000.0f), 0.0f, 0.0f, 0.0f);
+    ucs.flipHandedness();
+    ucs.setGeoAnchor({19.5, -155.5, 42.0, true, 4269});
+    const UserCoordinateRecord saved = ucs.record();
+    ASSERT_FALSE(ucs.isRightHanded());
+
+    std::ostringstream out;
+    serializeScene(original, &out, "memory", SerializeHv);
+    Scene loaded;
+    ASSERT_TRUE(load(out.str(), loaded));
+    expectSameUserCoordinates(loaded.mUserCoordinateSystem.record(), saved);
+    EXPECT_TRUE(loaded.hasUserCoordinateSystem());
+    const SceneCoordsAsLoaded asLoaded = loaded.coordsAsLoaded();
+    EXPECT_EQ(asLoaded.userPose.get_rotation().get_matrix(), saved.pose.get_rotation().get_matrix());
+    EXPECT_EQ(asLoaded.userPose.get_translation(), saved.pose.get_translation());
+    EXPECT_EQ(asLoaded.anchor.latitude, 19.5);
+    EXPECT_EQ(asLoaded.anchor.epsgCode, 4269);
+    EXPECT_TRUE(asLoaded.anchor.isLatLong);
+    EXPECT_EQ(asLoaded.activeCode, loaded.mSavedCoordinateCode);
+
+    // A scan without a user frame, loaded into the same scene, leaves no
+    // trace of the previous one.
+    ASSERT_TRUE(load(savedScene(SerializeHv, 2), loaded));
+    EXPECT_FALSE(loaded.hasUserCoordinateSystem());
+    EXPECT_FALSE(loaded.mUserCoordinateSystem.geoAnchor().isLatLong);
+    EXPECT_FALSE(loaded.coordsAsLoaded().anchor.isLatLong);
 }

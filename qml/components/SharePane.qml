@@ -1,0 +1,67 @@
+import QtQuick 2.9
+import "../styles"
+
+// The share panel: slides in from the right edge and hands the paths to the
+// share manager's e-mail draft. A click outside the panel hides it.
+Item {
+    id: root
+    objectName: "sharePane"
+
+    property string shareMethod: ""
+    property string newlineSeparatedPathsList: ""
+    property int shareItems: 0
+    property string countText: ""
+    readonly property string dialogKind: "windowless"
+    readonly property bool dismissOutside: true
+    readonly property bool notClosableThruBackButton: false
+
+    signal sendExecuted(int result)
+
+    anchors.fill: parent
+    visible: false
+
+    function showHVCount() {
+        countText = shareItems === 1 ? qsTr("1 Scan") : qsTr("%1 Scans").arg(shareItems);
+    }
+
+    function showImageCount() {
+        countText = shareItems === 1 ? qsTr("%1 Screenshot").arg(shareItems) : qsTr("%1 Screenshots").arg(shareItems);
+    }
+
+    function sendViaEmail() {
+        var manager = mainData.shareManagerObject;
+        var result = manager ? manager.sendEmail(shareMethod, newlineSeparatedPathsList) : -1;
+        visible = false;
+        sendExecuted(result);
+        return result;
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: root.visible = false
+    }
+
+    Rectangle {
+        id: panel
+        width: parent.width / 4
+        height: parent.height
+        x: root.visible ? parent.width - width : parent.width
+        Behavior on x { NumberAnimation { duration: 200 } }
+        color: styles.backgroundColor
+        border.color: styles.accentColor
+        border.width: 2
+        MouseArea { anchors.fill: parent }
+
+        Column {
+            anchors { fill: parent; margins: styles.iconSpacing }
+            spacing: styles.iconSpacing
+            StyledText { text: qsTr("Share"); font.pixelSize: styles.fontSizeSmall; font.bold: true }
+            StyledText { objectName: "shareCount"; text: root.countText }
+            StyledButton {
+                objectName: "viaEmailButton"
+                text: qsTr("via e-mail")
+                onClicked: root.sendViaEmail()
+            }
+        }
+    }
+}

@@ -1,0 +1,199 @@
+// The design service's geometry stream (little-endian, signed 32-bit counts):
+// objects of mesh items and the instances that place them.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <istream>
+#include <optional>
+
+#include "core/Tlog.h"
+#include "ui/design/SceneDesignData.h"
+#include "ui/design/workflow/AssembleApiHandler.h"
+
+namespace {
+
+constexpr float kFeetToMillimetres = 304.8f;
+// Instances repeat their object: a bound on the whole design keeps a stream
+// of many instances of a large object from exhausting memory.
+constexpr std::size_t kMaxDesignFloats = 3ull * 100'000'000ull;
+
+// Reads fixed-size values while counting the bytes left, so that no count
+// read from the stream can ask for more than the stream still holds.
+class BoundedReader {
+public:
+    BoundedReader(std::istream& in, std::uint64_t size) : in_(in), left_(size) {}
+
+    bool failed() const { return failed_; }
+    std::uint64_t left() const { return left_; }
+
+    template <typename T>
+    T read()
+    {
+        T value{};
+        take(&value, sizeof(T));
+        return value;
+    }
+    // A count of elements of elementBytes each; fails on a negative count or
+    // one the bytes left cannot hold.
+    std::int32_t count(std::uint64_t elementBytes)
+    {
+        const auto n = read<std::int32_t>();
+        if (n < 0 || static_cast<std::uint64_t>(n) * elementBytes > left_)
+            failed_ = true;
+        return failed_ ? 0 : n;
+    }
+    void fail() { failed_ = true; }
+    void take(void* out, std::uint64_t bytes)
+    {
+        if (failed_ || bytes > left_ || !in_.read(static_cast<char*>(out), static_cast<std::streamsize>(bytes))) {
+            failed_ = true;
+            std::memset(out, 0, bytes);
+            return;
+        }
+        left_ -= bytes;
+    }
+
+private:
+    std::istream& in_;
+    std::uint64_t left_;
+    bool failed_ = false;
+};
+
+// The bytes from the read position to the end; nothing for a failed stream.
+std::optional<std::uint64_t> bytesLeft(std::istream& in)
+{
+    if (!in)
+        return std::nullopt;
+    const auto start = in.tellg();
+    in.seekg(0, std::ios::end);
+    const auto end = in.tellg();
+    in.seekg(start);
+    if (!in || start < 0 || end < start)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(end - start);
+}
+
+// One object's mesh items, each item's vertices appended after the last's
+// (its indices raised to match), so that several items keep their own faces.
+bool readItems(BoundedReader& in, PrimitiveDetectionResult& object)
+{
+    const std::int32_t items = in.count(1);
+    for (std::int32_t i = 0; i < items && !in.failed(); ++i) {
+        if (in.read<std::uint8_t>() != 0) {
+            Tlog::line().markError() << "Error loading Assemble Design: Unknown type." << std::endl;
+            continue;
+        }
+        const std::int32_t vertexCount = in.count(12);
+        const auto base = static_cast<std::uint32_t>(object.vertexCount());
+        const std::size_t firstFloat = object.vertices.size();
+        object.vertices.resize(firstFloat + 3 * static_cast<std::size_t>(vertexCount));
+        in.take(object.vertices.data() + firstFloat, 12ull * static_cast<std::uint64_t>(vertexCount));
+        const std::int32_t groups = in.count(8);
+        for (std::int32_t g = 0; g < groups && !in.failed(); ++g) {
+            PrimitiveDetectionResult::IndexGroup group;
+            for (float& channel : group.colour)
+                channel = static_cast<float>(in.read<std::uint8_t>()) / 255.0f;
+            const std::int32_t indexCount = in.count(4);
+            group.first = object.faceIndices.size();
+            for (std::int32_t k = 0; k < indexCount && !in.failed(); ++k) {
+                const auto index = in.read<std::uint32_t>();
+                // An index outside its item's vertices is damaged input.
+                if (index >= static_cast<std::uint32_t>(vertexCount)) {
+                    in.fail();
+                    break;
+                }
+                object.faceIndices.push_back(base + index);
+            }
+            group.end = object.faceIndices.size();
+            object.indexGroups.push_back(group);
+        }
+    }
+    return !in.failed();
+}
+
+void transformAppended(PrimitiveDetectionResult& mesh, std::size_t firstFloat, const std::array<float, 16>& m)
+{
+    for (std::size_t v = firstFloat; v + 2 < mesh.vertices.size(); v += 3) {
+        const float x = mesh.vertices[v], y = mesh.vertices[v + 1], z = mesh.vertices[v + 2];
+        float q[4];
+        for (int r = 0; r < 4; ++r)
+            q[r] = m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3];
+        mesh.vertices[v] = q[0] / q[3];
+        mesh.vertices[v + 1] = q[1] / q[3];
+        mesh.vertices[v + 2] = q[2] / q[3];
+    }
+}
+
+void readInstances(BoundedReader& in, const PrimitiveDetectionResult& object, PrimitiveDetectionResult& result)
+{
+    const std::int32_t instances = in.count(17);
+    for (std::int32_t i = 0; i < instances && !in.failed(); ++i) {
+        in.read<std::uint64_t>();
+        in.read<std::uint64_t>();
+        const auto size = in.read<std::uint8_t>();
+        std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        if (size == 12) {
+            // The rotation row by row, then the translation column.
+            std::array<float, 12> values{};
+            in.take(values.data(), sizeof(values));
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c)
+                    m[4 * r + c] = values[3 * r + c];
+                m[4 * r + 3] = values[9 + r];
+            }
+        } else if (size == 16) {
+            in.take(m.data(), sizeof(m));
+        } else if (size != 0) {
+            Tlog::line().markError() << "Error loading Assemble Design: Invalid transformation size." << std::endl;
+            continue;
+        }
+        if (in.failed())
+            return;
+        if (result.vertices.size() + object.vertices.size() > kMaxDesignFloats) {
+            Tlog::line().markError() << "Error loading Assemble Design: the design is too large." << std::endl;
+            in.fail();
+            return;
+        }
+        const std::size_t firstFloat = result.vertices.size();
+        result.append(object);
+        if (size != 0)
+            transformAppended(result, firstFloat, m);
+    }
+}
+
+} // namespace
+
+bool AssembleApiHandler::loadAssembleDesignData(std::istream& data, DesignCompareSceneData& design)
+{
+    const auto size = bytesLeft(data);
+    if (!size) {
+        Tlog::line().markError() << "Error loading Assemble Design: Could not open file." << std::endl;
+        return false;
+    }
+    BoundedReader in(data, *size);
+    PrimitiveDetectionResult result;
+    const std::int32_t objects = in.count(8);
+    for (std::int32_t o = 0; o < objects && !in.failed(); ++o) {
+        PrimitiveDetectionResult object;
+        if (readItems(in, object))
+            readInstances(in, object, result);
+    }
+    if (in.failed()) {
+        Tlog::line().markError() << "Error loading Assemble Design: Stream invalid at end." << std::endl;
+        return false;
+    }
+    if (in.left() > 0)
+        Tlog::line() << "Warning loading Assemble Design: Did not read whole file." << std::endl;
+    for (float& coordinate : result.vertices)
+        coordinate *= kFeetToMillimetres;
+    result.updateBounds();
+    TooN::Vector<3, double> offset = TooN::Zeros;
+    if (result.boxMin && result.boxMax)
+        for (int i = 0; i < 3; ++i)
+            offset[i] = -(double((*result.boxMin)[i]) + double((*result.boxMax)[i])) / 2.0;
+    result.translate(TooN::makeVector(float(offset[0]), float(offset[1]), float(offset[2])));
+    result.updateBounds();
+    result.makeFlatShaded();
+    design.setDesignMesh(std::move(result), offset);
+    return true;
+}

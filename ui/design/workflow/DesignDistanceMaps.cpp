@@ -1,0 +1,217 @@
+#include "ui/design/workflow/DesignDistanceMaps.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include <QMetaObject>
+#include <QThread>
+
+#include "core/GSException.h"
+#include "core/GSFunctional.h"
+#include "core/JobQueue.h"
+#include "core/ThreadPool.h"
+#include "core/ThreadSafeBufferAllocator.h"
+#include "core/Tlog.h"
+#include "scene/LevelUnprojectionMap.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "tracking/engine/TarnOperator.h"
+#include "ui/bridge/HvGeneralResources.h"
+#include "ui/design/DesignSampleCloud.h"
+
+namespace designmaps {
+namespace {
+
+constexpr std::uint8_t kMapLevel = 2;
+// The cell reaches this far beyond the scan, and this far beyond the design.
+constexpr float kScanMargin = 1650.0f;
+constexpr float kDesignMargin = 15.0f;
+constexpr std::size_t kQueueCapacity = 999999;
+
+// The shared progress of one computation's jobs.
+class SharedProgress {
+public:
+    SharedProgress(const Progress& report, float start, float step) : report_(report), value_(start), step_(step) {}
+    void advance()
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        value_ += step_;
+        if (report_)
+            report_(value_);
+    }
+
+private:
+    const Progress& report_;
+    std::mutex mutex_;
+    float value_;
+    float step_;
+};
+
+// One key frame's map, run on the computation's pool.
+class ComputeDistanceMapFunctional : public GSFunctional {
+public:
+    ComputeDistanceMapFunctional(Quince& keyFrame, const DesignSampleCloud& cloud, const TooN::SE3<double>& scanToDesign,
+                                 CVD::Image<std::uint16_t>& map, SharedProgress& progress)
+        : keyFrame_(keyFrame), cloud_(cloud), scanToDesign_(scanToDesign), map_(map), progress_(progress)
+    {
+        wantsPool = false;
+        wantsAllocator = false;
+    }
+
+    void run() override
+    {
+        const CVD::Image<unsigned short>& depth = keyFrame_.depthImageAtLevel(kMapLevel);
+        if (depth.data() == nullptr || depth.size().x <= 0 || depth.size().y <= 0 || !keyFrame_.mSourceCameraHelper)
+            throw GSUserException("A key frame has no depth at the distance-map level");
+        const LevelUnprojectionMap rays(*keyFrame_.mSourceCameraHelper, kMapLevel,
+                                        &ThreadSafeBufferAllocator::instance());
+        const TooN::SIM3<double> cameraToDesign =
+            TooN::SIM3<double>(scanToDesign_.get_rotation(), scanToDesign_.get_translation(), 1.0) *
+            keyFrame_.mInversePose;
+        map_.resize(depth.size());
+        computeDistanceMap(depth, rays.view, cameraToDesign, cloud_, map_);
+        progress_.advance();
+    }
+
+private:
+    Quince& keyFrame_;
+    const DesignSampleCloud& cloud_;
+    TooN::SE3<double> scanToDesign_;
+    CVD::Image<std::uint16_t>& map_;
+    SharedProgress& progress_;
+};
+
+// The octree's cell: the scan's coarse points under D grown by 1650, cut to
+// the design's bounds grown by 15.
+void octreeCell(const DesignCompareSceneData& design, const CoarseBounds& coarseBounds,
+                const TooN::SE3<double>& scanToDesign, TooN::Vector<3, float>& min, TooN::Vector<3, float>& max)
+{
+    TooN::Vector<3, float> scanMin = TooN::makeVector(1e10f, 1e10f, 1e10f);
+    TooN::Vector<3, float> scanMax = TooN::makeVector(-1e10f, -1e10f, -1e10f);
+    coarseBounds(scanMin, scanMax, scanToDesign);
+    for (int axis = 0; axis < 3; ++axis) {
+        min[axis] = std::max(scanMin[axis] - kScanMargin, (*design.designMesh.boxMin)[axis] - kDesignMargin);
+        max[axis] = std::min(scanMax[axis] + kScanMargin, (*design.designMesh.boxMax)[axis] + kDesignMargin);
+    }
+}
+
+bool hasVolume(const TooN::Vector<3, float>& min, const TooN::Vector<3, float>& max)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(max[axis] > min[axis]))
+            return false;
+    return true;
+}
+
+// Key frames whose level-2 depth is packed away are unpacked for the jobs;
+// they are released again afterwards, the others left as they were.
+std::vector<Quince*> unpackMissingLevels(const std::vector<Quince*>& keyFrames)
+{
+    std::vector<Quince*> unpacked;
+    for (Quince* keyFrame : keyFrames)
+        if (keyFrame->depthImageAtLevel(kMapLevel).data() == nullptr) {
+            keyFrame->unpackPyramidLevels();
+            unpacked.push_back(keyFrame);
+        }
+    return unpacked;
+}
+
+void runJobs(const std::vector<Quince*>& keyFrames, const DesignSampleCloud& cloud,
+             const TooN::SE3<double>& scanToDesign, int threadCount, SharedProgress& progress,
+             std::vector<CVD::Image<std::uint16_t>>& maps)
+{
+    ThreadPool pool(static_cast<std::uint8_t>(threadCount));
+    JobQueue queue(&pool, static_cast<std::size_t>(threadCount), false, false, kQueueCapacity);
+    std::vector<std::unique_ptr<ComputeDistanceMapFunctional>> jobs;
+    jobs.reserve(keyFrames.size());
+    for (std::size_t i = 0; i < keyFrames.size(); ++i) {
+        jobs.push_back(
+            std::make_unique<ComputeDistanceMapFunctional>(*keyFrames[i], cloud, scanToDesign, maps[i], progress));
+        if (!queue.push(jobs.back().get()))
+            throw GSUserException("The distance-map queue refused a key frame");
+    }
+    queue.waitUntilIdle();
+}
+
+} // namespace
+
+Report computeDistanceMaps(GuardedValue<DesignCompareSceneData>& designData, const std::vector<Quince*>& keyFrames,
+                           const CoarseBounds& coarseBounds, int threadCount, const Progress& progress,
+                           std::vector<CVD::Image<std::uint16_t>>& maps)
+{
+    Report report;
+    const int threads = std::clamp(threadCount, 1, ThreadPool::kMaxThreads);
+    GuardedValue<DesignCompareSceneData>::WriteAccess design(designData);
+    const std::optional<TooN::SE3<double>> designToScan = design->inverseDesignPose();
+    if (!designToScan || !design->designMesh.boxMin || !design->designMesh.boxMax)
+        throw GSUserException("Distance maps need an aligned design mesh");
+    maps.assign(keyFrames.size(), CVD::Image<std::uint16_t>());
+    if (design->readDistanceMapCache(maps) && maps.size() == keyFrames.size()) {
+        report.fromCache = true;
+        return report;
+    }
+    maps.assign(keyFrames.size(), CVD::Image<std::uint16_t>());
+    Tlog::verboseLine() << "DCH: computeAndUploadDistanceMaps [" << threads << "] (" << design->designMesh.vertices.size()
+                        << ", " << design->designMesh.faceIndices.size() << ")." << std::endl;
+    const TooN::SE3<double> scanToDesign = designToScan->inverse();
+    const float step = 1.0f / static_cast<float>(keyFrames.size() + 1);
+
+    TooN::Vector<3, float> min, max;
+    octreeCell(*design, coarseBounds, scanToDesign, min, max);
+    DesignSampleCloud cloud;
+    if (hasVolume(min, max)) {
+        cloud.init(min, max);
+        sampleDesignSurface(design->designMesh, cloud, threads);
+        Tlog::verboseLine() << "DCH: Octree takes " << cloud.memoryBytes() << " bytes, " << cloud.octree.nextFree
+                            << " nodes, highest level " << int(cloud.depth) << "." << std::endl;
+        cloud.finalise();
+    } else {
+        // The scan and the design do not meet: no sample, every point far.
+        cloud.init(TooN::makeVector(0.0f, 0.0f, 0.0f), TooN::makeVector(1.0f, 1.0f, 1.0f));
+        cloud.finalise();
+    }
+    report.samples = cloud.samples.size();
+    if (progress)
+        progress(step);
+
+    const Stopwatch watch;
+    const std::vector<Quince*> unpacked = unpackMissingLevels(keyFrames);
+    SharedProgress shared(progress, step, step);
+    try {
+        runJobs(keyFrames, cloud, scanToDesign, threads, shared, maps);
+    } catch (...) {
+        for (Quince* keyFrame : unpacked)
+            keyFrame->releaseAllPyramidLevels();
+        throw;
+    }
+    for (Quince* keyFrame : unpacked)
+        keyFrame->releaseAllPyramidLevels();
+    report.milliseconds = watch.elapsedMs();
+    Tlog::verboseLine() << "DCH: Computing distance maps took " << report.milliseconds << " ms." << std::endl;
+    design->writeDistanceMapCache(maps);
+    return report;
+}
+
+Report computeAndUploadDistanceMaps(TarnOperator& engine, HvGeneralResources& resources, int threadCount,
+                                    const Progress& progress)
+{
+    std::vector<CVD::Image<std::uint16_t>> maps;
+    Scene& scene = engine.sceneModel();
+    const Report report = computeDistanceMaps(
+        scene.mShared.designData, scene.mQuinces,
+        [&engine](TooN::Vector<3, float>& min, TooN::Vector<3, float>& max, const TooN::SE3<double>& transform) {
+            engine.collectCoarseScenePoints(min, max, transform);
+        },
+        threadCount, progress, maps);
+    const auto upload = [&resources, &maps] { resources.uploadDistanceMapsToQuinces(&maps); };
+    // The slot runs on the engine thread; the worker waits for it.
+    if (QThread::currentThread() == resources.thread())
+        upload();
+    else
+        QMetaObject::invokeMethod(&resources, upload, Qt::BlockingQueuedConnection);
+    Tlog::verboseLine() << "DCH: computeAndUploadDistanceMaps done." << std::endl;
+    return report;
+}
+
+} // namespace designmaps

@@ -1,0 +1,405 @@
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QOAuthHttpServerReplyHandler>
+#include <QTcpSocket>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "testsupport/LogReader.h"
+#include "testsupport/TempDir.h"
+#include "ui/design/SceneDesignData.h"
+#include "ui/design/workflow/AssembleApiHandler.h"
+
+#include "design_compare_handler_test.h"
+
+namespace {
+
+// The design service on the loopback interface: python3's http.server under
+// ssl, with a certificate made by openssl for this run. Every request is
+// written as one JSON line (method, path, headers, body size, body text) to
+// requests.log; the answers are canned by path.
+const char* kServer = R"PY(
+import http.server, json, ssl, sys, time
+folder = sys.argv[1]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args): pass
+    def record(self, body):
+        with open(folder + '/requests.log', 'a') as log:
+            log.write(json.dumps({'method': self.command, 'path': self.path,
+                                  'headers': dict(self.headers.items()),
+                                  'size': len(body), 'body': body.decode('latin-1')}) + '\n')
+    def answer(self, code, data, kind='application/json'):
+        self.send_response(code)
+        self.send_header('Content-Type', kind)
+        self.send_header('Content-Length', str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+    def do_GET(self):
+        self.record(b'')
+        if self.path == '/api/v1/projects/':
+            self.answer(200, json.dumps([{'name': 'Site', 'id': 2.5}, {'name': 'B', 'id': -2.5},
+                                         {'name': 'C', 'id': '7'}]).encode())
+        elif self.path == '/api/v1/projects/7/models':
+            self.answer(200, json.dumps([{'name': 'Pipes', 'id': 3, 'activeVersion': {'id': 12}}]).encode())
+        elif self.path.startswith('/api/v1/versions/12/'):
+            with open(folder + '/geometry.bin', 'rb') as f:
+                self.answer(200, f.read(), 'application/octet-stream')
+        elif self.path == '/stall':
+            time.sleep(4)
+            self.answer(200, b'[]')
+        else:
+            self.answer(404, b'{}')
+    def do_POST(self):
+        length = int(self.headers.get('Content-Length', '0'))
+        if '/projects/8/' in self.path:
+            time.sleep(8)  # reads nothing: the upload stalls
+            return
+        body = b''
+        slow = '/projects/9/' in self.path
+        while len(body) < length:
+            chunk = self.rfile.read(min(65536, length - len(body)))
+            if not chunk: break
+            body += chunk
+            if slow: time.sleep(0.02)
+        self.record(body if len(body) < 4096 else body[:4096])
+        if self.path == '/swapped/api/v1/auth':
+            self.answer(200, json.dumps({'BearerToken': 't'}).encode())
+        elif self.path == '/api/v1/auth':
+            self.answer(200, json.dumps({'bearerToken': 't'}).encode())
+        elif self.path.startswith('/accounts/basicauthentication'):
+            self.answer(200, json.dumps({'BearerToken': 't'}).encode())
+        else:
+            self.answer(200, b'{}')
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(folder + '/cert.pem', folder + '/key.pem')
+server.socket = context.wrap_socket(server.socket, server_side=True)
+with open(folder + '/port.tmp', 'w') as f: f.write(str(server.server_address[1]))
+import os; os.rename(folder + '/port.tmp', folder + '/port')
+server.serve_forever()
+)PY";
+
+class LoopbackService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        designtest::application();
+        std::ofstream(dir_.file("server.py")) << kServer;
+        writeGeometry({});
+        QProcess openssl;
+        openssl.setStandardOutputFile(QProcess::nullDevice());
+        openssl.setStandardErrorFile(QProcess::nullDevice());
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                        "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", QString::fromStdString(dir_.file("key.pem")),
+                        "-out", QString::fromStdString(dir_.file("cert.pem"))});
+        ASSERT_TRUE(openssl.waitForFinished(60000));
+        ASSERT_EQ(openssl.exitCode(), 0) << "openssl could not make the test certificate";
+        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server_.start("python3", {QString::fromStdString(dir_.file("server.py")), QString::fromStdString(dir_.path())});
+        ASSERT_TRUE(server_.waitForStarted());
+        ASSERT_TRUE(designtest::waitFor([&] { return QFile::exists(QString::fromStdString(dir_.file("port"))); }));
+        std::ifstream(dir_.file("port")) >> port_;
+        base_ = QStringLiteral("https://127.0.0.1:%1").arg(port_);
+        QFile cert(QString::fromStdString(dir_.file("cert.pem")));
+        ASSERT_TRUE(cert.open(QIODevice::ReadOnly));
+        cas_ = QSslCertificate::fromData(cert.readAll());
+        ASSERT_EQ(cas_.size(), 1);
+    }
+    void TearDown() override
+    {
+        server_.kill();
+        server_.waitForFinished();
+    }
+
+    std::unique_ptr<AssembleApiHandler> client(const QString& prefix = QString())
+    {
+        auto c = std::make_unique<AssembleApiHandler>(prefix + base_, "a");
+        c->setExtraCaCertificates(cas_);
+        c->setUsernameAndPassword("u", "p");
+        return c;
+    }
+
+    std::vector<QJsonObject> requests() const
+    {
+        std::vector<QJsonObject> out;
+        std::ifstream in(dir_.file("requests.log"));
+        for (std::string line; std::getline(in, line);)
+            out.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+        return out;
+    }
+
+    void writeGeometry(const std::string& bytes) const
+    {
+        std::ofstream(dir_.file("geometry.bin"), std::ios::binary) << bytes;
+    }
+
+    testsupport::TempDir dir_;
+    QProcess server_;
+    int port_ = 0;
+    QString base_;
+    QList<QSslCertificate> cas_;
+};
+
+} // namespace
+
+TEST_F(LoopbackService, SignInModesByPrefix)
+{
+    struct Case {
+        QString prefix;
+        int mode;
+    };
+    for (const Case& c : {Case{"#", 0}, Case{"%", 2}, Case{"", 1}}) {
+        auto api = client(c.prefix);
+        EXPECT_EQ(api->signInMode(), c.mode);
+        EXPECT_EQ(api->serverUrl(), base_) << "the prefix is never part of the address";
+    }
+    AssembleApiHandler later("https://h/#x", "a");
+    EXPECT_EQ(later.signInMode(), 1);
+}
+
+TEST_F(LoopbackService, BasicSignInPostsAnEmptyFormAndLogsNoPassword)
+{
+    auto api = client("#");
+    api->setUsernameAndPassword("u", "p\"w\\&=");
+    testsupport::ProcessLogCapture log;
+    api->authenticate();
+    EXPECT_TRUE(api->isAuthenticated());
+    const auto sent = requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["method"].toString(), "POST");
+    EXPECT_EQ(sent[0]["path"].toString(),
+              "/accounts/basicauthentication?appName=a&email=u&password=p%22w%5C%26%3D");
+    EXPECT_EQ(sent[0]["headers"].toObject()["Content-Type"].toString(), "application/x-www-form-urlencoded");
+    EXPECT_EQ(sent[0]["size"].toInt(), 0);
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("REQUEST [POST] [HEADER 1] : %1/accounts/basicauthentication").arg(base_).toStdString()));
+    for (const std::string& line : log.texts())
+        EXPECT_EQ(line.find("password"), std::string::npos) << line;
+}
+
+TEST_F(LoopbackService, TokenSignInSendsJsonAndReadsItsOwnMember)
+{
+    auto api = client();
+    api->setUsernameAndPassword("u", "p\"\\");
+    api->authenticate();
+    EXPECT_TRUE(api->isAuthenticated());
+    const auto sent = requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["path"].toString(), "/api/v1/auth");
+    EXPECT_EQ(sent[0]["headers"].toObject()["Content-Type"].toString(), "application/json");
+    EXPECT_EQ(sent[0]["body"].toString(), R"({"email": "u","password": "p\"\\","appName": "a"})");
+    const QJsonObject parsed = QJsonDocument::fromJson(sent[0]["body"].toString().toUtf8()).object();
+    EXPECT_EQ(parsed["password"].toString(), "p\"\\");
+
+    // The other mode's member name signs nobody in.
+    auto swapped = client();
+    swapped->setServerURLAndAppName(base_ + "/swapped", "a");
+    swapped->authenticate();
+    EXPECT_FALSE(swapped->isAuthenticated());
+}
+
+TEST_F(LoopbackService, PeersAreCheckedAndOnlyHttpsIsSpoken)
+{
+    // Without the test authority the self-made certificate is refused.
+    AssembleApiHandler untrusting(base_, "a");
+    untrusting.setUsernameAndPassword("u", "p");
+    untrusting.authenticate();
+    EXPECT_FALSE(untrusting.isAuthenticated());
+    EXPECT_TRUE(requests().empty());
+
+    auto plain = client();
+    plain->setServerURLAndAppName(QStringLiteral("http://127.0.0.1:%1").arg(port_), "a");
+    QByteArray reply;
+    EXPECT_EQ(plain->sendRequest(QStringLiteral("http://127.0.0.1:%1/api/v1/projects/").arg(port_), 0, {}, {}, reply),
+              AssembleApiHandler::kRefusedAddressCode);
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(LoopbackService, ListsRoundIdsAndAStallTimesOut)
+{
+    auto api = client();
+    api->authenticate();
+    std::vector<AssembleProject> projects;
+    ASSERT_TRUE(api->getProjects(projects));
+    ASSERT_EQ(projects.size(), 3u);
+    EXPECT_EQ(projects[0].id, 3);
+    EXPECT_EQ(projects[1].id, -3);
+    EXPECT_EQ(projects[2].id, 0);
+    EXPECT_EQ(requests().back()["headers"].toObject()["Cookie"].toString(), "Bearer=t");
+    std::vector<AssembleModel> models;
+    ASSERT_TRUE(api->getModels(7, models));
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(models[0].activeVersionId, 12);
+
+    api->setTimeouts(500, 500);
+    QByteArray reply;
+    EXPECT_EQ(api->sendRequest(base_ + "/stall", 0, {}, {}, reply), AssembleApiHandler::kTimeoutCode);
+}
+
+TEST_F(LoopbackService, UploadSendsOnePartAndStopsOnlyOnAStall)
+{
+    auto api = client();
+    api->authenticate();
+    const std::string file = dir_.file("site.e57");
+    std::ofstream(file, std::ios::binary) << std::string(3 * 1024 * 1024, 'x');
+    ASSERT_TRUE(api->uploadHVFileToAssemble(QString::fromStdString(file), 7));
+    const QJsonObject upload = requests().back();
+    EXPECT_EQ(upload["path"].toString(), "/api/v1/pointclouds/projects/7/e57/Meter");
+    EXPECT_EQ(upload["headers"].toObject()["Authorization"].toString(), "Bearer t");
+    EXPECT_NE(upload["body"].toString().indexOf(R"(form-data; name="file"; filename="site.e57")"), -1);
+    EXPECT_EQ(api->progress(), 0.0f);
+
+    // A slow reader keeps the upload alive past the stall limit ...
+    // (about 5 s against a 3 s limit; what the peer's buffers hold at the end
+    // drains well within the limit).
+    api->setTimeouts(20000, 3000);
+    std::ofstream(file, std::ios::binary) << std::string(16 * 1024 * 1024, 'x');
+    ASSERT_TRUE(api->uploadHVFileToAssemble(QString::fromStdString(file), 9));
+    // ... a peer that reads nothing does not.
+    std::ofstream(file, std::ios::binary) << std::string(32 * 1024 * 1024, 'x');
+    testsupport::ProcessLogCapture log;
+    EXPECT_FALSE(api->uploadHVFileToAssemble(QString::fromStdString(file), 8));
+    EXPECT_TRUE(log.contains("Assemble upload timeout."));
+    EXPECT_FALSE(api->uploadHVFileToAssemble(QString::fromStdString(dir_.file("missing.e57")), 7));
+}
+
+// --- the geometry stream
+
+namespace {
+
+struct StreamWriter {
+    std::string bytes;
+    template <typename T>
+    StreamWriter& put(T value)
+    {
+        bytes.append(reinterpret_cast<const char*>(&value), sizeof(T));
+        return *this;
+    }
+};
+
+// One object: a triangle item (in feet) and instances of transformation
+// sizes 0 and 12 (a shift of one foot along x).
+std::string twoInstanceStream()
+{
+    StreamWriter w;
+    w.put<std::int32_t>(1).put<std::int32_t>(1).put<std::uint8_t>(0).put<std::int32_t>(3);
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+        w.put(v);
+    w.put<std::int32_t>(1).put<std::uint8_t>(255).put<std::uint8_t>(0).put<std::uint8_t>(0).put<std::uint8_t>(255);
+    w.put<std::int32_t>(3).put<std::uint32_t>(0).put<std::uint32_t>(1).put<std::uint32_t>(2);
+    w.put<std::int32_t>(2);
+    w.put<std::uint64_t>(0).put<std::uint64_t>(0).put<std::uint8_t>(0);
+    w.put<std::uint64_t>(0).put<std::uint64_t>(0).put<std::uint8_t>(12);
+    for (float v : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f})
+        w.put(v);
+    return w.bytes;
+}
+
+DesignCompareSceneData designWithOneTriangle()
+{
+    DesignCompareSceneData design;
+    PrimitiveDetectionResult mesh;
+    mesh.vertices = {5, 5, 5, 6, 5, 5, 5, 6, 5};
+    mesh.faceIndices = {0, 1, 2};
+    design.setDesignMesh(std::move(mesh));
+    return design;
+}
+
+} // namespace
+
+TEST(DesignGeometryStream, InstancesAreCopiedScaledAndCentred)
+{
+    std::istringstream in(twoInstanceStream());
+    DesignCompareSceneData design;
+    ASSERT_TRUE(AssembleApiHandler::loadAssembleDesignData(in, design));
+    ASSERT_EQ(design.designMesh.faceIndices.size(), 6u);
+    ASSERT_EQ(design.designMesh.vertexCount(), 6u); // faceted: one vertex per corner
+    // Before centring the copies span x from 0 to 2 feet and y from 0 to 1.
+    ASSERT_TRUE(design.designOffset);
+    EXPECT_NEAR((*design.designOffset)[0], -304.8, 1e-3);
+    EXPECT_NEAR((*design.designOffset)[1], -152.4, 1e-3);
+    // The second copy's first corner: 304.8 further along x.
+    EXPECT_NEAR(design.designMesh.vertices[9] - design.designMesh.vertices[0], 304.8f, 1e-3);
+    EXPECT_NEAR((*design.designMesh.boxMin)[0], -304.8f, 1e-3);
+    EXPECT_NEAR((*design.designMesh.boxMax)[0], 304.8f, 1e-3);
+}
+
+TEST(DesignGeometryStream, DamagedStreamsNeverReplaceTheDesign)
+{
+    const std::string whole = twoInstanceStream();
+    {
+        testsupport::ProcessLogCapture log;
+        DesignCompareSceneData design = designWithOneTriangle();
+        std::istringstream in(whole.substr(0, whole.size() - 5));
+        EXPECT_FALSE(AssembleApiHandler::loadAssembleDesignData(in, design));
+        EXPECT_TRUE(log.contains("Error loading Assemble Design: Stream invalid at end."));
+        EXPECT_EQ(design.designMesh.vertexCount(), 3u);
+    }
+    // Every cut, every flipped byte and huge or negative counts in each
+    // count position: never a crash, never half a design.
+    std::vector<std::string> damaged;
+    for (std::size_t cut = 0; cut < whole.size(); ++cut)
+        damaged.push_back(whole.substr(0, cut));
+    for (std::size_t at = 0; at < whole.size(); ++at)
+        for (unsigned char flip : {0x01, 0x80, 0xff}) {
+            std::string copy = whole;
+            copy[at] = static_cast<char>(copy[at] ^ flip);
+            damaged.push_back(copy);
+        }
+    for (std::size_t at : {0u, 4u, 9u, 49u, 57u, 73u})
+        for (std::int32_t count : {-1, -2147483647 - 1, 2147483647, 0x10000000}) {
+            std::string copy = whole;
+            std::memcpy(&copy[at], &count, 4);
+            damaged.push_back(copy);
+        }
+    for (const std::string& bytes : damaged) {
+        DesignCompareSceneData design = designWithOneTriangle();
+        std::istringstream in(bytes);
+        if (!AssembleApiHandler::loadAssembleDesignData(in, design)) {
+            EXPECT_EQ(design.designMesh.vertexCount(), 3u);
+            EXPECT_FALSE(design.designOffset);
+        } else {
+            EXPECT_EQ(design.designMesh.faceIndices.size() % 3, 0u);
+            for (std::uint32_t index : design.designMesh.faceIndices)
+                EXPECT_LT(index, design.designMesh.vertexCount());
+        }
+    }
+}
+
+TEST(DesignServiceBrowserSignIn, TheRedirectListenerIsOnLoopbackOnlyAndLivesWithItsMode)
+{
+    designtest::application();
+    AssembleApiHandler api("%https://127.0.0.1:1", "a");
+    EXPECT_TRUE(api.authenticationNeedsUserInput());
+    ASSERT_NE(api.redirectListener(), nullptr);
+    ASSERT_TRUE(api.redirectListener()->isListening());
+    QTcpSocket loopback;
+    loopback.connectToHost(QHostAddress::LocalHost, AssembleApiHandler::kRedirectPort);
+    EXPECT_TRUE(loopback.waitForConnected(2000));
+    loopback.abort();
+    // Any other address of this machine finds nothing listening.
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        QTcpSocket outside;
+        outside.connectToHost(address, AssembleApiHandler::kRedirectPort);
+        EXPECT_FALSE(outside.waitForConnected(2000)) << address.toString().toStdString();
+    }
+    api.setServerURLAndAppName("https://127.0.0.1:1", "a");
+    EXPECT_EQ(api.redirectListener(), nullptr);
+    EXPECT_FALSE(api.authenticationNeedsUserInput());
+    api.setServerURLAndAppName("%https://127.0.0.1:1", "a");
+    EXPECT_NE(api.redirectListener(), nullptr);
+}

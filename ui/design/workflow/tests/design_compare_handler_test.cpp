@@ -1,0 +1,384 @@
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "core/GuardedValue.h"
+#include "scene/Scene.h"
+#include "testsupport/LogReader.h"
+#include "testsupport/TempDir.h"
+#include "tracking/engine/TarnOperator.h"
+#include "ui/bridge/HvGeneralResources.h"
+#include "ui/design/SceneDesignData.h"
+#include "ui/design/workflow/DesignCompareHandler.h"
+
+#include "design_compare_handler_test.h"
+
+using Handler = DesignCompareHandler;
+using designtest::application;
+using designtest::waitFor;
+
+namespace {
+
+// A box of 2 x 1 x 3 metres as an OBJ design.
+void writeBoxObj(const std::string& path)
+{
+    std::ofstream out(path);
+    out << "# ModelUnit: millimeter\n";
+    for (int i = 0; i < 8; ++i)
+        out << "v " << ((i & 1) ? 2000 : 0) << ' ' << ((i & 2) ? 1000 : 0) << ' ' << ((i & 4) ? 3000 : 0) << '\n';
+    out << "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n";
+}
+
+PlaneParameters pickPlane(const TooN::Vector<3, double>& point, const TooN::Vector<3, double>& normal)
+{
+    PlaneParameters p;
+    p.valid = true;
+    p.point = point;
+    p.normal = normal;
+    return p;
+}
+
+class DesignCompareHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        application();
+        engine_.reset(new TarnOperator());
+        scanView_.setProperty("sceneEngine", QVariant::fromValue(boost::weak_ptr<TarnOperator>(engine_)));
+        auto client = std::make_unique<FakeServiceClient>();
+        client_ = client.get();
+        handler_ = std::make_unique<Handler>(std::move(client), nullptr);
+        handler_->setSceneVI1(&scanView_);
+        handler_->setSceneVI2(&designView_);
+        Handler::setPickFitter(fitter());
+        writeBoxObj(dir_.file("box.obj"));
+    }
+    void TearDown() override
+    {
+        handler_.reset();
+        Handler::setPickFitter({});
+        Handler::setSceneExporter({});
+    }
+
+    // Planes fitted "at" a pick: the pick's x coordinate names the plane of
+    // the table below; design picks get the plane moved by the design offset.
+    Handler::PickFitter fitter()
+    {
+        Handler::PickFitter f;
+        f.fitPlane = [this](QObject*, TarnOperator&, const QVector3D& pos,
+                            Handler::DCPickTarget target) -> std::optional<Handler::PlaneFit> {
+            const auto found = planes_.find(int(pos.x()));
+            if (found == planes_.end())
+                return std::nullopt;
+            Handler::PlaneFit fit;
+            fit.plane = found->second;
+            if (target == Handler::DC_PICKTARGET_DESIGN)
+                fit.plane.point = designShift_.inverse() * fit.plane.point;
+            fit.inliers = {pos.x(), pos.y(), pos.z()};
+            return fit;
+        };
+        return f;
+    }
+
+    void pick(float x)
+    {
+        handler_->onAlignmentPointPicked(QVector3D(x, 0, 0), Handler::DC_PICKTARGET_SCAN);
+        handler_->onAlignmentPointPicked(QVector3D(x, 0, 0), Handler::DC_PICKTARGET_DESIGN);
+    }
+
+    // Through the local-file path to the alignment method's first pick.
+    void loadDesignAndChoose(Handler::DCAlignmentMethod method)
+    {
+        handler_->startAsync(false);
+        ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_CHOOSEDESIGNFILE; }));
+        ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+        ASSERT_TRUE(handler_->loadDesignFileAndGoNext(QString::fromStdString(dir_.file("box.obj")), -1.0f));
+        ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_INITIALINSPECTMODEL; }));
+        handler_->next();
+        ASSERT_EQ(handler_->currentStep(), Handler::DC_WORKFLOW_STEP_CHOOSEALIGNMENTMETHOD);
+        handler_->setAlignmentMethodAndGoNext(method);
+        ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_PICKALIGNOBJECT1; }));
+    }
+
+    std::optional<TooN::SE3<double>> storedDesignToScan()
+    {
+        GuardedValue<SceneDesignData>::ReadAccess design(engine_->sceneModel().mShared.designData);
+        return design->inverseDesignPose();
+    }
+
+    testsupport::TempDir dir_;
+    boost::shared_ptr<TarnOperator> engine_;
+    FakeView scanView_;
+    FakeView designView_;
+    FakeServiceClient* client_ = nullptr;
+    std::unique_ptr<Handler> handler_;
+    std::map<int, PlaneParameters> planes_;
+    TooN::SE3<double> designShift_;
+};
+
+} // namespace
+
+TEST_F(DesignCompareHandlerTest, NextVisitsTheStepsOfEachMethod)
+{
+    // Three room corners' planes (x names them) and a flanged-pipe pair.
+    planes_[1] = pickPlane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(1.0, 0.0, 0.0));
+    planes_[2] = pickPlane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(0.0, 1.0, 0.0));
+    planes_[3] = pickPlane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(0.0, 0.0, 1.0));
+    Handler::PickFitter f = fitter();
+    f.fitCylinder = [](QObject*, TarnOperator&, const QVector3D& pos, Handler::DCPickTarget) {
+        Handler::CylinderFit fit;
+        fit.cylinder.valid = true;
+        fit.cylinder.axisPoint = TooN::makeVector(0.0, 0.0, 0.0);
+        fit.cylinder.axisDirection = pos.x() == 0 ? TooN::makeVector(0.0, 0.0, 1.0) : TooN::makeVector(1.0, 0.0, 0.0);
+        return std::optional<Handler::CylinderFit>(fit);
+    };
+    Handler::setPickFitter(f);
+    struct Case {
+        Handler::DCAlignmentMethod method;
+        std::vector<int> picks; // one pair per pick step
+        std::vector<int> steps;
+    };
+    const Case cases[] = {
+        {Handler::DC_ALIGN_3PLANES, {1, 2, 3}, {7, 8, 9, 10, 12, 13}},
+        {Handler::DC_ALIGN_2CYLINDERS, {0, 4}, {7, 8, 10, 12, 13}},
+        {Handler::DC_ALIGN_FLANGEDPIPE_CYLINDERANDPLANE, {0, 3}, {7, 8, 10, 11, 12, 13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.method));
+        loadDesignAndChoose(c.method);
+        std::vector<int> visited{handler_->currentStep()};
+        const auto record = QObject::connect(handler_.get(), &Handler::currentStepChanged,
+                                    [&] { visited.push_back(handler_->currentStep()); });
+        for (int x : c.picks) {
+            pick(float(x));
+            EXPECT_TRUE(handler_->userCanGoNext()) << "pick " << x;
+            handler_->next();
+        }
+        if (handler_->currentStep() == Handler::DC_WORKFLOW_STEP_USERSETROTATION)
+            handler_->next();
+        ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_DONE; }));
+        ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+        QObject::disconnect(record);
+        EXPECT_EQ(visited, c.steps);
+        EXPECT_TRUE(handler_->hasLoadedDesignData());
+        // The comparison is the last step: Next there changes nothing.
+        handler_->next();
+        EXPECT_EQ(handler_->currentStep(), Handler::DC_WORKFLOW_STEP_DONE);
+    }
+}
+
+TEST_F(DesignCompareHandlerTest, SignInLeadsToTheProjectsOrStopsWithItsMessages)
+{
+    // Signed in: step 1 passes on to the projects within the start.
+    client_->signedIn = true;
+    std::vector<int> steps;
+    std::vector<QString> messages;
+    QObject listening; // ends the connections before the lists go
+    QObject::connect(handler_.get(), &Handler::currentStepChanged, &listening,
+                     [&] { steps.push_back(handler_->currentStep()); });
+    handler_->startAsync(true);
+    ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_CHOOSESERVERPROJECT; }));
+    EXPECT_EQ(std::vector<int>(steps.end() - 2, steps.end()), (std::vector<int>{1, 3}));
+    ASSERT_EQ(handler_->rowCount(), 1);
+    EXPECT_EQ(handler_->data(handler_->index(0), Handler::kNameRole).toString(), "Site");
+    EXPECT_FALSE(handler_->data(handler_->index(0), Qt::DisplayRole).isValid());
+    {
+        GuardedValue<SceneDesignData>::ReadAccess design(engine_->sceneModel().mShared.designData);
+        EXPECT_EQ(design->designDataPointer.type, DesignDataPointer::kServiceModel);
+        EXPECT_EQ(design->designDataPointer.properties.get<std::string>("AppName"), "hal-vane");
+    }
+    // Choosing the project lists its models and moves on.
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+    handler_->loadAssembleServerModelsForProjectAndGoNextAsync(0);
+    ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_CHOOSESERVERMODEL; }));
+    EXPECT_EQ(handler_->data(handler_->index(0), Handler::kNameRole).toString(), "Pipes");
+
+    // Not signed in when step 3 is asked for: both messages, the step kept.
+    client_->signedIn = false;
+    handler_->resetWorkflow();
+    handler_->startAsync(true);
+    ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_AUTHENTICATE; }));
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+    QObject::connect(handler_.get(), &Handler::errorStringChanged, &listening,
+                     [&] { messages.push_back(handler_->errorString()); });
+    handler_->next();
+    EXPECT_EQ(messages, (std::vector<QString>{"Could not log in to server.", "Internal error."}));
+    EXPECT_EQ(handler_->currentStep(), Handler::DC_WORKFLOW_STEP_AUTHENTICATE);
+}
+
+TEST_F(DesignCompareHandlerTest, AWorkerWhoseSceneVanishedReportsAndClearsBusy)
+{
+    testsupport::ProcessLogCapture log;
+    engine_.reset(); // the view's weak pointer now locks to nothing
+    handler_->startAsync(false);
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+    EXPECT_TRUE(log.contains("[EXCEPTION IN QTSLOT DesignCompareHandler::startAsync"));
+    EXPECT_EQ(handler_->currentStep(), Handler::DC_WORKFLOW_STEP_NONE);
+}
+
+TEST_F(DesignCompareHandlerTest, ARequestWhileBusyIsRefusedNotJoined)
+{
+    client_->signedIn = true;
+    handler_->startAsync(true);
+    ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_CHOOSESERVERPROJECT; }));
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+    client_->holdModels = true;
+    handler_->loadAssembleServerModelsForProjectAndGoNextAsync(0);
+    ASSERT_TRUE(handler_->busy());
+    testsupport::ProcessLogCapture log;
+    // Would block the GUI thread on the held worker if it were joined.
+    handler_->startAsync(false);
+    EXPECT_TRUE(log.contains("refused: another operation is running."));
+    EXPECT_TRUE(handler_->busy());
+    client_->release();
+    ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_CHOOSESERVERMODEL; }));
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+}
+
+TEST_F(DesignCompareHandlerTest, PicksOutsideThePickStepsAndFailedFitsChangeNothing)
+{
+    planes_[1] = pickPlane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(1.0, 0.0, 0.0));
+    planes_[2] = pickPlane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(std::cos(0.5236), std::sin(0.5236), 0.0));
+    loadDesignAndChoose(Handler::DC_ALIGN_3PLANES);
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+    EXPECT_TRUE(scanView_.picking);
+    // No plane at x = 9: the slot stays empty and Next stays off.
+    pick(9.0f);
+    EXPECT_EQ(handler_->pickStatusScan(), Handler::DC_PICKSTATUS_NONE);
+    EXPECT_FALSE(handler_->userCanGoNext());
+    pick(1.0f);
+    EXPECT_EQ(handler_->pickStatusScan(), Handler::DC_PICKSTATUS_GOOD);
+    EXPECT_TRUE(handler_->userCanGoNext());
+    {
+        GuardedValue<SceneDesignData>::ReadAccess design(engine_->sceneModel().mShared.designData);
+        EXPECT_EQ(design->firstPickSet[0].vertexCount(), 1u);
+        EXPECT_EQ(design->secondPickSet[0].vertexCount(), 1u);
+    }
+    handler_->next();
+    // 30 degrees from the first plane.
+    pick(2.0f);
+    EXPECT_EQ(handler_->pickStatusScan(), Handler::DC_PICKSTATUS_BAD_PLANENOTORTHOGONAL);
+    EXPECT_FALSE(handler_->userCanGoNext());
+
+    handler_->resetWorkflow();
+    testsupport::ProcessLogCapture log;
+    handler_->onAlignmentPointPicked(QVector3D(1, 0, 0), Handler::DC_PICKTARGET_SCAN);
+    EXPECT_TRUE(log.contains("Alignment point picked in invalid step."));
+    EXPECT_EQ(handler_->pickStatusScan(), Handler::DC_PICKSTATUS_NONE);
+}
+
+TEST_F(DesignCompareHandlerTest, ThreePlanePicksRecoverAMovedDesign)
+{
+    designShift_ = TooN::SE3<double>(TooN::SO3<double>(TooN::makeVector(0.0, 0.0, 0.4)),
+                                     TooN::makeVector(250.0, -80.0, 30.0));
+    planes_[1] = pickPlane(TooN::makeVector(100.0, 0.0, 0.0), TooN::makeVector(1.0, 0.0, 0.0));
+    planes_[2] = pickPlane(TooN::makeVector(0.0, 200.0, 0.0), TooN::makeVector(0.0, 1.0, 0.0));
+    planes_[3] = pickPlane(TooN::makeVector(0.0, 0.0, 300.0), TooN::makeVector(0.0, 0.0, 1.0));
+    // The design view sees each plane turned by the shift too.
+    Handler::PickFitter f = fitter();
+    const auto plain = f.fitPlane;
+    f.fitPlane = [this, plain](QObject* v, TarnOperator& e, const QVector3D& pos, Handler::DCPickTarget target) {
+        auto fit = plain(v, e, pos, target);
+        if (fit && target == Handler::DC_PICKTARGET_DESIGN)
+            fit->plane.normal = designShift_.get_rotation().inverse() * fit->plane.normal;
+        return fit;
+    };
+    Handler::setPickFitter(f);
+    loadDesignAndChoose(Handler::DC_ALIGN_3PLANES);
+    for (int x : {1, 2, 3}) {
+        pick(float(x));
+        handler_->next();
+    }
+    ASSERT_TRUE(waitFor([&] { return handler_->currentStep() == Handler::DC_WORKFLOW_STEP_DONE; }));
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+    const auto stored = storedDesignToScan();
+    ASSERT_TRUE(stored);
+    const TooN::Vector<3, double> probe = TooN::makeVector(10.0, 20.0, 30.0);
+    const TooN::Vector<3, double> got = *stored * (designShift_.inverse() * probe);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[i], probe[i], 1e-6);
+    // The pick meshes are cleared once the alignment is stored.
+    GuardedValue<SceneDesignData>::ReadAccess design(engine_->sceneModel().mShared.designData);
+    EXPECT_EQ(design->firstPickSet[0].vertexCount(), 0u);
+}
+
+TEST_F(DesignCompareHandlerTest, PublishingNeedsTheDesignsProjectAndRunsOnce)
+{
+    client_->signedIn = true;
+    int exports = 0;
+    Handler::setSceneExporter([&](TarnOperator&, const QString& path) {
+        ++exports;
+        EXPECT_TRUE(path.endsWith("site.hv.e57"));
+        // A second publish while this one runs does nothing.
+        handler_->publishHvFileToAssemble("again.hv");
+        return true;
+    });
+    handler_->publishHvFileToAssemble("site.hv");
+    EXPECT_EQ(handler_->errorString(), "Could not find associated project.");
+    EXPECT_EQ(exports, 0);
+    EXPECT_FALSE(handler_->uploading());
+    {
+        GuardedValue<SceneDesignData>::WriteAccess design(engine_->sceneModel().mShared.designData);
+        design->designDataPointer.type = DesignDataPointer::kServiceModel;
+        design->designDataPointer.properties.put("ProjectId", 7);
+    }
+    handler_->publishHvFileToAssemble("site.hv");
+    EXPECT_EQ(exports, 1);
+    EXPECT_EQ(client_->uploads, 1);
+    EXPECT_FALSE(handler_->uploading());
+    client_->signedIn = false;
+    handler_->publishHvFileToAssemble("site.hv");
+    EXPECT_EQ(handler_->errorString(), "Could not connect to Assemble server.");
+}
+
+TEST_F(DesignCompareHandlerTest, ReloadingChecksTheUserAndTakesAValidMeshCache)
+{
+    int finished = 0;
+    QObject listening;
+    QObject::connect(handler_.get(), &Handler::loadDesignPointerDataFinished, &listening, [&] { ++finished; });
+    {
+        GuardedValue<SceneDesignData>::WriteAccess design(engine_->sceneModel().mShared.designData);
+        design->designDataPointer.type = DesignDataPointer::kServiceModel;
+        design->designDataPointer.properties.put("UserName", "someone else");
+        design->designDataPointer.properties.put("AppName", "hal-vane");
+        design->designDataPointer.properties.put("ServiceUrl", "https://127.0.0.1:1");
+    }
+    {
+        testsupport::ProcessLogCapture log;
+        handler_->loadDesignPointerDataAsync();
+        ASSERT_TRUE(waitFor([&] { return finished == 1 && !handler_->busy(); }));
+        EXPECT_TRUE(log.contains("Cannot get design pointer data: UserName mismatch."));
+        EXPECT_FALSE(log.contains("AppName mismatch."));
+        EXPECT_EQ(handler_->currentStep(), Handler::DC_WORKFLOW_STEP_NONE);
+    }
+    // A local design written to the cache comes back from it as step 13.
+    {
+        GuardedValue<SceneDesignData>::WriteAccess design(engine_->sceneModel().mShared.designData);
+        design->designDataPointer.clear();
+        design->designDataPointer.type = DesignDataPointer::kLocalObj;
+        design->designDataPointer.properties.put("LocalFile", dir_.file("box.obj"));
+        PrimitiveDetectionResult mesh;
+        mesh.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        mesh.faceIndices = {0, 1, 2};
+        mesh.updateBounds();
+        design->setDesignMesh(std::move(mesh));
+        design->designMesh.clear();
+    }
+    handler_->loadDesignPointerDataAsync();
+    ASSERT_TRUE(waitFor([&] { return finished == 2 && !handler_->busy(); }));
+    EXPECT_EQ(handler_->currentStep(), Handler::DC_WORKFLOW_STEP_DONE);
+    EXPECT_TRUE(handler_->hasLoadedDesignData());
+    GuardedValue<SceneDesignData>::ReadAccess design(engine_->sceneModel().mShared.designData);
+    EXPECT_EQ(design->designMesh.vertexCount(), 3u);
+}

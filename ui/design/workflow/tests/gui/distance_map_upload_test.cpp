@@ -1,0 +1,105 @@
+// The distance maps of the engine's scan, computed and put on its key frames
+// through the engine-thread resources.
+
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/globals/GSGlobals.h"
+#include "gl/GLObjectRegistry.h"
+#include "gl/GpuCapabilities.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "testsupport/GlContext.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/engine/TarnOperator.h"
+#include "ui/bridge/HvGeneralResources.h"
+#include "ui/design/workflow/DesignDistanceMaps.h"
+
+namespace {
+
+// A 400 mm cube around the point the synthetic cameras look at, centred.
+PrimitiveDetectionResult cubeAroundTheView(TooN::Vector<3, double>& offset)
+{
+    PrimitiveDetectionResult mesh;
+    for (int i = 0; i < 8; ++i)
+        mesh.vertices.insert(mesh.vertices.end(),
+                             {(i & 1) ? 200.0f : -200.0f, (i & 2) ? 200.0f : -200.0f, (i & 4) ? 200.0f : -200.0f});
+    mesh.faceIndices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                        2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    mesh.updateBounds();
+    offset = -TooN::makeVector(900.0, -100.0, 850.0);
+    return mesh;
+}
+
+class DistanceMapUpload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gl_ = std::make_unique<testsupport::OffscreenGlContext>();
+        ASSERT_TRUE(gl_->valid());
+        GpuCapabilities::instance().probe();
+        op_ = new TarnOperator();
+        resources_.setOperator(op_);
+    }
+    void TearDown() override
+    {
+        resources_.discardPrincipalScene();
+        GSGlobals::instance().flushGlDeletionsB();
+        flushGlObjectDeletions();
+    }
+
+    std::unique_ptr<testsupport::OffscreenGlContext> gl_;
+    HvGeneralResources resources_;
+    TarnOperator* op_ = nullptr;
+};
+
+TEST_F(DistanceMapUpload, EveryKeyFrameGetsItsMapAndTheSecondRunReadsTheCache)
+{
+    testsupport::TempDir dir;
+    Scene& scene = op_->sceneModel();
+    testsupport::buildSyntheticScene(scene, {3, 10, CVD::ImageRef(160, 120), 1});
+    // Level 2: every other pixel of the half-size depth.
+    for (Quince* q : scene.mQuinces) {
+        CVD::Image<unsigned short> level(CVD::ImageRef(q->mDepth.size().x / 2, q->mDepth.size().y / 2));
+        for (int y = 0; y < level.size().y; ++y)
+            for (int x = 0; x < level.size().x; ++x)
+                level[CVD::ImageRef(x, y)] = q->mDepth[CVD::ImageRef(2 * x, 2 * y)];
+        q->mDepthPyramid[2] = level;
+        ASSERT_EQ(q->distanceTexture(), kNoGlName);
+    }
+    {
+        GuardedValue<SceneDesignData>::WriteAccess design(scene.mShared.designData);
+        design->setCacheFolder(dir.path());
+        design->designDataPointer.type = DesignDataPointer::kLocalObj;
+        design->designDataPointer.properties.put("LocalFile", "/designs/cube.obj");
+        design->designPose = TooN::SE3<double>();
+        TooN::Vector<3, double> offset;
+        PrimitiveDetectionResult cube = cubeAroundTheView(offset);
+        design->setDesignMesh(std::move(cube), offset);
+    }
+
+    std::vector<float> progress;
+    const designmaps::Report computed =
+        designmaps::computeAndUploadDistanceMaps(*op_, resources_, 2, [&](float value) { progress.push_back(value); });
+    EXPECT_FALSE(computed.fromCache);
+    EXPECT_GT(computed.samples, 100u);
+    ASSERT_EQ(progress.size(), 4u);
+    EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+    for (Quince* q : scene.mQuinces)
+        EXPECT_NE(q->distanceTexture(), kNoGlName);
+
+    progress.clear();
+    EXPECT_TRUE(designmaps::computeAndUploadDistanceMaps(*op_, resources_, 2, [&](float value) {
+                    progress.push_back(value);
+                }).fromCache);
+    EXPECT_TRUE(progress.empty());
+    for (Quince* q : scene.mQuinces)
+        EXPECT_NE(q->distanceTexture(), kNoGlName);
+}
+
+} // namespace

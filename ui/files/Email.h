@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// An unsent e-mail message with attached files, written as a MIME draft file
+// and handed to the desktop, which opens it in the program registered for
+// ".eml" files. The system never sends mail itself.
+//
+// The draft is created exclusively (no link followed, nothing replaced) in
+// a folder of the user's own that nobody else may enter; attachment names
+// travel as RFC 2231 parameters, so no name can add a header line; the
+// attachments are Base64-encoded in 76-character lines straight into the
+// file, so large scans never sit in memory whole.
+class Email : public QObject {
+    Q_OBJECT
+public:
+    // Reads the media-type table (extension to type); a table that cannot be
+    // read throws GSInternalException.
+    Email(QObject* parent, const QString& tablePath);
+
+    QString from;
+    QString to;
+    QString subject;
+    QString body;
+    QStringList attachments;
+
+    // Writes the draft and asks the desktop to open it. Returns the draft's
+    // path; empty when it could not be written (composerOpened(false) then).
+    QString composeAndOpen();
+
+    // The folder the drafts go to: "<temp>/orbex-drafts-<uid>", owner-only.
+    static QString draftFolder();
+    // The media type of an extension (case as written); empty when unknown.
+    QString mediaTypeOf(const QString& suffix) const { return mimeTypes_.value(suffix); }
+
+signals:
+    void composerOpened(bool successful);
+
+private:
+    QString writeDraft();
+    QMap<QString, QString> mimeTypes_;
+};
+
+// The RFC 2231 form of a parameter value: UTF-8''percent-encoded bytes.
+QByteArray rfc2231Value(const QString& text);

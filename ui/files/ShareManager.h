@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// Hands scans and screenshots on: as an unsent e-mail draft with the files
+// attached, to the partner point-cloud application Pointfuse (started with
+// the scan to import), and records the exchange files the scene export wrote
+// for Infipoints and Quillmont.
+class ShareManager : public QObject {
+    Q_OBJECT
+public:
+    explicit ShareManager(QObject* parent = nullptr) : QObject(parent) {}
+
+    // shareMethod: "HV_FILE" (exactly one path), "HV_FILES", "LATEST_IMAGE"
+    // (the last path), "ALL_IMAGES"; the paths separated by "\n". 1 when the
+    // draft was written, -1 when the method or list did not fit or the draft
+    // could not be written.
+    Q_INVOKABLE int sendEmail(QString shareMethod, QString currentHVPath);
+    Q_INVOKABLE bool isInfipointsInstalled() { return false; }
+    Q_INVOKABLE int sendToQuillmontHV(QString qlmhvFilePath);
+    Q_INVOKABLE int sendToInfipointsHV(QString idpFilePath);
+    // Reads the installation record (system-scope settings "Arithmetica Ltd"/
+    // "Pointfuse": "ProductVersion" and "InstallDir").
+    Q_INVOKABLE bool isPointfuseInstalled();
+    // Starts Pointfuse detached with the scan; false without a known
+    // installation or when the program could not be started.
+    Q_INVOKABLE bool sendToPointfuse(QString hvFilePath);
+
+    // The arguments Pointfuse is started with for a scan.
+    static QStringList pointfuseArguments(const QString& hvFilePath);
+    QString pointfuseInstallDir() const { return pointfuseInstallDir_; }
+
+private:
+    QString pointfuseInstallDir_;
+};

@@ -1,0 +1,316 @@
+#pragma once
+
+// The 3D view of a loaded scan. This is the part the measurement and
+// annotation models rely on: the scan it shows (held weakly: the engine
+// thread may drop it at any time), what a pick is for, the active coordinate
+// system, redraw requests, and what happens when a scan has been loaded
+// (model resets and the replay of the save-state journal). Drawing, camera
+// control and picking grow on this class.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <QMatrix4x4>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QQuickFramebufferObject>
+#include <QVariant>
+#include <QVector3D>
+#include <QVector>
+
+#include <boost/weak_ptr.hpp>
+
+#include <array>
+#include <optional>
+
+#include <TooN/se3.h>
+
+#include "imaging/Image.h"
+#include "shell/MetaTypeDeclarations.h"
+#include "ui/bridge/HvGeneralResources.h"
+#include "tracking/engine/EngineRecords.h"
+#include "scene/io/TarnSerializationFormat.h"
+#include "ui/bridge/PickValueTypes.h"
+#include "ui/sceneview/HvSceneDrawer.h"
+#include "ui/sceneview/ViewInteractionHandler.h"
+
+class HvApiItem;
+class SaveState;
+class SceneRenderer;
+class TarnOperator;
+
+class Scene;
+
+// The format an automatic save writes: the light variant for a scene read
+// from a light-variant file (an append to it stays light), the native format
+// for every other scene, new scans included.
+TarnSerializationFormat automaticSaveFormat(const Scene& scene);
+
+class HvSceneViewItem : public QQuickFramebufferObject, public SceneDrawerItem {
+    Q_OBJECT
+    Q_PROPERTY(SaveState* saveState READ saveState WRITE setSaveState NOTIFY saveStateChanged)
+    Q_PROPERTY(int interactionPurpose READ interactionPurpose WRITE setInteractionPurpose NOTIFY
+                   interactionPurposeChanged)
+    Q_PROPERTY(int coordSystemCode READ coordSystemCode WRITE setCoordSystemCode NOTIFY coordSystemCodeChanged)
+    // Stair-case summary of the loaded scan.
+    Q_PROPERTY(int targetNumLandings READ targetNumLandings NOTIFY sceneLoadingDone)
+    Q_PROPERTY(QVariant planeClusters READ planeClusters NOTIFY sceneLoadingDone)
+    Q_PROPERTY(int completedNumLandings READ completedNumLandings NOTIFY sceneLoadingDone)
+    Q_PROPERTY(int stairCaseLandingsStatus READ stairCaseLandingsStatus NOTIFY sceneLoadingDone)
+    Q_PROPERTY(QString stairCaseStatusString READ stairCaseStatusString NOTIFY sceneLoadingDone)
+    // Fill-volume results of the loaded scan.
+    Q_PROPERTY(float fillVolumeMm3 READ fillVolumeMm3 NOTIFY fillVolumeChanged)
+    Q_PROPERTY(float fillVolumeTopAreaMm2 READ fillVolumeTopAreaMm2 NOTIFY fillVolumeChanged)
+    // --- scene loading and automatic save ---
+    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(bool sceneIsLoading READ sceneIsLoading NOTIFY sceneLoadingChanged)
+    Q_PROPERTY(bool isGoingToAppend MEMBER isGoingToAppend_)
+    Q_PROPERTY(bool isSecondaryScene MEMBER isSecondaryScene_)
+    // --- end scene loading and automatic save ---
+
+public:
+    // What a pick in the view is for; the values travel with haveSamplePosition.
+    enum InteractionPurpose {
+        Measuring = 0,
+        FillVolumePoint = 2,
+        ConnectingAnnotations = 4,
+        NoInteraction = 5,
+    };
+    Q_ENUM(InteractionPurpose)
+
+    explicit HvSceneViewItem(QQuickItem* parent = nullptr);
+    ~HvSceneViewItem() override;
+
+    Renderer* createRenderer() const override;
+
+    // A copy of the weak pointer to the shown scan; lock it for each access.
+    boost::weak_ptr<TarnOperator> scene() const override { return scene_; }
+
+    SaveState* saveState() const { return saveState_; }
+    void setSaveState(SaveState* journal);
+    int interactionPurpose() const { return interactionPurpose_; }
+    void setInteractionPurpose(int purpose);
+    int coordSystemCode() const { return coordSystemCode_; }
+    void setCoordSystemCode(int code);
+
+    // Measuring for true, no interaction for false.
+    Q_INVOKABLE void setIsMeasuring(bool isMeasuring);
+    Q_INVOKABLE bool isConnectingAnnotations() const { return interactionPurpose_ == ConnectingAnnotations; }
+    // The transform of the active coordinate system as the scan gives it for
+    // coordSystemCode; without a scan an error line and GSInternalException.
+    TooN::SE3<double> activeCoordSystemTransform() const;
+    // The redraw level a frame still owes: 0 none, 1 reusing the pre-rendered
+    // scene, higher for more.
+    int pendingRedrawLevel() const { return pendingRedrawLevel_.load(); }
+
+    // --- drawing and camera control (HvSceneViewItemView.cpp) ---
+    // The input handler that owns the orbit camera; the item forwards its
+    // input events to it.
+    ViewInteractionHandler& viewInteractionHandler() const { return *viewInteractionHandler_; }
+    bool sceneIsMoved() const { return sceneIsMoved_; }
+    bool usingIbr() const { return ibr_; }
+    void setUsingIbr(bool isUsingIbr);
+    float pointSize() const { return pointSize_; }
+    void setPointSize(float newSize);
+    bool active() const { return active_; }
+    void setActive(bool active);
+    // Redraw requests: 0 redraw (re-render when the view changed), 1 compose
+    // from the pre-rendered scene, 2 re-render the scene.
+    void markDirty(int level);
+
+    // HvSceneDrawer::SceneProvider and RenderCallbacks (render thread).
+    SceneViewFrameSettings renderSettings() override;
+    void beforeRender() override;
+    void renderDone(const SceneViewFrameSettings& settings) override;
+    void viewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg) override;
+    std::shared_ptr<HvSceneDrawer::ItemLiveness> drawerLiveness() const override { return drawerLiveness_; }
+    // --- end drawing and camera control ---
+
+    // --- scene loading and automatic save (HvSceneViewItemLoading.cpp) ---
+    // Where the root item is found (the program's holder of QML-made objects).
+    static void setRootItemProvider(std::function<HvApiItem*()> provider);
+    // Follows the scene announcements and save answers of this root item's
+    // engine objects.
+    bool attach(HvApiItem* api);
+    Q_INVOKABLE bool attachToApi();
+    QString source() const { return source_; }
+    void setSource(const QString& path);
+    bool sceneIsLoading() const { return sceneIsLoading_; }
+    // Shows the scan at `path`: the engine thread reads it, or announces the
+    // scan it holds already (which runs the automatic save).
+    Q_INVOKABLE void requestScene(QString path);
+    Q_INVOKABLE void requestSceneLoad(bool forceReload);
+    // Saves the held scene as a native scan file at `path` (the user's choice
+    // after a failed save); answered by sceneSaved or saveFailed.
+    Q_INVOKABLE void saveSceneAs(QString path);
+    // --- end scene loading and automatic save ---
+
+    // --- the view's camera. The full matrix is the pixel projection times
+    // the camera pose: for a world point (x, y, z, 1) its x/w and y/w are item
+    // pixels, its z (not divided) grows with the distance from the viewer.
+    Q_INVOKABLE QMatrix4x4 getFullViewCameraMatrix() const;
+    // The drawing sets the camera (world to camera), its projection to item
+    // pixels and the projection factor (1 = fully orthographic) with the
+    // orthographic bounds (left, right, bottom, top, near, far).
+    void setViewCamera(const TooN::SE3<double>& pose, const QMatrix4x4& pixelProjection, float projectionFactor,
+                       const std::array<double, 6>& orthographicBounds);
+    // The depth the drawing read back from its last frame (view z in whole
+    // millimetres, 0 where nothing was drawn).
+    void setLastFrameDepth(const CVD::Image<unsigned short>& depth);
+
+    // --- fill volume
+    float fillVolumeMm3() const;
+    float fillVolumeTopAreaMm2() const;
+    Q_INVOKABLE bool fillVolumeCheckSelfIntersection(QVector<QVector3D> points, int index) const;
+    Q_INVOKABLE void fillVolumeFindPlaneAndTriangulate(QVector<QVector3D> points);
+    Q_INVOKABLE void changeFillVolumeHeight(float valueInMm);
+    Q_INVOKABLE void changeFillVolumeRotation(float valueX, float valueY);
+    Q_INVOKABLE void clearFillVolumeData();
+    // Camera moves for the fill volume and the dimensioning floor. The item
+    // has no camera animation yet: each move places the camera at once.
+    // With keepCurrentView, the bird's-eye move first saves the current view
+    // (pose, distance, projection factor) in the scan's fill volume.
+    Q_INVOKABLE void flyToDimensioningFloorBirdsEyeView(bool keepCurrentView);
+    Q_INVOKABLE void flyToCameraViewBeforeFillVolume();
+    Q_INVOKABLE void flyToCameraViewFillVolume();
+    TooN::SE3<double> cameraPose() const { return cameraPose_; }
+    float projectionFactor() const { return projectionFactor_; }
+    // The orbit distance of the camera, saved with the view.
+    double cameraDistance() const { return cameraDistance_; }
+
+public slots:
+    // A redraw that may reuse the pre-rendered scene.
+    void makeDirtyUsePrerender();
+    void makeDirty() { markDirty(0); }
+    void makeDirtyForceRerender() { markDirty(2); }
+    void adjustToScreenPixelDensity(float pixelsPerMM);
+    // A newly loaded scan, on the GUI thread: the models reset, then the
+    // journal either replays the steps that wait for this scan or starts
+    // anew for it.
+    void onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneState state);
+
+    // Stair-case summary of the loaded scan (no scan: 0, five zeros, 0, -1 for
+    // the status only when the scan has no landing target, empty text).
+    int targetNumLandings() const;
+    QVariant planeClusters() const;
+    int completedNumLandings() const;
+    int stairCaseLandingsStatus() const;
+    QString stairCaseStatusString() const;
+    QString stairCaseStatusString_Helper(int status) const;
+
+signals:
+    void saveStateChanged();
+    void interactionPurposeChanged();
+    void coordSystemCodeChanged();
+    void sceneLoadingDone();
+    void sceneViewMatrixChanged();
+    void sceneDimensionBoxOcclusionStateChanged();
+    // A picked or dragged point: the scene point, the export transform, and
+    // for a pick in a key-frame view that key frame (else -1) with the
+    // position as fractions of its image size.
+    void haveSamplePosition(Vector3 pointInSceneCoords, Aff3d toExportTransform, QPointF quincePosXYNorm,
+                            int assocQuinceIndex, int measurePointIndex, int currentSceneInteractionPurpose,
+                            bool isMovingMeasurement);
+    void informQtModelThatMeasurementsChanged(bool fullReset);
+    void informQtModelThatAnnotationsChanged(bool fullReset);
+    void clearIncompleteMeasurement();
+    void clearMeasurementTargetOptions();
+    void fillVolumeChanged();
+    // A fill-volume point being dragged (the scene point under the handle),
+    // and where its drag ended.
+    void setFillVolumePointTemp(int index, Vector3f position);
+    void setFillVolumePointFinal(int index, Vector3f position);
+    void renderingFinished();
+    void sceneIsMovedChanged();
+    void ibrChanged();
+    void activeChanged();
+    void haveSamplePoint(Vector3f point);
+    void escapeRequested();
+    void sourceChanged();
+    void sceneLoadingChanged();
+    // The text of the background indication of a started automatic save.
+    void autoSaveStarted(QString message);
+    // The engine's answers about the held scene, for the page to show.
+    void sceneSaved(QString path);
+    void saveFailed(QString message);
+    void loadFailed(QString path, QString reason);
+    void fileLoadError();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void touchEvent(QTouchEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void setUpViewInteractionHandler();
+    // The journal's replayed view steps reach the camera and the render mode.
+    void connectJournalPlayback();
+    void updateSceneIsMoved();
+    void onViewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg);
+    void setSceneIsLoading(bool loading);
+    void startAutomaticSave(TarnOperator& engine);
+    void onSaveFailed(QString message);
+    void onLoadFailed(QString path, QString reason);
+    void releaseSceneOnDestruction();
+    HvGeneralResources* generalResources() const;
+    void replayOrStartJournal();
+    // The scan's stair-case state, copied once per call; nullopt without a scan.
+    std::optional<StairCaseSnapshot> stairCaseSnapshot() const;
+    // Runs `change` on the scan's fill volume, then announces and redraws.
+    template <typename Change>
+    void changeFillVolume(Change&& change);
+    void placeCamera(const TooN::SE3<double>& pose, double distance, float projectionFactor);
+
+    boost::weak_ptr<TarnOperator> scene_;
+    SaveState* saveState_ = nullptr;
+    int interactionPurpose_ = NoInteraction;
+    int coordSystemCode_ = 0;
+    std::atomic<int> pendingRedrawLevel_{0};
+    TooN::SE3<double> cameraPose_;
+    QMatrix4x4 pixelProjection_;
+    float projectionFactor_ = 0.0f;
+    double cameraDistance_ = 0.0;
+    std::array<double, 6> orthographicBounds_{};
+    CVD::Image<unsigned short> lastFrameDepth_;
+
+    // --- drawing and camera control ---
+    std::unique_ptr<ViewInteractionHandler> viewInteractionHandler_;
+    mutable boost::shared_ptr<SceneRenderer> sceneRenderer_;
+    std::shared_ptr<HvSceneDrawer::ItemLiveness> drawerLiveness_;
+    bool sceneIsMoved_ = false;
+    bool ibr_ = true;
+    float pointSize_ = 1.0f;
+    bool active_ = true;
+    float pixelsPerMM_ = 1.0f;
+    std::atomic<bool> viewChanged_{false};
+    // Taken in the synchronise step (GUI thread blocked) for the render
+    // thread's callbacks, which must not read the live handler.
+    struct RenderSnapshot
+    {
+        TooN::SE3<double> viewPose;
+        double viewScale = 0.0;
+        SaveState* journal = nullptr;
+        int redrawLevel = 0;
+    } renderSnapshot_;
+    // Written by renderDone (render thread), read by the next synchronise step.
+    TooN::SE3<double> lastRenderedViewPose_;
+    double lastRenderedViewScale_ = -1.0;
+    bool lastRenderedInteracting_ = false;
+    // --- end drawing and camera control ---
+
+    // --- scene loading and automatic save ---
+    // Guarded: at shutdown the root item may go before the 3D page.
+    QPointer<HvApiItem> api_;
+    QString source_;
+    bool sceneIsLoading_ = false;
+    bool isGoingToAppend_ = false;
+    bool isSecondaryScene_ = false;
+    // --- end scene loading and automatic save ---
+};

@@ -1,0 +1,293 @@
+// The scene view item's drawing and camera control: the drawer's provider and
+// callbacks, redraw requests, and the input events it forwards to its
+// interaction handler.
+
+#include "ui/sceneview/HvSceneViewItem.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTouchEvent>
+#include <QWheelEvent>
+
+#include "core/InternalError.h"
+#include "core/Tlog.h"
+#include "render/SceneRenderer.h"
+#include "scene/io/SaveState.h"
+#include "tracking/engine/EngineContext.h"
+
+namespace {
+
+bool sameView(const TooN::SE3<double>& a, const TooN::SE3<double>& b)
+{
+    const TooN::Matrix<3> ra = a.get_rotation().get_matrix(), rb = b.get_rotation().get_matrix();
+    for (int r = 0; r < 3; ++r) {
+        if (a.get_translation()[r] != b.get_translation()[r])
+            return false;
+        for (int c = 0; c < 3; ++c)
+            if (ra[r][c] != rb[r][c])
+                return false;
+    }
+    return true;
+}
+
+TooN::SE3<float> singlePrecision(const TooN::SE3<double>& pose)
+{
+    TooN::Matrix<3, 3, float> rotation;
+    const TooN::Matrix<3> source = pose.get_rotation().get_matrix();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            rotation[r][c] = float(source[r][c]);
+    const TooN::Vector<3> t = pose.get_translation();
+    return TooN::SE3<float>(TooN::SO3<float>(rotation), TooN::makeVector(float(t[0]), float(t[1]), float(t[2])));
+}
+
+} // namespace
+
+HvSceneViewItem::~HvSceneViewItem()
+{
+    try {
+        releaseSceneOnDestruction();
+        sceneRenderer_.reset();
+    } catch (const std::exception& error) {
+        Tlog::line().markError() << "Could not release scene renderer [" << error.what() << "]." << std::endl;
+    }
+    // The drawer lives on in the render thread; from now on it must not
+    // reach this item.
+    std::lock_guard<std::mutex> lock(drawerLiveness_->mutex);
+    drawerLiveness_->callbacks = nullptr;
+    drawerLiveness_->item = nullptr;
+}
+
+void HvSceneViewItem::setUpViewInteractionHandler()
+{
+    drawerLiveness_ = std::make_shared<HvSceneDrawer::ItemLiveness>();
+    drawerLiveness_->callbacks = this;
+    drawerLiveness_->item = this;
+    setAcceptedMouseButtons(Qt::AllButtons);
+    setAcceptTouchEvents(true);
+    setFlag(ItemAcceptsInputMethod, false);
+
+    viewInteractionHandler_ = createDefaultViewInteractionHandler();
+    ViewInteractionHandler* handler = viewInteractionHandler_.get();
+    handler->moveToThread(thread());
+    connect(handler, &ViewInteractionHandler::sceneNeedsRedraw, this, &HvSceneViewItem::makeDirty);
+    connect(handler, &ViewInteractionHandler::haveSamplePoint, this, &HvSceneViewItem::haveSamplePoint);
+    connect(handler, &ViewInteractionHandler::escapeRequested, this, &HvSceneViewItem::escapeRequested);
+    connect(handler, &ViewInteractionHandler::mayNeedRenderInterrupt, this, [this] {
+        if (sceneRenderer_)
+            sceneRenderer_->requestRenderInterrupt();
+    });
+    connect(handler, &ViewInteractionHandler::cameraPoseChanged, handler, [this] { viewChanged_ = true; },
+            Qt::DirectConnection);
+    handler->adjustToScreenPixelDensity(pixelsPerMM_);
+}
+
+void HvSceneViewItem::connectJournalPlayback()
+{
+    if (saveState_ == nullptr)
+        return;
+    SaveState* journal = saveState_;
+    // The item as context: a journal that outlives the view calls nothing.
+    connect(journal, &SaveState::playbackCamPoseAndDistance, this,
+            [this](TooN::SE3<double> pose, double distance) {
+                viewInteractionHandler_->setCameraPoseAndDistance(pose, distance);
+                markDirty(2);
+            },
+            Qt::DirectConnection);
+    connect(journal, &SaveState::playbackPerspectiveMode, this,
+            [this](bool isOrtho) {
+                viewInteractionHandler_->camera().state().orthoLambda = isOrtho ? 1.0f : 0.0f;
+                markDirty(2);
+            },
+            Qt::DirectConnection);
+    connect(journal, &SaveState::playbackRenderMode, this,
+            [this](bool isIbr) {
+                ibr_ = isIbr;
+                emit ibrChanged();
+                markDirty(2);
+            },
+            Qt::DirectConnection);
+}
+
+QQuickFramebufferObject::Renderer* HvSceneViewItem::createRenderer() const
+{
+    Tlog::line() << "HvSceneViewItem::createRenderer" << std::endl;
+    sceneRenderer_ = HvSceneDrawer::makeSceneRenderer();
+    auto* drawer = new HvSceneDrawer(sceneRenderer_);
+    drawer->synchronize(const_cast<HvSceneViewItem*>(this));
+    // Key-frame preparation and read-backs run on the render thread's pool.
+    if (!ensureOwnerThreadPool())
+        Tlog::line().markError() << "internalApi::setupDrawingThread() FAILED!" << std::endl;
+    return drawer;
+}
+
+void HvSceneViewItem::markDirty(int level)
+{
+    int pending = pendingRedrawLevel_.load();
+    while (level > pending && !pendingRedrawLevel_.compare_exchange_weak(pending, level)) {
+    }
+    update();
+}
+
+void HvSceneViewItem::adjustToScreenPixelDensity(float pixelsPerMM)
+{
+    pixelsPerMM_ = pixelsPerMM;
+    viewInteractionHandler_->adjustToScreenPixelDensity(pixelsPerMM);
+}
+
+void HvSceneViewItem::setUsingIbr(bool isUsingIbr)
+{
+    ibr_ = isUsingIbr;
+    emit ibrChanged();
+    Tlog::line() << "Using IBR (" << (ibr_ ? 1 : 0) << ")." << std::endl;
+    if (saveState_ != nullptr)
+        saveState_->pushRenderMode(ibr_);
+    markDirty(2);
+}
+
+void HvSceneViewItem::setPointSize(float newSize)
+{
+    pointSize_ = newSize;
+    markDirty(0);
+}
+
+void HvSceneViewItem::setActive(bool active)
+{
+    active_ = active;
+    emit activeChanged();
+    if (active_)
+        update();
+}
+
+SceneViewFrameSettings HvSceneViewItem::renderSettings()
+{
+    const ViewInteractionHandler& handler = *viewInteractionHandler_;
+    SceneViewFrameSettings frame;
+    SceneRenderSettings& settings = frame.render;
+    const bool cameraMoving = handler.isInteracting();
+    settings.viewMoving = cameraMoving;
+    settings.imageBased = ibr_;
+    settings.pointSize = pointSize_;
+    frame.active = active_;
+    frame.drawScene = true;
+    settings.viewPose = handler.cameraPose();
+    settings.orbitDistance = handler.viewScale();
+    settings.orthoBlend = handler.camera().state().orthoLambda;
+
+    const int level = pendingRedrawLevel_.load();
+    bool fullRender = false;
+    switch (level) {
+    case 2:
+        fullRender = true;
+        break;
+    case 1:
+        settings.usePrerendered = true;
+        break;
+    case 0:
+        fullRender = !cameraMoving && (!sameView(settings.viewPose, lastRenderedViewPose_) ||
+                                       settings.orbitDistance != lastRenderedViewScale_ ||
+                                       settings.viewMoving != lastRenderedInteracting_);
+        break;
+    default:
+        GS_RAISE_INTERNAL_ERROR("Scene view: a redraw level outside 0 to 2", __LINE__);
+    }
+    settings.savePrerendered = fullRender;
+    settings.depthReadBackWanted = fullRender;
+    settings.colorReadBackWanted = fullRender;
+
+    renderSnapshot_ = RenderSnapshot{settings.viewPose, settings.orbitDistance, saveState_, level};
+    return frame;
+}
+
+void HvSceneViewItem::beforeRender()
+{
+    if (!viewChanged_.exchange(false))
+        return;
+    emit sceneViewMatrixChanged();
+    if (renderSnapshot_.journal != nullptr)
+        renderSnapshot_.journal->pushCamPoseAndZoom(singlePrecision(renderSnapshot_.viewPose),
+                                                    float(renderSnapshot_.viewScale));
+}
+
+void HvSceneViewItem::renderDone(const SceneViewFrameSettings& settings)
+{
+    lastRenderedViewPose_ = settings.render.viewPose;
+    lastRenderedViewScale_ = settings.render.orbitDistance;
+    lastRenderedInteracting_ = settings.render.viewMoving;
+    // Only the request this frame answered is cleared: one raised on the GUI
+    // thread since the synchronise step waits for the next frame.
+    int answered = renderSnapshot_.redrawLevel;
+    pendingRedrawLevel_.compare_exchange_strong(answered, 0);
+    QMetaObject::invokeMethod(this, [this] { emit renderingFinished(); }, Qt::QueuedConnection);
+}
+
+void HvSceneViewItem::viewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg)
+{
+    QMetaObject::invokeMethod(
+        this, [this, size, intrinsics, hfovDeg] { onViewCameraChanged(size, intrinsics, hfovDeg); },
+        Qt::QueuedConnection);
+}
+
+void HvSceneViewItem::onViewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double /*hfovDeg*/)
+{
+    viewInteractionHandler_->setViewCamera(intrinsics, size.width(), size.height());
+    viewChanged_ = true;
+    if (active_)
+        markDirty(0);
+}
+
+void HvSceneViewItem::updateSceneIsMoved()
+{
+    const bool moved = viewInteractionHandler_->isInteracting();
+    if (moved == sceneIsMoved_)
+        return;
+    sceneIsMoved_ = moved;
+    emit sceneIsMovedChanged();
+}
+
+void HvSceneViewItem::mousePressEvent(QMouseEvent* event)
+{
+    forceActiveFocus(Qt::MouseFocusReason);
+    viewInteractionHandler_->mousePressEvent(event);
+    event->accept();
+}
+
+void HvSceneViewItem::mouseMoveEvent(QMouseEvent* event)
+{
+    viewInteractionHandler_->mouseMoveEvent(event);
+    updateSceneIsMoved();
+}
+
+void HvSceneViewItem::mouseReleaseEvent(QMouseEvent* event)
+{
+    viewInteractionHandler_->mouseReleaseEvent(event);
+    updateSceneIsMoved();
+}
+
+void HvSceneViewItem::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    viewInteractionHandler_->mouseDoubleClickEvent(event);
+}
+
+void HvSceneViewItem::wheelEvent(QWheelEvent* event)
+{
+    viewInteractionHandler_->wheelEvent(event);
+    updateSceneIsMoved();
+}
+
+void HvSceneViewItem::touchEvent(QTouchEvent* event)
+{
+    viewInteractionHandler_->touchEvent(event);
+    updateSceneIsMoved();
+    event->accept();
+}
+
+void HvSceneViewItem::keyPressEvent(QKeyEvent* event)
+{
+    viewInteractionHandler_->keyPressEvent(event);
+}
+
+void HvSceneViewItem::keyReleaseEvent(QKeyEvent* event)
+{
+    viewInteractionHandler_->keyReleaseEvent(event);
+}

@@ -1,0 +1,177 @@
+// The scene view item with its drawer on an offscreen GL context, frames
+// driven by hand the way Qt's render loop drives them: synchronise, render.
+
+#include "ui/sceneview/HvSceneDrawer.h"
+
+#include <QCoreApplication>
+#include <QOpenGLFramebufferObject>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <boost/make_shared.hpp>
+
+#include <gtest/gtest.h>
+
+#include "core/GSException.h"
+#include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
+#include "testsupport/Display.h"
+#include "testsupport/GlContext.h"
+#include "testsupport/GuiApplication.h"
+#include "tracking/engine/TarnOperator.h"
+#include "ui/sceneview/HvSceneViewItem.h"
+
+namespace {
+
+// The render thread's pool, which the program's engine context would give.
+void ensureRenderThreadPool()
+{
+    try {
+        GSGlobals::instance().threadPool();
+    } catch (const GSInternalException&) {
+        static ThreadPool pool(2);
+        GSGlobals::instance().registerThreadPool(&pool);
+    }
+}
+
+class SceneDrawerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::requireDisplay();
+        testsupport::guiApplication();
+        context_ = std::make_unique<testsupport::OffscreenGlContext>();
+        ASSERT_TRUE(context_->valid());
+        ensureRenderThreadPool();
+        item_ = std::make_unique<HvSceneViewItem>();
+        item_->onFileLoaded(engine_, SceneState{});
+        drawer_.reset(static_cast<HvSceneDrawer*>(item_->createRenderer()));
+        fbo_.reset(drawer_->createFramebufferObject(QSize(64, 48)));
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        drawer_.reset();
+        fbo_.reset();
+        item_.reset();
+        context_.reset();
+    }
+    void frame()
+    {
+        drawer_->synchronize(item_.get());
+        drawer_->render();
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<testsupport::OffscreenGlContext> context_;
+    boost::shared_ptr<TarnOperator> engine_ = boost::make_shared<TarnOperator>();
+    std::unique_ptr<HvSceneViewItem> item_;
+    std::unique_ptr<HvSceneDrawer> drawer_;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo_;
+};
+
+TEST_F(SceneDrawerTest, TheFirstFrameSizesTheViewCameraOfTheHandler)
+{
+    EXPECT_TRUE(item_->viewInteractionHandler().camera().hasViewCamera());
+    EXPECT_EQ(item_->viewInteractionHandler().camera().parameters().viewportWidth, 64);
+    EXPECT_TRUE(drawer_->needsFullRender());
+    QSignalSpy finished(item_.get(), &HvSceneViewItem::renderingFinished);
+    frame();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(drawer_->needsFullRender());
+}
+
+TEST_F(SceneDrawerTest, RedrawLevelsDecideTheSceneWorkUntilAFrameIsDrawn)
+{
+    frame();
+    item_->makeDirtyUsePrerender();
+    item_->makeDirtyForceRerender();
+    SceneViewFrameSettings settings = item_->renderSettings();
+    EXPECT_TRUE(settings.render.savePrerendered) << "level 2 wins within a frame";
+    EXPECT_FALSE(settings.render.usePrerendered);
+    frame();
+    EXPECT_EQ(item_->pendingRedrawLevel(), 0);
+
+    item_->makeDirty();
+    settings = item_->renderSettings();
+    EXPECT_FALSE(settings.render.savePrerendered) << "an unchanged view is not re-rendered";
+    EXPECT_FALSE(settings.render.usePrerendered);
+
+    item_->viewInteractionHandler().camera().wheel(-120.0);
+    settings = item_->renderSettings();
+    EXPECT_TRUE(settings.render.savePrerendered) << "a changed view is";
+    EXPECT_TRUE(settings.render.depthReadBackWanted);
+
+    item_->makeDirtyUsePrerender();
+    settings = item_->renderSettings();
+    EXPECT_TRUE(settings.render.usePrerendered);
+    EXPECT_FALSE(settings.render.savePrerendered);
+}
+
+TEST_F(SceneDrawerTest, AScanHeldByTheEngineSkipsTheFrameAndLeavesItsBusyStateAlone)
+{
+    int busyReports = 0;
+    engine_->busyState().setCallback([&](bool) { ++busyReports; });
+    QSignalSpy finished(item_.get(), &HvSceneViewItem::renderingFinished);
+
+    engine_->busyState().acquire();
+    item_->makeDirtyForceRerender();
+    frame();
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_EQ(item_->pendingRedrawLevel(), 2) << "the request waits for a drawn frame";
+    EXPECT_TRUE(engine_->busyState().isHeld()) << "the engine's hold is not released by the drawer";
+    engine_->busyState().release();
+
+    engine_->busyState().setBusyFlag(true, true);
+    frame();
+    EXPECT_TRUE(finished.isEmpty()) << "the busy flag alone skips the frame too";
+    engine_->busyState().setBusyFlag(false, true);
+
+    frame();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(item_->pendingRedrawLevel(), 0);
+    EXPECT_FALSE(engine_->busyState().isHeld());
+    EXPECT_FALSE(engine_->busyState().isBusy());
+    EXPECT_EQ(busyReports, 0) << "the render pass's hold reports nothing";
+}
+
+TEST_F(SceneDrawerTest, AnItemDestroyedAfterTheSynchroniseStepIsNotReachedByTheDrawer)
+{
+    drawer_->synchronize(item_.get());
+    item_.reset();
+    drawer_->render();
+    fbo_.reset(drawer_->createFramebufferObject(QSize(32, 32)));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(engine_->busyState().isHeld());
+}
+
+} // namespace
+
+namespace {
+
+// Shown in a window, the item gets its drawer from Qt's render loop, which
+// sizes the view camera of its handler.
+TEST(SceneViewItemInAWindow, TheRenderLoopMakesTheDrawerAndSizesTheCamera)
+{
+    testsupport::requireDisplay();
+    testsupport::guiApplication();
+    ensureRenderThreadPool();
+    // GL entry points, as the program's engine thread sets them up at start.
+    testsupport::OffscreenGlContext entryPoints;
+    entryPoints.doneCurrent();
+    QQuickWindow window;
+    window.resize(320, 200);
+    HvSceneViewItem item;
+    item.setParentItem(window.contentItem());
+    item.setSize(QSizeF(320, 200));
+    window.show();
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    for (int i = 0; i < 50 && !item.viewInteractionHandler().camera().hasViewCamera(); ++i)
+        QTest::qWait(50);
+    EXPECT_TRUE(item.viewInteractionHandler().camera().hasViewCamera());
+    EXPECT_EQ(item.viewInteractionHandler().camera().parameters().viewportWidth, 320);
+    window.close();
+}
+
+} // namespace

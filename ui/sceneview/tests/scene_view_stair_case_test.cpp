@@ -1,0 +1,143 @@
+// The stair-case summary and the fill-volume members of the scene view item
+// over a loaded scan, its camera matrix and camera moves.
+
+#include "ui/sceneview/HvSceneViewItem.h"
+
+#include <boost/make_shared.hpp>
+
+#include <gtest/gtest.h>
+
+#include "core/GSException.h"
+#include "scene/Scene.h"
+#include "testsupport/Display.h"
+#include "testsupport/GuiApplication.h"
+#include "tracking/engine/TarnOperator.h"
+
+namespace {
+
+class SceneViewStairCaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::requireDisplay();
+        testsupport::guiApplication();
+    }
+    void load(int target, const std::vector<int>& clusterSizes)
+    {
+        engine_ = boost::make_shared<TarnOperator>();
+        Scene& scene = engine_->sceneModel();
+        scene.mTargetLandings = target;
+        for (int size : clusterSizes)
+            scene.mPlaneClusters.emplace_back(static_cast<std::size_t>(size));
+        item_.onFileLoaded(engine_, SceneState{});
+    }
+    std::vector<int> clusters() const
+    {
+        std::vector<int> out;
+        for (const QVariant& v : item_.planeClusters().toList())
+            out.push_back(v.toInt());
+        return out;
+    }
+
+    HvSceneViewItem item_;
+    boost::shared_ptr<TarnOperator> engine_;
+};
+
+TEST_F(SceneViewStairCaseTest, LandingsStatusFollowsTheClusterCounts)
+{
+    struct Case {
+        int target;
+        std::vector<int> sizes;
+        int status;
+        std::vector<int> list;
+    };
+    const std::vector<Case> cases = {
+        {3, {4, 4, 4, 4, 4}, 1, {3, 3, 3, 3, 3}},
+        {3, {4, 4, 2}, 2, {3, 3, 1, 0, 0}},
+        {3, {5, 4, 4, 4, 4}, 4, {4, 3, 3, 3, 3}},
+        {3, {3, 4}, 0, {2, 3, 0, 0, 0}},
+        {0, {4, 4}, -1, {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        load(c.target, c.sizes);
+        EXPECT_EQ(item_.stairCaseLandingsStatus(), c.status);
+        EXPECT_EQ(clusters(), c.list);
+        EXPECT_EQ(item_.targetNumLandings(), c.target);
+        EXPECT_EQ(item_.completedNumLandings(), c.sizes.front() - 1);
+    }
+    // This engine cannot tell its state: the invalid state, not a failure.
+    EXPECT_EQ(item_.stairCaseStatusString(), QString("Invalid State"));
+    EXPECT_EQ(item_.stairCaseStatusString_Helper(-1), QString("Invalid State"));
+    EXPECT_TRUE(item_.stairCaseStatusString_Helper(7).isEmpty());
+}
+
+TEST_F(SceneViewStairCaseTest, WithoutAScanEverythingIsEmpty)
+{
+    EXPECT_EQ(clusters(), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(item_.targetNumLandings(), 0);
+    EXPECT_EQ(item_.completedNumLandings(), 0);
+    EXPECT_EQ(item_.stairCaseLandingsStatus(), -1);
+    EXPECT_TRUE(item_.stairCaseStatusString().isEmpty());
+    EXPECT_EQ(item_.fillVolumeMm3(), 0.0f);
+    EXPECT_THROW(item_.changeFillVolumeHeight(10.0f), GSInternalException);
+}
+
+TEST_F(SceneViewStairCaseTest, FullViewMatrixMapsWorldPointsToPixels)
+{
+    // A camera 1000 mm in front of the origin and a pinhole projection to a
+    // 640 x 480 item: focal 500, centre (320, 240).
+    TooN::SE3<double> pose;
+    pose.get_translation() = TooN::makeVector(0.0, 0.0, 1000.0);
+    QMatrix4x4 projection(500, 0, 320, 0, 0, 500, 240, 0, 0, 0, 1, 0, 0, 0, 1, 0);
+    item_.setViewCamera(pose, projection, 0.0f, {});
+    const QVector4D p = item_.getFullViewCameraMatrix() * QVector4D(100.0f, -50.0f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(p.x() / p.w(), 370.0f);
+    EXPECT_FLOAT_EQ(p.y() / p.w(), 215.0f);
+    EXPECT_FLOAT_EQ(p.z(), 1000.0f);
+}
+
+TEST_F(SceneViewStairCaseTest, FillVolumeNeedsAnOrthographicViewOfTheDepthsSize)
+{
+    load(0, {});
+    item_.setSize(QSizeF(400, 400));
+    const QVector<QVector3D> square = {{-200, -200, 1000}, {200, -200, 1000}, {200, 200, 1000}, {-200, 200, 1000}};
+    item_.setViewCamera(TooN::SE3<double>(), QMatrix4x4(), 0.5f, {-400, 400, -400, 400, 0, 5000});
+    EXPECT_THROW(item_.fillVolumeFindPlaneAndTriangulate(square), GSInternalException);
+
+    item_.setViewCamera(TooN::SE3<double>(), QMatrix4x4(), 1.0f, {-400, 400, -400, 400, 0, 5000});
+    CVD::Image<unsigned short> depth(CVD::ImageRef(400, 400), 1000);
+    for (int y = 150; y < 250; ++y)
+        for (int x = 150; x < 250; ++x)
+            depth[CVD::ImageRef(x, y)] = 1100;
+    item_.setLastFrameDepth(depth);
+    item_.fillVolumeFindPlaneAndTriangulate(square);
+    EXPECT_NEAR(item_.fillVolumeMm3(), 4.0e6f, 1.0f);
+    EXPECT_NEAR(item_.fillVolumeTopAreaMm2(), 40000.0f, 1.0f);
+    EXPECT_TRUE(item_.fillVolumeCheckSelfIntersection({{0, 0, 1000}, {100, 100, 1000}, {100, 0, 1000}, {0, 100, 1000}}, 1));
+    item_.clearFillVolumeData();
+    EXPECT_EQ(item_.fillVolumeMm3(), 0.0f);
+}
+
+TEST_F(SceneViewStairCaseTest, BirdsEyeViewSavesTheViewToComeBackTo)
+{
+    load(0, {});
+    TooN::SE3<double> start;
+    start.get_translation() = TooN::makeVector(1.0, 2.0, 3.0);
+    item_.setViewCamera(start, QMatrix4x4(), 0.25f, {});
+    DimensioningEngine& box = engine_->sceneModel().mDimensioning;
+    {
+        std::lock_guard<std::mutex> hold(box.mutex());
+        box.floorAxis1 = TooN::makeVector(1.0, 0.0, 0.0);
+        box.floorAxis2 = TooN::makeVector(0.0, 1.0, 0.0);
+        box.floorNormal = TooN::makeVector(0.0f, 0.0f, 1.0f);
+        box.floorCentroid = TooN::makeVector(10.0f, 20.0f, 30.0f);
+    }
+    item_.flyToDimensioningFloorBirdsEyeView(true);
+    EXPECT_NEAR(TooN::norm(item_.cameraPose() * TooN::makeVector(10.0, 20.0, 30.0)), 0.0, 1e-9);
+    item_.flyToCameraViewBeforeFillVolume();
+    EXPECT_NEAR(TooN::norm(item_.cameraPose().get_translation() - start.get_translation()), 0.0, 1e-12);
+    EXPECT_EQ(item_.projectionFactor(), 0.25f);
+}
+
+} // namespace
