@@ -4,6 +4,7 @@
 // progress and a cancel flag read between steps.
 
 #include "tracking/engine/PostProcessing.h"
+#include "tracking/engine/PointRefinement.h"
 
 #include <algorithm>
 #include <array>
@@ -413,15 +414,22 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
         report(progress, kPoseShare * static_cast<float>(level + 1) / kSolveLevels);
     }
 
-    // Depth and colour stages.
+    // Depth and colour stages, over the point-neighbour graph.
     if (cancelled(cancel))
         return stop();
-    Tlog::line() << "Post-processing: per-pixel depth refinement is not part of this build; depth kept" << std::endl;
-    report(progress, kPoseShare + kDepthShare);
-    if (cancelled(cancel))
+    scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
+                                      *GSGlobals::instance().defaultBufferAllocator());
+    engine::PointRefinementRequest points;
+    points.fixedBelow = fixedBelow;
+    points.colourLeveling = request.colourLeveling;
+    points.work = &pyramids;
+    points.step = [&](bool colourStage, float done) {
+        report(progress, colourStage ? kPoseShare + kDepthShare + (1.0f - kPoseShare - kDepthShare) * done
+                                     : kPoseShare + kDepthShare * done);
+        return !cancelled(cancel);
+    };
+    if (!engine::refineKeyFramePoints(scene, points))
         return stop();
-    if (request.colourLeveling)
-        Tlog::line() << "Post-processing: colour levelling is not part of this build; colours kept" << std::endl;
     report(progress, 1.0f);
     return true;
 }

@@ -13,6 +13,8 @@
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
 #include "tracking/targets/ControlTargetFit.h"
+#include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/targets/tests/SyntheticKeyFrames.h"
 
 namespace {
@@ -249,6 +251,69 @@ TEST(PostProcessing, AdoptedPosesCarryCorrectionsAndShots)
     const TooN::SIM3<double> relativeAfter = shots->shots[0].pose * t.q(1).mPose.inverse();
     EXPECT_LT(gap(relativeBefore, relativeAfter), 1e-6);
     EXPECT_FALSE(sameBytes(shots->shots[0].pose, shotBefore));
+}
+
+// Five key frames of the noise-free room at their true poses; key frame 2
+// carries a 10 mm bump that its neighbours do not see. Post-processing
+// pulls the bump back towards the surface and leaves the held key frame
+// alone. A freshly scanned key frame has no weight image on the CPU (its
+// weights live in a texture): the passes then run on weights made for it
+// instead of reading a missing image.
+TEST(PostProcessing, DepthRefinementFlattensABumpOnlyOneKeyFrameSees)
+{
+    installKeyFrameWarp();
+    for (const bool weightsKept : {true, false}) {
+        SCOPED_TRACE(weightsKept ? "weight images kept" : "weight images dropped");
+        TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+        Scene& scene = *engine::sceneOf(engine.scene());
+        testsupport::SyntheticSceneOptions options;
+        options.keyFrames = 5;
+        options.frameStep = 4;
+        options.cameraSize = CVD::ImageRef(640, 480);
+        testsupport::buildSyntheticScene(scene, options);
+        scene.mQuinces[0]->mFixed = true;
+        if (!weightsKept)
+            for (Quince* q : scene.mQuinces)
+                q->mWeightImage = CVD::Image<unsigned char>();
+        Quince& key = *scene.mQuinces[2];
+        const auto pixels = [](const CVD::Image<unsigned short>& image) {
+            std::vector<unsigned short> out;
+            for (int y = 0; y < image.size().y; ++y)
+                for (int x = 0; x < image.size().x; ++x)
+                    out.push_back(image[CVD::ImageRef(x, y)]);
+            return out;
+        };
+        const std::vector<unsigned short> truthPixels = pixels(key.mDepth);
+        const std::vector<unsigned short> held = pixels(scene.mQuinces[0]->mDepth);
+        const auto truthAt = [&](CVD::ImageRef p) {
+            return truthPixels[std::size_t(p.y * key.mDepth.size().x + p.x)];
+        };
+        const auto bumpError = [&] {
+            double sum = 0.0;
+            int count = 0;
+            for (int y = 100; y < 140; ++y)
+                for (int x = 140; x < 180; ++x) {
+                    const CVD::ImageRef p(x, y);
+                    if (truthAt(p) == 0)
+                        continue;
+                    sum += std::abs(double(key.mDepth[p]) - double(truthAt(p)));
+                    ++count;
+                }
+            return count == 0 ? 0.0 : sum / count;
+        };
+        for (int y = 100; y < 140; ++y)
+            for (int x = 140; x < 180; ++x)
+                if (key.mDepth[CVD::ImageRef(x, y)] != 0)
+                    key.mDepth[CVD::ImageRef(x, y)] += 10;
+        ASSERT_NEAR(bumpError(), 10.0, 1e-9);
+
+        ASSERT_TRUE(engine.postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
+        EXPECT_LT(bumpError(), 5.0);
+        EXPECT_EQ(pixels(scene.mQuinces[0]->mDepth), held) << "the held key frame's depth changed";
+        EXPECT_TRUE(key.mPostProcessed);
+        for (const Quince* q : scene.mQuinces)
+            EXPECT_EQ(q->mWeightImage.size(), q->mDepth.size());
+    }
 }
 
 } // namespace
