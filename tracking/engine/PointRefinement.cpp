@@ -8,6 +8,7 @@
 
 #include <TooN/Cholesky.h>
 
+#include "core/GSException.h"
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/kernels/ResidualClassification.h"
@@ -219,9 +220,17 @@ void addDepthCorrection(Quince& q, PyramidResources* work)
         add(full, 1);
         q.uploadFusedDepthTexture(full, true);
     }
-    if (work != nullptr && q.mSensorProperties && q.mCamera && q.mSourceCamera)
-        rederiveKeyFrameImages(q, *work, false, 1.0f);
     q.mNeedsRedraw = true;
+    if (work == nullptr || !q.mSensorProperties || !q.mCamera || !q.mSourceCamera)
+        return;
+    // The depth is corrected by now; derived images that cannot be rebuilt
+    // (a key frame too small for them) stay as they were, which is logged.
+    try {
+        rederiveKeyFrameImages(q, *work, false, 1.0f);
+    } catch (const GSInternalException& e) {
+        Tlog::line().markError() << "Post-processing: a refined key frame keeps its derived images: " << e.what()
+                                 << std::endl;
+    }
 }
 
 } // namespace

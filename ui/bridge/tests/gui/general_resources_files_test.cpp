@@ -28,6 +28,8 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TemporaryHome.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/align/KeyFrameWarpHook.h"
+#include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "ui/bridge/tests/ExceptionCatcher.h"
 
@@ -67,6 +69,10 @@ protected:
         QDir().mkpath(shared_);
         HvGeneralResources::setDataFolderProvider([this] { return data_; });
         HvGeneralResources::setSharedDataFolderProvider([this] { return shared_; });
+        // What the engine's start-up installs: post-processing warps key
+        // frames into each other and re-derives their images.
+        installKeyFrameWarp();
+        engine::installKeyFrameRederivation();
     }
     void TearDown() override
     {
