@@ -316,4 +316,44 @@ TEST(PostProcessing, DepthRefinementFlattensABumpOnlyOneKeyFrameSees)
     }
 }
 
+// A cancel inside the depth stage (after 40 %) or the colour stage (after
+// 85 %) leaves every pose and every depth pixel as it was and the scan
+// unprocessed: the corrections join the depth only once both stages ran.
+TEST(PostProcessing, ACancelInThePointStagesChangesNoPoseAndNoDepth)
+{
+    installKeyFrameWarp();
+    for (const float cancelAt : {0.5f, 0.9f}) {
+        SCOPED_TRACE(cancelAt);
+        TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+        Scene& scene = *engine::sceneOf(engine.scene());
+        testsupport::SyntheticSceneOptions options;
+        options.keyFrames = 4;
+        options.frameStep = 4;
+        options.cameraSize = CVD::ImageRef(320, 240);
+        testsupport::buildSyntheticScene(scene, options);
+        std::vector<TooN::SIM3<double>> poses;
+        std::vector<std::vector<unsigned short>> depths;
+        for (const Quince* q : scene.mQuinces) {
+            poses.push_back(q->mPose);
+            depths.emplace_back(q->mDepth.data(), q->mDepth.data() + q->mDepth.size().x * q->mDepth.size().y);
+        }
+        CancelFlag cancel;
+        CancellingProgress callback;
+        callback.flag = &cancel;
+        callback.cancelAt = cancelAt;
+        ProgressHandler progress(&callback);
+        EXPECT_FALSE(engine.postProcessScene(4, false, false, false, true, 0, false, false, &progress, &cancel));
+        ASSERT_FALSE(callback.values.empty());
+        EXPECT_GE(callback.values.back(), cancelAt) << "the cancel came before the stage";
+        EXPECT_EQ(scene.mIsProcessed, 0);
+        for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+            const Quince& q = *scene.mQuinces[k];
+            EXPECT_TRUE(sameBytes(q.mPose, poses[k])) << k;
+            EXPECT_EQ(std::vector<unsigned short>(q.mDepth.data(), q.mDepth.data() + q.mDepth.size().x * q.mDepth.size().y),
+                      depths[k])
+                << k;
+        }
+    }
+}
+
 } // namespace
