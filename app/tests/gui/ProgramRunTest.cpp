@@ -1,6 +1,7 @@
 // Runs the program itself under the test display, with a home folder of its
 // own, and reads back its enciphered log.
 
+#include <cstring>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -663,6 +664,30 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     EXPECT_EQ(terminate(*orbex), 0);
 }
 
+// The sorted z coordinates of a binary PLY export whose header has been
+// read up to its first line (float coordinates first, as the exports write).
+std::vector<float> plyDepths(QFile& ply)
+{
+    int recordSize = 0;
+    int vertices = 0;
+    for (QByteArray line = ply.readLine(); !line.isEmpty() && !line.startsWith("end_header"); line = ply.readLine()) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() == 3 && words[0] == "element" && words[1] == "vertex")
+            vertices = words[2].toInt();
+        else if (words.size() == 3 && words[0] == "property")
+            recordSize += words[1] == "uchar" ? 1 : words[1] == "double" ? 8 : 4;
+    }
+    std::vector<float> depths;
+    const QByteArray data = ply.readAll();
+    for (int i = 0; i < vertices && (i + 1) * recordSize <= data.size(); ++i) {
+        float z = 0.0f;
+        std::memcpy(&z, data.constData() + i * recordSize + 8, sizeof z);
+        depths.push_back(z);
+    }
+    std::sort(depths.begin(), depths.end());
+    return depths;
+}
+
 // The automation's stop-and-process request without control targets: the
 // capture stops, the scan is saved, optimised and written as PLY to the
 // requested path, and the program keeps answering.
@@ -689,6 +714,15 @@ TEST_F(ProgramRunTest, StopMappingAndProcessWritesTheOptimisedScanAsPly)
     QFile ply(written);
     ASSERT_TRUE(ply.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ply.readLine().startsWith("ply"));
+    // In the global frame (no control targets: the first key frame's camera)
+    // the room lies in front of the camera, within the sensor's range.
+    const std::vector<float> depths = plyDepths(ply);
+    ASSERT_GT(depths.size(), 1000u);
+    const float median = depths[depths.size() / 2];
+    EXPECT_GT(median, 300.0f);
+    EXPECT_LT(median, 6000.0f);
+    // The run went through the depth and colour stages before the file.
+    EXPECT_TRUE(containsLine(logTexts(session.logFile()), "Post-processing: refining the depth of "));
     EXPECT_EQ(askAutomation(socketPath, "Alive"), "OK");
     EXPECT_EQ(terminate(*orbex), 0);
 }
