@@ -267,7 +267,8 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     w.solver = std::make_unique<PoSmoothingSolver>(largest);
     BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
     for (Quince* q : scene.mQuinces)
-        q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
+        if (q->mNormalPyramid[1].size() != q->mDepth.size())
+            q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
     Tlog::line() << "Post-processing: refining the depth of " << refined.size() << " key frames" << std::endl;
 
     // The cancel is read after every key frame's work item.

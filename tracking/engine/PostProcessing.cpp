@@ -65,10 +65,27 @@ void resetKeepingAddedEdges(Scene& scene)
     measureEdges(scene, false);
 }
 
+// The neighbour-graph builders compare key frames by their unpacked depth
+// and normals; a scanned key frame keeps its pyramids packed, so they are
+// unpacked and the normals made once, before the first build.
+void unpackForNeighbourGraphs(Scene& scene)
+{
+    BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
+    for (Quince* q : scene.mQuinces) {
+        if (!q->mSourceCameraHelper || q->mDepth.size().x < 3 || q->mDepth.size().y < 3)
+            continue;
+        if (q->mNormalPyramid[1].size() == q->mDepth.size())
+            q->unpackPyramidLevels();
+        else
+            q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
+    }
+}
+
 // Rebuilds the optimisation records from the tracking graph and repairs a
 // disconnected graph (the repair's edges measured from the current poses).
 void resetAndConnect(Scene& scene, CameraHelperCache& cameras)
 {
+    unpackForNeighbourGraphs(scene);
     scene.resetOptimizationPoses(true);
     if (scene.isKeyFrameGraphConnected(0))
         return;
@@ -317,6 +334,7 @@ void TarnOperator::runDebugOptimisationStep()
 {
     Scene& scene = sceneModel();
     BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
+    unpackForNeighbourGraphs(scene);
     scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, false, -1.0f, 0,
                                       allocator);
     // With fewer than 8 key frames the builder leaves the lists alone: the
@@ -417,6 +435,7 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     // Depth and colour stages, over the point-neighbour graph.
     if (cancelled(cancel))
         return stop();
+    unpackForNeighbourGraphs(scene);
     scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
                                       *GSGlobals::instance().defaultBufferAllocator());
     engine::PointRefinementRequest points;
