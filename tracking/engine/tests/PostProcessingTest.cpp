@@ -10,6 +10,7 @@
 #include "scene/Scene.h"
 #include "scene/io/CancelFlag.h"
 #include "tracking/engine/PostProcessing.h"
+#include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
 #include "tracking/targets/ControlTargetFit.h"
@@ -354,6 +355,32 @@ TEST(PostProcessing, ACancelInThePointStagesChangesNoPoseAndNoDepth)
                 << k;
         }
     }
+}
+
+// A scanned key frame keeps its pyramids packed. With eight key frames or
+// more the neighbour graphs are built from the depth and normals of the
+// unpacked levels: the driver unpacks them first instead of failing.
+TEST(PostProcessing, RunsOnKeyFramesThatKeepOnlyPackedPyramids)
+{
+    installKeyFrameWarp();
+    TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+    Scene& scene = *engine::sceneOf(engine.scene());
+    testsupport::SyntheticSceneOptions options;
+    options.keyFrames = 9;
+    options.frameStep = 3;
+    options.cameraSize = CVD::ImageRef(320, 240);
+    testsupport::buildSyntheticScene(scene, options);
+    // Derived as from a live frame: the pyramids packed, the levels released.
+    PyramidResources work;
+    for (Quince* q : scene.mQuinces) {
+        engine::rederiveKeyFrameImages(*q, work, false, 1.0f);
+        q->releaseAllPyramidLevels();
+        q->releaseNormalPyramid();
+        q->mPostProcessed = false;
+    }
+    ASSERT_EQ(scene.mQuinces[1]->mDepthPyramid[2].size().x, 0);
+    EXPECT_TRUE(engine.postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr));
+    EXPECT_EQ(scene.mIsProcessed, 1);
 }
 
 } // namespace
