@@ -28,6 +28,7 @@
 #include "scene/options/SceneExportOptions.h"
 #include "app/CrashReport.h"
 #include "shell/ExceptionReporting.h"
+#include "tracking/engine/PostProcessing.h"
 #include "ui/bridge/HvApiItem.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "render/items/LineRenderer.h"
@@ -163,6 +164,10 @@ void registerQmlTypesAndMetaTypes()
     engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
     // The scan end's key-frame GPU passes.
     installEngineSceneHelpers();
+    // The control-target fit checks its transform with the scene optimisation.
+    engine::installPoseGraphOptimizer(engine::scenePoseGraphOptimizer());
+    // The automation's stop-and-process request runs the built-in optimisation.
+    HvGeneralResources::enableBuiltInPostCaptureSteps(true);
     // Plane and cylinder detection, also behind the dominant-plane search.
     PrimitiveDetection::installPrimitiveDetector();
     // The live overlay and fusion drawn over the camera image while scanning.

@@ -48,7 +48,9 @@ double quantile(std::vector<double> values, double q)
 } // namespace
 
 std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequence, int threads,
-                                        const std::function<void(std::size_t done, std::size_t total)>& progress)
+                                        const std::function<void(std::size_t done, std::size_t total)>& progress,
+                                        const std::function<void(TarnOperator& engine, const std::vector<FrameOutcome>& outcomes)>&
+                                            afterLastFrame)
 {
     engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, threads);
     std::vector<FrameOutcome> outcomes;
@@ -76,6 +78,8 @@ std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequ
         if (progress)
             progress(outcomes.size(), pairs.size());
     }
+    if (afterLastFrame)
+        afterLastFrame(rig.engine(), outcomes);
     return outcomes;
 }
 

@@ -16,6 +16,8 @@
 
 #include "drivers/playback/RgbdSequenceFolder.h"
 
+class TarnOperator;
+
 namespace tracksequence {
 
 struct FrameOutcome {
@@ -43,9 +45,13 @@ struct TrackingSummary {
 };
 
 // Tracks every frame pair of the folder with `threads` workers; `progress`
-// (may be empty) hears of each frame done.
+// (may be empty) hears of each frame done; `afterLastFrame` (may be empty)
+// gets the engine and the outcomes once the last frame is tracked, before the
+// engine goes.
 std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequence, int threads,
-                                        const std::function<void(std::size_t done, std::size_t total)>& progress = {});
+                                        const std::function<void(std::size_t done, std::size_t total)>& progress = {},
+                                        const std::function<void(TarnOperator& engine, const std::vector<FrameOutcome>& outcomes)>&
+                                            afterLastFrame = {});
 
 TrackingSummary summarise(const playback::RgbdSequenceFolder& sequence, const std::vector<FrameOutcome>& outcomes);
 

@@ -1,4 +1,4 @@
-// track-sequence SEQUENCE_DIR OUT.txt
+// track-sequence SEQUENCE_DIR OUT.txt [--post-process]
 //
 // Runs the engine's per-frame step (new model on the first frame, tracking,
 // relocalisation after a loss) over a folder of the RGB-D sequence layout and
@@ -11,6 +11,12 @@
 // degraded frames, relocalisations, key frames, trajectory error when the
 // folder has ground truth, the step's wall time) goes to standard output,
 // followed by the key-frame count and the process's peak memory.
+//
+// With --post-process, after the last frame the post-processing driver runs
+// on the scan (no control targets, colour levelling on) and the key frames'
+// poses before and after it go to OUT.txt.keyframes-live and
+// OUT.txt.keyframes, in the form of groundtruth.txt with the timestamp of the
+// frame that made each key frame, so that any tool can score them.
 
 #include <cmath>
 #include <filesystem>
@@ -24,8 +30,20 @@
 
 #include <TooN/so3.h>
 
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
 #include "bench/SequenceTracking.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "tracking/align/KeyFrameWarpHook.h"
+#include "tracking/engine/KeyFrameRederivation.h"
+#include "tracking/engine/LiveTrackingRig.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TarnOperator.h"
 
 namespace {
 
@@ -60,6 +78,26 @@ void quaternion(const TooN::Matrix<3, 3, double>& r, double q[4])
     }
 }
 
+void writePose(std::ostream& out, double timestamp, const TooN::SE3<double>& cameraToWorld)
+{
+    double q[4];
+    quaternion(cameraToWorld.get_rotation().get_matrix(), q);
+    const TooN::Vector<3, double> p = cameraToWorld.get_translation();
+    out << timestamp << ' ' << p[0] << ' ' << p[1] << ' ' << p[2] << ' ' << q[0] << ' ' << q[1] << ' ' << q[2] << ' '
+        << q[3] << '\n';
+}
+
+// The key frames' poses (camera to world, metres), one line each with the
+// timestamp of the frame that made it.
+bool writeKeyFramePoses(const std::string& path, const Scene& scene, const std::vector<double>& timestamps)
+{
+    std::ofstream out(path);
+    out << "# timestamp tx ty tz qx qy qz qw (key frames, camera to world, metres)\n" << std::setprecision(9);
+    for (std::size_t k = 0; k < scene.mQuinces.size() && k < timestamps.size(); ++k)
+        writePose(out, timestamps[k], engine::cameraToWorldMetres(scene.mQuinces[k]->mPose));
+    return static_cast<bool>(out);
+}
+
 // The most memory the process has held, in whole megabytes (kernel's count).
 long peakResidentMegabytes()
 {
@@ -72,8 +110,9 @@ long peakResidentMegabytes()
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: track-sequence SEQUENCE_DIR OUT.txt" << std::endl;
+    const bool postProcess = argc == 4 && std::string(argv[3]) == "--post-process";
+    if (argc != 3 && !postProcess) {
+        std::cerr << "usage: track-sequence SEQUENCE_DIR OUT.txt [--post-process]" << std::endl;
         return 2;
     }
     try {
@@ -87,18 +126,46 @@ int main(int argc, char** argv)
         trajectory << "# timestamp tx ty tz qx qy qz qw (camera to world, metres)\n" << std::setprecision(9);
         status << "# timestamp status mode\n" << std::setprecision(9);
         std::cerr << "track-sequence: tracking " << sequence.pairs().size() << " frames" << std::endl;
-        const auto outcomes = tracksequence::trackSequence(sequence, 2, [](std::size_t done, std::size_t total) {
-            if (done % 50 == 0)
-                std::cerr << "track-sequence: " << done << " / " << total << " frames" << std::endl;
-        });
-        for (const tracksequence::FrameOutcome& o : outcomes) {
-            double q[4];
-            quaternion(o.cameraToWorld.get_rotation().get_matrix(), q);
-            const TooN::Vector<3, double> p = o.cameraToWorld.get_translation();
-            trajectory << o.timestamp << ' ' << p[0] << ' ' << p[1] << ' ' << p[2] << ' ' << q[0] << ' ' << q[1]
-                       << ' ' << q[2] << ' ' << q[3] << '\n';
+        const std::string out = argv[2];
+        const auto afterLastFrame = [&](TarnOperator& engine, const std::vector<tracksequence::FrameOutcome>& done) {
+            // The frames that made key frames, in the key frames' order.
+            std::vector<double> keyFrameTimestamps;
+            for (std::size_t i = 0; i < done.size(); ++i)
+                if (i == 0 || done[i].keyFrameMade)
+                    keyFrameTimestamps.push_back(done[i].timestamp);
+            Scene& scene = *engine::sceneOf(engine.scene());
+            if (keyFrameTimestamps.size() != scene.mQuinces.size())
+                std::cerr << "track-sequence: " << scene.mQuinces.size() << " key frames but "
+                          << keyFrameTimestamps.size() << " frames made one; the lists pair them in order"
+                          << std::endl;
+            if (!writeKeyFramePoses(out + ".keyframes-live", scene, keyFrameTimestamps))
+                throw std::runtime_error("cannot write " + out + ".keyframes-live");
+            // What the program's start-up installs for the point stages.
+            installKeyFrameWarp();
+            engine::installKeyFrameRederivation();
+            const auto start = std::chrono::steady_clock::now();
+            const bool processed =
+                engine.postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::cerr << "track-sequence: post-processing of " << scene.mQuinces.size() << " key frames "
+                      << (processed ? "done" : "failed") << " in " << seconds << " s" << std::endl;
+            if (!processed)
+                throw std::runtime_error("post-processing failed");
+            if (!writeKeyFramePoses(out + ".keyframes", scene, keyFrameTimestamps))
+                throw std::runtime_error("cannot write " + out + ".keyframes");
+        };
+        const auto outcomes = tracksequence::trackSequence(
+            sequence, 2,
+            [](std::size_t done, std::size_t total) {
+                if (done % 50 == 0)
+                    std::cerr << "track-sequence: " << done << " / " << total << " frames" << std::endl;
+            },
+            postProcess ? afterLastFrame
+                        : std::function<void(TarnOperator&, const std::vector<tracksequence::FrameOutcome>&)>());
+        for (const tracksequence::FrameOutcome& o : outcomes)
+            writePose(trajectory, o.timestamp, o.cameraToWorld);
+        for (const tracksequence::FrameOutcome& o : outcomes)
             status << o.timestamp << ' ' << o.status << ' ' << o.mode << '\n';
-        }
         const tracksequence::TrackingSummary summary = tracksequence::summarise(sequence, outcomes);
         tracksequence::printSummaryHeader(std::cout, "sequence");
         tracksequence::printSummaryRow(std::cout, std::filesystem::path(argv[1]).filename().string(), summary);

@@ -69,6 +69,10 @@ struct QuinceOptimizationState {
     TooN::SIM3<double> referencePose;
     TooN::SIM3<double> previousPose;
     std::vector<std::pair<Quince*, float>> neighbours;
+    // The measured relative poses of the pose-graph solve: partner's camera
+    // into this key frame's camera, taken when the records were reset. Kept
+    // by partner rather than by position because the edge list re-sorts.
+    std::vector<std::pair<Quince*, TooN::SIM3<double>>> relativePoses;
     // The key frames the per-pixel refinement warps against, in order; the
     // neighbour-graph builder fills it.
     std::vector<Quince*> pointNeighbours;

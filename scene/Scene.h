@@ -25,6 +25,8 @@ class BasicCameraHelper;
 class BufferAllocator;
 class CameraHelperCache;
 class ProgressCallback;
+struct PoseGraphInputs;
+struct PoseGraphChanges;
 class PyramidResources;
 class Quince;
 struct PoseState;
@@ -197,6 +199,17 @@ public:
     void rebaseToKeyFrame(int index, SceneAffineTransform* transform);
     void fillPoseStates(std::vector<PoseState>& states) const;
     void computePoseCorrections(std::vector<PoseState>& states) const;
+    // For every key frame without measured relative poses (every key frame
+    // when `all`): both optimisation poses = the current pose, the edge list
+    // = the outgoing neighbour list, and one measured relative pose per edge.
+    void resetOptimizationPoses(bool all);
+    // The pose-graph solve of the scene optimisation (defined with the
+    // optimisation stages, scene/optimisation/PoseGraphSolve.cpp, which
+    // documents the terms). Moves only the key frames' optimised poses.
+    bool optimizePoseGraph(const PoseGraphInputs& inputs, const TooN::SE3<double>& referencePose,
+                           bool useControlTargets, bool useAprilTagLoopClosure, bool useRelativePoseTerms,
+                           bool useDenseTerms, bool usePlanes, ProgressCallback* progress, int iterations,
+                           std::vector<PoseState>* results = nullptr, PoseGraphChanges* stats = nullptr);
 
     // --- coordinates, pose lists and scale bars (SceneCoordinates.cpp)
     TooN::SE3<double> getCoordinateTransform(int code);

@@ -171,3 +171,20 @@ void KeyFrameGroup::linkOverlappingKeyFrames(Scene&, BufferAllocator& allocator)
         }
     }
 }
+
+void Scene::resetOptimizationPoses(bool all)
+{
+    for (Quince* quince : mQuinces) {
+        QuinceOptimizationState& state = quince->optimizationState();
+        if (!all && !state.relativePoses.empty())
+            continue;
+        state.pose = quince->mPose;
+        state.referencePose = quince->mPose;
+        state.neighbours = quince->mNeighbours;
+        state.relativePoses.clear();
+        // Partner n's camera into this camera: this scene-to-camera pose
+        // after n's camera-to-scene pose.
+        for (const auto& [partner, weight] : state.neighbours)
+            state.relativePoses.emplace_back(partner, quince->mPose * partner->mPose.inverse());
+    }
+}

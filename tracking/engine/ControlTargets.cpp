@@ -141,8 +141,9 @@ PoseGraphOptimizer& installedPoseGraphOptimizer()
 // when the optimisation throws), then the installed optimiser runs.
 class ScenePoseGraphCheck final : public control_targets::PoseGraphCheck {
 public:
-    ScenePoseGraphCheck(Scene& scene, CameraHelperCache& cameras, PoseGraphOptimizer optimizer)
-        : scene_(scene), cameras_(cameras), optimizer_(std::move(optimizer))
+    ScenePoseGraphCheck(Scene& scene, CameraHelperCache& cameras, const ControlTargetList& targets,
+                        PoseGraphOptimizer optimizer)
+        : scene_(scene), cameras_(cameras), targets_(targets), optimizer_(std::move(optimizer))
     {
     }
 
@@ -161,12 +162,13 @@ public:
                         q->releaseNormalPyramid();
             }
         } release{scene_, builtNormals};
-        return optimizer_(scene_, transform, 5, stats);
+        return optimizer_(scene_, transform, 5, targets_, stats);
     }
 
 private:
     Scene& scene_;
     CameraHelperCache& cameras_;
+    const ControlTargetList& targets_;
     PoseGraphOptimizer optimizer_;
 };
 
@@ -277,7 +279,7 @@ bool TarnOperator::fitControlTargets(bool leftHanded, bool useAprilTags, bool as
 
     std::unique_ptr<control_targets::PoseGraphCheck> check;
     if (const engine::PoseGraphOptimizer& optimizer = engine::installedPoseGraphOptimizer())
-        check = std::make_unique<engine::ScenePoseGraphCheck>(scene, cameraHelperCache, optimizer);
+        check = std::make_unique<engine::ScenePoseGraphCheck>(scene, cameraHelperCache, controlTargets, optimizer);
     control_targets::FitInputs inputs;
     inputs.keyFrames = std::move(keyFrames);
     inputs.list = &controlTargets;

@@ -39,6 +39,7 @@ struct MotionPredictionData;
 class SceneAnnotation;
 class TarnOperator;
 class Scene;
+struct ControlTargetList;
 namespace control_targets {
 struct PoseGraphStatistics;
 }
@@ -219,10 +220,12 @@ std::unique_ptr<TrackingParts> makeUnlandedTrackingParts();
 
 // The scene optimisation's pose-graph run that the control-target fit checks
 // its transform with: `iterations` Gauss-Newton steps with the control-target
-// term for `transform`, filling the edge-change statistics; false when it
-// could not run. The optimisation installs it; without one the check fails.
-using PoseGraphOptimizer = std::function<bool(Scene& scene, const TooN::SE3<double>& transform, int iterations,
-                                              control_targets::PoseGraphStatistics& stats)>;
+// term for `transform` over the engine's targets, filling the edge-change
+// statistics; false when it could not run. The program installs it
+// (scenePoseGraphOptimizer, PostProcessing.h); without one the check fails.
+using PoseGraphOptimizer =
+    std::function<bool(Scene& scene, const TooN::SE3<double>& transform, int iterations,
+                       const ControlTargetList& targets, control_targets::PoseGraphStatistics& stats)>;
 void installPoseGraphOptimizer(PoseGraphOptimizer optimizer);
 
 // Makes the scene helper object in the current GL context; installed by the

@@ -40,6 +40,18 @@ class LiveTracking;
 }
 class HVCalibration;
 class ProgressHandler;
+class CancelFlag;
+struct PoseState;
+
+// What one post-processing run does; see TarnOperator::postProcessScene.
+struct PostProcessingRequest {
+    int mode = 4;
+    bool loopClosure = false;
+    bool colourLeveling = true;
+    bool planes = false;
+    bool fixedBase = false;
+    bool hardOrSoft = false;
+};
 class RawFrameRecorder;
 class TrackedAprilTag;
 class Scene;
@@ -345,6 +357,34 @@ public:
 
     // --- scan-end AprilTag clean-up
     void processScanningAprilTags();
+
+    // --- post-processing (PostProcessing.cpp). Engine thread, GL context current.
+    // Optimises a captured scan once: false (with a log line) when the scene
+    // cannot be processed (no key frames, all held) or when the cancel flag
+    // stopped it (the start poses are then back); a processed scene passes
+    // unchanged (true). Progress: pose 40 %, depth 45 %, colour 15 %.
+    bool postProcessScene(int mode, bool loopClosure, bool aprilTagTargets, bool scaleBars, bool colourLeveling,
+                          int orientationConstraintsMode, bool fixedBase, bool hardOrSoft, ProgressHandler* progress,
+                          const CancelFlag* cancel);
+    bool runPostProcessing(const PostProcessingRequest& request, ProgressHandler* progress, const CancelFlag* cancel);
+    // The pose-graph pass the bridge runs before post-processing when loop
+    // closure, hard or soft targeting or plane constraints are asked for: 5
+    // iterations over the rebuilt neighbour graph, poses adopted. A processed
+    // scene is left alone; false when nothing could move.
+    bool runPoseGraphPreStage(bool hardOrSoft, bool loopClosure, bool planes);
+    // One diagnostic step: the point-neighbour graph with the debug values,
+    // the neighbour graph, then one pose-graph iteration whose relative-pose
+    // residuals go to the log per key frame (", avg RMS: ") and over all
+    // ("==> MEDIAN RMS: "). The poses proper do not change.
+    void runDebugOptimisationStep();
+    // Copies every key frame's optimised pose into its pose (and inverse),
+    // recomputes the corrections in `results` (start pose -> new pose) and
+    // moves each hi-res shot with the key frame that best sees its centre.
+    void adoptOptimizedPoses(std::vector<PoseState>& results);
+    // The AprilTag loop-closure records: one per scanning tag seen by two key
+    // frames at least 5 hops apart (tag, both key frames, weight).
+    void buildAprilTagLoopClosureObservations(int reserved);
+    void clearAprilTagLoopClosureObservations();
 
     // --- control targets (ControlTargets.cpp)
     static void parseTargets(const std::string& text, std::vector<ControlTarget>& targets,

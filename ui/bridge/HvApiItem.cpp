@@ -577,7 +577,7 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
             // Refused while the capture still runs: stopping it for steps
             // that cannot run would end the scan for nothing.
             Tlog::verboseLine() << "Automation: StopMappingAndProcess refused, the post-capture steps are not "
-                                   "available in this build."
+                                   "enabled."
                                 << std::endl;
             reply = QString::fromLatin1(apiReplies::kNotSupported);
         } else if (capturing) {

@@ -18,6 +18,7 @@
 #include "ui/files/HvFileListModel.h"
 #include "tracking/engine/EngineContext.h"
 #include "tracking/engine/KeyFrameRederivation.h"
+#include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 
 namespace {
@@ -211,6 +212,7 @@ void HvGeneralResources::initialiseHv()
             // images from the read-back depth.
             installEngineSceneHelpers();
             engine::installKeyFrameRederivation();
+            installKeyFrameWarp();
             if (glCapabilitiesReporter())
                 glCapabilitiesReporter()();
         }

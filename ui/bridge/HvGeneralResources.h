@@ -106,11 +106,14 @@ public:
     // The scene optimisation that the post-capture steps run between saving
     // the scan and writing the result (control targets, loop closure by
     // AprilTags, plane constraints, colour levelling); false when it failed.
-    // This build has no optimisation driver, so there is none by default and
-    // the automation refuses the steps; tests install a stand-in.
+    // Without one installed the built-in steps run (runPostCaptureOptimisation);
+    // tests install a stand-in.
     using PostCaptureOptimiser = std::function<bool(TarnOperator& scene, const PostCaptureControl& control)>;
     static void setPostCaptureOptimiser(PostCaptureOptimiser optimiser);
     static bool postCaptureStepsAvailable();
+    // Lets the steps run the built-in optimisation when no stand-in is
+    // installed; the program enables it at start-up.
+    static void enableBuiltInPostCaptureSteps(bool enabled);
 
     CancelFlag& cancelFlag() { return cancelFlag_; }
 
@@ -336,6 +339,15 @@ private:
     // central tag is chosen anew).
     void reassociateTagsOfName(TarnOperator& op, const std::string& name);
     bool runTargetFit(TarnOperator& op, bool leftHanded, bool aprilTags);
+    // postProcessScene's work: true when the scene was processed (and saved
+    // when asked); false on a cancel or a scene that could not be processed.
+    bool runPostProcessScene(int mode, bool loopClosure, bool aprilTagTargets, bool scaleBars, bool saveWhenDone,
+                             int activeCoordSystemCode, bool tryPlanes, bool runInBackground, bool colourLeveling);
+    // Control targets from the file (none for "NoControl"), chess corners and
+    // the fit, then post-processing with loop closure, plane constraints and
+    // colour levelling; true when it succeeded.
+    bool runPostCaptureOptimisation(TarnOperator& op, const PostCaptureControl& control);
+    void collectTargetObservations(TarnOperator& op, int mode, bool loopClosure, bool aprilTagTargets);
     // The engine's detector, made (with the installed maker) when it has
     // none, and prepared as asked unless it already is.
     PrimitiveDetection::PrimitiveDetector& preparedPrimitiveDetector(TarnOperator& op, bool neighbourLists);

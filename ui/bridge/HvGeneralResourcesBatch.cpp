@@ -22,15 +22,18 @@
 #include "scene/io/SensorFrameExport.h"
 #include "scene/io/SlimHvFileInterface.h"
 #include "scene/options/UnitOptions.h"
+#include "core/ProgressHandler.h"
+#include "core/globals/GSGlobals.h"
+#include "shell/ExceptionReporting.h"
+#include "shell/QtProgressCallback.h"
 #include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TarnOperator.h"
 #include "ui/annotations/SceneAnnotation.h"
 #include "ui/bridge/AnnotationExport.h"
 #include "ui/bridge/SceneBusyHold.h"
 
 namespace {
 
-constexpr int kPostProcessingDriverLine = 1201;
-constexpr int kDebugStepLine = 1203;
 
 
 // Whether the file is a readable scan that has not been optimised yet.
@@ -153,15 +156,108 @@ bool HvGeneralResources::postProcessBatchFile(const QString& path, bool useTrack
     return saveSceneAs(nullptr, plyBase, OutputTransformGlobal, ".ply", options);
 }
 
-void HvGeneralResources::postProcessScene(int, bool, bool, bool, bool, int, bool, bool, bool)
+void HvGeneralResources::postProcessScene(int targetingMode, bool useAprilTagsLoopClosure, bool useAprilTagTargets,
+                                          bool useBrunsonScaleBars, bool saveSceneOverwriteWhenDone,
+                                          int activeCoordSystemCode, bool tryUsePlaneConstraints,
+                                          bool runInBackground, bool useColorLeveling)
 {
-    requireScene("HvGeneralResources::postProcessScene");
-    makeContextCurrent();
+    // Modes above 4 (negative ones too, compared unsigned) run as "None".
+    const int mode = static_cast<unsigned>(targetingMode) > 4u ? 4 : targetingMode;
+    const bool hardOrSoft = mode <= 1;
     // The caller's progress indication ends with postProcFinished on every
-    // path, also this one.
-    emit postProcFinished(false, false);
-    GS_RAISE_INTERNAL_ERROR("postProcessScene needs the scene optimisation driver, which is not available yet",
-                            kPostProcessingDriverLine);
+    // path: a failure or a cancel reports false, also when an exception
+    // stopped the work (the slot guard logs it).
+    const bool success = guardSlot("postProcessScene", [&] {
+        return runPostProcessScene(mode, useAprilTagsLoopClosure, useAprilTagTargets, useBrunsonScaleBars,
+                                   saveSceneOverwriteWhenDone, activeCoordSystemCode, tryUsePlaneConstraints,
+                                   runInBackground, useColorLeveling);
+    });
+    emit postProcFinished(success, hardOrSoft);
+    if (success)
+        emit sceneContentHasChanged();
+}
+
+bool HvGeneralResources::runPostProcessScene(int mode, bool loopClosure, bool aprilTagTargets, bool scaleBars,
+                                             bool saveWhenDone, int activeCoordSystemCode, bool tryPlanes,
+                                             bool runInBackground, bool colourLeveling)
+{
+    const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::postProcessScene");
+    makeContextCurrent();
+    const bool hardOrSoft = mode <= 1;
+    const float firstBound = saveWhenDone ? 0.7f : 0.85f;
+    const float secondBound = saveWhenDone ? 0.8f : 1.0f;
+    const auto connectPhase = [&](qtutils::QtProgressCallback& callback) {
+        if (runInBackground)
+            connect(&callback, &qtutils::QtProgressCallback::progress, this,
+                    &HvGeneralResources::updateBackgroundProgressVis, Qt::DirectConnection);
+        else
+            connect(&callback, &qtutils::QtProgressCallback::progress, this, &HvGeneralResources::updateProgress,
+                    Qt::DirectConnection);
+    };
+    Scene& scene = op->sceneModel();
+    bool processed = false;
+    {
+        qtutils::QtProgressCallback optimising(nullptr, 0.0f, firstBound, 3);
+        connectPhase(optimising);
+        ProgressHandler progress(&optimising);
+        // Held quietly: the caller shows its own progress. Released on every path.
+        const SceneBusyHold busy(op->busyState(), true);
+        const bool planes = tryPlanes && std::any_of(scene.mQuinces.begin(), scene.mQuinces.end(),
+                                                     [](const Quince* q) { return !q->mPlanes.empty(); });
+        collectTargetObservations(*op, mode, loopClosure, aprilTagTargets);
+        // A cancel that came before the work starts leaves the poses alone.
+        if ((loopClosure || hardOrSoft || planes) && !cancelFlag_.isSet())
+            op->runPoseGraphPreStage(hardOrSoft, loopClosure, planes);
+        processed = op->postProcessScene(mode, loopClosure, aprilTagTargets, scaleBars, colourLeveling,
+                                         planes ? 2 : 0, scene.mBaseProcessed != 0, hardOrSoft, &progress,
+                                         &cancelFlag_);
+        glFinish();
+        op->setSceneModified(true);
+        if (cancelFlag_.isSet()) {
+            Tlog::line() << "HvGeneralResources::postProcessScene() EMERGENCY EXIT" << std::endl;
+            return false;
+        }
+        GSGlobals::instance().releaseThreadBufferAllocators();
+    }
+    if (!processed) {
+        Tlog::line().markError() << "HvGeneralResources::postProcessScene(): the scene could not be processed"
+                                 << std::endl;
+        return false;
+    }
+    if (!scene.mPrincipalPlanes.hasPlanes()) {
+        qtutils::QtProgressCallback planesPhase(nullptr, firstBound, secondBound, 3);
+        connectPhase(planesPhase);
+        // The scan is processed by now: a failing plane analysis is logged
+        // and reported as finding none, it does not undo the processing.
+        guardSlot("postProcessScene (principal planes)", [&] { op->analyzePrincipalPlanes(); });
+        emit principalPlaneAnalysisFinished(scene.mPrincipalPlanes.hasPlanes());
+        GSGlobals::instance().releaseThreadBufferAllocators();
+    }
+    if (!saveWhenDone)
+        return true;
+    qtutils::QtProgressCallback saving(nullptr, 0.8f, 1.0f, 2);
+    connectPhase(saving);
+    ProgressHandler progress(&saving);
+    const OutputTransformCode code =
+        hardOrSoft ? OutputTransformControlTargets : static_cast<OutputTransformCode>(activeCoordSystemCode);
+    const TarnSerializationFormat format =
+        scene.serializationFormat() == SerializeHvLight ? SerializeHvLight : SerializeHv;
+    return saveScene(&progress, code, format, SceneExportOptionsRaw());
+}
+
+void HvGeneralResources::collectTargetObservations(TarnOperator& op, int mode, bool loopClosure,
+                                                   bool aprilTagTargets)
+{
+    Scene& scene = op.sceneModel();
+    if (loopClosure || aprilTagTargets)
+        op.processScanningAprilTags();
+    if (aprilTagTargets) {
+        op.associateScanningAprilTagsWithControlTargets();
+        scene.collectAprilTagObservations(true, true, op.cameraHelperCache,
+                                          *GSGlobals::instance().defaultBufferAllocator());
+    } else if (mode != 4) {
+        scene.collectChessCornerObservations();
+    }
 }
 
 void HvGeneralResources::debugDGOStep()
@@ -170,8 +266,13 @@ void HvGeneralResources::debugDGOStep()
         Tlog::line() << "HvGeneralResources::debugDGOStep(): No Scene!" << std::endl;
         return;
     }
-    GS_RAISE_INTERNAL_ERROR("debugDGOStep needs the scene optimisation driver, which is not available yet",
-                            kDebugStepLine);
+    guardSlot("debugDGOStep", [&] {
+        const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::debugDGOStep");
+        makeContextCurrent();
+        const SceneBusyHold busy(op->busyState(), false);
+        op->runDebugOptimisationStep();
+        emit sceneNeedsSoftRedraw();
+    });
 }
 
 bool HvGeneralResources::exportAnnotations(QString path, OutputTransformCode outTransformCode, int filter,

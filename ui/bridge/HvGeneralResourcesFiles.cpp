@@ -520,10 +520,11 @@ bool HvGeneralResources::runPostCaptureSteps(TarnOperator* capturedScene, const 
         op->sceneModel().serializationFormat() == SerializeHvLight ? SerializeHvLight : SerializeHv;
     if (!saveScene(OutputTransformGlobal, format))
         return false;
-    if (!postCaptureOptimiser())
-        GS_RAISE_INTERNAL_ERROR("specialPostCaptureSteps needs the scene optimisation driver, which is not available yet",
-                                kPostCaptureStepsLine);
-    if (!postCaptureOptimiser()(*op, control))
+    if (!postCaptureStepsAvailable())
+        GS_RAISE_INTERNAL_ERROR("specialPostCaptureSteps: no post-capture optimisation is enabled", kPostCaptureStepsLine);
+    const bool optimised =
+        postCaptureOptimiser() ? postCaptureOptimiser()(*op, control) : runPostCaptureOptimisation(*op, control);
+    if (!optimised)
         return false;
     // A PLY file in the control-target coordinate system.
     if (!saveSceneAs(nullptr, outputPath, OutputTransformControlTargets, QStringLiteral(".ply")))
@@ -538,7 +539,46 @@ void HvGeneralResources::setPostCaptureOptimiser(PostCaptureOptimiser optimiser)
     postCaptureOptimiser() = std::move(optimiser);
 }
 
+static bool& builtInPostCaptureStepsEnabled()
+{
+    static bool enabled = false;
+    return enabled;
+}
+
+void HvGeneralResources::enableBuiltInPostCaptureSteps(bool enabled) { builtInPostCaptureStepsEnabled() = enabled; }
+
 bool HvGeneralResources::postCaptureStepsAvailable()
 {
-    return static_cast<bool>(postCaptureOptimiser());
+    return static_cast<bool>(postCaptureOptimiser()) || builtInPostCaptureStepsEnabled();
+}
+
+bool HvGeneralResources::runPostCaptureOptimisation(TarnOperator& op, const PostCaptureControl& control)
+{
+    int mode = 4;
+    if (control.controlTargetFilePath != QLatin1String("NoControl")) {
+        QFile file(control.controlTargetFilePath);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            Tlog::line().markError() << "Post-capture steps: cannot read the control-target file "
+                                     << control.controlTargetFilePath.toStdString() << std::endl;
+            return false;
+        }
+        op.loadControlTargetsFile(file.readAll().toStdString(), control.unitScaleToMm, "xyz");
+        const bool hasTargets = !op.controlTargets.targets.empty();
+        const bool hasDistances = !op.controlTargets.distances.empty();
+        Scene& scene = op.sceneModel();
+        scene.detectChessCorners(true, nullptr);
+        scene.clusterChessCorners(2);
+        if (hasTargets) {
+            std::vector<ControlTargetMatch> matches;
+            op.fitControlTargets(control.isLeftHandedControlSystem, false, false, matches);
+        }
+        mode = hasTargets ? 0 : hasDistances ? 2 : 4;
+    }
+    bool processed = false;
+    const QMetaObject::Connection result = connect(
+        this, &HvGeneralResources::postProcFinished, this, [&](bool success, bool) { processed = success; },
+        Qt::DirectConnection);
+    postProcessScene(mode, true, false, false, false, 0, true, false, true);
+    disconnect(result);
+    return processed;
 }

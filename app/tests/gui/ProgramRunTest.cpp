@@ -1,6 +1,7 @@
 // Runs the program itself under the test display, with a home folder of its
 // own, and reads back its enciphered log.
 
+#include <cstring>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -622,14 +623,6 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
                 lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
         EXPECT_GT(lit, 50) << "the live view is black";
     }
-    // Processing after the capture needs steps this build cannot run: the
-    // request is refused while the capture goes on, with no file promised, and
-    // the scan still ends and is saved the ordinary way below.
-    for (const QByteArray& control : {session.path("targets.txt").toUtf8(), QByteArray("NoControl")}) {
-        const QByteArray process = "StopMappingAndProcess\t" + session.path("result.e57").toUtf8() + "\t" + control +
-                                   "\t1.0\t0";
-        EXPECT_EQ(askAutomation(socketPath, process), "NotSupported") << control.toStdString();
-    }
     EXPECT_EQ(askAutomation(socketPath, "IsMapping"), "YES");
     EXPECT_EQ(askAutomation(socketPath, "IsSensorRunning"), "YES");
     EXPECT_EQ(askAutomation(socketPath, "IsFileReady"), "NO");
@@ -744,6 +737,69 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
                 std::cout << "  reopened: " << text << std::endl;
     }
     EXPECT_EQ(terminate(*reopened), 0);
+}
+
+// The sorted z coordinates of a binary PLY export whose header has been
+// read up to its first line (float coordinates first, as the exports write).
+std::vector<float> plyDepths(QFile& ply)
+{
+    int recordSize = 0;
+    int vertices = 0;
+    for (QByteArray line = ply.readLine(); !line.isEmpty() && !line.startsWith("end_header"); line = ply.readLine()) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() == 3 && words[0] == "element" && words[1] == "vertex")
+            vertices = words[2].toInt();
+        else if (words.size() == 3 && words[0] == "property")
+            recordSize += words[1] == "uchar" ? 1 : words[1] == "double" ? 8 : 4;
+    }
+    std::vector<float> depths;
+    const QByteArray data = ply.readAll();
+    for (int i = 0; i < vertices && (i + 1) * recordSize <= data.size(); ++i) {
+        float z = 0.0f;
+        std::memcpy(&z, data.constData() + i * recordSize + 8, sizeof z);
+        depths.push_back(z);
+    }
+    std::sort(depths.begin(), depths.end());
+    return depths;
+}
+
+// The automation's stop-and-process request without control targets: the
+// capture stops, the scan is saved, optimised and written as PLY to the
+// requested path, and the program keeps answering.
+TEST_F(ProgramRunTest, StopMappingAndProcessWritesTheOptimisedScanAsPly)
+{
+    Session session;
+    prepareScanSession(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 30000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    ASSERT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
+    QThread::msleep(10000);
+
+    const QString output = session.path("result.e57");
+    EXPECT_EQ(askAutomation(socketPath, "StopMappingAndProcess\t" + output.toUtf8() + "\tNoControl\t1.0\t0"), "OK");
+    ASSERT_TRUE(waitForReply(socketPath, "IsFileReady", "OK", 240000)) << "no output file was committed";
+    // The PLY goes beside the requested name.
+    const QString written = output + ".ply";
+    ASSERT_TRUE(QFileInfo::exists(written));
+    EXPECT_GT(QFileInfo(written).size(), 1000);
+    QFile ply(written);
+    ASSERT_TRUE(ply.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ply.readLine().startsWith("ply"));
+    // In the global frame (no control targets: the first key frame's camera)
+    // the room lies in front of the camera, within the sensor's range.
+    const std::vector<float> depths = plyDepths(ply);
+    ASSERT_GT(depths.size(), 1000u);
+    const float median = depths[depths.size() / 2];
+    EXPECT_GT(median, 300.0f);
+    EXPECT_LT(median, 6000.0f);
+    // The run went through the depth and colour stages before the file.
+    EXPECT_TRUE(containsLine(logTexts(session.logFile()), "Post-processing: refining the depth of "));
+    EXPECT_EQ(askAutomation(socketPath, "Alive"), "OK");
+    EXPECT_EQ(terminate(*orbex), 0);
 }
 
 // A scan whose file cannot be written: the page tells the user the folder and

@@ -108,7 +108,7 @@ TEST(ControlTargetSlots, FitStoresTheTransformOnlyWhenTheCheckPasses)
 
     int runs = 0;
     engine::installPoseGraphOptimizer([&](Scene& scene, const TooN::SE3<double>&, int iterations,
-                                          control_targets::PoseGraphStatistics& stats) {
+                                          const ControlTargetList&, control_targets::PoseGraphStatistics& stats) {
         EXPECT_EQ(&scene, &t.scene());
         EXPECT_EQ(iterations, 5);
         ++runs;

@@ -43,7 +43,7 @@ const Row kTable[] = {
      "apiServerRequestTracking"},
     {9, {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK"}, nullptr},
     {10, {"NO", "NO", "NO", "NO", "NO", "NO", "NO", "YES", "NO", "NO"}, nullptr},
-    // The post-capture steps are not in this build: refused before the
+    // The post-capture steps are not enabled here (the program enables them): refused before the
     // capture stops (with a stand-in, see below).
     {11, {"BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "NotSupported",
           "NotSupported", "CamError"},

@@ -28,6 +28,8 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TemporaryHome.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/align/KeyFrameWarpHook.h"
+#include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "ui/bridge/tests/ExceptionCatcher.h"
 
@@ -67,6 +69,10 @@ protected:
         QDir().mkpath(shared_);
         HvGeneralResources::setDataFolderProvider([this] { return data_; });
         HvGeneralResources::setSharedDataFolderProvider([this] { return shared_; });
+        // What the engine's start-up installs: post-processing warps key
+        // frames into each other and re-derives their images.
+        installKeyFrameWarp();
+        engine::installKeyFrameRederivation();
     }
     void TearDown() override
     {
@@ -391,7 +397,7 @@ TEST_F(GeneralResourcesFiles, LoadReplacesTheSceneOnlyAfterASuccessfulRead)
     EXPECT_FALSE(busy[1][0].toBool());
 }
 
-TEST_F(GeneralResourcesFiles, BatchSkipsOptimisedScansAndReportsEachFailedFile)
+TEST_F(GeneralResourcesFiles, BatchSkipsOptimisedScansAndSavesTheOthersProcessed)
 {
     // Two scans to optimise, one optimised already, one unreadable file.
     const QString a = data_ + "a.hv", b = data_ + "b.hv", done = data_ + "done.hv", junk = data_ + "junk.hv";
@@ -409,27 +415,30 @@ TEST_F(GeneralResourcesFiles, BatchSkipsOptimisedScansAndReportsEachFailedFile)
     QSignalSpy postProc(resources_.get(), &HvGeneralResources::postProcFinished);
     resources_->batchPostProcess({done, a, junk, b}, false, true, false, 1.0);
 
-    // Each selected scan is loaded in its own quarter of 0.05 .. 1.0; the
-    // optimisation step is not in this build, so each file fails, the batch
-    // fails, and the post-processing still ends with postProcFinished.
+    // Each selected scan is loaded and then optimised (and saved over
+    // itself) in its own quarters of 0.05 .. 1.0; the unreadable file is
+    // dropped and the optimised one skipped.
     ASSERT_EQ(fileDone.size(), 2);
-    EXPECT_EQ(fileDone[0], (QList<QVariant>{false, a}));
-    EXPECT_EQ(fileDone[1], (QList<QVariant>{false, b}));
+    EXPECT_EQ(fileDone[0], (QList<QVariant>{true, a}));
+    EXPECT_EQ(fileDone[1], (QList<QVariant>{true, b}));
     ASSERT_EQ(batchDone.size(), 1);
-    EXPECT_FALSE(batchDone[0][0].toBool());
-    EXPECT_EQ(postProc.size(), 2);
+    EXPECT_TRUE(batchDone[0][0].toBool());
+    ASSERT_EQ(postProc.size(), 2);
+    EXPECT_EQ(postProc[0], (QList<QVariant>{true, false}));
     ASSERT_EQ(stopped.size(), 1);
     EXPECT_EQ(stopped[0][0].toInt(), 4);
     EXPECT_FALSE(resources_->hasScene()) << "a batch ends without a scene";
     ASSERT_GE(external.size(), 4);
     EXPECT_EQ(external[0], (QList<QVariant>{0.0f, 4}));
     EXPECT_EQ(external[1], (QList<QVariant>{0.05f, 4}));
+    const auto within = [](float value, float from, float to) { return value >= from - 1e-6f && value <= to + 1e-6f; };
     for (int i = 2; i < external.size(); ++i) {
         const float value = external[i][0].toFloat();
-        EXPECT_EQ(external[i][1].toInt(), 1) << "load progress keeps its reason";
-        const bool first = value >= 0.05f - 1e-6f && value <= 0.2875f + 1e-6f;
-        const bool second = value >= 0.525f - 1e-6f && value <= 0.7625f + 1e-6f;
-        EXPECT_TRUE(first || second) << value;
+        const int reason = external[i][1].toInt();
+        const bool loading = within(value, 0.05f, 0.2875f) || within(value, 0.525f, 0.7625f);
+        const bool processing = within(value, 0.2875f, 0.525f) || within(value, 0.7625f, 1.0f);
+        EXPECT_TRUE(reason == 1 ? loading : processing) << value << " reason " << reason;
+        EXPECT_TRUE(reason == 1 || reason == 2 || reason == 4) << reason;
     }
 
     // The default relay is back; inside a batch range reason 3 reads as 4.
@@ -440,8 +449,9 @@ TEST_F(GeneralResourcesFiles, BatchSkipsOptimisedScansAndReportsEachFailedFile)
     resources_->onConvertInternalToExternalProgress(0.5f, 3);
     EXPECT_EQ(external[1][1].toInt(), 4);
 
-    // Only optimised scans: nothing to do, and the batch succeeds.
-    resources_->batchPostProcess({done}, false, true, false, 1.0);
+    // Only optimised scans (the two were saved processed): nothing to do,
+    // and the batch succeeds.
+    resources_->batchPostProcess({done, a, b}, false, true, false, 1.0);
     ASSERT_EQ(batchDone.size(), 2);
     EXPECT_TRUE(batchDone[1][0].toBool());
     EXPECT_EQ(fileDone.size(), 2);
@@ -485,3 +495,76 @@ TEST_F(GeneralResourcesFiles, KeyFrameFetchesAreBoundsChecked)
 }
 
 } // namespace
+
+TEST_F(GeneralResourcesFiles, PostProcessingEndsWithItsOutcomeOnEveryPath)
+{
+    QSignalSpy postProc(resources_.get(), &HvGeneralResources::postProcFinished);
+    // Without a scene: the exception stays inside the slot, the caller's
+    // progress still ends.
+    resources_->postProcessScene(4, false, false, false, false, 0, false, false, true);
+    ASSERT_EQ(postProc.size(), 1);
+    EXPECT_EQ(postProc[0], (QList<QVariant>{false, false}));
+
+    // Modes outside 0..4 run as "None".
+    for (const int mode : {7, -1}) {
+        TarnOperator* op = ownScan(data_.toStdString() + "m.hv");
+        postProc.clear();
+        resources_->postProcessScene(mode, false, false, false, false, 0, false, false, true);
+        ASSERT_EQ(postProc.size(), 1) << mode;
+        EXPECT_EQ(postProc[0], (QList<QVariant>{true, false})) << mode;
+        EXPECT_EQ(sceneOf(*op).mIsProcessed, 1) << mode;
+        EXPECT_FALSE(op->busyState().isBusy()) << mode;
+    }
+
+    // A scene that cannot be processed (every key frame held) fails and is
+    // not saved.
+    {
+        const QString path = data_ + "held.hv";
+        TarnOperator* op = ownScan(path.toStdString());
+        for (Quince* q : sceneOf(*op).mQuinces)
+            q->mFixed = true;
+        postProc.clear();
+        resources_->postProcessScene(4, false, false, false, true, 0, false, false, true);
+        ASSERT_EQ(postProc.size(), 1);
+        EXPECT_EQ(postProc[0], (QList<QVariant>{false, false}));
+        EXPECT_EQ(sceneOf(*op).mIsProcessed, 0);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_FALSE(op->busyState().isBusy());
+    }
+
+    // Cancelled: the start poses are back, the scene unprocessed, and the
+    // caller still hears the end.
+    {
+        TarnOperator* op = ownScan(data_.toStdString() + "c.hv");
+        std::vector<TooN::SIM3<double>> start;
+        for (const Quince* q : sceneOf(*op).mQuinces)
+            start.push_back(q->mPose);
+        resources_->cancelFlag().set();
+        postProc.clear();
+        resources_->postProcessScene(0, false, false, false, false, 0, true, false, true);
+        ASSERT_EQ(postProc.size(), 1);
+        EXPECT_EQ(postProc[0], (QList<QVariant>{false, true}));
+        EXPECT_EQ(sceneOf(*op).mIsProcessed, 0);
+        for (std::size_t k = 0; k < start.size(); ++k)
+            EXPECT_EQ(std::memcmp(&sceneOf(*op).mQuinces[k]->mPose.get_translation()[0], &start[k].get_translation()[0],
+                                  3 * sizeof(double)),
+                      0);
+        EXPECT_FALSE(op->busyState().isBusy());
+    }
+}
+
+TEST_F(GeneralResourcesFiles, DebugStepStaysInsideItsSlot)
+{
+    QSignalSpy redraw(resources_.get(), &HvGeneralResources::sceneNeedsSoftRedraw);
+    resources_->debugDGOStep();
+    EXPECT_EQ(redraw.size(), 0);
+    TarnOperator* op = ownScan(data_.toStdString() + "d.hv");
+    op->cameraHelperCache.getOrCreateCameraFor(*sceneOf(*op).mQuinces[0]->mCamera);
+    const TooN::SIM3<double> before = sceneOf(*op).mQuinces[1]->mPose;
+    resources_->debugDGOStep();
+    EXPECT_EQ(redraw.size(), 1);
+    EXPECT_FALSE(op->busyState().isBusy());
+    EXPECT_EQ(std::memcmp(&sceneOf(*op).mQuinces[1]->mPose.get_translation()[0], &before.get_translation()[0],
+                          3 * sizeof(double)),
+              0);
+}

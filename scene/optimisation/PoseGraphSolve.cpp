@@ -1,0 +1,320 @@
+// The pose-graph solve of the scene optimisation: Gauss-Newton steps on one
+// dense system with 6 unknowns per free key frame (translation, rotation).
+// Terms: the measured relative poses of the optimisation edges, the control
+// targets by mode, AprilTag loop closures and plane directions. The solve
+// writes only the key frames' optimised poses; their poses proper are put
+// back when it leaves, so that callers adopt the result explicitly.
+
+#include "scene/optimisation/PoseGraphSolve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/InternalError.h"
+#include "core/ProgressHandler.h"
+#include "core/Tlog.h"
+#include "scene/OptimizationTerms.h"
+#include "scene/PoseSupport.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "scene/optimisation/TargetDistanceTerms.h"
+
+namespace {
+
+// The relative-pose residual compares four points: the origin and one at
+// this distance on each axis, millimetres (a room-scale lever arm).
+constexpr float kRelativePoseAxisLength = 500.0f;
+// A direction residual is unitless: this weight makes a milliradian count
+// about as much as a millimetre.
+constexpr double kDirectionWeight = 1.0e6;
+constexpr double kControlTargetWeight = 1.0;
+constexpr double kTargetTermWeight = 1.0;
+constexpr double kDamping = 2.0e-7;
+
+TooN::SE3<double> rigid(const TooN::SIM3<double>& pose)
+{
+    return TooN::SE3<double>(pose.get_rotation(), pose.get_translation());
+}
+
+bool heldFixed(const Quince& quince, int index, const PoseGraphInputs& inputs)
+{
+    return quince.mFixed || index < inputs.fixedBelow;
+}
+
+// Block indices: -1 for held key frames, a running count otherwise. Without
+// any held key frame the first one is held: the solve corrects the shape of
+// the scan and must not move it as a whole (the target terms of a transform
+// that is off by a rotation would otherwise turn the whole scan along).
+int assignBlocks(Scene& scene, const PoseGraphInputs& inputs)
+{
+    bool anyHeld = false;
+    for (std::size_t k = 0; k < scene.mQuinces.size(); ++k)
+        anyHeld = anyHeld || heldFixed(*scene.mQuinces[k], static_cast<int>(k), inputs);
+    int blocks = 0;
+    for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+        const bool held = heldFixed(*scene.mQuinces[k], static_cast<int>(k), inputs) || (k == 0 && !anyHeld);
+        scene.mQuinces[k]->optimizationState().blockIndex = held ? -1 : blocks++;
+    }
+    return blocks;
+}
+
+std::vector<ControlTarget> termTargets(const PoseGraphInputs& inputs)
+{
+    std::vector<ControlTarget> targets;
+    targets.reserve(inputs.controlTargets.size());
+    for (const PoseGraphControlTarget& t : inputs.controlTargets)
+        targets.push_back(ControlTarget{t.position, t.isReal});
+    return targets;
+}
+
+bool directionSet(const TooN::Vector<3, float>& d) { return d * d > 0.0f; }
+
+class SystemBuilder {
+public:
+    SystemBuilder(Scene& scene, const PoseGraphInputs& inputs, const TooN::SE3<double>& referencePose, int blocks)
+        : scene_(scene), inputs_(inputs), targets_(termTargets(inputs)),
+          reference_(referencePose.get_rotation(), referencePose.get_translation(), 1.0), H_(6 * blocks, 6 * blocks),
+          g_(6 * blocks)
+    {
+    }
+
+    void clear()
+    {
+        H_ = TooN::Zeros;
+        g_ = TooN::Zeros;
+        cost_ = 0.0;
+    }
+
+    NormalEquations equations()
+    {
+        return NormalEquations{H_.get_data_ptr(), H_.num_cols(), g_.get_data_ptr()};
+    }
+
+    void addRelativePoseTerms(Quince& a)
+    {
+        NormalEquations system = equations();
+        for (const auto& [partner, measured] : a.optimizationState().relativePoses)
+            optimization_terms::computeQuincePairResidual(a.optimizationState(), *partner, measured,
+                                                          kRelativePoseAxisLength, system, cost_, 1.0, 1.0);
+    }
+
+    void addPlaneTerms(Quince& a)
+    {
+        NormalEquations system = equations();
+        for (const auto& [partner, weight] : a.optimizationState().neighbours)
+            for (int d = 0; d < 12; ++d)
+                if (directionSet(a.mDirections[d]) && directionSet(partner->mDirections[d]))
+                    optimization_terms::addDirectionPairTerm(a.optimizationState(), *partner, d, system, cost_, 1.0,
+                                                             kDirectionWeight);
+    }
+
+    void addTargetTerms(Quince& a)
+    {
+        NormalEquations system = equations();
+        switch (inputs_.controlTargetMode) {
+        case 0:
+        case 1:
+            optimization_terms::addControlTargetTerms(a.optimizationState(), reference_, targets_,
+                                                      kControlTargetWeight, system, &cost_, 1.0);
+            break;
+        case 2:
+            scene_optimisation::addTargetDistanceTerms(a, targets_, scene_.mQuinces, system, cost_, 1.0,
+                                                       kTargetTermWeight);
+            addScaleBarTerms(a, system);
+            break;
+        case 3:
+            addObservationPairTerms(a, system);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void addLoopClosureTerms()
+    {
+        NormalEquations system = equations();
+        const int count = static_cast<int>(scene_.mQuinces.size());
+        for (const PoseGraphLoopClosure& c : inputs_.loopClosures) {
+            if (c.firstKeyFrame < 0 || c.firstKeyFrame >= count || c.secondKeyFrame < 0 || c.secondKeyFrame >= count)
+                GS_RAISE_INTERNAL_ERROR_DETAIL("Loop-closure record names a key frame outside the scene", 1310,
+                                               std::to_string(c.firstKeyFrame) + " / " +
+                                                   std::to_string(c.secondKeyFrame));
+            Quince& a = *scene_.mQuinces[static_cast<std::size_t>(c.firstKeyFrame)];
+            Quince& b = *scene_.mQuinces[static_cast<std::size_t>(c.secondKeyFrame)];
+            if (b.mScanningAprilTags.count(c.tagId) == 0 || a.mScanningAprilTags.count(c.tagId) == 0)
+                continue;
+            optimization_terms::addAprilTagCornerTerm(a.optimizationState(), b, c.tagId, false, false, false, system,
+                                                      cost_, 1.0, c.weight);
+        }
+    }
+
+    bool step(int freeUnknowns)
+    {
+        for (int i = 0; i < freeUnknowns; ++i)
+            if (H_(i, i) == 0.0)
+                H_(i, i) = 1.0; // a free key frame without terms stays where it is
+        return scene_.applyPoseGraphStep(kDamping, false, nullptr, H_, g_, freeUnknowns);
+    }
+
+    double cost() const { return cost_; }
+
+private:
+    void addScaleBarTerms(Quince& a, NormalEquations& system)
+    {
+        for (const PoseGraphScaleBar& bar : inputs_.scaleBars) {
+            const auto tagA = a.mScanningAprilTags.find(bar.firstTag);
+            if (tagA == a.mScanningAprilTags.end() || bar.length <= 0.0)
+                continue;
+            for (Quince* b : scene_.mQuinces) {
+                const auto tagB = b->mScanningAprilTags.find(bar.secondTag);
+                if (tagB != b->mScanningAprilTags.end())
+                    optimization_terms::addScaleBarTagTerm(a.optimizationState(), *b, tagA->second, tagB->second,
+                                                           bar.length, system, cost_, 1.0, kTargetTermWeight);
+            }
+        }
+    }
+
+    void addObservationPairTerms(Quince& a, NormalEquations& system)
+    {
+        for (Quince* b : scene_.mQuinces) {
+            if (b == &a)
+                continue;
+            for (const TargetObservation& oa : a.mTargetObservations) {
+                if (oa.cornerIndex < 0)
+                    continue;
+                for (const TargetObservation& ob : b->mTargetObservations)
+                    if (ob.cornerIndex == oa.cornerIndex)
+                        optimization_terms::addTargetObservationPairTerm(a.optimizationState(), *b, oa, ob, false,
+                                                                         system, cost_, 1.0, kTargetTermWeight);
+            }
+        }
+    }
+
+    Scene& scene_;
+    const PoseGraphInputs& inputs_;
+    std::vector<ControlTarget> targets_;
+    TooN::SIM3<double> reference_;
+    TooN::Matrix<TooN::Dynamic, TooN::Dynamic, double> H_;
+    TooN::Vector<TooN::Dynamic, double> g_;
+    double cost_ = 0.0;
+};
+
+// The key frames' poses proper, put back when the solve leaves (also by an
+// exception): the pose step writes them along with the optimised poses.
+class PoseRestorer {
+public:
+    explicit PoseRestorer(Scene& scene) : scene_(scene)
+    {
+        for (const Quince* q : scene.mQuinces)
+            saved_.emplace_back(q->mPose, q->mInversePose);
+    }
+    ~PoseRestorer()
+    {
+        for (std::size_t k = 0; k < saved_.size() && k < scene_.mQuinces.size(); ++k) {
+            scene_.mQuinces[k]->setPose(saved_[k].first);
+            scene_.mQuinces[k]->setInversePose(saved_[k].second);
+        }
+    }
+
+private:
+    Scene& scene_;
+    std::vector<std::pair<TooN::SIM3<double>, TooN::SIM3<double>>> saved_;
+};
+
+// Fills the result list from the optimised poses on leaving the solve (the
+// pose step has put them into the poses proper until the restorer runs).
+class ResultWriter {
+public:
+    ResultWriter(const Scene& scene, std::vector<PoseState>* results) : scene_(scene), results_(results)
+    {
+        if (results_ != nullptr)
+            scene_.fillPoseStates(*results_);
+    }
+    ~ResultWriter()
+    {
+        if (results_ != nullptr && results_->size() == scene_.mQuinces.size())
+            scene_.computePoseCorrections(*results_);
+    }
+
+private:
+    const Scene& scene_;
+    std::vector<PoseState>* results_;
+};
+
+void measureEdgeChanges(const Scene& scene, const std::vector<TooN::SE3<double>>& startPoses, PoseGraphChanges& stats)
+{
+    stats = PoseGraphChanges{};
+    double rotationSum = 0.0;
+    double translationSum = 0.0;
+    for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+        const Quince& a = *scene.mQuinces[k];
+        for (const auto& [partner, weight] : a.optimizationState().neighbours) {
+            const int p = scene.indexOfQuince(partner);
+            if (p < 0)
+                continue;
+            const TooN::SE3<double> before = startPoses[k] * startPoses[static_cast<std::size_t>(p)].inverse();
+            const TooN::SE3<double> after =
+                rigid(a.optimizationState().pose) * rigid(partner->optimizationState().pose).inverse();
+            const TooN::SE3<double> change = after * before.inverse();
+            const double angle = TooN::norm(change.get_rotation().ln());
+            const double length = TooN::norm(change.get_translation());
+            rotationSum += angle;
+            translationSum += length;
+            stats.maxRotationChange = std::max(stats.maxRotationChange, angle);
+            stats.maxTranslationChange = std::max(stats.maxTranslationChange, length);
+            ++stats.edges;
+        }
+    }
+    stats.meanRotationChange = rotationSum / (stats.edges + 0.001);
+    stats.meanTranslationChange = translationSum / (stats.edges + 0.001);
+}
+
+} // namespace
+
+bool Scene::optimizePoseGraph(const PoseGraphInputs& inputs, const TooN::SE3<double>& referencePose,
+                              bool useControlTargets, bool useAprilTagLoopClosure, bool useRelativePoseTerms,
+                              bool useDenseTerms, bool usePlanes, ProgressCallback* progress, int iterations,
+                              std::vector<PoseState>* results, PoseGraphChanges* stats)
+{
+    if (useDenseTerms)
+        GS_RAISE_INTERNAL_ERROR("Pose-graph solve: dense terms belong to the post-processing level solve", 1300);
+    const int blocks = assignBlocks(*this, inputs);
+    if (blocks == 0) {
+        Tlog::line().markError() << "Pose-graph solve: no free key frame" << std::endl;
+        return false;
+    }
+    std::vector<TooN::SE3<double>> startPoses;
+    for (const Quince* q : mQuinces)
+        startPoses.push_back(rigid(q->optimizationState().pose));
+
+    const PoseRestorer restorer(*this);
+    const ResultWriter writer(*this, results);
+    // The pose step composes with the poses proper: start them at the
+    // optimised poses.
+    for (Quince* q : mQuinces) {
+        q->setPose(q->optimizationState().pose);
+        q->setInversePose(q->optimizationState().pose.inverse());
+    }
+    SystemBuilder builder(*this, inputs, referencePose, blocks);
+    bool moved = true;
+    for (int it = 0; it < iterations && moved; ++it) {
+        builder.clear();
+        for (Quince* q : mQuinces) {
+            if (useRelativePoseTerms)
+                builder.addRelativePoseTerms(*q);
+            if (usePlanes)
+                builder.addPlaneTerms(*q);
+            if (useControlTargets)
+                builder.addTargetTerms(*q);
+        }
+        if (useAprilTagLoopClosure)
+            builder.addLoopClosureTerms();
+        moved = builder.step(6 * blocks);
+        if (progress != nullptr)
+            progress->report(static_cast<float>(it + 1) / static_cast<float>(iterations));
+    }
+    if (stats != nullptr)
+        measureEdgeChanges(*this, startPoses, *stats);
+    return moved;
+}

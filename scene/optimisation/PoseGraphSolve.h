@@ -1,0 +1,57 @@
+#pragma once
+
+// The inputs and statistics of the scene's pose-graph solve
+// (Scene::optimizePoseGraph). The tracking engine owns the control targets,
+// scale bars and loop-closure records; it hands them in as plain values so
+// that the solve stays below the tracking layer.
+
+#include <vector>
+
+#include <TooN/TooN.h>
+
+// A surveyed control target; only real ones pull.
+struct PoseGraphControlTarget {
+    TooN::Vector<3, double> position = TooN::Zeros;
+    bool isReal = true;
+};
+
+// A scale bar whose length was accepted: the distance between the centres
+// of its two AprilTags, millimetres (already temperature-corrected).
+struct PoseGraphScaleBar {
+    int firstTag = -1;
+    int secondTag = -1;
+    double length = 0.0;
+};
+
+// One AprilTag seen by two key frames far apart in the graph: the tag's
+// corners tie the two poses together.
+struct PoseGraphLoopClosure {
+    int tagId = -1;
+    int firstKeyFrame = -1;
+    int secondKeyFrame = -1;
+    double weight = 1.0;
+};
+
+struct PoseGraphInputs {
+    // With the control-target switch on: 0 and 1 tie observations to the
+    // surveyed positions, 2 ties observed targets (and accepted scale bars)
+    // at their surveyed distances, 3 ties observations of one target in two
+    // key frames together. Other values add no target terms.
+    int controlTargetMode = 0;
+    std::vector<PoseGraphControlTarget> controlTargets;
+    std::vector<PoseGraphScaleBar> scaleBars;
+    std::vector<PoseGraphLoopClosure> loopClosures;
+    // Key frames with a smaller scene index are held (the scan's fixed base).
+    int fixedBelow = 0;
+};
+
+// How much the solve changed the relative pose of each optimisation edge:
+// means over the n edges (sum / (n + 0.001)) and maxima; radians and
+// millimetres.
+struct PoseGraphChanges {
+    double meanRotationChange = 0.0;
+    double maxRotationChange = 0.0;
+    double meanTranslationChange = 0.0;
+    double maxTranslationChange = 0.0;
+    int edges = 0;
+};

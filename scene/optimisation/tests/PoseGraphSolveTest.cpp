@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scene/PoseSupport.h"
+#include "scene/optimisation/PoseGraphSolve.h"
+#include "scene/tests/SceneTestSupport.h"
+
+namespace {
+
+TooN::SE3<double> rigid(const TooN::SIM3<double>& p) { return TooN::SE3<double>(p.get_rotation(), p.get_translation()); }
+
+double translationGap(const TooN::SIM3<double>& a, const TooN::SIM3<double>& b)
+{
+    return TooN::norm(a.get_translation() - b.get_translation());
+}
+
+// A target observation of `point` (scene coordinates) as seen from the key frame.
+TargetObservation observe(const Quince& q, const TooN::Vector<3, double>& point, int target)
+{
+    const TooN::Vector<3, double> c = q.mPose * point;
+    TargetObservation o;
+    o.X = static_cast<float>(c[0]);
+    o.Y = static_cast<float>(c[1]);
+    o.Z = static_cast<float>(c[2]);
+    o.cornerIndex = target;
+    return o;
+}
+
+// A chain 0 - 1 - 2 whose records were reset; the measurement of edge 1 -> 2
+// then says key frame 2 sits 10 mm further along x (its pose, world to
+// camera, 10 mm less).
+struct ChainOfThree {
+    SceneFixture f;
+    ChainOfThree()
+    {
+        f.chain(3, 100.0);
+        f.scene.resetOptimizationPoses(true);
+        auto& relative = q(1).optimizationState().relativePoses;
+        EXPECT_EQ(relative.size(), 1u);
+        if (!relative.empty())
+            relative[0].second.get_translation()[0] += 10.0;
+    }
+    Quince& q(int i) { return *f.scene.mQuinces[static_cast<std::size_t>(i)]; }
+};
+
+TEST(PoseGraphSolve, RelativePoseTermsAndEdgeStatistics)
+{
+    ChainOfThree t;
+    const std::vector<TooN::SIM3<double>> before = {t.q(0).mPose, t.q(1).mPose, t.q(2).mPose};
+    PoseGraphChanges stats;
+    std::vector<PoseState> results;
+    ASSERT_TRUE(t.f.scene.optimizePoseGraph(PoseGraphInputs{}, TooN::SE3<double>(), false, false, true, false, false,
+                                            nullptr, 5, &results, &stats));
+    // The first key frame anchors the graph; only edge 1 -> 2 had to change.
+    EXPECT_LT(translationGap(t.q(0).optimizationState().pose, before[0]), 1e-9);
+    EXPECT_LT(translationGap(t.q(1).optimizationState().pose, before[1]), 1e-3);
+    EXPECT_NEAR(t.q(2).optimizationState().pose.get_translation()[0], before[2].get_translation()[0] - 10.0, 1e-3);
+    EXPECT_EQ(stats.edges, 2);
+    EXPECT_NEAR(stats.maxTranslationChange, 10.0, 1e-3);
+    EXPECT_NEAR(stats.meanTranslationChange, 10.0 / 2.001, 1e-3);
+    EXPECT_LT(stats.maxRotationChange, 1e-6);
+
+    // Only the optimised poses moved; the results map old onto new poses.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(translationGap(t.q(i).mPose, before[static_cast<std::size_t>(i)]), 0.0);
+    ASSERT_EQ(results.size(), 3u);
+    const TooN::SE3<double> mapped = results[2].correction * rigid(before[2]);
+    EXPECT_LT(TooN::norm(mapped.get_translation() - t.q(2).optimizationState().pose.get_translation()), 1e-6);
+}
+
+TEST(PoseGraphSolve, HeldKeyFramesStayAndNothingFreeIsRefused)
+{
+    ChainOfThree t;
+    t.q(2).mFixed = true;
+    PoseGraphInputs inputs;
+    inputs.fixedBelow = 1;
+    const TooN::SIM3<double> start1 = t.q(1).optimizationState().pose;
+    const TooN::SIM3<double> start2 = t.q(2).optimizationState().pose;
+    ASSERT_TRUE(t.f.scene.optimizePoseGraph(inputs, TooN::SE3<double>(), false, false, true, false, false, nullptr, 5));
+    EXPECT_EQ(translationGap(t.q(2).optimizationState().pose, start2), 0.0);
+    // Key frame 1 is pulled 10 mm back by edge 1 -> 2 and held by edge 0 -> 1: halfway.
+    EXPECT_NEAR(t.q(1).optimizationState().pose.get_translation()[0], start1.get_translation()[0] + 5.0, 1e-3);
+
+    inputs.fixedBelow = 2;
+    EXPECT_FALSE(t.f.scene.optimizePoseGraph(inputs, TooN::SE3<double>(), false, false, true, false, false, nullptr, 5));
+    SceneFixture empty;
+    EXPECT_FALSE(empty.scene.optimizePoseGraph(inputs, TooN::SE3<double>(), false, false, true, false, false, nullptr, 5));
+    EXPECT_THROW(t.f.scene.optimizePoseGraph(PoseGraphInputs{}, TooN::SE3<double>(), false, false, true, true, false,
+                                             nullptr, 5),
+                 GSInternalException);
+}
+
+TEST(PoseGraphSolve, OnlyRealControlTargetsPull)
+{
+    SceneFixture f;
+    f.add(SceneFixture::poseAt(-200.0)); // held: it anchors the scan
+    Quince* q = f.add(SceneFixture::poseAt(0.0));
+    const std::vector<TooN::Vector<3, double>> points = {
+        TooN::makeVector(-300.0, -200.0, 1500.0), TooN::makeVector(400.0, -100.0, 1700.0),
+        TooN::makeVector(0.0, 300.0, 1400.0), TooN::makeVector(100.0, 100.0, 1600.0)};
+    // The key frame sees the targets where they are; the survey frame is
+    // shifted by the reference pose.
+    const TooN::SE3<double> reference(TooN::SO3<double>(TooN::makeVector(0.0, 0.02, 0.0)),
+                                      TooN::makeVector(50.0, 0.0, 0.0));
+    PoseGraphInputs inputs;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        q->mTargetObservations.push_back(observe(*q, points[i], static_cast<int>(i)));
+        inputs.controlTargets.push_back({reference.inverse() * points[i], true});
+    }
+    // A dummy target far from where it is seen must not pull.
+    inputs.controlTargets.back().position += TooN::makeVector(0.0, 500.0, 0.0);
+    inputs.controlTargets.back().isReal = false;
+    // The optimised pose starts 20 mm off.
+    q->optimizationState().pose = SceneFixture::poseAt(20.0);
+
+    ASSERT_TRUE(f.scene.optimizePoseGraph(inputs, reference, true, false, true, false, false, nullptr, 5));
+    EXPECT_LT(translationGap(q->optimizationState().pose, q->mPose), 1e-3);
+}
+
+} // namespace

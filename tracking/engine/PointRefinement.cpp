@@ -1,0 +1,309 @@
+#include "tracking/engine/PointRefinement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <TooN/Cholesky.h>
+
+#include "core/GSException.h"
+#include "core/Tlog.h"
+#include "core/globals/GSGlobals.h"
+#include "imaging/kernels/ResidualClassification.h"
+#include "imaging/kernels/WeightImages.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "scene/optimisation/OptimisationPixels.h"
+#include "scene/optimisation/PoSmoothingSolver.h"
+#include "scene/optimisation/QuincePointOptFunctional.h"
+#include "sensors/BasicCamera.h"
+#include "sensors/WeightImageFunction.h"
+#include "tracking/align/AlignmentSettings.h"
+#include "tracking/align/MestimatorSettings.h"
+#include "tracking/engine/KeyFrameRederivation.h"
+
+namespace engine {
+namespace {
+
+using CVD::Image;
+using CVD::ImageRef;
+
+constexpr int kPasses = 3;
+constexpr int kClassificationThresholds[kPasses] = {28, 18, 1};
+// Smoothing iterations per pass; the last pass only gathers statistics.
+constexpr int kIterationLimits[kPasses] = {8, 8, 0};
+constexpr float kDepthEdgeJump = 0.03f;
+// Key-colour pixels (the mark for no colour) are left out of the luminance
+// comparison.
+constexpr unsigned short kNoLuminance = 0xffff;
+// The invalid-depth mask's mark: depth there is dropped when the corrections
+// are added.
+constexpr unsigned char kInvalidDepth = 1;
+// Full-size depth is kept on the CPU only when it has more pixels than this.
+constexpr int kFullSizeDepthPixels = 100;
+
+template <typename T>
+CVD::SubImage<T> pointStageView(CVD::Image<T>& image)
+{
+    return CVD::SubImage<T>(image.data(), image.size(), image.stride());
+}
+
+template <typename T>
+Image<unsigned char> renderedWeights(ImageRef size)
+{
+    T function(size);
+    Image<unsigned char> weights(size);
+    CVD::SubImage<unsigned char> out = pointStageView(weights);
+    CVD::renderWeightImage(function, out, ImageRef(0, 0), 1, nullptr);
+    return weights;
+}
+
+// Depth discontinuities of more than 3 % mark the edge mask; the zone widens
+// it by a pixel. The smoothing keeps corrections apart across the mask.
+void markDepthEdges(Quince& q)
+{
+    const ImageRef size = q.mDepth.size();
+    QuincePostProcessingImages& images = q.mPostProcessingImages;
+    images.depthEdgeMask = Image<unsigned char>(size, 0);
+    images.depthEdgeZone = Image<unsigned char>(size, 0);
+    for (int y = 0; y + 1 < size.y; ++y)
+        for (int x = 0; x + 1 < size.x; ++x) {
+            const float d = q.mDepth[ImageRef(x, y)];
+            for (const ImageRef n : {ImageRef(x + 1, y), ImageRef(x, y + 1)})
+                if (std::abs(q.mDepth[n] - d) > kDepthEdgeJump * std::max(d, 1.0f)) {
+                    images.depthEdgeMask[ImageRef(x, y)] = 1;
+                    images.depthEdgeMask[n] = 1;
+                }
+        }
+    for (int y = 1; y + 1 < size.y; ++y)
+        for (int x = 1; x + 1 < size.x; ++x)
+            for (const ImageRef n : {ImageRef(x, y), ImageRef(x - 1, y), ImageRef(x + 1, y), ImageRef(x, y - 1),
+                                     ImageRef(x, y + 1)})
+                if (images.depthEdgeMask[n] == 1)
+                    images.depthEdgeZone[ImageRef(x, y)] = 1;
+}
+
+// The passes weigh a neighbour's pixels by its weight image at the depth's
+// size. A freshly scanned key frame keeps its fused weights only as a
+// texture: they are read back. Without either, a held key frame weighs all
+// pixels fully and a free one takes the fusion's radial weights, as a scan
+// read without weights does.
+void prepareWeightImage(Quince& q, bool held)
+{
+    const ImageRef size = q.mDepth.size();
+    if (q.mWeightImage.size() == size)
+        return;
+    if (q.hasWeightTexture() && q.mSourceCamera &&
+        ImageRef(q.mSourceCamera->size.x / 2, q.mSourceCamera->size.y / 2) == size) {
+        q.readWeightTextureFromGpu(q.mWeightImage);
+        return;
+    }
+    q.mWeightImage = held ? Image<unsigned char>(size, 255) : renderedWeights<RadialWeightFunctionFusion>(size);
+}
+
+void prepareImages(Quince& q, bool held)
+{
+    const ImageRef size = q.mDepth.size();
+    prepareWeightImage(q, held);
+    QuincePostProcessingImages& images = q.mPostProcessingImages;
+    images.depthCorrection = Image<float>(size, 0.0f);
+    images.invalidDepthMask = Image<unsigned char>(size, 0);
+    images.colourCorrection = Image<TooN::Vector<3, short>>(size, TooN::makeVector<short>(0, 0, 0));
+    if (images.colourLevellingWeight.size() != size)
+        images.colourLevellingWeight = renderedWeights<RadialWeightFunctionColorLeveling>(size);
+    images.luminance = Image<unsigned short>(size, kNoLuminance);
+    if (q.mColor.size() == size)
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const CVD::Rgb<unsigned char> c = q.mColor[ImageRef(x, y)];
+                images.luminance[ImageRef(x, y)] = scene_optimisation::isKeyColour(c)
+                                                       ? kNoLuminance
+                                                       : static_cast<unsigned short>((c.red + c.green + c.blue) / 3);
+            }
+    markDepthEdges(q);
+}
+
+// Point neighbours: the optimisation edges' partners when the neighbour-graph
+// builder left the list empty (fewer than 8 key frames); one empty box each.
+void prepareNeighbours(Quince& q)
+{
+    QuinceOptimizationState& state = q.optimizationState();
+    if (state.pointNeighbours.empty())
+        for (const auto& [partner, weight] : state.neighbours)
+            state.pointNeighbours.push_back(partner);
+    state.neighbourBoxes.clear();
+    resizeNeighbourBoxes(state.neighbourBoxes, static_cast<unsigned>(state.neighbours.size()));
+}
+
+struct Workspace {
+    MestimatorSettings settings;
+    AlignmentConfiguration configuration{.mestimatorSettings = &settings};
+    KeyFrameImageViews views;
+    std::mutex mutex;
+    QuincePointOptFunctional::BrightnessMatrix U;
+    QuincePointOptFunctional::BrightnessVector P;
+    std::unique_ptr<PoSmoothingSolver> solver;
+
+    explicit Workspace(int unknowns) : U(unknowns, unknowns), P(unknowns)
+    {
+        U = TooN::Zeros;
+        P = TooN::Zeros;
+        configuration.endLevel = 1;
+        configuration.normalThreshold = 0.25f;
+        configuration.depthWeighting = 1;
+        configuration.depthWeightCap = 0;
+        configuration.weightImageMode = 1;
+    }
+
+    QuincePointOptFunctional item(Quince& q, int pass, bool colour)
+    {
+        QuincePointOptFunctional f;
+        f.keyFrame = &q;
+        f.passIndex = pass;
+        f.colourMode = colour;
+        f.brightnessStatistics = !colour && pass == kPasses - 1;
+        f.iterationLimits = colour ? nullptr : kIterationLimits;
+        f.configuration = &configuration;
+        f.neighbourViews = &views;
+        f.mutex = colour ? nullptr : &mutex;
+        f.brightnessMatrix = colour ? nullptr : &U;
+        f.brightnessRightHandSide = colour ? nullptr : &P;
+        f.smoothingSolver = colour ? nullptr : solver.get();
+        f.allocator = GSGlobals::instance().defaultBufferAllocator();
+        return f;
+    }
+};
+
+// Brightness offsets of the free key frames from U x = P (a little added to
+// the diagonal keeps a key frame without pairs solvable).
+void applyBrightnessOffsets(Workspace& w, const std::vector<Quince*>& refined)
+{
+    for (int i = 0; i < w.U.num_rows(); ++i)
+        w.U(i, i) += 1e-6;
+    const TooN::Cholesky<TooN::Dynamic, double> decomposition(w.U);
+    const TooN::Vector<TooN::Dynamic, double> x = decomposition.backsub(w.P);
+    for (Quince* q : refined) {
+        const int k = q->optimizationState().optimisationIndex;
+        if (k >= 0 && k < x.size() && std::isfinite(x[k]))
+            q->mPostProcessingImages.colourOffset = static_cast<float>(x[k]);
+    }
+}
+
+// The corrections (at the depth's size) join the key frame's depth: its
+// half-size depth, and its full-size depth (twice as fine) on the CPU and on
+// the GPU, where the meshes and exports take it from. Pixels the passes found
+// invalid lose their depth. Then the derived images follow the new depth.
+void addDepthCorrection(Quince& q, PyramidResources* work)
+{
+    QuincePostProcessingImages& images = q.mPostProcessingImages;
+    const CVD::SubImage<float> offsets = pointStageView(images.depthCorrection);
+    const CVD::SubImage<unsigned char> invalid = pointStageView(images.invalidDepthMask);
+    const auto add = [&](CVD::Image<unsigned short>& depth, unsigned char shift) {
+        CVD::SubImage<unsigned short> view = pointStageView(depth);
+        CVD::applyDepthOffsetField(offsets, invalid, kInvalidDepth, shift, view, 1, nullptr, ImageRef(0, 0));
+    };
+    add(q.mDepth, 0);
+    const ImageRef fullSize(2 * q.mDepth.size().x, 2 * q.mDepth.size().y);
+    if (q.mFullResDepth.size().x * q.mFullResDepth.size().y > kFullSizeDepthPixels) {
+        if (q.mFullResDepth.size() == fullSize)
+            add(q.mFullResDepth, 1);
+        else
+            Tlog::line().markError() << "Post-processing: full-size depth of " << q.mFullResDepth.size().x << " x "
+                                     << q.mFullResDepth.size().y << " is not twice the depth; left as it is"
+                                     << std::endl;
+    }
+    if (q.hasFusedDepthTexture(0) && q.mSourceCamera && q.mSourceCamera->size == fullSize) {
+        Image<unsigned short> full(fullSize);
+        q.readFusedDepthTextureFromGpu(full, 0);
+        add(full, 1);
+        q.uploadFusedDepthTexture(full, true);
+    }
+    q.mNeedsRedraw = true;
+    if (work == nullptr || !q.mSensorProperties || !q.mCamera || !q.mSourceCamera)
+        return;
+    // The depth is corrected by now; derived images that cannot be rebuilt
+    // (a key frame too small for them) stay as they were, which is logged.
+    try {
+        rederiveKeyFrameImages(q, *work, false, 1.0f);
+    } catch (const GSInternalException& e) {
+        Tlog::line().markError() << "Post-processing: a refined key frame keeps its derived images: " << e.what()
+                                 << std::endl;
+    }
+}
+
+} // namespace
+
+bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
+{
+    // The passes warp key frames into each other: each needs its depth and
+    // its camera's helper. A scene without them keeps its depth and colours.
+    const bool imagesPresent = std::all_of(scene.mQuinces.begin(), scene.mQuinces.end(), [](const Quince* q) {
+        return q->mSourceCameraHelper != nullptr && q->mDepth.size().x > 0 && q->mDepth.size().y > 0;
+    });
+    if (!imagesPresent) {
+        Tlog::line().markError() << "Post-processing: key frames without depth or camera helper; depth refinement "
+                                    "and colour levelling skipped"
+                                 << std::endl;
+        return !request.step || (request.step(false, 1.0f) && request.step(true, 1.0f));
+    }
+    std::vector<Quince*> refined;
+    ImageRef largest(0, 0);
+    int unknowns = 0;
+    for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+        Quince& q = *scene.mQuinces[k];
+        const bool held = q.mFixed || static_cast<int>(k) < request.fixedBelow;
+        QuinceOptimizationState& state = q.optimizationState();
+        state.fixed = held;
+        state.optimisationIndex = held ? -1 : unknowns++;
+        prepareImages(q, held);
+        prepareNeighbours(q);
+        largest = ImageRef(std::max(largest.x, q.mDepth.size().x), std::max(largest.y, q.mDepth.size().y));
+        if (!held && !state.pointNeighbours.empty())
+            refined.push_back(&q);
+    }
+    Workspace w(std::max(unknowns, 1));
+    w.solver = std::make_unique<PoSmoothingSolver>(largest);
+    BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
+    for (Quince* q : scene.mQuinces)
+        if (q->mNormalPyramid[1].size() != q->mDepth.size())
+            q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
+    Tlog::line() << "Post-processing: refining the depth of " << refined.size() << " key frames" << std::endl;
+
+    // The cancel is read after every key frame's work item.
+    const auto itemDone = [&](bool colourStage, int pass, int passes, std::size_t item) {
+        const float share = (static_cast<float>(pass) + static_cast<float>(item + 1) / refined.size()) / passes;
+        return !request.step || request.step(colourStage, share);
+    };
+    for (int pass = 0; pass < kPasses; ++pass) {
+        w.configuration.classifyDepthThreshold = kClassificationThresholds[pass];
+        w.configuration.skipResidualAnalysis = pass == kPasses - 1 ? 1 : 0;
+        for (std::size_t i = 0; i < refined.size(); ++i) {
+            w.item(*refined[i], pass, false).run();
+            if (!itemDone(false, pass, kPasses, i))
+                return false;
+        }
+    }
+    applyBrightnessOffsets(w, refined);
+    const bool colourPresent = std::all_of(scene.mQuinces.begin(), scene.mQuinces.end(),
+                                           [](const Quince* q) { return q->mColor.size() == q->mDepth.size(); });
+    if (request.colourLeveling && !colourPresent)
+        Tlog::line().markError() << "Post-processing: key frames without colour of their depth's size; colour "
+                                    "levelling skipped"
+                                 << std::endl;
+    if (request.colourLeveling && colourPresent) {
+        w.configuration.skipResidualAnalysis = 0;
+        for (std::size_t i = 0; i < refined.size(); ++i) {
+            w.item(*refined[i], 0, true).run();
+            if (!itemDone(true, 0, 1, i))
+                return false;
+        }
+    }
+    // Last: the depth itself.
+    for (Quince* q : refined)
+        addDepthCorrection(*q, request.work);
+    return true;
+}
+
+} // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+
+// The point stages of post-processing: per-pixel depth refinement of every
+// free key frame against its point neighbours (three passes), the key
+// frames' brightness offsets, and colour levelling. The depth corrections
+// join the depth images last, so a cancel before that leaves them as they were.
+
+#include <functional>
+
+class PyramidResources;
+class Scene;
+
+namespace engine {
+
+struct PointRefinementRequest {
+    // Key frames with a smaller index are held (the scan's fixed base).
+    int fixedBelow = 0;
+    bool colourLeveling = true;
+    // Pyramid workspace to re-derive a refined key frame's images from its
+    // new depth; none leaves them as they were.
+    PyramidResources* work = nullptr;
+    // Told after each step the stage (depth or colour) and its share done
+    // (0..1); returns false to stop.
+    std::function<bool(bool colourStage, float stageDone)> step;
+};
+
+// False when the step callback stopped it (no depth was changed then).
+bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request);
+
+} // namespace engine

@@ -1,0 +1,454 @@
+// The post-processing driver: the pose stage (pose-graph solves with the
+// relative poses of the scan, the targets of the chosen mode, AprilTag loop
+// closures and plane directions), then the depth and colour stages, with
+// progress and a cancel flag read between steps.
+
+#include "tracking/engine/PostProcessing.h"
+#include "tracking/engine/PointRefinement.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "core/InternalError.h"
+#include "core/ProgressHandler.h"
+#include "core/Tlog.h"
+#include "core/globals/GSGlobals.h"
+#include "imaging/io/HiResShot.h"
+#include "scene/PoseSupport.h"
+#include "scene/Scene.h"
+#include "scene/SceneGraph.h"
+#include "scene/io/CancelFlag.h"
+#include "tracking/targets/ControlTargetFit.h"
+
+namespace {
+
+// Optimised poses = poses; every optimisation edge without a measured
+// relative pose gets one from the current poses (edges the connectivity
+// repair or the overlap linking added). `fresh` drops earlier measurements.
+void measureEdges(Scene& scene, bool fresh)
+{
+    for (Quince* q : scene.mQuinces) {
+        QuinceOptimizationState& state = q->optimizationState();
+        state.pose = q->mPose;
+        state.referencePose = q->mPose;
+        if (fresh)
+            state.relativePoses.clear();
+        for (const auto& [partner, weight] : state.neighbours) {
+            const bool measured = std::any_of(state.relativePoses.begin(), state.relativePoses.end(),
+                                              [p = partner](const auto& entry) { return entry.first == p; });
+            if (!measured)
+                state.relativePoses.emplace_back(partner, q->mPose * partner->mPose.inverse());
+        }
+    }
+}
+
+// The records reset from the tracking graph, keeping the edges that were
+// added to the optimisation lists before (the fit's check repairs the graph
+// first).
+void resetKeepingAddedEdges(Scene& scene)
+{
+    std::vector<std::vector<std::pair<Quince*, float>>> edges;
+    for (const Quince* q : scene.mQuinces)
+        edges.push_back(q->optimizationState().neighbours);
+    scene.resetOptimizationPoses(true);
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        QuinceOptimizationState& state = scene.mQuinces[k]->optimizationState();
+        for (const auto& [partner, weight] : edges[k]) {
+            const bool listed = std::any_of(state.neighbours.begin(), state.neighbours.end(),
+                                            [p = partner](const auto& entry) { return entry.first == p; });
+            if (!listed)
+                state.insertNeighbour(partner, weight);
+        }
+    }
+    measureEdges(scene, false);
+}
+
+// The neighbour-graph builders compare key frames by their unpacked depth
+// and normals; a scanned key frame keeps its pyramids packed, so they are
+// unpacked and the normals made once, before the first build.
+void unpackForNeighbourGraphs(Scene& scene)
+{
+    BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
+    for (Quince* q : scene.mQuinces) {
+        if (!q->mSourceCameraHelper || q->mDepth.size().x < 3 || q->mDepth.size().y < 3)
+            continue;
+        if (q->mNormalPyramid[1].size() == q->mDepth.size())
+            q->unpackPyramidLevels();
+        else
+            q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
+    }
+}
+
+// Rebuilds the optimisation records from the tracking graph and repairs a
+// disconnected graph (the repair's edges measured from the current poses).
+void resetAndConnect(Scene& scene, CameraHelperCache& cameras)
+{
+    unpackForNeighbourGraphs(scene);
+    scene.resetOptimizationPoses(true);
+    if (scene.isKeyFrameGraphConnected(0))
+        return;
+    scene.buildNeighbourGraph(cameras, *GSGlobals::instance().defaultBufferAllocator(), nullptr);
+    measureEdges(scene, false);
+}
+
+} // namespace
+
+namespace engine {
+
+PoseGraphInputs poseGraphInputs(const ControlTargetList& targets, const std::vector<PoseGraphRecord>& loopRecords,
+                                int mode, int fixedBelow)
+{
+    PoseGraphInputs inputs;
+    inputs.controlTargetMode = mode;
+    inputs.fixedBelow = fixedBelow;
+    for (const ControlTarget& t : targets.targets)
+        inputs.controlTargets.push_back(
+            {TooN::makeVector(t.position[0], t.position[1], t.position[2]), t.isReal});
+    for (const PoseGraphRecord& r : loopRecords) {
+        if (r.first.empty() || r.second.size() < 2 || r.third.empty())
+            GS_RAISE_INTERNAL_ERROR("Loop-closure record without tag, key frames or weight", 1320);
+        inputs.loopClosures.push_back({static_cast<int>(r.first[0]), static_cast<int>(r.second[0]),
+                                       static_cast<int>(r.second[1]), r.third[0]});
+    }
+    return inputs;
+}
+
+PoseGraphOptimizer scenePoseGraphOptimizer()
+{
+    return [](Scene& scene, const TooN::SE3<double>& transform, int iterations, const ControlTargetList& targets,
+              control_targets::PoseGraphStatistics& stats) {
+        resetKeepingAddedEdges(scene);
+        PoseGraphChanges changes;
+        if (!scene.optimizePoseGraph(poseGraphInputs(targets, {}, 0, 0), transform, true, false, true, false, false,
+                                     nullptr, iterations, nullptr, &changes))
+            return false;
+        stats = control_targets::PoseGraphStatistics{changes.meanRotationChange, changes.maxRotationChange,
+                                                     changes.meanTranslationChange, changes.maxTranslationChange};
+        return true;
+    };
+}
+
+} // namespace engine
+
+namespace {
+
+using ShotsRead = GuardedValue<SceneHiResShotSet>::ReadAccess;
+using ShotsWrite = GuardedValue<SceneHiResShotSet>::WriteAccess;
+
+constexpr float kPoseShare = 0.40f;
+constexpr float kDepthShare = 0.45f;
+constexpr int kSolveLevels = 3;
+constexpr int kStepsPerLevel = 5;
+constexpr int kLoopClosureMinHops = 5;
+
+void report(ProgressHandler* progress, float value)
+{
+    if (progress != nullptr)
+        progress->setProgress(value);
+}
+
+bool cancelled(const CancelFlag* cancel) { return cancel != nullptr && cancel->isSet(); }
+
+bool heldByRequest(const Quince& q, int index, int fixedBelow) { return q.mFixed || index < fixedBelow; }
+
+// Everything the pose stage changes, to put back when the run is cancelled.
+class StartPoses {
+public:
+    explicit StartPoses(Scene& scene) : scene_(scene)
+    {
+        for (const Quince* q : scene.mQuinces)
+            poses_.push_back({q->mPose, q->mInversePose, q->optimizationState().pose});
+        const ShotsRead shots(scene.mShared.hiResShots);
+        for (const HiResShot& shot : shots->shots)
+            shotPoses_.push_back(shot.pose);
+    }
+    void restore()
+    {
+        for (std::size_t k = 0; k < poses_.size() && k < scene_.mQuinces.size(); ++k) {
+            Quince& q = *scene_.mQuinces[k];
+            q.setPose(poses_[k].pose);
+            q.setInversePose(poses_[k].inverse);
+            q.optimizationState().pose = poses_[k].optimised;
+        }
+        const ShotsWrite shots(scene_.mShared.hiResShots);
+        for (std::size_t i = 0; i < shotPoses_.size() && i < shots->shots.size(); ++i)
+            shots->shots[i].pose = shotPoses_[i];
+    }
+
+private:
+    struct Saved {
+        TooN::SIM3<double> pose, inverse, optimised;
+    };
+    Scene& scene_;
+    std::vector<Saved> poses_;
+    std::vector<TooN::SIM3<double>> shotPoses_;
+};
+
+int lastReferenceKeyFrame(const Scene& scene)
+{
+    for (int k = static_cast<int>(scene.mQuinces.size()) - 1; k >= 0; --k)
+        if (scene.mQuinces[static_cast<std::size_t>(k)]->mReferenceFrame)
+            return k;
+    return -1;
+}
+
+// Makes the reference key frame the origin again after a level moved it;
+// the hi-res shots follow the same change of frame.
+void rebaseOnReference(Scene& scene)
+{
+    const int reference = lastReferenceKeyFrame(scene);
+    if (reference < 0 || Quince::isIdentityPose(scene.mQuinces[static_cast<std::size_t>(reference)]->mPose))
+        return;
+    const TooN::SIM3<double> originInverse = scene.mQuinces[static_cast<std::size_t>(reference)]->mInversePose;
+    scene.rebaseToKeyFrame(reference, nullptr);
+    {
+        const ShotsWrite shots(scene.mShared.hiResShots);
+        for (HiResShot& shot : shots->shots)
+            shot.pose = shot.pose * originInverse;
+    }
+    for (Quince* q : scene.mQuinces)
+        q->optimizationState().pose = q->mPose;
+}
+
+} // namespace
+
+void TarnOperator::adoptOptimizedPoses(std::vector<PoseState>& results)
+{
+
+    Scene& scene = sceneModel();
+    if (results.size() != scene.mQuinces.size())
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Optimisation results do not match the key frames", 1330,
+                                       std::to_string(results.size()) + " / " +
+                                           std::to_string(scene.mQuinces.size()));
+    // The shots pick their key frame by the poses the shots were taken with.
+    std::vector<int> shotKeyFrames;
+    {
+        const ShotsRead shots(scene.mShared.hiResShots);
+        for (const HiResShot& shot : shots->shots) {
+            const TooN::Vector<3, double> centre =
+                shot.pose.inverse() * TooN::makeVector(0.0, 0.0, static_cast<double>(shot.focusDistance));
+            shotKeyFrames.push_back(scene.indexOfQuince(findBestQuinceForPoint(scene.mQuinces, centre)));
+        }
+    }
+    std::vector<TooN::SIM3<double>> oldPoses;
+    for (Quince* q : scene.mQuinces) {
+        oldPoses.push_back(q->mPose);
+        q->setPose(q->optimizationState().pose);
+        q->setInversePose(q->mPose.inverse());
+    }
+    scene.computePoseCorrections(results);
+    const ShotsWrite shots(scene.mShared.hiResShots);
+    for (std::size_t i = 0; i < shots->shots.size() && i < shotKeyFrames.size(); ++i) {
+        const int k = shotKeyFrames[i];
+        if (k < 0)
+            continue;
+        // The shot keeps its pose relative to its key frame.
+        const std::size_t kk = static_cast<std::size_t>(k);
+        shots->shots[i].pose = shots->shots[i].pose * oldPoses[kk].inverse() * scene.mQuinces[kk]->mPose;
+    }
+}
+
+void TarnOperator::buildAprilTagLoopClosureObservations(int)
+{
+    Scene& scene = sceneModel();
+    poseGraphRecords.clear();
+    const std::size_t n = scene.mQuinces.size();
+    for (std::size_t a = 0; a < n; ++a) {
+        for (std::size_t b = a + 1; b < n; ++b) {
+            Quince& qa = *scene.mQuinces[a];
+            Quince& qb = *scene.mQuinces[b];
+            for (const auto& [id, tag] : qa.mScanningAprilTags) {
+                const auto other = qb.mScanningAprilTags.find(id);
+                if (!tag.valid || other == qb.mScanningAprilTags.end() || !other->second.valid)
+                    continue;
+                const int hops = graphDistanceTo(qa, qb, scene);
+                if (hops >= 0 && hops < kLoopClosureMinHops)
+                    continue;
+                poseGraphRecords.push_back(PoseGraphRecord{{static_cast<double>(id)},
+                                                           {static_cast<double>(a), static_cast<double>(b)},
+                                                           {1.0}});
+            }
+        }
+    }
+    Tlog::line() << "AprilTag loop closure: " << poseGraphRecords.size() << " records" << std::endl;
+}
+
+void TarnOperator::clearAprilTagLoopClosureObservations() { poseGraphRecords.clear(); }
+
+bool TarnOperator::runPoseGraphPreStage(bool hardOrSoft, bool loopClosure, bool planes)
+{
+    Scene& scene = sceneModel();
+    if (scene.mIsProcessed != 0 || scene.mQuinces.empty())
+        return false;
+    resetAndConnect(scene, cameraHelperCache);
+    const TooN::SE3<double> reference = hardOrSoft ? scene.mControlTargetTransform : TooN::SE3<double>();
+    if (loopClosure)
+        buildAprilTagLoopClosureObservations(0);
+    struct ClearLoopClosure {
+        TarnOperator& engine;
+        bool active;
+        ~ClearLoopClosure()
+        {
+            if (active)
+                engine.clearAprilTagLoopClosureObservations();
+        }
+    } clear{*this, loopClosure};
+    std::vector<PoseState> results;
+    const PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, poseGraphRecords, hardOrSoft ? 0 : 4, 0);
+    if (!scene.optimizePoseGraph(inputs, reference, hardOrSoft, loopClosure, true, false, planes, nullptr, 5,
+                                 &results))
+        return false;
+    adoptOptimizedPoses(results);
+    return true;
+}
+
+namespace {
+
+// Root mean square of the relative-pose residual (the four points of the
+// term, millimetres) over the key frame's measured edges; -1 without edges.
+double relativePoseRms(const Quince& q)
+{
+    constexpr double kAxis = 500.0;
+    const std::array<TooN::Vector<3, double>, 4> points = {TooN::makeVector(0.0, 0.0, 0.0),
+                                                           TooN::makeVector(kAxis, 0.0, 0.0),
+                                                           TooN::makeVector(0.0, kAxis, 0.0),
+                                                           TooN::makeVector(0.0, 0.0, kAxis)};
+    double sum = 0.0;
+    int count = 0;
+    for (const auto& [partner, measured] : q.optimizationState().relativePoses) {
+        const TooN::SIM3<double> current = q.optimizationState().pose * partner->optimizationState().pose.inverse();
+        for (const auto& p : points) {
+            const TooN::Vector<3, double> d = measured * p - current * p;
+            sum += d * d;
+            ++count;
+        }
+    }
+    return count == 0 ? -1.0 : std::sqrt(sum / count);
+}
+
+} // namespace
+
+void TarnOperator::runDebugOptimisationStep()
+{
+    Scene& scene = sceneModel();
+    BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
+    unpackForNeighbourGraphs(scene);
+    scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, false, -1.0f, 0,
+                                      allocator);
+    // With fewer than 8 key frames the builder leaves the lists alone: the
+    // tracking graph's edges serve instead.
+    if (scene.mQuinces.size() < 8)
+        scene.resetOptimizationPoses(true);
+    if (!scene.isKeyFrameGraphConnected(0))
+        scene.buildNeighbourGraph(cameraHelperCache, allocator, nullptr);
+    measureEdges(scene, true);
+    const PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, {}, 4, 0);
+    if (!scene.optimizePoseGraph(inputs, TooN::SE3<double>(), false, false, true, false, false, nullptr, 1))
+        Tlog::line() << "Debug optimisation step: no pose step" << std::endl;
+    std::vector<double> all;
+    for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+        const double rms = relativePoseRms(*scene.mQuinces[k]);
+        if (rms < 0.0)
+            continue;
+        all.push_back(rms);
+        Tlog::line() << "Key frame " << k << ", avg RMS: " << rms << std::endl;
+    }
+    if (all.empty()) {
+        Tlog::line() << "Debug optimisation step: no measured edges" << std::endl;
+        return;
+    }
+    std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2), all.end());
+    Tlog::line() << "==> MEDIAN RMS: " << all[all.size() / 2] << std::endl;
+}
+
+bool TarnOperator::postProcessScene(int mode, bool loopClosure, bool, bool, bool colourLeveling,
+                                    int orientationConstraintsMode, bool fixedBase, bool hardOrSoft,
+                                    ProgressHandler* progress, const CancelFlag* cancel)
+{
+    Scene& scene = sceneModel();
+    if (scene.mIsProcessed != 0) {
+        Tlog::line() << "Post-processing: the scene is already processed" << std::endl;
+        return true;
+    }
+    const int fixedBelow = fixedBase ? scene.mAppendStartIndex : 0;
+    bool anyFree = false;
+    for (std::size_t k = 0; k < scene.mQuinces.size(); ++k)
+        anyFree = anyFree || !heldByRequest(*scene.mQuinces[k], static_cast<int>(k), fixedBelow);
+    if (!anyFree) {
+        Tlog::line().markError() << "Post-processing: the scene has no key frame that may move ("
+                                 << scene.mQuinces.size() << " key frames)" << std::endl;
+        return false;
+    }
+    PostProcessingRequest request;
+    request.mode = mode < 0 || mode > 4 ? 4 : mode;
+    request.loopClosure = loopClosure;
+    request.colourLeveling = colourLeveling;
+    request.planes = orientationConstraintsMode != 0;
+    request.fixedBase = fixedBase;
+    request.hardOrSoft = hardOrSoft;
+    if (!runPostProcessing(request, progress, cancel))
+        return false;
+    scene.mIsProcessed = 1;
+    scene.mBaseProcessed = 1;
+    for (std::size_t k = 0; k < scene.mQuinces.size(); ++k)
+        if (!heldByRequest(*scene.mQuinces[k], static_cast<int>(k), fixedBelow))
+            scene.mQuinces[k]->mPostProcessed = true;
+    return true;
+}
+
+bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, ProgressHandler* progress,
+                                     const CancelFlag* cancel)
+{
+    Scene& scene = sceneModel();
+    StartPoses start(scene);
+    const auto stop = [&] {
+        start.restore();
+        Tlog::line() << "Post-processing cancelled: the key frames are back at their start poses" << std::endl;
+        return false;
+    };
+    report(progress, 0.0f);
+
+    // Pose stage: the graph the relative poses come from must be connected.
+    resetAndConnect(scene, cameraHelperCache);
+    const int fixedBelow = request.fixedBase ? scene.mAppendStartIndex : 0;
+    const PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, poseGraphRecords, request.mode, fixedBelow);
+    const TooN::SE3<double> reference = request.hardOrSoft ? scene.mControlTargetTransform : TooN::SE3<double>();
+    bool anyHeld = fixedBelow > 0;
+    for (const Quince* q : scene.mQuinces)
+        anyHeld = anyHeld || q->mFixed;
+    for (int level = 0; level < kSolveLevels; ++level) {
+        if (cancelled(cancel))
+            return stop();
+        std::vector<PoseState> results;
+        if (!scene.optimizePoseGraph(inputs, reference, request.mode < 4, request.loopClosure, true, false,
+                                     request.planes, nullptr, kStepsPerLevel, &results))
+            Tlog::line().markError() << "Post-processing: pose solve of level " << level << " made no step"
+                                     << std::endl;
+        adoptOptimizedPoses(results);
+        if (!anyHeld)
+            rebaseOnReference(scene);
+        report(progress, kPoseShare * static_cast<float>(level + 1) / kSolveLevels);
+    }
+
+    // Depth and colour stages, over the point-neighbour graph.
+    if (cancelled(cancel))
+        return stop();
+    unpackForNeighbourGraphs(scene);
+    scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
+                                      *GSGlobals::instance().defaultBufferAllocator());
+    engine::PointRefinementRequest points;
+    points.fixedBelow = fixedBelow;
+    points.colourLeveling = request.colourLeveling;
+    points.work = &pyramids;
+    points.step = [&](bool colourStage, float done) {
+        report(progress, colourStage ? kPoseShare + kDepthShare + (1.0f - kPoseShare - kDepthShare) * done
+                                     : kPoseShare + kDepthShare * done);
+        return !cancelled(cancel);
+    };
+    if (!engine::refineKeyFramePoints(scene, points))
+        return stop();
+    report(progress, 1.0f);
+    return true;
+}

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/ProgressHandler.h"
+#include "imaging/io/HiResShot.h"
+#include "scene/PoseSupport.h"
+#include "scene/Scene.h"
+#include "scene/io/CancelFlag.h"
+#include "tracking/engine/PostProcessing.h"
+#include "tracking/engine/KeyFrameRederivation.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TarnOperator.h"
+#include "tracking/targets/ControlTargetFit.h"
+#include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/align/KeyFrameWarpHook.h"
+#include "tracking/targets/tests/SyntheticKeyFrames.h"
+
+namespace {
+
+using target_tests::SyntheticKeyFrames;
+using Vec3 = TooN::Vector<3, double>;
+
+// An engine over a scene of four key frames in a chain (0 - 1 - 2 - 3) that
+// all see four surveyed targets; the survey frame is the scene shifted by
+// `offset`, so the true control-target transform is a translation by -offset.
+struct ChainEngine {
+    SyntheticKeyFrames frames;
+    std::unique_ptr<TarnOperator> engine{std::make_unique<TarnOperator>(engine::makeSceneModelForEngine(), nullptr)};
+    std::vector<Vec3> points{TooN::makeVector(-400.0, -300.0, 100.0), TooN::makeVector(450.0, -250.0, -50.0),
+                             TooN::makeVector(380.0, 320.0, 150.0), TooN::makeVector(-350.0, 280.0, -120.0)};
+    const Vec3 offset = TooN::makeVector(1000.0, 2000.0, 3000.0);
+
+    ChainEngine()
+    {
+        frames.add(TooN::makeVector(0.0, 0.0, -1800.0), TooN::Zeros);
+        frames.add(TooN::makeVector(300.0, 0.0, -1700.0), TooN::makeVector(0.0, -0.15, 0.0));
+        frames.add(TooN::makeVector(-200.0, 150.0, -1900.0), TooN::makeVector(0.08, 0.1, 0.05));
+        frames.add(TooN::makeVector(100.0, -250.0, -1750.0), TooN::makeVector(-0.05, 0.03, 0.0));
+        Scene& s = scene();
+        for (auto& owned : frames.owned) {
+            Quince* q = owned.release();
+            for (std::size_t i = 0; i < points.size(); ++i)
+                q->mTargetObservations.push_back(SyntheticKeyFrames::observe(*q, points[i], int(i)));
+            if (!s.mQuinces.empty()) {
+                s.mQuinces.back()->mNeighbours.emplace_back(q, 1.0f);
+                q->mNeighbourSet.insert(s.mQuinces.back());
+            }
+            s.mQuinces.push_back(q);
+        }
+        std::string text;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Vec3 p = points[i] + offset;
+            text += std::to_string(i + 1) + "," + std::to_string(p[0]) + "," + std::to_string(p[1]) + "," +
+                    std::to_string(p[2]) + "\n";
+        }
+        engine->loadControlTargetsFile(text, 1.0f, "xyz");
+    }
+
+    Scene& scene() { return *engine::sceneOf(engine->scene()); }
+    Quince& q(int i) { return *scene().mQuinces[static_cast<std::size_t>(i)]; }
+    TooN::SE3<double> trueTransform() const { return TooN::SE3<double>(TooN::SO3<double>(), -offset); }
+    // Moves key frame i's pose (not its observations) by `shift` millimetres.
+    void displace(int i, const Vec3& shift)
+    {
+        TooN::SIM3<double> pose = q(i).mPose;
+        pose.get_translation() += shift;
+        q(i).setPose(pose);
+        q(i).setInversePose(pose.inverse());
+    }
+};
+
+double gap(const TooN::SIM3<double>& a, const TooN::SIM3<double>& b)
+{
+    return TooN::norm(a.get_translation() - b.get_translation());
+}
+
+bool sameBytes(const TooN::SIM3<double>& a, const TooN::SIM3<double>& b)
+{
+    const TooN::Matrix<3, 3, double> ra = a.get_rotation().get_matrix(), rb = b.get_rotation().get_matrix();
+    return std::memcmp(&ra(0, 0), &rb(0, 0), sizeof(double) * 9) == 0 &&
+           std::memcmp(&a.get_translation()[0], &b.get_translation()[0], sizeof(double) * 3) == 0 &&
+           a.get_scale() == b.get_scale();
+}
+
+TEST(PostProcessing, TheCheckOptimiserPassesTheTrueTransformAndRefusesOneTurnedFiveDegrees)
+{
+    ChainEngine t;
+    const TooN::SIM3<double> start2 = t.q(2).mPose;
+    const engine::PoseGraphOptimizer optimizer = engine::scenePoseGraphOptimizer();
+    control_targets::PoseGraphStatistics stats;
+    ASSERT_TRUE(optimizer(t.scene(), t.trueTransform(), 5, t.engine->controlTargets, stats));
+    EXPECT_TRUE(control_targets::poseGraphChangesAcceptable(stats));
+    EXPECT_LT(stats.maxTranslationChange, 0.1);
+
+    const TooN::SE3<double> turned =
+        TooN::SE3<double>(TooN::SO3<double>(TooN::makeVector(0.0, 0.0, 5.0 * M_PI / 180.0)), TooN::makeVector(0.0, 0.0, 0.0)) *
+        t.trueTransform();
+    ASSERT_TRUE(optimizer(t.scene(), turned, 5, t.engine->controlTargets, stats));
+    EXPECT_FALSE(control_targets::poseGraphChangesAcceptable(stats));
+    // The check moves only the optimised poses.
+    EXPECT_TRUE(sameBytes(t.q(2).mPose, start2));
+    EXPECT_GT(gap(t.q(2).optimizationState().pose, start2), 0.1);
+
+    // Only real targets pull: with all of them marked otherwise the turned
+    // transform changes nothing.
+    for (ControlTarget& target : t.engine->controlTargets.targets)
+        target.isReal = false;
+    ASSERT_TRUE(optimizer(t.scene(), turned, 5, t.engine->controlTargets, stats));
+    EXPECT_LT(stats.maxTranslationChange, 1e-6);
+}
+
+TEST(PostProcessing, GuardsAndFlags)
+{
+    {
+        ChainEngine t;
+        t.scene().mIsProcessed = 1;
+        t.displace(2, TooN::makeVector(20.0, 0.0, 0.0));
+        const TooN::SIM3<double> before = t.q(2).mPose;
+        EXPECT_TRUE(t.engine->postProcessScene(0, false, false, false, true, 0, false, true, nullptr, nullptr));
+        EXPECT_TRUE(sameBytes(t.q(2).mPose, before));
+        EXPECT_FALSE(t.q(2).mPostProcessed);
+    }
+    {
+        ChainEngine t;
+        t.scene().mAppendStartIndex = 4;
+        EXPECT_FALSE(t.engine->postProcessScene(4, false, false, false, true, 0, true, false, nullptr, nullptr));
+        EXPECT_EQ(t.scene().mIsProcessed, 0);
+        for (int i = 0; i < 4; ++i)
+            t.q(i).mFixed = true;
+        EXPECT_FALSE(t.engine->postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr));
+        EXPECT_EQ(t.scene().mIsProcessed, 0);
+    }
+    {
+        TarnOperator empty(engine::makeSceneModelForEngine(), nullptr);
+        EXPECT_FALSE(empty.postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr));
+    }
+    {
+        // Hard targeting pulls the displaced key frame back; the fixed base stays.
+        ChainEngine t;
+        t.scene().mControlTargetTransform = t.trueTransform();
+        t.scene().mAppendStartIndex = 2;
+        const TooN::SIM3<double> truth = t.q(3).mPose;
+        t.displace(3, TooN::makeVector(20.0, -10.0, 5.0));
+        const TooN::SIM3<double> base0 = t.q(0).mPose, base1 = t.q(1).mPose;
+        const double before = gap(t.q(3).mPose, truth);
+        ASSERT_TRUE(t.engine->postProcessScene(0, false, false, false, true, 0, true, true, nullptr, nullptr));
+        EXPECT_EQ(t.scene().mIsProcessed, 1);
+        EXPECT_EQ(t.scene().mBaseProcessed, 1);
+        EXPECT_TRUE(sameBytes(t.q(0).mPose, base0));
+        EXPECT_TRUE(sameBytes(t.q(1).mPose, base1));
+        EXPECT_FALSE(t.q(0).mPostProcessed);
+        EXPECT_TRUE(t.q(2).mPostProcessed);
+        EXPECT_TRUE(t.q(3).mPostProcessed);
+        EXPECT_LT(gap(t.q(3).mPose, truth), 0.5 * before);
+    }
+}
+
+// Records the progress and sets the cancel flag once it reaches `cancelAt`.
+struct CancellingProgress : ProgressCallback {
+    CancelFlag* flag = nullptr;
+    float cancelAt = 2.0f;
+    std::vector<float> values;
+    void report(float value) override
+    {
+        values.push_back(value);
+        if (value >= cancelAt && flag != nullptr)
+            flag->set();
+    }
+};
+
+TEST(PostProcessing, ProgressSharesAndCancelRestoringTheStartPoses)
+{
+    {
+        ChainEngine t;
+        t.scene().mControlTargetTransform = t.trueTransform();
+        t.displace(3, TooN::makeVector(20.0, 0.0, 0.0));
+        CancellingProgress callback;
+        ProgressHandler progress(&callback);
+        ASSERT_TRUE(t.engine->postProcessScene(0, false, false, false, true, 0, false, true, &progress, nullptr));
+        ASSERT_FALSE(callback.values.empty());
+        EXPECT_TRUE(std::is_sorted(callback.values.begin(), callback.values.end()));
+        // The pose stage ends at 40 %, the depth stage at 85 %.
+        EXPECT_NE(std::find_if(callback.values.begin(), callback.values.end(),
+                               [](float v) { return std::abs(v - 0.40f) < 1e-5f; }),
+                  callback.values.end());
+        EXPECT_NE(std::find_if(callback.values.begin(), callback.values.end(),
+                               [](float v) { return std::abs(v - 0.85f) < 1e-5f; }),
+                  callback.values.end());
+        EXPECT_FLOAT_EQ(callback.values.back(), 1.0f);
+    }
+    {
+        ChainEngine t;
+        t.scene().mControlTargetTransform = t.trueTransform();
+        t.displace(3, TooN::makeVector(20.0, 0.0, 0.0));
+        std::vector<TooN::SIM3<double>> start;
+        for (int i = 0; i < 4; ++i)
+            start.push_back(t.q(i).mPose);
+        CancelFlag cancel;
+        CancellingProgress callback;
+        callback.flag = &cancel;
+        callback.cancelAt = 0.3f;
+        ProgressHandler progress(&callback);
+        EXPECT_FALSE(t.engine->postProcessScene(0, false, false, false, true, 0, false, true, &progress, &cancel));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(sameBytes(t.q(i).mPose, start[static_cast<std::size_t>(i)])) << i;
+            EXPECT_FALSE(t.q(i).mPostProcessed);
+        }
+        EXPECT_EQ(t.scene().mIsProcessed, 0);
+    }
+}
+
+TEST(PostProcessing, AdoptedPosesCarryCorrectionsAndShots)
+{
+    ChainEngine t;
+    Scene& s = t.scene();
+    // A shot taken from next to key frame 1, looking at the targets.
+    {
+        GuardedValue<SceneHiResShotSet>::WriteAccess shots(s.mShared.hiResShots);
+        shots->shots.emplace_back();
+        TooN::SIM3<double> pose = t.q(1).mPose;
+        pose.get_translation() += TooN::makeVector(5.0, 0.0, 0.0);
+        shots->shots.back().pose = pose;
+        shots->shots.back().focusDistance = 1700.0f;
+    }
+    const TooN::SIM3<double> shotBefore = [&] {
+        GuardedValue<SceneHiResShotSet>::ReadAccess shots(s.mShared.hiResShots);
+        return shots->shots[0].pose;
+    }();
+    std::vector<TooN::SIM3<double>> old;
+    for (int i = 0; i < 4; ++i)
+        old.push_back(t.q(i).mPose);
+    std::vector<PoseState> results;
+    s.fillPoseStates(results);
+    for (Quince* q : s.mQuinces)
+        q->optimizationState().pose = q->mPose;
+    TooN::SIM3<double> moved = t.q(1).mPose;
+    moved.get_rotation() = TooN::SO3<double>(TooN::makeVector(0.0, 0.02, 0.0)) * moved.get_rotation();
+    moved.get_translation() += TooN::makeVector(12.0, -4.0, 3.0);
+    t.q(1).optimizationState().pose = moved;
+
+    t.engine->adoptOptimizedPoses(results);
+    EXPECT_LT(gap(t.q(1).mPose, moved), 1e-9);
+    EXPECT_LT(gap(t.q(1).mInversePose, moved.inverse()), 1e-9);
+    const TooN::SE3<double> mapped = results[1].correction * results[1].pose;
+    EXPECT_LT(TooN::norm(mapped.get_translation() - moved.get_translation()), 1e-9);
+    // The shot keeps its pose relative to its key frame.
+    GuardedValue<SceneHiResShotSet>::ReadAccess shots(s.mShared.hiResShots);
+    const TooN::SIM3<double> relativeBefore = shotBefore * old[1].inverse();
+    const TooN::SIM3<double> relativeAfter = shots->shots[0].pose * t.q(1).mPose.inverse();
+    EXPECT_LT(gap(relativeBefore, relativeAfter), 1e-6);
+    EXPECT_FALSE(sameBytes(shots->shots[0].pose, shotBefore));
+}
+
+// Five key frames of the noise-free room at their true poses; key frame 2
+// carries a 10 mm bump that its neighbours do not see. Post-processing
+// pulls the bump back towards the surface and leaves the held key frame
+// alone. A freshly scanned key frame has no weight image on the CPU (its
+// weights live in a texture): the passes then run on weights made for it
+// instead of reading a missing image.
+TEST(PostProcessing, DepthRefinementFlattensABumpOnlyOneKeyFrameSees)
+{
+    installKeyFrameWarp();
+    for (const bool weightsKept : {true, false}) {
+        SCOPED_TRACE(weightsKept ? "weight images kept" : "weight images dropped");
+        TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+        Scene& scene = *engine::sceneOf(engine.scene());
+        testsupport::SyntheticSceneOptions options;
+        options.keyFrames = 5;
+        options.frameStep = 4;
+        options.cameraSize = CVD::ImageRef(640, 480);
+        testsupport::buildSyntheticScene(scene, options);
+        scene.mQuinces[0]->mFixed = true;
+        if (!weightsKept)
+            for (Quince* q : scene.mQuinces)
+                q->mWeightImage = CVD::Image<unsigned char>();
+        Quince& key = *scene.mQuinces[2];
+        const auto pixels = [](const CVD::Image<unsigned short>& image) {
+            std::vector<unsigned short> out;
+            for (int y = 0; y < image.size().y; ++y)
+                for (int x = 0; x < image.size().x; ++x)
+                    out.push_back(image[CVD::ImageRef(x, y)]);
+            return out;
+        };
+        const std::vector<unsigned short> truthPixels = pixels(key.mDepth);
+        const std::vector<unsigned short> held = pixels(scene.mQuinces[0]->mDepth);
+        const auto truthAt = [&](CVD::ImageRef p) {
+            return truthPixels[std::size_t(p.y * key.mDepth.size().x + p.x)];
+        };
+        const auto bumpError = [&] {
+            double sum = 0.0;
+            int count = 0;
+            for (int y = 100; y < 140; ++y)
+                for (int x = 140; x < 180; ++x) {
+                    const CVD::ImageRef p(x, y);
+                    if (truthAt(p) == 0)
+                        continue;
+                    sum += std::abs(double(key.mDepth[p]) - double(truthAt(p)));
+                    ++count;
+                }
+            return count == 0 ? 0.0 : sum / count;
+        };
+        for (int y = 100; y < 140; ++y)
+            for (int x = 140; x < 180; ++x)
+                if (key.mDepth[CVD::ImageRef(x, y)] != 0)
+                    key.mDepth[CVD::ImageRef(x, y)] += 10;
+        ASSERT_NEAR(bumpError(), 10.0, 1e-9);
+
+        ASSERT_TRUE(engine.postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
+        EXPECT_LT(bumpError(), 5.0);
+        EXPECT_EQ(pixels(scene.mQuinces[0]->mDepth), held) << "the held key frame's depth changed";
+        EXPECT_TRUE(key.mPostProcessed);
+        for (const Quince* q : scene.mQuinces)
+            EXPECT_EQ(q->mWeightImage.size(), q->mDepth.size());
+    }
+}
+
+// A cancel inside the depth stage (after 40 %) or the colour stage (after
+// 85 %) leaves every pose and every depth pixel as it was and the scan
+// unprocessed: the corrections join the depth only once both stages ran.
+TEST(PostProcessing, ACancelInThePointStagesChangesNoPoseAndNoDepth)
+{
+    installKeyFrameWarp();
+    for (const float cancelAt : {0.5f, 0.9f}) {
+        SCOPED_TRACE(cancelAt);
+        TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+        Scene& scene = *engine::sceneOf(engine.scene());
+        testsupport::SyntheticSceneOptions options;
+        options.keyFrames = 4;
+        options.frameStep = 4;
+        options.cameraSize = CVD::ImageRef(320, 240);
+        testsupport::buildSyntheticScene(scene, options);
+        std::vector<TooN::SIM3<double>> poses;
+        std::vector<std::vector<unsigned short>> depths;
+        for (const Quince* q : scene.mQuinces) {
+            poses.push_back(q->mPose);
+            depths.emplace_back(q->mDepth.data(), q->mDepth.data() + q->mDepth.size().x * q->mDepth.size().y);
+        }
+        CancelFlag cancel;
+        CancellingProgress callback;
+        callback.flag = &cancel;
+        callback.cancelAt = cancelAt;
+        ProgressHandler progress(&callback);
+        EXPECT_FALSE(engine.postProcessScene(4, false, false, false, true, 0, false, false, &progress, &cancel));
+        ASSERT_FALSE(callback.values.empty());
+        EXPECT_GE(callback.values.back(), cancelAt) << "the cancel came before the stage";
+        EXPECT_EQ(scene.mIsProcessed, 0);
+        for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+            const Quince& q = *scene.mQuinces[k];
+            EXPECT_TRUE(sameBytes(q.mPose, poses[k])) << k;
+            EXPECT_EQ(std::vector<unsigned short>(q.mDepth.data(), q.mDepth.data() + q.mDepth.size().x * q.mDepth.size().y),
+                      depths[k])
+                << k;
+        }
+    }
+}
+
+// A scanned key frame keeps its pyramids packed. With eight key frames or
+// more the neighbour graphs are built from the depth and normals of the
+// unpacked levels: the driver unpacks them first instead of failing.
+TEST(PostProcessing, RunsOnKeyFramesThatKeepOnlyPackedPyramids)
+{
+    installKeyFrameWarp();
+    TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+    Scene& scene = *engine::sceneOf(engine.scene());
+    testsupport::SyntheticSceneOptions options;
+    options.keyFrames = 9;
+    options.frameStep = 3;
+    options.cameraSize = CVD::ImageRef(320, 240);
+    testsupport::buildSyntheticScene(scene, options);
+    // Derived as from a live frame: the pyramids packed, the levels released.
+    PyramidResources work;
+    for (Quince* q : scene.mQuinces) {
+        engine::rederiveKeyFrameImages(*q, work, false, 1.0f);
+        q->releaseAllPyramidLevels();
+        q->releaseNormalPyramid();
+        q->mPostProcessed = false;
+    }
+    ASSERT_EQ(scene.mQuinces[1]->mDepthPyramid[2].size().x, 0);
+    EXPECT_TRUE(engine.postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr));
+    EXPECT_EQ(scene.mIsProcessed, 1);
+}
+
+} // namespace
