@@ -149,8 +149,10 @@ public:
     bool optimize(const TooN::SE3<double>& transform, control_targets::PoseGraphStatistics& stats) override
     {
         GSGlobals& globals = GSGlobals::instance();
+        // A scanned scene's key frames are not yet linked: the overlap search
+        // runs on the calling (engine) thread's pool.
         const bool builtNormals =
-            scene_.buildNeighbourGraph(cameras_, *globals.defaultBufferAllocator(), nullptr) != 0;
+            scene_.buildNeighbourGraph(cameras_, *globals.defaultBufferAllocator(), globals.threadPool()) != 0;
         struct ReleaseNormals {
             Scene& scene;
             bool active;
