@@ -14,13 +14,13 @@
 
 #include "scene/Scene.h"
 #include "testsupport/TempDir.h"
-#include "tracking/targets/ControlTargetFit.h"
 #include "testsupport/synthetic/SyntheticAprilTags.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "tracking/engine/EngineSeams.h"
 #include "tracking/engine/LiveTrackingRig.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
+#include "tracking/targets/ControlTargetFit.h"
 
 namespace {
 
