@@ -2,6 +2,8 @@ import QtQuick 2.9
 import Halvane 1.0
 import "../styles"
 import "../components"
+import "View3DLayoutElements"
+import "View3DLayoutElements/modes"
 
 // The frame of the 3D view.
 PageFrame {
@@ -17,6 +19,19 @@ PageFrame {
     // The view that loads, shows and automatically saves the scan; native,
     // so reached through its wrapper as the scanning page reaches its item.
     readonly property alias sceneFiles: sceneView.item
+    // What a click in the view does, and what the view shows.
+    property int interactionMode: InteractionModes.basic
+    property int viewMode: ViewModes.basic
+    // The selected annotation (a row of the annotation model), -1 for none.
+    property int selectedSceneAnnotationIndex: -1
+    // The key frame shown in the sensor-frame view, -1 for the grid.
+    property int sensorFrameIndex: -1
+    readonly property var loadedSceneVI: sceneView.item
+    readonly property alias modeOverlay: modeOverlay
+    // The scan's annotations and their filtered view, which the overlays
+    // reach by these names; null where this build has no such type yet.
+    readonly property var sceneAnnotationModel: annotationModelObject.object
+    readonly property var sceneAnnotationModelFilter: annotationFilterObject.object
     pageTitle: qsTr("3D View")
     // Only what went wrong is told over the view.
     notice: {
@@ -36,10 +51,79 @@ PageFrame {
         source: "qrc:/components/native/SceneView.qml"
         onLoaded: {
             item.attachToApi();
+            annotationModelObject.create();
+            annotationFilterObject.create();
             if (page.hvFile !== "")
                 item.requestScene(page.hvFile);
         }
     }
+    // Cropping and the quality filter, over the view.
+    CropAndFilterBar {
+        id: editTools
+        objectName: "cropAndFilterBar"
+        anchors { fill: sceneView }
+        view: sceneView.item
+        // The bar's own "Done" ends the tool: the page's mode follows.
+        onModeChanged: {
+            if (mode === InteractionModes.basic
+                    && (page.interactionMode === InteractionModes.editCrop
+                        || page.interactionMode === InteractionModes.editFilter))
+                page.interactionMode = InteractionModes.basic;
+        }
+    }
+    // The crop and filter tools are interaction modes of the page like the
+    // overlays' modes: one mode at a time, and leaving one ends its tool.
+    function toggleEditMode(mode) {
+        interactionMode = editTools.mode === mode ? InteractionModes.basic : mode;
+    }
+    onInteractionModeChanged: {
+        var toolMode = (interactionMode === InteractionModes.editCrop || interactionMode === InteractionModes.editFilter)
+                ? interactionMode : InteractionModes.basic;
+        if (editTools.mode !== toolMode)
+            editTools.setMode(toolMode);
+        modeOverlay.refresh();
+    }
+    NativeObject {
+        id: annotationModelObject
+        typeName: "SceneAnnotationModel"
+        createWhenComplete: false
+        initialProperties: ({ "sceneVI": page.loadedSceneVI })
+    }
+    NativeObject {
+        id: annotationFilterObject
+        typeName: "SceneAnnotationModelSortFilter"
+        createWhenComplete: false
+        initialProperties: ({ "annotationModel": annotationModelObject.object })
+    }
+
+    // Each interaction mode that has an overlay loads it while the mode
+    // lasts; the overlay gets the page before it completes.
+    Loader {
+        id: modeOverlay
+        objectName: "modeOverlay"
+        anchors.fill: sceneView
+        property string shownSource: ""
+        function overlayFor(mode) {
+            switch (mode) {
+            case InteractionModes.annotate: return "View3DLayoutElements/View3DAnnotationsOverlay.qml";
+            case InteractionModes.targets: return "View3DLayoutElements/View3DTargetingOverlay.qml";
+            case InteractionModes.hiResFrames: return "View3DLayoutElements/View3DHiResOverlay.qml";
+            default: return "";
+            }
+        }
+        function refresh() {
+            var wanted = page.loadError === "" ? overlayFor(page.interactionMode) : "";
+            if (wanted === shownSource)
+                return;
+            shownSource = wanted;
+            if (wanted === "")
+                source = "";
+            else
+                setSource(wanted, { "view3d": page });
+        }
+    }
+    onLoadErrorChanged: modeOverlay.refresh()
+
     Connections {
         target: sceneView.item
         ignoreUnknownSignals: true
@@ -98,6 +182,20 @@ PageFrame {
             text: qsTr("Save As")
             visible: page.loadError === ""
             onClicked: page.saveAs()
+        },
+        StyledIcon {
+            objectName: "cropIcon"
+            source: "qrc:/images/edit.png"
+            text: qsTr("Crop")
+            visible: page.loadError === ""
+            onClicked: page.toggleEditMode(InteractionModes.editCrop)
+        },
+        StyledIcon {
+            objectName: "qualityFilterIcon"
+            source: "qrc:/images/construction.png"
+            text: qsTr("Filter")
+            visible: page.loadError === ""
+            onClicked: page.toggleEditMode(InteractionModes.editFilter)
         },
         StyledIcon {
             objectName: "laserScannerIcon"
