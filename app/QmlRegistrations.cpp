@@ -51,6 +51,7 @@
 #include "ui/targets/ControlTargetModels.h"
 #include "ui/targets/HvTargetingItem.h"
 #include "ui/targets/KeyFrameTargetModels.h"
+#include "ui/targets/HvQuincePointsManager.h"
 #include "ui/targets/QuinceListSortFilterModel.h"
 #include "ui/targets/SceneTrackingAprilTagsModel.h"
 #include "ui/targets/TargetsEngineLink.h"
@@ -72,7 +73,11 @@
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/annotations/models/AnnotationClassListModel.h"
 #include "ui/annotations/models/AnnotationEnums.h"
+#include "ui/annotations/models/AnnotationImageSupport.h"
+#include "ui/annotations/models/HvHiResShotImageProvider.h"
+#include "ui/annotations/models/HvPhotoAnnotationProvider.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
+#include "ui/annotations/models/SceneAnnotationModelSortFilter.h"
 
 namespace {
 
@@ -126,8 +131,8 @@ void registerMetaTypes()
     qRegisterMetaType<PrimitiveDetection::PrimitiveType>("PrimitiveDetection::PrimitiveType");
     qRegisterMetaType<PrimitiveDetection::PrimitiveDetector*>("PrimitiveDetection::PrimitiveDetector*");
     qRegisterMetaType<TrackingStepOutput>("TrackingStepOutput");
-    // "QuincePointsModel::RoleEnums",
-    // "QuinceLinesModel::RoleEnums"
+    qRegisterMetaType<QuincePointsModel::RoleEnums>("QuincePointsModel::RoleEnums");
+    qRegisterMetaType<QuinceLinesModel::RoleEnums>("QuinceLinesModel::RoleEnums");
     qRegisterMetaType<BrandingProvider::UIElementID>();
     qRegisterMetaType<SaveState*>("SaveState*");
     qRegisterMetaType<SaveState::View3DMode>("SaveState::View3DMode");
@@ -153,6 +158,7 @@ void registerQmlTypesAndMetaTypes()
     creatable<HvTrackingItem>("HvTrackingItem");
     HvTrackingItem::setRootItemLookup([](QObject*) { return qmlCreatedObjectsHolder().api(); });
     HvQuinceImageProvider::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
+    annotation_images::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
     // Live scans track with the relocaliser, aligner and vision gyro.
     engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
     // The scan end's key-frame GPU passes.
@@ -188,7 +194,16 @@ void registerQmlTypesAndMetaTypes()
     creatable<SceneAnnotationModel>("SceneAnnotationModel");
     creatable<AnnotationClassListModel>("AnnotationClassListModel");
     creatable<AnnotationClassFieldsModel>("AnnotationClassFieldsModel");
-    // SceneAnnotationModelSortFilter
+    creatable<SceneAnnotationModelSortFilter>("SceneAnnotationModelSortFilter");
+    SceneAnnotationModel::setClassFieldsProvider([] { return qmlCreatedObjectsHolder().annotationClass(); });
+    SceneAnnotationModel::setResourcesProvider([]() -> HvGeneralResources* {
+        HvApiItem* api = qmlCreatedObjectsHolder().api();
+        return api != nullptr ? api->generalResources() : nullptr;
+    });
+    SceneAnnotationModel::setUsageRecorder([](const QString& event, const QString& value) {
+        if (QMLGAInterface* ga = QMLGAInterface::instance())
+            ga->log(event, value);
+    });
     creatable<QuinceListSortFilterModel>("QuinceListSortFilterModel");
     creatable<WinProcessModel>("WinProcessModel");
     creatable<LineRenderer>("LineRenderer");
@@ -208,7 +223,10 @@ void registerQmlTypesAndMetaTypes()
     creatable<MeasurementTargetTypeQML>("MeasurementTargetType");
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
     creatable<TimerInfoPackage>("TimerInfoPackage");
-    // HvQuincePointsManager, QuincePointsModel, QuinceLinesModel
+    HvQuincePointsManager::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
+    creatable<HvQuincePointsManager>("HvQuincePointsManager");
+    creatable<QuincePointsModel>("QuincePointsModel");
+    creatable<QuinceLinesModel>("QuinceLinesModel");
     creatable<QuinceChessCornersModel>("QuinceChessCornersModel");
     creatable<QuinceAprilTagsModel>("QuinceAprilTagsModel");
     creatable<ImagePainter>("ImagePainter");
@@ -271,7 +289,8 @@ void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjec
     if (objects.ga != nullptr)
         root->setContextProperty("ga", objects.ga);
     root->setContextProperty("branding", BrandingProvider::instance());
-    // context "quincePointsManager"
+    // Lives as long as the program; QML keeps its lists for the key-frame views.
+    root->setContextProperty("quincePointsManager", new HvQuincePointsManager());
     if (objects.saveState != nullptr)
         root->setContextProperty("saveState", objects.saveState);
     if (objects.snapshotObject != nullptr)
@@ -286,8 +305,12 @@ void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjec
     auto* quinceImages = new HvQuinceImageProvider();
     engine.addImageProvider("quinceImages", quinceImages);
     root->setContextProperty("quinceImageProvider", quinceImages);
-    // providers and their context objects: "hiResShotImages"/"hiResShotImageProvider",
-    // "photoAnnotations"/"photoAnnotationProvider"
+    auto* hiResShotImages = new HvHiResShotImageProvider();
+    engine.addImageProvider("hiResShotImages", hiResShotImages);
+    root->setContextProperty("hiResShotImageProvider", hiResShotImages);
+    auto* photoAnnotations = new HvPhotoAnnotationProvider();
+    engine.addImageProvider("photoAnnotations", photoAnnotations);
+    root->setContextProperty("photoAnnotationProvider", photoAnnotations);
     auto* relocImages = new HvRelocImageProvider();
     engine.addImageProvider("relocImages", relocImages);
     root->setContextProperty("relocImageProvider", relocImages);

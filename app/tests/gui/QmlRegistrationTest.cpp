@@ -210,7 +210,8 @@ TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)
                              "SaveState*", "SaveState::View3DMode", "BusyProgressReason", "UnitType", "SceneExportOptionsRaw",
                              "OutputTransformCode", "Vector3f", "Vector3", "Aff3d", "SceneMeasurementModel::MeasureMode",
                              "std::vector<brunson::ScaleBarStatus>", "AnnotationType::AnnotationTypeEnum",
-                             "AnnotationFieldType::AnnotationFieldEnum"})
+                             "AnnotationFieldType::AnnotationFieldEnum", "QuincePointsModel::RoleEnums",
+                             "QuinceLinesModel::RoleEnums"})
         EXPECT_NE(QMetaType::type(name), static_cast<int>(QMetaType::UnknownType)) << name;
 
     // A queued signal carrying a progress reason reaches a receiver on this thread.
@@ -238,7 +239,8 @@ TEST_F(QmlRegistrationTest, TargetingTypesAreMadeByNameBeforeTheRootItem)
                              "ControlTargetMatchResultModel", "SceneAprilTags2DManager", "SceneAprilTags2DModel",
                              "SceneTrackingAprilTagsModel", "QuinceListSortFilterModel", "QuinceChessCornersModel",
                              "QuinceAprilTagsModel", "ChessCornersModelData", "AprilTag2DModelData",
-                             "SceneControlTargetsModelData"}) {
+                             "SceneControlTargetsModelData", "HvQuincePointsManager", "QuincePointsModel",
+                             "QuinceLinesModel"}) {
         QQmlComponent made(engine_.get());
         made.setData(QByteArray("import Halvane 1.0\n") + type + " {}", QUrl("qrc:/made.qml"));
         std::unique_ptr<QObject> object(made.create());
@@ -283,4 +285,20 @@ Item {
     EXPECT_TRUE(root->property("converted").toBool());
     EXPECT_EQ(root->property("zoneCode").toString(), "26961");
     EXPECT_EQ(root->property("timerState").toInt(), -1);
+}
+
+// Annotation photos and hi-res shots reach QML as image providers and, the
+// same objects, as context objects; their images are always loaded off the
+// interface thread, which the blocking engine fetch must never hold up.
+TEST_F(QmlRegistrationTest, AnnotationImageProvidersArePublishedAndAsynchronous)
+{
+    const std::pair<const char*, const char*> published[] = {{"photoAnnotations", "photoAnnotationProvider"},
+                                                             {"hiResShotImages", "hiResShotImageProvider"}};
+    for (const auto& [id, contextName] : published) {
+        QQmlImageProviderBase* provider = engine_->imageProvider(id);
+        ASSERT_NE(provider, nullptr) << id;
+        EXPECT_EQ(dynamic_cast<QObject*>(provider), engine_->rootContext()->contextProperty(contextName).value<QObject*>())
+            << id;
+        EXPECT_TRUE(provider->flags() & QQmlImageProviderBase::ForceAsynchronousImageLoading) << id;
+    }
 }
