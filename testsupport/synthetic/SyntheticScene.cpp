@@ -336,8 +336,38 @@ double SyntheticScene::distanceToSurface(const Vec3& p) const
     return best;
 }
 
+std::optional<CVD::Rgb<unsigned char>> SyntheticScene::printedTagColour(const SurfaceHit& hit) const
+{
+    for (const PrintedTag& tag : tags_) {
+        const Vec3 offset = hit.point - tag.centre;
+        const Vec3 front = tag.right ^ tag.up;
+        // Only the surface the tag is printed on, seen from its front.
+        if (std::abs(offset * front) > 1e-6 || hit.normal * front < 0.9)
+            continue;
+        const double cell = tag.size / 8.0;
+        // Column and row of the cell, 0 to 7 over the black border; the
+        // margin is -1 and 8. Row 0 is the top.
+        const int column = static_cast<int>(std::floor((offset * tag.right) / cell + 4.0));
+        const int row = static_cast<int>(std::floor(4.0 - (offset * tag.up) / cell));
+        if (column < -1 || column > 8 || row < -1 || row > 8)
+            continue;
+        const bool margin = row < 0 || row > 7 || column < 0 || column > 7;
+        const bool data = row > 0 && row < 7 && column > 0 && column < 7;
+        const int bit = 35 - ((row - 1) * 6 + column - 1);
+        const bool white = margin || (data && ((tag.code >> bit) & 1u) != 0);
+        // Paper white and printed black, not quite saturated, so that
+        // colour noise does not clip.
+        const unsigned char value = white ? 225 : 30;
+        return CVD::Rgb<unsigned char>(value, value, value);
+    }
+    return std::nullopt;
+}
+
 CVD::Rgb<unsigned char> SyntheticScene::shade(const SurfaceHit& hit) const
 {
+    if (!tags_.empty())
+        if (const auto printed = printedTagColour(hit))
+            return *printed;
     const int boxCount = static_cast<int>(boxes_.size());
     const bool isBox = hit.primitive < boxCount;
     int material = 0;

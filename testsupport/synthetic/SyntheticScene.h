@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/PixelTypes.h"
@@ -29,6 +30,19 @@ enum class SceneKind { Room, TableTop, Studio, Corridor };
 // "room", "table-top", "studio" or "corridor"; nullopt for anything else.
 std::optional<SceneKind> sceneKindFromName(const std::string& name);
 const char* sceneKindName(SceneKind kind);
+
+// A square tag printed flat on a surface: its 8 x 8 cells (black border and
+// 6 x 6 data cells, bit 35 of `code` at the top left, a set bit white) in a
+// white margin one cell wide. `size` is the black border's side in metres;
+// `right` and `up` are unit vectors along the print, seen from the front.
+struct PrintedTag {
+    int id = -1;
+    std::uint64_t code = 0;
+    TooN::Vector<3, double> centre = TooN::Zeros;
+    TooN::Vector<3, double> right = TooN::Zeros;
+    TooN::Vector<3, double> up = TooN::Zeros;
+    double size = 0.0;
+};
 
 struct SurfaceHit {
     double distance = 0.0; // along the ray, in units of the ray's direction vector
@@ -76,15 +90,22 @@ public:
     const std::vector<Box>& boxes() const { return boxes_; }
     const std::vector<Cylinder>& cylinders() const { return cylinders_; }
 
+    // Prints the tags over whatever surface carries them (no depth change):
+    // shade() shows their cells in place of the surface texture.
+    void printTags(std::vector<PrintedTag> tags) { tags_ = std::move(tags); }
+    const std::vector<PrintedTag>& printedTags() const { return tags_; }
+
 private:
     void buildRoom();
     void buildTableTop();
     void buildStudio();
     void buildCorridor();
+    std::optional<CVD::Rgb<unsigned char>> printedTagColour(const SurfaceHit& hit) const;
 
     SceneKind kind_;
     std::vector<Box> boxes_;
     std::vector<Cylinder> cylinders_;
+    std::vector<PrintedTag> tags_;
     Vec3 viewCentre_ = TooN::Zeros;
     Vec3 lookTarget_ = TooN::Zeros;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sensors/LinearCamera.h"
+#include "testsupport/synthetic/SyntheticAprilTags.h"
 #include "sensors/TarnCamera.h"
 #include "testsupport/synthetic/NormalSampler.h"
 
@@ -45,6 +46,8 @@ void validate(const SyntheticSequenceOptions& options)
         throw std::invalid_argument("depth units per metre must be positive");
     if (options.colourSamplesPerAxis < 1 || options.colourSamplesPerAxis > 16)
         throw std::invalid_argument("colour samples per axis must lie in 1..16");
+    if (options.aprilTags && options.scene != SceneKind::Studio)
+        throw std::invalid_argument("AprilTags are printed in the studio only");
     validateStream("colour", options.colour);
     validateStream("depth", options.depth);
 }
@@ -117,6 +120,8 @@ SyntheticRenderer::SyntheticRenderer(const SyntheticSequenceOptions& options)
       depthRays_(std::make_unique<RayTable>(*depthCamera_, options.depth.size)),
       colourRays_(std::make_unique<RayTable>(*colourCamera_, options.colour.size))
 {
+    if (options.aprilTags)
+        scene_.printTags(studioAprilTags());
     if (options.noise == NoiseLevel::Realistic) {
         depthNoise_ = DepthNoiseModel::realistic();
         colourNoise_ = ColourNoiseModel::realistic();
@@ -246,6 +251,8 @@ void generateSyntheticSequence(const std::filesystem::path& folder, const Synthe
     playback::writeRgbdSequence(
         folder, sequence, [&](std::size_t i) { return renderer.colourFrame(static_cast<int>(i)); },
         [&](std::size_t i) { return renderer.depthFrame(static_cast<int>(i)); }, writeOptions);
+    if (options.aprilTags)
+        writePrintedTagTargets(folder / "apriltag-targets.txt", renderer.scene().printedTags());
 }
 
 } // namespace synthetic

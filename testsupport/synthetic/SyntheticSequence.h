@@ -49,6 +49,10 @@ struct SyntheticSequenceOptions {
     // n x n grid over the pixel's area, so a texture moves smoothly with the
     // camera, as in a real lens-and-sensor image.
     int colourSamplesPerAxis = 1;
+    // Prints the studio's AprilTags (studioAprilTags) into the colour
+    // images; generateSyntheticSequence then also writes their centres to
+    // "apriltag-targets.txt" in the folder. Studio only.
+    bool aprilTags = false;
     std::function<void(std::size_t done, std::size_t total)> progress;
 };
 

@@ -1,12 +1,13 @@
 // make-synthetic-sequence: writes a synthetic RGB-D sequence folder.
 //
 //   make-synthetic-sequence --scene room --frames 60 --seed 1 --noise realistic --out DIR
-//       [--camera vga|playback] [--fps 30] [--speed 1] [--threads N] [--quiet]
+//       [--camera vga|playback] [--fps 30] [--speed 1] [--threads N] [--apriltags] [--quiet]
 //
 // --camera vga renders 640 x 480 colour and depth from one spot; playback
 // uses the playback camera's default streams (1280 x 720 colour beside
 // 848 x 480 depth). --speed F runs the camera path F times as fast through
-// the same poses.
+// the same poses. --apriltags prints 150 mm tags (36h11) on the studio's far
+// wall and writes their centres to apriltag-targets.txt in the folder.
 
 #include <charconv>
 #include <cstdio>
@@ -25,7 +26,7 @@ int usage(const char* message)
                  "make-synthetic-sequence: %s\n"
                  "usage: make-synthetic-sequence --out DIR [--scene room|table-top|studio|corridor] [--frames N]\n"
                  "       [--seed N] [--noise none|realistic] [--camera vga|playback] [--fps F] [--speed F]\n"
-                 "       [--threads N] [--quiet]\n",
+                 "       [--threads N] [--apriltags] [--quiet]\n",
                  message);
     return 2;
 }
@@ -52,10 +53,15 @@ int main(int argc, char** argv)
     double speed = options.speed;
     int threads = 0;
     bool quiet = false;
+    bool aprilTags = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--quiet") {
             quiet = true;
+            continue;
+        }
+        if (arg == "--apriltags") {
+            aprilTags = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -108,6 +114,7 @@ int main(int argc, char** argv)
     options.frameRate = fps;
     options.speed = speed;
     options.threads = threads;
+    options.aprilTags = aprilTags;
     if (!quiet)
         options.progress = [](std::size_t done, std::size_t total) {
             if (done == total || done % 20 == 0)

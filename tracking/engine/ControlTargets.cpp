@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 
+#include "core/GSException.h"
 #include "core/InternalError.h"
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
@@ -139,6 +140,18 @@ PoseGraphOptimizer& installedPoseGraphOptimizer()
 // The check's optimisation over the engine's scene: the neighbour graph is
 // built first (normal pyramids it had to make are released afterwards, also
 // when the optimisation throws), then the installed optimiser runs.
+// The pool registered for the calling thread, or none: a scene whose key
+// frames are all linked already needs none, and one that does raises its
+// own error without it.
+ThreadPool* poolOfCallingThread(GSGlobals& globals)
+{
+    try {
+        return globals.threadPool();
+    } catch (const GSInternalException&) {
+        return nullptr;
+    }
+}
+
 class ScenePoseGraphCheck final : public control_targets::PoseGraphCheck {
 public:
     ScenePoseGraphCheck(Scene& scene, CameraHelperCache& cameras, const ControlTargetList& targets,
@@ -150,8 +163,10 @@ public:
     bool optimize(const TooN::SE3<double>& transform, control_targets::PoseGraphStatistics& stats) override
     {
         GSGlobals& globals = GSGlobals::instance();
+        // A scanned scene's key frames are not yet linked: the overlap search
+        // runs on the calling (engine) thread's pool.
         const bool builtNormals =
-            scene_.buildNeighbourGraph(cameras_, *globals.defaultBufferAllocator(), nullptr) != 0;
+            scene_.buildNeighbourGraph(cameras_, *globals.defaultBufferAllocator(), poolOfCallingThread(globals)) != 0;
         struct ReleaseNormals {
             Scene& scene;
             bool active;

@@ -43,7 +43,7 @@ class QOpenGLContext;
 
 // One match of a target fit as the targeting screen lists it: the engine's
 // match (its distanceSq is the residual), its score 1 / (residual + 0.01) and
-// the target's projection into the key frame's image.
+// the target's projection into the key frame's colour image, in its pixels.
 struct ControlTargetMatchResult : ControlTargetMatch {
     float score = 0.0f;
     float projectedU = 0.0f;

@@ -56,6 +56,21 @@ std::unique_lock<std::shared_mutex> lockTargetingData(const TarnOperator& op)
     return std::unique_lock<std::shared_mutex>(engine::targetingDataMutex(op));
 }
 
+// A camera point's pixel in the key frame's colour image, where its corners
+// and tags are found and drawn: the camera's level 0 is usually larger (the
+// colour image is its level 1), so the projection is rescaled, pixel centres
+// on integers at both sizes.
+void projectIntoColourImage(const Quince& quince, const TooN::Vector<3, double>& c, float& u, float& v)
+{
+    quince.mCamera->projectXY(float(c[0] / c[2]), float(c[1] / c[2]), u, v);
+    const CVD::ImageRef camera = quince.mCamera->size;
+    const CVD::ImageRef colour = quince.mColor.size();
+    if (camera.x <= 0 || camera.y <= 0 || colour.x <= 0 || colour.y <= 0)
+        return;
+    u = (u + 0.5f) * static_cast<float>(colour.x) / static_cast<float>(camera.x) - 0.5f;
+    v = (v + 0.5f) * static_cast<float>(colour.y) / static_cast<float>(camera.y) - 0.5f;
+}
+
 void clearCornerAssociations(Scene& scene)
 {
     for (Quince* quince : scene.mQuinces)
@@ -573,7 +588,7 @@ bool HvGeneralResources::runTargetFit(TarnOperator& op, bool leftHanded, bool ap
             const TooN::Vector<3, double> c = quince.mPose.get_scale() * (quince.mPose.get_rotation() * inScene) +
                                               quince.mPose.get_translation();
             if (quince.mCamera && c[2] != 0.0)
-                quince.mCamera->projectXY(float(c[0] / c[2]), float(c[1] / c[2]), result.projectedU, result.projectedV);
+                projectIntoColourImage(quince, c, result.projectedU, result.projectedV);
             if (!aprilTags) {
                 std::vector<ChessCorner>& corners = scene.mQuinces[static_cast<std::size_t>(match.kfIndex)]->mChessCorners;
                 if (inRange(match.ccIndex, corners.size())) {

@@ -1,0 +1,101 @@
+// The AprilTag path end to end: a sequence of the studio with tags printed on
+// its wall, read back from its folder and scanned by the engine's per-frame
+// step; the tags are found in the key frames and fitted to their printed
+// positions, given as control targets in the studio's own frame.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scene/Scene.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/synthetic/SyntheticAprilTags.h"
+#include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/engine/EngineSeams.h"
+#include "tracking/engine/LiveTrackingRig.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TarnOperator.h"
+#include "tracking/targets/ControlTargetFit.h"
+
+namespace {
+
+std::string aprilTagScanFileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(AprilTagScanFit, PrintedTagsAreFoundAndFitToTheirPositions)
+{
+    testsupport::TempDir temp;
+    const std::filesystem::path folder = std::filesystem::path(temp.path()) / "tagged";
+    synthetic::SyntheticSequenceOptions options;
+    options.scene = synthetic::SceneKind::Studio;
+    options.frames = 150;
+    options.noise = synthetic::NoiseLevel::Realistic;
+    options.aprilTags = true;
+    options.threads = 3;
+    synthetic::generateSyntheticSequence(folder, options);
+
+    const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(folder);
+    engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, 2);
+    for (const playback::FramePair& pair : sequence.pairs())
+        rig.step(engine::processedFrame(sequence.loadColour(pair.colourIndex), sequence.loadDepth(pair.depthIndex)));
+    TarnOperator& engine = rig.engine();
+    Scene& scene = *engine::sceneOf(engine.scene());
+    ASSERT_GE(scene.mQuinces.size(), 3u);
+
+    scene.detectAprilTags(nullptr, true);
+    std::map<int, int> sightings;
+    for (const Quince* keyFrame : scene.mQuinces)
+        for (const auto& [id, detection] : keyFrame->mAprilTags2D)
+            ++sightings[id];
+    const std::vector<synthetic::PrintedTag> printed = synthetic::studioAprilTags();
+    for (const synthetic::PrintedTag& tag : printed)
+        EXPECT_GE(sightings[tag.id], 1) << "tag " << tag.id << " never found";
+    EXPECT_EQ(sightings.size(), printed.size()) << "a tag id that was never printed";
+
+    // The positions the generator wrote, in millimetres of the studio's frame.
+    engine.loadControlTargetsFile(aprilTagScanFileText(folder / "apriltag-targets.txt"), 1.0f, "studio");
+    ASSERT_EQ(engine.controlTargets.targets.size(), printed.size());
+    engine.associateAprilTagsWithControlTargets();
+    std::vector<ControlTargetMatch> matches;
+    // The fit's pose-graph check belongs to the scene optimisation, which is
+    // not under test here: a stand-in reports the key frames unchanged, so
+    // the figures and the transform are the fit's own.
+    engine::installPoseGraphOptimizer([](Scene&, const TooN::SE3<double>&, int,
+                                         control_targets::PoseGraphStatistics& stats) {
+        stats = control_targets::PoseGraphStatistics{};
+        return true;
+    });
+    const bool fitted = engine.fitControlTargets(false, true, true, matches);
+    engine::installPoseGraphOptimizer(nullptr);
+    ASSERT_TRUE(fitted);
+    const TargetFitMetaData& figures = *engine.targetFitMetaData();
+    EXPECT_GE(figures.RMS, 0.0f);
+    EXPECT_LT(figures.RMS, 5.0f);
+
+    // Each sighting of a tag where the scan placed it, mapped into the
+    // studio's frame by the fitted transform.
+    const TooN::SE3<double> sceneToSurvey = scene.controlTargetTransform().inverse();
+    std::map<int, int> placed;
+    for (const Quince* keyFrame : scene.mQuinces)
+        for (const TargetObservation& o : keyFrame->mTargetObservations) {
+            ASSERT_GE(o.cornerIndex, 0);
+            ASSERT_LT(o.cornerIndex, static_cast<int>(printed.size()));
+            const synthetic::PrintedTag& tag = printed[static_cast<std::size_t>(o.cornerIndex)];
+            const TooN::Vector<3, double> at =
+                sceneToSurvey * (keyFrame->mInversePose * TooN::makeVector<double>(o.X, o.Y, o.Z));
+            EXPECT_LT(TooN::norm(at - 1000.0 * tag.centre), 10.0)
+                << "tag " << tag.id << " placed at " << at << " printed at " << 1000.0 * tag.centre;
+            ++placed[tag.id];
+        }
+    EXPECT_EQ(placed, sightings) << "every sighting takes part in the fit";
+}
+
+} // namespace
