@@ -18,6 +18,7 @@
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "tracking/engine/EngineSeams.h"
 #include "tracking/engine/LiveTrackingRig.h"
+#include "tracking/engine/PostProcessing.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
 #include "tracking/targets/ControlTargetFit.h"
@@ -65,14 +66,8 @@ TEST(AprilTagScanFit, PrintedTagsAreFoundAndFitToTheirPositions)
     ASSERT_EQ(engine.controlTargets.targets.size(), printed.size());
     engine.associateAprilTagsWithControlTargets();
     std::vector<ControlTargetMatch> matches;
-    // The fit's pose-graph check belongs to the scene optimisation, which is
-    // not under test here: a stand-in reports the key frames unchanged, so
-    // the figures and the transform are the fit's own.
-    engine::installPoseGraphOptimizer([](Scene&, const TooN::SE3<double>&, int,
-                                         control_targets::PoseGraphStatistics& stats) {
-        stats = control_targets::PoseGraphStatistics{};
-        return true;
-    });
+    // The program's own pose-graph check, as it is installed at start-up.
+    engine::installPoseGraphOptimizer(engine::scenePoseGraphOptimizer());
     const bool fitted = engine.fitControlTargets(false, true, true, matches);
     engine::installPoseGraphOptimizer(nullptr);
     ASSERT_TRUE(fitted);
