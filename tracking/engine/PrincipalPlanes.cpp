@@ -246,14 +246,31 @@ void TarnOperator::analyzePrincipalPlanes()
     }
     record.pose = result.frame;
 
-    const TooN::SIM3<double> inverse = result.frame.inverse();
-    engine::Box box = engine::emptyBox();
-    for (int i = 0; i < count; ++i)
-        engine::addKeyFrameToBox(scene_->quinceAt(i), inverse.get_rotation().get_matrix(), inverse.get_translation(),
-                                 box);
+    const TooN::SIM3<double> inverse = principalFrame().inverse();
+    engine::Box box;
+    sceneBoundingBox(box.data(), inverse.get_rotation().get_matrix(), inverse.get_translation());
     for (int i = 0; i < 3; ++i) {
         record.groupA[i] = 0.5f * (box[std::size_t(i)] + box[std::size_t(i + 3)]);
         record.groupB[i] = 0.5f * (box[std::size_t(i + 3)] - box[std::size_t(i)]);
     }
     setSceneModified(true);
+}
+
+TooN::SIM3<double> TarnOperator::principalFrame() const
+{
+    // Reading only: the adapter has no const form.
+    const Scene* scene = engine::sceneOf(const_cast<engine::EngineScene&>(*scene_));
+    return scene != nullptr ? scene->mPrincipalPlanes.pose : TooN::SIM3<double>();
+}
+
+void TarnOperator::sceneBoundingBox(float box[6], const TooN::Matrix<3, 3, double>& rotation,
+                                    const TooN::Vector<3, double>& translation)
+{
+    // Rows made orthonormal first: callers pass rotations assembled from
+    // frames that may have drifted from a proper rotation.
+    const TooN::Matrix<3, 3, double> proper = TooN::SO3<double>(rotation).get_matrix();
+    engine::Box bounds = engine::emptyBox();
+    for (int i = 0; i < scene_->quinceCount(); ++i)
+        engine::addKeyFrameToBox(scene_->quinceAt(i), proper, translation, bounds);
+    std::copy(bounds.begin(), bounds.end(), box);
 }

@@ -22,6 +22,7 @@ HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(p
     qRegisterMetaType<Vector3f>("Vector3f");
     qRegisterMetaType<std::vector<Vector3f>>("std::vector<Vector3f>");
     setUpViewInteractionHandler();
+    setUpFlightsAndRequests();
 }
 
 void HvSceneViewItem::setSaveState(SaveState* journal)
