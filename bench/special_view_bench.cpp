@@ -30,8 +30,8 @@ QGuiApplication& benchApplication()
     return application;
 }
 
-// 200 key frames of the synthetic room with their coarse (level-4) depth:
-// every eighth pixel of the half-size depth.
+// 200 key frames of the synthetic room, as read from a scan file (working
+// depth only; the coarse level is taken from it).
 boost::shared_ptr<TarnOperator> scanOf200KeyFrames()
 {
     auto engine = boost::make_shared<TarnOperator>();
@@ -40,13 +40,6 @@ boost::shared_ptr<TarnOperator> scanOf200KeyFrames()
     options.frameStep = 1;
     options.cameraSize = CVD::ImageRef(640, 480);
     testsupport::buildSyntheticScene(engine->sceneModel(), options);
-    for (Quince* keyFrame : engine->sceneModel().mQuinces) {
-        CVD::Image<unsigned short>& coarse = keyFrame->mDepthPyramid[4];
-        coarse.resize(CVD::ImageRef(keyFrame->mDepth.size().x / 8, keyFrame->mDepth.size().y / 8));
-        for (int y = 0; y < coarse.size().y; ++y)
-            for (int x = 0; x < coarse.size().x; ++x)
-                coarse[CVD::ImageRef(x, y)] = keyFrame->mDepth[CVD::ImageRef(8 * x, 8 * y)];
-    }
     return engine;
 }
 

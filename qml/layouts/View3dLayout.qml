@@ -155,15 +155,10 @@ PageFrame {
                                             return;
                                         var dot = path.lastIndexOf(".");
                                         var extension = dot >= 0 ? path.substring(dot) : ".ply";
-                                        page.sceneFiles.exportSceneAs(path, extension, exportOptions.asRaw());
+                                        page.sceneFiles.exportSceneAs(path, extension);
                                     });
     }
     readonly property var exportNameFilters: ["PLY (*.ply)", "E57 (*.e57)", "PTS (*.pts)", "LAS (*.las)"]
-    SceneExportOptions {
-        id: exportOptions
-        // The coordinate system the view shows.
-        outputTransformCode: Codes.AS_LOADED
-    }
 
     // The scan's optimisation; the root item shows its progress until the
     // first frame of the result is drawn.

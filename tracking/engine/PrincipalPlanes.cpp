@@ -158,6 +158,15 @@ PrincipalResult principalPlanesFrom(const std::vector<DetectedPlane>& detected,
     return result;
 }
 
+CVD::Image<unsigned short> everyEighthDepthPixel(const CVD::Image<unsigned short>& workingDepth)
+{
+    CVD::Image<unsigned short> coarse(CVD::ImageRef(workingDepth.size().x / 8, workingDepth.size().y / 8));
+    for (int y = 0; y < coarse.size().y; ++y)
+        for (int x = 0; x < coarse.size().x; ++x)
+            coarse[CVD::ImageRef(x, y)] = workingDepth[CVD::ImageRef(8 * x, 8 * y)];
+    return coarse;
+}
+
 Box emptyBox()
 {
     return {1e10f, 1e10f, 1e10f, -1e10f, -1e10f, -1e10f};
@@ -170,7 +179,13 @@ void addKeyFrameToBox(Quince& keyFrame, const TooN::Matrix<3, 3, double>& rotati
     // demand.
     if (keyFrame.depthImageAtLevel(4).size().x <= 0)
         keyFrame.unpackPyramidLevels();
-    const CVD::Image<unsigned short>& depth = keyFrame.depthImageAtLevel(4);
+    // A key frame read from a scan file keeps its working depth only (level
+    // 1): its coarse level is taken as every eighth pixel of it, so that a
+    // loaded scan has a box as a scanned one does.
+    CVD::Image<unsigned short> sampled;
+    if (keyFrame.depthImageAtLevel(4).size().x <= 0 && keyFrame.mDepth.size().x >= 8)
+        sampled = everyEighthDepthPixel(keyFrame.mDepth);
+    const CVD::Image<unsigned short>& depth = sampled.size().x > 0 ? sampled : keyFrame.depthImageAtLevel(4);
     if (depth.size().x <= 0 || depth.size().y <= 0)
         GS_RAISE_INTERNAL_ERROR("Key frame without a level-4 depth image (addKeyFrameToBox, PrincipalPlanes.cpp)",
                                 live_tracking_lines::kNoLevel4Depth);

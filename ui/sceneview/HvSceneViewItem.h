@@ -284,6 +284,8 @@ public slots:
     void saveSceneAs(QString path, QString extension, int outputTransformCode);
     void saveSceneAs(QString path, QString extension, int outputTransformCode, SceneExportOptionsRaw exportOptions);
     void exportSceneAs(QString path, QString extension, SceneExportOptionsRaw exportOptions);
+    // With the default options in the coordinate system the view shows.
+    void exportSceneAs(QString path, QString extension);
     void exportAnnotations(QString path, int filter, double unitScale, QString unitName);
     void exportAprilTagPositions(QString pathInclExtension, SceneExportOptionsRaw exportOptions);
     void onSceneSaved();

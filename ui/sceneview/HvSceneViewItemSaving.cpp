@@ -151,6 +151,13 @@ void HvSceneViewItem::exportSceneAs(QString path, QString extension, SceneExport
     });
 }
 
+void HvSceneViewItem::exportSceneAs(QString path, QString extension)
+{
+    SceneExportOptionsRaw options;
+    options.outputTransformCode = OutputTransformAsLoaded;
+    exportSceneAs(path, extension, options);
+}
+
 void HvSceneViewItem::exportAnnotations(QString path, int filter, double unitScale, QString unitName)
 {
     guardSlot("HvSceneViewItem::exportAnnotations", [&] {

@@ -31,7 +31,7 @@ Item {
     function getNumberOfQuinces() { return numberOfKeyFrames; }
     function simWheel() { record("simWheel"); }
     function saveScene() { record("saveScene"); }
-    function exportSceneAs(path, extension, options) { record("exportSceneAs " + path + " " + extension); }
+    function exportSceneAs(path, extension) { record("exportSceneAs " + path + " " + extension); }
     function postProcess(loopClosure, scaleBars, targetingMode, planes, overwrite, levelling) {
         record("postProcess " + targetingMode);
     }

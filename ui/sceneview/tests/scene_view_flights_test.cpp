@@ -182,15 +182,6 @@ protected:
         testsupport::SyntheticSceneOptions options;
         options.cameraSize = CVD::ImageRef(320, 240);
         testsupport::buildSyntheticScene(engine_->sceneModel(), options);
-        // The coarse level the vantage points frame: every eighth pixel of
-        // the half-size depth.
-        for (Quince* keyFrame : engine_->sceneModel().mQuinces) {
-            CVD::Image<unsigned short>& coarse = keyFrame->mDepthPyramid[4];
-            coarse.resize(CVD::ImageRef(keyFrame->mDepth.size().x / 8, keyFrame->mDepth.size().y / 8));
-            for (int y = 0; y < coarse.size().y; ++y)
-                for (int x = 0; x < coarse.size().x; ++x)
-                    coarse[CVD::ImageRef(x, y)] = keyFrame->mDepth[CVD::ImageRef(8 * x, 8 * y)];
-        }
         item_.onFileLoaded(engine_, SceneState{});
         item_.setSize(QSizeF(640, 480));
         TooN::Matrix<3> k = TooN::Identity;
