@@ -245,6 +245,8 @@ void HvGeneralResources::loadScene(QString filename, bool forceReload)
                 loaded = next->loadScene(in, &allocator, &calibration, &progress, nullptr, -1);
                 if (loaded) {
                     next->sceneModel().mName = filename.toStdString();
+                    // The quality filter's slider spans the weights this scan has.
+                    next->sceneModel().ensureWeightScale();
                     replaceScene(std::move(next));
                 } else if (!lastSceneReadError().empty()) {
                     failure = lastSceneReadError();

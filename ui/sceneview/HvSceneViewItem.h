@@ -202,6 +202,8 @@ public:
     Q_PROPERTY(int sceneNumBadFrames READ sceneNumBadFrames NOTIFY sceneLoadingDone)
     Q_PROPERTY(bool hasPrincipalPlaneAnalysis READ hasPrincipalPlaneAnalysis NOTIFY hasPrincipalPlaneAnalysisChanged)
     Q_PROPERTY(bool haveAprilTagsFromScanning READ haveAprilTagsFromScanning NOTIFY sceneLoadingDone)
+    Q_PROPERTY(bool hasPlanesFromTracking READ getHasPlanesFromTracking NOTIFY sceneLoadingDone)
+    Q_PROPERTY(QVariant detectedTrackingAprilTags READ detectedTrackingAprilTags NOTIFY sceneLoadingDone)
     Q_PROPERTY(bool haveSceneControlTargetTransform READ haveSceneControlTargetTransform NOTIFY sceneLoadingDone)
     Q_PROPERTY(QString sceneCaption READ sceneCaption WRITE setSceneCaption)
     Q_PROPERTY(QString sceneDetailText READ sceneDetailText WRITE setSceneDetailText)
@@ -274,6 +276,8 @@ public slots:
     bool haveSceneControlTargetTransform() const;
     bool haveSceneExportGravity() const;
     bool haveSceneUserCoordSystem() const;
+    bool getHasPlanesFromTracking() const;
+    QVariant detectedTrackingAprilTags() const;
     int numAppendableFrames() const;
     void setActiveCoordSystemWithoutUnsavedChange(int newValue);
     void setUserCoordinateSystemConstraintsVisible(bool isVisible);

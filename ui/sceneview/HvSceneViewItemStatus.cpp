@@ -7,6 +7,7 @@
 
 #include "ui/sceneview/HvSceneViewItem.h"
 
+#include <set>
 #include <unordered_set>
 
 #include "core/Tlog.h"
@@ -133,6 +134,30 @@ bool HvSceneViewItem::haveSceneUserCoordSystem() const
 {
     const boost::shared_ptr<TarnOperator> engine = scene_.lock();
     return engine && engine->sceneModel().hasUserCoordinateSystem();
+}
+
+bool HvSceneViewItem::getHasPlanesFromTracking() const
+{
+    const bool planes = readKeyFramesIfIdle(scene_, false, [](TarnOperator& engine) {
+        const std::vector<Quince*>& keyFrames = engine.sceneModel().mQuinces;
+        return std::any_of(keyFrames.begin(), keyFrames.end(), [](const Quince* q) { return !q->mPlanes.empty(); });
+    });
+    Tlog::verboseLine() << "HvSceneViewItem::getHasPlanesFromTracking has planes from tracking: " << (planes ? 1 : 0)
+                        << std::endl;
+    return planes;
+}
+
+QVariant HvSceneViewItem::detectedTrackingAprilTags() const
+{
+    // Each id once, ascending (the set's order).
+    return readKeyFramesIfIdle(scene_, QVariant(QVariantList()), [](TarnOperator& engine) {
+        std::set<int> ids;
+        engine.collectScanningAprilTagIds(ids);
+        QVariantList list;
+        for (int id : ids)
+            list.append(id);
+        return QVariant(list);
+    });
 }
 
 bool HvSceneViewItem::isTrackingPoseGraphOk() const
