@@ -158,6 +158,18 @@ TEST_F(SceneViewFlightTest, APoseWithDurationZeroMovesTheCameraWithoutAFlight)
     EXPECT_DOUBLE_EQ(item_.viewCameraScale(), 321.0);
 }
 
+TEST_F(SceneViewFlightTest, ADoubleClickedPointIsFlownTo)
+{
+    // The handler asks for a half-second flight to the picked point.
+    const TooN::SE3<double> target = poseAt(40, 0, 900, 0, 0.3, 0);
+    emit item_.viewInteractionHandler().needFlyTo(target, 900.0, 500);
+    EXPECT_TRUE(item_.cameraFlightInProgress());
+    EXPECT_EQ(item_.cameraFlight().durationMs(), 500);
+    stepToTheEnd();
+    EXPECT_LT(poseDistance(item_.viewCameraPose(), target), 1e-4);
+    EXPECT_EQ(events_.back(), "progress off");
+}
+
 TEST_F(SceneViewFlightTest, RefusedRequestsAreReportedNotFlown)
 {
     FlightExceptionReceiver receiver;

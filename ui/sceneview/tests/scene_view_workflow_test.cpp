@@ -134,6 +134,17 @@ protected:
         EXPECT_FALSE(view_->cameraFlightInProgress());
     }
 
+    // Pixels of the window's picture brighter than the background.
+    int litPixels()
+    {
+        const QImage picture = window_->grabWindow();
+        int lit = 0;
+        for (int y = 0; y < picture.height(); y += 8)
+            for (int x = 0; x < picture.width(); x += 8)
+                lit += qGray(picture.pixel(x, y)) > 40 ? 1 : 0;
+        return lit;
+    }
+
     QTemporaryDir folder_;
     QString scanPath_;
     WorkflowExceptionReceiver exceptions_;
@@ -159,6 +170,7 @@ TEST_F(SceneViewWorkflowTest, HomeKeyFramesTopViewSaveReopenAndOptimise)
                                        TooN::SE3<double>(pose.get_rotation(), pose.get_translation())),
                   1e-4)
             << "the view ends on key frame " << index << "'s camera";
+        EXPECT_GT(litPixels(), 200) << "the scan is drawn from key frame " << index;
     }
 
     QSignalSpy refused(&exceptions_, &WorkflowExceptionReceiver::exception);
