@@ -1,5 +1,11 @@
 #include "render/SceneRenderer.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -212,9 +218,33 @@ void copyClippedPatch(const CVD::Image<T>& source, CVD::ImageRef topLeft, CVD::I
     const int y0 = std::max(0, topLeft.y);
     const int x1 = std::min(source.size().x, topLeft.x + size.x);
     const int y1 = std::min(source.size().y, topLeft.y + size.y);
+    // Whole rows at a time: patches are read at pointer-move rate.
+    if (x1 <= x0)
+        return;
+    const std::size_t rowBytes = sizeof(T) * static_cast<std::size_t>(x1 - x0);
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            out[CVD::ImageRef(x - topLeft.x, y - topLeft.y)] = source[CVD::ImageRef(x, y)];
+        std::memcpy(&out[CVD::ImageRef(x0 - topLeft.x, y - topLeft.y)], &source[CVD::ImageRef(x0, y)], rowBytes);
+}
+
+const CVD::Rgba<unsigned char> kOpaqueBlackPixel(0, 0, 0, 255);
+
+// Copies count pixels, turning those without alpha (nothing drawn) into
+// opaque black. Patches come at pointer-move rate, and a drawn edge makes a
+// per-pixel branch unpredictable: four pixels at a time, without branches.
+void copyOpaquePixels(const CVD::Rgba<unsigned char>* from, CVD::Rgba<unsigned char>* to, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i empty = _mm_cmpeq_epi32(_mm_and_si128(pixels, alphaBits), _mm_setzero_si128());
+        const __m128i result = _mm_or_si128(_mm_andnot_si128(empty, pixels), _mm_and_si128(empty, alphaBits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), result);
+    }
+#endif
+    for (; i < count; ++i)
+        to[i] = from[i].alpha == 0 ? kOpaqueBlackPixel : from[i];
 }
 
 } // namespace
@@ -222,14 +252,25 @@ void copyClippedPatch(const CVD::Image<T>& source, CVD::ImageRef topLeft, CVD::I
 void SceneRenderer::getColorPatch(CVD::ImageRef topLeft, CVD::Image<CVD::Rgba<unsigned char>>& out) const
 {
     std::lock_guard<std::mutex> lock(mRendererLock);
-    out.zero();
-    copyClippedPatch(mReadBackColor, topLeft, out);
-    for (int y = 0; y < out.size().y; ++y)
-        for (int x = 0; x < out.size().x; ++x) {
-            auto& p = out[CVD::ImageRef(x, y)];
-            if (p.alpha == 0)
-                p = CVD::Rgba<unsigned char>(0, 0, 0, 255);
+    const CVD::ImageRef size = out.size();
+    if (out.data() == nullptr)
+        return;
+    // The window's columns and rows inside the read-back, in patch pixels;
+    // everything else is nothing drawn: opaque black. Each pixel is written once.
+    const int left = std::clamp(-topLeft.x, 0, size.x);
+    const int right = std::clamp(mReadBackColor.size().x - topLeft.x, left, size.x);
+    const int top = std::clamp(-topLeft.y, 0, size.y);
+    const int bottom = std::clamp(mReadBackColor.size().y - topLeft.y, top, size.y);
+    for (int y = 0; y < size.y; ++y) {
+        CVD::Rgba<unsigned char>* row = &out[CVD::ImageRef(0, y)];
+        if (y < top || y >= bottom || left == right) {
+            std::fill_n(row, size.x, kOpaqueBlackPixel);
+            continue;
         }
+        std::fill_n(row, left, kOpaqueBlackPixel);
+        copyOpaquePixels(&mReadBackColor[CVD::ImageRef(topLeft.x + left, topLeft.y + y)], row + left, right - left);
+        std::fill_n(row + right, size.x - right, kOpaqueBlackPixel);
+    }
 }
 
 void SceneRenderer::getDepthPatch(CVD::ImageRef topLeft, CVD::Image<unsigned short>& out) const

@@ -2,6 +2,7 @@ import QtQuick 2.9
 import Halvane 1.0
 import "../styles"
 import "../components"
+import "View3DLayoutElements"
 import "View3DLayoutElements/modes"
 import "View3DLayoutElements/CoordSystemCodes.js" as Codes
 
@@ -20,7 +21,7 @@ PageFrame {
     // so reached through its wrapper as the scanning page reaches its item.
     readonly property alias sceneFiles: sceneView.item
     // What a click in the view does; the view tools belong to the basic mode.
-    property int interactionMode: InteractionModes.basic
+    readonly property int interactionMode: editTools.mode
     // The key frame the last fly-through step went to (-1: none yet).
     property int keyFrameIndex: -1
     // A flight moves the camera: the page takes no input until it lands.
@@ -47,6 +48,16 @@ PageFrame {
             if (page.hvFile !== "")
                 item.requestScene(page.hvFile);
         }
+    }
+    // Cropping and the quality filter, over the view.
+    CropAndFilterBar {
+        id: editTools
+        objectName: "cropAndFilterBar"
+        anchors { fill: sceneView }
+        view: sceneView.item
+    }
+    function toggleEditMode(mode) {
+        editTools.setMode(editTools.mode === mode ? InteractionModes.basic : mode);
     }
     // Blocks mouse, wheel and touch over the view while the camera flies.
     MouseArea {
@@ -268,6 +279,20 @@ PageFrame {
             text: qsTr("Save As")
             visible: page.loadError === ""
             onClicked: page.saveAs()
+        },
+        StyledIcon {
+            objectName: "cropIcon"
+            source: "qrc:/images/edit.png"
+            text: qsTr("Crop")
+            visible: page.loadError === ""
+            onClicked: page.toggleEditMode(InteractionModes.editCrop)
+        },
+        StyledIcon {
+            objectName: "qualityFilterIcon"
+            source: "qrc:/images/construction.png"
+            text: qsTr("Filter")
+            visible: page.loadError === ""
+            onClicked: page.toggleEditMode(InteractionModes.editFilter)
         },
         StyledIcon {
             objectName: "laserScannerIcon"

@@ -230,6 +230,9 @@ public:
     void updateDepthDataFromGpuAndRemoveEmptyForAllQuinces(bool removeEmpty);
     float qualityThresholdForSlider(float sliderValue);
     static float qualityThresholdForSlider(float sliderValue, bool scaleKnown, float scale);
+    // The engine threshold of the view's quality slider: its square, scaled
+    // by the scene's weight scale once that is known.
+    float qualityThresholdFromSlider(float sliderValue) { return qualityThresholdForSlider(sliderValue); }
 
     // --- accessors
     int indexOfQuince(const Quince* quince) const;

@@ -21,8 +21,11 @@ HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(p
     qRegisterMetaType<SceneState>("SceneState");
     qRegisterMetaType<Vector3f>("Vector3f");
     qRegisterMetaType<std::vector<Vector3f>>("std::vector<Vector3f>");
+    qRegisterMetaType<DepthPatch>("DepthPatch");
+    qRegisterMetaType<SceneColorPatch>("SceneColorPatch");
     setUpViewInteractionHandler();
     setUpFlightsAndRequests();
+    connectCropAndFilterTools();
 }
 
 void HvSceneViewItem::setSaveState(SaveState* journal)
@@ -36,25 +39,12 @@ void HvSceneViewItem::setSaveState(SaveState* journal)
     emit saveStateChanged();
 }
 
-void HvSceneViewItem::setInteractionPurpose(int purpose)
-{
-    if (interactionPurpose_ == purpose)
-        return;
-    interactionPurpose_ = purpose;
-    emit interactionPurposeChanged();
-}
-
 void HvSceneViewItem::setCoordSystemCode(int code)
 {
     if (coordSystemCode_ == code)
         return;
     coordSystemCode_ = code;
     emit coordSystemCodeChanged();
-}
-
-void HvSceneViewItem::setIsMeasuring(bool isMeasuring)
-{
-    setInteractionPurpose(isMeasuring ? Measuring : NoInteraction);
 }
 
 TooN::SE3<double> HvSceneViewItem::activeCoordSystemTransform() const
@@ -221,15 +211,6 @@ std::vector<FillVolume::Point> toPoints(const QVector<QVector3D>& points)
 
 } // namespace
 
-template <typename Change>
-void HvSceneViewItem::changeFillVolume(Change&& change)
-{
-    const boost::shared_ptr<TarnOperator> engine = lockTarnOperatorOrThrow(scene_);
-    change(engine->sceneModel().mFillVolume);
-    emit fillVolumeChanged();
-    makeDirtyUsePrerender();
-}
-
 float HvSceneViewItem::fillVolumeMm3() const
 {
     const boost::shared_ptr<TarnOperator> engine = scene_.lock();
@@ -256,36 +237,6 @@ bool HvSceneViewItem::fillVolumeCheckSelfIntersection(QVector<QVector3D> points,
         return false;
     lockTarnOperatorOrThrow(scene_);
     return fillvolume::checkSelfIntersection(toPoints(points), index);
-}
-
-void HvSceneViewItem::fillVolumeFindPlaneAndTriangulate(QVector<QVector3D> points)
-{
-    if (points.isEmpty())
-        return;
-    // The integration reads view depth per pixel: only a fully orthographic
-    // view has depth that is a plain distance along one direction.
-    if (projectionFactor_ != 1.0f)
-        GS_RAISE_INTERNAL_ERROR("Fill volume measured in a view that is not orthographic", 2101);
-    const CVD::ImageRef viewSize(static_cast<int>(width()), static_cast<int>(height()));
-    changeFillVolume([&](FillVolume& volume) {
-        fillvolume::findPlaneAndTriangulate(volume, toPoints(points), cameraPose_, orthographicBounds_, viewSize,
-                                            lastFrameDepth_);
-    });
-}
-
-void HvSceneViewItem::changeFillVolumeHeight(float valueInMm)
-{
-    changeFillVolume([&](FillVolume& volume) { fillvolume::changeHeight(volume, valueInMm); });
-}
-
-void HvSceneViewItem::changeFillVolumeRotation(float valueX, float valueY)
-{
-    changeFillVolume([&](FillVolume& volume) { fillvolume::changeRotation(volume, valueX, valueY); });
-}
-
-void HvSceneViewItem::clearFillVolumeData()
-{
-    changeFillVolume([](FillVolume& volume) { fillvolume::clear(volume); });
 }
 
 // --- camera moves

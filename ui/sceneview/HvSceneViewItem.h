@@ -17,12 +17,15 @@
 #include <QString>
 #include <QQuickFramebufferObject>
 #include <QVariant>
+#include <QVector2D>
 #include <QVector3D>
+#include <QVector4D>
 #include <QVector>
 
 #include <boost/weak_ptr.hpp>
 
 #include <array>
+#include <mutex>
 #include <optional>
 
 #include <TooN/se3.h>
@@ -73,12 +76,34 @@ class HvSceneViewItem : public QQuickFramebufferObject, public SceneDrawerItem {
     Q_PROPERTY(bool isGoingToAppend MEMBER isGoingToAppend_)
     Q_PROPERTY(bool isSecondaryScene MEMBER isSecondaryScene_)
     // --- end scene loading and automatic save ---
+    // --- what a pick is for, and the depth and colour patches it reads ---
+    Q_PROPERTY(bool measuring READ isMeasuring WRITE setIsMeasuring NOTIFY pendingInteractionChanged)
+    Q_PROPERTY(bool annotating READ isAnnotating WRITE setIsAnnotating NOTIFY pendingInteractionChanged)
+    Q_PROPERTY(bool isPickingFillVolumePoint READ isPickingFillVolumePoint WRITE setIsPickingFillVolumePoint NOTIFY
+                   pendingInteractionChanged)
+    Q_PROPERTY(bool isPickingDesignCompare READ isPickingDesignCompare WRITE setIsPickingDesignCompare NOTIFY
+                   pendingInteractionChanged)
+    Q_PROPERTY(bool connectingAnnotations READ isConnectingAnnotations WRITE setIsConnectingAnnotations NOTIFY
+                   pendingInteractionChanged)
+    Q_PROPERTY(bool pendingInteraction READ pendingInteraction NOTIFY pendingInteractionChanged)
+    Q_PROPERTY(bool hovering READ hovering WRITE setHovering NOTIFY hoveringChanged)
+    Q_PROPERTY(bool pressAndHolding READ pressAndHolding WRITE setPressAndHolding NOTIFY pressAndHoldingChanged)
+    Q_PROPERTY(bool isDragging READ getIsDragging NOTIFY isDraggingChanged)
+    Q_PROPERTY(int depthPatchSize READ getDepthPatchSize WRITE setDepthPatchSize NOTIFY depthPatchSizeChanged)
+    // --- crop tool and quality filter ---
+    Q_PROPERTY(bool frustumSelectionActive READ frustumSelectionActive WRITE setFrustumSelectionActive NOTIFY
+                   frustumSelectionActiveChanged)
+    Q_PROPERTY(bool qtsActive READ qtsActive WRITE setQtsActive NOTIFY qtsActiveChanged)
+    Q_PROPERTY(double qtsThreshold READ qtsThreshold WRITE setQtsThreshold NOTIFY qtsThresholdChanged)
+    Q_PROPERTY(bool qtsFilterEnabled READ qtsFilterEnabled WRITE setQtsFilterEnabled NOTIFY qtsFilterEnabledChanged)
 
 public:
     // What a pick in the view is for; the values travel with haveSamplePosition.
     enum InteractionPurpose {
         Measuring = 0,
+        Annotating = 1,
         FillVolumePoint = 2,
+        PickingDesignCompare = 3,
         ConnectingAnnotations = 4,
         NoInteraction = 5,
     };
@@ -99,9 +124,77 @@ public:
     int coordSystemCode() const { return coordSystemCode_; }
     void setCoordSystemCode(int code);
 
-    // Measuring for true, no interaction for false.
+    // Each setter starts its purpose for true and ends whatever purpose is
+    // active for false (HvSceneViewItemPicking.cpp).
     Q_INVOKABLE void setIsMeasuring(bool isMeasuring);
+    Q_INVOKABLE void setIsAnnotating(bool isAnnotating);
+    Q_INVOKABLE void setIsPickingFillVolumePoint(bool isPicking);
+    Q_INVOKABLE void setIsPickingDesignCompare(bool isPicking);
+    Q_INVOKABLE void setIsConnectingAnnotations(bool isConnecting);
+    Q_INVOKABLE bool isMeasuring() const { return interactionPurpose_ == Measuring; }
+    Q_INVOKABLE bool isAnnotating() const { return interactionPurpose_ == Annotating; }
+    Q_INVOKABLE bool isPickingFillVolumePoint() const { return interactionPurpose_ == FillVolumePoint; }
+    Q_INVOKABLE bool isPickingDesignCompare() const { return interactionPurpose_ == PickingDesignCompare; }
     Q_INVOKABLE bool isConnectingAnnotations() const { return interactionPurpose_ == ConnectingAnnotations; }
+    bool pendingInteraction() const { return interactionPurpose_ != NoInteraction; }
+    bool hovering() const { return hovering_; }
+    void setHovering(bool hovering);
+    bool pressAndHolding() const { return pressAndHolding_; }
+    void setPressAndHolding(bool holding);
+    Q_INVOKABLE bool getIsDragging() const;
+    Q_INVOKABLE int getDepthPatchSize() const;
+    Q_INVOKABLE void setDepthPatchSize(int desiredValue);
+    Q_INVOKABLE void setInvertMouseWheelZoom(bool invert);
+    Q_INVOKABLE void setRightMousePanning(bool rightMousePanning);
+    // Picks in a key frame's image (coordinates as fractions of its size).
+    Q_INVOKABLE bool addMeasurePoint2D(float frameX, float frameY, int quinceIndex);
+    Q_INVOKABLE QVector3D setMeasurePoint2D(bool isMovingNewMeasurement, int pointIndex, float frameX, float frameY,
+                                            int quinceIndex);
+    Q_INVOKABLE bool setAnnotationPoint2D(float frameX, float frameY, int quinceIndex);
+    // Pick state, for the tests and the drawing.
+    int pendingMeasurePoint() const { return pendingMeasurePoint_; }
+    bool fillVolumePointPending() const { return fillVolumePointPending_; }
+    bool movingMeasurementPoint() const { return movingMeasurementPoint_; }
+    // The drawer's renderer, whose read-backs the patches and the fill volume
+    // read; made by createRenderer, handed in directly by tests without a window.
+    void useSceneRenderer(boost::shared_ptr<SceneRenderer> renderer) { sceneRenderer_ = std::move(renderer); }
+    // The process-wide patch buffers every delivered patch shares.
+    static const CVD::Image<unsigned short>& depthPatchBuffer();
+    static const CVD::Image<CVD::Rgba<unsigned char>>& colorPatchBuffer();
+
+    // --- crop tool and quality filter (HvSceneViewItemCrop.cpp) ---
+    bool frustumSelectionActive() const { return frustumSelectionActive_; }
+    void setFrustumSelectionActive(bool active);
+    bool qtsActive() const { return qtsActive_; }
+    void setQtsActive(bool active);
+    double qtsThreshold() const { return qtsThreshold_; }
+    void setQtsThreshold(double threshold);
+    bool qtsFilterEnabled() const { return qtsFilterEnabled_; }
+    void setQtsFilterEnabled(bool enabled);
+    // 0 no tool, 1 quality filter preview, 2 crop tool (masks kept).
+    int qualityFilterMode() const { return qualityFilterMode_; }
+    float qualityFilterValue() const { return qualityFilterValue_; }
+    Q_INVOKABLE void addFrustumToSelection(float top, float bottom, float left, float right);
+    Q_INVOKABLE void removeFrustumFromSelection(float top, float bottom, float left, float right);
+    Q_INVOKABLE void invertSelection();
+    Q_INVOKABLE void applySelectionCropping();
+    Q_INVOKABLE void applyQualityThresholdFilter();
+    // The view camera as the selection masks are computed with it: world to
+    // camera, and camera to item pixels (divide x and y by w).
+    QMatrix4x4 selectionCameraPoseMatrix() const;
+    QMatrix4x4 selectionCameraProjectionMatrix() const;
+
+    // --- fill-volume corner drags and dimensioning (HvSceneViewItemDimensioning.cpp) ---
+    Q_INVOKABLE void onFillVolumePointChanged(int index, QVector2D newPosition);
+    Q_INVOKABLE void onFillVolumeDragStopped(int index);
+    Q_INVOKABLE void dimensioningCreatePlaneFrustumSelection(QVector2D rScreenMinPoint, QVector2D rScreenMaxPoint);
+    Q_INVOKABLE void dimensioningSetParameters(float expectedAccuracy, float filterStrength, bool improveUserRotation);
+    Q_INVOKABLE void dimensioningReset();
+    // The four side planes (left, top, right, bottom) of the frustum behind
+    // an item rectangle, in scene coordinates; inside is a.x + b.y + c.z + d >= 0.
+    std::array<QVector4D, 4> dimensioningSelectionPlanes(QVector2D minPoint, QVector2D maxPoint) const;
+    // A fill-volume fit waiting for a depth read-back of the current view.
+    bool fillVolumeFitPending() const { return pendingFillVolumeFit_.has_value(); }
     // The transform of the active coordinate system as the scan gives it for
     // coordSystemCode; without a scan an error line and GSInternalException.
     TooN::SE3<double> activeCoordSystemTransform() const;
@@ -360,6 +453,16 @@ private:
     // --- end flights, vantage points, status, saving and debug controls
 
 public slots:
+    void resetPendingInteractionStates();
+    void requestDepthPatch(QPoint topLeft, QSize patchSize);
+    void requestColorPatch(QPoint topLeft, QSize patchSize);
+    void clickPoint(int xpos, int ypos, QVector3D point);
+    void onP2PMeasureChanged(bool isMovingFirstMeasurement, bool isEndPoint, QVector2D newPosition);
+    void p2pMeasureDragStopped();
+    void onPressAndHoldStateChanged(bool newState);
+    void onFrustumSelectionActiveChanged();
+    void onQtsActiveChanged();
+    void onQtsThresholdChanged();
     // A redraw that may reuse the pre-rendered scene.
     void makeDirtyUsePrerender();
     void makeDirty() { markDirty(0); }
@@ -405,8 +508,22 @@ signals:
     void sceneIsMovedChanged();
     void ibrChanged();
     void activeChanged();
-    void haveSamplePoint(Vector3f point);
     void escapeRequested();
+    void pendingInteractionChanged();
+    void hoveringChanged();
+    void pressAndHoldingChanged();
+    void isDraggingChanged();
+    void depthPatchSizeChanged();
+    void connectingAnnotationCompleted();
+    void depthPatchAvailable(DepthPatch depthPatch, QSize frameSize);
+    void colorPatchAvailable(SceneColorPatch colorPatch);
+    void addAnnotationFromBackend(QVector3D globalPosition, QVector3D userPosition, QPointF quincePos,
+                                  int quinceIndex);
+    void mousePositionChanged();
+    void frustumSelectionActiveChanged();
+    void qtsActiveChanged();
+    void qtsThresholdChanged();
+    void qtsFilterEnabledChanged();
     void sourceChanged();
     void sceneLoadingChanged();
     // The text of the background indication of a started automatic save.
@@ -427,8 +544,39 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
+private slots:
+    void onDepthPatchAvailable(DepthPatch depthPatch);
+    void onDepthReadBackInterrupt();
+    void haveSamplePoint(Vector3f point);
+
 private:
     void setUpViewInteractionHandler();
+    // --- picking ---
+    void connectPickingToHandler();
+    void changeSceneInteractionPurpose(int purpose);
+    // The reset's work; true when a purpose was ended.
+    bool clearPendingInteractionStates();
+    void runSamplePoint(const Vector3f& point);
+    // The points placed in the current measurement, 0 to 2; 0 without a scan.
+    int currentMeasurementPointCount(TarnOperator& engine) const;
+    std::optional<Vector3f> pickPatchCentre(const DepthPatch& patch) const;
+    bool runKeyFramePick(float frameX, float frameY, int quinceIndex, QVector3D* picked);
+    void requestPatchesAround(QVector2D position);
+    // --- crop tool: a call by name on the engine-thread object, its result checked ---
+    bool callGeneralResources(const char* slot, bool blocking, QGenericArgument a0 = QGenericArgument(),
+                              QGenericArgument a1 = QGenericArgument(), QGenericArgument a2 = QGenericArgument(),
+                              QGenericArgument a3 = QGenericArgument(), QGenericArgument a4 = QGenericArgument(),
+                              QGenericArgument a5 = QGenericArgument(), QGenericArgument a6 = QGenericArgument(),
+                              QGenericArgument a7 = QGenericArgument(), QGenericArgument a8 = QGenericArgument());
+    void connectCropAndFilterTools();
+    bool cropToolRefuses(const char* operation) const;
+    void changeSelection(float top, float bottom, float left, float right, bool isAdding);
+    // --- the fill volume's depth: the renderer's last read-back once it shows the current view ---
+    // Render thread, renderer lock held: a frame read its depth back.
+    void noteDepthReadBack(const SceneViewFrameSettings& settings);
+    void onDepthReadBackArrived(quint64 serial);
+    bool depthReadBackShowsCurrentView() const;
+    void runFillVolumeFit(const QVector<QVector3D>& points);
     // The journal's replayed view steps reach the camera and the render mode.
     void connectJournalPlayback();
     void updateSceneIsMoved();
@@ -458,6 +606,35 @@ private:
     double cameraDistance_ = 0.0;
     std::array<double, 6> orthographicBounds_{};
     CVD::Image<unsigned short> lastFrameDepth_;
+
+    // --- picking ---
+    int pendingMeasurePoint_ = 0;
+    bool fillVolumePointPending_ = false;
+    int fillVolumePointIndex_ = -1;
+    bool isMovingMeasurement_ = false;
+    bool movingMeasurementPoint_ = false;
+    bool pressAndHolding_ = false;
+    bool hovering_ = false;
+    Vector3f fillVolumeTempPoint_ = Vector3f(0.0f, 0.0f, 0.0f);
+    // --- crop tool and quality filter ---
+    bool frustumSelectionActive_ = false;
+    bool qtsActive_ = false;
+    double qtsThreshold_ = 0.5;
+    bool qtsFilterEnabled_ = false;
+    int qualityFilterMode_ = 0;
+    float qualityFilterValue_ = 0.5f;
+    // --- the view's depth read-back: the pose it was rendered with, counted
+    // by the render thread; a fit waits here for one of the current view.
+    struct DepthReadBackView
+    {
+        quint64 serial = 0;
+        TooN::SE3<double> viewPose;
+        double orbitDistance = 0.0;
+        float orthoBlend = 0.0f;
+    };
+    mutable std::mutex depthReadBackMutex_;
+    DepthReadBackView depthReadBackView_;
+    std::optional<QVector<QVector3D>> pendingFillVolumeFit_;
 
     // --- drawing and camera control ---
     std::unique_ptr<ViewInteractionHandler> viewInteractionHandler_;

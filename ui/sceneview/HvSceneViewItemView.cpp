@@ -71,7 +71,7 @@ void HvSceneViewItem::setUpViewInteractionHandler()
     ViewInteractionHandler* handler = viewInteractionHandler_.get();
     handler->moveToThread(thread());
     connect(handler, &ViewInteractionHandler::sceneNeedsRedraw, this, &HvSceneViewItem::makeDirty);
-    connect(handler, &ViewInteractionHandler::haveSamplePoint, this, &HvSceneViewItem::haveSamplePoint);
+    connectPickingToHandler();
     connect(handler, &ViewInteractionHandler::escapeRequested, this, &HvSceneViewItem::escapeRequested);
     connect(handler, &ViewInteractionHandler::mayNeedRenderInterrupt, this, [this] {
         if (sceneRenderer_)
@@ -214,6 +214,7 @@ void HvSceneViewItem::renderDone(const SceneViewFrameSettings& settings)
     lastRenderedViewPose_ = settings.render.viewPose;
     lastRenderedViewScale_ = settings.render.orbitDistance;
     lastRenderedInteracting_ = settings.render.viewMoving;
+    noteDepthReadBack(settings);
     // Only the request this frame answered is cleared: one raised on the GUI
     // thread since the synchronise step waits for the next frame.
     int answered = renderSnapshot_.redrawLevel;

@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 
 #include "core/Tlog.h"
-#include "render/RenderedDepthPick.h"
+#include "ui/annotations/DepthPicking.h"
 
 namespace {
 
@@ -67,14 +67,21 @@ std::optional<Vector3f> ViewInteractionHandler::pickPointFromDepthPatch(const De
                                                                         const TooN::SE3<double>& cameraPose,
                                                                         double viewScale, bool orthographic)
 {
-    if (patch.patch.size().x <= 0 || patch.patch.size().y <= 0)
+    const CVD::ImageRef patchSize = patch.patch.size();
+    if (patchSize.x <= 0 || patchSize.y <= 0)
         return std::nullopt;
-    TooN::Vector<3, double> point;
-    if (!pickPointInRenderedDepth(patch.patch, patch.hfovDeg, cameraPose, viewScale, orthographic ? 1.0f : 0.0f, point,
-                                  CVD::ImageRef(patch.topLeft.x(), patch.topLeft.y()),
-                                  CVD::ImageRef(viewportSize.width(), viewportSize.height())))
+    // A view of no size stands for the patch alone.
+    const CVD::ImageRef frameSize = viewportSize.width() > 0 && viewportSize.height() > 0
+                                        ? CVD::ImageRef(viewportSize.width(), viewportSize.height())
+                                        : patchSize;
+    const float focalLength =
+        static_cast<float>((frameSize.x / 2.0) / std::tan(static_cast<double>(patch.hfovDeg) * kPi / 360.0));
+    TooN::Vector<3, float> point;
+    if (!pickPointInRenderedDepth(patch.patch, CVD::ImageRef(patchSize.x / 2, patchSize.y / 2), focalLength,
+                                  cameraPose, viewScale, orthographic, point,
+                                  CVD::ImageRef(patch.topLeft.x(), patch.topLeft.y()), frameSize))
         return std::nullopt;
-    return Vector3f(float(point[0]), float(point[1]), float(point[2]));
+    return Vector3f(point[0], point[1], point[2]);
 }
 
 std::optional<Vector3f> ViewInteractionHandler::pickStoredPatch() const

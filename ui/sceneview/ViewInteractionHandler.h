@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include <QMetaType>
 #include <QObject>
 #include <QPoint>
 #include <QSize>
@@ -17,6 +18,7 @@
 #include <TooN/se3.h>
 
 #include "imaging/Image.h"
+#include "imaging/PixelTypes.h"
 #include "shell/MetaTypeDeclarations.h"
 #include "ui/bridge/PickValueTypes.h"
 #include "ui/sceneview/camera/GestureRecognizer.h"
@@ -46,6 +48,18 @@ struct DepthPatch
     float hfovDeg = 0.0f;
     bool orthographic = false;
 };
+
+// A patch of the rendered colour cut like a depth patch; pixels outside the
+// view or where nothing was drawn are opaque black. Copies share the image.
+struct SceneColorPatch
+{
+    QPoint topLeft;
+    CVD::Image<CVD::Rgba<unsigned char>> patch;
+    float hfovDeg = 0.0f;
+};
+
+Q_DECLARE_METATYPE(DepthPatch)
+Q_DECLARE_METATYPE(SceneColorPatch)
 
 class ViewInteractionHandler : public QObject, public SceneDrawingCameraPoseProvider
 {
