@@ -34,6 +34,7 @@ SettingsSubPane {
     }
     WhiteLine {}
     SettingsButton {
+        objectName: "setupAnnotationClassesButton"
         text: qsTr("Setup Annotation Classes")
         iconSource: "qrc:/images/completeList.png"
         iconScale: 0.59
@@ -43,15 +44,7 @@ SettingsSubPane {
             if (dialog !== null)
                 dialog.show();
             else
-                notAvailable.show();
+                tlog.log1("The annotation class dialog could not be loaded.");
         }
-    }
-
-    WindowlessDialog {
-        id: notAvailable
-        parent: pane
-        title: qsTr("Not available")
-        contentText: qsTr("%1 is not available in this build yet.").arg(qsTr("The set-up of annotation classes"))
-        posButtonLabel: qsTr("Okay")
     }
 }

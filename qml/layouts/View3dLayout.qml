@@ -20,8 +20,19 @@ PageFrame {
     // The view that loads, shows and automatically saves the scan; native,
     // so reached through its wrapper as the scanning page reaches its item.
     readonly property alias sceneFiles: sceneView.item
-    // What a click in the view does; the view tools belong to the basic mode.
-    readonly property int interactionMode: editTools.mode
+    // What a click in the view does, and what the view shows.
+    property int interactionMode: InteractionModes.basic
+    property int viewMode: ViewModes.basic
+    // The selected annotation (a row of the annotation model), -1 for none.
+    property int selectedSceneAnnotationIndex: -1
+    // The key frame shown in the sensor-frame view, -1 for the grid.
+    property int sensorFrameIndex: -1
+    readonly property var loadedSceneVI: sceneView.item
+    readonly property alias modeOverlay: modeOverlay
+    // The scan's annotations and their filtered view, which the overlays
+    // reach by these names; null where this build has no such type yet.
+    readonly property var sceneAnnotationModel: annotationModelObject.object
+    readonly property var sceneAnnotationModelFilter: annotationFilterObject.object
     // The key frame the last fly-through step went to (-1: none yet).
     property int keyFrameIndex: -1
     // A flight moves the camera: the page takes no input until it lands.
@@ -45,6 +56,8 @@ PageFrame {
         source: "qrc:/components/native/SceneView.qml"
         onLoaded: {
             item.attachToApi();
+            annotationModelObject.create();
+            annotationFilterObject.create();
             if (page.hvFile !== "")
                 item.requestScene(page.hvFile);
         }
@@ -55,10 +68,67 @@ PageFrame {
         objectName: "cropAndFilterBar"
         anchors { fill: sceneView }
         view: sceneView.item
+        // The bar's own "Done" ends the tool: the page's mode follows.
+        onModeChanged: {
+            if (mode === InteractionModes.basic
+                    && (page.interactionMode === InteractionModes.editCrop
+                        || page.interactionMode === InteractionModes.editFilter))
+                page.interactionMode = InteractionModes.basic;
+        }
     }
+    // The crop and filter tools are interaction modes of the page like the
+    // overlays' modes: one mode at a time, and leaving one ends its tool.
     function toggleEditMode(mode) {
-        editTools.setMode(editTools.mode === mode ? InteractionModes.basic : mode);
+        interactionMode = editTools.mode === mode ? InteractionModes.basic : mode;
     }
+    onInteractionModeChanged: {
+        var toolMode = (interactionMode === InteractionModes.editCrop || interactionMode === InteractionModes.editFilter)
+                ? interactionMode : InteractionModes.basic;
+        if (editTools.mode !== toolMode)
+            editTools.setMode(toolMode);
+        modeOverlay.refresh();
+    }
+    NativeObject {
+        id: annotationModelObject
+        typeName: "SceneAnnotationModel"
+        createWhenComplete: false
+        initialProperties: ({ "sceneVI": page.loadedSceneVI })
+    }
+    NativeObject {
+        id: annotationFilterObject
+        typeName: "SceneAnnotationModelSortFilter"
+        createWhenComplete: false
+        initialProperties: ({ "annotationModel": annotationModelObject.object })
+    }
+
+    // Each interaction mode that has an overlay loads it while the mode
+    // lasts; the overlay gets the page before it completes.
+    Loader {
+        id: modeOverlay
+        objectName: "modeOverlay"
+        anchors.fill: sceneView
+        property string shownSource: ""
+        function overlayFor(mode) {
+            switch (mode) {
+            case InteractionModes.annotate: return "View3DLayoutElements/View3DAnnotationsOverlay.qml";
+            case InteractionModes.targets: return "View3DLayoutElements/View3DTargetingOverlay.qml";
+            case InteractionModes.hiResFrames: return "View3DLayoutElements/View3DHiResOverlay.qml";
+            default: return "";
+            }
+        }
+        function refresh() {
+            var wanted = page.loadError === "" ? overlayFor(page.interactionMode) : "";
+            if (wanted === shownSource)
+                return;
+            shownSource = wanted;
+            if (wanted === "")
+                source = "";
+            else
+                setSource(wanted, { "view3d": page });
+        }
+    }
+    onLoadErrorChanged: modeOverlay.refresh()
+
     // Blocks mouse, wheel and touch over the view while the camera flies.
     MouseArea {
         id: flightInputBlocker

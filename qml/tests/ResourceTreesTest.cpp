@@ -50,7 +50,6 @@ const QSet<QString>& documentsOfLaterSubsystems()
 {
     static const QSet<QString> documents = {
         QStringLiteral(":/components/FirmwareUpdateDialog.qml"),
-        QStringLiteral(":/components/SetupAnnotationClassesDialog.qml"),
     };
     return documents;
 }

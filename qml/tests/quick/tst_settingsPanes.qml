@@ -105,6 +105,20 @@ TestCase {
         verify(!spin.visible);
     }
 
+    // The photos pane's button opens the class dialog over the program's
+    // own class list.
+    function test_setupAnnotationClassesOpensTheClassDialog() {
+        var photos = openSettings().openPane("qrc:/components/AnnotationsAndPhotoSettingsPane.qml");
+        findByName(photos, "setupAnnotationClassesButton").click();
+        var dialog = photos.openedPane;
+        verify(dialog !== null);
+        tryVerify(function() { return dialog.popup.opened; });
+        compare(dialog.title, "Annotation Class Settings");
+        compare(dialog.classList, mainData.annotationClassListModel);
+        verify(dialog.classList !== null);
+        dialog.close();
+    }
+
     // The one stored setting, shown in two panes: both agree after a change
     // made in either, and both are greyed while there is no tablet camera.
     function test_bothPhotoSourceBoxesShowTheSameSetting() {

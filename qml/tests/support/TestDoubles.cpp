@@ -13,6 +13,8 @@
 #include "qml/tests/support/GnssSceneDouble.h"
 #include "qml/tests/support/CoordSceneDouble.h"
 #include "ui/geo/StatePlaneInfo.h"
+#include "ui/annotations/models/AnnotationClassFieldsModel.h"
+#include "ui/annotations/models/AnnotationClassListModel.h"
 #include "ui/geo/editor/HvFeatureCollectionItem.h"
 #include "ui/geo/editor/SceneGnssDataModel.h"
 #include "ui/geo/receiver/SerialCommGnss.h"
@@ -458,6 +460,13 @@ void registerTestTypes()
     qmlRegisterType<HvFeatureCollectionItem>("Halvane", 1, 0, "HvFeatureCollectionItem");
     qmlRegisterType<StatePlaneInfo>("Halvane", 1, 0, "StatePlaneInfo");
     qmlRegisterType<TimerInfoPackage>("Halvane", 1, 0, "TimerInfoPackage");
+    // The real annotation class models: the class dialog is tested on them.
+    qmlRegisterType<AnnotationClassListModel>("Halvane", 1, 0, "AnnotationClassListModel");
+    qmlRegisterType<AnnotationClassFieldsModel>("Halvane", 1, 0, "AnnotationClassFieldsModel");
+    qmlRegisterUncreatableMetaObject(AnnotationType::staticMetaObject, "Halvane", 1, 0, "AnnotationType",
+                                     QStringLiteral("an enumeration only"));
+    qmlRegisterUncreatableMetaObject(AnnotationFieldType::staticMetaObject, "Halvane", 1, 0, "AnnotationFieldType",
+                                     QStringLiteral("an enumeration only"));
 }
 
 void installContextObjects(QQmlEngine* engine)
@@ -473,6 +482,7 @@ void installContextObjects(QQmlEngine* engine)
     context->setContextProperty(QStringLiteral("gnssScenes"), new GnssScenes(engine));
     context->setContextProperty(QStringLiteral("coordScenes"), new CoordScenes(engine));
     context->setContextProperty(QStringLiteral("testKeys"), new TestKeys(engine));
+    context->setContextProperty(QStringLiteral("variantProbe"), new VariantProbe(engine));
     context->setContextProperty(QStringLiteral("eventLoopProbe"), new EventLoopProbe(engine));
     context->setContextProperty(QStringLiteral("sensorEvents"), new TestSensorEvents(engine));
     context->setContextProperty(QStringLiteral("StandardPaths"), new QMLStandardPaths(engine));

@@ -280,6 +280,29 @@ public:
     }
 };
 
+// "variantProbe": a QML value as the models read it once it reaches C++.
+class VariantProbe : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The value read as a list of numbers, as a model reads a lat/long
+    // field; empty when it is no list (a vector, say) or holds a non-number.
+    Q_INVOKABLE QVariantList doubles(const QVariant& value) const
+    {
+        if (!value.canConvert<QVariantList>())
+            return {};
+        QVariantList numbers;
+        for (const QVariant& element : value.value<QVariantList>()) {
+            bool ok = false;
+            const double number = element.toDouble(&ok);
+            if (!ok)
+                return {};
+            numbers << number;
+        }
+        return numbers;
+    }
+};
+
 // Registers the QML types above under "Halvane" 1.0 (with the interface's
 // own types), and puts the context objects into the engine's root context.
 void registerTestTypes();

@@ -57,6 +57,11 @@ public:
     // any failure it returns false and the old file stays as it was. A file
     // there that is not a class file is first kept as "<file>.bak".
     Q_INVOKABLE bool saveDataToFile(QString filePath);
+    // The classes as the class file holds them, and back. The class dialog
+    // keeps one when it opens, so that "Cancel" can restore the list as it
+    // found it where no class file exists to read it again from.
+    Q_INVOKABLE QString snapshot() const;
+    Q_INVOKABLE bool restoreSnapshot(const QString& text);
     Q_INVOKABLE void cloneClass(int index);
     Q_INVOKABLE void deleteClass(int index);
     Q_INVOKABLE void setClassName(int index, QString name);

@@ -1,0 +1,208 @@
+import QtQuick 2.9
+import QtTest 1.2
+import Halvane 1.0
+import "qrc:/components"
+import "qrc:/styles"
+import "qrc:/layouts/View3DLayoutElements"
+
+// The annotations overlay, its label and the hi-res shot overlay over
+// stand-ins of the annotation model, its filter and the shot provider.
+TestCase {
+    id: testCase
+    name: "AnnotationsOverlay"
+    when: windowShown
+    width: 1400
+    height: 1000
+    visible: true
+
+    Styles { id: styles }
+    ScaleInvariantStyleSizes { id: sizes }
+
+    AnnotationClassListModel { id: classList }
+    AnnotationClassFieldsModel { id: fieldEditor; annotationClassListModel: classList }
+    // The real coordinate-system item, with no georeferencing wired.
+    HvFeatureCollectionItem { id: coordinateItem }
+    property var mainData: QtObject {
+        property var annotationClassListModel: classList
+        property var annotationClassFieldsModel: fieldEditor
+        property var hvFeatureCollectionItemObject: coordinateItem
+        property var globalSettings: QtObject { property bool annotationsForceOpaqueness: false; property bool annotationsShowCrosshair: false }
+        property real selectedUnitScale: 1000
+        property int selectedUnitNumberOfDecimals: 3
+        property string selectedUnitShortName: "m"
+        property string selectedUnitLongName: "Meters"
+        property var safetyDummyButton: null
+    }
+
+    ListModel {
+        id: filter
+        property var photoThumbnailList: []
+        property var typeFilters: []
+        function mapToSource(row) { return row; }
+        function mapFromSource(row) { return row; }
+        function setTypeFilter(type) { typeFilters.push(type); }
+    }
+    QtObject {
+        id: annotations
+        property int numberOfUnfinished: 0
+        property int numberOfDifferentTypesInUse: 1
+        property bool visibilityOfAll: true
+        property bool showDetailsOfAll: false
+        property var completed: []
+        signal numberOfAnnotationsChanged()
+        function getFieldCount(row) { return 0; }
+        function completeUnfinishedAnnotation(row) {
+            completed.push(row);
+            filter.remove(row);
+            numberOfUnfinished = filter.count;
+            numberOfAnnotationsChanged();
+            return true;
+        }
+    }
+    QtObject { id: sceneView; property bool busy: false; property int redraws: 0; function makeDirtyUsePrerender() { ++redraws; } }
+    QtObject {
+        id: fakePage
+        property int interactionMode: 4
+        property int viewMode: 0
+        property int selectedSceneAnnotationIndex: -1
+        property var loadedSceneVI: sceneView
+        property string hvFile: "/scans/room.hv"
+    }
+    Component {
+        id: overlayComponent
+        View3DAnnotationsOverlay { view3d: fakePage; annotationModel: annotations; filterModel: filter }
+    }
+
+    function unfinished(caption) {
+        return { caption: caption, type: AnnotationType.Unfinished, isInitialized: true, isVisible: true, showDetails: false,
+                 mainPhotoUrl: "", mainPhotoUrlThumbnail: "", webLink: "", detailText: "", typeDependentData1: 0,
+                 typeDependentData2: 0, typeDependentData3: 0 };
+    }
+
+    function init() {
+        filter.clear();
+        annotations.completed = [];
+        fakePage.selectedSceneAnnotationIndex = -1;
+        shots.stringListThumbnails = ["image://hiResShotImages/thumb/0", "image://hiResShotImages/thumb/1", "image://hiResShotImages/thumb/2"];
+    }
+
+    function startCompletion(captions) {
+        for (var i = 0; i < captions.length; ++i)
+            filter.append(unfinished(captions[i]));
+        annotations.numberOfUnfinished = captions.length;
+        var overlay = createTemporaryObject(overlayComponent, testCase);
+        overlay.enterCompletionMode(false);
+        tryVerify(function() { return overlay.isCompletionMode; });
+        compare(overlay.mappedSelectedSceneAnnotationIndex, 0);
+        compare(filter.typeFilters[filter.typeFilters.length - 1], AnnotationType.Unfinished);
+        return overlay;
+    }
+
+    function test_completingWithoutACaptionIsRefused_data() {
+        return [ { tag: "empty", caption: "" }, { tag: "blank", caption: "   " } ];
+    }
+    function test_completingWithoutACaptionIsRefused(data) {
+        var overlay = startCompletion([data.caption]);
+        overlay.completeSelected();
+        tryVerify(function() { return overlay.errorDialog.popup.opened; });
+        compare(overlay.errorDialog.title, "Error");
+        compare(overlay.errorDialog.contentText, "Caption field is a minimum requirement for the completion.");
+        compare(annotations.completed, []);
+        verify(overlay.isCompletionMode);
+    }
+
+    function test_completingTheLastUnfinishedLeavesTheMode() {
+        var overlay = startCompletion(["Valve", "Pump"]);
+        overlay.completeSelected();
+        compare(annotations.completed, [0]);
+        compare(fakePage.selectedSceneAnnotationIndex, -1);
+        verify(overlay.isCompletionMode);
+        overlay.selectFilterRow(0);
+        overlay.completeSelected();
+        compare(annotations.completed, [0, 0]);
+        tryVerify(function() { return !overlay.isCompletionMode; });
+    }
+
+    function test_onlyOneTypeInUseDisablesTheFilter() {
+        var overlay = createTemporaryObject(overlayComponent, testCase);
+        annotations.numberOfDifferentTypesInUse = 1;
+        verify(!overlay.filterBox.isEnabled);
+        annotations.numberOfDifferentTypesInUse = 2;
+        verify(overlay.filterBox.isEnabled);
+    }
+
+    function test_twoQuickPressesSelectOnce() {
+        filter.append(unfinished("A"));
+        filter.append(unfinished("B"));
+        var overlay = createTemporaryObject(overlayComponent, testCase);
+        var selections = 0;
+        overlay.list.rowSelected.connect(function() { ++selections; });
+        overlay.list.pressRow(1);
+        overlay.list.pressRow(1);
+        compare(selections, 1);
+    }
+
+    Component {
+        id: labelComponent
+        SceneAnnotationLabel { caption: "Valve"; type: AnnotationType.Point; showDetails: true; globalPosition3D: Qt.vector3d(1000, -2000, 3500) }
+    }
+    // Without georeferencing the coordinate line shows the scene's own coordinates.
+    function test_aLabelWithDetailsShowsItsCoordinates() {
+        var label = createTemporaryObject(labelComponent, testCase);
+        compare(label.detailText, "[1.000, -2.000, 3.500] m");
+        label.type = AnnotationType.Cylinder;
+        label.typeDependentData2 = 250;
+        label.typeDependentData3 = 1200;
+        compare(label.detailText, "d=0.500 m\nl=1.200 m");
+        label.showDetails = false;
+        compare(label.detailText, "");
+    }
+
+    // A user coordinate system 1 m along X from the scene's origin.
+    QtObject {
+        id: userSystem
+        property int askedFor: -1
+        function getCoordinateSystemTransformationInverse(system) {
+            askedFor = system;
+            return Qt.matrix4x4(1, 0, 0, -1000, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+        }
+    }
+    function test_aLabelWithDetailsShowsUserCoordinates() {
+        var label = createTemporaryObject(labelComponent, testCase, { coordinateSystemItem: userSystem, selectedCoordSysID: 3 });
+        compare(label.detailText, "[0.000, -2.000, 3.500] m");
+        compare(userSystem.askedFor, 3);
+    }
+
+    QtObject {
+        id: shots
+        property var stringListThumbnails: ["image://hiResShotImages/thumb/0", "image://hiResShotImages/thumb/1", "image://hiResShotImages/thumb/2"]
+        property size expectedImageThumbSize: Qt.size(160, 120)
+        signal stringListChanged()
+        function getURL(index) { return "image://hiResShotImages/" + index; }
+    }
+    Component { id: hiResComponent; View3DHiResOverlay { view3d: fakePage; hiResProvider: shots } }
+
+    function test_hiResNextOnTheLastShotShowsTheFirst() {
+        var overlay = createTemporaryObject(hiResComponent, testCase);
+        compare(overlay.thumbnails.length, 3);
+        overlay.grid.frameSelectedByPressAndHold(2, overlay.thumbnails[2]);
+        compare(String(overlay.frameView.source).toLowerCase(), "image://hiresshotimages/2");
+        compare(overlay.frameView.imageCaption, "Shot 3");
+        overlay.frameView.nextClicked();
+        compare(String(overlay.frameView.source).toLowerCase(), "image://hiresshotimages/0");
+        overlay.frameView.prevClicked();
+        compare(overlay.shownShot, 2);
+    }
+
+    function test_hiResListAnnouncedWhileHiddenIsReadWhenShown() {
+        var overlay = createTemporaryObject(hiResComponent, testCase);
+        overlay.showShot(0);
+        verify(!overlay.grid.visible);
+        shots.stringListThumbnails = ["image://hiResShotImages/thumb/0"];
+        shots.stringListChanged();
+        compare(overlay.thumbnails.length, 3);
+        overlay.closeShot();
+        verify(overlay.grid.visible);
+        compare(overlay.thumbnails.length, 1);
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick 2.9
+import QtTest 1.2
+
+// The 3D page loads each mode's overlay while the mode lasts, handing it
+// the page; a scan that could not be read shows none.
+TestCase {
+    id: testCase
+    name: "View3dOverlays"
+    when: windowShown
+
+    AppHarness { id: harness }
+    readonly property var mainData: harness.mainData
+
+    function initTestCase() {
+        harness.start(true);
+        tryVerify(function() { return harness.page !== null && harness.page.objectName === "galleryPage"; }, 15000);
+    }
+
+    function cleanupTestCase() {
+        harness.window.mainDisplayPage.displayGallery("");
+    }
+
+    function showScan() {
+        harness.window.mainDisplayPage.displayView3D("/home/user/Documents/Orbex/Data/room.hv");
+        tryVerify(function() { return harness.page !== null && harness.page.objectName === "view3dPage"; }, 5000);
+        return harness.page;
+    }
+
+    function test_eachModeLoadsItsOverlay() {
+        var page = showScan();
+        compare(page.modeOverlay.item, null);
+        var expected = [[4, "annotationsOverlay"], [7, "hiResOverlay"], [5, "targetingOverlay"], [3, ""], [0, ""]];
+        for (var i = 0; i < expected.length; ++i) {
+            page.interactionMode = expected[i][0];
+            var item = page.modeOverlay.item;
+            compare(item !== null ? item.objectName : "", expected[i][1], "mode " + expected[i][0]);
+            if (item !== null)
+                compare(item.view3d, page);
+        }
+        // The targeting overlay starts its wizard in the targets mode only.
+        page.interactionMode = 5;
+        compare(page.modeOverlay.item.currentStep, 1);
+        compare(page.viewMode, 1);
+        page.modeOverlay.item.stopWorkflow();
+        compare(page.interactionMode, 0);
+        compare(page.viewMode, 0);
+        compare(page.modeOverlay.item, null);
+    }
+
+    function test_anUnreadableScanShowsNoOverlay() {
+        var page = showScan();
+        page.sceneFiles.loadFailed("/home/user/Documents/Orbex/Data/room.hv", "Not a scan");
+        mainData.dialogHandler.unload();
+        page.interactionMode = 4;
+        compare(page.modeOverlay.item, null);
+    }
+}
