@@ -74,6 +74,7 @@
 #include "ui/annotations/models/AnnotationClassListModel.h"
 #include "ui/annotations/models/AnnotationEnums.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
+#include "ui/annotations/models/SceneAnnotationModelSortFilter.h"
 
 namespace {
 
@@ -193,7 +194,16 @@ void registerQmlTypesAndMetaTypes()
     creatable<SceneAnnotationModel>("SceneAnnotationModel");
     creatable<AnnotationClassListModel>("AnnotationClassListModel");
     creatable<AnnotationClassFieldsModel>("AnnotationClassFieldsModel");
-    // SceneAnnotationModelSortFilter
+    creatable<SceneAnnotationModelSortFilter>("SceneAnnotationModelSortFilter");
+    SceneAnnotationModel::setClassFieldsProvider([] { return qmlCreatedObjectsHolder().annotationClass(); });
+    SceneAnnotationModel::setResourcesProvider([]() -> HvGeneralResources* {
+        HvApiItem* api = qmlCreatedObjectsHolder().api();
+        return api != nullptr ? api->generalResources() : nullptr;
+    });
+    SceneAnnotationModel::setUsageRecorder([](const QString& event, const QString& value) {
+        if (QMLGAInterface* ga = QMLGAInterface::instance())
+            ga->log(event, value);
+    });
     creatable<QuinceListSortFilterModel>("QuinceListSortFilterModel");
     creatable<WinProcessModel>("WinProcessModel");
     creatable<LineRenderer>("LineRenderer");

@@ -44,6 +44,12 @@
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "ui/measure/models/SceneMeasurementModel.h"
+#include "scene/io/SceneSerialization.h"
+#include "ui/annotations/SceneAnnotation.h"
+#include "ui/annotations/SceneAnnotationSet.h"
+#include "ui/annotations/models/AnnotationClassFieldsModel.h"
+#include "ui/annotations/models/AnnotationClassListModel.h"
+#include "ui/annotations/models/SceneAnnotationModel.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -1138,4 +1144,117 @@ TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
     ASSERT_TRUE(local.open(QIODevice::ReadOnly));
     ASSERT_TRUE(remote.open(QIODevice::ReadOnly));
     EXPECT_EQ(remote.readAll(), local.readAll());
+}
+
+namespace {
+
+// The annotations of a stored scan, read with a GL context of its own.
+std::vector<std::shared_ptr<SceneAnnotation>> annotationsInScanFile(const QString& path)
+{
+    testsupport::OffscreenGlContext context;
+    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
+    TarnOperator engine;
+    if (!context.valid() || !in || !engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
+        return {};
+    GuardedValue<SceneAnnotationSet>::ReadAccess set(engine.sceneModel().mShared.annotations);
+    return set->annotations;
+}
+
+} // namespace
+
+// A new user scans the room with the playback camera, opens the scan, places
+// a point and a photo annotation, fills in their fields and saves; the
+// reopened scan holds both with every field as it was written.
+TEST_F(ProgramRunTest, AnnotationsPlacedOnAScanFromThePlaybackCameraKeepTheirFields)
+{
+    shelltest::application();
+    Session session;
+    prepareScanSession(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    QThread::msleep(5000);
+    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    const QString saved = waitForFirstSavedScan(session);
+    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
+    QThread::msleep(1000);
+    EXPECT_EQ(terminate(*orbex), 0);
+
+    testsupport::OffscreenGlContext context;
+    ASSERT_TRUE(context.valid());
+    auto engine = boost::make_shared<TarnOperator>();
+    {
+        std::ifstream in(saved.toLocal8Bit().toStdString(), std::ios::binary);
+        ASSERT_TRUE(engine->loadScene(in, nullptr, nullptr, nullptr, nullptr, -1));
+    }
+    HvSceneViewItem view;
+    AnnotationClassListModel classes;
+    AnnotationClassFieldsModel classFields;
+    classFields.setAnnotationClassListModel(&classes);
+    SceneAnnotationModel::setClassFieldsProvider([&] { return &classFields; });
+    SceneAnnotationModel model;
+    model.setSceneVI(&view);
+    view.onFileLoaded(engine, SceneState{});
+
+    // Picked where the first key frame sees the room, as a click does.
+    Scene& scene = engine->sceneModel();
+    ASSERT_FALSE(scene.mQuinces.empty());
+    const Quince& keyFrame = *scene.mQuinces[0];
+    const float w = keyFrame.mColor.size().x, h = keyFrame.mColor.size().y;
+    TooN::Vector<3, float> onWall, onFloor;
+    ASSERT_TRUE(scene.unprojectQuincePixel(0, w * 0.5f, h * 0.5f, onWall));
+    ASSERT_TRUE(scene.unprojectQuincePixel(0, w * 0.3f, h * 0.6f, onFloor));
+
+    const int point = model.addNewAnnotation("", QVector3D(onWall[0], onWall[1], onWall[2]), QPointF(0.5, 0.5), 0, 0,
+                                             AnnotationType::Point);
+    ASSERT_EQ(point, 0);
+    model.setAnnotationCameraPose(point);
+    model.setFieldValue(point, 0, QString::fromUtf8("Socket \xC3\xA9t\xC3\xA9"));
+    model.setFieldValue(point, 1, QString("https://example.org/socket"));
+    model.setFieldValue(point, 2, QString("Behind the door"));
+    model.setFieldValue(point, 3, QVariantList{47.123456789, 8.5, 412.25, 4326});
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(200, 120, 40));
+    const QString photoPath = session.path("window.png");
+    ASSERT_TRUE(picture.save(photoPath));
+    QFile photoFile(photoPath);
+    ASSERT_TRUE(photoFile.open(QIODevice::ReadOnly));
+    const QByteArray photoBytes = photoFile.readAll();
+    const int photo = model.addNewPhotoAnnotation("Window", QVector3D(onFloor[0], onFloor[1], onFloor[2]),
+                                                  QPointF(0.3, 0.6), 0, 3, photoPath);
+    ASSERT_EQ(photo, 1);
+    model.setFieldValue(photo, 3, QString("North side"));
+    ASSERT_TRUE(engine->isSceneModified());
+
+    const QString annotated = session.path("annotated.hv");
+    serializeScene(scene, nullptr, annotated.toStdString(), SerializeHv);
+    SceneAnnotationModel::setClassFieldsProvider({});
+
+    const auto reopened = annotationsInScanFile(annotated);
+    ASSERT_EQ(reopened.size(), 2u);
+    const SceneAnnotation& socket = *reopened[0];
+    EXPECT_EQ(socket.kind(), SceneAnnotation::Point);
+    EXPECT_EQ(socket.getCaption(), L"Socket \u00e9t\u00e9");
+    EXPECT_EQ(socket.getWebLink(), "https://example.org/socket");
+    EXPECT_EQ(socket.getDetails(), L"Behind the door");
+    EXPECT_EQ(socket.getLatLong().latitude, 47.123456789);
+    EXPECT_EQ(socket.getLatLong().altitude, 412.25);
+    EXPECT_EQ(socket.getLatLong().epsgCode, 4326);
+    EXPECT_EQ(socket.quinceUid, keyFrame.mUuid);
+    EXPECT_EQ(socket.position()[0], onWall[0]);
+
+    const SceneAnnotation& window = *reopened[1];
+    EXPECT_EQ(window.kind(), SceneAnnotation::Photo);
+    EXPECT_EQ(window.getCaption(), L"Window");
+    EXPECT_EQ(window.getDetails(), L"North side");
+    const AnnotationPhotoData& stored = window.mandatoryPhoto();
+    EXPECT_EQ(stored.width, 64);
+    EXPECT_EQ(stored.height, 48);
+    EXPECT_EQ(stored.mimeType, "png");
+    EXPECT_EQ(QByteArray(stored.imageData.data(), int(stored.imageData.size())), photoBytes);
 }
