@@ -1,5 +1,7 @@
 #include "app/OsLicenseModel.h"
 
+#include "shell/FileOrResourceReader.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -16,17 +18,6 @@
 namespace {
 
 const QString kAdditionalInfoName = QStringLiteral("ADDITIONAL_INFO");
-
-// The whole file; "qrc:/..." names a resource. Throws when the file is
-// missing or cannot be read.
-QByteArray readWholeFile(const QString& path)
-{
-    const QString local = path.startsWith(QLatin1String("qrc:/")) ? QLatin1Char(':') + path.mid(4) : path;
-    QFile file(local);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        GS_RAISE_INTERNAL_ERROR_DETAIL("Could not read the file", __LINE__, local.toStdString());
-    return file.readAll();
-}
 
 std::vector<OsLicenseEntry> parseComponentList(const QByteArray& content)
 {
@@ -85,7 +76,7 @@ void OsLicenseModel::onInputChanged()
     guardSlot("OsLicenseModel::onInputChanged", [&] {
         if (location_.isEmpty() || input_.isEmpty())
             return;
-        OsLicenseList list{location_, parseComponentList(readWholeFile(location_ + input_))};
+        OsLicenseList list{location_, parseComponentList(readFileOrResource((location_ + input_).toStdString()))};
         for (OsLicenseEntry& entry : list.entries)
             entry.haveAdditionalInfo = QDir(folderOf(entry)).entryList().contains(kAdditionalInfoName);
         list_ = std::move(list);

@@ -49,6 +49,7 @@
 #include "ui/measure/models/ScaleBarStatusQML.h"
 #include "ui/measure/models/SceneMeasurementModel.h"
 #include "ui/sceneview/HvSceneViewItem.h"
+#include "ui/sceneview/SceneFrustaModel.h"
 #include "ui/targets/ControlTargetModels.h"
 #include "ui/targets/HvTargetingItem.h"
 #include "ui/targets/KeyFrameTargetModels.h"
@@ -174,6 +175,10 @@ void registerQmlTypesAndMetaTypes()
     HvCapturingHandler::setOverlayMaker(
         [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });
     HvSceneViewItem::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
+    HvSceneViewItem::setAnalyticsReporter([](const QString& event, const QString& value) {
+        if (QMLGAInterface* analytics = QMLGAInterface::instance())
+            value.isEmpty() ? analytics->log(event) : analytics->log(event, value);
+    });
     creatable<HvFramePreviewItem>("HvFramePreviewItem");
     creatable<HvWinAccelerometerQML>("HvWinAccelerometerQML");
     creatable<HvLumiqPreviewItem>("HvLumiqPreviewItem");
@@ -218,7 +223,7 @@ void registerQmlTypesAndMetaTypes()
     creatable<SaveState>("SaveState");
     // SystemInfo (HVSystemInfo)
     creatable<FileListSortProxyModel>("FileListSortProxyModel");
-    // SceneFrustaModel
+    creatable<SceneFrustaModel>("SceneFrustaModel");
     DimensionBoxModel::setGeneralResourcesProvider([]() -> HvGeneralResources* {
         HvApiItem* api = qmlCreatedObjectsHolder().api();
         return api != nullptr ? api->generalResources() : nullptr;

@@ -292,6 +292,9 @@ public:
     // key frames' largest weight value w as min((w + 1) / 255, 1).
     bool mWeightScaleKnown = false;
     float mWeightScale = 1.0f;
+    // Sets the weight scale from the key frames' largest weight value, once
+    // (SceneWeightScale.cpp); later calls keep the value.
+    void ensureWeightScale();
     // The scan-file format code the scene was loaded from; -1 for a scene
     // not loaded from a file.
     std::int32_t mSerializationFormat = -1;

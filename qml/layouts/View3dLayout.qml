@@ -4,6 +4,7 @@ import "../styles"
 import "../components"
 import "View3DLayoutElements"
 import "View3DLayoutElements/modes"
+import "View3DLayoutElements/CoordSystemCodes.js" as Codes
 
 // The frame of the 3D view.
 PageFrame {
@@ -33,6 +34,10 @@ PageFrame {
     readonly property var sceneAnnotationModel: annotationModelObject.object
     readonly property var sceneAnnotationModelFilter: annotationFilterObject.object
     readonly property var sceneMeasurementModel: measurementModelObject.object
+    // The key frame the last fly-through step went to (-1: none yet).
+    property int keyFrameIndex: -1
+    // A flight moves the camera: the page takes no input until it lands.
+    readonly property bool flying: sceneFiles !== null && sceneFiles.cameraFlightInProgress === true
     pageTitle: qsTr("3D View")
     // Only what went wrong is told over the view.
     notice: {
@@ -143,9 +148,25 @@ PageFrame {
     }
     onLoadErrorChanged: modeOverlay.refresh()
 
+    // Blocks mouse, wheel and touch over the view while the camera flies.
+    MouseArea {
+        id: flightInputBlocker
+        objectName: "flightInputBlocker"
+        anchors.fill: sceneView
+        visible: page.flying
+        enabled: visible
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        preventStealing: true
+        onWheel: wheel.accepted = true
+    }
     Connections {
         target: sceneView.item
         ignoreUnknownSignals: true
+        // After each flight a nudge of the zoom redraws the scene's depth
+        // under the page's overlays.
+        function onCameraFlightEnded() { sceneView.item.simWheel(); }
+        function onSceneLoadingDone() { page.keyFrameIndex = -1; }
         function onSceneSaved(path) { page.onSceneSaved(path); }
         function onSaveFailed(message) { page.onSaveFailed(message); }
         function onLoadFailed(path, reason) { page.onLoadFailed(path, reason); }
@@ -195,6 +216,74 @@ PageFrame {
         mainData.dialogHandler.showSimpleDialog(qsTr("The scan could not be opened"), path + "\n" + reason);
     }
 
+    // --- view tools
+    function viewToolsUsable() {
+        return sceneFiles !== null && !flying && interactionMode === InteractionModes.basic && loadError === "";
+    }
+
+    function flyHome() {
+        if (viewToolsUsable())
+            sceneFiles.flyHome();
+    }
+
+    // The next (step 1) or previous (step -1) key frame, round the scan.
+    function flyToNeighbourKeyFrame(step) {
+        if (!viewToolsUsable())
+            return;
+        var count = sceneFiles.getNumberOfQuinces();
+        if (count <= 0)
+            return;
+        keyFrameIndex = keyFrameIndex < 0 ? (step > 0 ? 0 : count - 1) : (keyFrameIndex + step + count) % count;
+        sceneFiles.flyToKeyFrame(keyFrameIndex);
+    }
+
+    // The first view number of the active coordinate system's block of six.
+    function vantageBlock() {
+        switch (sceneFiles.activeCoordSystem) {
+        case Codes.AUTODETECTED: return 0;
+        case Codes.USER: return 6;
+        case Codes.TARGETS: return 12;
+        default: return 18;
+        }
+    }
+
+    // 0 top, 1 side, 2 front, in the projection the view has now.
+    function flyToVantage(view) {
+        if (viewToolsUsable())
+            sceneFiles.flyToSpecialView(vantageBlock() + view + (sceneFiles.orthographicView ? 0 : 3));
+    }
+
+    function toggleProjection() {
+        if (viewToolsUsable())
+            sceneFiles.flyToSpecialView(sceneFiles.orthographicView ? -1 : -2);
+    }
+
+    function save() {
+        if (sceneFiles !== null)
+            sceneFiles.saveScene();
+    }
+
+    function exportScan() {
+        var config = mainData.fileDialogConfig;
+        mainData.showSaveFileDialog(qsTr("Export"), mainData.getLastValidSavedAsToFolder(), page.exportNameFilters, 0,
+                                    hvFile.replace(/^.*[\/\\]/, "").replace(/\.[^.]*$/, ""),
+                                    function(success, path) {
+                                        if (!success || page.sceneFiles === null)
+                                            return;
+                                        var dot = path.lastIndexOf(".");
+                                        var extension = dot >= 0 ? path.substring(dot) : ".ply";
+                                        page.sceneFiles.exportSceneAs(path, extension);
+                                    });
+    }
+    readonly property var exportNameFilters: ["PLY (*.ply)", "E57 (*.e57)", "PTS (*.pts)", "LAS (*.las)"]
+
+    // The scan's optimisation; the root item shows its progress until the
+    // first frame of the result is drawn.
+    function optimise() {
+        if (sceneFiles !== null && !flying)
+            sceneFiles.postProcess(false, false, -1, false, false, false);
+    }
+
     function saveAs() {
         var config = mainData.fileDialogConfig;
         mainData.showSaveFileDialog(qsTr("Save As"), mainData.getLastValidSavedAsToFolder(), config.nameFilterListHVOnly, 0,
@@ -211,6 +300,84 @@ PageFrame {
             source: "qrc:/images/back.png"
             text: qsTr("Gallery")
             onClicked: page.leave()
+        },
+        StyledIcon {
+            objectName: "homeIcon"
+            source: "qrc:/images/navigation_previous_item.png"
+            text: qsTr("Home")
+            hidden: page.loadError !== ""
+            active: !page.flying
+            onClicked: page.flyHome()
+        },
+        StyledIcon {
+            objectName: "previousKeyFrameIcon"
+            source: "qrc:/images/minus.png"
+            text: qsTr("Previous")
+            hidden: page.loadError !== ""
+            active: !page.flying
+            onClicked: page.flyToNeighbourKeyFrame(-1)
+        },
+        StyledIcon {
+            objectName: "nextKeyFrameIcon"
+            source: "qrc:/images/up.png"
+            text: qsTr("Next")
+            hidden: page.loadError !== ""
+            active: !page.flying
+            onClicked: page.flyToNeighbourKeyFrame(1)
+        },
+        StyledIcon {
+            objectName: "topViewIcon"
+            source: "qrc:/images/plane_icon.png"
+            text: qsTr("Top")
+            hidden: page.loadError !== ""
+            active: !page.flying
+            onClicked: page.flyToVantage(0)
+        },
+        StyledIcon {
+            objectName: "sideViewIcon"
+            source: "qrc:/images/plane_icon.png"
+            text: qsTr("Side")
+            hidden: page.loadError !== ""
+            active: !page.flying
+            onClicked: page.flyToVantage(1)
+        },
+        StyledIcon {
+            objectName: "frontViewIcon"
+            source: "qrc:/images/plane_icon.png"
+            text: qsTr("Front")
+            hidden: page.loadError !== ""
+            active: !page.flying
+            onClicked: page.flyToVantage(2)
+        },
+        StyledIcon {
+            objectName: "projectionIcon"
+            source: "qrc:/images/completeList.png"
+            text: page.sceneFiles !== null && page.sceneFiles.orthographicView ? qsTr("Perspective") : qsTr("Orthographic")
+            hidden: page.loadError !== ""
+            active: !page.flying
+            onClicked: page.toggleProjection()
+        },
+        StyledIcon {
+            objectName: "saveIcon"
+            source: "qrc:/images/save.png"
+            text: qsTr("Save")
+            hidden: page.loadError !== ""
+            onClicked: page.save()
+        },
+        StyledIcon {
+            objectName: "exportIcon"
+            source: "qrc:/images/down.png"
+            text: qsTr("Export")
+            hidden: page.loadError !== ""
+            onClicked: page.exportScan()
+        },
+        StyledIcon {
+            objectName: "optimiseIcon"
+            source: "qrc:/images/settings.png"
+            text: qsTr("Optimise")
+            hidden: page.loadError !== "" || (page.sceneFiles !== null && page.sceneFiles.processed === true)
+            active: !page.flying
+            onClicked: page.optimise()
         },
         StyledIcon {
             objectName: "saveAsIcon"

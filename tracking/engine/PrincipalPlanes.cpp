@@ -158,6 +158,15 @@ PrincipalResult principalPlanesFrom(const std::vector<DetectedPlane>& detected,
     return result;
 }
 
+CVD::Image<unsigned short> everyEighthDepthPixel(const CVD::Image<unsigned short>& workingDepth)
+{
+    CVD::Image<unsigned short> coarse(CVD::ImageRef(workingDepth.size().x / 8, workingDepth.size().y / 8));
+    for (int y = 0; y < coarse.size().y; ++y)
+        for (int x = 0; x < coarse.size().x; ++x)
+            coarse[CVD::ImageRef(x, y)] = workingDepth[CVD::ImageRef(8 * x, 8 * y)];
+    return coarse;
+}
+
 Box emptyBox()
 {
     return {1e10f, 1e10f, 1e10f, -1e10f, -1e10f, -1e10f};
@@ -170,7 +179,13 @@ void addKeyFrameToBox(Quince& keyFrame, const TooN::Matrix<3, 3, double>& rotati
     // demand.
     if (keyFrame.depthImageAtLevel(4).size().x <= 0)
         keyFrame.unpackPyramidLevels();
-    const CVD::Image<unsigned short>& depth = keyFrame.depthImageAtLevel(4);
+    // A key frame read from a scan file keeps its working depth only (level
+    // 1): its coarse level is taken as every eighth pixel of it, so that a
+    // loaded scan has a box as a scanned one does.
+    CVD::Image<unsigned short> sampled;
+    if (keyFrame.depthImageAtLevel(4).size().x <= 0 && keyFrame.mDepth.size().x >= 8)
+        sampled = everyEighthDepthPixel(keyFrame.mDepth);
+    const CVD::Image<unsigned short>& depth = sampled.size().x > 0 ? sampled : keyFrame.depthImageAtLevel(4);
     if (depth.size().x <= 0 || depth.size().y <= 0)
         GS_RAISE_INTERNAL_ERROR("Key frame without a level-4 depth image (addKeyFrameToBox, PrincipalPlanes.cpp)",
                                 live_tracking_lines::kNoLevel4Depth);
@@ -246,14 +261,31 @@ void TarnOperator::analyzePrincipalPlanes()
     }
     record.pose = result.frame;
 
-    const TooN::SIM3<double> inverse = result.frame.inverse();
-    engine::Box box = engine::emptyBox();
-    for (int i = 0; i < count; ++i)
-        engine::addKeyFrameToBox(scene_->quinceAt(i), inverse.get_rotation().get_matrix(), inverse.get_translation(),
-                                 box);
+    const TooN::SIM3<double> inverse = principalFrame().inverse();
+    engine::Box box;
+    sceneBoundingBox(box.data(), inverse.get_rotation().get_matrix(), inverse.get_translation());
     for (int i = 0; i < 3; ++i) {
         record.groupA[i] = 0.5f * (box[std::size_t(i)] + box[std::size_t(i + 3)]);
         record.groupB[i] = 0.5f * (box[std::size_t(i + 3)] - box[std::size_t(i)]);
     }
     setSceneModified(true);
+}
+
+TooN::SIM3<double> TarnOperator::principalFrame() const
+{
+    // Reading only: the adapter has no const form.
+    const Scene* scene = engine::sceneOf(const_cast<engine::EngineScene&>(*scene_));
+    return scene != nullptr ? scene->mPrincipalPlanes.pose : TooN::SIM3<double>();
+}
+
+void TarnOperator::sceneBoundingBox(float box[6], const TooN::Matrix<3, 3, double>& rotation,
+                                    const TooN::Vector<3, double>& translation)
+{
+    // Rows made orthonormal first: callers pass rotations assembled from
+    // frames that may have drifted from a proper rotation.
+    const TooN::Matrix<3, 3, double> proper = TooN::SO3<double>(rotation).get_matrix();
+    engine::Box bounds = engine::emptyBox();
+    for (int i = 0; i < scene_->quinceCount(); ++i)
+        engine::addKeyFrameToBox(scene_->quinceAt(i), proper, translation, bounds);
+    std::copy(bounds.begin(), bounds.end(), box);
 }

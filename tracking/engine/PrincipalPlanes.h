@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <TooN/TooN.h>
+#include "imaging/Image.h"
 #include <TooN/sim3.h>
 
 class Quince;
@@ -56,6 +57,10 @@ struct PrincipalResult {
 // three give the axis planes and the identity.
 PrincipalResult principalPlanesFrom(const std::vector<DetectedPlane>& detected,
                                     const TooN::Vector<3, double>& meanCameraY);
+
+// The coarse (level-4) depth of a key frame that keeps only its working
+// (level-1) depth: every eighth pixel of it.
+CVD::Image<unsigned short> everyEighthDepthPixel(const CVD::Image<unsigned short>& workingDepth);
 
 // Minimum then maximum; the empty box is (1e10 ... , -1e10 ...).
 using Box = std::array<float, 6>;

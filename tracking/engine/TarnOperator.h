@@ -343,6 +343,14 @@ public:
     // (tracking/engine/CoarseScenePoints.h).
     void collectCoarseScenePoints(TooN::Vector<3, float>& min, TooN::Vector<3, float>& max,
                                   const TooN::SE3<double>& transform);
+    // The bounds (minimum x, y, z, then maximum) of every key frame's coarse
+    // points (level-4 depth of 20 mm or more) under (rotation, translation);
+    // the empty box (1e10 ..., -1e10 ...) for a scene without such points.
+    void sceneBoundingBox(float box[6], const TooN::Matrix<3, 3, double>& rotation,
+                          const TooN::Vector<3, double>& translation);
+    // Principal-frame coordinates to scene coordinates, from the latest
+    // principal-plane analysis (identity before any).
+    TooN::SIM3<double> principalFrame() const;
     void ensureSceneHelpers();
     void releasePyramidGpuObjects();
     void collectNeighbourKeyFrames(Quince* start, int rings, std::vector<std::pair<int, Quince*>>& out);

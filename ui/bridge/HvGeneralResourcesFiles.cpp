@@ -245,6 +245,8 @@ void HvGeneralResources::loadScene(QString filename, bool forceReload)
                 loaded = next->loadScene(in, &allocator, &calibration, &progress, nullptr, -1);
                 if (loaded) {
                     next->sceneModel().mName = filename.toStdString();
+                    // The quality filter's slider spans the weights this scan has.
+                    next->sceneModel().ensureWeightScale();
                     replaceScene(std::move(next));
                 } else if (!lastSceneReadError().empty()) {
                     failure = lastSceneReadError();
@@ -485,7 +487,11 @@ bool HvGeneralResources::saveSceneAsWorker(ProgressHandler* handler, const QStri
     }
     glFinish();
     const bool saved = saveScene(handler, code, format, options);
-    if (!saved || format != SerializeHv) {
+    // A save in either of the program's own formats makes the new file the
+    // scan's file (the page shows it, later saves go there); exports leave
+    // the scan on its old file.
+    const bool keepsNewName = format == SerializeHv || format == SerializeHvLight;
+    if (!saved || !keepsNewName) {
         op->setSceneModified(previousModified);
         std::lock_guard<std::mutex> lock(resourcesMutex_);
         scene.mName = previousName;

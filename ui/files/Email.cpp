@@ -20,6 +20,7 @@
 
 #include "core/InternalError.h"
 #include "core/Tlog.h"
+#include "shell/FileOrResourceReader.h"
 
 // Outside any namespace: Q_INIT_RESOURCE declares the resource's function.
 static void initialiseFileResources()
@@ -29,24 +30,10 @@ static void initialiseFileResources()
 
 namespace {
 
-constexpr int kTableUnreadableLine = 38;
 const QByteArray kBoundary = "Halvane3dMailerBoundary";
 const QByteArray kCrLf = "\r\n";
 // 57 input bytes make one 76-character Base64 line.
 constexpr qint64 kBase64LineInput = 57;
-
-QString readTableText(const QString& tablePath)
-{
-    QString path = tablePath;
-    if (path.startsWith(QLatin1String("qrc:/")))
-        path = ":" + path.mid(4);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Tlog::line().markError() << "Could not read the media-type table " << path.toStdString() << std::endl;
-        GS_RAISE_INTERNAL_ERROR("Email: the media-type table cannot be read", kTableUnreadableLine);
-    }
-    return QString::fromUtf8(file.readAll());
-}
 
 // Header text in Latin-1 with line breaks removed, so that no text of ours
 // starts a header line of its own.
@@ -170,7 +157,7 @@ Email::Email(QObject* parent, const QString& tablePath) : QObject(parent)
     initialiseFileResources();
     // Lines end in LF or CR LF; comments begin with "#"; a data line is a
     // type, tabs, then extensions separated by blanks.
-    for (QString line : readTableText(tablePath).split(QLatin1Char('\n'))) {
+    for (QString line : readFileOrResourceToString(tablePath.toStdString()).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (line.startsWith(QLatin1Char('#')))

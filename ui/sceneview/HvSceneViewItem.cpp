@@ -24,6 +24,7 @@ HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(p
     qRegisterMetaType<DepthPatch>("DepthPatch");
     qRegisterMetaType<SceneColorPatch>("SceneColorPatch");
     setUpViewInteractionHandler();
+    setUpFlightsAndRequests();
     connectCropAndFilterTools();
 }
 

@@ -29,6 +29,7 @@
 #include <optional>
 
 #include <TooN/se3.h>
+#include <TooN/sim3.h>
 
 #include "imaging/Image.h"
 #include "shell/MetaTypeDeclarations.h"
@@ -36,7 +37,10 @@
 #include "tracking/engine/EngineRecords.h"
 #include "scene/io/TarnSerializationFormat.h"
 #include "ui/bridge/PickValueTypes.h"
+#include "ui/sceneview/CameraFlight.h"
 #include "ui/sceneview/HvSceneDrawer.h"
+#include "scene/options/SceneExportOptions.h"
+#include "shell/BusyProgressReason.h"
 #include "ui/sceneview/ViewInteractionHandler.h"
 
 class HvApiItem;
@@ -289,6 +293,181 @@ public:
     float projectionFactor() const { return projectionFactor_; }
     // The orbit distance of the camera, saved with the view.
     double cameraDistance() const { return cameraDistance_; }
+
+    // --- flights, vantage points, status, saving and debug controls
+    // (HvSceneViewItemFlights.cpp, HvSceneViewItemViews.cpp,
+    // HvSceneViewItemStatus.cpp, HvSceneViewItemSaving.cpp)
+    Q_PROPERTY(bool cameraFlightInProgress READ cameraFlightInProgress WRITE setCameraFlightInProgress NOTIFY
+                   cameraFlightInProgressChanged)
+    Q_PROPERTY(bool sceneIsMoved READ sceneIsMoved NOTIFY sceneIsMovedChanged)
+    Q_PROPERTY(bool orthographicView READ isOrthographicView NOTIFY orthographicViewChanged)
+    Q_PROPERTY(bool lockViewAxis READ lockViewAxis WRITE setLockViewAxis NOTIFY lockViewAxisChanged)
+    Q_PROPERTY(QVector3D sceneCenterOfInterest READ getCenterOfInterest NOTIFY sceneCenterOfInterestChanged)
+    Q_PROPERTY(int activeCoordSystem READ activeCoordSystem WRITE setActiveCoordSystem NOTIFY
+                   activeCoordSystemChanged)
+    Q_PROPERTY(QMatrix4x4 activeCoordSystemMatrix READ activeCoordSystemMatrix NOTIFY activeCoordSystemChanged)
+    Q_PROPERTY(bool processed READ isProcessed NOTIFY processedChanged)
+    Q_PROPERTY(bool isOKForOptimize READ getIsOKForOptimize NOTIFY processedChanged)
+    Q_PROPERTY(bool sceneHasUnsavedChanges READ getSceneHasUnsavedChanges NOTIFY sceneHasUnsavedChangesChanged)
+    Q_PROPERTY(int sceneNumBadFrames READ sceneNumBadFrames NOTIFY sceneLoadingDone)
+    Q_PROPERTY(bool hasPrincipalPlaneAnalysis READ hasPrincipalPlaneAnalysis NOTIFY hasPrincipalPlaneAnalysisChanged)
+    Q_PROPERTY(bool haveAprilTagsFromScanning READ haveAprilTagsFromScanning NOTIFY sceneLoadingDone)
+    Q_PROPERTY(bool hasPlanesFromTracking READ getHasPlanesFromTracking NOTIFY sceneLoadingDone)
+    Q_PROPERTY(QVariant detectedTrackingAprilTags READ detectedTrackingAprilTags NOTIFY sceneLoadingDone)
+    Q_PROPERTY(bool haveSceneControlTargetTransform READ haveSceneControlTargetTransform NOTIFY sceneLoadingDone)
+    Q_PROPERTY(QString sceneCaption READ sceneCaption WRITE setSceneCaption)
+    Q_PROPERTY(QString sceneDetailText READ sceneDetailText WRITE setSceneDetailText)
+    Q_PROPERTY(bool targetingAprilTagMode MEMBER targetingAprilTagMode_)
+    Q_PROPERTY(float debugSceneRenderFrameTimeInMs READ debugSceneRenderFrameTimeInMs WRITE
+                   setDebugSceneRenderFrameTimeInMs NOTIFY debugSceneRenderFrameTimeInMsChanged)
+
+public:
+    // Flights read this clock; tests step their own.
+    void setFlightClock(FlightClock clock) { flight_ = CameraFlight(std::move(clock)); }
+    // The engine requests (saves, exports, optimisation) go to this object in
+    // place of the root item's engine bridge; tests record them.
+    void setEngineRequestTarget(QObject* target) { engineRequestTarget_ = target; }
+    // The program's usage-analytics log (event name, value; an empty value
+    // logs the name alone); none by default.
+    static void setAnalyticsReporter(std::function<void(const QString&, const QString&)> reporter);
+    // The root item as the program's holder of QML-made objects gives it; null
+    // before it exists.
+    static HvApiItem* rootApiItem();
+
+    bool cameraFlightInProgress() const { return cameraFlightInProgress_; }
+    void setCameraFlightInProgress(bool inProgress);
+    const CameraFlight& cameraFlight() const { return flight_; }
+    bool lockViewAxis() const;
+    void setLockViewAxis(bool lock);
+    int activeCoordSystem() const { return coordSystemCode_; }
+    void setActiveCoordSystem(int code);
+    QMatrix4x4 activeCoordSystemMatrix() const { return getCoordSystemMatrix(coordSystemCode_); }
+    TooN::SE3<double> viewCameraPose() const { return viewInteractionHandler_->cameraPose(); }
+    double viewCameraScale() const { return viewInteractionHandler_->viewScale(); }
+    int sceneNumBadFrames() const;
+    bool hasPrincipalPlaneAnalysis() const;
+    bool haveAprilTagsFromScanning() const;
+    QString sceneCaption() const;
+    void setSceneCaption(const QString& text);
+    QString sceneDetailText() const;
+    void setSceneDetailText(const QString& text);
+    float debugSceneRenderFrameTimeInMs() const { return debugFrameTimeMs_; }
+    void setDebugSceneRenderFrameTimeInMs(float ms);
+    bool drawDebugGraphics3D() const { return drawDebugGraphics3D_; }
+    int selectedQuinceIndex() const { return selectedQuinceIndex_; }
+
+    Q_INVOKABLE QMatrix4x4 getCameraPoseMatrix() const;
+    Q_INVOKABLE QMatrix4x4 getCameraProjectionMatrix() const;
+    Q_INVOKABLE QVector3D getCenterOfInterest() const;
+    Q_INVOKABLE QMatrix4x4 getCoordSystemMatrix(int coordSystem) const;
+    Q_INVOKABLE bool isTrackingPoseGraphOk() const;
+
+public slots:
+    void fly(QVector3D cameraPoseTranslation, QVector3D cameraPoseRotationRodriguez, double cameraPoseDistance,
+             float orthoLambda, int desiredFlightDurationMs);
+    void fly(QVector3D cameraPoseTranslation, QVector3D cameraPoseRotationRodriguez, double cameraPoseDistance,
+             float orthoLambda);
+    void fly(QVector3D cameraPoseTranslation, QVector3D cameraPoseRotationRodriguez, double cameraPoseDistance);
+    void flyToPoseAndCoi(TooN::SE3<double> pose, double cameraPoseDistanceToCoi, int desiredFlightDurationMs);
+    void flyToPoseAndCoi(TooN::SE3<double> pose, double cameraPoseDistanceToCoi);
+    void flyHome();
+    void flyToKeyFrame(int index);
+    void flyToHiResShot(int index);
+    void flyStep();
+    void simWheel();
+    void flyToSpecialView(int viewId);
+    bool isOrthographicView() const;
+
+    bool isProcessed() const;
+    bool getIsOKForOptimize() const;
+    bool getSceneHasUnsavedChanges() const;
+    int getNumberOfQuinces() const;
+    int getNumberOfGoodPointsInScene() const;
+    bool haveSceneControlTargetTransform() const;
+    bool haveSceneExportGravity() const;
+    bool haveSceneUserCoordSystem() const;
+    bool getHasPlanesFromTracking() const;
+    QVariant detectedTrackingAprilTags() const;
+    int numAppendableFrames() const;
+    void setActiveCoordSystemWithoutUnsavedChange(int newValue);
+    void setUserCoordinateSystemConstraintsVisible(bool isVisible);
+    QString getCachedStorageDir() const { return QStringLiteral("(no storage folder)"); }
+
+    void saveScene();
+    void saveScene(int outputTransformCode);
+    void saveSceneAs(QString path, QString extension, int outputTransformCode);
+    void saveSceneAs(QString path, QString extension, int outputTransformCode, SceneExportOptionsRaw exportOptions);
+    void exportSceneAs(QString path, QString extension, SceneExportOptionsRaw exportOptions);
+    // With the default options in the coordinate system the view shows.
+    void exportSceneAs(QString path, QString extension);
+    void exportAnnotations(QString path, int filter, double unitScale, QString unitName);
+    void exportAprilTagPositions(QString pathInclExtension, SceneExportOptionsRaw exportOptions);
+    void onSceneSaved();
+
+    void postProcess(bool useAprilTagsLoopClosure, bool useBrunsonScaleBars, int targetingMode,
+                     bool usePlaneConstraints, bool saveSceneOverwriteWhenDone, bool useColorLeveling);
+    void onPostProcFinished(bool success, bool selectTargetCoords);
+    void doPrincipalPlaneAnalysis();
+    void onPrincipalPlaneAnalysisFinished(bool success);
+
+    void onDebugDGOStep();
+    void onNextSelectedQuince();
+    void onToggleDrawDebugGraphics3D();
+    bool debugSceneRenderFrameTimeInMsAvailable() const { return false; }
+
+signals:
+    void cameraFlightEnded();
+    void cameraFlightInProgressChanged();
+    void orthographicViewChanged();
+    void lockViewAxisChanged();
+    void sceneCenterOfInterestChanged();
+    void activeCoordSystemChanged();
+    void processedChanged();
+    void sceneHasUnsavedChangesChanged();
+    void hasPrincipalPlaneAnalysisChanged();
+    void stairCaseStatusStringChanged();
+    void sceneExported(QString exportFilePath);
+    void errorWritingSceneToFile(QString err_msg);
+    void startProgress(QString message, bool isIndeterminate, BusyProgressReason reason);
+    void stopProgress(BusyProgressReason reason);
+    void debugUIRequested();
+    void debugSceneRenderFrameTimeInMsChanged();
+    // A render changed a photograph's occlusion or visibility flag.
+    void informQtModelThatHiResImageFrustaChanged();
+
+private:
+    void setUpFlightsAndRequests();
+    // The bridge's answers to this item's saves, exports and analyses.
+    void connectEngineAnswers(HvGeneralResources* resources);
+    // Every flight ends here: the five-argument fly's work, with the target
+    // as a pose.
+    void startFlight(const TooN::SE3<double>& target, double distance, float orthoLambda, int durationMs);
+    void flyToSimilarity(const TooN::SIM3<double>& pose, double distance);
+    void flyToFrameView(int frame, int k);
+    void flyToAutodetectedView(int k);
+    void noteSceneIsMoved(bool moved);
+    QObject* engineRequestTarget() const;
+    // Invokes an engine slot by name; a refused call (no such slot, no
+    // target) is logged and answered false, so that the caller can end the
+    // progress it started.
+    template <typename... Args>
+    bool requestFromEngine(const char* method, Qt::ConnectionType type, Args... arguments);
+    void markSceneChanged(TarnOperator& engine);
+
+    CameraFlight flight_;
+    bool cameraFlightInProgress_ = false;
+    QPointer<QObject> engineRequestTarget_;
+    bool targetingAprilTagMode_ = false;
+    bool drawUserCoordinateSystemConstraints_ = false;
+    bool drawDebugGraphics3D_ = false;
+    int selectedQuinceIndex_ = -1;
+    float debugFrameTimeMs_ = 0.0f;
+    // The view camera as the drawing last reported it: intrinsics, size in
+    // pixels and horizontal field of view.
+    TooN::Matrix<3> viewIntrinsics_ = TooN::Identity;
+    QSize viewSize_;
+    double viewHfovDeg_ = 60.0;
+    // --- end flights, vantage points, status, saving and debug controls
 
 public slots:
     void resetPendingInteractionStates();

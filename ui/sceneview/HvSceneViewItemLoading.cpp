@@ -38,9 +38,14 @@ HvGeneralResources* HvSceneViewItem::generalResources() const
     return api_ != nullptr ? api_->generalResources() : nullptr;
 }
 
+HvApiItem* HvSceneViewItem::rootApiItem()
+{
+    return rootItemProvider() ? rootItemProvider()() : nullptr;
+}
+
 bool HvSceneViewItem::attachToApi()
 {
-    return attach(rootItemProvider() ? rootItemProvider()() : nullptr);
+    return attach(rootApiItem());
 }
 
 bool HvSceneViewItem::attach(HvApiItem* api)
@@ -56,6 +61,7 @@ bool HvSceneViewItem::attach(HvApiItem* api)
     connect(resources, &HvGeneralResources::savedScene, this, &HvSceneViewItem::sceneSaved, queued);
     connect(resources, &HvGeneralResources::errorWritingSceneToFile, this, &HvSceneViewItem::onSaveFailed, queued);
     connect(resources, &HvGeneralResources::sceneLoadFailed, this, &HvSceneViewItem::onLoadFailed, queued);
+    connectEngineAnswers(resources);
     // Frames are skipped while the engine works on the scan: draw again once
     // it is done.
     connect(resources, &HvGeneralResources::sceneBusyChanged, this, [this](bool busy) {

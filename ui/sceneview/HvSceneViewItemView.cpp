@@ -231,8 +231,11 @@ void HvSceneViewItem::viewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, 
         Qt::QueuedConnection);
 }
 
-void HvSceneViewItem::onViewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double /*hfovDeg*/)
+void HvSceneViewItem::onViewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg)
 {
+    viewIntrinsics_ = intrinsics;
+    viewSize_ = size;
+    viewHfovDeg_ = hfovDeg;
     viewInteractionHandler_->setViewCamera(intrinsics, size.width(), size.height());
     viewChanged_ = true;
     if (active_)
@@ -241,11 +244,7 @@ void HvSceneViewItem::onViewCameraChanged(QSize size, TooN::Matrix<3> intrinsics
 
 void HvSceneViewItem::updateSceneIsMoved()
 {
-    const bool moved = viewInteractionHandler_->isInteracting();
-    if (moved == sceneIsMoved_)
-        return;
-    sceneIsMoved_ = moved;
-    emit sceneIsMovedChanged();
+    noteSceneIsMoved(viewInteractionHandler_->isInteracting() || flight_.stepping());
 }
 
 void HvSceneViewItem::mousePressEvent(QMouseEvent* event)

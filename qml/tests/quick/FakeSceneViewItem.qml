@@ -5,13 +5,34 @@ import QtQuick 2.9
 Item {
     property var requested: []
     property var savedAs: []
+    // The view tools' calls, as text, in order.
+    property var calls: []
+    property bool cameraFlightInProgress: false
+    property bool orthographicView: false
+    property bool processed: false
+    property int activeCoordSystem: 0
+    property int numberOfKeyFrames: 3
 
     signal autoSaveStarted(string message)
     signal sceneSaved(string path)
     signal saveFailed(string message)
     signal loadFailed(string path, string reason)
+    signal cameraFlightEnded()
+    signal sceneLoadingDone()
 
     function attachToApi() { return true; }
     function requestScene(path) { requested = requested.concat([path]); }
     function saveSceneAs(path) { savedAs = savedAs.concat([path]); }
+
+    function record(text) { calls = calls.concat([text]); }
+    function flyHome() { record("flyHome"); }
+    function flyToKeyFrame(index) { record("flyToKeyFrame " + index); }
+    function flyToSpecialView(viewId) { record("flyToSpecialView " + viewId); }
+    function getNumberOfQuinces() { return numberOfKeyFrames; }
+    function simWheel() { record("simWheel"); }
+    function saveScene() { record("saveScene"); }
+    function exportSceneAs(path, extension) { record("exportSceneAs " + path + " " + extension); }
+    function postProcess(loopClosure, scaleBars, targetingMode, planes, overwrite, levelling) {
+        record("postProcess " + targetingMode);
+    }
 }

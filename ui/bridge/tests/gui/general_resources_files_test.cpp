@@ -568,3 +568,33 @@ TEST_F(GeneralResourcesFiles, DebugStepStaysInsideItsSlot)
                           3 * sizeof(double)),
               0);
 }
+
+// A save-as in the light variant makes the new file the scan's file, as a
+// native save-as does: later saves go there and the old file stays as it was.
+TEST_F(GeneralResourcesFiles, ALightSaveAsMovesLaterSavesToTheNewFile)
+{
+    const QString out = QString::fromStdString(root_.path()) + "/light";
+    QDir().mkpath(out);
+    const QString original = out + "/site.hv";
+    TarnOperator* op = ownScan(original.toStdString());
+    ASSERT_TRUE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray originalBytes = bytesOf(original);
+    ASSERT_FALSE(originalBytes.isEmpty());
+
+    const QString light = out + "/copy." + lightVariantFileExtension();
+    QSignalSpy saved(resources_.get(), &HvGeneralResources::savedScene);
+    ASSERT_TRUE(resources_->saveSceneAs(out + "/copy", OutputTransformGlobal, "." + lightVariantFileExtension()));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.last()[0].toString(), light);
+    EXPECT_EQ(resources_->getSceneName(), light.toStdString());
+
+    ASSERT_TRUE(QFile::remove(light));
+    op->setSceneModified(true);
+    ASSERT_TRUE(resources_->saveScene(OutputTransformGlobal, SerializeHvLight));
+    EXPECT_TRUE(QFileInfo::exists(light)) << "the next save goes to the new file";
+    EXPECT_EQ(bytesOf(original), originalBytes) << "the old file is left alone";
+}
