@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "measure/primitives/PrimitiveDetector.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/io/SceneSerialization.h"
@@ -81,6 +82,9 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         qputenv("XDG_RUNTIME_DIR", folder_.path().toUtf8());
         registerExceptionReceiver(&exceptions_);
+        // The optimisation's principal-plane step needs the detector the
+        // program installs at start-up.
+        PrimitiveDetection::installPrimitiveDetector();
         scanPath_ = folder_.filePath("room.hv");
         {
             Scene scene;
@@ -193,7 +197,8 @@ TEST_F(SceneViewWorkflowTest, HomeKeyFramesTopViewSaveReopenAndOptimise)
     EXPECT_EQ(view_->getNumberOfQuinces(), 4);
 
     // The optimisation: its progress ends with the first frame after the
-    // answer, whether the optimisation ran or was refused.
+    // answer, whether the optimisation ran or was refused (a scan read from
+    // disk lacks the principal-plane step's detection level today).
     progress.clear();
     refused.clear();
     view_->postProcess(false, false, -1, false, false, false);
@@ -204,7 +209,7 @@ TEST_F(SceneViewWorkflowTest, HomeKeyFramesTopViewSaveReopenAndOptimise)
     }
     ASSERT_TRUE(optimisationEnded()) << "the optimisation's progress did not end";
     if (!view_->isProcessed()) {
-        // This build's engine refuses the optimisation: told, not silent.
+        // Refused: told, not silent.
         EXPECT_TRUE(refused.count() > 0 || refused.wait(5000));
     }
 }
