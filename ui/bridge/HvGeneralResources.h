@@ -114,6 +114,11 @@ public:
 
     CancelFlag& cancelFlag() { return cancelFlag_; }
 
+    // The engine's detector, made (with the installed maker) when it has
+    // none, and prepared as asked unless it already is. On this object's
+    // thread only: the detector has no lock of its own.
+    PrimitiveDetection::PrimitiveDetector& preparedPrimitiveDetector(TarnOperator& op, bool neighbourLists);
+
 signals:
     void initialised();
     void startingSceneLoad();
@@ -336,9 +341,6 @@ private:
     // central tag is chosen anew).
     void reassociateTagsOfName(TarnOperator& op, const std::string& name);
     bool runTargetFit(TarnOperator& op, bool leftHanded, bool aprilTags);
-    // The engine's detector, made (with the installed maker) when it has
-    // none, and prepared as asked unless it already is.
-    PrimitiveDetection::PrimitiveDetector& preparedPrimitiveDetector(TarnOperator& op, bool neighbourLists);
     bool postProcessBatchFile(const QString& path, bool useTrackedAprilTags, bool useColorLeveling,
                               bool usingLogPilesExport, double selectedUnitScale);
 

@@ -173,6 +173,7 @@ SceneViewFrameSettings HvSceneViewItem::renderSettings()
     settings.viewPose = handler.cameraPose();
     settings.orbitDistance = handler.viewScale();
     settings.orthoBlend = handler.camera().state().orthoLambda;
+    applyDesignCompareSettings(settings);
 
     const int level = pendingRedrawLevel_.load();
     bool fullRender = false;
