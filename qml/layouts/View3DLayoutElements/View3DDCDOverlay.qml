@@ -10,6 +10,7 @@ import "DesignCompare.js" as DesignCompare
 // view's opacities and picking are set here; the drawing is the view's.
 Item {
     id: root
+    objectName: "designCompareOverlay"
 
     // The 3D page when the page loads the overlay for its mode: it gives
     // both views; without it they are set directly.
