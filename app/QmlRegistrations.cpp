@@ -52,6 +52,7 @@
 #include "ui/targets/ControlTargetModels.h"
 #include "ui/targets/HvTargetingItem.h"
 #include "ui/targets/KeyFrameTargetModels.h"
+#include "ui/targets/HvQuincePointsManager.h"
 #include "ui/targets/QuinceListSortFilterModel.h"
 #include "ui/targets/SceneTrackingAprilTagsModel.h"
 #include "ui/targets/TargetsEngineLink.h"
@@ -74,6 +75,7 @@
 #include "ui/annotations/models/AnnotationClassListModel.h"
 #include "ui/annotations/models/AnnotationEnums.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
+#include "ui/annotations/models/SceneAnnotationModelSortFilter.h"
 
 namespace {
 
@@ -127,8 +129,8 @@ void registerMetaTypes()
     qRegisterMetaType<PrimitiveDetection::PrimitiveType>("PrimitiveDetection::PrimitiveType");
     qRegisterMetaType<PrimitiveDetection::PrimitiveDetector*>("PrimitiveDetection::PrimitiveDetector*");
     qRegisterMetaType<TrackingStepOutput>("TrackingStepOutput");
-    // "QuincePointsModel::RoleEnums",
-    // "QuinceLinesModel::RoleEnums"
+    qRegisterMetaType<QuincePointsModel::RoleEnums>("QuincePointsModel::RoleEnums");
+    qRegisterMetaType<QuinceLinesModel::RoleEnums>("QuinceLinesModel::RoleEnums");
     qRegisterMetaType<BrandingProvider::UIElementID>();
     qRegisterMetaType<SaveState*>("SaveState*");
     qRegisterMetaType<SaveState::View3DMode>("SaveState::View3DMode");
@@ -189,7 +191,16 @@ void registerQmlTypesAndMetaTypes()
     creatable<SceneAnnotationModel>("SceneAnnotationModel");
     creatable<AnnotationClassListModel>("AnnotationClassListModel");
     creatable<AnnotationClassFieldsModel>("AnnotationClassFieldsModel");
-    // SceneAnnotationModelSortFilter
+    creatable<SceneAnnotationModelSortFilter>("SceneAnnotationModelSortFilter");
+    SceneAnnotationModel::setClassFieldsProvider([] { return qmlCreatedObjectsHolder().annotationClass(); });
+    SceneAnnotationModel::setResourcesProvider([]() -> HvGeneralResources* {
+        HvApiItem* api = qmlCreatedObjectsHolder().api();
+        return api != nullptr ? api->generalResources() : nullptr;
+    });
+    SceneAnnotationModel::setUsageRecorder([](const QString& event, const QString& value) {
+        if (QMLGAInterface* ga = QMLGAInterface::instance())
+            ga->log(event, value);
+    });
     creatable<QuinceListSortFilterModel>("QuinceListSortFilterModel");
     creatable<WinProcessModel>("WinProcessModel");
     creatable<LineRenderer>("LineRenderer");
@@ -209,7 +220,10 @@ void registerQmlTypesAndMetaTypes()
     creatable<MeasurementTargetTypeQML>("MeasurementTargetType");
     creatable<QMLCreatedObjectsHolder>("QMLCreatedObjectsHolder");
     creatable<TimerInfoPackage>("TimerInfoPackage");
-    // HvQuincePointsManager, QuincePointsModel, QuinceLinesModel
+    HvQuincePointsManager::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
+    creatable<HvQuincePointsManager>("HvQuincePointsManager");
+    creatable<QuincePointsModel>("QuincePointsModel");
+    creatable<QuinceLinesModel>("QuinceLinesModel");
     creatable<QuinceChessCornersModel>("QuinceChessCornersModel");
     creatable<QuinceAprilTagsModel>("QuinceAprilTagsModel");
     creatable<ImagePainter>("ImagePainter");
@@ -273,7 +287,8 @@ void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjec
     if (objects.ga != nullptr)
         root->setContextProperty("ga", objects.ga);
     root->setContextProperty("branding", BrandingProvider::instance());
-    // context "quincePointsManager"
+    // Lives as long as the program; QML keeps its lists for the key-frame views.
+    root->setContextProperty("quincePointsManager", new HvQuincePointsManager());
     if (objects.saveState != nullptr)
         root->setContextProperty("saveState", objects.saveState);
     if (objects.snapshotObject != nullptr)

@@ -34,6 +34,7 @@ PageFrame {
     // reach by these names; null where this build has no such type yet.
     readonly property var sceneAnnotationModel: annotationModelObject.object
     readonly property var sceneAnnotationModelFilter: annotationFilterObject.object
+    readonly property var sceneMeasurementModel: measurementModelObject.object
     pageTitle: qsTr("3D View")
     // Only what went wrong is told over the view.
     notice: {
@@ -53,8 +54,10 @@ PageFrame {
         source: "qrc:/components/native/SceneView.qml"
         onLoaded: {
             item.attachToApi();
+            measurementModelObject.create();
             annotationModelObject.create();
             annotationFilterObject.create();
+            page.handListsToPointsManager();
             if (page.hvFile !== "")
                 item.requestScene(page.hvFile);
         }
@@ -86,10 +89,26 @@ PageFrame {
         modeOverlay.refresh();
     }
     NativeObject {
+        id: measurementModelObject
+        typeName: "SceneMeasurementModel"
+        createWhenComplete: false
+        initialProperties: ({ "sceneVI": page.loadedSceneVI })
+    }
+    NativeObject {
         id: annotationModelObject
         typeName: "SceneAnnotationModel"
         createWhenComplete: false
-        initialProperties: ({ "sceneVI": page.loadedSceneVI })
+        initialProperties: ({ "sceneVI": page.loadedSceneVI, "measurementModel": measurementModelObject.object })
+    }
+    // The points manager projects the scan's measurements and annotations
+    // into its key frames for the sensor-frame view.
+    function handListsToPointsManager() {
+        if (typeof quincePointsManager === "undefined" || !quincePointsManager)
+            return;
+        if (measurementModelObject.object)
+            quincePointsManager.sceneMeasurementModel = measurementModelObject.object;
+        if (annotationModelObject.object)
+            quincePointsManager.sceneAnnotationModel = annotationModelObject.object;
     }
     NativeObject {
         id: annotationFilterObject
@@ -146,6 +165,23 @@ PageFrame {
         function onSaveFailed(message) { page.onSaveFailed(message); }
         function onLoadFailed(path, reason) { page.onLoadFailed(path, reason); }
     }
+    // The targeting overlay follows the key frame open in the sensor-frame view.
+    Binding {
+        target: page
+        property: "sensorFrameIndex"
+        value: keyFrameViews.item ? keyFrameViews.item.frameView.quinceIndex : -1
+    }
+    Loader {
+        id: keyFrameViews
+        anchors { fill: parent; topMargin: page.menuBar.barHeight }
+        active: page.viewMode === ViewModes.sensorFrames && page.loadError === ""
+        sourceComponent: View3DKFViewGroup {
+            sceneViewItem: sceneView.item
+            interactionMode: page.interactionMode
+            onPickFailed: mainData.dialogHandler.showSimpleDialog(qsTr("Error"), message)
+        }
+    }
+
     Component.onCompleted: {
         if (mainData !== null && mainData.api)
             mainData.api.appState = HvApi.APP_SHOWING_SCENE;
@@ -218,6 +254,13 @@ PageFrame {
             text: qsTr("To Scanner")
             visible: page.loadError === ""
             onClicked: laserScannerUpload.showFor(hvFile)
+        },
+        StyledIcon {
+            objectName: "sensorFramesIcon"
+            source: "qrc:/images/cube.png"
+            text: page.viewMode === ViewModes.sensorFrames ? qsTr("3D Scan") : qsTr("Sensor Frames")
+            visible: page.loadError === ""
+            onClicked: page.viewMode = page.viewMode === ViewModes.sensorFrames ? ViewModes.basic : ViewModes.sensorFrames
         },
         StyledIcon {
             objectName: "settingsIcon"

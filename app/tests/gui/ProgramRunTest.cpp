@@ -44,6 +44,12 @@
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "ui/measure/models/SceneMeasurementModel.h"
+#include "scene/io/SceneSerialization.h"
+#include "ui/annotations/SceneAnnotation.h"
+#include "ui/annotations/SceneAnnotationSet.h"
+#include "ui/annotations/models/AnnotationClassFieldsModel.h"
+#include "ui/annotations/models/AnnotationClassListModel.h"
+#include "ui/annotations/models/SceneAnnotationModel.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -1138,4 +1144,317 @@ TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
     ASSERT_TRUE(local.open(QIODevice::ReadOnly));
     ASSERT_TRUE(remote.open(QIODevice::ReadOnly));
     EXPECT_EQ(remote.readAll(), local.readAll());
+}
+
+namespace {
+
+// The annotations of a stored scan, read with a GL context of its own.
+std::vector<std::shared_ptr<SceneAnnotation>> annotationsInScanFile(const QString& path)
+{
+    testsupport::OffscreenGlContext context;
+    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
+    TarnOperator engine;
+    if (!context.valid() || !in || !engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
+        return {};
+    GuardedValue<SceneAnnotationSet>::ReadAccess set(engine.sceneModel().mShared.annotations);
+    return set->annotations;
+}
+
+} // namespace
+
+// A new user scans the room with the playback camera, opens the scan, places
+// a point and a photo annotation, fills in their fields and saves; the
+// reopened scan holds both with every field as it was written.
+TEST_F(ProgramRunTest, AnnotationsPlacedOnAScanFromThePlaybackCameraKeepTheirFields)
+{
+    shelltest::application();
+    Session session;
+    prepareScanSession(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    QThread::msleep(5000);
+    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    const QString saved = waitForFirstSavedScan(session);
+    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
+    QThread::msleep(1000);
+    EXPECT_EQ(terminate(*orbex), 0);
+
+    testsupport::OffscreenGlContext context;
+    ASSERT_TRUE(context.valid());
+    auto engine = boost::make_shared<TarnOperator>();
+    {
+        std::ifstream in(saved.toLocal8Bit().toStdString(), std::ios::binary);
+        ASSERT_TRUE(engine->loadScene(in, nullptr, nullptr, nullptr, nullptr, -1));
+    }
+    HvSceneViewItem view;
+    AnnotationClassListModel classes;
+    AnnotationClassFieldsModel classFields;
+    classFields.setAnnotationClassListModel(&classes);
+    SceneAnnotationModel::setClassFieldsProvider([&] { return &classFields; });
+    SceneAnnotationModel model;
+    model.setSceneVI(&view);
+    view.onFileLoaded(engine, SceneState{});
+
+    // Picked where the first key frame sees the room, as a click does.
+    Scene& scene = engine->sceneModel();
+    ASSERT_FALSE(scene.mQuinces.empty());
+    const Quince& keyFrame = *scene.mQuinces[0];
+    const float w = keyFrame.mColor.size().x, h = keyFrame.mColor.size().y;
+    TooN::Vector<3, float> onWall, onFloor;
+    ASSERT_TRUE(scene.unprojectQuincePixel(0, w * 0.5f, h * 0.5f, onWall));
+    ASSERT_TRUE(scene.unprojectQuincePixel(0, w * 0.3f, h * 0.6f, onFloor));
+
+    const int point = model.addNewAnnotation("", QVector3D(onWall[0], onWall[1], onWall[2]), QPointF(0.5, 0.5), 0, 0,
+                                             AnnotationType::Point);
+    ASSERT_EQ(point, 0);
+    model.setAnnotationCameraPose(point);
+    model.setFieldValue(point, 0, QString::fromUtf8("Socket \xC3\xA9t\xC3\xA9"));
+    model.setFieldValue(point, 1, QString("https://example.org/socket"));
+    model.setFieldValue(point, 2, QString("Behind the door"));
+    model.setFieldValue(point, 3, QVariantList{47.123456789, 8.5, 412.25, 4326});
+
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(200, 120, 40));
+    const QString photoPath = session.path("window.png");
+    ASSERT_TRUE(picture.save(photoPath));
+    QFile photoFile(photoPath);
+    ASSERT_TRUE(photoFile.open(QIODevice::ReadOnly));
+    const QByteArray photoBytes = photoFile.readAll();
+    const int photo = model.addNewPhotoAnnotation("Window", QVector3D(onFloor[0], onFloor[1], onFloor[2]),
+                                                  QPointF(0.3, 0.6), 0, 3, photoPath);
+    ASSERT_EQ(photo, 1);
+    model.setFieldValue(photo, 3, QString("North side"));
+    ASSERT_TRUE(engine->isSceneModified());
+
+    const QString annotated = session.path("annotated.hv");
+    serializeScene(scene, nullptr, annotated.toStdString(), SerializeHv);
+    SceneAnnotationModel::setClassFieldsProvider({});
+
+    const auto reopened = annotationsInScanFile(annotated);
+    ASSERT_EQ(reopened.size(), 2u);
+    const SceneAnnotation& socket = *reopened[0];
+    EXPECT_EQ(socket.kind(), SceneAnnotation::Point);
+    EXPECT_EQ(socket.getCaption(), L"Socket \u00e9t\u00e9");
+    EXPECT_EQ(socket.getWebLink(), "https://example.org/socket");
+    EXPECT_EQ(socket.getDetails(), L"Behind the door");
+    EXPECT_EQ(socket.getLatLong().latitude, 47.123456789);
+    EXPECT_EQ(socket.getLatLong().altitude, 412.25);
+    EXPECT_EQ(socket.getLatLong().epsgCode, 4326);
+    EXPECT_EQ(socket.quinceUid, keyFrame.mUuid);
+    EXPECT_EQ(socket.position()[0], onWall[0]);
+
+    const SceneAnnotation& window = *reopened[1];
+    EXPECT_EQ(window.kind(), SceneAnnotation::Photo);
+    EXPECT_EQ(window.getCaption(), L"Window");
+    EXPECT_EQ(window.getDetails(), L"North side");
+    const AnnotationPhotoData& stored = window.mandatoryPhoto();
+    EXPECT_EQ(stored.width, 64);
+    EXPECT_EQ(stored.height, 48);
+    EXPECT_EQ(stored.mimeType, "png");
+    EXPECT_EQ(QByteArray(stored.imageData.data(), int(stored.imageData.size())), photoBytes);
+}
+
+#include <optional>
+
+#include "drivers/playback/RgbdSequenceFolder.h"
+#include "sensors/BasicCamera.h"
+#include "ui/annotations/SceneAnnotation.h"
+#include "ui/annotations/SceneAnnotationSet.h"
+#include "ui/annotations/models/SceneAnnotationModel.h"
+#include "ui/bridge/HvGeneralResources.h"
+#include "ui/targets/HvQuincePointsManager.h"
+
+namespace {
+
+// The sequence frame a key frame was made from: the one whose colour image
+// agrees best with the key frame's own on a grid of image positions.
+std::size_t sequenceFrameOf(const std::vector<CVD::Image<CVD::Rgb<unsigned char>>>& colours, const Quince& keyFrame)
+{
+    const CVD::Image<CVD::Rgb<unsigned char>>& own = keyFrame.mColor;
+    const auto grey = [](const CVD::Rgb<unsigned char>& c) { return int(c.red) + int(c.green) + int(c.blue); };
+    long bestDifference = -1;
+    std::size_t best = 0;
+    for (std::size_t f = 0; f < colours.size(); ++f) {
+        long sum = 0;
+        for (int gy = 0; gy < 36; ++gy) {
+            for (int gx = 0; gx < 64; ++gx) {
+                const double nx = (gx + 0.5) / 64.0, ny = (gy + 0.5) / 36.0;
+                const CVD::ImageRef a(int(nx * own.size().x), int(ny * own.size().y));
+                const CVD::ImageRef b(int(nx * colours[f].size().x), int(ny * colours[f].size().y));
+                sum += std::abs(grey(own[a]) - grey(colours[f][b]));
+            }
+        }
+        if (bestDifference < 0 || sum < bestDifference) {
+            bestDifference = sum;
+            best = f;
+        }
+    }
+    return best;
+}
+
+// Where the scene point falls in each key frame by the sequence's true camera
+// poses, tied to the scene by key frame 0: (-1, -1) when behind the camera.
+std::vector<TooN::Vector<2, double>> trueProjections(TarnOperator& engine, const TooN::Vector<3, double>& point)
+{
+    const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(ORBEX_DEFAULT_SEQUENCE_DIR);
+    std::vector<CVD::Image<CVD::Rgb<unsigned char>>> colours;
+    for (std::size_t f = 0; f < sequence.colourFrames.size(); ++f)
+        colours.push_back(sequence.loadColour(f));
+    // Key frames keep the colour camera's pose; the sequence's poses are the
+    // depth camera's.
+    const auto truePose = [&](const Quince& keyFrame) {
+        const TooN::SE3<double> depthToWorld = sequence.groundTruth[sequenceFrameOf(colours, keyFrame)].cameraToWorld;
+        return playback::toMillimetreSim3(depthToWorld * sequence.depthToColour.inverse());
+    };
+    std::vector<Quince*>& keyFrames = engine.sceneModel().mQuinces;
+    const TooN::Vector<3, double> world = truePose(*keyFrames[0]) * (keyFrames[0]->mPose * point);
+    std::vector<TooN::Vector<2, double>> projections;
+    for (Quince* keyFrame : keyFrames) {
+        const TooN::Vector<3, double> c = truePose(*keyFrame).inverse() * world;
+        const BasicCamera& camera = *keyFrame->cameraForLevel(0);
+        if (c[2] <= 0.0) {
+            projections.push_back(TooN::makeVector(-1.0, -1.0));
+            continue;
+        }
+        const TooN::Vector<2, double> uv = camera.projectDouble(TooN::makeVector(c[0] / c[2], c[1] / c[2]));
+        projections.push_back(TooN::makeVector((uv[0] - 0.5) / camera.size.x, (uv[1] - 0.5) / camera.size.y));
+    }
+    return projections;
+}
+
+// The annotation lists of a freshly opened scan: (x, y) of id 0 per key frame.
+struct ListedPoint {
+    bool listed = false;
+    float x = 0.0f, y = 0.0f;
+};
+
+std::vector<ListedPoint> listedPoints(HvQuincePointsManager& manager)
+{
+    std::vector<ListedPoint> points;
+    for (int k = 0; k < manager.getAnnotationsModelCount(); ++k) {
+        const QuincePointsModel* list = manager.getAnnotationsModel(k);
+        const auto row = list->rowOfId(0);
+        points.push_back(row ? ListedPoint{true, list->records()[*row].x, list->records()[*row].y} : ListedPoint{});
+    }
+    return points;
+}
+
+} // namespace
+
+// A user scans the room with the playback camera, opens the scan and long-
+// presses the middle of key frame 0 to place a point annotation at the scene
+// point under the press. Every key frame that sees that point lists it within
+// a pixel of where the sequence's true camera poses put it, and the saved and
+// reopened scan lists it the same.
+TEST_F(ProgramRunTest, APointPickedInAKeyFrameIsListedInEveryKeyFrameThatSeesIt)
+{
+    shelltest::application();
+    Session session;
+    prepareScanSession(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    // Long enough for the playback camera to move on over several key frames.
+    QThread::msleep(20000);
+    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    const QString saved = waitForFirstSavedScan(session);
+    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
+    QThread::msleep(1000);
+    EXPECT_EQ(terminate(*orbex), 0);
+
+    // The scan opened as the 3D page opens it: the engine-thread resources
+    // read it and announce it to the points manager.
+    testsupport::OffscreenGlContext context;
+    ASSERT_TRUE(context.valid());
+    const QString data = session.path("opened/Data/");
+    QDir().mkpath(data + "Shared");
+    HvGeneralResources::setDataFolderProvider([data] { return data; });
+    HvGeneralResources::setSharedDataFolderProvider([data] { return data + "Shared/"; });
+    HvGeneralResources resources;
+    HvQuincePointsManager manager;
+    QObject::connect(&resources, &HvGeneralResources::newSceneLoaded, &manager, &HvQuincePointsManager::onNewSceneLoaded);
+    resources.loadScene(saved, false);
+    const boost::shared_ptr<TarnOperator> engine = resources.getOperatorForScene(QString()).lock();
+    ASSERT_TRUE(engine);
+    Scene& scene = engine->sceneModel();
+    ASSERT_GT(scene.numQuinces(), 1u);
+    ASSERT_EQ(manager.getAnnotationsModelCount(), int(scene.numQuinces()));
+
+    // The long press in the middle of key frame 0 while annotating: the scene
+    // view picks the scene point under it, and the annotation operations
+    // place the new annotation there.
+    HvSceneViewItem view;
+    view.onFileLoaded(engine, SceneState{});
+    view.setIsAnnotating(true);
+    std::optional<TooN::Vector<3, float>> pickedAt;
+    QObject::connect(&view, &HvSceneViewItem::haveSamplePosition, [&](Vector3 point, Aff3d, QPointF, int quince) {
+        if (quince == 0)
+            pickedAt = TooN::makeVector<float>(point.x(), point.y(), point.z());
+    });
+    ASSERT_TRUE(view.setAnnotationPoint2D(0.5f, 0.5f, 0)) << "no depth under the press";
+    ASSERT_TRUE(pickedAt.has_value());
+    const TooN::Vector<3, float> picked = *pickedAt;
+    {
+        GuardedValue<SceneAnnotationSet>::WriteAccess set(scene.mShared.annotations);
+        auto annotation = std::make_shared<SceneAnnotation>(AnnotationPosition(picked));
+        annotation->applyDefaultClass();
+        set->annotations.push_back(annotation);
+    }
+    engine->setSceneModified(true);
+    SceneAnnotationModel annotations;
+    annotations.setSceneVI(&view);
+    manager.setSceneAnnotationModel(&annotations);
+
+    const std::vector<TooN::Vector<2, double>> truth =
+        trueProjections(*engine, TooN::makeVector<double>(picked[0], picked[1], picked[2]));
+    const std::vector<ListedPoint> listed = listedPoints(manager);
+    int seenBy = 0;
+    for (std::size_t k = 0; k < truth.size(); ++k) {
+        const BasicCamera& camera = *scene.mQuinces[k]->cameraForLevel(0);
+        const double marginX = 2.0 / camera.size.x, marginY = 2.0 / camera.size.y;
+        const bool inside = truth[k][0] > marginX && truth[k][0] < 1 - marginX && truth[k][1] > marginY &&
+                            truth[k][1] < 1 - marginY;
+        const bool outside = truth[k][0] < -marginX || truth[k][0] > 1 + marginX || truth[k][1] < -marginY ||
+                             truth[k][1] > 1 + marginY;
+        SCOPED_TRACE(k);
+        if (inside) {
+            ++seenBy;
+            ASSERT_TRUE(listed[k].listed);
+            EXPECT_LE(std::abs(listed[k].x - truth[k][0]) * camera.size.x, 1.0);
+            EXPECT_LE(std::abs(listed[k].y - truth[k][1]) * camera.size.y, 1.0);
+        } else if (outside) {
+            EXPECT_FALSE(listed[k].listed);
+        }
+    }
+    EXPECT_GT(seenBy, 1);
+
+    // Saved and reopened: the same entries in the same key frames.
+    const QString copy = session.path("opened/with-annotation.hv");
+    ASSERT_TRUE(resources.saveSceneAs(copy, OutputTransformGlobal));
+    resources.loadScene(copy, true);
+    const boost::shared_ptr<TarnOperator> reopened = resources.getOperatorForScene(QString()).lock();
+    ASSERT_TRUE(reopened);
+    ASSERT_NE(reopened.get(), engine.get());
+    HvSceneViewItem reopenedView;
+    reopenedView.onFileLoaded(reopened, SceneState{});
+    SceneAnnotationModel reopenedAnnotations;
+    reopenedAnnotations.setSceneVI(&reopenedView);
+    manager.setSceneAnnotationModel(&reopenedAnnotations);
+    const std::vector<ListedPoint> again = listedPoints(manager);
+    ASSERT_EQ(again.size(), listed.size());
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(again[k].listed, listed[k].listed);
+        EXPECT_NEAR(again[k].x, listed[k].x, 1e-4);
+        EXPECT_NEAR(again[k].y, listed[k].y, 1e-4);
+    }
 }

@@ -210,7 +210,8 @@ TEST_F(QmlRegistrationTest, MetaTypesAreRegisteredUnderTheirNames)
                              "SaveState*", "SaveState::View3DMode", "BusyProgressReason", "UnitType", "SceneExportOptionsRaw",
                              "OutputTransformCode", "Vector3f", "Vector3", "Aff3d", "SceneMeasurementModel::MeasureMode",
                              "std::vector<brunson::ScaleBarStatus>", "AnnotationType::AnnotationTypeEnum",
-                             "AnnotationFieldType::AnnotationFieldEnum"})
+                             "AnnotationFieldType::AnnotationFieldEnum", "QuincePointsModel::RoleEnums",
+                             "QuinceLinesModel::RoleEnums"})
         EXPECT_NE(QMetaType::type(name), static_cast<int>(QMetaType::UnknownType)) << name;
 
     // A queued signal carrying a progress reason reaches a receiver on this thread.
@@ -238,7 +239,8 @@ TEST_F(QmlRegistrationTest, TargetingTypesAreMadeByNameBeforeTheRootItem)
                              "ControlTargetMatchResultModel", "SceneAprilTags2DManager", "SceneAprilTags2DModel",
                              "SceneTrackingAprilTagsModel", "QuinceListSortFilterModel", "QuinceChessCornersModel",
                              "QuinceAprilTagsModel", "ChessCornersModelData", "AprilTag2DModelData",
-                             "SceneControlTargetsModelData"}) {
+                             "SceneControlTargetsModelData", "HvQuincePointsManager", "QuincePointsModel",
+                             "QuinceLinesModel"}) {
         QQmlComponent made(engine_.get());
         made.setData(QByteArray("import Halvane 1.0\n") + type + " {}", QUrl("qrc:/made.qml"));
         std::unique_ptr<QObject> object(made.create());

@@ -45,10 +45,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/ImagePainter.h"
 #include "app/OsLicenseModel.h"
 #include "core/Tlog.h"
 #include "qml/QmlInterface.h"
 #include "ui/design/workflow/DesignCompareHandler.h"
+#include "ui/targets/QuinceListSortFilterModel.h"
 
 namespace qmltest {
 
@@ -467,6 +469,10 @@ void registerTestTypes()
                                      QStringLiteral("an enumeration only"));
     qmlRegisterUncreatableMetaObject(AnnotationFieldType::staticMetaObject, "Halvane", 1, 0, "AnnotationFieldType",
                                      QStringLiteral("an enumeration only"));
+    // The key-frame grid's real filter over the key-frame images it is given.
+    qmlRegisterType<QuinceListSortFilterModel>("Halvane", 1, 0, "QuinceListSortFilterModel");
+    // The key-frame magnifier's real painter of the sections it is handed.
+    qmlRegisterType<ImagePainter>("Halvane", 1, 0, "ImagePainter");
 }
 
 void installContextObjects(QQmlEngine* engine)

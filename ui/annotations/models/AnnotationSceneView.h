@@ -21,4 +21,8 @@ public:
     // origin t): a scene point p is R^T (p - t) in it.
     virtual TooN::SE3<double> activeCoordinateSystem() const = 0;
     virtual bool isConnectingAnnotations() const = 0;
+    // The view's camera (scene to camera) and its orbit distance, stored with
+    // annotations so that the view can return to them.
+    virtual TooN::SE3<double> viewCameraPose() const { return {}; }
+    virtual double viewCameraScale() const { return 0.0; }
 };

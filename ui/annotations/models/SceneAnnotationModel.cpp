@@ -1,5 +1,6 @@
 #include "ui/annotations/models/SceneAnnotationModel.h"
 
+#include <QTemporaryDir>
 #include <QVector4D>
 
 #include <cmath>
@@ -93,7 +94,14 @@ QVariant primitiveValue(const SceneAnnotation& a, int role)
 
 } // namespace
 
-SceneAnnotationModel::SceneAnnotationModel(QObject* parent) : QAbstractListModel(parent) {}
+SceneAnnotationModel::SceneAnnotationModel(QObject* parent) : QAbstractListModel(parent)
+{
+    // newAnnotationPlaced travels queued to the views and is spied on.
+    qRegisterMetaType<AnnotationType::AnnotationTypeEnum>("AnnotationType::AnnotationTypeEnum");
+    connect(this, &SceneAnnotationModel::measurementModelChanged, this, &SceneAnnotationModel::onMeasurementModelChanged);
+    connect(this, &SceneAnnotationModel::sceneVIChanged, this, &SceneAnnotationModel::onSceneVIChanged);
+    connect(this, &SceneAnnotationModel::saveStateChanged, this, &SceneAnnotationModel::connectJournalPlayback);
+}
 
 SceneAnnotationModel::~SceneAnnotationModel() = default;
 
