@@ -74,6 +74,9 @@
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/annotations/models/AnnotationClassListModel.h"
 #include "ui/annotations/models/AnnotationEnums.h"
+#include "ui/annotations/models/AnnotationImageSupport.h"
+#include "ui/annotations/models/HvHiResShotImageProvider.h"
+#include "ui/annotations/models/HvPhotoAnnotationProvider.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
 #include "ui/annotations/models/SceneAnnotationModelSortFilter.h"
 
@@ -156,6 +159,7 @@ void registerQmlTypesAndMetaTypes()
     creatable<HvTrackingItem>("HvTrackingItem");
     HvTrackingItem::setRootItemLookup([](QObject*) { return qmlCreatedObjectsHolder().api(); });
     HvQuinceImageProvider::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
+    annotation_images::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
     // Live scans track with the relocaliser, aligner and vision gyro.
     engine::installTrackingPartsMaker([] { return std::make_unique<engine::LiveTrackingParts>(); });
     // The scan end's key-frame GPU passes.
@@ -303,8 +307,12 @@ void publishEngineObjects(QQmlApplicationEngine& engine, const ShellContextObjec
     auto* quinceImages = new HvQuinceImageProvider();
     engine.addImageProvider("quinceImages", quinceImages);
     root->setContextProperty("quinceImageProvider", quinceImages);
-    // providers and their context objects: "hiResShotImages"/"hiResShotImageProvider",
-    // "photoAnnotations"/"photoAnnotationProvider"
+    auto* hiResShotImages = new HvHiResShotImageProvider();
+    engine.addImageProvider("hiResShotImages", hiResShotImages);
+    root->setContextProperty("hiResShotImageProvider", hiResShotImages);
+    auto* photoAnnotations = new HvPhotoAnnotationProvider();
+    engine.addImageProvider("photoAnnotations", photoAnnotations);
+    root->setContextProperty("photoAnnotationProvider", photoAnnotations);
     auto* relocImages = new HvRelocImageProvider();
     engine.addImageProvider("relocImages", relocImages);
     root->setContextProperty("relocImageProvider", relocImages);

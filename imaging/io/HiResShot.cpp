@@ -11,7 +11,6 @@ namespace {
 
 using Rgb8 = CVD::Rgb<unsigned char>;
 
-constexpr std::uint32_t kThumbnailSide = 144;
 
 // Box halvings first keep the bilinear step from skipping source pixels on
 // large reductions; it then only resamples by less than a factor of 2.
@@ -24,11 +23,18 @@ void downscale(const CVD::SubImage<Rgb8>& source, CVD::SubImage<Rgb8>& destinati
 
 CVD::ImageRef thumbnailSize(CVD::ImageRef source)
 {
-    const auto w = static_cast<std::uint32_t>(source.x);
-    const auto h = static_cast<std::uint32_t>(source.y);
-    if (w > h)
-        return CVD::ImageRef(static_cast<int>(w * kThumbnailSide / h), static_cast<int>(kThumbnailSide));
-    return CVD::ImageRef(static_cast<int>(kThumbnailSide), static_cast<int>(h * kThumbnailSide / w));
+    // Sides come from file headers: in 64 bits the product cannot wrap, and
+    // the long side stays bounded for any aspect ratio.
+    const std::int64_t w = source.x;
+    const std::int64_t h = source.y;
+    if (w < 1 || h < 1)
+        return CVD::ImageRef(0, 0);
+    const std::int64_t shortSide = std::min(w, h);
+    const std::int64_t longSide =
+        std::min<std::int64_t>(std::max(w, h) * kThumbnailSide / shortSide, kThumbnailLongSideLimit);
+    const int side = static_cast<int>(kThumbnailSide);
+    const int along = static_cast<int>(longSide);
+    return w > h ? CVD::ImageRef(along, side) : CVD::ImageRef(side, along);
 }
 
 void makeThumbnailImage(const CVD::BasicImage<Rgb8>& source, CVD::Image<Rgb8>& destination)

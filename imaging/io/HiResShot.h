@@ -71,7 +71,10 @@ private:
 };
 
 // The thumbnail size of a picture: the shorter side 144 pixels, the longer one
-// in proportion, rounded down. Both sides of the source must be at least 1.
+// in proportion (64-bit, rounded down) and at most 14,400. A source side
+// below 1 gives 0 x 0.
+constexpr std::int64_t kThumbnailSide = 144;
+constexpr std::int64_t kThumbnailLongSideLimit = 14400;
 CVD::ImageRef thumbnailSize(CVD::ImageRef source);
 
 // Scales the source into the destination at thumbnail size (resized when its

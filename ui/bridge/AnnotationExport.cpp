@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string_view>
@@ -12,24 +13,12 @@
 #include "core/GSException.h"
 #include "core/NumberText.h"
 #include "shell/FileTypes.h"
+#include "ui/geo/GnssData.h"
 #include "ui/geo/StatePlaneInfo.h"
 
 namespace annotation_export {
 
 namespace {
-
-// Integer degrees, the degree sign, two-digit minutes, an apostrophe, the
-// seconds ("%05.3f"), a double quote and the hemisphere letter.
-std::string formatDms(double degrees, char positive, char negative)
-{
-    const double magnitude = std::fabs(degrees);
-    const int whole = static_cast<int>(std::trunc(magnitude));
-    const double minutesValue = (magnitude - whole) * 60.0;
-    const int minutes = static_cast<int>(minutesValue);
-    const double seconds = (minutesValue - minutes) * 60.0;
-    return std::to_string(whole) + "\xC2\xB0" + (minutes < 10 ? "0" : "") + std::to_string(minutes) + "'" +
-           NumberText::fixed(seconds, 3, 5) + "\"" + (degrees < 0 ? negative : positive);
-}
 
 nlohmann::json scaled(const TooN::Vector<3, double>& v, double unitScale)
 {
@@ -76,19 +65,18 @@ int kindForFilter(int filter)
 
 std::string formatLatitude(double degrees)
 {
-    return formatDms(degrees, 'N', 'S');
+    return DegMinSec::fromLatitude(degrees).toString();
 }
 
 std::string formatLongitude(double degrees)
 {
-    return formatDms(degrees, 'E', 'W');
+    return DegMinSec::fromLongitude(degrees).toString();
 }
 
 std::string latLongFieldText(double latitude, double longitude, double height, double epsg, double unitScale,
                              const std::string& unitName)
 {
-    return formatLatitude(latitude) + ", " + formatLongitude(longitude) + ", " + NumberText::fixed(height / unitScale, 3) +
-           " " + unitName +
+    return latLongAltitudeText(latitude, longitude, height, unitScale, unitName) +
            "; EPSG: " + std::to_string(static_cast<long long>(std::llround(epsg)));
 }
 
@@ -234,8 +222,12 @@ bool startsLikeFormula(const std::string& text)
 
 std::string csvCell(const std::string& text)
 {
-    const std::string guarded = startsLikeFormula(text) ? "'" + text : text;
-    if (guarded.find_first_of(",\"\r\n") == std::string::npos)
+    std::string guarded = startsLikeFormula(text) ? "'" + text : text;
+    // One record per line: readers that split lines first would otherwise
+    // cut a cell in two.
+    std::replace(guarded.begin(), guarded.end(), '\r', ' ');
+    std::replace(guarded.begin(), guarded.end(), '\n', ' ');
+    if (guarded.find_first_of(",\"") == std::string::npos)
         return guarded;
     std::string quoted = "\"";
     for (char c : guarded) {

@@ -17,8 +17,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class SceneAnnotation;
 
 namespace annotation_export {
 
@@ -91,6 +94,16 @@ private:
     QString folder_;
 };
 
+// The record of one annotation: "Unit", "UID", "Type", one key per text,
+// URL, number, photo, file or latitude/longitude field (with the state-plane
+// keys where the point lies in a zone), "FileName" of the last photo written
+// through `photos`, and the position, photo, cylinder or plane keys of its
+// kind.
+Record annotationRecord(const SceneAnnotation& annotation, const TooN::SE3<double>& toExport, double unitScale,
+                        const std::string& unitName, PhotoFolder& photos);
+// Whether the annotations are of more than one kind.
+bool hasSeveralKinds(const std::vector<std::shared_ptr<SceneAnnotation>>& annotations);
+
 // The CSV form (RFC 4180): a header of the first record's keys, then one line
 // per record, cells separated by ",".
 std::string csvText(const Record& records);
@@ -99,9 +112,9 @@ std::string csvText(const Record& records);
 // spreadsheets (csvCell).
 std::string csvValue(const Record& value);
 // A text as one CSV cell: a "'" in front of a leading "=", "+", "-", "@", tab
-// or carriage return, so that no spreadsheet runs it as a formula, then in
-// double quotes (inner ones doubled) when it holds a comma, a double quote
-// or a line break.
+// or carriage return, so that no spreadsheet runs it as a formula; line
+// breaks become blanks; then in double quotes (inner ones doubled) when it
+// holds a comma or a double quote.
 std::string csvCell(const std::string& text);
 
 enum class WriteOutcome { Written, UnsupportedPath, CsvRefused, CannotCreate };

@@ -1,5 +1,5 @@
-// Batch post-processing of saved scans, the progress mapping it uses, and the
-// slots whose engine side (scene optimisation, annotation fields) comes later.
+// Batch post-processing of saved scans, the progress mapping it uses, the
+// annotation export, and the slots whose engine side (scene optimisation) comes later.
 
 #include "ui/bridge/HvGeneralResources.h"
 
@@ -13,6 +13,7 @@
 #include <fstream>
 #include <locale>
 
+#include "core/GuardedValue.h"
 #include "core/InternalError.h"
 #include "core/Tlog.h"
 #include "scene/Scene.h"
@@ -22,12 +23,13 @@
 #include "scene/io/SlimHvFileInterface.h"
 #include "scene/options/UnitOptions.h"
 #include "tracking/engine/SceneEngineAdapter.h"
+#include "ui/annotations/SceneAnnotation.h"
+#include "ui/bridge/AnnotationExport.h"
 #include "ui/bridge/SceneBusyHold.h"
 
 namespace {
 
 constexpr int kPostProcessingDriverLine = 1201;
-constexpr int kAnnotationRecordsLine = 1202;
 constexpr int kDebugStepLine = 1203;
 
 
@@ -172,7 +174,8 @@ void HvGeneralResources::debugDGOStep()
                             kDebugStepLine);
 }
 
-bool HvGeneralResources::exportAnnotations(QString path, OutputTransformCode, int, double, QString)
+bool HvGeneralResources::exportAnnotations(QString path, OutputTransformCode outTransformCode, int filter,
+                                           double unitScale, QString unitName)
 {
     const boost::shared_ptr<TarnOperator> op = requireScene("HvGeneralResources::exportAnnotations");
     emit startProgress(tr("Exporting Annotations..."), true, 11);
@@ -188,6 +191,34 @@ bool HvGeneralResources::exportAnnotations(QString path, OutputTransformCode, in
                                         << path.toStdString() << std::endl;
         return false;
     }
-    GS_RAISE_INTERNAL_ERROR("exportAnnotations needs the annotation fields and classes, which are not available yet",
-                            kAnnotationRecordsLine);
+    Scene& scene = op->sceneModel();
+    std::vector<std::shared_ptr<SceneAnnotation>> annotations;
+    {
+        GuardedValue<SceneAnnotationSet>::ReadAccess access(scene.mShared.annotations);
+        annotations = access->annotations;
+    }
+    // Records of several kinds have no common columns; refused before any
+    // photo file is written.
+    const bool csvNeedsOneKind = filter == annotation_export::kFilterNone;
+    if (lower.endsWith("csv") && csvNeedsOneKind && annotation_export::hasSeveralKinds(annotations)) {
+        Tlog::verboseLine().markError() << "HvGeneralResources::exportAnnotations: CSV could not be generated: More "
+                                           "than one type and no filter set!"
+                                        << std::endl;
+        return false;
+    }
+    const TooN::SE3<double> toExport = scene.getCoordinateTransform(outTransformCode);
+    const int kind = annotation_export::kindForFilter(filter);
+    annotation_export::PhotoFolder photos(path);
+    annotation_export::Record records;
+    for (const auto& annotation : annotations)
+        if (annotation != nullptr && (kind == annotation_export::kAllKinds || annotation->kind() == kind))
+            records.push_back(
+                annotation_export::annotationRecord(*annotation, toExport, unitScale, unitName.toStdString(), photos));
+    if (annotation_export::writeExportFile(path, records, csvNeedsOneKind) != annotation_export::WriteOutcome::Written) {
+        Tlog::verboseLine().markError() << "HvGeneralResources::exportAnnotations: Couldn't create file at path "
+                                        << path.toStdString() << std::endl;
+        return false;
+    }
+    Tlog::verboseLine() << "Successfully exported annotations to file: " << path.toStdString() << std::endl;
+    return true;
 }

@@ -126,6 +126,13 @@ std::string DegMinSec::toString() const
            "'" + NumberText::fixed(seconds, 3, 5) + "\"" + hemisphere;
 }
 
+std::string latLongAltitudeText(double latitude, double longitude, double altitude, double unitScale,
+                                const std::string& unitName)
+{
+    return DegMinSec::fromLatitude(latitude).toString() + ", " + DegMinSec::fromLongitude(longitude).toString() + ", " +
+           NumberText::fixed(altitude / unitScale, 3) + " " + unitName;
+}
+
 void GnssData::read(std::istream& in)
 {
     readLittleEndian(in, cpuTimestamp);

@@ -57,8 +57,15 @@ struct DegMinSec {
     double toLongitude() const;
 
     // UTF-8, for example 33°51'24.840"S; "0" when the hemisphere is unset.
+    // The same under every locale.
     std::string toString() const;
 };
+
+// "<latitude>, <longitude>, <altitude / unitScale with 3 decimals> <unitName>",
+// the angles in degrees, minutes and seconds (DegMinSec): the one-line text
+// of a position in the annotation list and in the annotation export.
+std::string latLongAltitudeText(double latitude, double longitude, double altitude, double unitScale,
+                                const std::string& unitName);
 
 struct GnssData {
     Timestamp cpuTimestamp = 0;  // when the GGA sentence of this fix was read

@@ -70,6 +70,18 @@
 #include "ui/files/tests/ScriptedServer.h"
 
 #include <QSignalSpy>
+
+#include <QBuffer>
+#include <QQuickWindow>
+
+#include <cstring>
+
+#include "ui/annotations/SceneAnnotation.h"
+#include "ui/annotations/SceneAnnotationSet.h"
+#include "ui/annotations/models/AnnotationImageSupport.h"
+#include "ui/annotations/models/HvHiResShotImageProvider.h"
+#include "ui/bridge/HvApiItem.h"
+#include "ui/bridge/HvGeneralResources.h"
 #include <QUrl>
 
 namespace {
@@ -1457,4 +1469,148 @@ TEST_F(ProgramRunTest, APointPickedInAKeyFrameIsListedInEveryKeyFrameThatSeesIt)
         EXPECT_NEAR(again[k].x, listed[k].x, 1e-4);
         EXPECT_NEAR(again[k].y, listed[k].y, 1e-4);
     }
+}
+
+namespace {
+
+// A photo annotation as the annotation dialog leaves it: its caption and a
+// JPEG in its photo field.
+std::shared_ptr<SceneAnnotationPhoto> photoAnnotationOf(const QImage& picture, const AnnotationPosition& position)
+{
+    auto annotation = std::make_shared<SceneAnnotationPhoto>(position);
+    annotation->applyDefaultClass();
+    annotation->setCaption(L"Door, north side");
+    auto field = std::make_shared<AnnotationFieldPhoto>();
+    field->name = L"Photo";
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG");
+    field->photo.setPhoto(jpeg.constData(), jpeg.size(), picture.width(), picture.height(), nullptr, 0, 0, 0, 0,
+                          L"door.jpg", "jpg");
+    annotation->fields().push_back(field);
+    return annotation;
+}
+
+} // namespace
+
+// A new user's way through the annotation exports: scan the room with the
+// playback camera, open the scan, add a point and a photo annotation, export
+// them as JSON and CSV and the scan's sensor frames with their pose list, and
+// open the saved scan again.
+TEST_F(ProgramRunTest, AnnotationsAndSensorFramesOfAScanAreExported)
+{
+    shelltest::application();
+    Session session;
+    prepareScanSession(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    QThread::msleep(5000);
+    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    const QString saved = waitForFirstSavedScan(session);
+    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
+    QThread::msleep(1000);
+    EXPECT_EQ(terminate(*orbex), 0);
+
+    testsupport::OffscreenGlContext context;
+    ASSERT_TRUE(context.valid());
+    QQuickWindow window;
+    HvApiItem api;
+    api.setParentItem(window.contentItem());
+    HvGeneralResources* general = api.generalResources();
+    ASSERT_NE(general, nullptr);
+    auto* engine = new TarnOperator();
+    {
+        std::ifstream in(saved.toLocal8Bit().toStdString(), std::ios::binary);
+        ASSERT_TRUE(engine->loadScene(in, nullptr, nullptr, nullptr, nullptr, -1));
+    }
+    Scene& scene = engine->sceneModel();
+    scene.mName = saved.toStdString();
+    ASSERT_GE(scene.numQuinces(), 1u);
+    general->setOperator(engine);
+
+    auto point = std::make_shared<SceneAnnotation>(AnnotationPosition(TooN::makeVector(10.f, 20.f, 1500.f)));
+    point->applyDefaultClass();
+    point->setCaption(L"=Valve 3");
+    point->setLatLong(47.5, -122.25, 100.0, 4326);
+    const CVD::Image<CVD::Rgb<unsigned char>>& colour = scene.mQuinces[0]->mColor;
+    QImage picture(colour.size().x, colour.size().y, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(picture.scanLine(y), colour.data() + static_cast<std::ptrdiff_t>(y) * colour.stride(),
+                    static_cast<std::size_t>(picture.width()) * 3);
+    auto photo = photoAnnotationOf(picture, AnnotationPosition(TooN::makeVector(0.f, 0.f, 1000.f)));
+    {
+        GuardedValue<SceneAnnotationSet>::WriteAccess set(scene.mShared.annotations);
+        set->annotations = {point, photo};
+    }
+
+    ASSERT_TRUE(general->exportAnnotations(session.path("notes.json"), OutputTransformGlobal, 4, 1000.0, "m"));
+    QFile json(session.path("notes.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonArray records = QJsonDocument::fromJson(json.readAll()).array();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].toObject().value("Caption").toString(), "=Valve 3");
+    EXPECT_EQ(records[0].toObject().value("Lat/Long").toString(),
+              QString::fromUtf8("47°30'0.000\"N, 122°15'0.000\"W, 0.100 m; EPSG: 4326"));
+    const QString photoFile = records[1].toObject().value("FileName").toString();
+    EXPECT_EQ(QImage(session.path("notes/") + photoFile).size(), picture.size());
+    ASSERT_TRUE(general->exportAnnotations(session.path("points.csv"), OutputTransformGlobal, 0, 1000.0, "m"));
+    QFile csv(session.path("points.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().contains("\n'=Valve 3,")) << "a caption that looks like a formula stays text";
+
+    annotation_images::setRootItemProvider([&] { return &api; });
+    HvHiResShotImageProvider provider;
+    provider.onFileLoaded(general->getOperatorForScene(QString()), SceneState{});
+    const QString frames = session.path("frames");
+    ASSERT_TRUE(QDir().mkpath(frames));
+    const int count = provider.getNumSensorFrames();
+    ASSERT_EQ(count, static_cast<int>(scene.numQuinces()));
+    ASSERT_TRUE(provider.saveImagePoseTextTo("file://" + frames, false, OutputTransformGlobal, 1.0, true));
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(provider.saveImageTo(i, "file://" + frames, false, true)) << i;
+    annotation_images::setRootItemProvider({});
+    const QString base = QFileInfo(saved).baseName();
+    EXPECT_EQ(QDir(frames).entryList({"*.jpg"}, QDir::Files).size(), count);
+    EXPECT_EQ(QImage(frames + "/" + base + "_SensorFrame_00000.jpg").size(), picture.size());
+    QFile list(frames + "/" + base + "_SensorFrames.txt");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    ASSERT_GE(lines.size(), count);
+    for (int i = 0; i < count; ++i) {
+        const QList<QByteArray> cells = lines[i].split(',');
+        ASSERT_EQ(cells.size(), 2) << i;
+        EXPECT_EQ(cells[0], (base + QString("_SensorFrame_%1.jpg").arg(i, 5, 10, QChar('0'))).toUtf8());
+        const QList<QByteArray> numbers = cells[1].trimmed().split(' ');
+        ASSERT_EQ(numbers.size(), 16) << i;
+        // Each line gives the key frame's camera-to-scene pose.
+        const TooN::SIM3<double> inverse = scene.mQuinces[static_cast<std::size_t>(i)]->mPose.inverse();
+        const TooN::Matrix<3, 3, double> rotation = inverse.get_rotation().get_matrix() * inverse.get_scale();
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(numbers[4 * r + c].toDouble(), rotation[r][c], 1e-6) << i;
+            EXPECT_NEAR(numbers[4 * r + 3].toDouble(), inverse.get_translation()[r], 1e-4) << i;
+        }
+    }
+
+    // Saved and opened again, both annotations keep their fields.
+    const QString annotated = session.path("annotated.hv");
+    ASSERT_TRUE(general->saveSceneAs(nullptr, annotated, OutputTransformGlobal));
+    TarnOperator reopened;
+    std::ifstream in(annotated.toLocal8Bit().toStdString(), std::ios::binary);
+    ASSERT_TRUE(reopened.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1));
+    GuardedValue<SceneAnnotationSet>::ReadAccess set(reopened.sceneModel().mShared.annotations);
+    ASSERT_EQ(set->annotations.size(), 2u);
+    EXPECT_EQ(set->annotations[0]->getCaption(), L"=Valve 3");
+    EXPECT_DOUBLE_EQ(set->annotations[0]->getLatLong().latitude, 47.5);
+    EXPECT_EQ(set->annotations[1]->type(), SceneAnnotation::Photo);
+    const AnnotationPhotoData* reread = set->annotations[1]->photoData();
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->imageData, photo->photoData()->imageData);
+    EXPECT_EQ(set->annotations[1]->getCaption(), L"Door, north side");
 }

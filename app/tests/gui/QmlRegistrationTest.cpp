@@ -286,3 +286,19 @@ Item {
     EXPECT_EQ(root->property("zoneCode").toString(), "26961");
     EXPECT_EQ(root->property("timerState").toInt(), -1);
 }
+
+// Annotation photos and hi-res shots reach QML as image providers and, the
+// same objects, as context objects; their images are always loaded off the
+// interface thread, which the blocking engine fetch must never hold up.
+TEST_F(QmlRegistrationTest, AnnotationImageProvidersArePublishedAndAsynchronous)
+{
+    const std::pair<const char*, const char*> published[] = {{"photoAnnotations", "photoAnnotationProvider"},
+                                                             {"hiResShotImages", "hiResShotImageProvider"}};
+    for (const auto& [id, contextName] : published) {
+        QQmlImageProviderBase* provider = engine_->imageProvider(id);
+        ASSERT_NE(provider, nullptr) << id;
+        EXPECT_EQ(dynamic_cast<QObject*>(provider), engine_->rootContext()->contextProperty(contextName).value<QObject*>())
+            << id;
+        EXPECT_TRUE(provider->flags() & QQmlImageProviderBase::ForceAsynchronousImageLoading) << id;
+    }
+}

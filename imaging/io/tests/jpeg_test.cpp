@@ -123,6 +123,12 @@ TEST(HiResShot, ThumbnailSizes)
     EXPECT_EQ(thumbnailSize(ImageRef(1080, 1920)), ImageRef(144, 256));
     EXPECT_EQ(thumbnailSize(ImageRef(100, 50)), ImageRef(288, 144));
     EXPECT_EQ(thumbnailSize(ImageRef(500, 500)), ImageRef(144, 144));
+    // Extreme aspect ratios: the long side stops at 14,400, and products
+    // beyond 32 bits do not wrap.
+    EXPECT_EQ(thumbnailSize(ImageRef(1, 30000)), ImageRef(144, 14400));
+    EXPECT_EQ(thumbnailSize(ImageRef(30000000, 2)), ImageRef(14400, 144));
+    EXPECT_EQ(thumbnailSize(ImageRef(100000, 99999)), ImageRef(144, 144));
+    EXPECT_EQ(thumbnailSize(ImageRef(0, 10)), ImageRef(0, 0));
 }
 
 TEST(HiResShot, ShotFromAPictureRoundTrips)

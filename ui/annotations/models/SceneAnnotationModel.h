@@ -7,6 +7,7 @@
 // roles.
 
 #include <QAbstractListModel>
+#include <QImage>
 #include <QPointer>
 #include <QPointF>
 #include <QStringList>
@@ -136,6 +137,11 @@ public slots:
     QVariantMap get(int row, int col) const;
     int getFieldCount(int indexModel) const;
     QStringList getFieldTitleList(int indexModel) const;
+    // "<lat>, <lon>, <altitude / unitScale> <unitName>" in degrees, minutes
+    // and seconds, the same under every locale (SceneAnnotationModelTexts.cpp).
+    QString getLatLongText(double latitude, double longitude, double altitude, double unitScale, QString unitName);
+    // The thumbnail of a photograph (annotation_photos::generateThumbnail).
+    void generateThumbnail(QImage rInput, QImage& rOutput);
 
     // --- adding, completing and deleting (SceneAnnotationModelAdding.cpp)
     int addNewAnnotation(QString caption, QVector3D position, QPointF quincePosition, int quinceIndex,
@@ -170,13 +176,11 @@ public slots:
     void primitiveDetectionPrepared();
     int updateCoordinateOriginAnnotation(QString caption, QVector3D position, int quinceIndex, double latitude,
                                          double longitude, double height, int epsgCode);
-    QString getLatLongText(double latitude, double longitude, double altitude, double unitScale, QString unitName);
     bool scenePrimitivesEnabled() { return true; }
 
     // --- field files and photographs (SceneAnnotationModelFieldFiles.cpp)
     void setFieldFile(int indexModel, int indexField, QString filePath);
     void setFieldPhoto(int indexModel, int indexField, QString filePath);
-    void generateThumbnail(QImage rInput, QImage& rOutput);
     QString openFieldFile(int indexModel, int indexField);
     void deleteTemporaryFieldFile();
 

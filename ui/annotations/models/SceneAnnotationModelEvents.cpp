@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "core/InternalError.h"
-#include "core/NumberText.h"
 #include "scene/io/SaveState.h"
 #include "shell/ExceptionReporting.h"
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
@@ -143,11 +142,3 @@ int SceneAnnotationModel::updateCoordinateOriginAnnotation(QString caption, QVec
     }
 }
 
-QString SceneAnnotationModel::getLatLongText(double latitude, double longitude, double altitude, double unitScale,
-                                             QString unitName)
-{
-    // The altitude leaves the program as text: never with a decimal comma.
-    return QString::fromStdString(DegMinSec::fromLatitude(latitude).toString()) + QStringLiteral(", ") +
-           QString::fromStdString(DegMinSec::fromLongitude(longitude).toString()) + QStringLiteral(", ") +
-           QString::fromStdString(NumberText::fixed(altitude / unitScale, 3)) + QLatin1Char(' ') + unitName;
-}

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 
 #include "core/Tlog.h"
-#include "imaging/io/HiResShot.h"
 #include "shell/ExceptionReporting.h"
 #include "shell/FileTypes.h"
 #include "ui/annotations/models/SceneAnnotationModelDetail.h"
@@ -135,16 +134,6 @@ void SceneAnnotationModel::setFieldPhoto(int indexModel, int indexField, QString
         beginResetModel();
         endResetModel();
     });
-}
-
-void SceneAnnotationModel::generateThumbnail(QImage rInput, QImage& rOutput)
-{
-    if (rInput.width() == 0 || rInput.height() == 0)
-        return;
-    const CVD::ImageRef size = thumbnailSize(CVD::ImageRef(rInput.width(), rInput.height()));
-    // A fast halving step first keeps the smooth pass small.
-    const QImage twice = rInput.scaled(2 * size.x, 2 * size.y, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    rOutput = twice.scaled(size.x, size.y, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QString SceneAnnotationModel::openFieldFile(int indexModel, int indexField)

@@ -1,0 +1,44 @@
+#pragma once
+
+// Thumbnails of annotation photographs, shared by the photo import of the
+// annotation model and the photo image provider, and the guarded decoding of
+// stored photo bytes. Photo bytes come from scan files and user files, so
+// sizes are checked before anything is allocated for them.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+
+struct AnnotationPhotoData;
+
+namespace annotation_photos {
+
+// Photos whose header announces a longer side are not decoded at all.
+constexpr int kDecodableSideLimit = 50000;
+
+// The thumbnail size of a w x h picture (thumbnailSize of the hi-res shots:
+// the shorter side 144, the longer one in proportion and at most 14,400); an
+// empty size for a side below 1.
+QSize thumbnailSizeFor(int width, int height);
+
+// The thumbnail of `input`: scaled fast to twice the thumbnail size, then
+// smoothly to it. An input without pixels leaves `output` as it was.
+void generateThumbnail(const QImage& input, QImage& output);
+
+// Decodes photo bytes with the suffix as format hint (the content decides
+// when the hint does not fit). A null image when the bytes are no image, are
+// cut or corrupt, or announce a side above 50,000 pixels.
+QImage decodePhoto(const QByteArray& bytes, const QByteArray& formatHint);
+QImage decodePhoto(const AnnotationPhotoData& photo);
+
+// Whether the photo's thumbnail cache holds exactly one image of its stated
+// size and pixel format; a cache that does not fit is made anew.
+bool thumbnailCacheFits(const AnnotationPhotoData& photo);
+// The cached thumbnail as an image (deep copy); null when the cache does not fit.
+QImage cachedThumbnail(const AnnotationPhotoData& photo);
+// Stores the thumbnail's pixels, size and format in the photo's cache.
+void storeThumbnail(AnnotationPhotoData& photo, const QImage& thumbnail);
+
+} // namespace annotation_photos
