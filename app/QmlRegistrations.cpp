@@ -11,6 +11,7 @@
 #include "app/LanguageOptions.h"
 #include "shell/MetaTypeDeclarations.h"
 #include "app/OsLicenseModel.h"
+#include "app/DesignCompareViews.h"
 #include "app/QMLCreatedObjectsHolder.h"
 #include "app/QMLGAInterface.h"
 #include "app/QMLTLogInterface.h"
@@ -268,6 +269,7 @@ void registerQmlTypesAndMetaTypes()
         HvApiItem* api = qmlCreatedObjectsHolder().api();
         return api != nullptr ? api->generalResources() : nullptr;
     });
+    installDesignCompareViewLinks();
     creatable<DesignCompareHandler>("DesignCompareHandler");
     creatable<ScaleBarStatusQML>("ScaleBarStatusQML");
     creatable<SceneUploaderQML>("SceneUploaderQML");

@@ -29,6 +29,8 @@ PageFrame {
     property int sensorFrameIndex: -1
     readonly property var loadedSceneVI: sceneView.item
     readonly property alias modeOverlay: modeOverlay
+    // The design comparison's second view (the design), null outside that mode.
+    readonly property var designSceneVI: designViewLoader.item
     // The scan's annotations and their filtered view, which the overlays
     // reach by these names; null where this build has no such type yet.
     readonly property var sceneAnnotationModel: annotationModelObject.object
@@ -120,6 +122,18 @@ PageFrame {
         initialProperties: ({ "annotationModel": annotationModelObject.object })
     }
 
+    // The design comparison's second view: in its mode, over the right half
+    // of the loaded view while the workflow asks for two views.
+    Loader {
+        id: designViewLoader
+        objectName: "designViewLoader"
+        active: page.interactionMode === InteractionModes.designCompare && page.loadError === ""
+        anchors { top: sceneView.top; bottom: sceneView.bottom; right: sceneView.right }
+        width: sceneView.width / 2
+        visible: status === Loader.Ready && modeOverlay.item !== null && modeOverlay.item.showTwoViews === true
+        source: "View3DLayoutElements/View3DSceneViewItem2.qml"
+    }
+
     // Each interaction mode that has an overlay loads it while the mode
     // lasts; the overlay gets the page before it completes.
     Loader {
@@ -132,6 +146,7 @@ PageFrame {
             case InteractionModes.annotate: return "View3DLayoutElements/View3DAnnotationsOverlay.qml";
             case InteractionModes.targets: return "View3DLayoutElements/View3DTargetingOverlay.qml";
             case InteractionModes.hiResFrames: return "View3DLayoutElements/View3DHiResOverlay.qml";
+            case InteractionModes.designCompare: return "View3DLayoutElements/View3DDCDOverlay.qml";
             default: return "";
             }
         }

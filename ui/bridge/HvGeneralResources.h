@@ -117,6 +117,11 @@ public:
 
     CancelFlag& cancelFlag() { return cancelFlag_; }
 
+    // The engine's detector, made (with the installed maker) when it has
+    // none, and prepared as asked unless it already is. On this object's
+    // thread only: the detector has no lock of its own.
+    PrimitiveDetection::PrimitiveDetector& preparedPrimitiveDetector(TarnOperator& op, bool neighbourLists);
+
 signals:
     void initialised();
     void startingSceneLoad();
@@ -348,9 +353,6 @@ private:
     // colour levelling; true when it succeeded.
     bool runPostCaptureOptimisation(TarnOperator& op, const PostCaptureControl& control);
     void collectTargetObservations(TarnOperator& op, int mode, bool loopClosure, bool aprilTagTargets);
-    // The engine's detector, made (with the installed maker) when it has
-    // none, and prepared as asked unless it already is.
-    PrimitiveDetection::PrimitiveDetector& preparedPrimitiveDetector(TarnOperator& op, bool neighbourLists);
     bool postProcessBatchFile(const QString& path, bool useTrackedAprilTags, bool useColorLeveling,
                               bool usingLogPilesExport, double selectedUnitScale);
 

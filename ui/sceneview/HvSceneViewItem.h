@@ -102,6 +102,13 @@ class HvSceneViewItem : public QQuickFramebufferObject, public SceneDrawerItem {
     Q_PROPERTY(bool qtsActive READ qtsActive WRITE setQtsActive NOTIFY qtsActiveChanged)
     Q_PROPERTY(double qtsThreshold READ qtsThreshold WRITE setQtsThreshold NOTIFY qtsThresholdChanged)
     Q_PROPERTY(bool qtsFilterEnabled READ qtsFilterEnabled WRITE setQtsFilterEnabled NOTIFY qtsFilterEnabledChanged)
+    // Design comparison (HvSceneViewItemDesign.cpp).
+    Q_PROPERTY(float designBlendFactor READ designBlendFactor WRITE setDesignBlendFactor NOTIFY
+                   designCompareDrawingChanged)
+    Q_PROPERTY(bool drawDistanceHeatColors READ drawDistanceHeatColors WRITE setDrawDistanceHeatColors NOTIFY
+                   designCompareDrawingChanged)
+    Q_PROPERTY(float distanceHeatMaxDist READ distanceHeatMaxDist WRITE setDistanceHeatMaxDist NOTIFY
+                   designCompareDrawingChanged)
 
 public:
     // What a pick in the view is for; the values travel with haveSamplePosition.
@@ -218,7 +225,7 @@ public:
     float pointSize() const { return pointSize_; }
     void setPointSize(float newSize);
     bool active() const { return active_; }
-    void setActive(bool active);
+    Q_INVOKABLE void setActive(bool active);
     // Redraw requests: 0 redraw (re-render when the view changed), 1 compose
     // from the pre-rendered scene, 2 re-render the scene.
     void markDirty(int level);
@@ -290,6 +297,20 @@ public:
     Q_INVOKABLE void flyToCameraViewBeforeFillVolume();
     Q_INVOKABLE void flyToCameraViewFillVolume();
     TooN::SE3<double> cameraPose() const { return cameraPose_; }
+
+    // --- design comparison (HvSceneViewItemDesign.cpp) ---
+    // Blend 0 shows the scan alone, 1 the design alone (see SceneRenderSettings).
+    float designBlendFactor() const { return designBlendFactor_; }
+    Q_INVOKABLE void setDesignBlendFactor(float factor);
+    bool drawDistanceHeatColors() const { return drawDistanceHeatColors_; }
+    void setDrawDistanceHeatColors(bool draw);
+    float distanceHeatMaxDist() const { return distanceHeatMaxDist_; }
+    void setDistanceHeatMaxDist(float millimetres);
+    // The comparison's second view shows the scan view's scene (its design)
+    // without loading, saving or releasing it.
+    Q_INVOKABLE void showSceneOf(QObject* scanView);
+    // Places the orbit camera at once (the item has no camera animation).
+    Q_INVOKABLE void flyToPoseAndCoi(TooN::SE3<double> pose, double coiDistance, int flightDurationMs);
     float projectionFactor() const { return projectionFactor_; }
     // The orbit distance of the camera, saved with the view.
     double cameraDistance() const { return cameraDistance_; }
@@ -539,6 +560,9 @@ signals:
     void mousePositionChanged();
     void frustumSelectionActiveChanged();
     void qtsActiveChanged();
+    void designCompareDrawingChanged();
+    // The design's pose in the scene changed: the owner redraws.
+    void designCSYChanged();
     void qtsThresholdChanged();
     void qtsFilterEnabledChanged();
     void sourceChanged();
@@ -697,4 +721,10 @@ private:
     bool isGoingToAppend_ = false;
     bool isSecondaryScene_ = false;
     // --- end scene loading and automatic save ---
+
+    // --- design comparison ---
+    void applyDesignCompareSettings(SceneRenderSettings& settings) const;
+    float designBlendFactor_ = 0.0f;
+    bool drawDistanceHeatColors_ = false;
+    float distanceHeatMaxDist_ = 500.0f;
 };

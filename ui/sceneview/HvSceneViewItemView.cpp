@@ -174,6 +174,7 @@ SceneViewFrameSettings HvSceneViewItem::renderSettings()
     settings.orbitDistance = handler.viewScale();
     settings.orthoBlend = handler.camera().state().orthoLambda;
     settings.centreOfInterestPick = crosshairModeActive_;
+    applyDesignCompareSettings(settings);
 
     const int level = pendingRedrawLevel_.load();
     bool fullRender = false;

@@ -10,10 +10,16 @@ import "DesignCompare.js" as DesignCompare
 // view's opacities and picking are set here; the drawing is the view's.
 Item {
     id: root
+    objectName: "designCompareOverlay"
 
-    property var sceneView: null      // the loaded view: the scan
-    property var designView: null     // the second view: the design
-    property var serviceSettings: null // user, password, server, appname
+    // The 3D page when the page loads the overlay for its mode: it gives
+    // both views; without it they are set directly.
+    property var view3d: null
+    property var sceneView: view3d ? view3d.loadedSceneVI : null      // the loaded view: the scan
+    property var designView: view3d ? view3d.designSceneVI : null     // the second view: the design
+    // user, password, server, appname
+    property var serviceSettings: view3d && typeof mainData !== "undefined" && mainData ? mainData.assembleSettings
+                                                                                          : null
     property bool committedToMode: false
     property real manuallySelectedUnitsScale: -1.0
     readonly property alias designCompare: handler
@@ -119,6 +125,13 @@ Item {
         function onPasswordChanged() { root.passServiceSettings(); }
         function onServerChanged() { root.passServiceSettings(); }
         function onAppnameChanged() { root.passServiceSettings(); }
+    }
+
+    // The workflow moved the design: the scan view draws it anew.
+    Connections {
+        target: root.sceneView
+        ignoreUnknownSignals: true
+        function onDesignCSYChanged() { root.redraw(); }
     }
 
     // --- side bar: the workflow

@@ -20,6 +20,15 @@ Item {
     signal cameraFlightEnded()
     signal sceneLoadingDone()
 
+    // What the design comparison sets and calls on its two views.
+    property bool isSecondaryScene: false
+    property real designBlendFactor: 0
+    property bool drawDistanceHeatColors: false
+    property real distanceHeatMaxDist: 500
+    property int redraws: 0
+    signal designCSYChanged()
+    function makeDirtyForceRerender() { redraws += 1; }
+
     function attachToApi() { return true; }
     function requestScene(path) { requested = requested.concat([path]); }
     function saveSceneAs(path) { savedAs = savedAs.concat([path]); }

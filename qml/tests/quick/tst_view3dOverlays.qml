@@ -47,6 +47,29 @@ TestCase {
         compare(page.modeOverlay.item, null);
     }
 
+    // The design comparison's mode brings its overlay and the second view;
+    // the overlay's workflow reaches the loaded view and the second one.
+    function test_designCompareModeBringsTheSecondView() {
+        var page = showScan();
+        compare(page.designSceneVI, null);
+        page.interactionMode = 9;
+        var overlay = page.modeOverlay.item;
+        verify(overlay !== null);
+        compare(overlay.objectName, "designCompareOverlay");
+        compare(overlay.view3d, page);
+        tryVerify(function() { return page.designSceneVI !== null; }, 2000);
+        compare(page.designSceneVI.objectName, "sceneView2");
+        compare(overlay.sceneView, page.loadedSceneVI);
+        compare(overlay.designView, page.designSceneVI);
+        compare(overlay.designCompare.sceneVI1, page.loadedSceneVI);
+        compare(overlay.designCompare.sceneVI2, page.designSceneVI);
+        compare(overlay.serviceSettings, mainData.assembleSettings);
+        page.interactionMode = 0;
+        compare(page.modeOverlay.item, null);
+        compare(page.designSceneVI, null);
+        mainData.dialogHandler.unload();
+    }
+
     function test_anUnreadableScanShowsNoOverlay() {
         var page = showScan();
         page.sceneFiles.loadFailed("/home/user/Documents/Orbex/Data/room.hv", "Not a scan");

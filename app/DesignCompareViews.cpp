@@ -1,0 +1,75 @@
+#include "app/DesignCompareViews.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include "app/QMLCreatedObjectsHolder.h"
+#include "tracking/engine/TarnOperator.h"
+#include "ui/bridge/HvApiItem.h"
+#include "ui/bridge/HvGeneralResources.h"
+#include "ui/design/workflow/DesignCompareHandler.h"
+#include "ui/design/workflow/PrimitivePickFitter.h"
+#include "ui/sceneview/HvSceneViewItem.h"
+
+namespace {
+
+HvGeneralResources* designCompareResources()
+{
+    HvApiItem* api = qmlCreatedObjectsHolder().api();
+    return api != nullptr ? api->generalResources() : nullptr;
+}
+
+// A scene view item shows the scan it loaded; the design view loads none
+// and shows the scene the workflow hands it (the default's property).
+DesignCompareHandler::ViewAccess sceneViewItemAccess()
+{
+    DesignCompareHandler::ViewAccess access = DesignCompareHandler::defaultViewAccess();
+    const auto byProperty = access.lockEngine;
+    const auto setProperty = access.shareEngine;
+    access.lockEngine = [byProperty](QObject* view) -> boost::shared_ptr<TarnOperator> {
+        if (auto* item = qobject_cast<HvSceneViewItem*>(view))
+            if (boost::shared_ptr<TarnOperator> engine = item->scene().lock())
+                return engine;
+        return byProperty(view);
+    };
+    access.shareEngine = [setProperty](QObject* designView, QObject* scanView) {
+        setProperty(designView, scanView);
+        auto* design = qobject_cast<HvSceneViewItem*>(designView);
+        if (design != nullptr && qobject_cast<HvSceneViewItem*>(scanView) != nullptr)
+            design->showSceneOf(scanView);
+    };
+    return access;
+}
+
+designpick::PickFitterHooks engineDetectionHooks()
+{
+    designpick::PickFitterHooks hooks;
+    hooks.cameraPose = [](QObject* view) -> std::optional<TooN::SE3<double>> {
+        // The camera the user orbits, from which the pick was read back.
+        if (auto* item = qobject_cast<HvSceneViewItem*>(view))
+            return item->viewInteractionHandler().cameraPose();
+        return std::nullopt;
+    };
+    hooks.preparedDetector = [](TarnOperator& engine) -> PrimitiveDetection::PrimitiveDetector* {
+        HvGeneralResources* resources = designCompareResources();
+        return resources != nullptr ? &resources->preparedPrimitiveDetector(engine, false) : nullptr;
+    };
+    // Picks arrive on the GUI thread; the engine-thread resources never
+    // wait for the GUI thread, so waiting for them here cannot close a loop.
+    hooks.onEngineThread = [](const std::function<void()>& work) {
+        HvGeneralResources* resources = designCompareResources();
+        if (resources == nullptr || resources->thread() == QThread::currentThread())
+            work();
+        else
+            QMetaObject::invokeMethod(resources, [&work] { work(); }, Qt::BlockingQueuedConnection);
+    };
+    return hooks;
+}
+
+} // namespace
+
+void installDesignCompareViewLinks()
+{
+    DesignCompareHandler::setViewAccess(sceneViewItemAccess());
+    DesignCompareHandler::setPickFitter(designpick::makePrimitivePickFitter(engineDetectionHooks()));
+}

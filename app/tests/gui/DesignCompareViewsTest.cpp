@@ -1,0 +1,143 @@
+// The design comparison in the program's own setting: the 3D page's second
+// view from its QML file, the workflow reaching both views as the program
+// links them, and a design pick fitted by the installed fitter.
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QThread>
+#include <QCoreApplication>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "app/DesignCompareViews.h"
+#include "app/QmlRegistrations.h"
+#include "core/GuardedValue.h"
+#include "scene/Scene.h"
+#include "testsupport/LogReader.h"
+#include "testsupport/TempDir.h"
+#include "tracking/engine/TarnOperator.h"
+#include "ui/design/SceneDesignData.h"
+#include "ui/design/workflow/DesignCompareHandler.h"
+#include "ui/sceneview/HvSceneViewItem.h"
+
+namespace {
+
+using ViewsHandler = DesignCompareHandler;
+
+// A closed box 2 x 1 x 0.5 m around (5000, 0, 0), in millimetres.
+void writeBoxDesign(const std::string& path)
+{
+    std::ofstream out(path);
+    out << "# ModelUnit: millimeter\n";
+    for (int i = 0; i < 8; ++i)
+        out << "v " << ((i & 1) ? 6000 : 4000) << ' ' << ((i & 2) ? 500 : -500) << ' ' << ((i & 4) ? 250 : -250)
+            << '\n';
+    out << "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n";
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 500 && !done(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return done();
+}
+
+class DesignCompareViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shelltest::application();
+        static bool registered = false;
+        if (!registered) {
+            registerQmlTypesAndMetaTypes();
+            registered = true;
+        }
+        qml_ = std::make_unique<QQmlEngine>();
+        engine_ = boost::make_shared<TarnOperator>();
+    }
+
+    std::unique_ptr<HvSceneViewItem> secondViewFromQml()
+    {
+        QQmlComponent component(qml_.get(), QUrl("qrc:/layouts/View3DLayoutElements/View3DSceneViewItem2.qml"));
+        std::unique_ptr<QObject> object(component.create());
+        if (object == nullptr) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        auto* view = qobject_cast<HvSceneViewItem*>(object.get());
+        if (view == nullptr)
+            return nullptr;
+        object.release();
+        return std::unique_ptr<HvSceneViewItem>(view);
+    }
+
+    // Made once the application exists.
+    std::unique_ptr<QQmlEngine> qml_;
+    boost::shared_ptr<TarnOperator> engine_;
+    testsupport::TempDir dir_;
+};
+
+TEST_F(DesignCompareViewsTest, TheSecondViewShowsTheLoadedScanAndDesignPicksFitOnTheDesignMesh)
+{
+    const std::unique_ptr<HvSceneViewItem> designView = secondViewFromQml();
+    ASSERT_NE(designView, nullptr);
+    EXPECT_EQ(designView->objectName(), "sceneView2");
+    EXPECT_TRUE(designView->property("isSecondaryScene").toBool());
+    EXPECT_EQ(designView->designBlendFactor(), 1.0f);
+
+    HvSceneViewItem scanView;
+    scanView.onFileLoaded(engine_, SceneState{});
+    installDesignCompareViewLinks();
+    ViewsHandler handler;
+    handler.setSceneVI1(&scanView);
+    handler.setSceneVI2(designView.get());
+    // The design view shows the scan view's scene, without owning it.
+    EXPECT_EQ(designView->scene().lock(), engine_);
+
+    const std::string design = dir_.file("box.obj");
+    writeBoxDesign(design);
+    handler.startAsync(false);
+    ASSERT_TRUE(waitUntil([&] { return handler.currentStep() == ViewsHandler::DC_WORKFLOW_STEP_CHOOSEDESIGNFILE; }));
+    ASSERT_TRUE(waitUntil([&] { return !handler.busy(); }));
+    ASSERT_TRUE(handler.loadDesignFileAndGoNext(QString::fromStdString(design), -1.0f));
+    ASSERT_TRUE(waitUntil([&] { return handler.currentStep() == ViewsHandler::DC_WORKFLOW_STEP_INITIALINSPECTMODEL; }));
+    handler.next();
+    handler.setAlignmentMethodAndGoNext(ViewsHandler::DC_ALIGN_3PLANES);
+    ASSERT_TRUE(waitUntil([&] { return handler.currentStep() == ViewsHandler::DC_WORKFLOW_STEP_PICKALIGNOBJECT1; }));
+
+    // The pick steps: the scan in the first view, the design in the second,
+    // both picking.
+    EXPECT_EQ(scanView.designBlendFactor(), 0.0f);
+    EXPECT_EQ(designView->designBlendFactor(), 1.0f);
+    EXPECT_TRUE(scanView.isPickingDesignCompare());
+    EXPECT_TRUE(designView->isPickingDesignCompare());
+
+    // The middle of the centred box's top, on the diagonal of its two
+    // triangles, seen from the design view's camera.
+    testsupport::ProcessLogCapture log;
+    handler.onAlignmentPointPicked(QVector3D(0.0f, 0.0f, 250.0f), ViewsHandler::DC_PICKTARGET_DESIGN);
+    EXPECT_EQ(handler.pickStatusDesign(), ViewsHandler::DC_PICKSTATUS_GOOD);
+    {
+        GuardedValue<SceneDesignData>::ReadAccess data(engine_->sceneModel().mShared.designData);
+        // The face's four corners mark the pick in the design view.
+        EXPECT_EQ(data->secondPickSet.at(0).vertices.size(), 12u);
+    }
+    // A scan pick reaches the engine's detection, which a scan without the
+    // engine-thread resources does not have: no fit, and the log says why.
+    handler.onAlignmentPointPicked(QVector3D(0.0f, 0.0f, 0.0f), ViewsHandler::DC_PICKTARGET_SCAN);
+    EXPECT_EQ(handler.pickStatusScan(), ViewsHandler::DC_PICKSTATUS_NONE);
+    EXPECT_TRUE(log.contains("DCH: the scan has no prepared primitive detection."));
+    handler.resetWorkflow();
+    ViewsHandler::setPickFitter({});
+    ViewsHandler::setViewAccess(ViewsHandler::defaultViewAccess());
+}
+
+} // namespace
