@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numeric>
 
 #include "capture/FrameRecords.h"
 #include "core/BufferAllocator.h"
+#include "core/GSFunctional.h"
+#include "core/ThreadPool.h"
 #include "core/InternalError.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/ColourConversions.h"
@@ -22,6 +25,7 @@
 #include "imaging/kernels/DepthEdges.h"
 #include "imaging/kernels/FramePyramids.h"
 #include "imaging/pyramids/PyramidResources.h"
+#include "platform/ThreadId.h"
 #include "sensors/SensorProperties.h"
 
 namespace {
@@ -78,6 +82,111 @@ void refuseUnlikeStream(CVD::ImageRef outSize, CVD::ImageRef streamSize)
         GS_RAISE_INTERNAL_ERROR("Output image is not sized like the colour stream", lines::kCopySize);
 }
 
+// A piece of the preparation that reads and writes nothing the calling
+// thread touches meanwhile, run on a worker of the pool. `onWorker` tells the
+// piece it may not use the pool itself (only its owner drives it); `scratch`
+// is the worker's own allocator there, as the caller's is not synchronised.
+struct FramePrepWorkerJob : GSFunctional {
+    std::function<void(BufferAllocator* scratch, bool onWorker)> work;
+
+    void run() override { work(allocator, true); }
+};
+
+// Barrier group of the worker jobs: the calling thread's own stripes wait on
+// group 0, which must not wait for a job as well.
+constexpr std::uint8_t kFramePrepJobGroup = 1;
+
+// Starts the job on a worker of `pool`; false when it ran here instead (no
+// pool, not the pool's owner, or everything runs on the caller).
+bool startFramePrepJob(FramePrepWorkerJob& job, ThreadPool* pool, BufferAllocator* allocator)
+{
+    job.wantsPool = false;
+    job.wantsAllocator = true;
+    const bool onWorker = pool != nullptr && !ThreadPool::runEverythingOnCaller() &&
+                          pool->ownerThread() == platform::currentThreadId() &&
+                          pool->run(&job, false, false, false, true, kFramePrepJobGroup);
+    if (!onWorker)
+        job.work(allocator, false);
+    return onWorker;
+}
+
+// Runs `alongside` on the calling thread while the started job runs, then
+// waits for the job. A job refers to the caller's frame: when `alongside`
+// fails, the job ends before the failure unwinds the frame, and the failure
+// of `alongside` is the one reported.
+template <typename Alongside>
+void runAlongsideFramePrepJob(bool jobOnWorker, ThreadPool* pool, Alongside&& alongside)
+{
+    try {
+        alongside();
+    } catch (...) {
+        if (jobOnWorker) {
+            try {
+                pool->waitForGroup(-1, kFramePrepJobGroup);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (jobOnWorker)
+        pool->waitForGroup(-1, kFramePrepJobGroup);
+}
+
+int framePrepParts()
+{
+    return std::max(1, std::min(GSGlobals::instance().fusionThreadCount(), 4));
+}
+
+// The depth levels, clamped to the depth range, and the frame's mean depth.
+void prepareFrameDepthLevels(ProcessedRGBDImage& frame, int maxDepth, int minDepth, PyramidResources& pyramids,
+                             BufferAllocator* allocator, ThreadPool* pool)
+{
+    if (!frame.mCorrectedDepth && !frame.mDepth)
+        throw exceptions::DataNotAvailable();
+    const int parts = framePrepParts();
+    CVD::rebuildDepthPyramid(pyramids, frame.bestDepth(), 1, allocator, &frame.mMeanDepth, false, false, parts, pool);
+    if (maxDepth > 0 || minDepth > 0)
+        CVD::clampDepthPyramid(pyramids, maxDepth, minDepth, parts, pool, &frame.mMeanDepth);
+}
+
+// The frame's full-resolution inverse depth and depth-edge mask. Both are per
+// pixel (the edge stripes finish their seam rows), so the serial run on a
+// worker gives the bytes of the striped one.
+void markFrameDepthEdges(ProcessedRGBDImage& frame, const SensorProperties& sensor, unsigned char edgeMaskValue,
+                         ThreadPool* pool)
+{
+    const CVD::Image<unsigned short>& depth = frame.bestDepth();
+    const int parts = pool != nullptr ? framePrepParts() : 1;
+    const DepthEdgeParameters edges = sensor.depthEdgeParameters(depth.size());
+    // The inverse depth is written at every pixel; the edge mask only
+    // where edges are, so it starts clear.
+    cameraDrivers::resizeThreadSafeImage(frame.mInverseDepth, depth.size());
+    resizeOrEmpty(frame.mDepthEdgeMask, depth.size());
+    CVD::depthToInverseDepth(depth, frame.mInverseDepth, edges.inverseDepthFactor, static_cast<unsigned char>(parts),
+                             pool);
+    CVD::markDepthEdges(frame.mInverseDepth, depth, edgeMaskValue, edges.edgeThreshold,
+                        static_cast<unsigned>(std::lround(edges.edgeMinStepMm)),
+                        static_cast<unsigned>(std::lround(edges.edgeMaxStepMm)), frame.mDepthEdgeMask,
+                        static_cast<unsigned char>(pool != nullptr ? 2 : 1), pool);
+}
+
+// No depth in this frame: nothing of an earlier frame's depth may pass for
+// this one's.
+void clearFrameDepthResults(ProcessedRGBDImage& frame, PyramidResources& pyramids)
+{
+    frame.mInverseDepth = nullptr;
+    frame.mDepthEdgeMask = nullptr;
+    frame.mMeanDepth = 0.0f;
+    for (int level = 0; level < PyramidResources::kLevels; ++level) {
+        pyramids.depthLevels[std::size_t(level)] = CVD::Image<unsigned short>();
+        pyramids.depthGradientLevels[std::size_t(level)] = CVD::Image<PyramidResources::Gradient>();
+        pyramids.flagLevels[std::size_t(level)] = CVD::Image<PyramidResources::Flags>();
+        pyramids.packedDGMLevels[std::size_t(level)] = CVD::Image<PackedDGM>();
+    }
+    pyramids.inverseDepth = CVD::Image<float>();
+    pyramids.depthImage = CVD::Image<unsigned short>();
+}
+
 } // namespace
 
 void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, int minDepth,
@@ -91,49 +200,41 @@ void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, i
 
     // The camera image is level 1 of every pyramid (see FramePyramids.h).
     pyramids.hasColour = !mColorUncalibrated;
-    CVD::buildGreyPyramid(pyramids, rgbd.mGrey, 1, allocator, sensor.equaliseIntensity(), false, true);
+    // The grey pyramid reads only the grey image and writes only the grey
+    // levels: it is built on a worker while this thread builds the depth
+    // levels.
+    const CVD::SubImage<unsigned short> grey = rgbd.mGrey;
+    const bool equalise = sensor.equaliseIntensity();
+    FramePrepWorkerJob greyJob;
+    greyJob.work = [&pyramids, &grey, equalise](BufferAllocator* scratch, bool) {
+        CVD::buildGreyPyramid(pyramids, grey, 1, scratch, equalise, false, true);
+    };
+    const bool greyOnWorker = startFramePrepJob(greyJob, pool, allocator);
+    runAlongsideFramePrepJob(greyOnWorker, pool, [&] {
+        if (hasDepth)
+            prepareFrameDepthLevels(*this, maxDepth, minDepth, pyramids, allocator, pool);
+        else
+            clearFrameDepthResults(*this, pyramids);
+    });
 
     if (hasDepth) {
-        if (!mCorrectedDepth && !mDepth)
-            throw exceptions::DataNotAvailable();
-        const CVD::Image<unsigned short>& depth = bestDepth();
-        const int parts = std::max(1, std::min(GSGlobals::instance().fusionThreadCount(), 4));
-        CVD::rebuildDepthPyramid(pyramids, depth, 1, allocator, &mMeanDepth, false, false, parts, pool);
-        if (maxDepth > 0 || minDepth > 0)
-            CVD::clampDepthPyramid(pyramids, maxDepth, minDepth, parts, pool, &mMeanDepth);
-
-        const DepthEdgeParameters edges = sensor.depthEdgeParameters(depth.size());
-        // The inverse depth is written at every pixel; the edge mask only
-        // where edges are, so it starts clear.
-        cameraDrivers::resizeThreadSafeImage(mInverseDepth, depth.size());
-        resizeOrEmpty(mDepthEdgeMask, depth.size());
-        CVD::depthToInverseDepth(depth, mInverseDepth, edges.inverseDepthFactor, static_cast<unsigned char>(parts),
-                                 pool);
-        CVD::markDepthEdges(mInverseDepth, depth, edgeMaskValue, edges.edgeThreshold,
-                            static_cast<unsigned>(std::lround(edges.edgeMinStepMm)),
-                            static_cast<unsigned>(std::lround(edges.edgeMaxStepMm)), mDepthEdgeMask, 2, pool);
-        CVD::buildPyramids(pyramids, allocator, pool);
-        fillCoarseDepth(pyramids, coarseLevel, allocator);
-    } else {
-        // No depth in this frame: nothing of an earlier frame's depth may pass
-        // for this one's.
-        mInverseDepth = nullptr;
-        mDepthEdgeMask = nullptr;
-        mMeanDepth = 0.0f;
-        for (int level = 0; level < PyramidResources::kLevels; ++level) {
-            pyramids.depthLevels[std::size_t(level)] = CVD::Image<unsigned short>();
-            pyramids.depthGradientLevels[std::size_t(level)] = CVD::Image<PyramidResources::Gradient>();
-            pyramids.flagLevels[std::size_t(level)] = CVD::Image<PyramidResources::Flags>();
-            pyramids.packedDGMLevels[std::size_t(level)] = CVD::Image<PackedDGM>();
-        }
-        pyramids.inverseDepth = CVD::Image<float>();
-        pyramids.depthImage = CVD::Image<unsigned short>();
+        // The frame's own inverse depth and edge mask are read by nothing in
+        // the pyramids: they are made on a worker meanwhile.
+        FramePrepWorkerJob edgeJob;
+        edgeJob.work = [this, &sensor, edgeMaskValue, pool](BufferAllocator*, bool onWorker) {
+            markFrameDepthEdges(*this, sensor, edgeMaskValue, onWorker ? nullptr : pool);
+        };
+        const bool edgesOnWorker = startFramePrepJob(edgeJob, pool, allocator);
+        runAlongsideFramePrepJob(edgesOnWorker, pool, [&] {
+            CVD::buildPyramids(pyramids, allocator, pool);
+            fillCoarseDepth(pyramids, coarseLevel, allocator);
+        });
     }
 
     const CVD::ImageRef colourSize = rgbd.mColor.size();
     // Packing is per texel: its stripes give the serial result.
-    const int packParts = std::max(1, std::min(GSGlobals::instance().fusionThreadCount(), 4));
-    CVD::packPyramidTexels(pyramids, sensor, CVD::ImageRef(colourSize.x * 2, colourSize.y * 2), packParts, pool);
+    CVD::packPyramidTexels(pyramids, sensor, CVD::ImageRef(colourSize.x * 2, colourSize.y * 2), framePrepParts(),
+                           pool);
     ++mPrepareCount;
 }
 

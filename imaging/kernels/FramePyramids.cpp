@@ -304,7 +304,8 @@ void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadP
     const ImageRef finest = record.depthLevels[first].size();
     LevelScratch scratch(finest, allocator);
     record.inverseDepth.resize(finest);
-    depthToInverseDepth(record.depthLevels[first], record.inverseDepth, 1000.0f, 1, pool);
+    // Per pixel: its stripes give the serial result.
+    depthToInverseDepth(record.depthLevels[first], record.inverseDepth, 1000.0f, levelParts(finest), pool);
     scratch.edges.zero();
     const float edgeThreshold = 320.0f / static_cast<float>(std::max(finest.x, finest.y)) * 0.025f;
     markDepthEdges(record.inverseDepth, record.depthLevels[first], 1, edgeThreshold, 25, 400, scratch.edges,

@@ -1,0 +1,78 @@
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "capture/FrameRecords.h"
+#include "core/PerThreadStackBufferAllocator.h"
+#include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
+#include "imaging/pyramids/PyramidResources.h"
+#include "sensors/SensorPropertiesFactory.h"
+#include "sensors/SensorUID.h"
+
+// The tracking step's preparation of one 640 x 480 frame, as the engine calls
+// it (grey and depth pyramids, edges, gradients, packed texels, coarse depth),
+// with 1, 2 and 4 workers; beside it a copy of the same input bytes, the
+// floor any preparation of the frame stands on.
+
+namespace {
+
+const CVD::ImageRef kPrepareStepSize(640, 480);
+
+ProcessedRGBDImage prepareStepFrame()
+{
+    ProcessedRGBDImage frame;
+    frame.mRgbd = std::make_shared<cameraDrivers::RGBDImage>();
+    frame.mRgbd->mColor = CVD::ThreadSafeImage<CVD::Rgb<unsigned char>>(kPrepareStepSize);
+    frame.mRgbd->mGrey = CVD::ThreadSafeImage<unsigned short>(kPrepareStepSize);
+    frame.mRgbd->mDepth = CVD::ThreadSafeImage<unsigned short>(kPrepareStepSize);
+    frame.mDepth = std::make_shared<CVD::Image<unsigned short>>(kPrepareStepSize);
+    for (int y = 0; y < kPrepareStepSize.y; ++y)
+        for (int x = 0; x < kPrepareStepSize.x; ++x) {
+            frame.mRgbd->mGrey.data()[std::ptrdiff_t(y) * frame.mRgbd->mGrey.stride() + x] =
+                static_cast<unsigned short>((x * 7 + y * 13 + (x * y) / 31) % 256);
+            int depth = 900 + x / 2 + y / 3 - (x >= 400 ? 300 : 0);
+            if ((x >= 100 && x < 140 && y >= 90 && y < 130) || (x * 7 + y * 13) % 97 == 0)
+                depth = 0;
+            (*frame.mDepth)[CVD::ImageRef(x, y)] = static_cast<unsigned short>(depth);
+        }
+    return frame;
+}
+
+void prepareStep(benchmark::State& state)
+{
+    const int workers = static_cast<int>(state.range(0));
+    GSGlobals::instance().mNumWorkerThreads = workers;
+    const std::unique_ptr<SensorProperties> sensor = createSensorProperties(kSensorRealsenseD435);
+    ThreadPool pool(static_cast<std::uint8_t>(workers));
+    PerThreadStackBufferAllocator allocator;
+    ProcessedRGBDImage frame = prepareStepFrame();
+    PyramidResources pyramids;
+    // The first frame renders the sensor's tracking weights into the
+    // process-wide cache; every later frame finds them there.
+    frame.prepare(*sensor, 4000, 300, pyramids, 4, &allocator, &pool, 255);
+    for (auto _ : state) {
+        frame.prepare(*sensor, 4000, 300, pyramids, 4, &allocator, &pool, 255);
+        benchmark::DoNotOptimize(pyramids.focusDepth);
+    }
+}
+
+// Grey and depth in, as many bytes as the preparation reads.
+void copyFrameInputs(benchmark::State& state)
+{
+    const std::size_t bytes = 2 * sizeof(unsigned short) * std::size_t(kPrepareStepSize.x) * kPrepareStepSize.y;
+    std::vector<unsigned char> source(bytes, 7), target(bytes);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+BENCHMARK(prepareStep)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(copyFrameInputs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "capture/FrameRecords.h"
+#include "core/PerThreadStackBufferAllocator.h"
+#include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
+#include "imaging/pyramids/PyramidResources.h"
+#include "sensors/SensorPropertiesFactory.h"
+#include "sensors/SensorUID.h"
+
+// The preparation hands independent pieces of a frame to the pool's workers;
+// whatever the worker count, every image it makes must hold the bytes of the
+// preparation without a pool.
+
+namespace {
+
+const CVD::ImageRef kPrepWorkersFrameSize(640, 480);
+
+// Grey texture, and depth with a tilt, a step, a hole and scattered dropouts:
+// edges, hole filling and occlusion repair all have work to do.
+ProcessedRGBDImage prepWorkersFrame()
+{
+    const CVD::ImageRef size = kPrepWorkersFrameSize;
+    ProcessedRGBDImage frame;
+    frame.mRgbd = std::make_shared<cameraDrivers::RGBDImage>();
+    frame.mRgbd->mColor = CVD::ThreadSafeImage<CVD::Rgb<unsigned char>>(size);
+    frame.mRgbd->mGrey = CVD::ThreadSafeImage<unsigned short>(size);
+    frame.mRgbd->mDepth = CVD::ThreadSafeImage<unsigned short>(size);
+    frame.mDepth = std::make_shared<CVD::Image<unsigned short>>(size);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            frame.mRgbd->mGrey.data()[std::ptrdiff_t(y) * frame.mRgbd->mGrey.stride() + x] =
+                static_cast<unsigned short>((x * 7 + y * 13 + (x * y) / 31) % 256);
+            int depth = 900 + x / 2 + y / 3 - (x >= 400 ? 300 : 0);
+            if ((x >= 100 && x < 140 && y >= 90 && y < 130) || (x * 7 + y * 13) % 97 == 0)
+                depth = 0;
+            (*frame.mDepth)[CVD::ImageRef(x, y)] = static_cast<unsigned short>(depth);
+        }
+    return frame;
+}
+
+template <typename T>
+void expectPrepWorkersSameBytes(const CVD::BasicImage<T>& expected, const CVD::BasicImage<T>& actual, const std::string& what)
+{
+    ASSERT_EQ(expected.size(), actual.size()) << what;
+    for (int y = 0; y < expected.size().y; ++y)
+        ASSERT_EQ(std::memcmp(expected.data() + std::ptrdiff_t(y) * expected.stride(),
+                              actual.data() + std::ptrdiff_t(y) * actual.stride(),
+                              sizeof(T) * std::size_t(expected.size().x)),
+                  0)
+            << what << ", row " << y;
+}
+
+template <typename T>
+void expectPrepWorkersSameLevels(const PyramidResources::Levels<T>& expected, const PyramidResources::Levels<T>& actual,
+                      const std::string& what)
+{
+    for (std::size_t level = 0; level < expected.size(); ++level)
+        expectPrepWorkersSameBytes(expected[level], actual[level], what + " level " + std::to_string(level));
+}
+
+struct PrepWorkersResult {
+    ProcessedRGBDImage frame = prepWorkersFrame();
+    PyramidResources pyramids;
+};
+
+// Prepares the frame twice in a row, as consecutive frames reuse the
+// caller's pyramids, and returns the second result.
+std::unique_ptr<PrepWorkersResult> prepareWithPrepWorkers(int threads, bool withPool)
+{
+    GSGlobals::instance().mNumWorkerThreads = threads;
+    const std::unique_ptr<SensorProperties> sensor = createSensorProperties(kSensorRealsenseD435);
+    ThreadPool pool(static_cast<std::uint8_t>(threads));
+    PerThreadStackBufferAllocator allocator;
+    auto result = std::make_unique<PrepWorkersResult>();
+    for (int pass = 0; pass < 2; ++pass)
+        result->frame.prepare(*sensor, 4000, 300, result->pyramids, 4, &allocator, withPool ? &pool : nullptr, 255);
+    return result;
+}
+
+TEST(FramePreparationWorkers, EveryWorkerCountGivesTheSerialBytes)
+{
+    const int savedThreads = GSGlobals::instance().mNumWorkerThreads;
+    const std::unique_ptr<PrepWorkersResult> serial = prepareWithPrepWorkers(1, false);
+    for (const int threads : {1, 2, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const std::unique_ptr<PrepWorkersResult> pooled = prepareWithPrepWorkers(threads, true);
+        const PyramidResources& a = serial->pyramids;
+        const PyramidResources& b = pooled->pyramids;
+        expectPrepWorkersSameLevels(a.greyLevels, b.greyLevels, "grey");
+        expectPrepWorkersSameLevels(a.depthLevels, b.depthLevels, "depth");
+        expectPrepWorkersSameLevels(a.greyGradientLevels, b.greyGradientLevels, "grey gradients");
+        expectPrepWorkersSameLevels(a.depthGradientLevels, b.depthGradientLevels, "depth gradients");
+        expectPrepWorkersSameLevels(a.flagLevels, b.flagLevels, "flags");
+        expectPrepWorkersSameLevels(a.packedGGLevels, b.packedGGLevels, "packed grey");
+        expectPrepWorkersSameLevels(a.packedDGMLevels, b.packedDGMLevels, "packed depth");
+        expectPrepWorkersSameBytes(a.inverseDepth, b.inverseDepth, "pyramid inverse depth");
+        expectPrepWorkersSameBytes(a.depthImage, b.depthImage, "coarse depth");
+        expectPrepWorkersSameBytes(a.unequalisedGrey, b.unequalisedGrey, "unequalised grey");
+        expectPrepWorkersSameBytes<float>(serial->frame.mInverseDepth, pooled->frame.mInverseDepth, "frame inverse depth");
+        expectPrepWorkersSameBytes<unsigned char>(serial->frame.mDepthEdgeMask, pooled->frame.mDepthEdgeMask, "edge mask");
+        EXPECT_EQ(std::memcmp(&a.focusDepth, &b.focusDepth, sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(&serial->frame.mMeanDepth, &pooled->frame.mMeanDepth, sizeof(float)), 0);
+        EXPECT_EQ(a.invalidCount, b.invalidCount);
+    }
+    GSGlobals::instance().mNumWorkerThreads = savedThreads;
+}
+
+} // namespace
