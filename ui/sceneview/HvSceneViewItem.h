@@ -309,8 +309,6 @@ public:
     // The comparison's second view shows the scan view's scene (its design)
     // without loading, saving or releasing it.
     Q_INVOKABLE void showSceneOf(QObject* scanView);
-    // Places the orbit camera at once (the item has no camera animation).
-    Q_INVOKABLE void flyToPoseAndCoi(TooN::SE3<double> pose, double coiDistance, int flightDurationMs);
     float projectionFactor() const { return projectionFactor_; }
     // The orbit distance of the camera, saved with the view.
     double cameraDistance() const { return cameraDistance_; }

@@ -63,10 +63,3 @@ void HvSceneViewItem::showSceneOf(QObject* scanView)
     lastRenderedViewScale_ = -1.0;
     makeDirtyForceRerender();
 }
-
-void HvSceneViewItem::flyToPoseAndCoi(TooN::SE3<double> pose, double coiDistance, int flightDurationMs)
-{
-    (void)flightDurationMs;
-    viewInteractionHandler_->setCameraPoseAndDistance(pose, coiDistance);
-    makeDirtyForceRerender();
-}
