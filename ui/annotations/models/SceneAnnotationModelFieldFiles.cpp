@@ -4,6 +4,8 @@
 
 #include "ui/annotations/models/SceneAnnotationModel.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +55,22 @@ Field* fieldOfKind(SceneAnnotationSet& set, int indexModel, int indexField)
     return dynamic_cast<Field*>(fields[std::size_t(indexField)].get());
 }
 
+// A file chosen for a field: its bytes, its name without folders and the
+// suffix stored with it; nothing when it cannot be read.
+struct ChosenFieldFile {
+    QByteArray bytes;
+    QString name;
+    QString suffix;
+};
+
+std::optional<ChosenFieldFile> readChosenFieldFile(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return ChosenFieldFile{file.readAll(), QFileInfo(file.fileName()).fileName(), preferredSuffixForFileName(filePath)};
+}
+
 } // namespace
 
 bool SceneAnnotationModel::isSafeSuffixForOpening(const QString& suffix)
@@ -82,19 +100,17 @@ void SceneAnnotationModel::setFieldFile(int indexModel, int indexField, QString 
             AnnotationFieldFile* field = fieldOfKind<AnnotationFieldFile>(*set, indexModel, indexField);
             if (field == nullptr)
                 return;
-            const QString suffix = preferredSuffixForFileName(filePath);
-            QFile file(filePath);
-            if (!file.open(QIODevice::ReadOnly))
+            const std::optional<ChosenFieldFile> chosen = readChosenFieldFile(filePath);
+            if (!chosen)
                 return;
-            const QByteArray bytes = file.readAll();
             // An empty file would leave the old bytes under the new name.
-            if (bytes.isEmpty()) {
+            if (chosen->bytes.isEmpty()) {
                 Tlog::line().markError() << "Annotation: the file " << filePath.toStdString()
                                          << " is empty; the field keeps its file." << std::endl;
                 return;
             }
-            field->setFile(bytes.constData(), bytes.size(), QFileInfo(file.fileName()).fileName().toStdWString(),
-                           suffix.toStdString());
+            field->setFile(chosen->bytes.constData(), chosen->bytes.size(), chosen->name.toStdWString(),
+                           chosen->suffix.toStdString());
         }
         markUnsaved(*engine);
         const QModelIndex cell = index(indexModel, indexField);
@@ -113,21 +129,20 @@ void SceneAnnotationModel::setFieldPhoto(int indexModel, int indexField, QString
             AnnotationFieldPhoto* field = fieldOfKind<AnnotationFieldPhoto>(*set, indexModel, indexField);
             if (field == nullptr)
                 return;
-            const QString suffix = preferredSuffixForFileName(filePath);
-            QFile file(filePath);
-            if (!file.open(QIODevice::ReadOnly))
+            const std::optional<ChosenFieldFile> chosen = readChosenFieldFile(filePath);
+            if (!chosen)
                 return;
-            const QByteArray bytes = file.readAll();
+            const QString& suffix = chosen->suffix;
             QImage image;
-            if (!image.loadFromData(bytes, suffix.isEmpty() ? nullptr : suffix.toLatin1().constData()))
+            if (!image.loadFromData(chosen->bytes, suffix.isEmpty() ? nullptr : suffix.toLatin1().constData()))
                 return;
             QImage thumbnail;
             generateThumbnail(image, thumbnail);
-            field->photo.setPhoto(bytes.constData(), bytes.size(), image.width(), image.height(),
+            field->photo.setPhoto(chosen->bytes.constData(), chosen->bytes.size(), image.width(), image.height(),
                                   reinterpret_cast<const char*>(thumbnail.constBits()),
                                   static_cast<int>(thumbnail.sizeInBytes()), thumbnail.width(), thumbnail.height(),
-                                  static_cast<int>(thumbnail.format()),
-                                  QFileInfo(file.fileName()).fileName().toStdWString(), suffix.toStdString());
+                                  static_cast<int>(thumbnail.format()), chosen->name.toStdWString(),
+                                  suffix.toStdString());
         }
         markUnsaved(*engine);
         // Photo addresses and thumbnails of every row are read again.
