@@ -131,7 +131,7 @@ PageFrame {
         anchors { top: sceneView.top; bottom: sceneView.bottom; right: sceneView.right }
         width: sceneView.width / 2
         visible: status === Loader.Ready && modeOverlay.item !== null && modeOverlay.item.showTwoViews === true
-        source: "View3DLayoutElements/View3DSceneViewItem2.qml"
+        source: "qrc:/components/native/View3DSceneViewItem2.qml"
     }
 
     // Each interaction mode that has an overlay loads it while the mode

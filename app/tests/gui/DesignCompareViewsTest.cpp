@@ -66,7 +66,7 @@ protected:
 
     std::unique_ptr<HvSceneViewItem> secondViewFromQml()
     {
-        QQmlComponent component(qml_.get(), QUrl("qrc:/layouts/View3DLayoutElements/View3DSceneViewItem2.qml"));
+        QQmlComponent component(qml_.get(), QUrl("qrc:/components/native/View3DSceneViewItem2.qml"));
         std::unique_ptr<QObject> object(component.create());
         if (object == nullptr) {
             ADD_FAILURE() << component.errorString().toStdString();
