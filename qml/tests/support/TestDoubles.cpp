@@ -508,9 +508,12 @@ void installContextObjects(QQmlEngine* engine)
 void prepareTestProcess()
 {
     // One settings folder per test process, removed at exit; the settings of
-    // the user who runs the tests are never touched.
+    // the user who runs the tests are never touched. The cache goes there
+    // too: map tiles cached by an earlier run would otherwise be drawn
+    // without asking the test's tile server.
     static QTemporaryDir settingsHome(QDir::tempPath() + QStringLiteral("/orbex-qml-tests-XXXXXX"));
     qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (settingsHome.path() + QStringLiteral("/cache")).toLocal8Bit());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
     QCoreApplication::setOrganizationName(QStringLiteral("OrbexTests"));
     QCoreApplication::setApplicationName(QStringLiteral("QmlTests"));
