@@ -144,10 +144,15 @@ TEST_F(CentreOfInterestTest, AQueuedPickForAnItemThatWentIsDropped)
 {
     item_->setCrosshairModeActive(true);
     setEnginePick(true, 1.0, 2.0, 3.0);
+    QSignalSpy validity(item_.get(), &HvSceneViewItem::projectedCOIValidChanged);
     renderDoneAfterSynchronise();
+    EXPECT_EQ(validity.count(), 0) << "the pick waits in the GUI thread's queue";
     item_.reset();
     QCoreApplication::processEvents();
-    SUCCEED();
+    EXPECT_EQ(validity.count(), 0);
+    // The engine's record is left for the next view; only the queued copy went.
+    GuardedValue<SceneCentreOfInterest>::ReadAccess pick(engine_->sceneModel().mShared.centreOfInterest);
+    EXPECT_TRUE(pick->valid);
 }
 
 TEST(CentreOfInterestProperties, WritesAnnounceOnlyChangesWithNaNAlwaysAChange)
