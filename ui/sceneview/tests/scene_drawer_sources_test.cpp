@@ -14,9 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/GSException.h"
-#include "core/ThreadPool.h"
-#include "core/globals/GSGlobals.h"
 #include "render/SceneRendererOSX.h"
 #include "scene/Scene.h"
 #include "testsupport/Display.h"
@@ -24,18 +21,9 @@
 #include "testsupport/GuiApplication.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/sceneview/HvSceneViewItem.h"
+#include "ui/sceneview/tests/ItemWithDrawerFixture.h"
 
 namespace {
-
-void ensureDrawSourceTestPool()
-{
-    try {
-        GSGlobals::instance().threadPool();
-    } catch (const GSInternalException&) {
-        static ThreadPool pool(2);
-        GSGlobals::instance().registerThreadPool(&pool);
-    }
-}
 
 // A square of `halfSize` mm at depth `depth` in front of the identity camera,
 // facing it.
@@ -57,7 +45,7 @@ protected:
         testsupport::guiApplication();
         context_ = std::make_unique<testsupport::OffscreenGlContext>();
         ASSERT_TRUE(context_->valid());
-        ensureDrawSourceTestPool();
+        sceneviewtest::ensureRenderThreadPool();
         item_ = std::make_unique<HvSceneViewItem>();
         item_->onFileLoaded(engine_, SceneState{});
         renderer_ = HvSceneDrawer::makeSceneRenderer();

@@ -9,54 +9,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <boost/make_shared.hpp>
-
 #include <gtest/gtest.h>
 
-#include "core/GSException.h"
-#include "core/ThreadPool.h"
-#include "core/globals/GSGlobals.h"
-#include "testsupport/Display.h"
-#include "testsupport/GlContext.h"
-#include "testsupport/GuiApplication.h"
-#include "tracking/engine/TarnOperator.h"
 #include "ui/sceneview/HvSceneViewItem.h"
+#include "ui/sceneview/tests/ItemWithDrawerFixture.h"
 
 namespace {
 
-// The render thread's pool, which the program's engine context would give.
-void ensureRenderThreadPool()
-{
-    try {
-        GSGlobals::instance().threadPool();
-    } catch (const GSInternalException&) {
-        static ThreadPool pool(2);
-        GSGlobals::instance().registerThreadPool(&pool);
-    }
-}
-
-class SceneDrawerTest : public ::testing::Test {
+class SceneDrawerTest : public sceneviewtest::ItemWithDrawerTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::requireDisplay();
-        testsupport::guiApplication();
-        context_ = std::make_unique<testsupport::OffscreenGlContext>();
-        ASSERT_TRUE(context_->valid());
-        ensureRenderThreadPool();
-        item_ = std::make_unique<HvSceneViewItem>();
-        item_->onFileLoaded(engine_, SceneState{});
-        drawer_.reset(static_cast<HvSceneDrawer*>(item_->createRenderer()));
-        fbo_.reset(drawer_->createFramebufferObject(QSize(64, 48)));
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        drawer_.reset();
-        fbo_.reset();
-        item_.reset();
-        context_.reset();
-    }
     void frame()
     {
         drawer_->synchronize(item_.get());
@@ -64,11 +25,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<testsupport::OffscreenGlContext> context_;
-    boost::shared_ptr<TarnOperator> engine_ = boost::make_shared<TarnOperator>();
-    std::unique_ptr<HvSceneViewItem> item_;
-    std::unique_ptr<HvSceneDrawer> drawer_;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo_;
 };
 
 TEST_F(SceneDrawerTest, TheFirstFrameSizesTheViewCameraOfTheHandler)
@@ -156,7 +112,7 @@ TEST(SceneViewItemInAWindow, TheRenderLoopMakesTheDrawerAndSizesTheCamera)
 {
     testsupport::requireDisplay();
     testsupport::guiApplication();
-    ensureRenderThreadPool();
+    sceneviewtest::ensureRenderThreadPool();
     // GL entry points, as the program's engine thread sets them up at start.
     testsupport::OffscreenGlContext entryPoints;
     entryPoints.doneCurrent();

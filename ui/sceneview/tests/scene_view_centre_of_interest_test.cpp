@@ -11,53 +11,15 @@
 #include <QOpenGLFramebufferObject>
 #include <QSignalSpy>
 
-#include <boost/make_shared.hpp>
-
 #include <gtest/gtest.h>
 
-#include "core/GSException.h"
-#include "core/ThreadPool.h"
-#include "core/globals/GSGlobals.h"
 #include "scene/Scene.h"
-#include "testsupport/Display.h"
-#include "testsupport/GlContext.h"
-#include "testsupport/GuiApplication.h"
-#include "tracking/engine/TarnOperator.h"
+#include "ui/sceneview/tests/ItemWithDrawerFixture.h"
 
 namespace {
 
-void ensureCentreOfInterestTestPool()
-{
-    try {
-        GSGlobals::instance().threadPool();
-    } catch (const GSInternalException&) {
-        static ThreadPool pool(2);
-        GSGlobals::instance().registerThreadPool(&pool);
-    }
-}
-
-class CentreOfInterestTest : public ::testing::Test {
+class CentreOfInterestTest : public sceneviewtest::ItemWithDrawerTest {
 protected:
-    void SetUp() override
-    {
-        testsupport::requireDisplay();
-        testsupport::guiApplication();
-        context_ = std::make_unique<testsupport::OffscreenGlContext>();
-        ASSERT_TRUE(context_->valid());
-        ensureCentreOfInterestTestPool();
-        item_ = std::make_unique<HvSceneViewItem>();
-        item_->onFileLoaded(engine_, SceneState{});
-        drawer_.reset(static_cast<HvSceneDrawer*>(item_->createRenderer()));
-        fbo_.reset(drawer_->createFramebufferObject(QSize(64, 48)));
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        drawer_.reset();
-        fbo_.reset();
-        item_.reset();
-        context_.reset();
-    }
     void setEnginePick(bool valid, double x, double y, double z)
     {
         GuardedValue<SceneCentreOfInterest>::WriteAccess centre(engine_->sceneModel().mShared.centreOfInterest);
@@ -71,11 +33,6 @@ protected:
         item_->renderDone(settings);
     }
 
-    std::unique_ptr<testsupport::OffscreenGlContext> context_;
-    boost::shared_ptr<TarnOperator> engine_ = boost::make_shared<TarnOperator>();
-    std::unique_ptr<HvSceneViewItem> item_;
-    std::unique_ptr<HvSceneDrawer> drawer_;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo_;
 };
 
 TEST_F(CentreOfInterestTest, CrosshairModeAsksForThePickAndRedrawsOnlyTheOverlays)
