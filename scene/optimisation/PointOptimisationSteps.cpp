@@ -241,4 +241,29 @@ void writeColorCorrection(Quince* keyFrame, const CVD::SubImage<float>& weights,
     }
 }
 
+constexpr float kPostProcessingDepthEdgeJump = 0.03f;
+
+void markPostProcessingDepthEdges(Quince& q)
+{
+    const ImageRef size = q.mDepth.size();
+    QuincePostProcessingImages& images = q.mPostProcessingImages;
+    images.depthEdgeMask = CVD::Image<unsigned char>(size, 0);
+    images.depthEdgeZone = CVD::Image<unsigned char>(size, 0);
+    for (int y = 0; y + 1 < size.y; ++y)
+        for (int x = 0; x + 1 < size.x; ++x) {
+            const float d = q.mDepth[ImageRef(x, y)];
+            for (const ImageRef n : {ImageRef(x + 1, y), ImageRef(x, y + 1)})
+                if (std::abs(q.mDepth[n] - d) > kPostProcessingDepthEdgeJump * std::max(d, 1.0f)) {
+                    images.depthEdgeMask[ImageRef(x, y)] = 1;
+                    images.depthEdgeMask[n] = 1;
+                }
+        }
+    for (int y = 1; y + 1 < size.y; ++y)
+        for (int x = 1; x + 1 < size.x; ++x)
+            for (const ImageRef n : {ImageRef(x, y), ImageRef(x - 1, y), ImageRef(x + 1, y), ImageRef(x, y - 1),
+                                     ImageRef(x, y + 1)})
+                if (images.depthEdgeMask[n] == 1)
+                    images.depthEdgeZone[ImageRef(x, y)] = 1;
+}
+
 } // namespace scene_optimisation

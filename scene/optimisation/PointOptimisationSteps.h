@@ -75,4 +75,9 @@ void writeColorCorrection(Quince* keyFrame, const CVD::SubImage<float>& weights,
 // The rounded colour offset: halves away from zero.
 int roundedColourOffset(float offset);
 
+// The key frame's depth-edge mask (depth jumps of more than 3 % between
+// neighbours) and its zone, the mask widened by a pixel, in its
+// post-processing images; the smoothing keeps corrections apart across them.
+void markPostProcessingDepthEdges(Quince& keyFrame);
+
 } // namespace scene_optimisation

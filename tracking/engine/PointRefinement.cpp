@@ -17,6 +17,7 @@
 #include "scene/Scene.h"
 #include "scene/optimisation/OptimisationPixels.h"
 #include "scene/optimisation/PoSmoothingSolver.h"
+#include "scene/optimisation/PointOptimisationSteps.h"
 #include "scene/optimisation/QuincePointOptFunctional.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/WeightImageFunction.h"
@@ -34,7 +35,6 @@ constexpr int kPasses = 3;
 constexpr int kClassificationThresholds[kPasses] = {28, 18, 1};
 // Smoothing iterations per pass; the last pass only gathers statistics.
 constexpr int kIterationLimits[kPasses] = {8, 8, 0};
-constexpr float kDepthEdgeJump = 0.03f;
 // Key-colour pixels (the mark for no colour) are left out of the luminance
 // comparison.
 constexpr unsigned short kNoLuminance = 0xffff;
@@ -58,31 +58,6 @@ Image<unsigned char> renderedWeights(ImageRef size)
     CVD::SubImage<unsigned char> out = pointStageView(weights);
     CVD::renderWeightImage(function, out, ImageRef(0, 0), 1, nullptr);
     return weights;
-}
-
-// Depth discontinuities of more than 3 % mark the edge mask; the zone widens
-// it by a pixel. The smoothing keeps corrections apart across the mask.
-void markDepthEdges(Quince& q)
-{
-    const ImageRef size = q.mDepth.size();
-    QuincePostProcessingImages& images = q.mPostProcessingImages;
-    images.depthEdgeMask = Image<unsigned char>(size, 0);
-    images.depthEdgeZone = Image<unsigned char>(size, 0);
-    for (int y = 0; y + 1 < size.y; ++y)
-        for (int x = 0; x + 1 < size.x; ++x) {
-            const float d = q.mDepth[ImageRef(x, y)];
-            for (const ImageRef n : {ImageRef(x + 1, y), ImageRef(x, y + 1)})
-                if (std::abs(q.mDepth[n] - d) > kDepthEdgeJump * std::max(d, 1.0f)) {
-                    images.depthEdgeMask[ImageRef(x, y)] = 1;
-                    images.depthEdgeMask[n] = 1;
-                }
-        }
-    for (int y = 1; y + 1 < size.y; ++y)
-        for (int x = 1; x + 1 < size.x; ++x)
-            for (const ImageRef n : {ImageRef(x, y), ImageRef(x - 1, y), ImageRef(x + 1, y), ImageRef(x, y - 1),
-                                     ImageRef(x, y + 1)})
-                if (images.depthEdgeMask[n] == 1)
-                    images.depthEdgeZone[ImageRef(x, y)] = 1;
 }
 
 // The passes weigh a neighbour's pixels by its weight image at the depth's
@@ -122,7 +97,7 @@ void prepareImages(Quince& q, bool held)
                                                        ? kNoLuminance
                                                        : static_cast<unsigned short>((c.red + c.green + c.blue) / 3);
             }
-    markDepthEdges(q);
+    scene_optimisation::markPostProcessingDepthEdges(q);
 }
 
 // Point neighbours: the optimisation edges' partners when the neighbour-graph

@@ -14,6 +14,7 @@
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/optimisation/PoSmoothingSolver.h"
+#include "scene/optimisation/PointOptimisationSteps.h"
 #include "scene/optimisation/QuincePointOptFunctional.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/align/KeyFrameWarpHook.h"
@@ -35,31 +36,6 @@ inline bool inBump(ImageRef p)
            p.y < kBumpOrigin.y + kBumpSize;
 }
 
-// Depth discontinuities of more than 3 % mark the edge mask; the zone
-// widens it by a pixel.
-inline void markDepthEdges(Quince& q)
-{
-    const ImageRef size = q.mDepth.size();
-    QuincePostProcessingImages& images = q.mPostProcessingImages;
-    images.depthEdgeMask = Image<unsigned char>(size, 0);
-    images.depthEdgeZone = Image<unsigned char>(size, 0);
-    for (int y = 0; y + 1 < size.y; ++y)
-        for (int x = 0; x + 1 < size.x; ++x) {
-            const float d = q.mDepth[ImageRef(x, y)];
-            for (const ImageRef n : {ImageRef(x + 1, y), ImageRef(x, y + 1)})
-                if (std::abs(q.mDepth[n] - d) > 0.03f * std::max(d, 1.0f)) {
-                    images.depthEdgeMask[ImageRef(x, y)] = 1;
-                    images.depthEdgeMask[n] = 1;
-                }
-        }
-    for (int y = 1; y + 1 < size.y; ++y)
-        for (int x = 1; x + 1 < size.x; ++x)
-            for (const ImageRef n : {ImageRef(x, y), ImageRef(x - 1, y), ImageRef(x + 1, y), ImageRef(x, y - 1),
-                                     ImageRef(x, y + 1)})
-                if (images.depthEdgeMask[n] == 1)
-                    images.depthEdgeZone[ImageRef(x, y)] = 1;
-}
-
 inline void preparePostProcessing(Quince& q, int index)
 {
     const ImageRef size = q.mDepth.size();
@@ -74,7 +50,7 @@ inline void preparePostProcessing(Quince& q, int index)
             const CVD::Rgb<unsigned char> c = q.mColor[ImageRef(x, y)];
             images.luminance[ImageRef(x, y)] = static_cast<unsigned short>((c.red + c.green + c.blue) / 3);
         }
-    markDepthEdges(q);
+    scene_optimisation::markPostProcessingDepthEdges(q);
     QuinceOptimizationState& state = q.optimizationState();
     state.optimisationIndex = index;
     state.fixed = q.mFixed;
