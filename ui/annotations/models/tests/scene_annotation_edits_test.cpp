@@ -16,6 +16,7 @@
 
 #include "scene/Scene.h"
 #include "testsupport/CommaDecimalLocale.h"
+#include "testsupport/GuiApplication.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/engine/TarnOperator.h"
@@ -268,6 +269,7 @@ TEST_F(AnnotationEdits, SortFilterMapsRowsByNumberForQml)
     SceneAnnotationModelSortFilter proxy;
     proxy.setAnnotationModel(&model_);
     proxy.setTypeFilter(AnnotationType::Point);
+    testsupport::guiApplication();
     QQmlEngine::setObjectOwnership(&proxy, QQmlEngine::CppOwnership);
     QJSEngine js;
     js.globalObject().setProperty("filter", js.newQObject(&proxy));
