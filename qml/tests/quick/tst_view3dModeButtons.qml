@@ -115,6 +115,10 @@ TestCase {
         compare(overlay.mapArea.width, overlay.sideBar.x);
         compare(overlay.width, page.loadedSceneVI.width);
         verify(findChild(overlay, "gnssNoTrajectoryText").visible);
+        // The map's annotation choice is the page's selection.
+        overlay.selectedSceneAnnotationChanged(5);
+        compare(page.selectedSceneAnnotationIndex, 5);
+        page.selectedSceneAnnotationIndex = -1;
         page.interactionMode = 0;
     }
 }
