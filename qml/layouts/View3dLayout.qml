@@ -442,50 +442,40 @@ PageFrame {
             visible: page.loadError === ""
             onClicked: laserScannerUpload.showFor(hvFile)
         },
-        StyledIcon {
+        View3DModeIcon {
             objectName: "annotateModeIcon"
             source: "qrc:/images/annotation.png"
             text: qsTr("Annotate")
-            hidden: page.loadError !== ""
-            active: !page.flying
-            checked: page.interactionMode === InteractionModes.annotate
-            onClicked: page.toggleInteractionMode(InteractionModes.annotate)
+            view3d: page
+            mode: InteractionModes.annotate
         },
-        StyledIcon {
+        View3DModeIcon {
             objectName: "targetsModeIcon"
             source: "qrc:/images/pickPoint.png"
             text: qsTr("Targets")
-            hidden: page.loadError !== ""
-            active: !page.flying
-            checked: page.interactionMode === InteractionModes.targets
-            onClicked: page.toggleInteractionMode(InteractionModes.targets)
+            view3d: page
+            mode: InteractionModes.targets
         },
-        StyledIcon {
+        View3DModeIcon {
             objectName: "hiResModeIcon"
             source: "qrc:/images/camera_hr.png"
             text: qsTr("Shots")
-            hidden: page.loadError !== ""
-            active: !page.flying
-            checked: page.interactionMode === InteractionModes.hiResFrames
-            onClicked: page.toggleInteractionMode(InteractionModes.hiResFrames)
+            view3d: page
+            mode: InteractionModes.hiResFrames
         },
-        StyledIcon {
+        View3DModeIcon {
             objectName: "coordinatesModeIcon"
             source: "qrc:/images/coord_cross_eye.png"
             text: qsTr("Coordinates")
-            hidden: page.loadError !== ""
-            active: !page.flying
-            checked: page.interactionMode === InteractionModes.coordinates
-            onClicked: page.toggleInteractionMode(InteractionModes.coordinates)
+            view3d: page
+            mode: InteractionModes.coordinates
         },
-        StyledIcon {
+        View3DModeIcon {
             objectName: "gnssMapModeIcon"
             source: "qrc:/images/latlong.png"
             text: qsTr("Map")
-            hidden: page.loadError !== ""
-            active: !page.flying
-            checked: page.interactionMode === InteractionModes.gnssMap
-            onClicked: page.toggleInteractionMode(InteractionModes.gnssMap)
+            view3d: page
+            mode: InteractionModes.gnssMap
         },
         StyledIcon {
             objectName: "sensorFramesIcon"
