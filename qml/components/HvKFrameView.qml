@@ -18,6 +18,8 @@ HvFrameView {
     }
     readonly property bool showingQuince: quinceIndex >= 0
     property bool pickingEnabled: true
+    // Whether a long press shows the magnifier: only where it picks a point.
+    property bool magnifyLongPress: true
     readonly property alias centerAlpha: magnifier.centerAlpha
     readonly property alias sectionSize: magnifier.sectionSize
     property bool measurementDragActive: false
@@ -90,7 +92,7 @@ HvFrameView {
         z: 10
         quinceIndex: kfView.quinceIndex
         zoom: kfView.contentScale > 0 ? kfView.contentScale : 1
-        visible: kfView.pickingEnabled && (kfView.longPressActive || kfView.measurementDragActive)
+        visible: kfView.pickingEnabled && ((kfView.magnifyLongPress && kfView.longPressActive) || kfView.measurementDragActive)
     }
 
     // Above the view's own pointer handling, moved and scaled with the

@@ -35,6 +35,12 @@ Item {
     readonly property bool chessCornerTargets: targetsMode && !aprilTagMode
     readonly property bool aprilTagTargets: targetsMode && aprilTagMode
     readonly property bool choosingAppendFrame: interactionMode === InteractionModes.selectAppendFrame
+    // A long press that places something: measuring, annotating, picking
+    // coordinate-system points, or placing chess corners.
+    readonly property bool longPressPlaces: (measureMode && sceneViewItem !== null && sceneViewItem.measuring === true)
+                                            || (annotateMode && sceneViewItem !== null && sceneViewItem.annotating === true)
+                                            || interactionMode === InteractionModes.coordinates
+                                            || chessCornerTargets
     readonly property var controlTargetNames: controlTargetsModelRef && controlTargetsModelRef.controlTargetNames
                                               ? controlTargetsModelRef.controlTargetNames : []
     readonly property var targetReprojections: grid.targetReprojections
@@ -272,6 +278,7 @@ Item {
         anchors.fill: parent
         visible: frameIndex >= 0
         sortFilterModel: grid.sortFilterModel
+        magnifyLongPress: group.longPressPlaces
         annotationsList: group.annotateMode && group.quincePointsManagerRef
                          ? group.listOf(group.quincePointsManagerRef.annotationsLists, quinceIndex) : null
         measureLineList: group.measureMode && group.quincePointsManagerRef

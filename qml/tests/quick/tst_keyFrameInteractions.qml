@@ -193,6 +193,7 @@ TestCase {
         page.modeOverlay.item = null;
         measurements.selectedNumberOfPoints = 2;
         viewItem.isGoingToAppend = false;
+        viewItem.measuring = true;
         dialogHandler.callbackOnCompletedDialog = null;
         dialogHandler.gateShown = 0;
         mainData.startedScans = [];
@@ -528,6 +529,21 @@ TestCase {
         compare(picks[1], ["setMeasurePoint2D", false, 1, 0.5, 0.6, 1]);
         var tail = calls.slice(calls.length - 2);
         compare(tail, [["dragStopped"], ["chooser"]]);
+    }
+
+    function test_theMagnifierHelpsOnlyLongPressesThatPlaceSomething() {
+        var group = groupInMode(InteractionModes.measure, null);
+        verify(group.frameView.magnifyLongPress);
+        viewItem.measuring = false;
+        verify(!group.frameView.magnifyLongPress);
+        viewItem.measuring = true;
+        group.interactionMode = InteractionModes.basic;
+        verify(!group.frameView.magnifyLongPress);
+        group.interactionMode = InteractionModes.targets;
+        page.modeOverlay.item = targetingOverlay;
+        verify(group.frameView.magnifyLongPress, "placing chess corners");
+        targetingOverlay.aprilTagMode = true;
+        verify(!group.frameView.magnifyLongPress, "AprilTags are not placed");
     }
 
     function test_longPressMovesPlaceTheNewPointDirectly() {
