@@ -152,8 +152,8 @@ Item {
         var record = chessCornersManagerRef ? chessCornersManagerRef.getChessCorner(quinceIndex, corner) : null;
         chessCornerMenu.kfIndex = quinceIndex;
         chessCornerMenu.ccIndex = corner;
-        chessCornerMenu.enableRemoveID = record ? record.targetAssociation >= 0 : false;
-        chessCornerMenu.enableRemoveUserCorner = record ? record.isUser === true : false;
+        chessCornerMenu.enableRemoveID = record ? fieldOf(record, "targetAssociation") >= 0 : false;
+        chessCornerMenu.enableRemoveUserCorner = fieldOf(record, "isUser") === true;
         chessCornerMenu.availableTargetsList = controlTargetsModelRef && controlTargetsModelRef.controlTargetData
                                                ? controlTargetsModelRef.controlTargetData : [];
         var p = frameView.viewPointOf(rX, rY);
@@ -167,11 +167,19 @@ Item {
         var hasTarget = targetingItem.findControlTarget(String(tagID)) >= 0;
         aprilTagMenu.kfIndex = quince;
         aprilTagMenu.aprilTagID = tagID;
-        aprilTagMenu.initialState = tag ? tag.targetIndex >= 0 : false;
+        aprilTagMenu.initialState = tag ? fieldOf(tag, "targetIndex") >= 0 : false;
         aprilTagMenu.enable_Toggle = hasTarget;
         aprilTagMenu.enable_SetMain = hasTarget;
         aprilTagMenu.enable_NewControl = !hasTarget;
         aprilTagMenu.showAt(mx, my);
+    }
+    // A field of a detection record, which offers its fields both as
+    // properties and as methods of the same name.
+    function fieldOf(record, name) {
+        if (!record)
+            return undefined;
+        var value = record[name];
+        return typeof value === "function" ? value.call(record) : value;
     }
     function targetingDialogs() {
         return targetingOverlay && targetingOverlay.dialogs ? targetingOverlay.dialogs : null;

@@ -44,7 +44,10 @@ TestCase {
     QtObject {
         id: chessCorners
         property var quinceChessCornersModelLists: [null, cornersOfFrame1]
-        property var records: [{ targetAssociation: 1, isUser: false }, { targetAssociation: -1, isUser: true }]
+        // The native records answer as properties or, by the same names, as
+        // methods: both forms are read.
+        property var records: [{ targetAssociation: 1, isUser: false },
+                               { targetAssociation: function() { return -1; }, isUser: function() { return true; } }]
         function getChessCorner(kf, cc) { return records[cc]; }
     }
     ListModel { id: tagsOfFrame1 }
