@@ -3,8 +3,11 @@
 before and after the post-processing driver, beside a loop-closed pose graph
 that Open3D builds on the same key frames.
 
-1. Makes (once) a looped generated sequence: the studio's closed path,
-   600 frames at 640 x 480 with realistic noise (make-synthetic-sequence).
+1. Makes (once) a looped generated sequence with make-synthetic-sequence:
+   600 frames of the studio with realistic noise, its closed path run 4
+   times over (speed 4: four laps through the same poses), in the playback
+   camera's streams (1280 x 720 colour beside 848 x 480 depth), as the
+   program's playback camera scans it.
 2. Runs track-sequence on it with --post-process, which writes the key
    frames' poses before (OUT.txt.keyframes-live) and after
    (OUT.txt.keyframes) post-processing.
@@ -14,7 +17,10 @@ that Open3D builds on the same key frames.
    tracker saw near each other (within 0.6 m and 35 degrees, at least 3
    key frames apart) verified as Open3D's reconstruction pipeline verifies
    them (odometry succeeds and informs at least 30 % of the pixels), then
-   global_optimization (Levenberg-Marquardt, loop edges uncertain).
+   global_optimization (Levenberg-Marquardt, loop edges uncertain). The
+   peer gets the frames as Open3D's pipeline wants them: colour registered
+   onto the depth grid through the cameras of intrinsics.txt (track-sequence
+   hands the tracker the colour only rescaled onto the depth grid).
 4. Scores the three sets of key-frame poses against groundtruth.txt the same
    way: ATE, the RMS of the camera-centre differences after the closed-form
    rigid fit (no scale) of the estimate onto the ground truth, millimetres.
@@ -22,7 +28,8 @@ that Open3D builds on the same key frames.
 The target: optimised ATE at most half the live one and at most Open3D's.
 
 Usage: python3 bench/open3d_loop_closure.py [--build build] [--work DIR]
-       [--scene studio] [--frames 600] [--seed 1] [--reuse]
+       [--scene studio] [--frames 600] [--laps 4] [--seed 1]
+       [--camera playback|vga] [--reuse]
 (--reuse scores the poses of an earlier run in DIR without tracking again.)"""
 import argparse
 import os
@@ -75,18 +82,47 @@ def nearest(entries, t):
     return min(entries, key=lambda e: abs(e[0] - t))
 
 
-def read_intrinsics(folder):
+def read_cameras(folder):
+    """The depth camera (Open3D pinhole), the colour camera (fx, fy, cx, cy),
+    depth to colour (4 x 4, metres) and the depth units per metre."""
     values = {}
     with open(os.path.join(folder, "intrinsics.txt"), encoding="ascii") as f:
         for line in f:
             fields = line.split()
             if fields and not fields[0].startswith("#"):
-                values[fields[0]] = fields[1:]
-    w, h, fx, fy, cx, cy = (float(v) for v in values["depth"][:6])
-    if values["colour"][:6] != values["depth"][:6] or any(float(v) != 0.0 for v in values["depth"][6:]):
-        raise SystemExit("open3d_loop_closure: the peer needs colour and depth of one pinhole camera (--camera vga)")
-    return (o3d.camera.PinholeCameraIntrinsic(int(w), int(h), fx, fy, cx, cy),
-            float(values["depth_units_per_metre"][0]))
+                values[fields[0]] = [float(v) for v in fields[1:]]
+    if any(v != 0.0 for v in values["depth"][6:] + values["colour"][6:]):
+        raise SystemExit("open3d_loop_closure: the peer needs pinhole cameras (no lens distortion)")
+    w, h, fx, fy, cx, cy = values["depth"][:6]
+    tx, ty, tz, qx, qy, qz, qw = values["depth_to_colour"]
+    depth_to_colour = np.eye(4)
+    depth_to_colour[:3, :3] = o3d.geometry.get_rotation_matrix_from_quaternion([qw, qx, qy, qz])
+    depth_to_colour[:3, 3] = [tx, ty, tz]
+    return (o3d.camera.PinholeCameraIntrinsic(int(w), int(h), fx, fy, cx, cy), values["colour"][:6],
+            depth_to_colour, values["depth_units_per_metre"][0])
+
+
+def registered(colour, depth, depth_camera, colour_camera, depth_to_colour, units):
+    """Colour and depth on the depth grid, as Open3D's RGB-D pipeline wants
+    them: each depth pixel takes the colour its point projects to (nearest
+    pixel); depth without colour (outside the colour camera's view) is
+    dropped."""
+    c, d = np.asarray(colour), np.asarray(depth).astype(np.float64) / units
+    h, w = d.shape
+    fx, fy = depth_camera.get_focal_length()
+    cx, cy = depth_camera.get_principal_point()
+    u, v = np.meshgrid(np.arange(w), np.arange(h))
+    points = np.stack([(u - cx) / fx * d, (v - cy) / fy * d, d], axis=-1) @ depth_to_colour[:3, :3].T
+    points += depth_to_colour[:3, 3]
+    cw, ch, cfx, cfy, ccx, ccy = colour_camera
+    z = np.where(points[..., 2] > 0.0, points[..., 2], np.inf)
+    cu = np.rint(points[..., 0] / z * cfx + ccx).astype(np.int64)
+    cv = np.rint(points[..., 1] / z * cfy + ccy).astype(np.int64)
+    seen = (d > 0.0) & (cu >= 0) & (cu < int(cw)) & (cv >= 0) & (cv < int(ch))
+    out = np.zeros((h, w, 3), dtype=np.uint8)
+    out[seen] = c[cv[seen], cu[seen]]
+    kept = np.where(seen, np.asarray(depth), 0).astype(np.uint16)
+    return o3d.geometry.Image(out), o3d.geometry.Image(kept)
 
 
 def ate_mm(estimate, truth):
@@ -101,13 +137,13 @@ def ate_mm(estimate, truth):
     return 1000.0 * np.sqrt(np.mean(np.sum(residual * residual, axis=1)))
 
 
-def make_sequence(build, folder, scene, frames, seed):
+def make_sequence(build, folder, args):
     if os.path.exists(os.path.join(folder, "rgb.txt")):
         return
     print(f"open3d_loop_closure: making {folder}", file=sys.stderr)
-    subprocess.run([os.path.join(build, "testsupport/synthetic/make-synthetic-sequence"), "--scene", scene,
-                    "--frames", str(frames), "--seed", str(seed), "--noise", "realistic", "--camera", "vga",
-                    "--quiet", "--out", folder], check=True)
+    subprocess.run([os.path.join(build, "testsupport/synthetic/make-synthetic-sequence"), "--scene", args.scene,
+                    "--frames", str(args.frames), "--speed", str(args.laps), "--seed", str(args.seed),
+                    "--noise", "realistic", "--camera", args.camera, "--quiet", "--out", folder], check=True)
 
 
 def track(build, folder, out):
@@ -120,12 +156,12 @@ def track(build, folder, out):
 
 class KeyFrameImages:
     def __init__(self, folder, timestamps):
-        self.intrinsic, units = read_intrinsics(folder)
+        self.intrinsic, colour_camera, depth_to_colour, units = read_cameras(folder)
         colour, depth = read_index(folder, "rgb.txt"), read_index(folder, "depth.txt")
         self.images = []
         for t in timestamps:
-            rgb = o3d.io.read_image(nearest(colour, t)[1])
-            d = o3d.io.read_image(nearest(depth, t)[1])
+            rgb, d = registered(o3d.io.read_image(nearest(colour, t)[1]), o3d.io.read_image(nearest(depth, t)[1]),
+                                self.intrinsic, colour_camera, depth_to_colour, units)
             self.images.append(o3d.geometry.RGBDImage.create_from_color_and_depth(
                 rgb, d, depth_scale=units, depth_trunc=DEPTH_MAX, convert_rgb_to_intensity=True))
 
@@ -187,15 +223,17 @@ def main():
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "orbex-loop-closure"))
     parser.add_argument("--scene", default="studio")
     parser.add_argument("--frames", type=int, default=600)
+    parser.add_argument("--laps", type=int, default=4)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--camera", default="playback", choices=("playback", "vga"))
     parser.add_argument("--reuse", action="store_true")
     args = parser.parse_args()
     o3d.utility.set_verbosity_level(o3d.utility.VerbosityLevel.Error)
 
-    folder = os.path.join(args.work, f"{args.scene}-f{args.frames}-s{args.seed}")
-    out = os.path.join(args.work, f"{args.scene}-f{args.frames}-s{args.seed}.txt")
+    name = f"{args.scene}-{args.camera}-f{args.frames}-x{args.laps}-s{args.seed}"
+    folder, out = os.path.join(args.work, name), os.path.join(args.work, name + ".txt")
     os.makedirs(args.work, exist_ok=True)
-    make_sequence(args.build, folder, args.scene, args.frames, args.seed)
+    make_sequence(args.build, folder, args)
     if not args.reuse:
         track(args.build, folder, out)
 

@@ -1,10 +1,17 @@
 // Post-processing of a scan of 50 key frames, stage by stage: the tracking
 // rig (as track-sequence runs it, 2 workers) scans a generated studio
-// sequence (640 x 480, realistic noise, rendered here) until it has made 50
+// sequence (640 x 480, realistic noise, rendered here) until it holds 50
 // key frames; then the driver runs once as the program's "optimise" runs it
 // (mode 4, no control targets, colour levelling on). The scan is made
 // before the timed run and not timed. Counters give each stage's seconds,
 // read off the driver's progress (pose 40 %, depth 45 %, colour 15 %).
+//
+// The studio's sweep stays in a small part of the room, so the rig's own
+// novelty rule makes only about ten key frames on it. The scan is made
+// denser as a user's "add key frame" would: while the camera is tracked
+// well, a frame that comes kFramesPerKeyFrame frames after the last key
+// frame becomes one (at its tracked pose, linked to the nearest key frame).
+//
 // Target: under 60 s in all. Run pinned:
 //   taskset -c 0,1 build/bench/post_processing_bench
 
@@ -12,10 +19,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "core/ProgressHandler.h"
+#include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "tracking/align/KeyFrameWarpHook.h"
@@ -26,8 +35,8 @@
 namespace {
 
 constexpr int kKeyFrames = 50;
-// More than the rig needs for 50 key frames on the studio's path.
-constexpr int kMaxFrames = 1200;
+constexpr int kMaxFrames = 600;
+constexpr int kFramesPerKeyFrame = 11;
 constexpr int kThreads = 2;
 // Where the driver's progress stands when a stage ends.
 constexpr float kPoseStageEnd = 0.40f;
@@ -68,14 +77,33 @@ synthetic::SyntheticSequenceOptions studioSequence()
     return options;
 }
 
+// A key frame of `frame` at the tracked pose, linked to the nearest one.
+void addKeyFrame(engine::LiveTrackingRig& rig, const ProcessedRGBDImage& frame)
+{
+    TarnOperator& engine = rig.engine();
+    Scene& scene = *engine::sceneOf(engine.scene());
+    std::vector<Quince*> nearest;
+    scene.findNearestQuinces(engine.currentPose.inverse().get_translation(), 1, nearest, 9999999.9f);
+    engine.createQuince(frame, rig.lastStats(), nearest.empty() ? nullptr : nearest[0], nullptr);
+}
+
 // Tracks rendered frames until the scan holds `keyFrames` key frames;
 // returns the number of frames it took.
 int scanKeyFrames(engine::LiveTrackingRig& rig, const synthetic::SyntheticRenderer& renderer, int keyFrames)
 {
-    for (int frame = 0; frame < kMaxFrames; ++frame) {
-        rig.step(engine::processedFrame(renderer.colourFrame(frame), renderer.depthFrame(frame)));
+    int sinceKeyFrame = 0;
+    for (int index = 0; index < kMaxFrames; ++index) {
+        const ProcessedRGBDImage frame =
+            engine::processedFrame(renderer.colourFrame(index), renderer.depthFrame(index));
+        const int before = rig.engine().numQuinces();
+        rig.step(frame);
+        sinceKeyFrame = rig.engine().numQuinces() > before ? 0 : sinceKeyFrame + 1;
+        if (sinceKeyFrame >= kFramesPerKeyFrame && rig.trackingStatus() == 1) {
+            addKeyFrame(rig, frame);
+            sinceKeyFrame = 0;
+        }
         if (rig.engine().numQuinces() >= keyFrames)
-            return frame + 1;
+            return index + 1;
     }
     throw std::runtime_error("the studio sequence gave only " + std::to_string(rig.engine().numQuinces()) +
                              " key frames in " + std::to_string(kMaxFrames) + " frames");
