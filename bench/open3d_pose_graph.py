@@ -14,7 +14,8 @@ reconstruction pipeline marks them.
 Usage (pinned like the benchmark; bench/run_pose_graph_bench.sh does this):
   taskset -c 0,1 python3 bench/open3d_pose_graph.py [--ours BENCH.json] GRAPH.txt [GRAPH.txt ...]
 With --ours (the benchmark's --benchmark_out JSON) each graph's line is
-followed by the benchmark's figures and the ratio of the two times."""
+followed by the benchmark's figures and the ratio of the two times (wall
+and CPU: on a busy machine the CPU times compare more fairly)."""
 import copy
 import json
 import sys
@@ -85,22 +86,23 @@ def solve(path):
     graph = build(start, edges)
     option = o3d.pipelines.registration.GlobalOptimizationOption(
         max_correspondence_distance=0.075, edge_prune_threshold=0.25, preference_loop_closure=1.0, reference_node=0)
-    best, result = None, None
+    best, best_cpu, result = None, None, None
     for _ in range(RUNS):
         work = copy.deepcopy(graph)
-        began = time.perf_counter()
+        began, began_cpu = time.perf_counter(), time.process_time()
         o3d.pipelines.registration.global_optimization(
             work, o3d.pipelines.registration.GlobalOptimizationLevenbergMarquardt(),
             o3d.pipelines.registration.GlobalOptimizationConvergenceCriteria(), option)
-        elapsed = time.perf_counter() - began
+        elapsed, cpu = time.perf_counter() - began, time.process_time() - began_cpu
         if best is None or elapsed < best:
             best, result = elapsed, work
+        best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
     start_mm, start_deg = errors(start, truth)
     mm, deg = errors([node.pose for node in result.nodes], truth)
     print(f"open3d {len(truth):4d} key frames, {len(result.edges)} of {len(edges)} edges kept: "
-          f"{best * 1000:9.3f} ms, start {start_mm:8.3f} mm {start_deg:7.4f} deg, "
+          f"{best * 1000:9.3f} ms (cpu {best_cpu * 1000:9.3f} ms), start {start_mm:8.3f} mm {start_deg:7.4f} deg, "
           f"error {mm:7.3f} mm {deg:7.4f} deg")
-    return len(truth), best * 1000.0
+    return len(truth), best * 1000.0, best_cpu * 1000.0
 
 
 def our_runs(path):
@@ -125,16 +127,17 @@ def main():
         return 2
     o3d.utility.set_verbosity_level(o3d.utility.VerbosityLevel.Error)
     for path in args:
-        count, theirs_ms = solve(path)
+        count, theirs_ms, theirs_cpu_ms = solve(path)
         run = ours.get(count)
         if run is None:
             continue
         factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[run.get("time_unit", "ns")]
-        ours_ms = run["real_time"] * factor
+        ours_ms, ours_cpu_ms = run["real_time"] * factor, run["cpu_time"] * factor
         print(f"orbex  {count:4d} key frames, {int(run['edges'])} edges:{' ' * 17}"
-              f"{ours_ms:9.3f} ms, start {run['start_mm']:8.3f} mm {run['start_deg']:7.4f} deg, "
-              f"error {run['error_mm']:7.3f} mm {run['error_deg']:7.4f} deg")
-        print(f"time ratio (orbex / open3d) at {count} key frames: {ours_ms / theirs_ms:.2f}")
+              f"{ours_ms:9.3f} ms (cpu {ours_cpu_ms:9.3f} ms), start {run['start_mm']:8.3f} mm "
+              f"{run['start_deg']:7.4f} deg, error {run['error_mm']:7.3f} mm {run['error_deg']:7.4f} deg")
+        print(f"time ratio (orbex / open3d) at {count} key frames: {ours_ms / theirs_ms:.2f} "
+              f"(cpu time {ours_cpu_ms / theirs_cpu_ms:.2f})")
     return 0
 
 
