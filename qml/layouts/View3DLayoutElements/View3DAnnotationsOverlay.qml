@@ -81,11 +81,13 @@ Item {
         else
             openEditor();
     }
+    // A scene point's view pixel, with its depth in front of the camera as z
+    // (not w: in the orthographic view w stays positive behind the camera).
     function projected(position) {
         if (!sceneView || !sceneView.sceneViewMatrix)
             return Qt.vector3d(0, 0, -1);
         var p = sceneView.sceneViewMatrix.times(Qt.vector4d(position.x, position.y, position.z, 1));
-        return p.w !== 0 ? Qt.vector3d(p.x / p.w, p.y / p.w, p.w) : Qt.vector3d(0, 0, -1);
+        return p.w !== 0 ? Qt.vector3d(p.x / p.w, p.y / p.w, p.z) : Qt.vector3d(0, 0, -1);
     }
 
     // --- The editor and the class chooser (the 3D view has no dialog
