@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import "../../styles"
 import "CoordSystemCodes.js" as Codes
+import "../../components/ScenePixel.js" as ScenePixel
 
 // Names the three axis ends of the shown coordinate system in the 3D view:
 // each label stands where its axis end is projected, while that end lies in
@@ -32,15 +33,11 @@ Item {
     }
 
     // Where the end of one axis lands: x and y in pixels, visible when it lies
-    // in front of the camera (in the orthographic view w stays positive behind
-    // the camera too, so the depth decides).
+    // in front of the camera.
     function projectedEnd(axis) {
-        var end = Qt.vector4d(axis === 0 ? axisLength : 0, axis === 1 ? axisLength : 0,
-                              axis === 2 ? axisLength : 0, 1);
-        var p = axesToPixels.times(end);
-        if (!(p.z > 0) || p.w === 0)
-            return { x: 0, y: 0, inFront: false };
-        return { x: p.x / p.w, y: p.y / p.w, inFront: true };
+        var p = ScenePixel.project(axesToPixels, Qt.vector3d(axis === 0 ? axisLength : 0, axis === 1 ? axisLength : 0,
+                                                             axis === 2 ? axisLength : 0));
+        return { x: p.x, y: p.y, inFront: p.z > 0 };
     }
     function occluded(axis) {
         return (axis === 0 ? occlusion.x : axis === 1 ? occlusion.y : occlusion.z) !== 0;
