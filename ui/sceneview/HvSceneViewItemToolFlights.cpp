@@ -21,7 +21,7 @@ constexpr int kToolFlightDurationMs = 1000;
 constexpr double kBirdsEyeDefaultDistance = 5000.0;
 constexpr double kBoxViewDistance = 5000.0;
 
-TooN::Matrix<3> diagonal(double a, double b, double c)
+TooN::Matrix<3> toolFlightDiagonal(double a, double b, double c)
 {
     TooN::Matrix<3> m = TooN::Zeros;
     m[0][0] = a;
@@ -31,7 +31,7 @@ TooN::Matrix<3> diagonal(double a, double b, double c)
 }
 
 // A quarter turn about z.
-TooN::Matrix<3> quarterTurnAboutZ()
+TooN::Matrix<3> toolFlightQuarterTurnAboutZ()
 {
     TooN::Matrix<3> m = TooN::Zeros;
     m[0][1] = -1.0;
@@ -42,8 +42,8 @@ TooN::Matrix<3> quarterTurnAboutZ()
 
 // Extents of the points along the axes of `toAxes` (single precision, as the
 // vantage points take theirs); nullopt without points.
-std::optional<TooN::Vector<3, float>> extentAlong(const std::vector<DimensioningEngine::Point>& points,
-                                                  const TooN::Matrix<3>& toAxes)
+std::optional<TooN::Vector<3, float>> floorPointExtentAlong(const std::vector<DimensioningEngine::Point>& points,
+                                                            const TooN::Matrix<3>& toAxes)
 {
     if (points.empty())
         return std::nullopt;
@@ -59,7 +59,7 @@ std::optional<TooN::Vector<3, float>> extentAlong(const std::vector<Dimensioning
     return high - low;
 }
 
-TooN::Vector<3> boxCentroid(const std::array<DimensioningEngine::Corner, 8>& corners)
+TooN::Vector<3> dimensioningBoxCentroid(const std::array<DimensioningEngine::Corner, 8>& corners)
 {
     TooN::Vector<3> sum = TooN::Zeros;
     for (const DimensioningEngine::Corner& c : corners)
@@ -69,7 +69,7 @@ TooN::Vector<3> boxCentroid(const std::array<DimensioningEngine::Corner, 8>& cor
 
 // A camera at `position` looking along the third column of `rotation`
 // (world from camera), as the camera-from-world pose a flight takes.
-TooN::SE3<double> cameraLookingFrom(const TooN::Matrix<3>& rotation, const TooN::Vector<3>& position)
+TooN::SE3<double> toolFlightCameraAt(const TooN::Matrix<3>& rotation, const TooN::Vector<3>& position)
 {
     return TooN::SE3<double>(TooN::SO3<double>(rotation), position).inverse();
 }
@@ -96,10 +96,10 @@ TooN::SE3<double> HvSceneViewItem::getDimensioningBirdsEyeViewPose(double& rToDi
 
     // Looking down the floor's normal; a quarter turn about it when the
     // floor's points reach further along the image's height than its width.
-    TooN::Matrix<3> b = floor * diagonal(1.0, -1.0, -1.0);
-    std::optional<TooN::Vector<3, float>> extent = extentAlong(points, b.T());
+    TooN::Matrix<3> b = floor * toolFlightDiagonal(1.0, -1.0, -1.0);
+    std::optional<TooN::Vector<3, float>> extent = floorPointExtentAlong(points, b.T());
     if (extent && (*extent)[1] > (*extent)[0]) {
-        b = floor * quarterTurnAboutZ() * diagonal(1.0, -1.0, -1.0);
+        b = floor * toolFlightQuarterTurnAboutZ() * toolFlightDiagonal(1.0, -1.0, -1.0);
         std::swap((*extent)[0], (*extent)[1]);
     }
     if (extent)
@@ -191,11 +191,10 @@ void HvSceneViewItem::onDimensioningBoxEditorSelectionSuccessful()
                                      << std::endl;
             return;
         }
-        const TooN::Vector<3> centroid = boxCentroid(engine->sceneModel().mDimensioning.cornersCopy());
+        const TooN::Vector<3> centroid = dimensioningBoxCentroid(engine->sceneModel().mDimensioning.cornersCopy());
         // The camera keeps its orientation and looks at the box from afar.
-        const TooN::Matrix<3> rotation =
-            viewInteractionHandler_->cameraPose().inverse().get_rotation().get_matrix();
-        flyToPose(cameraLookingFrom(rotation, centroid - kBoxViewDistance * rotation.T()[2]), kBoxViewDistance, 0.0f,
+        const TooN::Matrix<3> rotation = viewInteractionHandler_->cameraPose().inverse().get_rotation().get_matrix();
+        flyToPose(toolFlightCameraAt(rotation, centroid - kBoxViewDistance * rotation.T()[2]), kBoxViewDistance, 0.0f,
                   kToolFlightDurationMs);
     });
     setLockViewAxis(false);
