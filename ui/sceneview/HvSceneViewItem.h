@@ -300,14 +300,14 @@ public:
 public:
     bool dimensioningAutoFlyToView() const { return dimensioningAutoFlyToView_; }
     void setDimensioningAutoFlyToView(bool autoFly);
+
+public slots:
     // The floor of box dimensioning seen from above (world from camera),
     // framing the floor's points with their longer side across the view;
     // the distance that frames them goes to `rToDistance`. Without a scan the
     // identity, and the distance stays; without floor points the distance
     // stays as well.
     TooN::SE3<double> getDimensioningBirdsEyeViewPose(double& rToDistance);
-
-public slots:
     // With saveOriginalPose the view flown from is kept in the scan's fill
     // volume first, to come back to.
     void flyToDimensioningFloorBirdsEyeView(bool saveOriginalPose);
@@ -339,8 +339,9 @@ public:
     // without loading, saving or releasing it.
     Q_INVOKABLE void showSceneOf(QObject* scanView);
     float projectionFactor() const { return projectionFactor_; }
-    // The orbit distance of the camera, saved with the view.
-    double cameraDistance() const { return cameraDistance_; }
+    // The orbit distance of the view camera, which annotations save with
+    // their view.
+    double cameraDistance() const { return viewCameraScale(); }
 
     // --- flights, vantage points, status, saving and debug controls
     // (HvSceneViewItemFlights.cpp, HvSceneViewItemViews.cpp,
@@ -677,7 +678,6 @@ private:
     TooN::SE3<double> cameraPose_;
     QMatrix4x4 pixelProjection_;
     float projectionFactor_ = 0.0f;
-    double cameraDistance_ = 0.0;
     std::array<double, 6> orthographicBounds_{};
     CVD::Image<unsigned short> lastFrameDepth_;
 

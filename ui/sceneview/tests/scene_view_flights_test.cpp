@@ -156,6 +156,7 @@ TEST_F(SceneViewFlightTest, APoseWithDurationZeroMovesTheCameraWithoutAFlight)
     EXPECT_TRUE(events_.empty());
     EXPECT_LT(poseDistance(item_.viewCameraPose(), target), 1e-9);
     EXPECT_DOUBLE_EQ(item_.viewCameraScale(), 321.0);
+    EXPECT_DOUBLE_EQ(item_.cameraDistance(), 321.0) << "the distance annotations save with their view";
 }
 
 TEST_F(SceneViewFlightTest, ADoubleClickedPointIsFlownTo)
