@@ -330,14 +330,43 @@ public:
     Q_INVOKABLE void changeFillVolumeHeight(float valueInMm);
     Q_INVOKABLE void changeFillVolumeRotation(float valueX, float valueY);
     Q_INVOKABLE void clearFillVolumeData();
-    // Camera moves for the fill volume and the dimensioning floor. The item
-    // has no camera animation yet: each move places the camera at once.
-    // With keepCurrentView, the bird's-eye move first saves the current view
-    // (pose, distance, projection factor) in the scan's fill volume.
-    Q_INVOKABLE void flyToDimensioningFloorBirdsEyeView(bool keepCurrentView);
-    Q_INVOKABLE void flyToCameraViewBeforeFillVolume();
-    Q_INVOKABLE void flyToCameraViewFillVolume();
     TooN::SE3<double> cameraPose() const { return cameraPose_; }
+
+    // --- the camera flights of the fill volume and of box dimensioning
+    // (HvSceneViewItemToolFlights.cpp). Each flies like every other camera
+    // move; the scene-reading ones do nothing without a scan but log.
+    Q_PROPERTY(bool dimensioningAutoFlyToView READ dimensioningAutoFlyToView WRITE setDimensioningAutoFlyToView
+                   NOTIFY dimensioningAutoFlyToViewChanged)
+
+public:
+    bool dimensioningAutoFlyToView() const { return dimensioningAutoFlyToView_; }
+    void setDimensioningAutoFlyToView(bool autoFly);
+
+public slots:
+    // The floor of box dimensioning seen from above (world from camera),
+    // framing the floor's points with their longer side across the view;
+    // the distance that frames them goes to `rToDistance`. Without a scan the
+    // identity, and the distance stays; without floor points the distance
+    // stays as well.
+    TooN::SE3<double> getDimensioningBirdsEyeViewPose(double& rToDistance);
+    // With saveOriginalPose the view flown from is kept in the scan's fill
+    // volume first, to come back to.
+    void flyToDimensioningFloorBirdsEyeView(bool saveOriginalPose);
+    void flyToCameraViewBeforeFillVolume();
+    void flyToCameraViewFillVolume();
+    void onDimensioningBoxEditorInitialized();
+    void onDimensioningBoxEditorSelectionSuccessful();
+
+signals:
+    void dimensioningAutoFlyToViewChanged();
+
+private:
+    // The five-argument fly to a pose: its logarithm's halves, as every
+    // flight target travels.
+    void flyToPose(const TooN::SE3<double>& pose, double distance, float orthoLambda, int durationMs);
+    bool dimensioningAutoFlyToView_ = true;
+
+public:
 
     // --- design comparison (HvSceneViewItemDesign.cpp) ---
     // Blend 0 shows the scan alone, 1 the design alone (see SceneRenderSettings).
@@ -351,8 +380,9 @@ public:
     // without loading, saving or releasing it.
     Q_INVOKABLE void showSceneOf(QObject* scanView);
     float projectionFactor() const { return projectionFactor_; }
-    // The orbit distance of the camera, saved with the view.
-    double cameraDistance() const { return cameraDistance_; }
+    // The orbit distance of the view camera, which annotations save with
+    // their view.
+    double cameraDistance() const { return viewCameraScale(); }
 
     // --- flights, vantage points, status, saving and debug controls
     // (HvSceneViewItemFlights.cpp, HvSceneViewItemViews.cpp,
@@ -676,7 +706,6 @@ private:
     // Runs `change` on the scan's fill volume, then announces and redraws.
     template <typename Change>
     void changeFillVolume(Change&& change);
-    void placeCamera(const TooN::SE3<double>& pose, double distance, float projectionFactor);
     // Render thread, from renderDone: reads the engine's pick of this frame
     // and queues it to applyProjectedCentreOfInterest.
     void queueProjectedCentreOfInterest(const SceneViewFrameSettings& settings);
@@ -690,7 +719,6 @@ private:
     TooN::SE3<double> cameraPose_;
     QMatrix4x4 pixelProjection_;
     float projectionFactor_ = 0.0f;
-    double cameraDistance_ = 0.0;
     std::array<double, 6> orthographicBounds_{};
     CVD::Image<unsigned short> lastFrameDepth_;
 
