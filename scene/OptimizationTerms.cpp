@@ -343,6 +343,12 @@ void setSingleAlignmentFunctional(SingleAlignmentFunctional f)
     gFunctional = std::move(f);
 }
 
+bool hasSingleAlignmentFunctional()
+{
+    std::lock_guard lock(gFunctionalMutex);
+    return static_cast<bool>(gFunctional);
+}
+
 void addDenseAlignmentTerm(QuinceOptimizationState& a, Quince& b, int level, const MestimatorSettings& settings,
                            bool skip, double s, NormalEquations& system, DenseTermOutputs& outputs, std::mutex* mutex)
 {

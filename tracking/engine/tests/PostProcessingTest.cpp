@@ -15,6 +15,7 @@
 #include "tracking/engine/TarnOperator.h"
 #include "tracking/targets/ControlTargetFit.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/targets/tests/SyntheticKeyFrames.h"
 
@@ -35,6 +36,7 @@ struct ChainEngine {
 
     ChainEngine()
     {
+        installDenseAlignmentTerm();
         frames.add(TooN::makeVector(0.0, 0.0, -1800.0), TooN::Zeros);
         frames.add(TooN::makeVector(300.0, 0.0, -1700.0), TooN::makeVector(0.0, -0.15, 0.0));
         frames.add(TooN::makeVector(-200.0, 150.0, -1900.0), TooN::makeVector(0.08, 0.1, 0.05));
@@ -136,6 +138,24 @@ TEST(PostProcessing, GuardsAndFlags)
     {
         TarnOperator empty(engine::makeSceneModelForEngine(), nullptr);
         EXPECT_FALSE(empty.postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr));
+    }
+    {
+        // Without the dense alignment the coarse solve could not correct
+        // drift: nothing runs and nothing is marked processed, so a complete
+        // run later still takes the scan.
+        ChainEngine t;
+        removeDenseAlignmentTerm();
+        t.scene().mControlTargetTransform = t.trueTransform();
+        t.displace(3, TooN::makeVector(20.0, 0.0, 0.0));
+        const TooN::SIM3<double> before = t.q(3).mPose;
+        EXPECT_FALSE(t.engine->postProcessScene(0, false, false, false, true, 0, false, true, nullptr, nullptr));
+        EXPECT_EQ(t.scene().mIsProcessed, 0);
+        EXPECT_EQ(t.scene().mBaseProcessed, 0);
+        EXPECT_FALSE(t.q(3).mPostProcessed);
+        EXPECT_TRUE(sameBytes(t.q(3).mPose, before));
+        installDenseAlignmentTerm();
+        EXPECT_TRUE(t.engine->postProcessScene(0, false, false, false, true, 0, false, true, nullptr, nullptr));
+        EXPECT_EQ(t.scene().mIsProcessed, 1);
     }
     {
         // Hard targeting pulls the displaced key frame back; the fixed base stays.
@@ -263,6 +283,7 @@ TEST(PostProcessing, AdoptedPosesCarryCorrectionsAndShots)
 TEST(PostProcessing, DepthRefinementFlattensABumpOnlyOneKeyFrameSees)
 {
     installKeyFrameWarp();
+    installDenseAlignmentTerm();
     for (const bool weightsKept : {true, false}) {
         SCOPED_TRACE(weightsKept ? "weight images kept" : "weight images dropped");
         TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
@@ -323,6 +344,7 @@ TEST(PostProcessing, DepthRefinementFlattensABumpOnlyOneKeyFrameSees)
 TEST(PostProcessing, ACancelInThePointStagesChangesNoPoseAndNoDepth)
 {
     installKeyFrameWarp();
+    installDenseAlignmentTerm();
     for (const float cancelAt : {0.5f, 0.9f}) {
         SCOPED_TRACE(cancelAt);
         TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
@@ -363,6 +385,7 @@ TEST(PostProcessing, ACancelInThePointStagesChangesNoPoseAndNoDepth)
 TEST(PostProcessing, RunsOnKeyFramesThatKeepOnlyPackedPyramids)
 {
     installKeyFrameWarp();
+    installDenseAlignmentTerm();
     TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
     Scene& scene = *engine::sceneOf(engine.scene());
     testsupport::SyntheticSceneOptions options;
