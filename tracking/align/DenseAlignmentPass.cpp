@@ -1,5 +1,6 @@
 #include "tracking/align/DenseAlignmentPass.h"
 
+#include <memory>
 #include <vector>
 
 #include "core/InternalError.h"
@@ -51,9 +52,9 @@ AlignmentConfiguration denseTermConfiguration(int mode, int level, const float* 
     return c;
 }
 
-std::vector<TooN::Vector<7, float>> denseRowsOf(const std::vector<float>& buffer)
+std::vector<TooN::Vector<7, float>> denseRowsOf(const float* buffer, std::size_t floats)
 {
-    std::vector<TooN::Vector<7, float>> rows(buffer.size() / kDenseRowFloats);
+    std::vector<TooN::Vector<7, float>> rows(floats / kDenseRowFloats);
     for (std::size_t i = 0; i < rows.size(); ++i)
         for (int k = 0; k < 7; ++k)
             rows[i][k] = buffer[i * kDenseRowFloats + static_cast<std::size_t>(k)];
@@ -80,8 +81,10 @@ optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferen
         return pass;
     const std::size_t floats =
         static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * kDenseRowFloats;
-    std::vector<float> geometricRows(floats, 0.0f);
-    std::vector<float> photometricRows(floats, 0.0f);
+    // The evaluation writes every pixel's row (zero where unused) before the
+    // rows are read, so the buffers start uninitialised.
+    const std::unique_ptr<float[]> geometricRows(new float[floats]);
+    const std::unique_ptr<float[]> photometricRows(new float[floats]);
 
     // The alignment takes its scratch under fixed keys: passes running at
     // once on several threads need an allocator each.
@@ -90,7 +93,7 @@ optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferen
     rgbdAlign::SingleAlignmentFunctional job(reference, target, start,
                                              denseTermConfiguration(mode, level, keptFromFirst, settings),
                                              &scratch, &result, nullptr,
-                                             geometricRows.data(), photometricRows.data());
+                                             geometricRows.get(), photometricRows.get());
     job.run();
 
     const AlignmentStatistics& s = result.statistics;
@@ -114,8 +117,8 @@ optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferen
     pass.kept[1] = s.geometricFactor;
     // The evaluation builds the photometric rows first (kept in the copy) and
     // then the geometric rows over the same buffer.
-    pass.derivatives[0] = denseRowsOf(photometricRows);
-    pass.derivatives[1] = denseRowsOf(geometricRows);
+    pass.derivatives[0] = denseRowsOf(photometricRows.get(), floats);
+    pass.derivatives[1] = denseRowsOf(geometricRows.get(), floats);
     return pass;
 }
 
