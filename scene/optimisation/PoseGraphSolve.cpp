@@ -2,10 +2,10 @@
 // dense system with 6 unknowns per free key frame (translation, rotation).
 // Terms: the measured relative poses of the optimisation edges, the control
 // targets by mode, AprilTag loop closures, plane directions and the dense
-// alignment of every edge's two key frames at one pyramid level (installed
-// by the tracking layer, see optimization_terms::setSingleAlignmentFunctional). The solve
-// writes only the key frames' optimised poses; their poses proper are put
-// back when it leaves, so that callers adopt the result explicitly.
+// alignment of every edge's two key frames at one pyramid level (installed by
+// the tracking layer: optimization_terms::setSingleAlignmentFunctional). The
+// solve writes only the key frames' optimised poses; their poses proper are
+// put back when it leaves, so that callers adopt the result explicitly.
 
 #include "scene/optimisation/PoseGraphSolve.h"
 

@@ -1,6 +1,7 @@
-// The post-processing driver: the pose stage (pose-graph solves with the
-// relative poses of the scan, the targets of the chosen mode, AprilTag loop
-// closures and plane directions), then the depth and colour stages, with
+// The post-processing driver: the pose stage (the coarse solve: dense
+// alignment of overlapping key frames at pyramid levels 3, 2 and 1, with the
+// targets of the chosen mode, AprilTag loop closures and plane directions),
+// then the depth and colour stages and the scale of accepted scale bars, with
 // progress and a cancel flag read between steps.
 
 #include "tracking/engine/PostProcessing.h"
@@ -527,7 +528,6 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
             rebaseOnReference(scene);
         report(progress, kPoseShare * static_cast<float>(l + 1) / static_cast<float>(kDenseSolveLevels.size()));
     }
-    applyScaleBarLengths(scene, pyramids);
 
     // Depth and colour stages, over the point-neighbour graph.
     if (cancelled(cancel))
@@ -546,6 +546,9 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     };
     if (!engine::refineKeyFramePoints(scene, points))
         return stop();
+    // The scale goes last, when nothing can cancel any more: putting the
+    // start poses back would not undo it.
+    applyScaleBarLengths(scene, pyramids);
     report(progress, 1.0f);
     return true;
 }
