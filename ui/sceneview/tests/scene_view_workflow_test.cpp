@@ -21,6 +21,7 @@
 #include "testsupport/Display.h"
 #include "testsupport/GuiApplication.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvApiItem.h"
 
@@ -82,9 +83,11 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         qputenv("XDG_RUNTIME_DIR", folder_.path().toUtf8());
         registerExceptionReceiver(&exceptions_);
-        // The optimisation's principal-plane step needs the detector the
-        // program installs at start-up.
+        // The optimisation's principal-plane step needs the detector, its
+        // coarse solve the dense alignment, both installed by the program at
+        // start-up.
         PrimitiveDetection::installPrimitiveDetector();
+        installDenseAlignmentTerm();
         scanPath_ = folder_.filePath("room.hv");
         {
             Scene scene;
