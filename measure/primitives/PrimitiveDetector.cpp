@@ -17,7 +17,9 @@
 #include "measure/primitives/PrimitiveRefit.h"
 #include "scene/Quince.h"
 #include "sensors/CameraHelper.h"
+#include "imaging/pyramids/PyramidResources.h"
 #include "tracking/engine/EngineSeams.h"
+#include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/TarnOperator.h"
 
 namespace PrimitiveDetection {
@@ -168,6 +170,14 @@ void PrimitiveDetector::prepareKeyFrame(TarnOperator& engine, Quince& keyFrame)
     const std::uint8_t level = primitiveDetectionParameters.pyramidLevel;
     if (!hasPixels(keyFrame.depthImageAtLevel(level).size()))
         keyFrame.unpackPyramidLevels();
+    if (!hasPixels(keyFrame.depthImageAtLevel(level).size()) && hasPixels(keyFrame.mDepth.size())) {
+        // A key frame read from a scan file holds only its level-1 depth (the
+        // file keeps no pyramid): its coarser levels are derived again, as the
+        // engine derives them after an edit.
+        PyramidResources work;
+        engine::rederiveKeyFrameImages(keyFrame, work, false, 1.0f);
+        keyFrame.unpackPyramidLevels();
+    }
     if (!hasPixels(keyFrame.depthImageAtLevel(level).size()))
         GS_RAISE_INTERNAL_ERROR("Key frame without depth at the detection level", __LINE__);
     if (!hasPixels(keyFrame.normalImageAtLevel(level).size())) {
