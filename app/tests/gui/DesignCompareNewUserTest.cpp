@@ -40,7 +40,6 @@
 #include "scene/Scene.h"
 #include "scene/io/SceneSerialization.h"
 #include "testsupport/Display.h"
-#include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/synthetic/SyntheticSceneObj.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
@@ -296,7 +295,7 @@ std::vector<PixelDeviation> deviationsFromStudio(Scene& scene, const synthetic::
 
 // The value below which the share `fraction` of the values lie.
 template <typename Value>
-double quantile(std::vector<PixelDeviation> deviations, double fraction, Value value)
+double quantile(const std::vector<PixelDeviation>& deviations, double fraction, Value value)
 {
     std::vector<double> values;
     for (const PixelDeviation& d : deviations)
