@@ -434,12 +434,9 @@ TEST_F(DesignCompareNewUser, ScannedStudioAgainstItsOwnDesignIsAlignedComparedAn
         const Vec3 pickInDesign = inDesign(pick.world);
         designView.flyToPoseAndCoi(lookingAt(eyeInDesign, pickInDesign, TooN::makeVector(0.0, 0.0, 1.0)),
                                    TooN::norm(pickInDesign - eyeInDesign), 0);
-        // The clicks, as the views report them while picking.
-        emit scanView.haveSamplePosition(Vector3(pick.scan[0], pick.scan[1], pick.scan[2]), Aff3d::Identity(),
-                                         QPointF(), -1, 0, HvSceneViewItem::PickingDesignCompare, false);
-        emit designView.haveSamplePosition(Vector3(pickInDesign[0], pickInDesign[1], pickInDesign[2]),
-                                           Aff3d::Identity(), QPointF(), -1, 0, HvSceneViewItem::PickingDesignCompare,
-                                           false);
+        // The clicks, with the scene points the views read back under them.
+        scanView.clickPoint(160, 120, QVector3D(pick.scan[0], pick.scan[1], pick.scan[2]));
+        designView.clickPoint(160, 120, QVector3D(pickInDesign[0], pickInDesign[1], pickInDesign[2]));
         EXPECT_EQ(handler.pickStatusScan(), Handler::DC_PICKSTATUS_GOOD);
         EXPECT_EQ(handler.pickStatusDesign(), Handler::DC_PICKSTATUS_GOOD);
         ASSERT_TRUE(handler.userCanGoNext());
