@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QThread>
@@ -381,7 +383,7 @@ TEST_F(DesignCompareNewUser, ScannedStudioAgainstItsOwnDesignIsAlignedComparedAn
     std::optional<SurfacePick> picks[3];
     for (int s = 0; s < 3; ++s) {
         picks[s] = middlePick(scan.candidates[s]);
-        ASSERT_TRUE(picks[s]) << "the scan shows too little of room surface " << s;
+        ASSERT_TRUE(picks[s]) << "the scan shows too little of studio surface " << s;
     }
     const std::string designPath = dir.file("studio.obj");
     ASSERT_TRUE(synthetic::writeSceneAsObjFile(renderer.scene(), designPath));
@@ -395,15 +397,19 @@ TEST_F(DesignCompareNewUser, ScannedStudioAgainstItsOwnDesignIsAlignedComparedAn
     ASSERT_TRUE(engine) << "the scan did not open";
     HvSceneViewItem scanView;
     scanView.onFileLoaded(engine, SceneState{});
-    HvSceneViewItem designView;
-    designView.setProperty("isSecondaryScene", true);
+    QQmlEngine qml;
+    QQmlComponent secondView(&qml, QUrl("qrc:/components/native/View3DSceneViewItem2.qml"));
+    const std::unique_ptr<QObject> designObject(secondView.create());
+    ASSERT_TRUE(designObject) << secondView.errorString().toStdString();
+    auto* designView = qobject_cast<HvSceneViewItem*>(designObject.get());
+    ASSERT_NE(designView, nullptr);
 
     designtest::LoopbackDesignService service;
     service.start([](const std::function<bool()>& done) { return waitUntilDone(done); });
     ASSERT_FALSE(HasFatalFailure()) << "the loopback service did not start";
     Handler handler(service.client(), nullptr);
     handler.setSceneVI1(&scanView);
-    handler.setSceneVI2(&designView);
+    handler.setSceneVI2(designView);
 
     // A local design file.
     handler.startAsync(false);
@@ -432,11 +438,11 @@ TEST_F(DesignCompareNewUser, ScannedStudioAgainstItsOwnDesignIsAlignedComparedAn
         scanView.flyToPoseAndCoi(lookingAt(pick.eye, pick.scan, worldUpInScan), TooN::norm(pick.scan - pick.eye), 0);
         const Vec3 eyeInDesign = inDesign(scan.firstCameraToWorld * (pick.eye / 1000.0));
         const Vec3 pickInDesign = inDesign(pick.world);
-        designView.flyToPoseAndCoi(lookingAt(eyeInDesign, pickInDesign, TooN::makeVector(0.0, 0.0, 1.0)),
+        designView->flyToPoseAndCoi(lookingAt(eyeInDesign, pickInDesign, TooN::makeVector(0.0, 0.0, 1.0)),
                                    TooN::norm(pickInDesign - eyeInDesign), 0);
         // The clicks, with the scene points the views read back under them.
         scanView.clickPoint(160, 120, QVector3D(pick.scan[0], pick.scan[1], pick.scan[2]));
-        designView.clickPoint(160, 120, QVector3D(pickInDesign[0], pickInDesign[1], pickInDesign[2]));
+        designView->clickPoint(160, 120, QVector3D(pickInDesign[0], pickInDesign[1], pickInDesign[2]));
         EXPECT_EQ(handler.pickStatusScan(), Handler::DC_PICKSTATUS_GOOD);
         EXPECT_EQ(handler.pickStatusDesign(), Handler::DC_PICKSTATUS_GOOD);
         ASSERT_TRUE(handler.userCanGoNext());
