@@ -26,6 +26,7 @@ HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(p
     setUpViewInteractionHandler();
     setUpFlightsAndRequests();
     connectCropAndFilterTools();
+    connectSceneInfoSignals();
 }
 
 void HvSceneViewItem::setSaveState(SaveState* journal)
@@ -167,19 +168,6 @@ QString HvSceneViewItem::stairCaseStatusString_Helper(int status) const
 }
 
 // --- camera
-
-QMatrix4x4 HvSceneViewItem::getFullViewCameraMatrix() const
-{
-    QMatrix4x4 pose;
-    const TooN::Matrix<3, 3, double> rotation = cameraPose_.get_rotation().get_matrix();
-    const TooN::Vector<3, double> translation = cameraPose_.get_translation();
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            pose(r, c) = static_cast<float>(rotation(r, c));
-        pose(r, 3) = static_cast<float>(translation[r]);
-    }
-    return pixelProjection_ * pose;
-}
 
 void HvSceneViewItem::setViewCamera(const TooN::SE3<double>& pose, const QMatrix4x4& pixelProjection,
                                     float projectionFactor, const std::array<double, 6>& orthographicBounds)

@@ -27,6 +27,7 @@
 #include <array>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <TooN/se3.h>
 #include <TooN/sim3.h>
@@ -238,6 +239,43 @@ public:
     std::shared_ptr<HvSceneDrawer::ItemLiveness> drawerLiveness() const override { return drawerLiveness_; }
     // --- end drawing and camera control ---
 
+    // --- the live view matrix, the depth patch's points, scan facts and the
+    // photographs' frusta (HvSceneViewItemViewMatrix.cpp, HvSceneViewItemSceneInfo.cpp)
+    Q_PROPERTY(QMatrix4x4 sceneViewMatrix READ getFullViewCameraMatrix NOTIFY sceneViewMatrixChanged)
+    Q_PROPERTY(int maxNumQuinces READ maxNumQuinces CONSTANT)
+    Q_PROPERTY(bool hasDesignCoordinates READ hasDesignCoordinates NOTIFY hasDesignCoordinatesChanged)
+    Q_PROPERTY(bool showingHiResShotFrusta READ showingHiResShotFrusta WRITE setShowingHiResShotFrusta NOTIFY
+                   showHiResShotFrustaChanged)
+
+public:
+    // The engine's limit on the key frames of one scan; needs no scan.
+    int maxNumQuinces() const;
+    // The scan's design comparison has placed a design (its coordinate
+    // system can be shown); false without a scan.
+    bool hasDesignCoordinates() const;
+    bool showingHiResShotFrusta() const { return showingHiResShotFrusta_; }
+    void setShowingHiResShotFrusta(bool shown);
+    // The scene points of the latest depth patch's pixels with depth, seen
+    // through the current view camera; `out` is left alone while no patch of
+    // any size has been cut. For the design comparison's plane picks.
+    void depthPatchPoints(std::vector<TooN::Vector<3, float>>& out) const;
+
+signals:
+    void hasDesignCoordinatesChanged();
+    void showHiResShotFrustaChanged();
+
+private:
+    void connectSceneInfoSignals();
+    // Render thread, after a drawn frame: tells the frusta model when a
+    // photograph's occlusion or visibility changed in it.
+    void reportHiResShotFrustaChanges(const boost::weak_ptr<TarnOperator>& scene);
+    // Records a usage event when the program has an analytics log.
+    static void recordUsageEvent(const QString& event);
+    std::atomic<bool> showingHiResShotFrusta_{false};
+    DepthPatch latestDepthPatch_;
+
+public:
+
     // --- scene loading and automatic save (HvSceneViewItemLoading.cpp) ---
     // Where the root item is found (the program's holder of QML-made objects).
     static void setRootItemProvider(std::function<HvApiItem*()> provider);
@@ -268,13 +306,16 @@ public:
     QVector3D projectedCOI() const { return projectedCOI_; }
     void setProjectedCOI(const QVector3D& point);
 
-    // --- the view's camera. The full matrix is the pixel projection times
-    // the camera pose: for a world point (x, y, z, 1) its x/w and y/w are item
-    // pixels, its z (not divided) grows with the distance from the viewer.
+    // --- the view's camera. The full matrix is the live camera's pixel
+    // projection times its pose (getCameraProjectionMatrix() x
+    // getCameraPoseMatrix()): for a world point (x, y, z, 1) its x/w and y/w
+    // are item pixels, and z (not divided) is its depth in the camera,
+    // positive in front of it, in both projections.
     Q_INVOKABLE QMatrix4x4 getFullViewCameraMatrix() const;
-    // The drawing sets the camera (world to camera), its projection to item
-    // pixels and the projection factor (1 = fully orthographic) with the
-    // orthographic bounds (left, right, bottom, top, near, far).
+    // The camera the fill volume and the annotations measure with: world to
+    // camera, its projection to item pixels and the projection factor
+    // (1 = fully orthographic) with the orthographic bounds (left, right,
+    // bottom, top, near, far).
     void setViewCamera(const TooN::SE3<double>& pose, const QMatrix4x4& pixelProjection, float projectionFactor,
                        const std::array<double, 6>& orthographicBounds);
     // The depth the drawing read back from its last frame (view z in whole

@@ -40,6 +40,11 @@ void HvSceneViewItem::setAnalyticsReporter(std::function<void(const QString&, co
     analyticsReporter() = std::move(reporter);
 }
 
+void HvSceneViewItem::recordUsageEvent(const QString& event)
+{
+    reportUsage(event);
+}
+
 QObject* HvSceneViewItem::engineRequestTarget() const
 {
     if (engineRequestTarget_ != nullptr)

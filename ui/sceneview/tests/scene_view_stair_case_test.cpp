@@ -3,6 +3,8 @@
 
 #include "ui/sceneview/HvSceneViewItem.h"
 
+#include <QCoreApplication>
+
 #include <boost/make_shared.hpp>
 
 #include <gtest/gtest.h>
@@ -85,12 +87,17 @@ TEST_F(SceneViewStairCaseTest, WithoutAScanEverythingIsEmpty)
 
 TEST_F(SceneViewStairCaseTest, FullViewMatrixMapsWorldPointsToPixels)
 {
-    // A camera 1000 mm in front of the origin and a pinhole projection to a
-    // 640 x 480 item: focal 500, centre (320, 240).
+    // The live camera 1000 mm in front of the origin and a pinhole projection
+    // to a 640 x 480 item: focal 500, centre (320, 240).
     TooN::SE3<double> pose;
     pose.get_translation() = TooN::makeVector(0.0, 0.0, 1000.0);
-    QMatrix4x4 projection(500, 0, 320, 0, 0, 500, 240, 0, 0, 0, 1, 0, 0, 0, 1, 0);
-    item_.setViewCamera(pose, projection, 0.0f, {});
+    TooN::Matrix<3> intrinsics = TooN::Identity;
+    intrinsics[0][0] = intrinsics[1][1] = 500.0;
+    intrinsics[0][2] = 320.0;
+    intrinsics[1][2] = 240.0;
+    item_.viewCameraChanged(QSize(640, 480), intrinsics, 65.2);
+    QCoreApplication::processEvents();
+    item_.flyToPoseAndCoi(pose, 1000.0, 0);
     const QVector4D p = item_.getFullViewCameraMatrix() * QVector4D(100.0f, -50.0f, 0.0f, 1.0f);
     EXPECT_FLOAT_EQ(p.x() / p.w(), 370.0f);
     EXPECT_FLOAT_EQ(p.y() / p.w(), 215.0f);
