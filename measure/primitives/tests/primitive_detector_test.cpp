@@ -181,6 +181,21 @@ TEST_F(RoomScan, TableTopAndPillarWithSensorNoise)
     expectRoomPrimitives();
 }
 
+// A scan read from its file brings each key frame's level-1 depth and no
+// pyramid: the detector derives the levels it needs and finds what the scan
+// it was saved from shows.
+TEST_F(RoomScan, AScanReadFromItsFileKeepsOnlyItsDepthAndStillDetects)
+{
+    buildRoom(synthetic::NoiseLevel::None);
+    for (Quince* keyFrame : scene().mQuinces) {
+        keyFrame->releaseAllPyramidLevels();
+        keyFrame->releasePackedPyramids();
+        keyFrame->releaseNormalPyramid();
+        ASSERT_TRUE(keyFrame->depthImageAtLevel(1).data() != nullptr);
+    }
+    expectRoomPrimitives();
+}
+
 TEST_F(RoomScan, FailedDetectionsSayWhy)
 {
     buildRoom(synthetic::NoiseLevel::None);
