@@ -182,6 +182,12 @@ PageFrame {
         }
     }
     onLoadErrorChanged: modeOverlay.refresh()
+    // The design menu and file chooser of the design comparison, over its overlay.
+    View3DDesignCompareEntry {
+        id: designCompareEntry
+        anchors.fill: sceneView
+        view3d: page
+    }
 
     // Blocks mouse, wheel and touch over the view while the camera flies.
     MouseArea {
@@ -470,6 +476,14 @@ PageFrame {
             text: qsTr("Coordinates")
             view3d: page
             mode: InteractionModes.coordinates
+        },
+        View3DModeIcon {
+            objectName: "designCompareModeIcon"
+            source: "qrc:/images/cylinder.png"
+            text: qsTr("Design")
+            hidden: page.loadError !== "" || !mainData.enableDCDFunctions
+            view3d: page
+            mode: InteractionModes.designCompare
         },
         View3DModeIcon {
             objectName: "gnssMapModeIcon"

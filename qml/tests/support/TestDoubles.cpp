@@ -50,6 +50,7 @@
 #include "core/Tlog.h"
 #include "qml/QmlInterface.h"
 #include "ui/design/workflow/DesignCompareHandler.h"
+#include "qml/tests/support/RecordingDesignCompareHandler.h"
 #include "ui/targets/QuinceListSortFilterModel.h"
 
 namespace qmltest {
@@ -455,8 +456,9 @@ void registerTestTypes()
     qmlRegisterType<SceneGnssDataModel>("Halvane", 1, 0, "SceneGnssDataModel");
     // The real file browser of the in-app file dialog.
     qmlRegisterType<FileDialogHvModel>("Halvane", 1, 0, "FileDialogHvModel");
-    // The design-compare overlay's workflow, on views that show no scene.
-    qmlRegisterType<DesignCompareHandler>("Halvane", 1, 0, "DesignCompareHandler");
+    // The design-compare overlay's workflow, on views that show no scene:
+    // the real handler, recording the start and the chosen design file.
+    qmlRegisterType<RecordingDesignCompareHandler>("Halvane", 1, 0, "DesignCompareHandler");
     // The real coordinate-system editor item (its enumerations name the
     // editor state) and state-plane object; "coordScenes" binds items to scenes.
     qmlRegisterType<HvFeatureCollectionItem>("Halvane", 1, 0, "HvFeatureCollectionItem");

@@ -180,7 +180,8 @@ signals:
     void isUploadingChanged();
 
 public slots:
-    void startAsync(bool online);
+    // Virtual so that interface tests can record the calls on views without a scene.
+    virtual void startAsync(bool online);
     void next();
     void resetDesignData(bool alsoResetWorkflowInThisOp);
     void resetDesignData();
@@ -191,7 +192,7 @@ public slots:
     void loadAssembleServerModelsForProjectAndGoNextAsync(int projectListId);
     void loadAssembleServerDesignFileAndGoNextAsync(int modelListId);
     int haveDesignFileUnits(QString path);
-    bool loadDesignFileAndGoNext(QString path, float manualUnitsSetting);
+    virtual bool loadDesignFileAndGoNext(QString path, float manualUnitsSetting);
     void setAlignmentMethodAndGoNext(int alignmentMethod);
     void loadDesignPointerDataAsync();
     void prepareDistanceMapsAsync();
@@ -213,11 +214,13 @@ private slots:
     void onScanSample(QVector3D pointInSceneCoords, int currentSceneInteractionPurpose);
     void onDesignSample(QVector3D pointInSceneCoords, int currentSceneInteractionPurpose);
 
+protected:
+    void setCurrentStep(DCWorkflowStep step);
+
 private:
     void next(DCWorkflowStep step);
     void goToStep(DCWorkflowStep step);
     bool prepareStep(DCWorkflowStep step);
-    void setCurrentStep(DCWorkflowStep step);
     void leaveStep();
     void checkSceneViews() const;
     boost::shared_ptr<TarnOperator> lockEngineOrThrow() const;
