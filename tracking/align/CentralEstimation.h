@@ -61,7 +61,7 @@ struct CentralEstimationParameters {
     std::int32_t maxPhotometricResidual = 200;
     std::int32_t huberThreshold = 0;
     std::int32_t weightImageMode = 0;
-    float* rowBuffer = nullptr;  // 8 floats per pixel (4 for 3 parameters), image layout
+    float* rowBuffer = nullptr;  // 8 floats per pixel (4 for 3 parameters), image layout; null: rows not kept
     float* rowCopy = nullptr;
     const SensorProperties* sensorProperties = nullptr;
     const TarnCameraHelper* distortionHelper = nullptr;

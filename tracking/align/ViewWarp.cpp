@@ -104,10 +104,10 @@ using CVD::rowOf;
 
 // Row by row through local row pointers: the output images may alias as far
 // as the compiler knows, so per-pixel image lookups would reload their bases.
-void projectStripe(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef targetSize, int targetStride,
-                   CVD::ImageRef stripeSize, CVD::ImageRef origin, ResultBuffers& results)
+void projectStripe(const FloatPose& pose, const LevelProjection& projection, const BackwarpHelpers& b,
+                   CVD::ImageRef targetSize, int targetStride, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                   ResultBuffers& results)
 {
-    const LevelProjection projection(*b.camera, targetSize);
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
         const unsigned short* depthRow = rowOf(b.depth, y) + origin.x;
         const TooN::Vector<2, float>* rayRow = rowOf(b.rays, y) + origin.x;
@@ -453,13 +453,37 @@ void runStriped(ThreadPool* pool, int n, CVD::ImageRef origin, CVD::ImageRef siz
 
 } // namespace
 
+namespace {
+
+// Projects and samples one image row at a time: the row's taps, flags and
+// warped depth are read back by the sampling while they are still in the
+// first-level cache, where a whole stripe of them would have left it. Every
+// pixel's outputs are those of projecting the stripe first.
+template <typename Sample>
+void projectAndSampleRows(const FloatPose& pose, const BackwarpHelpers& backwarp, CVD::ImageRef targetSize,
+                          int targetStride, CVD::ImageRef stripeSize, CVD::ImageRef stripeOrigin,
+                          ResultBuffers& results, const Sample& sampleRow)
+{
+    const LevelProjection projection(*backwarp.camera, targetSize);
+    const CVD::ImageRef rowSize(stripeSize.x, 1);
+    for (int y = stripeOrigin.y; y < stripeOrigin.y + stripeSize.y; ++y) {
+        const CVD::ImageRef rowOrigin(stripeOrigin.x, y);
+        projectStripe(pose, projection, backwarp, targetSize, targetStride, rowSize, rowOrigin, results);
+        sampleRow(rowSize, rowOrigin);
+    }
+}
+
+} // namespace
+
 void warpStripe(const TooN::SIM3<double>& pose, const ReadImages& target, const BackwarpHelpers& backwarp,
                 CVD::ImageRef stripeSize, ResultBuffers& results, int& outsideCount, int& normalRejectCount,
                 CVD::ImageRef stripeOrigin)
 {
     const FloatPose floatPose(pose);
-    projectStripe(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results);
-    sampleSeparate(target, backwarp, stripeSize, stripeOrigin, results, outsideCount);
+    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results,
+                         [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
+                             sampleSeparate(target, backwarp, rowSize, rowOrigin, results, outsideCount);
+                         });
     finishStripe(floatPose, backwarp, stripeSize, stripeOrigin, results, normalRejectCount);
 }
 
@@ -468,8 +492,10 @@ void warpStripePacked(const TooN::SIM3<double>& pose, const PackedReadImages& ta
                       int& outsideCount, int& normalRejectCount, CVD::ImageRef stripeOrigin)
 {
     const FloatPose floatPose(pose);
-    projectStripe(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results);
-    samplePacked(target, stripeSize, stripeOrigin, results, outsideCount);
+    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results,
+                         [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
+                             samplePacked(target, rowSize, rowOrigin, results, outsideCount);
+                         });
     finishStripe(floatPose, backwarp, stripeSize, stripeOrigin, results, normalRejectCount);
 }
 
