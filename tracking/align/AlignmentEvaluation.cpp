@@ -229,7 +229,7 @@ void AlignmentFunctional::run()
         warpRgbdToViewPacked(pose, target, reference.depth, reference.unprojectionMap,
                              withNormals ? &sourceNormals : nullptr, withNormals ? &targetNormals : nullptr, nullptr,
                              keyCamera, size, c.normalThreshold, false, warp, outsideCount, normalRejects, pool,
-                             warpParts);
+                             warpParts, c.bandThreadLimit);
     } else {
         rgbdWarp::ReadImages target;
         target.keyIntensity = moving.keyIntensity;
@@ -243,7 +243,7 @@ void AlignmentFunctional::run()
         warpRgbdToView(pose, target, reference.depth, reference.unprojectionMap,
                        withNormals ? &sourceNormals : nullptr, withNormals ? &targetNormals : nullptr, nullptr,
                        keyCamera, CVD::ImageRef(0, 0), size, true, false, c.normalThreshold, false, warp, outsideCount,
-                       normalRejects, pool, warpParts);
+                       normalRejects, pool, warpParts, c.bandThreadLimit);
     }
     s.outsideFraction = static_cast<float>(outsideCount) / static_cast<float>(pixels);
 
@@ -437,7 +437,7 @@ void AlignmentFunctional::buildNormalEquations(const CVD::SubImage<short>& photo
     helpers::computeCentralEstimation(params, &system->photometricRhs, &system->photometricMatrix,
                                       &system->geometricRhs, &system->geometricMatrix, &system->geometricWeightSum,
                                       static_cast<std::uint8_t>(std::max(1, accumulationParts)), pool, size,
-                                      CVD::ImageRef(0, 0), false);
+                                      CVD::ImageRef(0, 0), false, c.bandThreadLimit);
 }
 
 } // namespace rgbdAlign

@@ -366,7 +366,8 @@ void computeCentralEstimationStripe(const CentralEstimationParameters& params, N
 void computeCentralEstimation(const CentralEstimationParameters& params, TooN::Vector<7, double>* photometricRhs,
                               TooN::Vector<28, double>* photometricMatrix, TooN::Vector<7, double>* geometricRhs,
                               TooN::Vector<28, double>* geometricMatrix, double* weightSum, std::uint8_t parts,
-                              ThreadPool* pool, CVD::ImageRef size, CVD::ImageRef origin, bool accumulate)
+                              ThreadPool* pool, CVD::ImageRef size, CVD::ImageRef origin, bool accumulate,
+                              int threadLimit)
 {
     auto addInto = [&](const NormalEquationSums& s) {
         *photometricRhs += s.photometricRhs;
@@ -393,7 +394,7 @@ void computeCentralEstimation(const CentralEstimationParameters& params, TooN::V
             computeCentralEstimationStripe(params, partial[static_cast<std::size_t>(k)], size, bandSize,
                                            bandOrigin);
         };
-        detail::runBands(*pool, n, band);
+        detail::runBands(*pool, n, band, threadLimit);
         if (!accumulate)
             clearOutputs();
         for (int k = 0; k < n; ++k)

@@ -304,6 +304,26 @@ TEST(CentralEstimation, BandsAgreeWithOneBandAndAccumulate)
             EXPECT_NEAR(banded.geometricRhs[i], serial.geometricRhs[i], 1e-5 * (1.0 + std::abs(serial.geometricRhs[i])));
         EXPECT_NEAR(banded.weightSum, serial.weightSum, 1e-9 * serial.weightSum);
     }
+    // The same bands on fewer threads than bands: the same sums, bit for bit.
+    NormalEquationSums eightBands;
+    computeCentralEstimation(level.p, &eightBands.photometricRhs, &eightBands.photometricMatrix,
+                             &eightBands.geometricRhs, &eightBands.geometricMatrix, &eightBands.weightSum, 8, &pool,
+                             level.p.imageSize, CVD::ImageRef(0, 0), false);
+    for (int threads : {1, 2, 3}) {
+        NormalEquationSums limited;
+        computeCentralEstimation(level.p, &limited.photometricRhs, &limited.photometricMatrix, &limited.geometricRhs,
+                                 &limited.geometricMatrix, &limited.weightSum, 8, &pool, level.p.imageSize,
+                                 CVD::ImageRef(0, 0), false, threads);
+        EXPECT_EQ(limited.weightSum, eightBands.weightSum) << threads;
+        for (int i = 0; i < 28; ++i) {
+            EXPECT_EQ(limited.geometricMatrix[i], eightBands.geometricMatrix[i]) << threads << " threads, " << i;
+            EXPECT_EQ(limited.photometricMatrix[i], eightBands.photometricMatrix[i]) << threads << " threads, " << i;
+        }
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(limited.geometricRhs[i], eightBands.geometricRhs[i]) << threads << " threads, " << i;
+            EXPECT_EQ(limited.photometricRhs[i], eightBands.photometricRhs[i]) << threads << " threads, " << i;
+        }
+    }
     // Accumulating a second run doubles everything.
     NormalEquationSums twice = serial;
     computeCentralEstimation(level.p, &twice.photometricRhs, &twice.photometricMatrix, &twice.geometricRhs,
