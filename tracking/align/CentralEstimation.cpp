@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/InternalError.h"
+#include "imaging/ImageRows.h"
 #include "imaging/Stripes.h"
 #include "sensors/CameraGeometry.h"
 #include "sensors/CameraHelper.h"
@@ -130,26 +131,44 @@ struct RowBuilder {
     void buildRow(int y, int x0, int count, float* row, double& weightSum) const;
 };
 
+// The row of image y from column x0, or null for an image not given (or
+// without that row).
+template <typename T>
+const T* rowFrom(const CVD::SubImage<T>& image, int y, int x0)
+{
+    return image.data() == nullptr || y >= image.size().y ? nullptr : CVD::rowOf(image, y) + x0;
+}
+
 void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSum) const
 {
+    // Row pointers instead of per-pixel lookups, which multiply out every
+    // image's offset again; the same pixels are read.
+    const Flags* flags = rowFrom(p.flags, y, x0);
+    const short* residuals = rowFrom(kind.geometric ? p.geometricResidual : p.photometricResidual, y, x0);
+    const TooN::Vector<3, float>* points = rowFrom(p.points, y, x0);
+    const Gradient* gradients = rowFrom(kind.geometric ? p.depthGradient : p.intensityGradient, y, x0);
+    const unsigned short* depths = rowFrom(p.depth, y, x0);
+    const unsigned char* weightsA = rowFrom(p.weightA, y, x0);
+    const unsigned char* weightsB = rowFrom(p.weightB, y, x0);
+    const float* edgeWeights = rowFrom(p.edgeWeight, y, x0);
+    const TooN::Vector<2, float>* rays = rowFrom(p.unprojectionMap, y, x0);
     for (int x = 0; x < count; ++x, row += width) {
-        const CVD::ImageRef at(x0 + x, y);
-        const Flags& flag = p.flags[at];
-        const short r = kind.geometric ? p.geometricResidual[at] : p.photometricResidual[at];
+        const Flags& flag = flags[x];
+        const short r = residuals[x];
         if (flag[skipComponent] == p.skipValue ||
             (!kind.geometric && std::abs(static_cast<int>(r)) > p.maxPhotometricResidual)) {
             std::fill(row, row + width, 0.0f);
             continue;
         }
-        const TooN::Vector<3, float>& point = p.points[at];
+        const TooN::Vector<3, float>& point = points[x];
         const float xn = point[0], yn = point[1], iz = point[2];
         const float d = 1.0f / iz;
-        const Gradient& g = kind.geometric ? p.depthGradient[at] : p.intensityGradient[at];
+        const Gradient& g = gradients[x];
         const float dx = g[0], dy = g[1];
 
         float depthFactor = 1.0f;
         if (kind.depthWeightOn) {
-            const unsigned short imageDepth = p.depth.data() != nullptr ? p.depth[at] : 0;
+            const unsigned short imageDepth = depths != nullptr ? depths[x] : 0;
             const float inverseImageDepth = 1.0f / static_cast<float>(imageDepth);
             float zz = iz;
             if (!kind.geometric)
@@ -161,13 +180,13 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
         }
         float imageWeight = 1.0f;
         if (kind.imageWeightsOn) {
-            imageWeight = kind.geometric ? static_cast<float>(std::min(p.weightA[at], p.weightB[at])) / 255.0f
-                                         : static_cast<float>(p.weightB[at]) / 255.0f;
+            imageWeight = kind.geometric ? static_cast<float>(std::min(weightsA[x], weightsB[x])) / 255.0f
+                                         : static_cast<float>(weightsB[x]) / 255.0f;
         }
         float extra = 1.0f;
         if (kind.geometric) {
             if (p.edgeMode == 2 && flag[0] != 0)
-                extra = p.edgeWeight[at];
+                extra = edgeWeights[x];
         } else if (p.huberThreshold > 0 && std::abs(static_cast<int>(r)) > p.huberThreshold) {
             extra = static_cast<float>(p.huberThreshold) / static_cast<float>(std::abs(static_cast<int>(r)));
         }
@@ -202,8 +221,8 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
             const TooN::Vector<3, float> m0 = m[0], m1 = m[1], m2 = m[2];
             const TooN::Vector<3, float> a = iz * m0 - (iz * xn) * m2;
             const TooN::Vector<3, float> b = iz * m1 - (iz * yn) * m2;
-            const TooN::Vector<2, float>& ray = p.unprojectionMap[at];
-            const float depthValue = static_cast<float>(p.depth[at]);
+            const TooN::Vector<2, float>& ray = rays[x];
+            const float depthValue = static_cast<float>(depths[x]);
             const TooN::Vector<3, float> X = TooN::makeVector(ray[0] * depthValue, ray[1] * depthValue, depthValue);
             auto entry = [&](const TooN::Vector<3, float>& delta) {
                 return gx * (a * delta) + gy * (b * delta) - geometricTerm * (m2 * delta);
