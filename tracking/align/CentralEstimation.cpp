@@ -207,8 +207,13 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
         }
         const float geometricTerm = kind.geometric ? w : 0.0f;
 
-        // Every entry is written below, in both Jacobian forms.
-        std::array<float, 8> full;
+        // Every entry is written below, in both Jacobian forms: straight into
+        // the row where it holds all eight (a copy from a stack array would
+        // read back its scalar stores as vectors, which stalls), else into
+        // the array that the three rotation entries and the residual are
+        // taken from.
+        std::array<float, 8> rotationOnly;
+        float* full = three ? rotationOnly.data() : row;
         if (!throughPose) {
             full[0] = iz * gx;
             full[1] = iz * gy;
@@ -244,8 +249,6 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
             row[1] = full[4];
             row[2] = full[5];
             row[3] = full[7];
-        } else {
-            std::memcpy(row, full.data(), sizeof full);
         }
         if (kind.geometric)
             weightSum += static_cast<double>(w) * w;
