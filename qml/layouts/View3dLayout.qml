@@ -197,6 +197,7 @@ PageFrame {
         anchors { fill: parent; topMargin: page.menuBar.barHeight }
         active: page.viewMode === ViewModes.sensorFrames && page.loadError === ""
         sourceComponent: View3DKFViewGroup {
+            view3d: page
             sceneViewItem: sceneView.item
             interactionMode: page.interactionMode
             onPickFailed: mainData.dialogHandler.showSimpleDialog(qsTr("Error"), message)

@@ -1,0 +1,150 @@
+// Post-processing of a scan of 50 key frames, stage by stage: the tracking
+// rig (as track-sequence runs it, 2 workers) scans a generated studio
+// sequence (640 x 480, realistic noise, rendered here) until it holds 50
+// key frames; then the driver runs once as the program's "optimise" runs it
+// (mode 4, no control targets, colour levelling on). The scan is made
+// before the timed run and not timed. Counters give each stage's seconds,
+// read off the driver's progress (pose 40 %, depth 45 %, colour 15 %).
+//
+// The studio's sweep stays in a small part of the room, so the rig's own
+// novelty rule makes only about ten key frames on it. The scan is made
+// denser as a user's "add key frame" would: while the camera is tracked
+// well, a frame that comes kFramesPerKeyFrame frames after the last key
+// frame becomes one (at its tracked pose, linked to the nearest key frame).
+//
+// Target: under 60 s in all. Run pinned:
+//   taskset -c 0,1 build/bench/post_processing_bench
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "core/ProgressHandler.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/align/KeyFrameWarpHook.h"
+#include "tracking/engine/KeyFrameRederivation.h"
+#include "tracking/engine/LiveTrackingRig.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+
+namespace {
+
+constexpr int kKeyFrames = 50;
+constexpr int kMaxFrames = 600;
+constexpr int kFramesPerKeyFrame = 11;
+constexpr int kThreads = 2;
+// Where the driver's progress stands when a stage ends.
+constexpr float kPoseStageEnd = 0.40f;
+constexpr float kDepthStageEnd = 0.85f;
+constexpr float kShareTolerance = 1e-4f;
+
+// Notes when the driver's progress first passes the end of the pose and of
+// the depth stage.
+class StageClock : public ProgressCallback {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void report(float progress) override
+    {
+        const Clock::time_point now = Clock::now();
+        if (!poseEnd && progress >= kPoseStageEnd - kShareTolerance)
+            poseEnd = now;
+        if (!depthEnd && progress >= kDepthStageEnd - kShareTolerance)
+            depthEnd = now;
+    }
+
+    std::optional<Clock::time_point> poseEnd, depthEnd;
+};
+
+double secondsBetween(StageClock::Clock::time_point from, StageClock::Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+synthetic::SyntheticSequenceOptions studioSequence()
+{
+    synthetic::SyntheticSequenceOptions options;
+    options.scene = synthetic::SceneKind::Studio;
+    options.frames = kMaxFrames;
+    options.seed = 1;
+    options.noise = synthetic::NoiseLevel::Realistic;
+    options.threads = kThreads;
+    return options;
+}
+
+// A key frame of `frame` at the tracked pose, linked to the nearest one.
+void addKeyFrame(engine::LiveTrackingRig& rig, const ProcessedRGBDImage& frame)
+{
+    TarnOperator& engine = rig.engine();
+    Scene& scene = *engine::sceneOf(engine.scene());
+    std::vector<Quince*> nearest;
+    scene.findNearestQuinces(engine.currentPose.inverse().get_translation(), 1, nearest, 9999999.9f);
+    engine.createQuince(frame, rig.lastStats(), nearest.empty() ? nullptr : nearest[0], nullptr);
+}
+
+// Tracks rendered frames until the scan holds `keyFrames` key frames;
+// returns the number of frames it took.
+int scanKeyFrames(engine::LiveTrackingRig& rig, const synthetic::SyntheticRenderer& renderer, int keyFrames)
+{
+    int sinceKeyFrame = 0;
+    for (int index = 0; index < kMaxFrames; ++index) {
+        const ProcessedRGBDImage frame =
+            engine::processedFrame(renderer.colourFrame(index), renderer.depthFrame(index));
+        const int before = rig.engine().numQuinces();
+        rig.step(frame);
+        sinceKeyFrame = rig.engine().numQuinces() > before ? 0 : sinceKeyFrame + 1;
+        if (sinceKeyFrame >= kFramesPerKeyFrame && rig.trackingStatus() == 1) {
+            addKeyFrame(rig, frame);
+            sinceKeyFrame = 0;
+        }
+        if (rig.engine().numQuinces() >= keyFrames)
+            return index + 1;
+    }
+    throw std::runtime_error("the studio sequence gave only " + std::to_string(rig.engine().numQuinces()) +
+                             " key frames in " + std::to_string(kMaxFrames) + " frames");
+}
+
+void BM_PostProcessing50KeyFrames(benchmark::State& state)
+{
+    const synthetic::SyntheticSequenceOptions options = studioSequence();
+    const synthetic::SyntheticRenderer renderer(options);
+    engine::LiveTrackingRig rig(options.depth.size, options.depth.intrinsics, kThreads);
+    int frames = 0;
+    try {
+        frames = scanKeyFrames(rig, renderer, kKeyFrames);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    // What the program's start-up installs for the point stages.
+    installKeyFrameWarp();
+    engine::installKeyFrameRederivation();
+    StageClock clock;
+    ProgressHandler progress(&clock);
+    bool processed = false;
+    StageClock::Clock::time_point start, end;
+    for (auto _ : state) {
+        start = StageClock::Clock::now();
+        processed = rig.engine().postProcessScene(4, false, false, false, true, 0, false, false, &progress, nullptr);
+        end = StageClock::Clock::now();
+    }
+    if (!processed || !clock.poseEnd || !clock.depthEnd) {
+        state.SkipWithError("post-processing failed or never reported the end of its stages");
+        return;
+    }
+    state.counters["frames"] = frames;
+    state.counters["key_frames"] = static_cast<double>(engine::sceneOf(rig.engine().scene())->mQuinces.size());
+    state.counters["pose_s"] = secondsBetween(start, *clock.poseEnd);
+    state.counters["depth_s"] = secondsBetween(*clock.poseEnd, *clock.depthEnd);
+    state.counters["colour_s"] = secondsBetween(*clock.depthEnd, end);
+    state.counters["total_s"] = secondsBetween(start, end);
+}
+// One run: the driver processes a scan once (a processed scan is left alone).
+BENCHMARK(BM_PostProcessing50KeyFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
