@@ -9,14 +9,15 @@
 
 namespace {
 
-using Flags = TooN::Vector<2, unsigned char>;
-constexpr short kNoResidual = 0x7FFF;
-constexpr unsigned char kRejected = 1;
+using TileTestMask = TooN::Vector<2, unsigned char>;
+constexpr short kTileTestNoResidual = 0x7FFF;
+constexpr unsigned char kTileTestRejectKey = 1;
 
 // The compensation as first written, pixel by pixel with a division per
 // lookup: the reference the row-wise form must reproduce bit for bit.
 void compensatePixelByPixel(const CVD::SubImage<unsigned short>& reference, const CVD::SubImage<unsigned short>& key,
-                            const CVD::SubImage<Flags>& masks, rgbdAlign::TileGrid grid, CVD::SubImage<short>& residual)
+                            const CVD::SubImage<TileTestMask>& masks, rgbdAlign::TileGrid grid,
+                            CVD::SubImage<short>& residual)
 {
     const CVD::ImageRef size = residual.size();
     const int tileWidth = size.x / grid.x, tileHeight = size.y / grid.y;
@@ -27,7 +28,7 @@ void compensatePixelByPixel(const CVD::SubImage<unsigned short>& reference, cons
     for (int y = 0; y < size.y; ++y)
         for (int x = 0; x < size.x; ++x) {
             const CVD::ImageRef at(x, y);
-            if (reference[at] == 0xFFFF || key[at] == 0xFFFF || masks[at][1] == kRejected)
+            if (reference[at] == 0xFFFF || key[at] == 0xFFFF || masks[at][1] == kTileTestRejectKey)
                 continue;
             const std::size_t t = static_cast<std::size_t>(tileOf(x, y));
             sums[t] += static_cast<int>(reference[at]) - static_cast<int>(key[at]);
@@ -40,7 +41,7 @@ void compensatePixelByPixel(const CVD::SubImage<unsigned short>& reference, cons
     for (int y = 0; y < size.y; ++y)
         for (int x = 0; x < size.x; ++x) {
             short& r = residual[CVD::ImageRef(x, y)];
-            if (r != kNoResidual)
+            if (r != kTileTestNoResidual)
                 r = static_cast<short>(r - means[static_cast<std::size_t>(tileOf(x, y))]);
         }
 }
@@ -62,7 +63,7 @@ TEST(TileBrightness, RowWiseCompensationEqualsThePixelByPixelFormBitForBit)
         SCOPED_TRACE(testing::Message() << c.size.x << " x " << c.size.y);
         const rgbdAlign::TileGrid grid = rgbdAlign::tileGrid(c.tilesX, c.tilesY, c.size);
         CVD::Image<unsigned short> reference(c.size), key(c.size);
-        CVD::Image<Flags> masks(c.size);
+        CVD::Image<TileTestMask> masks(c.size);
         CVD::Image<short> residual(c.size);
         for (int y = 0; y < c.size.y; ++y)
             for (int x = 0; x < c.size.x; ++x) {
@@ -73,8 +74,8 @@ TEST(TileBrightness, RowWiseCompensationEqualsThePixelByPixelFormBitForBit)
                 key[at] = draw(rng) == 0 ? 0xFFFF : static_cast<unsigned short>(std::max(0, grey(rng) - darker));
                 const bool emptyColumns = c.size.x > 100 && x < 8;
                 masks[at] = TooN::makeVector<unsigned char>(draw(rng) == 1,
-                                                           emptyColumns || draw(rng) < 3 ? kRejected : 0);
-                residual[at] = draw(rng) == 2 ? kNoResidual : static_cast<short>(residualValue(rng));
+                                                           emptyColumns || draw(rng) < 3 ? kTileTestRejectKey : 0);
+                residual[at] = draw(rng) == 2 ? kTileTestNoResidual : static_cast<short>(residualValue(rng));
             }
         CVD::Image<short> expected(c.size);
         std::copy(residual.data(), residual.data() + c.size.x * c.size.y, expected.data());
@@ -84,7 +85,8 @@ TEST(TileBrightness, RowWiseCompensationEqualsThePixelByPixelFormBitForBit)
         EXPECT_FALSE(std::equal(expected.data(), expected.data() + pixels, residual.data()))
             << "the case compensates nothing";
         CVD::SubImage<short> residualView = residual;
-        rgbdAlign::compensateTileBrightness(reference, key, masks, grid, kRejected, kNoResidual, residualView);
+        rgbdAlign::compensateTileBrightness(reference, key, masks, grid, kTileTestRejectKey, kTileTestNoResidual,
+                                            residualView);
         for (int y = 0; y < c.size.y; ++y)
             for (int x = 0; x < c.size.x; ++x)
                 ASSERT_EQ(residual[CVD::ImageRef(x, y)], expected[CVD::ImageRef(x, y)]) << x << ", " << y;
