@@ -6,6 +6,7 @@
 
 #include "app/BrandingProvider.h"
 #include "app/ColorPatchImageProvider.h"
+#include "app/GnssFixModelScenes.h"
 #include "app/HvWinAccelerometerQML.h"
 #include "app/ImagePainter.h"
 #include "app/LanguageOptions.h"
@@ -42,6 +43,7 @@
 #include "ui/capture/live/HvRelocImageProvider.h"
 #include "ui/capture/live/HvTrackingItem.h"
 #include "ui/capture/live/SceneFeedbackQML.h"
+#include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/engine/LiveTracking.h"
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
@@ -168,6 +170,8 @@ void registerQmlTypesAndMetaTypes()
     installEngineSceneHelpers();
     // The control-target fit checks its transform with the scene optimisation.
     engine::installPoseGraphOptimizer(engine::scenePoseGraphOptimizer());
+    // Post-processing's coarse solve aligns overlapping key frames densely.
+    installDenseAlignmentTerm();
     // The automation's stop-and-process request runs the built-in optimisation.
     HvGeneralResources::enableBuiltInPostCaptureSteps(true);
     // Plane and cylinder detection, also behind the dominant-plane search.
@@ -201,6 +205,7 @@ void registerQmlTypesAndMetaTypes()
     creatable<UserManager>("UserManager");
     creatable<SceneMeasurementModel>("SceneMeasurementModel");
     creatable<SceneGnssDataModel>("SceneGnssDataModel");
+    installGnssFixModelSceneLookup();
     creatable<SceneTrackingAprilTagsModel>("SceneTrackingAprilTagsModel");
     creatable<SystemServicesManager>("SystemServicesManager");
     creatable<SceneAnnotationModel>("SceneAnnotationModel");
