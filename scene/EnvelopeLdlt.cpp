@@ -38,34 +38,55 @@ using DenseVector = TooN::Vector<TooN::Dynamic, double>;
 
 // Two rows' sums side by side: each lane is one sum, subtracted in its own
 // order, so the pair only halves the instructions. -ffp-contract=off keeps
-// the product and the subtraction two roundings, as in TooN's scalar loop.
+// each product and subtraction two roundings, as in TooN's scalar loop.
 typedef double EnvelopeLanePair __attribute__((vector_size(2 * sizeof(double))));
 
-// target[k] -= factor * source[k] for k < count.
-void envelopeSubtractMultiple(double* __restrict target, const double* __restrict source, double factor, int count)
+// For i < count: target[i] -= factors[0] * sources[0][i], then
+// -= factors[1] * sources[1][i], and so on: the sources in their order.
+// Several sources per pass spare loads and stores of the target.
+template <int Sources>
+void envelopeSubtractInOrder(double* target, const double* const* sources, const double* factors, int count)
 {
-    const EnvelopeLanePair factors = {factor, factor};
-    int k = 0;
-    for (; k + 2 <= count; k += 2) {
-        EnvelopeLanePair t;
-        EnvelopeLanePair s;
-        std::memcpy(&t, target + k, sizeof t);
-        std::memcpy(&s, source + k, sizeof s);
-        t -= factors * s;
-        std::memcpy(target + k, &t, sizeof t);
+    EnvelopeLanePair pairs[Sources];
+    const double* from[Sources];
+#pragma GCC unroll 4
+    for (int s = 0; s < Sources; ++s) {
+        pairs[s] = EnvelopeLanePair{factors[s], factors[s]};
+        from[s] = sources[s];
     }
-    for (; k < count; ++k)
-        target[k] -= factor * source[k];
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        EnvelopeLanePair t;
+        std::memcpy(&t, target + i, sizeof t);
+#pragma GCC unroll 4
+        for (int s = 0; s < Sources; ++s) {
+            EnvelopeLanePair v;
+            std::memcpy(&v, from[s] + i, sizeof v);
+            t -= pairs[s] * v;
+        }
+        std::memcpy(target + i, &t, sizeof t);
+    }
+    for (; i < count; ++i)
+#pragma GCC unroll 4
+        for (int s = 0; s < Sources; ++s)
+            target[i] -= factors[s] * from[s][i];
 }
 
-bool lowerHalfFinite(const DenseMatrix& A)
+void envelopeSubtractSources(double* target, const double* const* sources, const double* factors, int sourceCount,
+                             int count)
 {
-    for (int r = 0; r < A.num_rows(); ++r)
-        for (int c = 0; c <= r; ++c)
-            if (!std::isfinite(A(r, c)))
-                return false;
-    return true;
+    switch (sourceCount) {
+    case 1: envelopeSubtractInOrder<1>(target, sources, factors, count); break;
+    case 2: envelopeSubtractInOrder<2>(target, sources, factors, count); break;
+    case 3: envelopeSubtractInOrder<3>(target, sources, factors, count); break;
+    default: envelopeSubtractInOrder<4>(target, sources, factors, count); break;
+    }
 }
+
+constexpr int kEnvelopeSourcesPerPass = 4;
+// Rows read together when the lower half is copied into columns (each
+// cache line of a row then serves several columns).
+constexpr int kEnvelopeGatherRows = 16;
 
 bool allFiniteAndNonzero(const DenseVector& v, bool allowZero)
 {
@@ -75,25 +96,30 @@ bool allFiniteAndNonzero(const DenseVector& v, bool allowZero)
     return true;
 }
 
+// Column c of the factors is stored from its diagonal down to last(c): the
+// pivot D(c), then L(r, c). Decomposition runs in place on a copy of A's
+// lower envelope; U(r, c) goes to a row-wise store, as each column's sums
+// read it along a row.
 class EnvelopeFactors {
 public:
     explicit EnvelopeFactors(const DenseMatrix& A) : n_(A.num_rows()) { measureEnvelope(A); }
 
-    // False when a value came out not finite (the result may then differ
-    // from TooN's).
+    // False when a value is or comes out not finite (the result may then
+    // differ from TooN's).
     bool decompose(const DenseMatrix& A)
     {
-        std::vector<double> sums(static_cast<std::size_t>(n_));
+        if (!gatherLowerEnvelope(A))
+            return false;
         for (int c = 0; c < n_; ++c) {
-            accumulateColumn(A, c, sums.data());
-            const double pivot = sums[static_cast<std::size_t>(c)];
+            accumulateColumn(c);
+            const double pivot = column(c)[0];
             if (!std::isfinite(pivot))
                 return false;
             if (pivot == 0.0) {
                 rank_ = c;
                 return true;
             }
-            if (!storeColumn(c, pivot, sums.data()))
+            if (!scaleColumn(c, pivot))
                 return false;
         }
         rank_ = n_;
@@ -108,16 +134,18 @@ public:
     DenseVector solve(const DenseVector& b) const
     {
         DenseVector y = b;
-        for (int j = 0; j < n_; ++j)
-            envelopeSubtractMultiple(y.get_data_ptr() + j + 1, column(j), y[j],
-                                     last_[static_cast<std::size_t>(j)] - j);
+        for (int j = 0; j < n_; ++j) {
+            const double* l = column(j) + 1;
+            const double factor = y[j];
+            envelopeSubtractSources(y.get_data_ptr() + j + 1, &l, &factor, 1, lastRow(j) - j);
+        }
         for (int i = 0; i < n_; ++i)
-            y[i] /= pivots_[static_cast<std::size_t>(i)];
+            y[i] /= column(i)[0];
         DenseVector x(n_);
         for (int i = n_ - 1; i >= 0; --i) {
-            const double* l = column(i);
+            const double* l = column(i) + 1;
             double value = y[i];
-            for (int j = i + 1; j <= last_[static_cast<std::size_t>(i)]; ++j)
+            for (int j = i + 1; j <= lastRow(i); ++j)
                 value -= l[j - i - 1] * x[j];
             x[i] = value;
         }
@@ -145,49 +173,84 @@ private:
             reach = std::max({reach, lastOfFirst[static_cast<std::size_t>(c)], c});
             last_[static_cast<std::size_t>(c)] = reach;
             columnStart_[static_cast<std::size_t>(c)] = columnSize;
-            columnSize += static_cast<std::size_t>(reach - c);
+            columnSize += static_cast<std::size_t>(reach - c + 1);
             rowStart_[static_cast<std::size_t>(c)] = rowSize;
-            rowSize += static_cast<std::size_t>(c - first_[static_cast<std::size_t>(c)]);
+            rowSize += static_cast<std::size_t>(c - firstColumn(c));
         }
-        lower_.resize(columnSize);
+        lower_.assign(columnSize, 0.0);
         unscaled_.resize(rowSize);
-        pivots_.resize(static_cast<std::size_t>(n_));
     }
 
-    // L(r, c) for c < r <= last(c).
+    int firstColumn(int r) const { return first_[static_cast<std::size_t>(r)]; }
+    int lastRow(int c) const { return last_[static_cast<std::size_t>(c)]; }
+    // Column c from its diagonal: entry r at index r - c.
     const double* column(int c) const { return lower_.data() + columnStart_[static_cast<std::size_t>(c)]; }
     double* column(int c) { return lower_.data() + columnStart_[static_cast<std::size_t>(c)]; }
-    // U(r, c) for first(r) <= c < r.
-    double& unscaled(int r, int c)
+    // U(r, c) for first(r) <= c < r, contiguous along the row.
+    double* unscaledRow(int r) { return unscaled_.data() + rowStart_[static_cast<std::size_t>(r)]; }
+
+    // Copies the envelope of A's lower half into the columns (rows outside
+    // their envelope stay zero), a band of rows at a time.
+    bool gatherLowerEnvelope(const DenseMatrix& A)
     {
-        return unscaled_[rowStart_[static_cast<std::size_t>(r)] + static_cast<std::size_t>(c - first_[static_cast<std::size_t>(r)])];
+        bool finite = true;
+        for (int top = 0; top < n_; top += kEnvelopeGatherRows) {
+            const int bottom = std::min(n_, top + kEnvelopeGatherRows);
+            int left = top;
+            for (int r = top; r < bottom; ++r)
+                left = std::min(left, firstColumn(r));
+            for (int c = left; c < bottom; ++c) {
+                double* target = column(c);
+                for (int r = std::max(top, c); r < bottom; ++r) {
+                    if (firstColumn(r) > c)
+                        continue;
+                    target[r - c] = A(r, c);
+                    finite = finite && std::isfinite(target[r - c]);
+                }
+            }
+        }
+        return finite;
     }
 
-    // sums[r], c <= r <= last(c): entry (r, c) before the division by the
-    // pivot. Column k contributes to the rows it reaches (up to last(k));
-    // below those its entries are zero.
-    void accumulateColumn(const DenseMatrix& A, int c, double* sums)
+    // Subtracts from column c (diagonal included) the products of the
+    // earlier columns k, first(c) <= k < c, in ascending k. Column k is zero
+    // below last(k), so a row only meets the columns that reach it: rows up
+    // to last(k0) take the whole pass of columns k0, k0 + 1, ..., rows
+    // below it the columns from k0 + 1 on, and so on (last(k) grows with k).
+    void accumulateColumn(int c)
     {
-        const int lastRow = last_[static_cast<std::size_t>(c)];
-        for (int r = c; r <= lastRow; ++r)
-            sums[r] = A(r, c);
-        for (int k = first_[static_cast<std::size_t>(c)]; k < c; ++k)
-            envelopeSubtractMultiple(sums + c, column(k) + (c - k - 1), unscaled(c, k),
-                                     last_[static_cast<std::size_t>(k)] - c + 1);
+        const double* unscaledFactors = unscaledRow(c);
+        double* target = column(c);
+        for (int k0 = firstColumn(c); k0 < c; k0 += kEnvelopeSourcesPerPass) {
+            const int count = std::min(kEnvelopeSourcesPerPass, c - k0);
+            int from = c;
+            for (int j = 0; j < count; ++j) {
+                const int to = lastRow(k0 + j);
+                if (to < from)
+                    continue;
+                const double* sources[kEnvelopeSourcesPerPass];
+                for (int s = j; s < count; ++s)
+                    sources[s - j] = column(k0 + s) + (from - (k0 + s));
+                envelopeSubtractSources(target + (from - c), sources, unscaledFactors + (k0 + j - firstColumn(c)),
+                                        count - j, to - from + 1);
+                from = to + 1;
+            }
+        }
     }
 
-    bool storeColumn(int c, double pivot, const double* sums)
+    // Below the pivot: U(r, c) keeps the sum, L(r, c) the sum times the
+    // pivot's inverse (TooN multiplies by the inverse; it does not divide).
+    bool scaleColumn(int c, double pivot)
     {
         const double inversePivot = 1 / pivot;
-        pivots_[static_cast<std::size_t>(c)] = pivot;
         double* l = column(c);
         bool finite = std::isfinite(inversePivot);
-        for (int r = c + 1; r <= last_[static_cast<std::size_t>(c)]; ++r) {
-            const double value = sums[r];
-            l[r - c - 1] = value * inversePivot;
-            if (first_[static_cast<std::size_t>(r)] <= c)
-                unscaled(r, c) = value;
-            finite = finite && std::isfinite(value) && std::isfinite(l[r - c - 1]);
+        for (int r = c + 1; r <= lastRow(c); ++r) {
+            const double value = l[r - c];
+            l[r - c] = value * inversePivot;
+            if (firstColumn(r) <= c)
+                unscaledRow(r)[c - firstColumn(r)] = value;
+            finite = finite && std::isfinite(value) && std::isfinite(l[r - c]);
         }
         return finite;
     }
@@ -200,7 +263,6 @@ private:
     std::vector<std::size_t> rowStart_;
     std::vector<double> lower_;
     std::vector<double> unscaled_;
-    std::vector<double> pivots_;
 };
 
 } // namespace
@@ -215,8 +277,7 @@ SymmetricSolve solveSymmetricDensely(const DenseMatrix& A, const DenseVector& b)
 
 SymmetricSolve solveSymmetricByEnvelope(const DenseMatrix& A, const DenseVector& b)
 {
-    if (A.num_cols() != A.num_rows() || b.size() != A.num_rows() || !lowerHalfFinite(A) ||
-        !allFiniteAndNonzero(b, true))
+    if (A.num_cols() != A.num_rows() || b.size() != A.num_rows() || !allFiniteAndNonzero(b, true))
         return solveSymmetricDensely(A, b);
     EnvelopeFactors factors(A);
     if (!factors.decompose(A))

@@ -59,10 +59,11 @@ bool Scene::applyPoseGraphStep(double damping, bool withoutDamping, const double
             normalMatrix(i, i) += damping;
     const double scale = rotationScale != nullptr ? *rotationScale : 1.0;
 
-    // The decomposition stops at the first zero pivot; its back-substitution
-    // would then divide by zero, so such a system moves nothing.
-    // (TooN::Cholesky's decomposition and step, computed inside the
-    // envelope of the pose graph's sparse system.)
+    // TooN::Cholesky's L D L^T decomposition and step, computed only where
+    // the sparse pose graph makes them nonzero (the same numbers, far
+    // faster). The decomposition stops at the first zero pivot; its
+    // back-substitution would then divide by zero, so such a system moves
+    // nothing.
     const SymmetricSolve solve = solveSymmetricByEnvelope(normalMatrix, rightHandSide);
     if (solve.rank < n) {
         GS_WRITE_ERROR_REPORT("Pose step: normal equations singular after damping", 770);
