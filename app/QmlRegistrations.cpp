@@ -6,6 +6,7 @@
 
 #include "app/BrandingProvider.h"
 #include "app/ColorPatchImageProvider.h"
+#include "app/GnssFixModelScenes.h"
 #include "app/HvWinAccelerometerQML.h"
 #include "app/ImagePainter.h"
 #include "app/LanguageOptions.h"
@@ -201,6 +202,7 @@ void registerQmlTypesAndMetaTypes()
     creatable<UserManager>("UserManager");
     creatable<SceneMeasurementModel>("SceneMeasurementModel");
     creatable<SceneGnssDataModel>("SceneGnssDataModel");
+    installGnssFixModelSceneLookup();
     creatable<SceneTrackingAprilTagsModel>("SceneTrackingAprilTagsModel");
     creatable<SystemServicesManager>("SystemServicesManager");
     creatable<SceneAnnotationModel>("SceneAnnotationModel");

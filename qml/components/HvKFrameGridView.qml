@@ -12,6 +12,17 @@ Rectangle {
     // Targets mode with AprilTags: each key frame's tags from this manager.
     property var sceneAprilTags2DManagerRef: null
     property bool showAprilTags: false
+    // Targets mode with chess corners: each key frame's corners, named after
+    // their control targets, and where the last fit projects the targets.
+    property var chessCornersManagerRef: null
+    property bool showChessCorners: false
+    property var controlTargetMatchResultModelRef: null
+    property var controlTargetNames: []
+    // Per key frame, the fit's reprojections (fractions of the image); read
+    // again whenever the fit's results change.
+    property var targetReprojections: []
+    // A click picks the key frame a new scan is appended to.
+    property bool choosingAppendFrame: false
     property int sortMode: 0
     property color backgroundColor: "#FF444444"
     property real minimumThumbnailWidth: 160
@@ -27,6 +38,7 @@ Rectangle {
     property real savedContentY: 0
 
     signal frameSelected(int selectedIndex, int selectedKfIndex, string url, var selectedItem)
+    signal appendFrameChosen(int selectedKfIndex)
 
     color: backgroundColor
 
@@ -34,6 +46,31 @@ Rectangle {
         selectedIndex = -1;
         savedContentY = 0;
         view.contentY = 0;
+    }
+    function refreshReprojections() {
+        var model = controlTargetMatchResultModelRef;
+        var lists = model ? model.projectedTargetPositionsScaled : null;
+        // The model offers the lists as a property and as a method.
+        if (typeof lists === "function")
+            lists = model.projectedTargetPositionsScaled();
+        targetReprojections = lists ? lists : [];
+    }
+    onControlTargetMatchResultModelRefChanged: refreshReprojections()
+    Connections {
+        target: grid.controlTargetMatchResultModelRef
+        ignoreUnknownSignals: true
+        function onProjectedTargetPositionsScaledChanged() { grid.refreshReprojections(); }
+    }
+    function entryOf(lists, index) {
+        return index >= 0 && lists && index < lists.length ? lists[index] : null;
+    }
+    function cellClicked(row, quinceIndex, cell) {
+        if (choosingAppendFrame) {
+            appendFrameChosen(quinceIndex);
+            return;
+        }
+        selectedIndex = row;
+        frameSelected(row, quinceIndex, "image://quinceImages/highres/rgb/" + quinceIndex, cell);
     }
     function quinceOfRow(row) {
         var source = filter.mapToSource(filter.index(row, 0));
@@ -51,6 +88,8 @@ Rectangle {
         id: filter
         model: typeof quinceImageProvider !== "undefined" ? quinceImageProvider.stringListLowRes : []
         sortMode: grid.sortMode
+        chessCornerManager: grid.chessCornersManagerRef
+        aprilTagsManager: grid.sceneAprilTags2DManagerRef
     }
 
     GridView {
@@ -108,14 +147,15 @@ Rectangle {
                 measureLineList: grid.showMeasurements && cell.manager ? cell.manager.measurementLineLists[cell.quinceIndex] : null
                 measurePointList: grid.showMeasurements && cell.manager ? cell.manager.measurementPointLists[cell.quinceIndex] : null
                 aprilTagModel: grid.showAprilTags && grid.sceneAprilTags2DManagerRef
-                               ? grid.sceneAprilTags2DManagerRef.quinceAprilTagsModelLists[cell.quinceIndex] : null
+                               ? grid.entryOf(grid.sceneAprilTags2DManagerRef.quinceAprilTagsModelLists, cell.quinceIndex) : null
+                chessCornersList: grid.showChessCorners && grid.chessCornersManagerRef
+                                  ? grid.entryOf(grid.chessCornersManagerRef.quinceChessCornersModelLists, cell.quinceIndex) : null
+                targetReprojectionList: grid.showChessCorners ? grid.entryOf(grid.targetReprojections, cell.quinceIndex) : null
+                controlTargetNames: grid.controlTargetNames
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: {
-                    grid.selectedIndex = index;
-                    grid.frameSelected(index, cell.quinceIndex, "image://quinceImages/highres/rgb/" + cell.quinceIndex, cell);
-                }
+                onClicked: grid.cellClicked(index, cell.quinceIndex, cell)
             }
         }
     }

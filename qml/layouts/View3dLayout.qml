@@ -36,6 +36,8 @@ PageFrame {
     readonly property var sceneAnnotationModel: annotationModelObject.object
     readonly property var sceneAnnotationModelFilter: annotationFilterObject.object
     readonly property var sceneMeasurementModel: measurementModelObject.object
+    // The scan's GNSS fixes, which the map of the GNSS map mode draws.
+    readonly property var sceneGnssDataModel: gnssModelObject.object
     // The key frame the last fly-through step went to (-1: none yet).
     property int keyFrameIndex: -1
     // A flight moves the camera: the page takes no input until it lands.
@@ -62,6 +64,7 @@ PageFrame {
             measurementModelObject.create();
             annotationModelObject.create();
             annotationFilterObject.create();
+            gnssModelObject.create();
             page.handListsToPointsManager();
             if (page.hvFile !== "")
                 item.requestScene(page.hvFile);
@@ -85,6 +88,14 @@ PageFrame {
     // overlays' modes: one mode at a time, and leaving one ends its tool.
     function toggleEditMode(mode) {
         interactionMode = editTools.mode === mode ? InteractionModes.basic : mode;
+    }
+    // The buttons of the overlays' modes: a click enters the mode, a second
+    // click returns to the basic mode. A flight finishes first, since
+    // entering a mode can move the camera or change what is drawn.
+    function toggleInteractionMode(mode) {
+        if (flying || loadError !== "")
+            return;
+        interactionMode = interactionMode === mode ? InteractionModes.basic : mode;
     }
     onInteractionModeChanged: {
         var toolMode = (interactionMode === InteractionModes.editCrop || interactionMode === InteractionModes.editFilter)
@@ -122,6 +133,13 @@ PageFrame {
         initialProperties: ({ "annotationModel": annotationModelObject.object })
     }
 
+    NativeObject {
+        id: gnssModelObject
+        typeName: "SceneGnssDataModel"
+        createWhenComplete: false
+        initialProperties: ({ "sceneVI": page.loadedSceneVI })
+    }
+
     // The design comparison's second view: in its mode, over the right half
     // of the loaded view while the workflow asks for two views.
     Loader {
@@ -147,6 +165,8 @@ PageFrame {
             case InteractionModes.targets: return "View3DLayoutElements/View3DTargetingOverlay.qml";
             case InteractionModes.hiResFrames: return "View3DLayoutElements/View3DHiResOverlay.qml";
             case InteractionModes.designCompare: return "View3DLayoutElements/View3DDCDOverlay.qml";
+            case InteractionModes.coordinates: return "View3DLayoutElements/View3DCoordinatesMode.qml";
+            case InteractionModes.gnssMap: return "View3DLayoutElements/View3DGnssMapMode.qml";
             default: return "";
             }
         }
@@ -197,6 +217,7 @@ PageFrame {
         anchors { fill: parent; topMargin: page.menuBar.barHeight }
         active: page.viewMode === ViewModes.sensorFrames && page.loadError === ""
         sourceComponent: View3DKFViewGroup {
+            view3d: page
             sceneViewItem: sceneView.item
             interactionMode: page.interactionMode
             onPickFailed: mainData.dialogHandler.showSimpleDialog(qsTr("Error"), message)
@@ -421,6 +442,41 @@ PageFrame {
             text: qsTr("To Scanner")
             visible: page.loadError === ""
             onClicked: laserScannerUpload.showFor(hvFile)
+        },
+        View3DModeIcon {
+            objectName: "annotateModeIcon"
+            source: "qrc:/images/annotation.png"
+            text: qsTr("Annotate")
+            view3d: page
+            mode: InteractionModes.annotate
+        },
+        View3DModeIcon {
+            objectName: "targetsModeIcon"
+            source: "qrc:/images/pickPoint.png"
+            text: qsTr("Targets")
+            view3d: page
+            mode: InteractionModes.targets
+        },
+        View3DModeIcon {
+            objectName: "hiResModeIcon"
+            source: "qrc:/images/camera_hr.png"
+            text: qsTr("Shots")
+            view3d: page
+            mode: InteractionModes.hiResFrames
+        },
+        View3DModeIcon {
+            objectName: "coordinatesModeIcon"
+            source: "qrc:/images/coord_cross_eye.png"
+            text: qsTr("Coordinates")
+            view3d: page
+            mode: InteractionModes.coordinates
+        },
+        View3DModeIcon {
+            objectName: "gnssMapModeIcon"
+            source: "qrc:/images/latlong.png"
+            text: qsTr("Map")
+            view3d: page
+            mode: InteractionModes.gnssMap
         },
         StyledIcon {
             objectName: "sensorFramesIcon"

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
+#include "app/tests/gui/GnssMapOfASavedScan.h"
 #include "testsupport/GlContext.h"
 #include "core/GuardedValue.h"
 #include "scene/Scene.h"
@@ -1073,7 +1074,8 @@ std::vector<GnssData> gnssFixesInFile(const QString& path)
 // A user with a GNSS receiver on a serial port scans: the receiver chosen in
 // the settings answers the test when the program starts and when the scanning
 // page opens, its fixes arrive during the scan, and the saved scan holds them.
-TEST_F(ProgramRunTest, GnssFixesOfTheReceiverAreSavedWithTheScan)
+// Opened again, the 3D page's map draws them and its slider walks them.
+TEST_F(ProgramRunTest, GnssFixesOfTheReceiverAreSavedWithTheScanAndShownOnItsMap)
 {
     shelltest::application();
     SimulatedReceiver receiver;
@@ -1114,6 +1116,7 @@ TEST_F(ProgramRunTest, GnssFixesOfTheReceiverAreSavedWithTheScan)
     const std::int64_t span = *fixes.back().getTimeNanoseconds() - *fixes.front().getTimeNanoseconds();
     EXPECT_GE(span, 4000000000LL) << fixes.size() << " fixes over " << span / 1000000 << " ms of a 6 s scan";
     EXPECT_EQ(terminate(*orbex), 0);
+    gnssmaptest::expectTrajectoryWalkableOnTheMap(saved, fixes, session.path("opened"));
 }
 
 namespace {

@@ -3,6 +3,7 @@ import Halvane 1.0
 import "../../styles"
 import "../../components"
 import "modes"
+import "../../components/ScenePixel.js" as ScenePixel
 
 // Annotating in the 3D view: labels over the scene, the side bar with the
 // filtered list, full-screen photos, and the completion of annotations
@@ -82,10 +83,7 @@ Item {
             openEditor();
     }
     function projected(position) {
-        if (!sceneView || !sceneView.sceneViewMatrix)
-            return Qt.vector3d(0, 0, -1);
-        var p = sceneView.sceneViewMatrix.times(Qt.vector4d(position.x, position.y, position.z, 1));
-        return p.w !== 0 ? Qt.vector3d(p.x / p.w, p.y / p.w, p.w) : Qt.vector3d(0, 0, -1);
+        return ScenePixel.project(sceneView ? sceneView.sceneViewMatrix : null, position);
     }
 
     // --- The editor and the class chooser (the 3D view has no dialog

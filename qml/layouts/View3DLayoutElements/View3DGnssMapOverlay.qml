@@ -20,7 +20,8 @@ Item {
     // null when the model goes before the overlay.
     property QtObject gnssModel: null
     // The 3D view's filtered annotation list: count, get(row) giving
-    // { caption, latLong_WGS84 }, mapToSourceRow(row); and the full list that
+    // { caption, latLong_WGS84 (a vector: latitude, longitude, height, EPSG
+    // code) }, mapToSource(row); and the full list that
     // setFirstLatLong and deleteAnnotation act on, by source row.
     property var annotationModel: null
     property var sceneAnnotationModel: null
@@ -44,7 +45,7 @@ Item {
 
     onMappedSelectedSceneAnnotationIndexChanged: {
         if (mappedSelectedSceneAnnotationIndex >= 0 && annotationModel)
-            selectedSceneAnnotationChanged(annotationModel.mapToSourceRow(mappedSelectedSceneAnnotationIndex));
+            selectedSceneAnnotationChanged(annotationModel.mapToSource(mappedSelectedSceneAnnotationIndex));
     }
 
     Settings {
@@ -58,8 +59,12 @@ Item {
             return gnssModel ? QtPositioning.coordinate(gnssModel.selectedLatitude, gnssModel.selectedLongitude)
                              : QtPositioning.coordinate(0, 0);
         if (selectedAnnotation && selectedAnnotation.latLong_WGS84)
-            return QtPositioning.coordinate(selectedAnnotation.latLong_WGS84[0], selectedAnnotation.latLong_WGS84[1]);
+            return annotationCoordinate(selectedAnnotation);
         return QtPositioning.coordinate(52.516336, 13.378222);
+    }
+    function annotationCoordinate(entry) {
+        return entry && entry.latLong_WGS84
+                ? QtPositioning.coordinate(entry.latLong_WGS84.x, entry.latLong_WGS84.y) : QtPositioning.coordinate();
     }
 
     function probeNetwork() {
@@ -78,7 +83,7 @@ Item {
     function moveSelectedAnnotationTo(coordinate) {
         if (!moveAnnotationMode || mappedSelectedSceneAnnotationIndex < 0 || !sceneAnnotationModel)
             return;
-        sceneAnnotationModel.setFirstLatLong(annotationModel.mapToSourceRow(mappedSelectedSceneAnnotationIndex),
+        sceneAnnotationModel.setFirstLatLong(annotationModel.mapToSource(mappedSelectedSceneAnnotationIndex),
                                              coordinate.latitude, coordinate.longitude, 4326);
         moveAnnotationMode = false;
     }
@@ -185,9 +190,7 @@ Item {
                 model: root.trajectoryMode ? null : root.annotationCount
                 delegate: MapQuickItem {
                     readonly property var entry: root.annotationModel.get(index)
-                    coordinate: entry && entry.latLong_WGS84
-                                ? QtPositioning.coordinate(entry.latLong_WGS84[0], entry.latLong_WGS84[1])
-                                : QtPositioning.coordinate()
+                    coordinate: root.annotationCoordinate(entry)
                     anchorPoint.x: annotationMarker.width / 2
                     anchorPoint.y: annotationMarker.height
                     sourceItem: Row {
@@ -310,7 +313,7 @@ Item {
                         width: parent.buttonWidth
                         text: qsTr("Edit")
                         active: root.mappedSelectedSceneAnnotationIndex >= 0
-                        onClicked: root.editAnnotationRequested(root.annotationModel.mapToSourceRow(root.mappedSelectedSceneAnnotationIndex))
+                        onClicked: root.editAnnotationRequested(root.annotationModel.mapToSource(root.mappedSelectedSceneAnnotationIndex))
                     }
                     StyledButton {
                         objectName: "gnssDeleteButton"
@@ -318,7 +321,7 @@ Item {
                         text: qsTr("Delete")
                         active: root.mappedSelectedSceneAnnotationIndex >= 0
                         onClicked: {
-                            root.sceneAnnotationModel.deleteAnnotation(root.annotationModel.mapToSourceRow(root.mappedSelectedSceneAnnotationIndex));
+                            root.sceneAnnotationModel.deleteAnnotation(root.annotationModel.mapToSource(root.mappedSelectedSceneAnnotationIndex));
                             root.mappedSelectedSceneAnnotationIndex = -1;
                         }
                     }

@@ -167,6 +167,16 @@ Item {
         function onFitControlTargetsChanged(hasFit) { if (hasFit) root.haveFreshFit = true; }
     }
 
+    // The tags tracked while scanning, named over the 3D view while it shows.
+    NativeObject { id: trackedAprilTags; typeName: "SceneTrackingAprilTagsModel" }
+    AprilTagsRepeater {
+        objectName: "trackedAprilTagLabels"
+        anchors.fill: parent
+        visible: root.aprilTagMode && root.view3d !== null && root.view3d.viewMode === ViewModes.basic
+        model: trackedAprilTags.object
+        sceneViewItem: root.sceneView
+    }
+
     TargetsEditBar {
         id: sideBar
         overlay: root

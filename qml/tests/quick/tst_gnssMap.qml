@@ -33,7 +33,7 @@ TestCase {
         property var rows: []
         readonly property int count: rows.length
         function get(row) { return rows[row]; }
-        function mapToSourceRow(row) { return row + 10; }
+        function mapToSource(row) { return row + 10; }
     }
     QtObject {
         id: sceneAnnotations
@@ -60,7 +60,7 @@ TestCase {
         var model = createTemporaryObject(modelComponent, testCase, { networkProbeUrl: pageServer.url("/probe") });
         if (fixes > 0)
             model.sceneVI = gnssScenes.sceneViewWithFixes(fixes);
-        annotations.rows = withAnnotations ? [{ "caption": "Gate", "latLong_WGS84": [48.2, 11.6] }] : [];
+        annotations.rows = withAnnotations ? [{ "caption": "Gate", "latLong_WGS84": Qt.vector4d(48.2, 11.6, 0, 4326) }] : [];
         sceneAnnotations.moved = [];
         sceneAnnotations.deleted = [];
         return createTemporaryObject(overlayComponent, testCase, {
@@ -116,6 +116,9 @@ TestCase {
         overlay.trajectoryMode = false;
         tryVerify(function() { return overlay.map !== null; }, 5000);
         compare(overlay.mappedSelectedSceneAnnotationIndex, 0);
+        // The list gives positions as vectors: the map centres on the selected one.
+        fuzzyCompare(overlay.map.center.latitude, 48.2, 1e-5);
+        fuzzyCompare(overlay.map.center.longitude, 11.6, 1e-5);
         mouseClick(overlay.mapArea, 100, 300);
         compare(sceneAnnotations.moved.length, 0);
 

@@ -80,6 +80,21 @@ void SceneAnnotationModelSortFilter::setLatLongContentFilter()
     emit filterTypeChanged();
 }
 
+int SceneAnnotationModelSortFilter::mapToSource(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return -1;
+    return QSortFilterProxyModel::mapToSource(index(row, 0)).row();
+}
+
+int SceneAnnotationModelSortFilter::mapFromSource(int sourceRow) const
+{
+    const QAbstractItemModel* source = sourceModel();
+    if (source == nullptr || sourceRow < 0 || sourceRow >= source->rowCount())
+        return -1;
+    return QSortFilterProxyModel::mapFromSource(source->index(sourceRow, 0)).row();
+}
+
 QVariantMap SceneAnnotationModelSortFilter::get(int row)
 {
     return itemModelRowAsMap(*this, row);

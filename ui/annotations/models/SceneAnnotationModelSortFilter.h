@@ -31,6 +31,13 @@ public:
     int count() const { return rowCount(); }
     int filterMode() const { return filterMode_; }
 
+    // QML names rows by number: the row of the full list that a shown row
+    // stands for, and the shown row of a row of the full list; -1 for none.
+    using QSortFilterProxyModel::mapFromSource;
+    using QSortFilterProxyModel::mapToSource;
+    Q_INVOKABLE int mapToSource(int row) const;
+    Q_INVOKABLE int mapFromSource(int sourceRow) const;
+
 signals:
     void annotationModelChanged();
     void filterTypeChanged();

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJSEngine>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QVector4D>
 
@@ -14,6 +16,7 @@
 
 #include "scene/Scene.h"
 #include "testsupport/CommaDecimalLocale.h"
+#include "testsupport/GuiApplication.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/engine/TarnOperator.h"
@@ -253,6 +256,34 @@ TEST_F(AnnotationEdits, SortFilterShowsOneTypeSortedByCaption)
     EXPECT_EQ(proxy.count(), 0);
     model_.setFirstLatLong(0, 47.0, 8.0, 4326);
     EXPECT_EQ(proxy.count(), 1);
+}
+
+// The overlays name rows by number from QML: shown rows map to rows of the
+// full list and back, and rows outside either list map to none.
+TEST_F(AnnotationEdits, SortFilterMapsRowsByNumberForQml)
+{
+    addPoint(1.f);
+    model_.setAnnotationCaption(0, "b");
+    addPoint(2.f);
+    model_.setAnnotationCaption(1, "A");
+    SceneAnnotationModelSortFilter proxy;
+    proxy.setAnnotationModel(&model_);
+    proxy.setTypeFilter(AnnotationType::Point);
+    testsupport::guiApplication();
+    QQmlEngine::setObjectOwnership(&proxy, QQmlEngine::CppOwnership);
+    QJSEngine js;
+    js.globalObject().setProperty("filter", js.newQObject(&proxy));
+    const auto number = [&js](const char* call) {
+        const QJSValue value = js.evaluate(call);
+        return value.isError() ? QStringLiteral("error: ") + value.toString() : value.toString();
+    };
+    EXPECT_EQ(number("filter.mapToSource(0)"), "1") << "\"A\" sorts first";
+    EXPECT_EQ(number("filter.mapToSource(1)"), "0");
+    EXPECT_EQ(number("filter.mapFromSource(0)"), "1");
+    EXPECT_EQ(number("filter.mapFromSource(1)"), "0");
+    EXPECT_EQ(number("filter.mapToSource(2)"), "-1");
+    EXPECT_EQ(number("filter.mapToSource(-1)"), "-1");
+    EXPECT_EQ(number("filter.mapFromSource(7)"), "-1");
 }
 
 TEST_F(AnnotationEdits, HitTestsMarkTheNearestAnnotationAndLatLongTextsReadAsDegrees)

@@ -1,0 +1,27 @@
+import QtQuick 2.9
+import "modes"
+
+// The 3D page in its coordinates mode: the coordinate-system views over the
+// loaded view, their side bar along the right edge, where the page's other
+// side bars stand. The scene stays reachable beside the bar, since the user
+// picks the origin and the planes in it.
+Item {
+    id: root
+    objectName: "coordinatesMode"
+
+    // The 3D page: its loaded view, annotation list and interaction mode.
+    property var view3d: null
+    readonly property alias overlay: overlay
+
+    anchors.fill: parent
+
+    View3DCoordinatesOverlay {
+        id: overlay
+        objectName: "coordinatesOverlay"
+        anchors.fill: parent
+        loadedView: root.view3d ? root.view3d.loadedSceneVI : null
+        sceneAnnotationModel: root.view3d ? root.view3d.sceneAnnotationModel : null
+        sideBar.anchors.right: overlay.right
+        onBasicModeRequested: root.view3d.interactionMode = InteractionModes.basic
+    }
+}

@@ -1,0 +1,124 @@
+import QtQuick 2.9
+import QtTest 1.2
+
+// The 3D page's buttons into the overlays' modes: a click enters the mode
+// and loads its overlay, a second click returns to the basic mode; the
+// coordinate-system views and the GNSS map stand where the page puts them.
+TestCase {
+    id: testCase
+    name: "View3dModeButtons"
+    when: windowShown
+
+    AppHarness { id: harness }
+    readonly property var mainData: harness.mainData
+
+    function initTestCase() {
+        harness.start(true);
+        tryVerify(function() { return harness.page !== null && harness.page.objectName === "galleryPage"; }, 15000);
+    }
+
+    function cleanupTestCase() {
+        harness.window.mainDisplayPage.displayGallery("");
+    }
+
+    function showScan() {
+        harness.window.mainDisplayPage.displayView3D("/home/user/Documents/Orbex/Data/room.hv");
+        tryVerify(function() { return harness.page !== null && harness.page.objectName === "view3dPage"
+                                      && harness.page.sceneFiles !== null; }, 5000);
+        return harness.page;
+    }
+
+    function clickIcon(page, name) {
+        var icon = findChild(page, name);
+        verify(icon !== null, name);
+        verify(icon.visible && icon.width > 0, name + " shown");
+        mouseClick(icon);
+        return icon;
+    }
+
+    function test_eachButtonEntersItsModeAndLoadsItsOverlay_data() {
+        return [
+            { tag: "annotate", icon: "annotateModeIcon", mode: 4, overlay: "annotationsOverlay" },
+            { tag: "targets", icon: "targetsModeIcon", mode: 5, overlay: "targetingOverlay" },
+            { tag: "hi-res shots", icon: "hiResModeIcon", mode: 7, overlay: "hiResOverlay" },
+            { tag: "coordinates", icon: "coordinatesModeIcon", mode: 6, overlay: "coordinatesMode" },
+            { tag: "GNSS map", icon: "gnssMapModeIcon", mode: 12, overlay: "gnssMapMode" }
+        ];
+    }
+    function test_eachButtonEntersItsModeAndLoadsItsOverlay(data) {
+        var page = showScan();
+        compare(page.interactionMode, 0);
+        var icon = clickIcon(page, data.icon);
+        compare(page.interactionMode, data.mode);
+        verify(page.modeOverlay.item !== null);
+        compare(page.modeOverlay.item.objectName, data.overlay);
+        compare(page.modeOverlay.item.view3d, page);
+        verify(icon.checked);
+        mouseClick(icon);
+        compare(page.interactionMode, 0);
+        compare(page.modeOverlay.item, null);
+        compare(page.viewMode, 0, "the targets mode gives the 3D view back");
+        verify(!icon.checked);
+    }
+
+    // One mode at a time: another button leaves the mode shown.
+    function test_anotherButtonSwitchesTheMode() {
+        var page = showScan();
+        clickIcon(page, "coordinatesModeIcon");
+        clickIcon(page, "gnssMapModeIcon");
+        compare(page.interactionMode, 12);
+        compare(page.modeOverlay.item.objectName, "gnssMapMode");
+        verify(!findChild(page, "coordinatesModeIcon").checked);
+        page.interactionMode = 0;
+    }
+
+    function test_noModeChangeWhileTheCameraFlies() {
+        var page = showScan();
+        page.sceneFiles.cameraFlightInProgress = true;
+        page.toggleInteractionMode(4);
+        compare(page.interactionMode, 0);
+        compare(page.modeOverlay.item, null);
+        page.sceneFiles.cameraFlightInProgress = false;
+    }
+
+    // The chooser's side bar along the right edge of the view; its "Confirm"
+    // returns the page to the basic mode.
+    function test_coordinateViewsStandAtTheRightEdge() {
+        var page = showScan();
+        clickIcon(page, "coordinatesModeIcon");
+        var mode = page.modeOverlay.item;
+        var overlay = mode.overlay;
+        compare(overlay.loadedView, page.loadedSceneVI);
+        compare(overlay.editorItem, mainData.hvFeatureCollectionItemObject);
+        var sideBar = overlay.sideBar;
+        verify(sideBar.width > 0);
+        compare(sideBar.x + sideBar.width, overlay.width);
+        compare(sideBar.height, overlay.height);
+        compare(overlay.width, page.loadedSceneVI.width);
+        verify(overlay.systemChooser.visible);
+        mouseClick(findChild(overlay.systemChooser, "confirmSystemButton"));
+        compare(page.interactionMode, 0);
+        compare(page.modeOverlay.item, null);
+    }
+
+    // The map in the centre area, its side bar at the right edge, over the
+    // page's fix model of the loaded view; a scan without fixes says so.
+    function test_gnssMapOverThePagesFixModel() {
+        var page = showScan();
+        verify(page.sceneGnssDataModel !== null);
+        compare(page.sceneGnssDataModel.sceneVI, page.loadedSceneVI);
+        clickIcon(page, "gnssMapModeIcon");
+        var overlay = page.modeOverlay.item.overlay;
+        compare(overlay.gnssModel, page.sceneGnssDataModel);
+        compare(overlay.sideBar.x + overlay.sideBar.width, overlay.width);
+        compare(overlay.mapArea.x, 0);
+        compare(overlay.mapArea.width, overlay.sideBar.x);
+        compare(overlay.width, page.loadedSceneVI.width);
+        verify(findChild(overlay, "gnssNoTrajectoryText").visible);
+        // The map's annotation choice is the page's selection.
+        overlay.selectedSceneAnnotationChanged(5);
+        compare(page.selectedSceneAnnotationIndex, 5);
+        page.selectedSceneAnnotationIndex = -1;
+        page.interactionMode = 0;
+    }
+}
