@@ -38,6 +38,18 @@ DesignCompareHandler::ViewAccess sceneViewItemAccess()
         if (design != nullptr && qobject_cast<HvSceneViewItem*>(scanView) != nullptr)
             design->showSceneOf(scanView);
     };
+    // A scene view item tells a pick with its export transform, key frame
+    // and measuring details; the workflow needs the point and the purpose.
+    access.connectPicks = [](QObject* view, QObject* context,
+                             DesignCompareHandler::ViewAccess::PickReceiver onPick) -> QMetaObject::Connection {
+        auto* item = qobject_cast<HvSceneViewItem*>(view);
+        if (item == nullptr)
+            return {};
+        return QObject::connect(item, &HvSceneViewItem::haveSamplePosition, context,
+                                [onPick](Vector3 point, Aff3d, QPointF, int, int, int purpose, bool) {
+                                    onPick(QVector3D(float(point.x()), float(point.y()), float(point.z())), purpose);
+                                });
+    };
     return access;
 }
 

@@ -43,6 +43,7 @@
 #include "ui/capture/live/HvRelocImageProvider.h"
 #include "ui/capture/live/HvTrackingItem.h"
 #include "ui/capture/live/SceneFeedbackQML.h"
+#include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/engine/LiveTracking.h"
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/engineseam/EngineSceneHelpers.h"
@@ -169,6 +170,8 @@ void registerQmlTypesAndMetaTypes()
     installEngineSceneHelpers();
     // The control-target fit checks its transform with the scene optimisation.
     engine::installPoseGraphOptimizer(engine::scenePoseGraphOptimizer());
+    // Post-processing's coarse solve aligns overlapping key frames densely.
+    installDenseAlignmentTerm();
     // The automation's stop-and-process request runs the built-in optimisation.
     HvGeneralResources::enableBuiltInPostCaptureSteps(true);
     // Plane and cylinder detection, also behind the dominant-plane search.

@@ -41,6 +41,7 @@
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/LiveTrackingRig.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv)
             // What the program's start-up installs for the point stages.
             installKeyFrameWarp();
             engine::installKeyFrameRederivation();
+            installDenseAlignmentTerm();
             const auto start = std::chrono::steady_clock::now();
             const bool processed =
                 engine.postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr);

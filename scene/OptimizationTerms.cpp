@@ -328,10 +328,16 @@ TooN::Matrix<6, 6, double> crossOf(const std::vector<TooN::Vector<7, float>>& fi
 {
     TooN::Matrix<6, 6, double> sum = TooN::Zeros;
     const std::size_t n = std::min(first.size(), second.size());
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
+        // Pixels the alignment did not use have all-zero rows: most of them
+        // where two key frames overlap little.
+        const TooN::Vector<7, float>& a = first[i];
+        if (a[0] == 0.0f && a[1] == 0.0f && a[2] == 0.0f && a[3] == 0.0f && a[4] == 0.0f && a[5] == 0.0f)
+            continue;
         for (int r = 0; r < 6; ++r)
             for (int c = 0; c < 6; ++c)
-                sum(r, c) += static_cast<double>(first[i][r]) * second[i][c];
+                sum(r, c) += static_cast<double>(a[r]) * second[i][c];
+    }
     return sum;
 }
 
@@ -341,6 +347,12 @@ void setSingleAlignmentFunctional(SingleAlignmentFunctional f)
 {
     std::lock_guard lock(gFunctionalMutex);
     gFunctional = std::move(f);
+}
+
+bool hasSingleAlignmentFunctional()
+{
+    std::lock_guard lock(gFunctionalMutex);
+    return static_cast<bool>(gFunctional);
 }
 
 void addDenseAlignmentTerm(QuinceOptimizationState& a, Quince& b, int level, const MestimatorSettings& settings,

@@ -82,6 +82,7 @@ using SingleAlignmentFunctional =
                                      const TooN::SIM3<double>& start, int mode, int level, const float* keptFromFirst,
                                      const MestimatorSettings& settings, TrackerState& state)>;
 void setSingleAlignmentFunctional(SingleAlignmentFunctional functional);
+bool hasSingleAlignmentFunctional();
 
 struct DenseTermOutputs {
     double areaWeightedResidual = 0.0;

@@ -11,6 +11,7 @@
 #include "core/InternalError.h"
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
+#include "imaging/pyramids/PyramidResources.h"
 #include "measure/primitives/CylinderEstimates.h"
 #include "measure/primitives/InitialEstimates.h"
 #include "measure/primitives/KeyFrameLevel.h"
@@ -18,6 +19,7 @@
 #include "scene/Quince.h"
 #include "sensors/CameraHelper.h"
 #include "tracking/engine/EngineSeams.h"
+#include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/TarnOperator.h"
 
 namespace PrimitiveDetection {
@@ -148,8 +150,9 @@ void PrimitiveDetector::prepare(TarnOperator& engine, bool buildKeyFrameData, bo
             data_.keyFrames.push_back(&scene.quinceAt(i));
         if (buildKeyFrameData) {
             keyFrameDataReady_ = false;
+            PyramidResources work;
             for (Quince* keyFrame : data_.keyFrames)
-                prepareKeyFrame(engine, *keyFrame);
+                prepareKeyFrame(engine, *keyFrame, work);
             keyFrameDataReady_ = true;
         }
         if (buildNeighbourLists)
@@ -162,12 +165,18 @@ void PrimitiveDetector::prepare(TarnOperator& engine, bool buildKeyFrameData, bo
 
 // Key frames keep their pyramids packed after a scan and their normals only
 // while something needs them: unpack and compute what the detection level
-// lacks.
-void PrimitiveDetector::prepareKeyFrame(TarnOperator& engine, Quince& keyFrame)
+// lacks. Key frames read from a scan file keep neither pyramid, only their
+// working depth: their images are derived from it again, as after an edit of
+// their depth.
+void PrimitiveDetector::prepareKeyFrame(TarnOperator& engine, Quince& keyFrame, PyramidResources& work)
 {
     const std::uint8_t level = primitiveDetectionParameters.pyramidLevel;
     if (!hasPixels(keyFrame.depthImageAtLevel(level).size()))
         keyFrame.unpackPyramidLevels();
+    if (!hasPixels(keyFrame.depthImageAtLevel(level).size()) && hasPixels(keyFrame.mDepth.size())) {
+        engine::rederiveKeyFrameImages(keyFrame, work, false, 1.0f);
+        keyFrame.unpackPyramidLevels();
+    }
     if (!hasPixels(keyFrame.depthImageAtLevel(level).size()))
         GS_RAISE_INTERNAL_ERROR("Key frame without depth at the detection level", __LINE__);
     if (!hasPixels(keyFrame.normalImageAtLevel(level).size())) {

@@ -8,6 +8,7 @@
 #include "tracking/engine/PrincipalPlanes.h"
 #include "ui/measure/DetectedPrimitives.h"
 
+class PyramidResources;
 class Quince;
 class TarnOperator;
 
@@ -75,7 +76,7 @@ protected:
     virtual void releaseKeyFrame(Quince& keyFrame);
 
 private:
-    void prepareKeyFrame(TarnOperator& engine, Quince& keyFrame);
+    void prepareKeyFrame(TarnOperator& engine, Quince& keyFrame, PyramidResources& work);
     void buildNeighbourLists(TarnOperator& engine);
     void shutDownQuietly() noexcept;
 

@@ -1,23 +1,31 @@
 // The pose-graph solve of the scene optimisation: Gauss-Newton steps on one
 // dense system with 6 unknowns per free key frame (translation, rotation).
 // Terms: the measured relative poses of the optimisation edges, the control
-// targets by mode, AprilTag loop closures and plane directions. The solve
-// writes only the key frames' optimised poses; their poses proper are put
-// back when it leaves, so that callers adopt the result explicitly.
+// targets by mode, AprilTag loop closures, plane directions and the dense
+// alignment of every edge's two key frames at one pyramid level (installed by
+// the tracking layer: optimization_terms::setSingleAlignmentFunctional). The
+// solve writes only the key frames' optimised poses; their poses proper are
+// put back when it leaves, so that callers adopt the result explicitly.
 
 #include "scene/optimisation/PoseGraphSolve.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/InternalError.h"
 #include "core/ProgressHandler.h"
+#include "core/ThreadPool.h"
 #include "core/Tlog.h"
 #include "scene/OptimizationTerms.h"
 #include "scene/PoseSupport.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "scene/TrackingHooks.h"
 #include "scene/optimisation/TargetDistanceTerms.h"
 
 namespace {
@@ -69,6 +77,46 @@ std::vector<ControlTarget> termTargets(const PoseGraphInputs& inputs)
 }
 
 bool directionSet(const TooN::Vector<3, float>& d) { return d * d > 0.0f; }
+
+// The dense term aligns the key frames' packed pyramids; a key frame without
+// them (made from observations only) takes no dense term.
+bool hasDenseAlignmentPyramids(const Quince& q)
+{
+    return std::any_of(q.mPackedDgm.begin(), q.mPackedDgm.end(),
+                       [](const auto& level) { return level.size().x > 0 && level.size().y > 0; });
+}
+
+// The dense terms of one key frame A with its optimisation partners. A's
+// alignment state is written by every pair of A, so one job holds all of them.
+struct DenseTermJob {
+    Quince* keyFrame = nullptr;
+    std::vector<Quince*> partners;
+};
+
+std::vector<DenseTermJob> denseTermJobs(const Scene& scene)
+{
+    std::vector<DenseTermJob> jobs;
+    for (Quince* a : scene.mQuinces) {
+        if (!hasDenseAlignmentPyramids(*a))
+            continue;
+        DenseTermJob job{a, {}};
+        for (const auto& [partner, weight] : a->optimizationState().neighbours)
+            if (hasDenseAlignmentPyramids(*partner) &&
+                (a->optimizationState().blockIndex >= 0 || partner->optimizationState().blockIndex >= 0))
+                job.partners.push_back(partner);
+        if (!job.partners.empty())
+            jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+int denseTermThreads(std::size_t jobs)
+{
+    if (ThreadPool::runEverythingOnCaller())
+        return 1;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<int>(std::min<std::size_t>({jobs, cores, 4}));
+}
 
 class SystemBuilder {
 public:
@@ -149,6 +197,44 @@ public:
         }
     }
 
+    // The dense alignment terms of every optimisation edge whose two key
+    // frames carry pyramids, run as parallel jobs that add under one mutex.
+    // Returns the number of pairs that added a term.
+    int addDenseTerms(int level)
+    {
+        const std::vector<DenseTermJob> jobs = denseTermJobs(scene_);
+        std::mutex systemMutex;
+        std::atomic<std::size_t> next{0};
+        std::atomic<int> aligned{0};
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        double residualSum = 0.0;
+        const auto work = [&] {
+            try {
+                for (std::size_t j = next++; j < jobs.size(); j = next++)
+                    aligned += runDenseJob(jobs[j], level, systemMutex, residualSum);
+            } catch (...) {
+                const std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                next = jobs.size();
+            }
+        };
+        const int threads = denseTermThreads(jobs.size());
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers)
+            helper.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        denseResidual_ = residualSum;
+        return aligned;
+    }
+
+    double denseResidual() const { return denseResidual_; }
+
     bool step(int freeUnknowns)
     {
         for (int i = 0; i < freeUnknowns; ++i)
@@ -160,6 +246,24 @@ public:
     double cost() const { return cost_; }
 
 private:
+    int runDenseJob(const DenseTermJob& job, int level, std::mutex& systemMutex, double& residualSum)
+    {
+        NormalEquations system = equations();
+        int aligned = 0;
+        for (Quince* b : job.partners) {
+            optimization_terms::DenseTermOutputs outputs;
+            optimization_terms::addDenseAlignmentTerm(job.keyFrame->optimizationState(), *b, level,
+                                                      scene_hooks::defaultMestimatorSettings(), false, 1.0, system,
+                                                      outputs, &systemMutex);
+            if (!std::isfinite(outputs.second))
+                GS_RAISE_INTERNAL_ERROR("Dense term: alignment output not finite", 1315);
+            const std::lock_guard lock(systemMutex);
+            residualSum += outputs.areaWeightedResidual;
+            aligned += outputs.areaWeightedResidual > 0.0 ? 1 : 0;
+        }
+        return aligned;
+    }
+
     void addScaleBarTerms(Quince& a, NormalEquations& system)
     {
         for (const PoseGraphScaleBar& bar : inputs_.scaleBars) {
@@ -198,6 +302,7 @@ private:
     TooN::Matrix<TooN::Dynamic, TooN::Dynamic, double> H_;
     TooN::Vector<TooN::Dynamic, double> g_;
     double cost_ = 0.0;
+    double denseResidual_ = 0.0;
 };
 
 // The key frames' poses proper, put back when the solve leaves (also by an
@@ -272,13 +377,13 @@ void measureEdgeChanges(const Scene& scene, const std::vector<TooN::SE3<double>>
 
 } // namespace
 
+bool denseAlignmentTermsAvailable() { return optimization_terms::hasSingleAlignmentFunctional(); }
+
 bool Scene::optimizePoseGraph(const PoseGraphInputs& inputs, const TooN::SE3<double>& referencePose,
                               bool useControlTargets, bool useAprilTagLoopClosure, bool useRelativePoseTerms,
                               bool useDenseTerms, bool usePlanes, ProgressCallback* progress, int iterations,
                               std::vector<PoseState>* results, PoseGraphChanges* stats)
 {
-    if (useDenseTerms)
-        GS_RAISE_INTERNAL_ERROR("Pose-graph solve: dense terms belong to the post-processing level solve", 1300);
     const int blocks = assignBlocks(*this, inputs);
     if (blocks == 0) {
         Tlog::line().markError() << "Pose-graph solve: no free key frame" << std::endl;
@@ -310,6 +415,12 @@ bool Scene::optimizePoseGraph(const PoseGraphInputs& inputs, const TooN::SE3<dou
         }
         if (useAprilTagLoopClosure)
             builder.addLoopClosureTerms();
+        if (useDenseTerms) {
+            const int aligned = builder.addDenseTerms(inputs.denseLevel);
+            Tlog::line() << "Pose-graph solve, level " << inputs.denseLevel << ", step " << it + 1 << ": "
+                         << aligned << " dense pairs, area-weighted residual " << builder.denseResidual()
+                         << std::endl;
+        }
         moved = builder.step(6 * blocks);
         if (progress != nullptr)
             progress->report(static_cast<float>(it + 1) / static_cast<float>(iterations));

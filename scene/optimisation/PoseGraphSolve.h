@@ -43,6 +43,8 @@ struct PoseGraphInputs {
     std::vector<PoseGraphLoopClosure> loopClosures;
     // Key frames with a smaller scene index are held (the scan's fixed base).
     int fixedBelow = 0;
+    // The pyramid level of the dense alignment terms (when they are asked for).
+    int denseLevel = 1;
 };
 
 // How much the solve changed the relative pose of each optimisation edge:
@@ -55,3 +57,7 @@ struct PoseGraphChanges {
     double maxTranslationChange = 0.0;
     int edges = 0;
 };
+
+// Whether the tracking layer installed the dense alignment that the solve's
+// dense terms run on.
+bool denseAlignmentTermsAvailable();

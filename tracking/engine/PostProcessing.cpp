@@ -1,6 +1,7 @@
-// The post-processing driver: the pose stage (pose-graph solves with the
-// relative poses of the scan, the targets of the chosen mode, AprilTag loop
-// closures and plane directions), then the depth and colour stages, with
+// The post-processing driver: the pose stage (the coarse solve: dense
+// alignment of overlapping key frames at pyramid levels 3, 2 and 1, with the
+// targets of the chosen mode, AprilTag loop closures and plane directions),
+// then the depth and colour stages and the scale of accepted scale bars, with
 // progress and a cancel flag read between steps.
 
 #include "tracking/engine/PostProcessing.h"
@@ -19,6 +20,8 @@
 #include "scene/PoseSupport.h"
 #include "scene/Scene.h"
 #include "scene/SceneGraph.h"
+#include "scene/TagGeometry.h"
+#include "sensors/CameraGeometry.h"
 #include "scene/io/CancelFlag.h"
 #include "tracking/targets/ControlTargetFit.h"
 
@@ -139,7 +142,8 @@ using ShotsWrite = GuardedValue<SceneHiResShotSet>::WriteAccess;
 
 constexpr float kPoseShare = 0.40f;
 constexpr float kDepthShare = 0.45f;
-constexpr int kSolveLevels = 3;
+// The coarse solve runs the dense terms from coarse to fine pyramid levels.
+constexpr std::array<int, 3> kDenseSolveLevels = {3, 2, 1};
 constexpr int kStepsPerLevel = 5;
 constexpr int kLoopClosureMinHops = 5;
 
@@ -210,6 +214,88 @@ void rebaseOnReference(Scene& scene)
     }
     for (Quince* q : scene.mQuinces)
         q->optimizationState().pose = q->mPose;
+}
+
+// The view overlap compares key frames at their 80 x 60 level: it needs the
+// cameras and that level's depth and normals (key frames made from
+// observations alone have none).
+bool viewOverlapComparable(const Quince& q)
+{
+    if (!q.mSourceCamera || !q.mCamera || !q.mSourceCameraHelper)
+        return false;
+    const int level = pyramidLevelForSize(q.mSourceCamera->size, CVD::ImageRef(80, 60));
+    const std::size_t l = static_cast<std::size_t>(level);
+    return level >= 0 && level <= 9 && q.mLevelBuilt[l] && q.mDepthPyramid[l].size().x > 0 &&
+           q.mNormalPyramid[l].size().x > 0;
+}
+
+// Adds, to the optimisation edges of every key frame that can be compared,
+// the key frames whose views overlap with it (measured from the current
+// poses like the repair's edges).
+void linkAllOverlappingKeyFrames(Scene& scene)
+{
+    std::vector<std::int32_t> comparable;
+    for (std::size_t k = 0; k < scene.mQuinces.size(); ++k)
+        if (viewOverlapComparable(*scene.mQuinces[k]))
+            comparable.push_back(static_cast<std::int32_t>(k));
+    KeyFrameGroup group(comparable, scene);
+    group.linkOverlappingKeyFrames(scene, *GSGlobals::instance().defaultBufferAllocator());
+    measureEdges(scene, false);
+}
+
+bool scaleBarLengthAccepted(const brunson::ScaleBar& bar)
+{
+    return (bar.acceptance == brunson::BAR_ACCEPTED || bar.acceptance == brunson::BAR_USER_SET) &&
+           bar.acceptedLength > 0.0;
+}
+
+std::vector<PoseGraphScaleBar> acceptedScaleBars(const Scene& scene)
+{
+    std::vector<PoseGraphScaleBar> bars;
+    for (const brunson::ScaleBar& bar : scene.mScaleBars.bars())
+        if (scaleBarLengthAccepted(bar))
+            bars.push_back({bar.id1, bar.id2, bar.correctedLength()});
+    return bars;
+}
+
+// The tag's centre in the scene: the mean over the key frames that hold it
+// valid; false when none does.
+bool tagCentreInScene(const Scene& scene, int tagId, TooN::Vector<3, double>& centre)
+{
+    centre = TooN::Zeros;
+    int count = 0;
+    for (const Quince* q : scene.mQuinces) {
+        const auto tag = q->mScanningAprilTags.find(tagId);
+        if (tag == q->mScanningAprilTags.end() || !tag->second.valid)
+            continue;
+        const TooN::Vector<3, float> c = effectiveCentre(tag->second);
+        centre += q->mInversePose * TooN::makeVector<double>(c[0], c[1], c[2]);
+        ++count;
+    }
+    if (count == 0)
+        return false;
+    centre /= count;
+    return true;
+}
+
+// With accepted scale bars the scan takes the scale they give: the sum of
+// their corrected lengths over the sum of the lengths the scan measures.
+void applyScaleBarLengths(Scene& scene, PyramidResources& work)
+{
+    double corrected = 0.0;
+    double measured = 0.0;
+    for (const PoseGraphScaleBar& bar : acceptedScaleBars(scene)) {
+        TooN::Vector<3, double> first, second;
+        if (!tagCentreInScene(scene, bar.firstTag, first) || !tagCentreInScene(scene, bar.secondTag, second))
+            continue;
+        corrected += bar.length;
+        measured += TooN::norm(first - second);
+    }
+    if (corrected <= 0.0 || measured <= 0.0)
+        return;
+    const double factor = corrected / measured;
+    Tlog::line() << "Post-processing: scale bars give the scale " << factor << std::endl;
+    scene.applyScale(factor, work, *GSGlobals::instance().defaultBufferAllocator(), nullptr);
 }
 
 } // namespace
@@ -381,6 +467,13 @@ bool TarnOperator::postProcessScene(int mode, bool loopClosure, bool, bool, bool
                                  << scene.mQuinces.size() << " key frames)" << std::endl;
         return false;
     }
+    // Without the dense terms the coarse solve cannot correct drift: such a
+    // run must not mark the scan processed (a later complete run would skip it).
+    if (!denseAlignmentTermsAvailable()) {
+        Tlog::line().markError() << "Post-processing: the dense alignment of the scene optimisation is not installed"
+                                 << std::endl;
+        return false;
+    }
     PostProcessingRequest request;
     request.mode = mode < 0 || mode > 4 ? 4 : mode;
     request.loopClosure = loopClosure;
@@ -410,26 +503,30 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     };
     report(progress, 0.0f);
 
-    // Pose stage: the graph the relative poses come from must be connected.
+    // Pose stage: the coarse solve over a connected graph that also links
+    // every pair of overlapping key frames (the loops of the scan).
     resetAndConnect(scene, cameraHelperCache);
+    linkAllOverlappingKeyFrames(scene);
     const int fixedBelow = request.fixedBase ? scene.mAppendStartIndex : 0;
-    const PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, poseGraphRecords, request.mode, fixedBelow);
+    PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, poseGraphRecords, request.mode, fixedBelow);
+    inputs.scaleBars = acceptedScaleBars(scene);
     const TooN::SE3<double> reference = request.hardOrSoft ? scene.mControlTargetTransform : TooN::SE3<double>();
     bool anyHeld = fixedBelow > 0;
     for (const Quince* q : scene.mQuinces)
         anyHeld = anyHeld || q->mFixed;
-    for (int level = 0; level < kSolveLevels; ++level) {
+    for (std::size_t l = 0; l < kDenseSolveLevels.size(); ++l) {
         if (cancelled(cancel))
             return stop();
+        inputs.denseLevel = kDenseSolveLevels[l];
         std::vector<PoseState> results;
-        if (!scene.optimizePoseGraph(inputs, reference, request.mode < 4, request.loopClosure, true, false,
+        if (!scene.optimizePoseGraph(inputs, reference, request.mode < 4, request.loopClosure, false, true,
                                      request.planes, nullptr, kStepsPerLevel, &results))
-            Tlog::line().markError() << "Post-processing: pose solve of level " << level << " made no step"
-                                     << std::endl;
+            Tlog::line().markError() << "Post-processing: pose solve at level " << inputs.denseLevel
+                                     << " made no step" << std::endl;
         adoptOptimizedPoses(results);
         if (!anyHeld)
             rebaseOnReference(scene);
-        report(progress, kPoseShare * static_cast<float>(level + 1) / kSolveLevels);
+        report(progress, kPoseShare * static_cast<float>(l + 1) / static_cast<float>(kDenseSolveLevels.size()));
     }
 
     // Depth and colour stages, over the point-neighbour graph.
@@ -449,6 +546,9 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     };
     if (!engine::refineKeyFramePoints(scene, points))
         return stop();
+    // The scale goes last, when nothing can cancel any more: putting the
+    // start poses back would not undo it.
+    applyScaleBarLengths(scene, pyramids);
     report(progress, 1.0f);
     return true;
 }

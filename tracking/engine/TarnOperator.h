@@ -368,9 +368,10 @@ public:
 
     // --- post-processing (PostProcessing.cpp). Engine thread, GL context current.
     // Optimises a captured scan once: false (with a log line) when the scene
-    // cannot be processed (no key frames, all held) or when the cancel flag
-    // stopped it (the start poses are then back); a processed scene passes
-    // unchanged (true). Progress: pose 40 %, depth 45 %, colour 15 %.
+    // cannot be processed (no key frames, all held, or the dense alignment of
+    // the coarse solve not installed) or when the cancel flag stopped it (the
+    // start poses are then back); a processed scene passes unchanged (true).
+    // Progress: pose 40 %, depth 45 %, colour 15 %.
     bool postProcessScene(int mode, bool loopClosure, bool aprilTagTargets, bool scaleBars, bool colourLeveling,
                           int orientationConstraintsMode, bool fixedBase, bool hardOrSoft, ProgressHandler* progress,
                           const CancelFlag* cancel);

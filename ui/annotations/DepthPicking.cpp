@@ -188,6 +188,20 @@ bool pickPointInRenderedDepth(const CVD::SubImage<unsigned short>& depthPatch, C
     return true;
 }
 
+void unprojectDepthPatch(const CVD::SubImage<unsigned short>& depthPatch, float focalLength, bool orthographic,
+                         const TooN::SE3<double>& viewPose, double orthoScale, CVD::ImageRef patchOffset,
+                         CVD::ImageRef imageSize, std::vector<TooN::Vector<3, float>>& out)
+{
+    const RenderedPatchCamera camera(depthPatch, focalLength, orthographic, orthoScale, patchOffset, imageSize);
+    const TooN::SE3<double> toScene = viewPose.inverse();
+    for (int y = 0; y < depthPatch.size().y; ++y)
+        for (int x = 0; x < depthPatch.size().x; ++x) {
+            const CVD::ImageRef pixel(x, y);
+            if (const unsigned short d = depthPatch[pixel]; d >= minimumValidDepth)
+                out.push_back(toFloat(toScene * camera.point(pixel, d)));
+        }
+}
+
 void collectPointsAroundPick(const CVD::SubImage<unsigned short>& depthPatch, float focalLength, bool orthographic,
                              const TooN::SE3<double>& viewPose, double orthoScale, CVD::ImageRef pixel,
                              CVD::ImageRef patchOffset, CVD::ImageRef imageSize,

@@ -56,6 +56,13 @@ bool pickPointInRenderedDepth(const CVD::SubImage<unsigned short>& depthPatch, C
                               bool orthographic, TooN::Vector<3, float>& out, CVD::ImageRef patchOffset,
                               CVD::ImageRef imageSize);
 
+// The scene points of all the patch's pixels with a valid depth, each
+// unprojected as pickPointInRenderedDepth unprojects its pick; appended to out
+// row by row.
+void unprojectDepthPatch(const CVD::SubImage<unsigned short>& depthPatch, float focalLength, bool orthographic,
+                         const TooN::SE3<double>& viewPose, double orthoScale, CVD::ImageRef patchOffset,
+                         CVD::ImageRef imageSize, std::vector<TooN::Vector<3, float>>& out);
+
 // The scene points of the patch's valid pixels lying (in the camera frame)
 // strictly within R of the point at `pixel`, R being the distance to the
 // patch's first pixel at the pick's depth over sqrt(2): for a square patch

@@ -26,6 +26,7 @@ HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(p
     setUpViewInteractionHandler();
     setUpFlightsAndRequests();
     connectCropAndFilterTools();
+    connectSceneInfoSignals();
 }
 
 void HvSceneViewItem::setSaveState(SaveState* journal)
@@ -168,19 +169,6 @@ QString HvSceneViewItem::stairCaseStatusString_Helper(int status) const
 
 // --- camera
 
-QMatrix4x4 HvSceneViewItem::getFullViewCameraMatrix() const
-{
-    QMatrix4x4 pose;
-    const TooN::Matrix<3, 3, double> rotation = cameraPose_.get_rotation().get_matrix();
-    const TooN::Vector<3, double> translation = cameraPose_.get_translation();
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            pose(r, c) = static_cast<float>(rotation(r, c));
-        pose(r, 3) = static_cast<float>(translation[r]);
-    }
-    return pixelProjection_ * pose;
-}
-
 void HvSceneViewItem::setViewCamera(const TooN::SE3<double>& pose, const QMatrix4x4& pixelProjection,
                                     float projectionFactor, const std::array<double, 6>& orthographicBounds)
 {
@@ -237,52 +225,4 @@ bool HvSceneViewItem::fillVolumeCheckSelfIntersection(QVector<QVector3D> points,
         return false;
     lockTarnOperatorOrThrow(scene_);
     return fillvolume::checkSelfIntersection(toPoints(points), index);
-}
-
-// --- camera moves
-
-void HvSceneViewItem::placeCamera(const TooN::SE3<double>& pose, double distance, float projectionFactor)
-{
-    cameraPose_ = pose;
-    cameraDistance_ = distance;
-    projectionFactor_ = projectionFactor;
-    emit sceneViewMatrixChanged();
-    makeDirtyUsePrerender();
-}
-
-void HvSceneViewItem::flyToDimensioningFloorBirdsEyeView(bool keepCurrentView)
-{
-    const boost::shared_ptr<TarnOperator> engine = lockTarnOperatorOrThrow(scene_);
-    Scene& scene = engine->sceneModel();
-    if (keepCurrentView) {
-        std::lock_guard<std::mutex> hold(scene.mFillVolume.mutex());
-        scene.mFillVolume.savedViewPose = cameraPose_;
-        scene.mFillVolume.savedViewDistance = cameraDistance_;
-        scene.mFillVolume.savedViewProjection = projectionFactor_;
-    }
-    placeCamera(scene.mDimensioning.birdsEyeViewPose(), cameraDistance_, projectionFactor_);
-}
-
-void HvSceneViewItem::flyToCameraViewBeforeFillVolume()
-{
-    const boost::shared_ptr<TarnOperator> engine = lockTarnOperatorOrThrow(scene_);
-    const FillVolume& volume = engine->sceneModel().mFillVolume;
-    std::unique_lock<std::mutex> hold(volume.mutex());
-    const TooN::SE3<double> pose = volume.savedViewPose;
-    const double distance = volume.savedViewDistance;
-    const float projection = volume.savedViewProjection;
-    hold.unlock();
-    placeCamera(pose, distance, projection);
-}
-
-void HvSceneViewItem::flyToCameraViewFillVolume()
-{
-    const boost::shared_ptr<TarnOperator> engine = lockTarnOperatorOrThrow(scene_);
-    const FillVolume& volume = engine->sceneModel().mFillVolume;
-    std::unique_lock<std::mutex> hold(volume.mutex());
-    const TooN::SE3<double> pose = volume.fillViewPose;
-    const double distance = volume.fillViewDistance;
-    const float projection = volume.savedViewProjection;
-    hold.unlock();
-    placeCamera(pose, distance, projection);
 }

@@ -27,6 +27,7 @@
 #include <array>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <TooN/se3.h>
 #include <TooN/sim3.h>
@@ -238,6 +239,43 @@ public:
     std::shared_ptr<HvSceneDrawer::ItemLiveness> drawerLiveness() const override { return drawerLiveness_; }
     // --- end drawing and camera control ---
 
+    // --- the live view matrix, the depth patch's points, scan facts and the
+    // photographs' frusta (HvSceneViewItemViewMatrix.cpp, HvSceneViewItemSceneInfo.cpp)
+    Q_PROPERTY(QMatrix4x4 sceneViewMatrix READ getFullViewCameraMatrix NOTIFY sceneViewMatrixChanged)
+    Q_PROPERTY(int maxNumQuinces READ maxNumQuinces CONSTANT)
+    Q_PROPERTY(bool hasDesignCoordinates READ hasDesignCoordinates NOTIFY hasDesignCoordinatesChanged)
+    Q_PROPERTY(bool showingHiResShotFrusta READ showingHiResShotFrusta WRITE setShowingHiResShotFrusta NOTIFY
+                   showHiResShotFrustaChanged)
+
+public:
+    // The engine's limit on the key frames of one scan; needs no scan.
+    int maxNumQuinces() const;
+    // The scan's design comparison has placed a design (its coordinate
+    // system can be shown); false without a scan.
+    bool hasDesignCoordinates() const;
+    bool showingHiResShotFrusta() const { return showingHiResShotFrusta_; }
+    void setShowingHiResShotFrusta(bool shown);
+    // The scene points of the latest depth patch's pixels with depth, seen
+    // through the current view camera; `out` is left alone while no patch of
+    // any size has been cut. For the design comparison's plane picks.
+    void depthPatchPoints(std::vector<TooN::Vector<3, float>>& out) const;
+
+signals:
+    void hasDesignCoordinatesChanged();
+    void showHiResShotFrustaChanged();
+
+private:
+    void connectSceneInfoSignals();
+    // Render thread, after a drawn frame: tells the frusta model when a
+    // photograph's occlusion or visibility changed in it.
+    void reportHiResShotFrustaChanges(const boost::weak_ptr<TarnOperator>& scene);
+    // Records a usage event when the program has an analytics log.
+    static void recordUsageEvent(const QString& event);
+    std::atomic<bool> showingHiResShotFrusta_{false};
+    DepthPatch latestDepthPatch_;
+
+public:
+
     // --- scene loading and automatic save (HvSceneViewItemLoading.cpp) ---
     // Where the root item is found (the program's holder of QML-made objects).
     static void setRootItemProvider(std::function<HvApiItem*()> provider);
@@ -268,13 +306,16 @@ public:
     QVector3D projectedCOI() const { return projectedCOI_; }
     void setProjectedCOI(const QVector3D& point);
 
-    // --- the view's camera. The full matrix is the pixel projection times
-    // the camera pose: for a world point (x, y, z, 1) its x/w and y/w are item
-    // pixels, its z (not divided) grows with the distance from the viewer.
+    // --- the view's camera. The full matrix is the live camera's pixel
+    // projection times its pose (getCameraProjectionMatrix() x
+    // getCameraPoseMatrix()): for a world point (x, y, z, 1) its x/w and y/w
+    // are item pixels, and z (not divided) is its depth in the camera,
+    // positive in front of it, in both projections.
     Q_INVOKABLE QMatrix4x4 getFullViewCameraMatrix() const;
-    // The drawing sets the camera (world to camera), its projection to item
-    // pixels and the projection factor (1 = fully orthographic) with the
-    // orthographic bounds (left, right, bottom, top, near, far).
+    // The camera the fill volume and the annotations measure with: world to
+    // camera, its projection to item pixels and the projection factor
+    // (1 = fully orthographic) with the orthographic bounds (left, right,
+    // bottom, top, near, far).
     void setViewCamera(const TooN::SE3<double>& pose, const QMatrix4x4& pixelProjection, float projectionFactor,
                        const std::array<double, 6>& orthographicBounds);
     // The depth the drawing read back from its last frame (view z in whole
@@ -289,14 +330,43 @@ public:
     Q_INVOKABLE void changeFillVolumeHeight(float valueInMm);
     Q_INVOKABLE void changeFillVolumeRotation(float valueX, float valueY);
     Q_INVOKABLE void clearFillVolumeData();
-    // Camera moves for the fill volume and the dimensioning floor. The item
-    // has no camera animation yet: each move places the camera at once.
-    // With keepCurrentView, the bird's-eye move first saves the current view
-    // (pose, distance, projection factor) in the scan's fill volume.
-    Q_INVOKABLE void flyToDimensioningFloorBirdsEyeView(bool keepCurrentView);
-    Q_INVOKABLE void flyToCameraViewBeforeFillVolume();
-    Q_INVOKABLE void flyToCameraViewFillVolume();
     TooN::SE3<double> cameraPose() const { return cameraPose_; }
+
+    // --- the camera flights of the fill volume and of box dimensioning
+    // (HvSceneViewItemToolFlights.cpp). Each flies like every other camera
+    // move; the scene-reading ones do nothing without a scan but log.
+    Q_PROPERTY(bool dimensioningAutoFlyToView READ dimensioningAutoFlyToView WRITE setDimensioningAutoFlyToView
+                   NOTIFY dimensioningAutoFlyToViewChanged)
+
+public:
+    bool dimensioningAutoFlyToView() const { return dimensioningAutoFlyToView_; }
+    void setDimensioningAutoFlyToView(bool autoFly);
+
+public slots:
+    // The floor of box dimensioning seen from above (world from camera),
+    // framing the floor's points with their longer side across the view;
+    // the distance that frames them goes to `rToDistance`. Without a scan the
+    // identity, and the distance stays; without floor points the distance
+    // stays as well.
+    TooN::SE3<double> getDimensioningBirdsEyeViewPose(double& rToDistance);
+    // With saveOriginalPose the view flown from is kept in the scan's fill
+    // volume first, to come back to.
+    void flyToDimensioningFloorBirdsEyeView(bool saveOriginalPose);
+    void flyToCameraViewBeforeFillVolume();
+    void flyToCameraViewFillVolume();
+    void onDimensioningBoxEditorInitialized();
+    void onDimensioningBoxEditorSelectionSuccessful();
+
+signals:
+    void dimensioningAutoFlyToViewChanged();
+
+private:
+    // The five-argument fly to a pose: its logarithm's halves, as every
+    // flight target travels.
+    void flyToPose(const TooN::SE3<double>& pose, double distance, float orthoLambda, int durationMs);
+    bool dimensioningAutoFlyToView_ = true;
+
+public:
 
     // --- design comparison (HvSceneViewItemDesign.cpp) ---
     // Blend 0 shows the scan alone, 1 the design alone (see SceneRenderSettings).
@@ -310,8 +380,9 @@ public:
     // without loading, saving or releasing it.
     Q_INVOKABLE void showSceneOf(QObject* scanView);
     float projectionFactor() const { return projectionFactor_; }
-    // The orbit distance of the camera, saved with the view.
-    double cameraDistance() const { return cameraDistance_; }
+    // The orbit distance of the view camera, which annotations save with
+    // their view.
+    double cameraDistance() const { return viewCameraScale(); }
 
     // --- flights, vantage points, status, saving and debug controls
     // (HvSceneViewItemFlights.cpp, HvSceneViewItemViews.cpp,
@@ -635,7 +706,6 @@ private:
     // Runs `change` on the scan's fill volume, then announces and redraws.
     template <typename Change>
     void changeFillVolume(Change&& change);
-    void placeCamera(const TooN::SE3<double>& pose, double distance, float projectionFactor);
     // Render thread, from renderDone: reads the engine's pick of this frame
     // and queues it to applyProjectedCentreOfInterest.
     void queueProjectedCentreOfInterest(const SceneViewFrameSettings& settings);
@@ -649,7 +719,6 @@ private:
     TooN::SE3<double> cameraPose_;
     QMatrix4x4 pixelProjection_;
     float projectionFactor_ = 0.0f;
-    double cameraDistance_ = 0.0;
     std::array<double, 6> orthographicBounds_{};
     CVD::Image<unsigned short> lastFrameDepth_;
 

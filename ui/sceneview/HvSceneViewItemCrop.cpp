@@ -172,7 +172,9 @@ void HvSceneViewItem::applySelectionCropping()
     if (cropToolRefuses("cropping"))
         return;
     Tlog::verboseLine() << "Applying selection cropping." << std::endl;
-    callGeneralResources("applySelectionCropping", false);
+    // Counted only once the engine has the request: a refused call cropped nothing.
+    if (callGeneralResources("applySelectionCropping", false))
+        recordUsageEvent(QStringLiteral("ApplyCrop"));
 }
 
 void HvSceneViewItem::onFrustumSelectionActiveChanged()

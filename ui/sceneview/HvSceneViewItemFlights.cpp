@@ -142,6 +142,12 @@ void HvSceneViewItem::flyStep()
     });
 }
 
+void HvSceneViewItem::flyToPose(const TooN::SE3<double>& pose, double distance, float orthoLambda, int durationMs)
+{
+    const auto [translation, rotation] = halvesOfPose(pose.ln());
+    fly(translation, rotation, distance, orthoLambda, durationMs);
+}
+
 void HvSceneViewItem::flyToPoseAndCoi(TooN::SE3<double> pose, double cameraPoseDistanceToCoi,
                                       int desiredFlightDurationMs)
 {
@@ -150,9 +156,8 @@ void HvSceneViewItem::flyToPoseAndCoi(TooN::SE3<double> pose, double cameraPoseD
         makeDirtyForceRerender();
         return;
     }
-    const auto [translation, rotation] = halvesOfPose(pose.ln());
-    fly(translation, rotation, cameraPoseDistanceToCoi, viewInteractionHandler_->camera().state().orthoLambda,
-        desiredFlightDurationMs);
+    flyToPose(pose, cameraPoseDistanceToCoi, viewInteractionHandler_->camera().state().orthoLambda,
+              desiredFlightDurationMs);
 }
 
 void HvSceneViewItem::flyToPoseAndCoi(TooN::SE3<double> pose, double cameraPoseDistanceToCoi)

@@ -246,6 +246,7 @@ void HvSceneViewItem::requestDepthPatch(QPoint topLeft, QSize patchSize)
     patch.patch = buffer;
     patch.hfovDeg = sceneRenderer_->getFieldOfView();
     patch.orthographic = viewInteractionHandler_->camera().state().orthoLambda == 1.0f;
+    latestDepthPatch_ = patch;
     onDepthPatchAvailable(patch);
     emit depthPatchAvailable(patch, QSize(static_cast<int>(width()), static_cast<int>(height())));
 }

@@ -40,6 +40,11 @@ void HvSceneViewItem::setAnalyticsReporter(std::function<void(const QString&, co
     analyticsReporter() = std::move(reporter);
 }
 
+void HvSceneViewItem::recordUsageEvent(const QString& event)
+{
+    reportUsage(event);
+}
+
 QObject* HvSceneViewItem::engineRequestTarget() const
 {
     if (engineRequestTarget_ != nullptr)
@@ -77,6 +82,10 @@ void HvSceneViewItem::connectEngineAnswers(HvGeneralResources* resources)
             &HvSceneViewItem::onPrincipalPlaneAnalysisFinished, queued);
     connect(resources, &HvGeneralResources::principalPlaneAnalysisFinished, this,
             &HvSceneViewItem::hasPrincipalPlaneAnalysisChanged, queued);
+    connect(resources, &HvGeneralResources::dimensioningBoxEditorInitialized, this,
+            &HvSceneViewItem::onDimensioningBoxEditorInitialized, queued);
+    connect(resources, &HvGeneralResources::dimensioningBoxEditorSelectionSuccessful, this,
+            &HvSceneViewItem::onDimensioningBoxEditorSelectionSuccessful, queued);
     connect(this, &HvSceneViewItem::startProgress, api_.data(), &HvApiItem::onReceivedStartProgress,
             Qt::UniqueConnection);
     connect(this, &HvSceneViewItem::stopProgress, api_.data(), &HvApiItem::onReceivedStopProgress,

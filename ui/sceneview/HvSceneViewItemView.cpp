@@ -174,6 +174,7 @@ SceneViewFrameSettings HvSceneViewItem::renderSettings()
     settings.orbitDistance = handler.viewScale();
     settings.orthoBlend = handler.camera().state().orthoLambda;
     settings.centreOfInterestPick = crosshairModeActive_;
+    settings.showHiResFrusta = settings.frustumVisibility = showingHiResShotFrusta_.load();
     applyDesignCompareSettings(settings);
 
     const int level = pendingRedrawLevel_.load();
@@ -218,6 +219,7 @@ void HvSceneViewItem::renderDone(const SceneViewFrameSettings& settings)
     lastRenderedInteracting_ = settings.render.viewMoving;
     queueProjectedCentreOfInterest(settings);
     noteDepthReadBack(settings);
+    reportHiResShotFrustaChanges(renderSnapshot_.scene);
     // Only the request this frame answered is cleared: one raised on the GUI
     // thread since the synchronise step waits for the next frame.
     int answered = renderSnapshot_.redrawLevel;

@@ -12,6 +12,7 @@
 #include "scene/Scene.h"
 #include "shell/ExceptionReporting.h"
 #include "tracking/engine/TarnOperator.h"
+#include "ui/sceneview/ViewFraming.h"
 
 namespace {
 
@@ -73,22 +74,6 @@ QMatrix4x4 poseMatrix(const TooN::SE3<double>& pose)
 
 } // namespace
 
-// sin of half the horizontal field of view, and the view's height over width.
-struct SpecialViewOpening {
-    double sigma = 0.5;
-    double heightOverWidth = 1.0;
-};
-
-static SpecialViewOpening specialViewOpening(double hfovDeg, QSizeF size)
-{
-    SpecialViewOpening opening;
-    const float halfRadians = float(hfovDeg / 2.0) * float(M_PI / 180.0);
-    opening.sigma = std::sin(halfRadians);
-    if (size.width() > 0 && size.height() > 0)
-        opening.heightOverWidth = size.height() / size.width();
-    return opening;
-}
-
 void HvSceneViewItem::flyToSpecialView(int viewId)
 {
     guardSlot("HvSceneViewItem::flyToSpecialView", [&] {
@@ -145,10 +130,7 @@ void HvSceneViewItem::flyToFrameView(int frame, int k)
     const TooN::Vector<3, float> extent = TooN::makeVector(box[3] - box[0], box[4] - box[1], box[5] - box[2]);
     const TooN::Vector<3, float> centre =
         TooN::makeVector((box[3] + box[0]) / 2.0f, (box[4] + box[1]) / 2.0f, (box[5] + box[2]) / 2.0f);
-    const SpecialViewOpening opening = specialViewOpening(viewHfovDeg_, viewSize_.isEmpty() ? size() : QSizeF(viewSize_));
-    const double distance = std::max(double(extent[0]) / (2.0 * opening.sigma),
-                                     double(extent[1]) / (2.0 * opening.sigma * opening.heightOverWidth)) +
-                            double(extent[2]) / 2.0;
+    const double distance = sceneview::framingDistance(extent, sceneview::viewOpening(viewHfovDeg_, viewSize_, size()));
     const TooN::Vector<3> centreWorld = b * TooN::makeVector(double(centre[0]), double(centre[1]), double(centre[2]));
     const TooN::SE3<double> worldFromCamera(TooN::SO3<double>(b), centreWorld - distance * b.T()[2]);
     const auto [translation, rotation] = halvesOf(worldFromCamera.inverse().ln());
@@ -203,7 +185,7 @@ void HvSceneViewItem::flyToAutodetectedView(int k)
             negateColumns(m, 0, 2);
         break;
     }
-    const SpecialViewOpening opening = specialViewOpening(viewHfovDeg_, viewSize_.isEmpty() ? size() : QSizeF(viewSize_));
+    const sceneview::ViewOpening opening = sceneview::viewOpening(viewHfovDeg_, viewSize_, size());
     const float distance = reach * 1.2f / float(opening.sigma);
     const TooN::Vector<3> centre =
         TooN::makeVector(double(analysis.groupA[0]), double(analysis.groupA[1]), double(analysis.groupA[2]));

@@ -63,6 +63,28 @@ void ViewInteractionHandler::setCameraPoseAndDistance(const TooN::SE3<double>& c
     emit cameraPoseChanged();
 }
 
+namespace {
+
+// The view a depth patch was cut from: its size (a view of no size stands
+// for the patch alone) and the focal length in pixels of its field of view.
+struct DepthPatchView
+{
+    CVD::ImageRef frameSize;
+    float focalLength = 0.0f;
+};
+
+DepthPatchView depthPatchView(const DepthPatch& patch, QSize viewportSize)
+{
+    const CVD::ImageRef frameSize = viewportSize.width() > 0 && viewportSize.height() > 0
+                                        ? CVD::ImageRef(viewportSize.width(), viewportSize.height())
+                                        : patch.patch.size();
+    const float focalLength =
+        static_cast<float>((frameSize.x / 2.0) / std::tan(static_cast<double>(patch.hfovDeg) * kPi / 360.0));
+    return {frameSize, focalLength};
+}
+
+} // namespace
+
 std::optional<Vector3f> ViewInteractionHandler::pickPointFromDepthPatch(const DepthPatch& patch, QSize viewportSize,
                                                                         const TooN::SE3<double>& cameraPose,
                                                                         double viewScale, bool orthographic)
@@ -70,18 +92,30 @@ std::optional<Vector3f> ViewInteractionHandler::pickPointFromDepthPatch(const De
     const CVD::ImageRef patchSize = patch.patch.size();
     if (patchSize.x <= 0 || patchSize.y <= 0)
         return std::nullopt;
-    // A view of no size stands for the patch alone.
-    const CVD::ImageRef frameSize = viewportSize.width() > 0 && viewportSize.height() > 0
-                                        ? CVD::ImageRef(viewportSize.width(), viewportSize.height())
-                                        : patchSize;
-    const float focalLength =
-        static_cast<float>((frameSize.x / 2.0) / std::tan(static_cast<double>(patch.hfovDeg) * kPi / 360.0));
+    const DepthPatchView view = depthPatchView(patch, viewportSize);
     TooN::Vector<3, float> point;
-    if (!pickPointInRenderedDepth(patch.patch, CVD::ImageRef(patchSize.x / 2, patchSize.y / 2), focalLength,
+    if (!pickPointInRenderedDepth(patch.patch, CVD::ImageRef(patchSize.x / 2, patchSize.y / 2), view.focalLength,
                                   cameraPose, viewScale, orthographic, point,
-                                  CVD::ImageRef(patch.topLeft.x(), patch.topLeft.y()), frameSize))
+                                  CVD::ImageRef(patch.topLeft.x(), patch.topLeft.y()), view.frameSize))
         return std::nullopt;
     return Vector3f(point[0], point[1], point[2]);
+}
+
+std::shared_ptr<std::vector<TooN::Vector<3, float>>> ViewInteractionHandler::pointsFromDepthPatch(
+    const DepthPatch& patch, QSize viewportSize, const TooN::SE3<double>& cameraPose, double viewScale)
+{
+    auto points = std::make_shared<std::vector<TooN::Vector<3, float>>>();
+    const CVD::ImageRef patchSize = patch.patch.size();
+    if (patchSize.x <= 0 || patchSize.y <= 0)
+        return points;
+    CVD::ImageRef nearCentre;
+    if (!pickWeightedDepthPixel(patch.patch, CVD::ImageRef(patchSize.x / 2, patchSize.y / 2), nearCentre))
+        return points;
+    points->reserve(static_cast<std::size_t>(patchSize.x) * static_cast<std::size_t>(patchSize.y));
+    const DepthPatchView view = depthPatchView(patch, viewportSize);
+    unprojectDepthPatch(patch.patch, view.focalLength, patch.orthographic, cameraPose, viewScale,
+                        CVD::ImageRef(patch.topLeft.x(), patch.topLeft.y()), view.frameSize, *points);
+    return points;
 }
 
 std::optional<Vector3f> ViewInteractionHandler::pickStoredPatch() const

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QMetaType>
 #include <QObject>
@@ -113,6 +114,13 @@ public:
     static std::optional<Vector3f> pickPointFromDepthPatch(const DepthPatch& patch, QSize viewportSize,
                                                            const TooN::SE3<double>& cameraPose, double viewScale,
                                                            bool orthographic);
+    // The scene points of all the patch's pixels with depth, unprojected with
+    // the patch's own projection flag; none when no surface lies near the
+    // patch's centre (there is nothing picked to gather points around).
+    static std::shared_ptr<std::vector<TooN::Vector<3, float>>> pointsFromDepthPatch(const DepthPatch& patch,
+                                                                                   QSize viewportSize,
+                                                                                   const TooN::SE3<double>& cameraPose,
+                                                                                   double viewScale);
 
 signals:
     void requestDepthPatch(QPoint topLeft, QSize patchSize);

@@ -122,8 +122,10 @@ TEST_F(DesignCompareViewsTest, TheSecondViewShowsTheLoadedScanAndDesignPicksFitO
 
     // The middle of the centred box's top, on the diagonal of its two
     // triangles, seen from the design view's camera.
+    // The pick as the view reports a click while picking for the comparison.
     testsupport::ProcessLogCapture log;
-    handler.onAlignmentPointPicked(QVector3D(0.0f, 0.0f, 250.0f), ViewsHandler::DC_PICKTARGET_DESIGN);
+    emit designView->haveSamplePosition(Vector3(0.0, 0.0, 250.0), Aff3d::Identity(), QPointF(), -1, 0,
+                                        HvSceneViewItem::PickingDesignCompare, false);
     EXPECT_EQ(handler.pickStatusDesign(), ViewsHandler::DC_PICKSTATUS_GOOD);
     {
         GuardedValue<SceneDesignData>::ReadAccess data(engine_->sceneModel().mShared.designData);
@@ -132,7 +134,8 @@ TEST_F(DesignCompareViewsTest, TheSecondViewShowsTheLoadedScanAndDesignPicksFitO
     }
     // A scan pick reaches the engine's detection, which a scan without the
     // engine-thread resources does not have: no fit, and the log says why.
-    handler.onAlignmentPointPicked(QVector3D(0.0f, 0.0f, 0.0f), ViewsHandler::DC_PICKTARGET_SCAN);
+    emit scanView.haveSamplePosition(Vector3(0.0, 0.0, 0.0), Aff3d::Identity(), QPointF(), -1, 0,
+                                     HvSceneViewItem::PickingDesignCompare, false);
     EXPECT_EQ(handler.pickStatusScan(), ViewsHandler::DC_PICKSTATUS_NONE);
     EXPECT_TRUE(log.contains("DCH: the scan has no prepared primitive detection."));
     handler.resetWorkflow();

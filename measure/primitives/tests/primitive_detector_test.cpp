@@ -23,10 +23,12 @@ double lineAngleDegrees(const Vec3& a, const Vec3& b)
 }
 
 // The builder's room (millimetres, z up, floor at 0) as 20 key frames of
-// 640 x 480 with their pyramids, in an engine with the detector installed.
+// 640 x 480, in an engine with the detector installed. With `withPyramids`
+// the key frames get their pyramids as a scan makes them; without, they keep
+// only their working depth, as key frames read from a scan file do.
 class RoomScan : public livetest::LiveEngineTest {
 protected:
-    void buildRoom(synthetic::NoiseLevel noise)
+    void buildRoom(synthetic::NoiseLevel noise, bool withPyramids = true)
     {
         testsupport::SyntheticSceneOptions options;
         options.keyFrames = 20;
@@ -38,7 +40,8 @@ protected:
         testsupport::buildSyntheticScene(scene(), options);
         PyramidResources work;
         for (Quince* keyFrame : scene().mQuinces)
-            engine::rederiveKeyFrameImages(*keyFrame, work, false, 0.955f);
+            if (withPyramids)
+                engine::rederiveKeyFrameImages(*keyFrame, work, false, 0.955f);
         PrimitiveDetection::installPrimitiveDetector();
     }
     void TearDown() override
@@ -178,6 +181,21 @@ TEST_F(RoomScan, TableTopAndPillarWithSensorNoise)
     expectRoomPrimitives();
 }
 
+// A scan read from its file brings each key frame's level-1 depth and no
+// pyramid: the detector derives the levels it needs and finds what the scan
+// it was saved from shows.
+TEST_F(RoomScan, AScanReadFromItsFileKeepsOnlyItsDepthAndStillDetects)
+{
+    buildRoom(synthetic::NoiseLevel::None);
+    for (Quince* keyFrame : scene().mQuinces) {
+        keyFrame->releaseAllPyramidLevels();
+        keyFrame->releasePackedPyramids();
+        keyFrame->releaseNormalPyramid();
+        ASSERT_TRUE(keyFrame->depthImageAtLevel(1).data() != nullptr);
+    }
+    expectRoomPrimitives();
+}
+
 TEST_F(RoomScan, FailedDetectionsSayWhy)
 {
     buildRoom(synthetic::NoiseLevel::None);
@@ -217,11 +235,10 @@ TEST_F(RoomScan, FailedDetectionsSayWhy)
     }
 }
 
-TEST_F(RoomScan, PrincipalPlanesAreTheFloorAndTwoWalls)
+// The principal planes are the floor and two walls, and the frame's origin a
+// corner of the room.
+void expectFloorAndTwoWalls(const PrincipalPlaneAnalysis& r)
 {
-    buildRoom(synthetic::NoiseLevel::None);
-    engine->analyzePrincipalPlanes();
-    const PrincipalPlaneAnalysis& r = scene().mPrincipalPlanes;
     ASSERT_EQ(r.planes.size(), 3u);
     const TooN::Matrix<3, 3, double> axes = r.pose.get_rotation().get_matrix();
     for (int c = 0; c < 3; ++c) {
@@ -239,6 +256,31 @@ TEST_F(RoomScan, PrincipalPlanesAreTheFloorAndTwoWalls)
     EXPECT_NEAR(origin[2], 0.0, 10.0);
     EXPECT_NEAR(std::abs(origin[0]), 2500.0, 10.0);
     EXPECT_NEAR(std::abs(origin[1]), 2000.0, 10.0);
+}
+
+TEST_F(RoomScan, PrincipalPlanesAreTheFloorAndTwoWalls)
+{
+    buildRoom(synthetic::NoiseLevel::None);
+    engine->analyzePrincipalPlanes();
+    expectFloorAndTwoWalls(scene().mPrincipalPlanes);
+}
+
+TEST_F(RoomScan, KeyFramesWithOnlyTheirWorkingDepthAreDerivedForTheAnalysis)
+{
+    // As read from a scan file: no pyramid level, no packed pyramid.
+    buildRoom(synthetic::NoiseLevel::None, false);
+    Quince& first = *scene().mQuinces.front();
+    ASSERT_EQ(first.depthImageAtLevel(2).size(), CVD::ImageRef(0, 0));
+    ASSERT_EQ(first.mPackedDgm[2].size(), CVD::ImageRef(0, 0));
+    const auto workingDepth = [&first] {
+        const std::size_t pixels = std::size_t(first.mDepth.size().x) * std::size_t(first.mDepth.size().y);
+        return std::vector<unsigned short>(first.mDepth.data(), first.mDepth.data() + pixels);
+    };
+    const std::vector<unsigned short> depthBefore = workingDepth();
+    engine->analyzePrincipalPlanes();
+    expectFloorAndTwoWalls(scene().mPrincipalPlanes);
+    // The working depth, which a save writes, is left as it was read.
+    EXPECT_TRUE(workingDepth() == depthBefore);
 }
 
 TEST_F(RoomScan, PrepareCopiesTheKeyFramesAndLinksNeighboursBothWays)

@@ -1,6 +1,7 @@
 import QtQuick 2.9
 import "../../styles"
 import "CoordSystemCodes.js" as Codes
+import "../../components/ScenePixel.js" as ScenePixel
 
 // Names the three axis ends of the shown coordinate system in the 3D view:
 // each label stands where its axis end is projected, while that end lies in
@@ -9,7 +10,8 @@ Item {
     id: root
 
     // The loaded scene view: activeCoordSystem, sceneViewMatrix (scene to
-    // clip space), getCoordSystemMatrix(code), drawAxisLength.
+    // view pixels: x/w and y/w are the pixel, z the depth in front of the
+    // camera), getCoordSystemMatrix(code), drawAxisLength.
     property var loadedView: null
     // HvFeatureCollectionItem: sceneCoordinateAxisOcclusionState, userCoordSysHandedness.
     property var editorItem: null
@@ -24,7 +26,7 @@ Item {
                                        && !editorItem.userCoordSysHandedness
     readonly property vector3d occlusion: editorItem ? editorItem.sceneCoordinateAxisOcclusionState
                                                      : Qt.vector3d(0, 0, 0)
-    readonly property matrix4x4 axesToClip: {
+    readonly property matrix4x4 axesToPixels: {
         if (!loadedView)
             return Qt.matrix4x4();
         return loadedView.sceneViewMatrix.times(loadedView.getCoordSystemMatrix(shownCoordSystem));
@@ -33,12 +35,9 @@ Item {
     // Where the end of one axis lands: x and y in pixels, visible when it lies
     // in front of the camera.
     function projectedEnd(axis) {
-        var end = Qt.vector4d(axis === 0 ? axisLength : 0, axis === 1 ? axisLength : 0,
-                              axis === 2 ? axisLength : 0, 1);
-        var clip = axesToClip.times(end);
-        if (!(clip.w > 0))
-            return { x: 0, y: 0, inFront: false };
-        return { x: (clip.x / clip.w + 1) / 2 * width, y: (1 - clip.y / clip.w) / 2 * height, inFront: true };
+        var p = ScenePixel.project(axesToPixels, Qt.vector3d(axis === 0 ? axisLength : 0, axis === 1 ? axisLength : 0,
+                                                             axis === 2 ? axisLength : 0));
+        return { x: p.x, y: p.y, inFront: p.z > 0 };
     }
     function occluded(axis) {
         return (axis === 0 ? occlusion.x : axis === 1 ? occlusion.y : occlusion.z) !== 0;

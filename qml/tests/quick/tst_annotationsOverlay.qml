@@ -59,7 +59,13 @@ TestCase {
             return true;
         }
     }
-    QtObject { id: sceneView; property bool busy: false; property int redraws: 0; function makeDirtyUsePrerender() { ++redraws; } }
+    QtObject {
+        id: sceneView
+        property bool busy: false
+        property int redraws: 0
+        property matrix4x4 sceneViewMatrix: Qt.matrix4x4()
+        function makeDirtyUsePrerender() { ++redraws; }
+    }
     QtObject {
         id: fakePage
         property int interactionMode: 4
@@ -121,6 +127,29 @@ TestCase {
         overlay.completeSelected();
         compare(annotations.completed, [0, 0]);
         tryVerify(function() { return !overlay.isCompletionMode; });
+    }
+
+    // The view matrix gives pixels times w and the depth as z.
+    function test_labelsStandAtTheProjectedPixelOnlyInFrontOfTheCamera_data() {
+        return [
+            { tag: "perspective in front", matrix: Qt.matrix4x4(500, 0, 500, 500000, 0, 500, 400, 400000, 0, 0, 1, 1000, 0, 0, 1, 1000),
+              x: 750, y: 400, inFront: true },
+            { tag: "perspective behind", matrix: Qt.matrix4x4(500, 0, 500, -500000, 0, 500, 400, -400000, 0, 0, 1, -1000, 0, 0, 1, -1000),
+              x: 250, y: 400, inFront: false },
+            { tag: "orthographic in front", matrix: Qt.matrix4x4(1, 0, 0, 500, 0, 1, 0, 400, 0, 0, 1, 1000, 0, 0, 0, 1),
+              x: 1000, y: 400, inFront: true },
+            { tag: "orthographic behind", matrix: Qt.matrix4x4(1, 0, 0, 500, 0, 1, 0, 400, 0, 0, 1, -1000, 0, 0, 0, 1),
+              x: 1000, y: 400, inFront: false }
+        ];
+    }
+    function test_labelsStandAtTheProjectedPixelOnlyInFrontOfTheCamera(data) {
+        var overlay = createTemporaryObject(overlayComponent, testCase);
+        sceneView.sceneViewMatrix = data.matrix;
+        var p = overlay.projected(Qt.vector3d(500, 0, 0));
+        fuzzyCompare(p.x, data.x, 1e-3);
+        fuzzyCompare(p.y, data.y, 1e-3);
+        compare(p.z > 0, data.inFront);
+        sceneView.sceneViewMatrix = Qt.matrix4x4();
     }
 
     function test_onlyOneTypeInUseDisablesTheFilter() {

@@ -295,22 +295,40 @@ TestCase {
         verify(ga.events.indexOf("CoordAndUnitSettings/Set UserCoordSystem/") >= 0, ga.events);
     }
 
+    // The scene view's matrix maps scene points to view pixels times w, with
+    // the depth in front of the camera as z. A pinhole camera (focal length
+    // 500, centre (500, 500)) one unit behind the origin:
+    function pinholeMatrix(shift) {
+        return Qt.matrix4x4(500, 0, 500, 500 * shift, 0, 500, 500, 500 * shift, 0, 0, 1, shift, 0, 0, 1, shift);
+    }
+
     function test_axisLabelsStandAtTheProjectedEnds() {
         var editor = coordScenes.editorWithScene(testCase);
+        view.sceneViewMatrix = pinholeMatrix(1);
         var labels = createTemporaryObject(labelsComponent, testCase, { editorItem: editor });
         var x = findByName(labels, "axisLabel0");
         var y = findByName(labels, "axisLabel1");
-        // Axis length 500 through a scale of 1/1000: the ends at 0.5 in clip space.
+        var z = findByName(labels, "axisLabel2");
+        // Axis length 500 through a scale of 1/1000: the ends at 0.5.
         fuzzyCompare(x.x + x.width / 2, 750, 0.5);
-        fuzzyCompare(y.y + y.height / 2, 250, 0.5);
+        fuzzyCompare(x.y + x.height / 2, 500, 0.5);
+        fuzzyCompare(y.x + y.width / 2, 500, 0.5);
+        fuzzyCompare(y.y + y.height / 2, 750, 0.5);
+        fuzzyCompare(z.x + z.width / 2, 500, 0.5);
         verify(x.visible);
         compare(x.text, "X");
         editor.flipHandednessOfUserCoordSys();
         compare(x.text, "X", "the view shows the raw system");
         labels.defineUserCoordSys = true;
         compare(x.text, "N");
-        view.sceneViewMatrix = Qt.matrix4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1);
+        view.sceneViewMatrix = pinholeMatrix(-1);
         verify(!x.visible, "behind the camera");
+        // Orthographic: w stays 1 behind the camera; the depth decides.
+        view.sceneViewMatrix = Qt.matrix4x4(500, 0, 0, 500, 0, 500, 0, 500, 0, 0, 1, 1, 0, 0, 0, 1);
+        verify(x.visible);
+        fuzzyCompare(x.x + x.width / 2, 750, 0.5);
+        view.sceneViewMatrix = Qt.matrix4x4(500, 0, 0, 500, 0, 500, 0, 500, 0, 0, 1, -1, 0, 0, 0, 1);
+        verify(!x.visible, "behind the orthographic camera");
         view.sceneViewMatrix = Qt.matrix4x4();
     }
 

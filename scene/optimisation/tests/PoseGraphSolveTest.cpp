@@ -86,9 +86,9 @@ TEST(PoseGraphSolve, HeldKeyFramesStayAndNothingFreeIsRefused)
     EXPECT_FALSE(t.f.scene.optimizePoseGraph(inputs, TooN::SE3<double>(), false, false, true, false, false, nullptr, 5));
     SceneFixture empty;
     EXPECT_FALSE(empty.scene.optimizePoseGraph(inputs, TooN::SE3<double>(), false, false, true, false, false, nullptr, 5));
-    EXPECT_THROW(t.f.scene.optimizePoseGraph(PoseGraphInputs{}, TooN::SE3<double>(), false, false, true, true, false,
-                                             nullptr, 5),
-                 GSInternalException);
+    // Key frames without pyramids take no dense term; the other terms still solve.
+    EXPECT_TRUE(t.f.scene.optimizePoseGraph(PoseGraphInputs{}, TooN::SE3<double>(), false, false, true, true, false,
+                                            nullptr, 5));
 }
 
 TEST(PoseGraphSolve, OnlyRealControlTargetsPull)

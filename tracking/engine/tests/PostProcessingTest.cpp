@@ -15,6 +15,7 @@
 #include "tracking/engine/TarnOperator.h"
 #include "tracking/targets/ControlTargetFit.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/targets/tests/SyntheticKeyFrames.h"
 
@@ -35,6 +36,7 @@ struct ChainEngine {
 
     ChainEngine()
     {
+        installDenseAlignmentTerm();
         frames.add(TooN::makeVector(0.0, 0.0, -1800.0), TooN::Zeros);
         frames.add(TooN::makeVector(300.0, 0.0, -1700.0), TooN::makeVector(0.0, -0.15, 0.0));
         frames.add(TooN::makeVector(-200.0, 150.0, -1900.0), TooN::makeVector(0.08, 0.1, 0.05));
@@ -136,6 +138,24 @@ TEST(PostProcessing, GuardsAndFlags)
     {
         TarnOperator empty(engine::makeSceneModelForEngine(), nullptr);
         EXPECT_FALSE(empty.postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr));
+    }
+    {
+        // Without the dense alignment the coarse solve could not correct
+        // drift: nothing runs and nothing is marked processed, so a complete
+        // run later still takes the scan.
+        ChainEngine t;
+        removeDenseAlignmentTerm();
+        t.scene().mControlTargetTransform = t.trueTransform();
+        t.displace(3, TooN::makeVector(20.0, 0.0, 0.0));
+        const TooN::SIM3<double> before = t.q(3).mPose;
+        EXPECT_FALSE(t.engine->postProcessScene(0, false, false, false, true, 0, false, true, nullptr, nullptr));
+        EXPECT_EQ(t.scene().mIsProcessed, 0);
+        EXPECT_EQ(t.scene().mBaseProcessed, 0);
+        EXPECT_FALSE(t.q(3).mPostProcessed);
+        EXPECT_TRUE(sameBytes(t.q(3).mPose, before));
+        installDenseAlignmentTerm();
+        EXPECT_TRUE(t.engine->postProcessScene(0, false, false, false, true, 0, false, true, nullptr, nullptr));
+        EXPECT_EQ(t.scene().mIsProcessed, 1);
     }
     {
         // Hard targeting pulls the displaced key frame back; the fixed base stays.
@@ -263,6 +283,7 @@ TEST(PostProcessing, AdoptedPosesCarryCorrectionsAndShots)
 TEST(PostProcessing, DepthRefinementFlattensABumpOnlyOneKeyFrameSees)
 {
     installKeyFrameWarp();
+    installDenseAlignmentTerm();
     for (const bool weightsKept : {true, false}) {
         SCOPED_TRACE(weightsKept ? "weight images kept" : "weight images dropped");
         TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
@@ -323,6 +344,7 @@ TEST(PostProcessing, DepthRefinementFlattensABumpOnlyOneKeyFrameSees)
 TEST(PostProcessing, ACancelInThePointStagesChangesNoPoseAndNoDepth)
 {
     installKeyFrameWarp();
+    installDenseAlignmentTerm();
     for (const float cancelAt : {0.5f, 0.9f}) {
         SCOPED_TRACE(cancelAt);
         TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
@@ -363,6 +385,7 @@ TEST(PostProcessing, ACancelInThePointStagesChangesNoPoseAndNoDepth)
 TEST(PostProcessing, RunsOnKeyFramesThatKeepOnlyPackedPyramids)
 {
     installKeyFrameWarp();
+    installDenseAlignmentTerm();
     TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
     Scene& scene = *engine::sceneOf(engine.scene());
     testsupport::SyntheticSceneOptions options;
@@ -381,6 +404,64 @@ TEST(PostProcessing, RunsOnKeyFramesThatKeepOnlyPackedPyramids)
     ASSERT_EQ(scene.mQuinces[1]->mDepthPyramid[2].size().x, 0);
     EXPECT_TRUE(engine.postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr));
     EXPECT_EQ(scene.mIsProcessed, 1);
+}
+
+// With an accepted scale bar the scan takes the bar's scale: afterwards the
+// centres of the bar's two tags lie its corrected length apart. A run
+// cancelled in its last stage leaves the scale as it was, with the poses.
+TEST(PostProcessing, AnAcceptedScaleBarGivesTheScanItsScale)
+{
+    installKeyFrameWarp();
+    engine::installKeyFrameRederivation();  // the scaled depth is derived again
+    installDenseAlignmentTerm();
+    TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+    Scene& scene = *engine::sceneOf(engine.scene());
+    testsupport::SyntheticSceneOptions options;
+    options.keyFrames = 4;
+    options.frameStep = 4;
+    testsupport::buildSyntheticScene(scene, options);
+    const Vec3 first = TooN::makeVector(-300.0, 0.0, 2000.0), second = TooN::makeVector(300.0, 0.0, 2000.0);
+    const auto see = [&](int k, int tagId, const Vec3& point) {
+        Quince& q = *scene.mQuinces[std::size_t(k)];
+        const Vec3 c = q.mPose * point;
+        ScanningAprilTag tag;
+        tag.tagID = tagId;
+        tag.center = {float(c[0]), float(c[1]), float(c[2])};
+        q.mScanningAprilTags[tagId] = tag;
+    };
+    see(0, 101, first);
+    see(1, 101, first);
+    see(2, 102, second);
+    see(3, 102, second);
+    brunson::ScaleBarSet bars({{101, 102}}, {603.0f}, {brunson::ScaleBarColor{}}, {});
+    bars.editBars([](std::vector<brunson::ScaleBar>& all) { all[0].setAcceptedLength(603.0); });
+    scene.mScaleBars = bars;
+
+    // Each tag where the key frames that hold it put it, on average.
+    const auto centre = [&](int tagId) {
+        Vec3 sum = TooN::Zeros;
+        int count = 0;
+        for (const Quince* q : scene.mQuinces) {
+            const auto tag = q->mScanningAprilTags.find(tagId);
+            if (tag == q->mScanningAprilTags.end())
+                continue;
+            const auto& c = tag->second.center;
+            sum += q->mInversePose * TooN::makeVector<double>(c[0], c[1], c[2]);
+            ++count;
+        }
+        return Vec3(sum / double(count));
+    };
+    {
+        CancelFlag cancel;
+        CancellingProgress callback;
+        callback.flag = &cancel;
+        callback.cancelAt = 0.9f;
+        ProgressHandler progress(&callback);
+        EXPECT_FALSE(engine.postProcessScene(4, false, false, false, true, 0, false, false, &progress, &cancel));
+        EXPECT_NEAR(TooN::norm(centre(101) - centre(102)), 600.0, 1e-3);
+    }
+    ASSERT_TRUE(engine.postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
+    EXPECT_NEAR(TooN::norm(centre(101) - centre(102)), brunson::correctLengthForTemperature(603.0), 1e-3);
 }
 
 } // namespace

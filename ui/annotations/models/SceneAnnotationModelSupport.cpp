@@ -70,8 +70,9 @@ void SceneAnnotationModel::recordUsage(const QString& event, const QString& valu
 
 TooN::SE3<double> SceneAnnotationModel::viewCameraPose() const
 {
+    // The live camera, the one the user sees the scan through.
     if (const auto* item = qobject_cast<const HvSceneViewItem*>(sceneVI_.data()))
-        return item->cameraPose();
+        return item->viewCameraPose();
     if (const auto* view = dynamic_cast<const AnnotationSceneView*>(sceneVI_.data()))
         return view->viewCameraPose();
     return {};
@@ -80,7 +81,7 @@ TooN::SE3<double> SceneAnnotationModel::viewCameraPose() const
 float SceneAnnotationModel::viewCameraScale() const
 {
     if (const auto* item = qobject_cast<const HvSceneViewItem*>(sceneVI_.data()))
-        return static_cast<float>(item->cameraDistance());
+        return static_cast<float>(item->viewCameraScale());
     if (const auto* view = dynamic_cast<const AnnotationSceneView*>(sceneVI_.data()))
         return static_cast<float>(view->viewCameraScale());
     return 0.0f;

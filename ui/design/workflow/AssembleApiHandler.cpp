@@ -345,8 +345,11 @@ bool AssembleApiHandler::uploadHVFileToAssemble(const QString& path, int project
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     std::unique_ptr<QNetworkReply> reply(manager.post(request, multiPart.get()));
-    // The limit is on time without progress, not on the whole upload.
-    connect(reply.get(), &QNetworkReply::uploadProgress, this, [&](qint64 sent, qint64 total) {
+    // The limit is on time without progress, not on the whole upload. The
+    // progress is handled on this call's thread (the timer's), which is the
+    // workflow's worker when it publishes: handled on this object's thread it
+    // could not restart the timer, and it would outlive the locals it uses.
+    connect(reply.get(), &QNetworkReply::uploadProgress, &timer, [&](qint64 sent, qint64 total) {
         timer.start(uploadStallMs_);
         if (total > 0) {
             progress_ = static_cast<float>(sent) / static_cast<float>(total);

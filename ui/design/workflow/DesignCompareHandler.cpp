@@ -553,14 +553,27 @@ void DesignCompareHandler::onSceneVI2Changed()
 
 void DesignCompareHandler::connectPicks(QObject* view, DCPickTarget target)
 {
-    // A view that reports picks for design comparison (interaction purpose 3).
+    // A view that reports picks for design comparison (interaction purpose
+    // 3): the installed view access knows the program's views; a view with a
+    // plain haveSamplePosition(QVector3D, int) signal is connected by name.
+    // The view set before reports to this workflow no more.
+    QMetaObject::Connection& connection = pickConnections_[target];
+    disconnect(connection);
+    connection = {};
+    if (viewAccess().connectPicks)
+        connection = viewAccess().connectPicks(view, this, [this, target](QVector3D point, int purpose) {
+            if (target == DC_PICKTARGET_SCAN)
+                onScanSample(point, purpose);
+            else
+                onDesignSample(point, purpose);
+        });
     const QMetaObject* meta = view->metaObject();
-    const int index = meta->indexOfSignal("haveSamplePosition(QVector3D,int)");
-    if (index >= 0) {
-        connect(view, SIGNAL(haveSamplePosition(QVector3D, int)), this,
-                target == DC_PICKTARGET_SCAN ? SLOT(onScanSample(QVector3D, int)) : SLOT(onDesignSample(QVector3D, int)),
-                Qt::UniqueConnection);
-    }
+    if (!connection && meta->indexOfSignal("haveSamplePosition(QVector3D,int)") >= 0)
+        connection = connect(
+            view, SIGNAL(haveSamplePosition(QVector3D, int)), this,
+            target == DC_PICKTARGET_SCAN ? SLOT(onScanSample(QVector3D, int)) : SLOT(onDesignSample(QVector3D, int)));
+    if (!connection)
+        Tlog::line().markError() << "DCH: the view reports no picks for the design comparison." << std::endl;
     if (meta->indexOfSignal("sceneLoadingDone()") >= 0)
         connect(view, SIGNAL(sceneLoadingDone()), this, SLOT(updateModel()), Qt::UniqueConnection);
 }

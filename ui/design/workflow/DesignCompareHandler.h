@@ -93,9 +93,15 @@ public:
     struct ViewAccess {
         std::function<boost::shared_ptr<TarnOperator>(QObject* view)> lockEngine;
         std::function<void(QObject* designView, QObject* scanView)> shareEngine;
+        // Hands the view's picks (the scene point and the view's interaction
+        // purpose) to `onPick`, delivered in `context`'s thread; an invalid
+        // connection for a view it does not know.
+        using PickReceiver = std::function<void(QVector3D pointInSceneCoords, int interactionPurpose)>;
+        std::function<QMetaObject::Connection(QObject* view, QObject* context, PickReceiver onPick)> connectPicks;
     };
     // The default reads and writes the views' "sceneEngine" property
-    // (a boost::weak_ptr<TarnOperator>).
+    // (a boost::weak_ptr<TarnOperator>) and connects a view's
+    // haveSamplePosition(QVector3D, int) signal.
     static void setViewAccess(ViewAccess access);
     static ViewAccess defaultViewAccess();
 
@@ -263,4 +269,6 @@ private:
     DCPickStatus pickStatusScan_ = DC_PICKSTATUS_NONE;
     DCPickStatus pickStatusDesign_ = DC_PICKSTATUS_NONE;
     bool uploading_ = false;
+    // The picks of the scan view and of the design view, by DCPickTarget.
+    QMetaObject::Connection pickConnections_[2];
 };

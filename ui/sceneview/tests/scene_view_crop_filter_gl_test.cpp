@@ -244,12 +244,18 @@ TEST_F(SceneViewCropFilter, AFilterThresholdRemovesExactlyThePixelsUnderIt)
 TEST_F(SceneViewCropFilter, CroppingEverythingRemovesTheWholeScene)
 {
     QSignalSpy removed(apiItem_->generalResources(), &HvGeneralResources::wholeSceneRemoved);
+    QStringList usage;
+    HvSceneViewItem::setAnalyticsReporter([&usage](const QString& event, const QString& value) {
+        usage.append(value.isEmpty() ? event : event + " " + value);
+    });
     viewItem_->setFrustumSelectionActive(true);
     viewItem_->invertSelection();  // every point marked to be cut
     viewItem_->applySelectionCropping();
+    HvSceneViewItem::setAnalyticsReporter(nullptr);
     runQueuedCalls();
     EXPECT_TRUE(scene().mQuinces.empty());
     EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(usage, QStringList{"ApplyCrop"});
 }
 
 } // namespace

@@ -156,6 +156,7 @@ TEST_F(SceneViewFlightTest, APoseWithDurationZeroMovesTheCameraWithoutAFlight)
     EXPECT_TRUE(events_.empty());
     EXPECT_LT(poseDistance(item_.viewCameraPose(), target), 1e-9);
     EXPECT_DOUBLE_EQ(item_.viewCameraScale(), 321.0);
+    EXPECT_DOUBLE_EQ(item_.cameraDistance(), 321.0) << "the distance annotations save with their view";
 }
 
 TEST_F(SceneViewFlightTest, ADoubleClickedPointIsFlownTo)
@@ -318,6 +319,150 @@ TEST_F(SceneViewVantageTest, KeyFrameFlightsEndOnTheKeyFramesCameras)
         EXPECT_DOUBLE_EQ(item_.viewCameraScale(), distance) << "the orbit distance stays";
     }
     EXPECT_EQ(std::count(events_.begin(), events_.end(), "ended"), long(keyFrames.size()));
+    HvSceneViewItem::setRootItemProvider(nullptr);
+}
+
+// --- the fill volume's and box dimensioning's flights
+
+class SceneViewToolFlightTest : public SceneViewVantageTest {
+protected:
+    // A floor of 1000 x 3000 mm on z = 0, longer along y, picked at its middle.
+    void fitFloor()
+    {
+        DimensioningEngine& dimensioning = engine_->sceneModel().mDimensioning;
+        std::lock_guard<std::mutex> hold(dimensioning.mutex());
+        dimensioning.floorAxis1 = TooN::makeVector(1.0, 0.0, 0.0);
+        dimensioning.floorAxis2 = TooN::makeVector(0.0, 1.0, 0.0);
+        dimensioning.floorNormal = TooN::makeVector(0.0f, 0.0f, 1.0f);
+        dimensioning.floorCentroid = TooN::makeVector(500.0f, 1500.0f, 0.0f);
+        dimensioning.floorInliers = {{0, 0, 0, 0}, {1000, 0, 0, 0}, {0, 3000, 0, 0}, {1000, 3000, 0, 0}};
+        dimensioning.pickedPoint = {500, 1500, 0, 0};
+    }
+    // Lands at once on a start view of projection blend 0.25.
+    void startAt(const TooN::SE3<double>& pose, double distance)
+    {
+        flyTo(pose, distance, 0.25f, 0);
+        events_.clear();
+        step_ = 0;
+    }
+    TooN::Vector<3> viewingDirection() const
+    {
+        return item_.viewCameraPose().get_rotation().get_matrix()[2];
+    }
+};
+
+TEST_F(SceneViewToolFlightTest, TheBirdsEyeViewIsFlownToAndTheSavedViewsBack)
+{
+    fitFloor();
+    const TooN::SE3<double> start = poseAt(100, -200, 2500, 0.3, -0.2, 0.1);
+    startAt(start, 1234.0);
+    item_.flyToDimensioningFloorBirdsEyeView(true);
+    EXPECT_TRUE(item_.cameraFlightInProgress()) << "flown, not placed at once";
+    {
+        const FillVolume& volume = engine_->sceneModel().mFillVolume;
+        std::lock_guard<std::mutex> hold(volume.mutex());
+        EXPECT_LT(poseDistance(volume.savedViewPose, start), 1e-4) << "the view flown from is kept";
+        EXPECT_DOUBLE_EQ(volume.savedViewDistance, 1234.0);
+        EXPECT_EQ(volume.savedViewProjection, 0.25f);
+    }
+    EXPECT_GT(stepToTheEnd(), 30);
+    EXPECT_TRUE(item_.isOrthographicView());
+    EXPECT_NEAR(viewingDirection()[2], -1.0, 1e-5) << "looking down onto the floor";
+    const TooN::Matrix<3> r = item_.viewCameraPose().get_rotation().get_matrix();
+    EXPECT_NEAR(std::abs(r[0][1]), 1.0, 1e-5) << "the floor's long side across the view";
+    // 60 degrees across a 640 x 480 view: the 3000 mm fill the width from 3000.
+    EXPECT_NEAR(item_.viewCameraScale(), 3000.0, 0.5);
+    const TooN::Vector<3> centre = item_.viewInteractionHandler().centerOfInterest();
+    EXPECT_LT(TooN::norm(centre - TooN::makeVector(500.0, 1500.0, 0.0)), 1.0) << "centred on the picked point";
+
+    item_.flyToCameraViewBeforeFillVolume();
+    EXPECT_TRUE(item_.cameraFlightInProgress());
+    stepToTheEnd();
+    EXPECT_LT(poseDistance(item_.viewCameraPose(), start), 1e-4);
+    EXPECT_DOUBLE_EQ(item_.viewCameraScale(), 1234.0);
+    EXPECT_EQ(item_.viewInteractionHandler().camera().state().orthoLambda, 0.25f);
+
+    const TooN::SE3<double> fillView = poseAt(500, 1500, 800, 3.0, 0, 0);
+    {
+        FillVolume& volume = engine_->sceneModel().mFillVolume;
+        std::lock_guard<std::mutex> hold(volume.mutex());
+        volume.fillViewPose = fillView;
+        volume.fillViewDistance = 800.0;
+    }
+    item_.flyToCameraViewFillVolume();
+    stepToTheEnd();
+    EXPECT_LT(poseDistance(item_.viewCameraPose(), fillView), 1e-4);
+    EXPECT_DOUBLE_EQ(item_.viewCameraScale(), 800.0);
+    EXPECT_EQ(item_.viewInteractionHandler().camera().state().orthoLambda, 0.25f) << "the projection from before";
+    EXPECT_EQ(std::count(events_.begin(), events_.end(), "ended"), 3);
+}
+
+TEST_F(SceneViewToolFlightTest, WithoutAScanOrFloorPointsTheBirdsEyeDistanceStays)
+{
+    HvSceneViewItem bare;
+    double distance = 5000.0;
+    const TooN::SE3<double> none = bare.getDimensioningBirdsEyeViewPose(distance);
+    EXPECT_LT(poseDistance(none, TooN::SE3<double>()), 1e-12);
+    EXPECT_EQ(distance, 5000.0);
+    bare.flyToDimensioningFloorBirdsEyeView(true);
+    EXPECT_FALSE(bare.cameraFlightInProgress());
+
+    fitFloor();
+    engine_->sceneModel().mDimensioning.floorInliers.clear();
+    const TooN::SE3<double> worldFromCamera = item_.getDimensioningBirdsEyeViewPose(distance);
+    EXPECT_EQ(distance, 5000.0);
+    EXPECT_LT(TooN::norm(worldFromCamera.get_translation() - TooN::makeVector(500.0, 1500.0, 5000.0)), 1e-9)
+        << "above the picked point";
+}
+
+TEST_F(SceneViewToolFlightTest, TheBoxEditorsAnswersFlyOntoTheFloorAndThenTheBox)
+{
+    QQuickWindow window;
+    HvApiItem api;
+    api.setParentItem(window.contentItem());
+    HvSceneViewItem::setRootItemProvider([&] { return &api; });
+    ASSERT_TRUE(item_.attachToApi());
+    QSignalSpy lockChanged(&item_, &HvSceneViewItem::lockViewAxisChanged);
+    fitFloor();
+    startAt(poseAt(0, 0, 3000, 0.4, 0.1, 0), 900.0);
+
+    // The floor has been found: down onto it, the view axis locked.
+    emit api.generalResources()->dimensioningBoxEditorInitialized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(item_.cameraFlightInProgress());
+    EXPECT_TRUE(item_.lockViewAxis());
+    EXPECT_EQ(lockChanged.count(), 1);
+    stepToTheEnd();
+    EXPECT_NEAR(viewingDirection()[2], -1.0, 1e-5);
+
+    // A box has been fitted: the camera keeps its turn and looks at the box's
+    // centre from 5000, in perspective, the axis free again.
+    {
+        DimensioningEngine& dimensioning = engine_->sceneModel().mDimensioning;
+        std::lock_guard<std::mutex> hold(dimensioning.mutex());
+        for (int c = 0; c < 8; ++c)
+            dimensioning.corners[std::size_t(c)] = {(c & 1) ? 400.0f : 200.0f, (c & 2) ? 1800.0f : 1000.0f,
+                                                   (c & 4) ? 300.0f : 0.0f};
+    }
+    const TooN::Vector<3> turnedTo = viewingDirection();
+    emit api.generalResources()->dimensioningBoxEditorSelectionSuccessful();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(item_.lockViewAxis());
+    stepToTheEnd();
+    EXPECT_LT(TooN::norm(viewingDirection() - turnedTo), 1e-5);
+    EXPECT_DOUBLE_EQ(item_.viewCameraScale(), 5000.0);
+    EXPECT_FALSE(item_.isOrthographicView());
+    EXPECT_EQ(item_.viewInteractionHandler().camera().state().orthoLambda, 0.0f);
+    const TooN::Vector<3> centre = item_.viewInteractionHandler().centerOfInterest();
+    EXPECT_LT(TooN::norm(centre - TooN::makeVector(300.0, 1400.0, 150.0)), 1.0);
+
+    // Switched off, the answers leave the camera alone.
+    item_.setDimensioningAutoFlyToView(false);
+    events_.clear();
+    emit api.generalResources()->dimensioningBoxEditorInitialized();
+    emit api.generalResources()->dimensioningBoxEditorSelectionSuccessful();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(events_.empty());
     HvSceneViewItem::setRootItemProvider(nullptr);
 }
 

@@ -216,6 +216,40 @@ TEST_F(SceneViewPickingTest, AProjectedPointIsPickedBackWithinAMillimetreInBothP
     }
 }
 
+TEST_F(SceneViewPickingTest, DepthPatchPointsAreTheSurfaceUnderTheLatestPatchInBothProjections)
+{
+    std::vector<TooN::Vector<3, float>> points(1, TooN::makeVector(7.0f, 7.0f, 7.0f));
+    item_.depthPatchPoints(points);
+    ASSERT_EQ(points.size(), 1u) << "no patch cut yet: the list is left alone";
+    for (const bool orthographic : {false, true}) {
+        const char* what = orthographic ? "orthographic" : "perspective";
+        placeCamera(orthographic);
+        // A 5 x 4 piece of wall 1 m away beside the patch's centre; nothing else.
+        fillDepth(0);
+        for (int y = 350; y < 354; ++y)
+            for (int x = 630; x < 635; ++x)
+                setDepth(x, y, 1000);
+        item_.requestDepthPatch(QPoint(624, 344), QSize(16, 16));
+        item_.depthPatchPoints(points);
+        ASSERT_EQ(points.size(), 20u) << what;
+        for (const TooN::Vector<3, float>& p : points) {
+            double depth = 0.0;
+            const QPointF pixel = projectToView(TooN::makeVector(double(p[0]), double(p[1]), double(p[2])), depth);
+            EXPECT_NEAR(depth, 1000.0, 1e-2) << what;
+            EXPECT_NEAR(pixel.x(), std::round(pixel.x()), 1e-2) << what;
+            EXPECT_NEAR(pixel.y(), std::round(pixel.y()), 1e-2) << what;
+            EXPECT_TRUE(pixel.x() > 629.5 && pixel.x() < 634.5 && pixel.y() > 349.5 && pixel.y() < 353.5)
+                << what << " " << pixel.x() << " " << pixel.y();
+        }
+    }
+    // Depth below the usable minimum counts as none; without a surface near
+    // the centre there is nothing to gather.
+    fillDepth(19);
+    item_.requestDepthPatch(QPoint(624, 344), QSize(16, 16));
+    item_.depthPatchPoints(points);
+    EXPECT_TRUE(points.empty());
+}
+
 TEST_F(SceneViewPickingTest, APatchWithoutDepthGivesNoPointButClearsThePendingRepick)
 {
     loadEmptyScan();
@@ -381,10 +415,14 @@ TEST_F(SceneViewPickingTest, DimensioningPlanesSplitInsideFromOutsideInBothProje
 TEST_F(SceneViewPickingTest, CropEditsWithTheToolOffAreRefusedAndLogged)
 {
     testsupport::ProcessLogCapture log;
+    int usageEvents = 0;
+    HvSceneViewItem::setAnalyticsReporter([&usageEvents](const QString&, const QString&) { ++usageEvents; });
     item_.addFrustumToSelection(0, 10, 0, 10);
     item_.removeFrustumFromSelection(0, 10, 0, 10);
     item_.invertSelection();
     item_.applySelectionCropping();
+    HvSceneViewItem::setAnalyticsReporter(nullptr);
+    EXPECT_EQ(usageEvents, 0) << "nothing cropped, nothing counted";
     EXPECT_TRUE(log.contains("adding to the selection refused, the crop tool is off."));
     EXPECT_TRUE(log.contains("removing from the selection refused, the crop tool is off."));
     EXPECT_TRUE(log.contains("inverting the selection refused, the crop tool is off."));

@@ -1,7 +1,9 @@
 // The stair-case summary and the fill-volume members of the scene view item
-// over a loaded scan, its camera matrix and camera moves.
+// over a loaded scan, and its camera matrix.
 
 #include "ui/sceneview/HvSceneViewItem.h"
+
+#include <QCoreApplication>
 
 #include <boost/make_shared.hpp>
 
@@ -85,12 +87,17 @@ TEST_F(SceneViewStairCaseTest, WithoutAScanEverythingIsEmpty)
 
 TEST_F(SceneViewStairCaseTest, FullViewMatrixMapsWorldPointsToPixels)
 {
-    // A camera 1000 mm in front of the origin and a pinhole projection to a
-    // 640 x 480 item: focal 500, centre (320, 240).
+    // The live camera 1000 mm in front of the origin and a pinhole projection
+    // to a 640 x 480 item: focal 500, centre (320, 240).
     TooN::SE3<double> pose;
     pose.get_translation() = TooN::makeVector(0.0, 0.0, 1000.0);
-    QMatrix4x4 projection(500, 0, 320, 0, 0, 500, 240, 0, 0, 0, 1, 0, 0, 0, 1, 0);
-    item_.setViewCamera(pose, projection, 0.0f, {});
+    TooN::Matrix<3> intrinsics = TooN::Identity;
+    intrinsics[0][0] = intrinsics[1][1] = 500.0;
+    intrinsics[0][2] = 320.0;
+    intrinsics[1][2] = 240.0;
+    item_.viewCameraChanged(QSize(640, 480), intrinsics, 65.2);
+    QCoreApplication::processEvents();
+    item_.flyToPoseAndCoi(pose, 1000.0, 0);
     const QVector4D p = item_.getFullViewCameraMatrix() * QVector4D(100.0f, -50.0f, 0.0f, 1.0f);
     EXPECT_FLOAT_EQ(p.x() / p.w(), 370.0f);
     EXPECT_FLOAT_EQ(p.y() / p.w(), 215.0f);
@@ -117,27 +124,6 @@ TEST_F(SceneViewStairCaseTest, FillVolumeNeedsAnOrthographicViewOfTheDepthsSize)
     EXPECT_TRUE(item_.fillVolumeCheckSelfIntersection({{0, 0, 1000}, {100, 100, 1000}, {100, 0, 1000}, {0, 100, 1000}}, 1));
     item_.clearFillVolumeData();
     EXPECT_EQ(item_.fillVolumeMm3(), 0.0f);
-}
-
-TEST_F(SceneViewStairCaseTest, BirdsEyeViewSavesTheViewToComeBackTo)
-{
-    load(0, {});
-    TooN::SE3<double> start;
-    start.get_translation() = TooN::makeVector(1.0, 2.0, 3.0);
-    item_.setViewCamera(start, QMatrix4x4(), 0.25f, {});
-    DimensioningEngine& box = engine_->sceneModel().mDimensioning;
-    {
-        std::lock_guard<std::mutex> hold(box.mutex());
-        box.floorAxis1 = TooN::makeVector(1.0, 0.0, 0.0);
-        box.floorAxis2 = TooN::makeVector(0.0, 1.0, 0.0);
-        box.floorNormal = TooN::makeVector(0.0f, 0.0f, 1.0f);
-        box.floorCentroid = TooN::makeVector(10.0f, 20.0f, 30.0f);
-    }
-    item_.flyToDimensioningFloorBirdsEyeView(true);
-    EXPECT_NEAR(TooN::norm(item_.cameraPose() * TooN::makeVector(10.0, 20.0, 30.0)), 0.0, 1e-9);
-    item_.flyToCameraViewBeforeFillVolume();
-    EXPECT_NEAR(TooN::norm(item_.cameraPose().get_translation() - start.get_translation()), 0.0, 1e-12);
-    EXPECT_EQ(item_.projectionFactor(), 0.25f);
 }
 
 } // namespace

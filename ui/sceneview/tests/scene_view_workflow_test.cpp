@@ -1,7 +1,7 @@
 // The 3D page's workflow on a scan read from disk, with the root item and its
 // engine thread running and the view drawing in a shown window: home, three
 // key frames in a row, the orthographic top view, a save and the scan read
-// again, and an optimisation whose progress always ends.
+// again, and its optimisation, which ends with the scan processed.
 
 #include "ui/sceneview/HvSceneViewItem.h"
 
@@ -21,6 +21,7 @@
 #include "testsupport/Display.h"
 #include "testsupport/GuiApplication.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvApiItem.h"
 
@@ -82,9 +83,11 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         qputenv("XDG_RUNTIME_DIR", folder_.path().toUtf8());
         registerExceptionReceiver(&exceptions_);
-        // The optimisation's principal-plane step needs the detector the
-        // program installs at start-up.
+        // The optimisation's principal-plane step needs the detector, its
+        // coarse solve the dense alignment, both installed by the program at
+        // start-up.
         PrimitiveDetection::installPrimitiveDetector();
+        installDenseAlignmentTerm();
         scanPath_ = folder_.filePath("room.hv");
         {
             Scene scene;
@@ -196,11 +199,13 @@ TEST_F(SceneViewWorkflowTest, HomeKeyFramesTopViewSaveReopenAndOptimise)
     openScan(true);
     EXPECT_EQ(view_->getNumberOfQuinces(), 4);
 
-    // The optimisation: its progress ends with the first frame after the
-    // answer, whether the optimisation ran or was refused (a scan read from
-    // disk lacks the principal-plane step's detection level today).
+    // The optimisation of the scan read from disk: its key frames keep only
+    // their working depth, from which the principal-plane step derives what
+    // it needs. Its progress ends with the first frame after the answer, the
+    // scan processed and nothing refused.
     progress.clear();
     refused.clear();
+    QSignalSpy processedChanged(view_, &HvSceneViewItem::processedChanged);
     view_->postProcess(false, false, -1, false, false, false);
     const auto optimisationEnded = [&] {
         return std::any_of(progress.begin(), progress.end(), [](const QList<QVariant>& s) { return s[0].toInt() == 3; });
@@ -208,10 +213,10 @@ TEST_F(SceneViewWorkflowTest, HomeKeyFramesTopViewSaveReopenAndOptimise)
     while (!optimisationEnded() && progress.wait(60000)) {
     }
     ASSERT_TRUE(optimisationEnded()) << "the optimisation's progress did not end";
-    if (!view_->isProcessed()) {
-        // Refused: told, not silent.
-        EXPECT_TRUE(refused.count() > 0 || refused.wait(5000));
-    }
+    EXPECT_EQ(refused.count(), 0) << "a step of the optimisation was refused";
+    EXPECT_TRUE(view_->isProcessed());
+    EXPECT_GT(processedChanged.count(), 0);
+    EXPECT_TRUE(view_->hasPrincipalPlaneAnalysis()) << "the principal planes of the reopened scan";
 }
 
 } // namespace

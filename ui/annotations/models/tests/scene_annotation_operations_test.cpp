@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QSignalSpy>
 
+#include <boost/make_shared.hpp>
+
 #include <fstream>
 #include <iterator>
 

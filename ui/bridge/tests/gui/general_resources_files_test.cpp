@@ -28,6 +28,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TemporaryHome.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/SceneEngineAdapter.h"
@@ -70,9 +71,11 @@ protected:
         HvGeneralResources::setDataFolderProvider([this] { return data_; });
         HvGeneralResources::setSharedDataFolderProvider([this] { return shared_; });
         // What the engine's start-up installs: post-processing warps key
-        // frames into each other and re-derives their images.
+        // frames into each other, re-derives their images and aligns them
+        // densely.
         installKeyFrameWarp();
         engine::installKeyFrameRederivation();
+        installDenseAlignmentTerm();
     }
     void TearDown() override
     {

@@ -1,5 +1,7 @@
 #include <cstdint>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,130 +25,28 @@
 #include "ui/design/workflow/AssembleApiHandler.h"
 
 #include "design_compare_handler_test.h"
+#include "LoopbackDesignService.h"
 
 namespace {
-
-// The design service on the loopback interface: python3's http.server under
-// ssl, with a certificate made by openssl for this run. Every request is
-// written as one JSON line (method, path, headers, body size, body text) to
-// requests.log; the answers are canned by path.
-const char* kServer = R"PY(
-import http.server, json, ssl, sys, time
-folder = sys.argv[1]
-class Handler(http.server.BaseHTTPRequestHandler):
-    def log_message(self, *args): pass
-    def record(self, body):
-        with open(folder + '/requests.log', 'a') as log:
-            log.write(json.dumps({'method': self.command, 'path': self.path,
-                                  'headers': dict(self.headers.items()),
-                                  'size': len(body), 'body': body.decode('latin-1')}) + '\n')
-    def answer(self, code, data, kind='application/json'):
-        self.send_response(code)
-        self.send_header('Content-Type', kind)
-        self.send_header('Content-Length', str(len(data)))
-        self.end_headers()
-        self.wfile.write(data)
-    def do_GET(self):
-        self.record(b'')
-        if self.path == '/api/v1/projects/':
-            self.answer(200, json.dumps([{'name': 'Site', 'id': 2.5}, {'name': 'B', 'id': -2.5},
-                                         {'name': 'C', 'id': '7'}]).encode())
-        elif self.path == '/api/v1/projects/7/models':
-            self.answer(200, json.dumps([{'name': 'Pipes', 'id': 3, 'activeVersion': {'id': 12}}]).encode())
-        elif self.path.startswith('/api/v1/versions/12/'):
-            with open(folder + '/geometry.bin', 'rb') as f:
-                self.answer(200, f.read(), 'application/octet-stream')
-        elif self.path == '/stall':
-            time.sleep(4)
-            self.answer(200, b'[]')
-        else:
-            self.answer(404, b'{}')
-    def do_POST(self):
-        length = int(self.headers.get('Content-Length', '0'))
-        if '/projects/8/' in self.path:
-            time.sleep(8)  # reads nothing: the upload stalls
-            return
-        body = b''
-        slow = '/projects/9/' in self.path
-        while len(body) < length:
-            chunk = self.rfile.read(min(65536, length - len(body)))
-            if not chunk: break
-            body += chunk
-            if slow: time.sleep(0.02)
-        self.record(body if len(body) < 4096 else body[:4096])
-        if self.path == '/swapped/api/v1/auth':
-            self.answer(200, json.dumps({'BearerToken': 't'}).encode())
-        elif self.path == '/api/v1/auth':
-            self.answer(200, json.dumps({'bearerToken': 't'}).encode())
-        elif self.path.startswith('/accounts/basicauthentication'):
-            self.answer(200, json.dumps({'BearerToken': 't'}).encode())
-        else:
-            self.answer(200, b'{}')
-server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(folder + '/cert.pem', folder + '/key.pem')
-server.socket = context.wrap_socket(server.socket, server_side=True)
-with open(folder + '/port.tmp', 'w') as f: f.write(str(server.server_address[1]))
-import os; os.rename(folder + '/port.tmp', folder + '/port')
-server.serve_forever()
-)PY";
 
 class LoopbackService : public ::testing::Test {
 protected:
     void SetUp() override
     {
         designtest::application();
-        std::ofstream(dir_.file("server.py")) << kServer;
-        writeGeometry({});
-        QProcess openssl;
-        openssl.setStandardOutputFile(QProcess::nullDevice());
-        openssl.setStandardErrorFile(QProcess::nullDevice());
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
-                        "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", QString::fromStdString(dir_.file("key.pem")),
-                        "-out", QString::fromStdString(dir_.file("cert.pem"))});
-        ASSERT_TRUE(openssl.waitForFinished(60000));
-        ASSERT_EQ(openssl.exitCode(), 0) << "openssl could not make the test certificate";
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_.start("python3", {QString::fromStdString(dir_.file("server.py")), QString::fromStdString(dir_.path())});
-        ASSERT_TRUE(server_.waitForStarted());
-        ASSERT_TRUE(designtest::waitFor([&] { return QFile::exists(QString::fromStdString(dir_.file("port"))); }));
-        std::ifstream(dir_.file("port")) >> port_;
-        base_ = QStringLiteral("https://127.0.0.1:%1").arg(port_);
-        QFile cert(QString::fromStdString(dir_.file("cert.pem")));
-        ASSERT_TRUE(cert.open(QIODevice::ReadOnly));
-        cas_ = QSslCertificate::fromData(cert.readAll());
-        ASSERT_EQ(cas_.size(), 1);
-    }
-    void TearDown() override
-    {
-        server_.kill();
-        server_.waitForFinished();
+        service_.start([](const std::function<bool()>& done) { return designtest::waitFor(done); });
+        ASSERT_FALSE(HasFatalFailure()) << "the loopback service did not start";
+        port_ = service_.port();
+        base_ = service_.base();
+        cas_ = service_.certificates();
     }
 
-    std::unique_ptr<AssembleApiHandler> client(const QString& prefix = QString())
-    {
-        auto c = std::make_unique<AssembleApiHandler>(prefix + base_, "a");
-        c->setExtraCaCertificates(cas_);
-        c->setUsernameAndPassword("u", "p");
-        return c;
-    }
+    std::unique_ptr<AssembleApiHandler> client(const QString& prefix = QString()) const { return service_.client(prefix); }
+    std::vector<QJsonObject> requests() const { return service_.requests(); }
+    void writeGeometry(const std::string& bytes) const { service_.writeGeometry(bytes); }
 
-    std::vector<QJsonObject> requests() const
-    {
-        std::vector<QJsonObject> out;
-        std::ifstream in(dir_.file("requests.log"));
-        for (std::string line; std::getline(in, line);)
-            out.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
-        return out;
-    }
-
-    void writeGeometry(const std::string& bytes) const
-    {
-        std::ofstream(dir_.file("geometry.bin"), std::ios::binary) << bytes;
-    }
-
-    testsupport::TempDir dir_;
-    QProcess server_;
+    designtest::LoopbackDesignService service_;
+    const testsupport::TempDir& dir_ = service_.folder();
     int port_ = 0;
     QString base_;
     QList<QSslCertificate> cas_;
@@ -273,6 +173,30 @@ TEST_F(LoopbackService, UploadSendsOnePartAndStopsOnlyOnAStall)
     EXPECT_FALSE(api->uploadHVFileToAssemble(QString::fromStdString(file), 8));
     EXPECT_TRUE(log.contains("Assemble upload timeout."));
     EXPECT_FALSE(api->uploadHVFileToAssemble(QString::fromStdString(dir_.file("missing.e57")), 7));
+}
+
+// The workflow publishes on its worker thread while the interface thread
+// runs its events: the upload's stall limit holds there too, and a slow
+// reader still keeps the upload alive.
+TEST_F(LoopbackService, AnUploadOnAWorkerThreadKeepsItsStallLimit)
+{
+    auto api = client();
+    api->authenticate();
+    api->setTimeouts(20000, 3000);
+    const std::string file = dir_.file("site.e57");
+    const auto uploadOnWorker = [&](int project) {
+        std::atomic<int> result{-1};
+        std::thread worker([&] { result = api->uploadHVFileToAssemble(QString::fromStdString(file), project) ? 1 : 0; });
+        designtest::waitFor([&] { return result.load() != -1; }, 30000);
+        worker.join();
+        return result.load() == 1;
+    };
+    std::ofstream(file, std::ios::binary) << std::string(32 * 1024 * 1024, 'x');
+    testsupport::ProcessLogCapture log;
+    EXPECT_FALSE(uploadOnWorker(8));
+    EXPECT_TRUE(log.contains("Assemble upload timeout.")) << "a stalled upload ended otherwise";
+    std::ofstream(file, std::ios::binary) << std::string(16 * 1024 * 1024, 'x');
+    EXPECT_TRUE(uploadOnWorker(9)) << "the upload timed out while the peer was reading";
 }
 
 // --- the geometry stream

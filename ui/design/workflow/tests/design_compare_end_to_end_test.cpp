@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "testsupport/synthetic/SyntheticScene.h"
+#include "testsupport/synthetic/SyntheticSceneObj.h"
 #include "tracking/engine/CoarseScenePoints.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"
@@ -21,44 +21,6 @@
 #include "design_compare_handler_test.h"
 #include "room_depth_support.h"
 
-namespace {
-
-// The synthetic room's boxes and pillars as an OBJ design in millimetres.
-void writeRoomObj(const synthetic::SyntheticScene& room, const std::string& path)
-{
-    std::ofstream out(path);
-    out << "# ModelUnit: millimeter\n";
-    int vertices = 0;
-    const auto vertex = [&](double x, double y, double z) {
-        out << "v " << 1000.0 * x << ' ' << 1000.0 * y << ' ' << 1000.0 * z << '\n';
-        return ++vertices;
-    };
-    for (const auto& box : room.boxes()) {
-        int c[8];
-        for (int i = 0; i < 8; ++i)
-            c[i] = vertex((i & 1) ? box.max[0] : box.min[0], (i & 2) ? box.max[1] : box.min[1],
-                          (i & 4) ? box.max[2] : box.min[2]);
-        const int quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-        for (const auto& q : quads)
-            out << "f " << c[q[0]] << ' ' << c[q[1]] << ' ' << c[q[2]] << ' ' << c[q[3]] << '\n';
-    }
-    constexpr int kSegments = 256;
-    for (const auto& pillar : room.cylinders()) {
-        const int first = vertices + 1;
-        for (int i = 0; i < kSegments; ++i) {
-            const double a = 2.0 * M_PI * i / kSegments;
-            vertex(pillar.x + pillar.radius * std::cos(a), pillar.y + pillar.radius * std::sin(a), pillar.zMin);
-            vertex(pillar.x + pillar.radius * std::cos(a), pillar.y + pillar.radius * std::sin(a), pillar.zMax);
-        }
-        for (int i = 0; i < kSegments; ++i) {
-            const int a = first + 2 * i, b = first + 2 * ((i + 1) % kSegments);
-            out << "f " << a << ' ' << b << ' ' << b + 1 << ' ' << a + 1 << '\n';
-        }
-    }
-}
-
-} // namespace
-
 // A new user's path: the room scan, its own geometry as a local OBJ design,
 // three wall picks in each view, the comparison and the publication.
 TEST(DesignCompareEndToEnd, RoomAgainstItsOwnDesignAlignedByThreePlanes)
@@ -67,7 +29,7 @@ TEST(DesignCompareEndToEnd, RoomAgainstItsOwnDesignAlignedByThreePlanes)
     testsupport::TempDir dir;
     synthetic::SyntheticScene room(synthetic::SceneKind::Room);
     const std::string designPath = dir.file("room.obj");
-    writeRoomObj(room, designPath);
+    ASSERT_TRUE(synthetic::writeSceneAsObjFile(room, designPath));
 
     boost::shared_ptr<TarnOperator> engine(new TarnOperator());
     Scene& scene = engine->sceneModel();

@@ -278,6 +278,28 @@ TEST_F(DesignCompareHandlerTest, PicksOutsideThePickStepsAndFailedFitsChangeNoth
     EXPECT_EQ(handler_->pickStatusScan(), Handler::DC_PICKSTATUS_NONE);
 }
 
+// Picks arrive from the views' signals, only while the view picks for the
+// comparison, and only from the views set now.
+TEST_F(DesignCompareHandlerTest, PicksComeFromTheCurrentViewsWhilePickingForTheComparison)
+{
+    planes_[1] = pickPlane(TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(1.0, 0.0, 0.0));
+    loadDesignAndChoose(Handler::DC_ALIGN_3PLANES);
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+    emit designView_.haveSamplePosition(QVector3D(1, 0, 0), 0); // measuring, not picking
+    EXPECT_EQ(handler_->pickStatusDesign(), Handler::DC_PICKSTATUS_NONE);
+    emit designView_.haveSamplePosition(QVector3D(1, 0, 0), 3);
+    EXPECT_EQ(handler_->pickStatusDesign(), Handler::DC_PICKSTATUS_GOOD);
+
+    FakeView otherDesignView;
+    handler_->setSceneVI2(&otherDesignView);
+    // No plane at x = 9: a pick that arrived would empty the slot.
+    emit designView_.haveSamplePosition(QVector3D(9, 0, 0), 3);
+    EXPECT_EQ(handler_->pickStatusDesign(), Handler::DC_PICKSTATUS_GOOD) << "the replaced view still picks";
+    emit otherDesignView.haveSamplePosition(QVector3D(9, 0, 0), 3);
+    EXPECT_EQ(handler_->pickStatusDesign(), Handler::DC_PICKSTATUS_NONE);
+    handler_->setSceneVI2(&designView_);
+}
+
 TEST_F(DesignCompareHandlerTest, ThreePlanePicksRecoverAMovedDesign)
 {
     designShift_ = TooN::SE3<double>(TooN::SO3<double>(TooN::makeVector(0.0, 0.0, 0.4)),

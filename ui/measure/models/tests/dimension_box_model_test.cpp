@@ -67,11 +67,10 @@ TEST_F(DimensionBoxModelTest, FollowsTheEngineAndFindsTheNearestCorner)
 
     // Looking along +y from below the box: every corner with y = 0 lies at
     // the same depth, so the lowest of their indices (0) is the nearest.
-    QMatrix4x4 projection;
     TooN::SE3<double> pose;
     pose.get_rotation() = TooN::SO3<double>(TooN::makeVector(M_PI / 2, 0.0, 0.0)); // depth grows with y
     pose.get_translation() = TooN::makeVector(0.0, 0.0, 500.0);
-    item_.setViewCamera(pose, projection, 1.0f, {});
+    item_.flyToPoseAndCoi(pose, 500.0, 0);
 
     QSignalSpy result(&model_, &DimensionBoxModel::hasResultChanged);
     fitBox();

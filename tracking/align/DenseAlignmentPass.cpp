@@ -1,0 +1,134 @@
+#include "tracking/align/DenseAlignmentPass.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/InternalError.h"
+#include "core/ThreadSafeBufferAllocator.h"
+#include "scene/AlignmentRecords.h"
+#include "scene/TrackingHooks.h"
+#include "tracking/align/AlignmentMath.h"
+#include "tracking/align/MestimatorSettings.h"
+#include "tracking/align/PyramidAlignment.h"
+
+namespace {
+
+// A pair of key frames may overlap little: most pixels may be rejected or
+// unused without the evaluation being refused.
+constexpr float kDenseMaxRejectedFraction = 0.98f;
+constexpr float kDenseMinUsedFraction = 0.03f;
+constexpr int kDenseRowFloats = 8;
+
+CVD::ImageRef denseTargetLevelSize(const AlignmentTargetView& target, int level)
+{
+    const std::size_t l = static_cast<std::size_t>(level);
+    return target.hasPackedLevels() ? target.packedDepthLevels[l].size() : target.depthLevels[l].size();
+}
+
+// One evaluation at `level` only (one iteration): the system the job keeps is
+// the one evaluated at the start pose, which is what a Gauss-Newton step of
+// the pose graph needs.
+AlignmentConfiguration denseTermConfiguration(int mode, int level, const float* keptFromFirst,
+                                              const MestimatorSettings& settings)
+{
+    static const int kOneIteration[1] = {1};
+    static const int kNoRotationOnly[1] = {0};
+    static const int kOnePart[1] = {1};
+    AlignmentConfiguration c{.mestimatorSettings = &settings};
+    c.iterationsPerLevel = kOneIteration;
+    c.rotationOnlyIterations = kNoRotationOnly;
+    c.partsPerLevel = kOnePart;
+    c.startLevel = level;
+    c.endLevel = level;
+    c.outputLevel = level;
+    c.updateMode = mode;
+    c.parameterCount = 6;
+    c.maxRejectedFraction = kDenseMaxRejectedFraction;
+    c.minUsedFraction = kDenseMinUsedFraction;
+    if (keptFromFirst != nullptr) {
+        c.fixedPhotometricWeight = keptFromFirst[0];
+        c.fixedGeometricWeight = keptFromFirst[1];
+    }
+    return c;
+}
+
+std::vector<TooN::Vector<7, float>> denseRowsOf(const float* buffer, std::size_t floats)
+{
+    std::vector<TooN::Vector<7, float>> rows(floats / kDenseRowFloats);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (int k = 0; k < 7; ++k)
+            rows[i][k] = buffer[i * kDenseRowFloats + static_cast<std::size_t>(k)];
+    return rows;
+}
+
+} // namespace
+
+namespace rgbdAlign {
+
+optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferenceView& reference,
+                                                          const AlignmentTargetView& target,
+                                                          const TooN::SIM3<double>& start, int mode, int level,
+                                                          const float* keptFromFirst,
+                                                          const MestimatorSettings& settings, TrackerState& state)
+{
+    if (mode != 0 && mode != 4)
+        GS_RAISE_INTERNAL_ERROR("Dense term: alignment mode must be 0 or 4", 412);
+    if (level < 0 || level > 9)
+        GS_RAISE_INTERNAL_ERROR("Dense term: pyramid level outside 0 to 9", 414);
+    optimization_terms::DenseAlignmentPass pass;
+    const CVD::ImageRef size = denseTargetLevelSize(target, level);
+    if (size.x <= 0 || size.y <= 0)
+        return pass;
+    const std::size_t floats =
+        static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * kDenseRowFloats;
+    // The evaluation writes every pixel's row (zero where unused) before the
+    // rows are read, so the buffers start uninitialised.
+    const std::unique_ptr<float[]> geometricRows(new float[floats]);
+    const std::unique_ptr<float[]> photometricRows(new float[floats]);
+
+    // The alignment takes its scratch under fixed keys: passes running at
+    // once on several threads need an allocator each.
+    thread_local ThreadSafeBufferAllocator scratch;
+    AlignmentResult result;
+    rgbdAlign::SingleAlignmentFunctional job(reference, target, start,
+                                             denseTermConfiguration(mode, level, keptFromFirst, settings),
+                                             &scratch, &result, nullptr,
+                                             geometricRows.get(), photometricRows.get());
+    job.run();
+
+    const AlignmentStatistics& s = result.statistics;
+    state.accumulator = result.system;
+    state.accumulator.rowBuffer = nullptr;
+    state.accumulator.rowCopy = nullptr;
+    state.poseA = result.pose;
+    state.poseB = result.inversePose;
+    pass.ok = s.failed == 0 && s.status == 0;
+    pass.residual = s.weightedGeometricError;
+    pass.usedFraction = s.usedFraction;
+    pass.secondOutput = s.geometricError;
+    if (!pass.ok)
+        return pass;
+    const TooN::Matrix<7, 7, double> H =
+        rgbdAlign::expandPackedMatrix(result.system.photometricMatrix + result.system.geometricMatrix);
+    const TooN::Vector<7, double> g = result.system.photometricRhs + result.system.geometricRhs;
+    pass.H = H.slice<0, 0, 6, 6>();
+    pass.g = g.slice<0, 6>();
+    pass.kept[0] = s.photometricFactor;
+    pass.kept[1] = s.geometricFactor;
+    // The evaluation builds the photometric rows first (kept in the copy) and
+    // then the geometric rows over the same buffer.
+    pass.derivatives[0] = denseRowsOf(photometricRows.get(), floats);
+    pass.derivatives[1] = denseRowsOf(geometricRows.get(), floats);
+    return pass;
+}
+
+} // namespace rgbdAlign
+
+void installDenseAlignmentTerm()
+{
+    // The dense terms take the process-wide default robust schedule.
+    scene_hooks::setDefaultMestimatorSettings(&defaultMestimatorSettings);
+    optimization_terms::setSingleAlignmentFunctional(&rgbdAlign::denseAlignmentPass);
+}
+
+void removeDenseAlignmentTerm() { optimization_terms::setSingleAlignmentFunctional({}); }

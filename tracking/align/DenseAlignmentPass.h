@@ -1,0 +1,25 @@
+#pragma once
+
+// The pass behind the scene optimisation's dense term
+// (optimization_terms::SingleAlignmentFunctional).
+
+#include "scene/OptimizationTerms.h"
+#include "tracking/align/DenseAlignmentTerm.h"
+
+namespace rgbdAlign {
+
+// One Gauss-Newton evaluation of key frame A's reference view against key
+// frame B's target view at one pyramid level, at the given start pose (B's
+// camera into A's camera). Mode 0 takes the derivatives with respect to A's
+// pose, mode 4 with respect to B's (other modes are an internal error). With
+// `keptFromFirst` the photometric and geometric systems are weighted by the
+// first pass's factors, so that the two passes describe one residual and their
+// per-pixel rows can be crossed. The rows are weighted Jacobian rows per
+// pixel of B's level grid (photometric, then geometric), zero where unused.
+optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferenceView& reference,
+                                                          const AlignmentTargetView& target,
+                                                          const TooN::SIM3<double>& start, int mode, int level,
+                                                          const float* keptFromFirst,
+                                                          const MestimatorSettings& settings, TrackerState& state);
+
+} // namespace rgbdAlign

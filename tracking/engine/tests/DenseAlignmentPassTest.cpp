@@ -1,0 +1,118 @@
+// The tracking layer's pass behind the scene optimisation's dense term.
+// (Kept out of the unity batch: the scene's term header and the engine's
+// control-target records name one type each.)
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include <TooN/Cholesky.h>
+#include <TooN/so3.h>
+
+#include "core/GSException.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "scene/TrackingHooks.h"
+#include "tracking/align/DenseAlignmentPass.h"
+#include "tracking/engine/tests/DenseTestScenes.h"
+
+namespace {
+
+constexpr double kPassDegree = M_PI / 180.0;
+
+// The pass's step goes downhill: one Gauss-Newton step of mode 0 (A's pose)
+// or mode 4 (B's pose) lowers the alignment residual of the displaced pair;
+// the second pass keeps the first pass's weights; other modes are refused.
+TEST(DenseAlignmentTerm, EachModesStepLowersTheResidual)
+{
+    installDenseAlignmentTerm();
+    Scene scene;
+    dense_test_scenes::buildNoisyRoom(scene, 2);
+    Quince& a = *scene.mQuinces[0];
+    Quince& b = *scene.mQuinces[1];
+    std::mt19937 random(7);
+    const TooN::SIM3<double> movedA = dense_test_scenes::movedPose(a.mPose, 8.0, 0.5 * kPassDegree, random);
+    const TooN::SIM3<double> movedB = dense_test_scenes::movedPose(b.mPose, 8.0, 0.5 * kPassDegree, random);
+    const MestimatorSettings& settings = scene_hooks::defaultMestimatorSettings();
+    const auto step = [](const optimization_terms::DenseAlignmentPass& pass) {
+        const TooN::SE3<double> s = TooN::SE3<double>::exp(TooN::Cholesky<6, double>(pass.H).backsub(pass.g));
+        return TooN::SIM3<double>(s.get_rotation(), s.get_translation(), 1.0);
+    };
+    const auto pass = [&](const TooN::SIM3<double>& poseA, const TooN::SIM3<double>& poseB, int mode, int level,
+                          const float* kept) {
+        return rgbdAlign::denseAlignmentPass(a.alignmentReference(), b.alignmentTarget(), poseA * poseB.inverse(),
+                                             mode, level, kept, settings, a.mTrackerState);
+    };
+    for (const int level : {3, 2, 1}) {
+        SCOPED_TRACE(level);
+        const optimization_terms::DenseAlignmentPass first = pass(movedA, b.mPose, 0, level, nullptr);
+        ASSERT_TRUE(first.ok);
+        EXPECT_GT(first.usedFraction, 0.3);
+        ASSERT_EQ(first.derivatives[1].size(), std::size_t((640 >> level) * (480 >> level)));
+        EXPECT_LT(pass(step(first) * movedA, b.mPose, 0, level, nullptr).residual, first.residual);
+
+        const float kept[2] = {first.kept[0], first.kept[1]};
+        const optimization_terms::DenseAlignmentPass second = pass(a.mPose, movedB, 4, level, kept);
+        ASSERT_TRUE(second.ok);
+        EXPECT_FLOAT_EQ(second.kept[0], kept[0]);
+        EXPECT_FLOAT_EQ(second.kept[1], kept[1]);
+        EXPECT_LT(pass(a.mPose, step(second) * movedB, 4, level, kept).residual, second.residual);
+    }
+    EXPECT_THROW(pass(a.mPose, b.mPose, 1, 2, nullptr), GSInternalException);
+}
+
+// Both passes at one pose describe one residual: B's derivatives are A's
+// carried through the relative pose (a left change of B's pose is a change
+// of A's pose by minus its adjoint), so mode 4's system and the cross term
+// of the per-pixel rows follow from mode 0's.
+TEST(DenseAlignmentTerm, ModeFourAndTheCrossTermFollowFromModeZero)
+{
+    installDenseAlignmentTerm();
+    Scene scene;
+    dense_test_scenes::buildNoisyRoom(scene, 2);
+    Quince& a = *scene.mQuinces[0];
+    Quince& b = *scene.mQuinces[1];
+    std::mt19937 random(11);
+    const TooN::SIM3<double> start = dense_test_scenes::movedPose(a.mPose, 3.0, 0.2 * kPassDegree, random) *
+                                     b.mPose.inverse();
+    const MestimatorSettings& settings = scene_hooks::defaultMestimatorSettings();
+    const optimization_terms::DenseAlignmentPass first =
+        rgbdAlign::denseAlignmentPass(a.alignmentReference(), b.alignmentTarget(), start, 0, 1, nullptr, settings,
+                                      a.mTrackerState);
+    ASSERT_TRUE(first.ok);
+    const optimization_terms::DenseAlignmentPass second =
+        rgbdAlign::denseAlignmentPass(a.alignmentReference(), b.alignmentTarget(), start, 4, 1, first.kept, settings,
+                                      a.mTrackerState);
+    ASSERT_TRUE(second.ok);
+
+    TooN::Matrix<6, 6, double> adjoint;
+    const TooN::SE3<double> relative(start.get_rotation(), start.get_translation());
+    for (int c = 0; c < 6; ++c) {
+        TooN::Vector<6, double> e = TooN::Zeros;
+        e[c] = 1.0;
+        adjoint.T()[c] = relative.adjoint(e);
+    }
+    TooN::Matrix<6, 6, double> cross = TooN::Zeros;
+    for (int family = 0; family < 2; ++family)
+        for (std::size_t i = 0; i < first.derivatives[family].size(); ++i)
+            for (int r = 0; r < 6; ++r)
+                for (int c = 0; c < 6; ++c)
+                    cross(r, c) += first.kept[family] * double(first.derivatives[family][i][r]) *
+                                   second.derivatives[family][i][c];
+    const auto relativeDifference = [](const TooN::Matrix<6, 6, double>& m, const TooN::Matrix<6, 6, double>& e) {
+        double d = 0.0, n = 0.0;
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c) {
+                d += (m(r, c) - e(r, c)) * (m(r, c) - e(r, c));
+                n += e(r, c) * e(r, c);
+            }
+        return std::sqrt(d / n);
+    };
+    EXPECT_LT(relativeDifference(second.H, adjoint.T() * first.H * adjoint), 0.02);
+    EXPECT_LT(relativeDifference(cross, -(first.H * adjoint)), 0.02);
+    const TooN::Vector<6, double> g = -(adjoint.T() * first.g);
+    EXPECT_LT(TooN::norm(second.g - g), 0.02 * TooN::norm(g));
+}
+
+} // namespace

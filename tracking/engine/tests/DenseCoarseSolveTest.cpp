@@ -1,0 +1,258 @@
+// The dense terms of post-processing's coarse solve: the tracking layer's
+// pass behind the scene optimisation's dense term, and what the whole driver
+// makes of key frames that are off their true poses.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <TooN/so3.h>
+
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "scene/TrackingHooks.h"
+#include "scene/io/SceneExport.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/synthetic/SyntheticSequence.h"
+#include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "tracking/align/KeyFrameWarpHook.h"
+#include "tracking/align/DenseAlignmentTerm.h"
+#include "tracking/engine/KeyFrameRederivation.h"
+#include "tracking/engine/LiveTrackingRig.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TarnOperator.h"
+#include "tracking/engine/tests/DenseTestScenes.h"
+
+namespace {
+
+constexpr double kDegree = M_PI / 180.0;
+
+// What the program installs at start-up for post-processing.
+void installPostProcessingParts()
+{
+    installKeyFrameWarp();
+    engine::installKeyFrameRederivation();
+    installDenseAlignmentTerm();
+}
+
+// The builder's room with realistic depth noise; the key frames derived as a
+// live scan keeps them (packed pyramids), key frame 0 held.
+struct NoisyRoom {
+    TarnOperator engine{engine::makeSceneModelForEngine(), nullptr};
+    std::vector<TooN::SIM3<double>> truth;
+
+    explicit NoisyRoom(int keyFrames, CVD::ImageRef cameraSize = CVD::ImageRef(640, 480))
+    {
+        installPostProcessingParts();
+        dense_test_scenes::buildNoisyRoom(scene(), keyFrames, cameraSize);
+        for (const Quince* q : scene().mQuinces)
+            truth.push_back(q->mPose);
+    }
+
+    Scene& scene() { return *engine::sceneOf(engine.scene()); }
+    Quince& q(std::size_t i) { return *scene().mQuinces[i]; }
+};
+
+void setPose(Quince& q, const TooN::SIM3<double>& pose)
+{
+    q.setPose(pose);
+    q.setInversePose(pose.inverse());
+}
+
+struct PoseError {
+    double millimetres = 0.0;
+    double degrees = 0.0;
+};
+
+PoseError poseError(const TooN::SIM3<double>& estimate, const TooN::SIM3<double>& truth)
+{
+    const TooN::SIM3<double> e = estimate.inverse(), t = truth.inverse();
+    const TooN::SO3<double> turn = estimate.get_rotation() * truth.get_rotation().inverse();
+    return {TooN::norm(e.get_translation() - t.get_translation()), TooN::norm(turn.ln()) / kDegree};
+}
+
+// Sixteen key frames of the room with realistic depth noise, every free one
+// moved 20 mm and turned 1 degree: post-processing should bring them back
+// (mean within 2 mm and 0.1 degrees, worst within 5 mm and 0.3 degrees).
+// Not met yet, so not run by default: the room is dark (mean grey 62), so the
+// alignment drops its photometric term and the walls' geometry alone lets the
+// key frames slide (mean 15.7 mm, 0.37 degrees; worst 40.7 mm, 0.96 degrees);
+// and from this far off the alignment's robust steps are short, so five
+// steps per level are too few (with the photometric term: mean 5.2 mm, worst
+// 19.8 mm; with it and fifteen steps per level: mean 0.5 mm, worst 0.9 mm).
+TEST(DenseCoarseSolve, DISABLED_BringsDisplacedKeyFramesOfANoisyRoomBack)
+{
+    NoisyRoom room(16);
+    std::mt19937 random(3);
+    for (std::size_t k = 1; k < room.truth.size(); ++k)
+        setPose(room.q(k), dense_test_scenes::movedPose(room.truth[k], 20.0, kDegree, random));
+
+    ASSERT_TRUE(room.engine.postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
+    EXPECT_EQ(room.scene().mIsProcessed, 1);
+    PoseError mean, worst;
+    for (std::size_t k = 1; k < room.truth.size(); ++k) {
+        const PoseError e = poseError(room.q(k).mPose, room.truth[k]);
+        mean.millimetres += e.millimetres / double(room.truth.size() - 1);
+        mean.degrees += e.degrees / double(room.truth.size() - 1);
+        worst.millimetres = std::max(worst.millimetres, e.millimetres);
+        worst.degrees = std::max(worst.degrees, e.degrees);
+    }
+    std::cout << "displaced room: mean " << mean.millimetres << " mm, " << mean.degrees << " deg; worst "
+              << worst.millimetres << " mm, " << worst.degrees << " deg" << std::endl;
+    EXPECT_LE(mean.millimetres, 2.0);
+    EXPECT_LE(mean.degrees, 0.1);
+    EXPECT_LE(worst.millimetres, 5.0);
+    EXPECT_LE(worst.degrees, 0.3);
+}
+
+// The studio's closed path (with realistic noise) tracked by the engine's
+// per-frame step as the sequence tool runs it; the frames that made key
+// frames are remembered, so that each key frame has its true pose.
+class TrackedStudio {
+public:
+    explicit TrackedStudio(int frames)
+        : renderer_(options(frames)), rig_(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f), 2)
+    {
+        installPostProcessingParts();
+        for (int i = 0; i < frames; ++i) {
+            rig_.step(engine::processedFrame(renderer_.colourFrame(i), renderer_.depthFrame(i)));
+            while (static_cast<int>(keyFrameSources_.size()) < rig_.engine().numQuinces())
+                keyFrameSources_.push_back(i);
+        }
+    }
+
+    Scene& scene() { return *engine::sceneOf(rig_.engine().scene()); }
+    TarnOperator& engine() { return rig_.engine(); }
+    std::size_t keyFrames() { return scene().mQuinces.size(); }
+
+    // Key frame k's true pose in the engine's world (the first frame's
+    // camera), world to camera, millimetres.
+    TooN::SIM3<double> truth(std::size_t k) const
+    {
+        const TooN::SE3<double> cameraToFirst = path(0).inverse() * path(keyFrameSources_.at(k));
+        const TooN::SE3<double> worldToCamera = cameraToFirst.inverse();
+        return TooN::SIM3<double>(worldToCamera.get_rotation(), worldToCamera.get_translation() * 1000.0, 1.0);
+    }
+
+    // Key frame k's pose relative to key frame 0 against the truth.
+    PoseError keyFrameError(std::size_t k)
+    {
+        const TooN::SIM3<double> estimate = scene().mQuinces[k]->mPose * scene().mQuinces[0]->mInversePose;
+        return poseError(estimate, truth(k) * truth(0).inverse());
+    }
+
+    double meanKeyFrameError()
+    {
+        double sum = 0.0;
+        for (std::size_t k = 1; k < keyFrames(); ++k)
+            sum += keyFrameError(k).millimetres;
+        return sum / double(keyFrames() - 1);
+    }
+
+    // The median distance of the scan's exported PLY points from the true
+    // surface, millimetres (the scan's world put onto the first frame's true pose).
+    double medianSurfaceDistance(const std::string& path)
+    {
+        SceneExportSettings settings;
+        settings.percentage = 10;
+        exportScene(scene(), path, SerializePly, settings);
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::size_t body = bytes.find("end_header\n") + 11;
+        constexpr std::size_t kRecord = 15;  // three floats and three colour bytes
+        // Key frame 0's camera is where the first frame's was.
+        const TooN::SE3<double> firstToWorld = this->path(keyFrameSources_.at(0));
+        const TooN::SIM3<double> scanToFirst = scene().mQuinces[0]->mPose;
+        std::vector<double> distances;
+        for (std::size_t at = body; at + kRecord <= bytes.size(); at += kRecord) {
+            float p[3];
+            std::memcpy(p, bytes.data() + at, sizeof p);
+            const TooN::Vector<3, double> first = scanToFirst * TooN::makeVector<double>(p[0], p[1], p[2]);
+            const TooN::Vector<3, double> world = firstToWorld * (first / 1000.0);
+            distances.push_back(renderer_.scene().distanceToSurface(world) * 1000.0);
+        }
+        EXPECT_GT(distances.size(), 1000u);
+        std::nth_element(distances.begin(), distances.begin() + std::ptrdiff_t(distances.size() / 2), distances.end());
+        return distances[distances.size() / 2];
+    }
+
+private:
+    static synthetic::SyntheticSequenceOptions options(int frames)
+    {
+        synthetic::SyntheticSequenceOptions o;
+        o.scene = synthetic::SceneKind::Studio;
+        o.frames = frames;
+        o.noise = synthetic::NoiseLevel::Realistic;
+        o.threads = 2;
+        return o;
+    }
+
+    TooN::SE3<double> path(int frame) const { return renderer_.path().cameraToWorld(renderer_.frameTime(frame)); }
+
+    synthetic::SyntheticRenderer renderer_;
+    engine::LiveTrackingRig rig_;
+    std::vector<int> keyFrameSources_;
+};
+
+constexpr int kStudioFrames = 90;
+
+TEST(DenseCoarseSolve, KeepsTheTrackedKeyFramesOfTheStudiosClosedPathOnTheirTruePoses)
+{
+    TrackedStudio studio(kStudioFrames);
+    ASSERT_GE(studio.keyFrames(), 3u);
+    const double before = studio.meanKeyFrameError();
+    ASSERT_TRUE(studio.engine().postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
+    const double after = studio.meanKeyFrameError();
+    std::cout << "studio, " << studio.keyFrames() << " key frames: mean key-frame error " << before << " mm before, "
+              << after << " mm after" << std::endl;
+    EXPECT_LE(after, before + 0.05);
+    EXPECT_LE(after, 2.0);
+}
+
+// The same path with drift added (0.5 mm and 0.05 degrees more per key
+// frame): the driver takes most of it out, and so does the exported cloud.
+// The cloud's median distance from the true surface cannot fall below that
+// of the same key frames exported at their true poses (the depth noise):
+// what the drift adds to it must at least halve, and the rest must be within
+// 1 mm of the true-pose export.
+TEST(DenseCoarseSolve, TakesDriftOutOfTheStudiosClosedPathAndItsPlyExport)
+{
+    TrackedStudio studio(kStudioFrames);
+    ASSERT_GE(studio.keyFrames(), 3u);
+    std::mt19937 random(5);
+    TooN::SIM3<double> drift;
+    for (std::size_t k = 1; k < studio.keyFrames(); ++k) {
+        drift = dense_test_scenes::movedPose(TooN::SIM3<double>(), 0.5, 0.05 * kDegree, random) * drift;
+        Quince& q = *studio.scene().mQuinces[k];
+        setPose(q, q.mPose * drift);
+    }
+    testsupport::TempDir dir;
+    const std::size_t last = studio.keyFrames() - 1;
+    const double endBefore = studio.keyFrameError(last).millimetres;
+    const double cloudBefore = studio.medianSurfaceDistance(dir.file("before.ply"));
+
+    ASSERT_TRUE(studio.engine().postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
+    const double endAfter = studio.keyFrameError(last).millimetres;
+    const double cloudAfter = studio.medianSurfaceDistance(dir.file("after.ply"));
+    // The same key frames at their true poses.
+    const TooN::SIM3<double> base = studio.scene().mQuinces[0]->mPose;
+    for (std::size_t k = 0; k < studio.keyFrames(); ++k)
+        setPose(*studio.scene().mQuinces[k], studio.truth(k) * studio.truth(0).inverse() * base);
+    const double cloudTruth = studio.medianSurfaceDistance(dir.file("truth.ply"));
+    std::cout << "studio with drift, " << studio.keyFrames() << " key frames: end-to-end " << endBefore << " mm -> "
+              << endAfter << " mm; median surface distance " << cloudBefore << " mm -> " << cloudAfter
+              << " mm (true poses " << cloudTruth << " mm)" << std::endl;
+    EXPECT_LE(endAfter, 0.25 * endBefore);
+    EXPECT_LE(cloudAfter - cloudTruth, 0.5 * (cloudBefore - cloudTruth));
+    EXPECT_LE(cloudAfter, cloudTruth + 1.0);
+}
+
+} // namespace
