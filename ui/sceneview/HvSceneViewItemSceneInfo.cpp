@@ -45,9 +45,6 @@ void HvSceneViewItem::setShowingHiResShotFrusta(bool shown)
     if (showingHiResShotFrusta_.exchange(shown) == shown)
         return;
     emit showHiResShotFrustaChanged();
-    // The frusta are drawn over the kept scene: show or hide them now rather
-    // than with the next camera move.
-    makeDirtyUsePrerender();
 }
 
 void HvSceneViewItem::reportHiResShotFrustaChanges(const boost::weak_ptr<TarnOperator>& scene)
