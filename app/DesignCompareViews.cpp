@@ -62,6 +62,13 @@ designpick::PickFitterHooks engineDetectionHooks()
             return item->viewInteractionHandler().cameraPose();
         return std::nullopt;
     };
+    hooks.depthPatchPoints = [](QObject* view) {
+        // The patch read back around the click that sent the pick.
+        std::vector<TooN::Vector<3, float>> points;
+        if (auto* item = qobject_cast<HvSceneViewItem*>(view))
+            item->depthPatchPoints(points);
+        return points;
+    };
     hooks.preparedDetector = [](TarnOperator& engine) -> PrimitiveDetection::PrimitiveDetector* {
         HvGeneralResources* resources = designCompareResources();
         return resources != nullptr ? &resources->preparedPrimitiveDetector(engine, false) : nullptr;

@@ -169,16 +169,6 @@ QString HvSceneViewItem::stairCaseStatusString_Helper(int status) const
 
 // --- camera
 
-void HvSceneViewItem::setViewCamera(const TooN::SE3<double>& pose, const QMatrix4x4& pixelProjection,
-                                    float projectionFactor, const std::array<double, 6>& orthographicBounds)
-{
-    cameraPose_ = pose;
-    pixelProjection_ = pixelProjection;
-    projectionFactor_ = projectionFactor;
-    orthographicBounds_ = orthographicBounds;
-    emit sceneViewMatrixChanged();
-}
-
 void HvSceneViewItem::setLastFrameDepth(const CVD::Image<unsigned short>& depth)
 {
     lastFrameDepth_ = depth;

@@ -312,14 +312,10 @@ public:
     // are item pixels, and z (not divided) is its depth in the camera,
     // positive in front of it, in both projections.
     Q_INVOKABLE QMatrix4x4 getFullViewCameraMatrix() const;
-    // The camera the fill volume and the annotations measure with: world to
-    // camera, its projection to item pixels and the projection factor
-    // (1 = fully orthographic) with the orthographic bounds (left, right,
-    // bottom, top, near, far).
-    void setViewCamera(const TooN::SE3<double>& pose, const QMatrix4x4& pixelProjection, float projectionFactor,
-                       const std::array<double, 6>& orthographicBounds);
-    // The depth the drawing read back from its last frame (view z in whole
-    // millimetres, 0 where nothing was drawn).
+    // The depth of the view's last frame for an item that does not draw
+    // (view z in whole millimetres, 0 where nothing was drawn); the fill
+    // volume measures it with the live camera. A drawing item measures the
+    // renderer's read-back instead.
     void setLastFrameDepth(const CVD::Image<unsigned short>& depth);
 
     // --- fill volume
@@ -330,7 +326,6 @@ public:
     Q_INVOKABLE void changeFillVolumeHeight(float valueInMm);
     Q_INVOKABLE void changeFillVolumeRotation(float valueX, float valueY);
     Q_INVOKABLE void clearFillVolumeData();
-    TooN::SE3<double> cameraPose() const { return cameraPose_; }
 
     // --- the camera flights of the fill volume and of box dimensioning
     // (HvSceneViewItemToolFlights.cpp). Each flies like every other camera
@@ -379,7 +374,6 @@ public:
     // The comparison's second view shows the scan view's scene (its design)
     // without loading, saving or releasing it.
     Q_INVOKABLE void showSceneOf(QObject* scanView);
-    float projectionFactor() const { return projectionFactor_; }
     // The orbit distance of the view camera, which annotations save with
     // their view.
     double cameraDistance() const { return viewCameraScale(); }
@@ -716,10 +710,6 @@ private:
     int interactionPurpose_ = NoInteraction;
     int coordSystemCode_ = 0;
     std::atomic<int> pendingRedrawLevel_{0};
-    TooN::SE3<double> cameraPose_;
-    QMatrix4x4 pixelProjection_;
-    float projectionFactor_ = 0.0f;
-    std::array<double, 6> orthographicBounds_{};
     CVD::Image<unsigned short> lastFrameDepth_;
 
     // --- picking ---

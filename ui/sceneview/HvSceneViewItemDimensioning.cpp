@@ -99,22 +99,24 @@ void HvSceneViewItem::fillVolumeFindPlaneAndTriangulate(QVector<QVector3D> point
 {
     if (points.isEmpty())
         return;
+    // The integration reads view depth per pixel: only a fully orthographic
+    // view has depth that is a plain distance along one direction.
+    const ViewInteractionHandler& handler = *viewInteractionHandler_;
+    if (handler.camera().state().orthoLambda != 1.0f)
+        GS_RAISE_INTERNAL_ERROR("Fill volume measured in a view that is not orthographic", 2102);
     if (!sceneRenderer_) {
-        // No drawing (the item is not shown): the depth and the camera that
-        // were handed over with setLastFrameDepth and setViewCamera.
-        if (projectionFactor_ != 1.0f)
-            GS_RAISE_INTERNAL_ERROR("Fill volume measured in a view that is not orthographic", 2101);
+        // No drawing (the item is not shown): the depth handed over with
+        // setLastFrameDepth, taken as seen by the camera the user orbits.
         const CVD::ImageRef viewSize(static_cast<int>(width()), static_cast<int>(height()));
+        const FillVolumeViewBounds bounds =
+            dimensioningOrthographicBounds(float(HvSceneDrawer::kFieldOfViewDeg), viewSize, handler.viewScale());
+        const TooN::SE3<double> pose = handler.cameraPose();
         changeFillVolume([&](FillVolume& volume) {
-            fillvolume::findPlaneAndTriangulate(volume, dimensioningFillVolumeCorners(points), cameraPose_,
-                                                orthographicBounds_, viewSize, lastFrameDepth_);
+            fillvolume::findPlaneAndTriangulate(volume, dimensioningFillVolumeCorners(points), pose, bounds, viewSize,
+                                                lastFrameDepth_);
         });
         return;
     }
-    // The integration reads view depth per pixel: only a fully orthographic
-    // view has depth that is a plain distance along one direction.
-    if (viewInteractionHandler_->camera().state().orthoLambda != 1.0f)
-        GS_RAISE_INTERNAL_ERROR("Fill volume measured in a view that is not orthographic", 2102);
     if (depthReadBackShowsCurrentView()) {
         runFillVolumeFit(points);
         return;

@@ -18,6 +18,7 @@
 #include "app/DesignCompareViews.h"
 #include "app/QmlRegistrations.h"
 #include "core/GuardedValue.h"
+#include "render/SceneRenderer.h"
 #include "scene/Scene.h"
 #include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
@@ -40,6 +41,24 @@ void writeBoxDesign(const std::string& path)
             << '\n';
     out << "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n";
 }
+
+// Hands the scene view the depth a drawn frame would have read back, and
+// draws nothing.
+class PickDepthOnlyRenderer : public SceneRenderer
+{
+public:
+    void initGL(CVD::ImageRef size) override { storeViewSize(size); }
+    bool isInitialised() const override { return true; }
+    void releaseGL() override {}
+    void drawFusedCframe(SceneDrawSource&, const CVD::Image<CVD::Rgb<unsigned char>>&, BasicCameraHelper&,
+                         const TooN::SIM3<double>&, unsigned int, const SceneRenderTarget&) override
+    {
+    }
+    void renderToAttachments(SceneDrawSource&, const SceneRenderTarget&, const SceneRenderSettings&) override {}
+    void resize(CVD::ImageRef) override {}
+    void readBackDepth(unsigned int) override {}
+    void readBackColor(unsigned int) override {}
+};
 
 bool waitUntil(const std::function<bool()>& done)
 {
@@ -138,6 +157,30 @@ TEST_F(DesignCompareViewsTest, TheSecondViewShowsTheLoadedScanAndDesignPicksFitO
                                      HvSceneViewItem::PickingDesignCompare, false);
     EXPECT_EQ(handler.pickStatusScan(), ViewsHandler::DC_PICKSTATUS_NONE);
     EXPECT_TRUE(log.contains("DCH: the scan has no prepared primitive detection."));
+
+    // A scan view that read back depth around the click: the plane is the
+    // one the user sees there, the patch's points its highlighted inliers.
+    const auto renderer = boost::make_shared<PickDepthOnlyRenderer>();
+    renderer->setViewSize(CVD::ImageRef(320, 240));
+    renderer->setFieldOfView(60.0f);
+    CVD::Image<unsigned short>& wall = renderer->readBackDepthImage();
+    for (int y = 0; y < wall.size().y; ++y)
+        for (int x = 0; x < wall.size().x; ++x)
+            wall[CVD::ImageRef(x, y)] = 1000;
+    scanView.setSize(QSizeF(320, 240));
+    scanView.useSceneRenderer(renderer);
+    scanView.viewInteractionHandler().setCameraPoseAndDistance(TooN::SE3<double>(), 1000.0);
+    scanView.requestDepthPatch(QPoint(152, 112), QSize(16, 16));
+    std::vector<TooN::Vector<3, float>> patch;
+    scanView.depthPatchPoints(patch);
+    ASSERT_EQ(patch.size(), 256u);
+    emit scanView.haveSamplePosition(Vector3(patch[136][0], patch[136][1], patch[136][2]), Aff3d::Identity(),
+                                     QPointF(), -1, 0, HvSceneViewItem::PickingDesignCompare, false);
+    EXPECT_EQ(handler.pickStatusScan(), ViewsHandler::DC_PICKSTATUS_GOOD);
+    {
+        GuardedValue<SceneDesignData>::ReadAccess data(engine_->sceneModel().mShared.designData);
+        EXPECT_EQ(data->firstPickSet.at(0).vertices.size(), 3u * 256u);
+    }
     handler.resetWorkflow();
     ViewsHandler::setPickFitter({});
     ViewsHandler::setViewAccess(ViewsHandler::defaultViewAccess());

@@ -1,9 +1,11 @@
 import QtQuick 2.9
 import "../../styles"
 import "../../components"
+import "modes"
 
 // The scan's high-resolution shots: a thumbnail grid in the side bar; a
-// click flies the view to a shot, a long press shows it full screen.
+// click flies the view to a shot, a long press shows it full screen. While
+// the overlay is open the view draws the shots' frusta.
 Item {
     id: root
     objectName: "hiResOverlay"
@@ -35,7 +37,23 @@ Item {
     }
     function closeShot() { shownShot = -1; }
 
-    Component.onCompleted: readThumbnails()
+    // The shots' frusta are drawn in the view while their list is open, so
+    // the user sees where each shot was taken from.
+    function showShotFrusta(shown) {
+        if (sceneView)
+            sceneView.showingHiResShotFrusta = shown;
+    }
+    onSceneViewChanged: showShotFrusta(true)
+    Component.onCompleted: {
+        readThumbnails();
+        showShotFrusta(true);
+    }
+    // The loader deletes a closed overlay later: by then the mode may have
+    // come back, and its new overlay shows the frusta again.
+    Component.onDestruction: {
+        if (!view3d || view3d.interactionMode !== InteractionModes.hiResFrames)
+            showShotFrusta(false);
+    }
 
     Connections {
         target: root.hiResProvider

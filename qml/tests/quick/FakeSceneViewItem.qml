@@ -12,6 +12,7 @@ Item {
     property bool processed: false
     property int activeCoordSystem: 0
     property int numberOfKeyFrames: 3
+    property bool showingHiResShotFrusta: false
 
     signal autoSaveStarted(string message)
     signal sceneSaved(string path)

@@ -47,6 +47,28 @@ TestCase {
         compare(page.modeOverlay.item, null);
     }
 
+    // The hi-res shots' mode draws the shots' frusta in the view for as long
+    // as it lasts.
+    function test_hiResModeShowsTheShotFrusta() {
+        var page = showScan();
+        var view = page.loadedSceneVI;
+        view.showingHiResShotFrusta = false;
+        page.interactionMode = 7;
+        compare(page.modeOverlay.item.objectName, "hiResOverlay");
+        verify(view.showingHiResShotFrusta);
+        page.interactionMode = 4;
+        tryVerify(function() { return !view.showingHiResShotFrusta; }, 2000);
+        // Back and forth before the closed overlay is deleted: still shown.
+        page.interactionMode = 7;
+        page.interactionMode = 0;
+        page.interactionMode = 7;
+        wait(50);
+        verify(view.showingHiResShotFrusta);
+        page.interactionMode = 0;
+        compare(page.modeOverlay.item, null);
+        tryVerify(function() { return !view.showingHiResShotFrusta; }, 2000);
+    }
+
     // The design comparison's mode brings its overlay and the second view;
     // the overlay's workflow reaches the loaded view and the second one.
     function test_designCompareModeBringsTheSecondView() {

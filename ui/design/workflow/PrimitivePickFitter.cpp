@@ -1,6 +1,7 @@
-// The alignment picks fitted on the real detection: planes and cylinders of
-// the scan by the engine's primitive detector, those of the design on its
-// mesh.
+// The alignment picks fitted on the real detection: planes on the depth the
+// picking view read back around the pick; without such depth, and for
+// cylinders, those of the scan by the engine's primitive detector and those
+// of the design on its mesh.
 
 #include "ui/design/workflow/PrimitivePickFitter.h"
 
@@ -169,6 +170,18 @@ PrimitiveDetection::PrimitiveDetector* detectorOf(const PickFitterHooks& hooks, 
     return detector;
 }
 
+// Whether the view's depth patch was read back around the pick: the pick is
+// one of its points, give or take the fit's inlier distance. A patch the view
+// kept from an earlier click shows another place.
+bool patchHoldsPick(const std::vector<TooN::Vector<3, float>>& patch, const Vec3& picked)
+{
+    const double reach = alignmentPlaneFitSettings().inlierDistance;
+    return std::any_of(patch.begin(), patch.end(), [&](const TooN::Vector<3, float>& p) {
+        const Vec3 offset = TooN::makeVector<double>(p[0], p[1], p[2]) - picked;
+        return offset * offset <= reach * reach;
+    });
+}
+
 // Runs `fit` on the scene's design mesh under a read of the design data
 // (the workflow takes its write only after the fit).
 template <typename Fit>
@@ -239,20 +252,18 @@ void turnNormalTowardsCamera(TooN::Vector<3, double>& normal, const TooN::Vector
         normal = -normal;
 }
 
-std::optional<DesignCompareHandler::PlaneFit> fitPlaneOnDesignMesh(const PrimitiveDetectionResult& mesh,
-                                                                   const TooN::Vector<3, double>& picked,
-                                                                   const TooN::SE3<double>& cameraPose)
+std::optional<DesignCompareHandler::PlaneFit> fitPlaneOnPoints(std::vector<TooN::Vector<3, float>> points,
+                                                               const TooN::Vector<3, double>& picked,
+                                                               const TooN::SE3<double>& cameraPose)
 {
-    const RobustPlaneFitSettings settings = alignmentPlaneFitSettings();
-    std::vector<TooN::Vector<3, float>> corners = cornersOfTrianglesNear(mesh, picked, settings.inlierDistance);
     PlaneEquation equation;
     std::vector<TooN::Vector<3, float>> inliers;
-    if (!fitPlaneRobust(settings, corners, equation, inliers))
+    if (!fitPlaneRobust(alignmentPlaneFitSettings(), points, equation, inliers))
         return std::nullopt;
-    // With exactly three corners the fit is the plane through them and
+    // With exactly three points the fit is the plane through them and
     // leaves the inlier list alone: all three are on it.
     if (inliers.empty())
-        inliers = std::move(corners);
+        inliers = std::move(points);
     Handler::PlaneFit fit;
     fit.plane.valid = true;
     fit.plane.support = 1.0;
@@ -264,6 +275,14 @@ std::optional<DesignCompareHandler::PlaneFit> fitPlaneOnDesignMesh(const Primiti
     return fit;
 }
 
+std::optional<DesignCompareHandler::PlaneFit> fitPlaneOnDesignMesh(const PrimitiveDetectionResult& mesh,
+                                                                   const TooN::Vector<3, double>& picked,
+                                                                   const TooN::SE3<double>& cameraPose)
+{
+    return fitPlaneOnPoints(cornersOfTrianglesNear(mesh, picked, alignmentPlaneFitSettings().inlierDistance), picked,
+                            cameraPose);
+}
+
 DesignCompareHandler::PickFitter makePrimitivePickFitter(PickFitterHooks hooks)
 {
     DesignCompareHandler::PickFitter fitter;
@@ -273,6 +292,14 @@ DesignCompareHandler::PickFitter makePrimitivePickFitter(PickFitterHooks hooks)
         if (!camera)
             return std::nullopt;
         const Vec3 picked = toVec3(pos);
+        // The depth the user clicked on, as the view drew it, in either view.
+        std::vector<TooN::Vector<3, float>> patch;
+        if (hooks.depthPatchPoints)
+            patch = hooks.depthPatchPoints(view);
+        if (patchHoldsPick(patch, picked))
+            return fitPlaneOnPoints(std::move(patch), picked, *camera);
+        if (!patch.empty())
+            Tlog::verboseLine() << "DCH: the view's depth patch lies away from the pick; it is not fitted." << std::endl;
         if (target == Handler::DC_PICKTARGET_DESIGN)
             return onDesignMesh(engine, [&](const PrimitiveDetectionResult& mesh) {
                 return fitPlaneOnDesignMesh(mesh, picked, *camera);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <TooN/se3.h>
 
@@ -29,12 +30,24 @@ struct PickFitterHooks {
     // Runs the fit and waits for it. The detector has no lock of its own, so
     // the program runs it on the engine thread; empty: on the calling thread.
     std::function<void(const std::function<void()>& work)> onEngineThread;
+    // The scene points of the depth the view read back around its last
+    // sample, that is around the pick; empty when the view kept no patch
+    // (then the pick is fitted on the scan's key frames or the design mesh).
+    std::function<std::vector<TooN::Vector<3, float>>(QObject* view)> depthPatchPoints;
 };
 
 // The workflow's fitter on the real detection: scan picks on the engine's
 // key frames, design picks on the scene's design mesh (centred design
 // coordinates, as the design view shows it).
 DesignCompareHandler::PickFitter makePrimitivePickFitter(PickFitterHooks hooks);
+
+// The plane through `points` that the pick lies on, fitted robustly
+// (confidence 0.99, inlier distance 5 mm, at most 5000 points), the normal
+// facing the camera and the point moved to the pick's foot; the inliers are
+// the fit's highlighted points. Nothing when the points give no plane.
+std::optional<DesignCompareHandler::PlaneFit> fitPlaneOnPoints(std::vector<TooN::Vector<3, float>> points,
+                                                               const TooN::Vector<3, double>& picked,
+                                                               const TooN::SE3<double>& cameraPose);
 
 // The plane a design pick lies on: the corners of the design triangles that
 // pass within the inlier distance of the pick, fitted robustly (confidence

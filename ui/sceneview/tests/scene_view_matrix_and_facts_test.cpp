@@ -195,9 +195,11 @@ TEST_F(SceneViewShotFrustaTest, AFrameThatChangesAShotsFlagsTellsTheModelOnce)
     EXPECT_TRUE(shotVisible());
     EXPECT_TRUE(told.isEmpty());
 
+    EXPECT_EQ(item_->pendingRedrawLevel(), 0);
     item_->setShowingHiResShotFrusta(true);
     item_->setShowingHiResShotFrusta(true);
     EXPECT_EQ(redraws.size(), 1);
+    EXPECT_EQ(item_->pendingRedrawLevel(), 1) << "the frusta appear without waiting for a camera move";
     EXPECT_TRUE(item_->renderSettings().render.frustumVisibility);
     drawFrame();
     EXPECT_FALSE(shotVisible()) << "too close to the viewer to be labelled";

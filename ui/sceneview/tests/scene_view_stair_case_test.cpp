@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 #include <boost/make_shared.hpp>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "testsupport/Display.h"
 #include "testsupport/GuiApplication.h"
 #include "tracking/engine/TarnOperator.h"
+#include "ui/sceneview/ViewInteractionHandler.h"
 
 namespace {
 
@@ -104,26 +107,44 @@ TEST_F(SceneViewStairCaseTest, FullViewMatrixMapsWorldPointsToPixels)
     EXPECT_FLOAT_EQ(p.z(), 1000.0f);
 }
 
-TEST_F(SceneViewStairCaseTest, FillVolumeNeedsAnOrthographicViewOfTheDepthsSize)
+// The fill volume measures the depth with the camera the user orbits: its
+// pose places the polygon on the depth image and its orbit distance gives
+// the size of a pixel.
+TEST_F(SceneViewStairCaseTest, FillVolumeMeasuresWithTheLiveOrthographicCamera)
 {
     load(0, {});
     item_.setSize(QSizeF(400, 400));
-    const QVector<QVector3D> square = {{-200, -200, 1000}, {200, -200, 1000}, {200, 200, 1000}, {-200, 200, 1000}};
-    item_.setViewCamera(TooN::SE3<double>(), QMatrix4x4(), 0.5f, {-400, 400, -400, 400, 0, 5000});
-    EXPECT_THROW(item_.fillVolumeFindPlaneAndTriangulate(square), GSInternalException);
-
-    item_.setViewCamera(TooN::SE3<double>(), QMatrix4x4(), 1.0f, {-400, 400, -400, 400, 0, 5000});
+    // Looking along the scene's z from 1 m above (1000, -500, 0); at 60
+    // degrees over 400 pixels this orbit distance makes a pixel 2 mm wide.
+    ViewInteractionHandler& handler = item_.viewInteractionHandler();
+    const TooN::SE3<double> pose(TooN::SO3<double>(), TooN::makeVector(-1000.0, 500.0, 1000.0));
+    handler.setCameraPoseAndDistance(pose, 400.0 * std::sqrt(3.0));
+    // Scene square 400 mm wide under the camera: pixels 100 to 300.
+    const QVector<QVector3D> square = {{800, -700, 0}, {1200, -700, 0}, {1200, -300, 0}, {800, -300, 0}};
     CVD::Image<unsigned short> depth(CVD::ImageRef(400, 400), 1000);
+    // A hollow 100 mm deep, 100 pixels wide, in the middle of the square.
     for (int y = 150; y < 250; ++y)
         for (int x = 150; x < 250; ++x)
             depth[CVD::ImageRef(x, y)] = 1100;
     item_.setLastFrameDepth(depth);
+
+    handler.camera().state().orthoLambda = 0.99f;
+    EXPECT_THROW(item_.fillVolumeFindPlaneAndTriangulate(square), GSInternalException);
+    EXPECT_EQ(item_.fillVolumeMm3(), 0.0f) << "nothing measured in a view still blending";
+
+    handler.camera().state().orthoLambda = 1.0f;
     item_.fillVolumeFindPlaneAndTriangulate(square);
-    EXPECT_NEAR(item_.fillVolumeMm3(), 4.0e6f, 1.0f);
-    EXPECT_NEAR(item_.fillVolumeTopAreaMm2(), 40000.0f, 1.0f);
+    EXPECT_NEAR(item_.fillVolumeMm3(), 4.0e6f, 4.0e6f * 1e-3f);
+    EXPECT_NEAR(item_.fillVolumeTopAreaMm2(), 40000.0f, 40.0f);
     EXPECT_TRUE(item_.fillVolumeCheckSelfIntersection({{0, 0, 1000}, {100, 100, 1000}, {100, 0, 1000}, {0, 100, 1000}}, 1));
     item_.clearFillVolumeData();
     EXPECT_EQ(item_.fillVolumeMm3(), 0.0f);
+
+    // Twice as far out, a pixel covers four times the area.
+    handler.setCameraPoseAndDistance(pose, 800.0 * std::sqrt(3.0));
+    const QVector<QVector3D> wider = {{600, -900, 0}, {1400, -900, 0}, {1400, -100, 0}, {600, -100, 0}};
+    item_.fillVolumeFindPlaneAndTriangulate(wider);
+    EXPECT_NEAR(item_.fillVolumeMm3(), 16.0e6f, 16.0e6f * 1e-3f);
 }
 
 } // namespace

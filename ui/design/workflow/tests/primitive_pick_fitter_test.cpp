@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include <QObject>
 #include <QVector3D>
@@ -261,6 +262,66 @@ TEST_F(PrimitivePickFitterTest, DesignCylindersFitTheMeshedColumn)
     // A flat design has no cylinder.
     setDesignMesh(boxMesh(TooN::makeVector(-1000.0, -500.0, -250.0), TooN::makeVector(1000.0, 500.0, 250.0)));
     EXPECT_FALSE(fitter.fitCylinder(&view_, *engine_, QVector3D(0, 0, 250), FitHandler::DC_PICKTARGET_DESIGN));
+}
+
+// A view that read back depth around the pick: the plane is the patch's, in
+// either view, whatever the design mesh or the scan's key frames hold there;
+// a view without a patch falls back to them.
+TEST_F(PrimitivePickFitterTest, PlanesFitTheDepthPatchAroundThePick)
+{
+    setDesignMesh(boxMesh(TooN::makeVector(-1000.0, -500.0, -250.0), TooN::makeVector(1000.0, 500.0, 250.0)));
+    // A 16 x 16 patch of a wall tilted 30 degrees about x through the pick,
+    // 10 mm apart, with four stray points from something in front of it.
+    const FitVec3 pick = TooN::makeVector(300.0, 100.0, 250.0);
+    const FitVec3 wallNormal = TooN::makeVector(0.0, -std::sin(M_PI / 6), std::cos(M_PI / 6));
+    const FitVec3 along = TooN::makeVector(1.0, 0.0, 0.0);
+    const FitVec3 up = wallNormal ^ along;
+    std::vector<TooN::Vector<3, float>> patch;
+    for (int v = -8; v < 8; ++v)
+        for (int u = -8; u < 8; ++u) {
+            const FitVec3 p = pick + 10.0 * u * along + 10.0 * v * up;
+            patch.push_back(TooN::makeVector<float>(float(p[0]), float(p[1]), float(p[2])));
+        }
+    for (int i = 0; i < 4; ++i)
+        patch.push_back(TooN::makeVector<float>(float(pick[0] + 20 * i), float(pick[1]), float(pick[2] + 200.0)));
+
+    designpick::PickFitterHooks h = hooks();
+    std::vector<QObject*> asked;
+    h.depthPatchPoints = [&](QObject* view) {
+        asked.push_back(view);
+        return patch;
+    };
+    const FitHandler::PickFitter fitter = designpick::makePrimitivePickFitter(h);
+    camera_ = cameraLookingAlong(TooN::makeVector(300.0, 100.0, 3000.0), TooN::makeVector(0.0, 0.0, -1.0));
+    for (const FitHandler::DCPickTarget target : {FitHandler::DC_PICKTARGET_DESIGN, FitHandler::DC_PICKTARGET_SCAN}) {
+        SCOPED_TRACE(target == FitHandler::DC_PICKTARGET_DESIGN ? "design" : "scan");
+        const auto fit = fitter.fitPlane(&view_, *engine_, toQ(pick), target);
+        ASSERT_TRUE(fit.has_value());
+        EXPECT_LT(pickFitAngleDegrees(fit->plane.normal, wallNormal), 1e-3);
+        EXPECT_GT(fit->plane.normal[2], 0.0) << "facing the camera above";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(fit->plane.point[i], pick[i], 1e-2);
+        EXPECT_EQ(fit->inliers.size(), 3u * 256u) << "the stray points are no inliers";
+    }
+    EXPECT_EQ(asked, std::vector<QObject*>({&view_, &view_}));
+    EXPECT_EQ(engineThreadRuns_, 0) << "the scan's key frames were not searched";
+
+    // Too few points for a plane: no fit, and no other source is tried.
+    const std::vector<TooN::Vector<3, float>> wall = patch;
+    patch = {wall[136], wall[137]};
+    EXPECT_FALSE(fitter.fitPlane(&view_, *engine_, toQ(pick), FitHandler::DC_PICKTARGET_DESIGN));
+
+    // A view without a patch, or with one kept from a click elsewhere: the
+    // design pick lies on the box's top.
+    for (const FitVec3& shift : {TooN::makeVector(0.0, 0.0, 0.0), TooN::makeVector(400.0, 0.0, 0.0)}) {
+        patch.clear();
+        if (shift[0] != 0.0)
+            for (const TooN::Vector<3, float>& p : wall)
+                patch.push_back(TooN::makeVector<float>(p[0] + float(shift[0]), p[1], p[2]));
+        const auto onMesh = fitter.fitPlane(&view_, *engine_, toQ(pick), FitHandler::DC_PICKTARGET_DESIGN);
+        ASSERT_TRUE(onMesh.has_value());
+        EXPECT_NEAR(onMesh->plane.normal[2], 1.0, 1e-5);
+    }
 }
 
 // What the program may lack or break: a view without a camera, an engine
