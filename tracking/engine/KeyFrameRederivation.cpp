@@ -1,10 +1,13 @@
 #include "tracking/engine/KeyFrameRederivation.h"
 
+#include <algorithm>
+
 #include "core/InternalError.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/kernels/FramePyramids.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "scene/Quince.h"
+#include "scene/Scene.h"
 #include "scene/TrackingHooks.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
@@ -17,6 +20,12 @@ constexpr int kMissingInputsLine = 41;
 constexpr int kNoGreyLine = 55;
 
 bool hasPixels(CVD::ImageRef size) { return size.x > 0 && size.y > 0; }
+
+bool keyFrameKeepsPackedPyramids(const Quince& keyFrame)
+{
+    return std::any_of(keyFrame.mPackedDgm.begin(), keyFrame.mPackedDgm.end(),
+                       [](const auto& level) { return hasPixels(level.size()); });
+}
 
 // The grey pyramid from the key frame's colour, or from its stored level-1
 // intensity when it keeps no colour of the depth's size.
@@ -88,6 +97,20 @@ float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prep
     keyFrame.buildDerivedImages(in, keyFrame.mPose, keyFrame.mCamera, keyFrame.mSourceCameraHelper,
                                 keyFrame.mSourceCamera, score, *allocator, keyFrame.mSensorProperties, pool);
     return invalidFraction;
+}
+
+int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
+{
+    int derived = 0;
+    for (Quince* keyFrame : scene.mQuinces) {
+        // Key frames made from observations alone have no depth to derive from.
+        if (keyFrameKeepsPackedPyramids(*keyFrame) || !hasPixels(keyFrame->mDepth.size()))
+            continue;
+        // Without the depth analysis: the depth stays as it was read.
+        rederiveKeyFrameImages(*keyFrame, work, false, 1.0f);
+        ++derived;
+    }
+    return derived;
 }
 
 void installKeyFrameRederivation() { scene_hooks::setRederiveKeyFrameImages(&rederiveKeyFrameImages); }
