@@ -101,7 +101,7 @@ struct AlignmentSystem {
     TooN::Vector<28, double> photometricMatrix = TooN::Zeros;
     TooN::Vector<28, double> geometricMatrix = TooN::Zeros;
     double geometricWeightSum = 0.0;
-    float* rowBuffer = nullptr;  // width x height x 8 floats; null = the evaluation takes one
+    float* rowBuffer = nullptr;  // width x height x 8 floats; null = the rows are not kept
     float* rowCopy = nullptr;    // optional copy of the photometric rows
 
     void zeroSums()

@@ -21,7 +21,7 @@
 #include "sensors/SensorProperties.h"
 #include "tracking/align/AlignmentMath.h"
 #include "tracking/align/CentralEstimation.h"
-#include "tracking/align/ScratchFloats.h"
+#include "tracking/align/TileBrightness.h"
 #include "tracking/align/ViewWarp.h"
 
 namespace rgbdAlign {
@@ -41,7 +41,6 @@ constexpr int kNormalisedResidualSlot = 9;
 constexpr int kEdgeWeightSlot = 13;
 constexpr int kWarpedInverseDepthSlot = 14;
 constexpr int kWarpedEdgeSlot = 15;
-constexpr int kRowBufferSlot = 73;
 
 // Depth edges of the warped view: inverse-depth step k * 320 / side, depth
 // steps from 25 mm, always from 400 mm (the key frames' own edge rule).
@@ -81,38 +80,6 @@ void depthResidual(const CVD::SubImage<unsigned short>& warped, const CVD::SubIm
         for (int x = 0; x < out.size().x; ++x)
             o[x] = static_cast<short>(static_cast<std::uint16_t>(a[x] - b[x]));
     }
-}
-
-// Removes the per-tile mean of (reference - key intensity) over unflagged
-// pixels from the photometric residual.
-void compensateTileBrightness(const CVD::SubImage<unsigned short>& reference, const CVD::SubImage<unsigned short>& key,
-                              const CVD::SubImage<Flags>& masks, TileGrid grid, CVD::SubImage<short>& residual)
-{
-    const CVD::ImageRef size = residual.size();
-    const int tileWidth = size.x / grid.x, tileHeight = size.y / grid.y;
-    std::vector<int> sums(static_cast<std::size_t>(grid.x * grid.y), 0), counts(sums.size(), 0);
-    auto tileOf = [&](int x, int y) {
-        return std::min(y / tileHeight, grid.y - 1) * grid.x + std::min(x / tileWidth, grid.x - 1);
-    };
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const CVD::ImageRef at(x, y);
-            if (reference[at] == 0xFFFF || key[at] == 0xFFFF || masks[at][1] == kRejectKey)
-                continue;
-            const std::size_t t = static_cast<std::size_t>(tileOf(x, y));
-            sums[t] += static_cast<int>(reference[at]) - static_cast<int>(key[at]);
-            ++counts[t];
-        }
-    std::vector<int> means(sums.size(), 0);
-    for (std::size_t t = 0; t < sums.size(); ++t)
-        if (counts[t] > 0)
-            means[t] = static_cast<int>(static_cast<float>(sums[t]) / static_cast<float>(counts[t]) + 0.5f);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            short& r = residual[CVD::ImageRef(x, y)];
-            if (r != kInvalidResidual)
-                r = static_cast<short>(r - means[static_cast<std::size_t>(tileOf(x, y))]);
-        }
 }
 
 // The residual passes halve the gradients of the pixels they use; without
@@ -262,7 +229,7 @@ void AlignmentFunctional::run()
         warpRgbdToViewPacked(pose, target, reference.depth, reference.unprojectionMap,
                              withNormals ? &sourceNormals : nullptr, withNormals ? &targetNormals : nullptr, nullptr,
                              keyCamera, size, c.normalThreshold, false, warp, outsideCount, normalRejects, pool,
-                             warpParts);
+                             warpParts, c.bandThreadLimit);
     } else {
         rgbdWarp::ReadImages target;
         target.keyIntensity = moving.keyIntensity;
@@ -276,7 +243,7 @@ void AlignmentFunctional::run()
         warpRgbdToView(pose, target, reference.depth, reference.unprojectionMap,
                        withNormals ? &sourceNormals : nullptr, withNormals ? &targetNormals : nullptr, nullptr,
                        keyCamera, CVD::ImageRef(0, 0), size, true, false, c.normalThreshold, false, warp, outsideCount,
-                       normalRejects, pool, warpParts);
+                       normalRejects, pool, warpParts, c.bandThreadLimit);
     }
     s.outsideFraction = static_cast<float>(outsideCount) / static_cast<float>(pixels);
 
@@ -363,7 +330,8 @@ void AlignmentFunctional::run()
 
     // 10.13: tile brightness.
     if (photometricOn && c.tileBrightnessCompensation)
-        compensateTileBrightness(reference.intensity, warp.keyIntensity, warp.masks, grid, photometric);
+        compensateTileBrightness(reference.intensity, warp.keyIntensity, warp.masks, grid, kRejectKey,
+                                 kInvalidResidual, photometric);
 
     // 10.14: optional outputs.
     if (residualOutput != nullptr) {
@@ -427,9 +395,7 @@ void AlignmentFunctional::buildNormalEquations(const CVD::SubImage<short>& photo
                                                int accumulationParts)
 {
     const AlignmentConfiguration& c = configuration;
-    BufferAllocator* scratch = allocator != nullptr ? allocator : fallbackAllocator;
     const CVD::ImageRef size = reference.depth.size();
-    const int pixels = size.x * size.y;
     // 11: normal equations.
     helpers::CentralEstimationParameters params;
     params.points = warp.viewPoint;
@@ -463,17 +429,15 @@ void AlignmentFunctional::buildNormalEquations(const CVD::SubImage<short>& photo
     params.maxPhotometricResidual = 200;
     params.huberThreshold = c.huberThreshold;
     params.weightImageMode = c.weightImageMode;
-    // Every row is written before it is read: the buffer needs no clearing.
-    const detail::ScratchFloats ownRows(system->rowBuffer == nullptr ? scratch : nullptr,
-                                        static_cast<std::size_t>(pixels) * 8, kRowBufferSlot);
-    params.rowBuffer = system->rowBuffer != nullptr ? system->rowBuffer : ownRows.data();
+    // Without the caller's buffer the rows are not kept (built row by row).
+    params.rowBuffer = system->rowBuffer;
     params.rowCopy = system->rowCopy;
     params.sensorProperties = moving.sensorProperties;
     params.distortionHelper = dynamic_cast<const TarnCameraHelper*>(moving.cameraHelper);
     helpers::computeCentralEstimation(params, &system->photometricRhs, &system->photometricMatrix,
                                       &system->geometricRhs, &system->geometricMatrix, &system->geometricWeightSum,
                                       static_cast<std::uint8_t>(std::max(1, accumulationParts)), pool, size,
-                                      CVD::ImageRef(0, 0), false);
+                                      CVD::ImageRef(0, 0), false, c.bandThreadLimit);
 }
 
 } // namespace rgbdAlign

@@ -22,6 +22,10 @@ struct AlignmentConfiguration {
     const MestimatorSettings* mestimatorSettings = &defaultMestimatorSettings;
     int parts = 1;
     const int* partsPerLevel = nullptr;
+    // Threads the bands of one evaluation may occupy at once (0: as many as
+    // the pool gives). The parts still decide the bands, and with them every
+    // sum: a band waiting for a thread runs later, not differently.
+    int bandThreadLimit = 0;
     int startLevel = 0;
     int endLevel = 0;
     int outputLevel = 0;

@@ -1,5 +1,6 @@
 #include "tracking/align/BandRunner.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -26,20 +27,27 @@ private:
 
 } // namespace
 
-void runBands(ThreadPool& pool, int count, const std::function<void(int)>& band)
+void runBands(ThreadPool& pool, int count, const std::function<void(int)>& band, int threadLimit)
 {
     pool.checkOwnerThread();
+    const int tasks = threadLimit > 0 ? std::min(count, threadLimit) : count;
+    // Task j runs the bands j, j + tasks, ... one after the other.
+    const std::function<void(int)> task = [&](int j) {
+        for (int k = j; k < count; k += tasks)
+            band(k);
+    };
     std::vector<BandItem> items;
-    items.reserve(static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k)
-        items.emplace_back(&band, k);
+    items.reserve(static_cast<std::size_t>(tasks));
+    for (int k = 0; k < tasks; ++k)
+        items.emplace_back(&task, k);
 
     std::exception_ptr failure;
     try {
-        for (int k = 0; k + 1 < count; ++k)
+        for (int k = 0; k + 1 < tasks; ++k)
             if (!pool.run(&items[static_cast<std::size_t>(k)], false, false, false, false, 0))
                 items[static_cast<std::size_t>(k)].run();  // no worker to be had: same rows, here
-        items.back().run();
+        if (tasks > 0)
+            items.back().run();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/InternalError.h"
+#include "imaging/ImageRows.h"
 #include "imaging/Stripes.h"
 #include "sensors/CameraGeometry.h"
 #include "sensors/CameraHelper.h"
@@ -97,178 +98,224 @@ struct DistortionLookup {
     }
 };
 
-// Builds the rows of one kind over a band. Returns the sum of the squared
-// final weights (meaningful for geometric rows).
-double buildRows(const CentralEstimationParameters& p, const RowKind& kind, CVD::ImageRef bandSize,
-                 CVD::ImageRef origin, float* rows, int rowStride)
-{
-    const bool three = p.parameterCount == 3;
-    const int width = rowFloats(p.parameterCount);
-    const int skipComponent = kind.geometric ? 1 : (p.photometricSkipComponent == 0 ? 1 : 0);
-    const float f = p.levelCamera[0];
-    const DistortionLookup distortion(p.distortionHelper, p.imageSize);
-    const bool throughPose = p.jacobianMode == 4 || p.jacobianMode == 5;
-
+// The constants of one kind of row over a build: the level's distortion
+// derivatives and, for Jacobians through the pose, its scaled rotation.
+struct RowBuilder {
+    const CentralEstimationParameters& p;
+    RowKind kind;
+    DistortionLookup distortion;
     TooN::Matrix<3, 3, float> m = TooN::Zeros;
-    if (throughPose && p.pose != nullptr) {
-        const TooN::Matrix<3, 3, double> r = p.pose->get_rotation().get_matrix();
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                m(i, j) = static_cast<float>(-p.pose->get_scale() * r(i, j));
-    }
+    bool three;
+    bool throughPose;
+    int width;
+    int skipComponent;
+    float f;
 
-    double weightSum = 0.0;
-    for (int y = 0; y < bandSize.y; ++y) {
-        float* row = rows + static_cast<std::ptrdiff_t>(y) * rowStride;
-        for (int x = 0; x < bandSize.x; ++x, row += width) {
-            const CVD::ImageRef at(origin.x + x, origin.y + y);
-            const Flags& flag = p.flags[at];
-            const short r = kind.geometric ? p.geometricResidual[at] : p.photometricResidual[at];
-            if (flag[skipComponent] == p.skipValue ||
-                (!kind.geometric && std::abs(static_cast<int>(r)) > p.maxPhotometricResidual)) {
-                std::fill(row, row + width, 0.0f);
-                continue;
-            }
-            const TooN::Vector<3, float>& point = p.points[at];
-            const float xn = point[0], yn = point[1], iz = point[2];
-            const float d = 1.0f / iz;
-            const Gradient& g = kind.geometric ? p.depthGradient[at] : p.intensityGradient[at];
-            const float dx = g[0], dy = g[1];
-
-            float depthFactor = 1.0f;
-            if (kind.depthWeightOn) {
-                const unsigned short imageDepth = p.depth.data() != nullptr ? p.depth[at] : 0;
-                const float inverseImageDepth = 1.0f / static_cast<float>(imageDepth);
-                float zz = iz;
-                if (!kind.geometric)
-                    zz = inverseImageDepth;
-                else if (p.useImageDepthForWeighting)
-                    zz = std::min(iz, inverseImageDepth);
-                const float c = std::min(kind.cap, kind.referenceDepth * zz);
-                depthFactor = c * c;
-            }
-            float imageWeight = 1.0f;
-            if (kind.imageWeightsOn) {
-                imageWeight = kind.geometric
-                                  ? static_cast<float>(std::min(p.weightA[at], p.weightB[at])) / 255.0f
-                                  : static_cast<float>(p.weightB[at]) / 255.0f;
-            }
-            float extra = 1.0f;
-            if (kind.geometric) {
-                if (p.edgeMode == 2 && flag[0] != 0)
-                    extra = p.edgeWeight[at];
-            } else if (p.huberThreshold > 0 && std::abs(static_cast<int>(r)) > p.huberThreshold) {
-                extra = static_cast<float>(p.huberThreshold) / static_cast<float>(std::abs(static_cast<int>(r)));
-            }
-            float w = depthFactor * imageWeight * extra * kind.baseWeight;
-            if (kind.geometric && p.edgeMode == 1 && flag[0] != 0) {
-                const float magnitude = 1.0f / fastInverseSqrt(dx * dx + dy * dy);
-                w = w / (1.0f + w * 0.59f * magnitude);
-            }
-
-            float gx, gy;
-            if (distortion.map != nullptr) {
-                const TooN::Vector<3, float>& dm = distortion.at(xn, yn);
-                gx = w * (dm[0] * dx + dm[1] * dy);
-                gy = w * (dm[1] * dx + dm[2] * dy);
-            } else {
-                gx = w * f * dx;
-                gy = w * f * dy;
-            }
-            const float geometricTerm = kind.geometric ? w : 0.0f;
-
-            std::array<float, 8> full{};
-            if (!throughPose) {
-                full[0] = iz * gx;
-                full[1] = iz * gy;
-                full[2] = -iz * (xn * gx + yn * gy) - geometricTerm;
-                full[3] = -xn * yn * gx - (1.0f + yn * yn) * gy - d * yn * geometricTerm;
-                full[4] = (1.0f + xn * xn) * gx + xn * yn * gy + d * xn * geometricTerm;
-                full[5] = xn * gy - yn * gx;
-                full[6] = -d * geometricTerm;
-            } else {
-                const TooN::Vector<3, float> m0 = m[0], m1 = m[1], m2 = m[2];
-                const TooN::Vector<3, float> a = iz * m0 - (iz * xn) * m2;
-                const TooN::Vector<3, float> b = iz * m1 - (iz * yn) * m2;
-                const TooN::Vector<2, float>& ray = p.unprojectionMap[at];
-                const float depthValue = static_cast<float>(p.depth[at]);
-                const TooN::Vector<3, float> X = TooN::makeVector(ray[0] * depthValue, ray[1] * depthValue, depthValue);
-                auto entry = [&](const TooN::Vector<3, float>& delta) {
-                    return gx * (a * delta) + gy * (b * delta) - geometricTerm * (m2 * delta);
-                };
-                const TooN::Vector<3, float> ex = TooN::makeVector(1.0f, 0.0f, 0.0f);
-                const TooN::Vector<3, float> ey = TooN::makeVector(0.0f, 1.0f, 0.0f);
-                const TooN::Vector<3, float> ez = TooN::makeVector(0.0f, 0.0f, 1.0f);
-                full[0] = entry(ex);
-                full[1] = entry(ey);
-                full[2] = entry(ez);
-                full[3] = entry(ex ^ X);
-                full[4] = entry(ey ^ X);
-                full[5] = entry(ez ^ X);
-                full[6] = kind.geometric ? entry(X) : 0.0f;
-            }
-            full[7] = w * static_cast<float>(r);
-            if (three) {
-                row[0] = full[3];
-                row[1] = full[4];
-                row[2] = full[5];
-                row[3] = full[7];
-            } else {
-                std::copy(full.begin(), full.end(), row);
-            }
-            if (kind.geometric)
-                weightSum += static_cast<double>(w) * w;
+    RowBuilder(const CentralEstimationParameters& params, bool geometric)
+        : p(params), kind(makeKind(params, geometric)), distortion(params.distortionHelper, params.imageSize),
+          three(params.parameterCount == 3), throughPose(params.jacobianMode == 4 || params.jacobianMode == 5),
+          width(rowFloats(params.parameterCount)),
+          skipComponent(geometric ? 1 : (params.photometricSkipComponent == 0 ? 1 : 0)), f(params.levelCamera[0])
+    {
+        if (throughPose && p.pose != nullptr) {
+            const TooN::Matrix<3, 3, double> r = p.pose->get_rotation().get_matrix();
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    m(i, j) = static_cast<float>(-p.pose->get_scale() * r(i, j));
         }
     }
-    return weightSum;
+
+    // Builds the rows of `count` pixels of image row y from column x0 into
+    // `row`, adding the squared final weights of geometric rows to weightSum
+    // in pixel order.
+    void buildRow(int y, int x0, int count, float* row, double& weightSum) const;
+};
+
+// The row of image y from column x0, or null for an image not given (or
+// without that row).
+template <typename T>
+const T* rowFrom(const CVD::SubImage<T>& image, int y, int x0)
+{
+    return image.data() == nullptr || y >= image.size().y ? nullptr : CVD::rowOf(image, y) + x0;
+}
+
+void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSum) const
+{
+    // Row pointers instead of per-pixel lookups, which multiply out every
+    // image's offset again; the same pixels are read.
+    const Flags* flags = rowFrom(p.flags, y, x0);
+    const short* residuals = rowFrom(kind.geometric ? p.geometricResidual : p.photometricResidual, y, x0);
+    const TooN::Vector<3, float>* points = rowFrom(p.points, y, x0);
+    const Gradient* gradients = rowFrom(kind.geometric ? p.depthGradient : p.intensityGradient, y, x0);
+    const unsigned short* depths = rowFrom(p.depth, y, x0);
+    const unsigned char* weightsA = rowFrom(p.weightA, y, x0);
+    const unsigned char* weightsB = rowFrom(p.weightB, y, x0);
+    const float* edgeWeights = rowFrom(p.edgeWeight, y, x0);
+    const TooN::Vector<2, float>* rays = rowFrom(p.unprojectionMap, y, x0);
+    for (int x = 0; x < count; ++x, row += width) {
+        const Flags& flag = flags[x];
+        const short r = residuals[x];
+        if (flag[skipComponent] == p.skipValue ||
+            (!kind.geometric && std::abs(static_cast<int>(r)) > p.maxPhotometricResidual)) {
+            std::fill(row, row + width, 0.0f);
+            continue;
+        }
+        const TooN::Vector<3, float>& point = points[x];
+        const float xn = point[0], yn = point[1], iz = point[2];
+        const float d = 1.0f / iz;
+        const Gradient& g = gradients[x];
+        const float dx = g[0], dy = g[1];
+
+        float depthFactor = 1.0f;
+        if (kind.depthWeightOn) {
+            const unsigned short imageDepth = depths != nullptr ? depths[x] : 0;
+            const float inverseImageDepth = 1.0f / static_cast<float>(imageDepth);
+            float zz = iz;
+            if (!kind.geometric)
+                zz = inverseImageDepth;
+            else if (p.useImageDepthForWeighting)
+                zz = std::min(iz, inverseImageDepth);
+            const float c = std::min(kind.cap, kind.referenceDepth * zz);
+            depthFactor = c * c;
+        }
+        float imageWeight = 1.0f;
+        if (kind.imageWeightsOn) {
+            imageWeight = kind.geometric ? static_cast<float>(std::min(weightsA[x], weightsB[x])) / 255.0f
+                                         : static_cast<float>(weightsB[x]) / 255.0f;
+        }
+        float extra = 1.0f;
+        if (kind.geometric) {
+            if (p.edgeMode == 2 && flag[0] != 0)
+                extra = edgeWeights[x];
+        } else if (p.huberThreshold > 0 && std::abs(static_cast<int>(r)) > p.huberThreshold) {
+            extra = static_cast<float>(p.huberThreshold) / static_cast<float>(std::abs(static_cast<int>(r)));
+        }
+        float w = depthFactor * imageWeight * extra * kind.baseWeight;
+        if (kind.geometric && p.edgeMode == 1 && flag[0] != 0) {
+            const float magnitude = 1.0f / fastInverseSqrt(dx * dx + dy * dy);
+            w = w / (1.0f + w * 0.59f * magnitude);
+        }
+
+        float gx, gy;
+        if (distortion.map != nullptr) {
+            const TooN::Vector<3, float>& dm = distortion.at(xn, yn);
+            gx = w * (dm[0] * dx + dm[1] * dy);
+            gy = w * (dm[1] * dx + dm[2] * dy);
+        } else {
+            gx = w * f * dx;
+            gy = w * f * dy;
+        }
+        const float geometricTerm = kind.geometric ? w : 0.0f;
+
+        // Every entry is written below, in both Jacobian forms: straight into
+        // the row where it holds all eight (a copy from a stack array would
+        // read back its scalar stores as vectors, which stalls), else into
+        // the array that the three rotation entries and the residual are
+        // taken from.
+        std::array<float, 8> rotationOnly;
+        float* full = three ? rotationOnly.data() : row;
+        if (!throughPose) {
+            full[0] = iz * gx;
+            full[1] = iz * gy;
+            full[2] = -iz * (xn * gx + yn * gy) - geometricTerm;
+            full[3] = -xn * yn * gx - (1.0f + yn * yn) * gy - d * yn * geometricTerm;
+            full[4] = (1.0f + xn * xn) * gx + xn * yn * gy + d * xn * geometricTerm;
+            full[5] = xn * gy - yn * gx;
+            full[6] = -d * geometricTerm;
+        } else {
+            const TooN::Vector<3, float> m0 = m[0], m1 = m[1], m2 = m[2];
+            const TooN::Vector<3, float> a = iz * m0 - (iz * xn) * m2;
+            const TooN::Vector<3, float> b = iz * m1 - (iz * yn) * m2;
+            const TooN::Vector<2, float>& ray = rays[x];
+            const float depthValue = static_cast<float>(depths[x]);
+            const TooN::Vector<3, float> X = TooN::makeVector(ray[0] * depthValue, ray[1] * depthValue, depthValue);
+            auto entry = [&](const TooN::Vector<3, float>& delta) {
+                return gx * (a * delta) + gy * (b * delta) - geometricTerm * (m2 * delta);
+            };
+            const TooN::Vector<3, float> ex = TooN::makeVector(1.0f, 0.0f, 0.0f);
+            const TooN::Vector<3, float> ey = TooN::makeVector(0.0f, 1.0f, 0.0f);
+            const TooN::Vector<3, float> ez = TooN::makeVector(0.0f, 0.0f, 1.0f);
+            full[0] = entry(ex);
+            full[1] = entry(ey);
+            full[2] = entry(ez);
+            full[3] = entry(ex ^ X);
+            full[4] = entry(ey ^ X);
+            full[5] = entry(ez ^ X);
+            full[6] = kind.geometric ? entry(X) : 0.0f;
+        }
+        full[7] = w * static_cast<float>(r);
+        if (three) {
+            row[0] = full[3];
+            row[1] = full[4];
+            row[2] = full[5];
+            row[3] = full[7];
+        }
+        if (kind.geometric)
+            weightSum += static_cast<double>(w) * w;
+    }
 }
 
 // Sums the outer products of one image row's rows in single precision. Each
 // of the first P entries of a row times the whole row (the residual entry
 // last) is a few four-wide multiply-adds held in registers; the products and
-// their order per accumulator are those of the plain triangle loop.
+// their order per accumulator are those of the plain triangle loop. The row's
+// sums are then added to the double-precision outputs.
 using Float4 = float __attribute__((vector_size(16)));
 
 template <int P>
-void accumulateFixed(const float* rows, int rowStride, const CVD::SubImage<Flags>& flags, unsigned char skipValue,
-                     int flagComponent, TooN::Vector<7, double>& rhs, TooN::Vector<28, double>& matrix)
+void accumulateRowFixed(const float* row, const Flags* flagRow, int count, unsigned char skipValue,
+                        int flagComponent, TooN::Vector<7, double>& rhs, TooN::Vector<28, double>& matrix)
 {
     constexpr int width = P == 3 ? 4 : 8;
     constexpr int halves = width / 4;
     constexpr int last = P == 3 ? 3 : 7;
-    const CVD::ImageRef size = flags.size();
-    for (int y = 0; y < size.y; ++y) {
-        Float4 m[P][halves];
+    Float4 m[P][halves];
 #pragma GCC unroll 8
-        for (int i = 0; i < P; ++i)
+    for (int i = 0; i < P; ++i)
 #pragma GCC unroll 2
-            for (int h = 0; h < halves; ++h)
-                m[i][h] = Float4{0.0f, 0.0f, 0.0f, 0.0f};
-        const float* row = rows + static_cast<std::ptrdiff_t>(y) * rowStride;
-        const Flags* flagRow = &flags[CVD::ImageRef(0, y)];
-        for (int x = 0; x < size.x; ++x, row += width) {
-            if (flagRow[x][flagComponent] == skipValue)
-                continue;
-            Float4 v[halves];
+        for (int h = 0; h < halves; ++h)
+            m[i][h] = Float4{0.0f, 0.0f, 0.0f, 0.0f};
+    for (int x = 0; x < count; ++x, row += width) {
+        if (flagRow[x][flagComponent] == skipValue)
+            continue;
+        Float4 v[halves];
 #pragma GCC unroll 2
-            for (int h = 0; h < halves; ++h)
-                std::memcpy(&v[h], row + 4 * h, sizeof(Float4));
+        for (int h = 0; h < halves; ++h)
+            std::memcpy(&v[h], row + 4 * h, sizeof(Float4));
 #pragma GCC unroll 8
-            for (int i = 0; i < P; ++i) {
-                const float e = row[i];
-                const Float4 b = Float4{e, e, e, e};
-#pragma GCC unroll 2
-                for (int h = 0; h < halves; ++h)
-                    m[i][h] += b * v[h];
-            }
-        }
         for (int i = 0; i < P; ++i) {
-            float flat[width];
-            std::memcpy(flat, m[i], sizeof flat);
-            rhs[i] += flat[last];
-            for (int j = i; j < P; ++j)
-                matrix[packedIndex(i, j)] += flat[j];
+            const float e = row[i];
+            const Float4 b = Float4{e, e, e, e};
+#pragma GCC unroll 2
+            for (int h = 0; h < halves; ++h)
+                m[i][h] += b * v[h];
         }
+    }
+    for (int i = 0; i < P; ++i) {
+        float flat[width];
+        std::memcpy(flat, m[i], sizeof flat);
+        rhs[i] += flat[last];
+        for (int j = i; j < P; ++j)
+            matrix[packedIndex(i, j)] += flat[j];
+    }
+}
+
+// Parameter counts without a fixed form sum nothing.
+void accumulateRowNothing(const float*, const Flags*, int, unsigned char, int, TooN::Vector<7, double>&,
+                          TooN::Vector<28, double>&)
+{
+}
+
+using RowAccumulator = void (*)(const float*, const Flags*, int, unsigned char, int, TooN::Vector<7, double>&,
+                                TooN::Vector<28, double>&);
+
+RowAccumulator rowAccumulatorFor(int parameterCount)
+{
+    switch (parameterCount) {
+    case 3: return &accumulateRowFixed<3>;
+    case 6: return &accumulateRowFixed<6>;
+    case 7: return &accumulateRowFixed<7>;
+    default: return &accumulateRowNothing;
     }
 }
 
@@ -280,61 +327,69 @@ void accumulateNormalEquations(const float* rows, int rowStride, const CVD::SubI
 {
     rhs = TooN::Zeros;
     matrix = TooN::Zeros;
-    switch (parameterCount) {
-    case 3:
-        return accumulateFixed<3>(rows, rowStride, flags, skipValue, flagComponent, rhs, matrix);
-    case 6:
-        return accumulateFixed<6>(rows, rowStride, flags, skipValue, flagComponent, rhs, matrix);
-    case 7:
-        return accumulateFixed<7>(rows, rowStride, flags, skipValue, flagComponent, rhs, matrix);
-    default:
-        return;
-    }
+    const RowAccumulator sumRow = rowAccumulatorFor(parameterCount);
+    for (int y = 0; y < flags.size().y; ++y)
+        sumRow(rows + static_cast<std::ptrdiff_t>(y) * rowStride, &flags[CVD::ImageRef(0, y)], flags.size().x,
+               skipValue, flagComponent, rhs, matrix);
 }
 
 void computeCentralEstimationStripe(const CentralEstimationParameters& params, NormalEquationSums& sums,
                                     CVD::ImageRef size, CVD::ImageRef bandSize, CVD::ImageRef bandOrigin)
 {
-    // Rows follow the layout of the level images (the flags), whatever size
-    // selects the distortion table.
-    const int stride = rowFloats(params.parameterCount) * params.flags.size().x;
-    const std::ptrdiff_t firstFloat = static_cast<std::ptrdiff_t>(bandOrigin.y) * stride;
-    float* rows = params.rowBuffer + firstFloat;
-    const CVD::SubImage<Flags> bandFlags = params.flags.sub_image(bandOrigin, bandSize);
-    (void)size;
-
-    if (params.photometricEnabled) {
-        buildRows(params, makeKind(params, false), bandSize, bandOrigin, rows, stride);
-        accumulateNormalEquations(rows, stride, bandFlags, params.skipValue,
-                                  params.photometricSkipComponent == 0 ? 1 : 0, sums.photometricRhs,
-                                  sums.photometricMatrix, params.parameterCount);
-    } else {
-        sums.photometricRhs = TooN::Zeros;
-        sums.photometricMatrix = TooN::Zeros;
-    }
-    if (params.rowCopy != nullptr) {
-        float* copy = params.rowCopy + firstFloat;
-        const std::size_t count = static_cast<std::size_t>(stride) * static_cast<std::size_t>(bandSize.y);
-        if (params.photometricEnabled)
-            std::memcpy(copy, rows, count * sizeof(float));
-        else
-            std::fill(copy, copy + count, 0.0f);
-    }
-    sums.weightSum = buildRows(params, makeKind(params, true), bandSize, bandOrigin, rows, stride);
     if (params.jacobianMode == 3)
         GS_RAISE_INTERNAL_ERROR("Central estimation cannot run in Jacobian mode 3",
                                 central_estimation_lines::kJacobianMode3);
     if (params.jacobianMode == 5)
         GS_RAISE_INTERNAL_ERROR("Central estimation cannot run in Jacobian mode 5",
                                 central_estimation_lines::kJacobianMode5);
-    accumulateNormalEquations(rows, stride, bandFlags, params.skipValue, 1, sums.geometricRhs, sums.geometricMatrix,
-                              params.parameterCount);
+    // Rows follow the layout of the level images (the flags), whatever size
+    // selects the distortion table.
+    const int stride = rowFloats(params.parameterCount) * params.flags.size().x;
+    const std::ptrdiff_t firstFloat = static_cast<std::ptrdiff_t>(bandOrigin.y) * stride;
+    (void)size;
+    // Without a row buffer nobody reads the rows afterwards: each image row
+    // is built in one scratch row of this thread instead of a level-sized
+    // buffer that would leave the cache between building and summing.
+    thread_local std::vector<float> centralEstimationScratchRow;
+    if (params.rowBuffer == nullptr && centralEstimationScratchRow.size() < static_cast<std::size_t>(stride))
+        centralEstimationScratchRow.resize(static_cast<std::size_t>(stride));
+
+    // Each image row is built and summed while its rows are in the cache:
+    // the photometric rows, their copy, then the geometric rows over them.
+    // Per output the rows are summed in the band's row order, as a pass over
+    // the whole band does.
+    const RowBuilder photometric(params, false), geometric(params, true);
+    const RowAccumulator sumRow = rowAccumulatorFor(params.parameterCount);
+    const int photometricComponent = params.photometricSkipComponent == 0 ? 1 : 0;
+    double photometricWeights = 0.0;  // only geometric rows count their weights
+    sums = NormalEquationSums();
+    for (int y = 0; y < bandSize.y; ++y) {
+        const std::ptrdiff_t offset = firstFloat + static_cast<std::ptrdiff_t>(y) * stride;
+        float* row = params.rowBuffer != nullptr ? params.rowBuffer + offset : centralEstimationScratchRow.data();
+        const int imageRow = bandOrigin.y + y;
+        const Flags* flagRow = &params.flags[CVD::ImageRef(bandOrigin.x, imageRow)];
+        if (params.photometricEnabled) {
+            photometric.buildRow(imageRow, bandOrigin.x, bandSize.x, row, photometricWeights);
+            sumRow(row, flagRow, bandSize.x, params.skipValue, photometricComponent, sums.photometricRhs,
+                   sums.photometricMatrix);
+        }
+        if (params.rowCopy != nullptr) {
+            float* copy = params.rowCopy + offset;
+            if (params.photometricEnabled)
+                std::memcpy(copy, row, static_cast<std::size_t>(stride) * sizeof(float));
+            else
+                std::fill(copy, copy + stride, 0.0f);
+        }
+        geometric.buildRow(imageRow, bandOrigin.x, bandSize.x, row, sums.weightSum);
+        sumRow(row, flagRow, bandSize.x, params.skipValue, 1, sums.geometricRhs, sums.geometricMatrix);
+    }
 }
 
 void computeCentralEstimation(const CentralEstimationParameters& params, TooN::Vector<7, double>* photometricRhs,
                               TooN::Vector<28, double>* photometricMatrix, TooN::Vector<7, double>* geometricRhs,
                               TooN::Vector<28, double>* geometricMatrix, double* weightSum, std::uint8_t parts,
-                              ThreadPool* pool, CVD::ImageRef size, CVD::ImageRef origin, bool accumulate)
+                              ThreadPool* pool, CVD::ImageRef size, CVD::ImageRef origin, bool accumulate,
+                              int threadLimit)
 {
     auto addInto = [&](const NormalEquationSums& s) {
         *photometricRhs += s.photometricRhs;
@@ -361,7 +416,7 @@ void computeCentralEstimation(const CentralEstimationParameters& params, TooN::V
             computeCentralEstimationStripe(params, partial[static_cast<std::size_t>(k)], size, bandSize,
                                            bandOrigin);
         };
-        detail::runBands(*pool, n, band);
+        detail::runBands(*pool, n, band, threadLimit);
         if (!accumulate)
             clearOutputs();
         for (int k = 0; k < n; ++k)

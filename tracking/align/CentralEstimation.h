@@ -61,7 +61,7 @@ struct CentralEstimationParameters {
     std::int32_t maxPhotometricResidual = 200;
     std::int32_t huberThreshold = 0;
     std::int32_t weightImageMode = 0;
-    float* rowBuffer = nullptr;  // 8 floats per pixel (4 for 3 parameters), image layout
+    float* rowBuffer = nullptr;  // 8 floats per pixel (4 for 3 parameters), image layout; null: rows not kept
     float* rowCopy = nullptr;
     const SensorProperties* sensorProperties = nullptr;
     const TarnCameraHelper* distortionHelper = nullptr;
@@ -75,12 +75,14 @@ struct NormalEquationSums {
     double weightSum = 0.0;
 };
 
-// Up to 8 bands on the pool (one band without a pool or for 1 part). With
-// accumulate the results are added to the outputs, else they replace them.
+// Up to 8 bands on the pool (one band without a pool or for 1 part), on at
+// most threadLimit threads at once when that is positive. With accumulate the
+// results are added to the outputs, else they replace them.
 void computeCentralEstimation(const CentralEstimationParameters& params, TooN::Vector<7, double>* photometricRhs,
                               TooN::Vector<28, double>* photometricMatrix, TooN::Vector<7, double>* geometricRhs,
                               TooN::Vector<28, double>* geometricMatrix, double* weightSum, std::uint8_t parts,
-                              ThreadPool* pool, CVD::ImageRef size, CVD::ImageRef origin, bool accumulate);
+                              ThreadPool* pool, CVD::ImageRef size, CVD::ImageRef origin, bool accumulate,
+                              int threadLimit = 0);
 
 // One band: builds and sums its rows, replacing `sums`.
 void computeCentralEstimationStripe(const CentralEstimationParameters& params, NormalEquationSums& sums,

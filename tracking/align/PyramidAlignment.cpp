@@ -15,7 +15,6 @@
 #include "sensors/SensorProperties.h"
 #include "tracking/align/AlignmentMath.h"
 #include "tracking/align/NormalEquationBalancing.h"
-#include "tracking/align/ScratchFloats.h"
 
 namespace rgbdAlign {
 
@@ -86,8 +85,6 @@ public:
 private:
     std::vector<std::unique_ptr<ReferenceScratch>> items;
 };
-
-constexpr int kRowBufferSlot = 73;
 
 // The balancing, solve and checks shared by both jobs. False when the step
 // is unusable (non-finite increment or update).
@@ -352,13 +349,10 @@ void SingleAlignmentFunctional::run()
         const bool perLevelOff = c.disablePhotometricPerLevel != nullptr && c.disablePhotometricPerLevel[k] != 0;
         const bool photometricOff = perLevelOff || dropPhotometric || c.disablePhotometric ||
                                     (c.relaxedRejection && level != c.endLevel);
-        const std::size_t pixels = static_cast<std::size_t>(referenceLevel.depth.size().x) *
-                                   static_cast<std::size_t>(referenceLevel.depth.size().y);
-        const detail::ScratchFloats ownRows(rowBuffer == nullptr ? scratch : nullptr, pixels * 8, kRowBufferSlot);
 
         for (int i = 0; i < iterations; ++i) {
             AlignmentSystem system;
-            system.rowBuffer = rowBuffer != nullptr ? rowBuffer : ownRows.data();
+            system.rowBuffer = rowBuffer;  // null: the rows are not kept
             system.rowCopy = rowCopy;
             AlignmentConfiguration local = levelConfiguration(c, k, level, i, iterations, photometricOff);
             local.parts = ThreadPool::runEverythingOnCaller() ? 1 : (c.partsPerLevel[k] & 0xFF);
@@ -489,9 +483,6 @@ void MultiAlignmentFunctional::run()
             levels[1].invalidDepthCount = -1;
         }
         const bool perLevelOff = c.disablePhotometricPerLevel != nullptr && c.disablePhotometricPerLevel[k] != 0;
-        const std::size_t pixels = static_cast<std::size_t>(levels[0].depth.size().x) *
-                                   static_cast<std::size_t>(levels[0].depth.size().y);
-        const detail::ScratchFloats rows(scratch, pixels * 8, kRowBufferSlot);
 
         for (int i = 0; i < iterations; ++i) {
             AlignmentSystem total;
@@ -516,7 +507,7 @@ void MultiAlignmentFunctional::run()
                 AlignmentStatistics own = r.statistics;
                 AlignmentStatistics& statistics = l == 0 ? r.statistics : own;
                 AlignmentSystem part;
-                part.rowBuffer = rows.data();
+                part.rowBuffer = nullptr;  // the rows are not kept
                 const bool lastOfRun = level == c.endLevel && i == iterations - 1;
                 AlignmentFunctional evaluation(levels[l], movingLevel, refs[l].pose, local, scratch, &statistics,
                                                &part, pool, nullptr, (lastOfRun && l == 0) ? weightImage : nullptr);

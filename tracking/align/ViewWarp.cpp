@@ -104,10 +104,10 @@ using CVD::rowOf;
 
 // Row by row through local row pointers: the output images may alias as far
 // as the compiler knows, so per-pixel image lookups would reload their bases.
-void projectStripe(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef targetSize, int targetStride,
-                   CVD::ImageRef stripeSize, CVD::ImageRef origin, ResultBuffers& results)
+void projectStripe(const FloatPose& pose, const LevelProjection& projection, const BackwarpHelpers& b,
+                   CVD::ImageRef targetSize, int targetStride, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                   ResultBuffers& results)
 {
-    const LevelProjection projection(*b.camera, targetSize);
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
         const unsigned short* depthRow = rowOf(b.depth, y) + origin.x;
         const TooN::Vector<2, float>* rayRow = rowOf(b.rays, y) + origin.x;
@@ -426,8 +426,8 @@ void finishStripe(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef
 }
 
 // Runs stripe(k, outside, rejects) serially or over n stripes of the region.
-void runStriped(ThreadPool* pool, int n, CVD::ImageRef origin, CVD::ImageRef size, int& outsideCount,
-                int& normalRejectCount,
+void runStriped(ThreadPool* pool, int n, int threadLimit, CVD::ImageRef origin, CVD::ImageRef size,
+                int& outsideCount, int& normalRejectCount,
                 const std::function<void(CVD::ImageRef, CVD::ImageRef, int&, int&)>& stripe)
 {
     if (n <= 1 || pool == nullptr) {
@@ -442,7 +442,7 @@ void runStriped(ThreadPool* pool, int n, CVD::ImageRef origin, CVD::ImageRef siz
         stripe(CVD::ImageRef(size.x, plan.rowsOfStripe(k)), origin + CVD::ImageRef(0, plan.firstRowOfStripe(k)),
                outside[static_cast<std::size_t>(k)], rejects[static_cast<std::size_t>(k)]);
     };
-    rgbdAlign::detail::runBands(*pool, n, band);
+    rgbdAlign::detail::runBands(*pool, n, band, threadLimit);
     outsideCount = 0;
     normalRejectCount = 0;
     for (int k = 0; k < n; ++k) {
@@ -453,13 +453,37 @@ void runStriped(ThreadPool* pool, int n, CVD::ImageRef origin, CVD::ImageRef siz
 
 } // namespace
 
+namespace {
+
+// Projects and samples one image row at a time: the row's taps, flags and
+// warped depth are read back by the sampling while they are still in the
+// first-level cache, where a whole stripe of them would have left it. Every
+// pixel's outputs are those of projecting the stripe first.
+template <typename Sample>
+void projectAndSampleRows(const FloatPose& pose, const BackwarpHelpers& backwarp, CVD::ImageRef targetSize,
+                          int targetStride, CVD::ImageRef stripeSize, CVD::ImageRef stripeOrigin,
+                          ResultBuffers& results, const Sample& sampleRow)
+{
+    const LevelProjection projection(*backwarp.camera, targetSize);
+    const CVD::ImageRef rowSize(stripeSize.x, 1);
+    for (int y = stripeOrigin.y; y < stripeOrigin.y + stripeSize.y; ++y) {
+        const CVD::ImageRef rowOrigin(stripeOrigin.x, y);
+        projectStripe(pose, projection, backwarp, targetSize, targetStride, rowSize, rowOrigin, results);
+        sampleRow(rowSize, rowOrigin);
+    }
+}
+
+} // namespace
+
 void warpStripe(const TooN::SIM3<double>& pose, const ReadImages& target, const BackwarpHelpers& backwarp,
                 CVD::ImageRef stripeSize, ResultBuffers& results, int& outsideCount, int& normalRejectCount,
                 CVD::ImageRef stripeOrigin)
 {
     const FloatPose floatPose(pose);
-    projectStripe(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results);
-    sampleSeparate(target, backwarp, stripeSize, stripeOrigin, results, outsideCount);
+    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results,
+                         [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
+                             sampleSeparate(target, backwarp, rowSize, rowOrigin, results, outsideCount);
+                         });
     finishStripe(floatPose, backwarp, stripeSize, stripeOrigin, results, normalRejectCount);
 }
 
@@ -468,8 +492,10 @@ void warpStripePacked(const TooN::SIM3<double>& pose, const PackedReadImages& ta
                       int& outsideCount, int& normalRejectCount, CVD::ImageRef stripeOrigin)
 {
     const FloatPose floatPose(pose);
-    projectStripe(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results);
-    samplePacked(target, stripeSize, stripeOrigin, results, outsideCount);
+    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results,
+                         [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
+                             samplePacked(target, rowSize, rowOrigin, results, outsideCount);
+                         });
     finishStripe(floatPose, backwarp, stripeSize, stripeOrigin, results, normalRejectCount);
 }
 
@@ -506,7 +532,7 @@ void warpRgbdToView(const TooN::SIM3<double>& pose, const rgbdWarp::ReadImages& 
                     const CVD::SubImage<rgbdWarp::MaskPair>* sourceMasks, const BasicCamera& camera,
                     CVD::ImageRef origin, CVD::ImageRef size, bool fullOutputs, bool colourOutput,
                     float normalThreshold, bool maskOutside, rgbdWarp::ResultBuffers& results, int& outsideCount,
-                    int& normalRejectCount, ThreadPool* pool, std::uint8_t nParts)
+                    int& normalRejectCount, ThreadPool* pool, std::uint8_t nParts, int threadLimit)
 {
     if (fullOutputs && colourOutput)
         GS_RAISE_INTERNAL_ERROR("View warp cannot give full and colour outputs together", __LINE__);
@@ -515,7 +541,7 @@ void warpRgbdToView(const TooN::SIM3<double>& pose, const rgbdWarp::ReadImages& 
     // A part count of 0 would run no stripe and report a clean warp: one part.
     const bool serial = nParts <= 1 || pool == nullptr || size.x * size.y < 1000 || size.y < 8;
     const int n = serial ? 1 : std::min<int>(nParts, 16);
-    rgbdWarp::runStriped(pool, n, origin, size, outsideCount, normalRejectCount,
+    rgbdWarp::runStriped(pool, n, threadLimit, origin, size, outsideCount, normalRejectCount,
                [&](CVD::ImageRef stripeSize, CVD::ImageRef stripeOrigin, int& outside, int& rejects) {
                    rgbdWarp::warpStripe(pose, target, b, stripeSize, results, outside, rejects, stripeOrigin);
                });
@@ -529,13 +555,13 @@ void warpRgbdToViewPacked(const TooN::SIM3<double>& pose, const rgbdWarp::Packed
                           const CVD::SubImage<rgbdWarp::MaskPair>* sourceMasks, const BasicCamera& camera,
                           CVD::ImageRef size, float normalThreshold, bool maskOutside,
                           rgbdWarp::ResultBuffers& results, int& outsideCount, int& normalRejectCount,
-                          ThreadPool* pool, std::uint8_t nParts)
+                          ThreadPool* pool, std::uint8_t nParts, int threadLimit)
 {
     const rgbdWarp::BackwarpHelpers b = makeHelpers(depth, rays, sourceNormals, targetNormals, sourceMasks, camera,
                                                     true, false, normalThreshold, maskOutside);
     const bool serial = nParts <= 1 || pool == nullptr;
     const int n = serial ? 1 : std::min<int>(nParts, 16);
-    rgbdWarp::runStriped(pool, n, CVD::ImageRef(0, 0), size, outsideCount, normalRejectCount,
+    rgbdWarp::runStriped(pool, n, threadLimit, CVD::ImageRef(0, 0), size, outsideCount, normalRejectCount,
                [&](CVD::ImageRef stripeSize, CVD::ImageRef stripeOrigin, int& outside, int& rejects) {
                    rgbdWarp::warpStripePacked(pose, target, b, stripeSize, results, outside, rejects, stripeOrigin);
                });

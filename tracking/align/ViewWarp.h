@@ -72,15 +72,16 @@ void warpStripePacked(const TooN::SIM3<double>& pose, const PackedReadImages& ta
 
 } // namespace rgbdWarp
 
-// Warps the source region at `origin` of extent `size`. Asking for both full
-// and colour outputs is an internal error. A part count of 0 counts as 1.
+// Warps the source region at `origin` of extent `size`, in nParts stripes on
+// at most threadLimit threads at once when that is positive. Asking for both
+// full and colour outputs is an internal error. A part count of 0 counts as 1.
 void warpRgbdToView(const TooN::SIM3<double>& pose, const rgbdWarp::ReadImages& target,
                     const CVD::SubImage<unsigned short>& depth, const CVD::SubImage<TooN::Vector<2, float>>& rays,
                     const CVD::SubImage<NormalPixel>* sourceNormals, const CVD::SubImage<NormalPixel>* targetNormals,
                     const CVD::SubImage<rgbdWarp::MaskPair>* sourceMasks, const BasicCamera& camera,
                     CVD::ImageRef origin, CVD::ImageRef size, bool fullOutputs, bool colourOutput,
                     float normalThreshold, bool maskOutside, rgbdWarp::ResultBuffers& results, int& outsideCount,
-                    int& normalRejectCount, ThreadPool* pool, std::uint8_t nParts);
+                    int& normalRejectCount, ThreadPool* pool, std::uint8_t nParts, int threadLimit = 0);
 
 // The same from packed texels over the region from (0, 0); always full
 // outputs, never colour.
@@ -92,4 +93,4 @@ void warpRgbdToViewPacked(const TooN::SIM3<double>& pose, const rgbdWarp::Packed
                           const CVD::SubImage<rgbdWarp::MaskPair>* sourceMasks, const BasicCamera& camera,
                           CVD::ImageRef size, float normalThreshold, bool maskOutside,
                           rgbdWarp::ResultBuffers& results, int& outsideCount, int& normalRejectCount,
-                          ThreadPool* pool, std::uint8_t nParts);
+                          ThreadPool* pool, std::uint8_t nParts, int threadLimit = 0);

@@ -63,6 +63,16 @@ void composeInto(TooN::SIM3<double>& pose, const TooN::Vector<7, double>& increm
     orthonormaliseRotation(pose);
 }
 
+// The alignment jobs of one frame run side by side on the pool's workers:
+// each job's bands get an equal share of them, so that the jobs do not hand
+// their bands back and forth between more threads than there are workers.
+// Only where bands run changes, never how the rows are split into them.
+void shareWorkersAmongJobs(AlignmentConfiguration& c, const ThreadPool& pool, std::size_t jobs)
+{
+    const int workers = std::max<int>(1, pool.currentThreadLimit());
+    c.bandThreadLimit = std::max(1, workers / static_cast<int>(std::max<std::size_t>(1, jobs)));
+}
+
 float frameScoreRamp(float score)
 {
     if (!std::isnormal(score))
@@ -235,8 +245,10 @@ void TrackingAligner::attachImage(CVD::Image<unsigned char>* image, const BasicC
 void TrackingAligner::startSingleAlignment(const TooN::SIM3<double>& currentPose, const BasicCameraHelper& camera,
                                            int graphDistance, ThreadPool* pool, CVD::Image<unsigned char>* image)
 {
-    const AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false);
-    const AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, false);
+    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false);
+    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, false);
+    shareWorkersAmongJobs(first, *pool, keyFrames_.size());
+    shareWorkersAmongJobs(second, *pool, keyFrames_.size());
     pool->checkOwnerThread();
     attachImage(image, camera, first.endLevel);
     const TooN::SIM3<double> inverseCurrent = currentPose.inverse();
@@ -264,8 +276,10 @@ void TrackingAligner::startMultiAlignment(const TooN::SIM3<double>& currentPose,
     if (previousFrame == nullptr)
         GS_RAISE_INTERNAL_ERROR("Multi alignment without the previous frame's images",
                                 tracking_aligner_lines::kMultiKeyFrameCount + 2);
-    const AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true);
-    const AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, true);
+    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true);
+    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, true);
+    shareWorkersAmongJobs(first, *pool, keyFrames_.size());
+    shareWorkersAmongJobs(second, *pool, keyFrames_.size());
     pool->checkOwnerThread();
     attachImage(image, camera, first.endLevel);
     Quince& firstKeyFrame = *keyFrames_[0];

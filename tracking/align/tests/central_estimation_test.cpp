@@ -304,6 +304,26 @@ TEST(CentralEstimation, BandsAgreeWithOneBandAndAccumulate)
             EXPECT_NEAR(banded.geometricRhs[i], serial.geometricRhs[i], 1e-5 * (1.0 + std::abs(serial.geometricRhs[i])));
         EXPECT_NEAR(banded.weightSum, serial.weightSum, 1e-9 * serial.weightSum);
     }
+    // The same bands on fewer threads than bands: the same sums, bit for bit.
+    NormalEquationSums eightBands;
+    computeCentralEstimation(level.p, &eightBands.photometricRhs, &eightBands.photometricMatrix,
+                             &eightBands.geometricRhs, &eightBands.geometricMatrix, &eightBands.weightSum, 8, &pool,
+                             level.p.imageSize, CVD::ImageRef(0, 0), false);
+    for (int threads : {1, 2, 3}) {
+        NormalEquationSums limited;
+        computeCentralEstimation(level.p, &limited.photometricRhs, &limited.photometricMatrix, &limited.geometricRhs,
+                                 &limited.geometricMatrix, &limited.weightSum, 8, &pool, level.p.imageSize,
+                                 CVD::ImageRef(0, 0), false, threads);
+        EXPECT_EQ(limited.weightSum, eightBands.weightSum) << threads;
+        for (int i = 0; i < 28; ++i) {
+            EXPECT_EQ(limited.geometricMatrix[i], eightBands.geometricMatrix[i]) << threads << " threads, " << i;
+            EXPECT_EQ(limited.photometricMatrix[i], eightBands.photometricMatrix[i]) << threads << " threads, " << i;
+        }
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(limited.geometricRhs[i], eightBands.geometricRhs[i]) << threads << " threads, " << i;
+            EXPECT_EQ(limited.photometricRhs[i], eightBands.photometricRhs[i]) << threads << " threads, " << i;
+        }
+    }
     // Accumulating a second run doubles everything.
     NormalEquationSums twice = serial;
     computeCentralEstimation(level.p, &twice.photometricRhs, &twice.photometricMatrix, &twice.geometricRhs,
@@ -374,6 +394,75 @@ TEST(CentralEstimation, ParameterCountsSwitchesAndRefusedModes)
                                                     CVD::ImageRef(0, 0)),
                      GSInternalException)
             << mode;
+    }
+}
+
+// Each image row is built and summed before the next one is built. The sums
+// must be those of building a band's rows first and summing them after, bit
+// for bit (the band-wise sum of the kept rows is that two-pass form), for
+// every parameter count, for bands that start inside the image, and with the
+// rows built in a scratch row instead of the caller's buffer.
+TEST(CentralEstimation, RowByRowSumsEqualTheTwoPassSumsBitForBit)
+{
+    struct Case {
+        int parameterCount;
+        int jacobianMode;
+        CVD::ImageRef bandOrigin, bandSize;
+    };
+    const Case cases[] = {{7, 0, {0, 0}, {40, 30}}, {6, 0, {0, 7}, {40, 11}}, {3, 0, {0, 29}, {40, 1}},
+                          {6, 4, {0, 3}, {40, 20}}, {7, 4, {0, 0}, {40, 30}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.parameterCount << " parameters, mode " << c.jacobianMode << ", rows "
+                                        << c.bandOrigin.y << " + " << c.bandSize.y);
+        Level level(CVD::ImageRef(40, 30));
+        randomise(level, 11);
+        TooN::SIM3<double> pose = TooN::SIM3<double>::exp(TooN::makeVector(5.0, -3.0, 8.0, 0.02, -0.01, 0.03, 0.0));
+        level.p.pose = &pose;
+        level.p.parameterCount = c.parameterCount;
+        level.p.jacobianMode = c.jacobianMode;
+        level.p.edgeMode = 1;
+        level.p.huberThreshold = 40;
+        std::vector<float> copy(level.rows.size(), 7.0f);
+        level.p.rowCopy = copy.data();
+        NormalEquationSums kept;
+        computeCentralEstimationStripe(level.p, kept, level.p.imageSize, c.bandSize, c.bandOrigin);
+
+        const int stride = (c.parameterCount == 3 ? 4 : 8) * 40;
+        const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(c.bandOrigin.y) * stride;
+        const CVD::SubImage<Flags> bandFlags = level.flags.sub_image(c.bandOrigin, c.bandSize);
+        NormalEquationSums twoPass;
+        accumulateNormalEquations(copy.data() + first, stride, bandFlags, 1, 1, twoPass.photometricRhs,
+                                  twoPass.photometricMatrix, c.parameterCount);
+        accumulateNormalEquations(level.rows.data() + first, stride, bandFlags, 1, 1, twoPass.geometricRhs,
+                                  twoPass.geometricMatrix, c.parameterCount);
+        EXPECT_GT(kept.geometricMatrix[0], 0.0);
+        EXPECT_GT(kept.photometricMatrix[0], 0.0);
+        for (int i = 0; i < 28; ++i) {
+            EXPECT_EQ(kept.photometricMatrix[i], twoPass.photometricMatrix[i]) << i;
+            EXPECT_EQ(kept.geometricMatrix[i], twoPass.geometricMatrix[i]) << i;
+        }
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(kept.photometricRhs[i], twoPass.photometricRhs[i]) << i;
+            EXPECT_EQ(kept.geometricRhs[i], twoPass.geometricRhs[i]) << i;
+        }
+
+        // Rows not kept: the same sums and weight sum, and the copy of the
+        // photometric rows is still made.
+        std::vector<float> copyWithoutBuffer(level.rows.size(), 7.0f);
+        level.p.rowCopy = copyWithoutBuffer.data();
+        level.p.rowBuffer = nullptr;
+        NormalEquationSums scratch;
+        computeCentralEstimationStripe(level.p, scratch, level.p.imageSize, c.bandSize, c.bandOrigin);
+        EXPECT_EQ(scratch.weightSum, kept.weightSum);
+        for (int i = 0; i < 28; ++i) {
+            EXPECT_EQ(scratch.photometricMatrix[i], kept.photometricMatrix[i]) << i;
+            EXPECT_EQ(scratch.geometricMatrix[i], kept.geometricMatrix[i]) << i;
+        }
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(scratch.photometricRhs[i], kept.photometricRhs[i]) << i;
+            EXPECT_EQ(scratch.geometricRhs[i], kept.geometricRhs[i]) << i;
+        }
+        EXPECT_EQ(copyWithoutBuffer, copy);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "core/GSException.h"
 #include "core/PerThreadStackBufferAllocator.h"
@@ -298,15 +299,17 @@ TEST(ViewWarp, StripesEqualTheSerialWarp)
         CVD::copyImage<unsigned short>(serial.depth, serialDepth);
     }
     ASSERT_GT(serialOutside, 0);
-    for (int parts : {0, 3, 16, 40}) {
+    // Stripes on fewer threads than stripes run in turn on the threads there are.
+    const std::pair<int, int> partsAndThreads[] = {{0, 0}, {3, 0}, {16, 0}, {40, 0}, {16, 1}, {16, 3}};
+    for (const auto& [parts, threads] : partsAndThreads) {
         PerThreadStackBufferAllocator otherAllocator;
         rgbdWarp::ResultBuffers striped(&otherAllocator, s.size, false, false);
         int outside = -1;
         warpRgbdToView(kMotion, s.readImages(), s.depth, s.rays, nullptr, nullptr, nullptr, s.camera,
                        CVD::ImageRef(0, 0), s.size, true, false, -1.0f, false, striped, outside, rejects, &pool,
-                       static_cast<std::uint8_t>(parts));
+                       static_cast<std::uint8_t>(parts), threads);
         // Part count 0 used to compute nothing and report a clean warp.
-        EXPECT_EQ(outside, serialOutside) << parts;
+        EXPECT_EQ(outside, serialOutside) << parts << " parts on " << threads << " threads";
         expectSameImages<MaskPair>(striped.masks, serialMasks, "masks");
         expectSameImages<unsigned short>(striped.depth, serialDepth, "depth");
     }

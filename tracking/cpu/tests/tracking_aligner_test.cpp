@@ -82,6 +82,39 @@ TEST_F(AlignerOnRoom, RealJobsAlignAFrameAgainstTwoKeyFrames)
     EXPECT_EQ(again.bestKeyFrame, summary.bestKeyFrame);
 }
 
+// The two jobs share the pool's workers for their bands; the bands are still
+// those of a job with every thread of its nested pool to itself, so the poses
+// and systems are the same bit for bit.
+TEST_F(AlignerOnRoom, JobsSharingTheWorkersGiveTheResultsOfJobsAlone)
+{
+    alignFrame2();
+    ThreadPool nestedSizedPool(16);  // as many threads as a worker's nested pool
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const AlignmentConfiguration alone = trackingConfiguration(*room->helper, 1, i == 1, false);
+        ASSERT_EQ(alone.bandThreadLimit, 0);
+        const ReferencePyramidSet frame = currentFrameTarget(room->prepared[2]->pyramids, *room->helper, *room->sensor);
+        AlignmentResult result;
+        rgbdAlign::SingleAlignmentFunctional(keyFrames[i]->alignmentReference(), frame,
+                                             keyFrames[i]->mPose * room->pose(1).inverse(), alone, &room->allocator,
+                                             &result, &nestedSizedPool)
+            .run();
+        const AlignmentResult& shared = aligner.alignment(i).result;
+        ASSERT_FALSE(result.statistics.failed);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(shared.pose.get_rotation().get_matrix()(r, c), result.pose.get_rotation().get_matrix()(r, c));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(shared.pose.get_translation()[k], result.pose.get_translation()[k]) << k;
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(shared.vectorA[k], result.vectorA[k]) << k;
+        for (int k = 0; k < 28; ++k)
+            EXPECT_EQ(shared.system.geometricMatrix[k], result.system.geometricMatrix[k]) << k;
+        EXPECT_EQ(shared.statistics.cutoff, result.statistics.cutoff);
+        EXPECT_EQ(shared.statistics.usedFraction, result.statistics.usedFraction);
+    }
+}
+
 TEST_F(AlignerOnRoom, DecisionsFromFilledResultRecords)
 {
     alignFrame2();
