@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/GSException.h"
 #include "core/InternalError.h"
+#include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/kernels/FramePyramids.h"
 #include "imaging/pyramids/PyramidResources.h"
@@ -99,17 +101,42 @@ float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prep
     return invalidFraction;
 }
 
+// What rederiveKeyFrameImages needs besides the depth: the cameras, the
+// sensor and a grey image of the depth's size (a scan file may hold no colour).
+bool keyFrameImagesDerivable(const Quince& keyFrame)
+{
+    const CVD::ImageRef size = keyFrame.mDepth.size();
+    return keyFrame.mSensorProperties && keyFrame.mSourceCameraHelper && keyFrame.mCamera &&
+           keyFrame.mSourceCamera && (keyFrame.mColor.size() == size || keyFrame.mIntensityPyramid[1].size() == size);
+}
+
 int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
 {
     int derived = 0;
+    int notDerivable = 0;
     for (Quince* keyFrame : scene.mQuinces) {
         // Key frames made from observations alone have no depth to derive from.
         if (keyFrameKeepsPackedPyramids(*keyFrame) || !hasPixels(keyFrame->mDepth.size()))
             continue;
+        if (!keyFrameImagesDerivable(*keyFrame)) {
+            ++notDerivable;
+            continue;
+        }
         // Without the depth analysis: the depth stays as it was read.
-        rederiveKeyFrameImages(*keyFrame, work, false, 1.0f);
+        try {
+            rederiveKeyFrameImages(*keyFrame, work, false, 1.0f);
+        } catch (const GSInternalException& e) {
+            // One key frame the derivation refuses keeps the run going without its dense term.
+            Tlog::line().markError() << "Key frame " << scene.indexOfQuince(keyFrame)
+                                     << ": its images cannot be derived: " << e.what() << std::endl;
+            ++notDerivable;
+            continue;
+        }
         ++derived;
     }
+    if (notDerivable > 0)
+        Tlog::line() << notDerivable << " key frames without pyramids lack the colour, cameras or sensor to derive"
+                     << " them: they take no dense alignment" << std::endl;
     return derived;
 }
 
