@@ -7,22 +7,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "imaging/kernels/ColourRegistration.h"
 #include "testsupport/synthetic/TrajectoryError.h"
 #include "tracking/engine/LiveTrackingRig.h"
 
 namespace tracksequence {
 namespace {
-
-CVD::Image<CVD::Rgb<unsigned char>> onGrid(const CVD::Image<CVD::Rgb<unsigned char>>& colour, CVD::ImageRef size)
-{
-    if (colour.size() == size)
-        return colour;
-    CVD::Image<CVD::Rgb<unsigned char>> out(size);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x)
-            out[CVD::ImageRef(x, y)] = colour[CVD::ImageRef(x * colour.size().x / size.x, y * colour.size().y / size.y)];
-    return out;
-}
 
 CVD::Image<unsigned short> inMillimetres(const CVD::Image<unsigned short>& depth, double unitsPerMetre)
 {
@@ -34,6 +24,24 @@ CVD::Image<unsigned short> inMillimetres(const CVD::Image<unsigned short>& depth
             out[CVD::ImageRef(x, y)] = mm > 0.0 && mm < 65535.0 ? static_cast<unsigned short>(mm) : 0;
         }
     return out;
+}
+
+// The colour camera's model as the registration table sees it: a pinhole
+// camera shifted from the depth camera. Says so when the sequence's cameras
+// are more than that.
+RegistrationLUT colourRegistrationOf(const playback::RgbdSequenceFolder& sequence)
+{
+    const auto distorted = [](const CameraIntrinsics& k) {
+        return std::abs(k.k1) + std::abs(k.k2) + std::abs(k.k3) + std::abs(k.p1) + std::abs(k.p2) >
+               CameraIntrinsics::kPresenceThreshold;
+    };
+    const double turn = TooN::norm(sequence.depthToColour.get_rotation().ln());
+    if (turn > 1e-6 || distorted(sequence.depth.intrinsics) || distorted(sequence.colour.intrinsics))
+        std::fprintf(stderr, "note: the colour registration ignores lens distortion and the %s degree turn "
+                             "between the cameras\n",
+                     NumberText::fixed(turn * 180.0 / 3.14159265358979323846, 3).c_str());
+    return registrationTableOf(sequence.depth.intrinsics, sequence.depth.size, sequence.colour.intrinsics,
+                               sequence.colour.size, 1000.0 * sequence.depthToColour.get_translation());
 }
 
 double quantile(std::vector<double> values, double q)
@@ -53,14 +61,16 @@ std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequ
                                             afterLastFrame)
 {
     engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, threads);
+    const RegistrationLUT colourRegistration = colourRegistrationOf(sequence);
     std::vector<FrameOutcome> outcomes;
     const std::vector<playback::FramePair> pairs = sequence.pairs();
     for (const playback::FramePair& pair : pairs) {
         // Loading and converting the frame is not part of the step's time.
         const CVD::Image<unsigned short> depth =
             inMillimetres(sequence.loadDepth(pair.depthIndex), sequence.depthUnitsPerMetre);
-        ProcessedRGBDImage frame =
-            engine::processedFrame(onGrid(sequence.loadColour(pair.colourIndex), depth.size()), depth);
+        CVD::Image<CVD::Rgb<unsigned char>> colour(depth.size());
+        CVD::registerColourByTable(depth, sequence.loadColour(pair.colourIndex), colourRegistration, colour);
+        ProcessedRGBDImage frame = engine::processedFrame(colour, depth);
         const auto modeBefore = rig.engine().trackingMode();
         const int keyFramesBefore = rig.engine().numQuinces();
         const auto start = std::chrono::steady_clock::now();

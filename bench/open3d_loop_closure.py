@@ -20,7 +20,9 @@ that Open3D builds on the same key frames.
    global_optimization (Levenberg-Marquardt, loop edges uncertain). The
    peer gets the frames as Open3D's pipeline wants them: colour registered
    onto the depth grid through the cameras of intrinsics.txt (track-sequence
-   hands the tracker the colour only rescaled onto the depth grid).
+   registers the tracker's colour onto the depth grid too, with the
+   program's registration table, but keeps the depth outside the colour
+   camera's view).
 4. Scores the three sets of key-frame poses against groundtruth.txt the same
    way: ATE, the RMS of the camera-centre differences after the closed-form
    rigid fit (no scale) of the estimate onto the ground truth, millimetres.

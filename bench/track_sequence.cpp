@@ -5,9 +5,11 @@
 // writes the estimated trajectory in the form of groundtruth.txt ("timestamp
 // tx ty tz qx qy qz qw", camera to world, metres) to OUT.txt, and the tracking
 // status per frame ("timestamp status mode", status 0 lost or searching, 1
-// good, 2 degraded) to OUT.txt with ".status" appended. Frames whose colour
-// differs in size from the depth are resampled onto the depth grid (nearest
-// pixel, registration not corrected). The summary of the run (losses,
+// good, 2 degraded) to OUT.txt with ".status" appended. The colour is
+// registered onto the depth grid with the program's registration table (the
+// cameras and depth-to-colour shift of intrinsics.txt); depth outside the
+// colour camera's view keeps no colour (no intensity for the tracker).
+// The summary of the run (losses,
 // degraded frames, relocalisations, key frames, trajectory error when the
 // folder has ground truth, the step's wall time) goes to standard output,
 // followed by the key-frame count and the process's peak memory.

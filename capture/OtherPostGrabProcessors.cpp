@@ -262,10 +262,8 @@ void IntelR200PostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, cam
     RigidTransform rigid;
     HVCalibration::relativeTransform(calibration.transforms, 5, 2, rigid);
     const TooN::Vector<3, double> t = Aff3<double>::fromRigidTransform(rigid).translation;
-    if (mRegistrationLut.mTable.empty() || !mRegistrationLut.matches(depthCamera, colourCamera, t, 16384)) {
-        mRegistrationLut.rebuild(depthCamera, colourCamera, t, 16384);
+    if (mRegistrationLut.prepare(depthCamera, colourCamera, t, 16384))
         ++mTableBuilds;
-    }
     filterDepthForSensor(depth, mDepthFilterPyramids, scratch, parts, pool);
 
     CVD::ManagedImage<unsigned short> registered(outputSize, scratch);

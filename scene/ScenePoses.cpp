@@ -6,9 +6,8 @@
 #include <memory>
 #include <string>
 
-#include <TooN/Cholesky.h>
-
 #include "core/InternalError.h"
+#include "scene/EnvelopeLdlt.h"
 #include "scene/PoseSupport.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
@@ -60,14 +59,17 @@ bool Scene::applyPoseGraphStep(double damping, bool withoutDamping, const double
             normalMatrix(i, i) += damping;
     const double scale = rotationScale != nullptr ? *rotationScale : 1.0;
 
-    // The decomposition stops at the first zero pivot; its back-substitution
-    // would then divide by zero, so such a system moves nothing.
-    TooN::Cholesky<TooN::Dynamic, double> decomposition(normalMatrix);
-    if (decomposition.rank() < n) {
+    // TooN::Cholesky's L D L^T decomposition and step, computed only where
+    // the sparse pose graph makes them nonzero (the same numbers, far
+    // faster). The decomposition stops at the first zero pivot; its
+    // back-substitution would then divide by zero, so such a system moves
+    // nothing.
+    const SymmetricSolve solve = solveSymmetricByEnvelope(normalMatrix, rightHandSide);
+    if (solve.rank < n) {
         GS_WRITE_ERROR_REPORT("Pose step: normal equations singular after damping", 770);
         return false;
     }
-    const TooN::Vector<TooN::Dynamic, double> x = decomposition.backsub(rightHandSide);
+    const TooN::Vector<TooN::Dynamic, double>& x = solve.x;
     if (!allFinite(x) || scale == 0.0 || !std::isfinite(scale)) {
         GS_WRITE_ERROR_REPORT("Pose step: step not finite", 775);
         return false;

@@ -232,6 +232,15 @@ void RegistrationLUT::rebuild(const cameraDrivers::CalibrationParameters& d,
         mTable[std::size_t(z)] = {float(mNumeratorX / z + mOffsetX), float(mNumeratorY / z + mOffsetY)};
 }
 
+bool RegistrationLUT::prepare(const cameraDrivers::CalibrationParameters& d,
+                              const cameraDrivers::CalibrationParameters& c, const TooN::Vector<3, double>& t, int n)
+{
+    if (!mTable.empty() && matches(d, c, t, n))
+        return false;
+    rebuild(d, c, t, n);
+    return true;
+}
+
 bool RegistrationLUT::matches(const cameraDrivers::CalibrationParameters& d,
                               const cameraDrivers::CalibrationParameters& c, const TooN::Vector<3, double>& t,
                               int n) const
@@ -380,34 +389,16 @@ void registerDepthByTable(const SubImage<unsigned short>& depth, SubImage<unsign
 
     out.zero();
     Aabb2dInt box;
-    const bool corrected = lut.mCorrectionMap.size().x > 0 && lut.mCorrectionMap.size().y > 0;
     const ImageRef size = depth.size();
     const ImageRef outSize = out.size();
     for (int i = 0; i < size.y; ++i) {
         const unsigned short* d = depth.data() + std::ptrdiff_t(i) * depth.stride();
         for (int j = 0; j < size.x; ++j) {
             const int t = std::min<int>(d[j], lut.mSize - 1);
-            if (t <= 0)
+            ImageRef target;
+            if (t <= 0 || !lut.targetPixel(offset.x + j, offset.y + i, t, outSize, target))
                 continue;
-            float X = float(offset.x + j) * lut.mScaleX + lut.mTable[std::size_t(t)].first;
-            float Y = float(offset.y + i) * lut.mScaleY + lut.mTable[std::size_t(t)].second;
-            if (!(X > 0.0f) || !(Y > 0.0f) || !(X + 0.5f < float(outSize.x)) || !(Y + 0.5f < float(outSize.y)))
-                continue;
-            int u = int(X + 0.5f);
-            int v = int(Y + 0.5f);
-            if (corrected) {
-                if (u >= lut.mCorrectionMap.size().x || v >= lut.mCorrectionMap.size().y)
-                    continue;
-                const RayMapPixel& shift = lut.mCorrectionMap[ImageRef(u, v)];
-                X += shift[0];
-                Y += shift[1];
-                if (!(X + 0.5f >= 0.0f) || !(Y + 0.5f >= 0.0f) || !(X + 0.5f < float(outSize.x)) ||
-                    !(Y + 0.5f < float(outSize.y)))
-                    continue;
-                u = int(X + 0.5f);
-                v = int(Y + 0.5f);
-            }
-            writeNearer(out, u, v, float(t) + lut.mDepthOffset + 0.5f, box);
+            writeNearer(out, target.x, target.y, float(t) + lut.mDepthOffset + 0.5f, box);
         }
     }
     if (bounds != nullptr)

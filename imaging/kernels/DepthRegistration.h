@@ -79,6 +79,38 @@ struct RegistrationLUT {
     // Whether setParameters would store exactly the values stored now (NaN: no).
     bool matches(const cameraDrivers::CalibrationParameters& depth, const cameraDrivers::CalibrationParameters& colour,
                  const TooN::Vector<3, double>& t, int n) const;
+    // Rebuilds the table unless it is built and matches; true when it rebuilt.
+    bool prepare(const cameraDrivers::CalibrationParameters& depth, const cameraDrivers::CalibrationParameters& colour,
+                 const TooN::Vector<3, double>& t, int n);
+
+    // Where depth pixel (x, y) holding table depth t (0 < t < mSize) lands in
+    // a colour image of `size`: the nearest pixel to (x sx + dx[t], y sy +
+    // dy[t]), moved by the correction map when that has pixels; false when it
+    // falls outside. Depth scattered onto the colour grid and colour gathered
+    // onto the depth grid both go through here, so the two agree.
+    bool targetPixel(int x, int y, int t, CVD::ImageRef size, CVD::ImageRef& pixel) const
+    {
+        float X = float(x) * mScaleX + mTable[std::size_t(t)].first;
+        float Y = float(y) * mScaleY + mTable[std::size_t(t)].second;
+        if (!(X > 0.0f) || !(Y > 0.0f) || !(X + 0.5f < float(size.x)) || !(Y + 0.5f < float(size.y)))
+            return false;
+        int u = int(X + 0.5f);
+        int v = int(Y + 0.5f);
+        if (mCorrectionMap.size().x > 0 && mCorrectionMap.size().y > 0) {
+            if (u >= mCorrectionMap.size().x || v >= mCorrectionMap.size().y)
+                return false;
+            const RayMapPixel& shift = mCorrectionMap[CVD::ImageRef(u, v)];
+            X += shift[0];
+            Y += shift[1];
+            if (!(X + 0.5f >= 0.0f) || !(Y + 0.5f >= 0.0f) || !(X + 0.5f < float(size.x)) ||
+                !(Y + 0.5f < float(size.y)))
+                return false;
+            u = int(X + 0.5f);
+            v = int(Y + 0.5f);
+        }
+        pixel = CVD::ImageRef(u, v);
+        return true;
+    }
 };
 
 namespace CVD {

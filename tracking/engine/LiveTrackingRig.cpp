@@ -4,6 +4,7 @@
 #include "core/ThreadPool.h"
 #include "core/globals/GSGlobals.h"
 #include "gl/GpuCapabilities.h"
+#include "imaging/ColourConversions.h"
 #include "imaging/FormatConversions.h"
 #include "platform/HeapSettings.h"
 #include "sensors/CameraFactory.h"
@@ -12,6 +13,10 @@
 #include "tracking/engine/SceneEngineAdapter.h"
 
 namespace engine {
+
+namespace {
+constexpr unsigned short kNoIntensityGrey = 0xFFFF;
+} // namespace
 
 ProcessedRGBDImage processedFrame(const CVD::Image<CVD::Rgb<unsigned char>>& colour,
                                   const CVD::Image<unsigned short>& depth)
@@ -30,7 +35,10 @@ ProcessedRGBDImage processedFrame(const CVD::Image<CVD::Rgb<unsigned char>>& col
             const CVD::ImageRef at(x, y);
             const CVD::Rgb<unsigned char> c = colour[at];
             rgbd->mColor[at] = c;
-            rgbd->mGrey[at] = static_cast<unsigned short>(CVD::greyOf(c.red, c.green, c.blue));
+            // The key colour marks a pixel without colour; its grey is the
+            // engine's "no intensity", as the capture's conversion makes it.
+            rgbd->mGrey[at] = c == CVD::kNoColourKey ? kNoIntensityGrey
+                                                     : static_cast<unsigned short>(CVD::greyOf(c.red, c.green, c.blue));
             rgbd->mDepth[at] = depth[at];
             (*frame.mDepth)[at] = depth[at];
         }

@@ -21,7 +21,8 @@ class ThreadPool;
 namespace engine {
 
 // A processed frame from a colour and a depth image of one size (depth in
-// millimetres, 0 = none), as the capture pipeline hands it on.
+// millimetres, 0 = none), as the capture pipeline hands it on; colour
+// pixels of the no-colour key (kNoColourKey) have no intensity.
 ProcessedRGBDImage processedFrame(const CVD::Image<CVD::Rgb<unsigned char>>& colour,
                                   const CVD::Image<unsigned short>& depth);
 

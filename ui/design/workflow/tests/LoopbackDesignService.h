@@ -68,7 +68,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             chunk = self.rfile.read(min(65536, length - len(body)))
             if not chunk: break
             body += chunk
-            if slow: time.sleep(0.02)
+            # The first half is read slowly, the rest at once: the upload
+            # outlasts the stall limit while always moving, and the bytes the
+            # sockets' buffers hold at the end drain quickly even on a busy
+            # machine.
+            if slow and len(body) < length // 2: time.sleep(0.04)
         self.record(body if len(body) < 4096 else body[:4096])
         if self.path == '/swapped/api/v1/auth':
             self.answer(200, json.dumps({'BearerToken': 't'}).encode())

@@ -162,8 +162,7 @@ TEST_F(LoopbackService, UploadSendsOnePartAndStopsOnlyOnAStall)
     EXPECT_EQ(api->progress(), 0.0f);
 
     // A slow reader keeps the upload alive past the stall limit ...
-    // (about 5 s against a 3 s limit; what the peer's buffers hold at the end
-    // drains well within the limit).
+    // (about 5 s against a 3 s limit).
     api->setTimeouts(20000, 3000);
     std::ofstream(file, std::ios::binary) << std::string(16 * 1024 * 1024, 'x');
     ASSERT_TRUE(api->uploadHVFileToAssemble(QString::fromStdString(file), 9));
