@@ -1,10 +1,15 @@
 #include "tracking/engine/KeyFrameRederivation.h"
 
+#include <algorithm>
+
+#include "core/GSException.h"
 #include "core/InternalError.h"
+#include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/kernels/FramePyramids.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "scene/Quince.h"
+#include "scene/Scene.h"
 #include "scene/TrackingHooks.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
@@ -17,6 +22,12 @@ constexpr int kMissingInputsLine = 41;
 constexpr int kNoGreyLine = 55;
 
 bool hasPixels(CVD::ImageRef size) { return size.x > 0 && size.y > 0; }
+
+bool keyFrameKeepsPackedPyramids(const Quince& keyFrame)
+{
+    return std::any_of(keyFrame.mPackedDgm.begin(), keyFrame.mPackedDgm.end(),
+                       [](const auto& level) { return hasPixels(level.size()); });
+}
 
 // The grey pyramid from the key frame's colour, or from its stored level-1
 // intensity when it keeps no colour of the depth's size.
@@ -88,6 +99,45 @@ float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prep
     keyFrame.buildDerivedImages(in, keyFrame.mPose, keyFrame.mCamera, keyFrame.mSourceCameraHelper,
                                 keyFrame.mSourceCamera, score, *allocator, keyFrame.mSensorProperties, pool);
     return invalidFraction;
+}
+
+// What rederiveKeyFrameImages needs besides the depth: the cameras, the
+// sensor and a grey image of the depth's size (a scan file may hold no colour).
+bool keyFrameImagesDerivable(const Quince& keyFrame)
+{
+    const CVD::ImageRef size = keyFrame.mDepth.size();
+    return keyFrame.mSensorProperties && keyFrame.mSourceCameraHelper && keyFrame.mCamera &&
+           keyFrame.mSourceCamera && (keyFrame.mColor.size() == size || keyFrame.mIntensityPyramid[1].size() == size);
+}
+
+int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
+{
+    int derived = 0;
+    int notDerivable = 0;
+    for (Quince* keyFrame : scene.mQuinces) {
+        // Key frames made from observations alone have no depth to derive from.
+        if (keyFrameKeepsPackedPyramids(*keyFrame) || !hasPixels(keyFrame->mDepth.size()))
+            continue;
+        if (!keyFrameImagesDerivable(*keyFrame)) {
+            ++notDerivable;
+            continue;
+        }
+        // Without the depth analysis: the depth stays as it was read.
+        try {
+            rederiveKeyFrameImages(*keyFrame, work, false, 1.0f);
+        } catch (const GSInternalException& e) {
+            // One key frame the derivation refuses keeps the run going without its dense term.
+            Tlog::line().markError() << "Key frame " << scene.indexOfQuince(keyFrame)
+                                     << ": its images cannot be derived: " << e.what() << std::endl;
+            ++notDerivable;
+            continue;
+        }
+        ++derived;
+    }
+    if (notDerivable > 0)
+        Tlog::line() << notDerivable << " key frames without pyramids lack the colour, cameras or sensor to derive"
+                     << " them: they take no dense alignment" << std::endl;
+    return derived;
 }
 
 void installKeyFrameRederivation() { scene_hooks::setRederiveKeyFrameImages(&rederiveKeyFrameImages); }

@@ -7,6 +7,7 @@
 
 class PyramidResources;
 class Quince;
+class Scene;
 
 namespace engine {
 
@@ -17,6 +18,14 @@ namespace engine {
 // than maxInvalidFraction of the depth is missing; returns the analysis's
 // share of missing depth then, else 0. Runs on the calling thread.
 float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool preprocess, float maxInvalidFraction);
+
+// Key frames of a scan read from its file keep only their working depth (and
+// colour): no pyramid levels and no packed pyramids, which the dense
+// alignment of the scene optimisation works on. Derives the images of every
+// key frame that keeps depth but no packed pyramid, its depth left as it is
+// (one without colour, cameras or sensor is logged and passed over);
+// returns how many were derived.
+int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work);
 
 // Installs rederiveKeyFrameImages as the key frame's re-derivation.
 void installKeyFrameRederivation();

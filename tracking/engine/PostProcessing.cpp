@@ -5,6 +5,7 @@
 // progress and a cancel flag read between steps.
 
 #include "tracking/engine/PostProcessing.h"
+#include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/PointRefinement.h"
 
 #include <algorithm>
@@ -504,7 +505,11 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     report(progress, 0.0f);
 
     // Pose stage: the coarse solve over a connected graph that also links
-    // every pair of overlapping key frames (the loops of the scan).
+    // every pair of overlapping key frames (the loops of the scan). Key
+    // frames read from a scan file get their pyramids first: without them
+    // they would neither be linked nor take a dense term.
+    if (const int derived = engine::rederiveKeyFramesWithoutPyramids(scene, pyramids))
+        Tlog::line() << "Post-processing: derived the images of " << derived << " key frames" << std::endl;
     resetAndConnect(scene, cameraHelperCache);
     linkAllOverlappingKeyFrames(scene);
     const int fixedBelow = request.fixedBase ? scene.mAppendStartIndex : 0;

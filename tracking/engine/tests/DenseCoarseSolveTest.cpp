@@ -204,6 +204,18 @@ private:
 
 constexpr int kStudioFrames = 90;
 
+// 0.5 mm and 0.05 degrees more drift per key frame, in seeded directions.
+void addStudioKeyFrameDrift(TrackedStudio& studio)
+{
+    std::mt19937 random(5);
+    TooN::SIM3<double> drift;
+    for (std::size_t k = 1; k < studio.keyFrames(); ++k) {
+        drift = dense_test_scenes::movedPose(TooN::SIM3<double>(), 0.5, 0.05 * kDegree, random) * drift;
+        Quince& q = *studio.scene().mQuinces[k];
+        setPose(q, q.mPose * drift);
+    }
+}
+
 TEST(DenseCoarseSolve, KeepsTheTrackedKeyFramesOfTheStudiosClosedPathOnTheirTruePoses)
 {
     TrackedStudio studio(kStudioFrames);
@@ -227,13 +239,7 @@ TEST(DenseCoarseSolve, TakesDriftOutOfTheStudiosClosedPathAndItsPlyExport)
 {
     TrackedStudio studio(kStudioFrames);
     ASSERT_GE(studio.keyFrames(), 3u);
-    std::mt19937 random(5);
-    TooN::SIM3<double> drift;
-    for (std::size_t k = 1; k < studio.keyFrames(); ++k) {
-        drift = dense_test_scenes::movedPose(TooN::SIM3<double>(), 0.5, 0.05 * kDegree, random) * drift;
-        Quince& q = *studio.scene().mQuinces[k];
-        setPose(q, q.mPose * drift);
-    }
+    addStudioKeyFrameDrift(studio);
     testsupport::TempDir dir;
     const std::size_t last = studio.keyFrames() - 1;
     const double endBefore = studio.keyFrameError(last).millimetres;
@@ -253,6 +259,30 @@ TEST(DenseCoarseSolve, TakesDriftOutOfTheStudiosClosedPathAndItsPlyExport)
     EXPECT_LE(endAfter, 0.25 * endBefore);
     EXPECT_LE(cloudAfter - cloudTruth, 0.5 * (cloudBefore - cloudTruth));
     EXPECT_LE(cloudAfter, cloudTruth + 1.0);
+}
+
+// The drifted path with its key frames as a scan read from its file keeps
+// them: only the working depth and colour, no pyramid. The driver derives
+// their images before the coarse solve, so the dense terms take the drift out
+// as they do for a live scan's key frames.
+TEST(DenseCoarseSolve, TakesDriftOutOfKeyFramesReadWithoutTheirPyramids)
+{
+    TrackedStudio studio(kStudioFrames);
+    ASSERT_GE(studio.keyFrames(), 3u);
+    addStudioKeyFrameDrift(studio);
+    for (Quince* q : studio.scene().mQuinces) {
+        q->releaseAllPyramidLevels();
+        q->releasePackedPyramids();
+        q->releaseNormalPyramid();
+    }
+    const std::size_t last = studio.keyFrames() - 1;
+    const double endBefore = studio.keyFrameError(last).millimetres;
+
+    ASSERT_TRUE(studio.engine().postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
+    const double endAfter = studio.keyFrameError(last).millimetres;
+    std::cout << "studio with drift, key frames read without pyramids: end-to-end " << endBefore << " mm -> "
+              << endAfter << " mm" << std::endl;
+    EXPECT_LE(endAfter, 0.25 * endBefore);
 }
 
 } // namespace

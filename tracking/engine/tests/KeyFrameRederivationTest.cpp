@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/GSException.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "scene/Quince.h"
@@ -77,6 +80,26 @@ TEST_F(KeyFrameRederivation, MissingInputsAreInternalErrors)
         << "neither colour nor intensity of the depth's size";
     q.mSensorProperties.reset();
     EXPECT_THROW(engine::rederiveKeyFrameImages(q, work_, false, 0.955f), GSInternalException);
+}
+
+// A scan read from its file: the key frame keeps its depth, no pyramid. It is
+// derived once, its depth left as read; a key frame with packed pyramids or
+// without depth (made from observations alone) is passed over.
+TEST_F(KeyFrameRederivation, DerivesTheKeyFramesOfAScanReadWithoutPyramids)
+{
+    Quince& q = keyFrame();
+    ASSERT_EQ(q.mPackedDgm[2].size().x, 0);
+    const std::vector<unsigned short> depthAsRead(q.mDepth.data(),
+                                                  q.mDepth.data() + q.mDepth.size().x * q.mDepth.size().y);
+    EXPECT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene_, work_), 1);
+    EXPECT_GT(q.mPackedDgm[2].size().x, 0);
+    ASSERT_EQ(std::size_t(q.mDepth.size().x * q.mDepth.size().y), depthAsRead.size());
+    EXPECT_TRUE(std::equal(depthAsRead.begin(), depthAsRead.end(), q.mDepth.data()));
+
+    EXPECT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene_, work_), 0);
+    q.releasePackedPyramids();
+    q.mDepth = CVD::Image<unsigned short>();
+    EXPECT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene_, work_), 0);
 }
 
 } // namespace
