@@ -16,28 +16,12 @@
 #include <boost/make_shared.hpp>
 
 #include "render/SceneRenderer.h"
+#include "render/tests/ReadBackOnlyRenderer.h"
 #include "ui/sceneview/HvSceneViewItem.h"
 
 namespace {
 
 std::atomic<long> heapAllocations{0};
-
-// A renderer without GL: only its view state and read-back images.
-class PatchBenchRenderer : public SceneRenderer
-{
-public:
-    void initGL(CVD::ImageRef size) override { storeViewSize(size); }
-    bool isInitialised() const override { return true; }
-    void releaseGL() override {}
-    void drawFusedCframe(SceneDrawSource&, const CVD::Image<CVD::Rgb<unsigned char>>&, BasicCameraHelper&,
-                         const TooN::SIM3<double>&, unsigned int, const SceneRenderTarget&) override
-    {
-    }
-    void renderToAttachments(SceneDrawSource&, const SceneRenderTarget&, const SceneRenderSettings&) override {}
-    void resize(CVD::ImageRef) override {}
-    void readBackDepth(unsigned int) override {}
-    void readBackColor(unsigned int) override {}
-};
 
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kDepthSide = 16, kColorSide = 128;
@@ -55,9 +39,9 @@ void ensurePatchBenchApplication()
     }
 }
 
-boost::shared_ptr<PatchBenchRenderer> makeFilledRenderer()
+boost::shared_ptr<rendertest::ReadBackOnlyRenderer> makeFilledRenderer()
 {
-    auto renderer = boost::make_shared<PatchBenchRenderer>();
+    auto renderer = boost::make_shared<rendertest::ReadBackOnlyRenderer>();
     renderer->setViewSize(CVD::ImageRef(kWidth, kHeight));
     renderer->setFieldOfView(60.0f);
     for (int y = 0; y < kHeight; ++y)

@@ -19,6 +19,7 @@
 #include "app/QmlRegistrations.h"
 #include "core/GuardedValue.h"
 #include "render/SceneRenderer.h"
+#include "render/tests/ReadBackOnlyRenderer.h"
 #include "scene/Scene.h"
 #include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
@@ -41,24 +42,6 @@ void writeBoxDesign(const std::string& path)
             << '\n';
     out << "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n";
 }
-
-// Hands the scene view the depth a drawn frame would have read back, and
-// draws nothing.
-class PickDepthOnlyRenderer : public SceneRenderer
-{
-public:
-    void initGL(CVD::ImageRef size) override { storeViewSize(size); }
-    bool isInitialised() const override { return true; }
-    void releaseGL() override {}
-    void drawFusedCframe(SceneDrawSource&, const CVD::Image<CVD::Rgb<unsigned char>>&, BasicCameraHelper&,
-                         const TooN::SIM3<double>&, unsigned int, const SceneRenderTarget&) override
-    {
-    }
-    void renderToAttachments(SceneDrawSource&, const SceneRenderTarget&, const SceneRenderSettings&) override {}
-    void resize(CVD::ImageRef) override {}
-    void readBackDepth(unsigned int) override {}
-    void readBackColor(unsigned int) override {}
-};
 
 bool waitUntil(const std::function<bool()>& done)
 {
@@ -160,7 +143,7 @@ TEST_F(DesignCompareViewsTest, TheSecondViewShowsTheLoadedScanAndDesignPicksFitO
 
     // A scan view that read back depth around the click: the plane is the
     // one the user sees there, the patch's points its highlighted inliers.
-    const auto renderer = boost::make_shared<PickDepthOnlyRenderer>();
+    const auto renderer = boost::make_shared<rendertest::ReadBackOnlyRenderer>();
     renderer->setViewSize(CVD::ImageRef(320, 240));
     renderer->setFieldOfView(60.0f);
     CVD::Image<unsigned short>& wall = renderer->readBackDepthImage();

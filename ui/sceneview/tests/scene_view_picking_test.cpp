@@ -16,6 +16,7 @@
 
 #include "core/GSException.h"
 #include "render/SceneRenderer.h"
+#include "render/tests/ReadBackOnlyRenderer.h"
 #include "scene/Scene.h"
 #include "testsupport/Display.h"
 #include "testsupport/GuiApplication.h"
@@ -24,23 +25,6 @@
 #include "ui/measure/SceneMeasurementSet.h"
 
 namespace {
-
-// A renderer without GL: only its view state and read-back images.
-class ReadBackOnlyRenderer : public SceneRenderer
-{
-public:
-    void initGL(CVD::ImageRef size) override { storeViewSize(size); }
-    bool isInitialised() const override { return true; }
-    void releaseGL() override {}
-    void drawFusedCframe(SceneDrawSource&, const CVD::Image<CVD::Rgb<unsigned char>>&, BasicCameraHelper&,
-                         const TooN::SIM3<double>&, unsigned int, const SceneRenderTarget&) override
-    {
-    }
-    void renderToAttachments(SceneDrawSource&, const SceneRenderTarget&, const SceneRenderSettings&) override {}
-    void resize(CVD::ImageRef) override {}
-    void readBackDepth(unsigned int) override {}
-    void readBackColor(unsigned int) override {}
-};
 
 constexpr int kViewWidth = 1280;
 constexpr int kViewHeight = 720;
@@ -52,7 +36,7 @@ protected:
     {
         testsupport::requireDisplay();
         testsupport::guiApplication();
-        renderer_ = boost::make_shared<ReadBackOnlyRenderer>();
+        renderer_ = boost::make_shared<rendertest::ReadBackOnlyRenderer>();
         renderer_->setViewSize(CVD::ImageRef(kViewWidth, kViewHeight));
         renderer_->setFieldOfView(60.0f);
         fillDepth(0);
@@ -100,7 +84,7 @@ protected:
         return QPointF(p.x() / p.w(), p.y() / p.w());
     }
 
-    boost::shared_ptr<ReadBackOnlyRenderer> renderer_;
+    boost::shared_ptr<rendertest::ReadBackOnlyRenderer> renderer_;
     boost::shared_ptr<TarnOperator> engine_;
     HvSceneViewItem item_;
 };
