@@ -74,6 +74,32 @@ TooN::SE3<double> toolFlightCameraAt(const TooN::Matrix<3>& rotation, const TooN
     return TooN::SE3<double>(TooN::SO3<double>(rotation), position).inverse();
 }
 
+enum class FillVolumeViewKind { BeforeFill, Fill };
+
+struct FillVolumeView {
+    TooN::SE3<double> pose;
+    double distance = 0.0;
+    float blend = 0.0f;
+};
+
+// One of the views the fill volume saved, read under its lock; none (logged)
+// without a scene. Both fly with the projection the user had before the
+// measurement.
+std::optional<FillVolumeView> fillVolumeViewOf(const boost::weak_ptr<TarnOperator>& scene, const char* slot,
+                                               FillVolumeViewKind kind)
+{
+    const boost::shared_ptr<TarnOperator> engine = scene.lock();
+    if (!engine) {
+        Tlog::line().markError() << slot << ": No scene!" << std::endl;
+        return std::nullopt;
+    }
+    const FillVolume& volume = engine->sceneModel().mFillVolume;
+    std::lock_guard<std::mutex> hold(volume.mutex());
+    if (kind == FillVolumeViewKind::BeforeFill)
+        return FillVolumeView{volume.savedViewPose, volume.savedViewDistance, volume.savedViewProjection};
+    return FillVolumeView{volume.fillViewPose, volume.fillViewDistance, volume.savedViewProjection};
+}
+
 } // namespace
 
 void HvSceneViewItem::setDimensioningAutoFlyToView(bool autoFly)
@@ -135,38 +161,19 @@ void HvSceneViewItem::flyToDimensioningFloorBirdsEyeView(bool saveOriginalPose)
 
 void HvSceneViewItem::flyToCameraViewBeforeFillVolume()
 {
-    guardSlot("HvSceneViewItem::flyToCameraViewBeforeFillVolume", [&] {
-        const boost::shared_ptr<TarnOperator> engine = scene_.lock();
-        if (!engine) {
-            Tlog::line().markError() << "HvSceneViewItem::flyToCameraViewBeforeFillVolume: No scene!" << std::endl;
-            return;
-        }
-        const FillVolume& volume = engine->sceneModel().mFillVolume;
-        std::unique_lock<std::mutex> hold(volume.mutex());
-        const TooN::SE3<double> pose = volume.savedViewPose;
-        const double distance = volume.savedViewDistance;
-        const float blend = volume.savedViewProjection;
-        hold.unlock();
-        flyToPose(pose, distance, blend, kToolFlightDurationMs);
+    const char* slot = "HvSceneViewItem::flyToCameraViewBeforeFillVolume";
+    guardSlot(slot, [&] {
+        if (const std::optional<FillVolumeView> view = fillVolumeViewOf(scene_, slot, FillVolumeViewKind::BeforeFill))
+            flyToPose(view->pose, view->distance, view->blend, kToolFlightDurationMs);
     });
 }
 
 void HvSceneViewItem::flyToCameraViewFillVolume()
 {
-    guardSlot("HvSceneViewItem::flyToCameraViewFillVolume", [&] {
-        const boost::shared_ptr<TarnOperator> engine = scene_.lock();
-        if (!engine) {
-            Tlog::line().markError() << "HvSceneViewItem::flyToCameraViewFillVolume: No scene!" << std::endl;
-            return;
-        }
-        const FillVolume& volume = engine->sceneModel().mFillVolume;
-        std::unique_lock<std::mutex> hold(volume.mutex());
-        const TooN::SE3<double> pose = volume.fillViewPose;
-        const double distance = volume.fillViewDistance;
-        // The projection the user had before the measurement.
-        const float blend = volume.savedViewProjection;
-        hold.unlock();
-        flyToPose(pose, distance, blend, kToolFlightDurationMs);
+    const char* slot = "HvSceneViewItem::flyToCameraViewFillVolume";
+    guardSlot(slot, [&] {
+        if (const std::optional<FillVolumeView> view = fillVolumeViewOf(scene_, slot, FillVolumeViewKind::Fill))
+            flyToPose(view->pose, view->distance, view->blend, kToolFlightDurationMs);
     });
 }
 
