@@ -12,6 +12,7 @@ Item {
     // The 3D page: its loaded view, annotation list and interaction mode.
     property var view3d: null
     readonly property alias overlay: overlay
+    readonly property alias axisLabels: axisLabels
 
     anchors.fill: parent
 
@@ -23,5 +24,15 @@ Item {
         sceneAnnotationModel: root.view3d ? root.view3d.sceneAnnotationModel : null
         sideBar.anchors.right: overlay.right
         onBasicModeRequested: root.view3d.interactionMode = InteractionModes.basic
+    }
+    // The names of the shown system's axis ends, where the view draws them;
+    // the user's system while the user defines it.
+    AxisLabels {
+        id: axisLabels
+        objectName: "axisLabels"
+        anchors.fill: parent
+        loadedView: overlay.loadedView
+        editorItem: overlay.editorItem
+        defineUserCoordSys: overlay.defineUserCoordSys
     }
 }

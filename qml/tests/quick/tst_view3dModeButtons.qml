@@ -96,6 +96,14 @@ TestCase {
         compare(sideBar.height, overlay.height);
         compare(overlay.width, page.loadedSceneVI.width);
         verify(overlay.systemChooser.visible);
+        // The axis labels name the ends of the page's view's axes, the user's
+        // system's while the user defines it.
+        compare(mode.axisLabels.loadedView, page.loadedSceneVI);
+        compare(mode.axisLabels.editorItem, mainData.hvFeatureCollectionItemObject);
+        compare(mode.axisLabels.width, overlay.width);
+        overlay.defineUserCoordSys = true;
+        verify(mode.axisLabels.defineUserCoordSys);
+        overlay.defineUserCoordSys = false;
         mouseClick(findChild(overlay.systemChooser, "confirmSystemButton"));
         compare(page.interactionMode, 0);
         compare(page.modeOverlay.item, null);
