@@ -189,6 +189,20 @@ PageFrame {
         view3d: page
     }
 
+    // The progress of a press-and-hold, in the middle of the view, shown only
+    // while holding can do something there.
+    HvTimerWidget {
+        id: holdTimer
+        objectName: "holdTimer"
+        anchors.centerIn: sceneView
+        width: 120
+        height: 120
+        editorItem: mainData ? mainData.hvFeatureCollectionItemObject : null
+        loadedView: sceneView.item
+        secondView: designViewLoader.item
+        fillVolumeEnabled: page.interactionMode === InteractionModes.fillVolume
+    }
+
     // Blocks mouse, wheel and touch over the view while the camera flies.
     MouseArea {
         id: flightInputBlocker

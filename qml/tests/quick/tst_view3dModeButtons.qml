@@ -109,6 +109,19 @@ TestCase {
         compare(page.modeOverlay.item, null);
     }
 
+    // The hold timer stands in the middle of the view, reads the page's view
+    // and the coordinate editor, and shows nothing while no hold runs.
+    function test_theHoldTimerWatchesThePagesViews() {
+        var page = showScan();
+        var timer = findChild(page, "holdTimer");
+        verify(timer !== null);
+        compare(timer.loadedView, page.loadedSceneVI);
+        compare(timer.editorItem, mainData.hvFeatureCollectionItemObject);
+        compare(timer.x + timer.width / 2, page.loadedSceneVI.x + page.loadedSceneVI.width / 2);
+        verify(!timer.visible);
+        verify(!timer.fillVolumeEnabled);
+    }
+
     // The map in the centre area, its side bar at the right edge, over the
     // page's fix model of the loaded view; a scan without fixes says so.
     function test_gnssMapOverThePagesFixModel() {
