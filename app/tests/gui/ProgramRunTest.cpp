@@ -427,8 +427,9 @@ long residentKilobytes(qint64 pid)
 }
 
 // The 3D page's back button, relative to the program's window (its menu
-// bar's first icon).
-constexpr int kBackButtonX = 45;
+// bar's first icon). The bar narrows its icons until all fit, so the point
+// lies near the bar's left end, inside the first icon at any width it takes.
+constexpr int kBackButtonX = 20;
 constexpr int kBackButtonY = 40;
 
 // The display's client library and its test extension, loaded at run time:
