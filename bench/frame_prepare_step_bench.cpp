@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture/FrameRecords.h"
+#include "capture/tests/PreparationTestFrame.h"
 #include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadPool.h"
 #include "core/globals/GSGlobals.h"
@@ -21,26 +22,6 @@ namespace {
 
 const CVD::ImageRef kPrepareStepSize(640, 480);
 
-ProcessedRGBDImage prepareStepFrame()
-{
-    ProcessedRGBDImage frame;
-    frame.mRgbd = std::make_shared<cameraDrivers::RGBDImage>();
-    frame.mRgbd->mColor = CVD::ThreadSafeImage<CVD::Rgb<unsigned char>>(kPrepareStepSize);
-    frame.mRgbd->mGrey = CVD::ThreadSafeImage<unsigned short>(kPrepareStepSize);
-    frame.mRgbd->mDepth = CVD::ThreadSafeImage<unsigned short>(kPrepareStepSize);
-    frame.mDepth = std::make_shared<CVD::Image<unsigned short>>(kPrepareStepSize);
-    for (int y = 0; y < kPrepareStepSize.y; ++y)
-        for (int x = 0; x < kPrepareStepSize.x; ++x) {
-            frame.mRgbd->mGrey.data()[std::ptrdiff_t(y) * frame.mRgbd->mGrey.stride() + x] =
-                static_cast<unsigned short>((x * 7 + y * 13 + (x * y) / 31) % 256);
-            int depth = 900 + x / 2 + y / 3 - (x >= 400 ? 300 : 0);
-            if ((x >= 100 && x < 140 && y >= 90 && y < 130) || (x * 7 + y * 13) % 97 == 0)
-                depth = 0;
-            (*frame.mDepth)[CVD::ImageRef(x, y)] = static_cast<unsigned short>(depth);
-        }
-    return frame;
-}
-
 void prepareStep(benchmark::State& state)
 {
     const int workers = static_cast<int>(state.range(0));
@@ -48,7 +29,7 @@ void prepareStep(benchmark::State& state)
     const std::unique_ptr<SensorProperties> sensor = createSensorProperties(kSensorRealsenseD435);
     ThreadPool pool(static_cast<std::uint8_t>(workers));
     PerThreadStackBufferAllocator allocator;
-    ProcessedRGBDImage frame = prepareStepFrame();
+    ProcessedRGBDImage frame = capturetest::preparationTestFrame();
     PyramidResources pyramids;
     // The first frame renders the sensor's tracking weights into the
     // process-wide cache; every later frame finds them there.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capture/FrameRecords.h"
+#include "capture/tests/PreparationTestFrame.h"
 #include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadPool.h"
 #include "core/globals/GSGlobals.h"
@@ -17,31 +18,6 @@
 // preparation without a pool.
 
 namespace {
-
-const CVD::ImageRef kPrepWorkersFrameSize(640, 480);
-
-// Grey texture, and depth with a tilt, a step, a hole and scattered dropouts:
-// edges, hole filling and occlusion repair all have work to do.
-ProcessedRGBDImage prepWorkersFrame()
-{
-    const CVD::ImageRef size = kPrepWorkersFrameSize;
-    ProcessedRGBDImage frame;
-    frame.mRgbd = std::make_shared<cameraDrivers::RGBDImage>();
-    frame.mRgbd->mColor = CVD::ThreadSafeImage<CVD::Rgb<unsigned char>>(size);
-    frame.mRgbd->mGrey = CVD::ThreadSafeImage<unsigned short>(size);
-    frame.mRgbd->mDepth = CVD::ThreadSafeImage<unsigned short>(size);
-    frame.mDepth = std::make_shared<CVD::Image<unsigned short>>(size);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            frame.mRgbd->mGrey.data()[std::ptrdiff_t(y) * frame.mRgbd->mGrey.stride() + x] =
-                static_cast<unsigned short>((x * 7 + y * 13 + (x * y) / 31) % 256);
-            int depth = 900 + x / 2 + y / 3 - (x >= 400 ? 300 : 0);
-            if ((x >= 100 && x < 140 && y >= 90 && y < 130) || (x * 7 + y * 13) % 97 == 0)
-                depth = 0;
-            (*frame.mDepth)[CVD::ImageRef(x, y)] = static_cast<unsigned short>(depth);
-        }
-    return frame;
-}
 
 template <typename T>
 void expectPrepWorkersSameBytes(const CVD::BasicImage<T>& expected, const CVD::BasicImage<T>& actual, const std::string& what)
@@ -64,7 +40,7 @@ void expectPrepWorkersSameLevels(const PyramidResources::Levels<T>& expected, co
 }
 
 struct PrepWorkersResult {
-    ProcessedRGBDImage frame = prepWorkersFrame();
+    ProcessedRGBDImage frame = capturetest::preparationTestFrame();
     PyramidResources pyramids;
 };
 

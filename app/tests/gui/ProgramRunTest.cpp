@@ -376,6 +376,25 @@ QString waitForFirstSavedScan(Session& session)
     return {};
 }
 
+// Starts the program, scans five seconds through the automation socket, waits
+// for the saved scan file and ends the program; the file's path in `saved`.
+void scanFiveSecondsAndQuit(Session& session, QString& saved)
+{
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
+    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
+    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
+    QThread::msleep(5000);
+    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    saved = waitForFirstSavedScan(session);
+    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
+    QThread::msleep(1000);
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
 int keyFramesInLog(const std::vector<std::string>& texts)
 {
     const std::string lead = "HvTrackingItem: scan finished with ";
@@ -901,19 +920,8 @@ TEST_F(ProgramRunTest, MeasuringOnAScanFromThePlaybackCamera)
     shelltest::application();
     Session session;
     prepareScanSession(session);
-    auto orbex = session.start({"-log2"});
-    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
-    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
-    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
-    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
-    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
-    QThread::msleep(5000);
-    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
-    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
-    const QString saved = waitForFirstSavedScan(session);
-    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
-    QThread::msleep(1000);
-    EXPECT_EQ(terminate(*orbex), 0);
+    QString saved;
+    ASSERT_NO_FATAL_FAILURE(scanFiveSecondsAndQuit(session, saved));
 
     testsupport::OffscreenGlContext context;
     ASSERT_TRUE(context.valid());
@@ -1299,19 +1307,8 @@ TEST_F(ProgramRunTest, AnnotationsPlacedOnAScanFromThePlaybackCameraKeepTheirFie
     shelltest::application();
     Session session;
     prepareScanSession(session);
-    auto orbex = session.start({"-log2"});
-    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
-    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
-    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
-    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
-    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
-    QThread::msleep(5000);
-    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
-    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
-    const QString saved = waitForFirstSavedScan(session);
-    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
-    QThread::msleep(1000);
-    EXPECT_EQ(terminate(*orbex), 0);
+    QString saved;
+    ASSERT_NO_FATAL_FAILURE(scanFiveSecondsAndQuit(session, saved));
 
     testsupport::OffscreenGlContext context;
     ASSERT_TRUE(context.valid());
@@ -1620,19 +1617,8 @@ TEST_F(ProgramRunTest, AnnotationsAndSensorFramesOfAScanAreExported)
     shelltest::application();
     Session session;
     prepareScanSession(session);
-    auto orbex = session.start({"-log2"});
-    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
-    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
-    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
-    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
-    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
-    QThread::msleep(5000);
-    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
-    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
-    const QString saved = waitForFirstSavedScan(session);
-    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
-    QThread::msleep(1000);
-    EXPECT_EQ(terminate(*orbex), 0);
+    QString saved;
+    ASSERT_NO_FATAL_FAILURE(scanFiveSecondsAndQuit(session, saved));
 
     testsupport::OffscreenGlContext context;
     ASSERT_TRUE(context.valid());
