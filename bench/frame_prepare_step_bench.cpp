@@ -10,19 +10,22 @@
 #include "core/ThreadPool.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/pyramids/PyramidResources.h"
+#include "sensors/CameraGeometry.h"
 #include "sensors/SensorPropertiesFactory.h"
 #include "sensors/SensorUID.h"
 
-// The tracking step's preparation of one 640 x 480 frame, as the engine calls
-// it (grey and depth pyramids, edges, gradients, packed texels, coarse depth),
-// with 1, 2 and 4 workers; beside it a copy of the same input bytes, the
+// The preparation of one 640 x 480 frame (grey and depth pyramids, edges,
+// gradients, packed texels, coarse depth) with 1, 2 and 4 workers: all of it,
+// and only what the tracking step reads (gradients and flags from the
+// frame-to-frame alignment's finest level, 80 x 60 of the engine's 1280 x 960
+// camera, and no texels); beside them a copy of the same input bytes, the
 // floor any preparation of the frame stands on.
 
 namespace {
 
 const CVD::ImageRef kPrepareStepSize(640, 480);
 
-void prepareStep(benchmark::State& state)
+void prepareFrameWith(benchmark::State& state, int firstDerivedLevel, bool packedTexelsWanted)
 {
     const int workers = static_cast<int>(state.range(0));
     GSGlobals::instance().mNumWorkerThreads = workers;
@@ -31,6 +34,8 @@ void prepareStep(benchmark::State& state)
     PerThreadStackBufferAllocator allocator;
     ProcessedRGBDImage frame = capturetest::preparationTestFrame();
     PyramidResources pyramids;
+    pyramids.firstDerivedLevel = firstDerivedLevel;
+    pyramids.packedTexelsWanted = packedTexelsWanted;
     // The first frame renders the sensor's tracking weights into the
     // process-wide cache; every later frame finds them there.
     frame.prepare(*sensor, 4000, 300, pyramids, 4, &allocator, &pool, 255);
@@ -38,6 +43,16 @@ void prepareStep(benchmark::State& state)
         frame.prepare(*sensor, 4000, 300, pyramids, 4, &allocator, &pool, 255);
         benchmark::DoNotOptimize(pyramids.focusDepth);
     }
+}
+
+void prepareStep(benchmark::State& state)
+{
+    prepareFrameWith(state, 0, true);
+}
+
+void prepareWhatTheStepReads(benchmark::State& state)
+{
+    prepareFrameWith(state, pyramidLevelForSize(CVD::ImageRef(1280, 960), CVD::ImageRef(80, 60)), false);
 }
 
 // Grey and depth in, as many bytes as the preparation reads.
@@ -54,6 +69,7 @@ void copyFrameInputs(benchmark::State& state)
 }
 
 BENCHMARK(prepareStep)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(prepareWhatTheStepReads)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(copyFrameInputs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -226,15 +226,23 @@ void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, i
         };
         const bool edgesOnWorker = startFramePrepJob(edgeJob, pool, allocator);
         runAlongsideFramePrepJob(edgesOnWorker, pool, [&] {
-            CVD::buildPyramids(pyramids, allocator, pool);
+            CVD::buildPyramids(pyramids, allocator, pool, pyramids.firstDerivedLevel);
             fillCoarseDepth(pyramids, coarseLevel, allocator);
         });
     }
 
-    const CVD::ImageRef colourSize = rgbd.mColor.size();
-    // Packing is per texel: its stripes give the serial result.
-    CVD::packPyramidTexels(pyramids, sensor, CVD::ImageRef(colourSize.x * 2, colourSize.y * 2), framePrepParts(),
-                           pool);
+    if (pyramids.packedTexelsWanted) {
+        const CVD::ImageRef colourSize = rgbd.mColor.size();
+        // Packing is per texel: its stripes give the serial result.
+        CVD::packPyramidTexels(pyramids, sensor, CVD::ImageRef(colourSize.x * 2, colourSize.y * 2), framePrepParts(),
+                               pool);
+    } else {
+        // No texels of an earlier frame may pass for this one's.
+        for (int level = 0; level < PyramidResources::kLevels; ++level) {
+            pyramids.packedGGLevels[std::size_t(level)] = CVD::Image<PackedGG>();
+            pyramids.packedDGMLevels[std::size_t(level)] = CVD::Image<PackedDGM>();
+        }
+    }
     ++mPrepareCount;
 }
 

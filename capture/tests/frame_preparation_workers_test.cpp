@@ -44,17 +44,30 @@ struct PrepWorkersResult {
     PyramidResources pyramids;
 };
 
+// What the record's owner asks the preparation for (the record's default:
+// everything).
+struct PrepWishes {
+    int firstDerivedLevel = 0;
+    bool packedTexelsWanted = true;
+};
+
 // Prepares the frame twice in a row, as consecutive frames reuse the
-// caller's pyramids, and returns the second result.
-std::unique_ptr<PrepWorkersResult> prepareWithPrepWorkers(int threads, bool withPool)
+// caller's pyramids, and returns the second result. The first pass makes
+// everything, so that the second shows that nothing of it is left over.
+std::unique_ptr<PrepWorkersResult> prepareWithPrepWorkers(int threads, bool withPool, PrepWishes wishes = {})
 {
     GSGlobals::instance().mNumWorkerThreads = threads;
     const std::unique_ptr<SensorProperties> sensor = createSensorProperties(kSensorRealsenseD435);
     ThreadPool pool(static_cast<std::uint8_t>(threads));
     PerThreadStackBufferAllocator allocator;
     auto result = std::make_unique<PrepWorkersResult>();
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            result->pyramids.firstDerivedLevel = wishes.firstDerivedLevel;
+            result->pyramids.packedTexelsWanted = wishes.packedTexelsWanted;
+        }
         result->frame.prepare(*sensor, 4000, 300, result->pyramids, 4, &allocator, withPool ? &pool : nullptr, 255);
+    }
     return result;
 }
 
@@ -83,6 +96,53 @@ TEST(FramePreparationWorkers, EveryWorkerCountGivesTheSerialBytes)
         EXPECT_EQ(std::memcmp(&serial->frame.mMeanDepth, &pooled->frame.mMeanDepth, sizeof(float)), 0);
         EXPECT_EQ(a.invalidCount, b.invalidCount);
     }
+    GSGlobals::instance().mNumWorkerThreads = savedThreads;
+}
+
+// An owner that reads the gradients and flags only from some level up gets
+// there the bytes of the full preparation, and everything else the
+// preparation makes unchanged; the derived images below that level and the
+// texels it did not want are empty.
+TEST(FramePreparationWorkers, PreparingOnlyWhatTheOwnerReadsKeepsTheBytesOfWhatItReads)
+{
+    const int savedThreads = GSGlobals::instance().mNumWorkerThreads;
+    const std::unique_ptr<PrepWorkersResult> full = prepareWithPrepWorkers(1, false);
+    // The frame's levels run from 1 (640 x 480) to 9 (2 x 1).
+    for (const int firstDerived : {0, 1, 2, 4, 5, 9, 10})
+        for (const int threads : {1, 2}) {
+            SCOPED_TRACE("from level " + std::to_string(firstDerived) + ", threads " + std::to_string(threads));
+            const std::unique_ptr<PrepWorkersResult> lean =
+                prepareWithPrepWorkers(threads, true, PrepWishes{firstDerived, false});
+            const PyramidResources& a = full->pyramids;
+            const PyramidResources& b = lean->pyramids;
+            expectPrepWorkersSameLevels(a.greyLevels, b.greyLevels, "grey");
+            expectPrepWorkersSameLevels(a.depthLevels, b.depthLevels, "depth");
+            for (int level = 0; level < PyramidResources::kLevels; ++level) {
+                const auto l = std::size_t(level);
+                const std::string at = " level " + std::to_string(level);
+                if (level >= firstDerived) {
+                    expectPrepWorkersSameBytes(a.greyGradientLevels[l], b.greyGradientLevels[l], "grey gradients" + at);
+                    expectPrepWorkersSameBytes(a.depthGradientLevels[l], b.depthGradientLevels[l],
+                                               "depth gradients" + at);
+                    expectPrepWorkersSameBytes(a.flagLevels[l], b.flagLevels[l], "flags" + at);
+                } else {
+                    EXPECT_EQ(b.greyGradientLevels[l].size(), CVD::ImageRef()) << at;
+                    EXPECT_EQ(b.depthGradientLevels[l].size(), CVD::ImageRef()) << at;
+                    EXPECT_EQ(b.flagLevels[l].size(), CVD::ImageRef()) << at;
+                }
+                EXPECT_EQ(b.packedGGLevels[l].size(), CVD::ImageRef()) << at;
+                EXPECT_EQ(b.packedDGMLevels[l].size(), CVD::ImageRef()) << at;
+            }
+            expectPrepWorkersSameBytes(a.depthImage, b.depthImage, "coarse depth");
+            expectPrepWorkersSameBytes(a.unequalisedGrey, b.unequalisedGrey, "unequalised grey");
+            expectPrepWorkersSameBytes<float>(full->frame.mInverseDepth, lean->frame.mInverseDepth,
+                                              "frame inverse depth");
+            expectPrepWorkersSameBytes<unsigned char>(full->frame.mDepthEdgeMask, lean->frame.mDepthEdgeMask,
+                                                      "edge mask");
+            EXPECT_EQ(std::memcmp(&a.focusDepth, &b.focusDepth, sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(&full->frame.mMeanDepth, &lean->frame.mMeanDepth, sizeof(float)), 0);
+            EXPECT_EQ(a.invalidCount, b.invalidCount);
+        }
     GSGlobals::instance().mNumWorkerThreads = savedThreads;
 }
 

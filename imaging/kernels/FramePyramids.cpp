@@ -289,6 +289,11 @@ void clampDepthPyramid(PyramidResources& record, int maximum, int minimum, int p
 
 void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadPool* pool)
 {
+    buildPyramids(record, allocator, pool, 0);
+}
+
+void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadPool* pool, int firstDerivedLevel)
+{
     int first = -1, last = -1;
     for (int level = 0; level < kLevels; ++level) {
         const long pixels = pixelsOf(record.depthLevels[level].size());
@@ -311,10 +316,14 @@ void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadP
     markDepthEdges(record.inverseDepth, record.depthLevels[first], 1, edgeThreshold, 25, 400, scratch.edges,
                    levelParts(finest), pool);
 
+    const int firstDerived = std::max(first, firstDerivedLevel);
     for (int level = first; level <= last; ++level) {
         const ImageRef size = record.depthLevels[level].size();
-        record.greyGradientLevels[level].resize(size);
-        record.depthGradientLevels[level].resize(size);
+        const bool derived = level >= firstDerived;
+        if (derived) {
+            record.greyGradientLevels[level].resize(size);
+            record.depthGradientLevels[level].resize(size);
+        }
         // Both flag components are written below at every pixel of the level.
         record.flagLevels[level].resize(size);
 
@@ -329,6 +338,14 @@ void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadP
             interleaveComponents(votes, mask, record.flagLevels[level]);
         }
 
+        // Below the derived levels only the edge flags (component 0) matter,
+        // for the next level's votes: nothing else at this level changes
+        // them but the border fix-up.
+        if (!derived) {
+            if (size.x > 3 && size.y > 3)
+                orInnerFlagsIntoBorder(record.flagLevels[level], record.flagLevels[level]);
+            continue;
+        }
         // The 3-pixel stencils and the 3 x 3 hole filling need 3 x 3 pixels.
         if (size.x < 3 || size.y < 3) {
             markLevelWithoutGradients(record, level);
@@ -347,7 +364,7 @@ void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadP
         if (size.x > 3 && size.y > 3)
             orInnerFlagsIntoBorder(record.flagLevels[level], record.flagLevels[level]);
     }
-    emptyOutside(record, first, last);
+    emptyOutside(record, firstDerived, last);
     updateFocusDepth(record);
 }
 

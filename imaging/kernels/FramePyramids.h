@@ -65,6 +65,14 @@ void clampDepthPyramid(PyramidResources& record, int maximum, int minimum, int p
 // Fails (353) before writing anything when no depth level has 10 pixels.
 void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadPool* pool);
 
+// The same for a user that reads the gradients and flags only from
+// `firstDerivedLevel` up: finer levels get only the edge flags that the votes
+// of the coarser levels are made of, and their gradient and flag images are
+// left empty. Every level from firstDerivedLevel up has the bytes of the full
+// build above; the inverse depth keeps the finest level's values where no
+// coarser level of more than 4000 pixels overwrote its corner.
+void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadPool* pool, int firstDerivedLevel);
+
 // packedGGLevels (grey, tracking weight, grey gradient) and, where depth is
 // present, packedDGMLevels (depth, flags, depth gradient) of every level of
 // more than 9 pixels. The weights are the sensor's tracking weight image for

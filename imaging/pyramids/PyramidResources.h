@@ -109,6 +109,14 @@ public:
     FrameDepthStats frameStats2;
     bool hasColour = true;
 
+    // What the record's owner reads of a prepared frame, so that the frame
+    // preparation makes nothing more: gradients and flags from
+    // firstDerivedLevel up (0: at every level), the packed texels only when
+    // wanted. What is not made is left empty. Settings of the owner, not
+    // frame data: clear, copyFrom and exchangeSets keep them.
+    int firstDerivedLevel = 0;
+    bool packedTexelsWanted = true;
+
 private:
     void copyLevelOfFirstSet(const PyramidResources& source, int level);
     void copyLevelOfSecondSet(const PyramidResources& source, int level);

@@ -52,6 +52,11 @@ void applyTrackingSwitches(AlignmentConfiguration& c)
     c.applyGeometricWeight = 1;
 }
 
+// The sizes of the finest levels that tracking and frame-to-frame alignment
+// reach.
+const CVD::ImageRef kTrackingFinestSize(160, 120);
+const CVD::ImageRef kFrameToFrameFinestSize(80, 60);
+
 int levelFor(const BasicCameraHelper& camera, CVD::ImageRef wanted)
 {
     return pyramidLevelForSize(camera.camera->size, wanted);
@@ -116,7 +121,7 @@ AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, in
                                              bool multi)
 {
     const int coarse = levelFor(camera, CVD::ImageRef(40, 30));
-    const int fine = levelFor(camera, CVD::ImageRef(160, 120));
+    const int fine = levelFor(camera, kTrackingFinestSize);
     LevelList& iterations = multi ? (secondKeyFrame ? multiSecondIterations : multiFirstIterations)
                                   : (secondKeyFrame ? singleSecondIterations : singleFirstIterations);
     iterations[0] = coarseIterationsForGraphDistance(graphDistance);
@@ -145,7 +150,7 @@ AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera
     c.partsPerLevel = frameToFrameParts.data();
     c.parameterCount = fullPose ? 6 : 3;
     c.startLevel = levelFor(camera, CVD::ImageRef(40, 30));
-    c.endLevel = levelFor(camera, CVD::ImageRef(80, 60));
+    c.endLevel = levelFor(camera, kFrameToFrameFinestSize);
     c.outputLevel = c.endLevel;
     c.updateMode = 0;
     c.mestimatorSettings = &defaultMestimatorSettingsFrame2Frame;
@@ -155,6 +160,14 @@ AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera
     if (option)
         c.applyGeometricWeight = 0;
     return c;
+}
+
+int finestFrameGradientLevel(const BasicCameraHelper& camera, int trackingMode)
+{
+    const int frameToFrame = levelFor(camera, kFrameToFrameFinestSize);
+    if (trackingMode == 0)
+        return frameToFrame;
+    return std::min(frameToFrame, levelFor(camera, kTrackingFinestSize));
 }
 
 ReferencePyramidSet currentFrameTarget(const PyramidResources& pyramids, const BasicCameraHelper& camera,

@@ -102,6 +102,12 @@ AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, in
                                              bool multi);
 AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera, bool fullPose, bool option);
 
+// The finest level at which alignments read a tracked frame's gradients and
+// flags: the frame-to-frame alignment reads the previous frame's; with mode 1
+// (see startAlignment) the tracking alignment reads the current frame's too.
+// Mode 0 reads only the key frames'.
+int finestFrameGradientLevel(const BasicCameraHelper& camera, int trackingMode);
+
 // The views of the engine's current frame: as the image set that key frames
 // are warped into, and as the moving side of a multi-reference alignment.
 ReferencePyramidSet currentFrameTarget(const PyramidResources& pyramids, const BasicCameraHelper& camera,

@@ -60,6 +60,10 @@ inline constexpr float kResumeUsedFraction = 0.45f;
 inline constexpr int kRelocalizerFrames = 25;
 } // namespace tracking_limits
 
+// The alignment mode of the tracking step: one single job per key frame
+// (TrackingAligner::startAlignment).
+inline constexpr int kTrackingAlignmentMode = 0;
+
 // The five analysis figures of a frame's statistics.
 FrameDepthStats depthStatsOf(const FrameAnalysisStats& stats);
 

@@ -144,6 +144,11 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
     // raw frame carries no minimum depth, so that bound stays 0 as in the
     // capture pipeline.
     const SensorProperties& sensor = globals.sensorProperties();
+    // The step reads the frame's gradients and flags only where an
+    // alignment reads them, and no packed texels: the finer levels' derived
+    // images would be made for nobody.
+    pyramids.firstDerivedLevel = finestFrameGradientLevel(globals.cameraHelper(), engine::kTrackingAlignmentMode);
+    pyramids.packedTexelsWanted = false;
     PyramidPreparation::prepare(frame, sensor, sensor.maxFusedDepthMm(), 0, pyramids,
                                 levelClosestTo40x30(globals.camera().size), allocator, pool, 255);
 

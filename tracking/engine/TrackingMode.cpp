@@ -220,7 +220,8 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
 
     // 10. Alignment on the pool while the depth goes to the GPU.
     std::array<OneTimeBarrier, 2> barriers;
-    lt.aligner.startAlignment(trackingQuinces, pyramids, currentPose, frameMotion, helper, sensor, 0, graphDistance,
+    lt.aligner.startAlignment(trackingQuinces, pyramids, currentPose, frameMotion, helper, sensor,
+                              engine::kTrackingAlignmentMode, graphDistance,
                               pool, barriers.data(), nullptr);
     if (overlay != nullptr) {
         const CVD::Image<unsigned short>& shown = displayDepth(frame);
