@@ -112,14 +112,13 @@ struct LevelScratch {
     }
 };
 
-// Edge votes of level L from the edge flags of level L - 1, in place in
-// `votes`: 1 where at least two of the four finer flags are 1.
-void voteEdgesDown(const Image<Flags>& finerFlags, SubImage<unsigned char>& votes, ImageRef size)
+// Edge votes of level L in place in `votes`, which holds the edge flags of
+// level L - 1 (of size finerSize) at its top-left corner: 1 where at least two
+// of the four finer flags are 1.
+void voteEdgesInPlace(SubImage<unsigned char>& votes, ImageRef size, ImageRef finerSize)
 {
-    SubImage<unsigned char> finerVotes = topLeft(votes, finerFlags.size());
-    extractComponent(finerFlags, 0, finerVotes);
-    const int width = std::min(size.x, finerFlags.size().x / 2);
-    const int height = std::min(size.y, finerFlags.size().y / 2);
+    const int width = std::min(size.x, finerSize.x / 2);
+    const int height = std::min(size.y, finerSize.y / 2);
     for (int y = 0; y < height; ++y) {
         const unsigned char* upper = rowOf(votes, 2 * y);
         const unsigned char* lower = rowOf(votes, 2 * y + 1);
@@ -130,6 +129,48 @@ void voteEdgesDown(const Image<Flags>& finerFlags, SubImage<unsigned char>& vote
             out[x] = count >= 2 ? 1 : 0;
         }
     }
+}
+
+// Edge votes of level L from the edge flags of level L - 1, in place in
+// `votes`.
+void voteEdgesDown(const Image<Flags>& finerFlags, SubImage<unsigned char>& votes, ImageRef size)
+{
+    SubImage<unsigned char> finerVotes = topLeft(votes, finerFlags.size());
+    extractComponent(finerFlags, 0, finerVotes);
+    voteEdgesInPlace(votes, size, finerFlags.size());
+}
+
+// orInnerFlagsIntoBorder on the edge flags alone, in place at the top-left
+// corner of `edges`, in the same order (rows, then columns), so that the
+// corners get what the flag images' corners get.
+void orInnerEdgeFlagsIntoBorder(SubImage<unsigned char>& edges, ImageRef size)
+{
+    const int w = size.x, h = size.y;
+    unsigned char* top = rowOf(edges, 0);
+    unsigned char* bottom = rowOf(edges, h - 1);
+    const unsigned char* belowTop = rowOf(edges, 1);
+    const unsigned char* aboveBottom = rowOf(edges, h - 2);
+    for (int x = 0; x < w; ++x)
+        top[x] = static_cast<unsigned char>(top[x] | belowTop[x]);
+    for (int x = 0; x < w; ++x)
+        bottom[x] = static_cast<unsigned char>(bottom[x] | aboveBottom[x]);
+    for (int y = 0; y < h; ++y) {
+        unsigned char* row = rowOf(edges, y);
+        row[0] = static_cast<unsigned char>(row[0] | row[1]);
+        row[w - 1] = static_cast<unsigned char>(row[w - 1] | row[w - 2]);
+    }
+}
+
+// A level below the derived ones: only its edge flags are made, in place in
+// `edges` (which holds the finer level's, or the first level's own), as the
+// next level's votes read them: voted down from the finer level unless this
+// is the first level, then the border fix-up.
+void edgeFlagsOnlyLevel(SubImage<unsigned char>& edges, ImageRef size, ImageRef finerSize, bool firstLevel)
+{
+    if (!firstLevel)
+        voteEdgesInPlace(edges, size, finerSize);
+    if (size.x > 3 && size.y > 3)
+        orInnerEdgeFlagsIntoBorder(edges, size);
 }
 
 // Gradients of a level too small for the 3-pixel stencils: none, and every
@@ -319,11 +360,16 @@ void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadP
     const int firstDerived = std::max(first, firstDerivedLevel);
     for (int level = first; level <= last; ++level) {
         const ImageRef size = record.depthLevels[level].size();
-        const bool derived = level >= firstDerived;
-        if (derived) {
-            record.greyGradientLevels[level].resize(size);
-            record.depthGradientLevels[level].resize(size);
+        // Below the derived levels only the edge flags (component 0) matter,
+        // for the next level's votes; nothing else at a level changes them
+        // but the border fix-up.
+        if (level < firstDerived) {
+            edgeFlagsOnlyLevel(scratch.edges, size, level > first ? record.depthLevels[level - 1].size() : size,
+                               level == first);
+            continue;
         }
+        record.greyGradientLevels[level].resize(size);
+        record.depthGradientLevels[level].resize(size);
         // Both flag components are written below at every pixel of the level.
         record.flagLevels[level].resize(size);
 
@@ -333,19 +379,16 @@ void buildPyramids(PyramidResources& record, BufferAllocator* allocator, ThreadP
         if (level == first) {
             SubImage<unsigned char> edges = topLeft(scratch.edges, size);
             interleaveComponents(edges, mask, record.flagLevels[level]);
+        } else if (level == firstDerived) {
+            // The finer level made only its edge flags, in `edges`.
+            voteEdgesInPlace(scratch.edges, size, record.depthLevels[level - 1].size());
+            SubImage<unsigned char> edges = topLeft(scratch.edges, size);
+            interleaveComponents(edges, mask, record.flagLevels[level]);
         } else {
             voteEdgesDown(record.flagLevels[level - 1], scratch.votes, size);
             interleaveComponents(votes, mask, record.flagLevels[level]);
         }
 
-        // Below the derived levels only the edge flags (component 0) matter,
-        // for the next level's votes: nothing else at this level changes
-        // them but the border fix-up.
-        if (!derived) {
-            if (size.x > 3 && size.y > 3)
-                orInnerFlagsIntoBorder(record.flagLevels[level], record.flagLevels[level]);
-            continue;
-        }
         // The 3-pixel stencils and the 3 x 3 hole filling need 3 x 3 pixels.
         if (size.x < 3 || size.y < 3) {
             markLevelWithoutGradients(record, level);
