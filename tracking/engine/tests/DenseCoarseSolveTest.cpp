@@ -80,15 +80,11 @@ PoseError poseError(const TooN::SIM3<double>& estimate, const TooN::SIM3<double>
 }
 
 // Sixteen key frames of the room with realistic depth noise, every free one
-// moved 20 mm and turned 1 degree: post-processing should bring them back
-// (mean within 2 mm and 0.1 degrees, worst within 5 mm and 0.3 degrees).
-// Not met yet, so not run by default: the room is dark (mean grey 62), so the
-// alignment drops its photometric term and the walls' geometry alone lets the
-// key frames slide (mean 15.7 mm, 0.37 degrees; worst 40.7 mm, 0.96 degrees);
-// and from this far off the alignment's robust steps are short, so five
-// steps per level are too few (with the photometric term: mean 5.2 mm, worst
-// 19.8 mm; with it and fifteen steps per level: mean 0.5 mm, worst 0.9 mm).
-TEST(DenseCoarseSolve, DISABLED_BringsDisplacedKeyFramesOfANoisyRoomBack)
+// moved 20 mm and turned 1 degree: post-processing brings them back (mean
+// within 2 mm and 0.1 degrees, worst within 5 mm and 0.3 degrees). The room as
+// rendered is dark (mean grey 61), so the alignment drops its photometric term
+// and the walls' and furniture's geometry alone must do it.
+TEST(DenseCoarseSolve, BringsDisplacedKeyFramesOfANoisyRoomBack)
 {
     NoisyRoom room(16);
     std::mt19937 random(3);

@@ -31,19 +31,24 @@ inline void setMeanGreyFromColour(Quince& q)
 
 // The builder's room, key frame 0 held, with packed pyramids as a live scan
 // keeps them.
-inline void buildNoisyRoom(Scene& scene, int keyFrames, CVD::ImageRef cameraSize = CVD::ImageRef(640, 480))
+inline void buildRoom(Scene& scene, int keyFrames, CVD::ImageRef cameraSize, synthetic::NoiseLevel noise)
 {
     testsupport::SyntheticSceneOptions options;
     options.keyFrames = keyFrames;
     options.frameStep = 4;
     options.cameraSize = cameraSize;
-    options.noise = synthetic::NoiseLevel::Realistic;
+    options.noise = noise;
     testsupport::buildSyntheticScene(scene, options);
     PyramidResources work;
     for (Quince* q : scene.mQuinces) {
         setMeanGreyFromColour(*q);
         engine::rederiveKeyFrameImages(*q, work, false, 1.0f);
     }
+}
+
+inline void buildNoisyRoom(Scene& scene, int keyFrames, CVD::ImageRef cameraSize = CVD::ImageRef(640, 480))
+{
+    buildRoom(scene, keyFrames, cameraSize, synthetic::NoiseLevel::Realistic);
 }
 
 // A world-to-camera pose moved so that the camera centre moves `millimetres`
