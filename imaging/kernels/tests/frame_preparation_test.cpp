@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <memory>
 
 #include "core/PerThreadStackBufferAllocator.h"
@@ -155,6 +157,58 @@ TEST(FramePreparation, TheSensorFrameSizesBuildCompletely)
             levels += prepared.record.packedDGMLevels[level].size().x > 0;
         EXPECT_EQ(levels, camera.x == 640 ? 6 : 7);
     }
+}
+
+// The grey and depth levels of a frame from level 2 up, without the derived
+// images.
+void prepareFramePyramidLevelsOnly(PyramidResources& record, ImageRef size, BufferAllocator& allocator)
+{
+    CVD::buildGreyPyramidFromColour(record, syntheticColour(size), 2, &allocator, false, false, true);
+    CVD::rebuildDepthPyramid(record, syntheticDepth(size), 2, &allocator, nullptr, false, false, 1, nullptr);
+}
+
+template <typename T>
+bool sameFramePyramidLevelBytes(const CVD::Image<T>& a, const CVD::Image<T>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.size().y; ++y)
+        if (std::memcmp(a.data() + std::ptrdiff_t(y) * a.stride(), b.data() + std::ptrdiff_t(y) * b.stride(),
+                        sizeof(T) * std::size_t(a.size().x)) != 0)
+            return false;
+    return true;
+}
+
+// A user that reads the derived images only from some level up gets there
+// the bytes of the full build, on frames whose levels halve with and without
+// remainders, with and without a pool; below that level nothing is left.
+TEST(FramePreparation, DerivedLevelsFromALaterLevelHoldTheBytesOfTheFullBuild)
+{
+    for (ImageRef size : {ImageRef(640, 480), ImageRef(1280, 720), ImageRef(202, 150), ImageRef(98, 74)})
+        for (int firstDerived : {0, 3, 4, 6, 10})
+            for (ThreadPool* pool : {static_cast<ThreadPool*>(nullptr), &sharedPool()}) {
+                SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y) + ", from level " +
+                             std::to_string(firstDerived) + (pool ? ", pool" : ", no pool"));
+                PerThreadStackBufferAllocator allocator;
+                PyramidResources full, lean;
+                prepareFramePyramidLevelsOnly(full, size, allocator);
+                prepareFramePyramidLevelsOnly(lean, size, allocator);
+                CVD::buildPyramids(full, &allocator, pool);
+                CVD::buildPyramids(lean, &allocator, pool, firstDerived);
+                for (int level = 0; level < PyramidResources::kLevels; ++level) {
+                    SCOPED_TRACE("level " + std::to_string(level));
+                    if (level >= firstDerived) {
+                        EXPECT_TRUE(sameFramePyramidLevelBytes(full.greyGradientLevels[level], lean.greyGradientLevels[level]));
+                        EXPECT_TRUE(sameFramePyramidLevelBytes(full.depthGradientLevels[level], lean.depthGradientLevels[level]));
+                        EXPECT_TRUE(sameFramePyramidLevelBytes(full.flagLevels[level], lean.flagLevels[level]));
+                    } else {
+                        EXPECT_EQ(lean.greyGradientLevels[level].size(), ImageRef());
+                        EXPECT_EQ(lean.depthGradientLevels[level].size(), ImageRef());
+                        EXPECT_EQ(lean.flagLevels[level].size(), ImageRef());
+                    }
+                }
+                EXPECT_EQ(std::memcmp(&full.focusDepth, &lean.focusDepth, sizeof(float)), 0);
+            }
 }
 
 TEST(FramePreparation, LevelsDownToTwoByOnePixelBuildWithoutGradients)

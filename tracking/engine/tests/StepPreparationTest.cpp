@@ -37,7 +37,7 @@ struct FullPreparationInstalled {
     ~FullPreparationInstalled() { PyramidPreparation::install(nullptr); }
 };
 
-std::vector<StepPrepOutcome> trackGeneratedFrames(const synthetic::SyntheticRenderer& renderer, int frames,
+std::vector<StepPrepOutcome> trackGeneratedFramesForPrep(const synthetic::SyntheticRenderer& renderer, int frames,
                                                   bool leanRecord)
 {
     engine::LiveTrackingRig rig(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f), 2);
@@ -56,7 +56,7 @@ std::vector<StepPrepOutcome> trackGeneratedFrames(const synthetic::SyntheticRend
     return outcomes;
 }
 
-bool sameBits(const TooN::SIM3<double>& a, const TooN::SIM3<double>& b)
+bool sameStepPoseBits(const TooN::SIM3<double>& a, const TooN::SIM3<double>& b)
 {
     const TooN::Matrix<3, 3, double> ra = a.get_rotation().get_matrix(), rb = b.get_rotation().get_matrix();
     const TooN::Vector<3, double> ta = a.get_translation(), tb = b.get_translation();
@@ -76,16 +76,16 @@ TEST(StepPreparation, TracksAsTheFullPreparationOfEveryLevelBitForBit)
     options.threads = 2;
     const synthetic::SyntheticRenderer renderer(options);
 
-    const std::vector<StepPrepOutcome> lean = trackGeneratedFrames(renderer, options.frames, true);
+    const std::vector<StepPrepOutcome> lean = trackGeneratedFramesForPrep(renderer, options.frames, true);
     std::vector<StepPrepOutcome> full;
     {
         const FullPreparationInstalled installed;
-        full = trackGeneratedFrames(renderer, options.frames, false);
+        full = trackGeneratedFramesForPrep(renderer, options.frames, false);
     }
     ASSERT_EQ(lean.size(), full.size());
     for (std::size_t i = 0; i < lean.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        EXPECT_TRUE(sameBits(lean[i].pose, full[i].pose));
+        EXPECT_TRUE(sameStepPoseBits(lean[i].pose, full[i].pose));
         EXPECT_EQ(lean[i].status, full[i].status);
         EXPECT_EQ(lean[i].keyFrames, full[i].keyFrames);
     }
