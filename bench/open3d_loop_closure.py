@@ -16,7 +16,10 @@ that Open3D builds on the same key frames.
    tracker's relative pose), loop edges between key frames that the
    tracker saw near each other (within 0.6 m and 35 degrees, at least 3
    key frames apart) verified as Open3D's reconstruction pipeline verifies
-   them (odometry succeeds and informs at least 30 % of the pixels), then
+   them (odometry succeeds and informs at least 30 % of the pixels; here of
+   the source's pixels that carry depth and colour, since the registration
+   leaves only about half of the depth grid inside the colour camera's view,
+   and a share of the whole grid refused every loop), then
    global_optimization (Levenberg-Marquardt, loop edges uncertain). The
    peer gets the frames as Open3D's pipeline wants them: colour registered
    onto the depth grid through the cameras of intrinsics.txt (track-sequence
@@ -161,9 +164,11 @@ class KeyFrameImages:
         self.intrinsic, colour_camera, depth_to_colour, units = read_cameras(folder)
         colour, depth = read_index(folder, "rgb.txt"), read_index(folder, "depth.txt")
         self.images = []
+        self.pixels_with_data = []
         for t in timestamps:
             rgb, d = registered(o3d.io.read_image(nearest(colour, t)[1]), o3d.io.read_image(nearest(depth, t)[1]),
                                 self.intrinsic, colour_camera, depth_to_colour, units)
+            self.pixels_with_data.append(max(1, int(np.count_nonzero(np.asarray(d)))))
             self.images.append(o3d.geometry.RGBDImage.create_from_color_and_depth(
                 rgb, d, depth_scale=units, depth_trunc=DEPTH_MAX, convert_rgb_to_intensity=True))
 
@@ -187,7 +192,6 @@ def open3d_graph(images, live):
     """Odometry chain plus verified loop edges, optimised; camera-to-world poses."""
     reg = o3d.pipelines.registration
     graph = reg.PoseGraph()
-    pixels = images.intrinsic.width * images.intrinsic.height
     world_to_camera = np.eye(4)
     graph.nodes.append(reg.PoseGraphNode(np.linalg.inv(world_to_camera)))
     failed = 0
@@ -207,7 +211,8 @@ def open3d_graph(images, live):
                 continue
             candidates += 1
             success, trans, info = images.odometry(s, t, np.linalg.inv(live[t]) @ live[s])
-            if success and info[5, 5] / pixels > LOOP_MIN_INFORMED:
+            # info[5, 5] counts the correspondences the odometry used.
+            if success and info[5, 5] / images.pixels_with_data[s] > LOOP_MIN_INFORMED:
                 verified += 1
                 graph.edges.append(reg.PoseGraphEdge(s, t, trans, info, uncertain=True))
     option = reg.GlobalOptimizationOption(max_correspondence_distance=0.03, edge_prune_threshold=0.25,
