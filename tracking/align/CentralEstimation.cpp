@@ -98,6 +98,35 @@ struct DistortionLookup {
     }
 };
 
+// The row of image y from column x0, or null for an image not given (or
+// without that row).
+template <typename T>
+const T* rowFrom(const CVD::SubImage<T>& image, int y, int x0)
+{
+    return image.data() == nullptr || y >= image.size().y ? nullptr : CVD::rowOf(image, y) + x0;
+}
+
+// Row pointers into the images of one image row instead of per-pixel lookups,
+// which multiply out every image's offset again; the same pixels are read.
+struct PixelRows {
+    const Flags* flags;
+    const short* residuals;
+    const TooN::Vector<3, float>* points;
+    const Gradient* gradients;
+    const unsigned short* depths;
+    const unsigned char* weightsA;
+    const unsigned char* weightsB;
+    const float* edgeWeights;
+    const TooN::Vector<2, float>* rays;
+};
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+// Pixels whose inputs are gathered at once before their rows are built in
+// lanes.
+constexpr int kLaneChunk = 64;
+
 // The constants of one kind of row over a build: the level's distortion
 // derivatives and, for Jacobians through the pose, its scaled rotation.
 struct RowBuilder {
@@ -127,74 +156,102 @@ struct RowBuilder {
 
     // Builds the rows of `count` pixels of image row y from column x0 into
     // `row`, adding the squared final weights of geometric rows to weightSum
-    // in pixel order.
-    void buildRow(int y, int x0, int count, float* row, double& weightSum) const;
+    // in pixel order. Four pixels at a time where the Jacobian is the plain
+    // one without distortion derivatives, else pixel by pixel.
+    void buildRow(int y, int x0, int count, float* row, double& weightSum, RowForm form) const;
+
+private:
+    PixelRows rowsAt(int y, int x0) const;
+    // False for a pixel whose row is all zeros; else its final weight.
+    [[gnu::always_inline]] inline bool pixelWeight(const PixelRows& r, int x, float& w) const;
+    void buildPixels(const PixelRows& r, int from, int to, float* row, double& weightSum) const;
+    void buildInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum) const;
 };
 
-// The row of image y from column x0, or null for an image not given (or
-// without that row).
-template <typename T>
-const T* rowFrom(const CVD::SubImage<T>& image, int y, int x0)
+PixelRows RowBuilder::rowsAt(int y, int x0) const
 {
-    return image.data() == nullptr || y >= image.size().y ? nullptr : CVD::rowOf(image, y) + x0;
+    return PixelRows{rowFrom(p.flags, y, x0),
+                     rowFrom(kind.geometric ? p.geometricResidual : p.photometricResidual, y, x0),
+                     rowFrom(p.points, y, x0),
+                     rowFrom(kind.geometric ? p.depthGradient : p.intensityGradient, y, x0),
+                     rowFrom(p.depth, y, x0),
+                     rowFrom(p.weightA, y, x0),
+                     rowFrom(p.weightB, y, x0),
+                     rowFrom(p.edgeWeight, y, x0),
+                     rowFrom(p.unprojectionMap, y, x0)};
 }
 
-void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSum) const
+inline bool RowBuilder::pixelWeight(const PixelRows& rows, int x, float& w) const
 {
-    // Row pointers instead of per-pixel lookups, which multiply out every
-    // image's offset again; the same pixels are read.
-    const Flags* flags = rowFrom(p.flags, y, x0);
-    const short* residuals = rowFrom(kind.geometric ? p.geometricResidual : p.photometricResidual, y, x0);
-    const TooN::Vector<3, float>* points = rowFrom(p.points, y, x0);
-    const Gradient* gradients = rowFrom(kind.geometric ? p.depthGradient : p.intensityGradient, y, x0);
-    const unsigned short* depths = rowFrom(p.depth, y, x0);
-    const unsigned char* weightsA = rowFrom(p.weightA, y, x0);
-    const unsigned char* weightsB = rowFrom(p.weightB, y, x0);
-    const float* edgeWeights = rowFrom(p.edgeWeight, y, x0);
-    const TooN::Vector<2, float>* rays = rowFrom(p.unprojectionMap, y, x0);
-    for (int x = 0; x < count; ++x, row += width) {
-        const Flags& flag = flags[x];
-        const short r = residuals[x];
-        if (flag[skipComponent] == p.skipValue ||
-            (!kind.geometric && std::abs(static_cast<int>(r)) > p.maxPhotometricResidual)) {
+    const Flags& flag = rows.flags[x];
+    const short r = rows.residuals[x];
+    if (flag[skipComponent] == p.skipValue ||
+        (!kind.geometric && std::abs(static_cast<int>(r)) > p.maxPhotometricResidual))
+        return false;
+    const float iz = rows.points[x][2];
+    float depthFactor = 1.0f;
+    if (kind.depthWeightOn) {
+        const unsigned short imageDepth = rows.depths != nullptr ? rows.depths[x] : 0;
+        const float inverseImageDepth = 1.0f / static_cast<float>(imageDepth);
+        float zz = iz;
+        if (!kind.geometric)
+            zz = inverseImageDepth;
+        else if (p.useImageDepthForWeighting)
+            zz = std::min(iz, inverseImageDepth);
+        const float c = std::min(kind.cap, kind.referenceDepth * zz);
+        depthFactor = c * c;
+    }
+    float imageWeight = 1.0f;
+    if (kind.imageWeightsOn) {
+        imageWeight = kind.geometric ? static_cast<float>(std::min(rows.weightsA[x], rows.weightsB[x])) / 255.0f
+                                     : static_cast<float>(rows.weightsB[x]) / 255.0f;
+    }
+    float extra = 1.0f;
+    if (kind.geometric) {
+        if (p.edgeMode == 2 && flag[0] != 0)
+            extra = rows.edgeWeights[x];
+    } else if (p.huberThreshold > 0 && std::abs(static_cast<int>(r)) > p.huberThreshold) {
+        extra = static_cast<float>(p.huberThreshold) / static_cast<float>(std::abs(static_cast<int>(r)));
+    }
+    w = depthFactor * imageWeight * extra * kind.baseWeight;
+    if (kind.geometric && p.edgeMode == 1 && flag[0] != 0) {
+        const float dx = rows.gradients[x][0], dy = rows.gradients[x][1];
+        const float magnitude = 1.0f / fastInverseSqrt(dx * dx + dy * dy);
+        w = w / (1.0f + w * 0.59f * magnitude);
+    }
+    return true;
+}
+
+void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSum, RowForm form) const
+{
+    const PixelRows rows = rowsAt(y, x0);
+    int x = 0;
+    if (form == RowForm::Fastest && !throughPose && distortion.map == nullptr)
+        for (; x + 4 <= count; x += kLaneChunk) {
+            const int n = std::min(kLaneChunk, (count - x) & ~3);
+            buildInLanes(rows, x, n, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
+            if (n < kLaneChunk) {
+                x += n;
+                break;
+            }
+        }
+    buildPixels(rows, x, count, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
+}
+
+void RowBuilder::buildPixels(const PixelRows& rows, int from, int to, float* row, double& weightSum) const
+{
+    for (int x = from; x < to; ++x, row += width) {
+        float w;
+        if (!pixelWeight(rows, x, w)) {
             std::fill(row, row + width, 0.0f);
             continue;
         }
-        const TooN::Vector<3, float>& point = points[x];
+        const short r = rows.residuals[x];
+        const TooN::Vector<3, float>& point = rows.points[x];
         const float xn = point[0], yn = point[1], iz = point[2];
         const float d = 1.0f / iz;
-        const Gradient& g = gradients[x];
+        const Gradient& g = rows.gradients[x];
         const float dx = g[0], dy = g[1];
-
-        float depthFactor = 1.0f;
-        if (kind.depthWeightOn) {
-            const unsigned short imageDepth = depths != nullptr ? depths[x] : 0;
-            const float inverseImageDepth = 1.0f / static_cast<float>(imageDepth);
-            float zz = iz;
-            if (!kind.geometric)
-                zz = inverseImageDepth;
-            else if (p.useImageDepthForWeighting)
-                zz = std::min(iz, inverseImageDepth);
-            const float c = std::min(kind.cap, kind.referenceDepth * zz);
-            depthFactor = c * c;
-        }
-        float imageWeight = 1.0f;
-        if (kind.imageWeightsOn) {
-            imageWeight = kind.geometric ? static_cast<float>(std::min(weightsA[x], weightsB[x])) / 255.0f
-                                         : static_cast<float>(weightsB[x]) / 255.0f;
-        }
-        float extra = 1.0f;
-        if (kind.geometric) {
-            if (p.edgeMode == 2 && flag[0] != 0)
-                extra = edgeWeights[x];
-        } else if (p.huberThreshold > 0 && std::abs(static_cast<int>(r)) > p.huberThreshold) {
-            extra = static_cast<float>(p.huberThreshold) / static_cast<float>(std::abs(static_cast<int>(r)));
-        }
-        float w = depthFactor * imageWeight * extra * kind.baseWeight;
-        if (kind.geometric && p.edgeMode == 1 && flag[0] != 0) {
-            const float magnitude = 1.0f / fastInverseSqrt(dx * dx + dy * dy);
-            w = w / (1.0f + w * 0.59f * magnitude);
-        }
 
         float gx, gy;
         if (distortion.map != nullptr) {
@@ -226,8 +283,8 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
             const TooN::Vector<3, float> m0 = m[0], m1 = m[1], m2 = m[2];
             const TooN::Vector<3, float> a = iz * m0 - (iz * xn) * m2;
             const TooN::Vector<3, float> b = iz * m1 - (iz * yn) * m2;
-            const TooN::Vector<2, float>& ray = rays[x];
-            const float depthValue = static_cast<float>(depths[x]);
+            const TooN::Vector<2, float>& ray = rows.rays[x];
+            const float depthValue = static_cast<float>(rows.depths[x]);
             const TooN::Vector<3, float> X = TooN::makeVector(ray[0] * depthValue, ray[1] * depthValue, depthValue);
             auto entry = [&](const TooN::Vector<3, float>& delta) {
                 return gx * (a * delta) + gy * (b * delta) - geometricTerm * (m2 * delta);
@@ -255,12 +312,87 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
     }
 }
 
+// Four rows given as four entries of four pixels each (lane = pixel), stored
+// as one entry quadruple per pixel, `stride` floats apart.
+void storeTransposed(Float4 a, Float4 b, Float4 c, Float4 d, float* out, int stride)
+{
+    const Float4 ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});
+    const Float4 ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});
+    const Float4 cd01 = __builtin_shuffle(c, d, Int4{0, 4, 1, 5});
+    const Float4 cd23 = __builtin_shuffle(c, d, Int4{2, 6, 3, 7});
+    const Float4 pixels[4] = {__builtin_shuffle(ab01, cd01, Int4{0, 1, 4, 5}),
+                              __builtin_shuffle(ab01, cd01, Int4{2, 3, 6, 7}),
+                              __builtin_shuffle(ab23, cd23, Int4{0, 1, 4, 5}),
+                              __builtin_shuffle(ab23, cd23, Int4{2, 3, 6, 7})};
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(out + k * stride, &pixels[k], sizeof(Float4));
+}
+
+// The plain Jacobian of `count` pixels (a multiple of four, at most
+// kLaneChunk), four at a time, one pixel per lane. The pixels' inputs are
+// first gathered into arrays, read back as vectors only after all of them
+// were stored (a vector read right after its lanes' scalar stores stalls).
+// Every lane performs the operations of the pixel-by-pixel form in its order
+// (IEEE single precision, no contraction), so every entry is the same to the
+// bit; excluded pixels get rows of +0, as there.
+void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum) const
+{
+    alignas(16) float xn[kLaneChunk], yn[kLaneChunk], iz[kLaneChunk], dx[kLaneChunk], dy[kLaneChunk],
+        w[kLaneChunk], r[kLaneChunk];
+    alignas(16) std::int32_t used[kLaneChunk];
+    for (int i = 0; i < count; ++i) {
+        const int x = from + i;
+        float weight = 0.0f;
+        const bool kept = pixelWeight(rows, x, weight);
+        const TooN::Vector<3, float>& point = rows.points[x];
+        const Gradient& g = rows.gradients[x];
+        xn[i] = kept ? point[0] : 0.0f;
+        yn[i] = kept ? point[1] : 0.0f;
+        iz[i] = kept ? point[2] : 1.0f;
+        dx[i] = kept ? static_cast<float>(g[0]) : 0.0f;
+        dy[i] = kept ? static_cast<float>(g[1]) : 0.0f;
+        w[i] = weight;
+        r[i] = kept ? static_cast<float>(rows.residuals[x]) : 0.0f;
+        used[i] = kept ? -1 : 0;
+        if (kind.geometric && kept)
+            weightSum += static_cast<double>(weight) * weight;
+    }
+    const auto load = [](const float* a) {
+        Float4 v;
+        std::memcpy(&v, a, sizeof v);
+        return v;
+    };
+    for (int i = 0; i < count; i += 4, row += 4 * width) {
+        const Float4 vxn = load(xn + i), vyn = load(yn + i), viz = load(iz + i), vw = load(w + i);
+        const Float4 vdx = load(dx + i), vdy = load(dy + i), vr = load(r + i);
+        Int4 keepMask;
+        std::memcpy(&keepMask, used + i, sizeof keepMask);
+        const auto keep = [&keepMask](Float4 v) {
+            return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & keepMask);
+        };
+        const Float4 d = 1.0f / viz;
+        const Float4 gx = vw * f * vdx;
+        const Float4 gy = vw * f * vdy;
+        const Float4 geometricTerm = kind.geometric ? vw : Float4{};
+        const Float4 e3 = keep(-vxn * vyn * gx - (1.0f + vyn * vyn) * gy - d * vyn * geometricTerm);
+        const Float4 e4 = keep((1.0f + vxn * vxn) * gx + vxn * vyn * gy + d * vxn * geometricTerm);
+        const Float4 e5 = keep(vxn * gy - vyn * gx);
+        const Float4 e7 = keep(vw * vr);
+        if (three) {
+            storeTransposed(e3, e4, e5, e7, row, 4);
+        } else {
+            storeTransposed(keep(viz * gx), keep(viz * gy), keep(-viz * (vxn * gx + vyn * gy) - geometricTerm), e3,
+                            row, 8);
+            storeTransposed(e4, e5, keep(-d * geometricTerm), e7, row + 4, 8);
+        }
+    }
+}
+
 // Sums the outer products of one image row's rows in single precision. Each
 // of the first P entries of a row times the whole row (the residual entry
 // last) is a few four-wide multiply-adds held in registers; the products and
 // their order per accumulator are those of the plain triangle loop. The row's
 // sums are then added to the double-precision outputs.
-using Float4 = float __attribute__((vector_size(16)));
 
 template <int P>
 void accumulateRowFixed(const float* row, const Flags* flagRow, int count, unsigned char skipValue,
@@ -333,6 +465,12 @@ void accumulateNormalEquations(const float* rows, int rowStride, const CVD::SubI
                skipValue, flagComponent, rhs, matrix);
 }
 
+void buildNormalEquationRows(const CentralEstimationParameters& params, bool geometric, int y, int x0, int count,
+                             float* rows, double& weightSum, RowForm form)
+{
+    RowBuilder(params, geometric).buildRow(y, x0, count, rows, weightSum, form);
+}
+
 void computeCentralEstimationStripe(const CentralEstimationParameters& params, NormalEquationSums& sums,
                                     CVD::ImageRef size, CVD::ImageRef bandSize, CVD::ImageRef bandOrigin)
 {
@@ -369,7 +507,7 @@ void computeCentralEstimationStripe(const CentralEstimationParameters& params, N
         const int imageRow = bandOrigin.y + y;
         const Flags* flagRow = &params.flags[CVD::ImageRef(bandOrigin.x, imageRow)];
         if (params.photometricEnabled) {
-            photometric.buildRow(imageRow, bandOrigin.x, bandSize.x, row, photometricWeights);
+            photometric.buildRow(imageRow, bandOrigin.x, bandSize.x, row, photometricWeights, RowForm::Fastest);
             sumRow(row, flagRow, bandSize.x, params.skipValue, photometricComponent, sums.photometricRhs,
                    sums.photometricMatrix);
         }
@@ -380,7 +518,7 @@ void computeCentralEstimationStripe(const CentralEstimationParameters& params, N
             else
                 std::fill(copy, copy + stride, 0.0f);
         }
-        geometric.buildRow(imageRow, bandOrigin.x, bandSize.x, row, sums.weightSum);
+        geometric.buildRow(imageRow, bandOrigin.x, bandSize.x, row, sums.weightSum, RowForm::Fastest);
         sumRow(row, flagRow, bandSize.x, params.skipValue, 1, sums.geometricRhs, sums.geometricMatrix);
     }
 }
