@@ -420,7 +420,8 @@ void accumulateRowFixed(const float* row, const Flags* flagRow, int count, unsig
             const Float4 b = Float4{e, e, e, e};
 #pragma GCC unroll 2
             for (int h = 0; h < halves; ++h)
-                m[i][h] += b * v[h];
+                if (4 * h + 3 >= i)  // a half left of the diagonal holds no entry that is read
+                    m[i][h] += b * v[h];
         }
     }
     for (int i = 0; i < P; ++i) {
