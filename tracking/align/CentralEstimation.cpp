@@ -123,6 +123,13 @@ struct PixelRows {
 using Float4 = float __attribute__((vector_size(16)));
 using Int4 = std::int32_t __attribute__((vector_size(16)));
 
+// The inputs of four pixels' rows, one pixel per lane; `used` is all ones
+// for a pixel whose row is built, 0 for one whose row is all +0.
+struct LaneInputs {
+    Float4 xn, yn, iz, dx, dy, w, r;
+    Int4 used;
+};
+
 // Pixels whose inputs are gathered at once before their rows are built in
 // lanes.
 constexpr int kLaneChunk = 64;
@@ -166,6 +173,14 @@ private:
     [[gnu::always_inline]] inline bool pixelWeight(const PixelRows& r, int x, float& w) const;
     void buildPixels(const PixelRows& r, int from, int to, float* row, double& weightSum) const;
     void buildInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum) const;
+    void buildPlainInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum) const;
+    // The rows of four pixels from their inputs, one pixel per lane.
+    void storeLaneRows(const LaneInputs& in, float* row) const;
+    // Every weight is the kind's base weight, damped on edges at most.
+    bool plainWeights() const
+    {
+        return !kind.depthWeightOn && !kind.imageWeightsOn && (kind.geometric ? p.edgeMode != 2 : p.huberThreshold <= 0);
+    }
 };
 
 PixelRows RowBuilder::rowsAt(int y, int x0) const
@@ -226,7 +241,10 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
 {
     const PixelRows rows = rowsAt(y, x0);
     int x = 0;
-    if (form == RowForm::Fastest && !throughPose && distortion.map == nullptr)
+    if (form == RowForm::Fastest && !throughPose && distortion.map == nullptr && plainWeights()) {
+        x = count & ~3;
+        buildPlainInLanes(rows, 0, x, row, weightSum);
+    } else if (form == RowForm::Fastest && !throughPose && distortion.map == nullptr) {
         for (; x + 4 <= count; x += kLaneChunk) {
             const int n = std::min(kLaneChunk, (count - x) & ~3);
             buildInLanes(rows, x, n, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
@@ -235,6 +253,7 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
                 break;
             }
         }
+    }
     buildPixels(rows, x, count, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
 }
 
@@ -363,28 +382,97 @@ void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float*
         return v;
     };
     for (int i = 0; i < count; i += 4, row += 4 * width) {
-        const Float4 vxn = load(xn + i), vyn = load(yn + i), viz = load(iz + i), vw = load(w + i);
-        const Float4 vdx = load(dx + i), vdy = load(dy + i), vr = load(r + i);
-        Int4 keepMask;
-        std::memcpy(&keepMask, used + i, sizeof keepMask);
-        const auto keep = [&keepMask](Float4 v) {
-            return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & keepMask);
-        };
-        const Float4 d = 1.0f / viz;
-        const Float4 gx = vw * f * vdx;
-        const Float4 gy = vw * f * vdy;
-        const Float4 geometricTerm = kind.geometric ? vw : Float4{};
-        const Float4 e3 = keep(-vxn * vyn * gx - (1.0f + vyn * vyn) * gy - d * vyn * geometricTerm);
-        const Float4 e4 = keep((1.0f + vxn * vxn) * gx + vxn * vyn * gy + d * vxn * geometricTerm);
-        const Float4 e5 = keep(vxn * gy - vyn * gx);
-        const Float4 e7 = keep(vw * vr);
-        if (three) {
-            storeTransposed(e3, e4, e5, e7, row, 4);
-        } else {
-            storeTransposed(keep(viz * gx), keep(viz * gy), keep(-viz * (vxn * gx + vyn * gy) - geometricTerm), e3,
-                            row, 8);
-            storeTransposed(e4, e5, keep(-d * geometricTerm), e7, row + 4, 8);
+        LaneInputs in{load(xn + i), load(yn + i), load(iz + i), load(dx + i), load(dy + i), load(w + i), load(r + i),
+                      Int4{}};
+        std::memcpy(&in.used, used + i, sizeof in.used);
+        storeLaneRows(in, row);
+    }
+}
+
+void RowBuilder::storeLaneRows(const LaneInputs& in, float* row) const
+{
+    const auto keep = [&in](Float4 v) { return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & in.used); };
+    const Float4 d = 1.0f / in.iz;
+    const Float4 gx = in.w * f * in.dx;
+    const Float4 gy = in.w * f * in.dy;
+    const Float4 geometricTerm = kind.geometric ? in.w : Float4{};
+    const Float4 xn = in.xn, yn = in.yn, iz = in.iz;
+    const Float4 e3 = keep(-xn * yn * gx - (1.0f + yn * yn) * gy - d * yn * geometricTerm);
+    const Float4 e4 = keep((1.0f + xn * xn) * gx + xn * yn * gy + d * xn * geometricTerm);
+    const Float4 e5 = keep(xn * gy - yn * gx);
+    const Float4 e7 = keep(in.w * in.r);
+    if (three) {
+        storeTransposed(e3, e4, e5, e7, row, 4);
+    } else {
+        storeTransposed(keep(iz * gx), keep(iz * gy), keep(-iz * (xn * gx + yn * gy) - geometricTerm), e3, row, 8);
+        storeTransposed(e4, e5, keep(-d * geometricTerm), e7, row + 4, 8);
+    }
+}
+
+// 1 / sqrt(q) of four values, each lane as fastInverseSqrt.
+Float4 fastInverseSqrt4(Float4 q)
+{
+    using UInt4 = std::uint32_t __attribute__((vector_size(16)));
+    const UInt4 bits = 0x5f3759dfu - (reinterpret_cast<UInt4>(q) >> 1);
+    const Float4 g = reinterpret_cast<Float4>(bits);
+    return g * (1.5f - 0.5f * q * g * g);
+}
+
+// Rows with plain weights, four pixels at a time from the first, the inputs
+// read straight into lanes: the points (three floats each), the gradients
+// and flags (two 16-bit and two 8-bit fields each) and the residuals are
+// split into lanes by shuffles and shifts. Each lane computes what
+// pixelWeight does for such a build, in its order.
+void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum) const
+{
+    using Short4 = std::int16_t __attribute__((vector_size(8)));
+    using UShort4 = std::uint16_t __attribute__((vector_size(8)));
+    static_assert(sizeof(TooN::Vector<3, float>) == 12 && sizeof(Gradient) == 4 && sizeof(Flags) == 2,
+                  "points, gradients and flags are read as packed fields");
+    const bool edgeDamping = kind.geometric && p.edgeMode == 1;
+    const int flagShift = 8 * skipComponent;
+    for (int x = from; x < from + count; x += 4, row += 4 * width) {
+        Float4 a, b, c;
+        std::memcpy(&a, &rows.points[x], sizeof a);
+        std::memcpy(&b, reinterpret_cast<const float*>(&rows.points[x]) + 4, sizeof b);
+        std::memcpy(&c, reinterpret_cast<const float*>(&rows.points[x]) + 8, sizeof c);
+        Int4 gradients;
+        std::memcpy(&gradients, &rows.gradients[x], sizeof gradients);
+        Short4 residuals;
+        std::memcpy(&residuals, &rows.residuals[x], sizeof residuals);
+        UShort4 flagPairs;
+        std::memcpy(&flagPairs, &rows.flags[x], sizeof flagPairs);
+
+        LaneInputs in;
+        const Float4 ab = __builtin_shuffle(a, b, Int4{0, 3, 6, 1});  // x0 x1 x2 y0
+        in.xn = __builtin_shuffle(ab, c, Int4{0, 1, 2, 5});
+        const Float4 yz = __builtin_shuffle(a, b, Int4{1, 4, 7, 2});  // y0 y1 y2 z0
+        in.yn = __builtin_shuffle(yz, c, Int4{0, 1, 2, 6});
+        const Float4 zz = __builtin_shuffle(a, b, Int4{2, 5, 0, 0});  // z0 z1
+        in.iz = __builtin_shuffle(zz, c, Int4{0, 1, 4, 7});
+        in.dx = __builtin_convertvector((gradients << 16) >> 16, Float4);
+        in.dy = __builtin_convertvector(gradients >> 16, Float4);
+        const Int4 r = __builtin_convertvector(residuals, Int4);
+        in.r = __builtin_convertvector(r, Float4);
+        const Int4 pairs = __builtin_convertvector(flagPairs, Int4);
+        Int4 used = ((pairs >> flagShift) & 0xFF) != static_cast<int>(p.skipValue);
+        if (!kind.geometric) {
+            const Int4 sign = r >> 31;
+            used &= ((r ^ sign) - sign) <= p.maxPhotometricResidual;
         }
+        in.used = used;
+        const float base = kind.baseWeight;
+        in.w = Float4{base, base, base, base};
+        if (edgeDamping) {
+            const Float4 magnitude = 1.0f / fastInverseSqrt4(in.dx * in.dx + in.dy * in.dy);
+            const Float4 damped = in.w / (1.0f + in.w * 0.59f * magnitude);
+            in.w = (pairs & 0xFF) != 0 ? damped : in.w;
+        }
+        storeLaneRows(in, row);
+        if (kind.geometric)
+            for (int lane = 0; lane < 4; ++lane)
+                if (in.used[lane] != 0)
+                    weightSum += static_cast<double>(in.w[lane]) * in.w[lane];
     }
 }
 

@@ -484,6 +484,7 @@ TEST(CentralEstimation, FourPixelRowsEqualPixelByPixelRowsBitForBit)
         int weightImageMode;
         int jacobianMode;
         int x0, count;
+        unsigned char photometricSkipComponent = 0;
     };
     const Case cases[] = {
         {"plain, 6 parameters", 6, 0, 0, 200, false, 0, 0, 0, 40},
@@ -492,6 +493,8 @@ TEST(CentralEstimation, FourPixelRowsEqualPixelByPixelRowsBitForBit)
         {"edge damping", 6, 1, 0, 200, false, 0, 0, 0, 40},
         {"viewpoint weights", 7, 2, 0, 200, false, 0, 0, 0, 40},
         {"Huber weights and residual cap", 6, 0, 20, 45, false, 0, 0, 0, 40},
+        {"residual cap alone", 6, 1, 0, 45, false, 0, 0, 0, 40},
+        {"photometric rows skipped on the edge flag", 7, 0, 0, 200, false, 0, 0, 0, 40, 1},
         {"depth weighting", 7, 1, 0, 200, true, 0, 0, 0, 40},
         {"image weights", 6, 0, 0, 200, true, 1, 0, 0, 40},
         {"span from column 3, partial group", 6, 1, 30, 200, false, 0, 0, 3, 34},
@@ -521,6 +524,7 @@ TEST(CentralEstimation, FourPixelRowsEqualPixelByPixelRowsBitForBit)
         level.p.depthWeighting = c.depthWeighting;
         level.p.weightImageMode = c.weightImageMode;
         level.p.jacobianMode = c.jacobianMode;
+        level.p.photometricSkipComponent = c.photometricSkipComponent;
         const std::size_t floats = static_cast<std::size_t>(8 * size.x);
         for (const bool geometric : {false, true}) {
             double fastWeights = 0.25, referenceWeights = 0.25;
