@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "core/InternalError.h"
@@ -27,6 +28,7 @@ struct LevelProjection {
     float fx, fy, cx, cy;
     float k1, k2, k3, p1, p2;
     double maxRadiusSquared;
+    float maxRadiusFloat;
     enum class Kind { None, Radial, RadialTangential } kind;
 
     LevelProjection(const BasicCamera& camera, CVD::ImageRef targetSize)
@@ -47,6 +49,11 @@ struct LevelProjection {
         p1 = c[3];
         p2 = c[4];
         maxRadiusSquared = camera.maxRadiusSquared;
+        // The largest float not above the limit: a float radius lies beyond
+        // the limit exactly when it lies beyond this one.
+        maxRadiusFloat = static_cast<float>(maxRadiusSquared);
+        if (static_cast<double>(maxRadiusFloat) > maxRadiusSquared)
+            maxRadiusFloat = std::nextafter(maxRadiusFloat, -std::numeric_limits<float>::infinity());
         if (std::abs(p1) + std::abs(p2) > 1e-5f)
             kind = Kind::RadialTangential;
         else if (std::abs(k1) + std::abs(k2) + std::abs(k3) > 1e-5f)
@@ -159,6 +166,76 @@ struct ProjectionRows {
     rows.warped[x] = (d > 0 && inFront) ? static_cast<unsigned short>(rounded) : 0;
 }
 
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+// Three values of four pixels (one pixel per lane) stored as one triple per
+// pixel.
+template <typename V>
+void storeTriples(V a, V b, V c, void* out)
+{
+    const V ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});  // a0 b0 a1 b1
+    const V ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});  // a2 b2 a3 b3
+    const V first = __builtin_shuffle(ab01, c, Int4{0, 1, 4, 2});
+    const V second = __builtin_shuffle(__builtin_shuffle(ab01, c, Int4{3, 5, 3, 5}), ab23, Int4{0, 1, 4, 5});
+    const V third = __builtin_shuffle(ab23, c, Int4{6, 2, 3, 7});
+    auto* bytes = static_cast<unsigned char*>(out);
+    std::memcpy(bytes, &first, sizeof first);
+    std::memcpy(bytes + sizeof first, &second, sizeof second);
+    std::memcpy(bytes + 2 * sizeof first, &third, sizeof third);
+}
+
+// Two values of four pixels stored as one pair per pixel.
+template <typename V>
+void storePairs(V a, V b, void* out)
+{
+    const V ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});
+    const V ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});
+    auto* bytes = static_cast<unsigned char*>(out);
+    std::memcpy(bytes, &ab01, sizeof ab01);
+    std::memcpy(bytes + sizeof ab01, &ab23, sizeof ab23);
+}
+
+// writeProjectedPixel for four pixels at once through a camera without
+// distortion, one pixel per lane, each lane in the pixel's order of
+// operations. The radius test compares the single-precision radius with the
+// largest float not above the double-precision limit, which decides as the
+// comparison in double precision does; conversions to integers truncate as
+// the scalar ones do.
+void writeProjectedLanes(const LevelProjection& projection, CVD::ImageRef targetSize, int targetStride,
+                         const ProjectionRows& rows, int x, Float4 z, Float4 w, Float4 X, Float4 Y)
+{
+    using UShort4 = unsigned short __attribute__((vector_size(8)));
+    static_assert(sizeof(TooN::Vector<3, float>) == 12 && sizeof(TooN::Vector<2, float>) == 8 &&
+                      sizeof(TooN::Vector<3, unsigned int>) == 12 && sizeof(TooN::Vector<2, unsigned int>) == 8,
+                  "warp outputs are written as packed fields");
+    const Int4 inFront = z + 0.5f > kNearestDepth;
+    const Float4 rho = X * X + Y * Y;
+    const Int4 projected = inFront & ~(rho > projection.maxRadiusFloat);
+    const Float4 px = projection.fx * X + projection.cx;
+    const Float4 py = projection.fy * Y + projection.cy;
+    const Int4 x16 = __builtin_convertvector(px * 65536.0f, Int4);
+    const Int4 y16 = __builtin_convertvector(py * 65536.0f, Int4);
+    const Int4 x0 = projected ? x16 >> 16 : Int4{-1, -1, -1, -1};
+    const Int4 y0 = projected ? y16 >> 16 : Int4{-1, -1, -1, -1};
+    const Int4 one{1, 1, 1, 1}, top{65535, 65535, 65535, 65535};
+    const Int4 fractionX = (x16 & 65535) + 1, fractionY = (y16 & 65535) + 1;
+    const Int4 wx = projected ? (fractionX > top ? top : fractionX) : one;
+    const Int4 wy = projected ? (fractionY > top ? top : fractionY) : one;
+    const Float4 minusOne{-1.0f, -1.0f, -1.0f, -1.0f};
+    storeTriples(X, Y, w, rows.points + x);
+    storePairs(projected ? px : minusOne, projected ? py : minusOne, rows.coordinates + x);
+    storeTriples(x0 + y0 * targetStride, wx, wy, rows.taps + x);
+    const Int4 outside = (x0 < 0) | (y0 < 0) | (x0 >= targetSize.x - 1) | (y0 >= targetSize.y - 1);
+    storePairs(Int4{}, outside & 1, rows.flags + x);
+    UShort4 depth;
+    std::memcpy(&depth, rows.depth + x, sizeof depth);
+    const Float4 shifted = z + 0.5f;
+    const Float4 rounded = 65535.0f < shifted ? Float4{65535.0f, 65535.0f, 65535.0f, 65535.0f} : shifted;
+    const Int4 kept = (__builtin_convertvector(depth, Int4) > 0) & inFront;
+    const UShort4 warped = __builtin_convertvector(kept & __builtin_convertvector(rounded, Int4), UShort4);
+    std::memcpy(rows.warped + x, &warped, sizeof warped);
+}
+
 // Pixels carried through the pose together before their outputs are written.
 constexpr int kProjectionChunk = 64;
 static_assert(sizeof(TooN::Vector<2, float>) == 2 * sizeof(float), "rays are read as packed float pairs");
@@ -190,13 +267,18 @@ void projectInLanes(const FloatPose& pose, const LevelProjection& projection, CV
         const Float4 p2 = (pose.r[2][0] * rayX + pose.r[2][1] * rayY + pose.r[2][2]) * k + pose.t[2];
         const Float4 w = p2 == 0.0f ? Float4{1e9f, 1e9f, 1e9f, 1e9f} : 1.0f / p2;
         const Float4 x = p0 * w, y = p1 * w;
+        if (projection.kind == LevelProjection::Kind::None) {
+            writeProjectedLanes(projection, targetSize, targetStride, rows, from + i, p2, w, x, y);
+            continue;
+        }
         std::memcpy(z + i, &p2, sizeof p2);
         std::memcpy(inverse + i, &w, sizeof w);
         std::memcpy(X + i, &x, sizeof x);
         std::memcpy(Y + i, &y, sizeof y);
     }
-    for (int i = 0; i < count; ++i)
-        writeProjectedPixel(projection, targetSize, targetStride, rows, from + i, z[i], inverse[i], X[i], Y[i]);
+    if (projection.kind != LevelProjection::Kind::None)
+        for (int i = 0; i < count; ++i)
+            writeProjectedPixel(projection, targetSize, targetStride, rows, from + i, z[i], inverse[i], X[i], Y[i]);
 }
 
 void projectPixel(const FloatPose& pose, const LevelProjection& projection, CVD::ImageRef targetSize,

@@ -360,6 +360,7 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
         TooN::Vector<7, double> motion;
         bool distorted;
         CVD::ImageRef origin, size;
+        double radiusLimit = -1.0;  // the camera's own where negative
     };
     const Case cases[] = {
         {"small motion", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false, {0, 0}, {64, 48}},
@@ -370,6 +371,8 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
         {"distorting camera", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), true, {0, 0}, {64, 48}},
         {"partial group of four", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false, {1, 2},
          {61, 40}},
+        {"radius limit between two floats", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false,
+         {0, 0}, {64, 48}, 0.0123456789},
     };
     const auto distortedModel = std::make_shared<TarnCamera>(
         std::vector<float>{80.0f, 80.0f, 31.5f, 23.5f, 0.08f, -0.15f, 0.05f}, CVD::ImageRef(64, 48), 200, -1.0f);
@@ -377,6 +380,8 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
         SCOPED_TRACE(c.name);
         WarpScene s(CVD::ImageRef(64, 48));
         randomise(s, 17);
+        if (c.radiusLimit > 0.0)
+            s.camera.maxRadiusSquared = c.radiusLimit;
         const BasicCamera& camera = c.distorted ? static_cast<const BasicCamera&>(*distortedModel) : s.camera;
         const TooN::SIM3<double> pose = TooN::SIM3<double>::exp(c.motion);
         rgbdWarp::BackwarpHelpers b;
@@ -412,6 +417,7 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
             }
             SCOPED_TRACE(texels ? "packed texels" : "planes");
             EXPECT_EQ(fastOutside, referenceOutside);
+            EXPECT_GT(referenceOutside, 0);
             expectSameResults(fast, reference, c.origin, c.size);
         }
     }
