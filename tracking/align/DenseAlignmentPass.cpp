@@ -1,5 +1,6 @@
 #include "tracking/align/DenseAlignmentPass.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,16 @@ CVD::ImageRef denseTargetLevelSize(const AlignmentTargetView& target, int level)
     return target.hasPackedLevels() ? target.packedDepthLevels[l].size() : target.depthLevels[l].size();
 }
 
+// Depth pixels are weighed as tracking weighs them (two key frames of one
+// scan, one sensor): no depth-dependent row weight, and pixels on the key
+// frame's depth edges damped by their depth gradient. With the alignment's
+// defaults a few near pixels carry the geometric system (the rows grow with
+// the inverse square of the depth, capped) and edge pixels with their huge,
+// interpolated gradients pull it sideways: a pair of noise-free key frames
+// then does not stay at its true relative pose (mm off at levels 3 and 2).
+constexpr std::uint8_t kDenseDepthWeighting = 0;
+constexpr int kDenseEdgeMode = 1;
+
 // One evaluation at `level` only (one iteration): the system the job keeps is
 // the one evaluated at the start pose, which is what a Gauss-Newton step of
 // the pose graph needs.
@@ -45,6 +56,8 @@ AlignmentConfiguration denseTermConfiguration(int mode, int level, const float* 
     c.parameterCount = 6;
     c.maxRejectedFraction = kDenseMaxRejectedFraction;
     c.minUsedFraction = kDenseMinUsedFraction;
+    c.depthWeighting = kDenseDepthWeighting;
+    c.edgeMode = kDenseEdgeMode;
     if (keptFromFirst != nullptr) {
         c.fixedPhotometricWeight = keptFromFirst[0];
         c.fixedGeometricWeight = keptFromFirst[1];

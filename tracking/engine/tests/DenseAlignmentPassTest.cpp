@@ -62,6 +62,36 @@ TEST(DenseAlignmentTerm, EachModesStepLowersTheResidual)
     EXPECT_THROW(pass(a.mPose, b.mPose, 1, 2, nullptr), GSInternalException);
 }
 
+// A pair of noise-free key frames at their true relative pose stays there:
+// five Gauss-Newton steps of B's pass move B less than 1.5 mm and 0.06
+// degrees at every level of the coarse solve. (Near pixels weighed up by their
+// depth and undamped depth-edge pixels once walked it 4 to 6 mm and up to
+// 0.2 degrees away at levels 3 and 2.)
+TEST(DenseAlignmentTerm, KeepsANoiseFreePairAtItsTruePose)
+{
+    installDenseAlignmentTerm();
+    Scene scene;
+    dense_test_scenes::buildRoom(scene, 2, CVD::ImageRef(640, 480), synthetic::NoiseLevel::None);
+    Quince& a = *scene.mQuinces[0];
+    Quince& b = *scene.mQuinces[1];
+    const MestimatorSettings& settings = scene_hooks::defaultMestimatorSettings();
+    for (const int level : {3, 2, 1}) {
+        SCOPED_TRACE(level);
+        TooN::SIM3<double> poseB = b.mPose;
+        for (int step = 0; step < 5; ++step) {
+            const optimization_terms::DenseAlignmentPass pass =
+                rgbdAlign::denseAlignmentPass(a.alignmentReference(), b.alignmentTarget(), a.mPose * poseB.inverse(),
+                                              4, level, nullptr, settings, a.mTrackerState);
+            ASSERT_TRUE(pass.ok);
+            const TooN::SE3<double> s = TooN::SE3<double>::exp(TooN::Cholesky<6, double>(pass.H).backsub(pass.g));
+            poseB = TooN::SIM3<double>(s.get_rotation(), s.get_translation(), 1.0) * poseB;
+        }
+        const TooN::SIM3<double> offset = poseB * b.mInversePose;
+        EXPECT_LT(TooN::norm(offset.get_translation()), 1.5);
+        EXPECT_LT(TooN::norm(offset.get_rotation().ln()) / kPassDegree, 0.06);
+    }
+}
+
 // Both passes at one pose describe one residual: B's derivatives are A's
 // carried through the relative pose (a left change of B's pose is a change
 // of A's pose by minus its adjoint), so mode 4's system and the cross term

@@ -80,17 +80,19 @@ PoseError poseError(const TooN::SIM3<double>& estimate, const TooN::SIM3<double>
 }
 
 // Sixteen key frames of the room with realistic depth noise, every free one
-// moved 20 mm and turned 1 degree: post-processing should bring them back
-// (mean within 2 mm and 0.1 degrees, worst within 5 mm and 0.3 degrees).
-// Not met yet, so not run by default: the room is dark (mean grey 62), so the
-// alignment drops its photometric term and the walls' geometry alone lets the
-// key frames slide (mean 15.7 mm, 0.37 degrees; worst 40.7 mm, 0.96 degrees);
-// and from this far off the alignment's robust steps are short, so five
-// steps per level are too few (with the photometric term: mean 5.2 mm, worst
-// 19.8 mm; with it and fifteen steps per level: mean 0.5 mm, worst 0.9 mm).
-TEST(DenseCoarseSolve, DISABLED_BringsDisplacedKeyFramesOfANoisyRoomBack)
+// moved 20 mm and turned 1 degree: post-processing brings them back (mean
+// within 2 mm and 0.1 degrees, worst within 5 mm and 0.3 degrees). The room as
+// rendered is dark (mean grey 61), so the alignment drops its photometric term
+// and the walls' and furniture's geometry alone must do it; exposed as a
+// camera would expose it (mean grey 120) the photometric term joins in.
+class DisplacedRoom : public testing::TestWithParam<bool> {};
+
+TEST_P(DisplacedRoom, PostProcessingBringsItsKeyFramesBack)
 {
+    const bool exposed = GetParam();
     NoisyRoom room(16);
+    if (exposed)
+        dense_test_scenes::exposeLikeACamera(room.scene());
     std::mt19937 random(3);
     for (std::size_t k = 1; k < room.truth.size(); ++k)
         setPose(room.q(k), dense_test_scenes::movedPose(room.truth[k], 20.0, kDegree, random));
@@ -105,13 +107,16 @@ TEST(DenseCoarseSolve, DISABLED_BringsDisplacedKeyFramesOfANoisyRoomBack)
         worst.millimetres = std::max(worst.millimetres, e.millimetres);
         worst.degrees = std::max(worst.degrees, e.degrees);
     }
-    std::cout << "displaced room: mean " << mean.millimetres << " mm, " << mean.degrees << " deg; worst "
-              << worst.millimetres << " mm, " << worst.degrees << " deg" << std::endl;
+    std::cout << (exposed ? "exposed" : "dark") << " displaced room: mean " << mean.millimetres << " mm, "
+              << mean.degrees << " deg; worst " << worst.millimetres << " mm, " << worst.degrees << " deg" << std::endl;
     EXPECT_LE(mean.millimetres, 2.0);
     EXPECT_LE(mean.degrees, 0.1);
     EXPECT_LE(worst.millimetres, 5.0);
     EXPECT_LE(worst.degrees, 0.3);
 }
+
+INSTANTIATE_TEST_SUITE_P(DenseCoarseSolve, DisplacedRoom, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Exposed" : "AsRendered"; });
 
 // The studio's closed path (with realistic noise) tracked by the engine's
 // per-frame step as the sequence tool runs it; the frames that made key
