@@ -355,11 +355,13 @@ void AlignmentFunctional::run()
 
     // 10.15: root mean squares; the gradients of used pixels are halved. The
     // outputs above read neither the photometric residuals nor the gradients.
+    // One band: at the tracking levels (at most 160 x 120) handing half the
+    // rows to a second worker cost more than it saved (measured).
     UsedResidualImages used{warp.masks, photometricOn ? CVD::SubImage<short>(photometric) : CVD::SubImage<short>(),
                             normalised, warp.intensityGradient, warp.depthGradient};
     ResidualRms photometricRms, geometricRms;
     finishUsedResiduals(used, tiles ? &*tiles : nullptr, kRejectKey, kInvalidResidual, photometricRms, geometricRms,
-                        accumulationParts, pool, c.bandThreadLimit);
+                        1, pool, c.bandThreadLimit);
     if (photometricOn) {
         s.photometricSkipped = photometricRms.skipped;
         s.photometricError = photometricRms.rms;
