@@ -16,7 +16,10 @@ that Open3D builds on the same key frames.
    tracker's relative pose), loop edges between key frames that the
    tracker saw near each other (within 0.6 m and 35 degrees, at least 3
    key frames apart) verified as Open3D's reconstruction pipeline verifies
-   them (odometry succeeds and informs at least 30 % of the pixels), then
+   them (odometry succeeds and informs at least 30 % of the pixels; here of
+   the source's pixels that carry depth and colour, since the registration
+   leaves only about half of the depth grid inside the colour camera's view,
+   and a share of the whole grid refused every loop), then
    global_optimization (Levenberg-Marquardt, loop edges uncertain). The
    peer gets the frames as Open3D's pipeline wants them: colour registered
    onto the depth grid through the cameras of intrinsics.txt (track-sequence
@@ -31,8 +34,11 @@ The target: optimised ATE at most half the live one and at most Open3D's.
 
 Usage: python3 bench/open3d_loop_closure.py [--build build] [--work DIR]
        [--scene studio] [--frames 600] [--laps 4] [--seed 1]
-       [--camera playback|vga] [--reuse]
-(--reuse scores the poses of an earlier run in DIR without tracking again.)"""
+       [--camera playback|vga] [--peer-level 0] [--reuse]
+(--reuse scores the poses of an earlier run in DIR without tracking again;
+--peer-level L gives the peer every 2^L-th pixel of every 2^L-th row, to
+compare at the resolution of the finest pyramid level the coarse solve
+aligns, level 1: half the depth grid.)"""
 import argparse
 import os
 import subprocess
@@ -156,16 +162,32 @@ def track(build, folder, out):
     print(f"track-sequence --post-process: {time.perf_counter() - began:.1f} s in all")
 
 
+def subsampled_camera(camera, step):
+    """The pinhole camera of every step-th pixel of every step-th row."""
+    fx, fy = camera.get_focal_length()
+    cx, cy = camera.get_principal_point()
+    return o3d.camera.PinholeCameraIntrinsic((camera.width + step - 1) // step, (camera.height + step - 1) // step,
+                                             fx / step, fy / step, cx / step, cy / step)
+
+
 class KeyFrameImages:
-    def __init__(self, folder, timestamps):
+    def __init__(self, folder, timestamps, level=0):
         self.intrinsic, colour_camera, depth_to_colour, units = read_cameras(folder)
+        step = 2 ** level
         colour, depth = read_index(folder, "rgb.txt"), read_index(folder, "depth.txt")
         self.images = []
+        self.pixels_with_data = []
         for t in timestamps:
             rgb, d = registered(o3d.io.read_image(nearest(colour, t)[1]), o3d.io.read_image(nearest(depth, t)[1]),
                                 self.intrinsic, colour_camera, depth_to_colour, units)
+            if step > 1:
+                rgb = o3d.geometry.Image(np.ascontiguousarray(np.asarray(rgb)[::step, ::step]))
+                d = o3d.geometry.Image(np.ascontiguousarray(np.asarray(d)[::step, ::step]))
+            self.pixels_with_data.append(max(1, int(np.count_nonzero(np.asarray(d)))))
             self.images.append(o3d.geometry.RGBDImage.create_from_color_and_depth(
                 rgb, d, depth_scale=units, depth_trunc=DEPTH_MAX, convert_rgb_to_intensity=True))
+        if step > 1:
+            self.intrinsic = subsampled_camera(self.intrinsic, step)
 
     def odometry(self, source, target, init):
         """Open3D's RGB-D odometry of key frame source onto target."""
@@ -187,7 +209,6 @@ def open3d_graph(images, live):
     """Odometry chain plus verified loop edges, optimised; camera-to-world poses."""
     reg = o3d.pipelines.registration
     graph = reg.PoseGraph()
-    pixels = images.intrinsic.width * images.intrinsic.height
     world_to_camera = np.eye(4)
     graph.nodes.append(reg.PoseGraphNode(np.linalg.inv(world_to_camera)))
     failed = 0
@@ -207,7 +228,8 @@ def open3d_graph(images, live):
                 continue
             candidates += 1
             success, trans, info = images.odometry(s, t, np.linalg.inv(live[t]) @ live[s])
-            if success and info[5, 5] / pixels > LOOP_MIN_INFORMED:
+            # info[5, 5] counts the correspondences the odometry used.
+            if success and info[5, 5] / images.pixels_with_data[s] > LOOP_MIN_INFORMED:
                 verified += 1
                 graph.edges.append(reg.PoseGraphEdge(s, t, trans, info, uncertain=True))
     option = reg.GlobalOptimizationOption(max_correspondence_distance=0.03, edge_prune_threshold=0.25,
@@ -228,6 +250,7 @@ def main():
     parser.add_argument("--laps", type=int, default=4)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--camera", default="playback", choices=("playback", "vga"))
+    parser.add_argument("--peer-level", type=int, default=0, choices=range(0, 4))
     parser.add_argument("--reuse", action="store_true")
     args = parser.parse_args()
     o3d.utility.set_verbosity_level(o3d.utility.VerbosityLevel.Error)
@@ -248,14 +271,16 @@ def main():
     live, optimised = ordered(live_poses), ordered(optimised_poses)
 
     began = time.perf_counter()
-    peer = open3d_graph(KeyFrameImages(folder, timestamps), live)
+    images = KeyFrameImages(folder, timestamps, args.peer_level)
+    peer = open3d_graph(images, live)
     peer_seconds = time.perf_counter() - began
 
     live_ate, optimised_ate, peer_ate = ate_mm(live, truth), ate_mm(optimised, truth), ate_mm(peer, truth)
     print(f"key frames: {len(timestamps)}")
-    print(f"ATE live       {live_ate:8.2f} mm")
-    print(f"ATE optimised  {optimised_ate:8.2f} mm")
-    print(f"ATE open3d     {peer_ate:8.2f} mm  (odometry, loops and solve: {peer_seconds:.1f} s)")
+    print(f"ATE live       {live_ate:8.3f} mm")
+    print(f"ATE optimised  {optimised_ate:8.3f} mm")
+    print(f"ATE open3d     {peer_ate:8.3f} mm  (odometry, loops and solve: {peer_seconds:.1f} s; "
+          f"{images.intrinsic.width} x {images.intrinsic.height} pixels)")
     half = optimised_ate <= 0.5 * live_ate
     beats = optimised_ate <= peer_ate
     print(f"target: optimised <= half of live: {'yes' if half else 'no'}; "

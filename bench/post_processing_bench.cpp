@@ -27,6 +27,7 @@
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/LiveTrackingRig.h"
@@ -121,7 +122,9 @@ void BM_PostProcessing50KeyFrames(benchmark::State& state)
         state.SkipWithError(e.what());
         return;
     }
-    // What the program's start-up installs for the point stages.
+    // What the program's start-up installs for post-processing: the dense
+    // terms of the coarse solve and the point stages.
+    installDenseAlignmentTerm();
     installKeyFrameWarp();
     engine::installKeyFrameRederivation();
     StageClock clock;

@@ -93,17 +93,36 @@ struct DenseTermJob {
     std::vector<Quince*> partners;
 };
 
+bool listsOptimisationPartner(const Quince& q, const Quince* partner)
+{
+    const auto& edges = q.optimizationState().neighbours;
+    return std::any_of(edges.begin(), edges.end(), [partner](const auto& edge) { return edge.first == partner; });
+}
+
+// One dense term per optimisation edge, whichever of its two key frames lists
+// it: the tracking graph lists its edges on both sides, the overlap links only
+// on the later key frame. A pair evaluated from both ends counted twice, and
+// its two evaluations settle at slightly different poses, so the solve crept
+// between them in short steps. The earlier key frame is the reference view (as
+// when the tracker made the later one against it): with the later one as the
+// reference the looped scans' key frames settled several times further from
+// their true poses.
 std::vector<DenseTermJob> denseTermJobs(const Scene& scene)
 {
     std::vector<DenseTermJob> jobs;
-    for (Quince* a : scene.mQuinces) {
+    const std::size_t count = scene.mQuinces.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Quince* a = scene.mQuinces[i];
         if (!hasDenseAlignmentPyramids(*a))
             continue;
         DenseTermJob job{a, {}};
-        for (const auto& [partner, weight] : a->optimizationState().neighbours)
-            if (hasDenseAlignmentPyramids(*partner) &&
-                (a->optimizationState().blockIndex >= 0 || partner->optimizationState().blockIndex >= 0))
-                job.partners.push_back(partner);
+        for (std::size_t j = i + 1; j < count; ++j) {
+            Quince* b = scene.mQuinces[j];
+            if (hasDenseAlignmentPyramids(*b) &&
+                (a->optimizationState().blockIndex >= 0 || b->optimizationState().blockIndex >= 0) &&
+                (listsOptimisationPartner(*a, b) || listsOptimisationPartner(*b, a)))
+                job.partners.push_back(b);
+        }
         if (!job.partners.empty())
             jobs.push_back(std::move(job));
     }

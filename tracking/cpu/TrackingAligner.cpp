@@ -42,9 +42,10 @@ thread_local LevelList frameToFrameParts{};
 // The settings that tracking and frame-to-frame alignment share.
 void applyTrackingSwitches(AlignmentConfiguration& c)
 {
-    // Depth-edge marking of the warped view is left off: the alignment jobs
-    // do not support it yet and refuse it.
-    c.markEdges = 0;
+    // Where the warped key frame is sampled across a depth discontinuity its
+    // depth and grey mix foreground and background; such pixels pull the
+    // pose towards the edge's side and make it jitter from frame to frame.
+    c.markEdges = 1;
     c.relaxedRejection = 0;
     c.tileBrightnessCompensation = 1;
     c.depthWeighting = 0;

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
+#include "scene/OptimizationTerms.h"
 #include "scene/PoseSupport.h"
+#include "scene/TrackingHooks.h"
 #include "scene/optimisation/PoseGraphSolve.h"
 #include "scene/tests/SceneTestSupport.h"
+#include "tracking/align/MestimatorSettings.h"
 
 namespace {
 
@@ -119,3 +126,55 @@ TEST(PoseGraphSolve, OnlyRealControlTargetsPull)
 }
 
 } // namespace
+
+namespace {
+
+// Records which key frame pairs the dense terms align (identified by the
+// start pose, reference camera from target camera) and adds no term.
+struct DensePairRecorder {
+    std::vector<TooN::SIM3<double>> starts;
+    std::mutex mutex;
+};
+
+} // namespace
+
+TEST(PoseGraphSolve, EachOptimisationEdgeTakesOneDenseTermWithTheEarlierKeyFrameAsReference)
+{
+    ChainOfThree t;
+    // Uneven spacing, so that each ordered pair has its own start pose.
+    t.q(2).setPose(SceneFixture::poseAt(250.0));
+    t.q(2).setInversePose(t.q(2).mPose.inverse());
+    t.q(2).optimizationState().pose = t.q(2).mPose;
+    for (int i = 0; i < 3; ++i)
+        t.q(i).mPackedDgm[1].resize(CVD::ImageRef(2, 2));
+    // Edges listed on both sides and on one side only (as overlap links are).
+    t.q(1).optimizationState().insertNeighbour(&t.q(0), 1.0f);
+    t.q(2).optimizationState().insertNeighbour(&t.q(0), 0.5f);
+    auto recorder = std::make_shared<DensePairRecorder>();
+    scene_hooks::setDefaultMestimatorSettings(&defaultMestimatorSettings);
+    optimization_terms::setSingleAlignmentFunctional(
+        [recorder](const AlignmentReferenceView&, const AlignmentTargetView&, const TooN::SIM3<double>& start, int mode,
+                   int, const float*, const MestimatorSettings&, TrackerState&) {
+            const std::lock_guard lock(recorder->mutex);
+            if (mode == 0 || mode == 4)
+                recorder->starts.push_back(start);
+            return optimization_terms::DenseAlignmentPass{}; // failed: no term
+        });
+    const bool solved = t.f.scene.optimizePoseGraph(PoseGraphInputs{}, TooN::SE3<double>(), false, false, false, true,
+                                                    false, nullptr, 1);
+    optimization_terms::setSingleAlignmentFunctional({});
+    scene_hooks::setDefaultMestimatorSettings(nullptr);
+    ASSERT_TRUE(solved);
+
+    // One evaluation per pair: key frame 0 is held, so its pairs run the
+    // target's pass only; 1 - 2 runs A's pass, which fails and ends the pair.
+    const auto startOf = [&](int a, int b) { return t.q(a).mPose * t.q(b).mPose.inverse(); };
+    std::vector<std::pair<int, int>> seen;
+    for (const TooN::SIM3<double>& s : recorder->starts)
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                if (a != b && translationGap(s, startOf(a, b)) < 1e-9)
+                    seen.emplace_back(a, b);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 2}}));
+}

@@ -116,6 +116,27 @@ TEST(TrackingEnvelope, FastSweepIsTrackedFromTheLastFramesMotion)
     EXPECT_LT(worst, 0.006);
 }
 
+// In the room the warped key frame is sampled across depth discontinuities
+// (furniture in front of the walls), where its depth and grey mix the near
+// and the far surface. Left in the equations, those pixels pulled each
+// frame's pose by several millimetres, differently from frame to frame
+// (up to 6 mm within the first ten frames of this path, 4 mm RMS). With
+// the warped view's depth edges marked and left out they stay within
+// 1.6 mm RMS.
+TEST(TrackingEnvelope, DepthEdgesOfTheWarpedKeyFrameDoNotPullThePose)
+{
+    constexpr int kFrames = 11;
+    EnvelopeRun run(SceneKind::Room, 1.0, 1, kFrames);
+    run.stepPathFrame(0);
+    double sumSquares = 0.0;
+    for (int i = 1; i < kFrames; ++i) {
+        ASSERT_EQ(run.stepPathFrame(i).status, 1) << "frame " << i << " not tracked well";
+        const TooN::SE3<double> error = run.truth(run.pathPose(i)).inverse() * run.estimate();
+        sumSquares += error.get_translation() * error.get_translation();
+    }
+    EXPECT_LT(std::sqrt(sumSquares / (kFrames - 1)), 0.0025);
+}
+
 // The camera is swung away (a whip pan far off the scanned part: tracking
 // is lost) and then walks back over the way it came. The relocaliser holds
 // frames stored along that way, so the camera is found again within ten
