@@ -16,6 +16,8 @@
 //   taskset -c 0,1 build/bench/post_processing_bench
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,6 +38,7 @@
 namespace {
 
 constexpr int kKeyFrames = 50;
+constexpr int kQuickKeyFrames = 20;
 constexpr int kMaxFrames = 600;
 constexpr int kFramesPerKeyFrame = 11;
 constexpr int kThreads = 2;
@@ -110,14 +113,35 @@ int scanKeyFrames(engine::LiveTrackingRig& rig, const synthetic::SyntheticRender
                              " key frames in " + std::to_string(kMaxFrames) + " frames");
 }
 
-void BM_PostProcessing50KeyFrames(benchmark::State& state)
+// With ORBEX_POSE_DUMP set, the key frames' poses after post-processing go
+// to that file, every number exact (hexadecimal): two builds' dumps compare
+// with cmp, to check that a speed-up leaves the results as they were.
+void dumpKeyFramePoses(const Scene& scene)
+{
+    const char* path = std::getenv("ORBEX_POSE_DUMP");
+    if (path == nullptr || *path == '\0')
+        return;
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr)
+        throw std::runtime_error(std::string("cannot write the pose dump ") + path);
+    for (const Quince* q : scene.mQuinces) {
+        const TooN::SIM3<double>& pose = q->mPose;
+        const TooN::Matrix<3, 3, double> r = pose.get_rotation().get_matrix();
+        for (int i = 0; i < 3; ++i)
+            std::fprintf(file, "%a %a %a %a ", r(i, 0), r(i, 1), r(i, 2), pose.get_translation()[i]);
+        std::fprintf(file, "%a\n", pose.get_scale());
+    }
+    std::fclose(file);
+}
+
+void runPostProcessing(benchmark::State& state, int keyFrames)
 {
     const synthetic::SyntheticSequenceOptions options = studioSequence();
     const synthetic::SyntheticRenderer renderer(options);
     engine::LiveTrackingRig rig(options.depth.size, options.depth.intrinsics, kThreads);
     int frames = 0;
     try {
-        frames = scanKeyFrames(rig, renderer, kKeyFrames);
+        frames = scanKeyFrames(rig, renderer, keyFrames);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -146,8 +170,17 @@ void BM_PostProcessing50KeyFrames(benchmark::State& state)
     state.counters["depth_s"] = secondsBetween(*clock.poseEnd, *clock.depthEnd);
     state.counters["colour_s"] = secondsBetween(*clock.depthEnd, end);
     state.counters["total_s"] = secondsBetween(start, end);
+    dumpKeyFramePoses(*engine::sceneOf(rig.engine().scene()));
 }
+
+void BM_PostProcessing50KeyFrames(benchmark::State& state) { runPostProcessing(state, kKeyFrames); }
+
+// A smaller scan for quick iterations on the stages' speed (the full run
+// takes minutes).
+void BM_PostProcessing20KeyFrames(benchmark::State& state) { runPostProcessing(state, kQuickKeyFrames); }
+
 // One run: the driver processes a scan once (a processed scan is left alone).
 BENCHMARK(BM_PostProcessing50KeyFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PostProcessing20KeyFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
