@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/ProgressHandler.h"
+#include "core/ThreadPool.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
@@ -56,13 +58,26 @@ public:
     void report(float progress) override
     {
         const Clock::time_point now = Clock::now();
-        if (!poseEnd && progress >= kPoseStageEnd - kShareTolerance)
+        if (!poseEnd && progress >= kPoseStageEnd - kShareTolerance) {
             poseEnd = now;
+            poseEndCpu = processCpuSeconds();
+        }
         if (!depthEnd && progress >= kDepthStageEnd - kShareTolerance)
             depthEnd = now;
     }
 
+    // The process's CPU seconds (all threads): on a shared machine the wall
+    // time of a stage also counts other programs on the pinned cores.
+    static double processCpuSeconds()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+
     std::optional<Clock::time_point> poseEnd, depthEnd;
+    double poseEndCpu = 0.0;
 };
 
 double secondsBetween(StageClock::Clock::time_point from, StageClock::Clock::time_point to)
@@ -136,6 +151,11 @@ void dumpKeyFramePoses(const Scene& scene)
 
 void runPostProcessing(benchmark::State& state, int keyFrames)
 {
+    // ORBEX_BENCH_SERIAL=1 runs everything on the calling thread: the only
+    // order-independent way to compare two builds' pose dumps (parallel jobs
+    // add their terms in whatever order they finish).
+    const char* serial = std::getenv("ORBEX_BENCH_SERIAL");
+    ThreadPool::setRunEverythingOnCaller(serial != nullptr && std::string(serial) == "1");
     const synthetic::SyntheticSequenceOptions options = studioSequence();
     const synthetic::SyntheticRenderer renderer(options);
     engine::LiveTrackingRig rig(options.depth.size, options.depth.intrinsics, kThreads);
@@ -155,7 +175,9 @@ void runPostProcessing(benchmark::State& state, int keyFrames)
     ProgressHandler progress(&clock);
     bool processed = false;
     StageClock::Clock::time_point start, end;
+    double startCpu = 0.0;
     for (auto _ : state) {
+        startCpu = StageClock::processCpuSeconds();
         start = StageClock::Clock::now();
         processed = rig.engine().postProcessScene(4, false, false, false, true, 0, false, false, &progress, nullptr);
         end = StageClock::Clock::now();
@@ -167,6 +189,7 @@ void runPostProcessing(benchmark::State& state, int keyFrames)
     state.counters["frames"] = frames;
     state.counters["key_frames"] = static_cast<double>(engine::sceneOf(rig.engine().scene())->mQuinces.size());
     state.counters["pose_s"] = secondsBetween(start, *clock.poseEnd);
+    state.counters["pose_cpu_s"] = clock.poseEndCpu - startCpu;
     state.counters["depth_s"] = secondsBetween(*clock.poseEnd, *clock.depthEnd);
     state.counters["colour_s"] = secondsBetween(*clock.depthEnd, end);
     state.counters["total_s"] = secondsBetween(start, end);
