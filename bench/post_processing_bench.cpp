@@ -15,6 +15,7 @@
 // Target: under 60 s in all. Run pinned:
 //   taskset -c 0,1 build/bench/post_processing_bench
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +150,24 @@ void dumpKeyFramePoses(const Scene& scene)
     std::fclose(file);
 }
 
+bool listsPartner(const Quince& q, const Quince* partner)
+{
+    const auto& edges = q.optimizationState().neighbours;
+    return std::any_of(edges.begin(), edges.end(), [partner](const auto& edge) { return edge.first == partner; });
+}
+
+// The optimisation edges the coarse solve ran a dense term on (each pair
+// once, whichever key frame lists it).
+int optimisationEdges(const Scene& scene)
+{
+    int edges = 0;
+    for (std::size_t i = 0; i < scene.mQuinces.size(); ++i)
+        for (std::size_t j = i + 1; j < scene.mQuinces.size(); ++j)
+            edges += listsPartner(*scene.mQuinces[i], scene.mQuinces[j]) ||
+                     listsPartner(*scene.mQuinces[j], scene.mQuinces[i]);
+    return edges;
+}
+
 void runPostProcessing(benchmark::State& state, int keyFrames)
 {
     // ORBEX_BENCH_SERIAL=1 runs everything on the calling thread: the only
@@ -193,6 +212,7 @@ void runPostProcessing(benchmark::State& state, int keyFrames)
     state.counters["depth_s"] = secondsBetween(*clock.poseEnd, *clock.depthEnd);
     state.counters["colour_s"] = secondsBetween(*clock.depthEnd, end);
     state.counters["total_s"] = secondsBetween(start, end);
+    state.counters["edges"] = optimisationEdges(*engine::sceneOf(rig.engine().scene()));
     dumpKeyFramePoses(*engine::sceneOf(rig.engine().scene()));
 }
 
