@@ -103,9 +103,12 @@ optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferen
     // The evaluation writes every pixel's row (zero where unused) before the
     // rows are read, so the buffers of this thread's earlier passes serve
     // again as they are: a pass allocates only while they grow.
+    // B's pass without A's factors is that of a pair whose A is held: no
+    // cross term reads its rows, so the evaluation keeps none.
+    const bool rowsRead = mode == 0 || keptFromFirst != nullptr;
     thread_local std::vector<float> geometricRowBuffer, photometricRowBuffer;
-    float* const geometricRows = denseRowBuffer(geometricRowBuffer, floats);
-    float* const photometricRows = denseRowBuffer(photometricRowBuffer, floats);
+    float* const geometricRows = rowsRead ? denseRowBuffer(geometricRowBuffer, floats) : nullptr;
+    float* const photometricRows = rowsRead ? denseRowBuffer(photometricRowBuffer, floats) : nullptr;
 
     // The alignment takes its scratch under fixed keys: passes running at
     // once on several threads need an allocator each.
@@ -138,8 +141,10 @@ optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferen
     pass.kept[1] = s.geometricFactor;
     // The evaluation builds the photometric rows first (kept in the copy) and
     // then the geometric rows over the same buffer.
-    pass.derivatives[0] = denseRowsOf(photometricRows, floats);
-    pass.derivatives[1] = denseRowsOf(geometricRows, floats);
+    if (rowsRead) {
+        pass.derivatives[0] = denseRowsOf(photometricRows, floats);
+        pass.derivatives[1] = denseRowsOf(geometricRows, floats);
+    }
     return pass;
 }
 
