@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/InternalError.h"
@@ -22,6 +23,7 @@
 #include "tracking/align/AlignmentMath.h"
 #include "tracking/align/CentralEstimation.h"
 #include "tracking/align/TileBrightness.h"
+#include "tracking/align/UsedResiduals.h"
 #include "tracking/align/ViewWarp.h"
 
 namespace rgbdAlign {
@@ -328,10 +330,10 @@ void AlignmentFunctional::run()
                                 size.x < 71 ? 1 : static_cast<unsigned char>(std::min<int>(f, 2)), pool);
     s.cutoffFlaggedFraction = static_cast<float>(newlyFlagged) / static_cast<float>(pixels);
 
-    // 10.13: tile brightness.
+    // 10.13: tile brightness means, taken out of the residuals with 10.15.
+    std::optional<TileMeans> tiles;
     if (photometricOn && c.tileBrightnessCompensation)
-        compensateTileBrightness(reference.intensity, warp.keyIntensity, warp.masks, grid, kRejectKey,
-                                 kInvalidResidual, photometric);
+        tiles = tileBrightnessMeans(reference.intensity, warp.keyIntensity, warp.masks, grid, kRejectKey, size);
 
     // 10.14: optional outputs.
     if (residualOutput != nullptr) {
@@ -351,20 +353,25 @@ void AlignmentFunctional::run()
             }
     }
 
-    // 10.15: root mean squares; the gradients of used pixels are halved.
-    CVD::SubImage<TooN::Vector<2, short>> intensityGradient = warp.intensityGradient;
-    CVD::SubImage<TooN::Vector<2, short>> depthGradient = warp.depthGradient;
+    // 10.15: root mean squares; the gradients of used pixels are halved. The
+    // outputs above read neither the photometric residuals nor the gradients.
+    // One band: at the tracking levels (at most 160 x 120) handing half the
+    // rows to a second worker cost more than it saved (measured).
+    UsedResidualImages used{warp.masks, photometricOn ? CVD::SubImage<short>(photometric) : CVD::SubImage<short>(),
+                            normalised, warp.intensityGradient, warp.depthGradient};
+    ResidualRms photometricRms, geometricRms;
+    finishUsedResiduals(used, tiles ? &*tiles : nullptr, kRejectKey, kInvalidResidual, photometricRms, geometricRms,
+                        1, pool, c.bandThreadLimit);
     if (photometricOn) {
-        CVD::residualRms(warp.masks, photometric, intensityGradient, kRejectKey, 1, kInvalidResidual,
-                         s.photometricSkipped, s.photometricError, nullptr);
+        s.photometricSkipped = photometricRms.skipped;
+        s.photometricError = photometricRms.rms;
     } else {
         // Nothing wrote a photometric residual: no error to report from it.
         s.photometricError = 1e8f;
         s.photometricSkipped = pixels;
     }
-    int skipped = 0;
-    CVD::residualRms(warp.masks, normalised, depthGradient, kRejectKey, 1, kInvalidResidual, skipped,
-                     s.geometricError, nullptr);
+    const int skipped = geometricRms.skipped;
+    s.geometricError = geometricRms.rms;
 
     // 10.16 to 10.18: statistics and rejection.
     s.weightedGeometricError = s.geometricError > 8000.0f

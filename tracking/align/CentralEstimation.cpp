@@ -98,6 +98,42 @@ struct DistortionLookup {
     }
 };
 
+// The row of image y from column x0, or null for an image not given (or
+// without that row).
+template <typename T>
+const T* rowFrom(const CVD::SubImage<T>& image, int y, int x0)
+{
+    return image.data() == nullptr || y >= image.size().y ? nullptr : CVD::rowOf(image, y) + x0;
+}
+
+// Row pointers into the images of one image row instead of per-pixel lookups,
+// which multiply out every image's offset again; the same pixels are read.
+struct PixelRows {
+    const Flags* flags;
+    const short* residuals;
+    const TooN::Vector<3, float>* points;
+    const Gradient* gradients;
+    const unsigned short* depths;
+    const unsigned char* weightsA;
+    const unsigned char* weightsB;
+    const float* edgeWeights;
+    const TooN::Vector<2, float>* rays;
+};
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+// The inputs of four pixels' rows, one pixel per lane; `used` is all ones
+// for a pixel whose row is built, 0 for one whose row is all +0.
+struct LaneInputs {
+    Float4 xn, yn, iz, dx, dy, w, r;
+    Int4 used;
+};
+
+// Pixels whose inputs are gathered at once before their rows are built in
+// lanes.
+constexpr int kLaneChunk = 64;
+
 // The constants of one kind of row over a build: the level's distortion
 // derivatives and, for Jacobians through the pose, its scaled rotation.
 struct RowBuilder {
@@ -127,74 +163,114 @@ struct RowBuilder {
 
     // Builds the rows of `count` pixels of image row y from column x0 into
     // `row`, adding the squared final weights of geometric rows to weightSum
-    // in pixel order.
-    void buildRow(int y, int x0, int count, float* row, double& weightSum) const;
+    // in pixel order. Four pixels at a time where the Jacobian is the plain
+    // one without distortion derivatives, else pixel by pixel.
+    void buildRow(int y, int x0, int count, float* row, double& weightSum, RowForm form) const;
+
+private:
+    PixelRows rowsAt(int y, int x0) const;
+    // False for a pixel whose row is all zeros; else its final weight.
+    [[gnu::always_inline]] inline bool pixelWeight(const PixelRows& r, int x, float& w) const;
+    void buildPixels(const PixelRows& r, int from, int to, float* row, double& weightSum) const;
+    void buildInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum) const;
+    void buildPlainInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum) const;
+    // The rows of four pixels from their inputs, one pixel per lane.
+    void storeLaneRows(const LaneInputs& in, float* row) const;
+    // Every weight is the kind's base weight, damped on edges at most.
+    bool plainWeights() const
+    {
+        return !kind.depthWeightOn && !kind.imageWeightsOn && (kind.geometric ? p.edgeMode != 2 : p.huberThreshold <= 0);
+    }
 };
 
-// The row of image y from column x0, or null for an image not given (or
-// without that row).
-template <typename T>
-const T* rowFrom(const CVD::SubImage<T>& image, int y, int x0)
+PixelRows RowBuilder::rowsAt(int y, int x0) const
 {
-    return image.data() == nullptr || y >= image.size().y ? nullptr : CVD::rowOf(image, y) + x0;
+    return PixelRows{rowFrom(p.flags, y, x0),
+                     rowFrom(kind.geometric ? p.geometricResidual : p.photometricResidual, y, x0),
+                     rowFrom(p.points, y, x0),
+                     rowFrom(kind.geometric ? p.depthGradient : p.intensityGradient, y, x0),
+                     rowFrom(p.depth, y, x0),
+                     rowFrom(p.weightA, y, x0),
+                     rowFrom(p.weightB, y, x0),
+                     rowFrom(p.edgeWeight, y, x0),
+                     rowFrom(p.unprojectionMap, y, x0)};
 }
 
-void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSum) const
+inline bool RowBuilder::pixelWeight(const PixelRows& rows, int x, float& w) const
 {
-    // Row pointers instead of per-pixel lookups, which multiply out every
-    // image's offset again; the same pixels are read.
-    const Flags* flags = rowFrom(p.flags, y, x0);
-    const short* residuals = rowFrom(kind.geometric ? p.geometricResidual : p.photometricResidual, y, x0);
-    const TooN::Vector<3, float>* points = rowFrom(p.points, y, x0);
-    const Gradient* gradients = rowFrom(kind.geometric ? p.depthGradient : p.intensityGradient, y, x0);
-    const unsigned short* depths = rowFrom(p.depth, y, x0);
-    const unsigned char* weightsA = rowFrom(p.weightA, y, x0);
-    const unsigned char* weightsB = rowFrom(p.weightB, y, x0);
-    const float* edgeWeights = rowFrom(p.edgeWeight, y, x0);
-    const TooN::Vector<2, float>* rays = rowFrom(p.unprojectionMap, y, x0);
-    for (int x = 0; x < count; ++x, row += width) {
-        const Flags& flag = flags[x];
-        const short r = residuals[x];
-        if (flag[skipComponent] == p.skipValue ||
-            (!kind.geometric && std::abs(static_cast<int>(r)) > p.maxPhotometricResidual)) {
+    const Flags& flag = rows.flags[x];
+    const short r = rows.residuals[x];
+    if (flag[skipComponent] == p.skipValue ||
+        (!kind.geometric && std::abs(static_cast<int>(r)) > p.maxPhotometricResidual))
+        return false;
+    const float iz = rows.points[x][2];
+    float depthFactor = 1.0f;
+    if (kind.depthWeightOn) {
+        const unsigned short imageDepth = rows.depths != nullptr ? rows.depths[x] : 0;
+        const float inverseImageDepth = 1.0f / static_cast<float>(imageDepth);
+        float zz = iz;
+        if (!kind.geometric)
+            zz = inverseImageDepth;
+        else if (p.useImageDepthForWeighting)
+            zz = std::min(iz, inverseImageDepth);
+        const float c = std::min(kind.cap, kind.referenceDepth * zz);
+        depthFactor = c * c;
+    }
+    float imageWeight = 1.0f;
+    if (kind.imageWeightsOn) {
+        imageWeight = kind.geometric ? static_cast<float>(std::min(rows.weightsA[x], rows.weightsB[x])) / 255.0f
+                                     : static_cast<float>(rows.weightsB[x]) / 255.0f;
+    }
+    float extra = 1.0f;
+    if (kind.geometric) {
+        if (p.edgeMode == 2 && flag[0] != 0)
+            extra = rows.edgeWeights[x];
+    } else if (p.huberThreshold > 0 && std::abs(static_cast<int>(r)) > p.huberThreshold) {
+        extra = static_cast<float>(p.huberThreshold) / static_cast<float>(std::abs(static_cast<int>(r)));
+    }
+    w = depthFactor * imageWeight * extra * kind.baseWeight;
+    if (kind.geometric && p.edgeMode == 1 && flag[0] != 0) {
+        const float dx = rows.gradients[x][0], dy = rows.gradients[x][1];
+        const float magnitude = 1.0f / fastInverseSqrt(dx * dx + dy * dy);
+        w = w / (1.0f + w * 0.59f * magnitude);
+    }
+    return true;
+}
+
+void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSum, RowForm form) const
+{
+    const PixelRows rows = rowsAt(y, x0);
+    int x = 0;
+    if (form == RowForm::Fastest && !throughPose && distortion.map == nullptr && plainWeights()) {
+        x = count & ~3;
+        buildPlainInLanes(rows, 0, x, row, weightSum);
+    } else if (form == RowForm::Fastest && !throughPose && distortion.map == nullptr) {
+        for (; x + 4 <= count; x += kLaneChunk) {
+            const int n = std::min(kLaneChunk, (count - x) & ~3);
+            buildInLanes(rows, x, n, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
+            if (n < kLaneChunk) {
+                x += n;
+                break;
+            }
+        }
+    }
+    buildPixels(rows, x, count, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
+}
+
+void RowBuilder::buildPixels(const PixelRows& rows, int from, int to, float* row, double& weightSum) const
+{
+    for (int x = from; x < to; ++x, row += width) {
+        float w;
+        if (!pixelWeight(rows, x, w)) {
             std::fill(row, row + width, 0.0f);
             continue;
         }
-        const TooN::Vector<3, float>& point = points[x];
+        const short r = rows.residuals[x];
+        const TooN::Vector<3, float>& point = rows.points[x];
         const float xn = point[0], yn = point[1], iz = point[2];
         const float d = 1.0f / iz;
-        const Gradient& g = gradients[x];
+        const Gradient& g = rows.gradients[x];
         const float dx = g[0], dy = g[1];
-
-        float depthFactor = 1.0f;
-        if (kind.depthWeightOn) {
-            const unsigned short imageDepth = depths != nullptr ? depths[x] : 0;
-            const float inverseImageDepth = 1.0f / static_cast<float>(imageDepth);
-            float zz = iz;
-            if (!kind.geometric)
-                zz = inverseImageDepth;
-            else if (p.useImageDepthForWeighting)
-                zz = std::min(iz, inverseImageDepth);
-            const float c = std::min(kind.cap, kind.referenceDepth * zz);
-            depthFactor = c * c;
-        }
-        float imageWeight = 1.0f;
-        if (kind.imageWeightsOn) {
-            imageWeight = kind.geometric ? static_cast<float>(std::min(weightsA[x], weightsB[x])) / 255.0f
-                                         : static_cast<float>(weightsB[x]) / 255.0f;
-        }
-        float extra = 1.0f;
-        if (kind.geometric) {
-            if (p.edgeMode == 2 && flag[0] != 0)
-                extra = edgeWeights[x];
-        } else if (p.huberThreshold > 0 && std::abs(static_cast<int>(r)) > p.huberThreshold) {
-            extra = static_cast<float>(p.huberThreshold) / static_cast<float>(std::abs(static_cast<int>(r)));
-        }
-        float w = depthFactor * imageWeight * extra * kind.baseWeight;
-        if (kind.geometric && p.edgeMode == 1 && flag[0] != 0) {
-            const float magnitude = 1.0f / fastInverseSqrt(dx * dx + dy * dy);
-            w = w / (1.0f + w * 0.59f * magnitude);
-        }
 
         float gx, gy;
         if (distortion.map != nullptr) {
@@ -226,8 +302,8 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
             const TooN::Vector<3, float> m0 = m[0], m1 = m[1], m2 = m[2];
             const TooN::Vector<3, float> a = iz * m0 - (iz * xn) * m2;
             const TooN::Vector<3, float> b = iz * m1 - (iz * yn) * m2;
-            const TooN::Vector<2, float>& ray = rays[x];
-            const float depthValue = static_cast<float>(depths[x]);
+            const TooN::Vector<2, float>& ray = rows.rays[x];
+            const float depthValue = static_cast<float>(rows.depths[x]);
             const TooN::Vector<3, float> X = TooN::makeVector(ray[0] * depthValue, ray[1] * depthValue, depthValue);
             auto entry = [&](const TooN::Vector<3, float>& delta) {
                 return gx * (a * delta) + gy * (b * delta) - geometricTerm * (m2 * delta);
@@ -255,12 +331,156 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
     }
 }
 
+// Four rows given as four entries of four pixels each (lane = pixel), stored
+// as one entry quadruple per pixel, `stride` floats apart.
+void storeTransposed(Float4 a, Float4 b, Float4 c, Float4 d, float* out, int stride)
+{
+    const Float4 ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});
+    const Float4 ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});
+    const Float4 cd01 = __builtin_shuffle(c, d, Int4{0, 4, 1, 5});
+    const Float4 cd23 = __builtin_shuffle(c, d, Int4{2, 6, 3, 7});
+    const Float4 pixels[4] = {__builtin_shuffle(ab01, cd01, Int4{0, 1, 4, 5}),
+                              __builtin_shuffle(ab01, cd01, Int4{2, 3, 6, 7}),
+                              __builtin_shuffle(ab23, cd23, Int4{0, 1, 4, 5}),
+                              __builtin_shuffle(ab23, cd23, Int4{2, 3, 6, 7})};
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(out + k * stride, &pixels[k], sizeof(Float4));
+}
+
+// The plain Jacobian of `count` pixels (a multiple of four, at most
+// kLaneChunk), four at a time, one pixel per lane. The pixels' inputs are
+// first gathered into arrays, read back as vectors only after all of them
+// were stored (a vector read right after its lanes' scalar stores stalls).
+// Every lane performs the operations of the pixel-by-pixel form in its order
+// (IEEE single precision, no contraction), so every entry is the same to the
+// bit; excluded pixels get rows of +0, as there.
+void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum) const
+{
+    alignas(16) float xn[kLaneChunk], yn[kLaneChunk], iz[kLaneChunk], dx[kLaneChunk], dy[kLaneChunk],
+        w[kLaneChunk], r[kLaneChunk];
+    alignas(16) std::int32_t used[kLaneChunk];
+    for (int i = 0; i < count; ++i) {
+        const int x = from + i;
+        float weight = 0.0f;
+        const bool kept = pixelWeight(rows, x, weight);
+        const TooN::Vector<3, float>& point = rows.points[x];
+        const Gradient& g = rows.gradients[x];
+        xn[i] = kept ? point[0] : 0.0f;
+        yn[i] = kept ? point[1] : 0.0f;
+        iz[i] = kept ? point[2] : 1.0f;
+        dx[i] = kept ? static_cast<float>(g[0]) : 0.0f;
+        dy[i] = kept ? static_cast<float>(g[1]) : 0.0f;
+        w[i] = weight;
+        r[i] = kept ? static_cast<float>(rows.residuals[x]) : 0.0f;
+        used[i] = kept ? -1 : 0;
+        if (kind.geometric && kept)
+            weightSum += static_cast<double>(weight) * weight;
+    }
+    const auto load = [](const float* a) {
+        Float4 v;
+        std::memcpy(&v, a, sizeof v);
+        return v;
+    };
+    for (int i = 0; i < count; i += 4, row += 4 * width) {
+        LaneInputs in{load(xn + i), load(yn + i), load(iz + i), load(dx + i), load(dy + i), load(w + i), load(r + i),
+                      Int4{}};
+        std::memcpy(&in.used, used + i, sizeof in.used);
+        storeLaneRows(in, row);
+    }
+}
+
+void RowBuilder::storeLaneRows(const LaneInputs& in, float* row) const
+{
+    const auto keep = [&in](Float4 v) { return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & in.used); };
+    const Float4 d = 1.0f / in.iz;
+    const Float4 gx = in.w * f * in.dx;
+    const Float4 gy = in.w * f * in.dy;
+    const Float4 geometricTerm = kind.geometric ? in.w : Float4{};
+    const Float4 xn = in.xn, yn = in.yn, iz = in.iz;
+    const Float4 e3 = keep(-xn * yn * gx - (1.0f + yn * yn) * gy - d * yn * geometricTerm);
+    const Float4 e4 = keep((1.0f + xn * xn) * gx + xn * yn * gy + d * xn * geometricTerm);
+    const Float4 e5 = keep(xn * gy - yn * gx);
+    const Float4 e7 = keep(in.w * in.r);
+    if (three) {
+        storeTransposed(e3, e4, e5, e7, row, 4);
+    } else {
+        storeTransposed(keep(iz * gx), keep(iz * gy), keep(-iz * (xn * gx + yn * gy) - geometricTerm), e3, row, 8);
+        storeTransposed(e4, e5, keep(-d * geometricTerm), e7, row + 4, 8);
+    }
+}
+
+// 1 / sqrt(q) of four values, each lane as fastInverseSqrt.
+Float4 fastInverseSqrt4(Float4 q)
+{
+    using UInt4 = std::uint32_t __attribute__((vector_size(16)));
+    const UInt4 bits = 0x5f3759dfu - (reinterpret_cast<UInt4>(q) >> 1);
+    const Float4 g = reinterpret_cast<Float4>(bits);
+    return g * (1.5f - 0.5f * q * g * g);
+}
+
+// Rows with plain weights, four pixels at a time from the first, the inputs
+// read straight into lanes: the points (three floats each), the gradients
+// and flags (two 16-bit and two 8-bit fields each) and the residuals are
+// split into lanes by shuffles and shifts. Each lane computes what
+// pixelWeight does for such a build, in its order.
+void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum) const
+{
+    using Short4 = std::int16_t __attribute__((vector_size(8)));
+    using UShort4 = std::uint16_t __attribute__((vector_size(8)));
+    static_assert(sizeof(TooN::Vector<3, float>) == 12 && sizeof(Gradient) == 4 && sizeof(Flags) == 2,
+                  "points, gradients and flags are read as packed fields");
+    const bool edgeDamping = kind.geometric && p.edgeMode == 1;
+    const int flagShift = 8 * skipComponent;
+    for (int x = from; x < from + count; x += 4, row += 4 * width) {
+        Float4 a, b, c;
+        std::memcpy(&a, &rows.points[x], sizeof a);
+        std::memcpy(&b, reinterpret_cast<const float*>(&rows.points[x]) + 4, sizeof b);
+        std::memcpy(&c, reinterpret_cast<const float*>(&rows.points[x]) + 8, sizeof c);
+        Int4 gradients;
+        std::memcpy(&gradients, &rows.gradients[x], sizeof gradients);
+        Short4 residuals;
+        std::memcpy(&residuals, &rows.residuals[x], sizeof residuals);
+        UShort4 flagPairs;
+        std::memcpy(&flagPairs, &rows.flags[x], sizeof flagPairs);
+
+        LaneInputs in;
+        const Float4 ab = __builtin_shuffle(a, b, Int4{0, 3, 6, 1});  // x0 x1 x2 y0
+        in.xn = __builtin_shuffle(ab, c, Int4{0, 1, 2, 5});
+        const Float4 yz = __builtin_shuffle(a, b, Int4{1, 4, 7, 2});  // y0 y1 y2 z0
+        in.yn = __builtin_shuffle(yz, c, Int4{0, 1, 2, 6});
+        const Float4 zz = __builtin_shuffle(a, b, Int4{2, 5, 0, 0});  // z0 z1
+        in.iz = __builtin_shuffle(zz, c, Int4{0, 1, 4, 7});
+        in.dx = __builtin_convertvector((gradients << 16) >> 16, Float4);
+        in.dy = __builtin_convertvector(gradients >> 16, Float4);
+        const Int4 r = __builtin_convertvector(residuals, Int4);
+        in.r = __builtin_convertvector(r, Float4);
+        const Int4 pairs = __builtin_convertvector(flagPairs, Int4);
+        Int4 used = ((pairs >> flagShift) & 0xFF) != static_cast<int>(p.skipValue);
+        if (!kind.geometric) {
+            const Int4 sign = r >> 31;
+            used &= ((r ^ sign) - sign) <= p.maxPhotometricResidual;
+        }
+        in.used = used;
+        const float base = kind.baseWeight;
+        in.w = Float4{base, base, base, base};
+        if (edgeDamping) {
+            const Float4 magnitude = 1.0f / fastInverseSqrt4(in.dx * in.dx + in.dy * in.dy);
+            const Float4 damped = in.w / (1.0f + in.w * 0.59f * magnitude);
+            in.w = (pairs & 0xFF) != 0 ? damped : in.w;
+        }
+        storeLaneRows(in, row);
+        if (kind.geometric)
+            for (int lane = 0; lane < 4; ++lane)
+                if (in.used[lane] != 0)
+                    weightSum += static_cast<double>(in.w[lane]) * in.w[lane];
+    }
+}
+
 // Sums the outer products of one image row's rows in single precision. Each
 // of the first P entries of a row times the whole row (the residual entry
 // last) is a few four-wide multiply-adds held in registers; the products and
 // their order per accumulator are those of the plain triangle loop. The row's
 // sums are then added to the double-precision outputs.
-using Float4 = float __attribute__((vector_size(16)));
 
 template <int P>
 void accumulateRowFixed(const float* row, const Flags* flagRow, int count, unsigned char skipValue,
@@ -288,7 +508,8 @@ void accumulateRowFixed(const float* row, const Flags* flagRow, int count, unsig
             const Float4 b = Float4{e, e, e, e};
 #pragma GCC unroll 2
             for (int h = 0; h < halves; ++h)
-                m[i][h] += b * v[h];
+                if (4 * h + 3 >= i)  // a half left of the diagonal holds no entry that is read
+                    m[i][h] += b * v[h];
         }
     }
     for (int i = 0; i < P; ++i) {
@@ -333,6 +554,12 @@ void accumulateNormalEquations(const float* rows, int rowStride, const CVD::SubI
                skipValue, flagComponent, rhs, matrix);
 }
 
+void buildNormalEquationRows(const CentralEstimationParameters& params, bool geometric, int y, int x0, int count,
+                             float* rows, double& weightSum, RowForm form)
+{
+    RowBuilder(params, geometric).buildRow(y, x0, count, rows, weightSum, form);
+}
+
 void computeCentralEstimationStripe(const CentralEstimationParameters& params, NormalEquationSums& sums,
                                     CVD::ImageRef size, CVD::ImageRef bandSize, CVD::ImageRef bandOrigin)
 {
@@ -369,7 +596,7 @@ void computeCentralEstimationStripe(const CentralEstimationParameters& params, N
         const int imageRow = bandOrigin.y + y;
         const Flags* flagRow = &params.flags[CVD::ImageRef(bandOrigin.x, imageRow)];
         if (params.photometricEnabled) {
-            photometric.buildRow(imageRow, bandOrigin.x, bandSize.x, row, photometricWeights);
+            photometric.buildRow(imageRow, bandOrigin.x, bandSize.x, row, photometricWeights, RowForm::Fastest);
             sumRow(row, flagRow, bandSize.x, params.skipValue, photometricComponent, sums.photometricRhs,
                    sums.photometricMatrix);
         }
@@ -380,7 +607,7 @@ void computeCentralEstimationStripe(const CentralEstimationParameters& params, N
             else
                 std::fill(copy, copy + stride, 0.0f);
         }
-        geometric.buildRow(imageRow, bandOrigin.x, bandSize.x, row, sums.weightSum);
+        geometric.buildRow(imageRow, bandOrigin.x, bandSize.x, row, sums.weightSum, RowForm::Fastest);
         sumRow(row, flagRow, bandSize.x, params.skipValue, 1, sums.geometricRhs, sums.geometricMatrix);
     }
 }

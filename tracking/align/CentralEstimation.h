@@ -88,6 +88,15 @@ void computeCentralEstimation(const CentralEstimationParameters& params, TooN::V
 void computeCentralEstimationStripe(const CentralEstimationParameters& params, NormalEquationSums& sums,
                                     CVD::ImageRef size, CVD::ImageRef bandSize, CVD::ImageRef bandOrigin);
 
+// How rows are built: four pixels at a time where the Jacobian allows it, or
+// strictly pixel by pixel. Both give the same rows to the bit.
+enum class RowForm { Fastest, PixelByPixel };
+
+// The photometric (or geometric) rows of `count` pixels of image row y from
+// column x0 into `rows`, squared geometric weights added to weightSum.
+void buildNormalEquationRows(const CentralEstimationParameters& params, bool geometric, int y, int x0, int count,
+                             float* rows, double& weightSum, RowForm form);
+
 // Sums the rows of the pixels whose flag component differs from skipValue
 // into zeroed outputs; per image row in single precision, rows added in
 // double precision. Any count but 3, 6 and 7 leaves zeros.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "core/InternalError.h"
@@ -27,6 +28,7 @@ struct LevelProjection {
     float fx, fy, cx, cy;
     float k1, k2, k3, p1, p2;
     double maxRadiusSquared;
+    float maxRadiusFloat;
     enum class Kind { None, Radial, RadialTangential } kind;
 
     LevelProjection(const BasicCamera& camera, CVD::ImageRef targetSize)
@@ -47,6 +49,11 @@ struct LevelProjection {
         p1 = c[3];
         p2 = c[4];
         maxRadiusSquared = camera.maxRadiusSquared;
+        // The largest float not above the limit: a float radius lies beyond
+        // the limit exactly when it lies beyond this one.
+        maxRadiusFloat = static_cast<float>(maxRadiusSquared);
+        if (static_cast<double>(maxRadiusFloat) > maxRadiusSquared)
+            maxRadiusFloat = std::nextafter(maxRadiusFloat, -std::numeric_limits<float>::infinity());
         if (std::abs(p1) + std::abs(p2) > 1e-5f)
             kind = Kind::RadialTangential;
         else if (std::abs(k1) + std::abs(k2) + std::abs(k3) > 1e-5f)
@@ -102,48 +109,201 @@ struct FloatPose {
 
 using CVD::rowOf;
 
-// Row by row through local row pointers: the output images may alias as far
-// as the compiler knows, so per-pixel image lookups would reload their bases.
+using Float4 = float __attribute__((vector_size(16)));
+
+// The result rows of one image row that the projection writes, from the
+// region's first column on. Local row pointers: the output images may alias
+// as far as the compiler knows, so per-pixel image lookups would reload their
+// bases.
+struct ProjectionRows {
+    const unsigned short* depth;
+    const TooN::Vector<2, float>* rays;
+    TooN::Vector<3, float>* points;
+    TooN::Vector<2, float>* coordinates;
+    TooN::Vector<3, unsigned int>* taps;
+    TooN::Vector<2, unsigned int>* flags;
+    unsigned short* warped;
+
+    ProjectionRows(const BackwarpHelpers& b, ResultBuffers& results, int y, int x0)
+        : depth(rowOf(b.depth, y) + x0), rays(rowOf(b.rays, y) + x0),
+          points(rowOf<TooN::Vector<3, float>>(results.viewPoint, y) + x0),
+          coordinates(rowOf<TooN::Vector<2, float>>(results.targetCoordinates, y) + x0),
+          taps(rowOf<TooN::Vector<3, unsigned int>>(results.sampleTaps, y) + x0),
+          flags(rowOf<TooN::Vector<2, unsigned int>>(results.flags, y) + x0),
+          warped(rowOf<unsigned short>(results.warpedDepth, y) + x0)
+    {
+    }
+};
+
+// Everything of pixel x after its point p was carried into the target view
+// (z = p[2], inverse depth w, normalised coordinates X, Y).
+[[gnu::always_inline]] inline void writeProjectedPixel(const LevelProjection& projection, CVD::ImageRef targetSize,
+                                                       int targetStride, const ProjectionRows& rows, int x, float z,
+                                                       float w, float X, float Y)
+{
+    const unsigned short d = rows.depth[x];
+    rows.points[x] = TooN::makeVector(X, Y, w);
+    float px = -1.0f, py = -1.0f;
+    const bool inFront = z + 0.5f > kNearestDepth;
+    const bool projected = inFront && projection.project(X, Y, px, py);
+    int x0 = -1, y0 = -1;
+    unsigned wx = 1, wy = 1;
+    if (projected) {
+        const auto x16 = static_cast<std::int32_t>(px * 65536.0f);
+        const auto y16 = static_cast<std::int32_t>(py * 65536.0f);
+        x0 = x16 >> 16;
+        y0 = y16 >> 16;
+        wx = std::min<unsigned>((static_cast<unsigned>(x16) & 65535u) + 1u, 65535u);
+        wy = std::min<unsigned>((static_cast<unsigned>(y16) & 65535u) + 1u, 65535u);
+    } else {
+        px = py = -1.0f;
+    }
+    rows.coordinates[x] = TooN::makeVector(px, py);
+    rows.taps[x] = TooN::makeVector(static_cast<unsigned>(x0 + y0 * targetStride), wx, wy);
+    const bool outside = x0 < 0 || y0 < 0 || x0 >= targetSize.x - 1 || y0 >= targetSize.y - 1;
+    rows.flags[x] = TooN::makeVector(0u, outside ? 1u : 0u);
+    const float rounded = std::min(z + 0.5f, 65535.0f);
+    rows.warped[x] = (d > 0 && inFront) ? static_cast<unsigned short>(rounded) : 0;
+}
+
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+// Three values of four pixels (one pixel per lane) stored as one triple per
+// pixel.
+template <typename V>
+void storeTriples(V a, V b, V c, void* out)
+{
+    const V ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});  // a0 b0 a1 b1
+    const V ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});  // a2 b2 a3 b3
+    const V first = __builtin_shuffle(ab01, c, Int4{0, 1, 4, 2});
+    const V second = __builtin_shuffle(__builtin_shuffle(ab01, c, Int4{3, 5, 3, 5}), ab23, Int4{0, 1, 4, 5});
+    const V third = __builtin_shuffle(ab23, c, Int4{6, 2, 3, 7});
+    auto* bytes = static_cast<unsigned char*>(out);
+    std::memcpy(bytes, &first, sizeof first);
+    std::memcpy(bytes + sizeof first, &second, sizeof second);
+    std::memcpy(bytes + 2 * sizeof first, &third, sizeof third);
+}
+
+// Two values of four pixels stored as one pair per pixel.
+template <typename V>
+void storePairs(V a, V b, void* out)
+{
+    const V ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});
+    const V ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});
+    auto* bytes = static_cast<unsigned char*>(out);
+    std::memcpy(bytes, &ab01, sizeof ab01);
+    std::memcpy(bytes + sizeof ab01, &ab23, sizeof ab23);
+}
+
+// writeProjectedPixel for four pixels at once through a camera without
+// distortion, one pixel per lane, each lane in the pixel's order of
+// operations. The radius test compares the single-precision radius with the
+// largest float not above the double-precision limit, which decides as the
+// comparison in double precision does; conversions to integers truncate as
+// the scalar ones do.
+void writeProjectedLanes(const LevelProjection& projection, CVD::ImageRef targetSize, int targetStride,
+                         const ProjectionRows& rows, int x, Float4 z, Float4 w, Float4 X, Float4 Y)
+{
+    using UShort4 = unsigned short __attribute__((vector_size(8)));
+    static_assert(sizeof(TooN::Vector<3, float>) == 12 && sizeof(TooN::Vector<2, float>) == 8 &&
+                      sizeof(TooN::Vector<3, unsigned int>) == 12 && sizeof(TooN::Vector<2, unsigned int>) == 8,
+                  "warp outputs are written as packed fields");
+    const Int4 inFront = z + 0.5f > kNearestDepth;
+    const Float4 rho = X * X + Y * Y;
+    const Int4 projected = inFront & ~(rho > projection.maxRadiusFloat);
+    const Float4 px = projection.fx * X + projection.cx;
+    const Float4 py = projection.fy * Y + projection.cy;
+    const Int4 x16 = __builtin_convertvector(px * 65536.0f, Int4);
+    const Int4 y16 = __builtin_convertvector(py * 65536.0f, Int4);
+    const Int4 x0 = projected ? x16 >> 16 : Int4{-1, -1, -1, -1};
+    const Int4 y0 = projected ? y16 >> 16 : Int4{-1, -1, -1, -1};
+    const Int4 one{1, 1, 1, 1}, top{65535, 65535, 65535, 65535};
+    const Int4 fractionX = (x16 & 65535) + 1, fractionY = (y16 & 65535) + 1;
+    const Int4 wx = projected ? (fractionX > top ? top : fractionX) : one;
+    const Int4 wy = projected ? (fractionY > top ? top : fractionY) : one;
+    const Float4 minusOne{-1.0f, -1.0f, -1.0f, -1.0f};
+    storeTriples(X, Y, w, rows.points + x);
+    storePairs(projected ? px : minusOne, projected ? py : minusOne, rows.coordinates + x);
+    storeTriples(x0 + y0 * targetStride, wx, wy, rows.taps + x);
+    const Int4 outside = (x0 < 0) | (y0 < 0) | (x0 >= targetSize.x - 1) | (y0 >= targetSize.y - 1);
+    storePairs(Int4{}, outside & 1, rows.flags + x);
+    UShort4 depth;
+    std::memcpy(&depth, rows.depth + x, sizeof depth);
+    const Float4 shifted = z + 0.5f;
+    const Float4 rounded = 65535.0f < shifted ? Float4{65535.0f, 65535.0f, 65535.0f, 65535.0f} : shifted;
+    const Int4 kept = (__builtin_convertvector(depth, Int4) > 0) & inFront;
+    const UShort4 warped = __builtin_convertvector(kept & __builtin_convertvector(rounded, Int4), UShort4);
+    std::memcpy(rows.warped + x, &warped, sizeof warped);
+}
+
+// Pixels carried through the pose together before their outputs are written.
+constexpr int kProjectionChunk = 64;
+static_assert(sizeof(TooN::Vector<2, float>) == 2 * sizeof(float), "rays are read as packed float pairs");
+
+// Carries `count` pixels (a multiple of four, at most kProjectionChunk) from
+// column `from` through the pose four at a time, one per lane: each lane
+// performs the operations of FloatPose::transform and of the inverse depth in
+// their order (IEEE single precision, no contraction), so the values are
+// those of the pixel-by-pixel form to the bit, and four divisions share one
+// instruction. The outputs are then written pixel by pixel.
+void projectInLanes(const FloatPose& pose, const LevelProjection& projection, CVD::ImageRef targetSize,
+                    int targetStride, const ProjectionRows& rows, int from, int count)
+{
+    using UShort4 = unsigned short __attribute__((vector_size(8)));
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    alignas(16) float z[kProjectionChunk], inverse[kProjectionChunk], X[kProjectionChunk], Y[kProjectionChunk];
+    for (int i = 0; i < count; i += 4) {
+        UShort4 raw;
+        std::memcpy(&raw, rows.depth + from + i, sizeof raw);
+        Float4 rays01, rays23;
+        std::memcpy(&rays01, &rows.rays[from + i], sizeof rays01);
+        std::memcpy(&rays23, &rows.rays[from + i + 2], sizeof rays23);
+        const Float4 depth = __builtin_convertvector(raw, Float4);
+        const Float4 rayX = __builtin_shuffle(rays01, rays23, Int4{0, 2, 4, 6});
+        const Float4 rayY = __builtin_shuffle(rays01, rays23, Int4{1, 3, 5, 7});
+        const Float4 k = depth * pose.s;
+        const Float4 p0 = (pose.r[0][0] * rayX + pose.r[0][1] * rayY + pose.r[0][2]) * k + pose.t[0];
+        const Float4 p1 = (pose.r[1][0] * rayX + pose.r[1][1] * rayY + pose.r[1][2]) * k + pose.t[1];
+        const Float4 p2 = (pose.r[2][0] * rayX + pose.r[2][1] * rayY + pose.r[2][2]) * k + pose.t[2];
+        const Float4 w = p2 == 0.0f ? Float4{1e9f, 1e9f, 1e9f, 1e9f} : 1.0f / p2;
+        const Float4 x = p0 * w, y = p1 * w;
+        if (projection.kind == LevelProjection::Kind::None) {
+            writeProjectedLanes(projection, targetSize, targetStride, rows, from + i, p2, w, x, y);
+            continue;
+        }
+        std::memcpy(z + i, &p2, sizeof p2);
+        std::memcpy(inverse + i, &w, sizeof w);
+        std::memcpy(X + i, &x, sizeof x);
+        std::memcpy(Y + i, &y, sizeof y);
+    }
+    if (projection.kind != LevelProjection::Kind::None)
+        for (int i = 0; i < count; ++i)
+            writeProjectedPixel(projection, targetSize, targetStride, rows, from + i, z[i], inverse[i], X[i], Y[i]);
+}
+
+void projectPixel(const FloatPose& pose, const LevelProjection& projection, CVD::ImageRef targetSize,
+                  int targetStride, const ProjectionRows& rows, int x)
+{
+    const TooN::Vector<3, float> p = pose.transform(static_cast<float>(rows.depth[x]), rows.rays[x]);
+    const float w = p[2] == 0.0f ? 1e9f : 1.0f / p[2];
+    writeProjectedPixel(projection, targetSize, targetStride, rows, x, p[2], w, p[0] * w, p[1] * w);
+}
+
 void projectStripe(const FloatPose& pose, const LevelProjection& projection, const BackwarpHelpers& b,
                    CVD::ImageRef targetSize, int targetStride, CVD::ImageRef stripeSize, CVD::ImageRef origin,
-                   ResultBuffers& results)
+                   ResultBuffers& results, ProjectionForm form)
 {
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
-        const unsigned short* depthRow = rowOf(b.depth, y) + origin.x;
-        const TooN::Vector<2, float>* rayRow = rowOf(b.rays, y) + origin.x;
-        TooN::Vector<3, float>* pointRow = rowOf<TooN::Vector<3, float>>(results.viewPoint, y) + origin.x;
-        TooN::Vector<2, float>* coordinateRow = rowOf<TooN::Vector<2, float>>(results.targetCoordinates, y) + origin.x;
-        TooN::Vector<3, unsigned int>* tapRow = rowOf<TooN::Vector<3, unsigned int>>(results.sampleTaps, y) + origin.x;
-        TooN::Vector<2, unsigned int>* flagRow = rowOf<TooN::Vector<2, unsigned int>>(results.flags, y) + origin.x;
-        unsigned short* warpedRow = rowOf<unsigned short>(results.warpedDepth, y) + origin.x;
-        for (int x = 0; x < stripeSize.x; ++x) {
-            const unsigned short d = depthRow[x];
-            const TooN::Vector<3, float> p = pose.transform(static_cast<float>(d), rayRow[x]);
-            const float w = p[2] == 0.0f ? 1e9f : 1.0f / p[2];
-            pointRow[x] = TooN::makeVector(p[0] * w, p[1] * w, w);
-
-            float px = -1.0f, py = -1.0f;
-            const bool inFront = p[2] + 0.5f > kNearestDepth;
-            const bool projected = inFront && projection.project(p[0] * w, p[1] * w, px, py);
-            int x0 = -1, y0 = -1;
-            unsigned wx = 1, wy = 1;
-            if (projected) {
-                const auto x16 = static_cast<std::int32_t>(px * 65536.0f);
-                const auto y16 = static_cast<std::int32_t>(py * 65536.0f);
-                x0 = x16 >> 16;
-                y0 = y16 >> 16;
-                wx = std::min<unsigned>((static_cast<unsigned>(x16) & 65535u) + 1u, 65535u);
-                wy = std::min<unsigned>((static_cast<unsigned>(y16) & 65535u) + 1u, 65535u);
-            } else {
-                px = py = -1.0f;
+        const ProjectionRows rows(b, results, y, origin.x);
+        int x = 0;
+        if (form == ProjectionForm::Fastest)
+            while (x + 4 <= stripeSize.x) {
+                const int n = std::min(kProjectionChunk, (stripeSize.x - x) & ~3);
+                projectInLanes(pose, projection, targetSize, targetStride, rows, x, n);
+                x += n;
             }
-            coordinateRow[x] = TooN::makeVector(px, py);
-            tapRow[x] = TooN::makeVector(static_cast<unsigned>(x0 + y0 * targetStride), wx, wy);
-            const bool outside = x0 < 0 || y0 < 0 || x0 >= targetSize.x - 1 || y0 >= targetSize.y - 1;
-            flagRow[x] = TooN::makeVector(0u, outside ? 1u : 0u);
-            const float rounded = std::min(p[2] + 0.5f, 65535.0f);
-            warpedRow[x] = (d > 0 && inFront) ? static_cast<unsigned short>(rounded) : 0;
-        }
+        for (; x < stripeSize.x; ++x)
+            projectPixel(pose, projection, targetSize, targetStride, rows, x);
     }
     if (b.maskOutside)
         for (int y = origin.y; y < origin.y + stripeSize.y; ++y)
@@ -182,7 +342,7 @@ short roundGradient(std::int64_t s)
     return static_cast<short>(s / 65536);
 }
 
-unsigned short sampleKeyed(const Weights& w, unsigned a, unsigned b, unsigned c, unsigned d)
+[[gnu::always_inline]] inline unsigned short sampleKeyed(const Weights& w, unsigned a, unsigned b, unsigned c, unsigned d)
 {
     if (a == 65535u || b == 65535u || c == 65535u || d == 65535u)
         return 65535;
@@ -462,13 +622,13 @@ namespace {
 template <typename Sample>
 void projectAndSampleRows(const FloatPose& pose, const BackwarpHelpers& backwarp, CVD::ImageRef targetSize,
                           int targetStride, CVD::ImageRef stripeSize, CVD::ImageRef stripeOrigin,
-                          ResultBuffers& results, const Sample& sampleRow)
+                          ResultBuffers& results, ProjectionForm form, const Sample& sampleRow)
 {
     const LevelProjection projection(*backwarp.camera, targetSize);
     const CVD::ImageRef rowSize(stripeSize.x, 1);
     for (int y = stripeOrigin.y; y < stripeOrigin.y + stripeSize.y; ++y) {
         const CVD::ImageRef rowOrigin(stripeOrigin.x, y);
-        projectStripe(pose, projection, backwarp, targetSize, targetStride, rowSize, rowOrigin, results);
+        projectStripe(pose, projection, backwarp, targetSize, targetStride, rowSize, rowOrigin, results, form);
         sampleRow(rowSize, rowOrigin);
     }
 }
@@ -477,10 +637,10 @@ void projectAndSampleRows(const FloatPose& pose, const BackwarpHelpers& backwarp
 
 void warpStripe(const TooN::SIM3<double>& pose, const ReadImages& target, const BackwarpHelpers& backwarp,
                 CVD::ImageRef stripeSize, ResultBuffers& results, int& outsideCount, int& normalRejectCount,
-                CVD::ImageRef stripeOrigin)
+                CVD::ImageRef stripeOrigin, ProjectionForm form)
 {
     const FloatPose floatPose(pose);
-    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results,
+    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results, form,
                          [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
                              sampleSeparate(target, backwarp, rowSize, rowOrigin, results, outsideCount);
                          });
@@ -489,10 +649,11 @@ void warpStripe(const TooN::SIM3<double>& pose, const ReadImages& target, const 
 
 void warpStripePacked(const TooN::SIM3<double>& pose, const PackedReadImages& target,
                       const BackwarpHelpers& backwarp, CVD::ImageRef stripeSize, ResultBuffers& results,
-                      int& outsideCount, int& normalRejectCount, CVD::ImageRef stripeOrigin)
+                      int& outsideCount, int& normalRejectCount, CVD::ImageRef stripeOrigin,
+                      ProjectionForm form)
 {
     const FloatPose floatPose(pose);
-    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results,
+    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results, form,
                          [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
                              samplePacked(target, rowSize, rowOrigin, results, outsideCount);
                          });

@@ -63,12 +63,17 @@ struct BackwarpHelpers {
     bool maskOutside = false;
 };
 
+// How the source points are carried into the target: four pixels at a time,
+// or strictly pixel by pixel. Both give the same outputs to the bit.
+enum class ProjectionForm { Fastest, PixelByPixel };
+
 void warpStripe(const TooN::SIM3<double>& pose, const ReadImages& target, const BackwarpHelpers& backwarp,
                 CVD::ImageRef stripeSize, ResultBuffers& results, int& outsideCount, int& normalRejectCount,
-                CVD::ImageRef stripeOrigin);
+                CVD::ImageRef stripeOrigin, ProjectionForm form = ProjectionForm::Fastest);
 void warpStripePacked(const TooN::SIM3<double>& pose, const PackedReadImages& target,
                       const BackwarpHelpers& backwarp, CVD::ImageRef stripeSize, ResultBuffers& results,
-                      int& outsideCount, int& normalRejectCount, CVD::ImageRef stripeOrigin);
+                      int& outsideCount, int& normalRejectCount, CVD::ImageRef stripeOrigin,
+                      ProjectionForm form = ProjectionForm::Fastest);
 
 } // namespace rgbdWarp
 

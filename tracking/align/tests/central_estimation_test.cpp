@@ -3,6 +3,7 @@
 #include <TooN/sim3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -463,6 +464,88 @@ TEST(CentralEstimation, RowByRowSumsEqualTheTwoPassSumsBitForBit)
             EXPECT_EQ(scratch.geometricRhs[i], kept.geometricRhs[i]) << i;
         }
         EXPECT_EQ(copyWithoutBuffer, copy);
+    }
+}
+
+// Rows are built four pixels at a time where the Jacobian allows it. Every
+// row entry and the weight sum must be those of the pixel-by-pixel form to
+// the bit, for each kind of row, parameter count and weighting switch, for
+// spans that start inside a row or end with a partial group of four, and
+// where the lane-wise form does not apply (the Jacobian through the pose).
+TEST(CentralEstimation, FourPixelRowsEqualPixelByPixelRowsBitForBit)
+{
+    struct Case {
+        const char* name;
+        int parameterCount;
+        int edgeMode;
+        int huberThreshold;
+        int maxPhotometricResidual;
+        bool depthWeighting;
+        int weightImageMode;
+        int jacobianMode;
+        int x0, count;
+        unsigned char photometricSkipComponent = 0;
+    };
+    const Case cases[] = {
+        {"plain, 6 parameters", 6, 0, 0, 200, false, 0, 0, 0, 40},
+        {"plain, 7 parameters", 7, 0, 0, 200, false, 0, 0, 0, 40},
+        {"rotation only", 3, 0, 0, 200, false, 0, 0, 0, 40},
+        {"edge damping", 6, 1, 0, 200, false, 0, 0, 0, 40},
+        {"viewpoint weights", 7, 2, 0, 200, false, 0, 0, 0, 40},
+        {"Huber weights and residual cap", 6, 0, 20, 45, false, 0, 0, 0, 40},
+        {"residual cap alone", 6, 1, 0, 45, false, 0, 0, 0, 40},
+        {"photometric rows skipped on the edge flag", 7, 0, 0, 200, false, 0, 0, 0, 40, 1},
+        {"depth weighting", 7, 1, 0, 200, true, 0, 0, 0, 40},
+        {"image weights", 6, 0, 0, 200, true, 1, 0, 0, 40},
+        {"span from column 3, partial group", 6, 1, 30, 200, false, 0, 0, 3, 34},
+        {"rotation only, partial group", 3, 1, 0, 200, false, 0, 0, 1, 39},
+        {"Jacobian through the pose", 6, 1, 0, 200, false, 0, 4, 0, 40},
+    };
+    const CVD::ImageRef size(40, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level level(size);
+        randomise(level, 21);
+        level.points[CVD::ImageRef(5, 2)][2] = -1.0f / 800.0f;  // behind the camera: used all the same
+        CVD::Image<unsigned char> weightA(size), weightB(size);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                weightA[CVD::ImageRef(x, y)] = static_cast<unsigned char>(37 * x + 11 * y);
+                weightB[CVD::ImageRef(x, y)] = static_cast<unsigned char>(255 - 13 * x - 7 * y);
+            }
+        level.p.weightA = weightA;
+        level.p.weightB = weightB;
+        TooN::SIM3<double> pose = TooN::SIM3<double>::exp(TooN::makeVector(5.0, -3.0, 8.0, 0.02, -0.01, 0.03, 0.0));
+        level.p.pose = &pose;
+        level.p.parameterCount = c.parameterCount;
+        level.p.edgeMode = c.edgeMode;
+        level.p.huberThreshold = c.huberThreshold;
+        level.p.maxPhotometricResidual = c.maxPhotometricResidual;
+        level.p.depthWeighting = c.depthWeighting;
+        level.p.weightImageMode = c.weightImageMode;
+        level.p.jacobianMode = c.jacobianMode;
+        level.p.photometricSkipComponent = c.photometricSkipComponent;
+        const std::size_t floats = static_cast<std::size_t>(8 * size.x);
+        for (const bool geometric : {false, true}) {
+            double fastWeights = 0.25, referenceWeights = 0.25;
+            bool anyUsed = false;
+            for (int y = 0; y < size.y; ++y) {
+                std::vector<float> fast(floats, 3.0f), reference(floats, 3.0f);
+                buildNormalEquationRows(level.p, geometric, y, c.x0, c.count, fast.data(), fastWeights,
+                                        RowForm::Fastest);
+                buildNormalEquationRows(level.p, geometric, y, c.x0, c.count, reference.data(), referenceWeights,
+                                        RowForm::PixelByPixel);
+                ASSERT_EQ(std::memcmp(fast.data(), reference.data(), floats * sizeof(float)), 0)
+                    << (geometric ? "geometric" : "photometric") << " rows of image row " << y;
+                anyUsed = anyUsed || std::any_of(reference.begin(), reference.end(),
+                                                 [](float v) { return v != 0.0f && v != 3.0f; });
+            }
+            EXPECT_TRUE(anyUsed);
+            EXPECT_EQ(std::memcmp(&fastWeights, &referenceWeights, sizeof(double)), 0) << fastWeights;
+            if (geometric) {
+                EXPECT_GT(referenceWeights, 0.25);
+            }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -11,6 +12,7 @@
 #include "imaging/Image.h"
 #include "imaging/ImageCopies.h"
 #include "sensors/LinearCamera.h"
+#include "sensors/TarnCamera.h"
 #include "tracking/align/ViewWarp.h"
 #include "tracking/align/tests/AlignTestSupport.h"
 
@@ -312,6 +314,112 @@ TEST(ViewWarp, StripesEqualTheSerialWarp)
         EXPECT_EQ(outside, serialOutside) << parts << " parts on " << threads << " threads";
         expectSameImages<MaskPair>(striped.masks, serialMasks, "masks");
         expectSameImages<unsigned short>(striped.depth, serialDepth, "depth");
+    }
+}
+
+// The bytes of every pixel of two images, row by row (floats compared as
+// bits, so that a different zero sign or rounding shows).
+template <typename T>
+void expectSameBytes(const CVD::SubImage<T>& a, const CVD::SubImage<T>& b, const char* what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (int y = 0; y < a.size().y; ++y)
+        ASSERT_EQ(std::memcmp(&a[CVD::ImageRef(0, y)], &b[CVD::ImageRef(0, y)], sizeof(T) * a.size().x), 0)
+            << what << " in row " << y;
+}
+
+// The outputs over the warped region.
+void expectSameResults(const rgbdWarp::ResultBuffers& a, const rgbdWarp::ResultBuffers& b, CVD::ImageRef origin,
+                       CVD::ImageRef size)
+{
+    const auto same = [&](const auto& imageA, const auto& imageB, const char* what) {
+        expectSameBytes(imageA.sub_image(origin, size), imageB.sub_image(origin, size), what);
+    };
+    same(a.viewPoint, b.viewPoint, "points");
+    same(a.targetCoordinates, b.targetCoordinates, "target coordinates");
+    same(a.sampleTaps, b.sampleTaps, "taps");
+    same(a.flags, b.flags, "flags");
+    same(a.warpedDepth, b.warpedDepth, "warped depth");
+    same(a.keyIntensity, b.keyIntensity, "key intensity");
+    same(a.depth, b.depth, "depth");
+    same(a.intensityGradient, b.intensityGradient, "intensity gradient");
+    same(a.depthGradient, b.depthGradient, "depth gradient");
+    same(a.masks, b.masks, "masks");
+    same(a.outsideMask, b.outsideMask, "outside mask");
+}
+
+// Points are carried into the target four at a time. Every output must be
+// that of the pixel-by-pixel form to the bit, from planes and from packed
+// texels, for motions that leave the target, bring points behind or right in
+// front of the camera, through a distorting camera, and for a region whose
+// width leaves a partial group of four.
+TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
+{
+    struct Case {
+        const char* name;
+        TooN::Vector<7, double> motion;
+        bool distorted;
+        CVD::ImageRef origin, size;
+        double radiusLimit = -1.0;  // the camera's own where negative
+    };
+    const Case cases[] = {
+        {"small motion", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false, {0, 0}, {64, 48}},
+        {"large turn, points leave", TooN::makeVector(-150.0, 90.0, -300.0, 0.2, 0.35, -0.1, 0.0), false, {0, 0},
+         {64, 48}},
+        {"points behind and just in front", TooN::makeVector(0.0, 0.0, -1200.0, 0.0, 0.0, 0.0, 0.0), false, {0, 0},
+         {64, 48}},
+        {"distorting camera", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), true, {0, 0}, {64, 48}},
+        {"partial group of four", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false, {1, 2},
+         {61, 40}},
+        {"radius limit between two floats", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false,
+         {0, 0}, {64, 48}, 0.0123456789},
+    };
+    const auto distortedModel = std::make_shared<TarnCamera>(
+        std::vector<float>{80.0f, 80.0f, 31.5f, 23.5f, 0.08f, -0.15f, 0.05f}, CVD::ImageRef(64, 48), 200, -1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WarpScene s(CVD::ImageRef(64, 48));
+        randomise(s, 17);
+        if (c.radiusLimit > 0.0)
+            s.camera.maxRadiusSquared = c.radiusLimit;
+        const BasicCamera& camera = c.distorted ? static_cast<const BasicCamera&>(*distortedModel) : s.camera;
+        const TooN::SIM3<double> pose = TooN::SIM3<double>::exp(c.motion);
+        rgbdWarp::BackwarpHelpers b;
+        b.depth = s.depth;
+        b.rays = s.rays;
+        b.camera = &camera;
+        b.fullOutputs = true;
+        b.maskOutside = true;
+        CVD::Image<PackedDGM> dgm(s.size);
+        CVD::Image<PackedGG> gg(s.size);
+        for (int y = 0; y < s.size.y; ++y)
+            for (int x = 0; x < s.size.x; ++x) {
+                const CVD::ImageRef at(x, y);
+                dgm[at] = PackedDGM{s.targetDepth[at], s.masks[at][0], s.masks[at][1], s.depthGradient[at][0],
+                                    s.depthGradient[at][1]};
+                gg[at] = PackedGG{s.key[at], s.grey[at], s.intensityGradient[at][0], s.intensityGradient[at][1]};
+            }
+        const rgbdWarp::PackedReadImages packed{dgm, gg, s.size, s.size.x};
+        for (const bool texels : {false, true}) {
+            PerThreadStackBufferAllocator fastAllocator, referenceAllocator;
+            rgbdWarp::ResultBuffers fast(&fastAllocator, s.size, false, false);
+            rgbdWarp::ResultBuffers reference(&referenceAllocator, s.size, false, false);
+            int fastOutside = 0, referenceOutside = 0, rejects = 0;
+            const auto form = rgbdWarp::ProjectionForm::PixelByPixel;
+            if (texels) {
+                rgbdWarp::warpStripePacked(pose, packed, b, c.size, fast, fastOutside, rejects, c.origin);
+                rgbdWarp::warpStripePacked(pose, packed, b, c.size, reference, referenceOutside, rejects, c.origin,
+                                           form);
+            } else {
+                rgbdWarp::warpStripe(pose, s.readImages(), b, c.size, fast, fastOutside, rejects, c.origin);
+                rgbdWarp::warpStripe(pose, s.readImages(), b, c.size, reference, referenceOutside, rejects, c.origin,
+                                     form);
+            }
+            SCOPED_TRACE(texels ? "packed texels" : "planes");
+            EXPECT_EQ(fastOutside, referenceOutside);
+            EXPECT_GT(referenceOutside, 0);
+            expectSameResults(fast, reference, c.origin, c.size);
+        }
     }
 }
 
