@@ -15,8 +15,12 @@
 // Target: under 60 s in all. Run pinned:
 //   taskset -c 0,1 build/bench/post_processing_bench
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/ProgressHandler.h"
+#include "core/ThreadPool.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
@@ -36,6 +41,7 @@
 namespace {
 
 constexpr int kKeyFrames = 50;
+constexpr int kQuickKeyFrames = 20;
 constexpr int kMaxFrames = 600;
 constexpr int kFramesPerKeyFrame = 11;
 constexpr int kThreads = 2;
@@ -53,13 +59,26 @@ public:
     void report(float progress) override
     {
         const Clock::time_point now = Clock::now();
-        if (!poseEnd && progress >= kPoseStageEnd - kShareTolerance)
+        if (!poseEnd && progress >= kPoseStageEnd - kShareTolerance) {
             poseEnd = now;
+            poseEndCpu = processCpuSeconds();
+        }
         if (!depthEnd && progress >= kDepthStageEnd - kShareTolerance)
             depthEnd = now;
     }
 
+    // The process's CPU seconds (all threads): on a shared machine the wall
+    // time of a stage also counts other programs on the pinned cores.
+    static double processCpuSeconds()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+
     std::optional<Clock::time_point> poseEnd, depthEnd;
+    double poseEndCpu = 0.0;
 };
 
 double secondsBetween(StageClock::Clock::time_point from, StageClock::Clock::time_point to)
@@ -110,14 +129,58 @@ int scanKeyFrames(engine::LiveTrackingRig& rig, const synthetic::SyntheticRender
                              " key frames in " + std::to_string(kMaxFrames) + " frames");
 }
 
-void BM_PostProcessing50KeyFrames(benchmark::State& state)
+// With ORBEX_POSE_DUMP set, the key frames' poses after post-processing go
+// to that file, every number exact (hexadecimal): two builds' dumps compare
+// with cmp, to check that a speed-up leaves the results as they were.
+void dumpKeyFramePoses(const Scene& scene)
 {
+    const char* path = std::getenv("ORBEX_POSE_DUMP");
+    if (path == nullptr || *path == '\0')
+        return;
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr)
+        throw std::runtime_error(std::string("cannot write the pose dump ") + path);
+    for (const Quince* q : scene.mQuinces) {
+        const TooN::SIM3<double>& pose = q->mPose;
+        const TooN::Matrix<3, 3, double> r = pose.get_rotation().get_matrix();
+        for (int i = 0; i < 3; ++i)
+            std::fprintf(file, "%a %a %a %a ", r(i, 0), r(i, 1), r(i, 2), pose.get_translation()[i]);
+        std::fprintf(file, "%a\n", pose.get_scale());
+    }
+    std::fclose(file);
+}
+
+bool listsPartner(const Quince& q, const Quince* partner)
+{
+    const auto& edges = q.optimizationState().neighbours;
+    return std::any_of(edges.begin(), edges.end(), [partner](const auto& edge) { return edge.first == partner; });
+}
+
+// The optimisation edges the coarse solve ran a dense term on (each pair
+// once, whichever key frame lists it).
+int optimisationEdges(const Scene& scene)
+{
+    int edges = 0;
+    for (std::size_t i = 0; i < scene.mQuinces.size(); ++i)
+        for (std::size_t j = i + 1; j < scene.mQuinces.size(); ++j)
+            edges += listsPartner(*scene.mQuinces[i], scene.mQuinces[j]) ||
+                     listsPartner(*scene.mQuinces[j], scene.mQuinces[i]);
+    return edges;
+}
+
+void runPostProcessing(benchmark::State& state, int keyFrames)
+{
+    // ORBEX_BENCH_SERIAL=1 runs everything on the calling thread: the only
+    // order-independent way to compare two builds' pose dumps (parallel jobs
+    // add their terms in whatever order they finish).
+    const char* serial = std::getenv("ORBEX_BENCH_SERIAL");
+    ThreadPool::setRunEverythingOnCaller(serial != nullptr && std::string(serial) == "1");
     const synthetic::SyntheticSequenceOptions options = studioSequence();
     const synthetic::SyntheticRenderer renderer(options);
     engine::LiveTrackingRig rig(options.depth.size, options.depth.intrinsics, kThreads);
     int frames = 0;
     try {
-        frames = scanKeyFrames(rig, renderer, kKeyFrames);
+        frames = scanKeyFrames(rig, renderer, keyFrames);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -131,7 +194,9 @@ void BM_PostProcessing50KeyFrames(benchmark::State& state)
     ProgressHandler progress(&clock);
     bool processed = false;
     StageClock::Clock::time_point start, end;
+    double startCpu = 0.0;
     for (auto _ : state) {
+        startCpu = StageClock::processCpuSeconds();
         start = StageClock::Clock::now();
         processed = rig.engine().postProcessScene(4, false, false, false, true, 0, false, false, &progress, nullptr);
         end = StageClock::Clock::now();
@@ -143,11 +208,22 @@ void BM_PostProcessing50KeyFrames(benchmark::State& state)
     state.counters["frames"] = frames;
     state.counters["key_frames"] = static_cast<double>(engine::sceneOf(rig.engine().scene())->mQuinces.size());
     state.counters["pose_s"] = secondsBetween(start, *clock.poseEnd);
+    state.counters["pose_cpu_s"] = clock.poseEndCpu - startCpu;
     state.counters["depth_s"] = secondsBetween(*clock.poseEnd, *clock.depthEnd);
     state.counters["colour_s"] = secondsBetween(*clock.depthEnd, end);
     state.counters["total_s"] = secondsBetween(start, end);
+    state.counters["edges"] = optimisationEdges(*engine::sceneOf(rig.engine().scene()));
+    dumpKeyFramePoses(*engine::sceneOf(rig.engine().scene()));
 }
+
+void BM_PostProcessing50KeyFrames(benchmark::State& state) { runPostProcessing(state, kKeyFrames); }
+
+// A smaller scan for quick iterations on the stages' speed (the full run
+// takes minutes).
+void BM_PostProcessing20KeyFrames(benchmark::State& state) { runPostProcessing(state, kQuickKeyFrames); }
+
 // One run: the driver processes a scan once (a processed scan is left alone).
 BENCHMARK(BM_PostProcessing50KeyFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PostProcessing20KeyFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

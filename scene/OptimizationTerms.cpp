@@ -326,7 +326,9 @@ void addDiagonal(NormalEquations& system, int block, const DenseAlignmentPass& p
 TooN::Matrix<6, 6, double> crossOf(const std::vector<TooN::Vector<7, float>>& first,
                                    const std::vector<TooN::Vector<7, float>>& second)
 {
-    TooN::Matrix<6, 6, double> sum = TooN::Zeros;
+    // Plain accumulators the compiler keeps in registers; each one still sums
+    // its products in pixel order, so the sums are those of the matrix form.
+    double sum[6][6] = {};
     const std::size_t n = std::min(first.size(), second.size());
     for (std::size_t i = 0; i < n; ++i) {
         // Pixels the alignment did not use have all-zero rows: most of them
@@ -334,11 +336,20 @@ TooN::Matrix<6, 6, double> crossOf(const std::vector<TooN::Vector<7, float>>& fi
         const TooN::Vector<7, float>& a = first[i];
         if (a[0] == 0.0f && a[1] == 0.0f && a[2] == 0.0f && a[3] == 0.0f && a[4] == 0.0f && a[5] == 0.0f)
             continue;
-        for (int r = 0; r < 6; ++r)
+        double b[6];
+        for (int c = 0; c < 6; ++c)
+            b[c] = second[i][c];
+        for (int r = 0; r < 6; ++r) {
+            const double ar = a[r];
             for (int c = 0; c < 6; ++c)
-                sum(r, c) += static_cast<double>(a[r]) * second[i][c];
+                sum[r][c] += ar * b[c];
+        }
     }
-    return sum;
+    TooN::Matrix<6, 6, double> cross;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            cross(r, c) = sum[r][c];
+    return cross;
 }
 
 } // namespace

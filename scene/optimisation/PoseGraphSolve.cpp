@@ -137,6 +137,64 @@ int denseTermThreads(std::size_t jobs)
     return static_cast<int>(std::min<std::size_t>({jobs, cores, 4}));
 }
 
+// What one pair's dense term added to the system: the rows of its (up to)
+// two free blocks, over the columns of both, and their right-hand sides.
+// The pair terms run as parallel jobs, each into a private system; their
+// contributions are added to the shared one afterwards in the order of the
+// pairs, so that the sums (and the solved poses) do not depend on which job
+// finished first.
+struct DensePairContribution {
+    int blocks[2] = {-1, -1};
+    double H[2][2][36] = {};
+    double g[2][6] = {};
+    optimization_terms::DenseTermOutputs outputs;
+};
+
+// A zeroed system of the solve's size for one job's pairs: each pair's term
+// is taken out of it (and its blocks cleared) before the next one runs.
+class PrivateDenseSystem {
+public:
+    explicit PrivateDenseSystem(int unknowns)
+        : H_(static_cast<std::size_t>(unknowns) * static_cast<std::size_t>(unknowns), 0.0),
+          g_(static_cast<std::size_t>(unknowns), 0.0), stride_(unknowns)
+    {
+    }
+
+    NormalEquations equations() { return NormalEquations{H_.data(), stride_, g_.data()}; }
+
+    // Moves the pair's blocks into `out` and leaves zeros behind.
+    void takeInto(DensePairContribution& out)
+    {
+        for (int i = 0; i < 2; ++i) {
+            if (out.blocks[i] < 0)
+                continue;
+            for (int r = 0; r < 6; ++r) {
+                double& rhs = g_[static_cast<std::size_t>(6 * out.blocks[i] + r)];
+                out.g[i][r] = rhs;
+                rhs = 0.0;
+                for (int j = 0; j < 2; ++j) {
+                    if (out.blocks[j] < 0)
+                        continue;
+                    for (int c = 0; c < 6; ++c) {
+                        double& h = H_[index(6 * out.blocks[i] + r, 6 * out.blocks[j] + c)];
+                        out.H[i][j][r * 6 + c] = h;
+                        h = 0.0;
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    std::size_t index(int row, int column) const
+    {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(column);
+    }
+
+    std::vector<double> H_, g_;
+    int stride_;
+};
+
 class SystemBuilder {
 public:
     SystemBuilder(Scene& scene, const PoseGraphInputs& inputs, const TooN::SE3<double>& referencePose, int blocks)
@@ -217,21 +275,21 @@ public:
     }
 
     // The dense alignment terms of every optimisation edge whose two key
-    // frames carry pyramids, run as parallel jobs that add under one mutex.
-    // Returns the number of pairs that added a term.
+    // frames carry pyramids, run as parallel jobs into private systems and
+    // added in the order of the pairs. Returns the number of pairs that added
+    // a term.
     int addDenseTerms(int level)
     {
         const std::vector<DenseTermJob> jobs = denseTermJobs(scene_);
-        std::mutex systemMutex;
+        std::vector<std::vector<DensePairContribution>> contributions(jobs.size());
         std::atomic<std::size_t> next{0};
-        std::atomic<int> aligned{0};
         std::exception_ptr failure;
         std::mutex failureMutex;
-        double residualSum = 0.0;
         const auto work = [&] {
             try {
+                PrivateDenseSystem system(H_.num_cols());
                 for (std::size_t j = next++; j < jobs.size(); j = next++)
-                    aligned += runDenseJob(jobs[j], level, systemMutex, residualSum);
+                    contributions[j] = runDenseJob(jobs[j], level, system);
             } catch (...) {
                 const std::lock_guard lock(failureMutex);
                 if (!failure)
@@ -248,6 +306,14 @@ public:
             helper.join();
         if (failure)
             std::rethrow_exception(failure);
+        double residualSum = 0.0;
+        int aligned = 0;
+        for (const std::vector<DensePairContribution>& job : contributions)
+            for (const DensePairContribution& pair : job) {
+                addContribution(pair);
+                residualSum += pair.outputs.areaWeightedResidual;
+                aligned += pair.outputs.areaWeightedResidual > 0.0 ? 1 : 0;
+            }
         denseResidual_ = residualSum;
         return aligned;
     }
@@ -265,22 +331,40 @@ public:
     double cost() const { return cost_; }
 
 private:
-    int runDenseJob(const DenseTermJob& job, int level, std::mutex& systemMutex, double& residualSum)
+    std::vector<DensePairContribution> runDenseJob(const DenseTermJob& job, int level, PrivateDenseSystem& system)
     {
-        NormalEquations system = equations();
-        int aligned = 0;
-        for (Quince* b : job.partners) {
-            optimization_terms::DenseTermOutputs outputs;
-            optimization_terms::addDenseAlignmentTerm(job.keyFrame->optimizationState(), *b, level,
-                                                      scene_hooks::defaultMestimatorSettings(), false, 1.0, system,
-                                                      outputs, &systemMutex);
-            if (!std::isfinite(outputs.second))
+        std::vector<DensePairContribution> pairs(job.partners.size());
+        NormalEquations equations = system.equations();
+        for (std::size_t k = 0; k < job.partners.size(); ++k) {
+            Quince& b = *job.partners[k];
+            DensePairContribution& pair = pairs[k];
+            optimization_terms::addDenseAlignmentTerm(job.keyFrame->optimizationState(), b, level,
+                                                      scene_hooks::defaultMestimatorSettings(), false, 1.0, equations,
+                                                      pair.outputs, nullptr);
+            if (!std::isfinite(pair.outputs.second))
                 GS_RAISE_INTERNAL_ERROR("Dense term: alignment output not finite", 1315);
-            const std::lock_guard lock(systemMutex);
-            residualSum += outputs.areaWeightedResidual;
-            aligned += outputs.areaWeightedResidual > 0.0 ? 1 : 0;
+            pair.blocks[0] = job.keyFrame->optimizationState().blockIndex;
+            pair.blocks[1] = b.optimizationState().blockIndex;
+            system.takeInto(pair);
         }
-        return aligned;
+        return pairs;
+    }
+
+    // Each entry of the system gets at most one addition per pair, so adding
+    // the pairs in their order gives the sums of the pairs run one by one.
+    void addContribution(const DensePairContribution& pair)
+    {
+        for (int i = 0; i < 2; ++i) {
+            if (pair.blocks[i] < 0)
+                continue;
+            for (int r = 0; r < 6; ++r) {
+                g_[6 * pair.blocks[i] + r] += pair.g[i][r];
+                for (int j = 0; j < 2; ++j)
+                    if (pair.blocks[j] >= 0)
+                        for (int c = 0; c < 6; ++c)
+                            H_(6 * pair.blocks[i] + r, 6 * pair.blocks[j] + c) += pair.H[i][j][r * 6 + c];
+            }
+        }
     }
 
     void addScaleBarTerms(Quince& a, NormalEquations& system)

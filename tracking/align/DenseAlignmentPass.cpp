@@ -1,7 +1,6 @@
 #include "tracking/align/DenseAlignmentPass.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "core/InternalError.h"
@@ -65,6 +64,13 @@ AlignmentConfiguration denseTermConfiguration(int mode, int level, const float* 
     return c;
 }
 
+float* denseRowBuffer(std::vector<float>& buffer, std::size_t floats)
+{
+    if (buffer.size() < floats)
+        buffer.resize(floats);
+    return buffer.data();
+}
+
 std::vector<TooN::Vector<7, float>> denseRowsOf(const float* buffer, std::size_t floats)
 {
     std::vector<TooN::Vector<7, float>> rows(floats / kDenseRowFloats);
@@ -95,9 +101,14 @@ optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferen
     const std::size_t floats =
         static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * kDenseRowFloats;
     // The evaluation writes every pixel's row (zero where unused) before the
-    // rows are read, so the buffers start uninitialised.
-    const std::unique_ptr<float[]> geometricRows(new float[floats]);
-    const std::unique_ptr<float[]> photometricRows(new float[floats]);
+    // rows are read, so the buffers of this thread's earlier passes serve
+    // again as they are: a pass allocates only while they grow.
+    // B's pass without A's factors is that of a pair whose A is held: no
+    // cross term reads its rows, so the evaluation keeps none.
+    const bool rowsRead = mode == 0 || keptFromFirst != nullptr;
+    thread_local std::vector<float> geometricRowBuffer, photometricRowBuffer;
+    float* const geometricRows = rowsRead ? denseRowBuffer(geometricRowBuffer, floats) : nullptr;
+    float* const photometricRows = rowsRead ? denseRowBuffer(photometricRowBuffer, floats) : nullptr;
 
     // The alignment takes its scratch under fixed keys: passes running at
     // once on several threads need an allocator each.
@@ -106,7 +117,7 @@ optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferen
     rgbdAlign::SingleAlignmentFunctional job(reference, target, start,
                                              denseTermConfiguration(mode, level, keptFromFirst, settings),
                                              &scratch, &result, nullptr,
-                                             geometricRows.get(), photometricRows.get());
+                                             geometricRows, photometricRows);
     job.run();
 
     const AlignmentStatistics& s = result.statistics;
@@ -130,8 +141,10 @@ optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferen
     pass.kept[1] = s.geometricFactor;
     // The evaluation builds the photometric rows first (kept in the copy) and
     // then the geometric rows over the same buffer.
-    pass.derivatives[0] = denseRowsOf(photometricRows.get(), floats);
-    pass.derivatives[1] = denseRowsOf(geometricRows.get(), floats);
+    if (rowsRead) {
+        pass.derivatives[0] = denseRowsOf(photometricRows, floats);
+        pass.derivatives[1] = denseRowsOf(geometricRows, floats);
+    }
     return pass;
 }
 

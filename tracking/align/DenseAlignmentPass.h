@@ -15,7 +15,8 @@ namespace rgbdAlign {
 // `keptFromFirst` the photometric and geometric systems are weighted by the
 // first pass's factors, so that the two passes describe one residual and their
 // per-pixel rows can be crossed. The rows are weighted Jacobian rows per
-// pixel of B's level grid (photometric, then geometric), zero where unused.
+// pixel of B's level grid (photometric, then geometric), zero where unused;
+// mode 4 without `keptFromFirst` (A held, no cross term) keeps no rows.
 optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferenceView& reference,
                                                           const AlignmentTargetView& target,
                                                           const TooN::SIM3<double>& start, int mode, int level,

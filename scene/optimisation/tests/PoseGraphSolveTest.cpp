@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/ThreadPool.h"
 #include "scene/OptimizationTerms.h"
 #include "scene/PoseSupport.h"
 #include "scene/TrackingHooks.h"
@@ -177,4 +180,78 @@ TEST(PoseGraphSolve, EachOptimisationEdgeTakesOneDenseTermWithTheEarlierKeyFrame
                     seen.emplace_back(a, b);
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 2}}));
+}
+
+namespace {
+
+// A chain 0 - 1 - 2 - 3 with the extra edge 0 - 2, every key frame with a
+// pyramid: key frame 2's block takes dense terms from three jobs (key frames
+// 0, 1 and 2 as the reference).
+struct DenseChainOfFour {
+    SceneFixture f;
+    DenseChainOfFour()
+    {
+        f.chain(4, 100.0);
+        f.scene.resetOptimizationPoses(true);
+        q(2).optimizationState().insertNeighbour(&q(0), 1.0f);
+        for (int i = 0; i < 4; ++i)
+            q(i).mPackedDgm[1].resize(CVD::ImageRef(2, 2));
+    }
+    Quince& q(int i) { return *f.scene.mQuinces[static_cast<std::size_t>(i)]; }
+    TooN::SIM3<double> startOf(int a, int b) { return q(a).mPose * q(b).mPose.inverse(); }
+
+    // One dense step; returns the optimised poses.
+    std::vector<TooN::SIM3<double>> solve()
+    {
+        EXPECT_TRUE(f.scene.optimizePoseGraph(PoseGraphInputs{}, TooN::SE3<double>(), false, false, false, true,
+                                              false, nullptr, 1));
+        std::vector<TooN::SIM3<double>> poses;
+        for (int i = 0; i < 4; ++i)
+            poses.push_back(q(i).optimizationState().pose);
+        return poses;
+    }
+};
+
+} // namespace
+
+// Key frame 2's first right-hand side entry gets 1, 1e16 and -1e16 from the
+// pairs 0 - 2, 1 - 2 and 2 - 3 in that order: 0 when added in the order of the
+// pairs, 1 in any order that adds 1 last. The pair 0 - 2 is slow, so that its
+// job finishes last when the jobs run in parallel.
+TEST(PoseGraphSolve, ParallelDenseTermsAddUpAsTheSerialSolve)
+{
+    DenseChainOfFour serialScene, parallelScene;
+    const auto pairIs = [&serialScene](const TooN::SIM3<double>& start, int a, int b) {
+        return translationGap(start, serialScene.startOf(a, b)) < 1e-9;
+    };
+    scene_hooks::setDefaultMestimatorSettings(&defaultMestimatorSettings);
+    optimization_terms::setSingleAlignmentFunctional(
+        [pairIs](const AlignmentReferenceView&, const AlignmentTargetView&, const TooN::SIM3<double>& start, int mode,
+                 int, const float*, const MestimatorSettings&, TrackerState&) {
+            optimization_terms::DenseAlignmentPass pass;
+            pass.ok = true;
+            pass.H = TooN::Identity;
+            if (mode == 4 && pairIs(start, 0, 2)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                pass.g[0] = 1.0;
+            } else if (mode == 4 && pairIs(start, 1, 2)) {
+                pass.g[0] = 1e16;
+            } else if (mode == 0 && pairIs(start, 2, 3)) {
+                pass.g[0] = -1e16;
+            }
+            return pass;
+        });
+    ThreadPool::setRunEverythingOnCaller(true);
+    const std::vector<TooN::SIM3<double>> serial = serialScene.solve();
+    ThreadPool::setRunEverythingOnCaller(false);
+    const std::vector<TooN::SIM3<double>> parallel = parallelScene.solve();
+    optimization_terms::setSingleAlignmentFunctional({});
+    scene_hooks::setDefaultMestimatorSettings(nullptr);
+
+    for (std::size_t i = 0; i < serial.size(); ++i) {
+        EXPECT_EQ(serial[i].get_translation(), parallel[i].get_translation()) << "key frame " << i;
+        EXPECT_EQ(serial[i].get_rotation().ln(), parallel[i].get_rotation().ln()) << "key frame " << i;
+    }
+    // The large terms cancelled: key frame 2 moved only as its other terms say.
+    EXPECT_LT(translationGap(serial[2], serialScene.q(2).mPose), 1e-9);
 }
