@@ -239,6 +239,18 @@ void expectSameImages(const CVD::SubImage<T>& a, const CVD::SubImage<T>& b, cons
             ASSERT_EQ(a[CVD::ImageRef(x, y)], b[CVD::ImageRef(x, y)]) << what << " at " << x << ", " << y;
 }
 
+// The scene's target planes packed as the alignment reads them.
+void packWarpTargets(const WarpScene& s, CVD::Image<PackedDGM>& dgm, CVD::Image<PackedGG>& gg)
+{
+    for (int y = 0; y < s.size.y; ++y)
+        for (int x = 0; x < s.size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            dgm[at] = PackedDGM{s.targetDepth[at], s.masks[at][0], s.masks[at][1], s.depthGradient[at][0],
+                                s.depthGradient[at][1]};
+            gg[at] = PackedGG{s.key[at], s.grey[at], s.intensityGradient[at][0], s.intensityGradient[at][1]};
+        }
+}
+
 const TooN::SIM3<double> kMotion =
     TooN::SIM3<double>::exp(TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002));
 
@@ -248,13 +260,7 @@ TEST(ViewWarp, PackedTargetsAgreeWithPlanesButForEightBitRounding)
     randomise(s, 11);
     CVD::Image<PackedDGM> dgm(s.size);
     CVD::Image<PackedGG> gg(s.size);
-    for (int y = 0; y < s.size.y; ++y)
-        for (int x = 0; x < s.size.x; ++x) {
-            const CVD::ImageRef at(x, y);
-            dgm[at] = PackedDGM{s.targetDepth[at], s.masks[at][0], s.masks[at][1], s.depthGradient[at][0],
-                                s.depthGradient[at][1]};
-            gg[at] = PackedGG{s.key[at], s.grey[at], s.intensityGradient[at][0], s.intensityGradient[at][1]};
-        }
+    packWarpTargets(s, dgm, gg);
     rgbdWarp::PackedReadImages packed{dgm, gg, s.size, s.size.x};
     rgbdWarp::ResultBuffers planes(&s.allocator, s.size, false, false);
     int outsideA = 0, outsideB = 0, rejects = 0;
@@ -392,13 +398,7 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
         b.maskOutside = true;
         CVD::Image<PackedDGM> dgm(s.size);
         CVD::Image<PackedGG> gg(s.size);
-        for (int y = 0; y < s.size.y; ++y)
-            for (int x = 0; x < s.size.x; ++x) {
-                const CVD::ImageRef at(x, y);
-                dgm[at] = PackedDGM{s.targetDepth[at], s.masks[at][0], s.masks[at][1], s.depthGradient[at][0],
-                                    s.depthGradient[at][1]};
-                gg[at] = PackedGG{s.key[at], s.grey[at], s.intensityGradient[at][0], s.intensityGradient[at][1]};
-            }
+        packWarpTargets(s, dgm, gg);
         const rgbdWarp::PackedReadImages packed{dgm, gg, s.size, s.size.x};
         for (const bool texels : {false, true}) {
             PerThreadStackBufferAllocator fastAllocator, referenceAllocator;
