@@ -376,9 +376,10 @@ QString waitForFirstSavedScan(Session& session)
     return {};
 }
 
-// Starts the program, scans five seconds through the automation socket, waits
-// for the saved scan file and ends the program; the file's path in `saved`.
-void scanFiveSecondsAndQuit(Session& session, QString& saved)
+// Starts the program, scans for `scanMilliseconds` through the automation
+// socket, waits for the saved scan file and ends the program; the file's path
+// in `saved`.
+void scanAndQuit(Session& session, QString& saved, unsigned long scanMilliseconds)
 {
     auto orbex = session.start({"-log2"});
     ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
@@ -386,7 +387,7 @@ void scanFiveSecondsAndQuit(Session& session, QString& saved)
     ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
     ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
     ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
-    QThread::msleep(5000);
+    QThread::msleep(scanMilliseconds);
     ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
     ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
     saved = waitForFirstSavedScan(session);
@@ -921,7 +922,7 @@ TEST_F(ProgramRunTest, MeasuringOnAScanFromThePlaybackCamera)
     Session session;
     prepareScanSession(session);
     QString saved;
-    ASSERT_NO_FATAL_FAILURE(scanFiveSecondsAndQuit(session, saved));
+    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, 5000));
 
     testsupport::OffscreenGlContext context;
     ASSERT_TRUE(context.valid());
@@ -1308,7 +1309,7 @@ TEST_F(ProgramRunTest, AnnotationsPlacedOnAScanFromThePlaybackCameraKeepTheirFie
     Session session;
     prepareScanSession(session);
     QString saved;
-    ASSERT_NO_FATAL_FAILURE(scanFiveSecondsAndQuit(session, saved));
+    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, 5000));
 
     testsupport::OffscreenGlContext context;
     ASSERT_TRUE(context.valid());
@@ -1482,20 +1483,9 @@ TEST_F(ProgramRunTest, APointPickedInAKeyFrameIsListedInEveryKeyFrameThatSeesIt)
     shelltest::application();
     Session session;
     prepareScanSession(session);
-    auto orbex = session.start({"-log2"});
-    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
-    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
-    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
-    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
-    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
     // Long enough for the playback camera to move on over several key frames.
-    QThread::msleep(20000);
-    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
-    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
-    const QString saved = waitForFirstSavedScan(session);
-    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
-    QThread::msleep(1000);
-    EXPECT_EQ(terminate(*orbex), 0);
+    QString saved;
+    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, 20000));
 
     // The scan opened as the 3D page opens it: the engine-thread resources
     // read it and announce it to the points manager.
@@ -1618,7 +1608,7 @@ TEST_F(ProgramRunTest, AnnotationsAndSensorFramesOfAScanAreExported)
     Session session;
     prepareScanSession(session);
     QString saved;
-    ASSERT_NO_FATAL_FAILURE(scanFiveSecondsAndQuit(session, saved));
+    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, 5000));
 
     testsupport::OffscreenGlContext context;
     ASSERT_TRUE(context.valid());
