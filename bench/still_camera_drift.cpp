@@ -1,5 +1,5 @@
 // still-camera-drift [--scenes room,table-top,studio,corridor] [--starts 0,45,89]
-//                    [--steps 30] [--seed 1] [--frames 90] [--threads 2]
+//                    [--steps 30] [--seed 1] [--frames 90] [--threads 2] [--rederive]
 //
 // A camera that does not move, with noise-free images: one generated frame
 // (640 x 480, depth rounded to millimetres) is stepped through the engine's
@@ -7,7 +7,10 @@
 // every later step aligns the same image, now as a frame, against that key
 // frame. Any pose away from the start is drift made by the tracker itself.
 // The camera stands at frames of the scene's generated path (a path of
-// --frames frames, as track-matrix makes them).
+// --frames frames, as track-matrix makes them). With --rederive the key frame
+// is derived again from its stored depth and colour before the frames are
+// aligned to it, as a key frame is after loading a scan or in
+// post-processing.
 //
 // Per case (scene / path frame the camera stands at) it prints:
 // - the mean offset of the coarse depth levels 2 to 5 from the rendered
@@ -34,6 +37,7 @@
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/LiveTrackingRig.h"
 
 namespace {
@@ -44,6 +48,7 @@ struct DriftOptions {
     int steps = 30;
     std::uint64_t seed = 1;
     int frames = 90;
+    bool rederive = false;
     int threads = 2;
 };
 
@@ -118,7 +123,11 @@ void runCase(const DriftOptions& options, synthetic::SceneKind kind, const std::
     engine::LiveTrackingRig rig(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f),
                                 options.threads);
     rig.step(engine::processedFrame(colour, depth));
-    const Quince& keyFrame = *rig.engine().sceneModel().mQuinces.front();
+    Quince& keyFrame = *rig.engine().sceneModel().mQuinces.front();
+    if (options.rederive) {
+        PyramidResources work;
+        engine::rederiveKeyFrameImages(keyFrame, work, false, 1.0f);
+    }
     std::ostringstream levels;
     char text[96];
     for (int level = kFinestCompared; level <= kCoarsestCompared; ++level) {
@@ -162,7 +171,7 @@ int usage(const std::string& message)
 {
     std::cerr << "still-camera-drift: " << message << "\n"
               << "usage: still-camera-drift [--scenes LIST] [--starts LIST] [--steps N] [--seed N] [--frames N]\n"
-              << "       [--threads N]\n"
+              << "       [--threads N] [--rederive]\n"
               << "       (lists are comma-separated; starts are frames of the scene's camera path)\n";
     return 2;
 }
@@ -174,6 +183,10 @@ int main(int argc, char** argv)
     DriftOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--rederive") {
+            options.rederive = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usage("missing value after " + std::string(arg));
         const std::string_view value = argv[++i];
