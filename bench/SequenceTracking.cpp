@@ -58,9 +58,10 @@ double quantile(std::vector<double> values, double q)
 std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequence, int threads,
                                         const std::function<void(std::size_t done, std::size_t total)>& progress,
                                         const std::function<void(TarnOperator& engine, const std::vector<FrameOutcome>& outcomes)>&
-                                            afterLastFrame)
+                                            afterLastFrame,
+                                        std::unique_ptr<const SensorProperties> sensor)
 {
-    engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, threads);
+    engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, threads, std::move(sensor));
     const RegistrationLUT colourRegistration = colourRegistrationOf(sequence);
     std::vector<FrameOutcome> outcomes;
     const std::vector<playback::FramePair> pairs = sequence.pairs();

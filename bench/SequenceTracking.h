@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include <TooN/se3.h>
 
 #include "drivers/playback/RgbdSequenceFolder.h"
+#include "sensors/SensorProperties.h"
 
 class TarnOperator;
 
@@ -47,11 +49,12 @@ struct TrackingSummary {
 // Tracks every frame pair of the folder with `threads` workers; `progress`
 // (may be empty) hears of each frame done; `afterLastFrame` (may be empty)
 // gets the engine and the outcomes once the last frame is tracked, before the
-// engine goes.
+// engine goes. `sensor` (default: the rig's) describes the depth sensor.
 std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequence, int threads,
                                         const std::function<void(std::size_t done, std::size_t total)>& progress = {},
                                         const std::function<void(TarnOperator& engine, const std::vector<FrameOutcome>& outcomes)>&
-                                            afterLastFrame = {});
+                                            afterLastFrame = {},
+                                        std::unique_ptr<const SensorProperties> sensor = nullptr);
 
 TrackingSummary summarise(const playback::RgbdSequenceFolder& sequence, const std::vector<FrameOutcome>& outcomes);
 

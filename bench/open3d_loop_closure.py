@@ -34,11 +34,12 @@ The target: optimised ATE at most half the live one and at most Open3D's.
 
 Usage: python3 bench/open3d_loop_closure.py [--build build] [--work DIR]
        [--scene studio] [--frames 600] [--laps 4] [--seed 1]
-       [--camera playback|vga] [--peer-level 0] [--reuse]
+       [--camera playback|vga] [--peer-level 1] [--reuse]
 (--reuse scores the poses of an earlier run in DIR without tracking again;
---peer-level L gives the peer every 2^L-th pixel of every 2^L-th row, to
-compare at the resolution of the finest pyramid level the coarse solve
-aligns, level 1: half the depth grid.)"""
+--peer-level L gives the peer the resolution of the key frames' pyramid
+level L, which is numbered from the depth camera's own size: level 1 is the
+depth grid (the finest level the coarse solve aligns, and the default),
+level L every 2^(L-1)-th pixel of every 2^(L-1)-th row.)"""
 import argparse
 import os
 import subprocess
@@ -170,10 +171,20 @@ def subsampled_camera(camera, step):
                                              fx / step, fy / step, cx / step, cy / step)
 
 
+def level_step(level):
+    """Pixel spacing of the key frames' pyramid level `level`, in depth-grid
+    pixels: the key frames number their levels from the camera's own size as
+    level 1 (their level 0 is not built), so level 1 is the depth grid
+    itself and each further level halves it."""
+    if level < 1:
+        raise ValueError(f"key-frame pyramid level {level}: the key frames' finest level is 1 (the depth grid)")
+    return 2 ** (level - 1)
+
+
 class KeyFrameImages:
-    def __init__(self, folder, timestamps, level=0):
+    def __init__(self, folder, timestamps, level=1):
         self.intrinsic, colour_camera, depth_to_colour, units = read_cameras(folder)
-        step = 2 ** level
+        step = level_step(level)
         colour, depth = read_index(folder, "rgb.txt"), read_index(folder, "depth.txt")
         self.images = []
         self.pixels_with_data = []
@@ -250,7 +261,7 @@ def main():
     parser.add_argument("--laps", type=int, default=4)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--camera", default="playback", choices=("playback", "vga"))
-    parser.add_argument("--peer-level", type=int, default=0, choices=range(0, 4))
+    parser.add_argument("--peer-level", type=int, default=1, choices=range(1, 5))
     parser.add_argument("--reuse", action="store_true")
     args = parser.parse_args()
     o3d.utility.set_verbosity_level(o3d.utility.VerbosityLevel.Error)
