@@ -1,4 +1,4 @@
-// loop-solve-probe SEQUENCE_DIR [--skip-driver] [--unequalised]
+// loop-solve-probe SEQUENCE_DIR [--skip-driver] [--unequalised] [--colour-gain G]
 //
 // Where the post-processing's coarse solve leaves a tracked scan's key frames,
 // and why: tracks the folder as track-sequence does, then, on the same key
@@ -19,7 +19,9 @@
 // histogram-equalised per frame (the rig's sensor equalises them). On the
 // generated scenes, which render dark, the alignment's brightness rule then
 // drops the photometric part of every term: the run shows the geometric part
-// alone.
+// alone. --colour-gain G multiplies the recorded colour by G first (saturating),
+// which brings such a scene into the brightness rule's range without
+// equalisation.
 // Ground truth is put into the scene's frame through the first key frame (the
 // one the solve holds), so errors are those of the held frame's world.
 
@@ -342,16 +344,22 @@ public:
 int main(int argc, char** argv)
 {
     bool runDriver = true;
-    bool unequalised = false;
+    tracksequence::TrackingOptions options;
     bool understood = argc >= 2;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = 2; i < argc && understood; ++i) {
         const std::string option = argv[i];
-        runDriver = runDriver && option != "--skip-driver";
-        unequalised = unequalised || option == "--unequalised";
-        understood = understood && (option == "--skip-driver" || option == "--unequalised");
+        if (option == "--skip-driver")
+            runDriver = false;
+        else if (option == "--unequalised")
+            options.sensor = std::make_unique<UnequalisedSensor>();
+        else if (option == "--colour-gain" && i + 1 < argc)
+            options.colourGain = std::stod(argv[++i]);
+        else
+            understood = false;
     }
-    if (!understood) {
-        std::cerr << "usage: loop-solve-probe SEQUENCE_DIR [--skip-driver] [--unequalised]" << std::endl;
+    if (!understood || !(options.colourGain > 0.0)) {
+        std::cerr << "usage: loop-solve-probe SEQUENCE_DIR [--skip-driver] [--unequalised] [--colour-gain G]"
+                  << std::endl;
         return 2;
     }
     try {
@@ -361,7 +369,7 @@ int main(int argc, char** argv)
             [&](TarnOperator& engine, const std::vector<tracksequence::FrameOutcome>& done) {
                 probe(engine, sequence, done, runDriver);
             },
-            unequalised ? std::make_unique<UnequalisedSensor>() : nullptr);
+            std::move(options));
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "loop-solve-probe: " << e.what() << std::endl;
