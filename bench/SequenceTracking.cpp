@@ -44,6 +44,21 @@ RegistrationLUT colourRegistrationOf(const playback::RgbdSequenceFolder& sequenc
                                sequence.colour.size, 1000.0 * sequence.depthToColour.get_translation());
 }
 
+CVD::Image<CVD::Rgb<unsigned char>> withGain(CVD::Image<CVD::Rgb<unsigned char>> colour, double gain)
+{
+    if (gain == 1.0)
+        return colour;
+    const auto scaled = [gain](unsigned char c) {
+        return static_cast<unsigned char>(std::min(255.0, std::round(c * gain)));
+    };
+    for (int y = 0; y < colour.size().y; ++y)
+        for (int x = 0; x < colour.size().x; ++x) {
+            CVD::Rgb<unsigned char>& c = colour[CVD::ImageRef(x, y)];
+            c = CVD::Rgb<unsigned char>(scaled(c.red), scaled(c.green), scaled(c.blue));
+        }
+    return colour;
+}
+
 double quantile(std::vector<double> values, double q)
 {
     if (values.empty())
@@ -58,9 +73,10 @@ double quantile(std::vector<double> values, double q)
 std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequence, int threads,
                                         const std::function<void(std::size_t done, std::size_t total)>& progress,
                                         const std::function<void(TarnOperator& engine, const std::vector<FrameOutcome>& outcomes)>&
-                                            afterLastFrame)
+                                            afterLastFrame,
+                                        TrackingOptions options)
 {
-    engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, threads);
+    engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, threads, std::move(options.sensor));
     const RegistrationLUT colourRegistration = colourRegistrationOf(sequence);
     std::vector<FrameOutcome> outcomes;
     const std::vector<playback::FramePair> pairs = sequence.pairs();
@@ -69,7 +85,8 @@ std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequ
         const CVD::Image<unsigned short> depth =
             inMillimetres(sequence.loadDepth(pair.depthIndex), sequence.depthUnitsPerMetre);
         CVD::Image<CVD::Rgb<unsigned char>> colour(depth.size());
-        CVD::registerColourByTable(depth, sequence.loadColour(pair.colourIndex), colourRegistration, colour);
+        CVD::registerColourByTable(depth, withGain(sequence.loadColour(pair.colourIndex), options.colourGain),
+                                   colourRegistration, colour);
         ProcessedRGBDImage frame = engine::processedFrame(colour, depth);
         const auto modeBefore = rig.engine().trackingMode();
         const int keyFramesBefore = rig.engine().numQuinces();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include <TooN/se3.h>
 
 #include "drivers/playback/RgbdSequenceFolder.h"
+#include "sensors/SensorProperties.h"
 
 class TarnOperator;
 
@@ -44,6 +46,13 @@ struct TrackingSummary {
     double stepMedianMs = 0.0, stepP95Ms = 0.0, keyFrameStepMedianMs = 0.0;
 };
 
+// How the rig sees the sequence, changed only by experiments: by default the
+// rig's own sensor and the colour as recorded.
+struct TrackingOptions {
+    std::unique_ptr<const SensorProperties> sensor; // null: the rig's
+    double colourGain = 1.0;                        // on every colour channel, saturating, before registration
+};
+
 // Tracks every frame pair of the folder with `threads` workers; `progress`
 // (may be empty) hears of each frame done; `afterLastFrame` (may be empty)
 // gets the engine and the outcomes once the last frame is tracked, before the
@@ -51,7 +60,8 @@ struct TrackingSummary {
 std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequence, int threads,
                                         const std::function<void(std::size_t done, std::size_t total)>& progress = {},
                                         const std::function<void(TarnOperator& engine, const std::vector<FrameOutcome>& outcomes)>&
-                                            afterLastFrame = {});
+                                            afterLastFrame = {},
+                                        TrackingOptions options = {});
 
 TrackingSummary summarise(const playback::RgbdSequenceFolder& sequence, const std::vector<FrameOutcome>& outcomes);
 

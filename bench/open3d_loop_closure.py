@@ -34,11 +34,15 @@ The target: optimised ATE at most half the live one and at most Open3D's.
 
 Usage: python3 bench/open3d_loop_closure.py [--build build] [--work DIR]
        [--scene studio] [--frames 600] [--laps 4] [--seed 1]
-       [--camera playback|vga] [--peer-level 0] [--reuse]
+       [--camera playback|vga] [--peer-level 1] [--reuse] [--pair-optima]
 (--reuse scores the poses of an earlier run in DIR without tracking again;
---peer-level L gives the peer every 2^L-th pixel of every 2^L-th row, to
-compare at the resolution of the finest pyramid level the coarse solve
-aligns, level 1: half the depth grid.)"""
+--pair-optima also prints, for every pair of key frames, how far Open3D's
+odometry started at the true relative pose ends from it: the error of the
+peer's pair terms alone, to hold beside loop-solve-probe's pair optima;
+--peer-level L gives the peer the resolution of the key frames' pyramid
+level L, which is numbered from the depth camera's own size: level 1 is the
+depth grid (the finest level the coarse solve aligns, and the default),
+level L every 2^(L-1)-th pixel of every 2^(L-1)-th row.)"""
 import argparse
 import os
 import subprocess
@@ -170,10 +174,20 @@ def subsampled_camera(camera, step):
                                              fx / step, fy / step, cx / step, cy / step)
 
 
+def level_step(level):
+    """Pixel spacing of the key frames' pyramid level `level`, in depth-grid
+    pixels: the key frames number their levels from the camera's own size as
+    level 1 (their level 0 is not built), so level 1 is the depth grid
+    itself and each further level halves it."""
+    if level < 1:
+        raise ValueError(f"key-frame pyramid level {level}: the key frames' finest level is 1 (the depth grid)")
+    return 2 ** (level - 1)
+
+
 class KeyFrameImages:
-    def __init__(self, folder, timestamps, level=0):
+    def __init__(self, folder, timestamps, level=1):
         self.intrinsic, colour_camera, depth_to_colour, units = read_cameras(folder)
-        step = 2 ** level
+        step = level_step(level)
         colour, depth = read_index(folder, "rgb.txt"), read_index(folder, "depth.txt")
         self.images = []
         self.pixels_with_data = []
@@ -196,6 +210,25 @@ class KeyFrameImages:
         return o3d.pipelines.odometry.compute_rgbd_odometry(
             self.images[source], self.images[target], self.intrinsic, init,
             o3d.pipelines.odometry.RGBDOdometryJacobianFromHybridTerm(), option)
+
+
+def relative_error(estimate, truth):
+    """Camera-centre distance (mm) and turn (degrees) between two relative
+    poses (source camera to target camera)."""
+    distance = 1000.0 * np.linalg.norm(np.linalg.inv(estimate)[:3, 3] - np.linalg.inv(truth)[:3, 3])
+    turn = estimate[:3, :3] @ truth[:3, :3].T
+    return distance, np.degrees(np.arccos(np.clip((np.trace(turn) - 1.0) / 2.0, -1.0, 1.0)))
+
+
+def print_pair_optima(images, truth):
+    """Open3D's odometry of every pair, started at the true relative pose."""
+    print("open3d pair optima (odometry from the true relative pose; later key frame's error):")
+    for s in range(len(truth)):
+        for t in range(s + 1, len(truth)):
+            start = np.linalg.inv(truth[t]) @ truth[s]
+            success, trans, _ = images.odometry(s, t, start)
+            distance, turn = relative_error(trans, start)
+            print(f"  {s}-{t}  {distance:6.3f} mm {turn:7.4f} deg{'' if success else '  (odometry failed)'}")
 
 
 def seen_near(a, b):
@@ -250,8 +283,9 @@ def main():
     parser.add_argument("--laps", type=int, default=4)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--camera", default="playback", choices=("playback", "vga"))
-    parser.add_argument("--peer-level", type=int, default=0, choices=range(0, 4))
+    parser.add_argument("--peer-level", type=int, default=1, choices=range(1, 5))
     parser.add_argument("--reuse", action="store_true")
+    parser.add_argument("--pair-optima", action="store_true")
     args = parser.parse_args()
     o3d.utility.set_verbosity_level(o3d.utility.VerbosityLevel.Error)
 
@@ -274,6 +308,8 @@ def main():
     images = KeyFrameImages(folder, timestamps, args.peer_level)
     peer = open3d_graph(images, live)
     peer_seconds = time.perf_counter() - began
+    if args.pair_optima:
+        print_pair_optima(images, truth)
 
     live_ate, optimised_ate, peer_ate = ate_mm(live, truth), ate_mm(optimised, truth), ate_mm(peer, truth)
     print(f"key frames: {len(timestamps)}")

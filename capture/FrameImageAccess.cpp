@@ -144,7 +144,8 @@ void prepareFrameDepthLevels(ProcessedRGBDImage& frame, int maxDepth, int minDep
     if (!frame.mCorrectedDepth && !frame.mDepth)
         throw exceptions::DataNotAvailable();
     const int parts = framePrepParts();
-    CVD::rebuildDepthPyramid(pyramids, frame.bestDepth(), 1, allocator, &frame.mMeanDepth, false, false, parts, pool);
+    CVD::rebuildDepthPyramid(pyramids, frame.bestDepth(), ProcessedRGBDImage::kPreparedFirstLevel, allocator,
+                             &frame.mMeanDepth, false, false, parts, pool);
     if (maxDepth > 0 || minDepth > 0)
         CVD::clampDepthPyramid(pyramids, maxDepth, minDepth, parts, pool, &frame.mMeanDepth);
 }
@@ -198,7 +199,8 @@ void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, i
     cameraDrivers::RGBDImage& rgbd = *mRgbd;
     const bool hasDepth = hasPixels(rgbd.mDepth.size());
 
-    // The camera image is level 1 of every pyramid (see FramePyramids.h).
+    // The camera image is level 1 of every pyramid (see FramePyramids.h); the
+    // pyramids start one level coarser.
     pyramids.hasColour = !mColorUncalibrated;
     // The grey pyramid reads only the grey image and writes only the grey
     // levels: it is built on a worker while this thread builds the depth
@@ -207,7 +209,8 @@ void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, i
     const bool equalise = sensor.equaliseIntensity();
     FramePrepWorkerJob greyJob;
     greyJob.work = [&pyramids, &grey, equalise](BufferAllocator* scratch, bool) {
-        CVD::buildGreyPyramid(pyramids, grey, 1, scratch, equalise, false, true);
+        CVD::buildGreyPyramid(pyramids, grey, ProcessedRGBDImage::kPreparedFirstLevel, scratch, equalise, false,
+                              true);
     };
     const bool greyOnWorker = startFramePrepJob(greyJob, pool, allocator);
     runAlongsideFramePrepJob(greyOnWorker, pool, [&] {

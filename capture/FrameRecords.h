@@ -113,9 +113,17 @@ public:
     float mMeanDepth = 0.0f;
     std::uint64_t mPrepareCount = 0;
 
+    // The finest pyramid level a prepared frame holds. The frame's own images
+    // are level 1 (camera size); every reader of a prepared frame works at
+    // half that size or coarser, so the camera-size level is not built (it
+    // would cost most of the preparation). A reader that needs the camera-size
+    // depth or colour takes it from this frame's own images.
+    static constexpr int kPreparedFirstLevel = 2;
+
     // Fills the caller's pyramids (grey, depth, gradients, packed texels and
-    // the coarse hole-filled depth at `coarseLevel`) and this frame's
-    // per-frame images. Depth limits of 0 mean no limit on that side.
+    // the coarse hole-filled depth at `coarseLevel`) from level
+    // kPreparedFirstLevel up (the levels below it are left empty) and this
+    // frame's per-frame images. Depth limits of 0 mean no limit on that side.
     void prepare(const SensorProperties& sensor, int maxDepth, int minDepth, PyramidResources& pyramids,
                  int coarseLevel, BufferAllocator* allocator, ThreadPool* pool, unsigned char edgeMaskValue);
 

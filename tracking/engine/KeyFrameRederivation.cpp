@@ -23,10 +23,13 @@ constexpr int kNoGreyLine = 55;
 
 bool hasPixels(CVD::ImageRef size) { return size.x > 0 && size.y > 0; }
 
-bool keyFrameKeepsPackedPyramids(const Quince& keyFrame)
+// Whether the key frame keeps packed pyramids from the camera image's size
+// (level 1) on, the finest level the scene optimisation aligns at. Key frames
+// read from a scan file keep none; key frames made during tracking start one
+// level coarser, as the frames they are made from.
+bool keyFrameKeepsPackedPyramidsFromLevelOne(const Quince& keyFrame)
 {
-    return std::any_of(keyFrame.mPackedDgm.begin(), keyFrame.mPackedDgm.end(),
-                       [](const auto& level) { return hasPixels(level.size()); });
+    return hasPixels(keyFrame.mPackedDgm[1].size());
 }
 
 // The grey pyramid from the key frame's colour, or from its stored level-1
@@ -116,7 +119,7 @@ int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
     int notDerivable = 0;
     for (Quince* keyFrame : scene.mQuinces) {
         // Key frames made from observations alone have no depth to derive from.
-        if (keyFrameKeepsPackedPyramids(*keyFrame) || !hasPixels(keyFrame->mDepth.size()))
+        if (keyFrameKeepsPackedPyramidsFromLevelOne(*keyFrame) || !hasPixels(keyFrame->mDepth.size()))
             continue;
         if (!keyFrameImagesDerivable(*keyFrame)) {
             ++notDerivable;

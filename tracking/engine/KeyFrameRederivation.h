@@ -21,10 +21,11 @@ float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prep
 
 // Key frames of a scan read from its file keep only their working depth (and
 // colour): no pyramid levels and no packed pyramids, which the dense
-// alignment of the scene optimisation works on. Derives the images of every
-// key frame that keeps depth but no packed pyramid, its depth left as it is
-// (one without colour, cameras or sensor is logged and passed over);
-// returns how many were derived.
+// alignment of the scene optimisation works on; key frames made during
+// tracking keep them from half the camera image's size only. Derives the
+// images of every key frame that keeps depth but no packed pyramid at the
+// camera image's size, its depth left as it is (one without colour, cameras
+// or sensor is logged and passed over); returns how many were derived.
 int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work);
 
 // Installs rederiveKeyFrameImages as the key frame's re-derivation.

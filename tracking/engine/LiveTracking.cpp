@@ -98,8 +98,13 @@ void ResumeFlagCounter::onFrame(int trackingStatus, std::int32_t& framesSinceRes
 
 void greyPyramidOf(const PyramidResources& pyramids, CVD::ImageRef cameraSize, SimpleImagePyramid<unsigned short>& out)
 {
-    out.allocate(cameraSize, 1);
-    for (int l = 1; l <= out.lastLevel(); ++l) {
+    // From the finest grey level the pyramids hold (level 1, the camera
+    // image, only where a whole frame was prepared).
+    int first = 1;
+    while (first < PyramidResources::kLevels - 1 && pyramids.greyLevels[std::size_t(first)].size().x <= 0)
+        ++first;
+    out.allocate(cameraSize, first);
+    for (int l = first; l <= out.lastLevel(); ++l) {
         CVD::SubImage<unsigned short>& to = out.getImageAtLevel(l);
         const CVD::Image<unsigned short>& from = pyramids.greyLevels[std::size_t(l)];
         if (from.size() != to.size())

@@ -210,8 +210,9 @@ public:
     void resetBackupTracker() { backupTracker.reset(); }
 };
 
-// The grey images of the frame's pyramids from level 1 (the camera image)
-// down, as the relocaliser's search and frame store read them.
+// The grey images of the frame's pyramids from their finest held level (at
+// most level 1, the camera image) down, as the relocaliser's search and frame
+// store read them.
 void greyPyramidOf(const PyramidResources& pyramids, CVD::ImageRef cameraSize,
                    SimpleImagePyramid<unsigned short>& out);
 

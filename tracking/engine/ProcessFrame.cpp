@@ -15,6 +15,7 @@
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorProperties.h"
 #include "tracking/engine/LiveTracking.h"
+#include "tracking/engine/PreparedFrame.h"
 #include "tracking/recording/RawFrameRecorder.h"
 
 namespace {
@@ -149,7 +150,7 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
     // images would be made for nobody.
     pyramids.firstDerivedLevel = finestFrameGradientLevel(globals.cameraHelper(), engine::kTrackingAlignmentMode);
     pyramids.packedTexelsWanted = false;
-    PyramidPreparation::prepare(frame, sensor, sensor.maxFusedDepthMm(), 0, pyramids,
+    PyramidPreparation::prepare(frame, sensor, engine::preparedMaxDepth(sensor), engine::kPreparedMinDepth, pyramids,
                                 levelClosestTo40x30(globals.camera().size), allocator, pool, 255);
 
     if (overlay != nullptr) {

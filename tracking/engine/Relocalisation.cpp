@@ -24,6 +24,7 @@
 #include "tracking/align/PyramidAlignment.h"
 #include "tracking/engine/DepthPreprocessing.h"
 #include "tracking/engine/LiveTracking.h"
+#include "tracking/engine/PreparedFrame.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 
 using namespace engine::tracking_limits;
@@ -248,7 +249,7 @@ bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engin
 
     lt.resetBackupTracker();
     GSGlobals& globals = GSGlobals::instance();
-    if (pyramids.greyLevels[1].size().x <= 0)
+    if (!engine::holdsPreparedGrey(pyramids))
         GS_RAISE_INTERNAL_ERROR("Relocalisation without an intensity pyramid",
                                 engine::live_tracking_lines::kNoIntensityPyramid);
     lt.restartBackupKeypoints(pyramids, currentPose);

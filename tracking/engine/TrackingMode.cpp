@@ -27,6 +27,7 @@
 #include "sensors/SensorProperties.h"
 #include "tracking/cpu/StairCaseStatus.h"
 #include "tracking/engine/LiveTracking.h"
+#include "tracking/engine/PreparedFrame.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/reloc/RelocFrame.h"
 
@@ -417,7 +418,10 @@ void TarnOperator::fillQuinceFromFrame(const ProcessedRGBDImage& frame, const Fr
     Quince::DerivedImageInputs in;
     in.intensity = pyramids.greyLevels.data();
     in.depth = pyramids.depthLevels.data();
-    in.depthOfRecord = &pyramids.depthLevels[1];
+    // The pyramids start below the camera size: the key frame keeps the
+    // frame's own depth as its depth of record.
+    const CVD::Image<unsigned short> depthOfRecord = engine::preparedDepthOfRecord(frame, globals.sensorProperties());
+    in.depthOfRecord = &depthOfRecord;
     in.levelCount = 8;
     const KeyFrameScore score = engine::depthStatsOf(stats);
     const std::string id = std::to_string(scene_->quinceCount());
@@ -552,7 +556,7 @@ TooN::SIM3<double> TarnOperator::predictRotation(const ProcessedRGBDImage&, cons
 TooN::SIM3<double> TarnOperator::estimateVisionGyroRotation()
 {
     TooN::SIM3<double> rotation;
-    if (pyramids.greyLevels[1].size().x <= 0)
+    if (!engine::holdsPreparedGrey(pyramids))
         return rotation;
     const TooN::Matrix<3, 3, double> m = visionGyroRotation(live().gyro, pyramids, GSGlobals::instance().camera());
     rotation.get_rotation() = TooN::SO3<double>(m);

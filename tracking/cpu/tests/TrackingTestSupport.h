@@ -107,7 +107,9 @@ public:
         Quince::DerivedImageInputs in;
         in.intensity = r.greyLevels.data();
         in.depth = r.depthLevels.data();
-        in.depthOfRecord = &r.depthLevels[1];
+        // The pyramids start at half the frame's size; the frame's own
+        // depth is the key frame's depth of record.
+        in.depthOfRecord = &prepared[std::size_t(i)]->frame.bestDepth();
         in.levelCount = 8;
         q->buildDerivedImages(in, pose(i), camera, helper, camera, r.frameStats, allocator, sensor, &pool, &id);
     }
