@@ -40,6 +40,7 @@
 #include "bench/SequenceTracking.h"
 #include "core/globals/GSGlobals.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
+#include "imaging/pyramids/PyramidResources.h"
 #include "scene/PoseSupport.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
@@ -306,6 +307,12 @@ void probe(TarnOperator& engine, const playback::RgbdSequenceFolder& sequence,
     installKeyFrameWarp();
     engine::installKeyFrameRederivation();
     installDenseAlignmentTerm();
+    // As the driver does first: key frames made while tracking keep their
+    // pyramids from half the camera size only, and the finest level of the
+    // coarse solve is the camera's own.
+    PyramidResources work;
+    std::printf("key frames given their camera-size level: %d\n",
+                engine::rederiveKeyFramesWithoutPyramids(scene, work));
 
     Poses keyFramePoses;
     for (const Quince* q : scene.mQuinces)
