@@ -612,6 +612,90 @@ void computeCentralEstimationStripe(const CentralEstimationParameters& params, N
     }
 }
 
+namespace {
+
+// Adds one image row's cross products of the two modes' rows (eight floats a
+// pixel), pixel by pixel in column order.
+void addRowCross(const float* a, const float* b, int count, double (&sum)[6][6])
+{
+    for (int x = 0; x < count; ++x, a += 8, b += 8) {
+        // Pixels the alignment did not use have all-zero rows: most of them
+        // where two key frames overlap little.
+        if (a[0] == 0.0f && a[1] == 0.0f && a[2] == 0.0f && a[3] == 0.0f && a[4] == 0.0f && a[5] == 0.0f)
+            continue;
+        double other[6];
+        for (int c = 0; c < 6; ++c)
+            other[c] = b[c];
+        for (int r = 0; r < 6; ++r) {
+            const double ar = a[r];
+            for (int c = 0; c < 6; ++c)
+                sum[r][c] += ar * other[c];
+        }
+    }
+}
+
+} // namespace
+
+void computeCentralEstimationPair(const CentralEstimationParameters& params, std::int32_t secondMode,
+                                  NormalEquationSums& first, NormalEquationSums& second, RowCrossProducts& cross,
+                                  CVD::ImageRef size)
+{
+    if (params.parameterCount != 6 || params.rowBuffer != nullptr || params.rowCopy != nullptr)
+        GS_RAISE_INTERNAL_ERROR("Paired central estimation needs 6 parameters and no row buffers", __LINE__);
+    CentralEstimationParameters secondParams = params;
+    secondParams.jacobianMode = secondMode;
+    for (const std::int32_t mode : {params.jacobianMode, secondMode}) {
+        if (mode == 3)
+            GS_RAISE_INTERNAL_ERROR("Central estimation cannot run in Jacobian mode 3",
+                                    central_estimation_lines::kJacobianMode3);
+        if (mode == 5)
+            GS_RAISE_INTERNAL_ERROR("Central estimation cannot run in Jacobian mode 5",
+                                    central_estimation_lines::kJacobianMode5);
+    }
+    const int stride = rowFloats(params.parameterCount) * params.flags.size().x;
+    thread_local std::vector<float> pairScratchRows;
+    if (pairScratchRows.size() < 2 * static_cast<std::size_t>(stride))
+        pairScratchRows.resize(2 * static_cast<std::size_t>(stride));
+    float* const rowA = pairScratchRows.data();
+    float* const rowB = rowA + stride;
+
+    const RowBuilder photometricA(params, false), geometricA(params, true);
+    const RowBuilder photometricB(secondParams, false), geometricB(secondParams, true);
+    const RowAccumulator sumRow = rowAccumulatorFor(params.parameterCount);
+    const int photometricComponent = params.photometricSkipComponent == 0 ? 1 : 0;
+    double photometricWeightsA = 0.0, photometricWeightsB = 0.0;  // only geometric rows count their weights
+    NormalEquationSums a, b;
+    cross = RowCrossProducts();
+    for (int y = 0; y < size.y; ++y) {
+        const Flags* flagRow = &params.flags[CVD::ImageRef(0, y)];
+        if (params.photometricEnabled) {
+            photometricA.buildRow(y, 0, size.x, rowA, photometricWeightsA, RowForm::Fastest);
+            sumRow(rowA, flagRow, size.x, params.skipValue, photometricComponent, a.photometricRhs,
+                   a.photometricMatrix);
+            photometricB.buildRow(y, 0, size.x, rowB, photometricWeightsB, RowForm::Fastest);
+            sumRow(rowB, flagRow, size.x, params.skipValue, photometricComponent, b.photometricRhs,
+                   b.photometricMatrix);
+            addRowCross(rowA, rowB, size.x, cross.photometric);
+        }
+        geometricA.buildRow(y, 0, size.x, rowA, a.weightSum, RowForm::Fastest);
+        sumRow(rowA, flagRow, size.x, params.skipValue, 1, a.geometricRhs, a.geometricMatrix);
+        geometricB.buildRow(y, 0, size.x, rowB, b.weightSum, RowForm::Fastest);
+        sumRow(rowB, flagRow, size.x, params.skipValue, 1, b.geometricRhs, b.geometricMatrix);
+        addRowCross(rowA, rowB, size.x, cross.geometric);
+    }
+    // As a one-band build with its outputs replaced: zeros plus the sums.
+    const auto replace = [](NormalEquationSums& out, const NormalEquationSums& sums) {
+        out = NormalEquationSums();
+        out.photometricRhs += sums.photometricRhs;
+        out.photometricMatrix += sums.photometricMatrix;
+        out.geometricRhs += sums.geometricRhs;
+        out.geometricMatrix += sums.geometricMatrix;
+        out.weightSum += sums.weightSum;
+    };
+    replace(first, a);
+    replace(second, b);
+}
+
 void computeCentralEstimation(const CentralEstimationParameters& params, TooN::Vector<7, double>* photometricRhs,
                               TooN::Vector<28, double>* photometricMatrix, TooN::Vector<7, double>* geometricRhs,
                               TooN::Vector<28, double>* geometricMatrix, double* weightSum, std::uint8_t parts,
