@@ -128,6 +128,8 @@ using Int4 = std::int32_t __attribute__((vector_size(16)));
 struct LaneInputs {
     Float4 xn, yn, iz, dx, dy, w, r;
     Int4 used;
+    // The frame's ray and depth, read only by the Jacobian through the pose.
+    Float4 rx = {}, ry = {}, depth = {};
 };
 
 // Pixels whose inputs are gathered at once before their rows are built in
@@ -163,8 +165,8 @@ struct RowBuilder {
 
     // Builds the rows of `count` pixels of image row y from column x0 into
     // `row`, adding the squared final weights of geometric rows to weightSum
-    // in pixel order. Four pixels at a time where the Jacobian is the plain
-    // one without distortion derivatives, else pixel by pixel.
+    // in pixel order. Four pixels at a time without distortion derivatives,
+    // else pixel by pixel.
     void buildRow(int y, int x0, int count, float* row, double& weightSum, RowForm form) const;
 
 private:
@@ -176,6 +178,7 @@ private:
     void buildPlainInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum) const;
     // The rows of four pixels from their inputs, one pixel per lane.
     void storeLaneRows(const LaneInputs& in, float* row) const;
+    void storeLaneRowsThroughPose(const LaneInputs& in, float* row) const;
     // Every weight is the kind's base weight, damped on edges at most.
     bool plainWeights() const
     {
@@ -241,10 +244,10 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
 {
     const PixelRows rows = rowsAt(y, x0);
     int x = 0;
-    if (form == RowForm::Fastest && !throughPose && distortion.map == nullptr && plainWeights()) {
+    if (form == RowForm::Fastest && distortion.map == nullptr && plainWeights()) {
         x = count & ~3;
         buildPlainInLanes(rows, 0, x, row, weightSum);
-    } else if (form == RowForm::Fastest && !throughPose && distortion.map == nullptr) {
+    } else if (form == RowForm::Fastest && distortion.map == nullptr) {
         for (; x + 4 <= count; x += kLaneChunk) {
             const int n = std::min(kLaneChunk, (count - x) & ~3);
             buildInLanes(rows, x, n, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
@@ -357,8 +360,15 @@ void storeTransposed(Float4 a, Float4 b, Float4 c, Float4 d, float* out, int str
 void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum) const
 {
     alignas(16) float xn[kLaneChunk], yn[kLaneChunk], iz[kLaneChunk], dx[kLaneChunk], dy[kLaneChunk],
-        w[kLaneChunk], r[kLaneChunk];
+        w[kLaneChunk], r[kLaneChunk], rx[kLaneChunk], ry[kLaneChunk], depth[kLaneChunk];
     alignas(16) std::int32_t used[kLaneChunk];
+    if (throughPose)
+        for (int i = 0; i < count; ++i) {
+            const int x = from + i;
+            rx[i] = rows.rays[x][0];
+            ry[i] = rows.rays[x][1];
+            depth[i] = static_cast<float>(rows.depths[x]);
+        }
     for (int i = 0; i < count; ++i) {
         const int x = from + i;
         float weight = 0.0f;
@@ -385,7 +395,14 @@ void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float*
         LaneInputs in{load(xn + i), load(yn + i), load(iz + i), load(dx + i), load(dy + i), load(w + i), load(r + i),
                       Int4{}};
         std::memcpy(&in.used, used + i, sizeof in.used);
-        storeLaneRows(in, row);
+        if (throughPose) {
+            in.rx = load(rx + i);
+            in.ry = load(ry + i);
+            in.depth = load(depth + i);
+            storeLaneRowsThroughPose(in, row);
+        } else {
+            storeLaneRows(in, row);
+        }
     }
 }
 
@@ -406,6 +423,59 @@ void RowBuilder::storeLaneRows(const LaneInputs& in, float* row) const
     } else {
         storeTransposed(keep(iz * gx), keep(iz * gy), keep(-iz * (xn * gx + yn * gy) - geometricTerm), e3, row, 8);
         storeTransposed(e4, e5, keep(-d * geometricTerm), e7, row + 4, 8);
+    }
+}
+
+// The Jacobian through the pose, four pixels at a time: every lane performs
+// the vector operations of the pixel-by-pixel form entry by entry in their
+// order (dot products from zero, cross products with the unit vectors'
+// zero products kept), so that every entry is the same to the bit.
+void RowBuilder::storeLaneRowsThroughPose(const LaneInputs& in, float* row) const
+{
+    struct Lanes3 {
+        Float4 v[3];
+    };
+    const auto keep = [&in](Float4 v) { return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & in.used); };
+    const auto dot = [](const Lanes3& a, const Lanes3& b) {
+        Float4 sum = Float4{};
+        for (int j = 0; j < 3; ++j)
+            sum += a.v[j] * b.v[j];
+        return sum;
+    };
+    const auto cross = [](const Lanes3& a, const Lanes3& b) {
+        return Lanes3{{a.v[1] * b.v[2] - a.v[2] * b.v[1], a.v[2] * b.v[0] - a.v[0] * b.v[2],
+                       a.v[0] * b.v[1] - a.v[1] * b.v[0]}};
+    };
+    const auto broadcast = [](float a, float b, float c) {
+        return Lanes3{{Float4{a, a, a, a}, Float4{b, b, b, b}, Float4{c, c, c, c}}};
+    };
+    const Float4 gx = in.w * f * in.dx;
+    const Float4 gy = in.w * f * in.dy;
+    const Float4 geometricTerm = kind.geometric ? in.w : Float4{};
+    const Lanes3 m0 = broadcast(m(0, 0), m(0, 1), m(0, 2));
+    const Lanes3 m1 = broadcast(m(1, 0), m(1, 1), m(1, 2));
+    const Lanes3 m2 = broadcast(m(2, 0), m(2, 1), m(2, 2));
+    const Float4 izx = in.iz * in.xn, izy = in.iz * in.yn;
+    Lanes3 a, b;
+    for (int j = 0; j < 3; ++j) {
+        a.v[j] = in.iz * m0.v[j] - izx * m2.v[j];
+        b.v[j] = in.iz * m1.v[j] - izy * m2.v[j];
+    }
+    const Lanes3 X{{in.rx * in.depth, in.ry * in.depth, in.depth}};
+    const auto entry = [&](const Lanes3& delta) {
+        return keep(gx * dot(a, delta) + gy * dot(b, delta) - geometricTerm * dot(m2, delta));
+    };
+    const Lanes3 ex = broadcast(1.0f, 0.0f, 0.0f), ey = broadcast(0.0f, 1.0f, 0.0f), ez = broadcast(0.0f, 0.0f, 1.0f);
+    const Float4 e3 = entry(cross(ex, X));
+    const Float4 e4 = entry(cross(ey, X));
+    const Float4 e5 = entry(cross(ez, X));
+    const Float4 e7 = keep(in.w * in.r);
+    if (three) {
+        storeTransposed(e3, e4, e5, e7, row, 4);
+    } else {
+        const Float4 e6 = kind.geometric ? entry(X) : Float4{};
+        storeTransposed(entry(ex), entry(ey), entry(ez), e3, row, 8);
+        storeTransposed(e4, e5, e6, e7, row + 4, 8);
     }
 }
 
@@ -461,6 +531,16 @@ void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, f
             used &= ((r ^ sign) - sign) <= p.maxPhotometricResidual;
         }
         in.used = used;
+        if (throughPose) {
+            Float4 r01, r23;
+            std::memcpy(&r01, &rows.rays[x], sizeof r01);
+            std::memcpy(&r23, &rows.rays[x + 2], sizeof r23);
+            in.rx = __builtin_shuffle(r01, r23, Int4{0, 2, 4, 6});
+            in.ry = __builtin_shuffle(r01, r23, Int4{1, 3, 5, 7});
+            UShort4 depths;
+            std::memcpy(&depths, &rows.depths[x], sizeof depths);
+            in.depth = __builtin_convertvector(__builtin_convertvector(depths, Int4), Float4);
+        }
         const float base = kind.baseWeight;
         in.w = Float4{base, base, base, base};
         if (edgeDamping) {
@@ -468,7 +548,10 @@ void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, f
             const Float4 damped = in.w / (1.0f + in.w * 0.59f * magnitude);
             in.w = (pairs & 0xFF) != 0 ? damped : in.w;
         }
-        storeLaneRows(in, row);
+        if (throughPose)
+            storeLaneRowsThroughPose(in, row);
+        else
+            storeLaneRows(in, row);
         if (kind.geometric)
             for (int lane = 0; lane < 4; ++lane)
                 if (in.used[lane] != 0)

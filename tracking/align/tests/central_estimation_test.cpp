@@ -471,7 +471,7 @@ TEST(CentralEstimation, RowByRowSumsEqualTheTwoPassSumsBitForBit)
 // row entry and the weight sum must be those of the pixel-by-pixel form to
 // the bit, for each kind of row, parameter count and weighting switch, for
 // spans that start inside a row or end with a partial group of four, and
-// where the lane-wise form does not apply (the Jacobian through the pose).
+// for the Jacobian through the pose (its vector products lane by lane).
 TEST(CentralEstimation, FourPixelRowsEqualPixelByPixelRowsBitForBit)
 {
     struct Case {
@@ -500,6 +500,9 @@ TEST(CentralEstimation, FourPixelRowsEqualPixelByPixelRowsBitForBit)
         {"span from column 3, partial group", 6, 1, 30, 200, false, 0, 0, 3, 34},
         {"rotation only, partial group", 3, 1, 0, 200, false, 0, 0, 1, 39},
         {"Jacobian through the pose", 6, 1, 0, 200, false, 0, 4, 0, 40},
+        {"through the pose, weighted, partial group", 6, 1, 20, 200, true, 1, 4, 3, 34},
+        {"through the pose, rotation only, partial group", 3, 0, 0, 200, false, 0, 4, 1, 39},
+        {"through the pose, 7 parameters, residual cap", 7, 0, 0, 45, false, 0, 4, 0, 40},
     };
     const CVD::ImageRef size(40, 30);
     for (const Case& c : cases) {
