@@ -697,24 +697,61 @@ void computeCentralEstimationStripe(const CentralEstimationParameters& params, N
 
 namespace {
 
-// Adds one image row's cross products of the two modes' rows (eight floats a
-// pixel), pixel by pixel in column order.
-void addRowCross(const float* a, const float* b, int count, double (&sum)[6][6])
+using Double2 = double __attribute__((vector_size(16)));
+using Float2 = float __attribute__((vector_size(8)));
+
+// Whether a row's six pose entries are all zero (+0 or -0), as the
+// comparisons entry by entry decide it.
+[[gnu::always_inline]] inline bool zeroPoseEntries(const float* row)
 {
+    Float4 low, high;
+    std::memcpy(&low, row, sizeof low);
+    std::memcpy(&high, row + 4, sizeof high);
+    const Int4 zero = (low == Float4{}) & ((high == Float4{}) | Int4{0, 0, -1, -1});
+    return (zero[0] & zero[1] & zero[2] & zero[3]) != 0;
+}
+
+// Three of the six rows of the cross products over one image row: the sums
+// are held in registers from the row's first pixel to its last, each still
+// adding its products pixel by pixel in column order.
+template <int First>
+void addRowCrossThree(const float* a, const float* b, int count, double (&sum)[6][6])
+{
+    Double2 acc[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int h = 0; h < 3; ++h)
+            acc[r][h] = Double2{sum[First + r][2 * h], sum[First + r][2 * h + 1]};
     for (int x = 0; x < count; ++x, a += 8, b += 8) {
-        // Pixels the alignment did not use have all-zero rows: most of them
-        // where two key frames overlap little.
-        if (a[0] == 0.0f && a[1] == 0.0f && a[2] == 0.0f && a[3] == 0.0f && a[4] == 0.0f && a[5] == 0.0f)
+        if (zeroPoseEntries(a))
             continue;
-        double other[6];
-        for (int c = 0; c < 6; ++c)
-            other[c] = b[c];
-        for (int r = 0; r < 6; ++r) {
-            const double ar = a[r];
-            for (int c = 0; c < 6; ++c)
-                sum[r][c] += ar * other[c];
+        Double2 other[3];
+        for (int h = 0; h < 3; ++h) {
+            Float2 pair;
+            std::memcpy(&pair, b + 2 * h, sizeof pair);
+            other[h] = __builtin_convertvector(pair, Double2);
+        }
+        for (int r = 0; r < 3; ++r) {
+            const double ar = a[First + r];
+            const Double2 broadcast = Double2{ar, ar};
+            for (int h = 0; h < 3; ++h)
+                acc[r][h] += broadcast * other[h];
         }
     }
+    for (int r = 0; r < 3; ++r)
+        for (int h = 0; h < 3; ++h) {
+            sum[First + r][2 * h] = acc[r][h][0];
+            sum[First + r][2 * h + 1] = acc[r][h][1];
+        }
+}
+
+// Adds one image row's cross products of the two modes' rows (eight floats a
+// pixel): per entry the products pixel by pixel in column order, in double
+// precision. Pixels whose first row is zero are left out: the alignment did
+// not use them (most of them where two key frames overlap little).
+void addRowCross(const float* a, const float* b, int count, double (&sum)[6][6])
+{
+    addRowCrossThree<0>(a, b, count, sum);
+    addRowCrossThree<3>(a, b, count, sum);
 }
 
 } // namespace
