@@ -700,15 +700,13 @@ namespace {
 using Double2 = double __attribute__((vector_size(16)));
 using Float2 = float __attribute__((vector_size(8)));
 
-// Whether a row's six pose entries are all zero (+0 or -0), as the
-// comparisons entry by entry decide it.
+// Whether a row's six pose entries are all zero (+0 or -0), as comparing
+// them entry by entry with zero decides it.
 [[gnu::always_inline]] inline bool zeroPoseEntries(const float* row)
 {
-    Float4 low, high;
-    std::memcpy(&low, row, sizeof low);
-    std::memcpy(&high, row + 4, sizeof high);
-    const Int4 zero = (low == Float4{}) & ((high == Float4{}) | Int4{0, 0, -1, -1});
-    return (zero[0] & zero[1] & zero[2] & zero[3]) != 0;
+    std::uint32_t bits[6];
+    std::memcpy(bits, row, sizeof bits);
+    return ((bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5]) & 0x7FFFFFFFu) == 0;
 }
 
 // Three of the six rows of the cross products over one image row: the sums
@@ -718,26 +716,33 @@ template <int First>
 void addRowCrossThree(const float* a, const float* b, int count, double (&sum)[6][6])
 {
     Double2 acc[3][3];
+#pragma GCC unroll 3
     for (int r = 0; r < 3; ++r)
+#pragma GCC unroll 3
         for (int h = 0; h < 3; ++h)
             acc[r][h] = Double2{sum[First + r][2 * h], sum[First + r][2 * h + 1]};
     for (int x = 0; x < count; ++x, a += 8, b += 8) {
         if (zeroPoseEntries(a))
             continue;
         Double2 other[3];
+#pragma GCC unroll 3
         for (int h = 0; h < 3; ++h) {
             Float2 pair;
             std::memcpy(&pair, b + 2 * h, sizeof pair);
             other[h] = __builtin_convertvector(pair, Double2);
         }
+#pragma GCC unroll 3
         for (int r = 0; r < 3; ++r) {
             const double ar = a[First + r];
             const Double2 broadcast = Double2{ar, ar};
+#pragma GCC unroll 3
             for (int h = 0; h < 3; ++h)
                 acc[r][h] += broadcast * other[h];
         }
     }
+#pragma GCC unroll 3
     for (int r = 0; r < 3; ++r)
+#pragma GCC unroll 3
         for (int h = 0; h < 3; ++h) {
             sum[First + r][2 * h] = acc[r][h][0];
             sum[First + r][2 * h + 1] = acc[r][h][1];
