@@ -168,14 +168,35 @@ struct RowBuilder {
     // in pixel order. Four pixels at a time without distortion derivatives,
     // else pixel by pixel.
     void buildRow(int y, int x0, int count, float* row, double& weightSum, RowForm form) const;
+    // The same rows and those of `partner` (a builder of the same kind over
+    // the same images, with another Jacobian) from one read of the pixels'
+    // inputs; each row and weight sum as its own builder's buildRow gives it.
+    void buildRowWith(const RowBuilder& partner, int y, int x0, int count, float* row, float* partnerRow,
+                      double& weightSum, double& partnerWeightSum) const;
 
 private:
+    // Where a build's partner puts its rows (none: null builder).
+    struct Partner {
+        const RowBuilder* builder;
+        float* row;
+        double* weightSum;
+    };
     PixelRows rowsAt(int y, int x0) const;
     // False for a pixel whose row is all zeros; else its final weight.
     [[gnu::always_inline]] inline bool pixelWeight(const PixelRows& r, int x, float& w) const;
     void buildPixels(const PixelRows& r, int from, int to, float* row, double& weightSum) const;
-    void buildInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum) const;
-    void buildPlainInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum) const;
+    void buildInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum,
+                      Partner partner = Partner{nullptr, nullptr, nullptr}) const;
+    void buildPlainInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum,
+                           Partner partner = Partner{nullptr, nullptr, nullptr}) const;
+    // The rows of four pixels with this builder's Jacobian.
+    void storeLanes(const LaneInputs& in, float* row) const
+    {
+        if (throughPose)
+            storeLaneRowsThroughPose(in, row);
+        else
+            storeLaneRows(in, row);
+    }
     // The rows of four pixels from their inputs, one pixel per lane.
     void storeLaneRows(const LaneInputs& in, float* row) const;
     void storeLaneRowsThroughPose(const LaneInputs& in, float* row) const;
@@ -258,6 +279,30 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
         }
     }
     buildPixels(rows, x, count, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
+}
+
+void RowBuilder::buildRowWith(const RowBuilder& partner, int y, int x0, int count, float* row, float* partnerRow,
+                              double& weightSum, double& partnerWeightSum) const
+{
+    const PixelRows rows = rowsAt(y, x0);
+    int x = 0;
+    if (distortion.map == nullptr && plainWeights()) {
+        x = count & ~3;
+        buildPlainInLanes(rows, 0, x, row, weightSum, Partner{&partner, partnerRow, &partnerWeightSum});
+    } else if (distortion.map == nullptr) {
+        for (; x + 4 <= count; x += kLaneChunk) {
+            const int n = std::min(kLaneChunk, (count - x) & ~3);
+            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(x) * width;
+            buildInLanes(rows, x, n, row + offset, weightSum,
+                         Partner{&partner, partnerRow + offset, &partnerWeightSum});
+            if (n < kLaneChunk) {
+                x += n;
+                break;
+            }
+        }
+    }
+    buildPixels(rows, x, count, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
+    partner.buildPixels(rows, x, count, partnerRow + static_cast<std::ptrdiff_t>(x) * width, partnerWeightSum);
 }
 
 void RowBuilder::buildPixels(const PixelRows& rows, int from, int to, float* row, double& weightSum) const
@@ -357,12 +402,14 @@ void storeTransposed(Float4 a, Float4 b, Float4 c, Float4 d, float* out, int str
 // Every lane performs the operations of the pixel-by-pixel form in its order
 // (IEEE single precision, no contraction), so every entry is the same to the
 // bit; excluded pixels get rows of +0, as there.
-void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum) const
+void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum,
+                              Partner partner) const
 {
     alignas(16) float xn[kLaneChunk], yn[kLaneChunk], iz[kLaneChunk], dx[kLaneChunk], dy[kLaneChunk],
         w[kLaneChunk], r[kLaneChunk], rx[kLaneChunk], ry[kLaneChunk], depth[kLaneChunk];
     alignas(16) std::int32_t used[kLaneChunk];
-    if (throughPose)
+    const bool rays = throughPose || (partner.builder != nullptr && partner.builder->throughPose);
+    if (rays)
         for (int i = 0; i < count; ++i) {
             const int x = from + i;
             rx[i] = rows.rays[x][0];
@@ -383,8 +430,11 @@ void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float*
         w[i] = weight;
         r[i] = kept ? static_cast<float>(rows.residuals[x]) : 0.0f;
         used[i] = kept ? -1 : 0;
-        if (kind.geometric && kept)
+        if (kind.geometric && kept) {
             weightSum += static_cast<double>(weight) * weight;
+            if (partner.builder != nullptr)
+                *partner.weightSum += static_cast<double>(weight) * weight;
+        }
     }
     const auto load = [](const float* a) {
         Float4 v;
@@ -395,14 +445,14 @@ void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float*
         LaneInputs in{load(xn + i), load(yn + i), load(iz + i), load(dx + i), load(dy + i), load(w + i), load(r + i),
                       Int4{}};
         std::memcpy(&in.used, used + i, sizeof in.used);
-        if (throughPose) {
+        if (rays) {
             in.rx = load(rx + i);
             in.ry = load(ry + i);
             in.depth = load(depth + i);
-            storeLaneRowsThroughPose(in, row);
-        } else {
-            storeLaneRows(in, row);
         }
+        storeLanes(in, row);
+        if (partner.builder != nullptr)
+            partner.builder->storeLanes(in, partner.row + static_cast<std::ptrdiff_t>(i) * width);
     }
 }
 
@@ -493,8 +543,10 @@ Float4 fastInverseSqrt4(Float4 q)
 // and flags (two 16-bit and two 8-bit fields each) and the residuals are
 // split into lanes by shuffles and shifts. Each lane computes what
 // pixelWeight does for such a build, in its order.
-void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum) const
+void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum,
+                                   Partner partner) const
 {
+    const bool rays = throughPose || (partner.builder != nullptr && partner.builder->throughPose);
     using Short4 = std::int16_t __attribute__((vector_size(8)));
     using UShort4 = std::uint16_t __attribute__((vector_size(8)));
     static_assert(sizeof(TooN::Vector<3, float>) == 12 && sizeof(Gradient) == 4 && sizeof(Flags) == 2,
@@ -531,7 +583,7 @@ void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, f
             used &= ((r ^ sign) - sign) <= p.maxPhotometricResidual;
         }
         in.used = used;
-        if (throughPose) {
+        if (rays) {
             Float4 r01, r23;
             std::memcpy(&r01, &rows.rays[x], sizeof r01);
             std::memcpy(&r23, &rows.rays[x + 2], sizeof r23);
@@ -548,14 +600,16 @@ void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, f
             const Float4 damped = in.w / (1.0f + in.w * 0.59f * magnitude);
             in.w = (pairs & 0xFF) != 0 ? damped : in.w;
         }
-        if (throughPose)
-            storeLaneRowsThroughPose(in, row);
-        else
-            storeLaneRows(in, row);
+        storeLanes(in, row);
+        if (partner.builder != nullptr)
+            partner.builder->storeLanes(in, partner.row + static_cast<std::ptrdiff_t>(x - from) * width);
         if (kind.geometric)
             for (int lane = 0; lane < 4; ++lane)
-                if (in.used[lane] != 0)
+                if (in.used[lane] != 0) {
                     weightSum += static_cast<double>(in.w[lane]) * in.w[lane];
+                    if (partner.builder != nullptr)
+                        *partner.weightSum += static_cast<double>(in.w[lane]) * in.w[lane];
+                }
     }
 }
 
@@ -794,17 +848,16 @@ void computeCentralEstimationPair(const CentralEstimationParameters& params, std
     for (int y = 0; y < size.y; ++y) {
         const Flags* flagRow = &params.flags[CVD::ImageRef(0, y)];
         if (params.photometricEnabled) {
-            photometricA.buildRow(y, 0, size.x, rowA, photometricWeightsA, RowForm::Fastest);
+            photometricA.buildRowWith(photometricB, y, 0, size.x, rowA, rowB, photometricWeightsA,
+                                      photometricWeightsB);
             sumRow(rowA, flagRow, size.x, params.skipValue, photometricComponent, a.photometricRhs,
                    a.photometricMatrix);
-            photometricB.buildRow(y, 0, size.x, rowB, photometricWeightsB, RowForm::Fastest);
             sumRow(rowB, flagRow, size.x, params.skipValue, photometricComponent, b.photometricRhs,
                    b.photometricMatrix);
             addRowCross(rowA, rowB, size.x, cross.photometric);
         }
-        geometricA.buildRow(y, 0, size.x, rowA, a.weightSum, RowForm::Fastest);
+        geometricA.buildRowWith(geometricB, y, 0, size.x, rowA, rowB, a.weightSum, b.weightSum);
         sumRow(rowA, flagRow, size.x, params.skipValue, 1, a.geometricRhs, a.geometricMatrix);
-        geometricB.buildRow(y, 0, size.x, rowB, b.weightSum, RowForm::Fastest);
         sumRow(rowB, flagRow, size.x, params.skipValue, 1, b.geometricRhs, b.geometricMatrix);
         addRowCross(rowA, rowB, size.x, cross.geometric);
     }
