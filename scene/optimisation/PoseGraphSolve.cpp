@@ -17,10 +17,6 @@
 #include <string>
 #include <thread>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include "core/InternalError.h"
 #include "core/ProgressHandler.h"
 #include "core/ThreadPool.h"
@@ -133,26 +129,12 @@ std::vector<DenseTermJob> denseTermJobs(const Scene& scene)
     return jobs;
 }
 
-// The cores this process may run on: a process pinned to a few cores (the
-// machine's count says nothing of that) ran more pair jobs than cores, and
-// each job's images of the finest level (several MB) then pushed the other
-// jobs' out of the caches.
-unsigned usableCores()
-{
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 int denseTermThreads(std::size_t jobs)
 {
     if (ThreadPool::runEverythingOnCaller())
         return 1;
-    return static_cast<int>(std::min<std::size_t>({jobs, usableCores(), 4}));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<int>(std::min<std::size_t>({jobs, cores, 4}));
 }
 
 // What one pair's dense term added to the system: the rows of its (up to)
