@@ -297,6 +297,9 @@ void SingleAlignmentFunctional::alsoRunModeFour(AlignmentResult* second, helpers
 {
     if (second == nullptr || cross == nullptr)
         GS_RAISE_INTERNAL_ERROR("Alignment second pass without its outputs", __LINE__);
+    // One band: with a pool the single passes would sum their rows in bands.
+    if (pool != nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment pair on a thread pool", __LINE__);
     secondResult = second;
     secondCross = cross;
 }
@@ -356,6 +359,7 @@ void SingleAlignmentFunctional::run()
         if (!brightnessInRange(moving.stats)) {
             r.statistics.failed = 1;
             r.statistics.status = 2;
+            finishSecond();
             return;
         }
     } else {

@@ -59,7 +59,7 @@ public:
     // job also gives `second` the result of the same job in update mode 4
     // whose fixed weights are this pass's balance factors, and `cross` the
     // cross products of the two passes' rows. Both results are those of the
-    // two jobs run one after the other without a pool.
+    // two jobs run one after the other. Only for a job without a pool.
     void alsoRunModeFour(AlignmentResult* second, helpers::RowCrossProducts* cross);
 
 private:
