@@ -381,9 +381,11 @@ void addDenseAlignmentTerm(QuinceOptimizationState& a, Quince& b, int level, con
     const bool bFree = b.mOptimization.blockIndex >= 0;
 
     DenseAlignmentPass first;
+    std::optional<DenseAlignmentPass> madeWithFirst;
     bool firstFailed = false;
     if (aFree) {
-        first = align(reference, target, start, 0, level, nullptr, settings, owner.mTrackerState);
+        first = align(reference, target, start, 0, level, nullptr, settings, owner.mTrackerState,
+                      bFree ? &madeWithFirst : nullptr);
         firstFailed = !first.ok || first.residual > 112.0;
         if (!firstFailed) {
             addDiagonal(system, a.blockIndex, first, s, mutex);
@@ -393,7 +395,9 @@ void addDenseAlignmentTerm(QuinceOptimizationState& a, Quince& b, int level, con
     DenseAlignmentPass second;
     bool secondOk = false;
     if (bFree && (!firstFailed || !aFree)) {
-        second = align(reference, target, start, 4, level, aFree ? first.kept : nullptr, settings, owner.mTrackerState);
+        second = madeWithFirst ? std::move(*madeWithFirst)
+                               : align(reference, target, start, 4, level, aFree ? first.kept : nullptr, settings,
+                                       owner.mTrackerState, nullptr);
         secondOk = second.ok && second.residual <= 112.0;
         if (secondOk) {
             addDiagonal(system, b.mOptimization.blockIndex, second, s, mutex);
@@ -402,8 +406,12 @@ void addDenseAlignmentTerm(QuinceOptimizationState& a, Quince& b, int level, con
         }
     }
     if (aFree && bFree && !firstFailed && secondOk) {
-        TooN::Matrix<6, 6, double> cross = crossOf(first.derivatives[0], second.derivatives[0]) * first.kept[0] +
-                                           crossOf(first.derivatives[1], second.derivatives[1]) * first.kept[1];
+        TooN::Matrix<6, 6, double> cross;
+        if (second.hasCross)
+            cross = second.cross[0] * first.kept[0] + second.cross[1] * first.kept[1];
+        else
+            cross = crossOf(first.derivatives[0], second.derivatives[0]) * first.kept[0] +
+                    crossOf(first.derivatives[1], second.derivatives[1]) * first.kept[1];
         rescale(s, cross, nullptr);
         std::unique_lock<std::mutex> lock;
         if (mutex != nullptr)

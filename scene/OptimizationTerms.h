@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <TooN/TooN.h>
@@ -76,11 +77,21 @@ struct DenseAlignmentPass {
     double residual = 0.0;
     double usedFraction = 0.0;
     std::vector<TooN::Vector<7, float>> derivatives[2];
+    // A second pass made along with the first one brings the cross products
+    // of the two passes' rows per family instead of its rows (the first pass
+    // then keeps none either): the cross term without copying the rows out.
+    bool hasCross = false;
+    TooN::Matrix<6, 6, double> cross[2] = {TooN::Zeros, TooN::Zeros};
 };
+// With `second` given to the first pass (mode 0), the alignment may also
+// make the pair's second pass (mode 4, the first pass's kept factors) from
+// the same evaluation and put it there; it leaves it empty otherwise, and the
+// second pass then runs on its own.
 using SingleAlignmentFunctional =
     std::function<DenseAlignmentPass(const AlignmentReferenceView& reference, const AlignmentTargetView& target,
                                      const TooN::SIM3<double>& start, int mode, int level, const float* keptFromFirst,
-                                     const MestimatorSettings& settings, TrackerState& state)>;
+                                     const MestimatorSettings& settings, TrackerState& state,
+                                     std::optional<DenseAlignmentPass>* second)>;
 void setSingleAlignmentFunctional(SingleAlignmentFunctional functional);
 bool hasSingleAlignmentFunctional();
 

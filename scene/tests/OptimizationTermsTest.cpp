@@ -178,7 +178,7 @@ TEST(OptimizationTerms, DenseTermUsesTheInstalledAlignment)
     std::vector<int> modes;
     setSingleAlignmentFunctional([&](const AlignmentReferenceView& reference, const AlignmentTargetView& target,
                                      const TooN::SIM3<double>&, int mode, int, const float*, const MestimatorSettings&,
-                                     TrackerState&) {
+                                     TrackerState&, std::optional<DenseAlignmentPass>*) {
         // A's key frame is sampled, B's warped: each view shows its own pixels.
         EXPECT_EQ(reference.packedDgmLevels[2].data(), p.a.mPackedDgm[2].data());
         EXPECT_EQ(target.packedDepthLevels[2].data(), p.b.mPackedDgm[2].data());
@@ -211,6 +211,71 @@ TEST(OptimizationTerms, DenseTermUsesTheInstalledAlignment)
     addDenseAlignmentTerm(q.a.mOptimization, q.b, 2, settings, true, 1.0, q.system, outputs, nullptr);
     EXPECT_TRUE(q.untouched());
     EXPECT_EQ(outputs.second, 0.0);
+    setSingleAlignmentFunctional({});
+}
+
+// A second pass the alignment made along with the first one is taken as B's
+// pass (no second call) with its cross products for the cross term; one it
+// did not make runs on its own (the test above), as does B's pass of a pair
+// whose B is held never asked for.
+TEST(OptimizationTerms, DenseTermTakesTheSecondPassMadeWithTheFirst)
+{
+    const auto pack = [](Quince& q) {
+        q.mPackedDgm[2] = CVD::Image<PackedDGM>(CVD::ImageRef(8, 6));
+        q.mPackedGg[2] = CVD::Image<PackedGG>(CVD::ImageRef(8, 6));
+    };
+    const MestimatorSettings settings;
+    std::vector<int> modes;
+    std::vector<bool> asked;
+    setSingleAlignmentFunctional([&](const AlignmentReferenceView&, const AlignmentTargetView&,
+                                     const TooN::SIM3<double>&, int mode, int, const float*, const MestimatorSettings&,
+                                     TrackerState&, std::optional<DenseAlignmentPass>* second) {
+        modes.push_back(mode);
+        asked.push_back(second != nullptr);
+        DenseAlignmentPass pass;
+        pass.ok = true;
+        pass.H = TooN::Identity;
+        pass.H *= 2.0;
+        pass.kept[0] = 0.5f;
+        pass.kept[1] = 4.0f;
+        pass.residual = 10.0;
+        pass.usedFraction = 0.5;
+        if (second != nullptr) {
+            DenseAlignmentPass& made = second->emplace();
+            made.ok = true;
+            made.H = TooN::Identity;
+            made.H *= 3.0;
+            made.hasCross = true;
+            made.cross[0](0, 1) = 2.0;
+            made.cross[1](0, 1) = 1.0;
+        }
+        return pass;
+    });
+    Pair p;
+    pack(p.a);
+    pack(p.b);
+    DenseTermOutputs outputs;
+    addDenseAlignmentTerm(p.a.mOptimization, p.b, 2, settings, false, 1.0, p.system, outputs, nullptr);
+    EXPECT_EQ(modes, (std::vector<int>{0}));
+    EXPECT_EQ(asked, (std::vector<bool>{true}));
+    EXPECT_EQ(p.h(0, 0), 2.0);
+    EXPECT_EQ(p.h(6, 6), 3.0);
+    EXPECT_EQ(p.h(0, 7), 2.0 * 0.5 + 1.0 * 4.0);
+    EXPECT_EQ(p.h(7, 0), 5.0);
+    EXPECT_EQ(p.h(0, 6), 0.0);
+
+    // B held: A's pass alone, nothing asked of it for B.
+    Pair q;
+    pack(q.a);
+    pack(q.b);
+    q.b.mOptimization.blockIndex = -1;
+    modes.clear();
+    asked.clear();
+    addDenseAlignmentTerm(q.a.mOptimization, q.b, 2, settings, false, 1.0, q.system, outputs, nullptr);
+    EXPECT_EQ(modes, (std::vector<int>{0}));
+    EXPECT_EQ(asked, (std::vector<bool>{false}));
+    EXPECT_EQ(q.h(0, 0), 2.0);
+    EXPECT_EQ(q.h(6, 6), 0.0);
     setSingleAlignmentFunctional({});
 }
 

@@ -160,6 +160,15 @@ AlignmentFunctional::AlignmentFunctional(const ReferenceLevel& reference, const 
     this->pool = nestedPool;
 }
 
+void AlignmentFunctional::alsoBuildMode(std::int32_t mode, AlignmentSystem* second, helpers::RowCrossProducts* cross)
+{
+    if (second == nullptr || cross == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment second system without its outputs", __LINE__);
+    secondMode = mode;
+    secondSystem = second;
+    secondCross = cross;
+}
+
 void AlignmentFunctional::run()
 {
     const AlignmentConfiguration& c = configuration;
@@ -441,6 +450,22 @@ void AlignmentFunctional::buildNormalEquations(const CVD::SubImage<short>& photo
     params.rowCopy = system->rowCopy;
     params.sensorProperties = moving.sensorProperties;
     params.distortionHelper = dynamic_cast<const TarnCameraHelper*>(moving.cameraHelper);
+    if (secondSystem != nullptr) {
+        if (params.rowBuffer != nullptr || params.rowCopy != nullptr || p != 6)
+            GS_RAISE_INTERNAL_ERROR("Alignment second system needs 6 parameters and no row buffers", __LINE__);
+        helpers::NormalEquationSums first, second;
+        helpers::computeCentralEstimationPair(params, secondMode, first, second, *secondCross, size);
+        const auto store = [](AlignmentSystem& out, const helpers::NormalEquationSums& sums) {
+            out.photometricRhs = sums.photometricRhs;
+            out.photometricMatrix = sums.photometricMatrix;
+            out.geometricRhs = sums.geometricRhs;
+            out.geometricMatrix = sums.geometricMatrix;
+            out.geometricWeightSum = sums.weightSum;
+        };
+        store(*system, first);
+        store(*secondSystem, second);
+        return;
+    }
     helpers::computeCentralEstimation(params, &system->photometricRhs, &system->photometricMatrix,
                                       &system->geometricRhs, &system->geometricMatrix, &system->geometricWeightSum,
                                       static_cast<std::uint8_t>(std::max(1, accumulationParts)), pool, size,

@@ -62,6 +62,10 @@ struct MovingLevel {
 
 namespace rgbdAlign {
 
+namespace helpers {
+struct RowCrossProducts;
+}
+
 // The brightness-compensation grid: automatic sizes by pixel count, one more
 // tile where the count does not divide the side, and never more tiles than
 // the level has rows or columns.
@@ -80,6 +84,12 @@ public:
 
     void run() override;
 
+    // The same evaluation also builds the system with respect to `mode`'s
+    // Jacobian into `second` (both systems in one band, as without a pool),
+    // and the cross products of the two modes' rows into `cross`. Six
+    // parameters, no row buffers.
+    void alsoBuildMode(std::int32_t mode, AlignmentSystem* second, helpers::RowCrossProducts* cross);
+
 private:
     // Step 11: the photometric and geometric normal equations into the system.
     void buildNormalEquations(const CVD::SubImage<short>& photometric, const CVD::SubImage<short>& residual,
@@ -96,6 +106,9 @@ private:
     AlignmentSystem* system;
     CVD::SubImage<int>* residualOutput;
     CVD::SubImage<unsigned char>* weightOutput;
+    std::int32_t secondMode = 0;
+    AlignmentSystem* secondSystem = nullptr;
+    helpers::RowCrossProducts* secondCross = nullptr;
 };
 
 } // namespace rgbdAlign

@@ -128,6 +128,8 @@ using Int4 = std::int32_t __attribute__((vector_size(16)));
 struct LaneInputs {
     Float4 xn, yn, iz, dx, dy, w, r;
     Int4 used;
+    // The frame's ray and depth, read only by the Jacobian through the pose.
+    Float4 rx = {}, ry = {}, depth = {};
 };
 
 // Pixels whose inputs are gathered at once before their rows are built in
@@ -163,19 +165,41 @@ struct RowBuilder {
 
     // Builds the rows of `count` pixels of image row y from column x0 into
     // `row`, adding the squared final weights of geometric rows to weightSum
-    // in pixel order. Four pixels at a time where the Jacobian is the plain
-    // one without distortion derivatives, else pixel by pixel.
+    // in pixel order. Four pixels at a time without distortion derivatives,
+    // else pixel by pixel.
     void buildRow(int y, int x0, int count, float* row, double& weightSum, RowForm form) const;
+    // The same rows and those of `partner` (a builder of the same kind over
+    // the same images, with another Jacobian) from one read of the pixels'
+    // inputs; each row and weight sum as its own builder's buildRow gives it.
+    void buildRowWith(const RowBuilder& partner, int y, int x0, int count, float* row, float* partnerRow,
+                      double& weightSum, double& partnerWeightSum) const;
 
 private:
+    // Where a build's partner puts its rows (none: null builder).
+    struct Partner {
+        const RowBuilder* builder;
+        float* row;
+        double* weightSum;
+    };
     PixelRows rowsAt(int y, int x0) const;
     // False for a pixel whose row is all zeros; else its final weight.
     [[gnu::always_inline]] inline bool pixelWeight(const PixelRows& r, int x, float& w) const;
     void buildPixels(const PixelRows& r, int from, int to, float* row, double& weightSum) const;
-    void buildInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum) const;
-    void buildPlainInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum) const;
+    void buildInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum,
+                      Partner partner = Partner{nullptr, nullptr, nullptr}) const;
+    void buildPlainInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum,
+                           Partner partner = Partner{nullptr, nullptr, nullptr}) const;
+    // The rows of four pixels with this builder's Jacobian.
+    void storeLanes(const LaneInputs& in, float* row) const
+    {
+        if (throughPose)
+            storeLaneRowsThroughPose(in, row);
+        else
+            storeLaneRows(in, row);
+    }
     // The rows of four pixels from their inputs, one pixel per lane.
     void storeLaneRows(const LaneInputs& in, float* row) const;
+    void storeLaneRowsThroughPose(const LaneInputs& in, float* row) const;
     // Every weight is the kind's base weight, damped on edges at most.
     bool plainWeights() const
     {
@@ -241,10 +265,10 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
 {
     const PixelRows rows = rowsAt(y, x0);
     int x = 0;
-    if (form == RowForm::Fastest && !throughPose && distortion.map == nullptr && plainWeights()) {
+    if (form == RowForm::Fastest && distortion.map == nullptr && plainWeights()) {
         x = count & ~3;
         buildPlainInLanes(rows, 0, x, row, weightSum);
-    } else if (form == RowForm::Fastest && !throughPose && distortion.map == nullptr) {
+    } else if (form == RowForm::Fastest && distortion.map == nullptr) {
         for (; x + 4 <= count; x += kLaneChunk) {
             const int n = std::min(kLaneChunk, (count - x) & ~3);
             buildInLanes(rows, x, n, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
@@ -255,6 +279,30 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
         }
     }
     buildPixels(rows, x, count, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
+}
+
+void RowBuilder::buildRowWith(const RowBuilder& partner, int y, int x0, int count, float* row, float* partnerRow,
+                              double& weightSum, double& partnerWeightSum) const
+{
+    const PixelRows rows = rowsAt(y, x0);
+    int x = 0;
+    if (distortion.map == nullptr && plainWeights()) {
+        x = count & ~3;
+        buildPlainInLanes(rows, 0, x, row, weightSum, Partner{&partner, partnerRow, &partnerWeightSum});
+    } else if (distortion.map == nullptr) {
+        for (; x + 4 <= count; x += kLaneChunk) {
+            const int n = std::min(kLaneChunk, (count - x) & ~3);
+            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(x) * width;
+            buildInLanes(rows, x, n, row + offset, weightSum,
+                         Partner{&partner, partnerRow + offset, &partnerWeightSum});
+            if (n < kLaneChunk) {
+                x += n;
+                break;
+            }
+        }
+    }
+    buildPixels(rows, x, count, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
+    partner.buildPixels(rows, x, count, partnerRow + static_cast<std::ptrdiff_t>(x) * width, partnerWeightSum);
 }
 
 void RowBuilder::buildPixels(const PixelRows& rows, int from, int to, float* row, double& weightSum) const
@@ -354,11 +402,20 @@ void storeTransposed(Float4 a, Float4 b, Float4 c, Float4 d, float* out, int str
 // Every lane performs the operations of the pixel-by-pixel form in its order
 // (IEEE single precision, no contraction), so every entry is the same to the
 // bit; excluded pixels get rows of +0, as there.
-void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum) const
+void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum,
+                              Partner partner) const
 {
     alignas(16) float xn[kLaneChunk], yn[kLaneChunk], iz[kLaneChunk], dx[kLaneChunk], dy[kLaneChunk],
-        w[kLaneChunk], r[kLaneChunk];
+        w[kLaneChunk], r[kLaneChunk], rx[kLaneChunk], ry[kLaneChunk], depth[kLaneChunk];
     alignas(16) std::int32_t used[kLaneChunk];
+    const bool rays = throughPose || (partner.builder != nullptr && partner.builder->throughPose);
+    if (rays)
+        for (int i = 0; i < count; ++i) {
+            const int x = from + i;
+            rx[i] = rows.rays[x][0];
+            ry[i] = rows.rays[x][1];
+            depth[i] = static_cast<float>(rows.depths[x]);
+        }
     for (int i = 0; i < count; ++i) {
         const int x = from + i;
         float weight = 0.0f;
@@ -373,8 +430,11 @@ void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float*
         w[i] = weight;
         r[i] = kept ? static_cast<float>(rows.residuals[x]) : 0.0f;
         used[i] = kept ? -1 : 0;
-        if (kind.geometric && kept)
+        if (kind.geometric && kept) {
             weightSum += static_cast<double>(weight) * weight;
+            if (partner.builder != nullptr)
+                *partner.weightSum += static_cast<double>(weight) * weight;
+        }
     }
     const auto load = [](const float* a) {
         Float4 v;
@@ -385,7 +445,14 @@ void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float*
         LaneInputs in{load(xn + i), load(yn + i), load(iz + i), load(dx + i), load(dy + i), load(w + i), load(r + i),
                       Int4{}};
         std::memcpy(&in.used, used + i, sizeof in.used);
-        storeLaneRows(in, row);
+        if (rays) {
+            in.rx = load(rx + i);
+            in.ry = load(ry + i);
+            in.depth = load(depth + i);
+        }
+        storeLanes(in, row);
+        if (partner.builder != nullptr)
+            partner.builder->storeLanes(in, partner.row + static_cast<std::ptrdiff_t>(i) * width);
     }
 }
 
@@ -409,6 +476,59 @@ void RowBuilder::storeLaneRows(const LaneInputs& in, float* row) const
     }
 }
 
+// The Jacobian through the pose, four pixels at a time: every lane performs
+// the vector operations of the pixel-by-pixel form entry by entry in their
+// order (dot products from zero, cross products with the unit vectors'
+// zero products kept), so that every entry is the same to the bit.
+void RowBuilder::storeLaneRowsThroughPose(const LaneInputs& in, float* row) const
+{
+    struct Lanes3 {
+        Float4 v[3];
+    };
+    const auto keep = [&in](Float4 v) { return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & in.used); };
+    const auto dot = [](const Lanes3& a, const Lanes3& b) {
+        Float4 sum = Float4{};
+        for (int j = 0; j < 3; ++j)
+            sum += a.v[j] * b.v[j];
+        return sum;
+    };
+    const auto cross = [](const Lanes3& a, const Lanes3& b) {
+        return Lanes3{{a.v[1] * b.v[2] - a.v[2] * b.v[1], a.v[2] * b.v[0] - a.v[0] * b.v[2],
+                       a.v[0] * b.v[1] - a.v[1] * b.v[0]}};
+    };
+    const auto broadcast = [](float a, float b, float c) {
+        return Lanes3{{Float4{a, a, a, a}, Float4{b, b, b, b}, Float4{c, c, c, c}}};
+    };
+    const Float4 gx = in.w * f * in.dx;
+    const Float4 gy = in.w * f * in.dy;
+    const Float4 geometricTerm = kind.geometric ? in.w : Float4{};
+    const Lanes3 m0 = broadcast(m(0, 0), m(0, 1), m(0, 2));
+    const Lanes3 m1 = broadcast(m(1, 0), m(1, 1), m(1, 2));
+    const Lanes3 m2 = broadcast(m(2, 0), m(2, 1), m(2, 2));
+    const Float4 izx = in.iz * in.xn, izy = in.iz * in.yn;
+    Lanes3 a, b;
+    for (int j = 0; j < 3; ++j) {
+        a.v[j] = in.iz * m0.v[j] - izx * m2.v[j];
+        b.v[j] = in.iz * m1.v[j] - izy * m2.v[j];
+    }
+    const Lanes3 X{{in.rx * in.depth, in.ry * in.depth, in.depth}};
+    const auto entry = [&](const Lanes3& delta) {
+        return keep(gx * dot(a, delta) + gy * dot(b, delta) - geometricTerm * dot(m2, delta));
+    };
+    const Lanes3 ex = broadcast(1.0f, 0.0f, 0.0f), ey = broadcast(0.0f, 1.0f, 0.0f), ez = broadcast(0.0f, 0.0f, 1.0f);
+    const Float4 e3 = entry(cross(ex, X));
+    const Float4 e4 = entry(cross(ey, X));
+    const Float4 e5 = entry(cross(ez, X));
+    const Float4 e7 = keep(in.w * in.r);
+    if (three) {
+        storeTransposed(e3, e4, e5, e7, row, 4);
+    } else {
+        const Float4 e6 = kind.geometric ? entry(X) : Float4{};
+        storeTransposed(entry(ex), entry(ey), entry(ez), e3, row, 8);
+        storeTransposed(e4, e5, e6, e7, row + 4, 8);
+    }
+}
+
 // 1 / sqrt(q) of four values, each lane as fastInverseSqrt.
 Float4 fastInverseSqrt4(Float4 q)
 {
@@ -423,8 +543,10 @@ Float4 fastInverseSqrt4(Float4 q)
 // and flags (two 16-bit and two 8-bit fields each) and the residuals are
 // split into lanes by shuffles and shifts. Each lane computes what
 // pixelWeight does for such a build, in its order.
-void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum) const
+void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum,
+                                   Partner partner) const
 {
+    const bool rays = throughPose || (partner.builder != nullptr && partner.builder->throughPose);
     using Short4 = std::int16_t __attribute__((vector_size(8)));
     using UShort4 = std::uint16_t __attribute__((vector_size(8)));
     static_assert(sizeof(TooN::Vector<3, float>) == 12 && sizeof(Gradient) == 4 && sizeof(Flags) == 2,
@@ -461,6 +583,16 @@ void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, f
             used &= ((r ^ sign) - sign) <= p.maxPhotometricResidual;
         }
         in.used = used;
+        if (rays) {
+            Float4 r01, r23;
+            std::memcpy(&r01, &rows.rays[x], sizeof r01);
+            std::memcpy(&r23, &rows.rays[x + 2], sizeof r23);
+            in.rx = __builtin_shuffle(r01, r23, Int4{0, 2, 4, 6});
+            in.ry = __builtin_shuffle(r01, r23, Int4{1, 3, 5, 7});
+            UShort4 depths;
+            std::memcpy(&depths, &rows.depths[x], sizeof depths);
+            in.depth = __builtin_convertvector(__builtin_convertvector(depths, Int4), Float4);
+        }
         const float base = kind.baseWeight;
         in.w = Float4{base, base, base, base};
         if (edgeDamping) {
@@ -468,11 +600,16 @@ void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, f
             const Float4 damped = in.w / (1.0f + in.w * 0.59f * magnitude);
             in.w = (pairs & 0xFF) != 0 ? damped : in.w;
         }
-        storeLaneRows(in, row);
+        storeLanes(in, row);
+        if (partner.builder != nullptr)
+            partner.builder->storeLanes(in, partner.row + static_cast<std::ptrdiff_t>(x - from) * width);
         if (kind.geometric)
             for (int lane = 0; lane < 4; ++lane)
-                if (in.used[lane] != 0)
+                if (in.used[lane] != 0) {
                     weightSum += static_cast<double>(in.w[lane]) * in.w[lane];
+                    if (partner.builder != nullptr)
+                        *partner.weightSum += static_cast<double>(in.w[lane]) * in.w[lane];
+                }
     }
 }
 
@@ -610,6 +747,131 @@ void computeCentralEstimationStripe(const CentralEstimationParameters& params, N
         geometric.buildRow(imageRow, bandOrigin.x, bandSize.x, row, sums.weightSum, RowForm::Fastest);
         sumRow(row, flagRow, bandSize.x, params.skipValue, 1, sums.geometricRhs, sums.geometricMatrix);
     }
+}
+
+namespace {
+
+using Double2 = double __attribute__((vector_size(16)));
+using Float2 = float __attribute__((vector_size(8)));
+
+// Whether a row's six pose entries are all zero (+0 or -0), as comparing
+// them entry by entry with zero decides it.
+[[gnu::always_inline]] inline bool zeroPoseEntries(const float* row)
+{
+    std::uint32_t bits[6];
+    std::memcpy(bits, row, sizeof bits);
+    return ((bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5]) & 0x7FFFFFFFu) == 0;
+}
+
+// Three of the six rows of the cross products over one image row: the sums
+// are held in registers from the row's first pixel to its last, each still
+// adding its products pixel by pixel in column order.
+template <int First>
+void addRowCrossThree(const float* a, const float* b, int count, double (&sum)[6][6])
+{
+    Double2 acc[3][3];
+#pragma GCC unroll 3
+    for (int r = 0; r < 3; ++r)
+#pragma GCC unroll 3
+        for (int h = 0; h < 3; ++h)
+            acc[r][h] = Double2{sum[First + r][2 * h], sum[First + r][2 * h + 1]};
+    for (int x = 0; x < count; ++x, a += 8, b += 8) {
+        if (zeroPoseEntries(a))
+            continue;
+        Double2 other[3];
+#pragma GCC unroll 3
+        for (int h = 0; h < 3; ++h) {
+            Float2 pair;
+            std::memcpy(&pair, b + 2 * h, sizeof pair);
+            other[h] = __builtin_convertvector(pair, Double2);
+        }
+#pragma GCC unroll 3
+        for (int r = 0; r < 3; ++r) {
+            const double ar = a[First + r];
+            const Double2 broadcast = Double2{ar, ar};
+#pragma GCC unroll 3
+            for (int h = 0; h < 3; ++h)
+                acc[r][h] += broadcast * other[h];
+        }
+    }
+#pragma GCC unroll 3
+    for (int r = 0; r < 3; ++r)
+#pragma GCC unroll 3
+        for (int h = 0; h < 3; ++h) {
+            sum[First + r][2 * h] = acc[r][h][0];
+            sum[First + r][2 * h + 1] = acc[r][h][1];
+        }
+}
+
+// Adds one image row's cross products of the two modes' rows (eight floats a
+// pixel): per entry the products pixel by pixel in column order, in double
+// precision. Pixels whose first row is zero are left out: the alignment did
+// not use them (most of them where two key frames overlap little).
+void addRowCross(const float* a, const float* b, int count, double (&sum)[6][6])
+{
+    addRowCrossThree<0>(a, b, count, sum);
+    addRowCrossThree<3>(a, b, count, sum);
+}
+
+} // namespace
+
+void computeCentralEstimationPair(const CentralEstimationParameters& params, std::int32_t secondMode,
+                                  NormalEquationSums& first, NormalEquationSums& second, RowCrossProducts& cross,
+                                  CVD::ImageRef size)
+{
+    if (params.parameterCount != 6 || params.rowBuffer != nullptr || params.rowCopy != nullptr)
+        GS_RAISE_INTERNAL_ERROR("Paired central estimation needs 6 parameters and no row buffers", __LINE__);
+    CentralEstimationParameters secondParams = params;
+    secondParams.jacobianMode = secondMode;
+    for (const std::int32_t mode : {params.jacobianMode, secondMode}) {
+        if (mode == 3)
+            GS_RAISE_INTERNAL_ERROR("Central estimation cannot run in Jacobian mode 3",
+                                    central_estimation_lines::kJacobianMode3);
+        if (mode == 5)
+            GS_RAISE_INTERNAL_ERROR("Central estimation cannot run in Jacobian mode 5",
+                                    central_estimation_lines::kJacobianMode5);
+    }
+    const int stride = rowFloats(params.parameterCount) * params.flags.size().x;
+    thread_local std::vector<float> pairScratchRows;
+    if (pairScratchRows.size() < 2 * static_cast<std::size_t>(stride))
+        pairScratchRows.resize(2 * static_cast<std::size_t>(stride));
+    float* const rowA = pairScratchRows.data();
+    float* const rowB = rowA + stride;
+
+    const RowBuilder photometricA(params, false), geometricA(params, true);
+    const RowBuilder photometricB(secondParams, false), geometricB(secondParams, true);
+    const RowAccumulator sumRow = rowAccumulatorFor(params.parameterCount);
+    const int photometricComponent = params.photometricSkipComponent == 0 ? 1 : 0;
+    double photometricWeightsA = 0.0, photometricWeightsB = 0.0;  // only geometric rows count their weights
+    NormalEquationSums a, b;
+    cross = RowCrossProducts();
+    for (int y = 0; y < size.y; ++y) {
+        const Flags* flagRow = &params.flags[CVD::ImageRef(0, y)];
+        if (params.photometricEnabled) {
+            photometricA.buildRowWith(photometricB, y, 0, size.x, rowA, rowB, photometricWeightsA,
+                                      photometricWeightsB);
+            sumRow(rowA, flagRow, size.x, params.skipValue, photometricComponent, a.photometricRhs,
+                   a.photometricMatrix);
+            sumRow(rowB, flagRow, size.x, params.skipValue, photometricComponent, b.photometricRhs,
+                   b.photometricMatrix);
+            addRowCross(rowA, rowB, size.x, cross.photometric);
+        }
+        geometricA.buildRowWith(geometricB, y, 0, size.x, rowA, rowB, a.weightSum, b.weightSum);
+        sumRow(rowA, flagRow, size.x, params.skipValue, 1, a.geometricRhs, a.geometricMatrix);
+        sumRow(rowB, flagRow, size.x, params.skipValue, 1, b.geometricRhs, b.geometricMatrix);
+        addRowCross(rowA, rowB, size.x, cross.geometric);
+    }
+    // As a one-band build with its outputs replaced: zeros plus the sums.
+    const auto replace = [](NormalEquationSums& out, const NormalEquationSums& sums) {
+        out = NormalEquationSums();
+        out.photometricRhs += sums.photometricRhs;
+        out.photometricMatrix += sums.photometricMatrix;
+        out.geometricRhs += sums.geometricRhs;
+        out.geometricMatrix += sums.geometricMatrix;
+        out.weightSum += sums.weightSum;
+    };
+    replace(first, a);
+    replace(second, b);
 }
 
 void computeCentralEstimation(const CentralEstimationParameters& params, TooN::Vector<7, double>* photometricRhs,

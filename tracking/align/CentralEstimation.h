@@ -84,6 +84,26 @@ void computeCentralEstimation(const CentralEstimationParameters& params, TooN::V
                               ThreadPool* pool, CVD::ImageRef size, CVD::ImageRef origin, bool accumulate,
                               int threadLimit = 0);
 
+// The cross products of two Jacobian modes' rows over one evaluation, per
+// family: sum over the pixels of a^T b, with a the first mode's pose entries
+// and b the second's; pixels whose first row has six zero pose entries are
+// left out. Summed in pixel order in double precision.
+struct RowCrossProducts {
+    double photometric[6][6] = {};
+    double geometric[6][6] = {};
+};
+
+// Both systems of one evaluation, with respect to params.jacobianMode and to
+// secondMode (the same images, weights and switches), in one band over the
+// whole image, and the cross products of their rows: each image row's rows
+// of both modes are built and summed, and crossed while in the cache. Every
+// sum is that of a one-band computeCentralEstimation of either mode (outputs
+// replaced), and the cross products those of the two modes' kept rows. Six
+// parameters; params.rowBuffer and rowCopy must be null.
+void computeCentralEstimationPair(const CentralEstimationParameters& params, std::int32_t secondMode,
+                                  NormalEquationSums& first, NormalEquationSums& second, RowCrossProducts& cross,
+                                  CVD::ImageRef size);
+
 // One band: builds and sums its rows, replacing `sums`.
 void computeCentralEstimationStripe(const CentralEstimationParameters& params, NormalEquationSums& sums,
                                     CVD::ImageRef size, CVD::ImageRef bandSize, CVD::ImageRef bandOrigin);

@@ -8,6 +8,7 @@
 #include "scene/AlignmentRecords.h"
 #include "scene/TrackingHooks.h"
 #include "tracking/align/AlignmentMath.h"
+#include "tracking/align/CentralEstimation.h"
 #include "tracking/align/MestimatorSettings.h"
 #include "tracking/align/PyramidAlignment.h"
 
@@ -88,16 +89,24 @@ optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferen
                                                           const AlignmentTargetView& target,
                                                           const TooN::SIM3<double>& start, int mode, int level,
                                                           const float* keptFromFirst,
-                                                          const MestimatorSettings& settings, TrackerState& state)
+                                                          const MestimatorSettings& settings, TrackerState& state,
+                                                          std::optional<optimization_terms::DenseAlignmentPass>* second)
 {
     if (mode != 0 && mode != 4)
         GS_RAISE_INTERNAL_ERROR("Dense term: alignment mode must be 0 or 4", 412);
     if (level < 0 || level > 9)
         GS_RAISE_INTERNAL_ERROR("Dense term: pyramid level outside 0 to 9", 414);
+    if (second != nullptr)
+        second->reset();
     optimization_terms::DenseAlignmentPass pass;
     const CVD::ImageRef size = denseTargetLevelSize(target, level);
     if (size.x <= 0 || size.y <= 0)
         return pass;
+    // A's pass with B's to follow: one evaluation serves both (they warp the
+    // same views from the same start pose and differ only in the Jacobian of
+    // their rows and in the balance), and the cross products of their rows
+    // are taken image row by image row, so that no row is kept.
+    const bool paired = mode == 0 && second != nullptr;
     const std::size_t floats =
         static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * kDenseRowFloats;
     // The evaluation writes every pixel's row (zero where unused) before the
@@ -105,7 +114,7 @@ optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferen
     // again as they are: a pass allocates only while they grow.
     // B's pass without A's factors is that of a pair whose A is held: no
     // cross term reads its rows, so the evaluation keeps none.
-    const bool rowsRead = mode == 0 || keptFromFirst != nullptr;
+    const bool rowsRead = !paired && (mode == 0 || keptFromFirst != nullptr);
     thread_local std::vector<float> geometricRowBuffer, photometricRowBuffer;
     float* const geometricRows = rowsRead ? denseRowBuffer(geometricRowBuffer, floats) : nullptr;
     float* const photometricRows = rowsRead ? denseRowBuffer(photometricRowBuffer, floats) : nullptr;
@@ -113,32 +122,52 @@ optimization_terms::DenseAlignmentPass denseAlignmentPass(const AlignmentReferen
     // The alignment takes its scratch under fixed keys: passes running at
     // once on several threads need an allocator each.
     thread_local ThreadSafeBufferAllocator scratch;
-    AlignmentResult result;
+    AlignmentResult result, secondResult;
+    helpers::RowCrossProducts cross;
     rgbdAlign::SingleAlignmentFunctional job(reference, target, start,
                                              denseTermConfiguration(mode, level, keptFromFirst, settings),
                                              &scratch, &result, nullptr,
                                              geometricRows, photometricRows);
+    if (paired)
+        job.alsoRunModeFour(&secondResult, &cross);
     job.run();
 
-    const AlignmentStatistics& s = result.statistics;
-    state.accumulator = result.system;
-    state.accumulator.rowBuffer = nullptr;
-    state.accumulator.rowCopy = nullptr;
-    state.poseA = result.pose;
-    state.poseB = result.inversePose;
-    pass.ok = s.failed == 0 && s.status == 0;
-    pass.residual = s.weightedGeometricError;
-    pass.usedFraction = s.usedFraction;
-    pass.secondOutput = s.geometricError;
+    const auto fill = [](optimization_terms::DenseAlignmentPass& out, const AlignmentResult& r, TrackerState& st) {
+        const AlignmentStatistics& s = r.statistics;
+        st.accumulator = r.system;
+        st.accumulator.rowBuffer = nullptr;
+        st.accumulator.rowCopy = nullptr;
+        st.poseA = r.pose;
+        st.poseB = r.inversePose;
+        out.ok = s.failed == 0 && s.status == 0;
+        out.residual = s.weightedGeometricError;
+        out.usedFraction = s.usedFraction;
+        out.secondOutput = s.geometricError;
+        if (!out.ok)
+            return;
+        const TooN::Matrix<7, 7, double> H =
+            rgbdAlign::expandPackedMatrix(r.system.photometricMatrix + r.system.geometricMatrix);
+        const TooN::Vector<7, double> g = r.system.photometricRhs + r.system.geometricRhs;
+        out.H = H.slice<0, 0, 6, 6>();
+        out.g = g.slice<0, 6>();
+        out.kept[0] = s.photometricFactor;
+        out.kept[1] = s.geometricFactor;
+    };
+    fill(pass, result, state);
     if (!pass.ok)
         return pass;
-    const TooN::Matrix<7, 7, double> H =
-        rgbdAlign::expandPackedMatrix(result.system.photometricMatrix + result.system.geometricMatrix);
-    const TooN::Vector<7, double> g = result.system.photometricRhs + result.system.geometricRhs;
-    pass.H = H.slice<0, 0, 6, 6>();
-    pass.g = g.slice<0, 6>();
-    pass.kept[0] = s.photometricFactor;
-    pass.kept[1] = s.geometricFactor;
+    if (paired) {
+        // B's pass is made only after a successful first pass, and the state
+        // is left as after it.
+        optimization_terms::DenseAlignmentPass& made = second->emplace();
+        fill(made, secondResult, state);
+        made.hasCross = true;
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c) {
+                made.cross[0](r, c) = cross.photometric[r][c];
+                made.cross[1](r, c) = cross.geometric[r][c];
+            }
+    }
     // The evaluation builds the photometric rows first (kept in the copy) and
     // then the geometric rows over the same buffer.
     if (rowsRead) {

@@ -293,6 +293,17 @@ SingleAlignmentFunctional::SingleAlignmentFunctional(const MovingPyramidSet& mov
     this->pool = pool;
 }
 
+void SingleAlignmentFunctional::alsoRunModeFour(AlignmentResult* second, helpers::RowCrossProducts* cross)
+{
+    if (second == nullptr || cross == nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment second pass without its outputs", __LINE__);
+    // One band: with a pool the single passes would sum their rows in bands.
+    if (pool != nullptr)
+        GS_RAISE_INTERNAL_ERROR("Alignment pair on a thread pool", __LINE__);
+    secondResult = second;
+    secondCross = cross;
+}
+
 void SingleAlignmentFunctional::run()
 {
     const AlignmentConfiguration& c = configuration;
@@ -308,6 +319,36 @@ void SingleAlignmentFunctional::run()
     const float geometricWeight = scoreWeight(combined);
 
     checkConfiguration(c);
+    // The second pass of a pair: the job in mode 4 from the same start, kept
+    // here as that job keeps it.
+    AlignmentResult* const r2 = secondResult;
+    TooN::SIM3<double> V2 = startPose, W2 = startPose.inverse();
+    TooN::Vector<7, double> sumB2 = TooN::Zeros;
+    if (r2 != nullptr) {
+        if (c.startLevel != c.endLevel || c.iterationsPerLevel[0] != 1 || c.updateMode != 0 ||
+            effectiveCount(c.parameterCount) != 6 || rowBuffer != nullptr || rowCopy != nullptr)
+            GS_RAISE_INTERNAL_ERROR("Alignment pair needs one evaluation of 6 parameters in mode 0", __LINE__);
+        *r2 = AlignmentResult();
+        r2->inversePose = W2;
+        r2->statistics.appliedGeometricWeight = 1.0f;
+        r2->resultFlag = c.resultFlag;
+        r2->statistics.resultFlag = c.resultFlag;
+    }
+    bool evaluated = false;
+    const auto finishSecond = [&] {
+        if (r2 == nullptr)
+            return;
+        if (!evaluated) {
+            // Refused before any evaluation: for a reason both jobs share.
+            r2->statistics.failed = r.statistics.failed;
+            r2->statistics.status = r.statistics.status;
+        }
+        r2->inversePose = W2;
+        r2->pose = V2;
+        AlignmentConfiguration c2 = c;
+        c2.updateMode = 4;
+        finishVectors(*r2, c2, startPose, TooN::Zeros, sumB2);
+    };
     if (moving.sensorProperties == nullptr)
         GS_RAISE_INTERNAL_ERROR("Alignment key frame without sensor properties", __LINE__);
     if (reference.cameraHelper == nullptr || moving.cameraHelper == nullptr)
@@ -318,6 +359,7 @@ void SingleAlignmentFunctional::run()
         if (!brightnessInRange(moving.stats)) {
             r.statistics.failed = 1;
             r.statistics.status = 2;
+            finishSecond();
             return;
         }
     } else {
@@ -362,7 +404,18 @@ void SingleAlignmentFunctional::run()
             const bool lastOfRun = level == c.endLevel && i == iterations - 1;
             AlignmentFunctional evaluation(referenceLevel, movingLevel, V, local, scratch, &r.statistics, &system,
                                            pool, outputs ? residualImage : nullptr, lastOfRun ? weightImage : nullptr);
+            AlignmentSystem secondSystem;
+            if (r2 != nullptr)
+                evaluation.alsoBuildMode(4, &secondSystem, secondCross);
             evaluation.run();
+            evaluated = true;
+            if (r2 != nullptr) {
+                // Up to here both jobs do the same: the evaluation does not
+                // depend on the update mode or on the fixed weights.
+                r2->statistics = r.statistics;
+                if (r2->statistics.failed)
+                    r2->statistics.status = 1;
+            }
             if (r.statistics.failed) {
                 r.statistics.status = 1;
                 break;
@@ -372,6 +425,30 @@ void SingleAlignmentFunctional::run()
                 balanceAndSolve(system, r.statistics, local, r.statistics.photometricUsed != 0,
                                 effectiveCount(local.parameterCount), geometricWeight, fade,
                                 moving.sensorProperties->referenceRatio());
+            if (r2 != nullptr) {
+                AlignmentConfiguration c2 = c;
+                c2.updateMode = 4;
+                c2.fixedPhotometricWeight = r.statistics.photometricFactor;
+                c2.fixedGeometricWeight = r.statistics.geometricFactor;
+                checkConfiguration(c2);
+                AlignmentConfiguration local2 = levelConfiguration(c2, k, level, i, iterations, photometricOff);
+                local2.parts = local.parts;
+                const float fade2 = c2.fadeByGeometricError ? r2->statistics.weightedGeometricError : -1.0f;
+                const std::optional<Step> step2 =
+                    balanceAndSolve(secondSystem, r2->statistics, local2, r2->statistics.photometricUsed != 0,
+                                    effectiveCount(local2.parameterCount), geometricWeight, fade2,
+                                    moving.sensorProperties->referenceRatio());
+                if (!step2) {
+                    r2->statistics.failed = 1;
+                    r2->statistics.status = 2;
+                } else {
+                    W2 = step2->update * W2;
+                    V2 = W2.inverse();
+                    sumB2 += step2->increment;
+                    copySystem(r2->system, secondSystem);
+                    r2->system.rowBuffer = nullptr;
+                }
+            }
             if (!step) {
                 r.statistics.failed = 1;
                 r.statistics.status = 2;
@@ -393,6 +470,7 @@ void SingleAlignmentFunctional::run()
     r.inversePose = W;
     r.pose = V;
     finishVectors(r, c, startPose, sumA, sumB);
+    finishSecond();
 }
 
 MultiAlignmentFunctional::MultiAlignmentFunctional(std::vector<ReferencePyramidSet>* references,

@@ -54,6 +54,14 @@ public:
                               CVD::SubImage<unsigned char>* weightImage = nullptr);
     void run() override;
 
+    // One evaluation for two passes: with the configuration's single
+    // evaluation (one level, one iteration, 6 parameters, no row buffers) the
+    // job also gives `second` the result of the same job in update mode 4
+    // whose fixed weights are this pass's balance factors, and `cross` the
+    // cross products of the two passes' rows. Both results are those of the
+    // two jobs run one after the other. Only for a job without a pool.
+    void alsoRunModeFour(AlignmentResult* second, helpers::RowCrossProducts* cross);
+
 private:
     MovingPyramidSet moving;
     ReferencePyramidSet reference;
@@ -65,6 +73,8 @@ private:
     float* rowCopy;
     CVD::SubImage<int>* residualImage;
     CVD::SubImage<unsigned char>* weightImage;
+    AlignmentResult* secondResult = nullptr;
+    helpers::RowCrossProducts* secondCross = nullptr;
 };
 
 class MultiAlignmentFunctional : public GSFunctional {

@@ -157,7 +157,8 @@ TEST(PoseGraphSolve, EachOptimisationEdgeTakesOneDenseTermWithTheEarlierKeyFrame
     scene_hooks::setDefaultMestimatorSettings(&defaultMestimatorSettings);
     optimization_terms::setSingleAlignmentFunctional(
         [recorder](const AlignmentReferenceView&, const AlignmentTargetView&, const TooN::SIM3<double>& start, int mode,
-                   int, const float*, const MestimatorSettings&, TrackerState&) {
+                   int, const float*, const MestimatorSettings&, TrackerState&,
+                 std::optional<optimization_terms::DenseAlignmentPass>*) {
             const std::lock_guard lock(recorder->mutex);
             if (mode == 0 || mode == 4)
                 recorder->starts.push_back(start);
@@ -227,7 +228,8 @@ TEST(PoseGraphSolve, ParallelDenseTermsAddUpAsTheSerialSolve)
     scene_hooks::setDefaultMestimatorSettings(&defaultMestimatorSettings);
     optimization_terms::setSingleAlignmentFunctional(
         [pairIs](const AlignmentReferenceView&, const AlignmentTargetView&, const TooN::SIM3<double>& start, int mode,
-                 int, const float*, const MestimatorSettings&, TrackerState&) {
+                 int, const float*, const MestimatorSettings&, TrackerState&,
+                 std::optional<optimization_terms::DenseAlignmentPass>*) {
             optimization_terms::DenseAlignmentPass pass;
             pass.ok = true;
             pass.H = TooN::Identity;

@@ -471,7 +471,7 @@ TEST(CentralEstimation, RowByRowSumsEqualTheTwoPassSumsBitForBit)
 // row entry and the weight sum must be those of the pixel-by-pixel form to
 // the bit, for each kind of row, parameter count and weighting switch, for
 // spans that start inside a row or end with a partial group of four, and
-// where the lane-wise form does not apply (the Jacobian through the pose).
+// for the Jacobian through the pose (its vector products lane by lane).
 TEST(CentralEstimation, FourPixelRowsEqualPixelByPixelRowsBitForBit)
 {
     struct Case {
@@ -500,6 +500,9 @@ TEST(CentralEstimation, FourPixelRowsEqualPixelByPixelRowsBitForBit)
         {"span from column 3, partial group", 6, 1, 30, 200, false, 0, 0, 3, 34},
         {"rotation only, partial group", 3, 1, 0, 200, false, 0, 0, 1, 39},
         {"Jacobian through the pose", 6, 1, 0, 200, false, 0, 4, 0, 40},
+        {"through the pose, weighted, partial group", 6, 1, 20, 200, true, 1, 4, 3, 34},
+        {"through the pose, rotation only, partial group", 3, 0, 0, 200, false, 0, 4, 1, 39},
+        {"through the pose, 7 parameters, residual cap", 7, 0, 0, 45, false, 0, 4, 0, 40},
     };
     const CVD::ImageRef size(40, 30);
     for (const Case& c : cases) {
@@ -545,6 +548,96 @@ TEST(CentralEstimation, FourPixelRowsEqualPixelByPixelRowsBitForBit)
             if (geometric) {
                 EXPECT_GT(referenceWeights, 0.25);
             }
+        }
+    }
+}
+
+// Both Jacobian modes of one evaluation in one go: each system and weight
+// sum is that of its own one-band build to the bit, and the cross products
+// are those of the two builds' kept rows, for plain and for weighted rows (the two lane-wise
+// forms), a width with a partial group of four, and without photometric rows.
+TEST(CentralEstimation, PairedModesEqualTwoBuildsAndTheirRowsCrossed)
+{
+    struct Case {
+        const char* name;
+        int edgeMode;
+        int huberThreshold;
+        bool depthWeighting;
+        int weightImageMode;
+        int width;
+        bool photometric;
+    };
+    const Case cases[] = {
+        {"plain rows, edge damping", 1, 0, false, 0, 40, true},
+        {"weighted rows, partial group", 1, 20, true, 1, 38, true},
+        {"no photometric rows", 0, 0, false, 0, 40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level level(CVD::ImageRef(40, 30));
+        randomise(level, 17);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> ray(-0.5f, 0.5f);
+        CVD::Image<unsigned char> weightA(CVD::ImageRef(40, 30)), weightB(CVD::ImageRef(40, 30));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                level.rays[CVD::ImageRef(x, y)] = TooN::makeVector(ray(rng), ray(rng));
+                weightA[CVD::ImageRef(x, y)] = static_cast<unsigned char>(37 * x + 11 * y);
+                weightB[CVD::ImageRef(x, y)] = static_cast<unsigned char>(255 - 13 * x - 7 * y);
+            }
+        level.p.weightA = weightA;
+        level.p.weightB = weightB;
+        TooN::SIM3<double> pose = TooN::SIM3<double>::exp(TooN::makeVector(5.0, -3.0, 8.0, 0.02, -0.01, 0.03, 0.0));
+        level.p.pose = &pose;
+        level.p.parameterCount = 6;
+        level.p.edgeMode = c.edgeMode;
+        level.p.huberThreshold = c.huberThreshold;
+        level.p.depthWeighting = c.depthWeighting;
+        level.p.weightImageMode = c.weightImageMode;
+        level.p.photometricEnabled = c.photometric;
+        const CVD::ImageRef size(c.width, 30);
+
+        NormalEquationSums alone[2];
+        std::vector<float> photometricRows[2], geometricRows[2];
+        for (int k = 0; k < 2; ++k) {
+            photometricRows[k].assign(40 * 30 * 8, 0.0f);
+            geometricRows[k].assign(40 * 30 * 8, 0.0f);
+            level.p.jacobianMode = k == 0 ? 0 : 4;
+            level.p.rowBuffer = geometricRows[k].data();
+            level.p.rowCopy = photometricRows[k].data();
+            NormalEquationSums& s = alone[k];
+            computeCentralEstimation(level.p, &s.photometricRhs, &s.photometricMatrix, &s.geometricRhs,
+                                     &s.geometricMatrix, &s.weightSum, 1, nullptr, size, CVD::ImageRef(0, 0), false);
+        }
+        level.p.jacobianMode = 0;
+        level.p.rowBuffer = nullptr;
+        level.p.rowCopy = nullptr;
+        NormalEquationSums paired[2];
+        RowCrossProducts cross;
+        computeCentralEstimationPair(level.p, 4, paired[0], paired[1], cross, size);
+
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(std::memcmp(&paired[k], &alone[k], sizeof(NormalEquationSums)), 0) << "mode " << 4 * k;
+            EXPECT_GT(alone[k].geometricMatrix[0], 0.0);
+            EXPECT_EQ(alone[k].photometricMatrix[0] > 0.0, c.photometric);
+        }
+        for (int family = 0; family < 2; ++family) {
+            const std::vector<float>& a = family == 0 ? photometricRows[0] : geometricRows[0];
+            const std::vector<float>& b = family == 0 ? photometricRows[1] : geometricRows[1];
+            double expected[6][6] = {};
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    const float* u = a.data() + (y * 40 + x) * 8;
+                    const float* v = b.data() + (y * 40 + x) * 8;
+                    if (u[0] == 0.0f && u[1] == 0.0f && u[2] == 0.0f && u[3] == 0.0f && u[4] == 0.0f && u[5] == 0.0f)
+                        continue;
+                    for (int r = 0; r < 6; ++r)
+                        for (int col = 0; col < 6; ++col)
+                            expected[r][col] += double(u[r]) * double(v[col]);
+                }
+            const double(&got)[6][6] = family == 0 ? cross.photometric : cross.geometric;
+            EXPECT_EQ(std::memcmp(got, expected, sizeof expected), 0) << "family " << family;
+            EXPECT_EQ(got[0][0] != 0.0, family == 1 || c.photometric) << "family " << family;
         }
     }
 }

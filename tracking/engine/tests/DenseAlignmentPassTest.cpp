@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include <TooN/Cholesky.h>
@@ -143,6 +144,78 @@ TEST(DenseAlignmentTerm, ModeFourAndTheCrossTermFollowFromModeZero)
     EXPECT_LT(relativeDifference(cross, -(first.H * adjoint)), 0.02);
     const TooN::Vector<6, double> g = -(adjoint.T() * first.g);
     EXPECT_LT(TooN::norm(second.g - g), 0.02 * TooN::norm(g));
+}
+
+// A's pass with `second` makes B's pass from the same evaluation: the same
+// system, factors and figures to the bit as the two passes run one after the
+// other, and the cross products of the two passes' rows, summed in pixel
+// order, in place of the rows. A failed first pass makes no second one.
+TEST(DenseAlignmentTerm, PairedPassesEqualTheTwoPassesBitForBit)
+{
+    installDenseAlignmentTerm();
+    Scene scene;
+    dense_test_scenes::buildNoisyRoom(scene, 2);
+    Quince& a = *scene.mQuinces[0];
+    Quince& b = *scene.mQuinces[1];
+    std::mt19937 random(5);
+    const TooN::SIM3<double> start = dense_test_scenes::movedPose(a.mPose, 6.0, 0.4 * kPassDegree, random) *
+                                     b.mPose.inverse();
+    const MestimatorSettings& settings = scene_hooks::defaultMestimatorSettings();
+    const auto expectSame = [](const optimization_terms::DenseAlignmentPass& made,
+                               const optimization_terms::DenseAlignmentPass& alone) {
+        EXPECT_EQ(made.ok, alone.ok);
+        EXPECT_EQ(made.residual, alone.residual);
+        EXPECT_EQ(made.usedFraction, alone.usedFraction);
+        EXPECT_EQ(made.secondOutput, alone.secondOutput);
+        EXPECT_EQ(made.kept[0], alone.kept[0]);
+        EXPECT_EQ(made.kept[1], alone.kept[1]);
+        for (int r = 0; r < 6; ++r) {
+            EXPECT_EQ(made.g[r], alone.g[r]);
+            for (int c = 0; c < 6; ++c)
+                EXPECT_EQ(made.H(r, c), alone.H(r, c)) << r << ", " << c;
+        }
+    };
+    for (const int level : {3, 2, 1}) {
+        SCOPED_TRACE(level);
+        const optimization_terms::DenseAlignmentPass first = rgbdAlign::denseAlignmentPass(
+            a.alignmentReference(), b.alignmentTarget(), start, 0, level, nullptr, settings, a.mTrackerState);
+        ASSERT_TRUE(first.ok);
+        const optimization_terms::DenseAlignmentPass second = rgbdAlign::denseAlignmentPass(
+            a.alignmentReference(), b.alignmentTarget(), start, 4, level, first.kept, settings, a.mTrackerState);
+        ASSERT_TRUE(second.ok);
+        std::optional<optimization_terms::DenseAlignmentPass> made;
+        const optimization_terms::DenseAlignmentPass paired = rgbdAlign::denseAlignmentPass(
+            a.alignmentReference(), b.alignmentTarget(), start, 0, level, nullptr, settings, a.mTrackerState, &made);
+        expectSame(paired, first);
+        EXPECT_TRUE(paired.derivatives[0].empty() && paired.derivatives[1].empty());
+        ASSERT_TRUE(made.has_value());
+        expectSame(*made, second);
+        ASSERT_TRUE(made->hasCross);
+        EXPECT_TRUE(made->derivatives[0].empty() && made->derivatives[1].empty());
+        for (int family = 0; family < 2; ++family) {
+            double sum[6][6] = {};
+            for (std::size_t i = 0; i < first.derivatives[family].size(); ++i) {
+                const TooN::Vector<7, float>& u = first.derivatives[family][i];
+                if (u[0] == 0.0f && u[1] == 0.0f && u[2] == 0.0f && u[3] == 0.0f && u[4] == 0.0f && u[5] == 0.0f)
+                    continue;
+                for (int r = 0; r < 6; ++r)
+                    for (int c = 0; c < 6; ++c)
+                        sum[r][c] += double(u[r]) * double(second.derivatives[family][i][c]);
+            }
+            for (int r = 0; r < 6; ++r)
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_EQ(made->cross[family](r, c), sum[r][c]) << family << ": " << r << ", " << c;
+        }
+    }
+    // Moved 100 m aside, no pixel overlaps: A's pass is refused and B's is
+    // not made.
+    const TooN::SIM3<double> far =
+        TooN::SIM3<double>(TooN::SO3<double>(), TooN::makeVector(1e5, 0.0, 0.0), 1.0) * start;
+    std::optional<optimization_terms::DenseAlignmentPass> made;
+    const optimization_terms::DenseAlignmentPass refused = rgbdAlign::denseAlignmentPass(
+        a.alignmentReference(), b.alignmentTarget(), far, 0, 2, nullptr, settings, a.mTrackerState, &made);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_FALSE(made.has_value());
 }
 
 } // namespace
