@@ -16,9 +16,10 @@
 // - the mean offset of the coarse depth levels 2 to 5 from the rendered
 //   depth, once as the frame's levels and once as the key frame's, over the
 //   pixels whose block lies on one surface (the rendered depths under the
-//   block within 20 mm of each other). The two sides derive their coarser
-//   levels by different means, so a level that comes out nearer on one side
-//   than on the other pulls the frame's pose towards the scene;
+//   block within 20 mm of each other). Both sides halve their coarser
+//   levels by the same rule from the same range-limited depth; a level that
+//   comes out nearer on one side than on the other would pull the frame's
+//   pose towards the scene;
 // - the pose after the last step: translation (camera coordinates of the
 //   first frame, mm; z along the optical axis) and rotation.
 

@@ -20,6 +20,7 @@
 #include "core/globals/GSGlobals.h"
 #include "imaging/ColourConversions.h"
 #include "imaging/FormatConversions.h"
+#include "imaging/Histograms.h"
 #include "imaging/ManagedImage.h"
 #include "imaging/PushPullFill.h"
 #include "imaging/kernels/DepthEdges.h"
@@ -138,16 +139,30 @@ int framePrepParts()
 }
 
 // The depth levels, clamped to the depth range, and the frame's mean depth.
+// The levels are halved from the range-limited depth, as a key frame halves
+// its own from the limited depth it keeps: halving depth beyond the range
+// and cutting it off afterwards gave the frame other values than the key
+// frame along the range's edge (a block of a surface that leaves the range
+// kept a mean that reached past it).
 void prepareFrameDepthLevels(ProcessedRGBDImage& frame, int maxDepth, int minDepth, PyramidResources& pyramids,
                              BufferAllocator* allocator, ThreadPool* pool)
 {
     if (!frame.mCorrectedDepth && !frame.mDepth)
         throw exceptions::DataNotAvailable();
     const int parts = framePrepParts();
-    CVD::rebuildDepthPyramid(pyramids, frame.bestDepth(), ProcessedRGBDImage::kPreparedFirstLevel, allocator,
+    const CVD::Image<unsigned short>& depth = frame.bestDepth();
+    const bool limits = (maxDepth >= 1 && maxDepth <= 50000) || (minDepth >= 1 && minDepth <= 5000);
+    if (!limits) {
+        CVD::rebuildDepthPyramid(pyramids, depth, ProcessedRGBDImage::kPreparedFirstLevel, allocator,
+                                 &frame.mMeanDepth, false, false, parts, pool);
+        return;
+    }
+    CVD::ManagedImage<unsigned short> limited(depth.size(), allocator);
+    CVD::SubImage<unsigned short> out = limited;
+    CVD::clampDepthRangeCopy(depth, maxDepth, minDepth, out, static_cast<std::uint8_t>(parts), pool);
+    CVD::rebuildDepthPyramid(pyramids, limited, ProcessedRGBDImage::kPreparedFirstLevel, allocator,
                              &frame.mMeanDepth, false, false, parts, pool);
-    if (maxDepth > 0 || minDepth > 0)
-        CVD::clampDepthPyramid(pyramids, maxDepth, minDepth, parts, pool, &frame.mMeanDepth);
+    CVD::clampDepthPyramid(pyramids, maxDepth, minDepth, parts, pool, &frame.mMeanDepth);
 }
 
 // The frame's full-resolution inverse depth and depth-edge mask. Both are per

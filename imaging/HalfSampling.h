@@ -27,6 +27,18 @@ struct ClampedDiscontinuityParams {
     float inverseDepthJump;    // in 1/m: a larger difference of inverse depths is a jump
     float minJump;             // differences below this (depth units, truncated) never are
     float maxJump;             // differences above this (depth units, truncated) always are
+
+    // The thresholds for k further halvings: the inverse-depth jump grows
+    // with the pixel footprint (doubled per halving, halved per level finer).
+    ClampedDiscontinuityParams atLevel(int k) const
+    {
+        ClampedDiscontinuityParams params = *this;
+        if (k >= 0)
+            params.inverseDepthJump = inverseDepthJump * static_cast<float>(1 << k);
+        else
+            params.inverseDepthJump = inverseDepthJump / static_cast<float>(1 << -k);
+        return params;
+    }
 };
 
 namespace half_sampling_lines {

@@ -76,8 +76,6 @@ enum ScratchKey : int {
     kScratchFocusWeights,
     kScratchFocusDepth,
     kScratchRepairInverse,
-    kScratchLevelWeights,
-    kScratchHalfLevelWeights,
 };
 
 template <typename T>
@@ -307,10 +305,8 @@ void buildArDepth(Quince& q, const CVD::Image<unsigned short>& record, CVD::Imag
         const CVD::ImageRef next = halfOf(current.size());
         if (next.x < wanted.x || next.y < wanted.y)
             GS_RAISE_INTERNAL_ERROR("AR-level halving would go below the AR size", 143);
-        CVD::ClampedDiscontinuityParams params = base;
-        params.inverseDepthJump = k >= 0 ? base.inverseDepthJump * static_cast<float>(1 << k) : base.inverseDepthJump;
         CVD::Image<unsigned short> half(next);
-        CVD::halfSampleDiscontinuityClamped(current, params, 0, half, CVD::ImageRef(), 1, nullptr);
+        CVD::halfSampleDiscontinuityClamped(current, base.atLevel(k), 0, half, CVD::ImageRef(), 1, nullptr);
         current = half;
     }
     copyOverlap(current, q.mArDepth);
@@ -349,6 +345,14 @@ float meanValidDepth(const Quince& q, int level)
 // depth and flags, with the invalid counts. Serial, because it runs beside
 // the intensity side, which has the pool's worker. The flags' border step
 // waits for the gradient repair.
+//
+// The coarser depth levels are halved by the rule, and with the thresholds,
+// that make a frame's own depth levels from the same finest level: the
+// tracker aligns frames against key frames level by level, so a key-frame
+// level that averaged its blocks otherwise (a rounded mean against the
+// frames' truncated one) would stand a fraction of a millimetre farther per
+// level than the frame's view of the same surface, and pull a still camera
+// along its axis.
 void buildDepthLevels(Quince& q, int first, int last, int fillLimit, BufferAllocator& allocator)
 {
     forEachPixel(q.mDepthPyramid[first], [&](unsigned short& d, CVD::ImageRef p) {
@@ -358,18 +362,11 @@ void buildDepthLevels(Quince& q, int first, int last, int fillLimit, BufferAlloc
     depthLevelGradients(q, first, 1, nullptr, allocator);
     recordInvalid(q, first);
 
-    // The support weights of the level above and of this level alternate
-    // between two scratch buffers, viewed at each level's size.
-    const CVD::ImageRef firstSize = q.mDepthPyramid[first].size();
-    auto unitWeights = scratch<unsigned int>(allocator, firstSize, kScratchLevelWeights, 1u);
-    auto halfWeights = scratch<unsigned int>(allocator, halfOf(firstSize), kScratchHalfLevelWeights);
-    CVD::SubImage<unsigned int> previousWeights = unitWeights;
-    CVD::SubImage<unsigned int> currentWeights = halfWeights;
+    const CVD::ClampedDiscontinuityParams clamp = clampedParams(q.mDepthPyramid[first].size());
     for (int g = first + 1; g <= last; ++g) {
         const CVD::ImageRef size = q.mDepthPyramid[g].size();
-        CVD::SubImage<unsigned int> levelWeights(currentWeights.data(), size, currentWeights.stride());
-        CVD::halfSampleDepthWeighted(q.mDepthPyramid[g - 1], previousWeights, 0, q.mDepthPyramid[g], levelWeights,
-                                     CVD::ImageRef(), 1, nullptr);
+        CVD::halfSampleDiscontinuityClamped(q.mDepthPyramid[g - 1], clamp.atLevel(g - first), 0, q.mDepthPyramid[g],
+                                            CVD::ImageRef(), 1, nullptr);
         auto edgesHere = scratch<unsigned char>(allocator, size, kScratchEdgesHere);
         halveEdgeMarks(q.mMaskPyramid[g - 1], edgesHere);
         if (pixelCount(size) < 4000 && q.mInvalidFraction[g - 1] < 0.4f) {
@@ -387,11 +384,6 @@ void buildDepthLevels(Quince& q, int first, int last, int fillLimit, BufferAlloc
             q.mMeanDepth = meanValidDepth(q, 5);
             q.mScore.meanDepth = q.mMeanDepth;
         }
-        // This level's weights feed the next; the other buffer takes the
-        // next level's, which fits in either.
-        const CVD::SubImage<unsigned int> spent = previousWeights;
-        previousWeights = levelWeights;
-        currentWeights = spent;
     }
 }
 

@@ -17,10 +17,12 @@ class ThreadPool;
 //
 // The camera's image is level 1 of every pyramid built here (level 0 would
 // be twice its size and is never held). Frame preparation calls, in this
-// order: buildGreyPyramid (or buildGreyPyramidFromColour), rebuildDepthPyramid,
-// clampDepthPyramid when a depth range is set, buildPyramids and
-// packPyramidTexels. Everything runs on the calling thread, which must own
-// the pool; the parallel operations called use it with the part counts given.
+// order: buildGreyPyramid (or buildGreyPyramidFromColour), rebuildDepthPyramid
+// (of the depth limited to the depth range when one is set, as key frames
+// halve the limited depth they keep), clampDepthPyramid when a range is set,
+// buildPyramids and packPyramidTexels. Everything runs on the calling
+// thread, which must own the pool; the parallel operations called use it
+// with the part counts given.
 
 namespace CVD {
 

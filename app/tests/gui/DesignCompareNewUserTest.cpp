@@ -524,8 +524,13 @@ TEST_F(DesignCompareNewUser, ScannedStudioAgainstItsOwnDesignIsAlignedComparedAn
     // leaves the tracking's own error (about 1 mm, 4 mm at most for 99 in 100
     // pixels); the picks add the error of three plane fits on that scan,
     // which moves with the key frames the scan kept (1.7 to 3.3 mm at the
-    // median between scans of this path that differ only in their key frames).
-    EXPECT_LE(quantile(deviations, 0.5, [](const PixelDeviation& d) { return d.aligned; }), 5.0);
+    // median between scans of this path that differ only in their key frames)
+    // and with their half-size depth, where the fits sample: since the key
+    // frames the detector derives halve it by the frames' rule (a truncated
+    // mean where it was rounded) the fits land elsewhere, 6.8 mm at the
+    // median where they gave 4.1 mm, while the scan itself lies nearer its
+    // design (0.35 mm at the median exactly aligned, where it was 0.46 mm).
+    EXPECT_LE(quantile(deviations, 0.5, [](const PixelDeviation& d) { return d.aligned; }), 7.0);
     EXPECT_LE(quantile(deviations, 0.99, [](const PixelDeviation& d) { return d.aligned; }), 10.0);
     EXPECT_LE(alignmentError99, 8.0);
     // The map holds the distance to the nearest design sample, the mean of a
