@@ -187,8 +187,12 @@ void QuincePointOptFunctional::run()
                                  &state.neighbourBoxes[i], boxPass, brightnessStatistics, &firstMaximumWeight,
                                  &secondMaximumWeight, stepPool, colourMode ? &sums : nullptr, &weightSum,
                                  &differenceSum);
-        if (!colourMode && brightnessStatistics)
-            addBrightnessTerms(*neighbour, weightSum, differenceSum);
+        if (!colourMode && brightnessStatistics) {
+            if (brightnessTerms != nullptr)
+                brightnessTerms->push_back({neighbour, weightSum, differenceSum});
+            else
+                addBrightnessTerms(*neighbour, weightSum, differenceSum);
+        }
     }
 
     const bool keyFixed = keyFrame->mFixed || state.fixed;

@@ -1,14 +1,23 @@
 #include "tracking/engine/PointRefinement.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include <TooN/Cholesky.h>
 
 #include "core/GSException.h"
+#include "core/ThreadPool.h"
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/kernels/ResidualClassification.h"
@@ -112,16 +121,101 @@ void prepareNeighbours(Quince& q)
     resizeNeighbourBoxes(state.neighbourBoxes, static_cast<unsigned>(state.neighbours.size()));
 }
 
+constexpr int kMostItemThreads = 4;
+
+// The threads that run the key frames' work items side by side: the cores
+// this process may run on, at most 4 (and no more than there are items);
+// one where single-threaded work is asked for.
+int itemThreads(std::size_t items)
+{
+    if (ThreadPool::runEverythingOnCaller() || GSGlobals::instance().mSingleThreaded)
+        return 1;
+    unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (sched_getaffinity(0, sizeof usable, &usable) == 0)
+        cores = static_cast<unsigned>(CPU_COUNT(&usable));
+#endif
+    const std::size_t most = std::min<std::size_t>(std::max(cores, 1u), kMostItemThreads);
+    return static_cast<int>(std::clamp<std::size_t>(items, 1, most));
+}
+
+// Runs work(i, slot) for every i below `count` on `threads` threads, the
+// calling thread (slot 0) one of them, handing the items out in order. The
+// work items of one pass are independent: each writes only its own key
+// frame's images and reads its neighbours' images that no item writes.
+// The calling thread tells `report` how many items have finished after each
+// item it ran, and once more when all have; false stops handing out items
+// (those running finish) and makes the result false. An item's failure
+// stops the rest and is rethrown once every thread has stopped.
+bool runItems(std::size_t count, int threads, const std::function<void(std::size_t, int)>& work,
+              const std::function<bool(std::size_t)>& report)
+{
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto fail = [&] {
+        const std::lock_guard lock(failureMutex);
+        if (!failure)
+            failure = std::current_exception();
+        next = count;
+    };
+    const auto helper = [&](int slot) {
+        try {
+            for (std::size_t i = next++; i < count; i = next++) {
+                work(i, slot);
+                ++finished;
+            }
+        } catch (...) {
+            fail();
+        }
+        // The thread's scratch allocator goes with the thread.
+        GSGlobals::instance().releaseThreadBufferAllocators();
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(helper, t);
+    } catch (const std::system_error&) {
+        // No further thread to be had: the ones started share the work.
+    }
+    bool going = true;
+    std::size_t reported = 0;
+    try {
+        for (std::size_t i = next++; i < count; i = next++) {
+            work(i, 0);
+            reported = ++finished;
+            if (!report(reported)) {
+                going = false;
+                next = count;
+                break;
+            }
+        }
+    } catch (...) {
+        fail();
+    }
+    for (std::thread& h : helpers)
+        h.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (going && reported < count)
+        going = report(count);
+    return going;
+}
+
 struct Workspace {
     MestimatorSettings settings;
     AlignmentConfiguration configuration{.mestimatorSettings = &settings};
-    KeyFrameImageViews views;
-    std::mutex mutex;
     QuincePointOptFunctional::BrightnessMatrix U;
     QuincePointOptFunctional::BrightnessVector P;
-    std::unique_ptr<PoSmoothingSolver> solver;
+    // One smoothing workspace per item thread.
+    std::vector<std::unique_ptr<PoSmoothingSolver>> solvers;
+    // Each item's brightness sums, added to U and P in item order.
+    std::vector<std::vector<QuincePointOptFunctional::BrightnessTerm>> brightnessTerms;
 
-    explicit Workspace(int unknowns) : U(unknowns, unknowns), P(unknowns)
+    Workspace(int unknowns, int threads, ImageRef largest) : U(unknowns, unknowns), P(unknowns)
     {
         U = TooN::Zeros;
         P = TooN::Zeros;
@@ -130,9 +224,13 @@ struct Workspace {
         configuration.depthWeighting = 1;
         configuration.depthWeightCap = 0;
         configuration.weightImageMode = 1;
+        for (int t = 0; t < threads; ++t)
+            solvers.push_back(std::make_unique<PoSmoothingSolver>(largest));
     }
 
-    QuincePointOptFunctional item(Quince& q, int pass, bool colour)
+    // Made on the thread that runs it: the allocator is that thread's.
+    QuincePointOptFunctional item(Quince& q, int pass, bool colour, KeyFrameImageViews& views, int slot,
+                                  std::vector<QuincePointOptFunctional::BrightnessTerm>* terms)
     {
         QuincePointOptFunctional f;
         f.keyFrame = &q;
@@ -142,12 +240,27 @@ struct Workspace {
         f.iterationLimits = colour ? nullptr : kIterationLimits;
         f.configuration = &configuration;
         f.neighbourViews = &views;
-        f.mutex = colour ? nullptr : &mutex;
         f.brightnessMatrix = colour ? nullptr : &U;
         f.brightnessRightHandSide = colour ? nullptr : &P;
-        f.smoothingSolver = colour ? nullptr : solver.get();
+        f.brightnessTerms = colour ? nullptr : terms;
+        f.smoothingSolver = colour ? nullptr : solvers[static_cast<std::size_t>(slot)].get();
         f.allocator = GSGlobals::instance().defaultBufferAllocator();
         return f;
+    }
+
+    // The brightness sums of the pass, in the order of the items and of
+    // their neighbours (the order of a serial run).
+    void addBrightnessTerms(const std::vector<Quince*>& items)
+    {
+        for (std::size_t i = 0; i < items.size() && i < brightnessTerms.size(); ++i) {
+            QuincePointOptFunctional f;
+            f.keyFrame = items[i];
+            f.brightnessMatrix = &U;
+            f.brightnessRightHandSide = &P;
+            for (const QuincePointOptFunctional::BrightnessTerm& term : brightnessTerms[i])
+                f.addBrightnessTerms(*term.neighbour, term.weightSum, term.differenceSum);
+        }
+        brightnessTerms.clear();
     }
 };
 
@@ -238,27 +351,36 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         if (!held && !state.pointNeighbours.empty())
             refined.push_back(&q);
     }
-    Workspace w(std::max(unknowns, 1));
-    w.solver = std::make_unique<PoSmoothingSolver>(largest);
+    const int threads =
+        request.threads > 0 ? static_cast<int>(std::clamp<std::size_t>(refined.size(), 1, request.threads))
+                            : itemThreads(refined.size());
+    Workspace w(std::max(unknowns, 1), threads, largest);
     BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
     for (Quince* q : scene.mQuinces)
         if (q->mNormalPyramid[1].size() != q->mDepth.size())
             q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
     Tlog::line() << "Post-processing: refining the depth of " << refined.size() << " key frames" << std::endl;
 
-    // The cancel is read after every key frame's work item.
-    const auto itemDone = [&](bool colourStage, int pass, int passes, std::size_t item) {
-        const float share = (static_cast<float>(pass) + static_cast<float>(item + 1) / refined.size()) / passes;
+    // The cancel is read after every key frame's work item (the calling
+    // thread's, with items in parallel).
+    const auto itemsDone = [&](bool colourStage, int pass, int passes, std::size_t finished) {
+        const float share = (static_cast<float>(pass) + static_cast<float>(finished) / refined.size()) / passes;
         return !request.step || request.step(colourStage, share);
     };
     for (int pass = 0; pass < kPasses; ++pass) {
         w.configuration.classifyDepthThreshold = kClassificationThresholds[pass];
         w.configuration.skipResidualAnalysis = pass == kPasses - 1 ? 1 : 0;
-        for (std::size_t i = 0; i < refined.size(); ++i) {
-            w.item(*refined[i], pass, false).run();
-            if (!itemDone(false, pass, kPasses, i))
-                return false;
-        }
+        w.brightnessTerms.assign(refined.size(), {});
+        const bool finished = runItems(
+            refined.size(), threads,
+            [&](std::size_t i, int slot) {
+                KeyFrameImageViews views;
+                w.item(*refined[i], pass, false, views, slot, &w.brightnessTerms[i]).run();
+            },
+            [&](std::size_t done) { return itemsDone(false, pass, kPasses, done); });
+        if (!finished)
+            return false;
+        w.addBrightnessTerms(refined);
     }
     applyBrightnessOffsets(w, refined);
     const bool colourPresent = std::all_of(scene.mQuinces.begin(), scene.mQuinces.end(),
@@ -269,11 +391,15 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                                  << std::endl;
     if (request.colourLeveling && colourPresent) {
         w.configuration.skipResidualAnalysis = 0;
-        for (std::size_t i = 0; i < refined.size(); ++i) {
-            w.item(*refined[i], 0, true).run();
-            if (!itemDone(true, 0, 1, i))
-                return false;
-        }
+        const bool finished = runItems(
+            refined.size(), threads,
+            [&](std::size_t i, int slot) {
+                KeyFrameImageViews views;
+                w.item(*refined[i], 0, true, views, slot, nullptr).run();
+            },
+            [&](std::size_t done) { return itemsDone(true, 0, 1, done); });
+        if (!finished)
+            return false;
     }
     // Last: the depth itself.
     for (Quince* q : refined)

@@ -119,6 +119,14 @@ PoseGraphInputs poseGraphInputs(const ControlTargetList& targets, const std::vec
     return inputs;
 }
 
+bool refineScenePoints(Scene& scene, const PointRefinementRequest& request)
+{
+    unpackForNeighbourGraphs(scene);
+    scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
+                                      *GSGlobals::instance().defaultBufferAllocator());
+    return refineKeyFramePoints(scene, request);
+}
+
 PoseGraphOptimizer scenePoseGraphOptimizer()
 {
     return [](Scene& scene, const TooN::SE3<double>& transform, int iterations, const ControlTargetList& targets,
@@ -538,9 +546,6 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     // Depth and colour stages, over the point-neighbour graph.
     if (cancelled(cancel))
         return stop();
-    unpackForNeighbourGraphs(scene);
-    scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
-                                      *GSGlobals::instance().defaultBufferAllocator());
     engine::PointRefinementRequest points;
     points.fixedBelow = fixedBelow;
     points.colourLeveling = request.colourLeveling;
@@ -550,7 +555,7 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
                                      : kPoseShare + kDepthShare * done);
         return !cancelled(cancel);
     };
-    if (!engine::refineKeyFramePoints(scene, points))
+    if (!engine::refineScenePoints(scene, points))
         return stop();
     // The scale goes last, when nothing can cancel any more: putting the
     // start poses back would not undo it.
