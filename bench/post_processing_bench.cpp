@@ -18,7 +18,7 @@
 // ORBEX_BENCH_POINT_STAGES=1 leaves out the pose stage, for quick work on
 // the depth and colour stages: they run as the driver runs them, from the
 // tracked poses (the key frames' images derived first, untimed, as the pose
-// stage would). ORBEX_POINT_DUMP=FILE writes a hash of every key frame's
+// stage would, and their normals). ORBEX_POINT_DUMP=FILE writes a hash of every key frame's
 // refined depth, corrections, offsets and re-derived images, so that two
 // builds' point stages can be compared with cmp.
 
@@ -39,6 +39,7 @@
 
 #include "core/ProgressHandler.h"
 #include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
@@ -260,6 +261,11 @@ void runPostProcessing(benchmark::State& state, int keyFrames)
     if (pointStagesOnly()) {
         Scene& scene = *engine::sceneOf(rig.engine().scene());
         engine::rederiveKeyFramesWithoutPyramids(scene, rig.engine().pyramids);
+        // The normals the pose stage makes when it first builds its graph.
+        BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
+        for (Quince* q : scene.mQuinces)
+            if (q->mSourceCameraHelper && q->mNormalPyramid[1].size() != q->mDepth.size())
+                q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
         engine::PointRefinementRequest points;
         points.colourLeveling = true;
         points.work = &rig.engine().pyramids;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -69,12 +71,52 @@ Image<unsigned char> renderedWeights(ImageRef size)
     return weights;
 }
 
+// The radial weight images depend on the size alone: each is rendered once
+// per size and key frames take copies of it (pixels of their own, which
+// later steps may change).
+class RadialWeights {
+public:
+    // Renders the images of `size` unless they are held already.
+    void prepare(ImageRef size)
+    {
+        if (std::none_of(sizes_.begin(), sizes_.end(), [size](ImageRef s) { return s == size; })) {
+            sizes_.push_back(size);
+            fusion_.push_back(renderedWeights<RadialWeightFunctionFusion>(size));
+            levelling_.push_back(renderedWeights<RadialWeightFunctionColorLeveling>(size));
+        }
+    }
+    // A copy of the image of a prepared size.
+    Image<unsigned char> fusion(ImageRef size) const { return copyOf(fusion_[index(size)]); }
+    Image<unsigned char> levelling(ImageRef size) const { return copyOf(levelling_[index(size)]); }
+
+private:
+    std::size_t index(ImageRef size) const
+    {
+        const auto found = std::find(sizes_.begin(), sizes_.end(), size);
+        if (found == sizes_.end())
+            GS_RAISE_INTERNAL_ERROR("Radial weights of a size never prepared", 150);
+        return static_cast<std::size_t>(found - sizes_.begin());
+    }
+    static Image<unsigned char> copyOf(const Image<unsigned char>& image)
+    {
+        Image<unsigned char> copy(image.size());
+        for (int y = 0; y < image.size().y; ++y) {
+            const unsigned char* row = image.data() + static_cast<std::ptrdiff_t>(y) * image.stride();
+            std::copy(row, row + image.size().x, copy.data() + static_cast<std::ptrdiff_t>(y) * copy.stride());
+        }
+        return copy;
+    }
+    std::vector<ImageRef> sizes_;
+    std::vector<Image<unsigned char>> fusion_, levelling_;
+};
+
 // The passes weigh a neighbour's pixels by its weight image at the depth's
 // size. A freshly scanned key frame keeps its fused weights only as a
 // texture: they are read back. Without either, a held key frame weighs all
 // pixels fully and a free one takes the fusion's radial weights, as a scan
 // read without weights does.
-void prepareWeightImage(Quince& q, bool held)
+// The texture is read on the calling thread (the one with the GPU context).
+void prepareWeightImage(Quince& q, bool held, const RadialWeights& radial)
 {
     const ImageRef size = q.mDepth.size();
     if (q.mWeightImage.size() == size)
@@ -84,19 +126,19 @@ void prepareWeightImage(Quince& q, bool held)
         q.readWeightTextureFromGpu(q.mWeightImage);
         return;
     }
-    q.mWeightImage = held ? Image<unsigned char>(size, 255) : renderedWeights<RadialWeightFunctionFusion>(size);
+    q.mWeightImage = held ? Image<unsigned char>(size, 255) : radial.fusion(size);
 }
 
-void prepareImages(Quince& q, bool held)
+// The key frame's own images for the passes; touches no other key frame.
+void prepareImages(Quince& q, const RadialWeights& radial)
 {
     const ImageRef size = q.mDepth.size();
-    prepareWeightImage(q, held);
     QuincePostProcessingImages& images = q.mPostProcessingImages;
     images.depthCorrection = Image<float>(size, 0.0f);
     images.invalidDepthMask = Image<unsigned char>(size, 0);
     images.colourCorrection = Image<TooN::Vector<3, short>>(size, TooN::makeVector<short>(0, 0, 0));
     if (images.colourLevellingWeight.size() != size)
-        images.colourLevellingWeight = renderedWeights<RadialWeightFunctionColorLeveling>(size);
+        images.colourLevellingWeight = radial.levelling(size);
     images.luminance = Image<unsigned short>(size, kNoLuminance);
     if (q.mColor.size() == size)
         for (int y = 0; y < size.y; ++y)
@@ -323,8 +365,9 @@ void addDepthCorrection(Quince& q, PyramidResources* work)
 
 } // namespace
 
+static double tnow(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
-{
+{ double t0=tnow();
     // The passes warp key frames into each other: each needs its depth and
     // its camera's helper. A scene without them keeps its depth and colours.
     const bool imagesPresent = std::all_of(scene.mQuinces.begin(), scene.mQuinces.end(), [](const Quince* q) {
@@ -336,29 +379,42 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                                  << std::endl;
         return !request.step || (request.step(false, 1.0f) && request.step(true, 1.0f));
     }
+    const auto threadsFor = [&request](std::size_t items) {
+        return request.threads > 0 ? static_cast<int>(std::clamp<std::size_t>(items, 1, request.threads))
+                                   : itemThreads(items);
+    };
     std::vector<Quince*> refined;
     ImageRef largest(0, 0);
     int unknowns = 0;
+    RadialWeights radial;
     for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
         Quince& q = *scene.mQuinces[k];
         const bool held = q.mFixed || static_cast<int>(k) < request.fixedBelow;
         QuinceOptimizationState& state = q.optimizationState();
         state.fixed = held;
         state.optimisationIndex = held ? -1 : unknowns++;
-        prepareImages(q, held);
+        radial.prepare(q.mDepth.size());
+        prepareWeightImage(q, held, radial);
         prepareNeighbours(q);
         largest = ImageRef(std::max(largest.x, q.mDepth.size().x), std::max(largest.y, q.mDepth.size().y));
         if (!held && !state.pointNeighbours.empty())
             refined.push_back(&q);
     }
-    const int threads =
-        request.threads > 0 ? static_cast<int>(std::clamp<std::size_t>(refined.size(), 1, request.threads))
-                            : itemThreads(refined.size());
+    // Each key frame's own images and normals, side by side (the calling
+    // thread is not stopped by a cancel here: the step is short).
+    runItems(
+        scene.mQuinces.size(), threadsFor(scene.mQuinces.size()),
+        [&](std::size_t k, int) {
+            Quince& q = *scene.mQuinces[k];
+            prepareImages(q, radial);
+            if (q.mNormalPyramid[1].size() != q.mDepth.size())
+                q.computeNormalPyramid(q.mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
+                                       nullptr);
+        },
+        [](std::size_t) { return true; });
+    const int threads = threadsFor(refined.size());
     Workspace w(std::max(unknowns, 1), threads, largest);
-    BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
-    for (Quince* q : scene.mQuinces)
-        if (q->mNormalPyramid[1].size() != q->mDepth.size())
-            q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
+    fprintf(stderr,"TIMING prepare %.3f\n",tnow()-t0); t0=tnow();
     Tlog::line() << "Post-processing: refining the depth of " << refined.size() << " key frames" << std::endl;
 
     // The cancel is read after every key frame's work item (the calling
@@ -382,6 +438,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
             return false;
         w.addBrightnessTerms(refined);
     }
+    fprintf(stderr,"TIMING passes %.3f\n",tnow()-t0); t0=tnow();
     applyBrightnessOffsets(w, refined);
     const bool colourPresent = std::all_of(scene.mQuinces.begin(), scene.mQuinces.end(),
                                            [](const Quince* q) { return q->mColor.size() == q->mDepth.size(); });
@@ -401,9 +458,11 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         if (!finished)
             return false;
     }
+    fprintf(stderr,"TIMING colour %.3f\n",tnow()-t0); t0=tnow();
     // Last: the depth itself.
     for (Quince* q : refined)
         addDepthCorrection(*q, request.work);
+    fprintf(stderr,"TIMING add %.3f\n",tnow()-t0); t0=tnow();
     return true;
 }
 

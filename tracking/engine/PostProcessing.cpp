@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <string>
 
@@ -121,9 +123,13 @@ PoseGraphInputs poseGraphInputs(const ControlTargetList& targets, const std::vec
 
 bool refineScenePoints(Scene& scene, const PointRefinementRequest& request)
 {
+    auto t0=std::chrono::steady_clock::now();
     unpackForNeighbourGraphs(scene);
+    auto t1=std::chrono::steady_clock::now();
     scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
                                       *GSGlobals::instance().defaultBufferAllocator());
+    auto t2=std::chrono::steady_clock::now();
+    fprintf(stderr,"TIMING unpack %.3f graph %.3f\n",std::chrono::duration<double>(t1-t0).count(),std::chrono::duration<double>(t2-t1).count());
     return refineKeyFramePoints(scene, request);
 }
 
