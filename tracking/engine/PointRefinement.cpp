@@ -24,6 +24,7 @@
 #include "core/globals/GSGlobals.h"
 #include "imaging/kernels/ResidualClassification.h"
 #include "imaging/kernels/WeightImages.h"
+#include "imaging/pyramids/PyramidResources.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/optimisation/OptimisationPixels.h"
@@ -322,9 +323,9 @@ void applyBrightnessOffsets(Workspace& w, const std::vector<Quince*>& refined)
 }
 
 // The corrections (at the depth's size) join the key frame's depth: its
-// half-size depth, and its full-size depth (twice as fine) on the CPU and on
-// the GPU, where the meshes and exports take it from. Pixels the passes found
-// invalid lose their depth. Then the derived images follow the new depth.
+// half-size depth and its full-size depth (twice as fine) on the CPU, then
+// the derived images follow the new depth. Pixels the passes found invalid
+// lose their depth. Touches no other key frame and no GPU object.
 void addDepthCorrection(Quince& q, PyramidResources* work)
 {
     QuincePostProcessingImages& images = q.mPostProcessingImages;
@@ -344,13 +345,6 @@ void addDepthCorrection(Quince& q, PyramidResources* work)
                                      << q.mFullResDepth.size().y << " is not twice the depth; left as it is"
                                      << std::endl;
     }
-    if (q.hasFusedDepthTexture(0) && q.mSourceCamera && q.mSourceCamera->size == fullSize) {
-        Image<unsigned short> full(fullSize);
-        q.readFusedDepthTextureFromGpu(full, 0);
-        add(full, 1);
-        q.uploadFusedDepthTexture(full, true);
-    }
-    q.mNeedsRedraw = true;
     if (work == nullptr || !q.mSensorProperties || !q.mCamera || !q.mSourceCamera)
         return;
     // The depth is corrected by now; derived images that cannot be rebuilt
@@ -361,6 +355,23 @@ void addDepthCorrection(Quince& q, PyramidResources* work)
         Tlog::line().markError() << "Post-processing: a refined key frame keeps its derived images: " << e.what()
                                  << std::endl;
     }
+}
+
+// The same corrections for the full-size depth on the GPU, where the meshes
+// and exports take it from: on the calling thread, the one with the context.
+void addDepthCorrectionOnGpu(Quince& q)
+{
+    QuincePostProcessingImages& images = q.mPostProcessingImages;
+    const ImageRef fullSize(2 * q.mDepth.size().x, 2 * q.mDepth.size().y);
+    if (q.hasFusedDepthTexture(0) && q.mSourceCamera && q.mSourceCamera->size == fullSize) {
+        Image<unsigned short> full(fullSize);
+        q.readFusedDepthTextureFromGpu(full, 0);
+        CVD::SubImage<unsigned short> view = pointStageView(full);
+        CVD::applyDepthOffsetField(pointStageView(images.depthCorrection), pointStageView(images.invalidDepthMask),
+                                   kInvalidDepth, 1, view, 1, nullptr, ImageRef(0, 0));
+        q.uploadFusedDepthTexture(full, true);
+    }
+    q.mNeedsRedraw = true;
 }
 
 } // namespace
@@ -460,8 +471,25 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     }
     fprintf(stderr,"TIMING colour %.3f\n",tnow()-t0); t0=tnow();
     // Last: the depth itself.
+    // Side by side, each thread with a pyramid workspace of its own; the
+    // last key frame on the calling thread with the caller's workspace, which
+    // so ends as a serial run leaves it.
+    if (!refined.empty()) {
+        const std::size_t before = refined.size() - 1;
+        const int correctionThreads = threadsFor(before);
+        std::vector<std::unique_ptr<PyramidResources>> workspaces;
+        for (int t = 0; t < correctionThreads; ++t)
+            workspaces.push_back(request.work != nullptr ? std::make_unique<PyramidResources>() : nullptr);
+        runItems(
+            before, correctionThreads,
+            [&](std::size_t i, int slot) {
+                addDepthCorrection(*refined[i], workspaces[static_cast<std::size_t>(slot)].get());
+            },
+            [](std::size_t) { return true; });
+        addDepthCorrection(*refined.back(), request.work);
+    }
     for (Quince* q : refined)
-        addDepthCorrection(*q, request.work);
+        addDepthCorrectionOnGpu(*q);
     fprintf(stderr,"TIMING add %.3f\n",tnow()-t0); t0=tnow();
     return true;
 }
