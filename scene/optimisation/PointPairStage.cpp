@@ -56,22 +56,6 @@ SubImage<T> atSize(const SubImage<T>& image, ImageRef size)
     return SubImage<T>(const_cast<T*>(image.data()), size, image.stride());
 }
 
-// The key frame's depth with the corrections of the passes so far: each pass
-// then takes a step from where the last one ended instead of repeating it.
-// Pixels without depth stay without (the smoothing spreads corrections into
-// them). Only the key frame's own work item writes its corrections.
-void correctedDepth(const CVD::Image<unsigned short>& depth, const CVD::Image<float>& correction,
-                    SubImage<unsigned short>& out)
-{
-    for (int y = 0; y < depth.size().y; ++y)
-        for (int x = 0; x < depth.size().x; ++x) {
-            const ImageRef p(x, y);
-            const unsigned short d = depth[p];
-            const float moved = std::round(static_cast<float>(d) + correction[p]);
-            out[p] = d == 0 ? 0 : static_cast<unsigned short>(std::clamp(moved, 1.0f, 65535.0f));
-        }
-}
-
 bool isEmptyBox(const IntegerBox& box) { return box.x1 <= box.x0 || box.y1 <= box.y0; }
 
 std::array<float, 5> cameraParameters(const BasicCamera& camera, ImageRef size)
@@ -206,6 +190,19 @@ void keepMaximumWeight(KeyFrameImageSet& set, ImageRef keySize, const WeightImag
 
 } // namespace
 
+// Only the key frame's own work item writes its corrections.
+void correctedDepth(const CVD::Image<unsigned short>& depth, const CVD::Image<float>& correction,
+                    SubImage<unsigned short>& out)
+{
+    for (int y = 0; y < depth.size().y; ++y)
+        for (int x = 0; x < depth.size().x; ++x) {
+            const ImageRef p(x, y);
+            const unsigned short d = depth[p];
+            const float moved = std::round(static_cast<float>(d) + correction[p]);
+            out[p] = d == 0 ? 0 : static_cast<unsigned short>(std::clamp(moved, 1.0f, 65535.0f));
+        }
+}
+
 PairThreadCounts pairThreadCounts(long pixels)
 {
     GSGlobals& globals = GSGlobals::instance();
@@ -267,7 +264,7 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
                               IntegerBox* neighbourBox, bool boxPass, bool brightnessStatistics,
                               WeightImagePtr* firstMaximumWeight, WeightImagePtr* secondMaximumWeight,
                               ThreadPool* pool, CVD::SubImage<ColourSum>* colourSums, double* weightSum,
-                              double* differenceSum)
+                              double* differenceSum, const CVD::SubImage<unsigned short>* correctedKeyDepth)
 {
     // The stage's own references to the maximum-weight images go when it ends.
     WeightImagePtr firstMaximum = firstMaximumWeight != nullptr ? *firstMaximumWeight : nullptr;
@@ -323,7 +320,8 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
     ManagedImage<unsigned short> movedDepth(allocator);
     const CVD::Image<float>& correction = keyFrame->mPostProcessingImages.depthCorrection;
     const bool corrected = !colourMode && correction.size() == keySize;
-    if (corrected) {
+    const bool madeBefore = corrected && correctedKeyDepth != nullptr && correctedKeyDepth->size() == keySize;
+    if (corrected && !madeBefore) {
         movedDepth = ManagedImage<unsigned short>(keySize, allocator);
         correctedDepth(keyDepth, correction, movedDepth);
     }
@@ -331,7 +329,8 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
     scene_hooks::KeyFrameWarpRequest request;
     request.pose = relative;
     request.neighbour = &neighbourViews;
-    request.depth = corrected ? SubImage<unsigned short>(movedDepth) : view(keyDepth);
+    request.depth = madeBefore ? *correctedKeyDepth
+                               : (corrected ? SubImage<unsigned short>(movedDepth) : view(keyDepth));
     request.rays = atSize(rays.view, keySize);
     SubImage<NormalPixel> keyNormals, neighbourNormals;
     SubImage<Flags> keyFlags;

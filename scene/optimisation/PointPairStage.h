@@ -35,7 +35,16 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
                               IntegerBox* neighbourBox, bool boxPass, bool brightnessStatistics,
                               WeightImagePtr* firstMaximumWeight, WeightImagePtr* secondMaximumWeight,
                               ThreadPool* pool, CVD::SubImage<ColourSum>* colourSums, double* weightSum,
-                              double* differenceSum);
+                              double* differenceSum, const CVD::SubImage<unsigned short>* correctedKeyDepth = nullptr);
+
+// The key frame's depth with the corrections of the passes so far: each pass
+// then takes a step from where the last one ended instead of repeating it.
+// Pixels without depth stay without (the smoothing spreads corrections into
+// them). The depth mode of accumulateNeighbourTerms warps it, made there
+// unless the caller made it once for all the key frame's pairs
+// (correctedKeyDepth, of the working level's size).
+void correctedDepth(const CVD::Image<unsigned short>& depth, const CVD::Image<float>& correction,
+                    CVD::SubImage<unsigned short>& out);
 
 // output = |input| over the common size; striped (at most 4) with a pool.
 template <typename T>

@@ -172,6 +172,16 @@ void QuincePointOptFunctional::run()
     }
     preparePixelFlags(*keyFrame, depth, maskValue, allocator);
 
+    // The corrected depth is the same for all the pairs: made once.
+    ManagedImage<unsigned short> movedDepth(allocator);
+    const bool corrected = !colourMode && configuration->endLevel == workingLevel &&
+                           images.depthCorrection.size() == size;
+    if (corrected) {
+        movedDepth = ManagedImage<unsigned short>(size, allocator);
+        correctedDepth(depth, images.depthCorrection, movedDepth);
+    }
+    const CVD::SubImage<unsigned short> movedView(movedDepth.data(), movedDepth.size(), movedDepth.stride());
+
     QuinceOptimizationState& state = keyFrame->optimizationState();
     const bool boxPass = !colourMode && passIndex == 0;
     for (std::size_t i = 0; i < state.pointNeighbours.size(); ++i) {
@@ -186,7 +196,7 @@ void QuincePointOptFunctional::run()
                                  outliers, *neighbourViews, allocator, static_cast<unsigned char>(mainLevel),
                                  &state.neighbourBoxes[i], boxPass, brightnessStatistics, &firstMaximumWeight,
                                  &secondMaximumWeight, stepPool, colourMode ? &sums : nullptr, &weightSum,
-                                 &differenceSum);
+                                 &differenceSum, corrected ? &movedView : nullptr);
         if (!colourMode && brightnessStatistics) {
             if (brightnessTerms != nullptr)
                 brightnessTerms->push_back({neighbour, weightSum, differenceSum});

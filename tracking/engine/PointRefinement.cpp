@@ -1,25 +1,15 @@
 #include "tracking/engine/PointRefinement.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
-
-#ifdef __linux__
-#include <sched.h>
-#endif
 
 #include <TooN/Cholesky.h>
 
 #include "core/GSException.h"
-#include "core/ThreadPool.h"
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/kernels/ResidualClassification.h"
@@ -36,6 +26,7 @@
 #include "tracking/align/AlignmentSettings.h"
 #include "tracking/align/MestimatorSettings.h"
 #include "tracking/engine/KeyFrameRederivation.h"
+#include "tracking/engine/KeyFrameWork.h"
 
 namespace engine {
 namespace {
@@ -162,90 +153,6 @@ void prepareNeighbours(Quince& q)
             state.pointNeighbours.push_back(partner);
     state.neighbourBoxes.clear();
     resizeNeighbourBoxes(state.neighbourBoxes, static_cast<unsigned>(state.neighbours.size()));
-}
-
-constexpr int kMostItemThreads = 4;
-
-// The threads that run the key frames' work items side by side: the cores
-// this process may run on, at most 4 (and no more than there are items);
-// one where single-threaded work is asked for.
-int itemThreads(std::size_t items)
-{
-    if (ThreadPool::runEverythingOnCaller() || GSGlobals::instance().mSingleThreaded)
-        return 1;
-    unsigned cores = std::thread::hardware_concurrency();
-#ifdef __linux__
-    cpu_set_t usable;
-    CPU_ZERO(&usable);
-    if (sched_getaffinity(0, sizeof usable, &usable) == 0)
-        cores = static_cast<unsigned>(CPU_COUNT(&usable));
-#endif
-    const std::size_t most = std::min<std::size_t>(std::max(cores, 1u), kMostItemThreads);
-    return static_cast<int>(std::clamp<std::size_t>(items, 1, most));
-}
-
-// Runs work(i, slot) for every i below `count` on `threads` threads, the
-// calling thread (slot 0) one of them, handing the items out in order. The
-// work items of one pass are independent: each writes only its own key
-// frame's images and reads its neighbours' images that no item writes.
-// The calling thread tells `report` how many items have finished after each
-// item it ran, and once more when all have; false stops handing out items
-// (those running finish) and makes the result false. An item's failure
-// stops the rest and is rethrown once every thread has stopped.
-bool runItems(std::size_t count, int threads, const std::function<void(std::size_t, int)>& work,
-              const std::function<bool(std::size_t)>& report)
-{
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> finished{0};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    const auto fail = [&] {
-        const std::lock_guard lock(failureMutex);
-        if (!failure)
-            failure = std::current_exception();
-        next = count;
-    };
-    const auto helper = [&](int slot) {
-        try {
-            for (std::size_t i = next++; i < count; i = next++) {
-                work(i, slot);
-                ++finished;
-            }
-        } catch (...) {
-            fail();
-        }
-        // The thread's scratch allocator goes with the thread.
-        GSGlobals::instance().releaseThreadBufferAllocators();
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back(helper, t);
-    } catch (const std::system_error&) {
-        // No further thread to be had: the ones started share the work.
-    }
-    bool going = true;
-    std::size_t reported = 0;
-    try {
-        for (std::size_t i = next++; i < count; i = next++) {
-            work(i, 0);
-            reported = ++finished;
-            if (!report(reported)) {
-                going = false;
-                next = count;
-                break;
-            }
-        }
-    } catch (...) {
-        fail();
-    }
-    for (std::thread& h : helpers)
-        h.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    if (going && reported < count)
-        going = report(count);
-    return going;
 }
 
 struct Workspace {
@@ -376,9 +283,8 @@ void addDepthCorrectionOnGpu(Quince& q)
 
 } // namespace
 
-static double tnow(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();}
 bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
-{ double t0=tnow();
+{
     // The passes warp key frames into each other: each needs its depth and
     // its camera's helper. A scene without them keeps its depth and colours.
     const bool imagesPresent = std::all_of(scene.mQuinces.begin(), scene.mQuinces.end(), [](const Quince* q) {
@@ -392,7 +298,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     }
     const auto threadsFor = [&request](std::size_t items) {
         return request.threads > 0 ? static_cast<int>(std::clamp<std::size_t>(items, 1, request.threads))
-                                   : itemThreads(items);
+                                   : keyFrameWorkThreads(items);
     };
     std::vector<Quince*> refined;
     ImageRef largest(0, 0);
@@ -413,7 +319,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     }
     // Each key frame's own images and normals, side by side (the calling
     // thread is not stopped by a cancel here: the step is short).
-    runItems(
+    runKeyFrameWork(
         scene.mQuinces.size(), threadsFor(scene.mQuinces.size()),
         [&](std::size_t k, int) {
             Quince& q = *scene.mQuinces[k];
@@ -425,7 +331,6 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         [](std::size_t) { return true; });
     const int threads = threadsFor(refined.size());
     Workspace w(std::max(unknowns, 1), threads, largest);
-    fprintf(stderr,"TIMING prepare %.3f\n",tnow()-t0); t0=tnow();
     Tlog::line() << "Post-processing: refining the depth of " << refined.size() << " key frames" << std::endl;
 
     // The cancel is read after every key frame's work item (the calling
@@ -438,7 +343,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         w.configuration.classifyDepthThreshold = kClassificationThresholds[pass];
         w.configuration.skipResidualAnalysis = pass == kPasses - 1 ? 1 : 0;
         w.brightnessTerms.assign(refined.size(), {});
-        const bool finished = runItems(
+        const bool finished = runKeyFrameWork(
             refined.size(), threads,
             [&](std::size_t i, int slot) {
                 KeyFrameImageViews views;
@@ -449,7 +354,6 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
             return false;
         w.addBrightnessTerms(refined);
     }
-    fprintf(stderr,"TIMING passes %.3f\n",tnow()-t0); t0=tnow();
     applyBrightnessOffsets(w, refined);
     const bool colourPresent = std::all_of(scene.mQuinces.begin(), scene.mQuinces.end(),
                                            [](const Quince* q) { return q->mColor.size() == q->mDepth.size(); });
@@ -459,7 +363,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                                  << std::endl;
     if (request.colourLeveling && colourPresent) {
         w.configuration.skipResidualAnalysis = 0;
-        const bool finished = runItems(
+        const bool finished = runKeyFrameWork(
             refined.size(), threads,
             [&](std::size_t i, int slot) {
                 KeyFrameImageViews views;
@@ -469,7 +373,6 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         if (!finished)
             return false;
     }
-    fprintf(stderr,"TIMING colour %.3f\n",tnow()-t0); t0=tnow();
     // Last: the depth itself.
     // Side by side, each thread with a pyramid workspace of its own; the
     // last key frame on the calling thread with the caller's workspace, which
@@ -480,7 +383,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         std::vector<std::unique_ptr<PyramidResources>> workspaces;
         for (int t = 0; t < correctionThreads; ++t)
             workspaces.push_back(request.work != nullptr ? std::make_unique<PyramidResources>() : nullptr);
-        runItems(
+        runKeyFrameWork(
             before, correctionThreads,
             [&](std::size_t i, int slot) {
                 addDepthCorrection(*refined[i], workspaces[static_cast<std::size_t>(slot)].get());
@@ -490,7 +393,6 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     }
     for (Quince* q : refined)
         addDepthCorrectionOnGpu(*q);
-    fprintf(stderr,"TIMING add %.3f\n",tnow()-t0); t0=tnow();
     return true;
 }
 

@@ -6,12 +6,11 @@
 
 #include "tracking/engine/PostProcessing.h"
 #include "tracking/engine/KeyFrameRederivation.h"
+#include "tracking/engine/KeyFrameWork.h"
 #include "tracking/engine/PointRefinement.h"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdio>
 #include <cmath>
 #include <string>
 
@@ -24,6 +23,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneGraph.h"
 #include "scene/TagGeometry.h"
+#include "sensors/BasicCamera.h"
 #include "sensors/CameraGeometry.h"
 #include "scene/io/CancelFlag.h"
 #include "tracking/targets/ControlTargetFit.h"
@@ -74,17 +74,22 @@ void resetKeepingAddedEdges(Scene& scene)
 // The neighbour-graph builders compare key frames by their unpacked depth
 // and normals; a scanned key frame keeps its pyramids packed, so they are
 // unpacked and the normals made once, before the first build.
+// Each key frame on its own, side by side.
 void unpackForNeighbourGraphs(Scene& scene)
 {
-    BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
-    for (Quince* q : scene.mQuinces) {
-        if (!q->mSourceCameraHelper || q->mDepth.size().x < 3 || q->mDepth.size().y < 3)
-            continue;
-        if (q->mNormalPyramid[1].size() == q->mDepth.size())
-            q->unpackPyramidLevels();
-        else
-            q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
-    }
+    engine::runKeyFrameWork(
+        scene.mQuinces.size(), engine::keyFrameWorkThreads(scene.mQuinces.size()),
+        [&scene](std::size_t k, int) {
+            Quince* q = scene.mQuinces[k];
+            if (!q->mSourceCameraHelper || q->mDepth.size().x < 3 || q->mDepth.size().y < 3)
+                return;
+            if (q->mNormalPyramid[1].size() == q->mDepth.size())
+                q->unpackPyramidLevels();
+            else
+                q->computeNormalPyramid(q->mSourceCameraHelper, 1, true,
+                                        *GSGlobals::instance().defaultBufferAllocator(), nullptr);
+        },
+        [](std::size_t) { return true; });
 }
 
 // Rebuilds the optimisation records from the tracking graph and repairs a
@@ -123,13 +128,9 @@ PoseGraphInputs poseGraphInputs(const ControlTargetList& targets, const std::vec
 
 bool refineScenePoints(Scene& scene, const PointRefinementRequest& request)
 {
-    auto t0=std::chrono::steady_clock::now();
     unpackForNeighbourGraphs(scene);
-    auto t1=std::chrono::steady_clock::now();
     scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
                                       *GSGlobals::instance().defaultBufferAllocator());
-    auto t2=std::chrono::steady_clock::now();
-    fprintf(stderr,"TIMING unpack %.3f graph %.3f\n",std::chrono::duration<double>(t1-t0).count(),std::chrono::duration<double>(t2-t1).count());
     return refineKeyFramePoints(scene, request);
 }
 
