@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/InternalError.h"
@@ -113,7 +114,8 @@ struct PreparedNeighbour {
 };
 
 void fillNeighbourViews(KeyFrameImageViews& views, Quince& neighbour, const CVD::Image<unsigned short>& depth,
-                        const PreparedNeighbour& prepared, int level, bool colourMode, bool brightnessStatistics)
+                        const CVD::BasicImage<TooN::Vector<2, short>>& gradients,
+                        const CVD::BasicImage<Flags>& flags, int level, bool colourMode, bool brightnessStatistics)
 {
     views = KeyFrameImageViews();
     if (brightnessStatistics)
@@ -121,8 +123,8 @@ void fillNeighbourViews(KeyFrameImageViews& views, Quince& neighbour, const CVD:
     views.weight = colourMode ? neighbour.mPostProcessingImages.colourLevellingWeight
                               : neighbour.weightImageAtLevel(level);
     views.depth = depth;
-    views.gradients = prepared.gradients;
-    views.flags = prepared.flags;
+    views.gradients = gradients;
+    views.flags = flags;
     views.colour = neighbour.mColor;
     views.size = depth.size();
     views.stride = depth.stride();
@@ -188,7 +190,32 @@ void keepMaximumWeight(KeyFrameImageSet& set, ImageRef keySize, const WeightImag
         }
 }
 
+template <typename T>
+CVD::Image<T> copyOf(const CVD::BasicImage<T>& image)
+{
+    CVD::Image<T> copy(image.size());
+    for (int y = 0; y < image.size().y; ++y) {
+        const T* row = image.data() + static_cast<std::ptrdiff_t>(y) * image.stride();
+        std::copy(row, row + image.size().x, copy.data() + static_cast<std::ptrdiff_t>(y) * copy.stride());
+    }
+    return copy;
+}
+
 } // namespace
+
+NeighbourSampling neighbourSampling(Quince& neighbour, int level, bool colourMode, BufferAllocator* allocator)
+{
+    if (level < 1 || level > 4 || allocator == nullptr)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Neighbour sampling outside working levels 1 to 4 or without allocator", 958,
+                                       std::to_string(level));
+    const CVD::Image<unsigned short>& depth = neighbour.depthImageAtLevel(static_cast<std::uint8_t>(level));
+    const PreparedNeighbour prepared(neighbour, depth, colourMode, allocator, nullptr);
+    NeighbourSampling sampling;
+    sampling.gradients = copyOf<TooN::Vector<2, short>>(prepared.gradients);
+    sampling.flags = copyOf<Flags>(prepared.flags);
+    sampling.colourMode = colourMode;
+    return sampling;
+}
 
 // Only the key frame's own work item writes its corrections.
 void correctedDepth(const CVD::Image<unsigned short>& depth, const CVD::Image<float>& correction,
@@ -264,7 +291,8 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
                               IntegerBox* neighbourBox, bool boxPass, bool brightnessStatistics,
                               WeightImagePtr* firstMaximumWeight, WeightImagePtr* secondMaximumWeight,
                               ThreadPool* pool, CVD::SubImage<ColourSum>* colourSums, double* weightSum,
-                              double* differenceSum, const CVD::SubImage<unsigned short>* correctedKeyDepth)
+                              double* differenceSum, const CVD::SubImage<unsigned short>* correctedKeyDepth,
+                              const NeighbourSampling* sampling)
 {
     // The stage's own references to the maximum-weight images go when it ends.
     WeightImagePtr firstMaximum = firstMaximumWeight != nullptr ? *firstMaximumWeight : nullptr;
@@ -296,9 +324,17 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
     const std::array<float, 5> keyParameters = cameraParameters(cameraOf(*keyFrame, level), keySize);
     LevelUnprojectionMap rays(*keyFrame->mSourceCameraHelper, level, allocator);
 
-    PreparedNeighbour prepared(*neighbour, neighbourDepth, colourMode, allocator, pool);
-    fillNeighbourViews(neighbourViews, *neighbour, neighbourDepth, prepared, level, colourMode,
-                       brightnessStatistics);
+    const bool sampledBefore = sampling != nullptr && sampling->colourMode == colourMode &&
+                               sampling->gradients.size() == neighbourSize && sampling->flags.size() == neighbourSize;
+    std::optional<PreparedNeighbour> prepared;
+    if (sampledBefore)
+        fillNeighbourViews(neighbourViews, *neighbour, neighbourDepth, sampling->gradients, sampling->flags, level,
+                           colourMode, brightnessStatistics);
+    else {
+        prepared.emplace(*neighbour, neighbourDepth, colourMode, allocator, pool);
+        fillNeighbourViews(neighbourViews, *neighbour, neighbourDepth, prepared->gradients, prepared->flags, level,
+                           colourMode, brightnessStatistics);
+    }
 
     const bool normalTest = configuration.normalThreshold >= 0.0f && !accumulationOff;
     ImageRef origin(0, 0);

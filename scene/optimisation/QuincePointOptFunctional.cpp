@@ -192,11 +192,17 @@ void QuincePointOptFunctional::run()
         // few pixels are usable, and stale sums must not reach U and P.
         double weightSum = 0.0;
         double differenceSum = 0.0;
+        const NeighbourSampling* sampling = nullptr;
+        if (neighbourSamplings != nullptr) {
+            const auto found = neighbourSamplings->find(neighbour);
+            if (found != neighbourSamplings->end())
+                sampling = &found->second;
+        }
         accumulateNeighbourTerms(keyFrame, neighbour, neighbourHeldFixed(*neighbour), *configuration, H, b,
                                  outliers, *neighbourViews, allocator, static_cast<unsigned char>(mainLevel),
                                  &state.neighbourBoxes[i], boxPass, brightnessStatistics, &firstMaximumWeight,
                                  &secondMaximumWeight, stepPool, colourMode ? &sums : nullptr, &weightSum,
-                                 &differenceSum, corrected ? &movedView : nullptr);
+                                 &differenceSum, corrected ? &movedView : nullptr, sampling);
         if (!colourMode && brightnessStatistics) {
             if (brightnessTerms != nullptr)
                 brightnessTerms->push_back({neighbour, weightSum, differenceSum});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/GSFunctional.h"
 #include "imaging/KeyFrameImageViews.h"
 #include "scene/optimisation/PointOptimisationSteps.h"
+#include "scene/optimisation/PointPairStage.h"
 
 class PoSmoothingSolver;
 class Quince;
@@ -57,6 +59,9 @@ public:
     BrightnessVector* brightnessRightHandSide = nullptr;
     PoSmoothingSolver* smoothingSolver = nullptr;
     std::vector<BrightnessTerm>* brightnessTerms = nullptr;
+    // Neighbours' sampling images made once for the stage (the pair stage
+    // makes those of a neighbour not listed).
+    const std::map<const Quince*, scene_optimisation::NeighbourSampling>* neighbourSamplings = nullptr;
     bool parallel = false;
     scene_optimisation::WeightImagePtr firstMaximumWeight;
     scene_optimisation::WeightImagePtr secondMaximumWeight;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -160,6 +161,7 @@ struct Workspace {
     AlignmentConfiguration configuration{.mestimatorSettings = &settings};
     QuincePointOptFunctional::BrightnessMatrix U;
     QuincePointOptFunctional::BrightnessVector P;
+    const std::map<const Quince*, scene_optimisation::NeighbourSampling>* samplings = nullptr;
     // One smoothing workspace per item thread.
     std::vector<std::unique_ptr<PoSmoothingSolver>> solvers;
     // Each item's brightness sums, added to U and P in item order.
@@ -194,6 +196,7 @@ struct Workspace {
         f.brightnessRightHandSide = colour ? nullptr : &P;
         f.brightnessTerms = colour ? nullptr : terms;
         f.smoothingSolver = colour ? nullptr : solvers[static_cast<std::size_t>(slot)].get();
+        f.neighbourSamplings = samplings;
         f.allocator = GSGlobals::instance().defaultBufferAllocator();
         return f;
     }
@@ -339,6 +342,28 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         const float share = (static_cast<float>(pass) + static_cast<float>(finished) / refined.size()) / passes;
         return !request.step || request.step(colourStage, share);
     };
+    // The point neighbours' sampling images, made once for the depth passes
+    // and once for the colour stage rather than for every pair.
+    std::map<const Quince*, scene_optimisation::NeighbourSampling> samplings;
+    const auto makeSamplings = [&](bool colourMode) {
+        samplings.clear();
+        for (Quince* q : refined)
+            for (Quince* neighbour : q->optimizationState().pointNeighbours)
+                samplings.try_emplace(neighbour);
+        std::vector<decltype(samplings)::value_type*> entries;
+        for (auto& entry : samplings)
+            entries.push_back(&entry);
+        runKeyFrameWork(
+            entries.size(), threadsFor(entries.size()),
+            [&](std::size_t i, int) {
+                Quince& neighbour = *const_cast<Quince*>(entries[i]->first);
+                entries[i]->second = scene_optimisation::neighbourSampling(
+                    neighbour, w.configuration.endLevel, colourMode, GSGlobals::instance().defaultBufferAllocator());
+            },
+            [](std::size_t) { return true; });
+    };
+    makeSamplings(false);
+    w.samplings = &samplings;
     for (int pass = 0; pass < kPasses; ++pass) {
         w.configuration.classifyDepthThreshold = kClassificationThresholds[pass];
         w.configuration.skipResidualAnalysis = pass == kPasses - 1 ? 1 : 0;
@@ -363,6 +388,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                                  << std::endl;
     if (request.colourLeveling && colourPresent) {
         w.configuration.skipResidualAnalysis = 0;
+        makeSamplings(true);
         const bool finished = runKeyFrameWork(
             refined.size(), threads,
             [&](std::size_t i, int slot) {
@@ -373,6 +399,8 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         if (!finished)
             return false;
     }
+    w.samplings = nullptr;
+    samplings.clear();
     // Last: the depth itself.
     // Side by side, each thread with a pyramid workspace of its own; the
     // last key frame on the calling thread with the caller's workspace, which
