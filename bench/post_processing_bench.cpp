@@ -14,6 +14,13 @@
 //
 // Target: under 60 s in all. Run pinned:
 //   taskset -c 0,1 build/bench/post_processing_bench
+//
+// ORBEX_BENCH_POINT_STAGES=1 leaves out the pose stage, for quick work on
+// the depth and colour stages: they run as the driver runs them, from the
+// tracked poses (the key frames' images derived first, untimed, as the pose
+// stage would, and their normals). ORBEX_POINT_DUMP=FILE writes a hash of every key frame's
+// refined depth, corrections, offsets and re-derived images, so that two
+// builds' point stages can be compared with cmp.
 
 #include <algorithm>
 #include <chrono>
@@ -25,10 +32,14 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+#include <cstring>
+
 #include <benchmark/benchmark.h>
 
 #include "core/ProgressHandler.h"
 #include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
@@ -36,6 +47,7 @@
 #include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/LiveTrackingRig.h"
+#include "tracking/engine/PostProcessing.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 
 namespace {
@@ -150,6 +162,57 @@ void dumpKeyFramePoses(const Scene& scene)
     std::fclose(file);
 }
 
+// FNV-1a over the bytes of an image's pixels, row by row (the padding left out).
+template <typename T>
+void hashImage(std::uint64_t& hash, const CVD::Image<T>& image)
+{
+    const auto add = [&hash](const void* data, std::size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < bytes; ++i)
+            hash = (hash ^ p[i]) * 1099511628211ull;
+    };
+    const int size[2] = {image.size().x, image.size().y};
+    add(size, sizeof size);
+    for (int y = 0; y < image.size().y; ++y)
+        add(image.data() + static_cast<std::ptrdiff_t>(y) * image.stride(), sizeof(T) * static_cast<std::size_t>(image.size().x));
+}
+
+// With ORBEX_POINT_DUMP set, one line per key frame: hashes of what the
+// point stages leave behind.
+void dumpKeyFramePoints(const Scene& scene)
+{
+    const char* path = std::getenv("ORBEX_POINT_DUMP");
+    if (path == nullptr || *path == '\0')
+        return;
+    std::FILE* file = std::fopen(path, "w");
+    if (file == nullptr)
+        throw std::runtime_error(std::string("cannot write the point dump ") + path);
+    for (const Quince* q : scene.mQuinces) {
+        const QuincePostProcessingImages& images = q->mPostProcessingImages;
+        std::uint64_t depth = 14695981039346656037ull, corrections = depth, derived = depth;
+        hashImage(depth, q->mDepth);
+        hashImage(depth, q->mFullResDepth);
+        hashImage(corrections, images.depthCorrection);
+        hashImage(corrections, images.invalidDepthMask);
+        hashImage(corrections, images.colourCorrection);
+        for (int l = 0; l < kQuinceLevels; ++l) {
+            hashImage(derived, q->mDepthPyramid[static_cast<std::size_t>(l)]);
+            hashImage(derived, q->mNormalPyramid[static_cast<std::size_t>(l)]);
+            hashImage(derived, q->mPackedDgm[static_cast<std::size_t>(l)]);
+        }
+        std::fprintf(file, "%016llx %016llx %016llx %a\n", static_cast<unsigned long long>(depth),
+                     static_cast<unsigned long long>(corrections), static_cast<unsigned long long>(derived),
+                     static_cast<double>(images.colourOffset));
+    }
+    std::fclose(file);
+}
+
+bool pointStagesOnly()
+{
+    const char* only = std::getenv("ORBEX_BENCH_POINT_STAGES");
+    return only != nullptr && std::string(only) == "1";
+}
+
 bool listsPartner(const Quince& q, const Quince* partner)
 {
     const auto& edges = q.optimizationState().neighbours;
@@ -195,11 +258,37 @@ void runPostProcessing(benchmark::State& state, int keyFrames)
     bool processed = false;
     StageClock::Clock::time_point start, end;
     double startCpu = 0.0;
-    for (auto _ : state) {
-        startCpu = StageClock::processCpuSeconds();
-        start = StageClock::Clock::now();
-        processed = rig.engine().postProcessScene(4, false, false, false, true, 0, false, false, &progress, nullptr);
-        end = StageClock::Clock::now();
+    if (pointStagesOnly()) {
+        Scene& scene = *engine::sceneOf(rig.engine().scene());
+        engine::rederiveKeyFramesWithoutPyramids(scene, rig.engine().pyramids);
+        // The normals the pose stage makes when it first builds its graph.
+        BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
+        for (Quince* q : scene.mQuinces)
+            if (q->mSourceCameraHelper && q->mNormalPyramid[1].size() != q->mDepth.size())
+                q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
+        engine::PointRefinementRequest points;
+        points.colourLeveling = true;
+        points.work = &rig.engine().pyramids;
+        points.step = [&clock](bool colourStage, float done) {
+            clock.report(colourStage ? kDepthStageEnd + (1.0f - kDepthStageEnd) * done
+                                     : kPoseStageEnd + (kDepthStageEnd - kPoseStageEnd) * done);
+            return true;
+        };
+        for (auto _ : state) {
+            startCpu = StageClock::processCpuSeconds();
+            start = StageClock::Clock::now();
+            clock.report(kPoseStageEnd);
+            processed = engine::refineScenePoints(scene, points);
+            end = StageClock::Clock::now();
+        }
+    } else {
+        for (auto _ : state) {
+            startCpu = StageClock::processCpuSeconds();
+            start = StageClock::Clock::now();
+            processed =
+                rig.engine().postProcessScene(4, false, false, false, true, 0, false, false, &progress, nullptr);
+            end = StageClock::Clock::now();
+        }
     }
     if (!processed || !clock.poseEnd || !clock.depthEnd) {
         state.SkipWithError("post-processing failed or never reported the end of its stages");
@@ -214,6 +303,7 @@ void runPostProcessing(benchmark::State& state, int keyFrames)
     state.counters["total_s"] = secondsBetween(start, end);
     state.counters["edges"] = optimisationEdges(*engine::sceneOf(rig.engine().scene()));
     dumpKeyFramePoses(*engine::sceneOf(rig.engine().scene()));
+    dumpKeyFramePoints(*engine::sceneOf(rig.engine().scene()));
 }
 
 void BM_PostProcessing50KeyFrames(benchmark::State& state) { runPostProcessing(state, kKeyFrames); }

@@ -131,6 +131,50 @@ void buildPreconditioner(SubImage<float>& P, const SubImage<float>& H, const Sub
     CVD::reciprocalImage(P, P, 0.0f, threads, pool);
 }
 
+// The serial path's updates after a step, in one sweep over the pixels:
+// D += alpha S, R += -alpha T, T = P R, then the sums of T R and of R R in
+// pixel order. Each value is the one the separate operations give.
+void updateAfterStep(SubImage<float>& D, SubImage<float>& R, SubImage<float>& T, const SubImage<float>& S,
+                     const SubImage<float>& P, float alpha, double& nextRho, double& squared)
+{
+    const ImageRef size = D.size();
+    const float minusAlpha = -alpha;
+    double rho = 0.0;
+    double sum = 0.0;
+    for (int y = 0; y < size.y; ++y) {
+        float* d = &D[ImageRef(0, y)];
+        float* r = &R[ImageRef(0, y)];
+        float* t = &T[ImageRef(0, y)];
+        const float* s = &S[ImageRef(0, y)];
+        const float* p = &P[ImageRef(0, y)];
+        for (int x = 0; x < size.x; ++x) {
+            d[x] = alpha * s[x] + d[x];
+            r[x] = minusAlpha * t[x] + r[x];
+            t[x] = p[x] * r[x];
+            const float product = t[x] * r[x];
+            rho = rho + static_cast<double>(product);
+            const float square = r[x] * r[x];
+            sum = sum + static_cast<double>(square);
+        }
+    }
+    nextRho = rho;
+    squared = sum;
+}
+
+// S = factor S + T, as the serial path's two scalings give it.
+void nextDirection(SubImage<float>& S, const SubImage<float>& T, float factor)
+{
+    const ImageRef size = S.size();
+    for (int y = 0; y < size.y; ++y) {
+        float* s = &S[ImageRef(0, y)];
+        const float* t = &T[ImageRef(0, y)];
+        for (int x = 0; x < size.x; ++x) {
+            const float scaled = factor * s[x];
+            s[x] = 1.0f * t[x] + scaled;
+        }
+    }
+}
+
 } // namespace
 
 PoSmoothingSolver::PoSmoothingSolver(CVD::ImageRef capacity)
@@ -191,8 +235,16 @@ void PoSmoothingSolver::solve(CVD::SubImage<float>& x, const CVD::SubImage<float
         if (curvature == 0.0 || rho == 0.0)
             break; // converged to rounding: a further step would divide by zero
         const double alpha = rho / curvature;
-        CVD::scaleImageParallel(S, static_cast<float>(alpha), D, true, threads, pool);
         ++iterations;
+        if (!CVD::runsInParallel(threads, pool) && iterations % kTrueResidualInterval != 0) {
+            // One thread: the updates in two sweeps instead of seven.
+            double nextRho = 0.0;
+            updateAfterStep(D, R, T, S, P, static_cast<float>(alpha), nextRho, current);
+            nextDirection(S, T, static_cast<float>(nextRho / rho));
+            rho = nextRho;
+            continue;
+        }
+        CVD::scaleImageParallel(S, static_cast<float>(alpha), D, true, threads, pool);
         if (iterations % kTrueResidualInterval != 0) {
             CVD::scaleImageParallel(T, static_cast<float>(-alpha), R, true, threads, pool);
         } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/InternalError.h"
@@ -54,22 +55,6 @@ SubImage<T> atSize(const SubImage<T>& image, ImageRef size)
         GS_RAISE_INTERNAL_ERROR_DETAIL("Key-frame image smaller than the working level", 960,
                                        std::to_string(image.size().x) + " x " + std::to_string(image.size().y));
     return SubImage<T>(const_cast<T*>(image.data()), size, image.stride());
-}
-
-// The key frame's depth with the corrections of the passes so far: each pass
-// then takes a step from where the last one ended instead of repeating it.
-// Pixels without depth stay without (the smoothing spreads corrections into
-// them). Only the key frame's own work item writes its corrections.
-void correctedDepth(const CVD::Image<unsigned short>& depth, const CVD::Image<float>& correction,
-                    SubImage<unsigned short>& out)
-{
-    for (int y = 0; y < depth.size().y; ++y)
-        for (int x = 0; x < depth.size().x; ++x) {
-            const ImageRef p(x, y);
-            const unsigned short d = depth[p];
-            const float moved = std::round(static_cast<float>(d) + correction[p]);
-            out[p] = d == 0 ? 0 : static_cast<unsigned short>(std::clamp(moved, 1.0f, 65535.0f));
-        }
 }
 
 bool isEmptyBox(const IntegerBox& box) { return box.x1 <= box.x0 || box.y1 <= box.y0; }
@@ -129,7 +114,8 @@ struct PreparedNeighbour {
 };
 
 void fillNeighbourViews(KeyFrameImageViews& views, Quince& neighbour, const CVD::Image<unsigned short>& depth,
-                        const PreparedNeighbour& prepared, int level, bool colourMode, bool brightnessStatistics)
+                        const CVD::BasicImage<TooN::Vector<2, short>>& gradients,
+                        const CVD::BasicImage<Flags>& flags, int level, bool colourMode, bool brightnessStatistics)
 {
     views = KeyFrameImageViews();
     if (brightnessStatistics)
@@ -137,8 +123,8 @@ void fillNeighbourViews(KeyFrameImageViews& views, Quince& neighbour, const CVD:
     views.weight = colourMode ? neighbour.mPostProcessingImages.colourLevellingWeight
                               : neighbour.weightImageAtLevel(level);
     views.depth = depth;
-    views.gradients = prepared.gradients;
-    views.flags = prepared.flags;
+    views.gradients = gradients;
+    views.flags = flags;
     views.colour = neighbour.mColor;
     views.size = depth.size();
     views.stride = depth.stride();
@@ -204,7 +190,45 @@ void keepMaximumWeight(KeyFrameImageSet& set, ImageRef keySize, const WeightImag
         }
 }
 
+template <typename T>
+CVD::Image<T> copyOf(const CVD::BasicImage<T>& image)
+{
+    CVD::Image<T> copy(image.size());
+    for (int y = 0; y < image.size().y; ++y) {
+        const T* row = image.data() + static_cast<std::ptrdiff_t>(y) * image.stride();
+        std::copy(row, row + image.size().x, copy.data() + static_cast<std::ptrdiff_t>(y) * copy.stride());
+    }
+    return copy;
+}
+
 } // namespace
+
+NeighbourSampling neighbourSampling(Quince& neighbour, int level, bool colourMode, BufferAllocator* allocator)
+{
+    if (level < 1 || level > 4 || allocator == nullptr)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Neighbour sampling outside working levels 1 to 4 or without allocator", 958,
+                                       std::to_string(level));
+    const CVD::Image<unsigned short>& depth = neighbour.depthImageAtLevel(static_cast<std::uint8_t>(level));
+    const PreparedNeighbour prepared(neighbour, depth, colourMode, allocator, nullptr);
+    NeighbourSampling sampling;
+    sampling.gradients = copyOf<TooN::Vector<2, short>>(prepared.gradients);
+    sampling.flags = copyOf<Flags>(prepared.flags);
+    sampling.colourMode = colourMode;
+    return sampling;
+}
+
+// Only the key frame's own work item writes its corrections.
+void correctedDepth(const CVD::Image<unsigned short>& depth, const CVD::Image<float>& correction,
+                    SubImage<unsigned short>& out)
+{
+    for (int y = 0; y < depth.size().y; ++y)
+        for (int x = 0; x < depth.size().x; ++x) {
+            const ImageRef p(x, y);
+            const unsigned short d = depth[p];
+            const float moved = std::round(static_cast<float>(d) + correction[p]);
+            out[p] = d == 0 ? 0 : static_cast<unsigned short>(std::clamp(moved, 1.0f, 65535.0f));
+        }
+}
 
 PairThreadCounts pairThreadCounts(long pixels)
 {
@@ -267,7 +291,8 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
                               IntegerBox* neighbourBox, bool boxPass, bool brightnessStatistics,
                               WeightImagePtr* firstMaximumWeight, WeightImagePtr* secondMaximumWeight,
                               ThreadPool* pool, CVD::SubImage<ColourSum>* colourSums, double* weightSum,
-                              double* differenceSum)
+                              double* differenceSum, const CVD::SubImage<unsigned short>* correctedKeyDepth,
+                              const NeighbourSampling* sampling)
 {
     // The stage's own references to the maximum-weight images go when it ends.
     WeightImagePtr firstMaximum = firstMaximumWeight != nullptr ? *firstMaximumWeight : nullptr;
@@ -299,9 +324,17 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
     const std::array<float, 5> keyParameters = cameraParameters(cameraOf(*keyFrame, level), keySize);
     LevelUnprojectionMap rays(*keyFrame->mSourceCameraHelper, level, allocator);
 
-    PreparedNeighbour prepared(*neighbour, neighbourDepth, colourMode, allocator, pool);
-    fillNeighbourViews(neighbourViews, *neighbour, neighbourDepth, prepared, level, colourMode,
-                       brightnessStatistics);
+    const bool sampledBefore = sampling != nullptr && sampling->colourMode == colourMode &&
+                               sampling->gradients.size() == neighbourSize && sampling->flags.size() == neighbourSize;
+    std::optional<PreparedNeighbour> prepared;
+    if (sampledBefore)
+        fillNeighbourViews(neighbourViews, *neighbour, neighbourDepth, sampling->gradients, sampling->flags, level,
+                           colourMode, brightnessStatistics);
+    else {
+        prepared.emplace(*neighbour, neighbourDepth, colourMode, allocator, pool);
+        fillNeighbourViews(neighbourViews, *neighbour, neighbourDepth, prepared->gradients, prepared->flags, level,
+                           colourMode, brightnessStatistics);
+    }
 
     const bool normalTest = configuration.normalThreshold >= 0.0f && !accumulationOff;
     ImageRef origin(0, 0);
@@ -323,7 +356,8 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
     ManagedImage<unsigned short> movedDepth(allocator);
     const CVD::Image<float>& correction = keyFrame->mPostProcessingImages.depthCorrection;
     const bool corrected = !colourMode && correction.size() == keySize;
-    if (corrected) {
+    const bool madeBefore = corrected && correctedKeyDepth != nullptr && correctedKeyDepth->size() == keySize;
+    if (corrected && !madeBefore) {
         movedDepth = ManagedImage<unsigned short>(keySize, allocator);
         correctedDepth(keyDepth, correction, movedDepth);
     }
@@ -331,7 +365,8 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
     scene_hooks::KeyFrameWarpRequest request;
     request.pose = relative;
     request.neighbour = &neighbourViews;
-    request.depth = corrected ? SubImage<unsigned short>(movedDepth) : view(keyDepth);
+    request.depth = madeBefore ? *correctedKeyDepth
+                               : (corrected ? SubImage<unsigned short>(movedDepth) : view(keyDepth));
     request.rays = atSize(rays.view, keySize);
     SubImage<NormalPixel> keyNormals, neighbourNormals;
     SubImage<Flags> keyFlags;

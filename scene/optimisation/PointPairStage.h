@@ -12,6 +12,19 @@ class ThreadPool;
 
 namespace scene_optimisation {
 
+// A neighbour's depth made ready for the warp to sample, at the working
+// level: the gradients of its hole-filled depth, and flags whose component 0
+// is its depth-edge mask and component 1 marks pixels without usable depth
+// (in colour mode also those on depth edges). It depends on the neighbour's
+// depth and depth-edge mask alone, which the passes leave as they are: a
+// caller may make it once for all the pairs of a stage.
+struct NeighbourSampling {
+    CVD::Image<TooN::Vector<2, short>> gradients;
+    CVD::Image<TooN::Vector<2, unsigned char>> flags;
+    bool colourMode = false;
+};
+NeighbourSampling neighbourSampling(Quince& neighbour, int level, bool colourMode, BufferAllocator* allocator);
+
 // One neighbour's contribution to a key frame's point pass: warps the
 // key frame into the neighbour at the working level (configuration.endLevel,
 // 1..4) through the scene's key-frame warp, classifies the depth residuals
@@ -35,7 +48,18 @@ void accumulateNeighbourTerms(Quince* keyFrame, Quince* neighbour, bool neighbou
                               IntegerBox* neighbourBox, bool boxPass, bool brightnessStatistics,
                               WeightImagePtr* firstMaximumWeight, WeightImagePtr* secondMaximumWeight,
                               ThreadPool* pool, CVD::SubImage<ColourSum>* colourSums, double* weightSum,
-                              double* differenceSum);
+                              double* differenceSum, const CVD::SubImage<unsigned short>* correctedKeyDepth = nullptr,
+                              const NeighbourSampling* sampling = nullptr);
+
+// The key frame's depth with the corrections of the passes so far: each pass
+// then takes a step from where the last one ended instead of repeating it.
+// Pixels without depth stay without (the smoothing spreads corrections into
+// them). The depth mode of accumulateNeighbourTerms warps it, made there
+// unless the caller made it once for all the key frame's pairs
+// (correctedKeyDepth, of the working level's size). Likewise the neighbour's
+// sampling images (made here unless `sampling` is of the mode and size).
+void correctedDepth(const CVD::Image<unsigned short>& depth, const CVD::Image<float>& correction,
+                    CVD::SubImage<unsigned short>& out);
 
 // output = |input| over the common size; striped (at most 4) with a pool.
 template <typename T>

@@ -172,6 +172,16 @@ void QuincePointOptFunctional::run()
     }
     preparePixelFlags(*keyFrame, depth, maskValue, allocator);
 
+    // The corrected depth is the same for all the pairs: made once.
+    ManagedImage<unsigned short> movedDepth(allocator);
+    const bool corrected = !colourMode && configuration->endLevel == workingLevel &&
+                           images.depthCorrection.size() == size;
+    if (corrected) {
+        movedDepth = ManagedImage<unsigned short>(size, allocator);
+        correctedDepth(depth, images.depthCorrection, movedDepth);
+    }
+    const CVD::SubImage<unsigned short> movedView(movedDepth.data(), movedDepth.size(), movedDepth.stride());
+
     QuinceOptimizationState& state = keyFrame->optimizationState();
     const bool boxPass = !colourMode && passIndex == 0;
     for (std::size_t i = 0; i < state.pointNeighbours.size(); ++i) {
@@ -182,13 +192,23 @@ void QuincePointOptFunctional::run()
         // few pixels are usable, and stale sums must not reach U and P.
         double weightSum = 0.0;
         double differenceSum = 0.0;
+        const NeighbourSampling* sampling = nullptr;
+        if (neighbourSamplings != nullptr) {
+            const auto found = neighbourSamplings->find(neighbour);
+            if (found != neighbourSamplings->end())
+                sampling = &found->second;
+        }
         accumulateNeighbourTerms(keyFrame, neighbour, neighbourHeldFixed(*neighbour), *configuration, H, b,
                                  outliers, *neighbourViews, allocator, static_cast<unsigned char>(mainLevel),
                                  &state.neighbourBoxes[i], boxPass, brightnessStatistics, &firstMaximumWeight,
                                  &secondMaximumWeight, stepPool, colourMode ? &sums : nullptr, &weightSum,
-                                 &differenceSum);
-        if (!colourMode && brightnessStatistics)
-            addBrightnessTerms(*neighbour, weightSum, differenceSum);
+                                 &differenceSum, corrected ? &movedView : nullptr, sampling);
+        if (!colourMode && brightnessStatistics) {
+            if (brightnessTerms != nullptr)
+                brightnessTerms->push_back({neighbour, weightSum, differenceSum});
+            else
+                addBrightnessTerms(*neighbour, weightSum, differenceSum);
+        }
     }
 
     const bool keyFixed = keyFrame->mFixed || state.fixed;

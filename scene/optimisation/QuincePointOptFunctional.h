@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include <TooN/TooN.h>
 
 #include "core/GSFunctional.h"
 #include "imaging/KeyFrameImageViews.h"
 #include "scene/optimisation/PointOptimisationSteps.h"
+#include "scene/optimisation/PointPairStage.h"
 
 class PoSmoothingSolver;
 class Quince;
@@ -22,10 +25,20 @@ class Quince;
 // the brightness-offset normal equations (U, P) under the mutex: the key
 // frame's unknown k and the neighbour's n are (optimisation index - index
 // offset) * stride, none for an index of -1.
+//
+// With `brightnessTerms` set the pair sums are kept there instead, in
+// neighbour order, for a caller that runs items in parallel: it adds them
+// with addBrightnessTerms in its own fixed order, so that U and P do not
+// depend on which item finished first.
 class QuincePointOptFunctional : public GSFunctional {
 public:
     using BrightnessMatrix = TooN::Matrix<TooN::Dynamic, TooN::Dynamic, double>;
     using BrightnessVector = TooN::Vector<TooN::Dynamic, double>;
+    struct BrightnessTerm {
+        Quince* neighbour = nullptr;
+        double weightSum = 0.0;
+        double differenceSum = 0.0;
+    };
 
     Quince* keyFrame = nullptr;
     int passIndex = 0;
@@ -45,6 +58,10 @@ public:
     BrightnessMatrix* brightnessMatrix = nullptr;
     BrightnessVector* brightnessRightHandSide = nullptr;
     PoSmoothingSolver* smoothingSolver = nullptr;
+    std::vector<BrightnessTerm>* brightnessTerms = nullptr;
+    // Neighbours' sampling images made once for the stage (the pair stage
+    // makes those of a neighbour not listed).
+    const std::map<const Quince*, scene_optimisation::NeighbourSampling>* neighbourSamplings = nullptr;
     bool parallel = false;
     scene_optimisation::WeightImagePtr firstMaximumWeight;
     scene_optimisation::WeightImagePtr secondMaximumWeight;
@@ -52,7 +69,9 @@ public:
     // Refuses to run without a scratch allocator or a configuration.
     void run() override;
 
-private:
+    // One pair's sums into U and P (under the mutex when there is one).
     void addBrightnessTerms(Quince& neighbour, double weightSum, double differenceSum);
+
+private:
     int brightnessUnknown(const Quince& quince) const;
 };

@@ -1,6 +1,9 @@
 #include "tracking/engine/KeyFrameRederivation.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/GSException.h"
 #include "core/InternalError.h"
@@ -14,6 +17,7 @@
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
 #include "tracking/engine/DepthPreprocessing.h"
+#include "tracking/engine/KeyFrameWork.h"
 
 namespace engine {
 namespace {
@@ -115,7 +119,7 @@ bool keyFrameImagesDerivable(const Quince& keyFrame)
 
 int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
 {
-    int derived = 0;
+    std::vector<Quince*> candidates;
     int notDerivable = 0;
     for (Quince* keyFrame : scene.mQuinces) {
         // Key frames made from observations alone have no depth to derive from.
@@ -125,17 +129,44 @@ int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
             ++notDerivable;
             continue;
         }
-        // Without the depth analysis: the depth stays as it was read.
+        candidates.push_back(keyFrame);
+    }
+    // Side by side, each thread with a pyramid workspace of its own; the last
+    // key frame on the calling thread with the caller's workspace, which so
+    // ends as a serial run leaves it. Without the depth analysis: the depth
+    // stays as it was read.
+    std::vector<std::string> refusals(candidates.size());
+    const auto derive = [&](std::size_t i, PyramidResources& resources) {
         try {
-            rederiveKeyFrameImages(*keyFrame, work, false, 1.0f);
+            rederiveKeyFrameImages(*candidates[i], resources, false, 1.0f);
         } catch (const GSInternalException& e) {
-            // One key frame the derivation refuses keeps the run going without its dense term.
-            Tlog::line().markError() << "Key frame " << scene.indexOfQuince(keyFrame)
-                                     << ": its images cannot be derived: " << e.what() << std::endl;
-            ++notDerivable;
+            refusals[i] = e.what();
+            if (refusals[i].empty())
+                refusals[i] = "refused";
+        }
+    };
+    if (!candidates.empty()) {
+        const std::size_t before = candidates.size() - 1;
+        const int threads = keyFrameWorkThreads(before);
+        std::vector<std::unique_ptr<PyramidResources>> workspaces;
+        for (int t = 0; t < threads; ++t)
+            workspaces.push_back(std::make_unique<PyramidResources>());
+        runKeyFrameWork(
+            before, threads,
+            [&](std::size_t i, int slot) { derive(i, *workspaces[static_cast<std::size_t>(slot)]); },
+            [](std::size_t) { return true; });
+        derive(before, work);
+    }
+    int derived = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (refusals[i].empty()) {
+            ++derived;
             continue;
         }
-        ++derived;
+        // One key frame the derivation refuses keeps the run going without its dense term.
+        Tlog::line().markError() << "Key frame " << scene.indexOfQuince(candidates[i])
+                                 << ": its images cannot be derived: " << refusals[i] << std::endl;
+        ++notDerivable;
     }
     if (notDerivable > 0)
         Tlog::line() << notDerivable << " key frames without pyramids lack the colour, cameras or sensor to derive"

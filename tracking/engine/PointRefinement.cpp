@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/globals/GSGlobals.h"
 #include "imaging/kernels/ResidualClassification.h"
 #include "imaging/kernels/WeightImages.h"
+#include "imaging/pyramids/PyramidResources.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/optimisation/OptimisationPixels.h"
@@ -24,6 +27,7 @@
 #include "tracking/align/AlignmentSettings.h"
 #include "tracking/align/MestimatorSettings.h"
 #include "tracking/engine/KeyFrameRederivation.h"
+#include "tracking/engine/KeyFrameWork.h"
 
 namespace engine {
 namespace {
@@ -60,12 +64,52 @@ Image<unsigned char> renderedWeights(ImageRef size)
     return weights;
 }
 
+// The radial weight images depend on the size alone: each is rendered once
+// per size and key frames take copies of it (pixels of their own, which
+// later steps may change).
+class RadialWeights {
+public:
+    // Renders the images of `size` unless they are held already.
+    void prepare(ImageRef size)
+    {
+        if (std::none_of(sizes_.begin(), sizes_.end(), [size](ImageRef s) { return s == size; })) {
+            sizes_.push_back(size);
+            fusion_.push_back(renderedWeights<RadialWeightFunctionFusion>(size));
+            levelling_.push_back(renderedWeights<RadialWeightFunctionColorLeveling>(size));
+        }
+    }
+    // A copy of the image of a prepared size.
+    Image<unsigned char> fusion(ImageRef size) const { return copyOf(fusion_[index(size)]); }
+    Image<unsigned char> levelling(ImageRef size) const { return copyOf(levelling_[index(size)]); }
+
+private:
+    std::size_t index(ImageRef size) const
+    {
+        const auto found = std::find(sizes_.begin(), sizes_.end(), size);
+        if (found == sizes_.end())
+            GS_RAISE_INTERNAL_ERROR("Radial weights of a size never prepared", 150);
+        return static_cast<std::size_t>(found - sizes_.begin());
+    }
+    static Image<unsigned char> copyOf(const Image<unsigned char>& image)
+    {
+        Image<unsigned char> copy(image.size());
+        for (int y = 0; y < image.size().y; ++y) {
+            const unsigned char* row = image.data() + static_cast<std::ptrdiff_t>(y) * image.stride();
+            std::copy(row, row + image.size().x, copy.data() + static_cast<std::ptrdiff_t>(y) * copy.stride());
+        }
+        return copy;
+    }
+    std::vector<ImageRef> sizes_;
+    std::vector<Image<unsigned char>> fusion_, levelling_;
+};
+
 // The passes weigh a neighbour's pixels by its weight image at the depth's
 // size. A freshly scanned key frame keeps its fused weights only as a
 // texture: they are read back. Without either, a held key frame weighs all
 // pixels fully and a free one takes the fusion's radial weights, as a scan
 // read without weights does.
-void prepareWeightImage(Quince& q, bool held)
+// The texture is read on the calling thread (the one with the GPU context).
+void prepareWeightImage(Quince& q, bool held, const RadialWeights& radial)
 {
     const ImageRef size = q.mDepth.size();
     if (q.mWeightImage.size() == size)
@@ -75,19 +119,19 @@ void prepareWeightImage(Quince& q, bool held)
         q.readWeightTextureFromGpu(q.mWeightImage);
         return;
     }
-    q.mWeightImage = held ? Image<unsigned char>(size, 255) : renderedWeights<RadialWeightFunctionFusion>(size);
+    q.mWeightImage = held ? Image<unsigned char>(size, 255) : radial.fusion(size);
 }
 
-void prepareImages(Quince& q, bool held)
+// The key frame's own images for the passes; touches no other key frame.
+void prepareImages(Quince& q, const RadialWeights& radial)
 {
     const ImageRef size = q.mDepth.size();
-    prepareWeightImage(q, held);
     QuincePostProcessingImages& images = q.mPostProcessingImages;
     images.depthCorrection = Image<float>(size, 0.0f);
     images.invalidDepthMask = Image<unsigned char>(size, 0);
     images.colourCorrection = Image<TooN::Vector<3, short>>(size, TooN::makeVector<short>(0, 0, 0));
     if (images.colourLevellingWeight.size() != size)
-        images.colourLevellingWeight = renderedWeights<RadialWeightFunctionColorLeveling>(size);
+        images.colourLevellingWeight = radial.levelling(size);
     images.luminance = Image<unsigned short>(size, kNoLuminance);
     if (q.mColor.size() == size)
         for (int y = 0; y < size.y; ++y)
@@ -115,13 +159,15 @@ void prepareNeighbours(Quince& q)
 struct Workspace {
     MestimatorSettings settings;
     AlignmentConfiguration configuration{.mestimatorSettings = &settings};
-    KeyFrameImageViews views;
-    std::mutex mutex;
     QuincePointOptFunctional::BrightnessMatrix U;
     QuincePointOptFunctional::BrightnessVector P;
-    std::unique_ptr<PoSmoothingSolver> solver;
+    const std::map<const Quince*, scene_optimisation::NeighbourSampling>* samplings = nullptr;
+    // One smoothing workspace per item thread.
+    std::vector<std::unique_ptr<PoSmoothingSolver>> solvers;
+    // Each item's brightness sums, added to U and P in item order.
+    std::vector<std::vector<QuincePointOptFunctional::BrightnessTerm>> brightnessTerms;
 
-    explicit Workspace(int unknowns) : U(unknowns, unknowns), P(unknowns)
+    Workspace(int unknowns, int threads, ImageRef largest) : U(unknowns, unknowns), P(unknowns)
     {
         U = TooN::Zeros;
         P = TooN::Zeros;
@@ -130,9 +176,13 @@ struct Workspace {
         configuration.depthWeighting = 1;
         configuration.depthWeightCap = 0;
         configuration.weightImageMode = 1;
+        for (int t = 0; t < threads; ++t)
+            solvers.push_back(std::make_unique<PoSmoothingSolver>(largest));
     }
 
-    QuincePointOptFunctional item(Quince& q, int pass, bool colour)
+    // Made on the thread that runs it: the allocator is that thread's.
+    QuincePointOptFunctional item(Quince& q, int pass, bool colour, KeyFrameImageViews& views, int slot,
+                                  std::vector<QuincePointOptFunctional::BrightnessTerm>* terms)
     {
         QuincePointOptFunctional f;
         f.keyFrame = &q;
@@ -142,12 +192,28 @@ struct Workspace {
         f.iterationLimits = colour ? nullptr : kIterationLimits;
         f.configuration = &configuration;
         f.neighbourViews = &views;
-        f.mutex = colour ? nullptr : &mutex;
         f.brightnessMatrix = colour ? nullptr : &U;
         f.brightnessRightHandSide = colour ? nullptr : &P;
-        f.smoothingSolver = colour ? nullptr : solver.get();
+        f.brightnessTerms = colour ? nullptr : terms;
+        f.smoothingSolver = colour ? nullptr : solvers[static_cast<std::size_t>(slot)].get();
+        f.neighbourSamplings = samplings;
         f.allocator = GSGlobals::instance().defaultBufferAllocator();
         return f;
+    }
+
+    // The brightness sums of the pass, in the order of the items and of
+    // their neighbours (the order of a serial run).
+    void addBrightnessTerms(const std::vector<Quince*>& items)
+    {
+        for (std::size_t i = 0; i < items.size() && i < brightnessTerms.size(); ++i) {
+            QuincePointOptFunctional f;
+            f.keyFrame = items[i];
+            f.brightnessMatrix = &U;
+            f.brightnessRightHandSide = &P;
+            for (const QuincePointOptFunctional::BrightnessTerm& term : brightnessTerms[i])
+                f.addBrightnessTerms(*term.neighbour, term.weightSum, term.differenceSum);
+        }
+        brightnessTerms.clear();
     }
 };
 
@@ -167,9 +233,9 @@ void applyBrightnessOffsets(Workspace& w, const std::vector<Quince*>& refined)
 }
 
 // The corrections (at the depth's size) join the key frame's depth: its
-// half-size depth, and its full-size depth (twice as fine) on the CPU and on
-// the GPU, where the meshes and exports take it from. Pixels the passes found
-// invalid lose their depth. Then the derived images follow the new depth.
+// half-size depth and its full-size depth (twice as fine) on the CPU, then
+// the derived images follow the new depth. Pixels the passes found invalid
+// lose their depth. Touches no other key frame and no GPU object.
 void addDepthCorrection(Quince& q, PyramidResources* work)
 {
     QuincePostProcessingImages& images = q.mPostProcessingImages;
@@ -189,13 +255,6 @@ void addDepthCorrection(Quince& q, PyramidResources* work)
                                      << q.mFullResDepth.size().y << " is not twice the depth; left as it is"
                                      << std::endl;
     }
-    if (q.hasFusedDepthTexture(0) && q.mSourceCamera && q.mSourceCamera->size == fullSize) {
-        Image<unsigned short> full(fullSize);
-        q.readFusedDepthTextureFromGpu(full, 0);
-        add(full, 1);
-        q.uploadFusedDepthTexture(full, true);
-    }
-    q.mNeedsRedraw = true;
     if (work == nullptr || !q.mSensorProperties || !q.mCamera || !q.mSourceCamera)
         return;
     // The depth is corrected by now; derived images that cannot be rebuilt
@@ -206,6 +265,23 @@ void addDepthCorrection(Quince& q, PyramidResources* work)
         Tlog::line().markError() << "Post-processing: a refined key frame keeps its derived images: " << e.what()
                                  << std::endl;
     }
+}
+
+// The same corrections for the full-size depth on the GPU, where the meshes
+// and exports take it from: on the calling thread, the one with the context.
+void addDepthCorrectionOnGpu(Quince& q)
+{
+    QuincePostProcessingImages& images = q.mPostProcessingImages;
+    const ImageRef fullSize(2 * q.mDepth.size().x, 2 * q.mDepth.size().y);
+    if (q.hasFusedDepthTexture(0) && q.mSourceCamera && q.mSourceCamera->size == fullSize) {
+        Image<unsigned short> full(fullSize);
+        q.readFusedDepthTextureFromGpu(full, 0);
+        CVD::SubImage<unsigned short> view = pointStageView(full);
+        CVD::applyDepthOffsetField(pointStageView(images.depthCorrection), pointStageView(images.invalidDepthMask),
+                                   kInvalidDepth, 1, view, 1, nullptr, ImageRef(0, 0));
+        q.uploadFusedDepthTexture(full, true);
+    }
+    q.mNeedsRedraw = true;
 }
 
 } // namespace
@@ -223,42 +299,85 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                                  << std::endl;
         return !request.step || (request.step(false, 1.0f) && request.step(true, 1.0f));
     }
+    const auto threadsFor = [&request](std::size_t items) {
+        return request.threads > 0 ? static_cast<int>(std::clamp<std::size_t>(items, 1, request.threads))
+                                   : keyFrameWorkThreads(items);
+    };
     std::vector<Quince*> refined;
     ImageRef largest(0, 0);
     int unknowns = 0;
+    RadialWeights radial;
     for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
         Quince& q = *scene.mQuinces[k];
         const bool held = q.mFixed || static_cast<int>(k) < request.fixedBelow;
         QuinceOptimizationState& state = q.optimizationState();
         state.fixed = held;
         state.optimisationIndex = held ? -1 : unknowns++;
-        prepareImages(q, held);
+        radial.prepare(q.mDepth.size());
+        prepareWeightImage(q, held, radial);
         prepareNeighbours(q);
         largest = ImageRef(std::max(largest.x, q.mDepth.size().x), std::max(largest.y, q.mDepth.size().y));
         if (!held && !state.pointNeighbours.empty())
             refined.push_back(&q);
     }
-    Workspace w(std::max(unknowns, 1));
-    w.solver = std::make_unique<PoSmoothingSolver>(largest);
-    BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
-    for (Quince* q : scene.mQuinces)
-        if (q->mNormalPyramid[1].size() != q->mDepth.size())
-            q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
+    // Each key frame's own images and normals, side by side (the calling
+    // thread is not stopped by a cancel here: the step is short).
+    runKeyFrameWork(
+        scene.mQuinces.size(), threadsFor(scene.mQuinces.size()),
+        [&](std::size_t k, int) {
+            Quince& q = *scene.mQuinces[k];
+            prepareImages(q, radial);
+            if (q.mNormalPyramid[1].size() != q.mDepth.size())
+                q.computeNormalPyramid(q.mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
+                                       nullptr);
+        },
+        [](std::size_t) { return true; });
+    const int threads = threadsFor(refined.size());
+    Workspace w(std::max(unknowns, 1), threads, largest);
     Tlog::line() << "Post-processing: refining the depth of " << refined.size() << " key frames" << std::endl;
 
-    // The cancel is read after every key frame's work item.
-    const auto itemDone = [&](bool colourStage, int pass, int passes, std::size_t item) {
-        const float share = (static_cast<float>(pass) + static_cast<float>(item + 1) / refined.size()) / passes;
+    // The cancel is read after every key frame's work item (the calling
+    // thread's, with items in parallel).
+    const auto itemsDone = [&](bool colourStage, int pass, int passes, std::size_t finished) {
+        const float share = (static_cast<float>(pass) + static_cast<float>(finished) / refined.size()) / passes;
         return !request.step || request.step(colourStage, share);
     };
+    // The point neighbours' sampling images, made once for the depth passes
+    // and once for the colour stage rather than for every pair.
+    std::map<const Quince*, scene_optimisation::NeighbourSampling> samplings;
+    const auto makeSamplings = [&](bool colourMode) {
+        samplings.clear();
+        for (Quince* q : refined)
+            for (Quince* neighbour : q->optimizationState().pointNeighbours)
+                samplings.try_emplace(neighbour);
+        std::vector<decltype(samplings)::value_type*> entries;
+        for (auto& entry : samplings)
+            entries.push_back(&entry);
+        runKeyFrameWork(
+            entries.size(), threadsFor(entries.size()),
+            [&](std::size_t i, int) {
+                Quince& neighbour = *const_cast<Quince*>(entries[i]->first);
+                entries[i]->second = scene_optimisation::neighbourSampling(
+                    neighbour, w.configuration.endLevel, colourMode, GSGlobals::instance().defaultBufferAllocator());
+            },
+            [](std::size_t) { return true; });
+    };
+    makeSamplings(false);
+    w.samplings = &samplings;
     for (int pass = 0; pass < kPasses; ++pass) {
         w.configuration.classifyDepthThreshold = kClassificationThresholds[pass];
         w.configuration.skipResidualAnalysis = pass == kPasses - 1 ? 1 : 0;
-        for (std::size_t i = 0; i < refined.size(); ++i) {
-            w.item(*refined[i], pass, false).run();
-            if (!itemDone(false, pass, kPasses, i))
-                return false;
-        }
+        w.brightnessTerms.assign(refined.size(), {});
+        const bool finished = runKeyFrameWork(
+            refined.size(), threads,
+            [&](std::size_t i, int slot) {
+                KeyFrameImageViews views;
+                w.item(*refined[i], pass, false, views, slot, &w.brightnessTerms[i]).run();
+            },
+            [&](std::size_t done) { return itemsDone(false, pass, kPasses, done); });
+        if (!finished)
+            return false;
+        w.addBrightnessTerms(refined);
     }
     applyBrightnessOffsets(w, refined);
     const bool colourPresent = std::all_of(scene.mQuinces.begin(), scene.mQuinces.end(),
@@ -269,15 +388,39 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                                  << std::endl;
     if (request.colourLeveling && colourPresent) {
         w.configuration.skipResidualAnalysis = 0;
-        for (std::size_t i = 0; i < refined.size(); ++i) {
-            w.item(*refined[i], 0, true).run();
-            if (!itemDone(true, 0, 1, i))
-                return false;
-        }
+        makeSamplings(true);
+        const bool finished = runKeyFrameWork(
+            refined.size(), threads,
+            [&](std::size_t i, int slot) {
+                KeyFrameImageViews views;
+                w.item(*refined[i], 0, true, views, slot, nullptr).run();
+            },
+            [&](std::size_t done) { return itemsDone(true, 0, 1, done); });
+        if (!finished)
+            return false;
     }
+    w.samplings = nullptr;
+    samplings.clear();
     // Last: the depth itself.
+    // Side by side, each thread with a pyramid workspace of its own; the
+    // last key frame on the calling thread with the caller's workspace, which
+    // so ends as a serial run leaves it.
+    if (!refined.empty()) {
+        const std::size_t before = refined.size() - 1;
+        const int correctionThreads = threadsFor(before);
+        std::vector<std::unique_ptr<PyramidResources>> workspaces;
+        for (int t = 0; t < correctionThreads; ++t)
+            workspaces.push_back(request.work != nullptr ? std::make_unique<PyramidResources>() : nullptr);
+        runKeyFrameWork(
+            before, correctionThreads,
+            [&](std::size_t i, int slot) {
+                addDepthCorrection(*refined[i], workspaces[static_cast<std::size_t>(slot)].get());
+            },
+            [](std::size_t) { return true; });
+        addDepthCorrection(*refined.back(), request.work);
+    }
     for (Quince* q : refined)
-        addDepthCorrection(*q, request.work);
+        addDepthCorrectionOnGpu(*q);
     return true;
 }
 

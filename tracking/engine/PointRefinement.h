@@ -19,6 +19,10 @@ struct PointRefinementRequest {
     // Pyramid workspace to re-derive a refined key frame's images from its
     // new depth; none leaves them as they were.
     PyramidResources* work = nullptr;
+    // Threads that run the key frames' work items side by side; 0: the
+    // cores this process may run on, at most 4. The results do not depend
+    // on it.
+    int threads = 0;
     // Told after each step the stage (depth or colour) and its share done
     // (0..1); returns false to stop.
     std::function<bool(bool colourStage, float stageDone)> step;

@@ -6,6 +6,7 @@
 
 #include "tracking/engine/PostProcessing.h"
 #include "tracking/engine/KeyFrameRederivation.h"
+#include "tracking/engine/KeyFrameWork.h"
 #include "tracking/engine/PointRefinement.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneGraph.h"
 #include "scene/TagGeometry.h"
+#include "sensors/BasicCamera.h"
 #include "sensors/CameraGeometry.h"
 #include "scene/io/CancelFlag.h"
 #include "tracking/targets/ControlTargetFit.h"
@@ -72,17 +74,22 @@ void resetKeepingAddedEdges(Scene& scene)
 // The neighbour-graph builders compare key frames by their unpacked depth
 // and normals; a scanned key frame keeps its pyramids packed, so they are
 // unpacked and the normals made once, before the first build.
+// Each key frame on its own, side by side.
 void unpackForNeighbourGraphs(Scene& scene)
 {
-    BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
-    for (Quince* q : scene.mQuinces) {
-        if (!q->mSourceCameraHelper || q->mDepth.size().x < 3 || q->mDepth.size().y < 3)
-            continue;
-        if (q->mNormalPyramid[1].size() == q->mDepth.size())
-            q->unpackPyramidLevels();
-        else
-            q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, allocator, nullptr);
-    }
+    engine::runKeyFrameWork(
+        scene.mQuinces.size(), engine::keyFrameWorkThreads(scene.mQuinces.size()),
+        [&scene](std::size_t k, int) {
+            Quince* q = scene.mQuinces[k];
+            if (!q->mSourceCameraHelper || q->mDepth.size().x < 3 || q->mDepth.size().y < 3)
+                return;
+            if (q->mNormalPyramid[1].size() == q->mDepth.size())
+                q->unpackPyramidLevels();
+            else
+                q->computeNormalPyramid(q->mSourceCameraHelper, 1, true,
+                                        *GSGlobals::instance().defaultBufferAllocator(), nullptr);
+        },
+        [](std::size_t) { return true; });
 }
 
 // Rebuilds the optimisation records from the tracking graph and repairs a
@@ -117,6 +124,14 @@ PoseGraphInputs poseGraphInputs(const ControlTargetList& targets, const std::vec
                                        static_cast<int>(r.second[1]), r.third[0]});
     }
     return inputs;
+}
+
+bool refineScenePoints(Scene& scene, const PointRefinementRequest& request)
+{
+    unpackForNeighbourGraphs(scene);
+    scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
+                                      *GSGlobals::instance().defaultBufferAllocator());
+    return refineKeyFramePoints(scene, request);
 }
 
 PoseGraphOptimizer scenePoseGraphOptimizer()
@@ -538,9 +553,6 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     // Depth and colour stages, over the point-neighbour graph.
     if (cancelled(cancel))
         return stop();
-    unpackForNeighbourGraphs(scene);
-    scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
-                                      *GSGlobals::instance().defaultBufferAllocator());
     engine::PointRefinementRequest points;
     points.fixedBelow = fixedBelow;
     points.colourLeveling = request.colourLeveling;
@@ -550,7 +562,7 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
                                      : kPoseShare + kDepthShare * done);
         return !cancelled(cancel);
     };
-    if (!engine::refineKeyFramePoints(scene, points))
+    if (!engine::refineScenePoints(scene, points))
         return stop();
     // The scale goes last, when nothing can cancel any more: putting the
     // start poses back would not undo it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene/optimisation/PoseGraphSolve.h"
+#include "tracking/engine/PointRefinement.h"
 #include "tracking/engine/EngineSeams.h"
 #include "tracking/engine/TarnOperator.h"
 
@@ -17,6 +18,11 @@ namespace engine {
 // AprilTag loop-closure records, the held key frames below `fixedBelow`.
 PoseGraphInputs poseGraphInputs(const ControlTargetList& targets, const std::vector<PoseGraphRecord>& loopRecords,
                                 int mode, int fixedBelow);
+
+// The depth and colour stages as the driver runs them after the pose stage:
+// the point-neighbour graph over every key frame from their current poses,
+// then refineKeyFramePoints.
+bool refineScenePoints(Scene& scene, const PointRefinementRequest& request);
 
 // Resets the optimisation records and runs the control-target solve; the
 // scene's poses proper stay as they were.

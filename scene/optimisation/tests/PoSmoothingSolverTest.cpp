@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <Eigen/Dense>
 
 #include "core/GSException.h"
 #include "core/ThreadPool.h"
+#include "imaging/ImageReductions.h"
+#include "imaging/PixelArithmetic.h"
 #include "scene/optimisation/PoSmoothingSolver.h"
 
 namespace {
@@ -86,6 +89,77 @@ TEST(PoSmoothingSolver, MatchesTheDenseSolveOnOneAndTwoThreads)
         }
         for (int c = 0; c < 6; ++c)
             EXPECT_EQ(problem.wy[ImageRef(c, 4)], 0.0f);
+    }
+}
+
+// The one-thread solve, written as the sequence of separate image
+// operations of the conjugate gradients (each a sweep of its own).
+void solveStepByStep(Image<float>& x, const Image<float>& H, const Image<float>& wx, const Image<float>& wy,
+                     int limit)
+{
+    const ImageRef size = x.size();
+    Image<float> P(size), R(size), S(size), T(size), D(size, 0.0f);
+    for (int r = 0; r < size.y; ++r)
+        for (int c = 0; c < size.x; ++c) {
+            float d = wx[ImageRef(c, r)] + wy[ImageRef(c, r)];
+            if (c > 0)
+                d += wx[ImageRef(c - 1, r)];
+            if (r > 0)
+                d += wy[ImageRef(c, r - 1)];
+            P[ImageRef(c, r)] = d + H[ImageRef(c, r)] + PoSmoothingSolver::kPreconditionerRegulariser;
+        }
+    CVD::reciprocalImage(P, P, 0.0f, 1, nullptr);
+    PoSmoothingSolver::applySystem(x, R, H, wx, wy, size, false, 1, nullptr);
+    CVD::scaleImageParallel(R, -1.0f, R, false, 1, nullptr);
+    CVD::multiplyImages(P, R, S, 1, nullptr);
+    T = snapshot(S);
+    double initial = 0.0, rho = 0.0;
+    CVD::imageSquaredSum<float>(R, initial, 1, nullptr);
+    CVD::imageInnerProduct<float>(T, R, rho, 1, nullptr);
+    const double tolerance = PoSmoothingSolver::kTolerance;
+    double current = initial;
+    for (int i = 0; i < limit && current > tolerance * tolerance * initial; ++i) {
+        PoSmoothingSolver::applySystem(S, T, H, wx, wy, size, true, 1, nullptr);
+        double curvature = 0.0;
+        CVD::imageInnerProduct<float>(S, T, curvature, 1, nullptr);
+        if (curvature == 0.0 || rho == 0.0)
+            break;
+        const double alpha = rho / curvature;
+        CVD::scaleImageParallel(S, static_cast<float>(alpha), D, true, 1, nullptr);
+        CVD::scaleImageParallel(T, static_cast<float>(-alpha), R, true, 1, nullptr);
+        CVD::multiplyImages(P, R, T, 1, nullptr);
+        double nextRho = 0.0;
+        CVD::imageInnerProduct<float>(T, R, nextRho, 1, nullptr);
+        CVD::scaleImageParallel(S, static_cast<float>(nextRho / rho), S, false, 1, nullptr);
+        CVD::scaleImageParallel(T, 1.0f, S, true, 1, nullptr);
+        rho = nextRho;
+        CVD::imageSquaredSum<float>(R, current, 1, nullptr);
+    }
+    for (int r = 0; r < size.y; ++r)
+        for (int c = 0; c < size.x; ++c)
+            x[ImageRef(c, r)] += D[ImageRef(c, r)];
+}
+
+// On one thread the solver sweeps the images fewer times than the separate
+// operations would; the corrections must come out bit for bit the same.
+TEST(PoSmoothingSolver, OneThreadGivesTheBitsOfTheSeparateOperations)
+{
+    for (const int limit : {1, 8, 40}) {
+        SmoothingProblem solved(ImageRef(37, 23));
+        SmoothingProblem reference(ImageRef(37, 23));
+        PoSmoothingSolver solver(ImageRef(40, 30));
+        solver.smooth(solved.x, solved.H, solved.wx, solved.wy, limit, 1, nullptr);
+        // smooth() clears the edges that leave the image first.
+        for (int r = 0; r < 23; ++r)
+            reference.wx[ImageRef(36, r)] = 0.0f;
+        for (int c = 0; c < 37; ++c)
+            reference.wy[ImageRef(c, 22)] = 0.0f;
+        solveStepByStep(reference.x, reference.H, reference.wx, reference.wy, limit);
+        int differing = 0;
+        for (int r = 0; r < 23; ++r)
+            for (int c = 0; c < 37; ++c)
+                differing += std::memcmp(&solved.x[ImageRef(c, r)], &reference.x[ImageRef(c, r)], sizeof(float)) != 0;
+        EXPECT_EQ(differing, 0) << limit << " iterations";
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -182,6 +183,62 @@ TEST(PointPasses, AccumulationOffStillGivesTheSideResults)
     EXPECT_GT(weightSum, 0.0);
     EXPECT_GT(largestWeight, 0.3f);
     EXPECT_EQ(first.use_count(), 1); // the stage let its references go
+}
+
+// A caller may make the key frame's corrected depth and the neighbour's
+// sampling images once for all the pairs of a stage: the pair stage must
+// then add exactly the terms it adds making them itself.
+TEST(PointPasses, PairStageTakesTheDepthAndSamplingMadeBeforeBitForBit)
+{
+    RoomPasses room;
+    Quince* neighbour = room.scene.mQuinces[1];
+    const ImageRef size = room.key->mDepth.size();
+    CVD::Image<float>& correction = room.key->mPostProcessingImages.depthCorrection;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            correction[ImageRef(x, y)] = 3.0f * static_cast<float>(std::sin(0.05 * x + 0.03 * y));
+    struct Terms {
+        Image<float> H, b;
+        Image<unsigned char> counts;
+        Image<ColourSum> sums;
+        IntegerBox box;
+        double weightSum = 0.0, differenceSum = 0.0;
+    };
+    const auto accumulate = [&](bool colour, bool madeBefore) {
+        Terms t{Image<float>(size, 0.0f), Image<float>(size, 0.0f), Image<unsigned char>(size, 0),
+                Image<ColourSum>(size, TooN::makeVector(0.0f, 0.0f, 0.0f)), IntegerBox(), 0.0, 0.0};
+        Image<unsigned short> moved(size);
+        correctedDepth(room.key->mDepth, correction, moved);
+        const NeighbourSampling sampling = neighbourSampling(*neighbour, 1, colour, &room.allocator);
+        const CVD::SubImage<unsigned short> movedView(moved.data(), moved.size(), moved.stride());
+        CVD::SubImage<ColourSum> sums(t.sums.data(), t.sums.size(), t.sums.stride());
+        accumulateNeighbourTerms(room.key, neighbour, false, room.configuration, t.H, t.b, t.counts, room.views,
+                                 &room.allocator, 1, &t.box, !colour, !colour, nullptr, nullptr, nullptr,
+                                 colour ? &sums : nullptr, &t.weightSum, &t.differenceSum,
+                                 madeBefore ? &movedView : nullptr, madeBefore ? &sampling : nullptr);
+        return t;
+    };
+    const auto sameBytes = [](const auto& a, const auto& b) {
+        return a.size() == b.size() &&
+               std::memcmp(a.data(), b.data(), sizeof(*a.data()) * std::size_t(a.size().x) * a.size().y) == 0;
+    };
+    for (const bool colour : {false, true}) {
+        const Terms own = accumulate(colour, false);
+        const Terms given = accumulate(colour, true);
+        EXPECT_TRUE(sameBytes(own.H, given.H)) << colour;
+        EXPECT_TRUE(sameBytes(own.b, given.b)) << colour;
+        EXPECT_TRUE(sameBytes(own.counts, given.counts)) << colour;
+        EXPECT_TRUE(sameBytes(own.sums, given.sums)) << colour;
+        EXPECT_EQ(own.box.x0, given.box.x0);
+        EXPECT_EQ(own.box.x1, given.box.x1);
+        EXPECT_EQ(own.weightSum, given.weightSum);
+        EXPECT_EQ(own.differenceSum, given.differenceSum);
+        float largest = 0.0f;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x)
+                largest = std::max(largest, own.H[ImageRef(x, y)]);
+        EXPECT_GT(largest, 0.0f) << "no terms to compare";
+    }
 }
 
 TEST(PointPasses, ThreadCountsFollowThePixelCount)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -404,6 +405,71 @@ TEST(PostProcessing, RunsOnKeyFramesThatKeepOnlyPackedPyramids)
     ASSERT_EQ(scene.mQuinces[1]->mDepthPyramid[2].size().x, 0);
     EXPECT_TRUE(engine.postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr));
     EXPECT_EQ(scene.mIsProcessed, 1);
+}
+
+template <typename T>
+void appendBytes(std::vector<unsigned char>& out, const CVD::Image<T>& image)
+{
+    for (int y = 0; y < image.size().y; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(image.data() + std::ptrdiff_t(y) * image.stride());
+        out.insert(out.end(), row, row + sizeof(T) * std::size_t(image.size().x));
+    }
+}
+
+// The point stages run the key frames' work items side by side; what they
+// leave must be byte for byte what one thread leaves: the refined depth, the
+// corrections and masks, the brightness offsets and the re-derived images.
+TEST(PostProcessing, PointStagesLeaveTheSameBytesOnOneThreadAndOnSeveral)
+{
+    installKeyFrameWarp();
+    const auto refined = [](int threads) {
+        TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+        Scene& scene = *engine::sceneOf(engine.scene());
+        testsupport::SyntheticSceneOptions options;
+        options.keyFrames = 9;
+        options.frameStep = 3;
+        options.cameraSize = CVD::ImageRef(320, 240);
+        options.noise = synthetic::NoiseLevel::Realistic;
+        testsupport::buildSyntheticScene(scene, options);
+        scene.mQuinces[0]->mFixed = true;
+        engine::rederiveKeyFramesWithoutPyramids(scene, engine.pyramids);
+        engine::PointRefinementRequest request;
+        request.work = &engine.pyramids;
+        request.threads = threads;
+        std::vector<float> shares;
+        request.step = [&shares](bool colourStage, float done) {
+            shares.push_back((colourStage ? 1.0f : 0.0f) + done);
+            return true;
+        };
+        EXPECT_TRUE(engine::refineScenePoints(scene, request));
+        EXPECT_FALSE(shares.empty());
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << "progress went back";
+        EXPECT_FLOAT_EQ(shares.back(), 2.0f);
+        std::vector<std::vector<unsigned char>> bytes;
+        for (const Quince* q : scene.mQuinces) {
+            const QuincePostProcessingImages& images = q->mPostProcessingImages;
+            std::vector<unsigned char> b;
+            appendBytes(b, q->mDepth);
+            appendBytes(b, q->mFullResDepth);
+            appendBytes(b, images.depthCorrection);
+            appendBytes(b, images.invalidDepthMask);
+            appendBytes(b, images.colourCorrection);
+            for (std::size_t l = 0; l < q->mDepthPyramid.size(); ++l) {
+                appendBytes(b, q->mDepthPyramid[l]);
+                appendBytes(b, q->mNormalPyramid[l]);
+                appendBytes(b, q->mPackedDgm[l]);
+            }
+            const auto* offset = reinterpret_cast<const unsigned char*>(&images.colourOffset);
+            b.insert(b.end(), offset, offset + sizeof images.colourOffset);
+            bytes.push_back(std::move(b));
+        }
+        return bytes;
+    };
+    const std::vector<std::vector<unsigned char>> one = refined(1);
+    const std::vector<std::vector<unsigned char>> several = refined(3);
+    ASSERT_EQ(one.size(), several.size());
+    for (std::size_t k = 0; k < one.size(); ++k)
+        EXPECT_TRUE(one[k] == several[k]) << "key frame " << k << " differs";
 }
 
 // With an accepted scale bar the scan takes the bar's scale: afterwards the
