@@ -22,6 +22,22 @@ namespace {
 
 constexpr double kPassDegree = M_PI / 180.0;
 
+// The first two key frames of a noisy room, with B's pose relative to A
+// moved off the true one by `mm` and `degrees` in random directions.
+struct DisplacedPair {
+    DisplacedPair(unsigned seed, double mm, double degrees)
+    {
+        dense_test_scenes::buildNoisyRoom(scene, 2);
+        std::mt19937 random(seed);
+        start = dense_test_scenes::movedPose(a().mPose, mm, degrees * kPassDegree, random) * b().mPose.inverse();
+    }
+    Quince& a() { return *scene.mQuinces[0]; }
+    Quince& b() { return *scene.mQuinces[1]; }
+
+    Scene scene;
+    TooN::SIM3<double> start;
+};
+
 // The pass's step goes downhill: one Gauss-Newton step of mode 0 (A's pose)
 // or mode 4 (B's pose) lowers the alignment residual of the displaced pair;
 // the second pass keeps the first pass's weights; other modes are refused.
@@ -100,13 +116,10 @@ TEST(DenseAlignmentTerm, KeepsANoiseFreePairAtItsTruePose)
 TEST(DenseAlignmentTerm, ModeFourAndTheCrossTermFollowFromModeZero)
 {
     installDenseAlignmentTerm();
-    Scene scene;
-    dense_test_scenes::buildNoisyRoom(scene, 2);
-    Quince& a = *scene.mQuinces[0];
-    Quince& b = *scene.mQuinces[1];
-    std::mt19937 random(11);
-    const TooN::SIM3<double> start = dense_test_scenes::movedPose(a.mPose, 3.0, 0.2 * kPassDegree, random) *
-                                     b.mPose.inverse();
+    DisplacedPair pair(11, 3.0, 0.2);
+    Quince& a = pair.a();
+    Quince& b = pair.b();
+    const TooN::SIM3<double>& start = pair.start;
     const MestimatorSettings& settings = scene_hooks::defaultMestimatorSettings();
     const optimization_terms::DenseAlignmentPass first =
         rgbdAlign::denseAlignmentPass(a.alignmentReference(), b.alignmentTarget(), start, 0, 1, nullptr, settings,
@@ -153,13 +166,10 @@ TEST(DenseAlignmentTerm, ModeFourAndTheCrossTermFollowFromModeZero)
 TEST(DenseAlignmentTerm, PairedPassesEqualTheTwoPassesBitForBit)
 {
     installDenseAlignmentTerm();
-    Scene scene;
-    dense_test_scenes::buildNoisyRoom(scene, 2);
-    Quince& a = *scene.mQuinces[0];
-    Quince& b = *scene.mQuinces[1];
-    std::mt19937 random(5);
-    const TooN::SIM3<double> start = dense_test_scenes::movedPose(a.mPose, 6.0, 0.4 * kPassDegree, random) *
-                                     b.mPose.inverse();
+    DisplacedPair pair(5, 6.0, 0.4);
+    Quince& a = pair.a();
+    Quince& b = pair.b();
+    const TooN::SIM3<double>& start = pair.start;
     const MestimatorSettings& settings = scene_hooks::defaultMestimatorSettings();
     const auto expectSame = [](const optimization_terms::DenseAlignmentPass& made,
                                const optimization_terms::DenseAlignmentPass& alone) {
