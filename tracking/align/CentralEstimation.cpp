@@ -145,6 +145,9 @@ struct RowBuilder {
     TooN::Matrix<3, 3, float> m = TooN::Zeros;
     bool three;
     bool throughPose;
+    // Every entry of m is finite (the lanes through the pose may then leave
+    // out products with zeros).
+    bool finiteRotation = true;
     int width;
     int skipComponent;
     float f;
@@ -160,6 +163,9 @@ struct RowBuilder {
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
                     m(i, j) = static_cast<float>(-p.pose->get_scale() * r(i, j));
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    finiteRotation = finiteRotation && std::isfinite(m(i, j));
         }
     }
 
@@ -515,11 +521,48 @@ void RowBuilder::storeLaneRowsThroughPose(const LaneInputs& in, float* row) cons
     const auto entry = [&](const Lanes3& delta) {
         return keep(gx * dot(a, delta) + gy * dot(b, delta) - geometricTerm * dot(m2, delta));
     };
+    const Float4 e7 = keep(in.w * in.r);
+    // Where a, b, X and m are finite in every lane, the products with the
+    // zero entries of the unit vectors and of their cross products with X
+    // are left out: such a product is a zero, and a zero added to a dot
+    // product begun at +0 leaves it as it is (the sum is never -0), while
+    // 1 * v is v and 0 * u - v is -v but for the sign of a zero, which the
+    // same reasoning makes immaterial. Every entry is then that of the full
+    // products to the bit; a lane with an infinite or undefined value (where
+    // 0 * v is no zero) takes the full products for all four.
+    const Float4 total = a.v[0] + a.v[1] + a.v[2] + b.v[0] + b.v[1] + b.v[2] + X.v[0] + X.v[1] + X.v[2];
+    const Int4 finite = total - total == Float4{};
+    if (finiteRotation && (finite[0] & finite[1] & finite[2] & finite[3]) != 0) {
+        const Float4 zero{};
+        // dot(v, e_k) and dot(v, e_k x X) for v = a, b, m2.
+        const auto unitEntry = [&](int k) {
+            return keep(gx * (zero + a.v[k]) + gy * (zero + b.v[k]) - geometricTerm * (zero + m2.v[k]));
+        };
+        const auto crossX = [&](const Lanes3& v) {  // dot(v, ex x X)
+            return (zero - v.v[1] * X.v[2]) + v.v[2] * X.v[1];
+        };
+        const auto crossY = [&](const Lanes3& v) {  // dot(v, ey x X)
+            return (zero + v.v[0] * X.v[2]) - v.v[2] * X.v[0];
+        };
+        const auto crossZ = [&](const Lanes3& v) {  // dot(v, ez x X)
+            return (zero - v.v[0] * X.v[1]) + v.v[1] * X.v[0];
+        };
+        const Float4 e3 = keep(gx * crossX(a) + gy * crossX(b) - geometricTerm * crossX(m2));
+        const Float4 e4 = keep(gx * crossY(a) + gy * crossY(b) - geometricTerm * crossY(m2));
+        const Float4 e5 = keep(gx * crossZ(a) + gy * crossZ(b) - geometricTerm * crossZ(m2));
+        if (three) {
+            storeTransposed(e3, e4, e5, e7, row, 4);
+        } else {
+            const Float4 e6 = kind.geometric ? entry(X) : Float4{};
+            storeTransposed(unitEntry(0), unitEntry(1), unitEntry(2), e3, row, 8);
+            storeTransposed(e4, e5, e6, e7, row + 4, 8);
+        }
+        return;
+    }
     const Lanes3 ex = broadcast(1.0f, 0.0f, 0.0f), ey = broadcast(0.0f, 1.0f, 0.0f), ez = broadcast(0.0f, 0.0f, 1.0f);
     const Float4 e3 = entry(cross(ex, X));
     const Float4 e4 = entry(cross(ey, X));
     const Float4 e5 = entry(cross(ez, X));
-    const Float4 e7 = keep(in.w * in.r);
     if (three) {
         storeTransposed(e3, e4, e5, e7, row, 4);
     } else {

@@ -4,12 +4,14 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <functional>
 #include <limits>
 #include <vector>
 
 #include "core/InternalError.h"
 #include "core/ThreadPool.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/ImageRows.h"
 #include "imaging/Stripes.h"
 #include "sensors/BasicCamera.h"
@@ -500,6 +502,156 @@ void samplePacked(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::Imag
     }
 }
 
+#if ORBEX_HAS_SSE41_PATHS
+// The vector forms of the packed sampling give the values of samplePacked to
+// the bit: the weighted sums are integer sums of the same products (modular
+// 32-bit sums for the unsigned fields; the gradient sums, at most 65536 x
+// 32768 in size, fit in 32 signed bits), and the gradients round half away
+// from zero on their magnitude, which keeps the sum of -2^31 exact.
+
+// One pixel's outputs from the sums of its grey texels ([grey, weight,
+// gradient x, gradient y]) and of its depth texels ([depth, -, gradient x,
+// gradient y]) and the texels as loaded (a and b, c and d together).
+ORBEX_TARGET_SSE41 __attribute__((always_inline)) inline void
+writePackedSample(const SampleRows& r, int x, __m128i greySums, __m128i depthSums, __m128i ggTop, __m128i ggBottom,
+                  __m128i dgmTop, __m128i dgmBottom)
+{
+    const __m128i ones = _mm_set1_epi32(-1);
+    const int keyed =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(ggTop, ones), _mm_cmpeq_epi16(ggBottom, ones))) & 0x0303;
+    const auto greySum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(greySums));
+    r.key[x] = keyed != 0 ? 65535 : static_cast<unsigned short>(std::min<std::uint32_t>(greySum >> 16, 255u));
+    const auto weightSum = static_cast<std::uint32_t>(_mm_extract_epi32(greySums, 1));
+    r.intensity[x] = static_cast<unsigned char>(std::min<std::uint32_t>(weightSum >> 16, 255u));
+    const auto depthSum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(depthSums));
+    r.depth[x] = static_cast<unsigned short>((depthSum + 32767u) >> 16);
+    const __m128i flags = _mm_or_si128(dgmTop, dgmBottom);
+    const int flagWord = _mm_extract_epi16(_mm_or_si128(flags, _mm_srli_si128(flags, 8)), 1);
+    r.masks[x] = TooN::makeVector<unsigned char>(static_cast<unsigned char>(flagWord & 0xff),
+                                                 static_cast<unsigned char>(flagWord >> 8));
+    const __m128i gradientSums = _mm_unpackhi_epi64(greySums, depthSums);
+    const __m128i magnitude =
+        _mm_srli_epi32(_mm_add_epi32(_mm_abs_epi32(gradientSums), _mm_set1_epi32(32767)), 16);
+    const __m128i gradients = _mm_packs_epi32(_mm_sign_epi32(magnitude, gradientSums), magnitude);
+    static_assert(sizeof(Gradient) == 2 * sizeof(short), "gradients are written as packed pairs");
+    const std::int32_t intensityPair = _mm_cvtsi128_si32(gradients);
+    const std::int32_t depthPair = _mm_extract_epi32(gradients, 1);
+    std::memcpy(static_cast<void*>(r.intensityGradient + x), &intensityPair, sizeof intensityPair);
+    std::memcpy(static_cast<void*>(r.depthGradient + x), &depthPair, sizeof depthPair);
+}
+
+// The 16-bit fields of one texel as 32-bit lanes, those of kUnsigned (a
+// blend mask of 16-bit words) without sign.
+template <int kUnsigned>
+ORBEX_TARGET_SSE41 __attribute__((always_inline)) inline __m128i texelLanes(__m128i words)
+{
+    return _mm_blend_epi16(_mm_cvtepi16_epi32(words), _mm_cvtepu16_epi32(words), kUnsigned);
+}
+
+template <int kUnsigned>
+ORBEX_TARGET_SSE41 __attribute__((always_inline)) inline __m128i weightedTexels(__m128i top, __m128i bottom,
+                                                                                const Weights& w)
+{
+    const __m128i a = _mm_mullo_epi32(texelLanes<kUnsigned>(top), _mm_set1_epi32(static_cast<int>(w.w00)));
+    const __m128i b =
+        _mm_mullo_epi32(texelLanes<kUnsigned>(_mm_srli_si128(top, 8)), _mm_set1_epi32(static_cast<int>(w.w01)));
+    const __m128i c = _mm_mullo_epi32(texelLanes<kUnsigned>(bottom), _mm_set1_epi32(static_cast<int>(w.w10)));
+    const __m128i d =
+        _mm_mullo_epi32(texelLanes<kUnsigned>(_mm_srli_si128(bottom, 8)), _mm_set1_epi32(static_cast<int>(w.w11)));
+    return _mm_add_epi32(_mm_add_epi32(a, b), _mm_add_epi32(c, d));
+}
+
+// Grey texels: grey and weight unsigned; depth texels: depth unsigned.
+constexpr int kGreyUnsigned = 0x0f, kDepthUnsigned = 0x03;
+static_assert(sizeof(PackedGG) == 8 && sizeof(PackedDGM) == 8, "two texels are loaded as 16 bytes");
+
+ORBEX_TARGET_SSE41 void samplePackedSse41(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                                          ResultBuffers& results, int& outsideCount)
+{
+    const PackedGG* gg = t.gg.data();
+    const PackedDGM* dgm = t.dgm.data();
+    const auto stride = static_cast<std::size_t>(t.stride);
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        const SampleRows r(results, y, origin.x);
+        for (int x = 0; x < stripeSize.x; ++x) {
+            if (r.warped[x] == 0 || r.flags[x][1] != 0) {
+                fillUnusable(results, CVD::ImageRef(origin.x + x, y), true, false, outsideCount);
+                continue;
+            }
+            const std::size_t i = r.taps[x][0];
+            const Weights w(r.taps[x]);
+            const __m128i ggTop = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gg + i));
+            const __m128i ggBottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gg + i + stride));
+            const __m128i dgmTop = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dgm + i));
+            const __m128i dgmBottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dgm + i + stride));
+            writePackedSample(r, x, weightedTexels<kGreyUnsigned>(ggTop, ggBottom, w),
+                              weightedTexels<kDepthUnsigned>(dgmTop, dgmBottom, w), ggTop, ggBottom, dgmTop,
+                              dgmBottom);
+        }
+    }
+}
+#endif
+
+#if ORBEX_HAS_AVX2_PATHS
+// The four texels' products in two 8-lane multiplications per texel type:
+// a and b in one register, c and d in the other.
+template <int kUnsigned>
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m128i weightedTexelsAvx2(__m128i top, __m128i bottom,
+                                                                                   __m256i wTop, __m256i wBottom)
+{
+    constexpr int lanes = (kUnsigned & 0x03 ? 0x11 : 0) | (kUnsigned & 0x0c ? 0x22 : 0);
+    const __m256i a = _mm256_blend_epi32(_mm256_cvtepi16_epi32(top), _mm256_cvtepu16_epi32(top), lanes);
+    const __m256i c = _mm256_blend_epi32(_mm256_cvtepi16_epi32(bottom), _mm256_cvtepu16_epi32(bottom), lanes);
+    const __m256i s = _mm256_add_epi32(_mm256_mullo_epi32(a, wTop), _mm256_mullo_epi32(c, wBottom));
+    return _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+}
+
+ORBEX_TARGET_AVX2 void samplePackedAvx2(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                                        ResultBuffers& results, int& outsideCount)
+{
+    const PackedGG* gg = t.gg.data();
+    const PackedDGM* dgm = t.dgm.data();
+    const auto stride = static_cast<std::size_t>(t.stride);
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        const SampleRows r(results, y, origin.x);
+        for (int x = 0; x < stripeSize.x; ++x) {
+            if (r.warped[x] == 0 || r.flags[x][1] != 0) {
+                fillUnusable(results, CVD::ImageRef(origin.x + x, y), true, false, outsideCount);
+                continue;
+            }
+            const std::size_t i = r.taps[x][0];
+            const Weights w(r.taps[x]);
+            const __m256i wTop = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(w.w01)),
+                                                  _mm_set1_epi32(static_cast<int>(w.w00)));
+            const __m256i wBottom = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(w.w11)),
+                                                     _mm_set1_epi32(static_cast<int>(w.w10)));
+            const __m128i ggTop = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gg + i));
+            const __m128i ggBottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(gg + i + stride));
+            const __m128i dgmTop = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dgm + i));
+            const __m128i dgmBottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dgm + i + stride));
+            writePackedSample(r, x, weightedTexelsAvx2<kGreyUnsigned>(ggTop, ggBottom, wTop, wBottom),
+                              weightedTexelsAvx2<kDepthUnsigned>(dgmTop, dgmBottom, wTop, wBottom), ggTop,
+                              ggBottom, dgmTop, dgmBottom);
+        }
+    }
+}
+#endif
+
+// The vector form of samplePacked this processor takes, or the portable one.
+void samplePackedFastest(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                         ResultBuffers& results, int& outsideCount)
+{
+#if ORBEX_HAS_AVX2_PATHS
+    if (CVD::simd::useAvx2())
+        return samplePackedAvx2(t, stripeSize, origin, results, outsideCount);
+#endif
+#if ORBEX_HAS_SSE41_PATHS
+    if (CVD::simd::activePath() >= CVD::simd::Path::kSse41)
+        return samplePackedSse41(t, stripeSize, origin, results, outsideCount);
+#endif
+    samplePacked(t, stripeSize, origin, results, outsideCount);
+}
+
 signed char roundNormal(float n)
 {
     const float scaled = n * 128.0f;
@@ -655,7 +807,10 @@ void warpStripePacked(const TooN::SIM3<double>& pose, const PackedReadImages& ta
     const FloatPose floatPose(pose);
     projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results, form,
                          [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
-                             samplePacked(target, rowSize, rowOrigin, results, outsideCount);
+                             if (form == ProjectionForm::Fastest)
+                                 samplePackedFastest(target, rowSize, rowOrigin, results, outsideCount);
+                             else
+                                 samplePacked(target, rowSize, rowOrigin, results, outsideCount);
                          });
     finishStripe(floatPose, backwarp, stripeSize, stripeOrigin, results, normalRejectCount);
 }

@@ -63,8 +63,10 @@ struct BackwarpHelpers {
     bool maskOutside = false;
 };
 
-// How the source points are carried into the target: four pixels at a time,
-// or strictly pixel by pixel. Both give the same outputs to the bit.
+// How the source points are carried into the target and the packed texels
+// sampled: four pixels at a time and on the processor's vector path, or
+// strictly pixel by pixel on the portable path. Both give the same outputs
+// to the bit.
 enum class ProjectionForm { Fastest, PixelByPixel };
 
 void warpStripe(const TooN::SIM3<double>& pose, const ReadImages& target, const BackwarpHelpers& backwarp,

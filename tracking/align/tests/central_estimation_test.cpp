@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -510,6 +511,23 @@ TEST(CentralEstimation, FourPixelRowsEqualPixelByPixelRowsBitForBit)
         Level level(size);
         randomise(level, 21);
         level.points[CVD::ImageRef(5, 2)][2] = -1.0f / 800.0f;  // behind the camera: used all the same
+        // Rays with zero and negative-zero components, depths of 0 and, in a
+        // few groups of four, values that are not finite: the rows through
+        // the pose leave out products with zeros only where all are finite.
+        std::mt19937 rayRng(9);
+        std::uniform_real_distribution<float> ray(-0.5f, 0.5f);
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const int pick = (x * 7 + y * 3) % 11;
+                const float u = pick == 0 ? 0.0f : pick == 1 ? -0.0f : ray(rayRng);
+                const float v = pick == 2 ? -0.0f : pick == 3 ? 0.0f : ray(rayRng);
+                level.rays[CVD::ImageRef(x, y)] = TooN::makeVector(u, v);
+                if (pick == 4)
+                    level.depth[CVD::ImageRef(x, y)] = 0;
+            }
+        level.rays[CVD::ImageRef(9, 4)][0] = std::numeric_limits<float>::infinity();
+        level.rays[CVD::ImageRef(14, 6)][1] = std::numeric_limits<float>::quiet_NaN();
+        level.points[CVD::ImageRef(21, 8)][2] = 3e38f;  // a and b overflow
         CVD::Image<unsigned char> weightA(size), weightB(size);
         for (int y = 0; y < size.y; ++y)
             for (int x = 0; x < size.x; ++x) {

@@ -9,6 +9,7 @@
 #include "core/GSException.h"
 #include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadPool.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/Image.h"
 #include "imaging/ImageCopies.h"
 #include "sensors/LinearCamera.h"
@@ -347,6 +348,7 @@ void expectSameResults(const rgbdWarp::ResultBuffers& a, const rgbdWarp::ResultB
     same(a.flags, b.flags, "flags");
     same(a.warpedDepth, b.warpedDepth, "warped depth");
     same(a.keyIntensity, b.keyIntensity, "key intensity");
+    same(a.intensity, b.intensity, "intensity");
     same(a.depth, b.depth, "depth");
     same(a.intensityGradient, b.intensityGradient, "intensity gradient");
     same(a.depthGradient, b.depthGradient, "depth gradient");
@@ -421,6 +423,56 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
             expectSameResults(fast, reference, c.origin, c.size);
         }
     }
+}
+
+// The packed texels are sampled on the processor's vector path. Every output
+// must be that of the portable sampling to the bit, on each path this
+// processor has, for texels at the ends of their ranges: invalid grey, the
+// largest depths, gradients of -32768 and 32767, every flag bit.
+TEST(ViewWarp, VectorPackedSamplingEqualsPortableBitForBit)
+{
+    WarpScene s(CVD::ImageRef(64, 48));
+    randomise(s, 23);
+    CVD::Image<PackedDGM> dgm(s.size);
+    CVD::Image<PackedGG> gg(s.size);
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> word(0, 65535), choice(0, 3);
+    const auto gradient = [&] {
+        const int c = choice(rng);
+        return static_cast<std::int16_t>(c == 0 ? -32768 : c == 1 ? 32767 : word(rng) - 32768);
+    };
+    for (int y = 0; y < s.size.y; ++y)
+        for (int x = 0; x < s.size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            const auto depth = static_cast<std::uint16_t>(choice(rng) == 0 ? 65535 : word(rng));
+            const auto flags = static_cast<std::uint16_t>(word(rng));
+            dgm[at] = PackedDGM{depth, static_cast<std::uint8_t>(flags & 0xff), static_cast<std::uint8_t>(flags >> 8),
+                                gradient(), gradient()};
+            const auto grey = static_cast<std::uint16_t>(choice(rng) == 0 ? 65535 : word(rng) & 0xff);
+            gg[at] = PackedGG{grey, static_cast<std::uint16_t>(choice(rng) == 0 ? 255 : word(rng) & 0xff), gradient(),
+                              gradient()};
+        }
+    const rgbdWarp::PackedReadImages packed{dgm, gg, s.size, s.size.x};
+    rgbdWarp::BackwarpHelpers b;
+    b.depth = s.depth;
+    b.rays = s.rays;
+    b.camera = &s.camera;
+    b.fullOutputs = true;
+    b.maskOutside = true;
+    for (const TooN::SIM3<double>& pose : {kMotion, translation(12.5, -6.25, 3.0)})
+        for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+            SCOPED_TRACE(CVD::simd::pathName(path));
+            const CVD::simd::ScopedPathLimit limit(path);
+            PerThreadStackBufferAllocator fastAllocator, referenceAllocator;
+            rgbdWarp::ResultBuffers fast(&fastAllocator, s.size, false, false);
+            rgbdWarp::ResultBuffers reference(&referenceAllocator, s.size, false, false);
+            int fastOutside = 0, referenceOutside = 0, rejects = 0;
+            rgbdWarp::warpStripePacked(pose, packed, b, s.size, fast, fastOutside, rejects, CVD::ImageRef(0, 0));
+            rgbdWarp::warpStripePacked(pose, packed, b, s.size, reference, referenceOutside, rejects,
+                                       CVD::ImageRef(0, 0), rgbdWarp::ProjectionForm::PixelByPixel);
+            EXPECT_EQ(fastOutside, referenceOutside);
+            expectSameResults(fast, reference, CVD::ImageRef(0, 0), s.size);
+        }
 }
 
 } // namespace
