@@ -630,19 +630,30 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QString folder = QStringLiteral(ORBEX_ARTEFACT_DIR);
         QDir().mkpath(folder);
-        // The program's own window, raised over those of tests running
-        // beside this one on the same display.
-        const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
-        ASSERT_NE(window, 0u) << "no window of the program on the display";
-        QThread::msleep(500);
-        const QImage shot = screen->grabWindow(window).toImage();
-        shot.save(folder + "/first-scan-window.png");
         // The live view fills the page: its centre shows the camera image
         // and the fused surface, not an empty black view.
+        const auto litSamples = [](const QImage& shot) {
+            int lit = 0;
+            for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 16)
+                for (int x = shot.width() / 8; x < shot.width() / 2; x += 16)
+                    lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
+            return lit;
+        };
+        // The program's own window, raised over those of tests running
+        // beside this one on the same display. The display has no
+        // compositor: a window that another test raises in between covers
+        // part of the grab, so a dark grab is taken again (a black view
+        // stays black in every one).
+        QImage shot;
         int lit = 0;
-        for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 16)
-            for (int x = shot.width() / 8; x < shot.width() / 2; x += 16)
-                lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
+        for (int attempt = 0; attempt < 3 && lit <= 50; ++attempt) {
+            const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
+            ASSERT_NE(window, 0u) << "no window of the program on the display";
+            QThread::msleep(500);
+            shot = screen->grabWindow(window).toImage();
+            lit = litSamples(shot);
+        }
+        shot.save(folder + "/first-scan-window.png");
         EXPECT_GT(lit, 50) << "the live view is black";
     }
     EXPECT_EQ(askAutomation(socketPath, "IsMapping"), "YES");
