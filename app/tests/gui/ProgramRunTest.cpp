@@ -757,11 +757,27 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
         ASSERT_NE(window, 0u) << "no window of the program on the display (the program is "
                               << (reopened->state() == QProcess::Running ? "running" : "gone") << ")";
         std::cout << "[ first scan ] reopened page grabbed at " << shot.width() << " x " << shot.height() << std::endl;
+        const auto litSamples = [](const QImage& image) {
+            int lit = 0;
+            for (int y = image.height() / 4; y < image.height() * 3 / 4; y += 16)
+                for (int x = image.width() / 4; x < image.width() * 3 / 4; x += 16)
+                    lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
+            return lit;
+        };
+        // A window that another test raises in between covers part of the
+        // grab (the display has no compositor): a dark grab is taken again,
+        // while a page that does not show the scan stays dark in every one.
+        int lit = litSamples(shot);
+        for (int attempt = 0; attempt < 2 && lit <= 300; ++attempt) {
+            QThread::msleep(1500);
+            window = XDisplay().raiseWindowOf(reopened->processId());
+            if (window != 0) {
+                QThread::msleep(500);
+                shot = screen->grabWindow(window).toImage();
+                lit = litSamples(shot);
+            }
+        }
         shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/first-scan-reopened.png");
-        int lit = 0;
-        for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 16)
-            for (int x = shot.width() / 4; x < shot.width() * 3 / 4; x += 16)
-                lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
         // The page shows the scan over most of its middle, not a notice or
         // the loading indication.
         EXPECT_GT(lit, 300) << "the reopened scan is not shown";
