@@ -6,7 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/InternalError.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/ImageRows.h"
 #include "imaging/Stripes.h"
 #include "sensors/CameraGeometry.h"
@@ -176,9 +181,12 @@ struct RowBuilder {
     void buildRow(int y, int x0, int count, float* row, double& weightSum, RowForm form) const;
     // The same rows and those of `partner` (a builder of the same kind over
     // the same images, with another Jacobian) from one read of the pixels'
-    // inputs; each row and weight sum as its own builder's buildRow gives it.
-    void buildRowWith(const RowBuilder& partner, int y, int x0, int count, float* row, float* partnerRow,
-                      double& weightSum, double& partnerWeightSum) const;
+    // inputs, each weight sum as its own builder's buildRow gives it. Groups
+    // of four pixels none of which is used are left out: the rows written
+    // (the count returned) are those of buildRow in their order, less rows
+    // that are all +0 and whose pixels' flags are those the sums skip.
+    int buildUsedRowsWith(const RowBuilder& partner, int y, int x0, int count, float* row, float* partnerRow,
+                          double& weightSum, double& partnerWeightSum) const;
 
 private:
     // Where a build's partner puts its rows (none: null builder).
@@ -191,10 +199,12 @@ private:
     // False for a pixel whose row is all zeros; else its final weight.
     [[gnu::always_inline]] inline bool pixelWeight(const PixelRows& r, int x, float& w) const;
     void buildPixels(const PixelRows& r, int from, int to, float* row, double& weightSum) const;
-    void buildInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum,
-                      Partner partner = Partner{nullptr, nullptr, nullptr}) const;
-    void buildPlainInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum,
-                           Partner partner = Partner{nullptr, nullptr, nullptr}) const;
+    // Both return the number of pixels whose rows they wrote: `count`, or
+    // with usedOnly those of the groups of four that hold a used pixel.
+    int buildInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum,
+                     Partner partner = Partner{nullptr, nullptr, nullptr}, bool usedOnly = false) const;
+    int buildPlainInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum,
+                          Partner partner = Partner{nullptr, nullptr, nullptr}, bool usedOnly = false) const;
     // The rows of four pixels with this builder's Jacobian.
     void storeLanes(const LaneInputs& in, float* row) const
     {
@@ -287,28 +297,30 @@ void RowBuilder::buildRow(int y, int x0, int count, float* row, double& weightSu
     buildPixels(rows, x, count, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
 }
 
-void RowBuilder::buildRowWith(const RowBuilder& partner, int y, int x0, int count, float* row, float* partnerRow,
-                              double& weightSum, double& partnerWeightSum) const
+int RowBuilder::buildUsedRowsWith(const RowBuilder& partner, int y, int x0, int count, float* row,
+                                  float* partnerRow, double& weightSum, double& partnerWeightSum) const
 {
     const PixelRows rows = rowsAt(y, x0);
-    int x = 0;
+    int x = 0, written = 0;
     if (distortion.map == nullptr && plainWeights()) {
         x = count & ~3;
-        buildPlainInLanes(rows, 0, x, row, weightSum, Partner{&partner, partnerRow, &partnerWeightSum});
+        written = buildPlainInLanes(rows, 0, x, row, weightSum, Partner{&partner, partnerRow, &partnerWeightSum}, true);
     } else if (distortion.map == nullptr) {
         for (; x + 4 <= count; x += kLaneChunk) {
             const int n = std::min(kLaneChunk, (count - x) & ~3);
-            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(x) * width;
-            buildInLanes(rows, x, n, row + offset, weightSum,
-                         Partner{&partner, partnerRow + offset, &partnerWeightSum});
+            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written) * width;
+            written += buildInLanes(rows, x, n, row + offset, weightSum,
+                                    Partner{&partner, partnerRow + offset, &partnerWeightSum}, true);
             if (n < kLaneChunk) {
                 x += n;
                 break;
             }
         }
     }
-    buildPixels(rows, x, count, row + static_cast<std::ptrdiff_t>(x) * width, weightSum);
-    partner.buildPixels(rows, x, count, partnerRow + static_cast<std::ptrdiff_t>(x) * width, partnerWeightSum);
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written) * width;
+    buildPixels(rows, x, count, row + offset, weightSum);
+    partner.buildPixels(rows, x, count, partnerRow + offset, partnerWeightSum);
+    return written + (count - x);
 }
 
 void RowBuilder::buildPixels(const PixelRows& rows, int from, int to, float* row, double& weightSum) const
@@ -408,8 +420,8 @@ void storeTransposed(Float4 a, Float4 b, Float4 c, Float4 d, float* out, int str
 // Every lane performs the operations of the pixel-by-pixel form in its order
 // (IEEE single precision, no contraction), so every entry is the same to the
 // bit; excluded pixels get rows of +0, as there.
-void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum,
-                              Partner partner) const
+int RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum,
+                             Partner partner, bool usedOnly) const
 {
     alignas(16) float xn[kLaneChunk], yn[kLaneChunk], iz[kLaneChunk], dx[kLaneChunk], dy[kLaneChunk],
         w[kLaneChunk], r[kLaneChunk], rx[kLaneChunk], ry[kLaneChunk], depth[kLaneChunk];
@@ -447,19 +459,25 @@ void RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float*
         std::memcpy(&v, a, sizeof v);
         return v;
     };
-    for (int i = 0; i < count; i += 4, row += 4 * width) {
+    int written = 0;
+    for (int i = 0; i < count; i += 4) {
         LaneInputs in{load(xn + i), load(yn + i), load(iz + i), load(dx + i), load(dy + i), load(w + i), load(r + i),
                       Int4{}};
         std::memcpy(&in.used, used + i, sizeof in.used);
+        if (usedOnly && (in.used[0] | in.used[1] | in.used[2] | in.used[3]) == 0)
+            continue;
         if (rays) {
             in.rx = load(rx + i);
             in.ry = load(ry + i);
             in.depth = load(depth + i);
         }
-        storeLanes(in, row);
+        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written) * width;
+        storeLanes(in, row + offset);
         if (partner.builder != nullptr)
-            partner.builder->storeLanes(in, partner.row + static_cast<std::ptrdiff_t>(i) * width);
+            partner.builder->storeLanes(in, partner.row + offset);
+        written += 4;
     }
+    return written;
 }
 
 void RowBuilder::storeLaneRows(const LaneInputs& in, float* row) const
@@ -586,8 +604,8 @@ Float4 fastInverseSqrt4(Float4 q)
 // and flags (two 16-bit and two 8-bit fields each) and the residuals are
 // split into lanes by shuffles and shifts. Each lane computes what
 // pixelWeight does for such a build, in its order.
-void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum,
-                                   Partner partner) const
+int RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum,
+                                  Partner partner, bool usedOnly) const
 {
     const bool rays = throughPose || (partner.builder != nullptr && partner.builder->throughPose);
     using Short4 = std::int16_t __attribute__((vector_size(8)));
@@ -596,7 +614,8 @@ void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, f
                   "points, gradients and flags are read as packed fields");
     const bool edgeDamping = kind.geometric && p.edgeMode == 1;
     const int flagShift = 8 * skipComponent;
-    for (int x = from; x < from + count; x += 4, row += 4 * width) {
+    int written = 0;
+    for (int x = from; x < from + count; x += 4) {
         Float4 a, b, c;
         std::memcpy(&a, &rows.points[x], sizeof a);
         std::memcpy(&b, reinterpret_cast<const float*>(&rows.points[x]) + 4, sizeof b);
@@ -626,6 +645,8 @@ void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, f
             used &= ((r ^ sign) - sign) <= p.maxPhotometricResidual;
         }
         in.used = used;
+        if (usedOnly && (used[0] | used[1] | used[2] | used[3]) == 0)
+            continue;
         if (rays) {
             Float4 r01, r23;
             std::memcpy(&r01, &rows.rays[x], sizeof r01);
@@ -643,9 +664,11 @@ void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, f
             const Float4 damped = in.w / (1.0f + in.w * 0.59f * magnitude);
             in.w = (pairs & 0xFF) != 0 ? damped : in.w;
         }
-        storeLanes(in, row);
+        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written) * width;
+        storeLanes(in, row + offset);
         if (partner.builder != nullptr)
-            partner.builder->storeLanes(in, partner.row + static_cast<std::ptrdiff_t>(x - from) * width);
+            partner.builder->storeLanes(in, partner.row + offset);
+        written += 4;
         if (kind.geometric)
             for (int lane = 0; lane < 4; ++lane)
                 if (in.used[lane] != 0) {
@@ -654,21 +677,36 @@ void RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, f
                         *partner.weightSum += static_cast<double>(in.w[lane]) * in.w[lane];
                 }
     }
+    return written;
 }
 
 // Sums the outer products of one image row's rows in single precision. Each
 // of the first P entries of a row times the whole row (the residual entry
 // last) is a few four-wide multiply-adds held in registers; the products and
 // their order per accumulator are those of the plain triangle loop. The row's
-// sums are then added to the double-precision outputs.
+// sums are then added to the double-precision outputs. With Flagged the rows
+// of pixels whose flag component equals skipValue are left out; without,
+// every row of the span is summed.
 
+// The single-precision sums of one image row (P accumulators of the row's
+// width) added to the double-precision outputs.
 template <int P>
+void addRowSums(const float (&flat)[P][P == 3 ? 4 : 8], TooN::Vector<7, double>& rhs, TooN::Vector<28, double>& matrix)
+{
+    constexpr int last = P == 3 ? 3 : 7;
+    for (int i = 0; i < P; ++i) {
+        rhs[i] += flat[i][last];
+        for (int j = i; j < P; ++j)
+            matrix[packedIndex(i, j)] += flat[i][j];
+    }
+}
+
+template <int P, bool Flagged>
 void accumulateRowFixed(const float* row, const Flags* flagRow, int count, unsigned char skipValue,
                         int flagComponent, TooN::Vector<7, double>& rhs, TooN::Vector<28, double>& matrix)
 {
     constexpr int width = P == 3 ? 4 : 8;
     constexpr int halves = width / 4;
-    constexpr int last = P == 3 ? 3 : 7;
     Float4 m[P][halves];
 #pragma GCC unroll 8
     for (int i = 0; i < P; ++i)
@@ -676,7 +714,7 @@ void accumulateRowFixed(const float* row, const Flags* flagRow, int count, unsig
         for (int h = 0; h < halves; ++h)
             m[i][h] = Float4{0.0f, 0.0f, 0.0f, 0.0f};
     for (int x = 0; x < count; ++x, row += width) {
-        if (flagRow[x][flagComponent] == skipValue)
+        if (Flagged && flagRow[x][flagComponent] == skipValue)
             continue;
         Float4 v[halves];
 #pragma GCC unroll 2
@@ -692,14 +730,42 @@ void accumulateRowFixed(const float* row, const Flags* flagRow, int count, unsig
                     m[i][h] += b * v[h];
         }
     }
-    for (int i = 0; i < P; ++i) {
-        float flat[width];
-        std::memcpy(flat, m[i], sizeof flat);
-        rhs[i] += flat[last];
-        for (int j = i; j < P; ++j)
-            matrix[packedIndex(i, j)] += flat[j];
-    }
+    float flat[P][width];
+    std::memcpy(flat, m, sizeof flat);
+    addRowSums<P>(flat, rhs, matrix);
 }
+
+#if ORBEX_HAS_AVX2_PATHS
+// The eight-wide form of accumulateRowFixed for rows of eight floats: each
+// accumulator holds a whole row's products at once. Every entry that is read
+// is the same sum of the same products in the same order (IEEE single
+// precision either way); the lanes left of the diagonal, which the four-wide
+// form does not compute, are never read.
+template <int P, bool Flagged>
+ORBEX_TARGET_AVX2 void accumulateRowFixedAvx2(const float* row, const Flags* flagRow, int count,
+                                              unsigned char skipValue, int flagComponent,
+                                              TooN::Vector<7, double>& rhs, TooN::Vector<28, double>& matrix)
+{
+    static_assert(P == 6 || P == 7, "rows of eight floats only");
+    __m256 m[P];
+#pragma GCC unroll 8
+    for (int i = 0; i < P; ++i)
+        m[i] = _mm256_setzero_ps();
+    for (int x = 0; x < count; ++x, row += 8) {
+        if (Flagged && flagRow[x][flagComponent] == skipValue)
+            continue;
+        const __m256 v = _mm256_loadu_ps(row);
+#pragma GCC unroll 8
+        for (int i = 0; i < P; ++i)
+            m[i] = _mm256_add_ps(m[i], _mm256_mul_ps(_mm256_broadcast_ss(row + i), v));
+    }
+    float flat[P][8];
+#pragma GCC unroll 8
+    for (int i = 0; i < P; ++i)
+        _mm256_storeu_ps(flat[i], m[i]);
+    addRowSums<P>(flat, rhs, matrix);
+}
+#endif
 
 // Parameter counts without a fixed form sum nothing.
 void accumulateRowNothing(const float*, const Flags*, int, unsigned char, int, TooN::Vector<7, double>&,
@@ -710,12 +776,18 @@ void accumulateRowNothing(const float*, const Flags*, int, unsigned char, int, T
 using RowAccumulator = void (*)(const float*, const Flags*, int, unsigned char, int, TooN::Vector<7, double>&,
                                 TooN::Vector<28, double>&);
 
+// The form this processor takes (chosen once per build of the sums).
+template <bool Flagged>
 RowAccumulator rowAccumulatorFor(int parameterCount)
 {
+#if ORBEX_HAS_AVX2_PATHS
+    if (CVD::simd::useAvx2() && (parameterCount == 6 || parameterCount == 7))
+        return parameterCount == 6 ? &accumulateRowFixedAvx2<6, Flagged> : &accumulateRowFixedAvx2<7, Flagged>;
+#endif
     switch (parameterCount) {
-    case 3: return &accumulateRowFixed<3>;
-    case 6: return &accumulateRowFixed<6>;
-    case 7: return &accumulateRowFixed<7>;
+    case 3: return &accumulateRowFixed<3, Flagged>;
+    case 6: return &accumulateRowFixed<6, Flagged>;
+    case 7: return &accumulateRowFixed<7, Flagged>;
     default: return &accumulateRowNothing;
     }
 }
@@ -728,7 +800,7 @@ void accumulateNormalEquations(const float* rows, int rowStride, const CVD::SubI
 {
     rhs = TooN::Zeros;
     matrix = TooN::Zeros;
-    const RowAccumulator sumRow = rowAccumulatorFor(parameterCount);
+    const RowAccumulator sumRow = rowAccumulatorFor<true>(parameterCount);
     for (int y = 0; y < flags.size().y; ++y)
         sumRow(rows + static_cast<std::ptrdiff_t>(y) * rowStride, &flags[CVD::ImageRef(0, y)], flags.size().x,
                skipValue, flagComponent, rhs, matrix);
@@ -766,7 +838,7 @@ void computeCentralEstimationStripe(const CentralEstimationParameters& params, N
     // Per output the rows are summed in the band's row order, as a pass over
     // the whole band does.
     const RowBuilder photometric(params, false), geometric(params, true);
-    const RowAccumulator sumRow = rowAccumulatorFor(params.parameterCount);
+    const RowAccumulator sumRow = rowAccumulatorFor<true>(params.parameterCount);
     const int photometricComponent = params.photometricSkipComponent == 0 ? 1 : 0;
     double photometricWeights = 0.0;  // only geometric rows count their weights
     sums = NormalEquationSums();
@@ -856,6 +928,70 @@ void addRowCross(const float* a, const float* b, int count, double (&sum)[6][6])
     addRowCrossThree<3>(a, b, count, sum);
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+// The four-wide form of addRowCross, all 36 sums in one pass: a_r times b's
+// first four entries for each r, and a_r, a_r+1 times b's last two for r =
+// 0, 2, 4. Each sum adds the same double products (of floats converted
+// exactly) in the same pixel order, so every sum is that of addRowCross to
+// the bit.
+ORBEX_TARGET_AVX2 void addRowCrossAvx2(const float* a, const float* b, int count, double (&sum)[6][6])
+{
+    __m256d head[6], tail[3];
+#pragma GCC unroll 6
+    for (int r = 0; r < 6; ++r)
+        head[r] = _mm256_loadu_pd(&sum[r][0]);
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k)
+        tail[k] = _mm256_setr_pd(sum[2 * k][4], sum[2 * k][5], sum[2 * k + 1][4], sum[2 * k + 1][5]);
+    for (int x = 0; x < count; ++x, a += 8, b += 8) {
+        if (zeroPoseEntries(a))
+            continue;
+        const __m256d b0 = _mm256_cvtps_pd(_mm_loadu_ps(b));
+        const __m256d b45 = _mm256_permute4x64_pd(_mm256_cvtps_pd(_mm_loadu_ps(b + 2)), 0xEE);
+        const __m256d a0 = _mm256_cvtps_pd(_mm_loadu_ps(a));
+        const __m256d a2 = _mm256_cvtps_pd(_mm_loadu_ps(a + 2));
+        head[0] = _mm256_add_pd(head[0], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0x00), b0));
+        head[1] = _mm256_add_pd(head[1], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0x55), b0));
+        head[2] = _mm256_add_pd(head[2], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0xAA), b0));
+        head[3] = _mm256_add_pd(head[3], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0xFF), b0));
+        head[4] = _mm256_add_pd(head[4], _mm256_mul_pd(_mm256_permute4x64_pd(a2, 0xAA), b0));
+        head[5] = _mm256_add_pd(head[5], _mm256_mul_pd(_mm256_permute4x64_pd(a2, 0xFF), b0));
+        tail[0] = _mm256_add_pd(tail[0], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0x50), b45));
+        tail[1] = _mm256_add_pd(tail[1], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0xFA), b45));
+        tail[2] = _mm256_add_pd(tail[2], _mm256_mul_pd(_mm256_permute4x64_pd(a2, 0xFA), b45));
+    }
+#pragma GCC unroll 6
+    for (int r = 0; r < 6; ++r) {
+        double lanes[4];
+        _mm256_storeu_pd(lanes, head[r]);
+        sum[r][0] = lanes[0];
+        sum[r][1] = lanes[1];
+        sum[r][2] = lanes[2];
+        sum[r][3] = lanes[3];
+    }
+#pragma GCC unroll 3
+    for (int k = 0; k < 3; ++k) {
+        double lanes[4];
+        _mm256_storeu_pd(lanes, tail[k]);
+        sum[2 * k][4] = lanes[0];
+        sum[2 * k][5] = lanes[1];
+        sum[2 * k + 1][4] = lanes[2];
+        sum[2 * k + 1][5] = lanes[3];
+    }
+}
+#endif
+
+using RowCross = void (*)(const float*, const float*, int, double (&)[6][6]);
+
+RowCross rowCrossForPath()
+{
+#if ORBEX_HAS_AVX2_PATHS
+    if (CVD::simd::useAvx2())
+        return &addRowCrossAvx2;
+#endif
+    return &addRowCross;
+}
+
 } // namespace
 
 void computeCentralEstimationPair(const CentralEstimationParameters& params, std::int32_t secondMode,
@@ -883,26 +1019,30 @@ void computeCentralEstimationPair(const CentralEstimationParameters& params, std
 
     const RowBuilder photometricA(params, false), geometricA(params, true);
     const RowBuilder photometricB(secondParams, false), geometricB(secondParams, true);
-    const RowAccumulator sumRow = rowAccumulatorFor(params.parameterCount);
-    const int photometricComponent = params.photometricSkipComponent == 0 ? 1 : 0;
+    // Only the rows of groups of four that hold a used pixel are built and
+    // summed, unflagged: every row left out is all +0 and so is each of its
+    // products, and a sum begun at +0 is never -0 (x + y is -0 only when both
+    // are), so adding such a zero leaves every sum as it is, not finite ones
+    // included. A row left out of the cross products has zero pose entries,
+    // which they skip. Every sum therefore is that of all the image row's
+    // rows, its skipped pixels left out.
+    const RowAccumulator sumRows = rowAccumulatorFor<false>(params.parameterCount);
+    const RowCross addCross = rowCrossForPath();
     double photometricWeightsA = 0.0, photometricWeightsB = 0.0;  // only geometric rows count their weights
     NormalEquationSums a, b;
     cross = RowCrossProducts();
     for (int y = 0; y < size.y; ++y) {
-        const Flags* flagRow = &params.flags[CVD::ImageRef(0, y)];
         if (params.photometricEnabled) {
-            photometricA.buildRowWith(photometricB, y, 0, size.x, rowA, rowB, photometricWeightsA,
-                                      photometricWeightsB);
-            sumRow(rowA, flagRow, size.x, params.skipValue, photometricComponent, a.photometricRhs,
-                   a.photometricMatrix);
-            sumRow(rowB, flagRow, size.x, params.skipValue, photometricComponent, b.photometricRhs,
-                   b.photometricMatrix);
-            addRowCross(rowA, rowB, size.x, cross.photometric);
+            const int n = photometricA.buildUsedRowsWith(photometricB, y, 0, size.x, rowA, rowB, photometricWeightsA,
+                                                         photometricWeightsB);
+            sumRows(rowA, nullptr, n, 0, 0, a.photometricRhs, a.photometricMatrix);
+            sumRows(rowB, nullptr, n, 0, 0, b.photometricRhs, b.photometricMatrix);
+            addCross(rowA, rowB, n, cross.photometric);
         }
-        geometricA.buildRowWith(geometricB, y, 0, size.x, rowA, rowB, a.weightSum, b.weightSum);
-        sumRow(rowA, flagRow, size.x, params.skipValue, 1, a.geometricRhs, a.geometricMatrix);
-        sumRow(rowB, flagRow, size.x, params.skipValue, 1, b.geometricRhs, b.geometricMatrix);
-        addRowCross(rowA, rowB, size.x, cross.geometric);
+        const int n = geometricA.buildUsedRowsWith(geometricB, y, 0, size.x, rowA, rowB, a.weightSum, b.weightSum);
+        sumRows(rowA, nullptr, n, 0, 0, a.geometricRhs, a.geometricMatrix);
+        sumRows(rowB, nullptr, n, 0, 0, b.geometricRhs, b.geometricMatrix);
+        addCross(rowA, rowB, n, cross.geometric);
     }
     // As a one-band build with its outputs replaced: zeros plus the sums.
     const auto replace = [](NormalEquationSums& out, const NormalEquationSums& sums) {
