@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "core/PerThreadStackBufferAllocator.h"
@@ -202,6 +203,75 @@ void BM_WarpAt160x120(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WarpAt160x120)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The normal equations of one paired evaluation (Jacobian modes 0 and 4 and
+// their cross products) at 640 x 480, as the dense pair terms of the coarse
+// solve build them at level 1: plain weights, edge damping, the photometric
+// term on, two thirds of the pixels used in patches, the rest flagged.
+struct PairedLevel640x480 {
+    static constexpr int kWidth = 640, kHeight = 480;
+    PairedLevel640x480()
+        : size(kWidth, kHeight), points(size), photometric(size), geometric(size), intensityGradient(size),
+          depthGradient(size), flags(size), rays(size), depth(size), sensor(createSensorProperties(kSensorRealsenseD435))
+    {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> n(-0.4f, 0.4f), z(1.0f / 3000.0f, 1.0f / 600.0f);
+        std::uniform_int_distribution<int> r(-60, 60), edge(0, 9), wide(-300, 300);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const CVD::ImageRef at(x, y);
+                // Overlap in blocks of 16 x 16 pixels: about two thirds used.
+                const bool used = ((x / 16) * 7 + (y / 16) * 3) % 3 != 0;
+                points[at] = TooN::makeVector(n(rng), n(rng), z(rng));
+                photometric[at] = static_cast<short>(edge(rng) == 0 ? wide(rng) : r(rng));
+                geometric[at] = static_cast<short>(r(rng));
+                intensityGradient[at] = TooN::makeVector<short>(r(rng), r(rng));
+                depthGradient[at] = TooN::makeVector<short>(r(rng), r(rng));
+                flags[at] = TooN::makeVector<unsigned char>(edge(rng) == 0, used ? 0 : 1);
+                rays[at] = TooN::makeVector(n(rng), n(rng));
+                depth[at] = static_cast<unsigned short>(800 + (x + y) % 2000);
+            }
+        p.points = points;
+        p.photometricResidual = photometric;
+        p.geometricResidual = geometric;
+        p.intensityGradient = intensityGradient;
+        p.depthGradient = depthGradient;
+        p.flags = flags;
+        p.unprojectionMap = rays;
+        p.depth = depth;
+        p.imageSize = size;
+        p.levelCamera[0] = 525.0f;
+        p.photometricEnabled = true;
+        p.edgeMode = 1;
+        p.jacobianMode = 0;
+        p.parameterCount = 6;
+        p.pose = &pose;
+        p.sensorProperties = sensor.get();
+    }
+
+    CVD::ImageRef size;
+    CVD::Image<TooN::Vector<3, float>> points;
+    CVD::Image<short> photometric, geometric;
+    CVD::Image<helpers::Gradient> intensityGradient, depthGradient;
+    CVD::Image<helpers::Flags> flags;
+    CVD::Image<TooN::Vector<2, float>> rays;
+    CVD::Image<unsigned short> depth;
+    std::unique_ptr<SensorProperties> sensor;
+    TooN::SIM3<double> pose = TooN::SIM3<double>::exp(TooN::makeVector(5.0, -3.0, 8.0, 0.02, -0.01, 0.03, 0.0));
+    helpers::CentralEstimationParameters p;
+};
+
+void BM_PairedNormalEquations640x480(benchmark::State& state)
+{
+    static const PairedLevel640x480 level;
+    helpers::NormalEquationSums first, second;
+    helpers::RowCrossProducts cross;
+    for (auto _ : state) {
+        helpers::computeCentralEstimationPair(level.p, 4, first, second, cross, level.size);
+        benchmark::DoNotOptimize(cross.geometric[0][0]);
+    }
+}
+BENCHMARK(BM_PairedNormalEquations640x480)->Unit(benchmark::kMicrosecond);
 
 // Yardstick: one pass summing a 640 x 480 float image.
 void BM_YardstickSum640x480(benchmark::State& state)

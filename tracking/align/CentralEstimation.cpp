@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -137,6 +137,17 @@ struct LaneInputs {
     Float4 rx = {}, ry = {}, depth = {};
 };
 
+// One bit per lane of a comparison's result (all ones or all zeros), lane 0
+// lowest.
+[[gnu::always_inline]] inline int laneMask(Int4 v)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(v));
+#else
+    return (v[0] != 0 ? 1 : 0) | (v[1] != 0 ? 2 : 0) | (v[2] != 0 ? 4 : 0) | (v[3] != 0 ? 8 : 0);
+#endif
+}
+
 // Pixels whose inputs are gathered at once before their rows are built in
 // lanes.
 constexpr int kLaneChunk = 64;
@@ -206,7 +217,7 @@ private:
     int buildPlainInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum,
                           Partner partner = Partner{nullptr, nullptr, nullptr}, bool usedOnly = false) const;
     // The rows of four pixels with this builder's Jacobian.
-    void storeLanes(const LaneInputs& in, float* row) const
+    [[gnu::always_inline]] void storeLanes(const LaneInputs& in, float* row) const
     {
         if (throughPose)
             storeLaneRowsThroughPose(in, row);
@@ -214,8 +225,8 @@ private:
             storeLaneRows(in, row);
     }
     // The rows of four pixels from their inputs, one pixel per lane.
-    void storeLaneRows(const LaneInputs& in, float* row) const;
-    void storeLaneRowsThroughPose(const LaneInputs& in, float* row) const;
+    [[gnu::always_inline]] inline void storeLaneRows(const LaneInputs& in, float* row) const;
+    [[gnu::always_inline]] inline void storeLaneRowsThroughPose(const LaneInputs& in, float* row) const;
     // Every weight is the kind's base weight, damped on edges at most.
     bool plainWeights() const
     {
@@ -434,6 +445,7 @@ int RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* 
             ry[i] = rows.rays[x][1];
             depth[i] = static_cast<float>(rows.depths[x]);
         }
+    double ownWeights = weightSum, partnerWeights = partner.builder != nullptr ? *partner.weightSum : 0.0;
     for (int i = 0; i < count; ++i) {
         const int x = from + i;
         float weight = 0.0f;
@@ -449,11 +461,14 @@ int RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* 
         r[i] = kept ? static_cast<float>(rows.residuals[x]) : 0.0f;
         used[i] = kept ? -1 : 0;
         if (kind.geometric && kept) {
-            weightSum += static_cast<double>(weight) * weight;
-            if (partner.builder != nullptr)
-                *partner.weightSum += static_cast<double>(weight) * weight;
+            const double square = static_cast<double>(weight) * weight;
+            ownWeights += square;
+            partnerWeights += square;
         }
     }
+    weightSum = ownWeights;
+    if (partner.builder != nullptr)
+        *partner.weightSum = partnerWeights;
     const auto load = [](const float* a) {
         Float4 v;
         std::memcpy(&v, a, sizeof v);
@@ -464,7 +479,7 @@ int RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* 
         LaneInputs in{load(xn + i), load(yn + i), load(iz + i), load(dx + i), load(dy + i), load(w + i), load(r + i),
                       Int4{}};
         std::memcpy(&in.used, used + i, sizeof in.used);
-        if (usedOnly && (in.used[0] | in.used[1] | in.used[2] | in.used[3]) == 0)
+        if (usedOnly && laneMask(in.used) == 0)
             continue;
         if (rays) {
             in.rx = load(rx + i);
@@ -480,7 +495,7 @@ int RowBuilder::buildInLanes(const PixelRows& rows, int from, int count, float* 
     return written;
 }
 
-void RowBuilder::storeLaneRows(const LaneInputs& in, float* row) const
+inline void RowBuilder::storeLaneRows(const LaneInputs& in, float* row) const
 {
     const auto keep = [&in](Float4 v) { return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & in.used); };
     const Float4 d = 1.0f / in.iz;
@@ -504,7 +519,7 @@ void RowBuilder::storeLaneRows(const LaneInputs& in, float* row) const
 // the vector operations of the pixel-by-pixel form entry by entry in their
 // order (dot products from zero, cross products with the unit vectors'
 // zero products kept), so that every entry is the same to the bit.
-void RowBuilder::storeLaneRowsThroughPose(const LaneInputs& in, float* row) const
+inline void RowBuilder::storeLaneRowsThroughPose(const LaneInputs& in, float* row) const
 {
     struct Lanes3 {
         Float4 v[3];
@@ -550,7 +565,7 @@ void RowBuilder::storeLaneRowsThroughPose(const LaneInputs& in, float* row) cons
     // 0 * v is no zero) takes the full products for all four.
     const Float4 total = a.v[0] + a.v[1] + a.v[2] + b.v[0] + b.v[1] + b.v[2] + X.v[0] + X.v[1] + X.v[2];
     const Int4 finite = total - total == Float4{};
-    if (finiteRotation && (finite[0] & finite[1] & finite[2] & finite[3]) != 0) {
+    if (finiteRotation && laneMask(finite) == 0xF) {
         const Float4 zero{};
         // dot(v, e_k) and dot(v, e_k x X) for v = a, b, m2.
         const auto unitEntry = [&](int k) {
@@ -615,6 +630,10 @@ int RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, fl
     const bool edgeDamping = kind.geometric && p.edgeMode == 1;
     const int flagShift = 8 * skipComponent;
     int written = 0;
+    // Both weight sums are kept in registers (the partner's gets the same
+    // squares in the same order); through the references every addition
+    // would wait for the previous one's store.
+    double ownWeights = weightSum, partnerWeights = partner.builder != nullptr ? *partner.weightSum : 0.0;
     for (int x = from; x < from + count; x += 4) {
         Float4 a, b, c;
         std::memcpy(&a, &rows.points[x], sizeof a);
@@ -645,7 +664,7 @@ int RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, fl
             used &= ((r ^ sign) - sign) <= p.maxPhotometricResidual;
         }
         in.used = used;
-        if (usedOnly && (used[0] | used[1] | used[2] | used[3]) == 0)
+        if (usedOnly && laneMask(used) == 0)
             continue;
         if (rays) {
             Float4 r01, r23;
@@ -672,11 +691,14 @@ int RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, fl
         if (kind.geometric)
             for (int lane = 0; lane < 4; ++lane)
                 if (in.used[lane] != 0) {
-                    weightSum += static_cast<double>(in.w[lane]) * in.w[lane];
-                    if (partner.builder != nullptr)
-                        *partner.weightSum += static_cast<double>(in.w[lane]) * in.w[lane];
+                    const double square = static_cast<double>(in.w[lane]) * in.w[lane];
+                    ownWeights += square;
+                    partnerWeights += square;
                 }
     }
+    weightSum = ownWeights;
+    if (partner.builder != nullptr)
+        *partner.weightSum = partnerWeights;
     return written;
 }
 
