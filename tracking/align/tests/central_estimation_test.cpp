@@ -12,6 +12,7 @@
 
 #include "core/GSException.h"
 #include "core/ThreadPool.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/Image.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/TarnCamera.h"
@@ -594,6 +595,16 @@ TEST(CentralEstimation, PairedModesEqualTwoBuildsAndTheirRowsCrossed)
         SCOPED_TRACE(c.name);
         Level level(CVD::ImageRef(40, 30));
         randomise(level, 17);
+        // Below row 10 the groups of four pixels take every pattern of used
+        // and excluded pixels, and every seventh pixel is over the
+        // photometric cap (unused there, its flags not excluding it).
+        for (int y = 10; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int pattern = ((x / 4) * 5 + y) % 16;
+                level.flags[CVD::ImageRef(x, y)][1] = ((pattern >> (x % 4)) & 1) != 0 ? 0 : 1;
+                if ((x + 3 * y) % 7 == 0)
+                    level.photometric[CVD::ImageRef(x, y)] = static_cast<short>(x % 2 == 0 ? 250 : -250);
+            }
         std::mt19937 rng(5);
         std::uniform_real_distribution<float> ray(-0.5f, 0.5f);
         CVD::Image<unsigned char> weightA(CVD::ImageRef(40, 30)), weightB(CVD::ImageRef(40, 30));
@@ -656,6 +667,110 @@ TEST(CentralEstimation, PairedModesEqualTwoBuildsAndTheirRowsCrossed)
             const double(&got)[6][6] = family == 0 ? cross.photometric : cross.geometric;
             EXPECT_EQ(std::memcmp(got, expected, sizeof expected), 0) << "family " << family;
             EXPECT_EQ(got[0][0] != 0.0, family == 1 || c.photometric) << "family " << family;
+        }
+    }
+}
+
+// The vector paths sum rows eight entries at a time and cross them four at
+// a time; the paired build leaves out groups of four without a used pixel.
+// Every sum, weight sum and cross product must be the portable path's to
+// the bit: for plain and weighted rows, with whole groups and single pixels
+// excluded or over the photometric cap, zero gradients and zero weights (rows
+// of +0 and -0 that are used), rays of -0, a partial group at the end, and
+// rows that overflow or are undefined.
+TEST(CentralEstimation, VectorPathsGiveThePortableSumsBitForBit)
+{
+    struct Case {
+        const char* name;
+        int huberThreshold;
+        bool depthWeighting;
+        float photometricWeight, geometricWeight;
+        int width;
+        bool nonFinite;
+    };
+    const Case cases[] = {
+        {"plain rows", 0, false, 0.5f, 0.25f, 44, false},
+        {"weighted rows, partial group", 20, true, 0.5f, 0.25f, 42, false},
+        {"zero weights", 0, false, 0.0f, -0.0f, 44, false},
+        {"rows that overflow or are undefined", 0, false, 0.5f, 0.25f, 44, true},
+    };
+    const CVD::ImageRef full(44, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level level(full);
+        std::mt19937 rng(31);
+        std::uniform_real_distribution<float> n(-0.4f, 0.4f), z(1.0f / 3000.0f, 1.0f / 600.0f);
+        std::uniform_int_distribution<int> r(-60, 60), pick(0, 9), wide(-400, 400);
+        for (int y = 0; y < full.y; ++y)
+            for (int x = 0; x < full.x; ++x) {
+                const CVD::ImageRef at(x, y);
+                // Whole groups of four excluded in a pattern, single pixels at random.
+                const bool groupExcluded = ((x / 4) + y) % 3 == 0;
+                level.points[at] = TooN::makeVector(n(rng), n(rng), z(rng));
+                level.photometric[at] = static_cast<short>(pick(rng) == 0 ? wide(rng) : r(rng));
+                level.geometric[at] = static_cast<short>(r(rng));
+                const bool flat = pick(rng) == 0;
+                level.intensityGradient[at] = flat ? TooN::makeVector<short>(0, 0) : TooN::makeVector<short>(r(rng), r(rng));
+                level.depthGradient[at] = flat ? TooN::makeVector<short>(0, 0) : TooN::makeVector<short>(r(rng), r(rng));
+                level.flags[at] = TooN::makeVector<unsigned char>(pick(rng) < 3, groupExcluded || pick(rng) == 0);
+                const int ray = pick(rng);
+                level.rays[at] = TooN::makeVector(ray == 0 ? -0.0f : n(rng), ray == 1 ? -0.0f : ray == 2 ? 0.0f : n(rng));
+                level.depth[at] = static_cast<unsigned short>(ray == 3 ? 0 : 800 + 13 * x + 7 * y);
+            }
+        if (c.nonFinite) {
+            level.rays[CVD::ImageRef(9, 4)][0] = std::numeric_limits<float>::infinity();
+            level.rays[CVD::ImageRef(14, 7)][1] = std::numeric_limits<float>::quiet_NaN();
+            level.points[CVD::ImageRef(21, 8)][2] = 3e38f;
+            for (const CVD::ImageRef at : {CVD::ImageRef(9, 4), CVD::ImageRef(14, 7), CVD::ImageRef(21, 8)})
+                level.flags[at][1] = 0;
+        }
+        TooN::SIM3<double> pose = TooN::SIM3<double>::exp(TooN::makeVector(5.0, -3.0, 8.0, 0.02, -0.01, 0.03, 0.0));
+        level.p.pose = &pose;
+        level.p.edgeMode = 1;
+        level.p.huberThreshold = c.huberThreshold;
+        level.p.depthWeighting = c.depthWeighting;
+        level.p.photometricWeight = c.photometricWeight;
+        level.p.geometricWeight = c.geometricWeight;
+        const CVD::ImageRef size(c.width, full.y);
+
+        struct Sums {
+            NormalEquationSums paired[2];
+            RowCrossProducts cross;
+            NormalEquationSums stripe[2][2];  // 6 and 7 parameters, rows kept or not
+        };
+        const auto sumsOnPath = [&](CVD::simd::Path path) {
+            const CVD::simd::ScopedPathLimit limit(path);
+            Sums out;
+            level.p.parameterCount = 6;
+            level.p.jacobianMode = 0;
+            level.p.rowBuffer = nullptr;
+            computeCentralEstimationPair(level.p, 4, out.paired[0], out.paired[1], out.cross, size);
+            for (int k = 0; k < 2; ++k)
+                for (const bool kept : {false, true}) {
+                    level.p.parameterCount = k == 0 ? 6 : 7;
+                    level.p.jacobianMode = 4;
+                    level.p.rowBuffer = kept ? level.rows.data() : nullptr;
+                    computeCentralEstimationStripe(level.p, out.stripe[k][kept ? 1 : 0], size, size,
+                                                   CVD::ImageRef(0, 0));
+                }
+            level.p.rowBuffer = level.rows.data();
+            return out;
+        };
+        const Sums portable = sumsOnPath(CVD::simd::Path::kPortable);
+        EXPECT_EQ(std::isnan(portable.cross.geometric[0][0]), c.nonFinite);
+        EXPECT_EQ(portable.paired[0].geometricMatrix[0] == 0.0, c.geometricWeight == 0.0f);
+        for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+            SCOPED_TRACE(CVD::simd::pathName(path));
+            const Sums vector = sumsOnPath(path);
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_EQ(std::memcmp(&vector.paired[k], &portable.paired[k], sizeof(NormalEquationSums)), 0)
+                    << "paired, mode " << 4 * k;
+                for (int kept = 0; kept < 2; ++kept)
+                    EXPECT_EQ(std::memcmp(&vector.stripe[k][kept], &portable.stripe[k][kept], sizeof(NormalEquationSums)),
+                              0)
+                        << "one mode, " << (k == 0 ? 6 : 7) << " parameters" << (kept == 1 ? ", rows kept" : "");
+            }
+            EXPECT_EQ(std::memcmp(&vector.cross, &portable.cross, sizeof(RowCrossProducts)), 0) << "cross products";
         }
     }
 }
