@@ -216,6 +216,15 @@ private:
                      Partner partner = Partner{nullptr, nullptr, nullptr}, bool usedOnly = false) const;
     int buildPlainInLanes(const PixelRows& r, int from, int count, float* row, double& weightSum,
                           Partner partner = Partner{nullptr, nullptr, nullptr}, bool usedOnly = false) const;
+    // The body of buildPlainInLanes, inlined into each instruction-set form.
+    [[gnu::always_inline]] inline int plainInLanes(const PixelRows& r, int from, int count, float* row,
+                                                   double& weightSum, Partner partner, bool usedOnly) const;
+#if ORBEX_HAS_AVX2_PATHS
+    // The same operations in AVX2's three-operand encoding of the four-wide
+    // instructions (the same instructions' results).
+    ORBEX_TARGET_AVX2 int plainInLanesAvx2(const PixelRows& r, int from, int count, float* row, double& weightSum,
+                                           Partner partner, bool usedOnly) const;
+#endif
     // The rows of four pixels with this builder's Jacobian.
     [[gnu::always_inline]] void storeLanes(const LaneInputs& in, float* row) const
     {
@@ -606,7 +615,7 @@ inline void RowBuilder::storeLaneRowsThroughPose(const LaneInputs& in, float* ro
 }
 
 // 1 / sqrt(q) of four values, each lane as fastInverseSqrt.
-Float4 fastInverseSqrt4(Float4 q)
+[[gnu::always_inline]] inline Float4 fastInverseSqrt4(Float4 q)
 {
     using UInt4 = std::uint32_t __attribute__((vector_size(16)));
     const UInt4 bits = 0x5f3759dfu - (reinterpret_cast<UInt4>(q) >> 1);
@@ -621,6 +630,24 @@ Float4 fastInverseSqrt4(Float4 q)
 // pixelWeight does for such a build, in its order.
 int RowBuilder::buildPlainInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum,
                                   Partner partner, bool usedOnly) const
+{
+#if ORBEX_HAS_AVX2_PATHS
+    if (CVD::simd::useAvx2())
+        return plainInLanesAvx2(rows, from, count, row, weightSum, partner, usedOnly);
+#endif
+    return plainInLanes(rows, from, count, row, weightSum, partner, usedOnly);
+}
+
+#if ORBEX_HAS_AVX2_PATHS
+int RowBuilder::plainInLanesAvx2(const PixelRows& rows, int from, int count, float* row, double& weightSum,
+                                 Partner partner, bool usedOnly) const
+{
+    return plainInLanes(rows, from, count, row, weightSum, partner, usedOnly);
+}
+#endif
+
+inline int RowBuilder::plainInLanes(const PixelRows& rows, int from, int count, float* row, double& weightSum,
+                                    Partner partner, bool usedOnly) const
 {
     const bool rays = throughPose || (partner.builder != nullptr && partner.builder->throughPose);
     using Short4 = std::int16_t __attribute__((vector_size(8)));
