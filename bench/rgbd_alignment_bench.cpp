@@ -2,7 +2,9 @@
 // driver's schedule (40 x 30 down to 160 x 120, iterations 2, 2, 2, the first
 // iteration of the two coarse levels rotation only, 2, 4 and 8 bands, 6
 // parameters, the tracking robust schedule), on pools of 1 and 2 workers,
-// with its stages timed apart and a plain pass over one frame as yardstick.
+// with its stages timed apart, the normal equations of one paired evaluation
+// of the coarse solve's dense terms at 640 x 480, and a plain pass over one
+// frame as yardstick.
 
 #include <benchmark/benchmark.h>
 
