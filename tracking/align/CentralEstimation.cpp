@@ -1068,13 +1068,14 @@ void computeCentralEstimationPair(const CentralEstimationParameters& params, std
 
     const RowBuilder photometricA(params, false), geometricA(params, true);
     const RowBuilder photometricB(secondParams, false), geometricB(secondParams, true);
-    // Only the rows of groups of four that hold a used pixel are built and
-    // summed, unflagged: every row left out is all +0 and so is each of its
-    // products, and a sum begun at +0 is never -0 (x + y is -0 only when both
-    // are), so adding such a zero leaves every sum as it is, not finite ones
-    // included. A row left out of the cross products has zero pose entries,
-    // which they skip. Every sum therefore is that of all the image row's
-    // rows, its skipped pixels left out.
+    // Only the rows of groups of four that hold a used pixel are built, and
+    // all of them are summed, flags unread: a pixel that is not used (among
+    // them every one the flags skip) has a row of +0, whose products are +0,
+    // and a sum begun at +0 is never -0 (x + y is -0 only when both are), so
+    // adding such a zero leaves every sum as it is, infinite and undefined
+    // sums included. The cross products skip rows with zero pose entries
+    // anyway. Every sum therefore is that of all the image row's rows with
+    // the flagged pixels skipped, in the same order.
     const RowAccumulator sumRows = rowAccumulatorFor<false>(params.parameterCount);
     const RowCross addCross = rowCrossForPath();
     double photometricWeightsA = 0.0, photometricWeightsB = 0.0;  // only geometric rows count their weights
