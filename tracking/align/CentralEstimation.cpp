@@ -194,8 +194,8 @@ struct RowBuilder {
     // the same images, with another Jacobian) from one read of the pixels'
     // inputs, each weight sum as its own builder's buildRow gives it. Groups
     // of four pixels none of which is used are left out: the rows written
-    // (the count returned) are those of buildRow in their order, less rows
-    // that are all +0 and whose pixels' flags are those the sums skip.
+    // (the count returned) are those of buildRow in their order, less those
+    // groups' rows, which are all +0.
     int buildUsedRowsWith(const RowBuilder& partner, int y, int x0, int count, float* row, float* partnerRow,
                           double& weightSum, double& partnerWeightSum) const;
 
