@@ -18,14 +18,15 @@
 // gradients, packed texels, coarse depth) with 1, 2 and 4 workers: all of it,
 // and only what the tracking step reads (gradients and flags from the
 // frame-to-frame alignment's finest level, 80 x 60 of the engine's 1280 x 960
-// camera, and no texels); beside them a copy of the same input bytes, the
+// camera, no texels, and without a live view no full-size edge mask);
+// beside them a copy of the same input bytes, the
 // floor any preparation of the frame stands on.
 
 namespace {
 
 const CVD::ImageRef kPrepareStepSize(640, 480);
 
-void prepareFrameWith(benchmark::State& state, int firstDerivedLevel, bool packedTexelsWanted)
+void prepareFrameWith(benchmark::State& state, int firstDerivedLevel, bool packedTexelsWanted, bool frameEdgesWanted)
 {
     const int workers = static_cast<int>(state.range(0));
     GSGlobals::instance().mNumWorkerThreads = workers;
@@ -36,6 +37,7 @@ void prepareFrameWith(benchmark::State& state, int firstDerivedLevel, bool packe
     PyramidResources pyramids;
     pyramids.firstDerivedLevel = firstDerivedLevel;
     pyramids.packedTexelsWanted = packedTexelsWanted;
+    pyramids.frameEdgesWanted = frameEdgesWanted;
     // The first frame renders the sensor's tracking weights into the
     // process-wide cache; every later frame finds them there.
     frame.prepare(*sensor, 4000, 300, pyramids, 4, &allocator, &pool, 255);
@@ -47,12 +49,13 @@ void prepareFrameWith(benchmark::State& state, int firstDerivedLevel, bool packe
 
 void prepareStep(benchmark::State& state)
 {
-    prepareFrameWith(state, 0, true);
+    prepareFrameWith(state, 0, true, true);
 }
 
 void prepareWhatTheStepReads(benchmark::State& state)
 {
-    prepareFrameWith(state, pyramidLevelForSize(CVD::ImageRef(1280, 960), CVD::ImageRef(80, 60)), false);
+    // Without a live view the step reads no full-size edge mask either.
+    prepareFrameWith(state, pyramidLevelForSize(CVD::ImageRef(1280, 960), CVD::ImageRef(80, 60)), false, false);
 }
 
 // Grey and depth in, as many bytes as the preparation reads.

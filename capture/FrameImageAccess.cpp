@@ -138,6 +138,19 @@ int framePrepParts()
     return std::max(1, std::min(GSGlobals::instance().fusionThreadCount(), 4));
 }
 
+// The pool for the stripes of the pieces the calling thread runs, or null
+// for one stripe here. With two workers or fewer the stripes share the
+// processors of the job beside them (or of the calling thread): handing them
+// over and waiting for them took longer than running them here (the depth
+// levels took 1.2 ms striped and 0.3 ms in one stripe, the pyramids 0.8 ms
+// and 0.3 ms, on two cores). Every kernel gives its serial result in
+// stripes, so the bytes are the same either way.
+ThreadPool* stripePool(ThreadPool* pool)
+{
+    constexpr int kFewestWorkersForStripes = 3;
+    return pool != nullptr && pool->currentThreadLimit() >= kFewestWorkersForStripes ? pool : nullptr;
+}
+
 // The depth levels, clamped to the depth range, and the frame's mean depth.
 // The levels are halved from the range-limited depth, as a key frame halves
 // its own from the limited depth it keeps: halving depth beyond the range
@@ -149,7 +162,7 @@ void prepareFrameDepthLevels(ProcessedRGBDImage& frame, int maxDepth, int minDep
 {
     if (!frame.mCorrectedDepth && !frame.mDepth)
         throw exceptions::DataNotAvailable();
-    const int parts = framePrepParts();
+    const int parts = pool != nullptr ? framePrepParts() : 1;
     const CVD::Image<unsigned short>& depth = frame.bestDepth();
     const bool limits = (maxDepth >= 1 && maxDepth <= 50000) || (minDepth >= 1 && minDepth <= 5000);
     if (!limits) {
@@ -230,12 +243,20 @@ void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, i
     const bool greyOnWorker = startFramePrepJob(greyJob, pool, allocator);
     runAlongsideFramePrepJob(greyOnWorker, pool, [&] {
         if (hasDepth)
-            prepareFrameDepthLevels(*this, maxDepth, minDepth, pyramids, allocator, pool);
+            prepareFrameDepthLevels(*this, maxDepth, minDepth, pyramids, allocator,
+                                    greyOnWorker ? stripePool(pool) : pool);
         else
             clearFrameDepthResults(*this, pyramids);
     });
 
-    if (hasDepth) {
+    if (hasDepth && !pyramids.frameEdgesWanted) {
+        // No edge mask or inverse depth of an earlier frame may pass for
+        // this one's.
+        mInverseDepth = nullptr;
+        mDepthEdgeMask = nullptr;
+        CVD::buildPyramids(pyramids, allocator, stripePool(pool), pyramids.firstDerivedLevel);
+        fillCoarseDepth(pyramids, coarseLevel, allocator);
+    } else if (hasDepth) {
         // The frame's own inverse depth and edge mask are read by nothing in
         // the pyramids: they are made on a worker meanwhile.
         FramePrepWorkerJob edgeJob;
@@ -244,7 +265,8 @@ void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, i
         };
         const bool edgesOnWorker = startFramePrepJob(edgeJob, pool, allocator);
         runAlongsideFramePrepJob(edgesOnWorker, pool, [&] {
-            CVD::buildPyramids(pyramids, allocator, pool, pyramids.firstDerivedLevel);
+            CVD::buildPyramids(pyramids, allocator, edgesOnWorker ? stripePool(pool) : pool,
+                               pyramids.firstDerivedLevel);
             fillCoarseDepth(pyramids, coarseLevel, allocator);
         });
     }

@@ -12,7 +12,7 @@ namespace {
 
 // A worker's nested pool: work nested inside its items runs on threads of
 // the worker's own.
-constexpr std::uint8_t kNestedPoolThreads = 16;
+constexpr std::uint8_t kNestedPoolThreads = kWorkerNestedPoolThreads;
 // The usual pass has one item and one callback: room for a few up front
 // keeps a pass from allocating.
 constexpr std::size_t kReservedEntries = 4;

@@ -21,6 +21,9 @@ class ThreadPool;
 //
 // An exception that escapes the work does not end the thread: it is caught and
 // handed to the callbacks (GSCallback::signalFailure), whose waiter rethrows it.
+// The thread limit of a worker's nested pool.
+inline constexpr std::uint8_t kWorkerNestedPoolThreads = 16;
+
 class WorkerThread {
 public:
     enum State : std::int32_t { Running = 0, Idle = 2, Finished = 3, Created = 4 };

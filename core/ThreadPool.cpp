@@ -1,6 +1,7 @@
 #include "core/ThreadPool.h"
 
 #include <limits>
+#include <memory>
 
 #include <thread>
 #include <vector>
@@ -227,11 +228,16 @@ FunctionalThread* ThreadPool::createWorker(bool needSubPool, bool needAllocator)
 FunctionalThread* ThreadPool::acquireThread(bool waitForWorker, bool needSubPool, bool needAllocator)
 {
     checkOwnerThread();
+    // An idle worker taken out of the set for a replacement is stopped once
+    // the pool mutex is let go (see stopIdleThreads).
+    std::unique_ptr<FunctionalThread> replaced;
     std::lock_guard lock(mutex);
     std::vector<FunctionalThread*> finished;
     int yieldingRescans = 0;
     for (;;) {
         FunctionalThread* chosen = nullptr;
+        FunctionalThread* idleLacking = nullptr;
+        WorkerThread::Snapshot idleLackingSeen{};
         std::size_t lackingSubPool = 0;
         std::size_t lackingAllocator = 0;
         for (FunctionalThread* worker : workers) {
@@ -245,6 +251,9 @@ FunctionalThread* ThreadPool::acquireThread(bool waitForWorker, bool needSubPool
             else if (seen.state == WorkerThread::Idle && fitsSubPool && fitsAllocator) {
                 chosen = worker;
                 break;
+            } else if (seen.state == WorkerThread::Idle && idleLacking == nullptr) {
+                idleLacking = worker;
+                idleLackingSeen = seen;
             }
         }
         for (FunctionalThread* worker : finished) {
@@ -268,6 +277,17 @@ FunctionalThread* ThreadPool::acquireThread(bool waitForWorker, bool needSubPool
         }
         if (!waitForWorker)
             return nullptr;
+        // The workers that could take the item are busy while one that lacks
+        // its nested pool or allocator idles (made earlier for items without
+        // that need): waiting would leave that one idle and run this item
+        // only after a busy one's, so the idle worker makes way for one that
+        // has both what it had and what the item needs.
+        if (idleLacking != nullptr) {
+            workers.erase(idleLacking);
+            replaced.reset(idleLacking);
+            return createWorker(needSubPool || idleLackingSeen.hasSubPool,
+                                needAllocator || idleLackingSeen.hasAllocator);
+        }
         if (yieldingRescans < kYieldingRescans) {
             ++yieldingRescans;
             std::this_thread::yield();

@@ -65,9 +65,11 @@ public:
                         bool giveAllocator, bool releaseAfterRun, bool clearFirst, bool waitForWorker, bool runHere);
 
     // An idle worker that has a nested pool / allocator where needed, a new
-    // one while the set is below the thread limit, or (waitForWorker) the
-    // first to turn idle, retried every 2 ms. The limit rises by one when no
-    // worker could ever meet the need.
+    // one while the set is below the thread limit, or (waitForWorker) an idle
+    // worker that lacks them replaced by one with both what it had and what
+    // is needed (so each worker is replaced at most twice), else the first to
+    // turn idle, retried every 2 ms. The limit rises by one when no worker
+    // could ever meet the need.
     FunctionalThread* acquireThread(bool waitForWorker, bool needSubPool, bool needAllocator);
     // Stops and deletes every idle or finished worker; busy ones stay.
     void stopIdleThreads();

@@ -49,6 +49,7 @@ struct PrepWorkersResult {
 struct PrepWishes {
     int firstDerivedLevel = 0;
     bool packedTexelsWanted = true;
+    bool frameEdgesWanted = true;
 };
 
 // Prepares the frame twice in a row, as consecutive frames reuse the
@@ -65,6 +66,7 @@ std::unique_ptr<PrepWorkersResult> prepareWithPrepWorkers(int threads, bool with
         if (pass == 1) {
             result->pyramids.firstDerivedLevel = wishes.firstDerivedLevel;
             result->pyramids.packedTexelsWanted = wishes.packedTexelsWanted;
+            result->pyramids.frameEdgesWanted = wishes.frameEdgesWanted;
         }
         result->frame.prepare(*sensor, 4000, 300, result->pyramids, 4, &allocator, withPool ? &pool : nullptr, 255);
     }
@@ -101,48 +103,57 @@ TEST(FramePreparationWorkers, EveryWorkerCountGivesTheSerialBytes)
 
 // An owner that reads the gradients and flags only from some level up gets
 // there the bytes of the full preparation, and everything else the
-// preparation makes unchanged; the derived images below that level and the
-// texels it did not want are empty.
+// preparation makes unchanged; the derived images below that level, the
+// texels and the frame's own inverse depth and edge mask it did not want are
+// empty.
 TEST(FramePreparationWorkers, PreparingOnlyWhatTheOwnerReadsKeepsTheBytesOfWhatItReads)
 {
     const int savedThreads = GSGlobals::instance().mNumWorkerThreads;
     const std::unique_ptr<PrepWorkersResult> full = prepareWithPrepWorkers(1, false);
     // The frame's levels run from 1 (640 x 480) to 9 (2 x 1).
     for (const int firstDerived : {0, 1, 2, 4, 5, 9, 10})
-        for (const int threads : {1, 2}) {
-            SCOPED_TRACE("from level " + std::to_string(firstDerived) + ", threads " + std::to_string(threads));
-            const std::unique_ptr<PrepWorkersResult> lean =
-                prepareWithPrepWorkers(threads, true, PrepWishes{firstDerived, false});
-            const PyramidResources& a = full->pyramids;
-            const PyramidResources& b = lean->pyramids;
-            expectPrepWorkersSameLevels(a.greyLevels, b.greyLevels, "grey");
-            expectPrepWorkersSameLevels(a.depthLevels, b.depthLevels, "depth");
-            for (int level = 0; level < PyramidResources::kLevels; ++level) {
-                const auto l = std::size_t(level);
-                const std::string at = " level " + std::to_string(level);
-                if (level >= firstDerived) {
-                    expectPrepWorkersSameBytes(a.greyGradientLevels[l], b.greyGradientLevels[l], "grey gradients" + at);
-                    expectPrepWorkersSameBytes(a.depthGradientLevels[l], b.depthGradientLevels[l],
-                                               "depth gradients" + at);
-                    expectPrepWorkersSameBytes(a.flagLevels[l], b.flagLevels[l], "flags" + at);
-                } else {
-                    EXPECT_EQ(b.greyGradientLevels[l].size(), CVD::ImageRef()) << at;
-                    EXPECT_EQ(b.depthGradientLevels[l].size(), CVD::ImageRef()) << at;
-                    EXPECT_EQ(b.flagLevels[l].size(), CVD::ImageRef()) << at;
+        for (const int threads : {1, 2})
+            for (const bool edges : {true, false}) {
+                SCOPED_TRACE("from level " + std::to_string(firstDerived) + ", threads " + std::to_string(threads) +
+                             (edges ? ", frame edges" : ", no frame edges"));
+                const std::unique_ptr<PrepWorkersResult> lean =
+                    prepareWithPrepWorkers(threads, true, PrepWishes{firstDerived, false, edges});
+                const PyramidResources& a = full->pyramids;
+                const PyramidResources& b = lean->pyramids;
+                expectPrepWorkersSameLevels(a.greyLevels, b.greyLevels, "grey");
+                expectPrepWorkersSameLevels(a.depthLevels, b.depthLevels, "depth");
+                for (int level = 0; level < PyramidResources::kLevels; ++level) {
+                    const auto l = std::size_t(level);
+                    const std::string at = " level " + std::to_string(level);
+                    if (level >= firstDerived) {
+                        expectPrepWorkersSameBytes(a.greyGradientLevels[l], b.greyGradientLevels[l],
+                                                   "grey gradients" + at);
+                        expectPrepWorkersSameBytes(a.depthGradientLevels[l], b.depthGradientLevels[l],
+                                                   "depth gradients" + at);
+                        expectPrepWorkersSameBytes(a.flagLevels[l], b.flagLevels[l], "flags" + at);
+                    } else {
+                        EXPECT_EQ(b.greyGradientLevels[l].size(), CVD::ImageRef()) << at;
+                        EXPECT_EQ(b.depthGradientLevels[l].size(), CVD::ImageRef()) << at;
+                        EXPECT_EQ(b.flagLevels[l].size(), CVD::ImageRef()) << at;
+                    }
+                    EXPECT_EQ(b.packedGGLevels[l].size(), CVD::ImageRef()) << at;
+                    EXPECT_EQ(b.packedDGMLevels[l].size(), CVD::ImageRef()) << at;
                 }
-                EXPECT_EQ(b.packedGGLevels[l].size(), CVD::ImageRef()) << at;
-                EXPECT_EQ(b.packedDGMLevels[l].size(), CVD::ImageRef()) << at;
+                expectPrepWorkersSameBytes(a.depthImage, b.depthImage, "coarse depth");
+                expectPrepWorkersSameBytes(a.unequalisedGrey, b.unequalisedGrey, "unequalised grey");
+                if (edges) {
+                    expectPrepWorkersSameBytes<float>(full->frame.mInverseDepth, lean->frame.mInverseDepth,
+                                                      "frame inverse depth");
+                    expectPrepWorkersSameBytes<unsigned char>(full->frame.mDepthEdgeMask, lean->frame.mDepthEdgeMask,
+                                                              "edge mask");
+                } else {
+                    EXPECT_EQ(lean->frame.mInverseDepth.size(), CVD::ImageRef());
+                    EXPECT_EQ(lean->frame.mDepthEdgeMask.size(), CVD::ImageRef());
+                }
+                EXPECT_EQ(std::memcmp(&a.focusDepth, &b.focusDepth, sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(&full->frame.mMeanDepth, &lean->frame.mMeanDepth, sizeof(float)), 0);
+                EXPECT_EQ(a.invalidCount, b.invalidCount);
             }
-            expectPrepWorkersSameBytes(a.depthImage, b.depthImage, "coarse depth");
-            expectPrepWorkersSameBytes(a.unequalisedGrey, b.unequalisedGrey, "unequalised grey");
-            expectPrepWorkersSameBytes<float>(full->frame.mInverseDepth, lean->frame.mInverseDepth,
-                                              "frame inverse depth");
-            expectPrepWorkersSameBytes<unsigned char>(full->frame.mDepthEdgeMask, lean->frame.mDepthEdgeMask,
-                                                      "edge mask");
-            EXPECT_EQ(std::memcmp(&a.focusDepth, &b.focusDepth, sizeof(float)), 0);
-            EXPECT_EQ(std::memcmp(&full->frame.mMeanDepth, &lean->frame.mMeanDepth, sizeof(float)), 0);
-            EXPECT_EQ(a.invalidCount, b.invalidCount);
-        }
     GSGlobals::instance().mNumWorkerThreads = savedThreads;
 }
 

@@ -244,6 +244,43 @@ TEST(ThreadPool, NestedPoolNeedThatNoWorkerCanMeetRaisesTheLimit)
     EXPECT_EQ(handed->currentThreadLimit(), 16);
 }
 
+// A worker made for items without needs idles while the only worker with a
+// nested pool is busy: an item that needs one takes the idle worker's place
+// at once, with the pool at its limit, instead of waiting behind the busy one.
+TEST(ThreadPool, IdleWorkerWithoutTheNestedPoolMakesWayForOneWithIt)
+{
+    std::atomic<int> runs = 0;
+    Gate gate;
+    ThreadPool pool(2);
+    ASSERT_TRUE(pool.run(newPooledItem<CountingItem>(pool.objectPoolSet(), runs), true, false, false, false, 0));
+    pool.waitForGroup(-1, 0);
+    ASSERT_TRUE(pool.run(newPooledItem<GatedItem>(pool.objectPoolSet(), gate, runs), true, false, true, false, 0));
+    gate.waitForWaiters(1);
+    ASSERT_EQ(pool.workerCount(), 2u);
+
+    std::atomic<bool> gateOpened = false;
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gateOpened = true;
+        gate.open();
+    });
+    bool ranBesideTheBusyWorker = false;
+    ThreadPool* handed = nullptr;
+    auto item = newLambdaItem(pool.objectPoolSet(), [&](GSFunctional& self) {
+        ranBesideTheBusyWorker = !gateOpened;
+        handed = self.pool;
+    });
+    ASSERT_TRUE(pool.run(item, true, false, true, false, 1));
+    pool.waitForGroup(-1, 1);
+    opener.join();
+    pool.waitForGroup(-1, 0);
+    EXPECT_TRUE(ranBesideTheBusyWorker);
+    EXPECT_NE(handed, nullptr);
+    EXPECT_EQ(pool.currentThreadLimit(), 2);
+    EXPECT_EQ(pool.workerCount(), 2u);
+    EXPECT_EQ(runs, 2);
+}
+
 // Each need that no worker can meet raises the 8-bit limit by one: it stops at
 // 255 instead of wrapping to 0, which would keep the pool from ever starting
 // a worker again. Every round leaves all workers busy and without a nested

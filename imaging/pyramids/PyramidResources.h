@@ -112,10 +112,12 @@ public:
     // What the record's owner reads of a prepared frame, so that the frame
     // preparation makes nothing more: gradients and flags from
     // firstDerivedLevel up (0: at every level), the packed texels only when
-    // wanted. What is not made is left empty. Settings of the owner, not
-    // frame data: clear, copyFrom and exchangeSets keep them.
+    // wanted, the frame's own full-size inverse depth and depth-edge mask
+    // only when wanted. What is not made is left empty. Settings of the
+    // owner, not frame data: clear, copyFrom and exchangeSets keep them.
     int firstDerivedLevel = 0;
     bool packedTexelsWanted = true;
+    bool frameEdgesWanted = true;
 
 private:
     void copyLevelOfFirstSet(const PyramidResources& source, int level);

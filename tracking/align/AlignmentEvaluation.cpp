@@ -51,6 +51,13 @@ constexpr unsigned kEdgeMinStep = 25;
 constexpr unsigned kEdgeMaxStep = 400;
 constexpr int kEdgeMaskChannel = 1;
 
+// Pixels of the smallest level whose bands and kernel stripes go to workers.
+// Below it (every tracking level, up to 212 x 120) a hand-off and the wait for
+// it took longer than the stripe it carried: a whole frame-to-frame alignment
+// ran in a third of the time on one thread, a tracking alignment in 85 %
+// (measured on two cores).
+constexpr int kSmallestHandedOffLevel = 1 << 15;
+
 int workerThreads(ThreadPool* pool)
 {
     if (pool == nullptr || ThreadPool::runEverythingOnCaller())
@@ -220,7 +227,11 @@ void AlignmentFunctional::run()
     if (c.customWeightingDepth && !(reference.weightingDepth > 0.0f && moving.weightingDepth > 0.0f))
         GS_RAISE_INTERNAL_ERROR("Alignment needs positive weighting depths on both levels", __LINE__);
 
-    const std::uint8_t f = static_cast<std::uint8_t>(std::max(1, kernelParts));
+    // On a small level every band and stripe runs here, in the same bands and
+    // stripes: handing them to workers costs more than the work itself.
+    const bool handsOff = pixels >= kSmallestHandedOffLevel;
+    bandLimit = handsOff ? c.bandThreadLimit : 1;
+    const std::uint8_t f = handsOff ? static_cast<std::uint8_t>(std::max(1, kernelParts)) : 1;
     // Every working image comes from the scratch allocator under its own key
     // and goes back in reverse order (locals are destroyed in reverse).
     rgbdWarp::ResultBuffers warp(scratch, size, false, c.normalThreshold >= 0.0f);
@@ -240,7 +251,7 @@ void AlignmentFunctional::run()
         warpRgbdToViewPacked(pose, target, reference.depth, reference.unprojectionMap,
                              withNormals ? &sourceNormals : nullptr, withNormals ? &targetNormals : nullptr, nullptr,
                              keyCamera, size, c.normalThreshold, false, warp, outsideCount, normalRejects, pool,
-                             warpParts, c.bandThreadLimit);
+                             warpParts, bandLimit);
     } else {
         rgbdWarp::ReadImages target;
         target.keyIntensity = moving.keyIntensity;
@@ -254,7 +265,7 @@ void AlignmentFunctional::run()
         warpRgbdToView(pose, target, reference.depth, reference.unprojectionMap,
                        withNormals ? &sourceNormals : nullptr, withNormals ? &targetNormals : nullptr, nullptr,
                        keyCamera, CVD::ImageRef(0, 0), size, true, false, c.normalThreshold, false, warp, outsideCount,
-                       normalRejects, pool, warpParts, c.bandThreadLimit);
+                       normalRejects, pool, warpParts, bandLimit);
     }
     s.outsideFraction = static_cast<float>(outsideCount) / static_cast<float>(pixels);
 
@@ -370,7 +381,7 @@ void AlignmentFunctional::run()
                             normalised, warp.intensityGradient, warp.depthGradient};
     ResidualRms photometricRms, geometricRms;
     finishUsedResiduals(used, tiles ? &*tiles : nullptr, kRejectKey, kInvalidResidual, photometricRms, geometricRms,
-                        1, pool, c.bandThreadLimit);
+                        1, pool, bandLimit);
     if (photometricOn) {
         s.photometricSkipped = photometricRms.skipped;
         s.photometricError = photometricRms.rms;
@@ -469,7 +480,7 @@ void AlignmentFunctional::buildNormalEquations(const CVD::SubImage<short>& photo
     helpers::computeCentralEstimation(params, &system->photometricRhs, &system->photometricMatrix,
                                       &system->geometricRhs, &system->geometricMatrix, &system->geometricWeightSum,
                                       static_cast<std::uint8_t>(std::max(1, accumulationParts)), pool, size,
-                                      CVD::ImageRef(0, 0), false, c.bandThreadLimit);
+                                      CVD::ImageRef(0, 0), false, bandLimit);
 }
 
 } // namespace rgbdAlign

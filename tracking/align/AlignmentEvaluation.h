@@ -109,6 +109,9 @@ private:
     std::int32_t secondMode = 0;
     AlignmentSystem* secondSystem = nullptr;
     helpers::RowCrossProducts* secondCross = nullptr;
+    // Where the level's bands may run: the configuration's limit, or 1 on levels
+    // too small to be worth a hand-off.
+    int bandLimit = 0;
 };
 
 } // namespace rgbdAlign

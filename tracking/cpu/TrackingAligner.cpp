@@ -4,15 +4,19 @@
 #include <chrono>
 #include <cmath>
 #include <sstream>
+#include <utility>
 
+#include "core/FunctionalThread.h"
 #include "core/GSFunctional.h"
 #include "core/InternalError.h"
 #include "core/OneTimeBarrier.h"
+#include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadPool.h"
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "scene/Quince.h"
+#include "platform/ThreadId.h"
 #include "sensors/CameraGeometry.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
@@ -207,6 +211,14 @@ MovingPyramidSet currentFrameMoving(const PyramidResources& pyramids, const Basi
     return set;
 }
 
+TrackingAligner::TrackingAligner() = default;
+
+TrackingAligner::~TrackingAligner()
+{
+    if (deferredJob_ != nullptr)
+        destroyPooledItem(deferredJob_, deferredPool_->objectPoolSet());
+}
+
 void TrackingAligner::startAlignment(const std::vector<Quince*>& keyFrames, const PyramidResources& framePyramids,
                                      const TooN::SIM3<double>& currentPose, const TooN::SIM3<double>& previousMotion,
                                      const BasicCameraHelper& camera, const SensorProperties& sensor, int mode,
@@ -216,6 +228,10 @@ void TrackingAligner::startAlignment(const std::vector<Quince*>& keyFrames, cons
     if (mode != 0 && mode != 1)
         GS_RAISE_INTERNAL_ERROR_DETAIL("Unknown tracking alignment mode", tracking_aligner_lines::kUnknownMode,
                                        std::to_string(mode));
+    // A frame whose results were never collected leaves its last job behind:
+    // it belongs to that frame.
+    if (deferredJob_ != nullptr)
+        destroyPooledItem(std::exchange(deferredJob_, nullptr), deferredPool_->objectPoolSet());
     barriers_ = barriers;
     keyFrames_ = keyFrames;
     mode_ = mode;
@@ -274,8 +290,38 @@ void TrackingAligner::startSingleAlignment(const TooN::SIM3<double>& currentPose
             pool->objectPoolSet(), keyFrame.alignmentReference(), frameTarget_, start, i == 0 ? first : second,
             allocator, &alignments_[i].result, pool, nullptr, nullptr, nullptr,
             (i == 0 && image != nullptr) ? &imageView_ : nullptr);
-        schedule(job, i, pool);
+        // The calling thread would only wait for the jobs: it runs the last
+        // one itself, once the step's own work beside the jobs is done.
+        const bool deferred = i + 1 == keyFrames_.size() && i > 0 && barriers_ != nullptr &&
+                              !ThreadPool::runEverythingOnCaller();
+        if (deferred) {
+            deferredJob_ = job;
+            deferredIndex_ = i;
+            deferredPool_ = pool;
+        } else {
+            schedule(job, i, pool);
+        }
     }
+}
+
+void TrackingAligner::runDeferredJob()
+{
+    GSFunctional* job = std::exchange(deferredJob_, nullptr);
+    const std::uint32_t caller = platform::currentThreadId();
+    if (!callerNestedPool_ || callerNestedPool_->ownerThread() != caller) {
+        callerNestedPool_ = std::make_unique<ThreadPool>(kWorkerNestedPoolThreads);
+        callerAllocator_ = std::make_unique<PerThreadStackBufferAllocator>();
+    }
+    job->pool = callerNestedPool_.get();
+    job->allocator = callerAllocator_.get();
+    // As on a worker: a failed job leaves its result unaligned and is
+    // reported in the log; the other jobs are still collected.
+    try {
+        job->run();
+    } catch (...) {
+        Tlog::line().markError() << "Work item failed: " << describeFailure(std::current_exception()) << std::endl;
+    }
+    destroyPooledItem(job, deferredPool_->objectPoolSet());
 }
 
 void TrackingAligner::startMultiAlignment(const TooN::SIM3<double>& currentPose,
@@ -343,9 +389,13 @@ bool TrackingAligner::acceptanceRunningOut(const SensorProperties& sensor) const
 
 AlignmentSummary TrackingAligner::collectResults(const SensorProperties& sensor)
 {
+    const bool ranHere = deferredJob_ != nullptr;
+    if (ranHere)
+        runDeferredJob();
     if (!ThreadPool::runEverythingOnCaller() && barriers_ != nullptr)
         for (std::size_t i = 0; i < keyFrames_.size(); ++i)
-            barriers_[i].waitUntilSignalled(-1);
+            if (!ranHere || i != deferredIndex_)
+                barriers_[i].waitUntilSignalled(-1);
     barriers_ = nullptr;
 
     const float reliableLimit = sensor.keyFrameSelectionLimit();

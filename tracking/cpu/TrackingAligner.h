@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,9 @@
 class BasicCamera;
 class BasicCameraHelper;
 class BufferAllocator;
+class GSFunctional;
 class OneTimeBarrier;
+class PerThreadStackBufferAllocator;
 class PyramidResources;
 class Quince;
 class SensorProperties;
@@ -117,7 +120,8 @@ MovingPyramidSet currentFrameMoving(const PyramidResources& pyramids, const Basi
 
 class TrackingAligner {
 public:
-    TrackingAligner() = default;
+    TrackingAligner();
+    ~TrackingAligner();
     TrackingAligner(const TrackingAligner&) = delete;
     TrackingAligner& operator=(const TrackingAligner&) = delete;
 
@@ -164,6 +168,7 @@ private:
                              const BasicCameraHelper& camera, int graphDistance, ThreadPool* pool,
                              CVD::Image<unsigned char>* image, const ReferencePyramidSet* previousFrame);
     void schedule(GSFunctional* job, std::size_t index, ThreadPool* pool);
+    void runDeferredJob();
     void attachImage(CVD::Image<unsigned char>* image, const BasicCameraHelper& camera, int level);
 
     OneTimeBarrier* barriers_ = nullptr;
@@ -176,4 +181,14 @@ private:
     ReferencePyramidSet frameTarget_;
     MovingPyramidSet frameMoving_;
     CVD::SubImage<unsigned char> imageView_;
+    // The last job of a frame with several, which the calling thread runs
+    // itself in collectResults instead of waking another worker and waiting.
+    GSFunctional* deferredJob_ = nullptr;
+    std::size_t deferredIndex_ = 0;
+    ThreadPool* deferredPool_ = nullptr;
+    // What a worker would hand the deferred job: a nested pool of the
+    // workers' size (the job's band counts follow that size) and a scratch
+    // allocator, both of the thread that runs the step.
+    std::unique_ptr<ThreadPool> callerNestedPool_;
+    std::unique_ptr<PerThreadStackBufferAllocator> callerAllocator_;
 };

@@ -116,7 +116,7 @@ bool isHistogramFlat(const CVD::SubImage<unsigned short>& grey)
 }
 
 void buildDepthPyramid(const CVD::SubImage<unsigned short>& depth, int level,
-                       SimpleImagePyramid<unsigned short>& pyramid, ThreadPool* pool)
+                       SimpleImagePyramid<unsigned short>& pyramid, ThreadPool* /*pool*/)
 {
     if (!isAllocatedFor(pyramid, level, depth.size()))
         pyramid.allocate(CVD::ImageRef(depth.size().x << level, depth.size().y << level), level);
@@ -135,9 +135,9 @@ void buildDepthPyramid(const CVD::SubImage<unsigned short>& depth, int level,
         }
         const float jump = 0.02f * 320.0f / static_cast<float>(std::max(finer.size().x, finer.size().y));
         const CVD::ClampedDiscontinuityParams params{1000.0f, jump, 25.0f, 150.0f};
-        const bool split = pool != nullptr && finer.size().x * finer.size().y > 5000;
-        CVD::halfSampleDiscontinuityClamped(finer, params, 0, current, CVD::ImageRef(0, 0), split ? 4 : 1,
-                                            split ? pool : nullptr);
+        // At most 12000 pixels: handing stripes of them to workers took longer
+        // than halving them here, and the stripes give the serial result.
+        CVD::halfSampleDiscontinuityClamped(finer, params, 0, current, CVD::ImageRef(0, 0), 1, nullptr);
     }
 }
 
@@ -327,9 +327,13 @@ PassResult analysePass(const CVD::SubImage<unsigned short>& grey, int inputLevel
     TooN::Vector<28, double> geometricMatrix = TooN::Zeros;
     double weightSum = 0.0;
     const std::uint8_t bands = (parts > 1 && size.x * size.y > 1000) ? parts : 1;
+    // The analysis levels are at most 80 x 60: every band runs here (the
+    // same bands, so the same sums), as a hand-off to a worker cost more
+    // than the band.
+    constexpr int kBandsOnThisThread = 1;
     rgbdAlign::helpers::computeCentralEstimation(p, &photometricRhs, &photometricMatrix, &geometricRhs,
                                                  &geometricMatrix, &weightSum, bands, pool, size,
-                                                 CVD::ImageRef(0, 0), false);
+                                                 CVD::ImageRef(0, 0), false, kBandsOnThisThread);
 
     const TooN::Matrix<7, 7, double> information = rgbdAlign::expandPackedMatrix(geometricMatrix);
     double smallest = 0.0;

@@ -150,6 +150,8 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
     // images would be made for nobody.
     pyramids.firstDerivedLevel = finestFrameGradientLevel(globals.cameraHelper(), engine::kTrackingAlignmentMode);
     pyramids.packedTexelsWanted = false;
+    // The frame's full-size depth-edge mask is read only by the live view.
+    pyramids.frameEdgesWanted = overlay != nullptr;
     PyramidPreparation::prepare(frame, sensor, engine::preparedMaxDepth(sensor), engine::kPreparedMinDepth, pyramids,
                                 levelClosestTo40x30(globals.camera().size), allocator, pool, 255);
 
