@@ -362,23 +362,6 @@ struct Quad {
     }
 };
 
-void fillUnusable(ResultBuffers& results, CVD::ImageRef at, bool full, bool colour, int& outsideCount)
-{
-    results.keyIntensity[at] = 65535;
-    results.extraIntensity[at] = 65535;
-    results.intensity[at] = 0;
-    results.depth[at] = 0;
-    if (full) {
-        results.intensityGradient[at] = TooN::makeVector<short>(0, 0);
-        results.depthGradient[at] = TooN::makeVector<short>(0, 0);
-    }
-    results.masks[at] = TooN::makeVector<unsigned char>(0, 1);
-    if (colour)
-        results.colour[at] = CVD::Rgb<unsigned char>(kColourKey[0], kColourKey[1], kColourKey[2]);
-    if (results.warpedDepth[at] != 0)
-        ++outsideCount;
-}
-
 // The warp's result rows that the sampling passes read and write, from the
 // stripe's first column on.
 struct SampleRows {
@@ -386,6 +369,7 @@ struct SampleRows {
     const unsigned short* warped;
     const TooN::Vector<2, unsigned int>* flags;
     unsigned short* key;
+    unsigned short* extra;
     unsigned char* intensity;
     unsigned short* depth;
     MaskPair* masks;
@@ -397,6 +381,7 @@ struct SampleRows {
           warped(rowOf<unsigned short>(results.warpedDepth, y) + x0),
           flags(rowOf<TooN::Vector<2, unsigned int>>(results.flags, y) + x0),
           key(rowOf<unsigned short>(results.keyIntensity, y) + x0),
+          extra(rowOf<unsigned short>(results.extraIntensity, y) + x0),
           intensity(rowOf<unsigned char>(results.intensity, y) + x0),
           depth(rowOf<unsigned short>(results.depth, y) + x0),
           masks(rowOf<MaskPair>(results.masks, y) + x0),
@@ -405,6 +390,26 @@ struct SampleRows {
     {
     }
 };
+
+// The outputs of a pixel that cannot be sampled (no depth, or outside the
+// target); counted as outside when it had depth.
+[[gnu::always_inline]] inline void fillUnusable(const SampleRows& r, int x, bool full,
+                                                CVD::Rgb<unsigned char>* colour, int& outsideCount)
+{
+    r.key[x] = 65535;
+    r.extra[x] = 65535;
+    r.intensity[x] = 0;
+    r.depth[x] = 0;
+    if (full) {
+        r.intensityGradient[x] = TooN::makeVector<short>(0, 0);
+        r.depthGradient[x] = TooN::makeVector<short>(0, 0);
+    }
+    r.masks[x] = TooN::makeVector<unsigned char>(0, 1);
+    if (colour != nullptr)
+        colour[x] = CVD::Rgb<unsigned char>(kColourKey[0], kColourKey[1], kColourKey[2]);
+    if (r.warped[x] != 0)
+        ++outsideCount;
+}
 
 void sampleSeparate(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef stripeSize, CVD::ImageRef origin,
                     ResultBuffers& results, int& outsideCount)
@@ -416,10 +421,12 @@ void sampleSeparate(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef
     const MaskPair* masks = t.masks.data();
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
         const SampleRows r(results, y, origin.x);
+        CVD::Rgb<unsigned char>* colourRow =
+            b.colourOutput ? rowOf<CVD::Rgb<unsigned char>>(results.colour, y) + origin.x : nullptr;
         for (int x = 0; x < stripeSize.x; ++x) {
             const CVD::ImageRef at(origin.x + x, y);
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
-                fillUnusable(results, at, b.fullOutputs, b.colourOutput, outsideCount);
+                fillUnusable(r, x, b.fullOutputs, colourRow, outsideCount);
                 continue;
             }
             const std::size_t i = r.taps[x][0];
@@ -477,7 +484,7 @@ void samplePacked(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::Imag
         const SampleRows r(results, y, origin.x);
         for (int x = 0; x < stripeSize.x; ++x) {
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
-                fillUnusable(results, CVD::ImageRef(origin.x + x, y), true, false, outsideCount);
+                fillUnusable(r, x, true, nullptr, outsideCount);
                 continue;
             }
             const std::size_t i = r.taps[x][0];
@@ -575,7 +582,7 @@ ORBEX_TARGET_SSE41 void samplePackedSse41(const PackedReadImages& t, CVD::ImageR
         const SampleRows r(results, y, origin.x);
         for (int x = 0; x < stripeSize.x; ++x) {
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
-                fillUnusable(results, CVD::ImageRef(origin.x + x, y), true, false, outsideCount);
+                fillUnusable(r, x, true, nullptr, outsideCount);
                 continue;
             }
             const std::size_t i = r.taps[x][0];
@@ -616,7 +623,7 @@ ORBEX_TARGET_AVX2 void samplePackedAvx2(const PackedReadImages& t, CVD::ImageRef
         const SampleRows r(results, y, origin.x);
         for (int x = 0; x < stripeSize.x; ++x) {
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
-                fillUnusable(results, CVD::ImageRef(origin.x + x, y), true, false, outsideCount);
+                fillUnusable(r, x, true, nullptr, outsideCount);
                 continue;
             }
             const std::size_t i = r.taps[x][0];
@@ -728,13 +735,155 @@ void normalTest(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef s
     }
 }
 
-void finishStripe(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef stripeSize, CVD::ImageRef origin,
-                  ResultBuffers& results, int& normalRejectCount)
+#if ORBEX_HAS_SSE41_PATHS
+// sampleTargetNormals with the three components of a pixel in the lanes of
+// one register: each lane performs the component's operations in their
+// order (IEEE single precision, no contraction), the clamp takes the
+// comparisons of std::clamp (a NaN passes through it) and the conversion
+// truncates to 32 bits and keeps the low byte, as the scalar cast does.
+// The components of the normal texel at p and of the one after it (the
+// fourth lane holds a byte of the neighbour or 0 and is never stored).
+ORBEX_TARGET_SSE41 __attribute__((always_inline)) inline void normalTexels(const unsigned char* p, __m128& first,
+                                                                          __m128& second)
 {
-    if (b.targetNormals != nullptr)
-        sampleTargetNormals(b, stripeSize, origin, results);
-    if (b.normalThreshold > 0.0f)
-        normalTest(pose, b, stripeSize, origin, results, normalRejectCount);
+    std::uint32_t a, c;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&c, p + 2, sizeof c);
+    first = _mm_cvtepi32_ps(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(static_cast<int>(a))));
+    second = _mm_cvtepi32_ps(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(static_cast<int>(c >> 8))));
+}
+
+ORBEX_TARGET_SSE41 void sampleTargetNormalsSse41(const BackwarpHelpers& b, CVD::ImageRef stripeSize,
+                                                 CVD::ImageRef origin, ResultBuffers& results)
+{
+    static_assert(sizeof(NormalPixel) == 3, "normals are read and written as byte triples");
+    const CVD::SubImage<NormalPixel>& normals = *b.targetNormals;
+    const auto* base = reinterpret_cast<const unsigned char*>(normals.data());
+    const std::ptrdiff_t stride = normals.stride();
+    const __m128 scale = _mm_set1_ps(128.0f), low = _mm_set1_ps(-1.0f),
+                 high = _mm_set1_ps(0.99f), half = _mm_set1_ps(0.5f);
+    const __m128i lowBytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        const MaskPair* masks = rowOf<MaskPair>(results.masks, y) + origin.x;
+        const TooN::Vector<2, float>* coordinates =
+            rowOf<TooN::Vector<2, float>>(results.targetCoordinates, y) + origin.x;
+        auto* out = reinterpret_cast<unsigned char*>(rowOf<NormalPixel>(results.targetNormals, y) + origin.x);
+        for (int x = 0; x < stripeSize.x; ++x) {
+            if (masks[x][1] == 1) {
+                std::memset(out + 3 * x, 0, 3);
+                continue;
+            }
+            const float cx = coordinates[x][0], cy = coordinates[x][1];
+            const int x0 = static_cast<int>(cx), y0 = static_cast<int>(cy);
+            const float fx = cx - static_cast<float>(x0), fy = cy - static_cast<float>(y0);
+            const unsigned char* top = base + 3 * (static_cast<std::ptrdiff_t>(y0) * stride + x0);
+            __m128 t00, t01, t10, t11;
+            normalTexels(top, t00, t01);
+            normalTexels(top + 3 * stride, t10, t11);
+            const __m128 wx = _mm_set1_ps(fx), wy = _mm_set1_ps(fy);
+            const __m128 restX = _mm_set1_ps(1.0f - fx), restY = _mm_set1_ps(1.0f - fy);
+            const __m128 upper = _mm_add_ps(_mm_mul_ps(t00, restX), _mm_mul_ps(t01, wx));
+            const __m128 lower = _mm_add_ps(_mm_mul_ps(t10, restX), _mm_mul_ps(t11, wx));
+            const __m128 n = _mm_div_ps(_mm_add_ps(_mm_mul_ps(upper, restY), _mm_mul_ps(lower, wy)), scale);
+            // max(low, n) is low < n ? ... : n, i.e. n < low ? low : n; min likewise.
+            const __m128 clamped = _mm_min_ps(high, _mm_max_ps(low, n));
+            const __m128 scaled = _mm_mul_ps(clamped, scale);
+            const __m128 rounded = _mm_blendv_ps(_mm_sub_ps(scaled, half), _mm_add_ps(scaled, half),
+                                                 _mm_cmpge_ps(scaled, _mm_setzero_ps()));
+            const int bytes = _mm_cvtsi128_si32(_mm_shuffle_epi8(_mm_cvttps_epi32(rounded), lowBytes));
+            std::memcpy(out + 3 * x, &bytes, 3);
+        }
+    }
+}
+#endif
+
+// normalTest for four pixels at once, one pixel per lane, each lane in the
+// pixel's order of operations (the dot products start from 0 as TooN's do).
+void normalTestInLanes(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef stripeSize,
+                       CVD::ImageRef origin, ResultBuffers& results, int& normalRejectCount)
+{
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    using UInt4 = std::uint32_t __attribute__((vector_size(16)));
+    const float threshold = b.normalThreshold;
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        MaskPair* masks = rowOf<MaskPair>(results.masks, y) + origin.x;
+        const NormalPixel* source = rowOf(*b.sourceNormals, y) + origin.x;
+        const NormalPixel* target = rowOf<NormalPixel>(results.targetNormals, y) + origin.x;
+        const MaskPair* sourceMasks = b.sourceMasks != nullptr ? rowOf(*b.sourceMasks, y) + origin.x : nullptr;
+        const unsigned short* depth = rowOf(b.depth, y) + origin.x;
+        const TooN::Vector<2, float>* rays = rowOf(b.rays, y) + origin.x;
+        int x = 0;
+        for (; x + 4 <= stripeSize.x; x += 4) {
+            const Int4 open{masks[x][1] != 1, masks[x + 1][1] != 1, masks[x + 2][1] != 1, masks[x + 3][1] != 1};
+            if ((open[0] | open[1] | open[2] | open[3]) == 0)
+                continue;
+            Float4 n[3], m[3];
+            for (int k = 0; k < 3; ++k) {
+                n[k] = Float4{static_cast<float>(source[x][k]), static_cast<float>(source[x + 1][k]),
+                              static_cast<float>(source[x + 2][k]), static_cast<float>(source[x + 3][k])} /
+                       128.0f;
+                m[k] = Float4{static_cast<float>(target[x][k]), static_cast<float>(target[x + 1][k]),
+                              static_cast<float>(target[x + 2][k]), static_cast<float>(target[x + 3][k])} /
+                       128.0f;
+            }
+            Float4 rotated[3];
+            for (int i = 0; i < 3; ++i)
+                rotated[i] = pose.r[i][0] * n[0] + pose.r[i][1] * n[1] + pose.r[i][2] * n[2];
+            const Float4 d{static_cast<float>(depth[x]), static_cast<float>(depth[x + 1]),
+                           static_cast<float>(depth[x + 2]), static_cast<float>(depth[x + 3])};
+            const Float4 rayX{rays[x][0], rays[x + 1][0], rays[x + 2][0], rays[x + 3][0]};
+            const Float4 rayY{rays[x][1], rays[x + 1][1], rays[x + 2][1], rays[x + 3][1]};
+            const Float4 k = d * pose.s;
+            Float4 p[3];
+            for (int i = 0; i < 3; ++i)
+                p[i] = (pose.r[i][0] * rayX + pose.r[i][1] * rayY + pose.r[i][2]) * k + pose.t[i];
+            const Float4 zero{};
+            const Float4 along = ((zero + rotated[0] * p[0]) + rotated[1] * p[1]) + rotated[2] * p[2];
+            const Float4 q = ((zero + p[0] * p[0]) + p[1] * p[1]) + p[2] * p[2];
+            UInt4 bits;
+            std::memcpy(&bits, &q, sizeof bits);
+            bits = 0x5f3759dfu - (bits >> 1);
+            Float4 g;
+            std::memcpy(&g, &bits, sizeof g);
+            const Float4 inverseLength = g * (1.5f - 0.5f * q * g * g);
+            const Float4 agreement = ((zero + rotated[0] * m[0]) + rotated[1] * m[1]) + rotated[2] * m[2];
+            const Int4 excused = sourceMasks == nullptr
+                                     ? Int4{}
+                                     : Int4{sourceMasks[x][0] == 1, sourceMasks[x + 1][0] == 1,
+                                            sourceMasks[x + 2][0] == 1, sourceMasks[x + 3][0] == 1};
+            const Int4 viewRejected = (threshold > along * inverseLength) & open;
+            const Int4 normalRejected = (agreement < 0.7f) & (excused == 0) & open;
+            for (int i = 0; i < 4; ++i) {
+                const int rejects = (viewRejected[i] != 0) + (normalRejected[i] != 0);
+                normalRejectCount += rejects;
+                if (rejects != 0)
+                    masks[x + i][1] = 1;
+            }
+        }
+        if (x < stripeSize.x)
+            normalTest(pose, b, CVD::ImageRef(stripeSize.x - x, 1), CVD::ImageRef(origin.x + x, y), results,
+                       normalRejectCount);
+    }
+}
+
+// The target normals and the normal test of the rows that were sampled.
+void finishRows(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef size, CVD::ImageRef origin,
+                ResultBuffers& results, int& normalRejectCount, ProjectionForm form)
+{
+    if (b.targetNormals != nullptr) {
+#if ORBEX_HAS_SSE41_PATHS
+        if (form == ProjectionForm::Fastest && CVD::simd::activePath() >= CVD::simd::Path::kSse41)
+            sampleTargetNormalsSse41(b, size, origin, results);
+        else
+#endif
+            sampleTargetNormals(b, size, origin, results);
+    }
+    if (b.normalThreshold > 0.0f) {
+        if (form == ProjectionForm::Fastest)
+            normalTestInLanes(pose, b, size, origin, results, normalRejectCount);
+        else
+            normalTest(pose, b, size, origin, results, normalRejectCount);
+    }
 }
 
 // Runs stripe(k, outside, rejects) serially or over n stripes of the region.
@@ -767,21 +916,26 @@ void runStriped(ThreadPool* pool, int n, int threadLimit, CVD::ImageRef origin, 
 
 namespace {
 
-// Projects and samples one image row at a time: the row's taps, flags and
-// warped depth are read back by the sampling while they are still in the
-// first-level cache, where a whole stripe of them would have left it. Every
-// pixel's outputs are those of projecting the stripe first.
+// Projects, samples and tests one image row at a time: the row's taps, flags
+// and warped depth are read back by the sampling, and its masks and target
+// coordinates by the normal passes, while they are still in the first-level
+// cache, where a whole stripe of them would have left it. Every pixel's
+// outputs are those of running each pass over the stripe in turn.
 template <typename Sample>
 void projectAndSampleRows(const FloatPose& pose, const BackwarpHelpers& backwarp, CVD::ImageRef targetSize,
                           int targetStride, CVD::ImageRef stripeSize, CVD::ImageRef stripeOrigin,
-                          ResultBuffers& results, ProjectionForm form, const Sample& sampleRow)
+                          ResultBuffers& results, int& normalRejectCount, ProjectionForm form,
+                          const Sample& sampleRow)
 {
+    if (backwarp.normalThreshold > 0.0f && (backwarp.sourceNormals == nullptr || backwarp.targetNormals == nullptr))
+        GS_RAISE_INTERNAL_ERROR("View warp normal test needs source and target normals", __LINE__);
     const LevelProjection projection(*backwarp.camera, targetSize);
     const CVD::ImageRef rowSize(stripeSize.x, 1);
     for (int y = stripeOrigin.y; y < stripeOrigin.y + stripeSize.y; ++y) {
         const CVD::ImageRef rowOrigin(stripeOrigin.x, y);
         projectStripe(pose, projection, backwarp, targetSize, targetStride, rowSize, rowOrigin, results, form);
         sampleRow(rowSize, rowOrigin);
+        finishRows(pose, backwarp, rowSize, rowOrigin, results, normalRejectCount, form);
     }
 }
 
@@ -792,11 +946,11 @@ void warpStripe(const TooN::SIM3<double>& pose, const ReadImages& target, const 
                 CVD::ImageRef stripeOrigin, ProjectionForm form)
 {
     const FloatPose floatPose(pose);
-    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results, form,
+    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results,
+                         normalRejectCount, form,
                          [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
                              sampleSeparate(target, backwarp, rowSize, rowOrigin, results, outsideCount);
                          });
-    finishStripe(floatPose, backwarp, stripeSize, stripeOrigin, results, normalRejectCount);
 }
 
 void warpStripePacked(const TooN::SIM3<double>& pose, const PackedReadImages& target,
@@ -805,14 +959,14 @@ void warpStripePacked(const TooN::SIM3<double>& pose, const PackedReadImages& ta
                       ProjectionForm form)
 {
     const FloatPose floatPose(pose);
-    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results, form,
+    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results,
+                         normalRejectCount, form,
                          [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
                              if (form == ProjectionForm::Fastest)
                                  samplePackedFastest(target, rowSize, rowOrigin, results, outsideCount);
                              else
                                  samplePacked(target, rowSize, rowOrigin, results, outsideCount);
                          });
-    finishStripe(floatPose, backwarp, stripeSize, stripeOrigin, results, normalRejectCount);
 }
 
 } // namespace rgbdWarp

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 
 #include "core/GSException.h"
@@ -473,6 +474,98 @@ TEST(ViewWarp, VectorPackedSamplingEqualsPortableBitForBit)
             EXPECT_EQ(fastOutside, referenceOutside);
             expectSameResults(fast, reference, CVD::ImageRef(0, 0), s.size);
         }
+}
+
+
+// The target normals are sampled and the normal test run on the processor's
+// vector path. Every output and the reject count must be those of the
+// portable passes to the bit, on each path, from planes and from packed
+// texels: normals at the ends of their range, taps on the last valid column
+// and row and exactly on texels, mask bytes other than 0 and 1, source masks
+// that excuse a disagreement, and a width that leaves a partial group.
+TEST(ViewWarp, VectorNormalPassesEqualPortableBitForBit)
+{
+    WarpScene s(CVD::ImageRef(64, 48));
+    randomise(s, 29);
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> component(-128, 127), choice(0, 5), flags(0, 255);
+    const auto normal = [&] {
+        const int c = choice(rng);
+        // Mostly facing the camera, so that both tests pass and fail.
+        return TooN::makeVector<signed char>(static_cast<signed char>(c == 0 ? -128 : component(rng) / 2),
+                                             static_cast<signed char>(c == 1 ? 127 : component(rng) / 2),
+                                             static_cast<signed char>(c == 2 ? 127 : c == 3 ? -128 : -100));
+    };
+    CVD::Image<MaskPair> sourceMasks(s.size);
+    for (int y = 0; y < s.size.y; ++y)
+        for (int x = 0; x < s.size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            s.sourceNormals[at] = normal();
+            s.targetNormals[at] = normal();
+            sourceMasks[at] = TooN::makeVector<unsigned char>(choice(rng) == 0 ? 1 : choice(rng) == 0 ? 2 : 0, 0);
+        }
+    CVD::Image<PackedDGM> dgm(s.size);
+    CVD::Image<PackedGG> gg(s.size);
+    packWarpTargets(s, dgm, gg);
+    for (int y = 0; y < s.size.y; ++y)
+        for (int x = 0; x < s.size.x; ++x)
+            if (choice(rng) == 0)
+                dgm[CVD::ImageRef(x, y)].invalidGradientFlag = static_cast<std::uint8_t>(flags(rng));
+    const rgbdWarp::PackedReadImages packed{dgm, gg, s.size, s.size.x};
+    const CVD::SubImage<NormalPixel> sourceNormals = s.sourceNormals, targetNormals = s.targetNormals;
+    const CVD::SubImage<MaskPair> sourceMaskView = sourceMasks;
+    struct Case {
+        const char* name;
+        TooN::SIM3<double> pose;
+        float threshold;
+        bool withSourceMasks;
+        CVD::ImageRef origin, size;
+    };
+    const Case cases[] = {
+        {"small motion", kMotion, 0.3f, true, {0, 0}, {64, 48}},
+        {"taps on texels and on the last column and row", translation(25.0, 50.0, 0.0), 0.3f, false, {0, 0},
+         {64, 48}},
+        {"normals sampled, no test", kMotion, -1.0f, true, {0, 0}, {64, 48}},
+        {"partial group of four", kMotion, 0.6f, true, {1, 2}, {62, 40}},
+    };
+    for (const Case& c : cases)
+        for (const bool texels : {false, true})
+            for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+                SCOPED_TRACE(std::string(c.name) + (texels ? ", packed texels, " : ", planes, ") +
+                             CVD::simd::pathName(path));
+                const CVD::simd::ScopedPathLimit limit(path);
+                rgbdWarp::BackwarpHelpers b;
+                b.depth = s.depth;
+                b.rays = s.rays;
+                b.camera = &s.camera;
+                b.fullOutputs = true;
+                b.sourceNormals = &sourceNormals;
+                b.targetNormals = &targetNormals;
+                b.sourceMasks = c.withSourceMasks ? &sourceMaskView : nullptr;
+                b.normalThreshold = c.threshold;
+                PerThreadStackBufferAllocator fastAllocator, referenceAllocator;
+                rgbdWarp::ResultBuffers fast(&fastAllocator, s.size, false, true);
+                rgbdWarp::ResultBuffers reference(&referenceAllocator, s.size, false, true);
+                int fastOutside = 0, referenceOutside = 0, fastRejects = 0, referenceRejects = 0;
+                const auto form = rgbdWarp::ProjectionForm::PixelByPixel;
+                if (texels) {
+                    rgbdWarp::warpStripePacked(c.pose, packed, b, c.size, fast, fastOutside, fastRejects, c.origin);
+                    rgbdWarp::warpStripePacked(c.pose, packed, b, c.size, reference, referenceOutside,
+                                               referenceRejects, c.origin, form);
+                } else {
+                    rgbdWarp::warpStripe(c.pose, s.readImages(), b, c.size, fast, fastOutside, fastRejects, c.origin);
+                    rgbdWarp::warpStripe(c.pose, s.readImages(), b, c.size, reference, referenceOutside,
+                                         referenceRejects, c.origin, form);
+                }
+                EXPECT_EQ(fastOutside, referenceOutside);
+                EXPECT_EQ(fastRejects, referenceRejects);
+                if (c.threshold > 0.0f) {
+                    EXPECT_GT(referenceRejects, 0);
+                }
+                expectSameResults(fast, reference, c.origin, c.size);
+                expectSameBytes(fast.targetNormals.sub_image(c.origin, c.size),
+                                reference.targetNormals.sub_image(c.origin, c.size), "target normals");
+            }
 }
 
 } // namespace
