@@ -173,7 +173,7 @@ using Int4 = std::int32_t __attribute__((vector_size(16)));
 // Three values of four pixels (one pixel per lane) stored as one triple per
 // pixel.
 template <typename V>
-void storeTriples(V a, V b, V c, void* out)
+[[gnu::always_inline]] inline void storeTriples(V a, V b, V c, void* out)
 {
     const V ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});  // a0 b0 a1 b1
     const V ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});  // a2 b2 a3 b3
@@ -188,7 +188,7 @@ void storeTriples(V a, V b, V c, void* out)
 
 // Two values of four pixels stored as one pair per pixel.
 template <typename V>
-void storePairs(V a, V b, void* out)
+[[gnu::always_inline]] inline void storePairs(V a, V b, void* out)
 {
     const V ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});
     const V ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});
@@ -283,6 +283,84 @@ void projectInLanes(const FloatPose& pose, const LevelProjection& projection, CV
             writeProjectedPixel(projection, targetSize, targetStride, rows, from + i, z[i], inverse[i], X[i], Y[i]);
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
+
+// The first and the second four lanes of an eight-lane value.
+template <typename V4, typename V8>
+[[gnu::always_inline]] inline V4 lanesFrom(V8 v, int half)
+{
+    V4 out;
+    std::memcpy(&out, reinterpret_cast<const unsigned char*>(&v) + half * sizeof out, sizeof out);
+    return out;
+}
+
+// projectInLanes and writeProjectedLanes for eight pixels per step on the
+// AVX2 path, through a camera without distortion: the same operations per
+// lane in the same order, so the outputs are those of the pixel-by-pixel
+// form to the bit. `count` is a multiple of eight.
+ORBEX_TARGET_AVX2 void projectUndistortedAvx2(const FloatPose& pose, const LevelProjection& projection,
+                                              CVD::ImageRef targetSize, int targetStride, const ProjectionRows& rows,
+                                              int from, int count)
+{
+    using UShort8 = unsigned short __attribute__((vector_size(16)));
+    for (int i = 0; i < count; i += 8) {
+        const int x = from + i;
+        UShort8 raw;
+        std::memcpy(&raw, rows.depth + x, sizeof raw);
+        Float8 rays0123, rays4567;
+        std::memcpy(&rays0123, &rows.rays[x], sizeof rays0123);
+        std::memcpy(&rays4567, &rows.rays[x + 4], sizeof rays4567);
+        const Float8 depth = __builtin_convertvector(raw, Float8);
+        const Float8 rayX = __builtin_shuffle(rays0123, rays4567, Int8{0, 2, 4, 6, 8, 10, 12, 14});
+        const Float8 rayY = __builtin_shuffle(rays0123, rays4567, Int8{1, 3, 5, 7, 9, 11, 13, 15});
+        const Float8 k = depth * pose.s;
+        const Float8 p0 = (pose.r[0][0] * rayX + pose.r[0][1] * rayY + pose.r[0][2]) * k + pose.t[0];
+        const Float8 p1 = (pose.r[1][0] * rayX + pose.r[1][1] * rayY + pose.r[1][2]) * k + pose.t[1];
+        const Float8 z = (pose.r[2][0] * rayX + pose.r[2][1] * rayY + pose.r[2][2]) * k + pose.t[2];
+        const Float8 big{1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f};
+        const Float8 w = z == 0.0f ? big : 1.0f / z;
+        const Float8 X = p0 * w, Y = p1 * w;
+
+        const Int8 inFront = z + 0.5f > kNearestDepth;
+        const Float8 rho = X * X + Y * Y;
+        const Int8 projected = inFront & ~(rho > projection.maxRadiusFloat);
+        const Float8 px = projection.fx * X + projection.cx;
+        const Float8 py = projection.fy * Y + projection.cy;
+        const Int8 x16 = __builtin_convertvector(px * 65536.0f, Int8);
+        const Int8 y16 = __builtin_convertvector(py * 65536.0f, Int8);
+        const Int8 minusOne{-1, -1, -1, -1, -1, -1, -1, -1};
+        const Int8 x0 = projected ? x16 >> 16 : minusOne;
+        const Int8 y0 = projected ? y16 >> 16 : minusOne;
+        const Int8 one{1, 1, 1, 1, 1, 1, 1, 1};
+        const Int8 top{65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535};
+        const Int8 fractionX = (x16 & 65535) + 1, fractionY = (y16 & 65535) + 1;
+        const Int8 wx = projected ? (fractionX > top ? top : fractionX) : one;
+        const Int8 wy = projected ? (fractionY > top ? top : fractionY) : one;
+        const Float8 none{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+        const Float8 cx = projected ? px : none, cy = projected ? py : none;
+        const Int8 index = x0 + y0 * targetStride;
+        const Int8 outside = ((x0 < 0) | (y0 < 0) | (x0 >= targetSize.x - 1) | (y0 >= targetSize.y - 1)) & 1;
+        const Float8 shifted = z + 0.5f;
+        const Float8 limit{65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f};
+        const Float8 rounded = limit < shifted ? limit : shifted;
+        const Int8 kept = (__builtin_convertvector(raw, Int8) > 0) & inFront;
+        const UShort8 warped = __builtin_convertvector(kept & __builtin_convertvector(rounded, Int8), UShort8);
+        for (int half = 0; half < 2; ++half) {
+            const int at = x + 4 * half;
+            storeTriples(lanesFrom<Float4>(X, half), lanesFrom<Float4>(Y, half), lanesFrom<Float4>(w, half),
+                         rows.points + at);
+            storePairs(lanesFrom<Float4>(cx, half), lanesFrom<Float4>(cy, half), rows.coordinates + at);
+            storeTriples(lanesFrom<Int4>(index, half), lanesFrom<Int4>(wx, half), lanesFrom<Int4>(wy, half),
+                         rows.taps + at);
+            storePairs(Int4{}, lanesFrom<Int4>(outside, half), rows.flags + at);
+        }
+        std::memcpy(rows.warped + x, &warped, sizeof warped);
+    }
+}
+#endif
+
 void projectPixel(const FloatPose& pose, const LevelProjection& projection, CVD::ImageRef targetSize,
                   int targetStride, const ProjectionRows& rows, int x)
 {
@@ -298,6 +376,15 @@ void projectStripe(const FloatPose& pose, const LevelProjection& projection, con
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
         const ProjectionRows rows(b, results, y, origin.x);
         int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (form == ProjectionForm::Fastest && projection.kind == LevelProjection::Kind::None &&
+            CVD::simd::useAvx2())
+            while (x + 8 <= stripeSize.x) {
+                const int n = std::min(kProjectionChunk, (stripeSize.x - x) & ~7);
+                projectUndistortedAvx2(pose, projection, targetSize, targetStride, rows, x, n);
+                x += n;
+            }
+#endif
         if (form == ProjectionForm::Fastest)
             while (x + 4 <= stripeSize.x) {
                 const int n = std::min(kProjectionChunk, (stripeSize.x - x) & ~3);

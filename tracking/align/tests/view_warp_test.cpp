@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -357,11 +358,35 @@ void expectSameResults(const rgbdWarp::ResultBuffers& a, const rgbdWarp::ResultB
     same(a.outsideMask, b.outsideMask, "outside mask");
 }
 
-// Points are carried into the target four at a time. Every output must be
-// that of the pixel-by-pixel form to the bit, from planes and from packed
-// texels, for motions that leave the target, bring points behind or right in
-// front of the camera, through a distorting camera, and for a region whose
-// width leaves a partial group of four.
+// Source pixels at the ends of what the projection meets: rays of NaN, of
+// infinities and of signed zeros, the largest depth, and depths that the
+// motion below brings exactly onto the camera plane (z = 0).
+void plantProjectionEdges(WarpScene& s)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const TooN::Vector<2, float> rays[] = {
+        TooN::makeVector(nan, 0.1f),   TooN::makeVector(0.1f, nan),   TooN::makeVector(inf, 0.0f),
+        TooN::makeVector(-inf, inf),   TooN::makeVector(-0.0f, 0.0f), TooN::makeVector(0.0f, -0.0f),
+        TooN::makeVector(-0.0f, -0.0f)};
+    int k = 0;
+    for (int y = 0; y < s.size.y; y += 3)
+        for (int x = y % 5; x < s.size.x; x += 7, ++k) {
+            const CVD::ImageRef at(x, y);
+            switch (k % 10) {
+            case 7: s.depth[at] = 65535; break;
+            case 8: s.depth[at] = 1000; break;
+            case 9: s.depth[at] = 0; s.rays[at] = rays[(k / 10) % 7]; break;
+            default: s.rays[at] = rays[k % 7]; break;
+            }
+        }
+}
+
+// Points are carried into the target four or eight at a time. Every output
+// must be that of the pixel-by-pixel form to the bit, on each path this
+// processor has, from planes and from packed texels, for motions that leave
+// the target, bring points behind or right in front of the camera or onto
+// its plane, through a distorting camera, for rays and depths at the ends of
+// their ranges, and for a region whose width leaves partial groups.
 TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
 {
     struct Case {
@@ -370,6 +395,7 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
         bool distorted;
         CVD::ImageRef origin, size;
         double radiusLimit = -1.0;  // the camera's own where negative
+        bool edgeValues = false;
     };
     const Case cases[] = {
         {"small motion", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false, {0, 0}, {64, 48}},
@@ -382,6 +408,12 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
          {61, 40}},
         {"radius limit between two floats", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false,
          {0, 0}, {64, 48}, 0.0123456789},
+        {"edge values, points onto the camera plane", TooN::makeVector(0.0, 0.0, -1000.0, 0.0, 0.0, 0.0, 0.0),
+         false, {0, 0}, {64, 48}, -1.0, true},
+        {"edge values, small motion", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false, {3, 1},
+         {59, 47}, -1.0, true},
+        {"edge values, distorting camera", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), true,
+         {0, 0}, {64, 48}, -1.0, true},
     };
     const auto distortedModel = std::make_shared<TarnCamera>(
         std::vector<float>{80.0f, 80.0f, 31.5f, 23.5f, 0.08f, -0.15f, 0.05f}, CVD::ImageRef(64, 48), 200, -1.0f);
@@ -389,6 +421,8 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
         SCOPED_TRACE(c.name);
         WarpScene s(CVD::ImageRef(64, 48));
         randomise(s, 17);
+        if (c.edgeValues)
+            plantProjectionEdges(s);
         if (c.radiusLimit > 0.0)
             s.camera.maxRadiusSquared = c.radiusLimit;
         const BasicCamera& camera = c.distorted ? static_cast<const BasicCamera&>(*distortedModel) : s.camera;
@@ -403,7 +437,10 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
         CVD::Image<PackedGG> gg(s.size);
         packWarpTargets(s, dgm, gg);
         const rgbdWarp::PackedReadImages packed{dgm, gg, s.size, s.size.x};
+        for (const CVD::simd::Path path : CVD::simd::supportedPaths())
         for (const bool texels : {false, true}) {
+            SCOPED_TRACE(CVD::simd::pathName(path));
+            const CVD::simd::ScopedPathLimit limit(path);
             PerThreadStackBufferAllocator fastAllocator, referenceAllocator;
             rgbdWarp::ResultBuffers fast(&fastAllocator, s.size, false, false);
             rgbdWarp::ResultBuffers reference(&referenceAllocator, s.size, false, false);
