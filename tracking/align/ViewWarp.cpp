@@ -605,7 +605,10 @@ void samplePacked(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::Imag
 
 // One pixel's outputs from the sums of its grey texels ([grey, weight,
 // gradient x, gradient y]) and of its depth texels ([depth, -, gradient x,
-// gradient y]) and the texels as loaded (a and b, c and d together).
+// gradient y]) and the texels as loaded (a and b, c and d together). The
+// intensity is rounded when kRoundedIntensity is set (the full outputs of
+// separate target images), else truncated.
+template <bool kRoundedIntensity = false>
 ORBEX_TARGET_SSE41 __attribute__((always_inline)) inline void
 writePackedSample(const SampleRows& r, int x, __m128i greySums, __m128i depthSums, __m128i ggTop, __m128i ggBottom,
                   __m128i dgmTop, __m128i dgmBottom)
@@ -616,7 +619,8 @@ writePackedSample(const SampleRows& r, int x, __m128i greySums, __m128i depthSum
     const auto greySum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(greySums));
     r.key[x] = keyed != 0 ? 65535 : static_cast<unsigned short>(std::min<std::uint32_t>(greySum >> 16, 255u));
     const auto weightSum = static_cast<std::uint32_t>(_mm_extract_epi32(greySums, 1));
-    r.intensity[x] = static_cast<unsigned char>(std::min<std::uint32_t>(weightSum >> 16, 255u));
+    r.intensity[x] = static_cast<unsigned char>(
+        std::min<std::uint32_t>((kRoundedIntensity ? weightSum + 32767u : weightSum) >> 16, 255u));
     const auto depthSum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(depthSums));
     r.depth[x] = static_cast<unsigned short>((depthSum + 32767u) >> 16);
     const __m128i flags = _mm_or_si128(dgmTop, dgmBottom);
@@ -684,6 +688,82 @@ ORBEX_TARGET_SSE41 void samplePackedSse41(const PackedReadImages& t, CVD::ImageR
         }
     }
 }
+
+// The separate target images read as packed texels: the two neighbours at
+// linear index i of one row, each as [key intensity, intensity, intensity
+// gradient] and as [depth, masks, depth gradient], the layout of the grey
+// and the depth texels. Only the two pixels' values are read.
+struct PlaneRows {
+    const unsigned short* key;
+    const unsigned char* grey;
+    const unsigned short* depth;
+    const MaskPair* masks;
+    const Gradient* intensityGradient;
+    const Gradient* depthGradient;
+
+    explicit PlaneRows(const ReadImages& t)
+        : key(t.keyIntensity.data()), grey(t.intensity.data()), depth(t.depth.data()), masks(t.masks.data()),
+          intensityGradient(t.intensityGradient.data()), depthGradient(t.depthGradient.data())
+    {
+    }
+};
+
+static_assert(sizeof(MaskPair) == 2 && sizeof(Gradient) == 4, "plane pixels are loaded in pairs");
+
+ORBEX_TARGET_SSE41 __attribute__((always_inline)) inline void planeTexels(const PlaneRows& p, std::size_t i,
+                                                                         __m128i& grey, __m128i& depth)
+{
+    std::uint32_t keys, depths, masks;
+    std::uint16_t greys;
+    std::memcpy(&keys, p.key + i, sizeof keys);
+    std::memcpy(&greys, p.grey + i, sizeof greys);
+    std::memcpy(&depths, p.depth + i, sizeof depths);
+    std::memcpy(&masks, p.masks + i, sizeof masks);
+    const __m128i keyGrey = _mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int>(keys)),
+                                               _mm_cvtepu8_epi16(_mm_cvtsi32_si128(greys)));
+    grey = _mm_unpacklo_epi32(keyGrey, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.intensityGradient + i)));
+    const __m128i depthMasks = _mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int>(depths)),
+                                                  _mm_cvtsi32_si128(static_cast<int>(masks)));
+    depth = _mm_unpacklo_epi32(depthMasks, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.depthGradient + i)));
+}
+
+// The extra intensity of one usable pixel, as sampleSeparate takes it.
+[[gnu::always_inline]] inline void sampleExtra(const ReadImages& t, const SampleRows& r, int x, std::size_t i,
+                                               const Weights& w)
+{
+    const Quad<unsigned short> extra(t.extraIntensity.data(), i, t.stride);
+    r.extra[x] = sampleKeyed(w, extra.a, extra.b, extra.c, extra.d);
+}
+
+// sampleSeparate with full outputs on the SSE4.1 path: the planes' values
+// are gathered into the texel layout and summed as samplePackedSse41 sums
+// texels, so the outputs are those of the portable sampling to the bit.
+ORBEX_TARGET_SSE41 void sampleSeparateFullSse41(const ReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                                                ResultBuffers& results, int& outsideCount)
+{
+    const bool hasExtra = t.extraIntensity.data() != nullptr;
+    const PlaneRows planes(t);
+    const auto stride = static_cast<std::size_t>(t.stride);
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        const SampleRows r(results, y, origin.x);
+        for (int x = 0; x < stripeSize.x; ++x) {
+            if (r.warped[x] == 0 || r.flags[x][1] != 0) {
+                fillUnusable(r, x, true, nullptr, outsideCount);
+                continue;
+            }
+            const std::size_t i = r.taps[x][0];
+            const Weights w(r.taps[x]);
+            __m128i greyTop, greyBottom, depthTop, depthBottom;
+            planeTexels(planes, i, greyTop, depthTop);
+            planeTexels(planes, i + stride, greyBottom, depthBottom);
+            writePackedSample<true>(r, x, weightedTexels<kGreyUnsigned>(greyTop, greyBottom, w),
+                                    weightedTexels<kDepthUnsigned>(depthTop, depthBottom, w), greyTop, greyBottom,
+                                    depthTop, depthBottom);
+            if (hasExtra)
+                sampleExtra(t, r, x, i, w);
+        }
+    }
+}
 #endif
 
 #if ORBEX_HAS_AVX2_PATHS
@@ -729,7 +809,56 @@ ORBEX_TARGET_AVX2 void samplePackedAvx2(const PackedReadImages& t, CVD::ImageRef
         }
     }
 }
+
+ORBEX_TARGET_AVX2 void sampleSeparateFullAvx2(const ReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                                              ResultBuffers& results, int& outsideCount)
+{
+    const bool hasExtra = t.extraIntensity.data() != nullptr;
+    const PlaneRows planes(t);
+    const auto stride = static_cast<std::size_t>(t.stride);
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        const SampleRows r(results, y, origin.x);
+        for (int x = 0; x < stripeSize.x; ++x) {
+            if (r.warped[x] == 0 || r.flags[x][1] != 0) {
+                fillUnusable(r, x, true, nullptr, outsideCount);
+                continue;
+            }
+            const std::size_t i = r.taps[x][0];
+            const Weights w(r.taps[x]);
+            const __m256i wTop = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(w.w01)),
+                                                  _mm_set1_epi32(static_cast<int>(w.w00)));
+            const __m256i wBottom = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(w.w11)),
+                                                     _mm_set1_epi32(static_cast<int>(w.w10)));
+            __m128i greyTop, greyBottom, depthTop, depthBottom;
+            planeTexels(planes, i, greyTop, depthTop);
+            planeTexels(planes, i + stride, greyBottom, depthBottom);
+            writePackedSample<true>(r, x, weightedTexelsAvx2<kGreyUnsigned>(greyTop, greyBottom, wTop, wBottom),
+                                    weightedTexelsAvx2<kDepthUnsigned>(depthTop, depthBottom, wTop, wBottom),
+                                    greyTop, greyBottom, depthTop, depthBottom);
+            if (hasExtra)
+                sampleExtra(t, r, x, i, w);
+        }
+    }
+}
 #endif
+
+// The vector form of sampleSeparate this processor takes for full outputs,
+// or the portable one.
+void sampleSeparateFastest(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef stripeSize,
+                           CVD::ImageRef origin, ResultBuffers& results, int& outsideCount)
+{
+    if (b.fullOutputs && !b.colourOutput) {
+#if ORBEX_HAS_AVX2_PATHS
+        if (CVD::simd::useAvx2())
+            return sampleSeparateFullAvx2(t, stripeSize, origin, results, outsideCount);
+#endif
+#if ORBEX_HAS_SSE41_PATHS
+        if (CVD::simd::activePath() >= CVD::simd::Path::kSse41)
+            return sampleSeparateFullSse41(t, stripeSize, origin, results, outsideCount);
+#endif
+    }
+    sampleSeparate(t, b, stripeSize, origin, results, outsideCount);
+}
 
 // The vector form of samplePacked this processor takes, or the portable one.
 void samplePackedFastest(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin,
@@ -1036,7 +1165,10 @@ void warpStripe(const TooN::SIM3<double>& pose, const ReadImages& target, const 
     projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results,
                          normalRejectCount, form,
                          [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
-                             sampleSeparate(target, backwarp, rowSize, rowOrigin, results, outsideCount);
+                             if (form == ProjectionForm::Fastest)
+                                 sampleSeparateFastest(target, backwarp, rowSize, rowOrigin, results, outsideCount);
+                             else
+                                 sampleSeparate(target, backwarp, rowSize, rowOrigin, results, outsideCount);
                          });
 }
 

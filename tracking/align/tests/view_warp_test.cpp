@@ -605,4 +605,76 @@ TEST(ViewWarp, VectorNormalPassesEqualPortableBitForBit)
             }
 }
 
+
+// The separate target images are sampled on the processor's vector path
+// (full outputs). Every output must be that of the portable sampling to the
+// bit, on each path, with and without the extra intensity, for values at the
+// ends of their ranges: invalid key and extra intensity, the largest depths
+// and intensities, gradients of -32768 and 32767, every mask bit; the light
+// and colour outputs are compared too.
+TEST(ViewWarp, VectorPlaneSamplingEqualsPortableBitForBit)
+{
+    WarpScene s(CVD::ImageRef(64, 48));
+    randomise(s, 37);
+    CVD::Image<unsigned short> extra(s.size);
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<int> word(0, 65535), choice(0, 3);
+    const auto gradient = [&] {
+        const int c = choice(rng);
+        return static_cast<short>(c == 0 ? -32768 : c == 1 ? 32767 : word(rng) - 32768);
+    };
+    for (int y = 0; y < s.size.y; ++y)
+        for (int x = 0; x < s.size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            s.targetDepth[at] = static_cast<unsigned short>(choice(rng) == 0 ? 65535 : word(rng));
+            s.key[at] = static_cast<unsigned short>(choice(rng) == 0 ? 65535 : word(rng) & 0xff);
+            extra[at] = static_cast<unsigned short>(choice(rng) == 0 ? 65535 : word(rng) & 0xff);
+            s.grey[at] = static_cast<unsigned char>(choice(rng) == 0 ? 255 : word(rng) & 0xff);
+            s.intensityGradient[at] = TooN::makeVector(gradient(), gradient());
+            s.depthGradient[at] = TooN::makeVector(gradient(), gradient());
+            const int flags = word(rng);
+            s.masks[at] = TooN::makeVector<unsigned char>(static_cast<unsigned char>(flags & 0xff),
+                                                          static_cast<unsigned char>(flags >> 8));
+            if (choice(rng) == 0)
+                s.colour[at] = CVD::Rgb<unsigned char>(245, 59, 229);
+        }
+    struct Case {
+        const char* name;
+        bool full, colour, withExtra;
+    };
+    const Case cases[] = {{"full", true, false, false},
+                          {"full with extra intensity", true, false, true},
+                          {"light with extra intensity", false, false, true},
+                          {"colour", false, true, false}};
+    for (const Case& c : cases)
+        for (const TooN::SIM3<double>& pose : {kMotion, translation(12.5, -6.25, 3.0)})
+            for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+                SCOPED_TRACE(std::string(c.name) + ", " + CVD::simd::pathName(path));
+                const CVD::simd::ScopedPathLimit limit(path);
+                rgbdWarp::ReadImages target = s.readImages();
+                if (c.withExtra)
+                    target.extraIntensity = extra;
+                rgbdWarp::BackwarpHelpers b;
+                b.depth = s.depth;
+                b.rays = s.rays;
+                b.camera = &s.camera;
+                b.fullOutputs = c.full;
+                b.colourOutput = c.colour;
+                b.maskOutside = true;
+                PerThreadStackBufferAllocator fastAllocator, referenceAllocator;
+                rgbdWarp::ResultBuffers fast(&fastAllocator, s.size, c.colour, false);
+                rgbdWarp::ResultBuffers reference(&referenceAllocator, s.size, c.colour, false);
+                int fastOutside = 0, referenceOutside = 0, rejects = 0;
+                rgbdWarp::warpStripe(pose, target, b, s.size, fast, fastOutside, rejects, CVD::ImageRef(0, 0));
+                rgbdWarp::warpStripe(pose, target, b, s.size, reference, referenceOutside, rejects,
+                                     CVD::ImageRef(0, 0), rgbdWarp::ProjectionForm::PixelByPixel);
+                EXPECT_EQ(fastOutside, referenceOutside);
+                EXPECT_GT(referenceOutside, 0);
+                expectSameResults(fast, reference, CVD::ImageRef(0, 0), s.size);
+                expectSameBytes<unsigned short>(fast.extraIntensity, reference.extraIntensity, "extra intensity");
+                if (c.colour)
+                    expectSameBytes<CVD::Rgb<unsigned char>>(fast.colour, reference.colour, "colour");
+            }
+}
+
 } // namespace
