@@ -288,12 +288,10 @@ using Float8 = float __attribute__((vector_size(32)));
 using Int8 = std::int32_t __attribute__((vector_size(32)));
 
 // The first and the second four lanes of an eight-lane value.
-template <typename V4, typename V8>
-[[gnu::always_inline]] inline V4 lanesFrom(V8 v, int half)
+template <int kHalf, typename V8>
+[[gnu::always_inline]] inline auto lanesFrom(V8 v)
 {
-    V4 out;
-    std::memcpy(&out, reinterpret_cast<const unsigned char*>(&v) + half * sizeof out, sizeof out);
-    return out;
+    return __builtin_shufflevector(v, v, 4 * kHalf, 4 * kHalf + 1, 4 * kHalf + 2, 4 * kHalf + 3);
 }
 
 // projectInLanes and writeProjectedLanes for eight pixels per step on the
@@ -301,10 +299,17 @@ template <typename V4, typename V8>
 // lane in the same order, so the outputs are those of the pixel-by-pixel
 // form to the bit. `count` is a multiple of eight.
 ORBEX_TARGET_AVX2 void projectUndistortedAvx2(const FloatPose& pose, const LevelProjection& projection,
-                                              CVD::ImageRef targetSize, int targetStride, const ProjectionRows& rows,
-                                              int from, int count)
+                                              CVD::ImageRef targetSize, int targetStride,
+                                              const ProjectionRows& outputs, int from, int count)
 {
     using UShort8 = unsigned short __attribute__((vector_size(16)));
+    // Local copies: the output stores could alias the pose, the camera and the
+    // row pointers as far as the compiler knows, which would reload them at
+    // every step.
+    const FloatPose p = pose;
+    const LevelProjection c = projection;
+    const ProjectionRows rows = outputs;
+    const int lastX = targetSize.x - 1, lastY = targetSize.y - 1;
     for (int i = 0; i < count; i += 8) {
         const int x = from + i;
         UShort8 raw;
@@ -315,19 +320,19 @@ ORBEX_TARGET_AVX2 void projectUndistortedAvx2(const FloatPose& pose, const Level
         const Float8 depth = __builtin_convertvector(raw, Float8);
         const Float8 rayX = __builtin_shuffle(rays0123, rays4567, Int8{0, 2, 4, 6, 8, 10, 12, 14});
         const Float8 rayY = __builtin_shuffle(rays0123, rays4567, Int8{1, 3, 5, 7, 9, 11, 13, 15});
-        const Float8 k = depth * pose.s;
-        const Float8 p0 = (pose.r[0][0] * rayX + pose.r[0][1] * rayY + pose.r[0][2]) * k + pose.t[0];
-        const Float8 p1 = (pose.r[1][0] * rayX + pose.r[1][1] * rayY + pose.r[1][2]) * k + pose.t[1];
-        const Float8 z = (pose.r[2][0] * rayX + pose.r[2][1] * rayY + pose.r[2][2]) * k + pose.t[2];
+        const Float8 k = depth * p.s;
+        const Float8 p0 = (p.r[0][0] * rayX + p.r[0][1] * rayY + p.r[0][2]) * k + p.t[0];
+        const Float8 p1 = (p.r[1][0] * rayX + p.r[1][1] * rayY + p.r[1][2]) * k + p.t[1];
+        const Float8 z = (p.r[2][0] * rayX + p.r[2][1] * rayY + p.r[2][2]) * k + p.t[2];
         const Float8 big{1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f};
         const Float8 w = z == 0.0f ? big : 1.0f / z;
         const Float8 X = p0 * w, Y = p1 * w;
 
         const Int8 inFront = z + 0.5f > kNearestDepth;
         const Float8 rho = X * X + Y * Y;
-        const Int8 projected = inFront & ~(rho > projection.maxRadiusFloat);
-        const Float8 px = projection.fx * X + projection.cx;
-        const Float8 py = projection.fy * Y + projection.cy;
+        const Int8 projected = inFront & ~(rho > c.maxRadiusFloat);
+        const Float8 px = c.fx * X + c.cx;
+        const Float8 py = c.fy * Y + c.cy;
         const Int8 x16 = __builtin_convertvector(px * 65536.0f, Int8);
         const Int8 y16 = __builtin_convertvector(py * 65536.0f, Int8);
         const Int8 minusOne{-1, -1, -1, -1, -1, -1, -1, -1};
@@ -339,23 +344,22 @@ ORBEX_TARGET_AVX2 void projectUndistortedAvx2(const FloatPose& pose, const Level
         const Int8 wx = projected ? (fractionX > top ? top : fractionX) : one;
         const Int8 wy = projected ? (fractionY > top ? top : fractionY) : one;
         const Float8 none{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
-        const Float8 cx = projected ? px : none, cy = projected ? py : none;
+        const Float8 atX = projected ? px : none, atY = projected ? py : none;
         const Int8 index = x0 + y0 * targetStride;
-        const Int8 outside = ((x0 < 0) | (y0 < 0) | (x0 >= targetSize.x - 1) | (y0 >= targetSize.y - 1)) & 1;
+        const Int8 outside = ((x0 < 0) | (y0 < 0) | (x0 >= lastX) | (y0 >= lastY)) & 1;
         const Float8 shifted = z + 0.5f;
         const Float8 limit{65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f};
         const Float8 rounded = limit < shifted ? limit : shifted;
         const Int8 kept = (__builtin_convertvector(raw, Int8) > 0) & inFront;
         const UShort8 warped = __builtin_convertvector(kept & __builtin_convertvector(rounded, Int8), UShort8);
-        for (int half = 0; half < 2; ++half) {
-            const int at = x + 4 * half;
-            storeTriples(lanesFrom<Float4>(X, half), lanesFrom<Float4>(Y, half), lanesFrom<Float4>(w, half),
-                         rows.points + at);
-            storePairs(lanesFrom<Float4>(cx, half), lanesFrom<Float4>(cy, half), rows.coordinates + at);
-            storeTriples(lanesFrom<Int4>(index, half), lanesFrom<Int4>(wx, half), lanesFrom<Int4>(wy, half),
-                         rows.taps + at);
-            storePairs(Int4{}, lanesFrom<Int4>(outside, half), rows.flags + at);
-        }
+        storeTriples(lanesFrom<0>(X), lanesFrom<0>(Y), lanesFrom<0>(w), rows.points + x);
+        storeTriples(lanesFrom<1>(X), lanesFrom<1>(Y), lanesFrom<1>(w), rows.points + x + 4);
+        storePairs(lanesFrom<0>(atX), lanesFrom<0>(atY), rows.coordinates + x);
+        storePairs(lanesFrom<1>(atX), lanesFrom<1>(atY), rows.coordinates + x + 4);
+        storeTriples(lanesFrom<0>(index), lanesFrom<0>(wx), lanesFrom<0>(wy), rows.taps + x);
+        storeTriples(lanesFrom<1>(index), lanesFrom<1>(wx), lanesFrom<1>(wy), rows.taps + x + 4);
+        storePairs(Int4{}, lanesFrom<0>(outside), rows.flags + x);
+        storePairs(Int4{}, lanesFrom<1>(outside), rows.flags + x + 4);
         std::memcpy(rows.warped + x, &warped, sizeof warped);
     }
 }
