@@ -771,21 +771,6 @@ ORBEX_TARGET_SSE41 void sampleSeparateFullSse41(const ReadImages& t, CVD::ImageR
 #endif
 
 #if ORBEX_HAS_AVX2_PATHS
-// The texels of the pixel kSampleAhead columns on are asked for while this
-// one is sampled: the taps of a row are known before it is sampled, and the
-// target rows they read are rarely in the cache yet. A prefetch has no
-// effect on the values (and none at an index outside the target).
-constexpr int kSampleAhead = 16;
-
-[[gnu::always_inline]] inline void prefetchTexels(const PackedGG* gg, const PackedDGM* dgm, std::size_t i,
-                                                  std::size_t stride)
-{
-    __builtin_prefetch(gg + i);
-    __builtin_prefetch(gg + i + stride);
-    __builtin_prefetch(dgm + i);
-    __builtin_prefetch(dgm + i + stride);
-}
-
 // The four texels' products in two 8-lane multiplications per texel type:
 // a and b in one register, c and d in the other.
 template <int kUnsigned>
@@ -808,8 +793,6 @@ ORBEX_TARGET_AVX2 void samplePackedAvx2(const PackedReadImages& t, CVD::ImageRef
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
         const SampleRows r(results, y, origin.x);
         for (int x = 0; x < stripeSize.x; ++x) {
-            if (x + kSampleAhead < stripeSize.x)
-                prefetchTexels(gg, dgm, r.taps[x + kSampleAhead][0], stride);
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
                 fillUnusable(r, x, true, nullptr, outsideCount);
                 continue;
