@@ -956,11 +956,6 @@ void normalTest(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef s
 }
 
 #if ORBEX_HAS_SSE41_PATHS
-// sampleTargetNormals with the three components of a pixel in the lanes of
-// one register: each lane performs the component's operations in their
-// order (IEEE single precision, no contraction), the clamp takes the
-// comparisons of std::clamp (a NaN passes through it) and the conversion
-// truncates to 32 bits and keeps the low byte, as the scalar cast does.
 // The components of the normal texel at p and of the one after it (the
 // fourth lane holds a byte of the neighbour or 0 and is never stored).
 ORBEX_TARGET_SSE41 __attribute__((always_inline)) inline void normalTexels(const unsigned char* p, __m128& first,
@@ -973,6 +968,11 @@ ORBEX_TARGET_SSE41 __attribute__((always_inline)) inline void normalTexels(const
     second = _mm_cvtepi32_ps(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(static_cast<int>(c >> 8))));
 }
 
+// sampleTargetNormals with the three components of a pixel in the lanes of
+// one register: each lane performs the component's operations in their
+// order (IEEE single precision, no contraction), the clamp takes the
+// comparisons of std::clamp (a NaN passes through it) and the conversion
+// truncates to 32 bits and keeps the low byte, as the scalar cast does.
 ORBEX_TARGET_SSE41 void sampleTargetNormalsSse41(const BackwarpHelpers& b, CVD::ImageRef stripeSize,
                                                  CVD::ImageRef origin, ResultBuffers& results)
 {
@@ -1005,7 +1005,8 @@ ORBEX_TARGET_SSE41 void sampleTargetNormalsSse41(const BackwarpHelpers& b, CVD::
             const __m128 upper = _mm_add_ps(_mm_mul_ps(t00, restX), _mm_mul_ps(t01, wx));
             const __m128 lower = _mm_add_ps(_mm_mul_ps(t10, restX), _mm_mul_ps(t11, wx));
             const __m128 n = _mm_div_ps(_mm_add_ps(_mm_mul_ps(upper, restY), _mm_mul_ps(lower, wy)), scale);
-            // max(low, n) is low < n ? ... : n, i.e. n < low ? low : n; min likewise.
+            // _mm_max_ps(low, n) is n < low ? low : n and _mm_min_ps(high, m) is
+            // high < m ? high : m, the comparisons of std::clamp in its order.
             const __m128 clamped = _mm_min_ps(high, _mm_max_ps(low, n));
             const __m128 scaled = _mm_mul_ps(clamped, scale);
             const __m128 rounded = _mm_blendv_ps(_mm_sub_ps(scaled, half), _mm_add_ps(scaled, half),
