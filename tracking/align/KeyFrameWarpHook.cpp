@@ -49,6 +49,18 @@ void requireReadLayout(const rgbdWarp::ReadImages& images, const KeyFrameImageVi
         requireNeighbourLayout(images.colour, n, "colour");
 }
 
+// A read-only image of one value, kept by the calling thread for the size
+// it last asked for: the stand-ins for a neighbour's missing images would
+// otherwise be allocated and filled whole for every warp of the point stages.
+template <typename T>
+const CVD::Image<T>& constantImage(CVD::ImageRef size, const T& value)
+{
+    thread_local CVD::Image<T> image;
+    if (image.size() != size)
+        image = CVD::Image<T>(size, value);
+    return image;
+}
+
 void warpKeyFrame(const scene_hooks::KeyFrameWarpRequest& request, KeyFrameImageSet& target, int& outsideCount,
                   int& normalRejectCount, ThreadPool* pool, int parts)
 {
@@ -57,26 +69,20 @@ void warpKeyFrame(const scene_hooks::KeyFrameWarpRequest& request, KeyFrameImage
     const KeyFrameImageViews& n = *request.neighbour;
     // The warp samples the luminance and the intensity gradients on every
     // path; a neighbour without them reads "no luminance" and zero slopes.
-    CVD::Image<unsigned short> noLuminance;
-    CVD::Image<TooN::Vector<2, short>> noGradients;
     rgbdWarp::ReadImages images;
-    if (n.luminance.data() != nullptr) {
+    if (n.luminance.data() != nullptr)
         images.keyIntensity = viewOf(n.luminance);
-    } else {
-        noLuminance = CVD::Image<unsigned short>(n.size, 0xffff);
-        images.keyIntensity = noLuminance;
-    }
+    else
+        images.keyIntensity = viewOf(constantImage<unsigned short>(n.size, 0xffff));
     if (n.intensity.data() != nullptr)
         images.extraIntensity = viewOf(n.intensity);
     images.intensity = viewOf(n.weight);
     images.depth = viewOf(n.depth);
     images.depthGradient = viewOf(n.gradients);
-    if (n.firstGradients.data() != nullptr) {
+    if (n.firstGradients.data() != nullptr)
         images.intensityGradient = viewOf(n.firstGradients);
-    } else {
-        noGradients = CVD::Image<TooN::Vector<2, short>>(n.size, TooN::makeVector<short>(0, 0));
-        images.intensityGradient = noGradients;
-    }
+    else
+        images.intensityGradient = viewOf(constantImage(n.size, TooN::makeVector<short>(0, 0)));
     images.masks = viewOf(n.flags);
     images.colour = viewOf(n.colour);
     images.size = n.size;

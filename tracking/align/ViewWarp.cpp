@@ -173,7 +173,7 @@ using Int4 = std::int32_t __attribute__((vector_size(16)));
 // Three values of four pixels (one pixel per lane) stored as one triple per
 // pixel.
 template <typename V>
-void storeTriples(V a, V b, V c, void* out)
+[[gnu::always_inline]] inline void storeTriples(V a, V b, V c, void* out)
 {
     const V ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});  // a0 b0 a1 b1
     const V ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});  // a2 b2 a3 b3
@@ -188,7 +188,7 @@ void storeTriples(V a, V b, V c, void* out)
 
 // Two values of four pixels stored as one pair per pixel.
 template <typename V>
-void storePairs(V a, V b, void* out)
+[[gnu::always_inline]] inline void storePairs(V a, V b, void* out)
 {
     const V ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});
     const V ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});
@@ -283,6 +283,88 @@ void projectInLanes(const FloatPose& pose, const LevelProjection& projection, CV
             writeProjectedPixel(projection, targetSize, targetStride, rows, from + i, z[i], inverse[i], X[i], Y[i]);
 }
 
+#if ORBEX_HAS_AVX2_PATHS
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
+
+// The first and the second four lanes of an eight-lane value.
+template <int kHalf, typename V8>
+[[gnu::always_inline]] inline auto lanesFrom(V8 v)
+{
+    return __builtin_shufflevector(v, v, 4 * kHalf, 4 * kHalf + 1, 4 * kHalf + 2, 4 * kHalf + 3);
+}
+
+// projectInLanes and writeProjectedLanes for eight pixels per step on the
+// AVX2 path, through a camera without distortion: the same operations per
+// lane in the same order, so the outputs are those of the pixel-by-pixel
+// form to the bit. `count` is a multiple of eight.
+ORBEX_TARGET_AVX2 void projectUndistortedAvx2(const FloatPose& pose, const LevelProjection& projection,
+                                              CVD::ImageRef targetSize, int targetStride,
+                                              const ProjectionRows& outputs, int from, int count)
+{
+    using UShort8 = unsigned short __attribute__((vector_size(16)));
+    // Local copies: the output stores could alias the pose, the camera and the
+    // row pointers as far as the compiler knows, which would reload them at
+    // every step.
+    const FloatPose p = pose;
+    const LevelProjection c = projection;
+    const ProjectionRows rows = outputs;
+    const int lastX = targetSize.x - 1, lastY = targetSize.y - 1;
+    for (int i = 0; i < count; i += 8) {
+        const int x = from + i;
+        UShort8 raw;
+        std::memcpy(&raw, rows.depth + x, sizeof raw);
+        Float8 rays0123, rays4567;
+        std::memcpy(&rays0123, &rows.rays[x], sizeof rays0123);
+        std::memcpy(&rays4567, &rows.rays[x + 4], sizeof rays4567);
+        const Float8 depth = __builtin_convertvector(raw, Float8);
+        const Float8 rayX = __builtin_shuffle(rays0123, rays4567, Int8{0, 2, 4, 6, 8, 10, 12, 14});
+        const Float8 rayY = __builtin_shuffle(rays0123, rays4567, Int8{1, 3, 5, 7, 9, 11, 13, 15});
+        const Float8 k = depth * p.s;
+        const Float8 p0 = (p.r[0][0] * rayX + p.r[0][1] * rayY + p.r[0][2]) * k + p.t[0];
+        const Float8 p1 = (p.r[1][0] * rayX + p.r[1][1] * rayY + p.r[1][2]) * k + p.t[1];
+        const Float8 z = (p.r[2][0] * rayX + p.r[2][1] * rayY + p.r[2][2]) * k + p.t[2];
+        const Float8 big{1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f, 1e9f};
+        const Float8 w = z == 0.0f ? big : 1.0f / z;
+        const Float8 X = p0 * w, Y = p1 * w;
+
+        const Int8 inFront = z + 0.5f > kNearestDepth;
+        const Float8 rho = X * X + Y * Y;
+        const Int8 projected = inFront & ~(rho > c.maxRadiusFloat);
+        const Float8 px = c.fx * X + c.cx;
+        const Float8 py = c.fy * Y + c.cy;
+        const Int8 x16 = __builtin_convertvector(px * 65536.0f, Int8);
+        const Int8 y16 = __builtin_convertvector(py * 65536.0f, Int8);
+        const Int8 minusOne{-1, -1, -1, -1, -1, -1, -1, -1};
+        const Int8 x0 = projected ? x16 >> 16 : minusOne;
+        const Int8 y0 = projected ? y16 >> 16 : minusOne;
+        const Int8 one{1, 1, 1, 1, 1, 1, 1, 1};
+        const Int8 top{65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535};
+        const Int8 fractionX = (x16 & 65535) + 1, fractionY = (y16 & 65535) + 1;
+        const Int8 wx = projected ? (fractionX > top ? top : fractionX) : one;
+        const Int8 wy = projected ? (fractionY > top ? top : fractionY) : one;
+        const Float8 none{-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+        const Float8 atX = projected ? px : none, atY = projected ? py : none;
+        const Int8 index = x0 + y0 * targetStride;
+        const Int8 outside = ((x0 < 0) | (y0 < 0) | (x0 >= lastX) | (y0 >= lastY)) & 1;
+        const Float8 shifted = z + 0.5f;
+        const Float8 limit{65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f, 65535.0f};
+        const Float8 rounded = limit < shifted ? limit : shifted;
+        const Int8 kept = (__builtin_convertvector(raw, Int8) > 0) & inFront;
+        const UShort8 warped = __builtin_convertvector(kept & __builtin_convertvector(rounded, Int8), UShort8);
+        storeTriples(lanesFrom<0>(X), lanesFrom<0>(Y), lanesFrom<0>(w), rows.points + x);
+        storeTriples(lanesFrom<1>(X), lanesFrom<1>(Y), lanesFrom<1>(w), rows.points + x + 4);
+        storePairs(lanesFrom<0>(atX), lanesFrom<0>(atY), rows.coordinates + x);
+        storePairs(lanesFrom<1>(atX), lanesFrom<1>(atY), rows.coordinates + x + 4);
+        storeTriples(lanesFrom<0>(index), lanesFrom<0>(wx), lanesFrom<0>(wy), rows.taps + x);
+        storeTriples(lanesFrom<1>(index), lanesFrom<1>(wx), lanesFrom<1>(wy), rows.taps + x + 4);
+        storePairs(Int4{}, lanesFrom<0>(outside), rows.flags + x);
+        storePairs(Int4{}, lanesFrom<1>(outside), rows.flags + x + 4);
+        std::memcpy(rows.warped + x, &warped, sizeof warped);
+    }
+}
+#endif
+
 void projectPixel(const FloatPose& pose, const LevelProjection& projection, CVD::ImageRef targetSize,
                   int targetStride, const ProjectionRows& rows, int x)
 {
@@ -298,6 +380,15 @@ void projectStripe(const FloatPose& pose, const LevelProjection& projection, con
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
         const ProjectionRows rows(b, results, y, origin.x);
         int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (form == ProjectionForm::Fastest && projection.kind == LevelProjection::Kind::None &&
+            CVD::simd::useAvx2())
+            while (x + 8 <= stripeSize.x) {
+                const int n = std::min(kProjectionChunk, (stripeSize.x - x) & ~7);
+                projectUndistortedAvx2(pose, projection, targetSize, targetStride, rows, x, n);
+                x += n;
+            }
+#endif
         if (form == ProjectionForm::Fastest)
             while (x + 4 <= stripeSize.x) {
                 const int n = std::min(kProjectionChunk, (stripeSize.x - x) & ~3);
@@ -362,23 +453,6 @@ struct Quad {
     }
 };
 
-void fillUnusable(ResultBuffers& results, CVD::ImageRef at, bool full, bool colour, int& outsideCount)
-{
-    results.keyIntensity[at] = 65535;
-    results.extraIntensity[at] = 65535;
-    results.intensity[at] = 0;
-    results.depth[at] = 0;
-    if (full) {
-        results.intensityGradient[at] = TooN::makeVector<short>(0, 0);
-        results.depthGradient[at] = TooN::makeVector<short>(0, 0);
-    }
-    results.masks[at] = TooN::makeVector<unsigned char>(0, 1);
-    if (colour)
-        results.colour[at] = CVD::Rgb<unsigned char>(kColourKey[0], kColourKey[1], kColourKey[2]);
-    if (results.warpedDepth[at] != 0)
-        ++outsideCount;
-}
-
 // The warp's result rows that the sampling passes read and write, from the
 // stripe's first column on.
 struct SampleRows {
@@ -386,6 +460,7 @@ struct SampleRows {
     const unsigned short* warped;
     const TooN::Vector<2, unsigned int>* flags;
     unsigned short* key;
+    unsigned short* extra;
     unsigned char* intensity;
     unsigned short* depth;
     MaskPair* masks;
@@ -397,6 +472,7 @@ struct SampleRows {
           warped(rowOf<unsigned short>(results.warpedDepth, y) + x0),
           flags(rowOf<TooN::Vector<2, unsigned int>>(results.flags, y) + x0),
           key(rowOf<unsigned short>(results.keyIntensity, y) + x0),
+          extra(rowOf<unsigned short>(results.extraIntensity, y) + x0),
           intensity(rowOf<unsigned char>(results.intensity, y) + x0),
           depth(rowOf<unsigned short>(results.depth, y) + x0),
           masks(rowOf<MaskPair>(results.masks, y) + x0),
@@ -405,6 +481,26 @@ struct SampleRows {
     {
     }
 };
+
+// The outputs of a pixel that cannot be sampled (no depth, or outside the
+// target); counted as outside when it had depth.
+[[gnu::always_inline]] inline void fillUnusable(const SampleRows& r, int x, bool full,
+                                                CVD::Rgb<unsigned char>* colour, int& outsideCount)
+{
+    r.key[x] = 65535;
+    r.extra[x] = 65535;
+    r.intensity[x] = 0;
+    r.depth[x] = 0;
+    if (full) {
+        r.intensityGradient[x] = TooN::makeVector<short>(0, 0);
+        r.depthGradient[x] = TooN::makeVector<short>(0, 0);
+    }
+    r.masks[x] = TooN::makeVector<unsigned char>(0, 1);
+    if (colour != nullptr)
+        colour[x] = CVD::Rgb<unsigned char>(kColourKey[0], kColourKey[1], kColourKey[2]);
+    if (r.warped[x] != 0)
+        ++outsideCount;
+}
 
 void sampleSeparate(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef stripeSize, CVD::ImageRef origin,
                     ResultBuffers& results, int& outsideCount)
@@ -416,10 +512,12 @@ void sampleSeparate(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef
     const MaskPair* masks = t.masks.data();
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
         const SampleRows r(results, y, origin.x);
+        CVD::Rgb<unsigned char>* colourRow =
+            b.colourOutput ? rowOf<CVD::Rgb<unsigned char>>(results.colour, y) + origin.x : nullptr;
         for (int x = 0; x < stripeSize.x; ++x) {
             const CVD::ImageRef at(origin.x + x, y);
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
-                fillUnusable(results, at, b.fullOutputs, b.colourOutput, outsideCount);
+                fillUnusable(r, x, b.fullOutputs, colourRow, outsideCount);
                 continue;
             }
             const std::size_t i = r.taps[x][0];
@@ -477,7 +575,7 @@ void samplePacked(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::Imag
         const SampleRows r(results, y, origin.x);
         for (int x = 0; x < stripeSize.x; ++x) {
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
-                fillUnusable(results, CVD::ImageRef(origin.x + x, y), true, false, outsideCount);
+                fillUnusable(r, x, true, nullptr, outsideCount);
                 continue;
             }
             const std::size_t i = r.taps[x][0];
@@ -511,7 +609,10 @@ void samplePacked(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::Imag
 
 // One pixel's outputs from the sums of its grey texels ([grey, weight,
 // gradient x, gradient y]) and of its depth texels ([depth, -, gradient x,
-// gradient y]) and the texels as loaded (a and b, c and d together).
+// gradient y]) and the texels as loaded (a and b, c and d together). The
+// intensity is rounded when kRoundedIntensity is set (the full outputs of
+// separate target images), else truncated.
+template <bool kRoundedIntensity = false>
 ORBEX_TARGET_SSE41 __attribute__((always_inline)) inline void
 writePackedSample(const SampleRows& r, int x, __m128i greySums, __m128i depthSums, __m128i ggTop, __m128i ggBottom,
                   __m128i dgmTop, __m128i dgmBottom)
@@ -522,7 +623,8 @@ writePackedSample(const SampleRows& r, int x, __m128i greySums, __m128i depthSum
     const auto greySum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(greySums));
     r.key[x] = keyed != 0 ? 65535 : static_cast<unsigned short>(std::min<std::uint32_t>(greySum >> 16, 255u));
     const auto weightSum = static_cast<std::uint32_t>(_mm_extract_epi32(greySums, 1));
-    r.intensity[x] = static_cast<unsigned char>(std::min<std::uint32_t>(weightSum >> 16, 255u));
+    r.intensity[x] = static_cast<unsigned char>(
+        std::min<std::uint32_t>((kRoundedIntensity ? weightSum + 32767u : weightSum) >> 16, 255u));
     const auto depthSum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(depthSums));
     r.depth[x] = static_cast<unsigned short>((depthSum + 32767u) >> 16);
     const __m128i flags = _mm_or_si128(dgmTop, dgmBottom);
@@ -575,7 +677,7 @@ ORBEX_TARGET_SSE41 void samplePackedSse41(const PackedReadImages& t, CVD::ImageR
         const SampleRows r(results, y, origin.x);
         for (int x = 0; x < stripeSize.x; ++x) {
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
-                fillUnusable(results, CVD::ImageRef(origin.x + x, y), true, false, outsideCount);
+                fillUnusable(r, x, true, nullptr, outsideCount);
                 continue;
             }
             const std::size_t i = r.taps[x][0];
@@ -587,6 +689,82 @@ ORBEX_TARGET_SSE41 void samplePackedSse41(const PackedReadImages& t, CVD::ImageR
             writePackedSample(r, x, weightedTexels<kGreyUnsigned>(ggTop, ggBottom, w),
                               weightedTexels<kDepthUnsigned>(dgmTop, dgmBottom, w), ggTop, ggBottom, dgmTop,
                               dgmBottom);
+        }
+    }
+}
+
+// The separate target images read as packed texels: the two neighbours at
+// linear index i of one row, each as [key intensity, intensity, intensity
+// gradient] and as [depth, masks, depth gradient], the layout of the grey
+// and the depth texels. Only the two pixels' values are read.
+struct PlaneRows {
+    const unsigned short* key;
+    const unsigned char* grey;
+    const unsigned short* depth;
+    const MaskPair* masks;
+    const Gradient* intensityGradient;
+    const Gradient* depthGradient;
+
+    explicit PlaneRows(const ReadImages& t)
+        : key(t.keyIntensity.data()), grey(t.intensity.data()), depth(t.depth.data()), masks(t.masks.data()),
+          intensityGradient(t.intensityGradient.data()), depthGradient(t.depthGradient.data())
+    {
+    }
+};
+
+static_assert(sizeof(MaskPair) == 2 && sizeof(Gradient) == 4, "plane pixels are loaded in pairs");
+
+ORBEX_TARGET_SSE41 __attribute__((always_inline)) inline void planeTexels(const PlaneRows& p, std::size_t i,
+                                                                         __m128i& grey, __m128i& depth)
+{
+    std::uint32_t keys, depths, masks;
+    std::uint16_t greys;
+    std::memcpy(&keys, p.key + i, sizeof keys);
+    std::memcpy(&greys, p.grey + i, sizeof greys);
+    std::memcpy(&depths, p.depth + i, sizeof depths);
+    std::memcpy(&masks, p.masks + i, sizeof masks);
+    const __m128i keyGrey = _mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int>(keys)),
+                                               _mm_cvtepu8_epi16(_mm_cvtsi32_si128(greys)));
+    grey = _mm_unpacklo_epi32(keyGrey, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.intensityGradient + i)));
+    const __m128i depthMasks = _mm_unpacklo_epi16(_mm_cvtsi32_si128(static_cast<int>(depths)),
+                                                  _mm_cvtsi32_si128(static_cast<int>(masks)));
+    depth = _mm_unpacklo_epi32(depthMasks, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p.depthGradient + i)));
+}
+
+// The extra intensity of one usable pixel, as sampleSeparate takes it.
+[[gnu::always_inline]] inline void sampleExtra(const ReadImages& t, const SampleRows& r, int x, std::size_t i,
+                                               const Weights& w)
+{
+    const Quad<unsigned short> extra(t.extraIntensity.data(), i, t.stride);
+    r.extra[x] = sampleKeyed(w, extra.a, extra.b, extra.c, extra.d);
+}
+
+// sampleSeparate with full outputs on the SSE4.1 path: the planes' values
+// are gathered into the texel layout and summed as samplePackedSse41 sums
+// texels, so the outputs are those of the portable sampling to the bit.
+ORBEX_TARGET_SSE41 void sampleSeparateFullSse41(const ReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                                                ResultBuffers& results, int& outsideCount)
+{
+    const bool hasExtra = t.extraIntensity.data() != nullptr;
+    const PlaneRows planes(t);
+    const auto stride = static_cast<std::size_t>(t.stride);
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        const SampleRows r(results, y, origin.x);
+        for (int x = 0; x < stripeSize.x; ++x) {
+            if (r.warped[x] == 0 || r.flags[x][1] != 0) {
+                fillUnusable(r, x, true, nullptr, outsideCount);
+                continue;
+            }
+            const std::size_t i = r.taps[x][0];
+            const Weights w(r.taps[x]);
+            __m128i greyTop, greyBottom, depthTop, depthBottom;
+            planeTexels(planes, i, greyTop, depthTop);
+            planeTexels(planes, i + stride, greyBottom, depthBottom);
+            writePackedSample<true>(r, x, weightedTexels<kGreyUnsigned>(greyTop, greyBottom, w),
+                                    weightedTexels<kDepthUnsigned>(depthTop, depthBottom, w), greyTop, greyBottom,
+                                    depthTop, depthBottom);
+            if (hasExtra)
+                sampleExtra(t, r, x, i, w);
         }
     }
 }
@@ -616,7 +794,7 @@ ORBEX_TARGET_AVX2 void samplePackedAvx2(const PackedReadImages& t, CVD::ImageRef
         const SampleRows r(results, y, origin.x);
         for (int x = 0; x < stripeSize.x; ++x) {
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
-                fillUnusable(results, CVD::ImageRef(origin.x + x, y), true, false, outsideCount);
+                fillUnusable(r, x, true, nullptr, outsideCount);
                 continue;
             }
             const std::size_t i = r.taps[x][0];
@@ -635,7 +813,56 @@ ORBEX_TARGET_AVX2 void samplePackedAvx2(const PackedReadImages& t, CVD::ImageRef
         }
     }
 }
+
+ORBEX_TARGET_AVX2 void sampleSeparateFullAvx2(const ReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin,
+                                              ResultBuffers& results, int& outsideCount)
+{
+    const bool hasExtra = t.extraIntensity.data() != nullptr;
+    const PlaneRows planes(t);
+    const auto stride = static_cast<std::size_t>(t.stride);
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        const SampleRows r(results, y, origin.x);
+        for (int x = 0; x < stripeSize.x; ++x) {
+            if (r.warped[x] == 0 || r.flags[x][1] != 0) {
+                fillUnusable(r, x, true, nullptr, outsideCount);
+                continue;
+            }
+            const std::size_t i = r.taps[x][0];
+            const Weights w(r.taps[x]);
+            const __m256i wTop = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(w.w01)),
+                                                  _mm_set1_epi32(static_cast<int>(w.w00)));
+            const __m256i wBottom = _mm256_set_m128i(_mm_set1_epi32(static_cast<int>(w.w11)),
+                                                     _mm_set1_epi32(static_cast<int>(w.w10)));
+            __m128i greyTop, greyBottom, depthTop, depthBottom;
+            planeTexels(planes, i, greyTop, depthTop);
+            planeTexels(planes, i + stride, greyBottom, depthBottom);
+            writePackedSample<true>(r, x, weightedTexelsAvx2<kGreyUnsigned>(greyTop, greyBottom, wTop, wBottom),
+                                    weightedTexelsAvx2<kDepthUnsigned>(depthTop, depthBottom, wTop, wBottom),
+                                    greyTop, greyBottom, depthTop, depthBottom);
+            if (hasExtra)
+                sampleExtra(t, r, x, i, w);
+        }
+    }
+}
 #endif
+
+// The vector form of sampleSeparate this processor takes for full outputs,
+// or the portable one.
+void sampleSeparateFastest(const ReadImages& t, const BackwarpHelpers& b, CVD::ImageRef stripeSize,
+                           CVD::ImageRef origin, ResultBuffers& results, int& outsideCount)
+{
+    if (b.fullOutputs && !b.colourOutput) {
+#if ORBEX_HAS_AVX2_PATHS
+        if (CVD::simd::useAvx2())
+            return sampleSeparateFullAvx2(t, stripeSize, origin, results, outsideCount);
+#endif
+#if ORBEX_HAS_SSE41_PATHS
+        if (CVD::simd::activePath() >= CVD::simd::Path::kSse41)
+            return sampleSeparateFullSse41(t, stripeSize, origin, results, outsideCount);
+#endif
+    }
+    sampleSeparate(t, b, stripeSize, origin, results, outsideCount);
+}
 
 // The vector form of samplePacked this processor takes, or the portable one.
 void samplePackedFastest(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin,
@@ -728,13 +955,156 @@ void normalTest(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef s
     }
 }
 
-void finishStripe(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef stripeSize, CVD::ImageRef origin,
-                  ResultBuffers& results, int& normalRejectCount)
+#if ORBEX_HAS_SSE41_PATHS
+// The components of the normal texel at p and of the one after it (the
+// fourth lane holds a byte of the neighbour or 0 and is never stored).
+ORBEX_TARGET_SSE41 __attribute__((always_inline)) inline void normalTexels(const unsigned char* p, __m128& first,
+                                                                          __m128& second)
 {
-    if (b.targetNormals != nullptr)
-        sampleTargetNormals(b, stripeSize, origin, results);
-    if (b.normalThreshold > 0.0f)
-        normalTest(pose, b, stripeSize, origin, results, normalRejectCount);
+    std::uint32_t a, c;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&c, p + 2, sizeof c);
+    first = _mm_cvtepi32_ps(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(static_cast<int>(a))));
+    second = _mm_cvtepi32_ps(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(static_cast<int>(c >> 8))));
+}
+
+// sampleTargetNormals with the three components of a pixel in the lanes of
+// one register: each lane performs the component's operations in their
+// order (IEEE single precision, no contraction), the clamp takes the
+// comparisons of std::clamp (a NaN passes through it) and the conversion
+// truncates to 32 bits and keeps the low byte, as the scalar cast does.
+ORBEX_TARGET_SSE41 void sampleTargetNormalsSse41(const BackwarpHelpers& b, CVD::ImageRef stripeSize,
+                                                 CVD::ImageRef origin, ResultBuffers& results)
+{
+    static_assert(sizeof(NormalPixel) == 3, "normals are read and written as byte triples");
+    const CVD::SubImage<NormalPixel>& normals = *b.targetNormals;
+    const auto* base = reinterpret_cast<const unsigned char*>(normals.data());
+    const std::ptrdiff_t stride = normals.stride();
+    const __m128 scale = _mm_set1_ps(128.0f), low = _mm_set1_ps(-1.0f),
+                 high = _mm_set1_ps(0.99f), half = _mm_set1_ps(0.5f);
+    const __m128i lowBytes = _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        const MaskPair* masks = rowOf<MaskPair>(results.masks, y) + origin.x;
+        const TooN::Vector<2, float>* coordinates =
+            rowOf<TooN::Vector<2, float>>(results.targetCoordinates, y) + origin.x;
+        auto* out = reinterpret_cast<unsigned char*>(rowOf<NormalPixel>(results.targetNormals, y) + origin.x);
+        for (int x = 0; x < stripeSize.x; ++x) {
+            if (masks[x][1] == 1) {
+                std::memset(out + 3 * x, 0, 3);
+                continue;
+            }
+            const float cx = coordinates[x][0], cy = coordinates[x][1];
+            const int x0 = static_cast<int>(cx), y0 = static_cast<int>(cy);
+            const float fx = cx - static_cast<float>(x0), fy = cy - static_cast<float>(y0);
+            const unsigned char* top = base + 3 * (static_cast<std::ptrdiff_t>(y0) * stride + x0);
+            __m128 t00, t01, t10, t11;
+            normalTexels(top, t00, t01);
+            normalTexels(top + 3 * stride, t10, t11);
+            const __m128 wx = _mm_set1_ps(fx), wy = _mm_set1_ps(fy);
+            const __m128 restX = _mm_set1_ps(1.0f - fx), restY = _mm_set1_ps(1.0f - fy);
+            const __m128 upper = _mm_add_ps(_mm_mul_ps(t00, restX), _mm_mul_ps(t01, wx));
+            const __m128 lower = _mm_add_ps(_mm_mul_ps(t10, restX), _mm_mul_ps(t11, wx));
+            const __m128 n = _mm_div_ps(_mm_add_ps(_mm_mul_ps(upper, restY), _mm_mul_ps(lower, wy)), scale);
+            // _mm_max_ps(low, n) is n < low ? low : n and _mm_min_ps(high, m) is
+            // high < m ? high : m, the comparisons of std::clamp in its order.
+            const __m128 clamped = _mm_min_ps(high, _mm_max_ps(low, n));
+            const __m128 scaled = _mm_mul_ps(clamped, scale);
+            const __m128 rounded = _mm_blendv_ps(_mm_sub_ps(scaled, half), _mm_add_ps(scaled, half),
+                                                 _mm_cmpge_ps(scaled, _mm_setzero_ps()));
+            const int bytes = _mm_cvtsi128_si32(_mm_shuffle_epi8(_mm_cvttps_epi32(rounded), lowBytes));
+            std::memcpy(out + 3 * x, &bytes, 3);
+        }
+    }
+}
+#endif
+
+// normalTest for four pixels at once, one pixel per lane, each lane in the
+// pixel's order of operations (the dot products start from 0 as TooN's do).
+void normalTestInLanes(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef stripeSize,
+                       CVD::ImageRef origin, ResultBuffers& results, int& normalRejectCount)
+{
+    using Int4 = std::int32_t __attribute__((vector_size(16)));
+    using UInt4 = std::uint32_t __attribute__((vector_size(16)));
+    const float threshold = b.normalThreshold;
+    for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
+        MaskPair* masks = rowOf<MaskPair>(results.masks, y) + origin.x;
+        const NormalPixel* source = rowOf(*b.sourceNormals, y) + origin.x;
+        const NormalPixel* target = rowOf<NormalPixel>(results.targetNormals, y) + origin.x;
+        const MaskPair* sourceMasks = b.sourceMasks != nullptr ? rowOf(*b.sourceMasks, y) + origin.x : nullptr;
+        const unsigned short* depth = rowOf(b.depth, y) + origin.x;
+        const TooN::Vector<2, float>* rays = rowOf(b.rays, y) + origin.x;
+        int x = 0;
+        for (; x + 4 <= stripeSize.x; x += 4) {
+            const Int4 open{masks[x][1] != 1, masks[x + 1][1] != 1, masks[x + 2][1] != 1, masks[x + 3][1] != 1};
+            if ((open[0] | open[1] | open[2] | open[3]) == 0)
+                continue;
+            Float4 n[3], m[3];
+            for (int k = 0; k < 3; ++k) {
+                n[k] = Float4{static_cast<float>(source[x][k]), static_cast<float>(source[x + 1][k]),
+                              static_cast<float>(source[x + 2][k]), static_cast<float>(source[x + 3][k])} /
+                       128.0f;
+                m[k] = Float4{static_cast<float>(target[x][k]), static_cast<float>(target[x + 1][k]),
+                              static_cast<float>(target[x + 2][k]), static_cast<float>(target[x + 3][k])} /
+                       128.0f;
+            }
+            Float4 rotated[3];
+            for (int i = 0; i < 3; ++i)
+                rotated[i] = pose.r[i][0] * n[0] + pose.r[i][1] * n[1] + pose.r[i][2] * n[2];
+            const Float4 d{static_cast<float>(depth[x]), static_cast<float>(depth[x + 1]),
+                           static_cast<float>(depth[x + 2]), static_cast<float>(depth[x + 3])};
+            const Float4 rayX{rays[x][0], rays[x + 1][0], rays[x + 2][0], rays[x + 3][0]};
+            const Float4 rayY{rays[x][1], rays[x + 1][1], rays[x + 2][1], rays[x + 3][1]};
+            const Float4 k = d * pose.s;
+            Float4 p[3];
+            for (int i = 0; i < 3; ++i)
+                p[i] = (pose.r[i][0] * rayX + pose.r[i][1] * rayY + pose.r[i][2]) * k + pose.t[i];
+            const Float4 zero{};
+            const Float4 along = ((zero + rotated[0] * p[0]) + rotated[1] * p[1]) + rotated[2] * p[2];
+            const Float4 q = ((zero + p[0] * p[0]) + p[1] * p[1]) + p[2] * p[2];
+            UInt4 bits;
+            std::memcpy(&bits, &q, sizeof bits);
+            bits = 0x5f3759dfu - (bits >> 1);
+            Float4 g;
+            std::memcpy(&g, &bits, sizeof g);
+            const Float4 inverseLength = g * (1.5f - 0.5f * q * g * g);
+            const Float4 agreement = ((zero + rotated[0] * m[0]) + rotated[1] * m[1]) + rotated[2] * m[2];
+            const Int4 excused = sourceMasks == nullptr
+                                     ? Int4{}
+                                     : Int4{sourceMasks[x][0] == 1, sourceMasks[x + 1][0] == 1,
+                                            sourceMasks[x + 2][0] == 1, sourceMasks[x + 3][0] == 1};
+            const Int4 viewRejected = (threshold > along * inverseLength) & open;
+            const Int4 normalRejected = (agreement < 0.7f) & (excused == 0) & open;
+            for (int i = 0; i < 4; ++i) {
+                const int rejects = (viewRejected[i] != 0) + (normalRejected[i] != 0);
+                normalRejectCount += rejects;
+                if (rejects != 0)
+                    masks[x + i][1] = 1;
+            }
+        }
+        if (x < stripeSize.x)
+            normalTest(pose, b, CVD::ImageRef(stripeSize.x - x, 1), CVD::ImageRef(origin.x + x, y), results,
+                       normalRejectCount);
+    }
+}
+
+// The target normals and the normal test of the rows that were sampled.
+void finishRows(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef size, CVD::ImageRef origin,
+                ResultBuffers& results, int& normalRejectCount, ProjectionForm form)
+{
+    if (b.targetNormals != nullptr) {
+#if ORBEX_HAS_SSE41_PATHS
+        if (form == ProjectionForm::Fastest && CVD::simd::activePath() >= CVD::simd::Path::kSse41)
+            sampleTargetNormalsSse41(b, size, origin, results);
+        else
+#endif
+            sampleTargetNormals(b, size, origin, results);
+    }
+    if (b.normalThreshold > 0.0f) {
+        if (form == ProjectionForm::Fastest)
+            normalTestInLanes(pose, b, size, origin, results, normalRejectCount);
+        else
+            normalTest(pose, b, size, origin, results, normalRejectCount);
+    }
 }
 
 // Runs stripe(k, outside, rejects) serially or over n stripes of the region.
@@ -767,21 +1137,26 @@ void runStriped(ThreadPool* pool, int n, int threadLimit, CVD::ImageRef origin, 
 
 namespace {
 
-// Projects and samples one image row at a time: the row's taps, flags and
-// warped depth are read back by the sampling while they are still in the
-// first-level cache, where a whole stripe of them would have left it. Every
-// pixel's outputs are those of projecting the stripe first.
+// Projects, samples and tests one image row at a time: the row's taps, flags
+// and warped depth are read back by the sampling, and its masks and target
+// coordinates by the normal passes, while they are still in the first-level
+// cache, where a whole stripe of them would have left it. Every pixel's
+// outputs are those of running each pass over the stripe in turn.
 template <typename Sample>
 void projectAndSampleRows(const FloatPose& pose, const BackwarpHelpers& backwarp, CVD::ImageRef targetSize,
                           int targetStride, CVD::ImageRef stripeSize, CVD::ImageRef stripeOrigin,
-                          ResultBuffers& results, ProjectionForm form, const Sample& sampleRow)
+                          ResultBuffers& results, int& normalRejectCount, ProjectionForm form,
+                          const Sample& sampleRow)
 {
+    if (backwarp.normalThreshold > 0.0f && (backwarp.sourceNormals == nullptr || backwarp.targetNormals == nullptr))
+        GS_RAISE_INTERNAL_ERROR("View warp normal test needs source and target normals", __LINE__);
     const LevelProjection projection(*backwarp.camera, targetSize);
     const CVD::ImageRef rowSize(stripeSize.x, 1);
     for (int y = stripeOrigin.y; y < stripeOrigin.y + stripeSize.y; ++y) {
         const CVD::ImageRef rowOrigin(stripeOrigin.x, y);
         projectStripe(pose, projection, backwarp, targetSize, targetStride, rowSize, rowOrigin, results, form);
         sampleRow(rowSize, rowOrigin);
+        finishRows(pose, backwarp, rowSize, rowOrigin, results, normalRejectCount, form);
     }
 }
 
@@ -792,11 +1167,14 @@ void warpStripe(const TooN::SIM3<double>& pose, const ReadImages& target, const 
                 CVD::ImageRef stripeOrigin, ProjectionForm form)
 {
     const FloatPose floatPose(pose);
-    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results, form,
+    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results,
+                         normalRejectCount, form,
                          [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
-                             sampleSeparate(target, backwarp, rowSize, rowOrigin, results, outsideCount);
+                             if (form == ProjectionForm::Fastest)
+                                 sampleSeparateFastest(target, backwarp, rowSize, rowOrigin, results, outsideCount);
+                             else
+                                 sampleSeparate(target, backwarp, rowSize, rowOrigin, results, outsideCount);
                          });
-    finishStripe(floatPose, backwarp, stripeSize, stripeOrigin, results, normalRejectCount);
 }
 
 void warpStripePacked(const TooN::SIM3<double>& pose, const PackedReadImages& target,
@@ -805,14 +1183,14 @@ void warpStripePacked(const TooN::SIM3<double>& pose, const PackedReadImages& ta
                       ProjectionForm form)
 {
     const FloatPose floatPose(pose);
-    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results, form,
+    projectAndSampleRows(floatPose, backwarp, target.size, target.stride, stripeSize, stripeOrigin, results,
+                         normalRejectCount, form,
                          [&](CVD::ImageRef rowSize, CVD::ImageRef rowOrigin) {
                              if (form == ProjectionForm::Fastest)
                                  samplePackedFastest(target, rowSize, rowOrigin, results, outsideCount);
                              else
                                  samplePacked(target, rowSize, rowOrigin, results, outsideCount);
                          });
-    finishStripe(floatPose, backwarp, stripeSize, stripeOrigin, results, normalRejectCount);
 }
 
 } // namespace rgbdWarp

@@ -63,10 +63,10 @@ struct BackwarpHelpers {
     bool maskOutside = false;
 };
 
-// How the source points are carried into the target and the packed texels
-// sampled: four pixels at a time and on the processor's vector path, or
-// strictly pixel by pixel on the portable path. Both give the same outputs
-// to the bit.
+// How the passes of a stripe run (carrying the source points into the
+// target, sampling the target's images and normals, the normal test): four
+// or eight pixels at a time and on the processor's vector paths, or strictly
+// pixel by pixel on the portable path. Both give the same outputs to the bit.
 enum class ProjectionForm { Fastest, PixelByPixel };
 
 void warpStripe(const TooN::SIM3<double>& pose, const ReadImages& target, const BackwarpHelpers& backwarp,

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 
 #include "core/GSException.h"
@@ -356,11 +358,35 @@ void expectSameResults(const rgbdWarp::ResultBuffers& a, const rgbdWarp::ResultB
     same(a.outsideMask, b.outsideMask, "outside mask");
 }
 
-// Points are carried into the target four at a time. Every output must be
-// that of the pixel-by-pixel form to the bit, from planes and from packed
-// texels, for motions that leave the target, bring points behind or right in
-// front of the camera, through a distorting camera, and for a region whose
-// width leaves a partial group of four.
+// Source pixels at the ends of what the projection meets: rays of NaN, of
+// infinities and of signed zeros, the largest depth, and depths that the
+// motion below brings exactly onto the camera plane (z = 0).
+void plantProjectionEdges(WarpScene& s)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const TooN::Vector<2, float> rays[] = {
+        TooN::makeVector(nan, 0.1f),   TooN::makeVector(0.1f, nan),   TooN::makeVector(inf, 0.0f),
+        TooN::makeVector(-inf, inf),   TooN::makeVector(-0.0f, 0.0f), TooN::makeVector(0.0f, -0.0f),
+        TooN::makeVector(-0.0f, -0.0f)};
+    int k = 0;
+    for (int y = 0; y < s.size.y; y += 3)
+        for (int x = y % 5; x < s.size.x; x += 7, ++k) {
+            const CVD::ImageRef at(x, y);
+            switch (k % 10) {
+            case 7: s.depth[at] = 65535; break;
+            case 8: s.depth[at] = 1000; break;
+            case 9: s.depth[at] = 0; s.rays[at] = rays[(k / 10) % 7]; break;
+            default: s.rays[at] = rays[k % 7]; break;
+            }
+        }
+}
+
+// Points are carried into the target four or eight at a time. Every output
+// must be that of the pixel-by-pixel form to the bit, on each path this
+// processor has, from planes and from packed texels, for motions that leave
+// the target, bring points behind or right in front of the camera or onto
+// its plane, through a distorting camera, for rays and depths at the ends of
+// their ranges, and for a region whose width leaves partial groups.
 TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
 {
     struct Case {
@@ -369,6 +395,7 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
         bool distorted;
         CVD::ImageRef origin, size;
         double radiusLimit = -1.0;  // the camera's own where negative
+        bool edgeValues = false;
     };
     const Case cases[] = {
         {"small motion", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false, {0, 0}, {64, 48}},
@@ -381,6 +408,12 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
          {61, 40}},
         {"radius limit between two floats", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false,
          {0, 0}, {64, 48}, 0.0123456789},
+        {"edge values, points onto the camera plane", TooN::makeVector(0.0, 0.0, -1000.0, 0.0, 0.0, 0.0, 0.0),
+         false, {0, 0}, {64, 48}, -1.0, true},
+        {"edge values, small motion", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), false, {3, 1},
+         {59, 47}, -1.0, true},
+        {"edge values, distorting camera", TooN::makeVector(13.0, -7.0, 20.0, 0.01, -0.02, 0.015, 0.002), true,
+         {0, 0}, {64, 48}, -1.0, true},
     };
     const auto distortedModel = std::make_shared<TarnCamera>(
         std::vector<float>{80.0f, 80.0f, 31.5f, 23.5f, 0.08f, -0.15f, 0.05f}, CVD::ImageRef(64, 48), 200, -1.0f);
@@ -388,6 +421,8 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
         SCOPED_TRACE(c.name);
         WarpScene s(CVD::ImageRef(64, 48));
         randomise(s, 17);
+        if (c.edgeValues)
+            plantProjectionEdges(s);
         if (c.radiusLimit > 0.0)
             s.camera.maxRadiusSquared = c.radiusLimit;
         const BasicCamera& camera = c.distorted ? static_cast<const BasicCamera&>(*distortedModel) : s.camera;
@@ -402,7 +437,10 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
         CVD::Image<PackedGG> gg(s.size);
         packWarpTargets(s, dgm, gg);
         const rgbdWarp::PackedReadImages packed{dgm, gg, s.size, s.size.x};
+        for (const CVD::simd::Path path : CVD::simd::supportedPaths())
         for (const bool texels : {false, true}) {
+            SCOPED_TRACE(CVD::simd::pathName(path));
+            const CVD::simd::ScopedPathLimit limit(path);
             PerThreadStackBufferAllocator fastAllocator, referenceAllocator;
             rgbdWarp::ResultBuffers fast(&fastAllocator, s.size, false, false);
             rgbdWarp::ResultBuffers reference(&referenceAllocator, s.size, false, false);
@@ -473,6 +511,170 @@ TEST(ViewWarp, VectorPackedSamplingEqualsPortableBitForBit)
             EXPECT_EQ(fastOutside, referenceOutside);
             expectSameResults(fast, reference, CVD::ImageRef(0, 0), s.size);
         }
+}
+
+
+// The target normals are sampled and the normal test run on the processor's
+// vector path. Every output and the reject count must be those of the
+// portable passes to the bit, on each path, from planes and from packed
+// texels: normals at the ends of their range, taps on the last valid column
+// and row and exactly on texels, mask bytes other than 0 and 1, source masks
+// that excuse a disagreement, and a width that leaves a partial group.
+TEST(ViewWarp, VectorNormalPassesEqualPortableBitForBit)
+{
+    WarpScene s(CVD::ImageRef(64, 48));
+    randomise(s, 29);
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> component(-128, 127), choice(0, 5), flags(0, 255);
+    const auto normal = [&] {
+        const int c = choice(rng);
+        // Mostly facing the camera, so that both tests pass and fail.
+        return TooN::makeVector<signed char>(static_cast<signed char>(c == 0 ? -128 : component(rng) / 2),
+                                             static_cast<signed char>(c == 1 ? 127 : component(rng) / 2),
+                                             static_cast<signed char>(c == 2 ? 127 : c == 3 ? -128 : -100));
+    };
+    CVD::Image<MaskPair> sourceMasks(s.size);
+    for (int y = 0; y < s.size.y; ++y)
+        for (int x = 0; x < s.size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            s.sourceNormals[at] = normal();
+            s.targetNormals[at] = normal();
+            sourceMasks[at] = TooN::makeVector<unsigned char>(choice(rng) == 0 ? 1 : choice(rng) == 0 ? 2 : 0, 0);
+        }
+    CVD::Image<PackedDGM> dgm(s.size);
+    CVD::Image<PackedGG> gg(s.size);
+    packWarpTargets(s, dgm, gg);
+    for (int y = 0; y < s.size.y; ++y)
+        for (int x = 0; x < s.size.x; ++x)
+            if (choice(rng) == 0)
+                dgm[CVD::ImageRef(x, y)].invalidGradientFlag = static_cast<std::uint8_t>(flags(rng));
+    const rgbdWarp::PackedReadImages packed{dgm, gg, s.size, s.size.x};
+    const CVD::SubImage<NormalPixel> sourceNormals = s.sourceNormals, targetNormals = s.targetNormals;
+    const CVD::SubImage<MaskPair> sourceMaskView = sourceMasks;
+    struct Case {
+        const char* name;
+        TooN::SIM3<double> pose;
+        float threshold;
+        bool withSourceMasks;
+        CVD::ImageRef origin, size;
+    };
+    const Case cases[] = {
+        {"small motion", kMotion, 0.3f, true, {0, 0}, {64, 48}},
+        {"taps on texels and on the last column and row", translation(25.0, 50.0, 0.0), 0.3f, false, {0, 0},
+         {64, 48}},
+        {"normals sampled, no test", kMotion, -1.0f, true, {0, 0}, {64, 48}},
+        {"partial group of four", kMotion, 0.6f, true, {1, 2}, {62, 40}},
+    };
+    for (const Case& c : cases)
+        for (const bool texels : {false, true})
+            for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+                SCOPED_TRACE(std::string(c.name) + (texels ? ", packed texels, " : ", planes, ") +
+                             CVD::simd::pathName(path));
+                const CVD::simd::ScopedPathLimit limit(path);
+                rgbdWarp::BackwarpHelpers b;
+                b.depth = s.depth;
+                b.rays = s.rays;
+                b.camera = &s.camera;
+                b.fullOutputs = true;
+                b.sourceNormals = &sourceNormals;
+                b.targetNormals = &targetNormals;
+                b.sourceMasks = c.withSourceMasks ? &sourceMaskView : nullptr;
+                b.normalThreshold = c.threshold;
+                PerThreadStackBufferAllocator fastAllocator, referenceAllocator;
+                rgbdWarp::ResultBuffers fast(&fastAllocator, s.size, false, true);
+                rgbdWarp::ResultBuffers reference(&referenceAllocator, s.size, false, true);
+                int fastOutside = 0, referenceOutside = 0, fastRejects = 0, referenceRejects = 0;
+                const auto form = rgbdWarp::ProjectionForm::PixelByPixel;
+                if (texels) {
+                    rgbdWarp::warpStripePacked(c.pose, packed, b, c.size, fast, fastOutside, fastRejects, c.origin);
+                    rgbdWarp::warpStripePacked(c.pose, packed, b, c.size, reference, referenceOutside,
+                                               referenceRejects, c.origin, form);
+                } else {
+                    rgbdWarp::warpStripe(c.pose, s.readImages(), b, c.size, fast, fastOutside, fastRejects, c.origin);
+                    rgbdWarp::warpStripe(c.pose, s.readImages(), b, c.size, reference, referenceOutside,
+                                         referenceRejects, c.origin, form);
+                }
+                EXPECT_EQ(fastOutside, referenceOutside);
+                EXPECT_EQ(fastRejects, referenceRejects);
+                if (c.threshold > 0.0f) {
+                    EXPECT_GT(referenceRejects, 0);
+                }
+                expectSameResults(fast, reference, c.origin, c.size);
+                expectSameBytes(fast.targetNormals.sub_image(c.origin, c.size),
+                                reference.targetNormals.sub_image(c.origin, c.size), "target normals");
+            }
+}
+
+
+// The separate target images are sampled on the processor's vector path
+// (full outputs). Every output must be that of the portable sampling to the
+// bit, on each path, with and without the extra intensity, for values at the
+// ends of their ranges: invalid key and extra intensity, the largest depths
+// and intensities, gradients of -32768 and 32767, every mask bit; the light
+// and colour outputs are compared too.
+TEST(ViewWarp, VectorPlaneSamplingEqualsPortableBitForBit)
+{
+    WarpScene s(CVD::ImageRef(64, 48));
+    randomise(s, 37);
+    CVD::Image<unsigned short> extra(s.size);
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<int> word(0, 65535), choice(0, 3);
+    const auto gradient = [&] {
+        const int c = choice(rng);
+        return static_cast<short>(c == 0 ? -32768 : c == 1 ? 32767 : word(rng) - 32768);
+    };
+    for (int y = 0; y < s.size.y; ++y)
+        for (int x = 0; x < s.size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            s.targetDepth[at] = static_cast<unsigned short>(choice(rng) == 0 ? 65535 : word(rng));
+            s.key[at] = static_cast<unsigned short>(choice(rng) == 0 ? 65535 : word(rng) & 0xff);
+            extra[at] = static_cast<unsigned short>(choice(rng) == 0 ? 65535 : word(rng) & 0xff);
+            s.grey[at] = static_cast<unsigned char>(choice(rng) == 0 ? 255 : word(rng) & 0xff);
+            s.intensityGradient[at] = TooN::makeVector(gradient(), gradient());
+            s.depthGradient[at] = TooN::makeVector(gradient(), gradient());
+            const int flags = word(rng);
+            s.masks[at] = TooN::makeVector<unsigned char>(static_cast<unsigned char>(flags & 0xff),
+                                                          static_cast<unsigned char>(flags >> 8));
+            if (choice(rng) == 0)
+                s.colour[at] = CVD::Rgb<unsigned char>(245, 59, 229);
+        }
+    struct Case {
+        const char* name;
+        bool full, colour, withExtra;
+    };
+    const Case cases[] = {{"full", true, false, false},
+                          {"full with extra intensity", true, false, true},
+                          {"light with extra intensity", false, false, true},
+                          {"colour", false, true, false}};
+    for (const Case& c : cases)
+        for (const TooN::SIM3<double>& pose : {kMotion, translation(12.5, -6.25, 3.0)})
+            for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+                SCOPED_TRACE(std::string(c.name) + ", " + CVD::simd::pathName(path));
+                const CVD::simd::ScopedPathLimit limit(path);
+                rgbdWarp::ReadImages target = s.readImages();
+                if (c.withExtra)
+                    target.extraIntensity = extra;
+                rgbdWarp::BackwarpHelpers b;
+                b.depth = s.depth;
+                b.rays = s.rays;
+                b.camera = &s.camera;
+                b.fullOutputs = c.full;
+                b.colourOutput = c.colour;
+                b.maskOutside = true;
+                PerThreadStackBufferAllocator fastAllocator, referenceAllocator;
+                rgbdWarp::ResultBuffers fast(&fastAllocator, s.size, c.colour, false);
+                rgbdWarp::ResultBuffers reference(&referenceAllocator, s.size, c.colour, false);
+                int fastOutside = 0, referenceOutside = 0, rejects = 0;
+                rgbdWarp::warpStripe(pose, target, b, s.size, fast, fastOutside, rejects, CVD::ImageRef(0, 0));
+                rgbdWarp::warpStripe(pose, target, b, s.size, reference, referenceOutside, rejects,
+                                     CVD::ImageRef(0, 0), rgbdWarp::ProjectionForm::PixelByPixel);
+                EXPECT_EQ(fastOutside, referenceOutside);
+                EXPECT_GT(referenceOutside, 0);
+                expectSameResults(fast, reference, CVD::ImageRef(0, 0), s.size);
+                expectSameBytes<unsigned short>(fast.extraIntensity, reference.extraIntensity, "extra intensity");
+                if (c.colour)
+                    expectSameBytes<CVD::Rgb<unsigned char>>(fast.colour, reference.colour, "colour");
+            }
 }
 
 } // namespace
