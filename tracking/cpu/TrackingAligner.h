@@ -49,8 +49,11 @@ struct KeyFrameAlignment {
 
     bool failed() const { return result.statistics.failed != 0; }
     int errorCode() const { return result.statistics.status; }
-    // The share of pixels that the robust cutoff flagged as outliers.
-    float errorRatio() const { return result.statistics.cutoffFlaggedFraction; }
+    // The share of the valid pixels that the key frame's surface hides from
+    // the frame (printed as "or"): what the acceptance tests read.
+    float errorRatio() const { return result.statistics.occludedFraction; }
+    // The share of the valid pixels the alignment rejected ("br").
+    float rejectedRatio() const { return result.statistics.rejectedFraction; }
     // The depth-weighted residual.
     float rms() const { return result.statistics.weightedGeometricError; }
     float overlapRatio() const { return result.statistics.usedFraction; }

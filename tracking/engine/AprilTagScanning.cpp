@@ -61,7 +61,7 @@ bool TarnOperator::submitAprilTagJob(const ProcessedRGBDImage& frame, bool onNew
             return false;
         const KeyFrameAlignment& a = lt.aligner.alignment(std::size_t(at - lt.aligner.keyFrames().begin()));
         const TooN::Vector<7, double> u = a.increment();
-        if (a.errorRatio() > 0.38f || a.rms() > 10.0f || TooN::norm(u.slice<3, 3>()) > 0.009)
+        if (a.rejectedRatio() > 0.38f || a.rms() > 10.0f || TooN::norm(u.slice<3, 3>()) > 0.009)
             return false;
         job.pose = a.result.pose;
     }

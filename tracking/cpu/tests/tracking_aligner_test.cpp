@@ -124,7 +124,7 @@ TEST_F(AlignerOnRoom, DecisionsFromFilledResultRecords)
     const auto fill = [this, limit](std::size_t i, bool failed, float ratio, float rms, float overlap) {
         AlignmentStatistics& s = aligner.alignment(i).result.statistics;
         s.failed = failed ? 1 : 0;
-        s.cutoffFlaggedFraction = ratio * limit;
+        s.occludedFraction = ratio * limit;
         s.weightedGeometricError = rms;
         s.usedFraction = overlap;
         s.photometricUsed = 1;
