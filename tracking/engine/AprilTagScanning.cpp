@@ -60,8 +60,7 @@ bool TarnOperator::submitAprilTagJob(const ProcessedRGBDImage& frame, bool onNew
         if (at == lt.aligner.keyFrames().end())
             return false;
         const KeyFrameAlignment& a = lt.aligner.alignment(std::size_t(at - lt.aligner.keyFrames().begin()));
-        const TooN::Vector<7, double> u = a.increment();
-        if (a.rejectedRatio() > 0.38f || a.rms() > 10.0f || TooN::norm(u.slice<3, 3>()) > 0.009)
+        if (!engine::alignmentFitForTagJob(a))
             return false;
         job.pose = a.result.pose;
     }

@@ -29,6 +29,12 @@ bool isTrackedAlignment(bool anyAligned, float bestRms)
     return anyAligned && std::isfinite(bestRms) && bestRms < tracking_limits::kAlignmentRmsCeiling;
 }
 
+bool alignmentFitForTagJob(const KeyFrameAlignment& alignment)
+{
+    const TooN::Vector<7, double> u = alignment.increment();
+    return !(alignment.rejectedRatio() > 0.38f || alignment.rms() > 10.0f || TooN::norm(u.slice<3, 3>()) > 0.009);
+}
+
 float normalizedScore(float score)
 {
     if (!std::isnormal(score))

@@ -116,6 +116,12 @@ int livePickStatus(bool liveFitOk, float liveRms, bool hasReference, int trackin
 // The status after the fit in the reference key frame: 2, 4, 6 or 8.
 int keyFramePickStatus(bool fitOk, float rms, float inlierFraction);
 
+// The background tag detection runs on a frame whose alignment against its
+// reference key frame was clean: at most 38 % of the valid pixels rejected,
+// a residual of at most 10 and a rotation step of at most 0.009. The share
+// the key frame's surface hides ("or") does not count here.
+bool alignmentFitForTagJob(const KeyFrameAlignment& alignment);
+
 // The backup tracker takes over from a frame whose score is above 7700.
 inline bool engagesBackupTracker(float score) { return score > tracking_limits::kBackupTrackerOn; }
 

@@ -111,6 +111,33 @@ TEST(LiveDecisions, RelocalisationAndResumeGates)
             << c.what;
 }
 
+TEST(LiveDecisions, TagJobGateReadsTheRejectedShareNotTheHiddenOne)
+{
+    struct Case {
+        float rejected, occluded, rms;
+        double rotation;
+        bool fit;
+    };
+    const Case cases[] = {
+        {0.38f, 0.0f, 10.0f, 0.009, true},   // every limit reached, none passed
+        {0.381f, 0.0f, 1.0f, 0.0, false},    // too much rejected
+        {0.1f, 0.9f, 1.0f, 0.0, true},       // a hidden share never refuses
+        {0.1f, 0.0f, 10.01f, 0.0, false},    // residual
+        {0.1f, 0.0f, 1.0f, 0.0091, false},   // rotation step
+    };
+    for (const Case& c : cases) {
+        KeyFrameAlignment a;
+        a.result.statistics.rejectedFraction = c.rejected;
+        a.result.statistics.occludedFraction = c.occluded;
+        a.result.statistics.weightedGeometricError = c.rms;
+        a.result.vectorB = TooN::Zeros;
+        a.result.vectorB[0] = 0.05;  // translation never counts
+        a.result.vectorB[4] = c.rotation;
+        EXPECT_EQ(alignmentFitForTagJob(a), c.fit)
+            << "rejected " << c.rejected << ", hidden " << c.occluded << ", rms " << c.rms << ", rotation " << c.rotation;
+    }
+}
+
 TEST(LiveDecisions, PlanePickStatuses)
 {
     EXPECT_EQ(livePickStatus(false, 1.0f, true, 1, 0), 1);
