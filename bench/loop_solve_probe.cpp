@@ -1,4 +1,5 @@
 // loop-solve-probe SEQUENCE_DIR [--skip-driver] [--unequalised] [--colour-gain G]
+//                  [--pair-term both|photometric|geometric]
 //
 // Where the post-processing's coarse solve leaves a tracked scan's key frames,
 // and why: tracks the folder as track-sequence does, then, on the same key
@@ -15,6 +16,15 @@
 //    for 15 steps against that pair only;
 //  - last (unless --skip-driver) the driver itself from the live poses, to
 //    check that the replayed solve is the driver's.
+// --pair-term photometric|geometric keeps only that part of every dense
+// term's normal equations in the solves and the pair optima (each pass then
+// runs on its own, not made along with its pair's other pass), to tell which
+// part holds an optimum off the truth; the pair optima also print how the
+// photometric part's normal equations compare with the geometric part's
+// (ratio of the traces of the translation and of the rotation blocks, the
+// pair's last step), whichever part is kept. The driver still runs the
+// program's own term, so with one part kept its poses differ from the
+// replayed solve's.
 // --unequalised tracks with a sensor whose grey images are not
 // histogram-equalised per frame (the rig's sensor equalises them). On the
 // generated scenes, which render dark, the alignment's brightness rule then
@@ -37,6 +47,7 @@
 
 #include <TooN/so3.h>
 
+#include "bench/PairTermSelection.h"
 #include "bench/SequenceTracking.h"
 #include "core/globals/GSGlobals.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
@@ -148,7 +159,7 @@ public:
                     steps);
         std::printf("%-8s", "pair");
         for (int level : levels)
-            std::printf("   level %d          ", level);
+            std::printf("   level %d                          ", level);
         std::printf("\n");
         for (const Edge& e : edges_) {
             std::printf("%d-%-6d", e.a, e.b);
@@ -157,7 +168,8 @@ public:
                 setPoses(truth_);
                 solveLevel(level, steps);
                 const auto [mm, deg] = relativeError(current(), e);
-                std::printf("   %6.3f mm %6.4f d", mm, deg);
+                std::printf("   %6.3f mm %6.4f d (p/g %5.2f %5.2f)", mm, deg, pairterm::lastPartRatio(0),
+                            pairterm::lastPartRatio(1));
                 restoreGraph();
             }
             std::printf("\n");
@@ -272,7 +284,7 @@ Poses truthInSceneFrame(const Poses& live, const std::vector<TooN::SE3<double>>&
 }
 
 void probe(TarnOperator& engine, const playback::RgbdSequenceFolder& sequence,
-           const std::vector<tracksequence::FrameOutcome>& done, bool runDriver)
+           const std::vector<tracksequence::FrameOutcome>& done, bool runDriver, pairterm::Part term)
 {
     Scene& scene = *engine::sceneOf(engine.scene());
     std::vector<TooN::SE3<double>> truthCameraToWorld;
@@ -307,6 +319,7 @@ void probe(TarnOperator& engine, const playback::RgbdSequenceFolder& sequence,
     installKeyFrameWarp();
     engine::installKeyFrameRederivation();
     installDenseAlignmentTerm();
+    pairterm::install(term);
     // As the driver does first: key frames made while tracking keep their
     // pyramids from half the camera size only, and the finest level of the
     // coarse solve is the camera's own.
@@ -328,6 +341,8 @@ void probe(TarnOperator& engine, const playback::RgbdSequenceFolder& sequence,
 
     if (!runDriver)
         return;
+    // The driver runs the program's own dense term.
+    installDenseAlignmentTerm();
     probe.setPoses(probe.live());
     if (!engine.postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr))
         throw std::runtime_error("post-processing failed");
@@ -351,6 +366,7 @@ public:
 int main(int argc, char** argv)
 {
     bool runDriver = true;
+    pairterm::Part term = pairterm::Part::Both;
     tracksequence::TrackingOptions options;
     bool understood = argc >= 2;
     for (int i = 2; i < argc && understood; ++i) {
@@ -361,11 +377,23 @@ int main(int argc, char** argv)
             options.sensor = std::make_unique<UnequalisedSensor>();
         else if (option == "--colour-gain" && i + 1 < argc)
             options.colourGain = std::stod(argv[++i]);
+        else if (option == "--pair-term" && i + 1 < argc) {
+            const std::string part = argv[++i];
+            if (part == "both")
+                term = pairterm::Part::Both;
+            else if (part == "photometric")
+                term = pairterm::Part::Photometric;
+            else if (part == "geometric")
+                term = pairterm::Part::Geometric;
+            else
+                understood = false;
+        }
         else
             understood = false;
     }
     if (!understood || !(options.colourGain > 0.0)) {
-        std::cerr << "usage: loop-solve-probe SEQUENCE_DIR [--skip-driver] [--unequalised] [--colour-gain G]"
+        std::cerr << "usage: loop-solve-probe SEQUENCE_DIR [--skip-driver] [--unequalised] [--colour-gain G] "
+                     "[--pair-term both|photometric|geometric]"
                   << std::endl;
         return 2;
     }
@@ -374,7 +402,7 @@ int main(int argc, char** argv)
         tracksequence::trackSequence(
             sequence, 2, {},
             [&](TarnOperator& engine, const std::vector<tracksequence::FrameOutcome>& done) {
-                probe(engine, sequence, done, runDriver);
+                probe(engine, sequence, done, runDriver, term);
             },
             std::move(options));
         return 0;
