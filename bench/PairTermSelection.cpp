@@ -1,5 +1,6 @@
 #include "bench/PairTermSelection.h"
 
+#include <atomic>
 #include <optional>
 
 #include "scene/AlignmentRecords.h"
@@ -10,7 +11,9 @@
 namespace pairterm {
 namespace {
 
-double partRatio[2] = {0.0, 0.0};
+// Written by whichever thread ran the pass (the solve runs pairs in
+// parallel), read by the probe between solves.
+std::atomic<double> partRatio[2] = {0.0, 0.0};
 
 } // namespace
 
@@ -39,7 +42,7 @@ void install(Part part)
                     tp += p(k, k);
                     tg += g(k, k);
                 }
-                partRatio[block] = tg > 0.0 ? tp / tg : 0.0;
+                partRatio[block].store(tg > 0.0 ? tp / tg : 0.0);
             }
             if (part == Part::Both)
                 return pass;
@@ -52,6 +55,6 @@ void install(Part part)
         });
 }
 
-double lastPartRatio(int block) { return partRatio[block == 0 ? 0 : 1]; }
+double lastPartRatio(int block) { return partRatio[block == 0 ? 0 : 1].load(); }
 
 } // namespace pairterm
