@@ -275,6 +275,12 @@ private:
     // The rows of four pixels from their inputs, one pixel per lane.
     [[gnu::always_inline]] inline void storeLaneRows(const LaneInputs& in, float* row) const;
     [[gnu::always_inline]] inline void storeLaneRowsThroughPose(const LaneInputs& in, float* row) const;
+    // The same out of line, for the rare groups with values that are not
+    // finite: inlined, its full products would crowd the loop that calls it.
+    [[gnu::noinline]] void storeLaneRowsThroughPoseApart(const LaneInputs& in, float* row) const
+    {
+        storeLaneRowsThroughPose(in, row);
+    }
     // Every weight is the kind's base weight, damped on edges at most.
     bool plainWeights() const
     {
@@ -458,7 +464,7 @@ void RowBuilder::buildPixels(const PixelRows& rows, int from, int to, float* row
 
 // Four rows given as four entries of four pixels each (lane = pixel), stored
 // as one entry quadruple per pixel, `stride` floats apart.
-void storeTransposed(Float4 a, Float4 b, Float4 c, Float4 d, float* out, int stride)
+[[gnu::always_inline]] inline void storeTransposed(Float4 a, Float4 b, Float4 c, Float4 d, float* out, int stride)
 {
     const Float4 ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});
     const Float4 ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});
@@ -806,7 +812,7 @@ inline void RowBuilder::storeSharedLanes(const LaneInputs& in, const KindLanes& 
         return;
     }
     if (!s.poseFinite) {
-        storeLaneRowsThroughPose(in, row);
+        storeLaneRowsThroughPoseApart(in, row);
         return;
     }
     const auto entry = [&](Float4 va, Float4 vb, Float4 vm) { return keep(gx * va + gy * vb - gt * vm); };
