@@ -906,6 +906,11 @@ inline RowBuilder::KindRowCounts RowBuilder::kindsInLanes(
     KindRowCounts written;
     double ownWeights = weightSum, partnerWeights = partnerWeightSum;
     for (int x = 0; x < count; x += 4) {
+        // The point and ray streams are the widest: asked for a few groups
+        // ahead, they are in the cache when their group comes.
+        __builtin_prefetch(&geometricRows.points[x + 32]);
+        if (rays)
+            __builtin_prefetch(&geometricRows.rays[x + 32]);
         UShort4 flagPairs;
         std::memcpy(&flagPairs, &geometricRows.flags[x], sizeof flagPairs);
         const Int4 pairs = __builtin_convertvector(flagPairs, Int4);
