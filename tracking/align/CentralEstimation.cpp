@@ -911,6 +911,17 @@ inline RowBuilder::KindRowCounts RowBuilder::kindsInLanes(
         __builtin_prefetch(&geometricRows.points[x + 32]);
         if (rays)
             __builtin_prefetch(&geometricRows.rays[x + 32]);
+        if (x % 16 == 0) {
+            __builtin_prefetch(&geometricRows.gradients[x + 64]);
+            __builtin_prefetch(&photometricRows.gradients[x + 64]);
+            if (x % 32 == 0) {
+                __builtin_prefetch(&geometricRows.residuals[x + 64]);
+                __builtin_prefetch(&photometricRows.residuals[x + 64]);
+                __builtin_prefetch(&geometricRows.flags[x + 64]);
+                if (rays)
+                    __builtin_prefetch(&geometricRows.depths[x + 64]);
+            }
+        }
         UShort4 flagPairs;
         std::memcpy(&flagPairs, &geometricRows.flags[x], sizeof flagPairs);
         const Int4 pairs = __builtin_convertvector(flagPairs, Int4);
@@ -1031,7 +1042,9 @@ inline RowBuilder::KindRowCounts RowBuilder::kindsInLanes(
             in.r = __builtin_convertvector(__builtin_convertvector(residuals, Int4), Float4);
             in.used = geometricUsed;
             in.w = broadcast(geometric.kind.baseWeight);
-            if (edgeDamping) {
+            // Without an edge pixel in the group every lane keeps the base
+            // weight, which the damped weights would only be chosen over.
+            if (edgeDamping && laneMask((pairs & 0xFF) != 0) != 0) {
                 const Float4 magnitude = 1.0f / fastInverseSqrt4(in.dx * in.dx + in.dy * in.dy);
                 const Float4 damped = in.w / (1.0f + in.w * 0.59f * magnitude);
                 in.w = (pairs & 0xFF) != 0 ? damped : in.w;
