@@ -774,6 +774,16 @@ inline int RowBuilder::plainInLanes(const PixelRows& rows, int from, int count, 
     return written;
 }
 
+// Asks for the cache line of the element `ahead` places after `at`. The
+// address is formed as an integer: past the end of a row it may lie outside
+// the image, where a prefetch is harmless but a pointer may not point.
+template <typename T>
+[[gnu::always_inline]] inline void prefetchAhead(const T* at, int ahead)
+{
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(at) + sizeof(T) * static_cast<std::size_t>(ahead);
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+}
+
 // The geometry of four pixels' Jacobians that both kinds share: products of
 // the point alone (the plain Jacobian) and of the point, the scaled rotation
 // and the ray (through the pose), each the very subexpression that
@@ -906,20 +916,22 @@ inline RowBuilder::KindRowCounts RowBuilder::kindsInLanes(
     KindRowCounts written;
     double ownWeights = weightSum, partnerWeights = partnerWeightSum;
     for (int x = 0; x < count; x += 4) {
-        // The point and ray streams are the widest: asked for a few groups
-        // ahead, they are in the cache when their group comes.
-        __builtin_prefetch(&geometricRows.points[x + 32]);
+        // A level's images do not stay in the cache from one evaluation to
+        // the next, and the processor's own prefetching does not keep up
+        // with this many streams: each is asked for some pixels ahead, the
+        // widest (points, rays) every group, the others once a cache line.
+        prefetchAhead(geometricRows.points + x, 32);
         if (rays)
-            __builtin_prefetch(&geometricRows.rays[x + 32]);
+            prefetchAhead(geometricRows.rays + x, 32);
         if (x % 16 == 0) {
-            __builtin_prefetch(&geometricRows.gradients[x + 64]);
-            __builtin_prefetch(&photometricRows.gradients[x + 64]);
+            prefetchAhead(geometricRows.gradients + x, 64);
+            prefetchAhead(photometricRows.gradients + x, 64);
             if (x % 32 == 0) {
-                __builtin_prefetch(&geometricRows.residuals[x + 64]);
-                __builtin_prefetch(&photometricRows.residuals[x + 64]);
-                __builtin_prefetch(&geometricRows.flags[x + 64]);
+                prefetchAhead(geometricRows.residuals + x, 64);
+                prefetchAhead(photometricRows.residuals + x, 64);
+                prefetchAhead(geometricRows.flags + x, 64);
                 if (rays)
-                    __builtin_prefetch(&geometricRows.depths[x + 64]);
+                    prefetchAhead(geometricRows.depths + x, 64);
             }
         }
         UShort4 flagPairs;
