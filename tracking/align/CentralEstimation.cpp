@@ -198,6 +198,26 @@ struct RowBuilder {
     // groups' rows, which are all +0.
     int buildUsedRowsWith(const RowBuilder& partner, int y, int x0, int count, float* row, float* partnerRow,
                           double& weightSum, double& partnerWeightSum) const;
+    // Whether buildKindsUsedRows can build this builder's rows: plain
+    // weights, no distortion derivatives and rows of six parameters.
+    bool buildsBothKinds() const { return distortion.map == nullptr && plainWeights() && !three; }
+    // The rows of photometric.buildUsedRowsWith(photometricPartner, ...) and
+    // of geometric.buildUsedRowsWith(geometricPartner, ...) of image row y
+    // from column 0, in one pass: every pixel's point, flags, ray and depth
+    // are read once, and the geometry of its Jacobians that does not depend
+    // on the kind (the products of the point, the rotation and the ray) is
+    // computed once for both kinds. Each kind keeps its own groups of four
+    // and its own buffers, and every row and weight sum is the separate
+    // builds' to the bit. Without photometric builders (null) only the
+    // geometric rows are built. All four builders must build both kinds.
+    struct KindRowCounts {
+        int photometric = 0, geometric = 0;
+    };
+    static KindRowCounts buildKindsUsedRows(const RowBuilder* photometric, const RowBuilder* photometricPartner,
+                                            const RowBuilder& geometric, const RowBuilder& geometricPartner, int y,
+                                            int count, float* photometricRow, float* photometricPartnerRow,
+                                            float* geometricRow, float* geometricPartnerRow, double& weightSum,
+                                            double& partnerWeightSum);
 
 private:
     // Where a build's partner puts its rows (none: null builder).
@@ -225,6 +245,25 @@ private:
     ORBEX_TARGET_AVX2 int plainInLanesAvx2(const PixelRows& r, int from, int count, float* row, double& weightSum,
                                            Partner partner, bool usedOnly) const;
 #endif
+    // The body of buildKindsUsedRows, inlined into each instruction-set form.
+    [[gnu::always_inline]] static inline KindRowCounts kindsInLanes(
+        const RowBuilder* photometric, const RowBuilder* photometricPartner, const RowBuilder& geometric,
+        const RowBuilder& geometricPartner, const PixelRows& photometricRows, const PixelRows& geometricRows,
+        int count, float* photometricRow, float* photometricPartnerRow, float* geometricRow,
+        float* geometricPartnerRow, double& weightSum, double& partnerWeightSum);
+#if ORBEX_HAS_AVX2_PATHS
+    ORBEX_TARGET_AVX2 static KindRowCounts kindsInLanesAvx2(
+        const RowBuilder* photometric, const RowBuilder* photometricPartner, const RowBuilder& geometric,
+        const RowBuilder& geometricPartner, const PixelRows& photometricRows, const PixelRows& geometricRows,
+        int count, float* photometricRow, float* photometricPartnerRow, float* geometricRow,
+        float* geometricPartnerRow, double& weightSum, double& partnerWeightSum);
+#endif
+    // The rows of four pixels of one kind from the geometry both kinds share
+    // (SharedLanes) and the kind's own lanes (KindLanes).
+    struct SharedLanes;
+    struct KindLanes;
+    [[gnu::always_inline]] inline void storeSharedLanes(const LaneInputs& in, const KindLanes& k,
+                                                        const SharedLanes& s, float* row) const;
     // The rows of four pixels with this builder's Jacobian.
     [[gnu::always_inline]] void storeLanes(const LaneInputs& in, float* row) const
     {
@@ -236,6 +275,12 @@ private:
     // The rows of four pixels from their inputs, one pixel per lane.
     [[gnu::always_inline]] inline void storeLaneRows(const LaneInputs& in, float* row) const;
     [[gnu::always_inline]] inline void storeLaneRowsThroughPose(const LaneInputs& in, float* row) const;
+    // The same out of line, for the rare groups with values that are not
+    // finite: inlined, its full products would crowd the loop that calls it.
+    [[gnu::noinline]] void storeLaneRowsThroughPoseApart(const LaneInputs& in, float* row) const
+    {
+        storeLaneRowsThroughPose(in, row);
+    }
     // Every weight is the kind's base weight, damped on edges at most.
     bool plainWeights() const
     {
@@ -419,7 +464,7 @@ void RowBuilder::buildPixels(const PixelRows& rows, int from, int to, float* row
 
 // Four rows given as four entries of four pixels each (lane = pixel), stored
 // as one entry quadruple per pixel, `stride` floats apart.
-void storeTransposed(Float4 a, Float4 b, Float4 c, Float4 d, float* out, int stride)
+[[gnu::always_inline]] inline void storeTransposed(Float4 a, Float4 b, Float4 c, Float4 d, float* out, int stride)
 {
     const Float4 ab01 = __builtin_shuffle(a, b, Int4{0, 4, 1, 5});
     const Float4 ab23 = __builtin_shuffle(a, b, Int4{2, 6, 3, 7});
@@ -726,6 +771,318 @@ inline int RowBuilder::plainInLanes(const PixelRows& rows, int from, int count, 
     weightSum = ownWeights;
     if (partner.builder != nullptr)
         *partner.weightSum = partnerWeights;
+    return written;
+}
+
+// Asks for the cache line of the element `ahead` places after `at`. The
+// address is formed as an integer: past the end of a row it may lie outside
+// the image, where a prefetch is harmless but a pointer may not point.
+template <typename T>
+[[gnu::always_inline]] inline void prefetchAhead(const T* at, int ahead)
+{
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(at) + sizeof(T) * static_cast<std::size_t>(ahead);
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+}
+
+// The geometry of four pixels' Jacobians that both kinds share: products of
+// the point alone (the plain Jacobian) and of the point, the scaled rotation
+// and the ray (through the pose), each the very subexpression that
+// storeLaneRows or the finite branch of storeLaneRowsThroughPose computes,
+// so that a kind's entries built from them are those entries to the bit.
+struct RowBuilder::SharedLanes {
+    // Plain: 1 / iz, -xn yn, 1 + yn yn, yn / iz, 1 + xn xn, xn yn, xn / iz, -iz, -1 / iz.
+    Float4 d, negXy, onePlusYy, dYn, onePlusXx, xy, dXn, negIz, negD;
+    // Through the pose: whether a, b and X are finite in every lane (with a
+    // finite rotation); then dot(v, e_k) (as 0 + v_k), dot(v, e_k x X) and
+    // dot(v, X) for v = a, b and the rotation's last row.
+    bool poseFinite;
+    Float4 unitA[3], unitB[3], unitM[3];
+    Float4 crossA[3], crossB[3], crossM[3];
+    Float4 xA, xB, xM;
+};
+
+// What a kind's entries take besides the shared geometry: its weighted
+// gradient, its geometric term and its weighted residual.
+struct RowBuilder::KindLanes {
+    Float4 gx, gy, geometricTerm, e7;
+};
+
+inline void RowBuilder::storeSharedLanes(const LaneInputs& in, const KindLanes& k, const SharedLanes& s,
+                                         float* row) const
+{
+    const auto keep = [&in](Float4 v) { return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & in.used); };
+    const Float4 gx = k.gx, gy = k.gy, gt = k.geometricTerm;
+    if (!throughPose) {
+        const Float4 e3 = keep(s.negXy * gx - s.onePlusYy * gy - s.dYn * gt);
+        const Float4 e4 = keep(s.onePlusXx * gx + s.xy * gy + s.dXn * gt);
+        const Float4 e5 = keep(in.xn * gy - in.yn * gx);
+        storeTransposed(keep(in.iz * gx), keep(in.iz * gy), keep(s.negIz * (in.xn * gx + in.yn * gy) - gt), e3, row,
+                        8);
+        storeTransposed(e4, e5, keep(s.negD * gt), k.e7, row + 4, 8);
+        return;
+    }
+    if (!s.poseFinite) {
+        storeLaneRowsThroughPoseApart(in, row);
+        return;
+    }
+    const auto entry = [&](Float4 va, Float4 vb, Float4 vm) { return keep(gx * va + gy * vb - gt * vm); };
+    const Float4 e6 = kind.geometric ? entry(s.xA, s.xB, s.xM) : Float4{};
+    storeTransposed(entry(s.unitA[0], s.unitB[0], s.unitM[0]), entry(s.unitA[1], s.unitB[1], s.unitM[1]),
+                    entry(s.unitA[2], s.unitB[2], s.unitM[2]), entry(s.crossA[0], s.crossB[0], s.crossM[0]), row, 8);
+    storeTransposed(entry(s.crossA[1], s.crossB[1], s.crossM[1]), entry(s.crossA[2], s.crossB[2], s.crossM[2]), e6,
+                    k.e7, row + 4, 8);
+}
+
+RowBuilder::KindRowCounts RowBuilder::buildKindsUsedRows(const RowBuilder* photometric,
+                                                         const RowBuilder* photometricPartner,
+                                                         const RowBuilder& geometric,
+                                                         const RowBuilder& geometricPartner, int y, int count,
+                                                         float* photometricRow, float* photometricPartnerRow,
+                                                         float* geometricRow, float* geometricPartnerRow,
+                                                         double& weightSum, double& partnerWeightSum)
+{
+    const PixelRows geometricRows = geometric.rowsAt(y, 0);
+    const PixelRows photometricRows = photometric != nullptr ? photometric->rowsAt(y, 0) : geometricRows;
+    const int x = count & ~3;
+    KindRowCounts written;
+#if ORBEX_HAS_AVX2_PATHS
+    if (CVD::simd::useAvx2())
+        written = kindsInLanesAvx2(photometric, photometricPartner, geometric, geometricPartner, photometricRows,
+                                   geometricRows, x, photometricRow, photometricPartnerRow, geometricRow,
+                                   geometricPartnerRow, weightSum, partnerWeightSum);
+    else
+#endif
+        written = kindsInLanes(photometric, photometricPartner, geometric, geometricPartner, photometricRows,
+                               geometricRows, x, photometricRow, photometricPartnerRow, geometricRow,
+                               geometricPartnerRow, weightSum, partnerWeightSum);
+    // The last pixels (fewer than four) one by one, as buildUsedRowsWith.
+    if (photometric != nullptr) {
+        double unused = 0.0;  // photometric rows count no weights
+        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written.photometric) * 8;
+        photometric->buildPixels(photometricRows, x, count, photometricRow + offset, unused);
+        photometricPartner->buildPixels(photometricRows, x, count, photometricPartnerRow + offset, unused);
+        written.photometric += count - x;
+    }
+    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written.geometric) * 8;
+    geometric.buildPixels(geometricRows, x, count, geometricRow + offset, weightSum);
+    geometricPartner.buildPixels(geometricRows, x, count, geometricPartnerRow + offset, partnerWeightSum);
+    written.geometric += count - x;
+    return written;
+}
+
+#if ORBEX_HAS_AVX2_PATHS
+RowBuilder::KindRowCounts RowBuilder::kindsInLanesAvx2(const RowBuilder* photometric,
+                                                       const RowBuilder* photometricPartner,
+                                                       const RowBuilder& geometric,
+                                                       const RowBuilder& geometricPartner,
+                                                       const PixelRows& photometricRows,
+                                                       const PixelRows& geometricRows, int count,
+                                                       float* photometricRow, float* photometricPartnerRow,
+                                                       float* geometricRow, float* geometricPartnerRow,
+                                                       double& weightSum, double& partnerWeightSum)
+{
+    return kindsInLanes(photometric, photometricPartner, geometric, geometricPartner, photometricRows,
+                        geometricRows, count, photometricRow, photometricPartnerRow, geometricRow,
+                        geometricPartnerRow, weightSum, partnerWeightSum);
+}
+#endif
+
+// The loop of plainInLanes over both kinds at once: per group of four the
+// shared inputs are split into lanes once, each kind decides from its own
+// flag component (and, photometric, its residual cap) whether the group is
+// built, and the shared geometry is computed when either kind builds it.
+inline RowBuilder::KindRowCounts RowBuilder::kindsInLanes(
+    const RowBuilder* photometric, const RowBuilder* photometricPartner, const RowBuilder& geometric,
+    const RowBuilder& geometricPartner, const PixelRows& photometricRows, const PixelRows& geometricRows,
+    int count, float* photometricRow, float* photometricPartnerRow, float* geometricRow, float* geometricPartnerRow,
+    double& weightSum, double& partnerWeightSum)
+{
+    using Short4 = std::int16_t __attribute__((vector_size(8)));
+    using UShort4 = std::uint16_t __attribute__((vector_size(8)));
+    const CentralEstimationParameters& p = geometric.p;
+    const bool plain = !geometric.throughPose || !geometricPartner.throughPose;
+    const bool rays = geometric.throughPose || geometricPartner.throughPose;
+    const RowBuilder& posed = geometric.throughPose ? geometric : geometricPartner;
+    const bool edgeDamping = p.edgeMode == 1;
+    const int geometricShift = 8 * geometric.skipComponent;
+    const int photometricShift = photometric != nullptr ? 8 * photometric->skipComponent : 0;
+    const int skip = static_cast<int>(p.skipValue);
+    const float f = geometric.f;
+    const auto broadcast = [](float v) { return Float4{v, v, v, v}; };
+    Float4 m[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = broadcast(posed.m(i, j));
+    KindRowCounts written;
+    double ownWeights = weightSum, partnerWeights = partnerWeightSum;
+    for (int x = 0; x < count; x += 4) {
+        // A level's images do not stay in the cache from one evaluation to
+        // the next, and the processor's own prefetching does not keep up
+        // with this many streams: each is asked for some pixels ahead, the
+        // widest (points, rays) every group, the others once a cache line.
+        prefetchAhead(geometricRows.points + x, 32);
+        if (rays)
+            prefetchAhead(geometricRows.rays + x, 32);
+        if (x % 16 == 0) {
+            prefetchAhead(geometricRows.gradients + x, 64);
+            prefetchAhead(photometricRows.gradients + x, 64);
+            if (x % 32 == 0) {
+                prefetchAhead(geometricRows.residuals + x, 64);
+                prefetchAhead(photometricRows.residuals + x, 64);
+                prefetchAhead(geometricRows.flags + x, 64);
+                if (rays)
+                    prefetchAhead(geometricRows.depths + x, 64);
+            }
+        }
+        UShort4 flagPairs;
+        std::memcpy(&flagPairs, &geometricRows.flags[x], sizeof flagPairs);
+        const Int4 pairs = __builtin_convertvector(flagPairs, Int4);
+        const Int4 geometricUsed = ((pairs >> geometricShift) & 0xFF) != skip;
+        Int4 photometricUsed = Int4{};
+        Int4 photometricResidual = Int4{};
+        if (photometric != nullptr) {
+            Short4 residuals;
+            std::memcpy(&residuals, &photometricRows.residuals[x], sizeof residuals);
+            photometricResidual = __builtin_convertvector(residuals, Int4);
+            const Int4 sign = photometricResidual >> 31;
+            photometricUsed = (((pairs >> photometricShift) & 0xFF) != skip) &
+                              (((photometricResidual ^ sign) - sign) <= p.maxPhotometricResidual);
+        }
+        const bool buildPhotometric = laneMask(photometricUsed) != 0;
+        const bool buildGeometric = laneMask(geometricUsed) != 0;
+        if (!buildPhotometric && !buildGeometric)
+            continue;
+
+        LaneInputs in;
+        Float4 a, b, c;
+        std::memcpy(&a, &geometricRows.points[x], sizeof a);
+        std::memcpy(&b, reinterpret_cast<const float*>(&geometricRows.points[x]) + 4, sizeof b);
+        std::memcpy(&c, reinterpret_cast<const float*>(&geometricRows.points[x]) + 8, sizeof c);
+        const Float4 ab = __builtin_shuffle(a, b, Int4{0, 3, 6, 1});  // x0 x1 x2 y0
+        in.xn = __builtin_shuffle(ab, c, Int4{0, 1, 2, 5});
+        const Float4 yz = __builtin_shuffle(a, b, Int4{1, 4, 7, 2});  // y0 y1 y2 z0
+        in.yn = __builtin_shuffle(yz, c, Int4{0, 1, 2, 6});
+        const Float4 zz = __builtin_shuffle(a, b, Int4{2, 5, 0, 0});  // z0 z1
+        in.iz = __builtin_shuffle(zz, c, Int4{0, 1, 4, 7});
+        if (rays) {
+            Float4 r01, r23;
+            std::memcpy(&r01, &geometricRows.rays[x], sizeof r01);
+            std::memcpy(&r23, &geometricRows.rays[x + 2], sizeof r23);
+            in.rx = __builtin_shuffle(r01, r23, Int4{0, 2, 4, 6});
+            in.ry = __builtin_shuffle(r01, r23, Int4{1, 3, 5, 7});
+            UShort4 depths;
+            std::memcpy(&depths, &geometricRows.depths[x], sizeof depths);
+            in.depth = __builtin_convertvector(__builtin_convertvector(depths, Int4), Float4);
+        }
+
+        SharedLanes s;
+        const Float4 xn = in.xn, yn = in.yn, iz = in.iz;
+        if (plain) {
+            s.d = 1.0f / iz;
+            s.negXy = -xn * yn;
+            s.onePlusYy = 1.0f + yn * yn;
+            s.dYn = s.d * yn;
+            s.onePlusXx = 1.0f + xn * xn;
+            s.xy = xn * yn;
+            s.dXn = s.d * xn;
+            s.negIz = -iz;
+            s.negD = -s.d;
+        }
+        s.poseFinite = false;
+        if (rays) {
+            // As storeLaneRowsThroughPose: a, b and X, and whether all are
+            // finite; then the dot products its finite branch takes.
+            const Float4 izx = iz * xn, izy = iz * yn;
+            Float4 va[3], vb[3];
+            for (int j = 0; j < 3; ++j) {
+                va[j] = iz * m[0][j] - izx * m[2][j];
+                vb[j] = iz * m[1][j] - izy * m[2][j];
+            }
+            const Float4 X[3] = {in.rx * in.depth, in.ry * in.depth, in.depth};
+            const Float4 total = va[0] + va[1] + va[2] + vb[0] + vb[1] + vb[2] + X[0] + X[1] + X[2];
+            const Int4 finite = total - total == Float4{};
+            s.poseFinite = posed.finiteRotation && laneMask(finite) == 0xF;
+            if (s.poseFinite) {
+                const Float4 zero{};
+                const Float4* const vectors[3] = {va, vb, m[2]};
+                Float4* const units[3] = {s.unitA, s.unitB, s.unitM};
+                Float4* const crosses[3] = {s.crossA, s.crossB, s.crossM};
+                Float4* const alongX[3] = {&s.xA, &s.xB, &s.xM};
+                for (int v = 0; v < 3; ++v) {
+                    const Float4* u = vectors[v];
+                    for (int k = 0; k < 3; ++k)
+                        units[v][k] = zero + u[k];
+                    crosses[v][0] = (zero - u[1] * X[2]) + u[2] * X[1];
+                    crosses[v][1] = (zero + u[0] * X[2]) - u[2] * X[0];
+                    crosses[v][2] = (zero - u[0] * X[1]) + u[1] * X[0];
+                    Float4 dot = Float4{};
+                    for (int j = 0; j < 3; ++j)
+                        dot += u[j] * X[j];
+                    *alongX[v] = dot;
+                }
+            }
+        }
+
+        if (buildPhotometric) {
+            Int4 gradients;
+            std::memcpy(&gradients, &photometricRows.gradients[x], sizeof gradients);
+            in.dx = __builtin_convertvector((gradients << 16) >> 16, Float4);
+            in.dy = __builtin_convertvector(gradients >> 16, Float4);
+            in.r = __builtin_convertvector(photometricResidual, Float4);
+            in.used = photometricUsed;
+            in.w = broadcast(photometric->kind.baseWeight);
+            const auto keep = [&in](Float4 v) {
+                return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & in.used);
+            };
+            KindLanes k;
+            k.gx = in.w * f * in.dx;
+            k.gy = in.w * f * in.dy;
+            k.geometricTerm = Float4{};
+            k.e7 = keep(in.w * in.r);
+            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written.photometric) * 8;
+            photometric->storeSharedLanes(in, k, s, photometricRow + offset);
+            photometricPartner->storeSharedLanes(in, k, s, photometricPartnerRow + offset);
+            written.photometric += 4;
+        }
+        if (buildGeometric) {
+            Int4 gradients;
+            std::memcpy(&gradients, &geometricRows.gradients[x], sizeof gradients);
+            in.dx = __builtin_convertvector((gradients << 16) >> 16, Float4);
+            in.dy = __builtin_convertvector(gradients >> 16, Float4);
+            Short4 residuals;
+            std::memcpy(&residuals, &geometricRows.residuals[x], sizeof residuals);
+            in.r = __builtin_convertvector(__builtin_convertvector(residuals, Int4), Float4);
+            in.used = geometricUsed;
+            in.w = broadcast(geometric.kind.baseWeight);
+            // Without an edge pixel in the group every lane keeps the base
+            // weight, which the damped weights would only be chosen over.
+            if (edgeDamping && laneMask((pairs & 0xFF) != 0) != 0) {
+                const Float4 magnitude = 1.0f / fastInverseSqrt4(in.dx * in.dx + in.dy * in.dy);
+                const Float4 damped = in.w / (1.0f + in.w * 0.59f * magnitude);
+                in.w = (pairs & 0xFF) != 0 ? damped : in.w;
+            }
+            const auto keep = [&in](Float4 v) {
+                return reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & in.used);
+            };
+            KindLanes k;
+            k.gx = in.w * f * in.dx;
+            k.gy = in.w * f * in.dy;
+            k.geometricTerm = in.w;
+            k.e7 = keep(in.w * in.r);
+            const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written.geometric) * 8;
+            geometric.storeSharedLanes(in, k, s, geometricRow + offset);
+            geometricPartner.storeSharedLanes(in, k, s, geometricPartnerRow + offset);
+            written.geometric += 4;
+            for (int lane = 0; lane < 4; ++lane)
+                if (in.used[lane] != 0) {
+                    const double square = static_cast<double>(in.w[lane]) * in.w[lane];
+                    ownWeights += square;
+                    partnerWeights += square;
+                }
+        }
+    }
+    weightSum = ownWeights;
+    partnerWeightSum = partnerWeights;
     return written;
 }
 
@@ -1061,10 +1418,12 @@ void computeCentralEstimationPair(const CentralEstimationParameters& params, std
     }
     const int stride = rowFloats(params.parameterCount) * params.flags.size().x;
     thread_local std::vector<float> pairScratchRows;
-    if (pairScratchRows.size() < 2 * static_cast<std::size_t>(stride))
-        pairScratchRows.resize(2 * static_cast<std::size_t>(stride));
+    if (pairScratchRows.size() < 4 * static_cast<std::size_t>(stride))
+        pairScratchRows.resize(4 * static_cast<std::size_t>(stride));
     float* const rowA = pairScratchRows.data();
     float* const rowB = rowA + stride;
+    float* const geometricRowA = rowB + stride;
+    float* const geometricRowB = geometricRowA + stride;
 
     const RowBuilder photometricA(params, false), geometricA(params, true);
     const RowBuilder photometricB(secondParams, false), geometricB(secondParams, true);
@@ -1081,7 +1440,22 @@ void computeCentralEstimationPair(const CentralEstimationParameters& params, std
     double photometricWeightsA = 0.0, photometricWeightsB = 0.0;  // only geometric rows count their weights
     NormalEquationSums a, b;
     cross = RowCrossProducts();
-    for (int y = 0; y < size.y; ++y) {
+    const bool oneBuild = photometricA.buildsBothKinds() && photometricB.buildsBothKinds() &&
+                          geometricA.buildsBothKinds() && geometricB.buildsBothKinds();
+    for (int y = 0; y < size.y && oneBuild; ++y) {
+        const RowBuilder::KindRowCounts n = RowBuilder::buildKindsUsedRows(
+            params.photometricEnabled ? &photometricA : nullptr, &photometricB, geometricA, geometricB, y, size.x,
+            rowA, rowB, geometricRowA, geometricRowB, a.weightSum, b.weightSum);
+        if (params.photometricEnabled) {
+            sumRows(rowA, nullptr, n.photometric, 0, 0, a.photometricRhs, a.photometricMatrix);
+            sumRows(rowB, nullptr, n.photometric, 0, 0, b.photometricRhs, b.photometricMatrix);
+            addCross(rowA, rowB, n.photometric, cross.photometric);
+        }
+        sumRows(geometricRowA, nullptr, n.geometric, 0, 0, a.geometricRhs, a.geometricMatrix);
+        sumRows(geometricRowB, nullptr, n.geometric, 0, 0, b.geometricRhs, b.geometricMatrix);
+        addCross(geometricRowA, geometricRowB, n.geometric, cross.geometric);
+    }
+    for (int y = 0; y < size.y && !oneBuild; ++y) {
         if (params.photometricEnabled) {
             const int n = photometricA.buildUsedRowsWith(photometricB, y, 0, size.x, rowA, rowB, photometricWeightsA,
                                                          photometricWeightsB);

@@ -775,4 +775,123 @@ TEST(CentralEstimation, VectorPathsGiveThePortableSumsBitForBit)
     }
 }
 
+// The paired build makes both kinds' rows of an image row in one pass, the
+// geometry they share computed once, each kind keeping its own groups of
+// four. Its sums, weight sums and cross products must be those of separate
+// builds of each mode to the bit: with the kinds skipping on different flag
+// components (groups used by one kind only), rows over two chunks of pixels
+// with a partial group at the end, rays of +0 and -0, zero depths, values
+// that overflow or are undefined, zero weights, and without photometric rows.
+TEST(CentralEstimation, PairedKindsFromOnePassEqualSeparateBuildsBitForBit)
+{
+    struct Case {
+        const char* name;
+        int edgeMode;
+        unsigned char photometricSkipComponent;
+        float photometricWeight, geometricWeight;
+        bool photometric;
+        bool nonFinite;
+    };
+    const Case cases[] = {
+        {"kinds skip on different flags, edge damping", 1, 1, 0.5f, 0.25f, true, false},
+        {"values that overflow or are undefined", 1, 1, 0.5f, 0.25f, true, true},
+        {"zero weights, no damping", 0, 0, 0.0f, -0.0f, true, false},
+        {"no photometric rows", 1, 0, 0.5f, 0.25f, false, true},
+    };
+    constexpr int kWidth = 150, kHeight = 12;  // two chunks of 64 pixels and a partial group
+    const CVD::ImageRef size(kWidth, kHeight);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level level(size);
+        std::mt19937 rng(43);
+        std::uniform_real_distribution<float> n(-0.4f, 0.4f), z(1.0f / 3000.0f, 1.0f / 600.0f);
+        std::uniform_int_distribution<int> r(-60, 60), pick(0, 9), wide(-400, 400);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const CVD::ImageRef at(x, y);
+                // Whole groups excluded by one component or the other, or
+                // by both, and single pixels at random.
+                const int group = ((x / 4) + 2 * y) % 5;
+                level.points[at] = TooN::makeVector(n(rng), n(rng), z(rng));
+                level.photometric[at] = static_cast<short>(pick(rng) == 0 ? wide(rng) : r(rng));
+                level.geometric[at] = static_cast<short>(r(rng));
+                const bool flat = pick(rng) == 0;
+                level.intensityGradient[at] = flat ? TooN::makeVector<short>(0, 0) : TooN::makeVector<short>(r(rng), r(rng));
+                level.depthGradient[at] = flat ? TooN::makeVector<short>(0, 0) : TooN::makeVector<short>(r(rng), r(rng));
+                level.flags[at] = TooN::makeVector<unsigned char>(group == 1 || group == 3 || pick(rng) < 2,
+                                                                  group == 2 || group == 3 || pick(rng) == 0);
+                const int ray = pick(rng);
+                level.rays[at] = TooN::makeVector(ray == 0 ? -0.0f : n(rng), ray == 1 ? -0.0f : ray == 2 ? 0.0f : n(rng));
+                level.depth[at] = static_cast<unsigned short>(ray == 3 ? 0 : 800 + 13 * x + 7 * y);
+            }
+        if (c.nonFinite) {
+            level.rays[CVD::ImageRef(9, 4)][0] = std::numeric_limits<float>::infinity();
+            level.rays[CVD::ImageRef(70, 7)][1] = std::numeric_limits<float>::quiet_NaN();
+            level.points[CVD::ImageRef(133, 8)][2] = 3e38f;
+            for (const CVD::ImageRef at : {CVD::ImageRef(9, 4), CVD::ImageRef(70, 7), CVD::ImageRef(133, 8)})
+                level.flags[at] = TooN::makeVector<unsigned char>(1, 0);
+        }
+        TooN::SIM3<double> pose = TooN::SIM3<double>::exp(TooN::makeVector(5.0, -3.0, 8.0, 0.02, -0.01, 0.03, 0.0));
+        level.p.pose = &pose;
+        level.p.parameterCount = 6;
+        level.p.edgeMode = c.edgeMode;
+        level.p.photometricSkipComponent = c.photometricSkipComponent;
+        level.p.photometricWeight = c.photometricWeight;
+        level.p.geometricWeight = c.geometricWeight;
+        level.p.photometricEnabled = c.photometric;
+
+        // Each mode alone, its rows kept (built pixel group by pixel group
+        // for one kind at a time).
+        NormalEquationSums alone[2];
+        std::vector<float> photometricRows[2], geometricRows[2];
+        for (int k = 0; k < 2; ++k) {
+            photometricRows[k].assign(static_cast<std::size_t>(kWidth * kHeight * 8), 0.0f);
+            geometricRows[k].assign(static_cast<std::size_t>(kWidth * kHeight * 8), 0.0f);
+            level.p.jacobianMode = k == 0 ? 0 : 4;
+            level.p.rowBuffer = geometricRows[k].data();
+            level.p.rowCopy = photometricRows[k].data();
+            NormalEquationSums& s = alone[k];
+            computeCentralEstimation(level.p, &s.photometricRhs, &s.photometricMatrix, &s.geometricRhs,
+                                     &s.geometricMatrix, &s.weightSum, 1, nullptr, size, CVD::ImageRef(0, 0), false);
+        }
+        RowCrossProducts expected;
+        for (int family = 0; family < 2; ++family) {
+            const std::vector<float>& a = family == 0 ? photometricRows[0] : geometricRows[0];
+            const std::vector<float>& b = family == 0 ? photometricRows[1] : geometricRows[1];
+            double(&sum)[6][6] = family == 0 ? expected.photometric : expected.geometric;
+            for (int i = 0; i < kWidth * kHeight; ++i) {
+                const float* u = a.data() + i * 8;
+                const float* v = b.data() + i * 8;
+                if (u[0] == 0.0f && u[1] == 0.0f && u[2] == 0.0f && u[3] == 0.0f && u[4] == 0.0f && u[5] == 0.0f)
+                    continue;
+                for (int row = 0; row < 6; ++row)
+                    for (int col = 0; col < 6; ++col)
+                        sum[row][col] += double(u[row]) * double(v[col]);
+            }
+        }
+        bool undefined = false;
+        for (const auto& row : expected.geometric)
+            for (const double v : row)
+                undefined = undefined || std::isnan(v);
+        EXPECT_EQ(undefined, c.nonFinite);
+        EXPECT_EQ(alone[0].weightSum == 0.0, c.geometricWeight == 0.0f);
+        EXPECT_EQ(alone[1].photometricMatrix[0] != 0.0, c.photometric && c.photometricWeight != 0.0f);
+
+        level.p.jacobianMode = 0;
+        level.p.rowBuffer = nullptr;
+        level.p.rowCopy = nullptr;
+        for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+            SCOPED_TRACE(CVD::simd::pathName(path));
+            const CVD::simd::ScopedPathLimit limit(path);
+            NormalEquationSums paired[2];
+            RowCrossProducts cross;
+            computeCentralEstimationPair(level.p, 4, paired[0], paired[1], cross, size);
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(std::memcmp(&paired[k], &alone[k], sizeof(NormalEquationSums)), 0) << "mode " << 4 * k;
+            EXPECT_EQ(std::memcmp(cross.photometric, expected.photometric, sizeof expected.photometric), 0);
+            EXPECT_EQ(std::memcmp(cross.geometric, expected.geometric, sizeof expected.geometric), 0);
+        }
+    }
+}
+
 } // namespace
