@@ -23,8 +23,6 @@ using Flags = TooN::Vector<2, unsigned char>;
 constexpr unsigned short kNearestUsableDepth = 100;
 constexpr short kNormalisedCap = 250;
 constexpr int kHistogramBins = 256;
-// Where the vector path counts the pixels the histogram leaves out.
-constexpr short kDumpBin = kHistogramBins;
 
 struct RowPointers {
     const unsigned short* referenceIntensity;
@@ -67,13 +65,12 @@ void residualRowsPortable(const RowPointers& r, int from, int width, unsigned ch
 //
 // The lanes also count for the scale estimate: a kept lane's normalised
 // residual lies in 0 .. 250 (so its bin is itself, and two squares fit a
-// 32-bit lane), a lane left out gets the bin past the histogram's end, which
-// nothing reads. Counts and squares are integers.
+// 32-bit lane); only the kept lanes are looked at, and eight lanes without one
+// add nothing at all. Counts and squares are integers.
 ORBEX_TARGET_AVX2 int residualRowsAvx2(const RowPointers& r, int width, unsigned char rejectKey,
-                                       short invalidResidual, unsigned short* binOf, std::int64_t& counted,
+                                       short invalidResidual, int (*bins)[kHistogramBins], std::int64_t& counted,
                                        std::int64_t& squares)
 {
-    const __m128i dumpBin = _mm_set1_epi16(kDumpBin);
     __m128i squareLanes = _mm_setzero_si128();
     int keptCount = 0;
     const __m128i allOnes = _mm_set1_epi16(-1);
@@ -115,10 +112,17 @@ ORBEX_TARGET_AVX2 int residualRowsAvx2(const RowPointers& r, int width, unsigned
         _mm_storeu_si128(reinterpret_cast<__m128i*>(r.normalised + x), normalised);
 
         const __m128i left = _mm_or_si128(rejected, _mm_cmpeq_epi16(normalised, invalid));
-        keptCount += 8 - __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(left))) / 2;
+        const unsigned keptBits = ~static_cast<unsigned>(_mm_movemask_epi8(left)) & 0xFFFFu;
+        if (keptBits == 0)
+            continue;
+        keptCount += __builtin_popcount(keptBits) / 2;
         const __m128i keptValue = _mm_andnot_si128(left, normalised);
         squareLanes = _mm_add_epi32(squareLanes, _mm_madd_epi16(keptValue, keptValue));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(binOf + x), _mm_blendv_epi8(normalised, dumpBin, left));
+        for (unsigned bits = keptBits; bits != 0;) {
+            const int lane = __builtin_ctz(bits) / 2;
+            bits &= ~(3u << (2 * lane));
+            ++bins[(x + lane) & 3][r.normalised[x + lane]];
+        }
     }
     alignas(16) int lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), squareLanes);
@@ -139,7 +143,7 @@ struct RowCounter {
     std::int64_t counted = 0, squares = 0;
     int plain = 0;
     float sum = 0.0f;
-    int bins[4][kHistogramBins + 1] = {};
+    int bins[4][kHistogramBins] = {};
 
     void countOccluded(const RowPointers& r, int x)
     {
@@ -159,9 +163,9 @@ struct RowCounter {
         }
     }
 
-    // The pixels before `from` have their bins in binOf, and are already in
-    // the count and the squares.
-    void countRow(const RowPointers& r, int width, const unsigned short* binOf, int from)
+    // The pixels before `from` are already in the histogram, the count and
+    // the squares.
+    void countRow(const RowPointers& r, int width, int from)
     {
         if (occlusions != nullptr) {
             int x = 0;
@@ -177,8 +181,6 @@ struct RowCounter {
         // Neighbouring pixels often fall in one bin (the cap, or 0): they
         // count into four histograms by column, so that an increment does
         // not wait for the one before it. The counts are integers.
-        for (int x = 0; x < from; ++x)
-            ++bins[x & 3][binOf[x]];
         for (int x = from; x < width; ++x) {
             const short n = r.normalised[x];
             const int kept = (r.masks[x][1] != rejectKey) & (n != invalidResidual);
@@ -239,9 +241,6 @@ void warpedResidualPass(WarpedResidualImages& images, unsigned char rejectKey, s
                        rejectKey, invalidResidual, counts.histogram};
 #if ORBEX_HAS_AVX2_PATHS
     const bool avx2 = CVD::simd::useAvx2();
-    std::vector<unsigned short> binOf(avx2 ? static_cast<std::size_t>(std::max(0, size.x)) : 0);
-#else
-    std::vector<unsigned short> binOf;
 #endif
     for (int y = 0; y < size.y; ++y) {
         const RowPointers r{photometricOn ? CVD::rowOf(images.referenceIntensity, y) : nullptr,
@@ -255,11 +254,11 @@ void warpedResidualPass(WarpedResidualImages& images, unsigned char rejectKey, s
         int done = 0;
 #if ORBEX_HAS_AVX2_PATHS
         if (avx2)
-            done = residualRowsAvx2(r, size.x, rejectKey, invalidResidual, binOf.data(), counter.counted,
+            done = residualRowsAvx2(r, size.x, rejectKey, invalidResidual, counter.bins, counter.counted,
                                     counter.squares);
 #endif
         residualRowsPortable(r, done, size.x, rejectKey, invalidResidual);
-        counter.countRow(r, size.x, binOf.data(), done);
+        counter.countRow(r, size.x, done);
     }
     counter.finishHistogram();
     counts.counted = counter.counted;

@@ -54,7 +54,11 @@ ORBEX_TARGET_AVX2 int addRowSquaresAvx2(const TooN::Vector<2, unsigned char>* ma
         const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + x));
         const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(residuals + x));
         const __m128i skip = _mm_or_si128(_mm_cmpeq_epi16(_mm_srli_epi16(m, 8), key), _mm_cmpeq_epi16(r, invalid));
-        skipped += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(skip))) / 2;
+        const unsigned skippedBits = static_cast<unsigned>(_mm_movemask_epi8(skip));
+        skipped += __builtin_popcount(skippedBits) / 2;
+        // Eight skipped pixels add nothing and keep their gradients.
+        if (skippedBits == 0xFFFFu)
+            continue;
         const __m256i used = _mm256_cvtepi16_epi32(_mm_andnot_si128(skip, _mm_set1_epi16(-1)));
         const __m256i wide = _mm256_cvtepi16_epi32(r);
         const __m256i square = _mm256_and_si256(_mm256_mullo_epi32(wide, wide), used);

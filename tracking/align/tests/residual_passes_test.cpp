@@ -19,7 +19,7 @@ constexpr unsigned char kPassRejectKey = 1;
 // A warped view with the values the passes treat specially: intensities of
 // 65535 (no intensity) and 0, depths of 0, 99, 100 (the nearest used) and
 // 65535, depth differences that wrap in 16 bits, and flags equal to the key
-// in either channel.
+// in either channel, alone and in runs.
 struct WarpedView {
     explicit WarpedView(CVD::ImageRef size)
         : referenceIntensity(size), keyIntensity(size), warpedDepth(size), depth(size), masks(size)
@@ -40,8 +40,11 @@ struct WarpedView {
                 depth[at] = d;
                 const int step = pick(rng) < 5 ? any(rng) : static_cast<int>(d) + near(rng) / 20 - 75;
                 warpedDepth[at] = static_cast<unsigned short>(step);
-                masks[at] = TooN::makeVector<unsigned char>(pick(rng) < 15 ? kPassRejectKey : 0,
-                                                            pick(rng) < 20 ? kPassRejectKey : pick(rng) < 5 ? 2 : 0);
+                // Whole runs of rejected pixels, as outside the overlap of two views.
+                const bool run = x >= 8 && x < 27 && y % 2 == 0;
+                masks[at] = TooN::makeVector<unsigned char>(
+                    pick(rng) < 15 ? kPassRejectKey : 0,
+                    run || pick(rng) < 20 ? kPassRejectKey : pick(rng) < 5 ? 2 : 0);
             }
     }
     CVD::Image<unsigned short> referenceIntensity, keyIntensity, warpedDepth, depth;

@@ -154,7 +154,8 @@ TEST(UsedResiduals, OnePassInBandsEqualsTheThreePassesBitForBit)
 // root mean squares), to the bit, on every vector path: with and without the
 // tile means and the photometric term, on grids whose last tiles take a
 // remainder, with intensities whose differences pass the 16-bit range,
-// residuals of -32768 and gradients at both ends of their range.
+// residuals of -32768, gradients at both ends of their range and runs of
+// rejected pixels.
 TEST(UsedResiduals, FlagsTilesAndFinishInOneWalkEqualTheSerialPassesOnEveryPath)
 {
     struct Case {
@@ -188,6 +189,9 @@ TEST(UsedResiduals, FlagsTilesAndFinishInOneWalkEqualTheSerialPassesOnEveryPath)
                     level.normalised[at] = -32768;
                 if (pick(rng) < 4)
                     level.depthGradient[at] = TooN::makeVector<short>(-32768, 32767);
+                // Whole runs of rejected pixels, as outside the overlap of two views.
+                if (x >= 8 && x < 27 && y % 2 == 0)
+                    level.masks[at][1] = kUsedTestRejectKey;
             }
         const rgbdAlign::TileGrid grid = rgbdAlign::tileGrid(0, 0, c.size);
 
