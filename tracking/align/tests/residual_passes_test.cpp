@@ -41,7 +41,7 @@ struct WarpedView {
                 const int step = pick(rng) < 5 ? any(rng) : static_cast<int>(d) + near(rng) / 20 - 75;
                 warpedDepth[at] = static_cast<unsigned short>(step);
                 // Whole runs of rejected pixels, as outside the overlap of two views.
-                const bool run = x >= 8 && x < 27 && y % 2 == 0;
+                const bool run = x >= 8 && x < 31 && y % 2 == 0;
                 masks[at] = TooN::makeVector<unsigned char>(
                     pick(rng) < 15 ? kPassRejectKey : 0,
                     run || pick(rng) < 20 ? kPassRejectKey : pick(rng) < 5 ? 2 : 0);
