@@ -3,8 +3,8 @@
 // iteration of the two coarse levels rotation only, 2, 4 and 8 bands, 6
 // parameters, the tracking robust schedule), on pools of 1 and 2 workers,
 // with its stages timed apart, the normal equations of one paired evaluation
-// of the coarse solve's dense terms at 640 x 480, and a plain pass over one
-// frame as yardstick.
+// of the coarse solve's dense terms at 640 x 480, the residual passes of such
+// an evaluation, and a plain pass over one frame as yardstick.
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,14 @@
 #include "sensors/SensorPropertiesFactory.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "tracking/align/CentralEstimation.h"
+#include "imaging/CpuDispatch.h"
+#include "imaging/ImageGradients.h"
+#include "imaging/kernels/AlignmentResiduals.h"
+#include "imaging/kernels/ResidualStatistics.h"
 #include "tracking/align/PyramidAlignment.h"
+#include "tracking/align/ResidualPasses.h"
+#include "tracking/align/TileBrightness.h"
+#include "tracking/align/UsedResiduals.h"
 #include "tracking/align/ViewWarp.h"
 
 namespace {
@@ -274,6 +281,123 @@ void BM_PairedNormalEquations640x480(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PairedNormalEquations640x480)->Unit(benchmark::kMicrosecond);
+
+// The passes of one dense pair evaluation at 640 x 480 between the warp and
+// the normal equations (residuals, normalisation, occlusion count, robust
+// cutoff and its flags, tile means, root mean squares): the serial kernels
+// one after the other, and the two walks over the rows that replace them. A
+// warped view of two overlapping key frames: blocks of 16 x 16 pixels
+// outside the overlap, the rest with noisy depth and intensity.
+struct WarpedLevel640x480 {
+    static constexpr int kWidth = 640, kHeight = 480;
+    static constexpr short kInvalid = 0x7FFF;
+    static constexpr unsigned char kReject = 1;
+    WarpedLevel640x480()
+        : size(kWidth, kHeight), referenceIntensity(size), keyIntensity(size), warpedDepth(size), depth(size),
+          masks(size), photometric(size), residual(size), normalised(size), intensityGradient(size),
+          depthGradient(size)
+    {
+        std::mt19937 rng(11);
+        std::uniform_int_distribution<int> grey(200, 3800), noise(-40, 40), step(-60, 60), edge(0, 19);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const CVD::ImageRef at(x, y);
+                const bool used = ((x / 16) * 7 + (y / 16) * 3) % 3 != 0;
+                const int g = grey(rng);
+                referenceIntensity[at] = static_cast<unsigned short>(g);
+                keyIntensity[at] = used ? static_cast<unsigned short>(g + noise(rng)) : 0xFFFF;
+                const int d = 800 + (x + 3 * y) % 2000;
+                depth[at] = used ? static_cast<unsigned short>(d) : 0;
+                warpedDepth[at] = static_cast<unsigned short>(d + step(rng));
+                masks[at] = TooN::makeVector<unsigned char>(edge(rng) == 0, used ? 0 : kReject);
+                intensityGradient[at] = TooN::makeVector<short>(static_cast<short>(noise(rng)), 3);
+                depthGradient[at] = TooN::makeVector<short>(static_cast<short>(noise(rng)), -3);
+            }
+        occlusions.minResidual = 20;
+        occlusions.skipChannel0 = true;
+        occlusions.negate = true;
+        occlusions.weighted = true;
+        occlusions.weightNumerator = 700.0f;
+        occlusions.weightCap = 1.5f;
+    }
+
+    // Flags set by one run stay set in the next and the gradients keep
+    // halving: every run does the same work.
+    CVD::ImageRef size;
+    CVD::Image<unsigned short> referenceIntensity, keyIntensity, warpedDepth, depth;
+    CVD::Image<TooN::Vector<2, unsigned char>> masks;
+    CVD::Image<short> photometric, residual, normalised;
+    CVD::Image<TooN::Vector<2, short>> intensityGradient, depthGradient;
+    CVD::CountOcclusionsConfig occlusions;
+    std::array<int, CVD::kResidualHistogramEntries> histogram{};
+};
+
+void BM_ResidualPassesSerial640x480(benchmark::State& state)
+{
+    static WarpedLevel640x480 level;
+    WarpedLevel640x480& l = level;
+    const TileGrid grid = tileGrid(0, 0, l.size);
+    // The kernels as they were before the walks: none of them had a vector path.
+    const CVD::simd::ScopedPathLimit portable(CVD::simd::Path::kPortable);
+    for (auto _ : state) {
+        for (int y = 0; y < l.size.y; ++y)
+            for (int x = 0; x < l.size.x; ++x) {
+                const CVD::ImageRef at(x, y);
+                const unsigned short a = l.referenceIntensity[at], b = l.keyIntensity[at];
+                l.photometric[at] = (a == 0xFFFF || b == 0xFFFF) ? l.kInvalid : static_cast<short>(a - b);
+            }
+        for (int y = 0; y < l.size.y; ++y)
+            for (int x = 0; x < l.size.x; ++x) {
+                const CVD::ImageRef at(x, y);
+                l.residual[at] = static_cast<short>(static_cast<std::uint16_t>(l.warpedDepth[at] - l.depth[at]));
+            }
+        CVD::SubImage<short> normalised = l.normalised;
+        CVD::depthNormalisedResidual(l.depth, l.residual, l.masks, normalised, l.kReject, 1, nullptr);
+        int occluded = 0;
+        CVD::countOcclusions(l.normalised, l.residual, l.depth, l.masks, l.occlusions, occluded, 1, nullptr);
+        float rms = 0.0f, median = 0.0f;
+        const float cutoff = CVD::estimateResidualScale(l.normalised, l.masks, l.kReject, 1, l.kInvalid,
+                                                        l.histogram.data(), 6, 40, 159, 3.8f, false, &rms, &median);
+        int flagged = 0;
+        CVD::SubImage<TooN::Vector<2, unsigned char>> masks = l.masks;
+        CVD::thresholdResidualFlags(l.normalised, static_cast<short>(static_cast<int>(cutoff + 0.5f)), masks, l.kReject,
+                                    1, flagged, 1, nullptr);
+        const TileMeans tiles = tileBrightnessMeans(l.referenceIntensity, l.keyIntensity, l.masks, grid, l.kReject,
+                                                    l.size);
+        UsedResidualImages used{l.masks, l.photometric, l.normalised, l.intensityGradient, l.depthGradient};
+        ResidualRms photometricRms, geometricRms;
+        finishUsedResiduals(used, &tiles, l.kReject, l.kInvalid, photometricRms, geometricRms, 1, nullptr, 1);
+        benchmark::DoNotOptimize(geometricRms.rms);
+        benchmark::DoNotOptimize(occluded);
+    }
+}
+BENCHMARK(BM_ResidualPassesSerial640x480)->Unit(benchmark::kMicrosecond);
+
+void BM_ResidualPassesInTwoWalks640x480(benchmark::State& state)
+{
+    static WarpedLevel640x480 level;
+    WarpedLevel640x480& l = level;
+    const TileGrid grid = tileGrid(0, 0, l.size);
+    for (auto _ : state) {
+        WarpedResidualImages images{l.referenceIntensity, l.keyIntensity, l.warpedDepth, l.depth, l.masks,
+                                    l.photometric,        l.residual,     l.normalised};
+        WarpedResidualCounts counts;
+        counts.histogram = l.histogram.data();
+        warpedResidualPass(images, l.kReject, l.kInvalid, &l.occlusions, counts);
+        float rms = 0.0f, median = 0.0f;
+        const float cutoff = CVD::residualScaleOfCounts(l.histogram.data(), counts.counted, counts.squares, 6, 40,
+                                                        159, 3.8f, false, &rms, &median);
+        int flagged = 0;
+        UsedResidualImages used{l.masks, l.photometric, l.normalised, l.intensityGradient, l.depthGradient};
+        const TileSources sources{l.referenceIntensity, l.keyIntensity, grid};
+        ResidualRms photometricRms, geometricRms;
+        flagAndFinishUsedResiduals(used, static_cast<short>(static_cast<int>(cutoff + 0.5f)), l.kReject, flagged,
+                                   &sources, l.kReject, l.kInvalid, photometricRms, geometricRms);
+        benchmark::DoNotOptimize(geometricRms.rms);
+        benchmark::DoNotOptimize(counts.occluded);
+    }
+}
+BENCHMARK(BM_ResidualPassesInTwoWalks640x480)->Unit(benchmark::kMicrosecond);
 
 // Yardstick: one pass summing a 640 x 480 float image.
 void BM_YardstickSum640x480(benchmark::State& state)

@@ -101,6 +101,12 @@ float estimateResidualScale(const SubImage<short>& residuals, const SubImage<Fla
             squares += static_cast<std::int64_t>(r[x]) * r[x];
         }
     }
+    return residualScaleOfCounts(histogram, n, squares, p, lo, hi, k, clip, rmsOut, medianOut);
+}
+
+float residualScaleOfCounts(int* histogram, std::int64_t n, std::int64_t squares, int p, short lo, short hi, float k,
+                            bool clip, float* rmsOut, float* medianOut)
+{
     if (n <= p) {
         *rmsOut = kNoScaleRms;
         return 0.0f;

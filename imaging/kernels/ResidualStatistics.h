@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include <TooN/TooN.h>
 
@@ -41,6 +42,12 @@ inline constexpr int kResidualHistogramEntries = 512;
 float estimateResidualScale(const SubImage<short>& residuals, const SubImage<FlagPixel>& mask, unsigned char key,
                             unsigned char channel, short invalid, int* histogram, int p, short lo, short hi,
                             float k, bool clip, float* rmsOut, float* medianOut);
+
+// The estimate above from its counts: histogram[0 .. 255] counted (the scratch
+// half is overwritten), n the residuals counted and `squares` the sum of their
+// squares. For a caller that counts the residuals within a pass of its own.
+float residualScaleOfCounts(int* histogram, std::int64_t n, std::int64_t squares, int p, short lo, short hi, float k,
+                            bool clip, float* rmsOut, float* medianOut);
 
 // sumW = sum Y^2 and sumWR = sum r Y^2 over unflagged pixels with a value,
 // where Y = X^2 W: X fades from 1 at the threshold T = round(clamp(scale, 0,

@@ -12,6 +12,7 @@
 #include "imaging/kernels/AlignmentResiduals.h"
 #include "imaging/ImageRows.h"
 #include "imaging/ManagedImage.h"
+#include "imaging/ParallelFrame.h"
 #include "imaging/kernels/DepthEdges.h"
 #include "imaging/kernels/ResidualClassification.h"
 #include "imaging/kernels/ResidualStatistics.h"
@@ -22,6 +23,7 @@
 #include "sensors/SensorProperties.h"
 #include "tracking/align/AlignmentMath.h"
 #include "tracking/align/CentralEstimation.h"
+#include "tracking/align/ResidualPasses.h"
 #include "tracking/align/TileBrightness.h"
 #include "tracking/align/UsedResiduals.h"
 #include "tracking/align/ViewWarp.h"
@@ -133,6 +135,22 @@ void markWarpedDepthEdges(rgbdWarp::ResultBuffers& warp, BufferAllocator* scratc
             if (edges[at] == kRejectKey)
                 warp.masks[at][kEdgeMaskChannel] = kRejectKey;
         }
+}
+
+CVD::CountOcclusionsConfig occlusionCountConfig(const AlignmentConfiguration& c, const ReferenceLevel& reference)
+{
+    const int numerator =
+        reference.sensorProperties != nullptr ? reference.sensorProperties->occlusionWeightNumerator() : -1;
+    CVD::CountOcclusionsConfig config;
+    config.minResidual = c.occlusionThreshold;
+    config.key = 1;
+    config.skipChannel0 = true;
+    config.negate = true;
+    config.weighted = numerator > 0;
+    config.squared = false;
+    config.weightNumerator = static_cast<float>(numerator);
+    config.weightCap = 1.5f;
+    return config;
 }
 
 } // namespace
@@ -277,6 +295,48 @@ void AlignmentFunctional::run()
         CVD::viewpointChangeWeights(warp.masks, reference.depth, reference.unprojectionMap, warp.viewPoint, pose,
                                     kRejectKey, edgeWeight, f, pool);
 
+    // Run serially, the residuals, their normalisation, the occlusion count,
+    // the robust cutoff, its flags, the tile means and the root mean squares
+    // take two walks over the rows instead of nine passes over the level,
+    // wherever nothing between them changes the flags the walks read (the
+    // classification and the reprojection test do), no stripes split the
+    // sums and no optional output is asked for.
+    const bool serialKernels = !CVD::runsInParallel(f, pool);
+    if (serialKernels && !c.skipResidualAnalysis && !c.weightedDepthResidual && c.depthResidualMode < 1 &&
+        c.classifyDepthThreshold <= 0 && c.depthWeightCap <= 0 && residualOutput == nullptr &&
+        weightOutput == nullptr) {
+        s.limitA = static_cast<float>(c.mestimatorSettings->mLimitA);
+        WarpedResidualImages warped{reference.intensity, warp.keyIntensity, warp.warpedDepth, warp.depth, warp.masks,
+                                    photometricOn ? CVD::SubImage<short>(photometric) : CVD::SubImage<short>(),
+                                    residual, normalised};
+        CVD::CountOcclusionsConfig occlusionConfig;
+        if (c.occlusionThreshold > 0)
+            occlusionConfig = occlusionCountConfig(c, reference);
+        WarpedResidualCounts counts;
+        counts.histogram = histogram.data();
+        warpedResidualPass(warped, kRejectKey, kInvalidResidual, c.occlusionThreshold > 0 ? &occlusionConfig : nullptr,
+                           counts);
+        float rms = 0.0f, median = 0.0f;
+        const MestimatorSettings& m = *c.mestimatorSettings;
+        const float cutoff = CVD::residualScaleOfCounts(
+            histogram.data(), counts.counted, counts.squares, p, static_cast<short>(m.mMinCutoff),
+            static_cast<short>(m.mMaxCutoff), static_cast<float>(m.mCutoffFactor), false, &rms, &median);
+        s.cutoff = cutoff;
+        s.medianResidual = median;
+        int newlyFlagged = 0;
+        UsedResidualImages used{warp.masks, photometricOn ? CVD::SubImage<short>(photometric) : CVD::SubImage<short>(),
+                                normalised, warp.intensityGradient, warp.depthGradient};
+        const TileSources tileSources{reference.intensity, warp.keyIntensity, grid};
+        ResidualRms photometricRms, geometricRms;
+        flagAndFinishUsedResiduals(used, static_cast<short>(static_cast<int>(cutoff + 0.5f)), kRejectKey,
+                                   newlyFlagged, photometricOn && c.tileBrightnessCompensation ? &tileSources : nullptr,
+                                   kRejectKey, kInvalidResidual, photometricRms, geometricRms);
+        s.cutoffFlaggedFraction = static_cast<float>(newlyFlagged) / static_cast<float>(pixels);
+        finishEvaluation(photometric, residual, warp, edgeWeight, keyIntrinsics, p, photometricOn, accumulationParts,
+                         photometricRms, geometricRms, counts.occluded, invalid, rejectionLimit);
+        return;
+    }
+
     // 10.5 to 10.7: residuals.
     if (photometricOn)
         photometricResidual(reference.intensity, warp.keyIntensity, photometric);
@@ -312,16 +372,7 @@ void AlignmentFunctional::run()
     // 10.9: occlusions.
     int occluded = 0;
     if (c.occlusionThreshold > 0) {
-        const int numerator = reference.sensorProperties != nullptr ? reference.sensorProperties->occlusionWeightNumerator() : -1;
-        CVD::CountOcclusionsConfig config;
-        config.minResidual = c.occlusionThreshold;
-        config.key = 1;
-        config.skipChannel0 = true;
-        config.negate = true;
-        config.weighted = numerator > 0;
-        config.squared = false;
-        config.weightNumerator = static_cast<float>(numerator);
-        config.weightCap = 1.5f;
+        const CVD::CountOcclusionsConfig config = occlusionCountConfig(c, reference);
         CVD::countOcclusions(normalised, residual, warp.depth, warp.masks, config, occluded, f, pool);
     }
 
@@ -382,6 +433,22 @@ void AlignmentFunctional::run()
     ResidualRms photometricRms, geometricRms;
     finishUsedResiduals(used, tiles ? &*tiles : nullptr, kRejectKey, kInvalidResidual, photometricRms, geometricRms,
                         1, pool, bandLimit);
+    finishEvaluation(photometric, residual, warp, edgeWeight, keyIntrinsics, p, photometricOn, accumulationParts,
+                     photometricRms, geometricRms, occluded, invalid, rejectionLimit);
+}
+
+void AlignmentFunctional::finishEvaluation(const CVD::SubImage<short>& photometric,
+                                           const CVD::SubImage<short>& residual, rgbdWarp::ResultBuffers& warp,
+                                           const CVD::SubImage<float>& edgeWeight,
+                                           const TooN::Vector<4, float>& keyIntrinsics, int p, bool photometricOn,
+                                           int accumulationParts, const ResidualRms& photometricRms,
+                                           const ResidualRms& geometricRms, int occluded, int invalid,
+                                           float rejectionLimit)
+{
+    const AlignmentConfiguration& c = configuration;
+    AlignmentStatistics& s = *statistics;
+    const CVD::ImageRef size = reference.depth.size();
+    const int pixels = size.x * size.y;
     if (photometricOn) {
         s.photometricSkipped = photometricRms.skipped;
         s.photometricError = photometricRms.rms;

@@ -62,6 +62,8 @@ struct MovingLevel {
 
 namespace rgbdAlign {
 
+struct ResidualRms;
+
 namespace helpers {
 struct RowCrossProducts;
 }
@@ -96,6 +98,13 @@ private:
                               rgbdWarp::ResultBuffers& warp, const CVD::SubImage<float>& edgeWeight,
                               const TooN::Vector<4, float>& keyIntrinsics, int p, bool photometricOn,
                               int accumulationParts);
+    // The statistics, the rejection test and the normal equations, from the
+    // root mean squares and counts of the residual passes.
+    void finishEvaluation(const CVD::SubImage<short>& photometric, const CVD::SubImage<short>& residual,
+                          rgbdWarp::ResultBuffers& warp, const CVD::SubImage<float>& edgeWeight,
+                          const TooN::Vector<4, float>& keyIntrinsics, int p, bool photometricOn,
+                          int accumulationParts, const ResidualRms& photometricRms, const ResidualRms& geometricRms,
+                          int occluded, int invalid, float rejectionLimit);
 
     ReferenceLevel reference;
     MovingLevel moving;

@@ -9,6 +9,7 @@
 #include <TooN/TooN.h>
 
 #include "imaging/SubImage.h"
+#include "tracking/align/AlignmentEvaluation.h"
 
 class ThreadPool;
 
@@ -36,5 +37,22 @@ struct UsedResidualImages {
 void finishUsedResiduals(UsedResidualImages& images, const TileMeans* tiles, unsigned char rejectKey,
                          short invalidResidual, ResidualRms& photometric, ResidualRms& geometric, int parts,
                          ThreadPool* pool, int threadLimit);
+
+// The images the tile means are taken from (the frame's intensity and the
+// key frame's, warped) and their grid.
+struct TileSources {
+    CVD::SubImage<unsigned short> reference;
+    CVD::SubImage<unsigned short> key;
+    TileGrid grid{1, 1};
+};
+
+// Bit for bit the serial passes it replaces, in their order:
+// CVD::thresholdResidualFlags over the geometric residual (channel 1, adding
+// to newlyFlagged), tileBrightnessMeans over `tileSources` when given (used
+// only with the photometric term), then finishUsedResiduals in one band. One
+// walk over the rows, a row of tiles at a time.
+void flagAndFinishUsedResiduals(UsedResidualImages& images, short threshold, unsigned char flagValue,
+                                int& newlyFlagged, const TileSources* tileSources, unsigned char rejectKey,
+                                short invalidResidual, ResidualRms& photometric, ResidualRms& geometric);
 
 } // namespace rgbdAlign

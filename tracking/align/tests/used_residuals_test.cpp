@@ -5,6 +5,8 @@
 #include <random>
 
 #include "core/ThreadPool.h"
+#include "imaging/CpuDispatch.h"
+#include "imaging/ImageGradients.h"
 #include "imaging/Image.h"
 #include "imaging/kernels/ResidualStatistics.h"
 #include "tracking/align/TileBrightness.h"
@@ -143,6 +145,116 @@ TEST(UsedResiduals, OnePassInBandsEqualsTheThreePassesBitForBit)
             EXPECT_EQ(geometric.skipped, c.size.x * c.size.y);
         } else {
             EXPECT_LT(geometric.skipped, c.size.x * c.size.y);
+        }
+    }
+}
+
+// The walk that flags, takes the tile means and finishes a row of tiles at a
+// time must give what the serial passes give (flags, tile means, residual
+// root mean squares), to the bit, on every vector path: with and without the
+// tile means and the photometric term, on grids whose last tiles take a
+// remainder, with intensities whose differences pass the 16-bit range,
+// residuals of -32768, gradients at both ends of their range and runs of
+// rejected pixels.
+TEST(UsedResiduals, FlagsTilesAndFinishInOneWalkEqualTheSerialPassesOnEveryPath)
+{
+    struct Case {
+        const char* name;
+        CVD::ImageRef size;
+        bool photometricOn, tilesOn;
+        short threshold;
+    };
+    const Case cases[] = {
+        {"full level", {640, 480}, true, true, 60},
+        {"tiles with remainders", {77, 53}, true, true, 30},
+        {"no tile means", {45, 19}, true, false, 100},
+        {"no photometric term", {45, 19}, false, false, 100},
+        {"narrower than a vector", {6, 9}, true, true, 0},
+        {"every residual flagged", {33, 17}, true, true, -32768},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResidualLevel level(c.size);
+        level.randomise(57, 9);
+        std::mt19937 rng(5);
+        std::uniform_int_distribution<int> pick(0, 99), wide(0, 65534);
+        for (int y = 0; y < c.size.y; ++y)
+            for (int x = 0; x < c.size.x; ++x) {
+                const CVD::ImageRef at(x, y);
+                if (pick(rng) < 10)
+                    level.reference[at] = static_cast<unsigned short>(wide(rng));
+                if (pick(rng) < 3)
+                    level.photometric[at] = -32768;
+                if (pick(rng) < 3)
+                    level.normalised[at] = -32768;
+                if (pick(rng) < 4)
+                    level.depthGradient[at] = TooN::makeVector<short>(-32768, 32767);
+                // Whole runs of rejected pixels, as outside the overlap of two views.
+                if (x >= 8 && x < 27 && y % 2 == 0)
+                    level.masks[at][1] = kUsedTestRejectKey;
+            }
+        const rgbdAlign::TileGrid grid = rgbdAlign::tileGrid(0, 0, c.size);
+
+        // The serial passes, on the portable path.
+        ResidualLevel expected(c.size);
+        CVD::SubImage<UsedMask> expectedMasks = expected.masks;
+        CVD::SubImage<short> expectedPhotometric = expected.photometric;
+        CVD::SubImage<UsedGradient> expectedIntensityGradient = expected.intensityGradient;
+        CVD::SubImage<UsedGradient> expectedDepthGradient = expected.depthGradient;
+        copyPixels<UsedMask>(level.masks, expectedMasks);
+        copyPixels<short>(level.photometric, expectedPhotometric);
+        copyPixels<UsedGradient>(level.intensityGradient, expectedIntensityGradient);
+        copyPixels<UsedGradient>(level.depthGradient, expectedDepthGradient);
+        int expectedFlagged = 3;
+        rgbdAlign::ResidualRms expectedPhotometricRms, expectedGeometricRms;
+        {
+            const CVD::simd::ScopedPathLimit portable(CVD::simd::Path::kPortable);
+            CVD::thresholdResidualFlags(level.normalised, c.threshold, expectedMasks, kUsedTestRejectKey, 1,
+                                        expectedFlagged, 1, nullptr);
+            std::optional<rgbdAlign::TileMeans> tiles;
+            if (c.tilesOn)
+                tiles = rgbdAlign::tileBrightnessMeans(level.reference, level.key, expected.masks, grid,
+                                                       kUsedTestRejectKey, c.size);
+            rgbdAlign::UsedResidualImages images{expected.masks,
+                                                 c.photometricOn ? expectedPhotometric : CVD::SubImage<short>(),
+                                                 level.normalised, expected.intensityGradient,
+                                                 expected.depthGradient};
+            rgbdAlign::finishUsedResiduals(images, tiles ? &*tiles : nullptr, kUsedTestRejectKey, kUsedTestInvalid,
+                                           expectedPhotometricRms, expectedGeometricRms, 1, nullptr, 1);
+        }
+
+        for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+            SCOPED_TRACE(CVD::simd::pathName(path));
+            const CVD::simd::ScopedPathLimit limit(path);
+            ResidualLevel walked(c.size);
+            CVD::SubImage<UsedMask> masks = walked.masks;
+            CVD::SubImage<short> photometric = walked.photometric;
+            CVD::SubImage<UsedGradient> intensityGradient = walked.intensityGradient;
+            CVD::SubImage<UsedGradient> depthGradient = walked.depthGradient;
+            copyPixels<UsedMask>(level.masks, masks);
+            copyPixels<short>(level.photometric, photometric);
+            copyPixels<UsedGradient>(level.intensityGradient, intensityGradient);
+            copyPixels<UsedGradient>(level.depthGradient, depthGradient);
+            rgbdAlign::UsedResidualImages images{walked.masks,
+                                                 c.photometricOn ? photometric : CVD::SubImage<short>(),
+                                                 level.normalised, walked.intensityGradient, walked.depthGradient};
+            const rgbdAlign::TileSources sources{level.reference, level.key, grid};
+            int flagged = 3;
+            rgbdAlign::ResidualRms photometricRms, geometricRms;
+            rgbdAlign::flagAndFinishUsedResiduals(images, c.threshold, kUsedTestRejectKey, flagged,
+                                                  c.tilesOn ? &sources : nullptr, kUsedTestRejectKey,
+                                                  kUsedTestInvalid, photometricRms, geometricRms);
+            EXPECT_EQ(flagged, expectedFlagged);
+            expectSameBits<UsedMask>(walked.masks, expected.masks, "flags");
+            expectSameBits<short>(walked.photometric, expected.photometric, "photometric residuals");
+            expectSameBits<UsedGradient>(walked.intensityGradient, expected.intensityGradient, "intensity gradients");
+            expectSameBits<UsedGradient>(walked.depthGradient, expected.depthGradient, "depth gradients");
+            EXPECT_EQ(geometricRms.skipped, expectedGeometricRms.skipped);
+            EXPECT_EQ(std::memcmp(&geometricRms.rms, &expectedGeometricRms.rms, sizeof(float)), 0);
+            if (c.photometricOn) {
+                EXPECT_EQ(photometricRms.skipped, expectedPhotometricRms.skipped);
+                EXPECT_EQ(std::memcmp(&photometricRms.rms, &expectedPhotometricRms.rms, sizeof(float)), 0);
+            }
         }
     }
 }
