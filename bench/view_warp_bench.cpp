@@ -1,7 +1,7 @@
 // The packed warp of one 640 x 480 view into another, as the pose stage of
 // the post-processing runs it at level 1 (full outputs, no normals, one
 // stripe): a sloped surface with a few holes seen from a camera turned and
-// moved so that about a third of the points fall outside the target, over
+// moved so that about a quarter of the points fall outside the target, over
 // eight targets in turn (the texels of one level do not stay cached between
 // two pairs of a real scan), beside a plain pass over the target texels.
 
@@ -55,7 +55,7 @@ struct PackedWarpScene {
     std::array<CVD::Image<PackedDGM>, kTargets> dgm;
     std::array<CVD::Image<PackedGG>, kTargets> gg;
     const TooN::SIM3<double> pose =
-        TooN::SIM3<double>::exp(TooN::makeVector(-250.0, 40.0, 60.0, 0.03, 0.12, 0.04, 0.0));
+        TooN::SIM3<double>::exp(TooN::makeVector(-400.0, 40.0, 60.0, 0.03, 0.36, 0.04, 0.0));
 };
 
 PackedWarpScene& scene()
