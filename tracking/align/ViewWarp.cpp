@@ -771,6 +771,26 @@ ORBEX_TARGET_SSE41 void sampleSeparateFullSse41(const ReadImages& t, CVD::ImageR
 #endif
 
 #if ORBEX_HAS_AVX2_PATHS
+// The texels of the pixel kSampleAhead columns on are asked for while this
+// one is sampled: the taps of a row are known before it is sampled, and the
+// target rows they read are rarely in the cache yet (the texels of a 640 x
+// 480 level do not stay cached from one pair to the next). Only the texels
+// of a pixel that will be sampled are asked for, so every address lies in
+// the target images. A prefetch has no effect on the values.
+constexpr int kSampleAhead = 32;
+
+[[gnu::always_inline]] inline void prefetchTexels(const PackedGG* gg, const PackedDGM* dgm, const SampleRows& r,
+                                                  int x, std::size_t stride)
+{
+    if (r.warped[x] == 0 || r.flags[x][1] != 0)
+        return;
+    const std::size_t i = r.taps[x][0];
+    __builtin_prefetch(gg + i);
+    __builtin_prefetch(gg + i + stride);
+    __builtin_prefetch(dgm + i);
+    __builtin_prefetch(dgm + i + stride);
+}
+
 // The four texels' products in two 8-lane multiplications per texel type:
 // a and b in one register, c and d in the other.
 template <int kUnsigned>
@@ -792,7 +812,11 @@ ORBEX_TARGET_AVX2 void samplePackedAvx2(const PackedReadImages& t, CVD::ImageRef
     const auto stride = static_cast<std::size_t>(t.stride);
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
         const SampleRows r(results, y, origin.x);
+        for (int x = 0; x < std::min(kSampleAhead, stripeSize.x); ++x)
+            prefetchTexels(gg, dgm, r, x, stride);
         for (int x = 0; x < stripeSize.x; ++x) {
+            if (x + kSampleAhead < stripeSize.x)
+                prefetchTexels(gg, dgm, r, x + kSampleAhead, stride);
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
                 fillUnusable(r, x, true, nullptr, outsideCount);
                 continue;

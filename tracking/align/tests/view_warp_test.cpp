@@ -356,6 +356,14 @@ void expectSameResults(const rgbdWarp::ResultBuffers& a, const rgbdWarp::ResultB
     same(a.depthGradient, b.depthGradient, "depth gradient");
     same(a.masks, b.masks, "masks");
     same(a.outsideMask, b.outsideMask, "outside mask");
+    // The extra intensity is written for every pixel that is not sampled
+    // (without separate extra images, for no other).
+    for (int y = origin.y; y < origin.y + size.y; ++y)
+        for (int x = origin.x; x < origin.x + size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            if (b.warpedDepth[at] == 0 || b.flags[at][1] != 0)
+                ASSERT_EQ(a.extraIntensity[at], b.extraIntensity[at]) << "extra intensity at " << x << ", " << y;
+        }
 }
 
 // Source pixels at the ends of what the projection meets: rays of NaN, of
