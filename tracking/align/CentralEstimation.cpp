@@ -668,6 +668,35 @@ inline void RowBuilder::storeLaneRowsThroughPose(const LaneInputs& in, float* ro
     return g * (1.5f - 0.5f * q * g * g);
 }
 
+// The points of four pixels (three floats each) split into lanes.
+[[gnu::always_inline]] inline void splitPointLanes(const PixelRows& rows, int x, LaneInputs& in)
+{
+    Float4 a, b, c;
+    std::memcpy(&a, &rows.points[x], sizeof a);
+    std::memcpy(&b, reinterpret_cast<const float*>(&rows.points[x]) + 4, sizeof b);
+    std::memcpy(&c, reinterpret_cast<const float*>(&rows.points[x]) + 8, sizeof c);
+    const Float4 ab = __builtin_shuffle(a, b, Int4{0, 3, 6, 1});  // x0 x1 x2 y0
+    in.xn = __builtin_shuffle(ab, c, Int4{0, 1, 2, 5});
+    const Float4 yz = __builtin_shuffle(a, b, Int4{1, 4, 7, 2});  // y0 y1 y2 z0
+    in.yn = __builtin_shuffle(yz, c, Int4{0, 1, 2, 6});
+    const Float4 zz = __builtin_shuffle(a, b, Int4{2, 5, 0, 0});  // z0 z1
+    in.iz = __builtin_shuffle(zz, c, Int4{0, 1, 4, 7});
+}
+
+// The rays (two floats each) and depths of four pixels split into lanes.
+[[gnu::always_inline]] inline void splitRayLanes(const PixelRows& rows, int x, LaneInputs& in)
+{
+    using UShort4 = std::uint16_t __attribute__((vector_size(8)));
+    Float4 r01, r23;
+    std::memcpy(&r01, &rows.rays[x], sizeof r01);
+    std::memcpy(&r23, &rows.rays[x + 2], sizeof r23);
+    in.rx = __builtin_shuffle(r01, r23, Int4{0, 2, 4, 6});
+    in.ry = __builtin_shuffle(r01, r23, Int4{1, 3, 5, 7});
+    UShort4 depths;
+    std::memcpy(&depths, &rows.depths[x], sizeof depths);
+    in.depth = __builtin_convertvector(__builtin_convertvector(depths, Int4), Float4);
+}
+
 // Rows with plain weights, four pixels at a time from the first, the inputs
 // read straight into lanes: the points (three floats each), the gradients
 // and flags (two 16-bit and two 8-bit fields each) and the residuals are
@@ -707,10 +736,6 @@ inline int RowBuilder::plainInLanes(const PixelRows& rows, int from, int count, 
     // would wait for the previous one's store.
     double ownWeights = weightSum, partnerWeights = partner.builder != nullptr ? *partner.weightSum : 0.0;
     for (int x = from; x < from + count; x += 4) {
-        Float4 a, b, c;
-        std::memcpy(&a, &rows.points[x], sizeof a);
-        std::memcpy(&b, reinterpret_cast<const float*>(&rows.points[x]) + 4, sizeof b);
-        std::memcpy(&c, reinterpret_cast<const float*>(&rows.points[x]) + 8, sizeof c);
         Int4 gradients;
         std::memcpy(&gradients, &rows.gradients[x], sizeof gradients);
         Short4 residuals;
@@ -719,12 +744,7 @@ inline int RowBuilder::plainInLanes(const PixelRows& rows, int from, int count, 
         std::memcpy(&flagPairs, &rows.flags[x], sizeof flagPairs);
 
         LaneInputs in;
-        const Float4 ab = __builtin_shuffle(a, b, Int4{0, 3, 6, 1});  // x0 x1 x2 y0
-        in.xn = __builtin_shuffle(ab, c, Int4{0, 1, 2, 5});
-        const Float4 yz = __builtin_shuffle(a, b, Int4{1, 4, 7, 2});  // y0 y1 y2 z0
-        in.yn = __builtin_shuffle(yz, c, Int4{0, 1, 2, 6});
-        const Float4 zz = __builtin_shuffle(a, b, Int4{2, 5, 0, 0});  // z0 z1
-        in.iz = __builtin_shuffle(zz, c, Int4{0, 1, 4, 7});
+        splitPointLanes(rows, x, in);
         in.dx = __builtin_convertvector((gradients << 16) >> 16, Float4);
         in.dy = __builtin_convertvector(gradients >> 16, Float4);
         const Int4 r = __builtin_convertvector(residuals, Int4);
@@ -738,16 +758,8 @@ inline int RowBuilder::plainInLanes(const PixelRows& rows, int from, int count, 
         in.used = used;
         if (usedOnly && laneMask(used) == 0)
             continue;
-        if (rays) {
-            Float4 r01, r23;
-            std::memcpy(&r01, &rows.rays[x], sizeof r01);
-            std::memcpy(&r23, &rows.rays[x + 2], sizeof r23);
-            in.rx = __builtin_shuffle(r01, r23, Int4{0, 2, 4, 6});
-            in.ry = __builtin_shuffle(r01, r23, Int4{1, 3, 5, 7});
-            UShort4 depths;
-            std::memcpy(&depths, &rows.depths[x], sizeof depths);
-            in.depth = __builtin_convertvector(__builtin_convertvector(depths, Int4), Float4);
-        }
+        if (rays)
+            splitRayLanes(rows, x, in);
         const float base = kind.baseWeight;
         in.w = Float4{base, base, base, base};
         if (edgeDamping) {
@@ -954,26 +966,9 @@ inline RowBuilder::KindRowCounts RowBuilder::kindsInLanes(
             continue;
 
         LaneInputs in;
-        Float4 a, b, c;
-        std::memcpy(&a, &geometricRows.points[x], sizeof a);
-        std::memcpy(&b, reinterpret_cast<const float*>(&geometricRows.points[x]) + 4, sizeof b);
-        std::memcpy(&c, reinterpret_cast<const float*>(&geometricRows.points[x]) + 8, sizeof c);
-        const Float4 ab = __builtin_shuffle(a, b, Int4{0, 3, 6, 1});  // x0 x1 x2 y0
-        in.xn = __builtin_shuffle(ab, c, Int4{0, 1, 2, 5});
-        const Float4 yz = __builtin_shuffle(a, b, Int4{1, 4, 7, 2});  // y0 y1 y2 z0
-        in.yn = __builtin_shuffle(yz, c, Int4{0, 1, 2, 6});
-        const Float4 zz = __builtin_shuffle(a, b, Int4{2, 5, 0, 0});  // z0 z1
-        in.iz = __builtin_shuffle(zz, c, Int4{0, 1, 4, 7});
-        if (rays) {
-            Float4 r01, r23;
-            std::memcpy(&r01, &geometricRows.rays[x], sizeof r01);
-            std::memcpy(&r23, &geometricRows.rays[x + 2], sizeof r23);
-            in.rx = __builtin_shuffle(r01, r23, Int4{0, 2, 4, 6});
-            in.ry = __builtin_shuffle(r01, r23, Int4{1, 3, 5, 7});
-            UShort4 depths;
-            std::memcpy(&depths, &geometricRows.depths[x], sizeof depths);
-            in.depth = __builtin_convertvector(__builtin_convertvector(depths, Int4), Float4);
-        }
+        splitPointLanes(geometricRows, x, in);
+        if (rays)
+            splitRayLanes(geometricRows, x, in);
 
         SharedLanes s;
         const Float4 xn = in.xn, yn = in.yn, iz = in.iz;
