@@ -668,6 +668,18 @@ inline void RowBuilder::storeLaneRowsThroughPose(const LaneInputs& in, float* ro
     return g * (1.5f - 0.5f * q * g * g);
 }
 
+// Adds the squared weights of a group's used lanes, in lane order, to a
+// geometric build's weight sum and to its partner's.
+[[gnu::always_inline]] inline void addUsedWeightSquares(const LaneInputs& in, double& own, double& partner)
+{
+    for (int lane = 0; lane < 4; ++lane)
+        if (in.used[lane] != 0) {
+            const double square = static_cast<double>(in.w[lane]) * in.w[lane];
+            own += square;
+            partner += square;
+        }
+}
+
 // The points of four pixels (three floats each) split into lanes.
 [[gnu::always_inline]] inline void splitPointLanes(const PixelRows& rows, int x, LaneInputs& in)
 {
@@ -773,12 +785,7 @@ inline int RowBuilder::plainInLanes(const PixelRows& rows, int from, int count, 
             partner.builder->storeLanes(in, partner.row + offset);
         written += 4;
         if (kind.geometric)
-            for (int lane = 0; lane < 4; ++lane)
-                if (in.used[lane] != 0) {
-                    const double square = static_cast<double>(in.w[lane]) * in.w[lane];
-                    ownWeights += square;
-                    partnerWeights += square;
-                }
+            addUsedWeightSquares(in, ownWeights, partnerWeights);
     }
     weightSum = ownWeights;
     if (partner.builder != nullptr)
@@ -1068,12 +1075,7 @@ inline RowBuilder::KindRowCounts RowBuilder::kindsInLanes(
             geometric.storeSharedLanes(in, k, s, geometricRow + offset);
             geometricPartner.storeSharedLanes(in, k, s, geometricPartnerRow + offset);
             written.geometric += 4;
-            for (int lane = 0; lane < 4; ++lane)
-                if (in.used[lane] != 0) {
-                    const double square = static_cast<double>(in.w[lane]) * in.w[lane];
-                    ownWeights += square;
-                    partnerWeights += square;
-                }
+            addUsedWeightSquares(in, ownWeights, partnerWeights);
         }
     }
     weightSum = ownWeights;

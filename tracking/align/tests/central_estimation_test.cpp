@@ -671,6 +671,33 @@ TEST(CentralEstimation, PairedModesEqualTwoBuildsAndTheirRowsCrossed)
     }
 }
 
+// Random points, residuals, gradients (a tenth flat), rays (with signed
+// zeros) and depths (zero with the fourth ray pick) over the whole level;
+// each pixel's flags from `flagsAt`, which may draw from the same picks.
+void fillRandomLevel(Level& level, unsigned seed,
+                     const std::function<TooN::Vector<2, unsigned char>(int, int, const std::function<int()>&)>& flagsAt)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> n(-0.4f, 0.4f), z(1.0f / 3000.0f, 1.0f / 600.0f);
+    std::uniform_int_distribution<int> r(-60, 60), pickFrom(0, 9), wide(-400, 400);
+    const std::function<int()> pick = [&] { return pickFrom(rng); };
+    const CVD::ImageRef size = level.points.size();
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const CVD::ImageRef at(x, y);
+            level.points[at] = TooN::makeVector(n(rng), n(rng), z(rng));
+            level.photometric[at] = static_cast<short>(pick() == 0 ? wide(rng) : r(rng));
+            level.geometric[at] = static_cast<short>(r(rng));
+            const bool flat = pick() == 0;
+            level.intensityGradient[at] = flat ? TooN::makeVector<short>(0, 0) : TooN::makeVector<short>(r(rng), r(rng));
+            level.depthGradient[at] = flat ? TooN::makeVector<short>(0, 0) : TooN::makeVector<short>(r(rng), r(rng));
+            level.flags[at] = flagsAt(x, y, pick);
+            const int ray = pick();
+            level.rays[at] = TooN::makeVector(ray == 0 ? -0.0f : n(rng), ray == 1 ? -0.0f : ray == 2 ? 0.0f : n(rng));
+            level.depth[at] = static_cast<unsigned short>(ray == 3 ? 0 : 800 + 13 * x + 7 * y);
+        }
+}
+
 // The vector paths sum rows eight entries at a time and cross them four at
 // a time; the paired build leaves out groups of four without a used pixel.
 // Every sum, weight sum and cross product must be the portable path's to
@@ -698,25 +725,12 @@ TEST(CentralEstimation, VectorPathsGiveThePortableSumsBitForBit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Level level(full);
-        std::mt19937 rng(31);
-        std::uniform_real_distribution<float> n(-0.4f, 0.4f), z(1.0f / 3000.0f, 1.0f / 600.0f);
-        std::uniform_int_distribution<int> r(-60, 60), pick(0, 9), wide(-400, 400);
-        for (int y = 0; y < full.y; ++y)
-            for (int x = 0; x < full.x; ++x) {
-                const CVD::ImageRef at(x, y);
-                // Whole groups of four excluded in a pattern, single pixels at random.
-                const bool groupExcluded = ((x / 4) + y) % 3 == 0;
-                level.points[at] = TooN::makeVector(n(rng), n(rng), z(rng));
-                level.photometric[at] = static_cast<short>(pick(rng) == 0 ? wide(rng) : r(rng));
-                level.geometric[at] = static_cast<short>(r(rng));
-                const bool flat = pick(rng) == 0;
-                level.intensityGradient[at] = flat ? TooN::makeVector<short>(0, 0) : TooN::makeVector<short>(r(rng), r(rng));
-                level.depthGradient[at] = flat ? TooN::makeVector<short>(0, 0) : TooN::makeVector<short>(r(rng), r(rng));
-                level.flags[at] = TooN::makeVector<unsigned char>(pick(rng) < 3, groupExcluded || pick(rng) == 0);
-                const int ray = pick(rng);
-                level.rays[at] = TooN::makeVector(ray == 0 ? -0.0f : n(rng), ray == 1 ? -0.0f : ray == 2 ? 0.0f : n(rng));
-                level.depth[at] = static_cast<unsigned short>(ray == 3 ? 0 : 800 + 13 * x + 7 * y);
-            }
+        // Whole groups of four excluded in a pattern, single pixels at random.
+        fillRandomLevel(level, 31, [](int x, int y, const std::function<int()>& pick) {
+            const bool groupExcluded = ((x / 4) + y) % 3 == 0;
+            const bool first = pick() < 3;
+            return TooN::makeVector<unsigned char>(first, groupExcluded || pick() == 0);
+        });
         if (c.nonFinite) {
             level.rays[CVD::ImageRef(9, 4)][0] = std::numeric_limits<float>::infinity();
             level.rays[CVD::ImageRef(14, 7)][1] = std::numeric_limits<float>::quiet_NaN();
@@ -803,27 +817,13 @@ TEST(CentralEstimation, PairedKindsFromOnePassEqualSeparateBuildsBitForBit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Level level(size);
-        std::mt19937 rng(43);
-        std::uniform_real_distribution<float> n(-0.4f, 0.4f), z(1.0f / 3000.0f, 1.0f / 600.0f);
-        std::uniform_int_distribution<int> r(-60, 60), pick(0, 9), wide(-400, 400);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const CVD::ImageRef at(x, y);
-                // Whole groups excluded by one component or the other, or
-                // by both, and single pixels at random.
-                const int group = ((x / 4) + 2 * y) % 5;
-                level.points[at] = TooN::makeVector(n(rng), n(rng), z(rng));
-                level.photometric[at] = static_cast<short>(pick(rng) == 0 ? wide(rng) : r(rng));
-                level.geometric[at] = static_cast<short>(r(rng));
-                const bool flat = pick(rng) == 0;
-                level.intensityGradient[at] = flat ? TooN::makeVector<short>(0, 0) : TooN::makeVector<short>(r(rng), r(rng));
-                level.depthGradient[at] = flat ? TooN::makeVector<short>(0, 0) : TooN::makeVector<short>(r(rng), r(rng));
-                level.flags[at] = TooN::makeVector<unsigned char>(group == 1 || group == 3 || pick(rng) < 2,
-                                                                  group == 2 || group == 3 || pick(rng) == 0);
-                const int ray = pick(rng);
-                level.rays[at] = TooN::makeVector(ray == 0 ? -0.0f : n(rng), ray == 1 ? -0.0f : ray == 2 ? 0.0f : n(rng));
-                level.depth[at] = static_cast<unsigned short>(ray == 3 ? 0 : 800 + 13 * x + 7 * y);
-            }
+        // Whole groups excluded by one component or the other, or by both,
+        // and single pixels at random.
+        fillRandomLevel(level, 43, [](int x, int y, const std::function<int()>& pick) {
+            const int group = ((x / 4) + 2 * y) % 5;
+            const bool first = group == 1 || group == 3 || pick() < 2;
+            return TooN::makeVector<unsigned char>(first, group == 2 || group == 3 || pick() == 0);
+        });
         if (c.nonFinite) {
             level.rays[CVD::ImageRef(9, 4)][0] = std::numeric_limits<float>::infinity();
             level.rays[CVD::ImageRef(70, 7)][1] = std::numeric_limits<float>::quiet_NaN();

@@ -156,12 +156,14 @@ TEST(ResidualPasses, OneWalkEqualsTheSerialPassesOnEveryPath)
             counts.histogram = oneHistogram.data();
             rgbdAlign::warpedResidualPass(images, kPassRejectKey, kPassInvalid,
                                           c.occlusionsOn ? &c.occlusions : nullptr, counts);
-            if (c.photometricOn)
+            if (c.photometricOn) {
                 EXPECT_TRUE(sameBits(onePhotometric, photometric)) << "photometric residuals";
+            }
             EXPECT_TRUE(sameBits(oneResidual, residual)) << "depth residuals";
             EXPECT_TRUE(sameBits(oneNormalised, normalised)) << "normalised residuals";
-            if (c.occlusionsOn)
+            if (c.occlusionsOn) {
                 EXPECT_EQ(counts.occluded, occluded);
+            }
             EXPECT_EQ(std::memcmp(oneHistogram.data(), histogram.data(), 256 * sizeof(int)), 0) << "histogram";
             float oneRms = -1.0f, oneMedian = -1.0f;
             const float oneScale = CVD::residualScaleOfCounts(oneHistogram.data(), counts.counted, counts.squares, 6,
@@ -170,8 +172,9 @@ TEST(ResidualPasses, OneWalkEqualsTheSerialPassesOnEveryPath)
             EXPECT_TRUE(sameFloat(oneRms, rms)) << oneRms << " " << rms;
             EXPECT_TRUE(sameFloat(oneMedian, median)) << oneMedian << " " << median;
         }
-        if (c.occlusionsOn && c.occlusions.minResidual < 1000)
+        if (c.occlusionsOn && c.occlusions.minResidual < 1000) {
             EXPECT_GT(occluded, 0) << "the case counts no occlusion at all";
+        }
     }
 }
 

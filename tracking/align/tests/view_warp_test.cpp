@@ -361,8 +361,9 @@ void expectSameResults(const rgbdWarp::ResultBuffers& a, const rgbdWarp::ResultB
     for (int y = origin.y; y < origin.y + size.y; ++y)
         for (int x = origin.x; x < origin.x + size.x; ++x) {
             const CVD::ImageRef at(x, y);
-            if (b.warpedDepth[at] == 0 || b.flags[at][1] != 0)
+            if (b.warpedDepth[at] == 0 || b.flags[at][1] != 0) {
                 ASSERT_EQ(a.extraIntensity[at], b.extraIntensity[at]) << "extra intensity at " << x << ", " << y;
+            }
         }
 }
 
