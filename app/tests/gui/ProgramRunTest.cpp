@@ -694,15 +694,26 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     // tells no notice over it.
     EXPECT_TRUE(session.waitForLogLine("The scan is shown.", 60000)) << "the 3D view drew no frame of the scan";
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
-        ASSERT_NE(window, 0u) << "no window of the program on the display";
-        QThread::msleep(1500);
-        const QImage shot = screen->grabWindow(window).toImage();
-        shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/first-scan-3d-page.png");
+        const auto litSamples = [](const QImage& image) {
+            int lit = 0;
+            for (int y = image.height() / 4; y < image.height() * 3 / 4; y += 16)
+                for (int x = image.width() / 4; x < image.width() * 3 / 4; x += 16)
+                    lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
+            return lit;
+        };
+        // As on the scanning page: a window another test raises in between
+        // covers the grab (no compositor), so a dark grab is taken again,
+        // while a page that shows no scan stays dark in every one.
+        QImage shot;
         int lit = 0;
-        for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 16)
-            for (int x = shot.width() / 4; x < shot.width() * 3 / 4; x += 16)
-                lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
+        for (int attempt = 0; attempt < 3 && lit <= 50; ++attempt) {
+            const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
+            ASSERT_NE(window, 0u) << "no window of the program on the display";
+            QThread::msleep(attempt == 0 ? 1500 : 500);
+            shot = screen->grabWindow(window).toImage();
+            lit = litSamples(shot);
+        }
+        shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/first-scan-3d-page.png");
         EXPECT_GT(lit, 50) << "the 3D page shows no scan";
     }
 
