@@ -49,6 +49,7 @@
 
 #include "bench/PairTermSelection.h"
 #include "bench/SequenceTracking.h"
+#include "core/NumberText.h"  // figures with a decimal point whatever the locale
 #include "core/globals/GSGlobals.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "imaging/pyramids/PyramidResources.h"
@@ -159,7 +160,7 @@ public:
                     steps);
         std::printf("%-8s", "pair");
         for (int level : levels)
-            std::printf("   level %d                          ", level);
+            std::printf("   level %-30d", level);  // as wide as a pair's cell
         std::printf("\n");
         for (const Edge& e : edges_) {
             std::printf("%d-%-6d", e.a, e.b);
@@ -168,8 +169,9 @@ public:
                 setPoses(truth_);
                 solveLevel(level, steps);
                 const auto [mm, deg] = relativeError(current(), e);
-                std::printf("   %6.3f mm %6.4f d (p/g %5.2f %5.2f)", mm, deg, pairterm::lastPartRatio(0),
-                            pairterm::lastPartRatio(1));
+                std::printf("   %6s mm %6s d (p/g %5s %5s)", NumberText::fixed(mm, 3).c_str(),
+                            NumberText::fixed(deg, 4).c_str(), NumberText::fixed(pairterm::lastPartRatio(0), 2).c_str(),
+                            NumberText::fixed(pairterm::lastPartRatio(1), 2).c_str());
                 restoreGraph();
             }
             std::printf("\n");
@@ -178,15 +180,16 @@ public:
 
     void report(const std::string& stage, const Poses& poses) const
     {
-        std::printf("%-14s ATE %6.3f mm | key frames (mm/deg):", stage.c_str(), ateMm(poses, truth_));
+        std::printf("%-14s ATE %6s mm | key frames (mm/deg):", stage.c_str(),
+                    NumberText::fixed(ateMm(poses, truth_), 3).c_str());
         for (std::size_t k = 0; k < poses.size(); ++k) {
             const auto [mm, deg] = poseDifference(poses[k], truth_[k]);
-            std::printf(" %.3f/%.4f", mm, deg);
+            std::printf(" %s/%s", NumberText::fixed(mm, 3).c_str(), NumberText::fixed(deg, 4).c_str());
         }
         std::printf(" | edges:");
         for (const Edge& e : edges_) {
             const auto [mm, deg] = relativeError(poses, e);
-            std::printf(" %d-%d %.3f/%.4f", e.a, e.b, mm, deg);
+            std::printf(" %d-%d %s/%s", e.a, e.b, NumberText::fixed(mm, 3).c_str(), NumberText::fixed(deg, 4).c_str());
         }
         std::printf("\n");
         std::fflush(stdout);
@@ -306,8 +309,8 @@ void probe(TarnOperator& engine, const playback::RgbdSequenceFolder& sequence,
         throw std::runtime_error("key frames and the frames that made them differ in number");
     for (std::size_t k = 0; k < live.size(); ++k) {
         const auto [mm, deg] = poseDifference(live[k], scene.mQuinces[k]->mPose);
-        std::printf("key frame %zu: its pose vs its frame's tracked pose %.4f mm %.5f deg; mAppendStartIndex %d\n", k,
-                    mm, deg, scene.mAppendStartIndex);
+        std::printf("key frame %zu: its pose vs its frame's tracked pose %s mm %s deg; mAppendStartIndex %d\n", k,
+                    NumberText::fixed(mm, 4).c_str(), NumberText::fixed(deg, 5).c_str(), scene.mAppendStartIndex);
     }
     const Quince& first = *scene.mQuinces[0];
     std::printf("key frame 0's levels (packed depth / unpacked depth / grey):");
@@ -352,7 +355,7 @@ void probe(TarnOperator& engine, const playback::RgbdSequenceFolder& sequence,
         worst = std::max(worst, poseDifference(driven[k], fromLive[k]).first);
     std::printf("\n");
     probe.report("driver", driven);
-    std::printf("driver vs the replayed solve: at most %.6f mm apart\n", worst);
+    std::printf("driver vs the replayed solve: at most %s mm apart\n", NumberText::fixed(worst, 6).c_str());
 }
 
 // The rig's sensor, its grey images taken as they come.
