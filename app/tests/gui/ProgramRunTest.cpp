@@ -88,6 +88,17 @@
 
 namespace {
 
+// Samples of a grab's middle half of rows, between columns left and right,
+// every 16th pixel each way, that are brighter than a black view.
+int litSamples(const QImage& image, int left, int right)
+{
+    int lit = 0;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; y += 16)
+        for (int x = left; x < right; x += 16)
+            lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
+    return lit;
+}
+
 std::vector<std::string> logTexts(const QString& logFile)
 {
     if (!QFile::exists(logFile))
@@ -632,13 +643,6 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
         QDir().mkpath(folder);
         // The live view fills the page: its centre shows the camera image
         // and the fused surface, not an empty black view.
-        const auto litSamples = [](const QImage& shot) {
-            int lit = 0;
-            for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 16)
-                for (int x = shot.width() / 8; x < shot.width() / 2; x += 16)
-                    lit += qGray(shot.pixel(x, y)) > 40 ? 1 : 0;
-            return lit;
-        };
         // The program's own window, raised over those of tests running
         // beside this one on the same display. The display has no
         // compositor: a window that another test raises in between covers
@@ -651,7 +655,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
             ASSERT_NE(window, 0u) << "no window of the program on the display";
             QThread::msleep(500);
             shot = screen->grabWindow(window).toImage();
-            lit = litSamples(shot);
+            lit = litSamples(shot, shot.width() / 8, shot.width() / 2);
         }
         shot.save(folder + "/first-scan-window.png");
         EXPECT_GT(lit, 50) << "the live view is black";
@@ -694,13 +698,6 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     // tells no notice over it.
     EXPECT_TRUE(session.waitForLogLine("The scan is shown.", 60000)) << "the 3D view drew no frame of the scan";
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const auto litSamples = [](const QImage& image) {
-            int lit = 0;
-            for (int y = image.height() / 4; y < image.height() * 3 / 4; y += 16)
-                for (int x = image.width() / 4; x < image.width() * 3 / 4; x += 16)
-                    lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
-            return lit;
-        };
         // As on the scanning page: a window another test raises in between
         // covers the grab (no compositor), so a dark grab is taken again,
         // while a page that shows no scan stays dark in every one.
@@ -711,7 +708,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
             ASSERT_NE(window, 0u) << "no window of the program on the display";
             QThread::msleep(attempt == 0 ? 1500 : 500);
             shot = screen->grabWindow(window).toImage();
-            lit = litSamples(shot);
+            lit = litSamples(shot, shot.width() / 4, shot.width() * 3 / 4);
         }
         shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/first-scan-3d-page.png");
         EXPECT_GT(lit, 50) << "the 3D page shows no scan";
@@ -768,24 +765,17 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
         ASSERT_NE(window, 0u) << "no window of the program on the display (the program is "
                               << (reopened->state() == QProcess::Running ? "running" : "gone") << ")";
         std::cout << "[ first scan ] reopened page grabbed at " << shot.width() << " x " << shot.height() << std::endl;
-        const auto litSamples = [](const QImage& image) {
-            int lit = 0;
-            for (int y = image.height() / 4; y < image.height() * 3 / 4; y += 16)
-                for (int x = image.width() / 4; x < image.width() * 3 / 4; x += 16)
-                    lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
-            return lit;
-        };
         // A window that another test raises in between covers part of the
         // grab (the display has no compositor): a dark grab is taken again,
         // while a page that does not show the scan stays dark in every one.
-        int lit = litSamples(shot);
+        int lit = litSamples(shot, shot.width() / 4, shot.width() * 3 / 4);
         for (int attempt = 0; attempt < 2 && lit <= 300; ++attempt) {
             QThread::msleep(1500);
             window = XDisplay().raiseWindowOf(reopened->processId());
             if (window != 0) {
                 QThread::msleep(500);
                 shot = screen->grabWindow(window).toImage();
-                lit = litSamples(shot);
+                lit = litSamples(shot, shot.width() / 4, shot.width() * 3 / 4);
             }
         }
         shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/first-scan-reopened.png");

@@ -571,6 +571,49 @@ TEST(CentralEstimation, FourPixelRowsEqualPixelByPixelRowsBitForBit)
     }
 }
 
+// Modes 0 and 4 of an evaluation built one at a time with their rows kept,
+// and the cross products of the two modes' rows that a paired build must
+// give: each family's products summed in pixel order, pixels whose first
+// mode's pose entries are all zero left out.
+struct ModesAlone {
+    NormalEquationSums sums[2];
+    RowCrossProducts cross;
+};
+
+ModesAlone eachModeAlone(CentralEstimationParameters p, CVD::ImageRef size)
+{
+    const int stride = p.flags.size().x;
+    const std::size_t floats = static_cast<std::size_t>(stride) * static_cast<std::size_t>(size.y) * 8;
+    ModesAlone alone;
+    std::vector<float> photometricRows[2], geometricRows[2];
+    for (int k = 0; k < 2; ++k) {
+        photometricRows[k].assign(floats, 0.0f);
+        geometricRows[k].assign(floats, 0.0f);
+        p.jacobianMode = k == 0 ? 0 : 4;
+        p.rowBuffer = geometricRows[k].data();
+        p.rowCopy = photometricRows[k].data();
+        NormalEquationSums& s = alone.sums[k];
+        computeCentralEstimation(p, &s.photometricRhs, &s.photometricMatrix, &s.geometricRhs, &s.geometricMatrix,
+                                 &s.weightSum, 1, nullptr, size, CVD::ImageRef(0, 0), false);
+    }
+    for (int family = 0; family < 2; ++family) {
+        const std::vector<float>& a = family == 0 ? photometricRows[0] : geometricRows[0];
+        const std::vector<float>& b = family == 0 ? photometricRows[1] : geometricRows[1];
+        double(&sum)[6][6] = family == 0 ? alone.cross.photometric : alone.cross.geometric;
+        for (int y = 0; y < size.y; ++y)
+            for (int x = 0; x < size.x; ++x) {
+                const float* u = a.data() + static_cast<std::ptrdiff_t>(y * stride + x) * 8;
+                const float* v = b.data() + static_cast<std::ptrdiff_t>(y * stride + x) * 8;
+                if (u[0] == 0.0f && u[1] == 0.0f && u[2] == 0.0f && u[3] == 0.0f && u[4] == 0.0f && u[5] == 0.0f)
+                    continue;
+                for (int row = 0; row < 6; ++row)
+                    for (int col = 0; col < 6; ++col)
+                        sum[row][col] += double(u[row]) * double(v[col]);
+            }
+    }
+    return alone;
+}
+
 // Both Jacobian modes of one evaluation in one go: each system and weight
 // sum is that of its own one-band build to the bit, and the cross products
 // are those of the two builds' kept rows, for plain and for weighted rows (the two lane-wise
@@ -626,18 +669,7 @@ TEST(CentralEstimation, PairedModesEqualTwoBuildsAndTheirRowsCrossed)
         level.p.photometricEnabled = c.photometric;
         const CVD::ImageRef size(c.width, 30);
 
-        NormalEquationSums alone[2];
-        std::vector<float> photometricRows[2], geometricRows[2];
-        for (int k = 0; k < 2; ++k) {
-            photometricRows[k].assign(40 * 30 * 8, 0.0f);
-            geometricRows[k].assign(40 * 30 * 8, 0.0f);
-            level.p.jacobianMode = k == 0 ? 0 : 4;
-            level.p.rowBuffer = geometricRows[k].data();
-            level.p.rowCopy = photometricRows[k].data();
-            NormalEquationSums& s = alone[k];
-            computeCentralEstimation(level.p, &s.photometricRhs, &s.photometricMatrix, &s.geometricRhs,
-                                     &s.geometricMatrix, &s.weightSum, 1, nullptr, size, CVD::ImageRef(0, 0), false);
-        }
+        const ModesAlone alone = eachModeAlone(level.p, size);
         level.p.jacobianMode = 0;
         level.p.rowBuffer = nullptr;
         level.p.rowCopy = nullptr;
@@ -646,24 +678,12 @@ TEST(CentralEstimation, PairedModesEqualTwoBuildsAndTheirRowsCrossed)
         computeCentralEstimationPair(level.p, 4, paired[0], paired[1], cross, size);
 
         for (int k = 0; k < 2; ++k) {
-            EXPECT_EQ(std::memcmp(&paired[k], &alone[k], sizeof(NormalEquationSums)), 0) << "mode " << 4 * k;
-            EXPECT_GT(alone[k].geometricMatrix[0], 0.0);
-            EXPECT_EQ(alone[k].photometricMatrix[0] > 0.0, c.photometric);
+            EXPECT_EQ(std::memcmp(&paired[k], &alone.sums[k], sizeof(NormalEquationSums)), 0) << "mode " << 4 * k;
+            EXPECT_GT(alone.sums[k].geometricMatrix[0], 0.0);
+            EXPECT_EQ(alone.sums[k].photometricMatrix[0] > 0.0, c.photometric);
         }
         for (int family = 0; family < 2; ++family) {
-            const std::vector<float>& a = family == 0 ? photometricRows[0] : geometricRows[0];
-            const std::vector<float>& b = family == 0 ? photometricRows[1] : geometricRows[1];
-            double expected[6][6] = {};
-            for (int y = 0; y < 30; ++y)
-                for (int x = 0; x < c.width; ++x) {
-                    const float* u = a.data() + (y * 40 + x) * 8;
-                    const float* v = b.data() + (y * 40 + x) * 8;
-                    if (u[0] == 0.0f && u[1] == 0.0f && u[2] == 0.0f && u[3] == 0.0f && u[4] == 0.0f && u[5] == 0.0f)
-                        continue;
-                    for (int r = 0; r < 6; ++r)
-                        for (int col = 0; col < 6; ++col)
-                            expected[r][col] += double(u[r]) * double(v[col]);
-                }
+            const double(&expected)[6][6] = family == 0 ? alone.cross.photometric : alone.cross.geometric;
             const double(&got)[6][6] = family == 0 ? cross.photometric : cross.geometric;
             EXPECT_EQ(std::memcmp(got, expected, sizeof expected), 0) << "family " << family;
             EXPECT_EQ(got[0][0] != 0.0, family == 1 || c.photometric) << "family " << family;
@@ -840,42 +860,17 @@ TEST(CentralEstimation, PairedKindsFromOnePassEqualSeparateBuildsBitForBit)
         level.p.geometricWeight = c.geometricWeight;
         level.p.photometricEnabled = c.photometric;
 
-        // Each mode alone, its rows kept (built pixel group by pixel group
-        // for one kind at a time).
-        NormalEquationSums alone[2];
-        std::vector<float> photometricRows[2], geometricRows[2];
-        for (int k = 0; k < 2; ++k) {
-            photometricRows[k].assign(static_cast<std::size_t>(kWidth * kHeight * 8), 0.0f);
-            geometricRows[k].assign(static_cast<std::size_t>(kWidth * kHeight * 8), 0.0f);
-            level.p.jacobianMode = k == 0 ? 0 : 4;
-            level.p.rowBuffer = geometricRows[k].data();
-            level.p.rowCopy = photometricRows[k].data();
-            NormalEquationSums& s = alone[k];
-            computeCentralEstimation(level.p, &s.photometricRhs, &s.photometricMatrix, &s.geometricRhs,
-                                     &s.geometricMatrix, &s.weightSum, 1, nullptr, size, CVD::ImageRef(0, 0), false);
-        }
-        RowCrossProducts expected;
-        for (int family = 0; family < 2; ++family) {
-            const std::vector<float>& a = family == 0 ? photometricRows[0] : geometricRows[0];
-            const std::vector<float>& b = family == 0 ? photometricRows[1] : geometricRows[1];
-            double(&sum)[6][6] = family == 0 ? expected.photometric : expected.geometric;
-            for (int i = 0; i < kWidth * kHeight; ++i) {
-                const float* u = a.data() + i * 8;
-                const float* v = b.data() + i * 8;
-                if (u[0] == 0.0f && u[1] == 0.0f && u[2] == 0.0f && u[3] == 0.0f && u[4] == 0.0f && u[5] == 0.0f)
-                    continue;
-                for (int row = 0; row < 6; ++row)
-                    for (int col = 0; col < 6; ++col)
-                        sum[row][col] += double(u[row]) * double(v[col]);
-            }
-        }
+        // Each mode alone (built pixel group by pixel group for one kind at
+        // a time).
+        const ModesAlone alone = eachModeAlone(level.p, size);
+        const RowCrossProducts& expected = alone.cross;
         bool undefined = false;
         for (const auto& row : expected.geometric)
             for (const double v : row)
                 undefined = undefined || std::isnan(v);
         EXPECT_EQ(undefined, c.nonFinite);
-        EXPECT_EQ(alone[0].weightSum == 0.0, c.geometricWeight == 0.0f);
-        EXPECT_EQ(alone[1].photometricMatrix[0] != 0.0, c.photometric && c.photometricWeight != 0.0f);
+        EXPECT_EQ(alone.sums[0].weightSum == 0.0, c.geometricWeight == 0.0f);
+        EXPECT_EQ(alone.sums[1].photometricMatrix[0] != 0.0, c.photometric && c.photometricWeight != 0.0f);
 
         level.p.jacobianMode = 0;
         level.p.rowBuffer = nullptr;
@@ -887,7 +882,7 @@ TEST(CentralEstimation, PairedKindsFromOnePassEqualSeparateBuildsBitForBit)
             RowCrossProducts cross;
             computeCentralEstimationPair(level.p, 4, paired[0], paired[1], cross, size);
             for (int k = 0; k < 2; ++k)
-                EXPECT_EQ(std::memcmp(&paired[k], &alone[k], sizeof(NormalEquationSums)), 0) << "mode " << 4 * k;
+                EXPECT_EQ(std::memcmp(&paired[k], &alone.sums[k], sizeof(NormalEquationSums)), 0) << "mode " << 4 * k;
             EXPECT_EQ(std::memcmp(cross.photometric, expected.photometric, sizeof expected.photometric), 0);
             EXPECT_EQ(std::memcmp(cross.geometric, expected.geometric, sizeof expected.geometric), 0);
         }
