@@ -1,4 +1,4 @@
-// track-sequence SEQUENCE_DIR OUT.txt [--post-process]
+// track-sequence SEQUENCE_DIR OUT.txt [--post-process [--reopen]]
 //
 // Runs the engine's per-frame step (new model on the first frame, tracking,
 // relocalisation after a loss) over a folder of the RGB-D sequence layout and
@@ -18,7 +18,9 @@
 // on the scan (no control targets, colour levelling on) and the key frames'
 // poses before and after it go to OUT.txt.keyframes-live and
 // OUT.txt.keyframes, in the form of groundtruth.txt with the timestamp of the
-// frame that made each key frame, so that any tool can score them.
+// frame that made each key frame, so that any tool can score them. With
+// --reopen the scan is saved to a scan file in memory and read back, as the
+// gallery opens a stored scan, before it is optimised.
 
 #include <cmath>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include <sys/resource.h>
@@ -41,6 +44,7 @@
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "scene/io/SceneSerialization.h"
 #include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/engine/KeyFrameRederivation.h"
@@ -113,9 +117,10 @@ long peakResidentMegabytes()
 
 int main(int argc, char** argv)
 {
-    const bool postProcess = argc == 4 && std::string(argv[3]) == "--post-process";
-    if (argc != 3 && !postProcess) {
-        std::cerr << "usage: track-sequence SEQUENCE_DIR OUT.txt [--post-process]" << std::endl;
+    const bool postProcess = argc >= 4 && std::string(argv[3]) == "--post-process";
+    const bool reopen = postProcess && argc == 5 && std::string(argv[4]) == "--reopen";
+    if (argc != 3 && !(postProcess && (argc == 4 || reopen))) {
+        std::cerr << "usage: track-sequence SEQUENCE_DIR OUT.txt [--post-process [--reopen]]" << std::endl;
         return 2;
     }
     try {
@@ -136,13 +141,23 @@ int main(int argc, char** argv)
             for (std::size_t i = 0; i < done.size(); ++i)
                 if (i == 0 || done[i].keyFrameMade)
                     keyFrameTimestamps.push_back(done[i].timestamp);
-            Scene& scene = *engine::sceneOf(engine.scene());
-            if (keyFrameTimestamps.size() != scene.mQuinces.size())
-                std::cerr << "track-sequence: " << scene.mQuinces.size() << " key frames but "
+            Scene* scene = engine::sceneOf(engine.scene());
+            if (keyFrameTimestamps.size() != scene->mQuinces.size())
+                std::cerr << "track-sequence: " << scene->mQuinces.size() << " key frames but "
                           << keyFrameTimestamps.size() << " frames made one; the lists pair them in order"
                           << std::endl;
-            if (!writeKeyFramePoses(out + ".keyframes-live", scene, keyFrameTimestamps))
+            if (!writeKeyFramePoses(out + ".keyframes-live", *scene, keyFrameTimestamps))
                 throw std::runtime_error("cannot write " + out + ".keyframes-live");
+            if (reopen) {
+                std::stringstream file;
+                serializeScene(*scene, &file, "", SerializeHv);
+                if (!engine.loadScene(file, nullptr, nullptr, nullptr, nullptr, -1))
+                    throw std::runtime_error("the saved scan did not load: " + lastSceneReadError());
+                scene = engine::sceneOf(engine.scene());
+                std::cerr << "track-sequence: reopened a scan of " << file.str().size() << " bytes" << std::endl;
+                if (!writeKeyFramePoses(out + ".keyframes-reopened", *scene, keyFrameTimestamps))
+                    throw std::runtime_error("cannot write " + out + ".keyframes-reopened");
+            }
             // What the program's start-up installs for the point stages.
             installKeyFrameWarp();
             engine::installKeyFrameRederivation();
@@ -151,11 +166,11 @@ int main(int argc, char** argv)
             const bool processed =
                 engine.postProcessScene(4, false, false, false, true, 0, false, false, nullptr, nullptr);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::cerr << "track-sequence: post-processing of " << scene.mQuinces.size() << " key frames "
+            std::cerr << "track-sequence: post-processing of " << scene->mQuinces.size() << " key frames "
                       << (processed ? "done" : "failed") << " in " << seconds << " s" << std::endl;
             if (!processed)
                 throw std::runtime_error("post-processing failed");
-            if (!writeKeyFramePoses(out + ".keyframes", scene, keyFrameTimestamps))
+            if (!writeKeyFramePoses(out + ".keyframes", *scene, keyFrameTimestamps))
                 throw std::runtime_error("cannot write " + out + ".keyframes");
         };
         const auto outcomes = tracksequence::trackSequence(

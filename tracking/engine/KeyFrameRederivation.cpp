@@ -65,6 +65,12 @@ int derivedLevelCount(CVD::ImageRef levelOne)
     return count;
 }
 
+// A scan file keeps no frame analysis: a key frame read from one carries the
+// never-analysed score (score 99999.9, all depth missing) until its images are
+// derived with the analysis. The pose solve weighs each pair by the key
+// frames' scores, so such a key frame must not keep it.
+bool keyFrameLacksAnalysis(const Quince& keyFrame) { return keyFrame.mScore == KeyFrameScore{}; }
+
 } // namespace
 
 float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool preprocess, float maxInvalidFraction)
@@ -133,12 +139,13 @@ int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
     }
     // Side by side, each thread with a pyramid workspace of its own; the last
     // key frame on the calling thread with the caller's workspace, which so
-    // ends as a serial run leaves it. Without the depth analysis: the depth
-    // stays as it was read.
+    // ends as a serial run leaves it. The depth stays as it was read: the
+    // analysis runs only for key frames that have none (those read from a
+    // scan file) and, with no limit on missing depth, never drops one.
     std::vector<std::string> refusals(candidates.size());
     const auto derive = [&](std::size_t i, PyramidResources& resources) {
         try {
-            rederiveKeyFrameImages(*candidates[i], resources, false, 1.0f);
+            rederiveKeyFrameImages(*candidates[i], resources, keyFrameLacksAnalysis(*candidates[i]), 1.0f);
         } catch (const GSInternalException& e) {
             refusals[i] = e.what();
             if (refusals[i].empty())

@@ -25,7 +25,9 @@ float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prep
 // tracking keep them from half the camera image's size only. Derives the
 // images of every key frame that keeps depth but no packed pyramid at the
 // camera image's size, its depth left as it is (one without colour, cameras
-// or sensor is logged and passed over); returns how many were derived.
+// or sensor is logged and passed over); a key frame without a frame analysis
+// (read from a scan file, which keeps none) gets its analysis and score too,
+// as a live key frame has them from its frame. Returns how many were derived.
 int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work);
 
 // Installs rederiveKeyFrameImages as the key frame's re-derivation.

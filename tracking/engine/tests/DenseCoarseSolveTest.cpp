@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "scene/Scene.h"
 #include "scene/TrackingHooks.h"
 #include "scene/io/SceneExport.h"
+#include "scene/io/SceneSerialization.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
@@ -118,13 +120,15 @@ TEST_P(DisplacedRoom, PostProcessingBringsItsKeyFramesBack)
 INSTANTIATE_TEST_SUITE_P(DenseCoarseSolve, DisplacedRoom, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Exposed" : "AsRendered"; });
 
-// The studio's closed path (with realistic noise) tracked by the engine's
-// per-frame step as the sequence tool runs it; the frames that made key
-// frames are remembered, so that each key frame has its true pose.
+// A synthetic scene's path (the studio's closed one unless told otherwise,
+// with realistic noise) tracked by the engine's per-frame step as the
+// sequence tool runs it; the frames that made key frames are remembered, so
+// that each key frame has its true pose.
 class TrackedStudio {
 public:
-    explicit TrackedStudio(int frames)
-        : renderer_(options(frames)), rig_(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f), 2)
+    explicit TrackedStudio(int frames, synthetic::SceneKind kind = synthetic::SceneKind::Studio,
+                           std::uint64_t seed = 1)
+        : renderer_(options(frames, kind, seed)), rig_(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f), 2)
     {
         installPostProcessingParts();
         for (int i = 0; i < frames; ++i) {
@@ -190,10 +194,11 @@ public:
     }
 
 private:
-    static synthetic::SyntheticSequenceOptions options(int frames)
+    static synthetic::SyntheticSequenceOptions options(int frames, synthetic::SceneKind kind, std::uint64_t seed)
     {
         synthetic::SyntheticSequenceOptions o;
-        o.scene = synthetic::SceneKind::Studio;
+        o.scene = kind;
+        o.seed = seed;
         o.frames = frames;
         o.noise = synthetic::NoiseLevel::Realistic;
         o.threads = 2;
@@ -289,5 +294,44 @@ TEST(DenseCoarseSolve, TakesDriftOutOfKeyFramesReadWithoutTheirPyramids)
               << endAfter << " mm" << std::endl;
     EXPECT_LE(endAfter, 0.25 * endBefore);
 }
+
+// A scan saved to its file and opened again optimises as the live scan does:
+// the file keeps no frame analysis, so the key frames read back must get
+// theirs when their images are derived, or the solve weighs their pairs
+// as if all depth were missing. Never worse than before optimising, and
+// where the live scan ends.
+struct ReopenedScan {
+    synthetic::SceneKind scene;
+    std::uint64_t seed;
+};
+
+class ReopenedScanOptimisation : public testing::TestWithParam<ReopenedScan> {};
+
+TEST_P(ReopenedScanOptimisation, EndsWhereTheLiveScanEnds)
+{
+    const ReopenedScan c = GetParam();
+    TrackedStudio tracked(kStudioFrames, c.scene, c.seed);
+    ASSERT_GE(tracked.keyFrames(), 2u);
+    std::stringstream file;
+    serializeScene(tracked.scene(), &file, "", SerializeHv);
+
+    ASSERT_TRUE(tracked.engine().postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
+    const double live = tracked.meanKeyFrameError();
+
+    ASSERT_TRUE(tracked.engine().loadScene(file, nullptr, nullptr, nullptr, nullptr, -1));
+    ASSERT_EQ(tracked.scene().mQuinces.front()->mScore, KeyFrameScore{}) << "the file keeps no frame analysis";
+    const double before = tracked.meanKeyFrameError();
+    ASSERT_TRUE(tracked.engine().postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
+    const double after = tracked.meanKeyFrameError();
+    std::cout << tracked.keyFrames() << " key frames: mean key-frame error " << before << " mm as read, " << after
+              << " mm optimised (the live scan optimised: " << live << " mm)" << std::endl;
+    EXPECT_LE(after, before + 0.05);
+    EXPECT_NEAR(after, live, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(DenseCoarseSolve, ReopenedScanOptimisation,
+                         testing::Values(ReopenedScan{synthetic::SceneKind::Studio, 1},
+                                         ReopenedScan{synthetic::SceneKind::Room, 2},
+                                         ReopenedScan{synthetic::SceneKind::TableTop, 3}));
 
 } // namespace

@@ -82,17 +82,22 @@ TEST_F(KeyFrameRederivation, MissingInputsAreInternalErrors)
     EXPECT_THROW(engine::rederiveKeyFrameImages(q, work_, false, 0.955f), GSInternalException);
 }
 
-// A scan read from its file: the key frame keeps its depth, no pyramid. It is
-// derived once, its depth left as read; a key frame with packed pyramids or
-// without depth (made from observations alone) is passed over.
+// A scan read from its file: the key frame keeps its depth, no pyramid and no
+// frame analysis. It is derived once, its depth left as read, and analysed; a
+// key frame with packed pyramids or without depth (made from observations
+// alone) is passed over.
 TEST_F(KeyFrameRederivation, DerivesTheKeyFramesOfAScanReadWithoutPyramids)
 {
     Quince& q = keyFrame();
     ASSERT_EQ(q.mPackedDgm[2].size().x, 0);
+    q.mScore = KeyFrameScore{};
     const std::vector<unsigned short> depthAsRead(q.mDepth.data(),
                                                   q.mDepth.data() + q.mDepth.size().x * q.mDepth.size().y);
     EXPECT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene_, work_), 1);
     EXPECT_GT(q.mPackedDgm[2].size().x, 0);
+    EXPECT_LT(q.mScore.invalidDepthFraction, 0.5f);
+    EXPECT_LT(q.mScore.score, KeyFrameScore{}.score);
+    EXPECT_GT(q.mScore.meanDepth, 0.0f);
     ASSERT_EQ(std::size_t(q.mDepth.size().x * q.mDepth.size().y), depthAsRead.size());
     EXPECT_TRUE(std::equal(depthAsRead.begin(), depthAsRead.end(), q.mDepth.data()));
 
