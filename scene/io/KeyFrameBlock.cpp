@@ -227,7 +227,16 @@ std::vector<std::uint8_t> decipherBlock(std::span<const std::uint8_t> payload)
 
 void writeKeyFrameRecord(std::ostream& out, const KeyFrameRecord& record, TarnSerializationFormat format)
 {
-    std::vector<std::uint8_t> payload = scanfile::encodeKeyFrameRecord(record, savedSensorSerialNumber());
+    writeEncodedKeyFrameBlock(out, encodeKeyFrameBlock(record, savedSensorSerialNumber()), format);
+}
+
+std::vector<std::uint8_t> encodeKeyFrameBlock(const KeyFrameRecord& record, std::int64_t sensorSerialNumber)
+{
+    return scanfile::encodeKeyFrameRecord(record, sensorSerialNumber);
+}
+
+void writeEncodedKeyFrameBlock(std::ostream& out, std::vector<std::uint8_t> payload, TarnSerializationFormat format)
+{
     if (format == SerializeHvLight)
         payload = scanfile::encipherBlock(payload);
     scanfile::writeBlock(out, scanfile::kBlockKeyFrame, payload);

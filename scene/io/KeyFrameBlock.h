@@ -48,6 +48,13 @@ std::vector<std::uint8_t> decipherBlock(std::span<const std::uint8_t> payload);
 // cannot be encoded; GSInternalException reports it.
 void writeKeyFrameRecord(std::ostream& out, const KeyFrameRecord& record, TarnSerializationFormat format);
 
+// The two halves of writeKeyFrameRecord, for writers that encode several
+// blocks at once: the encoding reads only the record and the given serial
+// number, so it may run on any thread; the block goes out (enciphered for the
+// light variant) on the writing thread, in the scan's order.
+std::vector<std::uint8_t> encodeKeyFrameBlock(const KeyFrameRecord& record, std::int64_t sensorSerialNumber);
+void writeEncodedKeyFrameBlock(std::ostream& out, std::vector<std::uint8_t> payload, TarnSerializationFormat format);
+
 // Reads the key-frame block at the stream's position into the record,
 // stepping over blocks it does not know; returns the block's sensor serial
 // number. ReadException: code 5 when the stream ends before a key frame,

@@ -5,9 +5,12 @@
 #include "scene/io/SceneExport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <future>
 #include <istream>
 #include <new>
 #include <ostream>
@@ -16,10 +19,13 @@
 #include "core/GSException.h"
 #include "core/InternalError.h"
 #include "core/ProgressHandler.h"
+#include "core/ThreadPool.h"
 #include "core/Tlog.h"
 #include "core/globals/CurrentScan.h"
+#include "core/globals/GSGlobals.h"
 #include "core/globals/ScanFileReaderMessages.h"
 #include "platform/CrashSafeFile.h"
+#include "platform/UsableCores.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/io/AnnotationBody.h"
@@ -195,27 +201,87 @@ ScanFileMetaData metaDataOf(Scene& scene, const SceneSaveOptions& options)
     return m;
 }
 
+// How many threads encode key-frame blocks at once: the PNG compression of
+// their images is most of a save's time, and the blocks are independent.
+std::size_t blockEncodingThreads()
+{
+    if (ThreadPool::runEverythingOnCaller() || GSGlobals::instance().mSingleThreaded)
+        return 1;
+    return std::clamp<std::size_t>(platform::usableCoreCount(), 1, 8);
+}
+
+// Encodes the prepared records (on the calling thread and a few helpers,
+// each record on one thread) and leaves each payload at its record's place.
+void encodeKeyFrameBlocks(const std::vector<KeyFrameRecord>& records, std::size_t count, std::int64_t serial,
+                          std::vector<std::vector<std::uint8_t>>& payloads)
+{
+    std::atomic<std::size_t> next{0};
+    const auto encodeNext = [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            payloads[i] = encodeKeyFrameBlock(records[i], serial);
+    };
+    std::vector<std::future<void>> helpers;
+    for (std::size_t t = 1; t < std::min(blockEncodingThreads(), count); ++t)
+        helpers.push_back(std::async(std::launch::async, encodeNext));
+    // Every helper is waited for before a failure leaves: they read the records.
+    std::exception_ptr failure;
+    try {
+        encodeNext();
+    } catch (...) {
+        failure = std::current_exception();
+        next = count;
+    }
+    for (auto& helper : helpers) {
+        try {
+            helper.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// The key frames go out in batches: each batch is prepared on the calling
+// thread (which may read depth from the GPU), encoded on several threads and
+// written in order, so the file is the same whatever the thread count.
+void writeKeyFrames(Scene& scene, std::ostream& out, TarnSerializationFormat format, const SceneSaveOptions& options)
+{
+    const bool lowResOnly = format == SerializeHvLight;
+    const std::size_t keyFrames = scene.mQuinces.size();
+    const std::size_t total = keyFrames + 1;
+    const std::size_t batch = 2 * blockEncodingThreads();
+    const std::int64_t serial = savedSensorSerialNumber();
+    std::vector<KeyFrameRecord> records(batch);
+    std::vector<std::vector<std::uint8_t>> payloads(batch);
+    for (std::size_t first = 0; first < keyFrames; first += batch) {
+        if (options.cancel != nullptr && options.cancel->isSet())
+            throw GSUserException("Saving was cancelled.");
+        const std::size_t count = std::min(batch, keyFrames - first);
+        for (std::size_t i = 0; i < count; ++i) {
+            // The record shares the key frame's images; it is written before
+            // anything can change them.
+            scene.mQuinces[first + i]->serialize(records[i], scene.mQuinces, lowResOnly, options.clearKeyColourDepth);
+            if (!records[i].valid)
+                GS_RAISE_INTERNAL_ERROR("Key frame could not be prepared for saving", kKeyFrameNotSerialised);
+        }
+        encodeKeyFrameBlocks(records, count, serial, payloads);
+        for (std::size_t i = 0; i < count; ++i) {
+            writeEncodedKeyFrameBlock(out, std::move(payloads[i]), format);
+            records[i].reset();
+            reportProgress(options.progress, first + i + 2, total);
+        }
+    }
+}
+
 void writeScene(Scene& scene, std::ostream& out, TarnSerializationFormat format, const ScanFileMetaData& meta,
                 const SceneSaveOptions& options)
 {
     SlimHvFileInterface::writeFormatTag(out, format);
     SlimHvFileInterface::writeMetaData(out, meta);
-    const bool lowResOnly = format == SerializeHvLight;
-    const std::size_t total = scene.mQuinces.size() + 1;
-    reportProgress(options.progress, 1, total);
-    KeyFrameRecord record;
-    for (std::size_t i = 0; i < scene.mQuinces.size(); ++i) {
-        if (options.cancel != nullptr && options.cancel->isSet())
-            throw GSUserException("Saving was cancelled.");
-        // The record shares the key frame's images; it is written before
-        // anything can change them.
-        scene.mQuinces[i]->serialize(record, scene.mQuinces, lowResOnly, options.clearKeyColourDepth);
-        if (!record.valid)
-            GS_RAISE_INTERNAL_ERROR("Key frame could not be prepared for saving", kKeyFrameNotSerialised);
-        writeKeyFrameRecord(out, record, format);
-        record.reset();
-        reportProgress(options.progress, i + 2, total);
-    }
+    reportProgress(options.progress, 1, scene.mQuinces.size() + 1);
+    writeKeyFrames(scene, out, format, options);
     out.flush();
 }
 

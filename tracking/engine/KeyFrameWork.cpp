@@ -8,31 +8,14 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include "core/ThreadPool.h"
 #include "core/globals/GSGlobals.h"
+#include "platform/UsableCores.h"
 
 namespace engine {
 namespace {
 
 constexpr std::size_t kMostKeyFrameThreads = 4;
-
-// The cores this process may run on (a pinned process fewer than the
-// machine has).
-unsigned usableCores()
-{
-    unsigned cores = std::thread::hardware_concurrency();
-#ifdef __linux__
-    cpu_set_t usable;
-    CPU_ZERO(&usable);
-    if (sched_getaffinity(0, sizeof usable, &usable) == 0)
-        cores = static_cast<unsigned>(CPU_COUNT(&usable));
-#endif
-    return std::max(cores, 1u);
-}
 
 } // namespace
 
@@ -40,7 +23,7 @@ int keyFrameWorkThreads(std::size_t items)
 {
     if (ThreadPool::runEverythingOnCaller() || GSGlobals::instance().mSingleThreaded)
         return 1;
-    const std::size_t most = std::min<std::size_t>(usableCores(), kMostKeyFrameThreads);
+    const std::size_t most = std::min<std::size_t>(platform::usableCoreCount(), kMostKeyFrameThreads);
     return static_cast<int>(std::clamp<std::size_t>(items, 1, most));
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "core/GSException.h"
 #include "core/ProgressHandler.h"
+#include "core/ThreadPool.h"
 #include "core/globals/CurrentScan.h"
 #include "gl/GLObjectRegistry.h"
 #include "imaging/ColourConversions.h"
@@ -392,6 +394,46 @@ TEST_F(SceneSerialization, ThreeFramesRoundTripEveryStoredValue)
         ASSERT_EQ(loaded.mPlaneClusters[c].size(), original.mPlaneClusters[c].size());
         for (std::size_t m = 0; m < original.mPlaneClusters[c].size(); ++m)
             EXPECT_EQ(loaded.mPlaneClusters[c][m].offset, original.mPlaneClusters[c][m].offset);
+    }
+}
+
+// Key-frame blocks are encoded on several threads, batch by batch: the file
+// is byte for byte the one a single thread writes, whatever the key-frame
+// count (one less and one more than a batch of any thread count here), and
+// progress still steps once per key frame in order.
+TEST_F(SceneSerialization, TheFileIsTheSameWhateverTheThreadsThatEncodeIt)
+{
+    struct Steps : ProgressCallback {
+        std::vector<float> values;
+        void report(float value) override { values.push_back(value); }
+    };
+    const auto saved = [](Scene& scene, bool oneThread, Steps& steps) {
+        ThreadPool::setRunEverythingOnCaller(oneThread);
+        sceneHistoryStream.str("");
+        ProgressHandler progress(&steps);
+        SceneSaveOptions options;
+        options.progress = &progress;
+        std::ostringstream out;
+        serializeScene(scene, &out, "memory", SerializeHv, options);
+        ThreadPool::setRunEverythingOnCaller(false);
+        std::string bytes = out.str();
+        // The history's line of this save starts with the time of the save.
+        const std::size_t line = bytes.find(": ==== Serialization into");
+        if (line != std::string::npos && line >= 19)
+            bytes.replace(line - 19, 19, 19, '.');
+        return bytes;
+    };
+    for (int keyFrames : {1, 15, 17, 33}) {
+        SCOPED_TRACE(keyFrames);
+        Scene scene;
+        testsupport::buildSyntheticScene(scene, {keyFrames, 3, ImageRef(64, 48), 4});
+        Steps serial, parallel;
+        const std::string one = saved(scene, true, serial);
+        const std::string many = saved(scene, false, parallel);
+        EXPECT_EQ(one.size(), many.size());
+        EXPECT_TRUE(one == many);
+        EXPECT_EQ(parallel.values, serial.values);
+        EXPECT_TRUE(std::is_sorted(parallel.values.begin(), parallel.values.end()));
     }
 }
 
