@@ -100,7 +100,7 @@ void BM_EmailDraftOf200MB(benchmark::State& state)
     // No desktop: openUrl answers false without a platform; the draft is written all the same.
     ShareManager share;
     for (auto _ : state) {
-        share.sendEmail("HV_FILE", path);
+        share.sendEmail("HV_FILE", QStringList{path});
         state.PauseTiming();
         QDir(drafts.path()).removeRecursively();
         QDir().mkpath(drafts.path());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <type_traits>
@@ -125,7 +126,25 @@ void runningSumPass(Scalar* base, std::ptrdiff_t step, std::ptrdiff_t laneStride
 // instruction set's registers (kBytes): the same source serves all, and the
 // float operations stay the scalar ones, lane by lane.
 template <typename Sum, int kBytes>
-using VectorOf [[gnu::vector_size(kBytes), gnu::aligned(alignof(Sum))]] = Sum;
+using VectorOf [[gnu::vector_size(kBytes)]] = Sum;
+
+// Vectors are read and written through memcpy: the buffers promise only the
+// scalars' alignment, and an alignment attribute on the vector type is not
+// honoured by every compiler. Both compile this to one unaligned load or
+// store.
+template <typename V, typename Sum>
+[[gnu::always_inline]] inline V loadVector(const Sum* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V, typename Sum>
+[[gnu::always_inline]] inline void storeVector(Sum* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 // The transpositions take square tiles of 32 bytes a row: 8 x 8 floats or
 // 32-bit sums, 4 x 4 doubles.
@@ -145,7 +164,7 @@ constexpr int kBlockRows = std::max(8, std::max(2, 4 / C) * kBytes / static_cast
 // The loops are unrolled in full (at -O2 they would not be), so that the
 // arrays live in registers instead of on the stack.
 template <bool kScale>
-ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride,
+[[gnu::always_inline]] ORBEX_TARGET_AVX2 inline void transpose8x8Avx2(const float* in, std::ptrdiff_t inStride,
                                                                       float* out, std::ptrdiff_t outStride,
                                                                       float scale)
 {
@@ -184,7 +203,7 @@ ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose8x8Avx2(const floa
 #if ORBEX_HAS_SSE41_PATHS
 // transpose8x8Avx2 as four 4 x 4 transpositions of 128-bit vectors.
 template <bool kScale>
-ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose8x8Sse41(const float* in, std::ptrdiff_t inStride,
+[[gnu::always_inline]] ORBEX_TARGET_SSE41 inline void transpose8x8Sse41(const float* in, std::ptrdiff_t inStride,
                                                                         float* out, std::ptrdiff_t outStride,
                                                                         float scale)
 {
@@ -212,7 +231,7 @@ ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose8x8Sse41(const fl
 // Rows of `in` (four of them, `inStride` apart) into columns of `out`, each
 // value times `scale` when scaling, in double as normaliseBy's scaling does.
 template <bool kScale>
-ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose4x4Avx2(const double* in, std::ptrdiff_t inStride,
+[[gnu::always_inline]] ORBEX_TARGET_AVX2 inline void transpose4x4Avx2(const double* in, std::ptrdiff_t inStride,
                                                                       double* out, std::ptrdiff_t outStride,
                                                                       double scale)
 {
@@ -238,7 +257,7 @@ ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void transpose4x4Avx2(const doub
 #if ORBEX_HAS_SSE41_PATHS
 // transpose4x4Avx2 as four 2 x 2 transpositions of 128-bit vectors.
 template <bool kScale>
-ORBEX_TARGET_SSE41 [[gnu::always_inline]] inline void transpose4x4Sse41(const double* in, std::ptrdiff_t inStride,
+[[gnu::always_inline]] ORBEX_TARGET_SSE41 inline void transpose4x4Sse41(const double* in, std::ptrdiff_t inStride,
                                                                         double* out, std::ptrdiff_t outStride,
                                                                         double scale)
 {
@@ -378,13 +397,13 @@ template <typename Sum, int kBytes, bool kFirstSteps>
     constexpr int W = kBytes / sizeof(Sum);
     int k = 0;
     for (; k + W <= K; k += W) {
-        const V sum = *reinterpret_cast<const V*>(sums + k);
-        const V in = *reinterpret_cast<const V*>(entering + k);
-        *reinterpret_cast<V*>(out + k) = sum;
+        const V sum = loadVector<V>(sums + k);
+        const V in = loadVector<V>(entering + k);
+        storeVector(out + k, sum);
         if constexpr (kFirstSteps)
-            *reinterpret_cast<V*>(sums + k) = sum + (in - *reinterpret_cast<const V*>(before + k));
+            storeVector(sums + k, sum + (in - loadVector<V>(before + k)));
         else
-            *reinterpret_cast<V*>(sums + k) = (sum - *reinterpret_cast<const V*>(leaving + k)) + in;
+            storeVector(sums + k, (sum - loadVector<V>(leaving + k)) + in);
     }
     for (; k < K; ++k) {
         out[k] = sums[k];
@@ -413,7 +432,7 @@ template <typename Sum, int C, typename Isa>
     constexpr int B = kBlockRows<Sum, Isa::kBytes, C>;
     constexpr int P = B / W; // vectors per column of a block
     constexpr bool kScale = !std::is_same_v<Sum, std::uint32_t>;
-    const auto at = [](Sum* p) -> V& { return *reinterpret_cast<V*>(p); };
+    const auto at = [](const Sum* p) { return loadVector<V>(p); };
     const int h = a / 2;
     const int e = a - h;
     const int n = size.y;
@@ -487,7 +506,7 @@ template <typename Sum, int C, typename Isa>
             #pragma GCC unroll 16
             for (int j = 0; j < C * P; ++j) {
                 const int k = B * (i * C + j / P) + W * (j % P);
-                at(results + k) = sum[j];
+                storeVector(results + k, sum[j]);
                 sum[j] = sum[j] + (at(entering + k) - edgeBefore[j]);
             }
         }
@@ -495,7 +514,7 @@ template <typename Sum, int C, typename Isa>
             #pragma GCC unroll 16
             for (int j = 0; j < C * P; ++j) {
                 const int k = B * (i * C + j / P) + W * (j % P);
-                at(results + k) = sum[j];
+                storeVector(results + k, sum[j]);
                 sum[j] = (sum[j] - at(leaving + k)) + at(entering + k);
             }
         }
@@ -503,7 +522,7 @@ template <typename Sum, int C, typename Isa>
             #pragma GCC unroll 16
             for (int j = 0; j < C * P; ++j) {
                 const int k = B * (i * C + j / P) + W * (j % P);
-                at(results + k) = sum[j];
+                storeVector(results + k, sum[j]);
                 sum[j] = (sum[j] - at(leaving + k)) + edgeAfter[j];
             }
         }

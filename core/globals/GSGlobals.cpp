@@ -1,6 +1,8 @@
 #include "core/globals/GSGlobals.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "core/InternalError.h"
 #include "core/PerThreadStackBufferAllocator.h"
@@ -27,8 +29,12 @@ constexpr float kShortRangeDepthLimit = 2500.0f;
 constexpr std::size_t kFirstStackOfSlotZero = 0x800000;  // 8 MiB
 constexpr std::size_t kFirstStackOfOtherSlots = 0x200000; // 2 MiB
 
+// The instance is made on first use, by whichever thread comes first: the
+// creation is serialised, and the pointer published once it is complete.
+// While it is destroyed, what its destructor reaches reads the same one.
+std::mutex instanceCreation;
 std::unique_ptr<GSGlobals> heldInstance;
-GSGlobals* instanceUnderDestruction = nullptr;
+std::atomic<GSGlobals*> publishedInstance{nullptr};
 
 bool validComponent(int componentIndex)
 {
@@ -47,18 +53,26 @@ bool validComponent(int componentIndex)
 
 GSGlobals& GSGlobals::instance()
 {
-    if (instanceUnderDestruction != nullptr)
-        return *instanceUnderDestruction;
-    if (!heldInstance)
+    if (GSGlobals* published = publishedInstance.load(std::memory_order_acquire))
+        return *published;
+    std::lock_guard<std::mutex> hold(instanceCreation);
+    if (!heldInstance) {
         heldInstance.reset(new GSGlobals());
+        publishedInstance.store(heldInstance.get(), std::memory_order_release);
+    }
     return *heldInstance;
 }
 
 void GSGlobals::destroyInstance()
 {
-    instanceUnderDestruction = heldInstance.release();
-    delete instanceUnderDestruction;
-    instanceUnderDestruction = nullptr;
+    std::unique_ptr<GSGlobals> going;
+    {
+        std::lock_guard<std::mutex> hold(instanceCreation);
+        going = std::move(heldInstance);
+    }
+    // Still published while its destructor runs (it may reach instance()).
+    going.reset();
+    publishedInstance.store(nullptr, std::memory_order_release);
 }
 
 GSGlobals::GSGlobals()

@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -34,8 +35,9 @@ unsigned char* allocateLike(bool byCodec, std::uint32_t size)
     return buffer;
 }
 
-// Empty when the claimed size passes the limits, else why it does not.
-std::string sizeRefusal(std::int64_t width, std::int64_t height, std::uint64_t bytes, const JpegLimits& limits)
+} // namespace
+
+std::string jpegSizeRefusal(std::int64_t width, std::int64_t height, std::uint64_t bytes, const JpegLimits& limits)
 {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (!CVD::io_detail::isAcceptableImageSize(width, height) || width > limits.maxSide || height > limits.maxSide)
@@ -45,7 +47,21 @@ std::string sizeRefusal(std::int64_t width, std::int64_t height, std::uint64_t b
     return {};
 }
 
-} // namespace
+std::optional<CVD::ImageRef> jpegHeaderSize(const unsigned char* data, std::size_t size)
+{
+    if (data == nullptr || size == 0 || size > std::numeric_limits<unsigned long>::max())
+        return std::nullopt;
+    Handle handle(tjInitDecompress());
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colourspace = 0;
+    if (!handle || tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height,
+                                       &subsampling, &colourspace) != 0 ||
+        width < 1 || height < 1)
+        return std::nullopt;
+    return CVD::ImageRef(width, height);
+}
 
 JPEGBlob::JPEGBlob(const JPEGBlob& other) { *this = other; }
 
@@ -160,7 +176,7 @@ bool JPEGBlob::decompress(CVD::Image<CVD::Rgb<unsigned char>>& image, const Jpeg
     int colourspace = 0;
     if (tjDecompressHeader3(handle.get(), mData, mSize, &width, &height, &subsampling, &colourspace) != 0)
         return fail(codecErrorText(handle.get()));
-    const std::string refusal = sizeRefusal(width, height, mSize, limits);
+    const std::string refusal = jpegSizeRefusal(width, height, mSize, limits);
     if (!refusal.empty())
         return fail(refusal);
 
@@ -181,7 +197,7 @@ bool JPEGBlob::headerWithin(const JpegLimits& limits) const
 {
     if (mData == nullptr || mSize == 0)
         return true;
-    return sizeRefusal(mWidth, mHeight, mSize, limits).empty();
+    return jpegSizeRefusal(mWidth, mHeight, mSize, limits).empty();
 }
 
 void JPEGBlob::readHeader()

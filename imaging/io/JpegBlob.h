@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
@@ -22,6 +25,14 @@ struct JpegLimits {
 };
 
 inline constexpr std::uint64_t kMaxJpegPixelsPerByte = 8 * 64;
+
+// The width and height a JPEG stream's header announces; nothing when the
+// codec cannot read the header or it names no frame. Reads the header only.
+std::optional<CVD::ImageRef> jpegHeaderSize(const unsigned char* data, std::size_t size);
+
+// Why a picture of that size held in that many stream bytes fails the
+// limits' size checks; empty when it passes.
+std::string jpegSizeRefusal(std::int64_t width, std::int64_t height, std::uint64_t bytes, const JpegLimits& limits);
 
 // One JPEG-compressed RGB picture in memory: the complete JPEG stream and the
 // picture's size. A blob has one owner at a time; copies copy the bytes.

@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtQuick.Window 2.2
 import "../styles"
 import "SceneAnnotationIcons.js" as SceneAnnotationIcons
+import "ExternalLinks.js" as ExternalLinks
 
 // One annotation over the scene: a pin at its projected point or, when not
 // collapsed, a leader line to a label with its photo, caption and (with
@@ -83,7 +84,13 @@ Item {
         var p = displayedPosition();
         return "[" + lengthText(p.x) + ", " + lengthText(p.y) + ", " + lengthText(p.z) + "] " + unitShortName;
     }
+    // Field texts come from scan files: they are shown as plain text, never
+    // read as markup, and only a web address is ever opened.
     function isWebAddress(text) { return /^https?:\/\//i.test(text); }
+    function openWebLink() {
+        if (isWebAddress(webLink))
+            ExternalLinks.open(webLink);
+    }
 
     Image {
         id: pin
@@ -133,6 +140,7 @@ Item {
                 objectName: "labelCaption"
                 visible: root.thumbnailUrl === "" || root.showDetails
                 text: root.caption
+                textFormat: Text.PlainText
                 color: root.showDetails ? "black" : "white"
                 font.pixelSize: styles.fontSizeSmall
             }
@@ -140,16 +148,19 @@ Item {
                 objectName: "labelDetails"
                 visible: root.detailText !== ""
                 text: root.detailText
+                textFormat: Text.PlainText
                 color: "black"
                 font.pixelSize: styles.fontSizeSmall
             }
             Text {
+                id: linkText
                 objectName: "labelLink"
                 visible: root.showDetails && root.isWebAddress(root.webLink)
-                text: "<a href=\"" + root.webLink + "\">" + root.webLink + "</a>"
-                textFormat: Text.RichText
+                text: root.webLink
+                textFormat: Text.PlainText
+                color: styles.hyperlinkColor
+                font.underline: true
                 font.pixelSize: styles.fontSizeSmall
-                onLinkActivated: Qt.openUrlExternally(link)
             }
         }
     }
@@ -163,7 +174,14 @@ Item {
         width: root.showsPinOnly ? pin.width : label.x + label.width
         height: root.showsPinOnly ? pin.height : label.height + root.leaderLength
         hoverEnabled: root.hoverEnabled
-        onClicked: root.clicked()
+        // The label's own area lies over the link: a click on it opens it.
+        onClicked: {
+            var onLink = linkText.mapFromItem(root, x + mouse.x, y + mouse.y);
+            if (linkText.visible && linkText.contains(onLink))
+                root.openWebLink();
+            else
+                root.clicked();
+        }
         onDoubleClicked: root.doubleClicked()
         onPressAndHold: root.pressAndHold()
         onPressed: root.pressed()

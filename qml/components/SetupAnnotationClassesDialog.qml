@@ -19,6 +19,7 @@ QQC2Dialog {
     readonly property string classFilePath: mainData ? mainData.annotationClassFilePath : ""
     readonly property bool onFieldsPage: stack.depth > 1
     readonly property alias errorPopup: errorPopup
+    readonly property alias replacePopup: replacePopup
     readonly property alias stack: stack
 
     title: onFieldsPage ? qsTr("Edit Annotation Class Fields ") + "(" + (fieldEditor ? fieldEditor.selectedClassName : "") + ")"
@@ -76,7 +77,17 @@ QQC2Dialog {
             return;
         }
         showRequiredField = false;
-        if (!classList.saveDataToFile(classFilePath)) {
+        // A class file that could not be read is replaced only when the
+        // user agrees; it is kept beside as "<file>.bak".
+        if (classList.isUnreadableClassFile(classFilePath)) {
+            replacePopup.contentText = qsTr("The annotation class file \"%1\" could not be read. Replace it with these classes? The old file is kept as \"%1.bak\".").arg(classFilePath);
+            replacePopup.show();
+            return;
+        }
+        saveAndClose(false);
+    }
+    function saveAndClose(replaceUnreadable) {
+        if (!classList.saveDataToFile(classFilePath, replaceUnreadable)) {
             showError(qsTr("The annotation classes could not be saved to \"%1\".").arg(classFilePath));
             return;
         }
@@ -127,6 +138,14 @@ QQC2Dialog {
         }
     }
 
+    QQC2Dialog {
+        id: replacePopup
+        objectName: "classReplacePopup"
+        title: qsTr("Replace the class file?")
+        posButtonLabel: qsTr("Replace")
+        negButtonLabel: qsTr("Cancel")
+        onPosButtonPressed: root.saveAndClose(true)
+    }
     QQC2Dialog {
         id: errorPopup
         objectName: "classErrorPopup"

@@ -8,7 +8,7 @@ Item {
     objectName: "sharePane"
 
     property string shareMethod: ""
-    property string newlineSeparatedPathsList: ""
+    property var sharedPaths: []
     property int shareItems: 0
     property string countText: ""
     readonly property string dialogKind: "windowless"
@@ -30,7 +30,7 @@ Item {
 
     function sendViaEmail() {
         var manager = mainData.shareManagerObject;
-        var result = manager ? manager.sendEmail(shareMethod, newlineSeparatedPathsList) : -1;
+        var result = manager ? manager.sendEmail(shareMethod, sharedPaths) : -1;
         visible = false;
         sendExecuted(result);
         return result;

@@ -203,7 +203,7 @@ PageFrame {
         fileMenu.visible = false;
         if (!hasSelection())
             return selectFirst(qsTr("Share scenes"), qsTr("Please select the scenes you want to share and press Share again."));
-        mainData.dialogHandler.showSharePane("HV_FILES", fileList.getNewlineSeparatedSelectedFilesPaths(), fileList.numSelected);
+        mainData.dialogHandler.showSharePane("HV_FILES", fileList.getAllSelectedFilesPathsStringList(), fileList.numSelected);
     }
     function archiveScans() {
         fileMenu.visible = false;

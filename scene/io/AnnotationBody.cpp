@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/Tlog.h"
+#include "scene/StoredPictureLimits.h"
 #include "scene/io/ReadException.h"
 #include "ui/annotations/WideText.h"
 #include "ui/measure/ScenePrimitive.h"
@@ -102,6 +103,23 @@ void putPhoto(BlockWriter& out, const AnnotationPhotoData& photo)
     out.put<std::int32_t>(photo.source);
 }
 
+// A JPEG photo is checked like every other picture of a scan file before
+// anything shows or exports it: a few hundred bytes must not announce
+// gigabytes of pixels.
+void refuseOversizedJpeg(const std::vector<char>& bytes)
+{
+    if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+        return;
+    const auto size = jpegHeaderSize(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (!size)  // nothing decodes such a stream
+        return;
+    const std::string refusal = jpegSizeRefusal(size->x, size->y, bytes.size(), kStoredJpegLimits);
+    if (refusal.empty())
+        return;
+    Tlog::line().markError() << "Annotation photo refused: " << refusal << std::endl;
+    refuseAnnotation();
+}
+
 AnnotationPhotoData getPhoto(BlockReader& in)
 {
     AnnotationPhotoData photo;
@@ -112,6 +130,7 @@ AnnotationPhotoData getPhoto(BlockReader& in)
     photo.fileName = getWide(in);
     photo.mimeType = in.getString();
     photo.imageData = getCharBytes(in);
+    refuseOversizedJpeg(photo.imageData);
     photo.source = in.get<std::int32_t>();
     if (photo.source < kPhotoSource3dCam || photo.source > kPhotoSourceExternalCam)
         refuseAnnotation();
@@ -453,10 +472,13 @@ CellQuadtree getCoverage(BlockReader& in)
         *v = in.get<double>();
     c.wrapX = getFlag8(in);
     c.wrapY = getFlag8(in);
-    // Spans past 2^30 cells would overflow the box arithmetic of lookups.
-    constexpr std::int64_t kMaxSpan = std::int64_t(1) << 30;
-    const bool badSpan = std::int64_t(c.x1) - c.x0 > kMaxSpan || std::int64_t(c.y1) - c.y0 > kMaxSpan;
-    if (c.growthChunk == 0 || c.x1 < c.x0 || c.y1 < c.y0 || badSpan || !std::isfinite(c.originX) || !std::isfinite(c.originY)
+    // Detection builds its squares from 0 with at most 30 levels; a box
+    // further out would only feed overflowing cell arithmetic downstream.
+    constexpr std::int32_t kMaxCorner = std::int32_t(1) << 30;
+    const auto outside = [](std::int32_t v) { return v < -kMaxCorner || v > kMaxCorner; };
+    const bool badBox = outside(c.x0) || outside(c.y0) || outside(c.x1) || outside(c.y1) || outside(c.centreX) ||
+                        outside(c.centreY);
+    if (c.growthChunk == 0 || c.x1 < c.x0 || c.y1 < c.y0 || badBox || !std::isfinite(c.originX) || !std::isfinite(c.originY)
         || !isPositiveSize(c.cellSizeX) || !isPositiveSize(c.cellSizeY))
         refuseAnnotation();
     c.nodeCount = static_cast<std::uint32_t>(in.getCount(kNodeBytes));

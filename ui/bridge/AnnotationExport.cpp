@@ -12,7 +12,9 @@
 
 #include "core/GSException.h"
 #include "core/NumberText.h"
+#include "scene/StoredPictureLimits.h"
 #include "shell/FileTypes.h"
+#include "ui/annotations/PhotoDecoding.h"
 #include "ui/geo/GnssData.h"
 #include "ui/geo/StatePlaneInfo.h"
 
@@ -183,10 +185,14 @@ std::string PhotoFolder::writePhoto(const std::string& uid, const std::string& s
     if (name.empty())
         name = (caption.empty() ? fieldName : caption) + "." + formatExtension;
     const std::string written = safeBaseName(uid + "_" + name);
-    QImage image;
     const QString target = QDir(folder_).filePath(QString::fromStdString(written));
-    if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), formatExtension.c_str()) ||
-        !image.save(target))
+    // The photo came from a scan file: decoded only within the limits every
+    // stored picture keeps, never whole on the word of its header.
+    const QByteArray stored = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<int>(bytes.size()));
+    const QImage image = annotation_photos::decodeGuardedPhoto(stored, QByteArray::fromStdString(formatExtension),
+                                                               kStoredJpegLimits);
+    if (image.isNull() || !image.save(target))
         throw GSUserException("Serialization: Photo " + target.toStdString() + " could not be written.");
     return written;
 }

@@ -54,16 +54,22 @@ public:
 private:
     void run()
     {
+        // The manager's hooks are installed before the first event and read
+        // here only after it (its push orders them before): the first sleep,
+        // before any event, tells nobody.
+        bool sawEvent = false;
         for (;;) {
             {
                 std::unique_lock lock(conditionMutex_);
                 while (!signalled_) {
                     processing_ = false;
-                    idle();
+                    if (sawEvent)
+                        idle();
                     wake_.wait(lock);
                 }
                 if (stop_)
                     return;
+                sawEvent = true;
                 signalled_ = false;
                 processing_ = true;
                 idle();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -273,65 +274,161 @@ float DesignSampleCloud::nearestSquaredDistance(DesignPointOctree::Cursor& curso
 
 namespace {
 
+struct Triangle {
+    Vec3d a, b, c;
+    double area() const
+    {
+        const Vec3d cross = (b - a) ^ (a - c);
+        return 0.5 * std::sqrt(cross * cross);
+    }
+};
+
+// Where a triangle meets the box: all of it, none of it, or a part.
+enum class Overlap { Inside, Outside, Partly };
+
+Overlap overlapOf(const Triangle& t, const DesignPointOctree::Box& box)
+{
+    bool inside = true;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double low = std::min({t.a[axis], t.b[axis], t.c[axis]});
+        const double high = std::max({t.a[axis], t.b[axis], t.c[axis]});
+        if (high < box.min[axis] || low >= box.max[axis])
+            return Overlap::Outside;
+        inside = inside && low >= box.min[axis] && high < box.max[axis];
+    }
+    return inside ? Overlap::Inside : Overlap::Partly;
+}
+
+// The part of the triangle inside the box, fanned into triangles (a convex
+// polygon of at most nine corners, clipped plane by plane).
+void clipToBox(const Triangle& t, const DesignPointOctree::Box& box, std::vector<Triangle>& pieces)
+{
+    std::vector<Vec3d> polygon = {t.a, t.b, t.c};
+    std::vector<Vec3d> clipped;
+    for (int axis = 0; axis < 3 && !polygon.empty(); ++axis) {
+        for (const int side : {-1, 1}) {
+            const double bound = side < 0 ? box.min[axis] : box.max[axis];
+            // Positive inside the plane's half space.
+            const auto inside = [&](const Vec3d& p) { return side < 0 ? p[axis] - bound : bound - p[axis]; };
+            clipped.clear();
+            for (std::size_t k = 0; k < polygon.size(); ++k) {
+                const Vec3d& from = polygon[k];
+                const Vec3d& to = polygon[(k + 1) % polygon.size()];
+                const double dFrom = inside(from);
+                const double dTo = inside(to);
+                if (dFrom >= 0.0)
+                    clipped.push_back(from);
+                if ((dFrom >= 0.0) != (dTo >= 0.0))
+                    clipped.push_back(from + (dFrom / (dFrom - dTo)) * (to - from));
+            }
+            polygon.swap(clipped);
+        }
+    }
+    for (std::size_t k = 1; k + 1 < polygon.size(); ++k)
+        pieces.push_back({polygon[0], polygon[k], polygon[k + 1]});
+}
+
 // The samples of a design's surface in face-index order, handed out in
 // batches: it stops when a batch is full, also within a triangle, and goes
-// on from there.
+// on from there. Only the parts of triangles inside the cell are sampled
+// (the samples elsewhere would be dropped), and the spacing widens where
+// that surface would need more samples than the budget allows.
 class SurfaceSampler {
 public:
-    SurfaceSampler(const PrimitiveDetectionResult& mesh, const DesignPointOctree::Box& cell) : mesh_(mesh), cell_(cell)
+    static constexpr double kSmallestArea = 0.1;
+    static constexpr double kAreaPerSample = 4.0;
+
+    SurfaceSampler(const PrimitiveDetectionResult& mesh, const DesignPointOctree::Box& cell, std::size_t budget)
+        : mesh_(mesh), cell_(cell)
     {
+        double inside = 0.0;
+        for (std::size_t face = 0; triangleAt(face, current_); face += 3) {
+            piecesOf(current_);
+            for (const Triangle& piece : pieces_)
+                inside += piece.area();
+            pieces_.clear();
+        }
+        areaPerSample_ = std::max(kAreaPerSample, inside / static_cast<double>(std::max<std::size_t>(budget, 1)));
+        expected_ = inside / areaPerSample_;
     }
 
     // Appends up to `limit` points; false once the surface is done.
     bool fill(std::vector<TooN::Vector<3, float>>& out, std::size_t limit)
     {
-        constexpr double kSmallestArea = 0.1;
-        constexpr double kAreaPerSample = 4.0;
         constexpr double kUnit = 1.0 / 2147483648.0; // 2^-31
         while (out.size() < limit) {
-            if (area_ < kAreaPerSample && !nextTriangle(kSmallestArea))
+            if (area_ < areaPerSample_ && !nextPiece())
                 return false;
-            while (area_ >= kAreaPerSample && out.size() < limit) {
+            const Triangle& t = current_;
+            while (area_ >= areaPerSample_ && out.size() < limit) {
                 double u = random_.next() * kUnit;
                 double v = random_.next() * kUnit;
                 if (u + v > 1.0) {
                     u = 1.0 - u;
                     v = 1.0 - v;
                 }
-                const TooN::Vector<3, float> point = samplePointToFloat(a_ + u * (b_ - a_) + v * (c_ - a_));
+                const TooN::Vector<3, float> point = samplePointToFloat(t.a + u * (t.b - t.a) + v * (t.c - t.a));
                 if (cell_.contains(point))
                     out.push_back(point);
-                area_ -= kAreaPerSample;
+                area_ -= areaPerSample_;
+                ++made_;
             }
         }
         return true;
     }
 
+    // The share of the expected samples made so far.
+    float done() const { return expected_ > 0.0 ? static_cast<float>(std::min(1.0, made_ / expected_)) : 1.0f; }
+
 private:
-    // Adds the next triangle of at least the smallest area; false at the end.
-    bool nextTriangle(double smallestArea)
+    bool triangleAt(std::size_t face, Triangle& t) const
     {
-        for (; next_ + 2 < mesh_.faceIndices.size(); next_ += 3) {
-            a_ = vertexOf(mesh_, mesh_.faceIndices[next_]);
-            b_ = vertexOf(mesh_, mesh_.faceIndices[next_ + 1]);
-            c_ = vertexOf(mesh_, mesh_.faceIndices[next_ + 2]);
-            const Vec3d cross = (b_ - a_) ^ (a_ - c_);
-            const double triangleArea = 0.5 * std::sqrt(cross * cross);
-            if (triangleArea >= smallestArea) {
-                area_ += triangleArea;
-                next_ += 3;
-                return true;
-            }
+        if (face + 2 >= mesh_.faceIndices.size())
+            return false;
+        t = {vertexOf(mesh_, mesh_.faceIndices[face]), vertexOf(mesh_, mesh_.faceIndices[face + 1]),
+             vertexOf(mesh_, mesh_.faceIndices[face + 2])};
+        return true;
+    }
+
+    // The parts of a triangle of at least the smallest area inside the cell.
+    void piecesOf(const Triangle& t)
+    {
+        if (t.area() < kSmallestArea)
+            return;
+        switch (overlapOf(t, cell_)) {
+        case Overlap::Inside: pieces_.push_back(t); break;
+        case Overlap::Partly: clipToBox(t, cell_, pieces_); break;
+        case Overlap::Outside: break;
         }
-        return false;
+    }
+
+    // Adds the next piece's area; false at the end of the mesh.
+    bool nextPiece()
+    {
+        while (pieces_.empty()) {
+            Triangle t;
+            if (!triangleAt(next_, t))
+                return false;
+            next_ += 3;
+            piecesOf(t);
+            std::reverse(pieces_.begin(), pieces_.end());  // taken from the back, in fan order
+        }
+        current_ = pieces_.back();
+        pieces_.pop_back();
+        area_ += current_.area();
+        return true;
     }
 
     const PrimitiveDetectionResult& mesh_;
     const DesignPointOctree::Box cell_;
     ParkMiller random_{1337};
+    double areaPerSample_ = kAreaPerSample;
+    double expected_ = 0.0;
+    double made_ = 0.0;
     double area_ = 0.0;
     std::size_t next_ = 0;
-    Vec3d a_ = TooN::Zeros, b_ = TooN::Zeros, c_ = TooN::Zeros;
+    std::vector<Triangle> pieces_;
+    Triangle current_;
 };
 
 constexpr std::size_t kSampleBatch = std::size_t(1) << 20;
@@ -339,7 +436,8 @@ constexpr std::size_t kSampleBatch = std::size_t(1) << 20;
 // Two threads: one makes the next batch of samples and their cell paths
 // while the other puts the last one into the octree, in the same order as
 // one thread would.
-std::size_t sampleInPipeline(SurfaceSampler& sampler, DesignSampleCloud& cloud)
+std::size_t sampleInPipeline(DesignSampleCloud& cloud,
+                             const std::function<bool(std::vector<TooN::Vector<3, float>>&)>& fillBatch)
 {
     struct Batch {
         std::vector<TooN::Vector<3, float>> points;
@@ -361,7 +459,7 @@ std::size_t sampleInPipeline(SurfaceSampler& sampler, DesignSampleCloud& cloud)
             bool more = false;
             try {
                 batch.points.clear();
-                more = sampler.fill(batch.points, kSampleBatch);
+                more = fillBatch(batch.points);
                 batch.paths.resize(batch.points.size());
                 for (std::size_t j = 0; j < batch.points.size(); ++j)
                     batch.paths[j] = cloud.cellPath(batch.points[j]);
@@ -403,16 +501,27 @@ std::size_t sampleInPipeline(SurfaceSampler& sampler, DesignSampleCloud& cloud)
 
 } // namespace
 
-std::size_t sampleDesignSurface(const PrimitiveDetectionResult& mesh, DesignSampleCloud& cloud, int threads)
+std::size_t sampleDesignSurface(const PrimitiveDetectionResult& mesh, DesignSampleCloud& cloud, int threads,
+                                const SamplingControl& control)
 {
-    SurfaceSampler sampler(mesh, cloud.octree.box);
+    SurfaceSampler sampler(mesh, cloud.octree.box, control.budget);
+    // Before each batch the stop is asked; after each but the last the
+    // progress is told (a small design is sampled in one batch, silently).
+    const auto fillBatch = [&](std::vector<TooN::Vector<3, float>>& batch) {
+        if (control.stop && control.stop())
+            throw SamplingStopped();
+        const bool more = sampler.fill(batch, kSampleBatch);
+        if (more && control.progress)
+            control.progress(sampler.done());
+        return more;
+    };
     if (threads >= 2 && cloud.depth <= DesignSampleCloud::kMaxCodedDepth)
-        return sampleInPipeline(sampler, cloud);
+        return sampleInPipeline(cloud, fillBatch);
     std::size_t inserted = 0;
     std::vector<TooN::Vector<3, float>> batch;
     bool more = true;
     while (more) {
-        more = sampler.fill(batch, kSampleBatch);
+        more = fillBatch(batch);
         inserted += batch.size();
         cloud.insertAll(batch);
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include <TooN/TooN.h>
@@ -58,13 +61,31 @@ private:
                      float& best) const;
 };
 
+// How a sampling may be bounded, watched and stopped.
+struct SamplingControl {
+    // The most samples the design's surface inside the octree's box gets.
+    static constexpr std::size_t kDefaultBudget = std::size_t(1) << 25;
+    std::size_t budget = kDefaultBudget;
+    // Asked between batches; true ends the sampling with SamplingStopped.
+    std::function<bool()> stop;
+    // Told the share of the samples made so far, between batches.
+    std::function<void(float)> progress;
+};
+
+struct SamplingStopped : std::runtime_error {
+    SamplingStopped() : std::runtime_error("The design sampling was stopped") {}
+};
+
 // One sample on every 4 square units of the design's surface, in face-index
 // order from a fixed seed, so that the same design always gives the same
-// samples; triangles below 0.1 square units are skipped. Only samples inside
-// the octree's box are kept. With two threads or more, the next samples are
-// made while the last ones go into the octree (the same samples either way).
-// Returns how many were inserted.
-std::size_t sampleDesignSurface(const PrimitiveDetectionResult& mesh, DesignSampleCloud& cloud, int threads = 1);
+// samples; triangles below 0.1 square units are skipped. Only the parts of
+// triangles inside the octree's box are sampled (a triangle whose bounds lie
+// inside it whole, as it is; one that misses it, not at all), and samples
+// are spread wider where that surface would need more than the budget. With
+// two threads or more, the next samples are made while the last ones go into
+// the octree (the same samples either way). Returns how many were inserted.
+std::size_t sampleDesignSurface(const PrimitiveDetectionResult& mesh, DesignSampleCloud& cloud, int threads = 1,
+                                const SamplingControl& control = {});
 
 // Pixels without depth (below 20 mm) and points beyond the design keep this.
 inline constexpr std::uint16_t kNoDistance = 1500;

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <fstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Tlog.h"
 #include "ui/design/SceneDesignData.h"
+#include "ui/measure/TriangleFacets.h"
 
 namespace objdesign {
 namespace {
@@ -136,7 +138,50 @@ int haveDesignFileUnits(const std::string& path)
     return 0;
 }
 
-std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale)
+namespace {
+
+using Triangle = std::array<std::uint32_t, 3>;
+
+// The faceted single-precision mesh of the triangles, written straight into
+// its final arrays: every triangle gets three corners of its own and its
+// face normal, computed in double precision from the indexed vertices.
+PrimitiveDetectionResult facetedMesh(const DesignMesh& indexed, const std::vector<Triangle>& triangles)
+{
+    PrimitiveDetectionResult mesh;
+    mesh.vertices.reserve(9 * triangles.size());
+    mesh.normals.reserve(9 * triangles.size());
+    mesh.faceIndices.reserve(3 * triangles.size());
+    for (const Triangle& triangle : triangles) {
+        const double* corner[3];
+        for (int c = 0; c < 3; ++c)
+            corner[c] = indexed.vertices.data() + 3 * static_cast<std::size_t>(triangle[c]);
+        double normal[3];
+        faceNormal(corner[0], corner[1], corner[2], normal);
+        for (int c = 0; c < 3; ++c) {
+            mesh.faceIndices.push_back(static_cast<std::uint32_t>(mesh.vertices.size() / 3));
+            for (int axis = 0; axis < 3; ++axis) {
+                mesh.vertices.push_back(static_cast<float>(corner[c][axis]));
+                mesh.normals.push_back(static_cast<float>(normal[axis]));
+            }
+        }
+    }
+    const auto toFloat = [](const TooN::Vector<3, double>& v) {
+        return TooN::makeVector(float(v[0]), float(v[1]), float(v[2]));
+    };
+    mesh.boxMin = toFloat(*indexed.boxMin);
+    mesh.boxMax = toFloat(*indexed.boxMax);
+    return mesh;
+}
+
+void logTooLarge(const std::string& path, const char* what, std::size_t limit)
+{
+    Tlog::line().markError() << "Design " << path << " has more than " << limit << " " << what
+                             << ", more than the design comparison can hold in memory" << std::endl;
+}
+
+} // namespace
+
+std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale, const ObjLimits& limits)
 {
     Tlog::verboseLine() << "DCH: Trying to load .obj " << path << "." << std::endl;
     std::ifstream in(path, std::ios::binary);
@@ -144,8 +189,8 @@ std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale)
         Tlog::line().markError() << "Could not open the design " << path << std::endl;
         return std::nullopt;
     }
-    ObjDesign design;
-    std::vector<std::array<std::uint32_t, 3>> triangles;
+    DesignMesh indexed;
+    std::vector<Triangle> triangles;
     float scale = unitScale;
     std::string line;
     std::size_t lineNumber = 0;
@@ -155,13 +200,21 @@ std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale)
             line.pop_back();
         const std::string_view head = std::string_view(line).substr(0, 2);
         if (head == "v ") {
-            if (!readVertex(std::string_view(line).substr(2), design.mesh.vertices)) {
+            if (!readVertex(std::string_view(line).substr(2), indexed.vertices)) {
                 Tlog::line().markError() << "Design " << path << ", line " << lineNumber
                                          << ": a vertex without three finite numbers" << std::endl;
                 return std::nullopt;
             }
+            if (indexed.vertexCount() > limits.maxVertices) {
+                logTooLarge(path, "vertices", limits.maxVertices);
+                return std::nullopt;
+            }
         } else if (head == "f ") {
             readFace(std::string_view(line).substr(2), triangles);
+            if (triangles.size() > limits.maxTriangles) {
+                logTooLarge(path, "triangles", limits.maxTriangles);
+                return std::nullopt;
+            }
         } else if (unitScale < 0.0f && line.find(kUnitMarker) != std::string::npos) {
             const UnitWord unit = unitOfCommentLine(line);
             if (unit.scale)
@@ -170,21 +223,25 @@ std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale)
     }
     // A face naming a vertex the file does not have is dropped like any
     // other malformed face.
-    const std::size_t vertexCount = design.mesh.vertexCount();
-    for (const auto& triangle : triangles)
-        if (std::all_of(triangle.begin(), triangle.end(), [&](std::uint32_t v) { return v < vertexCount; }))
-            design.mesh.faceIndices.insert(design.mesh.faceIndices.end(), triangle.begin(), triangle.end());
-    if (design.mesh.faceIndices.empty()) {
+    const std::size_t vertexCount = indexed.vertexCount();
+    triangles.erase(std::remove_if(triangles.begin(), triangles.end(),
+                                   [&](const Triangle& triangle) {
+                                       return !std::all_of(triangle.begin(), triangle.end(),
+                                                           [&](std::uint32_t v) { return v < vertexCount; });
+                                   }),
+                    triangles.end());
+    if (triangles.empty()) {
         Tlog::line().markError() << "Design " << path << " holds no usable triangle" << std::endl;
         return std::nullopt;
     }
     if (scale > 0.0f)
-        design.mesh.scale(scale);
-    design.mesh.updateBounds();
-    design.offset = -(*design.mesh.boxMin + *design.mesh.boxMax) / 2.0;
-    design.mesh.translate(design.offset);
-    design.mesh.updateBounds();
-    design.mesh.makeFaceted();
+        indexed.scale(scale);
+    indexed.updateBounds();
+    ObjDesign design;
+    design.offset = -(*indexed.boxMin + *indexed.boxMax) / 2.0;
+    indexed.translate(design.offset);
+    indexed.updateBounds();
+    design.mesh = facetedMesh(indexed, triangles);
     return design;
 }
 
@@ -205,7 +262,7 @@ bool loadObjDesign(DesignCompareSceneData& design, const std::string& path, floa
     std::optional<ObjDesign> read = readObjDesign(path, unitScale);
     if (!read)
         return false;
-    return design.setDesignMesh(read->mesh.toSinglePrecision(), read->offset);
+    return design.setDesignMesh(std::move(read->mesh), read->offset);
 }
 
 } // namespace objdesign

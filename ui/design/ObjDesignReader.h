@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include <TooN/TooN.h>
 
 #include "ui/design/DesignMesh.h"
+#include "ui/measure/PrimitiveDetectionResult.h"
 
 struct DesignCompareSceneData;
 struct DesignDataPointer;
@@ -27,16 +29,29 @@ UnitWord unitOfCommentLine(const std::string& line);
 // the file cannot be opened.
 int haveDesignFileUnits(const std::string& path);
 
-// A design read from an OBJ file: faceted, in millimetres, centred on its
-// bounding box by `offset` (added to every vertex), bounds computed.
+// A design read from an OBJ file: faceted in single precision, in
+// millimetres, centred on its bounding box by `offset` (added to every
+// vertex in double precision before the conversion), bounds computed.
 struct ObjDesign {
-    DesignMesh mesh;
+    PrimitiveDetectionResult mesh;
     TooN::Vector<3, double> offset = TooN::Zeros;
 };
+
+// The most a design may hold. A faceted triangle costs 84 bytes in the
+// final mesh (and 12 more while the file is read), a vertex 24 while it is
+// read: the defaults keep a design within about a gigabyte.
+struct ObjLimits {
+    static constexpr std::size_t kMaxTriangles = 8'000'000;
+    static constexpr std::size_t kMaxVertices = 8'000'000;
+    std::size_t maxTriangles = kMaxTriangles;
+    std::size_t maxVertices = kMaxVertices;
+};
+
 // Empty when the file cannot be opened, a vertex line lacks three finite
-// numbers, or no triangle remains (each logged). Faces of other than three
-// or four references, or naming no vertex of the file, are dropped.
-std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale);
+// numbers, the file holds more triangles or vertices than the limits (read
+// no further), or no triangle remains (each logged). Faces of other than
+// three or four references, or naming no vertex of the file, are dropped.
+std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale, const ObjLimits& limits = {});
 
 // Whether a local design file is read as OBJ: its name ends in ".obj",
 // capitals or not (other files are in the design service's format).

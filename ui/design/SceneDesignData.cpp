@@ -224,7 +224,7 @@ bool DesignCompareSceneData::readMeshCache()
     }
 }
 
-bool DesignCompareSceneData::readDistanceMapCache(std::vector<CVD::Image<unsigned short>>& maps)
+bool DesignCompareSceneData::readDistanceMapCache(std::vector<CVD::Image<unsigned short>>& maps) const
 {
     // Width, height and the smallest PNG: a count above what the file could
     // hold is damage, caught before it sizes the list.

@@ -61,7 +61,7 @@ struct DesignCompareSceneData {
     // key), replaces the offset and the mesh; otherwise false, nothing changed.
     bool readMeshCache();
     // On a valid cache, replaces `maps` with the cached ones.
-    bool readDistanceMapCache(std::vector<CVD::Image<unsigned short>>& maps);
+    bool readDistanceMapCache(std::vector<CVD::Image<unsigned short>>& maps) const;
 
 private:
     // The path of a cache file, empty without a (private) folder.

@@ -175,6 +175,22 @@ QString Email::draftFolder()
     return QDir::tempPath() + "/orbex-drafts-" + QString::number(::geteuid());
 }
 
+int Email::removeStaleDrafts(const QDateTime& now)
+{
+    const QString folder = draftFolder();
+    // Only our own private folder is swept, and only its draft files.
+    if (!QFileInfo(folder).isDir() || !ensurePrivateFolder(folder))
+        return 0;
+    int removed = 0;
+    const QDateTime cutoff = now.addDays(-1);
+    const QFileInfoList drafts =
+        QDir(folder).entryInfoList({QStringLiteral("ComposedEmail-*.eml")}, QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo& draft : drafts)
+        if (draft.lastModified() < cutoff && QFile::remove(draft.filePath()))
+            ++removed;
+    return removed;
+}
+
 QString Email::composeAndOpen()
 {
     const QString path = writeDraft();
@@ -197,6 +213,7 @@ QString Email::writeDraft()
             return QString();
         }
     const QString folder = draftFolder();
+    removeStaleDrafts();
     QString path;
     const int fd = ensurePrivateFolder(folder) ? createDraft(folder, path) : -1;
     if (fd < 0) {

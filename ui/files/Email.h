@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,11 @@ public:
 
     // The folder the drafts go to: "<temp>/orbex-drafts-<uid>", owner-only.
     static QString draftFolder();
+    // Drafts are whole copies of scans, and the mail program may read them
+    // any time after it was started: those last written more than a day
+    // before `now` are removed (at start and before every new draft).
+    // Returns how many went.
+    static int removeStaleDrafts(const QDateTime& now = QDateTime::currentDateTimeUtc());
     // The media type of an extension (case as written); empty when unknown.
     QString mediaTypeOf(const QString& suffix) const { return mimeTypes_.value(suffix); }
 

@@ -43,13 +43,19 @@ bool draftFor(const QString& method, const QStringList& paths, DraftContent& dra
 
 } // namespace
 
-int ShareManager::sendEmail(QString shareMethod, QString currentHVPath)
+ShareManager::ShareManager(QObject* parent) : QObject(parent)
+{
+    Email::removeStaleDrafts();
+}
+
+int ShareManager::sendEmail(QString shareMethod, QStringList paths)
 {
     return guardSlot("sendEmail", [&] {
-        Tlog::verboseLine() << "ShareManager: Send email (" << shareMethod.toStdString() << ", "
-                            << currentHVPath.toStdString() << ")." << std::endl;
+        Tlog::verboseLine() << "ShareManager: Send email (" << shareMethod.toStdString() << ", " << paths.size()
+                            << " files)." << std::endl;
+        paths.removeAll(QString());
         DraftContent content;
-        if (!draftFor(shareMethod, currentHVPath.split(QLatin1Char('\n'), Qt::SkipEmptyParts), content))
+        if (!draftFor(shareMethod, paths, content))
             return -1;
         auto email = std::make_unique<Email>(nullptr, QStringLiteral(":/mime/mime.types"));
         email->subject = content.subject;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // Hands scans and screenshots on: as an unsent e-mail draft with the files
 // attached, to the partner point-cloud application Pointfuse (started with
@@ -10,13 +11,14 @@
 class ShareManager : public QObject {
     Q_OBJECT
 public:
-    explicit ShareManager(QObject* parent = nullptr) : QObject(parent) {}
+    // Removes stale e-mail drafts (Email::removeStaleDrafts).
+    explicit ShareManager(QObject* parent = nullptr);
 
     // shareMethod: "HV_FILE" (exactly one path), "HV_FILES", "LATEST_IMAGE"
-    // (the last path), "ALL_IMAGES"; the paths separated by "\n". 1 when the
-    // draft was written, -1 when the method or list did not fit or the draft
-    // could not be written.
-    Q_INVOKABLE int sendEmail(QString shareMethod, QString currentHVPath);
+    // (the last path), "ALL_IMAGES"; the paths as a list, so that a name
+    // holding a line feed stays one path. 1 when the draft was written, -1
+    // when the method or list did not fit or the draft could not be written.
+    Q_INVOKABLE int sendEmail(QString shareMethod, QStringList paths);
     Q_INVOKABLE bool isInfipointsInstalled() { return false; }
     Q_INVOKABLE int sendToQuillmontHV(QString qlmhvFilePath);
     Q_INVOKABLE int sendToInfipointsHV(QString idpFilePath);

@@ -12,8 +12,8 @@ namespace {
 struct QuadBox {
     std::int32_t x0, y0, x1, y1;
 
-    std::int32_t midX() const { return (x0 + x1) / 2; }
-    std::int32_t midY() const { return (y0 + y1) / 2; }
+    std::int32_t midX() const { return CellQuadtree::midpoint(x0, x1); }
+    std::int32_t midY() const { return CellQuadtree::midpoint(y0, y1); }
 
     int quadrantOf(std::int32_t x, std::int32_t y) const { return 2 * (y >= midY() ? 1 : 0) + (x >= midX() ? 1 : 0); }
 
@@ -45,8 +45,8 @@ void CellQuadtree::reset(std::int32_t squareX0, std::int32_t squareY0, std::int3
     y0 = squareY0;
     x1 = squareX1;
     y1 = squareY1;
-    centreX = (x0 + x1) / 2;
-    centreY = (y0 + y1) / 2;
+    centreX = midpoint(x0, x1);
+    centreY = midpoint(y0, y1);
     nodeCount = 1;
     growthChunk = chunk;
     defaultPayload = payloadOfNewNodes;
@@ -93,7 +93,7 @@ std::int64_t coveredUnder(const CellQuadtree& tree, std::uint32_t node, const Qu
         if (next != CellQuadtree::kNoChild)
             covered += coveredUnder(tree, next, part);
         else if (tree.payload[node] > 0)
-            covered += std::int64_t(part.x1 - part.x0) * std::int64_t(part.y1 - part.y0);
+            covered += (std::int64_t(part.x1) - part.x0) * (std::int64_t(part.y1) - part.y0);
     }
     return covered;
 }

@@ -20,6 +20,13 @@ public:
     // Marks a mixed block while building; never reaches a node.
     static constexpr std::uint8_t kMixed = 2;
 
+    // The centre of [a, b) as the tree splits it, summed in 64 bits: squares
+    // near the ends of the 32-bit range would overflow the sum.
+    static constexpr std::int32_t midpoint(std::int32_t a, std::int32_t b)
+    {
+        return static_cast<std::int32_t>((std::int64_t(a) + std::int64_t(b)) / 2);
+    }
+
     // An empty tree (only the root) over the half-open square
     // [x0, x1) x [y0, y1). A growth chunk of 0 is an internal error.
     void reset(std::int32_t squareX0, std::int32_t squareY0, std::int32_t squareX1, std::int32_t squareY1,

@@ -19,8 +19,8 @@ void collectCoveredLeaves(const CellQuadtree& tree, std::uint32_t node, std::int
                        tree.originX + x1 * tree.cellSizeX, tree.originY + y1 * tree.cellSizeY});
         return;
     }
-    const std::int32_t mx = (x0 + x1) / 2;
-    const std::int32_t my = (y0 + y1) / 2;
+    const std::int32_t mx = CellQuadtree::midpoint(x0, x1);
+    const std::int32_t my = CellQuadtree::midpoint(y0, y1);
     for (int quadrant = 0; quadrant < 4; ++quadrant) {
         const std::uint32_t child = tree.nodes[node][quadrant];
         if (child == CellQuadtree::kNoChild)

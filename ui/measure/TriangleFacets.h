@@ -5,6 +5,22 @@
 #include <cstdint>
 #include <vector>
 
+// The unit normal (C - A) x (B - A) of a triangle; zero for a triangle of
+// zero area, where dividing by its zero length would put NaN into shading.
+template <typename Scalar>
+void faceNormal(const Scalar* a, const Scalar* b, const Scalar* c, Scalar (&n)[3])
+{
+    const Scalar ca[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    const Scalar ba[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    n[0] = ca[1] * ba[2] - ca[2] * ba[1];
+    n[1] = ca[2] * ba[0] - ca[0] * ba[2];
+    n[2] = ca[0] * ba[1] - ca[1] * ba[0];
+    const Scalar length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const Scalar scale = length > Scalar(0) ? Scalar(1) / length : Scalar(0);
+    for (Scalar& component : n)
+        component *= scale;
+}
+
 // Turns an indexed triangle list into separate triangles with one normal per
 // face, so that a mesh is shaded flat: triangle k (indices 3k, 3k+1, 3k+2 naming
 // A, B, C) gets the vertices A, B, C of its own, the normal (C - A) x (B - A)
@@ -26,16 +42,8 @@ void facetTriangles(std::vector<Scalar>& vertices, std::vector<Scalar>& normals,
         const Scalar* corner[3];
         for (int c = 0; c < 3; ++c)
             corner[c] = vertices.data() + 3 * static_cast<std::size_t>(indices[3 * k + c]);
-        const Scalar* a = corner[0];
-        const Scalar* b = corner[1];
-        const Scalar* cc = corner[2];
-        const Scalar ca[3] = {cc[0] - a[0], cc[1] - a[1], cc[2] - a[2]};
-        const Scalar ba[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-        Scalar n[3] = {ca[1] * ba[2] - ca[2] * ba[1], ca[2] * ba[0] - ca[0] * ba[2], ca[0] * ba[1] - ca[1] * ba[0]};
-        const Scalar length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        const Scalar scale = length > Scalar(0) ? Scalar(1) / length : Scalar(0);
-        for (Scalar& component : n)
-            component *= scale;
+        Scalar n[3];
+        faceNormal(corner[0], corner[1], corner[2], n);
         for (int c = 0; c < 3; ++c) {
             newVertices.insert(newVertices.end(), corner[c], corner[c] + 3);
             newNormals.insert(newNormals.end(), n, n + 3);

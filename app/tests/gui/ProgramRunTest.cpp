@@ -1272,7 +1272,7 @@ TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
     qputenv("TMPDIR", QFile::encodeName(session.path("tmp")));
     QDir().mkpath(session.path("tmp"));
     ShareManager share;
-    EXPECT_EQ(share.sendEmail("HV_FILES", list.getNewlineSeparatedSelectedFilesPaths()), 1);
+    EXPECT_EQ(share.sendEmail("HV_FILES", list.getAllSelectedFilesPathsStringList()), 1);
     QElapsedTimer timer;
     timer.start();
     while (!QFile::exists(opened) && timer.elapsed() < 10000)

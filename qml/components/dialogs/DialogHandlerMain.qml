@@ -72,12 +72,12 @@ DialogHandler {
         return pane;
     }
 
-    function showSharePane(method, newLineSeparatedPathsList, numItems) {
+    function showSharePane(method, paths, numItems) {
         var pane = loadOrReport("qrc:/components/SharePane.qml", qsTr("Sharing"));
         if (pane === null)
             return null;
         pane.shareMethod = method;
-        pane.newlineSeparatedPathsList = newLineSeparatedPathsList;
+        pane.sharedPaths = paths;
         pane.shareItems = numItems;
         if (method === "HV_FILE" || method === "HV_FILES")
             pane.showHVCount();

@@ -32,6 +32,8 @@ TestCase {
         property string selectedUnitShortName: "m"
         property string selectedUnitLongName: "Meters"
         property var safetyDummyButton: null
+        property var openedAddresses: []
+        function openExternalAddress(address) { openedAddresses.push(address); return true; }
     }
 
     ListModel {
@@ -185,6 +187,39 @@ TestCase {
         compare(label.detailText, "d=0.500 m\nl=1.200 m");
         label.showDetails = false;
         compare(label.detailText, "");
+    }
+
+    // Field texts from a scan file are shown as they are: markup in them is
+    // text, and a click on the link opens the one web address it shows.
+    function test_injectedMarkupInFieldsStaysText_data() {
+        return [
+            { tag: "a link added to a web address", webLink: "https://a.example/\"><a href=\"file:///etc/passwd\">x</a>", opens: true },
+            { tag: "another scheme", webLink: "file:///etc/passwd", opens: false },
+            { tag: "a script address", webLink: "javascript:alert(1)//https://a.example", opens: false },
+        ];
+    }
+    function test_injectedMarkupInFieldsStaysText(data) {
+        mainData.openedAddresses = [];
+        var caption = "<img src=\"http://remote.example/p.png\"><a href=\"file:///x\">Valve</a>";
+        var label = createTemporaryObject(labelComponent, testCase,
+                                          { caption: caption, webLink: data.webLink, pixelPos: Qt.vector3d(200, 600, 1) });
+        var clicks = 0;
+        label.clicked.connect(function() { ++clicks; });
+        var link = findChild(label, "labelLink");
+        compare(label.captionText.textFormat, Text.PlainText);
+        compare(label.captionText.text, caption);
+        compare(findChild(label, "labelDetails").textFormat, Text.PlainText);
+        compare(link.textFormat, Text.PlainText);
+        compare(link.visible, data.opens);
+        if (data.opens) {
+            waitForRendering(label);
+            mouseClick(link, 2, link.height / 2);
+            compare(mainData.openedAddresses, [data.webLink]);
+            compare(clicks, 0);
+        }
+        mouseClick(label.captionText, 2, label.captionText.height / 2);
+        compare(clicks, 1, "a click elsewhere on the label selects it");
+        compare(mainData.openedAddresses.length, data.opens ? 1 : 0);
     }
 
     // A user coordinate system 1 m along X from the scene's origin.

@@ -21,6 +21,7 @@
 #include "scene/io/KeyFrameBlock.h"
 #include "scene/io/ScanFileMetaData.h"
 #include "scene/io/SlimHvFileInterface.h"
+#include "testsupport/LyingJpeg.h"
 
 namespace scanfile_test {
 
@@ -42,33 +43,10 @@ inline CVD::Image<CVD::Rgb<unsigned char>> colourPattern(int width, int height, 
     });
 }
 
-// A real JPEG stream of a small picture whose frame header then claims
-// `side` x `side`, grown to `bytes` (when larger) by a comment segment: a
-// lying header backed by as many bytes as a test wants.
+// A real JPEG stream whose frame header claims `side` x `side` (LyingJpeg.h).
 inline std::vector<std::uint8_t> jpegClaiming(int side, std::size_t bytes)
 {
-    JPEGBlob blob;
-    blob.compress(colourPattern(16, 16, 1));
-    std::vector<std::uint8_t> jpeg(blob.data(), blob.data() + blob.size());
-    // Segment by segment to the frame header (baseline: 0xFFC0), whose
-    // height and width follow its length and sample precision.
-    for (std::size_t at = 2; at + 9 < jpeg.size(); at += 2 + ((std::size_t(jpeg[at + 2]) << 8) | jpeg[at + 3]))
-        if (jpeg[at + 1] == 0xC0) {
-            for (std::size_t field : {at + 5, at + 7}) {
-                jpeg[field] = static_cast<std::uint8_t>(side >> 8);
-                jpeg[field + 1] = static_cast<std::uint8_t>(side);
-            }
-            break;
-        }
-    while (jpeg.size() < bytes) {
-        // The length field counts itself but not the marker.
-        const std::size_t length = std::clamp<std::size_t>(bytes - jpeg.size(), 4, 0xFFFF + 2) - 2;
-        std::vector<std::uint8_t> comment = {0xFF, 0xFE, static_cast<std::uint8_t>(length >> 8),
-                                             static_cast<std::uint8_t>(length)};
-        comment.resize(length + 2, 'c');
-        jpeg.insert(jpeg.begin() + 2, comment.begin(), comment.end());
-    }
-    return jpeg;
+    return testsupport::jpegClaiming(side, side, bytes);
 }
 
 template <typename T>

@@ -18,7 +18,9 @@
 #include "scene/io/ScanFileMetaData.h"
 #include "scene/io/SlimHvFileInterface.h"
 #include "ui/measure/ScenePrimitive.h"
+#include "testsupport/LyingJpeg.h"
 #include "testsupport/TempDir.h"
+#include "scene/StoredPictureLimits.h"
 
 namespace annotation_body_test {
 
@@ -287,6 +289,44 @@ TEST(AnnotationBody, CutLyingOrUnknownBytesAreRefusedWhole)
     }
 }
 
+// A photo's JPEG header is checked when the body is read, with the limits
+// of every picture a scan file holds: a few hundred bytes announcing
+// gigabytes of pixels never reach a decoder. Unfinished annotations carry a
+// photo of their own.
+TEST(AnnotationBody, PhotosWhoseHeaderPromisesMoreThanTheLimitsAreRefused)
+{
+    const auto withPhoto = [](const std::vector<std::uint8_t>& jpeg) {
+        auto a = std::make_shared<SceneAnnotationPhoto>(AnnotationPosition(TooN::Zeros));
+        a->applyDefaultClass();
+        addField<AnnotationFieldPhoto>(*a, L"Photo").photo.setPhoto(reinterpret_cast<const char*>(jpeg.data()),
+                                                                   static_cast<int>(jpeg.size()), 16, 16, nullptr, 0,
+                                                                   0, 0, 0, L"p.jpg", "jpg");
+        return scanfile::encodeAnnotationBody(*a);
+    };
+    const auto unfinished = [](const std::vector<std::uint8_t>& jpeg) {
+        auto u = unfinishedWithPhoto();
+        u->photo.imageData.assign(jpeg.begin(), jpeg.end());
+        return scanfile::encodeAnnotationBody(*u);
+    };
+    const struct {
+        const char* name;
+        Bytes body;
+        bool refused;
+    } cases[] = {
+        {"30000 x 30000 in 631 bytes", withPhoto(testsupport::jpegClaiming(30000, 30000, 631)), true},
+        {"2000 x 2000 in 2 KiB", withPhoto(testsupport::jpegClaiming(2000, 2000, 2048)), true},
+        {"a side above the stored limit", withPhoto(testsupport::jpegClaiming(kMaxStoredImageSide + 1, 8, 4096)), true},
+        {"an unfinished annotation's photo", unfinished(testsupport::jpegClaiming(30000, 30000, 631)), true},
+        {"a true header", withPhoto(testsupport::jpegClaiming(16, 16, 0)), false},
+        {"the largest side, backed by its bytes",
+         withPhoto(testsupport::jpegClaiming(kMaxStoredImageSide, 64, kMaxStoredImageSide * 64 / 512)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refused(c.body, false), c.refused);
+    }
+}
+
 TEST(AnnotationBody, FlippedBytesAreRefusedOrReadAsSomethingStorable)
 {
     const Bytes good = scanfile::encodeAnnotationBody(*unfinishedWithPhoto());
@@ -353,6 +393,11 @@ TEST(AnnotationBody, CoverageMapsWithBadCellsOrChildLinksAreRefused)
         {"child before its parent", changed([](CellQuadtree& c) { c.nodes[2][3] = 0; })},
         {"child past the node count", changed([](CellQuadtree& c) { c.nodes[0][2] = c.nodeCount; })},
         {"no root", changed([](CellQuadtree& c) { c.nodeCount = 0; })},
+        {"box at the top of the integer range",
+         changed([](CellQuadtree& c) { c.x1 = std::numeric_limits<std::int32_t>::max(), c.x0 = c.x1 - 8; })},
+        {"box at the bottom of the integer range",
+         changed([](CellQuadtree& c) { c.y0 = std::numeric_limits<std::int32_t>::min(), c.y1 = c.y0 + 8; })},
+        {"centre far outside", changed([](CellQuadtree& c) { c.centreX = std::numeric_limits<std::int32_t>::min(); })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "core/Tlog.h"
 #include "platform/CrashSafeFile.h"
@@ -36,19 +37,45 @@ std::optional<QByteArray> readClassFile(const QString& filePath)
     return file.read(qint64(kMaxAnnotationClassFileBytes) + 1);
 }
 
-// Keeps a file that is there but is no class file (a hand edit gone wrong,
-// a damaged copy) before it is replaced, so that nothing of it is lost.
-bool keepUnreadableClassFile(const QString& filePath)
+// The whole list a class file's text gives (the built-in classes first),
+// or nothing with the reason: a file that fails part-way or holds more
+// classes than the list may have gives no list at all.
+std::optional<AnnotationClassList> classesOfText(const QByteArray& text, std::string& error)
+{
+    AnnotationClassList classes;
+    appendBuiltInAnnotationClasses(classes);
+    if (text.size() > qint64(kMaxAnnotationClassFileBytes)) {
+        error = "larger than any class file";
+        return std::nullopt;
+    }
+    if (!readAnnotationClasses(std::string_view(text.constData(), std::size_t(text.size())), classes, error))
+        return std::nullopt;
+    if (classes.size() > std::size_t(AnnotationClassListModel::kClassLimit)) {
+        error = "holds " + std::to_string(classes.size()) + " classes with the built-in ones, more than " +
+                std::to_string(AnnotationClassListModel::kClassLimit);
+        return std::nullopt;
+    }
+    return classes;
+}
+
+// A file is there, and it is no class file this list could load (a hand
+// edit gone wrong, a damaged copy, a file of a later version).
+bool isUnreadableFile(const QString& filePath)
 {
     QFile existing(filePath);
-    if (!existing.exists() || !existing.open(QIODevice::ReadOnly))
+    if (!existing.exists())
+        return false;
+    if (!existing.open(QIODevice::ReadOnly))
         return true;
-    const QByteArray text = existing.read(qint64(kMaxAnnotationClassFileBytes) + 1);
-    existing.close();
-    AnnotationClassList ignored;
     std::string error;
-    if (text.size() <= qint64(kMaxAnnotationClassFileBytes)
-        && readAnnotationClasses(std::string_view(text.constData(), std::size_t(text.size())), ignored, error))
+    return !classesOfText(existing.read(qint64(kMaxAnnotationClassFileBytes) + 1), error);
+}
+
+// Keeps a file that is there but is no class file before it is replaced,
+// so that nothing of it is lost.
+bool keepUnreadableClassFile(const QString& filePath)
+{
+    if (!isUnreadableFile(filePath))
         return true;
     const QString backup = filePath + QStringLiteral(".bak");
     QFile::remove(backup);
@@ -164,18 +191,24 @@ bool AnnotationClassListModel::loadDataFromFile(QString filePath)
     const std::optional<QByteArray> text = readClassFile(filePath);
     if (!text)
         return false;
-    beginResetModel();
-    classes_.clear();
-    createBuiltInClasses();
     Tlog::verboseLine() << kReadLead << " loading classes from JSON: " << filePath.toStdString() << std::endl;
     std::string error;
-    const bool read =
-        readAnnotationClasses(std::string_view(text->constData(), std::size_t(text->size())), classes_, error);
-    if (!read)
-        Tlog::verboseLine().markError() << kReadLead << ": " << error << std::endl;
+    std::optional<AnnotationClassList> read = classesOfText(*text, error);
+    if (!read) {
+        Tlog::verboseLine().markError() << kReadLead << ": " << filePath.toStdString() << " not loaded: " << error
+                                        << std::endl;
+        return false;
+    }
+    beginResetModel();
+    classes_.swap(*read);
     endResetModel();
     emit countChanged();
-    return read;
+    return true;
+}
+
+bool AnnotationClassListModel::isUnreadableClassFile(QString filePath) const
+{
+    return isUnreadableFile(filePath);
 }
 
 bool AnnotationClassListModel::checkValidation() const
@@ -183,8 +216,13 @@ bool AnnotationClassListModel::checkValidation() const
     return std::all_of(classes_.begin(), classes_.end(), [](const auto& c) { return c->isValid(); });
 }
 
-bool AnnotationClassListModel::saveDataToFile(QString filePath)
+bool AnnotationClassListModel::saveDataToFile(QString filePath, bool replaceUnreadable)
 {
+    if (!replaceUnreadable && isUnreadableFile(filePath)) {
+        Tlog::verboseLine().markError() << kWriteLead << ": " << filePath.toStdString()
+                                        << " could not be read, and is not replaced unasked" << std::endl;
+        return false;
+    }
     const std::string text = writeAnnotationClasses(classes_);
     if (!keepUnreadableClassFile(filePath))
         return false;

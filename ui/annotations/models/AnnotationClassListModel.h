@@ -48,15 +48,20 @@ public:
     Q_INVOKABLE int indexOfUserDefinedClass(int indexInUserDefinedNameList) const;
     // Appends the four built-in classes; announces nothing (callers do).
     Q_INVOKABLE void createBuiltInClasses();
-    // Reads the class file: the built-in classes, then the file's. False
-    // (logged) when the file cannot be read, is larger than any class file
-    // or does not parse; the list keeps what was read before the fault.
+    // Reads the class file: the built-in classes, then the file's, read
+    // whole before they replace the list. False (logged), the list as it
+    // was, when the file cannot be read, is larger than any class file,
+    // fails anywhere or holds more classes than kClassLimit with the
+    // built-in ones.
     Q_INVOKABLE bool loadDataFromFile(QString filePath);
     Q_INVOKABLE bool checkValidation() const;
+    // Whether a file is there that loadDataFromFile would not load.
+    Q_INVOKABLE bool isUnreadableClassFile(QString filePath) const;
     // Replaces the class file with the user-defined classes as a whole: on
     // any failure it returns false and the old file stays as it was. A file
-    // there that is not a class file is first kept as "<file>.bak".
-    Q_INVOKABLE bool saveDataToFile(QString filePath);
+    // there that could not be loaded is replaced only when the user agreed
+    // (`replaceUnreadable`), and is first kept as "<file>.bak".
+    Q_INVOKABLE bool saveDataToFile(QString filePath, bool replaceUnreadable = false);
     // The classes as the class file holds them, and back. The class dialog
     // keeps one when it opens, so that "Cancel" can restore the list as it
     // found it where no class file exists to read it again from.

@@ -202,13 +202,13 @@ QImage HvPhotoAnnotationProvider::loadPhoto(TarnOperator& scene, const PhotoId& 
     }
     if (!copy.cachedThumbnail.isNull())
         return annotation_images::withKeyColourTransparent(copy.cachedThumbnail);
-    const QImage decoded = annotation_photos::decodePhoto(copy.bytes, copy.format);
-    if (decoded.isNull())
+    if (!id.thumbnail) {
+        const QImage decoded = annotation_photos::decodePhoto(copy.bytes, copy.format);
+        return decoded.isNull() ? QImage() : annotation_images::withKeyColourTransparent(decoded);
+    }
+    const QImage thumbnail = annotation_photos::decodeThumbnail(copy.bytes, copy.format);
+    if (thumbnail.isNull())
         return QImage();
-    if (!id.thumbnail)
-        return annotation_images::withKeyColourTransparent(decoded);
-    QImage thumbnail;
-    annotation_photos::generateThumbnail(decoded, thumbnail);
     {
         // The annotation may have been edited meanwhile: the cache goes into
         // the photo it serves now, and only when that still has no cache.

@@ -1,12 +1,11 @@
 #include "ui/annotations/models/PhotoThumbnail.h"
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include <algorithm>
 #include <cstring>
 
 #include "imaging/io/HiResShot.h"
+#include "scene/StoredPictureLimits.h"
+#include "ui/annotations/PhotoDecoding.h"
 #include "ui/annotations/AnnotationFields.h"
 
 namespace annotation_photos {
@@ -24,33 +23,6 @@ std::int64_t thumbnailRowBytes(std::int64_t width, QImage::Format format)
 bool isPixelFormat(int format)
 {
     return format > QImage::Format_Invalid && format < QImage::NImageFormats;
-}
-
-// The decoder fills a cut JPEG up with grey and calls it a success; a
-// complete stream has its end marker after the last scan's start (inside
-// scan data a 0xFF byte is always followed by 0x00 or a restart marker).
-bool jpegStreamComplete(const QByteArray& bytes)
-{
-    const int scanStart = bytes.lastIndexOf(QByteArray("\xFF\xDA", 2));
-    return scanStart >= 0 && bytes.indexOf(QByteArray("\xFF\xD9", 2), scanStart + 2) >= 0;
-}
-
-QImage decodeWithReader(QBuffer& buffer, const QByteArray& formatHint)
-{
-    QImageReader reader(&buffer, formatHint);
-    reader.setDecideFormatFromContent(true);
-    const QSize announced = reader.size();
-    // A reader that cannot tell the size before decoding gets no chance to
-    // allocate a huge image either.
-    if (!announced.isValid() || announced.width() > kDecodableSideLimit || announced.height() > kDecodableSideLimit)
-        return QImage();
-    QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    const bool jpeg = buffer.data().startsWith(QByteArray("\xFF\xD8", 2));
-    if (jpeg && !jpegStreamComplete(buffer.data()))
-        return QImage();
-    return image;
 }
 
 } // namespace
@@ -76,13 +48,21 @@ void generateThumbnail(const QImage& input, QImage& output)
 
 QImage decodePhoto(const QByteArray& bytes, const QByteArray& formatHint)
 {
-    if (bytes.isEmpty())
+    return decodeGuardedPhoto(bytes, formatHint, kStoredJpegLimits);
+}
+
+QImage decodeThumbnail(const QByteArray& bytes, const QByteArray& formatHint)
+{
+    const QSize announced = announcedPhotoSize(bytes, formatHint, kStoredJpegLimits);
+    if (!announced.isValid())
         return QImage();
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::ReadOnly))
+    const QSize size = thumbnailSizeFor(announced.width(), announced.height());
+    // Decoded at twice the size, then smoothed, as generateThumbnail does.
+    const QSize twice = (size * 2).boundedTo(announced);
+    const QImage decoded = decodeGuardedPhoto(bytes, formatHint, kStoredJpegLimits, twice);
+    if (decoded.isNull())
         return QImage();
-    return decodeWithReader(buffer, formatHint);
+    return decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage decodePhoto(const AnnotationPhotoData& photo)

@@ -15,9 +15,6 @@ struct AnnotationPhotoData;
 
 namespace annotation_photos {
 
-// Photos whose header announces a longer side are not decoded at all.
-constexpr int kDecodableSideLimit = 50000;
-
 // The thumbnail size of a w x h picture (thumbnailSize of the hi-res shots:
 // the shorter side 144, the longer one in proportion and at most 14,400); an
 // empty size for a side below 1.
@@ -27,11 +24,13 @@ QSize thumbnailSizeFor(int width, int height);
 // smoothly to it. An input without pixels leaves `output` as it was.
 void generateThumbnail(const QImage& input, QImage& output);
 
-// Decodes photo bytes with the suffix as format hint (the content decides
-// when the hint does not fit). A null image when the bytes are no image, are
-// cut or corrupt, or announce a side above 50,000 pixels.
+// Decodes photo bytes with the limits of every picture a scan file holds
+// (decodeGuardedPhoto with kStoredJpegLimits).
 QImage decodePhoto(const QByteArray& bytes, const QByteArray& formatHint);
 QImage decodePhoto(const AnnotationPhotoData& photo);
+// The thumbnail of photo bytes, decoded at its size rather than whole; null
+// where decodePhoto would be.
+QImage decodeThumbnail(const QByteArray& bytes, const QByteArray& formatHint);
 
 // Whether the photo's thumbnail cache holds exactly one image of its stated
 // size and pixel format; a cache that does not fit is made anew.

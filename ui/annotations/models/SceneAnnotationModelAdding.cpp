@@ -19,7 +19,9 @@
 #include "shell/ExceptionReporting.h"
 #include "shell/FileTypes.h"
 #include "ui/annotations/AnnotationQueries.h"
+#include "scene/StoredPictureLimits.h"
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
+#include "ui/annotations/models/PhotoThumbnail.h"
 #include "ui/annotations/models/SceneAnnotationModelDetail.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "ui/measure/MeasurementTargets.h"
@@ -229,9 +231,14 @@ int SceneAnnotationModel::addNewPhotoAnnotation(QString caption, QVector3D posit
         if (!file.open(QIODevice::ReadOnly))
             return -1;
         const QByteArray bytes = file.readAll();
-        QImage image;
-        if (!image.loadFromData(bytes, suffix.isEmpty() ? nullptr : suffix.toLatin1().constData()))
+        // A photo the scan file could not read back is not taken in.
+        const QImage image = annotation_photos::decodePhoto(bytes, suffix.toLatin1());
+        if (image.isNull()) {
+            Tlog::line().markError() << "Annotation: photo " << filePath.toStdString()
+                                     << " is no picture, is damaged or is larger than " << kMaxStoredImageSide
+                                     << " pixels a side." << std::endl;
             return -1;
+        }
         QImage thumbnail;
         generateThumbnail(image, thumbnail);
         const AnnotationIdentifier keyFrame = keyFrameUid(*engine, quinceIndex);

@@ -15,7 +15,9 @@
 
 #include "core/Tlog.h"
 #include "shell/ExceptionReporting.h"
+#include "scene/StoredPictureLimits.h"
 #include "shell/FileTypes.h"
+#include "ui/annotations/models/PhotoThumbnail.h"
 #include "ui/annotations/models/SceneAnnotationModelDetail.h"
 
 using namespace annotation_model_detail;
@@ -133,9 +135,14 @@ void SceneAnnotationModel::setFieldPhoto(int indexModel, int indexField, QString
             if (!chosen)
                 return;
             const QString& suffix = chosen->suffix;
-            QImage image;
-            if (!image.loadFromData(chosen->bytes, suffix.isEmpty() ? nullptr : suffix.toLatin1().constData()))
+            // A photo the scan file could not read back is not taken in.
+            const QImage image = annotation_photos::decodePhoto(chosen->bytes, suffix.toLatin1());
+            if (image.isNull()) {
+                Tlog::line().markError() << "Annotation: photo " << filePath.toStdString()
+                                         << " is no picture, is damaged or is larger than " << kMaxStoredImageSide
+                                         << " pixels a side." << std::endl;
                 return;
+            }
             QImage thumbnail;
             generateThumbnail(image, thumbnail);
             field->photo.setPhoto(chosen->bytes.constData(), chosen->bytes.size(), image.width(), image.height(),

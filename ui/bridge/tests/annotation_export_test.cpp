@@ -12,6 +12,7 @@
 
 #include "core/GSException.h"
 #include "testsupport/CommaDecimalLocale.h"
+#include "testsupport/LyingJpeg.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -209,6 +210,11 @@ TEST(AnnotationExportFiles, PhotosGoToAUniqueFolderUnderSafeNames)
         EXPECT_EQ(safeBaseName(name), safe) << name;
 
     EXPECT_THROW(first.writePhoto("u4", "", "x", "Photo", "png", {1, 2, 3}), GSUserException) << "not a picture";
+    // A stored photo whose header announces more pixels than its few hundred
+    // bytes can carry is refused before it is decoded.
+    EXPECT_THROW(first.writePhoto("u5", "", "x", "Photo", "jpg", testsupport::jpegClaiming(2000, 2000, 631)),
+                 GSUserException);
+    EXPECT_FALSE(QFileInfo::exists(first.folder() + "/u5_x.jpg"));
 }
 
 } // namespace

@@ -114,6 +114,65 @@ TEST(DesignSampleCloud, OneSamplePerFourSquareUnits)
     EXPECT_LT(sampleDesignSurface(mesh, half), 25u);
 }
 
+// A design's triangle may be far larger than the scan: only its part inside
+// the cell is sampled, so a 2 km triangle around a 4 m cell costs what the
+// 4 m do (sampled whole it would take hours).
+TEST(DesignSampleCloud, OnlyThePartOfATriangleInsideTheCellIsSampled)
+{
+    PrimitiveDetectionResult huge;
+    huge.vertices = {-1e6f, -1e6f, 0, 1e6f, -1e6f, 0, 0, 1e6f, 0};
+    huge.faceIndices = {0, 1, 2};
+    PrimitiveDetectionResult missing;
+    missing.vertices = {1e5f, 1e5f, 0, 2e5f, 1e5f, 0, 1e5f, 2e5f, 0};
+    missing.faceIndices = {0, 1, 2};
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        DesignSampleCloud cloud;
+        cloud.init(vec3f(-2000, -2000, -10), vec3f(2000, 2000, 10));
+        const std::size_t inserted = sampleDesignSurface(huge, cloud, threads);
+        // 4000 x 4000 of the triangle's plane lie inside: one sample per 4.
+        EXPECT_NEAR(double(inserted), 4e6, 4e6 * 0.01);
+        DesignSampleCloud far;
+        far.init(vec3f(-2000, -2000, -10), vec3f(2000, 2000, 10));
+        EXPECT_EQ(sampleDesignSurface(missing, far, threads), 0u);
+    }
+}
+
+// Surface beyond the budget is sampled more sparsely, never past the budget;
+// a stop asked for ends the sampling between batches; progress rises.
+TEST(DesignSampleCloud, BudgetStopAndProgress)
+{
+    PrimitiveDetectionResult square;
+    square.vertices = {0, 0, 0, 3000, 0, 0, 3000, 3000, 0, 0, 3000, 0};
+    square.faceIndices = {0, 1, 2, 0, 2, 3};
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        const auto cloudOnSquare = [] {
+            DesignSampleCloud cloud;
+            cloud.init(vec3f(-1, -1, -1), vec3f(3001, 3001, 1));
+            return cloud;
+        };
+        SamplingControl budgeted;
+        budgeted.budget = 100000;
+        DesignSampleCloud sparse = cloudOnSquare();
+        const std::size_t inserted = sampleDesignSurface(square, sparse, threads, budgeted);
+        EXPECT_LE(inserted, budgeted.budget);
+        EXPECT_GE(inserted, budgeted.budget * 99 / 100);
+
+        std::vector<float> shares;
+        int asked = 0;
+        SamplingControl watched;
+        watched.progress = [&](float share) { shares.push_back(share); };
+        watched.stop = [&] { return ++asked > 2; };
+        DesignSampleCloud stopped = cloudOnSquare();
+        EXPECT_THROW(sampleDesignSurface(square, stopped, threads, watched), SamplingStopped);
+        ASSERT_EQ(shares.size(), 2u) << "told after each of the two batches made";
+        EXPECT_GT(shares[0], 0.0f);
+        EXPECT_GT(shares[1], shares[0]);
+        EXPECT_LT(shares[1], 1.0f);
+    }
+}
+
 TEST(DesignSampleCloud, TwoThreadsSampleExactlyAsOne)
 {
     // Over two million samples: several batches, one ending within a triangle.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
 #include "ui/design/ObjDesignReader.h"
 #include "ui/design/SceneDesignData.h"
@@ -122,6 +123,42 @@ TEST(ObjDesignReader, BadVertexLinesFailTheLoad)
         EXPECT_FALSE(objdesign::readObjDesign(writeObjFile(dir, text), -1.0f).has_value()) << vertex;
     }
     EXPECT_FALSE(objdesign::readObjDesign(dir.file("missing.obj"), -1.0f).has_value());
+}
+
+// A design's size is bounded before it is held: a file with more triangles
+// or vertices than the limits is refused with a message naming the limit,
+// as soon as the line past it is read.
+TEST(ObjDesignReader, DesignsBeyondTheLimitsAreRefused)
+{
+    testsupport::TempDir dir;
+    objdesign::ObjLimits limits;
+    limits.maxTriangles = 10;
+    limits.maxVertices = 8;
+    std::string quads;  // two triangles a line
+    for (int i = 0; i < 5; ++i)
+        quads += "f 1 2 3 4\n";
+    const std::string fourVertices = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool read;
+        const char* message;
+    } cases[] = {
+        {"the triangle limit", fourVertices + quads, true, nullptr},
+        {"one triangle more", fourVertices + quads + "f 1 2 3\n", false, "more than 10 triangles"},
+        {"the vertex limit", fourVertices + fourVertices + quads, true, nullptr},
+        {"one vertex more", fourVertices + fourVertices + "v 0 0 1\n" + quads, false, "more than 8 vertices"},
+        // Past the limit nothing is read: a damaged line after it does not matter.
+        {"past the limit, then damage", fourVertices + quads + "f 1 2 3\nv x\n", false, "more than 10 triangles"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ProcessLogCapture log;
+        const auto design = objdesign::readObjDesign(writeObjFile(dir, c.text), -1.0f, limits);
+        EXPECT_EQ(design.has_value(), c.read);
+        if (c.message != nullptr)
+            EXPECT_TRUE(log.contains(c.message));
+    }
 }
 
 TEST(ObjDesignReader, CubeIsCentredAndHandedToTheDesignData)

@@ -16,7 +16,8 @@
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QOAuth2AuthorizationCodeFlow>
-#include <QOAuthHttpServerReplyHandler>
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -27,6 +28,7 @@
 #include "core/GSException.h"
 #include "core/Tlog.h"
 #include "ui/design/SceneDesignData.h"
+#include "ui/design/workflow/LoopbackRedirectListener.h"
 
 namespace {
 
@@ -61,20 +63,45 @@ AssembleApiHandler::AssembleApiHandler(const QString& serverUrl, const QString& 
 
 AssembleApiHandler::~AssembleApiHandler() { leaveBrowserSignIn(); }
 
+// The token request of the browser sign-in goes through the flow's own
+// manager: it trusts what every other request of the client trusts.
+class AssembleApiHandler::CheckedNetworkAccess : public QNetworkAccessManager {
+public:
+    CheckedNetworkAccess(const AssembleApiHandler& client, QObject* parent)
+        : QNetworkAccessManager(parent), client_(client)
+    {
+    }
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& original, QIODevice* data) override
+    {
+        QNetworkRequest request(original);
+        request.setSslConfiguration(client_.sslConfiguration());
+        return QNetworkAccessManager::createRequest(operation, request, data);
+    }
+
+private:
+    const AssembleApiHandler& client_;
+};
+
 void AssembleApiHandler::enterBrowserSignIn()
 {
     if (flow_ == nullptr) {
         flow_ = new QOAuth2AuthorizationCodeFlow(this);
+        flow_->setNetworkAccessManager(new CheckedNetworkAccess(*this, flow_));
         connect(flow_, &QAbstractOAuth::authorizeWithBrowser, &QDesktopServices::openUrl);
         connect(flow_, &QAbstractOAuth::statusChanged, this,
                 [this](QAbstractOAuth::Status status) { onOAuthStatusChanged(static_cast<int>(status)); });
+        connect(flow_, &QAbstractOAuth2::error, this, [this] {
+            Tlog::line().markError() << "Design service: the sign-in was refused." << std::endl;
+            finishBrowserSignIn(false);
+        });
     }
     if (replyHandler_ == nullptr) {
-        // Only this machine may deliver the redirect: the listener is bound to
-        // the loopback address, never to every interface.
-        replyHandler_ = new QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), kRedirectPort, this);
-        if (!replyHandler_->isListening())
-            Tlog::line().markError() << "Design service: the sign-in listener could not open its port." << std::endl;
+        replyHandler_ = new LoopbackRedirectListener(this);
+        connect(replyHandler_, &LoopbackRedirectListener::grantTimedOut, this, [this] { finishBrowserSignIn(false); });
+        connect(replyHandler_, &LoopbackRedirectListener::tokenRequestFailed, this,
+                [this] { finishBrowserSignIn(false); });
     }
 }
 
@@ -88,7 +115,97 @@ void AssembleApiHandler::leaveBrowserSignIn()
 
 void AssembleApiHandler::onOAuthStatusChanged(int status)
 {
-    setAuthenticated(status == static_cast<int>(QAbstractOAuth::Status::Granted));
+    const bool granted = status == static_cast<int>(QAbstractOAuth::Status::Granted);
+    setAuthenticated(granted);
+    if (granted)
+        finishBrowserSignIn(true);
+}
+
+void AssembleApiHandler::finishBrowserSignIn(bool granted)
+{
+    if (replyHandler_ != nullptr)
+        replyHandler_->close();
+    emit browserSignInFinished(granted);
+}
+
+namespace {
+
+QByteArray randomBase64Url(int bytes)
+{
+    QByteArray random(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(random.begin(), random.end());
+    return random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+} // namespace
+
+QByteArray AssembleApiHandler::pkceChallenge(const QByteArray& verifier)
+{
+    return QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+void AssembleApiHandler::startBrowserSignIn()
+{
+    // A state of 128 random bits, and a proof key (PKCE, S256): whoever
+    // reads the authorization address on the browser's command line and
+    // answers the listener first still cannot redeem a code of its own.
+    const QString state = QString::fromLatin1(randomBase64Url(16));
+    const QByteArray verifier = randomBase64Url(32);
+    if (!replyHandler_->open(redirectPort_, state, grantTimeoutMs_)) {
+        signInProblem_ = QStringLiteral("The browser sign-in could not listen on port %1 of this computer; "
+                                        "another program may be using it.")
+                             .arg(redirectPort_);
+        Tlog::line().markError() << "Design service: " << signInProblem_.toStdString() << std::endl;
+        finishBrowserSignIn(false);
+        return;
+    }
+    flow_->setReplyHandler(replyHandler_);
+    flow_->setAuthorizationUrl(QUrl(signInServer_ + QStringLiteral("/connect/authorize")));
+    flow_->setAccessTokenUrl(QUrl(signInServer_ + QStringLiteral("/connect/token")));
+    flow_->setScope(QStringLiteral("core_api.all offline_access"));
+    flow_->setClientIdentifier(appName_);
+    flow_->setState(state);
+    QOAuth2AuthorizationCodeFlow* flow = flow_;
+    flow_->setModifyParametersFunction([flow, state, verifier](QAbstractOAuth::Stage stage, QVariantMap* parameters) {
+        if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
+            // The flow may have drawn a short state of its own meanwhile:
+            // ours replaces it, in the address and in the flow's check.
+            flow->setState(state);
+            parameters->insert(QStringLiteral("state"), state);
+            parameters->insert(QStringLiteral("code_challenge"), QString::fromLatin1(pkceChallenge(verifier)));
+            parameters->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+        } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
+            parameters->insert(QStringLiteral("code_verifier"), QString::fromLatin1(verifier));
+        }
+    });
+    // Returns at once: the flow reports through its status.
+    flow_->grant();
+}
+
+bool AssembleApiHandler::authenticateAndWait()
+{
+    if (mode_ != 2)
+        return DesignServiceClient::authenticateAndWait();
+    // The flow lives on this object's thread; a worker asks it there and
+    // waits in its own event loop for the answer.
+    QEventLoop loop;
+    bool finished = false;
+    bool granted = false;
+    const QMetaObject::Connection answer =
+        connect(this, &AssembleApiHandler::browserSignInFinished, &loop, [&](bool result) {
+            finished = true;
+            granted = result;
+            loop.quit();
+        });
+    if (QThread::currentThread() == thread())
+        authenticate();
+    else
+        QMetaObject::invokeMethod(this, [this] { authenticate(); }, Qt::QueuedConnection);
+    if (!finished)
+        loop.exec();
+    disconnect(answer);
+    return granted && isAuthenticated();
 }
 
 QString AssembleApiHandler::currentToken() const
@@ -136,6 +253,15 @@ void AssembleApiHandler::setServerURLAndAppName(const QString& serverUrl, const 
     appName_ = appName;
 }
 
+QSslConfiguration AssembleApiHandler::sslConfiguration() const
+{
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!extraCas_.isEmpty())
+        ssl.addCaCertificates(extraCas_);
+    return ssl;
+}
+
 AssembleApiHandler::Headers AssembleApiHandler::tokenCookieHeaders() const
 {
     // The browser sign-in's token travels as a bearer token, as the flow's
@@ -150,14 +276,9 @@ void AssembleApiHandler::authenticate()
     setAuthenticated(false);
     bearerToken_.clear();
     QByteArray reply;
+    signInProblem_.clear();
     if (mode_ == 2) {
-        // Returns at once: the flow reports through its status.
-        flow_->setReplyHandler(replyHandler_);
-        flow_->setAuthorizationUrl(QUrl(signInServer_ + QStringLiteral("/connect/authorize")));
-        flow_->setAccessTokenUrl(QUrl(signInServer_ + QStringLiteral("/connect/token")));
-        flow_->setScope(QStringLiteral("core_api.all offline_access"));
-        flow_->setClientIdentifier(appName_);
-        flow_->grant();
+        startBrowserSignIn();
         return;
     }
     if (mode_ == 1) {
@@ -225,11 +346,7 @@ int AssembleApiHandler::sendRequest(const QString& address, int method, Headers 
 
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl::fromEncoded(address.toUtf8()));
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!extraCas_.isEmpty())
-        ssl.addCaCertificates(extraCas_);
-    request.setSslConfiguration(ssl);
+    request.setSslConfiguration(sslConfiguration());
     for (const auto& [name, value] : headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
     QEventLoop loop;
@@ -333,11 +450,7 @@ bool AssembleApiHandler::uploadHVFileToAssemble(const QString& path, int project
 
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl::fromEncoded(address.toUtf8()));
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!extraCas_.isEmpty())
-        ssl.addCaCertificates(extraCas_);
-    request.setSslConfiguration(ssl);
+    request.setSslConfiguration(sslConfiguration());
     request.setRawHeader("Authorization", (QStringLiteral("Bearer ") + currentToken()).toUtf8());
     QEventLoop loop;
     QTimer timer;

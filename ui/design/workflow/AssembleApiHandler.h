@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <istream>
 #include <memory>
 #include <string>
@@ -9,13 +10,14 @@
 #include <QByteArray>
 #include <QList>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
 
 #include "ui/design/workflow/DesignServiceClient.h"
 
 struct DesignCompareSceneData;
+class LoopbackRedirectListener;
 class QOAuth2AuthorizationCodeFlow;
-class QOAuthHttpServerReplyHandler;
 
 // The client of the design service: sign-in, the project and model lists,
 // the design geometry and the upload of a published scan. Every request
@@ -34,8 +36,10 @@ public:
     static constexpr int kTimeoutCode = 10001;
     static constexpr int kRefusedAddressCode = 10002;
 
-    // The browser sign-in's local listener for the service's redirect.
+    // The browser sign-in's local listener for the service's redirect, and
+    // how long one grant may wait for it.
     static constexpr quint16 kRedirectPort = 1337;
+    static constexpr int kGrantTimeoutMs = 5 * 60 * 1000;
 
     AssembleApiHandler(const QString& serverUrl, const QString& appName, QObject* parent = nullptr);
     ~AssembleApiHandler() override;
@@ -47,6 +51,11 @@ public:
     QString userName() const override { return userName_; }
     bool isAuthenticated() const override { return authenticated_; }
     void authenticate() override;
+    // In mode 2 from any thread: starts the browser sign-in on this object's
+    // thread and waits for its answer (granted, refused, or the grant's
+    // time-out).
+    bool authenticateAndWait() override;
+    QString signInProblem() const override { return signInProblem_; }
     bool getProjects(std::vector<AssembleProject>& projects) override;
     bool getModels(int projectId, std::vector<AssembleModel>& models) override;
     bool getModelData(int modelVersionId, QByteArray& data) override;
@@ -56,8 +65,14 @@ public:
     int signInMode() const { return mode_; }
     bool authenticationNeedsUserInput() const override { return mode_ == 2; }
 
-    // The browser sign-in's listener (mode 2 only; null otherwise).
-    QOAuthHttpServerReplyHandler* redirectListener() const { return replyHandler_; }
+    // The browser sign-in's listener (mode 2 only; null otherwise). It
+    // listens only while a grant waits for its redirect.
+    LoopbackRedirectListener* redirectListener() const { return replyHandler_; }
+    // The listener's port (0: any free one) and the grant's time-out.
+    void setRedirectPort(quint16 port) { redirectPort_ = port; }
+    void setGrantTimeout(int milliseconds) { grantTimeoutMs_ = milliseconds; }
+    // The S256 code challenge of a PKCE code verifier.
+    static QByteArray pkceChallenge(const QByteArray& verifier);
     // The sign-in server of the browser sign-in (a second, fixed address).
     void setSignInServer(const QString& address) { signInServer_ = address; }
 
@@ -78,11 +93,22 @@ public:
     // Method 0 GET, 1 POST. 0 on success, the network error, or kTimeoutCode.
     int sendRequest(const QString& address, int method, Headers headers, const QByteArray& body, QByteArray& reply);
 
+signals:
+    // The browser sign-in is over: granted or not.
+    void browserSignInFinished(bool granted);
+
 private:
+    class CheckedNetworkAccess;
+
     void setAuthenticated(bool authenticated);
     void enterBrowserSignIn();
     void leaveBrowserSignIn();
+    void startBrowserSignIn();
+    void finishBrowserSignIn(bool granted);
     void onOAuthStatusChanged(int status);
+    // Every request's TLS settings: the peer checked against the system's
+    // authorities and the extra ones.
+    QSslConfiguration sslConfiguration() const;
     // The token the requests carry: the sign-in's, or in mode 2 the flow's,
     // read on the flow's thread.
     QString currentToken() const;
@@ -97,11 +123,15 @@ private:
     QString userName_;
     QString password_;
     QString bearerToken_;
-    bool authenticated_ = false;
-    float progress_ = 0.0f;
+    // Written by the thread that signs in, read by any.
+    std::atomic<bool> authenticated_{false};
+    std::atomic<float> progress_{0.0f};
     QList<QSslCertificate> extraCas_;
     QOAuth2AuthorizationCodeFlow* flow_ = nullptr;
-    QOAuthHttpServerReplyHandler* replyHandler_ = nullptr;
+    LoopbackRedirectListener* replyHandler_ = nullptr;
+    quint16 redirectPort_ = kRedirectPort;
+    int grantTimeoutMs_ = kGrantTimeoutMs;
+    QString signInProblem_;
     QString signInServer_ = QStringLiteral("https://login.assemble.orbex.example");
     int requestTimeoutMs_ = 20000;
     int uploadStallMs_ = 40000;

@@ -45,6 +45,9 @@ public:
     void fail() { failed_ = true; }
     void take(void* out, std::uint64_t bytes)
     {
+        // An empty list may have no buffer at all: nothing to read or clear.
+        if (bytes == 0)
+            return;
         if (failed_ || bytes > left_ || !in_.read(static_cast<char*>(out), static_cast<std::streamsize>(bytes))) {
             failed_ = true;
             std::memset(out, 0, bytes);

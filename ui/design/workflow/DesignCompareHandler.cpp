@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaMethod>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "core/GSException.h"
@@ -129,6 +131,7 @@ DesignCompareHandler::DesignCompareHandler(std::unique_ptr<DesignServiceClient> 
 
 DesignCompareHandler::~DesignCompareHandler()
 {
+    closing_ = true;
     if (worker_.joinable())
         worker_.join();
     guardSlot("DesignCompareHandler::~DesignCompareHandler", [&] {
@@ -211,7 +214,10 @@ void DesignCompareHandler::setSceneVI2(QObject* view)
 
 void DesignCompareHandler::setErrorString(const QString& text)
 {
-    errorString_ = text;
+    {
+        std::lock_guard<std::mutex> hold(errorStringMutex_);
+        errorString_ = text;
+    }
     emit errorStringChanged();
 }
 
@@ -391,6 +397,8 @@ void DesignCompareHandler::goToStep(DCWorkflowStep step)
             autoAdvance_ = true;
         else
             client_->authenticate();
+        if (!client_->signInProblem().isEmpty())
+            setErrorString(client_->signInProblem());
     }
     updatePickStatus();
     emit userCanGoNextChanged();
@@ -810,7 +818,7 @@ void DesignCompareHandler::prepareDistanceMapsAsync()
         if (resources == nullptr)
             raiseInternal("DesignCompareHandler::prepareDistanceMapsAsync");
         const auto engine = lockEngineOrThrow();
-        designmaps::computeAndUploadDistanceMaps(*engine, *resources, QThread::idealThreadCount(), {});
+        designmaps::computeAndUploadDistanceMaps(*engine, *resources, QThread::idealThreadCount(), {}, &closing_);
         distanceMapsReady_ = true;
         emit distanceMapsPrepared();
     });
@@ -1036,9 +1044,10 @@ void DesignCompareHandler::publishHvFileToAssemble(QString filePath)
                 emit handler->isUploadingChanged();
             }
         } guard{this};
-        client_->authenticate();
-        if (!client_->isAuthenticated()) {
-            setErrorString(QStringLiteral("Could not connect to Assemble server."));
+        // The browser sign-in answers later: its answer is awaited here.
+        if (!client_->authenticateAndWait()) {
+            const QString problem = client_->signInProblem();
+            setErrorString(problem.isEmpty() ? QStringLiteral("Could not connect to Assemble server.") : problem);
             return;
         }
         int project = -1;
@@ -1049,7 +1058,15 @@ void DesignCompareHandler::publishHvFileToAssemble(QString filePath)
             setErrorString(QStringLiteral("Could not find associated project."));
             return;
         }
-        const QString exportPath = filePath + QStringLiteral(".e57");
+        // Exported into a private folder of its own, under the name the
+        // service shows, and gone with it: no file beside the scan is
+        // written over or left behind.
+        const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/orbex-publish-XXXXXX"));
+        if (!folder.isValid()) {
+            setErrorString(QStringLiteral("Could not prepare file for upload."));
+            return;
+        }
+        const QString exportPath = folder.filePath(QFileInfo(filePath).fileName() + QStringLiteral(".e57"));
         const auto engine = lockEngineOrThrow();
         if (!exportForPublishing(*engine, exportPath)) {
             setErrorString(QStringLiteral("Could not prepare file for upload."));

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -151,7 +153,11 @@ public:
     bool hasLoadedDesignData() const { return hasLoadedDesignData_; }
     void setHasLoadedDesignData(bool loaded);
     bool busy() const { return busy_; }
-    QString errorString() const { return errorString_; }
+    QString errorString() const
+    {
+        std::lock_guard<std::mutex> hold(errorStringMutex_);
+        return errorString_;
+    }
     QObject* sceneVI1() const { return sceneVI1_; }
     void setSceneVI1(QObject* view);
     QObject* sceneVI2() const { return sceneVI2_; }
@@ -259,19 +265,25 @@ private:
     designalign::PickSet designPicks_;
     std::vector<AssembleProject> projects_;
     std::vector<AssembleModel> models_;
-    bool busy_ = false;
+    // Set by the worker, read by the interface: atomic, as is every flag
+    // the worker writes.
+    std::atomic<bool> busy_{false};
     bool autoAdvance_ = false;
     bool hasLoadedDesignData_ = false;
-    bool distanceMapsReady_ = false;
+    std::atomic<bool> distanceMapsReady_{false};
     DCAlignmentMethod alignmentMethod_ = DC_ALIGN_3PLANES;
+    mutable std::mutex errorStringMutex_;
     QString errorString_;
     std::thread worker_;
+    // Set when the handler goes: a long computation of the worker stops
+    // rather than keeping the program from closing.
+    std::atomic<bool> closing_{false};
     TooN::SE3<double> savedDesignToScan_;
     TooN::SE3<double> designAxisFrame_;
     TooN::Vector<3, float> alignmentCentre_ = TooN::Zeros;
     DCPickStatus pickStatusScan_ = DC_PICKSTATUS_NONE;
     DCPickStatus pickStatusDesign_ = DC_PICKSTATUS_NONE;
-    bool uploading_ = false;
+    std::atomic<bool> uploading_{false};
     // The picks of the scan view and of the design view, by DCPickTarget.
     QMetaObject::Connection pickConnections_[2];
 };

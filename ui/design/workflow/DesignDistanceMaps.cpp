@@ -84,15 +84,15 @@ private:
 
 // The octree's cell: the scan's coarse points under D grown by 1650, cut to
 // the design's bounds grown by 15.
-void octreeCell(const DesignCompareSceneData& design, const CoarseBounds& coarseBounds,
+void octreeCell(const PrimitiveDetectionResult& designMesh, const CoarseBounds& coarseBounds,
                 const TooN::SE3<double>& scanToDesign, TooN::Vector<3, float>& min, TooN::Vector<3, float>& max)
 {
     TooN::Vector<3, float> scanMin = TooN::makeVector(1e10f, 1e10f, 1e10f);
     TooN::Vector<3, float> scanMax = TooN::makeVector(-1e10f, -1e10f, -1e10f);
     coarseBounds(scanMin, scanMax, scanToDesign);
     for (int axis = 0; axis < 3; ++axis) {
-        min[axis] = std::max(scanMin[axis] - kScanMargin, (*design.designMesh.boxMin)[axis] - kDesignMargin);
-        max[axis] = std::min(scanMax[axis] + kScanMargin, (*design.designMesh.boxMax)[axis] + kDesignMargin);
+        min[axis] = std::max(scanMin[axis] - kScanMargin, (*designMesh.boxMin)[axis] - kDesignMargin);
+        max[axis] = std::min(scanMax[axis] + kScanMargin, (*designMesh.boxMax)[axis] + kDesignMargin);
     }
 }
 
@@ -136,41 +136,87 @@ void runJobs(const std::vector<Quince*>& keyFrames, const DesignSampleCloud& clo
 
 } // namespace
 
-Report computeDistanceMaps(GuardedValue<DesignCompareSceneData>& designData, const std::vector<Quince*>& keyFrames,
-                           const CoarseBounds& coarseBounds, int threadCount, const Progress& progress,
-                           std::vector<CVD::Image<std::uint16_t>>& maps)
-{
-    Report report;
-    const int threads = std::clamp(threadCount, 1, ThreadPool::kMaxThreads);
-    GuardedValue<DesignCompareSceneData>::WriteAccess design(designData);
-    const std::optional<TooN::SE3<double>> designToScan = design->inverseDesignPose();
-    if (!designToScan || !design->designMesh.boxMin || !design->designMesh.boxMax)
-        throw GSUserException("Distance maps need an aligned design mesh");
-    maps.assign(keyFrames.size(), CVD::Image<std::uint16_t>());
-    if (design->readDistanceMapCache(maps) && maps.size() == keyFrames.size()) {
-        report.fromCache = true;
-        return report;
-    }
-    maps.assign(keyFrames.size(), CVD::Image<std::uint16_t>());
-    Tlog::verboseLine() << "DCH: computeAndUploadDistanceMaps [" << threads << "] (" << design->designMesh.vertices.size()
-                        << ", " << design->designMesh.faceIndices.size() << ")." << std::endl;
-    const TooN::SE3<double> scanToDesign = designToScan->inverse();
-    const float step = 1.0f / static_cast<float>(keyFrames.size() + 1);
+namespace {
 
+// What the maps are computed from, copied under the design's read scope so
+// that the long sampling holds no lock: readers of the design go on, and a
+// change meanwhile is seen before the maps enter the cache.
+struct DesignCopy {
+    DesignDataPointer pointer;
+    TooN::SE3<double> designToScan;
+    PrimitiveDetectionResult mesh;
+};
+
+bool sameDesign(const DesignCompareSceneData& design, const DesignCopy& copy)
+{
+    const std::optional<TooN::SE3<double>> designToScan = design.inverseDesignPose();
+    if (!designToScan || design.designDataPointer.type != copy.pointer.type || !design.designDataPointer.matches(copy.pointer))
+        return false;
+    const TooN::Matrix<3> nowRotation = designToScan->get_rotation().get_matrix();
+    const TooN::Matrix<3> thenRotation = copy.designToScan.get_rotation().get_matrix();
+    for (int r = 0; r < 3; ++r) {
+        if (designToScan->get_translation()[r] != copy.designToScan.get_translation()[r])
+            return false;
+        for (int c = 0; c < 3; ++c)
+            if (nowRotation[r][c] != thenRotation[r][c])
+                return false;
+    }
+    return design.designMesh.vertices == copy.mesh.vertices && design.designMesh.faceIndices == copy.mesh.faceIndices;
+}
+
+// The octree of the design's samples near the scan.
+DesignSampleCloud sampleNearScan(const DesignCopy& design, const CoarseBounds& coarseBounds, int threads,
+                                 const Progress& progress, float share, const Stop& stop)
+{
+    const TooN::SE3<double> scanToDesign = design.designToScan.inverse();
     TooN::Vector<3, float> min, max;
-    octreeCell(*design, coarseBounds, scanToDesign, min, max);
+    octreeCell(design.mesh, coarseBounds, scanToDesign, min, max);
     DesignSampleCloud cloud;
-    if (hasVolume(min, max)) {
-        cloud.init(min, max);
-        sampleDesignSurface(design->designMesh, cloud, threads);
-        Tlog::verboseLine() << "DCH: Octree takes " << cloud.memoryBytes() << " bytes, " << cloud.octree.nextFree
-                            << " nodes, highest level " << int(cloud.depth) << "." << std::endl;
-        cloud.finalise();
-    } else {
+    if (!hasVolume(min, max)) {
         // The scan and the design do not meet: no sample, every point far.
         cloud.init(TooN::makeVector(0.0f, 0.0f, 0.0f), TooN::makeVector(1.0f, 1.0f, 1.0f));
         cloud.finalise();
+        return cloud;
     }
+    cloud.init(min, max);
+    SamplingControl control;
+    if (stop)
+        control.stop = [&stop] { return stop->load(std::memory_order_relaxed); };
+    if (progress)
+        control.progress = [&progress, share](float done) { progress(done * share); };
+    sampleDesignSurface(design.mesh, cloud, threads, control);
+    Tlog::verboseLine() << "DCH: Octree takes " << cloud.memoryBytes() << " bytes, " << cloud.octree.nextFree
+                        << " nodes, highest level " << int(cloud.depth) << "." << std::endl;
+    cloud.finalise();
+    return cloud;
+}
+
+} // namespace
+
+Report computeDistanceMaps(GuardedValue<DesignCompareSceneData>& designData, const std::vector<Quince*>& keyFrames,
+                           const CoarseBounds& coarseBounds, int threadCount, const Progress& progress,
+                           std::vector<CVD::Image<std::uint16_t>>& maps, const Stop& stop)
+{
+    Report report;
+    const int threads = std::clamp(threadCount, 1, ThreadPool::kMaxThreads);
+    DesignCopy copy;
+    {
+        GuardedValue<DesignCompareSceneData>::ReadAccess design(designData);
+        const std::optional<TooN::SE3<double>> designToScan = design->inverseDesignPose();
+        if (!designToScan || !design->designMesh.boxMin || !design->designMesh.boxMax)
+            throw GSUserException("Distance maps need an aligned design mesh");
+        maps.assign(keyFrames.size(), CVD::Image<std::uint16_t>());
+        if (design->readDistanceMapCache(maps) && maps.size() == keyFrames.size()) {
+            report.fromCache = true;
+            return report;
+        }
+        copy = DesignCopy{design->designDataPointer, *designToScan, design->designMesh};
+    }
+    maps.assign(keyFrames.size(), CVD::Image<std::uint16_t>());
+    Tlog::verboseLine() << "DCH: computeAndUploadDistanceMaps [" << threads << "] (" << copy.mesh.vertices.size()
+                        << ", " << copy.mesh.faceIndices.size() << ")." << std::endl;
+    const float step = 1.0f / static_cast<float>(keyFrames.size() + 1);
+    const DesignSampleCloud cloud = sampleNearScan(copy, coarseBounds, threads, progress, step, stop);
     report.samples = cloud.samples.size();
     if (progress)
         progress(step);
@@ -179,7 +225,7 @@ Report computeDistanceMaps(GuardedValue<DesignCompareSceneData>& designData, con
     const std::vector<Quince*> unpacked = unpackMissingLevels(keyFrames);
     SharedProgress shared(progress, step, step);
     try {
-        runJobs(keyFrames, cloud, scanToDesign, threads, shared, maps);
+        runJobs(keyFrames, cloud, copy.designToScan.inverse(), threads, shared, maps);
     } catch (...) {
         for (Quince* keyFrame : unpacked)
             keyFrame->releaseAllPyramidLevels();
@@ -189,12 +235,14 @@ Report computeDistanceMaps(GuardedValue<DesignCompareSceneData>& designData, con
         keyFrame->releaseAllPyramidLevels();
     report.milliseconds = watch.elapsedMs();
     Tlog::verboseLine() << "DCH: Computing distance maps took " << report.milliseconds << " ms." << std::endl;
-    design->writeDistanceMapCache(maps);
+    GuardedValue<DesignCompareSceneData>::WriteAccess design(designData);
+    if (sameDesign(*design, copy))
+        design->writeDistanceMapCache(maps);
     return report;
 }
 
 Report computeAndUploadDistanceMaps(TarnOperator& engine, HvGeneralResources& resources, int threadCount,
-                                    const Progress& progress)
+                                    const Progress& progress, const Stop& stop)
 {
     std::vector<CVD::Image<std::uint16_t>> maps;
     Scene& scene = engine.sceneModel();
@@ -203,7 +251,7 @@ Report computeAndUploadDistanceMaps(TarnOperator& engine, HvGeneralResources& re
         [&engine](TooN::Vector<3, float>& min, TooN::Vector<3, float>& max, const TooN::SE3<double>& transform) {
             engine.collectCoarseScenePoints(min, max, transform);
         },
-        threadCount, progress, maps);
+        threadCount, progress, maps, stop);
     const auto upload = [&resources, &maps] { resources.uploadDistanceMapsToQuinces(&maps); };
     // The slot runs on the engine thread; the worker waits for it.
     if (QThread::currentThread() == resources.thread())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,12 +22,16 @@ class TarnOperator;
 // to the nearest sample of the design surface (1500 without depth).
 namespace designmaps {
 
-// Called with the share done, from 1 / (key frames + 1) up to 1; from the
-// pool's threads, one call at a time. Each computation has its own.
+// Called with the share done, up to 1; from the sampling's and the pool's
+// threads, one call at a time. Each computation has its own.
 using Progress = std::function<void(float)>;
 // Grows [min, max] by the scan's coarse points under the given transform.
 using CoarseBounds =
     std::function<void(TooN::Vector<3, float>& min, TooN::Vector<3, float>& max, const TooN::SE3<double>&)>;
+
+// Set to stop a computation; it then ends with SamplingStopped
+// (ui/design/DesignSampleCloud.h). Null: never stopped.
+using Stop = const std::atomic<bool>*;
 
 struct Report {
     bool fromCache = false;
@@ -34,17 +39,20 @@ struct Report {
     float milliseconds = 0.0f; // the per-key-frame jobs
 };
 
-// Reads the maps from the design cache or computes them (the design data's
-// write scope held throughout) and writes them to the cache. A design
-// without mesh bounds or without a pose is refused before any work
-// (GSUserException). threadCount is clamped to 1 ... 20.
+// Reads the maps from the design cache or computes them and writes them to
+// the cache. The design data's read scope is held only to read the cache and
+// copy the design; the maps enter the cache only when the design is still
+// the one they were computed from. A design without mesh bounds or without
+// a pose is refused before any work (GSUserException). threadCount is
+// clamped to 1 ... 20. While the design is sampled, progress runs below
+// 1 / (key frames + 1).
 Report computeDistanceMaps(GuardedValue<DesignCompareSceneData>& designData, const std::vector<Quince*>& keyFrames,
                            const CoarseBounds& coarseBounds, int threadCount, const Progress& progress,
-                           std::vector<CVD::Image<std::uint16_t>>& maps);
+                           std::vector<CVD::Image<std::uint16_t>>& maps, const Stop& stop = nullptr);
 
 // The workflow's whole step on its worker thread: the maps of the engine's
 // scan, then their upload to the key frames on the engine thread.
 Report computeAndUploadDistanceMaps(TarnOperator& engine, HvGeneralResources& resources, int threadCount,
-                                    const Progress& progress);
+                                    const Progress& progress, const Stop& stop = nullptr);
 
 } // namespace designmaps

@@ -40,6 +40,14 @@ public:
     virtual bool authenticationNeedsUserInput() const { return false; }
     // Starts (or repeats) the sign-in; isAuthenticatedChanged tells the result.
     virtual void authenticate() = 0;
+    // Signs in and waits for the answer; whether signed in.
+    virtual bool authenticateAndWait()
+    {
+        authenticate();
+        return isAuthenticated();
+    }
+    // Why the last sign-in could not start, for the user; empty otherwise.
+    virtual QString signInProblem() const { return {}; }
     virtual bool getProjects(std::vector<AssembleProject>& projects) = 0;
     virtual bool getModels(int projectId, std::vector<AssembleModel>& models) = 0;
     // The uncompressed geometry stream of one model version.

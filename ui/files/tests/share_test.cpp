@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,7 +68,7 @@ TEST(ShareDraft, ScansAndScreenshotsAreAttachedAndDecodeBack)
 {
     ShareFixture f;
     ShareManager share;
-    ASSERT_EQ(share.sendEmail("HV_FILES", f.folder + "/a.hv\n" + f.folder + "/shot.png\n"), 1);
+    ASSERT_EQ(share.sendEmail("HV_FILES", {f.folder + "/a.hv", f.folder + "/shot.png"}), 1);
     ASSERT_EQ(f.desktop.urls.size(), 1);
     const QByteArray draft = f.lastDraft();
     EXPECT_TRUE(draft.startsWith("X-Unsent: 1\r\n"));
@@ -89,20 +90,57 @@ TEST(ShareDraft, ScansAndScreenshotsAreAttachedAndDecodeBack)
     EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther | QFile::WriteOther), 0);
 }
 
+// A scan's name may hold a line feed: it stays one path, one attachment.
+TEST(ShareDraft, ANameWithALineFeedIsOnePath)
+{
+    ShareFixture f;
+    const QString odd = f.folder + "/two\nlines.hv";
+    filestest::writeBytes(odd, "HV");
+    ShareManager share;
+    ASSERT_EQ(share.sendEmail("HV_FILE", {odd}), 1);
+    EXPECT_EQ(f.lastDraft().count("filename*="), 1);
+}
+
+// Drafts are whole copies of scans: those older than a day go when the
+// sharing starts, the others and anything else in the folder stay.
+TEST(ShareDraft, DraftsOlderThanADayAreRemovedAtStart)
+{
+    ShareFixture f;
+    { ShareManager first; ASSERT_EQ(first.sendEmail("HV_FILE", {f.folder + "/a.hv"}), 1); }
+    const QString folder = Email::draftFolder();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto draftAged = [&](const QString& name, qint64 hours) {
+        const QString path = folder + "/" + name;
+        filestest::writeBytes(path, "draft");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(now.addSecs(-hours * 3600), QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QString stale = draftAged("ComposedEmail-1.eml", 25);
+    const QString recent = draftAged("ComposedEmail-2.eml", 23);
+    const QString other = draftAged("notes.txt", 48);
+    ShareManager share;
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(recent));
+    EXPECT_TRUE(QFile::exists(other)) << "only drafts are swept";
+    EXPECT_EQ(f.drafts().size(), 3);
+}
+
 TEST(ShareDraft, MethodsThatDoNotFitWriteNothing)
 {
     ShareFixture f;
     ShareManager share;
-    const QString two = f.folder + "/a.hv\n" + f.folder + "/shot.png";
+    const QStringList two = {f.folder + "/a.hv", f.folder + "/shot.png"};
     EXPECT_EQ(share.sendEmail("HV_FILE", two), -1);
-    EXPECT_EQ(share.sendEmail("hv_file", f.folder + "/a.hv"), -1);
-    EXPECT_EQ(share.sendEmail("HV_FILES", "\n\n"), -1);
+    EXPECT_EQ(share.sendEmail("hv_file", {f.folder + "/a.hv"}), -1);
+    EXPECT_EQ(share.sendEmail("HV_FILES", {"", ""}), -1);
     // A missing attachment stops the whole draft.
-    EXPECT_EQ(share.sendEmail("HV_FILES", f.folder + "/a.hv\n" + f.folder + "/gone.hv"), -1);
+    EXPECT_EQ(share.sendEmail("HV_FILES", {f.folder + "/a.hv", f.folder + "/gone.hv"}), -1);
     EXPECT_TRUE(f.desktop.urls.isEmpty());
     EXPECT_TRUE(f.drafts().isEmpty());
 
-    ASSERT_EQ(share.sendEmail("LATEST_IMAGE", two + "\n" + f.folder + "/a.hv"), 1);
+    ASSERT_EQ(share.sendEmail("LATEST_IMAGE", two + QStringList{f.folder + "/a.hv"}), 1);
     const QByteArray draft = f.lastDraft();
     EXPECT_EQ(draft.count("filename*="), 1);
     EXPECT_TRUE(draft.contains("filename*=UTF-8''a.hv"));
@@ -147,7 +185,7 @@ TEST(ShareDraft, AFolderOpenToOthersIsRefused)
     QFile::setPermissions(Email::draftFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::WriteOther |
                                                     QFile::ExeOther | QFile::ReadOther);
     ShareManager share;
-    EXPECT_EQ(share.sendEmail("HV_FILE", f.folder + "/a.hv"), -1);
+    EXPECT_EQ(share.sendEmail("HV_FILE", {f.folder + "/a.hv"}), -1);
     EXPECT_TRUE(f.drafts().isEmpty());
 }
 

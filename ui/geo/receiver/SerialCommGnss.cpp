@@ -266,17 +266,23 @@ void SerialCommGnss::readDataFromFile(QString path)
 {
     guardSlot("SerialCommGnss::readDataFromFile", [&] {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!file.open(QIODevice::ReadOnly)) {
             Tlog::line().markError() << "GNSS: cannot read NMEA file " << path.toStdString() << ": "
                                      << file.errorString().toStdString() << std::endl;
             return;
         }
-        QTextStream stream(&file);
-        std::vector<std::string> lines;
-        while (!stream.atEnd())
-            lines.push_back(stream.readLine().toStdString());
-        file.close();
-        parseLines(std::move(lines), TimeUtil::nowNanoseconds());
+        // Read in pieces through a splitter of its own, as a receiver's bytes
+        // are: a line past the splitter's limit is dropped, not held.
+        constexpr qint64 kPieceBytes = 64 * 1024;
+        NmeaLineSplitter splitter;
+        const Timestamp now = TimeUtil::nowNanoseconds();
+        while (!file.atEnd()) {
+            const QByteArray piece = file.read(kPieceBytes);
+            if (piece.isEmpty())
+                break;
+            parseLines(splitter.append(std::string_view(piece.constData(), std::size_t(piece.size()))), now);
+        }
+        parseLines(splitter.append("\n"), now);  // a last line without its line feed
     });
 }
 

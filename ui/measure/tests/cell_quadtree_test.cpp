@@ -1,3 +1,5 @@
+#include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -133,3 +135,26 @@ TEST(CellQuadtree, RandomRastersReadBackExactly)
 }
 
 } // namespace
+
+// Squares at either end of the 32-bit range split where they should: the
+// centre of two large corners must not wrap around.
+TEST(CellQuadtree, SquaresAtTheEndsOfTheIntegerRangeSplitWithoutOverflow)
+{
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    const struct {
+        std::int32_t x0, x1;
+    } squares[] = {{kMax - 16, kMax}, {kMin, kMin + 16}};
+    for (const auto& square : squares) {
+        SCOPED_TRACE(std::to_string(square.x0) + ".." + std::to_string(square.x1));
+        CellQuadtree tree;
+        tree.reset(square.x0, square.x0, square.x1, square.x1, 0, 8);
+        EXPECT_EQ(tree.centreX, static_cast<std::int32_t>((std::int64_t(square.x0) + square.x1) / 2));
+        const std::int32_t inside = square.x1 - 2;
+        tree.leafAt(inside, inside, 4) = 1;
+        EXPECT_EQ(tree.payloadAt(inside, inside), 1);
+        EXPECT_EQ(tree.payloadAt(square.x0, square.x0), 0);
+        const std::int64_t side = (std::int64_t(square.x1) - square.x0) >> 4;
+        EXPECT_EQ(tree.coveredCellCount(), side * side);
+    }
+}

@@ -78,11 +78,56 @@ TEST(AnnotationClassListModel, SavesAndReadsTheClassFile)
     EXPECT_EQ(reread.userDefinedNameList(), QStringList{QString::fromUtf8("Fen\xc3\xaatre")});
     EXPECT_EQ(reread.getType(4), AnnotationType::Photo);
 
-    writeText(path, R"([{"Name": "One", "Fields": [{"Type": 1, "Name": "C"}]},
-                        {"Name": "Two", "Fields": [{"Type": 1, "Name": "C"}, {"Type": 9, "Name": "X"}]}])");
-    EXPECT_FALSE(reread.loadDataFromFile(q(path)));
-    EXPECT_EQ(reread.classNameList(), (QStringList{"Point", "Plane", "Cylinder", "Photo", "One", "Two"}));
-    EXPECT_EQ(reread.getClasses()[5]->fields.size(), 1u);
+}
+
+// A class file that cannot be loaded whole loads nothing: the list stays as
+// it was, and a plain save never replaces the file (only one the user
+// agreed to replace, which is kept beside).
+TEST(AnnotationClassListModel, AFileThatFailsAnywhereLoadsNothingAndIsNotSavedOver)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("classes.json");
+    const auto classes = [](int count) {
+        std::string text = "[";
+        for (int i = 0; i < count; ++i)
+            text += std::string(i ? "," : "") + R"({"Name": "C)" + std::to_string(i) + R"(", "Fields": [{"Type": 1, "Name": "C"}]})";
+        return text + "]";
+    };
+    const int userLimit = AnnotationClassListModel::kClassLimit - 4;
+    const struct {
+        const char* name;
+        std::string text;
+        bool loads;
+    } cases[] = {
+        {"an unknown field type in the first class",
+         R"([{"Name": "One", "Fields": [{"Type": 1, "Name": "C"}, {"Type": 9, "Name": "X"}]}])", false},
+        {"an unknown field type in the second class",
+         R"([{"Name": "One", "Fields": [{"Type": 1, "Name": "C"}]},
+             {"Name": "Two", "Fields": [{"Type": 1, "Name": "C"}, {"Type": 9, "Name": "X"}]}])", false},
+        {"cut short", classes(3).substr(0, 60), false},
+        {"the class limit with the built-in ones", classes(userLimit), true},
+        {"one class past the limit", classes(userLimit + 1), false},
+        {"two hundred classes", classes(200), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnnotationClassListModel model;
+        model.cloneClass(3);
+        model.setClassName(4, "Kept");
+        writeText(path, c.text);
+        QFile::remove(q(path + ".bak"));
+        EXPECT_EQ(model.loadDataFromFile(q(path)), c.loads);
+        EXPECT_LE(model.count(), AnnotationClassListModel::kClassLimit);
+        EXPECT_EQ(model.isUnreadableClassFile(q(path)), !c.loads);
+        if (c.loads)
+            continue;
+        EXPECT_EQ(model.userDefinedNameList(), QStringList{"Kept"}) << "the list as it was";
+        EXPECT_FALSE(model.saveDataToFile(q(path)));
+        EXPECT_EQ(fileText(path), c.text) << "not saved over unasked";
+        ASSERT_TRUE(model.saveDataToFile(q(path), true));
+        EXPECT_EQ(fileText(path + ".bak"), c.text);
+        EXPECT_FALSE(model.isUnreadableClassFile(q(path)));
+    }
 }
 
 TEST(AnnotationClassListModel, OutsizeFilesAreRefusedUnreadAndTheListKept)
@@ -122,7 +167,8 @@ TEST(AnnotationClassListModel, AFileThatIsNoClassFileIsKeptBesideBeforeASave)
     const std::string handEdited = R"([{"Name": "Mine", "Fields": [{"Type": 1, "Name": "C"},]}])";
     writeText(path, handEdited);
     AnnotationClassListModel model;
-    ASSERT_TRUE(model.saveDataToFile(q(path)));
+    EXPECT_FALSE(model.saveDataToFile(q(path))) << "not replaced unasked";
+    ASSERT_TRUE(model.saveDataToFile(q(path), true));
     EXPECT_EQ(fileText(path + ".bak"), handEdited);
     EXPECT_EQ(fileText(path), "null\n");
     ASSERT_TRUE(model.saveDataToFile(q(path)));  // a readable file needs no keeping

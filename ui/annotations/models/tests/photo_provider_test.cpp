@@ -24,6 +24,8 @@
 #include "ui/annotations/models/PhotoThumbnail.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
 #include "ui/bridge/HvApiItem.h"
+#include "scene/StoredPictureLimits.h"
+#include "testsupport/LyingJpeg.h"
 
 namespace {
 
@@ -125,9 +127,37 @@ TEST(PhotoThumbnail, DamagedAndOversizedPhotosDoNotDecode)
         for (int flips = 0; flips < 4; ++flips)
             damaged[static_cast<int>(random() % damaged.size())] = static_cast<char>(random());
         const QImage image = annotation_photos::decodePhoto(damaged, "JPG");
-        EXPECT_LE(image.width(), annotation_photos::kDecodableSideLimit);
-        EXPECT_LE(image.height(), annotation_photos::kDecodableSideLimit);
+        EXPECT_LE(image.width(), kMaxStoredImageSide);
+        EXPECT_LE(image.height(), kMaxStoredImageSide);
     }
+}
+
+// A JPEG header alone decides the picture's allocation: a few hundred bytes
+// announcing millions of pixels are refused before anything is decoded,
+// whole or as a thumbnail, while a real photo gives its thumbnail at size.
+TEST(PhotoThumbnail, LyingJpegHeadersAreRefusedBeforeDecoding)
+{
+    testsupport::guiApplication();
+    const auto lying = [](int width, int height, std::size_t bytes) {
+        const std::vector<std::uint8_t> jpeg = testsupport::jpegClaiming(width, height, bytes);
+        return QByteArray(reinterpret_cast<const char*>(jpeg.data()), static_cast<int>(jpeg.size()));
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } refused[] = {
+        {"2000 x 2000 in 631 bytes", lying(2000, 2000, 631)},
+        {"2000 x 2000 in 1 KiB: too few bytes for its pixels", lying(2000, 2000, 1024)},
+        {"a side above the stored limit, backed by its bytes", lying(kMaxStoredImageSide + 1, 16, 64 * 1024)},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(annotation_photos::decodePhoto(c.bytes, "JPG").isNull());
+        EXPECT_TRUE(annotation_photos::decodeThumbnail(c.bytes, "JPG").isNull());
+    }
+    const QImage thumbnail = annotation_photos::decodeThumbnail(encodedPhoto(gradient(1200, 900), "JPG"), "JPG");
+    EXPECT_EQ(thumbnail.size(), QSize(192, 144));
+    EXPECT_NEAR(qRed(thumbnail.pixel(191, 0)), 255, 12) << "the picture itself, scaled";
 }
 
 TEST(PhotoThumbnail, PositionTextIsTheSameUnderEveryLocale)

@@ -78,6 +78,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, json.dumps({'BearerToken': 't'}).encode())
         elif self.path == '/api/v1/auth':
             self.answer(200, json.dumps({'bearerToken': 't'}).encode())
+        elif self.path == '/connect/token':
+            self.answer(200, json.dumps({'access_token': 'browser-token', 'token_type': 'Bearer',
+                                         'expires_in': 3600}).encode())
         elif self.path.startswith('/accounts/basicauthentication'):
             self.answer(200, json.dumps({'BearerToken': 't'}).encode())
         else:

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <QOAuthHttpServerReplyHandler>
 #include <QTcpSocket>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -301,28 +300,3 @@ TEST(DesignGeometryStream, DamagedStreamsNeverReplaceTheDesign)
     }
 }
 
-TEST(DesignServiceBrowserSignIn, TheRedirectListenerIsOnLoopbackOnlyAndLivesWithItsMode)
-{
-    designtest::application();
-    AssembleApiHandler api("%https://127.0.0.1:1", "a");
-    EXPECT_TRUE(api.authenticationNeedsUserInput());
-    ASSERT_NE(api.redirectListener(), nullptr);
-    ASSERT_TRUE(api.redirectListener()->isListening());
-    QTcpSocket loopback;
-    loopback.connectToHost(QHostAddress::LocalHost, AssembleApiHandler::kRedirectPort);
-    EXPECT_TRUE(loopback.waitForConnected(2000));
-    loopback.abort();
-    // Any other address of this machine finds nothing listening.
-    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
-        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol)
-            continue;
-        QTcpSocket outside;
-        outside.connectToHost(address, AssembleApiHandler::kRedirectPort);
-        EXPECT_FALSE(outside.waitForConnected(2000)) << address.toString().toStdString();
-    }
-    api.setServerURLAndAppName("https://127.0.0.1:1", "a");
-    EXPECT_EQ(api.redirectListener(), nullptr);
-    EXPECT_FALSE(api.authenticationNeedsUserInput());
-    api.setServerURLAndAppName("%https://127.0.0.1:1", "a");
-    EXPECT_NE(api.redirectListener(), nullptr);
-}

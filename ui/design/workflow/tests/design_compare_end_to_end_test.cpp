@@ -1,8 +1,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
 
 #include "core/GuardedValue.h"
 #include "scene/Quince.h"
@@ -134,10 +140,19 @@ TEST(DesignCompareEndToEnd, RoomAgainstItsOwnDesignAlignedByThreePlanes)
     QString exported;
     DesignCompareHandler::setSceneExporter([&](TarnOperator&, const QString& path) {
         exported = path;
-        return true;
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("E57") == 3;
     });
+    std::ofstream(dir.file("room.hv.e57")) << "a file of the user's";
     handler.publishHvFileToAssemble(QString::fromStdString(dir.file("room.hv")));
-    EXPECT_EQ(exported, QString::fromStdString(dir.file("room.hv.e57")));
+    // Exported under the scan's name into a private folder that goes with
+    // the upload: the user's file of that name is left alone.
+    EXPECT_TRUE(exported.endsWith("/room.hv.e57"));
+    EXPECT_NE(exported, QString::fromStdString(dir.file("room.hv.e57")));
+    EXPECT_FALSE(QFileInfo::exists(exported));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(exported).path()));
+    std::ifstream kept(dir.file("room.hv.e57"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "a file of the user's");
     EXPECT_EQ(client->uploads, 1);
     EXPECT_TRUE(handler.errorString().isEmpty()) << handler.errorString().toStdString();
     DesignCompareHandler::setSceneExporter({});

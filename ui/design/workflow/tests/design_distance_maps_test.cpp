@@ -118,7 +118,11 @@ TEST_F(DesignDistanceMaps, ScanAgainstItsOwnDesignIsCloseOnAnyThreadCountAndCach
     EXPECT_FALSE(report.fromCache);
     EXPECT_GT(report.samples, 1000u);
     ASSERT_EQ(maps.size(), 2u);
-    ASSERT_EQ(progress.size(), 3u);
+    // The sampling tells its share below the first third, then the sampled
+    // design and each key frame a third each.
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(std::count_if(progress.begin(), progress.end(), [](float v) { return v >= 1.0f / 3.0f - 1e-6f; }), 3);
     EXPECT_FLOAT_EQ(progress.back(), 1.0f);
     std::vector<int> distances;
     for (std::size_t k = 0; k < maps.size(); ++k) {
@@ -149,6 +153,39 @@ TEST_F(DesignDistanceMaps, ScanAgainstItsOwnDesignIsCloseOnAnyThreadCountAndCach
         EXPECT_TRUE(std::equal(maps[k].data(), maps[k].data() + pixels, four[k].data())) << k;
         EXPECT_TRUE(std::equal(maps[k].data(), maps[k].data() + pixels, cached[k].data())) << k;
     }
+}
+
+// The design is not locked while its maps are computed: other readers and
+// writers go on, and maps computed for a design that changed meanwhile do
+// not enter its cache.
+TEST_F(DesignDistanceMaps, TheDesignStaysOpenWhileMapsAreComputed)
+{
+    bool sawWriteScope = false;
+    bool moved = false;
+    Maps maps;
+    designmaps::computeDistanceMaps(
+        scene_.mShared.designData, scene_.mQuinces,
+        [this](TooN::Vector<3, float>& min, TooN::Vector<3, float>& max, const TooN::SE3<double>& transform) {
+            engine::collectCoarseKeyFramePoints(scene_.mQuinces, min, max, transform);
+        },
+        1,
+        [&](float) {
+            if (scene_.mShared.designData.lock().writing()) {
+                sawWriteScope = true;
+                return;
+            }
+            if (!moved) {
+                // Another pose, the cache kept: only the computation can tell.
+                GuardedValue<SceneDesignData>::WriteAccess data(scene_.mShared.designData);
+                data->designPose = TooN::SE3<double>(TooN::SO3<double>(), TooN::makeVector(5.0, 0.0, 0.0));
+                moved = true;
+            }
+        },
+        maps);
+    EXPECT_FALSE(sawWriteScope);
+    ASSERT_TRUE(moved);
+    Maps again;
+    EXPECT_FALSE(compute(again).fromCache) << "maps of the old pose are not cached for the new one";
 }
 
 TEST_F(DesignDistanceMaps, ADesignShiftedAlongAWallShowsTheShiftThere)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "testsupport/CommaDecimalLocale.h"
+#include "testsupport/LogReader.h"
 #include "ui/geo/receiver/SerialCommGnss.h"
 
 namespace {
@@ -353,6 +355,26 @@ TEST(SerialCommGnssFile, AnswerFromAFileSucceeds)
     SerialCommGnss gnss(QStringList{}, nullptr);
     gnss.readDataFromFile(path);
     EXPECT_EQ(gnss.gnssState(), SerialCommGnss::GNSS_CONNECTION_SUCCESS);
+}
+
+// A file is read like a receiver's bytes: a line beyond the line limit is
+// dropped (and told) rather than held whole, and what follows still reads;
+// the last line needs no line feed.
+TEST(SerialCommGnssFile, AnOverlongLineIsDroppedAndTheRestRead)
+{
+    coreApplication();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("reply.nmea");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8 << 20, 'A'));
+    file.write("\n$>JT");
+    file.close();
+    testsupport::ProcessLogCapture log;
+    SerialCommGnss gnss(QStringList{}, nullptr);
+    gnss.readDataFromFile(path);
+    EXPECT_EQ(gnss.gnssState(), SerialCommGnss::GNSS_CONNECTION_SUCCESS);
+    EXPECT_TRUE(log.contains("dropped a line of more than"));
 }
 
 } // namespace
