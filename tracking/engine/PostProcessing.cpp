@@ -566,9 +566,13 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
                                      request.planes, nullptr, kStepsPerLevel, &results))
             Tlog::line().markError() << "Post-processing: pose solve at level " << inputs.denseLevel
                                      << " made no step" << std::endl;
-        adoptOptimizedPoses(results);
-        if (!anyHeld)
-            rebaseOnReference(scene);
+        // A solve that could not start (a scan of one key frame has none
+        // free) gives no results: the poses stay, the later stages still run.
+        if (!results.empty()) {
+            adoptOptimizedPoses(results);
+            if (!anyHeld)
+                rebaseOnReference(scene);
+        }
         report(progress, kPoseShare * static_cast<float>(l + 1) / static_cast<float>(kDenseSolveLevels.size()));
     }
 
