@@ -25,6 +25,7 @@
 #include "app/PlatformUtilities.h"
 #include "core/InternalError.h"
 #include "core/Tlog.h"
+#include "platform/SingleInstanceLock.h"
 #include "platform/UserAccount.h"
 
 namespace bip = boost::interprocess;
@@ -38,12 +39,26 @@ constexpr long kSenderLockTimeoutMs = 5000;
 constexpr std::size_t kMaxQueueMessages = WindowsInterprocCommunication::kMaxMessages;
 constexpr std::size_t kMaxQueueMessageBytes = WindowsInterprocCommunication::kMaxMessageBytes;
 
-// The system-wide name of one of the channel's objects: queue (0), condition
-// (1) or mutex (2), scoped to the user.
 std::string channelObjectName(char digit, const std::string& channelName)
 {
-    return platform::userScopedName(ipcObjectNamePrefix + digit + "_" + channelName);
+    return WindowsInterprocCommunication::objectName(digit, channelName);
 }
+
+} // namespace
+
+// Scoped to the single-instance lock's folder as well as to the user: the
+// shared-memory folder is one for all of the user's processes, while the lock
+// allows one running instance per runtime folder. Without the second scope,
+// instances of other runtime folders would remove each other's channel at
+// start and exit, and a hand-over would reach whichever instance made the
+// objects last, or none.
+std::string WindowsInterprocCommunication::objectName(char digit, const std::string& channelName)
+{
+    return platform::userScopedName(ipcObjectNamePrefix + digit + "_" + channelName) + "_" +
+           platform::SingleInstanceLock::scopeTag();
+}
+
+namespace {
 
 // The files that back a named object of Boost.Interprocess on Linux: shared
 // memory, or a named semaphore.

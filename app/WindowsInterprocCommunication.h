@@ -50,6 +50,10 @@ public:
     bool hasChannel() const { return channel_ != nullptr; }
     const std::string& channelName() const { return channelName_; }
 
+    // The system-wide name of the channel's queue ('0'), condition ('1') or
+    // mutex ('2'): the prefix, digit and channel name, scoped to the user and
+    // to the single-instance lock's folder.
+    static std::string objectName(char digit, const std::string& channelName);
     // Removes the queue, condition and mutex of the named channel, each on its
     // own; bits 1, 2 and 4 tell which were actually removed.
     static unsigned int removeChannelObjects(const std::string& channelName);

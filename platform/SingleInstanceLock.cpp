@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/UserAccount.h"
@@ -23,11 +24,35 @@ bool isOwnPrivateFolder(const char* path)
 
 } // namespace
 
-std::string SingleInstanceLock::lockFilePath(const std::string& name)
+namespace {
+
+std::string lockFolder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = isOwnPrivateFolder(runtime) ? std::string(runtime) : std::string("/tmp");
-    return folder + "/" + userScopedName(name) + ".lock";
+    return isOwnPrivateFolder(runtime) ? std::string(runtime) : std::string("/tmp");
+}
+
+} // namespace
+
+std::string SingleInstanceLock::lockFilePath(const std::string& name)
+{
+    return lockFolder() + "/" + userScopedName(name) + ".lock";
+}
+
+std::string SingleInstanceLock::scopeTag()
+{
+    // FNV-1a of the folder's path: short, fixed and the same in every
+    // process that resolves the same folder.
+    std::uint32_t hash = 2166136261u;
+    for (const char c : lockFolder()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string tag(8, '0');
+    for (int i = 7; i >= 0; --i, hash >>= 4)
+        tag[static_cast<std::size_t>(i)] = digits[hash & 0xF];
+    return tag;
 }
 
 std::unique_ptr<SingleInstanceLock> SingleInstanceLock::tryAcquire(const std::string& name, Outcome& outcome)

@@ -27,6 +27,12 @@ public:
 
     // The path of the lock file a name maps to.
     static std::string lockFilePath(const std::string& name);
+    // Eight hex digits that name the lock's folder: the objects that belong
+    // to "the running instance" (its message channel) carry it, so that they
+    // are shared exactly by the processes that share the lock. The user's
+    // programs started with other runtime folders have other instances and
+    // must neither reach nor remove them.
+    static std::string scopeTag();
 
 private:
     explicit SingleInstanceLock(int fd) : fd_(fd) {}

@@ -178,6 +178,24 @@ bool addAprilTagCornerTerm(QuinceOptimizationState& a, const Quince& b, int tagI
     return true;
 }
 
+bool addAprilTagRecordTerm(QuinceOptimizationState& a, const Quince& b, int tagId, NormalEquations& system,
+                           double& cost, double s, double w)
+{
+    if (sameBlock(a, b))
+        return false;
+    const auto foundA = a.owner->mAprilTagPoseRecords.find(tagId);
+    const auto foundB = b.mAprilTagPoseRecords.find(tagId);
+    if (foundA == a.owner->mAprilTagPoseRecords.end() || foundB == b.mAprilTagPoseRecords.end())
+        return false;
+    CVD::ConstraintRecord m[4], p[4];
+    for (std::size_t k = 0; k < 4; ++k) {
+        m[k] = record(foundA->second.corners[k]);
+        p[k] = record(foundB->second.corners[k]);
+    }
+    addFourPointTerm(a, b, m, p, false, system, cost, s, w);
+    return true;
+}
+
 void addDirectionPairTerm(QuinceOptimizationState& a, Quince& b, int index, NormalEquations& system, double& cost,
                           double s, double w)
 {

@@ -54,6 +54,10 @@ void addTargetObservationPairTerm(QuinceOptimizationState& a, const Quince& b, c
 // created: a made-up entry would pull B's corners to A's camera origin).
 bool addAprilTagCornerTerm(QuinceOptimizationState& a, const Quince& b, int tagId, bool imagePlane, bool centroid,
                            bool refined, NormalEquations& system, double& cost, double s, double w);
+// The corners of the tag's pose records in both key frames tied together;
+// false for equal blocks or a tag that either key frame holds no record of.
+bool addAprilTagRecordTerm(QuinceOptimizationState& a, const Quince& b, int tagId, NormalEquations& system,
+                           double& cost, double s, double w);
 void addDirectionPairTerm(QuinceOptimizationState& a, Quince& b, int index, NormalEquations& system, double& cost,
                           double s, double w);
 void addPixelPairTerm(QuinceOptimizationState& a, const Quince& b, const TooN::Vector<2, float>& positionA,

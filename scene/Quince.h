@@ -19,6 +19,7 @@
 #include "imaging/PixelTypes.h"
 #include "imaging/kernels/ResidualClassification.h"
 #include "scene/AlignmentRecords.h"
+#include "scene/AprilTagPoseRecord.h"
 #include "scene/AlignmentViews.h"
 #include "scene/ChessCorner.h"
 #include "scene/ScanningAprilTag.h"
@@ -248,6 +249,11 @@ public:
     void refineScanningAprilTags(const BasicCameraHelper& helper, bool redetect, BufferAllocator& allocator);
     void detectChessCorners();
     void removeChessCornersInsideAprilTags();
+    // The AprilTag pose records: emptied; rebuilt from a fresh detection in
+    // the colour image, placed on the depth (detect), or from the valid tags
+    // seen while scanning.
+    void clearAprilTagPoseRecords() { mAprilTagPoseRecords.clear(); }
+    void buildAprilTagPoseRecords(const CameraHelperCache& cameras, bool detect);
 
     // --- derived images (see QuinceDerivedImages.cpp)
     struct DerivedImageInputs {
@@ -420,6 +426,7 @@ public:
     std::map<int, ScanningAprilTag> mRefinedAprilTags;
     std::map<int, std::vector<TagObservation>> mTagObservations;
     std::map<int, AprilTag2DDetection> mAprilTags2D;
+    std::map<int, AprilTagPoseRecord> mAprilTagPoseRecords;
     // 11. high-resolution colour camera
     std::array<float, 9> mHighResIntrinsics{};
     std::array<std::int32_t, 2> mHighResSize{};

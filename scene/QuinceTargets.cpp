@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "core/InternalError.h"
+#include "core/globals/GSGlobals.h"
 #include "imaging/DepthHoleFilling.h"
 #include "imaging/FormatConversions.h"
 #include "imaging/kernels/ChessCorners.h"
@@ -16,6 +18,7 @@
 #include "scene/tags/TagDetection.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
+#include "sensors/CameraHelperCache.h"
 
 namespace {
 
@@ -121,8 +124,16 @@ void Quince::collectAprilTagObservations(bool activeOnly, bool includeScanningTa
     }
     if (mAprilTags2D.empty() || mDepth.size().x <= 0)
         return;
+    // Where each detected tag lies: its pose record from a fresh detection
+    // where there is one, otherwise placed on the depth here.
+    std::map<int, TooN::Vector<3, float>> centres;
+    for (const auto& [id, record] : mAprilTagPoseRecords)
+        if (record.detected)
+            centres[id] = record.centre;
     std::vector<TagObservation> list;
     for (const auto& [id, detection] : mAprilTags2D) {
+        if (centres.count(id) != 0)
+            continue;
         TagObservation o;
         o.tagId = id;
         o.corners = detection.corners;
@@ -132,21 +143,23 @@ void Quince::collectAprilTagObservations(bool activeOnly, bool includeScanningTa
         o.camera = mSourceCamera;
         list.push_back(o);
     }
-    LevelUnprojectionMap map(helper, 1, &allocator);
-    std::vector<LocalisedTag> placed;
-    localiseTagsByPlaneFit(mDepth, map.view, list, 0.59f, true, placed);
-    std::map<int, const LocalisedTag*> byId;
-    for (const LocalisedTag& tag : placed)
-        byId[tag.id] = &tag;
+    if (!list.empty()) {
+        LevelUnprojectionMap map(helper, 1, &allocator);
+        std::vector<LocalisedTag> placed;
+        localiseTagsByPlaneFit(mDepth, map.view, list, 0.59f, true, placed);
+        for (const LocalisedTag& tag : placed)
+            if (tag.localised)
+                centres[tag.id] = tag.points[4];
+    }
 
     const CVD::ImageRef depthSize = mDepth.size();
     for (const auto& [id, detection] : mAprilTags2D) {
         if (observed.count(id) != 0 || detection.targetIndex < 0 || (activeOnly && !detection.isActive))
             continue;
-        const auto found = byId.find(id);
-        if (found == byId.end() || !found->second->localised)
+        const auto found = centres.find(id);
+        if (found == centres.end())
             continue;
-        const TooN::Vector<3, float> centre = found->second->points[4];
+        const TooN::Vector<3, float> centre = found->second;
         if (centre * centre < 0.01f)
             continue;
         float u = detection.center[0];
@@ -158,6 +171,58 @@ void Quince::collectAprilTagObservations(bool activeOnly, bool includeScanningTa
         mTargetObservations.push_back(tagObservation(u, v, centre, detection.targetIndex, !detection.good));
         observed.insert(id);
     }
+}
+
+namespace {
+
+AprilTagPoseRecord poseRecordOf(int id, const std::array<TooN::Vector<3, float>, 5>& points, bool detected)
+{
+    AprilTagPoseRecord record;
+    record.tagId = id;
+    std::copy_n(points.begin(), 4, record.corners.begin());
+    record.centre = points[4];
+    record.detected = detected;
+    return record;
+}
+
+} // namespace
+
+void Quince::buildAprilTagPoseRecords(const CameraHelperCache& cameras, bool detect)
+{
+    clearAprilTagPoseRecords();
+    if (!detect) {
+        for (const auto& [id, tag] : mScanningAprilTags) {
+            if (!tag.valid)
+                continue;
+            std::array<TooN::Vector<3, float>, 5> points;
+            for (std::size_t k = 0; k < 4; ++k)
+                points[k] = toVector(tag.corners[k]);
+            points[4] = effectiveCentre(tag);
+            mAprilTagPoseRecords[id] = poseRecordOf(id, points, false);
+        }
+        return;
+    }
+    if (!mCamera || mColor.size().x <= 0 || mColor.size().y <= 0 || mDepth.size().x <= 0)
+        return;
+    // Found afresh in the colour image and placed on the depth as the
+    // post-capture detections are, without touching those.
+    CVD::Image<unsigned char> grey(mColor.size());
+    CVD::convertRgbToGrey(mColor, grey, 1, nullptr);
+    std::vector<TagObservation> found;
+    detectTagsInImage(grey, found);
+    for (TagObservation& o : found) {
+        o.imageSize = mColor.size();
+        o.keyFrame = this;
+        o.camera = mSourceCamera;
+    }
+    BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
+    const std::shared_ptr<BasicCameraHelper> helper = cameras.getHelperFor(*mCamera);
+    LevelUnprojectionMap map(*helper, 1, &allocator);
+    std::vector<LocalisedTag> placed;
+    localiseTagsByPlaneFit(mDepth, map.view, found, 0.59f, true, placed);
+    for (const LocalisedTag& tag : placed)
+        if (tag.localised && tag.points[4] * tag.points[4] >= 0.01f)
+            mAprilTagPoseRecords[tag.id] = poseRecordOf(tag.id, tag.points, true);
 }
 
 void Quince::selectCentralAprilTag()

@@ -97,6 +97,13 @@ std::vector<std::uint8_t> SceneLog::encryptedBlock()
     const std::string plain = text();
     if (plain.empty())
         return {};
+    if (!encryptor_->canEncipher()) {
+        // Builds without the developers' key keep the log to themselves.
+        if (!toldNoKey_.exchange(true))
+            Tlog::line() << "The scene log is not stored: this build has no public key to encipher it with."
+                         << std::endl;
+        return {};
+    }
     try {
         return encryptor_->encrypt(plain);
     } catch (const GSInternalException& e) {

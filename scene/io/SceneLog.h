@@ -10,6 +10,7 @@
 //     *sceneLog << "Relocalised frame " << index << " after " << ms << " ms" << scenelog::endl;
 // (a value of such a statement must not itself write to the scene log).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,9 @@ public:
     // The enciphered form of the text; GSInternalException when it cannot be
     // made (never the text in clear).
     virtual std::vector<std::uint8_t> encrypt(const std::string& text) = 0;
+    // False when this encryptor can never encipher (a build without a key):
+    // the log is then not stored, by design rather than by a fault.
+    virtual bool canEncipher() const { return true; }
 };
 
 // A fresh random AES-128 key and IV per block, enciphered with RSA-OAEP-SHA1
@@ -49,6 +53,7 @@ public:
     explicit StrongEncryptor(std::string publicKeyBase64);
 
     bool hasKey() const { return !publicKeyBase64_.empty(); }
+    bool canEncipher() const override { return hasKey(); }
     std::vector<std::uint8_t> encrypt(const std::string& text) override;
 
 private:
@@ -99,7 +104,9 @@ public:
     // The ended lines in clear (for the program's own use, never stored).
     std::string text() const;
     // The ended lines as the block a saved scan stores: enciphered, or empty
-    // when there is nothing to store or nothing could be enciphered (logged).
+    // when there is nothing to store or nothing could be enciphered (logged:
+    // an error when enciphering failed, a plain line once when the build has
+    // no key).
     std::vector<std::uint8_t> encryptedBlock();
 
 private:
@@ -109,6 +116,7 @@ private:
     std::ostringstream text_;
     std::ostringstream line_;
     std::unique_ptr<Encryptor> encryptor_;
+    std::atomic<bool> toldNoKey_{false};
 };
 
 } // namespace scenelog

@@ -267,10 +267,9 @@ public:
                                                    std::to_string(c.secondKeyFrame));
             Quince& a = *scene_.mQuinces[static_cast<std::size_t>(c.firstKeyFrame)];
             Quince& b = *scene_.mQuinces[static_cast<std::size_t>(c.secondKeyFrame)];
-            if (b.mScanningAprilTags.count(c.tagId) == 0 || a.mScanningAprilTags.count(c.tagId) == 0)
-                continue;
-            optimization_terms::addAprilTagCornerTerm(a.optimizationState(), b, c.tagId, false, false, false, system,
-                                                      cost_, 1.0, c.weight);
+            // The tag's pose records tie the two key frames together.
+            optimization_terms::addAprilTagRecordTerm(a.optimizationState(), b, c.tagId, system, cost_, 1.0,
+                                                      c.weight);
         }
     }
 

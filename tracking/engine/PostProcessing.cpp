@@ -26,6 +26,7 @@
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraGeometry.h"
 #include "scene/io/CancelFlag.h"
+#include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/targets/ControlTargetFit.h"
 
 namespace {
@@ -352,6 +353,25 @@ void TarnOperator::adoptOptimizedPoses(std::vector<PoseState>& results)
     }
 }
 
+void TarnOperator::clearAprilTagPoseRecords()
+{
+    for (Quince* q : sceneModel().mQuinces)
+        q->clearAprilTagPoseRecords();
+}
+
+void TarnOperator::buildAprilTagPoseRecords(bool detect)
+{
+    for (Quince* q : sceneModel().mQuinces)
+        q->buildAprilTagPoseRecords(cameraHelperCache, detect);
+}
+
+bool TarnOperator::hasAprilTagPoseRecords() const
+{
+    const Scene* scene = scene_ ? engine::sceneOf(*scene_) : nullptr;
+    return scene != nullptr && std::any_of(scene->mQuinces.begin(), scene->mQuinces.end(),
+                                           [](const Quince* q) { return !q->mAprilTagPoseRecords.empty(); });
+}
+
 void TarnOperator::buildAprilTagLoopClosureObservations(int)
 {
     Scene& scene = sceneModel();
@@ -361,9 +381,8 @@ void TarnOperator::buildAprilTagLoopClosureObservations(int)
         for (std::size_t b = a + 1; b < n; ++b) {
             Quince& qa = *scene.mQuinces[a];
             Quince& qb = *scene.mQuinces[b];
-            for (const auto& [id, tag] : qa.mScanningAprilTags) {
-                const auto other = qb.mScanningAprilTags.find(id);
-                if (!tag.valid || other == qb.mScanningAprilTags.end() || !other->second.valid)
+            for (const auto& [id, record] : qa.mAprilTagPoseRecords) {
+                if (qb.mAprilTagPoseRecords.count(id) == 0)
                     continue;
                 const int hops = graphDistanceTo(qa, qb, scene);
                 if (hops >= 0 && hops < kLoopClosureMinHops)
@@ -386,8 +405,11 @@ bool TarnOperator::runPoseGraphPreStage(bool hardOrSoft, bool loopClosure, bool 
         return false;
     resetAndConnect(scene, cameraHelperCache);
     const TooN::SE3<double> reference = hardOrSoft ? scene.mControlTargetTransform : TooN::SE3<double>();
-    if (loopClosure)
+    if (loopClosure) {
+        // Post-processing ties the key frames by the tags seen while scanning.
+        buildAprilTagPoseRecords(false);
         buildAprilTagLoopClosureObservations(0);
+    }
     struct ClearLoopClosure {
         TarnOperator& engine;
         bool active;
@@ -544,9 +566,13 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
                                      request.planes, nullptr, kStepsPerLevel, &results))
             Tlog::line().markError() << "Post-processing: pose solve at level " << inputs.denseLevel
                                      << " made no step" << std::endl;
-        adoptOptimizedPoses(results);
-        if (!anyHeld)
-            rebaseOnReference(scene);
+        // A solve that could not start (a scan of one key frame has none
+        // free) gives no results: the poses stay, the later stages still run.
+        if (!results.empty()) {
+            adoptOptimizedPoses(results);
+            if (!anyHeld)
+                rebaseOnReference(scene);
+        }
         report(progress, kPoseShare * static_cast<float>(l + 1) / static_cast<float>(kDenseSolveLevels.size()));
     }
 

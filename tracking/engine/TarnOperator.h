@@ -390,10 +390,16 @@ public:
     // recomputes the corrections in `results` (start pose -> new pose) and
     // moves each hi-res shot with the key frame that best sees its centre.
     void adoptOptimizedPoses(std::vector<PoseState>& results);
-    // The AprilTag loop-closure records: one per scanning tag seen by two key
-    // frames at least 5 hops apart (tag, both key frames, weight).
+    // The AprilTag loop-closure records: one per tag whose pose record two
+    // key frames at least 5 hops apart hold (tag, both key frames, weight).
     void buildAprilTagLoopClosureObservations(int reserved);
     void clearAprilTagLoopClosureObservations();
+    // Every key frame's AprilTag pose records: emptied; rebuilt from a fresh
+    // detection (detect) or from the tags seen while scanning.
+    void clearAprilTagPoseRecords();
+    void buildAprilTagPoseRecords(bool detect);
+    // Whether any key frame holds an AprilTag pose record.
+    bool hasAprilTagPoseRecords() const;
 
     // --- control targets (ControlTargets.cpp)
     static void parseTargets(const std::string& text, std::vector<ControlTarget>& targets,

@@ -50,6 +50,29 @@ bool stopAndProcessArgumentsValid(const QStringList& arguments)
     return arguments[3] == QLatin1String("0") || arguments[3] == QLatin1String("1");
 }
 
+QString stopAndProcessFilesProblem(const QStringList& arguments)
+{
+    if (arguments.size() < 2)
+        return QStringLiteral("too few arguments");
+    const QString& control = arguments[1];
+    if (control != QLatin1String("NoControl")) {
+        const QFileInfo file(control);
+        if (!file.isFile() || !file.isReadable())
+            return QStringLiteral("the control file %1 cannot be read").arg(control);
+    }
+    const QFileInfo output(arguments[0]);
+    const QFileInfo folder(output.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("the output folder %1 does not exist").arg(folder.filePath());
+    if (!folder.isWritable())
+        return QStringLiteral("the output folder %1 is not writable").arg(folder.filePath());
+    if (output.isDir())
+        return QStringLiteral("the output %1 is a folder").arg(output.filePath());
+    if (output.exists() && !output.isWritable())
+        return QStringLiteral("the output file %1 is not writable").arg(output.filePath());
+    return {};
+}
+
 namespace {
 
 // A folder only this user can enter: a real folder (no link), owned by the
@@ -105,8 +128,18 @@ QString answerApiRequest(const ApiServer& server, const QByteArray& rawLine)
     if (code < 0)
         return QString::fromLatin1(apiReplies::kUnknownCommand);
     const QStringList arguments = fields.mid(1);
-    if (code == kStopMappingAndProcess && !stopAndProcessArgumentsValid(arguments))
-        return QString::fromLatin1(apiReplies::kBadArguments);
+    if (code == kStopMappingAndProcess) {
+        // Whatever the state: an integrator learns of a wrong argument at
+        // once, not from a result that never comes.
+        if (!stopAndProcessArgumentsValid(arguments))
+            return QString::fromLatin1(apiReplies::kBadArguments);
+        const QString problem = stopAndProcessFilesProblem(arguments);
+        if (!problem.isEmpty()) {
+            Tlog::line() << "Automation: StopMappingAndProcess refused: " << problem.toStdString() << "."
+                         << std::endl;
+            return QString::fromLatin1(apiReplies::kBadArguments);
+        }
+    }
     QString reply; // null: the handler left it untouched
     if (server.handler() != nullptr)
         server.handler()->handleApiServerMessage(code, arguments, reply);

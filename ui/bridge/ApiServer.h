@@ -34,6 +34,8 @@ inline constexpr const char* kUnknownCommand = "UnknownCommand";
 inline constexpr const char* kNotSupported = "NotSupported";
 inline constexpr const char* kBadArguments = "BadArguments";
 inline constexpr const char* kBadRequest = "BadRequest";
+// "IsFileReady" after the steps of the current request failed.
+inline constexpr const char* kFailed = "Failed";
 } // namespace apiReplies
 
 // Longest accepted request line, newline excluded.
@@ -43,6 +45,11 @@ inline constexpr int kMaxApiRequestBytes = 4096;
 // output path, an absolute control path or "NoControl", a positive finite scale and a flag
 // of 0 or 1. The handler converts them without checking.
 bool stopAndProcessArgumentsValid(const QStringList& arguments);
+// What keeps the files of valid "StopMappingAndProcess" arguments from being
+// used, or empty: the control file must be readable and the output's folder
+// writable. Checked before the request is accepted, so that the steps do not
+// fail on them after the scan has stopped.
+QString stopAndProcessFilesProblem(const QStringList& arguments);
 
 // The socket name for a port: "<runtime folder>/orbex-api-<port>", or, when
 // no runtime folder is usable, "<temp folder>/orbex-<uid>/orbex-api-<port>" in

@@ -172,7 +172,10 @@ void HvApiItem::onWindowChanged(QQuickWindow* window)
         // automation thread to read.
         connect(
             generalResources_, &HvGeneralResources::postCaptureStepsFinished, this,
-            [this](bool committed, const QString&) { outputFileReady_ = committed; }, Qt::DirectConnection);
+            [this](bool committed, const QString&, bool) {
+                outputFileState_ = committed ? OutputFileState::Ready : OutputFileState::Failed;
+            },
+            Qt::DirectConnection);
 
         connect(trackingResources_, &HvTrackingResources::cameraStartedStreamingResults, this,
                 [](bool success, int calibWidth, int calibHeight) {
@@ -311,6 +314,10 @@ void HvApiItem::setAppState(AppState st)
         return;
     previousAppState_ = appState_;
     appState_ = st;
+    // A sensor starts for a new scan: what "IsFileReady" said of the last
+    // scan's request no longer holds.
+    if (st == APP_STARTING_SENSOR && outputFileState_ != OutputFileState::Pending)
+        outputFileState_ = OutputFileState::None;
     emit appStateChanged();
 }
 
@@ -565,8 +572,15 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
         }
         break;
     case 9:
-        Tlog::verboseLine() << "Automation: CancelMapping" << std::endl;
-        reply = QStringLiteral("OK");
+        Tlog::verboseLine() << "Automation: CancelMapping in state " << state << std::endl;
+        if (state == APP_SCANNING_IDLE || capturing) {
+            outputFileState_ = OutputFileState::None;
+            emit apiServerRequestCancelMapping();
+            reply = QStringLiteral("OK");
+        } else {
+            // No scan to cancel: the reply says that nothing was done.
+            reply = QStringLiteral("BadState");
+        }
         break;
     case 10: reply = state == APP_SCANNING_CAPTURE ? QStringLiteral("YES") : QStringLiteral("NO"); break;
     case 11:
@@ -584,14 +598,20 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
             // The transport has checked that four arguments arrived; a direct
             // caller with fewer gets empty texts, which convert to 0.
             const auto arg = [&](int i) { return i < arguments.size() ? arguments[i] : QString(); };
-            outputFileReady_ = false;
+            outputFileState_ = OutputFileState::Pending;
             emit apiServerStopTrackingAndSpecialProcess(arg(0), arg(1), arg(2).toFloat(), arg(3).toInt(nullptr, 10) != 0);
             reply = QStringLiteral("OK");
         } else {
             reply = QStringLiteral("BadState");
         }
         break;
-    case 12: reply = outputFileReady_ ? QStringLiteral("OK") : QStringLiteral("NO"); break;
+    case 12: {
+        const OutputFileState file = outputFileState_.load();
+        reply = file == OutputFileState::Ready    ? QStringLiteral("OK")
+                : file == OutputFileState::Failed ? QString::fromLatin1(apiReplies::kFailed)
+                                                  : QStringLiteral("NO");
+        break;
+    }
     default: break; // 2, 3, 4 and unknown codes: untouched
     }
 }

@@ -112,6 +112,9 @@ signals:
     void apiServerStopTrackingAndSpecialProcess(QString fileOutPath, QString controlFilePath, float controlUnitScaleMm,
                                                 bool isLeftHandedSystem);
     void apiServerRequestTracking(bool start);
+    // "CancelMapping" was accepted: the live scanning item ends the scan
+    // without keeping it and returns to the gallery.
+    void apiServerRequestCancelMapping();
     void gravityChanged(float gx, float gy, float gz);
     void sendCrashReportCompleted(bool result, QString error);
     void demoFinished();
@@ -192,9 +195,11 @@ private:
     AppState previousAppState_ = APP_STARTING;
     int sceneBusyCount_ = 0;
     bool usbCallbackInstalled_ = false;
-    // "IsFileReady": the output file of the last accepted stop-and-process
-    // request is complete at its place.
-    std::atomic<bool> outputFileReady_{false};
+    // "IsFileReady" answers for the stop-and-process request of the current
+    // scan: none (a new scan forgets the last one's), its steps running, its
+    // output file complete at its place, or its steps failed.
+    enum class OutputFileState : std::int32_t { None, Pending, Ready, Failed };
+    std::atomic<OutputFileState> outputFileState_{OutputFileState::None};
     std::vector<ProgressEntry> progressStack_;
 };
 

@@ -137,9 +137,10 @@ signals:
     void savedScene(QString filePath);
     void exportedScene(QString filePath);
     // The end of specialPostCaptureSteps, on every path: committed once the
-    // output file is complete at its place; otherwise the scan stays the
-    // scene (saved, unless that save failed too).
-    void postCaptureStepsFinished(bool committed, QString outputPath);
+    // output file is complete at its place. The scan was saved first
+    // (scanSaved); a saved scan is no longer the scene afterwards, one whose
+    // save failed stays the scene.
+    void postCaptureStepsFinished(bool committed, QString outputPath, bool scanSaved);
     void startProgress(QString msg, bool isIndeterminate, BusyProgressReason reason);
     void updateProgress(float prog, BusyProgressReason reason);
     void stopProgress(BusyProgressReason reason);
@@ -212,7 +213,8 @@ public slots:
                      QString formatString = nativeFileExtensionWithDot(),
                      SceneExportOptionsRaw exportOptions = SceneExportOptionsRaw());
     // The post-capture work of an automation stop-and-process request: saves
-    // the captured scan, optimises it, writes it as PLY to the output path
+    // the captured scan, optimises it, writes it to the output path in the
+    // format its name ends in (.ply, .pts, .ptx, .e57, .las, .obj; else PLY)
     // and discards it; postCaptureStepsFinished tells the outcome.
     void specialPostCaptureSteps(TarnOperator* capturedScene, QString outputPath, QString controlTargetFilePath,
                                  float unitScaleToMm, bool isLeftHandedControlSystem);
@@ -324,8 +326,15 @@ private:
     // Installs `next` under the resources mutex and releases the previous
     // scene here, on the engine thread.
     void replaceScene(boost::shared_ptr<TarnOperator> next);
-    bool runPostCaptureSteps(TarnOperator* capturedScene, const QString& outputPath,
-                             const PostCaptureControl& control);
+    struct PostCaptureOutcome {
+        bool scanSaved = false;
+        bool committed = false;
+    };
+    void runPostCaptureSteps(TarnOperator* capturedScene, const QString& outputPath, const PostCaptureControl& control,
+                             PostCaptureOutcome& outcome);
+    // The control-target fit of the post-capture steps; on failure the key
+    // frames keep their poses. `aprilTags` tells which observations it used.
+    bool fitPostCaptureControlTargets(TarnOperator& op, bool leftHanded, bool& aprilTags);
     bool saveSceneWorker(ProgressHandler* handler, OutputTransformCode code, TarnSerializationFormat format,
                          const SceneExportOptionsRaw& options);
     bool writeSceneFiles(TarnOperator& op, const std::string& target, ProgressHandler* handler,

@@ -17,6 +17,10 @@
 #include <ctime>
 #include <fstream>
 #include <locale>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
 
 #include "core/InternalError.h"
 #include "core/PerThreadStackBufferAllocator.h"
@@ -32,6 +36,7 @@
 #include "shell/ExceptionReporting.h"
 #include "shell/QtProgressCallback.h"
 #include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TargetingDataLock.h"
 #include "ui/bridge/SceneBusyHold.h"
 
 namespace {
@@ -159,13 +164,24 @@ TarnSerializationFormat formatFromText(const QString& formatString, const SceneE
 {
     static const TarnSerializationFormat order[] = {SerializePly, SerializeHvLight, SerializePtg, SerializePtx,
                                                     SerializePtsVariant1, SerializeIdp, SerializeQlmhv, SerializeLas,
-                                                    SerializeLaz, SerializeE57, SerializeRcs};
+                                                    SerializeLaz, SerializeE57, SerializeRcs, SerializeObj};
     for (TarnSerializationFormat format : order) {
         if (!formatString.contains(fileTypeExtension(format), Qt::CaseInsensitive))
             continue;
         return format == SerializePtsVariant1 ? options.ptsVariant() : format;
     }
     return SerializeHv;
+}
+
+// The export format of a post-capture result: the one its name ends in, of
+// those the automation channel offers; PLY (appended to the name) otherwise.
+QString postCaptureOutputFormat(const QString& outputPath)
+{
+    static const char* const suffixes[] = {".ply", ".pts", ".ptx", ".e57", ".las", ".obj"};
+    for (const char* suffix : suffixes)
+        if (outputPath.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return QLatin1String(suffix);
+    return QStringLiteral(".ply");
 }
 
 } // namespace
@@ -503,19 +519,26 @@ void HvGeneralResources::specialPostCaptureSteps(TarnOperator* capturedScene, QS
                                                  QString controlTargetFilePath, float unitScaleToMm,
                                                  bool isLeftHandedControlSystem)
 {
-    bool committed = false;
+    PostCaptureOutcome outcome;
     guardSlot("specialPostCaptureSteps", [&] {
-        committed = runPostCaptureSteps(capturedScene, outputPath,
-                                        {controlTargetFilePath, unitScaleToMm, isLeftHandedControlSystem});
+        runPostCaptureSteps(capturedScene, outputPath,
+                            {controlTargetFilePath, unitScaleToMm, isLeftHandedControlSystem}, outcome);
     });
-    if (!committed)
+    if (!outcome.committed && outcome.scanSaved) {
+        // The scan is safe in its file: the program goes back to where a new
+        // scan can start, as after a result.
+        Tlog::line().markError() << "The post-capture steps for " << outputPath.toStdString()
+                                 << " failed; the scan is saved, nothing was written there." << std::endl;
+        discardPrincipalScene();
+    } else if (!outcome.committed) {
         Tlog::line().markError() << "The post-capture steps for " << outputPath.toStdString()
                                  << " failed; the scan stays open." << std::endl;
-    emit postCaptureStepsFinished(committed, outputPath);
+    }
+    emit postCaptureStepsFinished(outcome.committed, outputPath, outcome.scanSaved);
 }
 
-bool HvGeneralResources::runPostCaptureSteps(TarnOperator* capturedScene, const QString& outputPath,
-                                             const PostCaptureControl& control)
+void HvGeneralResources::runPostCaptureSteps(TarnOperator* capturedScene, const QString& outputPath,
+                                             const PostCaptureControl& control, PostCaptureOutcome& outcome)
 {
     setOperator(capturedScene);
     makeContextCurrent();
@@ -524,20 +547,22 @@ bool HvGeneralResources::runPostCaptureSteps(TarnOperator* capturedScene, const 
     // finished scan is, so a failing step leaves a saved scan behind.
     const TarnSerializationFormat format =
         op->sceneModel().serializationFormat() == SerializeHvLight ? SerializeHvLight : SerializeHv;
-    if (!saveScene(OutputTransformGlobal, format))
-        return false;
+    outcome.scanSaved = saveScene(OutputTransformGlobal, format);
+    if (!outcome.scanSaved)
+        return;
     if (!postCaptureStepsAvailable())
         GS_RAISE_INTERNAL_ERROR("specialPostCaptureSteps: no post-capture optimisation is enabled", kPostCaptureStepsLine);
     const bool optimised =
         postCaptureOptimiser() ? postCaptureOptimiser()(*op, control) : runPostCaptureOptimisation(*op, control);
     if (!optimised)
-        return false;
-    // A PLY file in the control-target coordinate system.
-    if (!saveSceneAs(nullptr, outputPath, OutputTransformControlTargets, QStringLiteral(".ply")))
-        return false;
+        return;
+    // The format that the output's name ends in, in the control-target
+    // coordinate system.
+    if (!saveSceneAs(nullptr, outputPath, OutputTransformControlTargets, postCaptureOutputFormat(outputPath)))
+        return;
     glFinish();
     discardPrincipalScene();
-    return true;
+    outcome.committed = true;
 }
 
 void HvGeneralResources::setPostCaptureOptimiser(PostCaptureOptimiser optimiser)
@@ -558,9 +583,79 @@ bool HvGeneralResources::postCaptureStepsAvailable()
     return static_cast<bool>(postCaptureOptimiser()) || builtInPostCaptureStepsEnabled();
 }
 
+namespace {
+
+// The key frames' poses before a step that may fail, to put back.
+class KeyFramePoses {
+public:
+    explicit KeyFramePoses(const Scene& scene)
+    {
+        for (const Quince* q : scene.mQuinces)
+            poses_.emplace_back(q->mPose, q->mInversePose);
+    }
+    void restore(Scene& scene) const
+    {
+        for (std::size_t i = 0; i < poses_.size() && i < scene.mQuinces.size(); ++i) {
+            scene.mQuinces[i]->setPose(poses_[i].first);
+            scene.mQuinces[i]->setInversePose(poses_[i].second);
+        }
+    }
+
+private:
+    std::vector<std::pair<TooN::SIM3<double>, TooN::SIM3<double>>> poses_;
+};
+
+bool anyAprilTagNamesATarget(const Scene& scene)
+{
+    for (const Quince* q : scene.mQuinces)
+        for (const auto& [id, detection] : q->mAprilTags2D)
+            if (detection.targetIndex >= 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+bool HvGeneralResources::fitPostCaptureControlTargets(TarnOperator& op, bool leftHanded, bool& aprilTags)
+{
+    Scene& scene = op.sceneModel();
+    const KeyFramePoses before(scene);
+    // The steps of the 3D page's targets mode: the AprilTags of the key
+    // frames, found afresh and with the scanning tags projected in, are
+    // associated with the targets by number; where tags name targets, the
+    // tags are fitted, otherwise the chess corners outside the tags.
+    scene.detectAprilTags(nullptr, true);
+    // Each found tag placed on the key frame's depth once, for the fit.
+    op.buildAprilTagPoseRecords(true);
+    op.associateAprilTagsWithControlTargets();
+    op.presetAprilTagAsActiveInAllQuinces();
+    aprilTags = anyAprilTagNamesATarget(scene);
+    if (!aprilTags) {
+        scene.detectChessCorners(true, nullptr);
+        scene.clusterChessCorners(2);
+    }
+    bool accepted = false;
+    {
+        const std::unique_lock<std::shared_mutex> edit(engine::targetingDataMutex(op));
+        accepted = runTargetFit(op, leftHanded, aprilTags);
+    }
+    if (accepted) {
+        Tlog::line() << "Post-capture steps: the control targets fit "
+                     << (aprilTags ? "the AprilTags" : "the chess corners") << ", RMS "
+                     << op.targetFitMetaData()->RMS << " mm." << std::endl;
+        return true;
+    }
+    before.restore(scene);
+    Tlog::line().markError() << "Post-capture steps: the control targets do not fit the "
+                             << (aprilTags ? "AprilTags" : "chess corners") << " of the scan (error flags "
+                             << op.targetFitMetaData()->errorFlags << "); the poses stay as they were." << std::endl;
+    return false;
+}
+
 bool HvGeneralResources::runPostCaptureOptimisation(TarnOperator& op, const PostCaptureControl& control)
 {
     int mode = 4;
+    bool aprilTagTargets = false;
     if (control.controlTargetFilePath != QLatin1String("NoControl")) {
         QFile file(control.controlTargetFilePath);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -571,20 +666,17 @@ bool HvGeneralResources::runPostCaptureOptimisation(TarnOperator& op, const Post
         op.loadControlTargetsFile(file.readAll().toStdString(), control.unitScaleToMm, "xyz");
         const bool hasTargets = !op.controlTargets.targets.empty();
         const bool hasDistances = !op.controlTargets.distances.empty();
-        Scene& scene = op.sceneModel();
-        scene.detectChessCorners(true, nullptr);
-        scene.clusterChessCorners(2);
-        if (hasTargets) {
-            std::vector<ControlTargetMatch> matches;
-            op.fitControlTargets(control.isLeftHandedControlSystem, false, false, matches);
-        }
+        // Targets that do not fit end the steps: optimising towards an
+        // unset transform would pull the scan apart.
+        if (hasTargets && !fitPostCaptureControlTargets(op, control.isLeftHandedControlSystem, aprilTagTargets))
+            return false;
         mode = hasTargets ? 0 : hasDistances ? 2 : 4;
     }
     bool processed = false;
     const QMetaObject::Connection result = connect(
         this, &HvGeneralResources::postProcFinished, this, [&](bool success, bool) { processed = success; },
         Qt::DirectConnection);
-    postProcessScene(mode, true, false, false, false, 0, true, false, true);
+    postProcessScene(mode, true, aprilTagTargets, false, false, 0, true, false, true);
     disconnect(result);
     return processed;
 }

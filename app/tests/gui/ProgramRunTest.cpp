@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
+#include "app/tests/gui/ProgramSession.h"
+#include "app/tests/gui/SequenceFrames.h"
 #include "app/tests/gui/GnssMapOfASavedScan.h"
 #include "testsupport/GlContext.h"
 #include "core/GuardedValue.h"
@@ -86,6 +88,8 @@
 #include "ui/bridge/HvGeneralResources.h"
 #include <QUrl>
 
+using namespace programrun;
+
 namespace {
 
 // Samples of a grab's middle half of rows, between columns left and right,
@@ -97,82 +101,6 @@ int litSamples(const QImage& image, int left, int right)
         for (int x = left; x < right; x += 16)
             lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
     return lit;
-}
-
-std::vector<std::string> logTexts(const QString& logFile)
-{
-    if (!QFile::exists(logFile))
-        return {};
-    std::vector<std::string> texts;
-    for (const std::string& line : testsupport::splitLines(testsupport::decipherLogFile(logFile.toStdString()))) {
-        const std::size_t tab = line.find('\t');
-        texts.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
-    }
-    return texts;
-}
-
-bool containsLine(const std::vector<std::string>& texts, const std::string& fragment)
-{
-    return std::any_of(texts.begin(), texts.end(),
-                       [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
-}
-
-// One user's session: a home folder shared by the instances started in it.
-class Session {
-public:
-    Session()
-    {
-        QDir(home_.path()).mkpath("run");
-        chmod(home_.filePath("run").toLocal8Bit().constData(), 0700);
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert("HOME", home_.path());
-        environment_.insert("XDG_RUNTIME_DIR", home_.filePath("run"));
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "ORBEX_LOG_KEY", "ORBEX_LOG_IV"})
-            environment_.remove(name);
-    }
-
-    QString logFile() const { return home_.filePath("Documents/Orbex/Log/Log.txt"); }
-    void setEnvironment(const QString& name, const QString& value) { environment_.insert(name, value); }
-    QString runtimeFolder() const { return home_.filePath("run"); }
-    QString path(const QString& name) const { return home_.filePath(name); }
-
-    std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& workingFolder = QString())
-    {
-        auto process = std::make_unique<QProcess>();
-        if (!workingFolder.isEmpty())
-            process->setWorkingDirectory(workingFolder);
-        process->setProcessEnvironment(environment_);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(ORBEX_PROGRAM_PATH), arguments);
-        EXPECT_TRUE(process->waitForStarted(10000));
-        return process;
-    }
-
-    // Waits until the log holds a line with the fragment.
-    bool waitForLogLine(const std::string& fragment, int timeoutMs = 30000) const
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            if (containsLine(logTexts(logFile()), fragment))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
-private:
-    QTemporaryDir home_;
-    QProcessEnvironment environment_;
-};
-
-// Asks the program to end as a desktop session does and waits for it.
-int terminate(QProcess& process)
-{
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return process.exitCode();
 }
 
 // The texts in order, each found after the previous one.
@@ -345,33 +273,6 @@ TEST_F(ProgramRunTest, ScansNamedAtStartOrHandedToTheIdleGalleryOpenAndSayWhyThe
 
 namespace {
 
-// One request line over the automation socket; the reply without its newline.
-QString askAutomation(const QString& socketPath, const QByteArray& request)
-{
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(5000))
-        return QStringLiteral("no connection");
-    socket.write(request + '\n');
-    socket.flush();
-    QByteArray reply;
-    while (!reply.contains('\n') && socket.waitForReadyRead(30000))
-        reply += socket.readAll();
-    return QString::fromUtf8(reply).trimmed();
-}
-
-bool waitForReply(const QString& socketPath, const QByteArray& request, const QString& wanted, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (askAutomation(socketPath, request) == wanted)
-            return true;
-        QThread::msleep(200);
-    }
-    return false;
-}
-
 // The first scan file that appears in the session's data folder within two
 // minutes; empty when none does.
 QString waitForFirstSavedScan(Session& session)
@@ -428,18 +329,6 @@ int keyFramesInFile(const QString& path)
     if (!engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
         return -4;
     return engine.numQuinces();
-}
-
-// A session whose playback camera plays the bundled sequence for a scan.
-// The playback follows the program instead of its clock: with software GL a
-// first key frame takes half a second, and a camera at 30 frames a second
-// would move on too far meanwhile for tracking to follow. The licence was
-// accepted before: the gallery is the first page.
-void prepareScanSession(Session& session)
-{
-    session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
-    session.setEnvironment("ORBEX_PLAYBACK_REAL_TIME", "0");
-    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
 }
 
 } // namespace
@@ -590,25 +479,6 @@ private:
     int (*motion_)(void*, int, int, int, unsigned long) = nullptr;
     int (*button_)(void*, unsigned int, int, unsigned long) = nullptr;
 };
-
-long countLines(const std::vector<std::string>& texts, const std::string& fragment)
-{
-    return std::count_if(texts.begin(), texts.end(),
-                         [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
-}
-
-// Waits until the log holds the fragment in at least `wanted` lines.
-bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (countLines(logTexts(session.logFile()), fragment) >= wanted)
-            return true;
-        QThread::msleep(200);
-    }
-    return false;
-}
 
 } // namespace
 
@@ -829,10 +699,10 @@ TEST_F(ProgramRunTest, StopMappingAndProcessWritesTheOptimisedScanAsPly)
     ASSERT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
     QThread::msleep(10000);
 
-    const QString output = session.path("result.e57");
+    const QString output = session.path("result");
     EXPECT_EQ(askAutomation(socketPath, "StopMappingAndProcess\t" + output.toUtf8() + "\tNoControl\t1.0\t0"), "OK");
     ASSERT_TRUE(waitForReply(socketPath, "IsFileReady", "OK", 240000)) << "no output file was committed";
-    // The PLY goes beside the requested name.
+    // A name without a format's suffix gets a PLY.
     const QString written = output + ".ply";
     ASSERT_TRUE(QFileInfo::exists(written));
     EXPECT_GT(QFileInfo(written).size(), 1000);
@@ -1425,32 +1295,6 @@ TEST_F(ProgramRunTest, AnnotationsPlacedOnAScanFromThePlaybackCameraKeepTheirFie
 #include "ui/targets/HvQuincePointsManager.h"
 
 namespace {
-
-// The sequence frame a key frame was made from: the one whose colour image
-// agrees best with the key frame's own on a grid of image positions.
-std::size_t sequenceFrameOf(const std::vector<CVD::Image<CVD::Rgb<unsigned char>>>& colours, const Quince& keyFrame)
-{
-    const CVD::Image<CVD::Rgb<unsigned char>>& own = keyFrame.mColor;
-    const auto grey = [](const CVD::Rgb<unsigned char>& c) { return int(c.red) + int(c.green) + int(c.blue); };
-    long bestDifference = -1;
-    std::size_t best = 0;
-    for (std::size_t f = 0; f < colours.size(); ++f) {
-        long sum = 0;
-        for (int gy = 0; gy < 36; ++gy) {
-            for (int gx = 0; gx < 64; ++gx) {
-                const double nx = (gx + 0.5) / 64.0, ny = (gy + 0.5) / 36.0;
-                const CVD::ImageRef a(int(nx * own.size().x), int(ny * own.size().y));
-                const CVD::ImageRef b(int(nx * colours[f].size().x), int(ny * colours[f].size().y));
-                sum += std::abs(grey(own[a]) - grey(colours[f][b]));
-            }
-        }
-        if (bestDifference < 0 || sum < bestDifference) {
-            bestDifference = sum;
-            best = f;
-        }
-    }
-    return best;
-}
 
 // Where the scene point falls in each key frame by the sequence's true camera
 // poses, tied to the scene by key frame 0: (-1, -1) when behind the camera.

@@ -153,7 +153,7 @@ TEST_F(SingleInstanceChannelTest, MessagesOfOtherTypesAreDropped)
     Received received;
     received.attach(running);
     running.startListening();
-    const std::string queueName = platform::userScopedName(ipcObjectNamePrefix + "0_" + running.channelName());
+    const std::string queueName = WindowsInterprocCommunication::objectName('0', running.channelName());
     {
         namespace bip = boost::interprocess;
         bip::message_queue queue(bip::open_only, queueName.c_str());
@@ -176,7 +176,7 @@ TEST_F(SingleInstanceChannelTest, MessagesOfOtherTypesAreDropped)
 TEST_F(SingleInstanceChannelTest, ObjectsAreOwnerOnlyAndRemovedByTheRunningInstance)
 {
     const std::string channel = makeIpcChannelName();
-    const std::string queueFile = "/dev/shm/" + platform::userScopedName(ipcObjectNamePrefix + "0_" + channel);
+    const std::string queueFile = "/dev/shm/" + WindowsInterprocCommunication::objectName('0', channel);
     {
         WindowsInterprocCommunication running(true);
         ASSERT_TRUE(running.hasChannel());
@@ -193,7 +193,7 @@ namespace {
 
 std::string backingFile(char digit, const std::string& channel)
 {
-    return "/dev/shm/" + platform::userScopedName(ipcObjectNamePrefix + digit + "_" + channel);
+    return "/dev/shm/" + WindowsInterprocCommunication::objectName(digit, channel);
 }
 
 std::string contentsOf(const std::string& path)
@@ -228,7 +228,7 @@ TEST_F(SingleInstanceChannelTest, ForeignOrOpenObjectsUnderTheChannelNamesAreRef
                                         << c.mode << " other owner " << c.otherOwner);
         // The mutex is a named semaphore, the others shared memory.
         const std::string planted =
-            c.digit == '2' ? "/dev/shm/sem." + platform::userScopedName(ipcObjectNamePrefix + "2_" + channel)
+            c.digit == '2' ? "/dev/shm/sem." + WindowsInterprocCommunication::objectName('2', channel)
                            : backingFile(c.digit, channel);
         std::ofstream(planted, std::ios::binary) << "planted";
         ASSERT_EQ(chmod(planted.c_str(), c.mode), 0);

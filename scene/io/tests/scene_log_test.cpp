@@ -126,13 +126,26 @@ TEST(SceneLog, StoredBlockOpensWithThePrivateKeyAndIsFreshEachTime)
 
 TEST(SceneLog, WithoutAUsableKeyNothingIsStored)
 {
-    for (const std::string& key : {std::string(), std::string("bm90IGEga2V5")}) {
-        SCOPED_TRACE(key);
+    // A build without a key stores no log by design and says so once, as a
+    // plain line; a key that does not work is an error at every save.
+    struct Case {
+        std::string key;
+        bool error;
+        int lines;
+    };
+    for (const Case& c : {Case{std::string(), false, 1}, Case{"bm90IGEga2V5", true, 2}}) {
+        SCOPED_TRACE(c.key);
         testsupport::ProcessLogCapture capture;
-        scenelog::SceneLog log(std::make_unique<scenelog::StrongEncryptor>(key));
+        scenelog::SceneLog log(std::make_unique<scenelog::StrongEncryptor>(c.key));
         log << "secret site" << scenelog::endl;
         EXPECT_TRUE(log.encryptedBlock().empty());
-        EXPECT_TRUE(capture.contains("The scene log is not stored"));
+        EXPECT_TRUE(log.encryptedBlock().empty());
+        const std::vector<std::string> texts = capture.texts();
+        const auto told = std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+            return text.find("The scene log is not stored") != std::string::npos;
+        });
+        EXPECT_EQ(told, c.lines);
+        EXPECT_EQ(capture.contains("[ERROR]"), c.error);
         EXPECT_FALSE(capture.contains("secret site"));
     }
     scenelog::SceneLog empty(std::make_unique<scenelog::StrongEncryptor>(testKeys().publicBase64));

@@ -91,6 +91,39 @@ TEST(AprilTagScanFit, PrintedTagsAreFoundAndFitToTheirPositions)
             ++placed[tag.id];
         }
     EXPECT_EQ(placed, sightings) << "every sighting takes part in the fit";
+
+    // The pose records of a fresh detection lie where the tags are printed;
+    // those of the scanning tags are the valid scanning tags.
+    engine.buildAprilTagPoseRecords(true);
+    ASSERT_TRUE(engine.hasAprilTagPoseRecords());
+    std::map<int, TooN::Vector<3, double>> printedCentre;
+    for (const synthetic::PrintedTag& tag : printed)
+        printedCentre[tag.id] = 1000.0 * tag.centre;
+    int records = 0;
+    for (const Quince* keyFrame : scene.mQuinces)
+        for (const auto& [id, record] : keyFrame->mAprilTagPoseRecords) {
+            ASSERT_EQ(printedCentre.count(id), 1u) << "a record of tag " << id << ", never printed";
+            EXPECT_TRUE(record.detected);
+            const TooN::Vector<3, double> at =
+                sceneToSurvey * (keyFrame->mInversePose *
+                                 TooN::makeVector<double>(record.centre[0], record.centre[1], record.centre[2]));
+            EXPECT_LT(TooN::norm(at - printedCentre[id]), 10.0) << "tag " << id;
+            ++records;
+        }
+    EXPECT_GE(records, static_cast<int>(printed.size()));
+    engine.buildAprilTagPoseRecords(false);
+    for (const Quince* keyFrame : scene.mQuinces) {
+        std::size_t valid = 0;
+        for (const auto& [id, tag] : keyFrame->mScanningAprilTags)
+            if (tag.valid) {
+                ++valid;
+                ASSERT_EQ(keyFrame->mAprilTagPoseRecords.count(id), 1u);
+                EXPECT_FALSE(keyFrame->mAprilTagPoseRecords.at(id).detected);
+            }
+        EXPECT_EQ(keyFrame->mAprilTagPoseRecords.size(), valid);
+    }
+    engine.clearAprilTagPoseRecords();
+    EXPECT_FALSE(engine.hasAprilTagPoseRecords());
 }
 
 } // namespace

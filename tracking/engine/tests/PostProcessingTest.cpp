@@ -407,6 +407,30 @@ TEST(PostProcessing, RunsOnKeyFramesThatKeepOnlyPackedPyramids)
     EXPECT_EQ(scene.mIsProcessed, 1);
 }
 
+// A scan of one key frame has no key frame the pose solve may move: the
+// poses stay and the later stages still run, instead of the solve's empty
+// result failing the whole processing.
+TEST(PostProcessing, AScanOfOneKeyFrameKeepsItsPoseAndIsProcessed)
+{
+    installKeyFrameWarp();
+    installDenseAlignmentTerm();
+    TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+    Scene& scene = *engine::sceneOf(engine.scene());
+    testsupport::SyntheticSceneOptions options;
+    options.keyFrames = 1;
+    options.cameraSize = CVD::ImageRef(320, 240);
+    testsupport::buildSyntheticScene(scene, options);
+    ASSERT_EQ(scene.mQuinces.size(), 1u);
+    // As a live scan's only key frame: not held by the request, but the
+    // origin of the scan, which the solve keeps.
+    scene.mQuinces[0]->mFixed = false;
+    scene.mQuinces[0]->mPostProcessed = false;
+    const TooN::SIM3<double> before = scene.mQuinces[0]->mPose;
+    EXPECT_TRUE(engine.postProcessScene(4, true, false, false, true, 0, false, false, nullptr, nullptr));
+    EXPECT_EQ(scene.mIsProcessed, 1);
+    EXPECT_TRUE(sameBytes(scene.mQuinces[0]->mPose, before));
+}
+
 template <typename T>
 void appendBytes(std::vector<unsigned char>& out, const CVD::Image<T>& image)
 {

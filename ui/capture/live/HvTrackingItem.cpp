@@ -114,6 +114,7 @@ bool HvTrackingItem::attachToRootItem()
     connect(root, &HvApiItem::gnssDataUpdated, this, &HvTrackingItem::gnssDataUpdated, unique);
     connect(root, &HvApiItem::apiServerStopTrackingAndSpecialProcess, this,
             &HvTrackingItem::stopMappingAndSpecialProcessing, unique);
+    connect(root, &HvApiItem::apiServerRequestCancelMapping, this, &HvTrackingItem::discardAndGoToGallery, unique);
     emit numStairCaseLandingsChanged();
     emit stairCaseMinRangeChanged();
     emit planeClustersChanged();
@@ -467,6 +468,7 @@ void HvTrackingItem::onAndroidPause()
 
 void HvTrackingItem::discardAndGoToGallery()
 {
+    specialProcessing_.reset();
     pendingCommands_.push_back(CaptureCommandCode::DiscardToGallery);
     pendingCommands_.push_back(CaptureCommandCode::DiscardScan);
     setTracking(false);
@@ -525,18 +527,23 @@ void HvTrackingItem::stopMappingAndSpecialProcessing(QString fileOutPath, QStrin
     setTracking(false);
 }
 
-void HvTrackingItem::onPostCaptureStepsFinished(bool committed, QString outputPath)
+void HvTrackingItem::onPostCaptureStepsFinished(bool committed, QString outputPath, bool scanSaved)
 {
     if (!specialProcessing_)
         return;
     specialProcessing_.reset();
-    if (committed) {
-        // The result is written and the scan went with it.
+    if (committed || scanSaved) {
+        // The result is written, or the steps failed with the scan saved in
+        // its file: either way the scan has gone, and the gallery is where
+        // a new scan starts.
+        if (!committed)
+            Tlog::line() << "HvTrackingItem: no result at " << outputPath.toStdString()
+                         << "; the saved scan is in the gallery." << std::endl;
         emit leaveDiscardGoToGallery();
         return;
     }
-    // The capture has stopped and the scan was saved before the steps ran:
-    // the user goes on with it as after any scan.
+    // The scan could not even be saved: it stays on the page, where the
+    // user can save it elsewhere.
     Tlog::line() << "HvTrackingItem: no result at " << outputPath.toStdString() << "; showing the scan."
                  << std::endl;
     emit scanningFinished();

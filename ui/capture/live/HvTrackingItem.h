@@ -254,7 +254,7 @@ public slots:
     void onActiveChanged();
     void onStoppedSensorCapturing();
     void onSizeChanged(int width, int height);
-    void onPostCaptureStepsFinished(bool committed, QString outputPath);
+    void onPostCaptureStepsFinished(bool committed, QString outputPath, bool scanSaved);
     float relativeSceneSize() const { return relativeSceneSize_; }
     void doTakeHiResShotWith3DCam();
     void doUseHiResShotFromTabletCam(QString filePath, bool attachToLastAnnotation);

@@ -41,7 +41,9 @@ const Row kTable[] = {
     {7, {"NO", "NO", "NO", "NO", "NO", "NO", "YES", "YES", "NO", "NO"}, nullptr},
     {8, {"BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "OK", "BadState", "BadState", "CamError"},
      "apiServerRequestTracking"},
-    {9, {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK"}, nullptr},
+    // Only a scan can be cancelled; elsewhere the reply says nothing was done.
+    {9, {"BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "OK", "OK", "OK", "BadState"},
+     "apiServerRequestCancelMapping"},
     {10, {"NO", "NO", "NO", "NO", "NO", "NO", "NO", "YES", "NO", "NO"}, nullptr},
     // The post-capture steps are not enabled here (the program enables them): refused before the
     // capture stops (with a stand-in, see below).
@@ -58,14 +60,16 @@ int signalCount(HvApiItem& item, const char* signal, const std::function<void()>
     QSignalSpy start(&item, &HvApiItem::apiServerRequestStartNewScan);
     QSignalSpy tracking(&item, &HvApiItem::apiServerRequestTracking);
     QSignalSpy process(&item, &HvApiItem::apiServerStopTrackingAndSpecialProcess);
+    QSignalSpy cancel(&item, &HvApiItem::apiServerRequestCancelMapping);
     action();
-    const int total = start.count() + tracking.count() + process.count();
+    const int total = start.count() + tracking.count() + process.count() + cancel.count();
     if (signal == nullptr)
         return -total; // any signal here is a fault
     const QString name = QString::fromLatin1(signal);
-    const int wanted = name == "apiServerRequestStartNewScan" ? start.count()
-                       : name == "apiServerRequestTracking"   ? tracking.count()
-                                                              : process.count();
+    const int wanted = name == "apiServerRequestStartNewScan"    ? start.count()
+                       : name == "apiServerRequestTracking"      ? tracking.count()
+                       : name == "apiServerRequestCancelMapping" ? cancel.count()
+                                                                 : process.count();
     return wanted == total ? wanted : -total;
 }
 
@@ -148,9 +152,10 @@ TEST(ApiCommandHandler, AliveProbesTheGuiThreadAndQuitsWhileClosing)
     EXPECT_EQ(reply, "quit");
 }
 
-// "IsFileReady" follows the output file of the last accepted request: not
-// before the steps committed it, not after a failure, not for a new request.
-TEST(ApiCommandHandler, IsFileReadyOnlyOnceTheOutputFileIsCommitted)
+// "IsFileReady" answers for the request of the current scan: not before the
+// steps committed its file, "Failed" after they failed, not for a new
+// request, nor once a new scan starts or the scan is cancelled.
+TEST(ApiCommandHandler, IsFileReadyAnswersForTheCurrentRequestOnly)
 {
     testsupport::guiApplication();
     PostCaptureStandIn steps;
@@ -159,27 +164,30 @@ TEST(ApiCommandHandler, IsFileReadyOnlyOnceTheOutputFileIsCommitted)
     item.setParentItem(window.contentItem());
     HvGeneralResources* general = item.generalResources();
     ASSERT_NE(general, nullptr);
-    const auto isFileReady = [&] {
+    const auto ask = [&](int code, const QStringList& arguments = {}) {
         QString reply;
-        item.handleApiServerMessage(12, {}, reply);
+        item.handleApiServerMessage(code, arguments, reply);
         return reply;
     };
-    const auto stopAndProcess = [&] {
-        QString reply;
-        item.handleApiServerMessage(11, {"/data/out.e57", "NoControl", "1.0", "0"}, reply);
-        return reply;
-    };
+    const auto stopAndProcess = [&] { return ask(11, {"/data/out.e57", "NoControl", "1.0", "0"}); };
     item.setAppState(S::APP_SCANNING_CAPTURE);
-    EXPECT_EQ(isFileReady(), "NO") << "nothing requested yet";
+    EXPECT_EQ(ask(12), "NO") << "nothing requested yet";
     ASSERT_EQ(stopAndProcess(), "OK");
-    EXPECT_EQ(isFileReady(), "NO") << "the steps still run";
-    emit general->postCaptureStepsFinished(false, "/data/out.e57");
-    EXPECT_EQ(isFileReady(), "NO") << "the steps failed";
+    EXPECT_EQ(ask(12), "NO") << "the steps still run";
+    emit general->postCaptureStepsFinished(false, "/data/out.e57", true);
+    EXPECT_EQ(ask(12), "Failed") << "the steps failed";
     ASSERT_EQ(stopAndProcess(), "OK");
-    emit general->postCaptureStepsFinished(true, "/data/out.e57");
-    EXPECT_EQ(isFileReady(), "OK");
+    EXPECT_EQ(ask(12), "NO") << "a new request's file is not there yet";
+    emit general->postCaptureStepsFinished(true, "/data/out.e57", true);
+    EXPECT_EQ(ask(12), "OK");
+    item.setAppState(S::APP_GALLERY);
+    EXPECT_EQ(ask(12), "OK") << "still the last scan's request";
+    item.setAppState(S::APP_STARTING_SENSOR);
+    EXPECT_EQ(ask(12), "NO") << "a new scan starts";
+    item.setAppState(S::APP_SCANNING_CAPTURE);
     ASSERT_EQ(stopAndProcess(), "OK");
-    EXPECT_EQ(isFileReady(), "NO") << "a new request's file is not there yet";
+    ASSERT_EQ(ask(9), "OK");
+    EXPECT_EQ(ask(12), "NO") << "the scan of the request was cancelled";
 }
 
 TEST(ApiProgressRelay, OverlappingIndicationsShowOnceAndRestoreTheState)
@@ -276,6 +284,13 @@ TEST(ApiServerChannel, RequestLinesAndTheirReplies)
         QByteArray request;
         QByteArray reply;
     };
+    const QByteArray out = runtime.filePath("out.e57").toUtf8();
+    const QByteArray control = runtime.filePath("control.txt").toUtf8();
+    QFile controlFile(QString::fromUtf8(control));
+    ASSERT_TRUE(controlFile.open(QIODevice::WriteOnly));
+    controlFile.write("1,0,0,0\n");
+    controlFile.close();
+    const QByteArray missing = runtime.filePath("missing").toUtf8();
     const std::vector<Case> cases = {
         {"IsMapping\n", "YES\n"},
         {"Hello\r\n", "OK\n"},
@@ -286,8 +301,13 @@ TEST(ApiServerChannel, RequestLinesAndTheirReplies)
         {"StopMappingAndProcess\t/a.e57\t/c.txt\tnan\t0\n", "BadArguments\n"},
         {"StopMappingAndProcess\t/a.e57\t/c.txt\t-1\t0\n", "BadArguments\n"},
         {"StopMappingAndProcess\t/a.e57\t/c.txt\t1.0\t2\n", "BadArguments\n"},
-        {"StopMappingAndProcess\t/a.e57\t/c.txt\t1.0\t0\n", "NotSupported\n"},
-        {"StopMappingAndProcess\t/a.e57\tNoControl\t1.0\t0\n", "NotSupported\n"},
+        {"StopMappingAndProcess\t" + out + "\t" + control + "\t1.0\t0\n", "NotSupported\n"},
+        {"StopMappingAndProcess\t" + out + "\tNoControl\t1.0\t0\n", "NotSupported\n"},
+        // Files checked before the request is taken, whatever the state.
+        {"StopMappingAndProcess\t" + out + "\t" + missing + "/c.txt\t1.0\t0\n", "BadArguments\n"},
+        {"StopMappingAndProcess\t" + out + "\t" + missing + "\t1.0\t0\n", "BadArguments\n"},
+        {"StopMappingAndProcess\t" + missing + "/out.ply\tNoControl\t1.0\t0\n", "BadArguments\n"},
+        {"StopMappingAndProcess\t" + runtime.path().toUtf8() + "\tNoControl\t1.0\t0\n", "BadArguments\n"},
         {"StopMappingAndProcess\t/a.e57\tOtherControl\t1.0\t0\n", "BadArguments\n"},
         {QByteArray(5000, 'x'), "BadRequest\n"},
         {"Hello\xff\n", "BadRequest\n"},

@@ -285,8 +285,10 @@ TEST_F(GeneralResourcesFiles, SaveAsPicksFormatAndTargetAndRestoresTheName)
 }
 
 // The post-capture steps save the captured scan before anything else; only
-// when every step succeeded is the result there and the scan gone. Without
-// the optimisation (this build) or when it fails, the saved scan stays.
+// when every step succeeded is the result there. Either way the saved scan is
+// no longer the scene: the program goes back to where a new scan starts. The
+// result's name picks its format (a name without a format's suffix gets a
+// PLY).
 TEST_F(GeneralResourcesFiles, PostCaptureStepsSaveTheScanFirstAndReportTheirOutcome)
 {
     enum Optimiser { None, Fails, Succeeds };
@@ -296,7 +298,7 @@ TEST_F(GeneralResourcesFiles, PostCaptureStepsSaveTheScanFirstAndReportTheirOutc
     };
     const Case cases[] = {{None, false}, {Fails, false}, {Succeeds, true}};
     const QString ownPath = data_ + "2019_11_16__10_00_00.hv";
-    const QString output = QString::fromStdString(root_.path()) + "/result.e57";
+    const QString output = QString::fromStdString(root_.path()) + "/result";
     for (const Case& c : cases) {
         QFile::remove(ownPath);
         QFile::remove(output + ".ply");
@@ -325,9 +327,10 @@ TEST_F(GeneralResourcesFiles, PostCaptureStepsSaveTheScanFirstAndReportTheirOutc
         ASSERT_EQ(finished.size(), 1) << c.optimiser;
         EXPECT_EQ(finished[0][0].toBool(), c.committed) << c.optimiser;
         EXPECT_EQ(finished[0][1].toString(), output);
+        EXPECT_TRUE(finished[0][2].toBool()) << c.optimiser;
         EXPECT_TRUE(QFileInfo::exists(ownPath)) << "the scan was saved, case " << c.optimiser;
         EXPECT_EQ(QFileInfo::exists(output + ".ply"), c.committed) << c.optimiser;
-        EXPECT_EQ(resources_->hasScene(), !c.committed) << "a failure leaves the scan open, case " << c.optimiser;
+        EXPECT_FALSE(resources_->hasScene()) << "the saved scan is not kept open, case " << c.optimiser;
         EXPECT_EQ(control, c.optimiser == None ? std::vector<std::string>{} : std::vector<std::string>{"NoControl"});
         if (c.optimiser == None) {
             EXPECT_FALSE(HvGeneralResources::postCaptureStepsAvailable());

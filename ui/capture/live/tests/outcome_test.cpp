@@ -241,9 +241,10 @@ TEST_F(OutcomeTest, ScanWithoutKeyFramesReleasesItsEngine)
 }
 
 // A stop-and-process whose steps fail (this build has no optimisation for
-// them): the capture stops, and the scan is marked, saved and then shown as
-// after any scan, instead of the page waiting for a result that never comes.
-TEST_F(OutcomeTest, FailedPostCaptureStepsLeaveASavedScanToShow)
+// them): the capture stops, and the scan is marked and saved; the page then
+// returns to the gallery, where a new scan can start, instead of waiting for
+// a result that never comes.
+TEST_F(OutcomeTest, FailedPostCaptureStepsLeaveASavedScanAndReturnToTheGallery)
 {
     RunningCapture capture;
     testsupport::OffscreenGlContext gl;
@@ -269,25 +270,31 @@ TEST_F(OutcomeTest, FailedPostCaptureStepsLeaveASavedScanToShow)
     EXPECT_EQ(finished.count(), 0) << "the steps come first";
 
     QCoreApplication::processEvents(); // the queued steps, on this thread here
-    EXPECT_EQ(finished.count(), 1) << "the page shows the scan";
-    EXPECT_EQ(toGallery.count(), 0);
+    EXPECT_EQ(toGallery.count(), 1);
+    EXPECT_EQ(finished.count(), 0) << "no page shows the scan";
     EXPECT_EQ(QDir(dataFolder).entryList({"*.hv"}, QDir::Files).size(), 1) << "the scan was saved";
     EXPECT_FALSE(scan->isSceneModified());
     // A later outcome belongs to no request of this item.
-    emit apiItem->generalResources()->postCaptureStepsFinished(true, "/nowhere/result.e57");
-    EXPECT_EQ(toGallery.count(), 0);
+    emit apiItem->generalResources()->postCaptureStepsFinished(true, "/nowhere/result.e57", true);
+    EXPECT_EQ(toGallery.count(), 1);
     item->adoptRendererForTest(nullptr);
 }
 
-// A committed result: the scan went with it, the page returns to the gallery.
+// A committed result: the scan went with it, the page returns to the gallery;
+// a scan that could not be saved before the steps stays on the page.
 TEST_F(OutcomeTest, CommittedPostCaptureResultLeavesForTheGallery)
 {
     QSignalSpy finished(item.get(), &HvTrackingItem::scanningFinished);
     QSignalSpy toGallery(item.get(), &HvTrackingItem::leaveDiscardGoToGallery);
     emit apiItem->apiServerStopTrackingAndSpecialProcess("/data/result.e57", "NoControl", 1.0f, false);
-    emit apiItem->generalResources()->postCaptureStepsFinished(true, "/data/result.e57");
+    emit apiItem->generalResources()->postCaptureStepsFinished(true, "/data/result.e57", true);
     EXPECT_EQ(toGallery.count(), 1);
     EXPECT_EQ(finished.count(), 0);
+    // A scan that could not even be saved stays on the page.
+    emit apiItem->apiServerStopTrackingAndSpecialProcess("/data/result.e57", "NoControl", 1.0f, false);
+    emit apiItem->generalResources()->postCaptureStepsFinished(false, "/data/result.e57", false);
+    EXPECT_EQ(toGallery.count(), 1);
+    EXPECT_EQ(finished.count(), 1);
 }
 
 // The stair-case members answer for the running engine. Without a renderer

@@ -1,0 +1,367 @@
+// A scan driven from another program through the automation socket, end to
+// end: the program itself plays generated sequences with exact ground truth,
+// and its results are measured against the true surfaces. The program runs
+// under a German locale throughout: what it writes and answers must not
+// change with it.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "app/tests/gui/ProgramSession.h"
+#include "app/tests/gui/SequenceFrames.h"
+#include "drivers/playback/RgbdSequenceFolder.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "testsupport/Display.h"
+#include "testsupport/GlContext.h"
+#include "testsupport/synthetic/SyntheticScene.h"
+#include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/engine/SceneEngineAdapter.h"
+#include "tracking/engine/TarnOperator.h"
+
+using namespace programrun;
+
+namespace {
+
+using Point = TooN::Vector<3, double>;
+
+// How long a scan records: the studio's sweep is periodic, so the scan may
+// run over the sequence's end.
+constexpr unsigned long kRecordMilliseconds = 20000;
+constexpr int kResultTimeoutMs = 480000;
+
+void useGermanLocale(Session& session)
+{
+    session.setEnvironment("LANG", "de_DE.UTF-8");
+    session.setEnvironment("LC_ALL", "de_DE.UTF-8");
+}
+
+// The studio with its printed AprilTags as the playback camera sees it, and
+// the tags' true centres in "apriltag-targets.txt".
+std::filesystem::path taggedStudio(const QTemporaryDir& dir)
+{
+    const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "studio";
+    synthetic::SyntheticSequenceOptions options = synthetic::playbackCameraDefaults();
+    options.scene = synthetic::SceneKind::Studio;
+    options.frames = 150;
+    options.seed = 5;
+    options.noise = synthetic::NoiseLevel::Realistic;
+    options.aprilTags = true;
+    options.threads = 4;
+    synthetic::generateSyntheticSequence(folder, options);
+    return folder;
+}
+
+// Records a scan of the session's sequence from the gallery.
+void recordFromTheGallery(const Session& session, unsigned long milliseconds)
+{
+    const QString socket = session.socketPath();
+    ASSERT_TRUE(waitForReply(socket, "StartNewScan", "OK", 60000));
+    ASSERT_TRUE(waitForReply(socket, "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(socket, "StartMapping"), "OK");
+    ASSERT_TRUE(waitForReply(socket, "IsMapping", "YES", 20000));
+    QThread::msleep(milliseconds);
+}
+
+QByteArray stopAndProcess(const QString& output, const QString& control)
+{
+    return "StopMappingAndProcess\t" + output.toUtf8() + "\t" + control.toUtf8() + "\t1.0\t0";
+}
+
+// The vertices of a binary little-endian PLY file, by their x, y and z
+// properties (float or double).
+std::vector<Point> plyPoints(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.readLine().startsWith("ply"))
+        return {};
+    int vertices = 0, recordSize = 0;
+    int offset[3] = {-1, -1, -1};
+    bool isDouble[3] = {false, false, false};
+    for (QByteArray line = file.readLine(); !line.isEmpty() && !line.startsWith("end_header"); line = file.readLine()) {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() == 3 && words[0] == "element" && words[1] == "vertex")
+            vertices = words[2].toInt();
+        if (words.size() != 3 || words[0] != "property")
+            continue;
+        const int axis = words[2] == "x" ? 0 : words[2] == "y" ? 1 : words[2] == "z" ? 2 : -1;
+        if (axis >= 0) {
+            offset[axis] = recordSize;
+            isDouble[axis] = words[1] == "double";
+        }
+        recordSize += words[1] == "uchar" || words[1] == "uint8" ? 1 : words[1] == "double" ? 8 : 4;
+    }
+    if (offset[0] < 0 || offset[1] < 0 || offset[2] < 0)
+        return {};
+    const QByteArray data = file.readAll();
+    std::vector<Point> points;
+    for (int i = 0; i < vertices && (i + 1) * recordSize <= data.size(); ++i) {
+        Point p;
+        for (int a = 0; a < 3; ++a) {
+            const char* at = data.constData() + i * recordSize + offset[a];
+            if (isDouble[a]) {
+                std::memcpy(&p[a], at, sizeof(double));
+            } else {
+                float f = 0.0f;
+                std::memcpy(&f, at, sizeof f);
+                p[a] = f;
+            }
+        }
+        points.push_back(p);
+    }
+    return points;
+}
+
+// The points of a PTS file: a count, then one point a line, its fields
+// separated by commas and its numbers written with a decimal point; a line
+// in any other form is counted in `badLines`.
+std::vector<Point> ptsPoints(const QString& path, int& badLines)
+{
+    badLines = 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const long count = file.readLine().trimmed().toLong();
+    std::vector<Point> points;
+    for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        bool ok = fields.size() == 7;
+        Point p;
+        for (int a = 0; a < 3 && ok; ++a)
+            p[a] = fields[a].toDouble(&ok);
+        if (ok)
+            points.push_back(p);
+        else
+            ++badLines;
+    }
+    if (static_cast<long>(points.size()) + badLines != count)
+        ++badLines;
+    return points;
+}
+
+// The exports are written in the unit the user chose: millimetres or
+// metres. A room's coordinates tell which.
+std::vector<Point> inMetres(std::vector<Point> points)
+{
+    if (points.empty())
+        return points;
+    std::vector<double> sizes;
+    for (std::size_t i = 0; i < points.size(); i += 97)
+        sizes.push_back(TooN::norm(points[i]));
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    const double scale = sizes[sizes.size() / 2] > 50.0 ? 0.001 : 1.0;
+    for (Point& p : points)
+        p *= scale;
+    return points;
+}
+
+struct Accuracy {
+    double medianMm = 1e9;
+    double within5mm = 0.0;
+};
+
+// Distances of (a sample of) the points to the scene's true surfaces.
+Accuracy accuracyOf(const std::vector<Point>& worldMetres, synthetic::SceneKind kind)
+{
+    const synthetic::SyntheticScene truth(kind);
+    std::vector<double> distances;
+    const std::size_t step = std::max<std::size_t>(1, worldMetres.size() / 20000);
+    for (std::size_t i = 0; i < worldMetres.size(); i += step)
+        distances.push_back(1000.0 * truth.distanceToSurface(worldMetres[i]));
+    Accuracy accuracy;
+    if (distances.empty())
+        return accuracy;
+    const long close = std::count_if(distances.begin(), distances.end(), [](double d) { return d < 5.0; });
+    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
+    accuracy.medianMm = distances[distances.size() / 2];
+    accuracy.within5mm = static_cast<double>(close) / static_cast<double>(distances.size());
+    return accuracy;
+}
+
+// The newest scan file of the session's data folder.
+QString newestScan(const Session& session)
+{
+    const QFileInfoList files =
+        QDir(session.path("Documents/Orbex/Data")).entryInfoList({"*.hv"}, QDir::Files, QDir::Time);
+    return files.isEmpty() ? QString() : files.first().filePath();
+}
+
+// The true pose (depth camera to world, metres) of the first key frame of a
+// saved scan of the sequence: the frame of a result written without control
+// points.
+bool firstKeyFrameTruePose(const QString& scanFile, const std::filesystem::path& sequenceFolder,
+                           TooN::SE3<double>& depthToWorld)
+{
+    testsupport::OffscreenGlContext context;
+    if (!context.valid())
+        return false;
+    std::ifstream in(scanFile.toLocal8Bit().toStdString(), std::ios::binary);
+    TarnOperator engine;
+    if (!in || !engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
+        return false;
+    const Scene& scene = *engine::sceneOf(engine.scene());
+    if (scene.mQuinces.empty())
+        return false;
+    const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(sequenceFolder);
+    std::vector<CVD::Image<CVD::Rgb<unsigned char>>> colours;
+    for (const playback::FramePair& pair : sequence.pairs())
+        colours.push_back(sequence.loadColour(pair.colourIndex));
+    depthToWorld = sequence.groundTruth[sequenceFrameOf(colours, *scene.mQuinces.front())].cameraToWorld;
+    return true;
+}
+
+class AutomationDeliverable : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::requireDisplay(); }
+};
+
+// With the true centres of the printed AprilTags as control points the
+// result lies in their frame, on the true surfaces; without control points
+// the result lies in the scan's own frame, that of its first key frame. The
+// second request, made after the first result took the program back to the
+// gallery, is the only one "IsFileReady" answers for, and its format (PTS)
+// follows its name.
+TEST_F(AutomationDeliverable, ControlPointsOfPrintedTagsPutTheResultInTheirFrame)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path sequence = taggedStudio(dir);
+    const QString control = QString::fromStdString((sequence / "apriltag-targets.txt").string());
+    Session session;
+    prepareScanSession(session, QString::fromStdString(sequence.string()));
+    useGermanLocale(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socket = session.socketPath();
+
+    recordFromTheGallery(session, kRecordMilliseconds);
+    const QString fitted = session.path("fitted.ply");
+    ASSERT_EQ(askAutomation(socket, stopAndProcess(fitted, control)), "OK");
+    ASSERT_TRUE(waitForReply(socket, "IsFileReady", "OK", kResultTimeoutMs)) << "no result with control points";
+    EXPECT_TRUE(session.waitForLogLine("Post-capture steps: the control targets fit the AprilTags"));
+    const Accuracy withControl = accuracyOf(inMetres(plyPoints(fitted)), synthetic::SceneKind::Studio);
+    std::cout << "Result with control points: median " << withControl.medianMm << " mm from the true surfaces, "
+              << 100.0 * withControl.within5mm << " % within 5 mm" << std::endl;
+    EXPECT_LT(withControl.medianMm, 10.0) << "not in the frame of the control points";
+
+    // Back in the gallery: a new scan, whose request is the current one.
+    recordFromTheGallery(session, kRecordMilliseconds);
+    EXPECT_EQ(askAutomation(socket, "IsFileReady"), "NO") << "the last scan's file answered for this one";
+    const QString own = session.path("own.pts");
+    ASSERT_EQ(askAutomation(socket, stopAndProcess(own, "NoControl")), "OK");
+    ASSERT_TRUE(waitForReply(socket, "IsFileReady", "OK", kResultTimeoutMs)) << "no result without control points";
+    int badLines = 0;
+    std::vector<Point> points = inMetres(ptsPoints(own, badLines));
+    EXPECT_EQ(badLines, 0) << "PTS lines not in the locale-independent form";
+    ASSERT_GT(points.size(), 1000u);
+    TooN::SE3<double> firstToWorld;
+    ASSERT_TRUE(firstKeyFrameTruePose(newestScan(session), sequence, firstToWorld));
+    for (Point& p : points)
+        p = firstToWorld * p;
+    const Accuracy withoutControl = accuracyOf(points, synthetic::SceneKind::Studio);
+    std::cout << "Result without control points: median " << withoutControl.medianMm
+              << " mm from the true surfaces, " << 100.0 * withoutControl.within5mm << " % within 5 mm" << std::endl;
+    EXPECT_LT(withoutControl.medianMm, 30.0) << "not in the frame of the first key frame";
+    EXPECT_EQ(askAutomation(socket, "Alive"), "OK");
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
+// What an integrator sees when a request cannot be carried out: wrong
+// arguments are refused at once in every state and the scan goes on; a scan
+// can be cancelled, leaving nothing behind; control points that do not fit
+// the scan make "IsFileReady" answer "Failed", write no result, keep the
+// saved scan as it was, and the program is back where a new scan starts.
+TEST_F(AutomationDeliverable, RefusalsAndFailuresAreAnsweredAndANewScanCanStart)
+{
+    Session session;
+    prepareScanSession(session);
+    useGermanLocale(session);
+    const QString missing = session.path("missing");
+    const QString output = session.path("result.ply");
+    // Targets numbered like tags, with no tag or corner in the room to match.
+    const QString unfit = session.path("unfit.txt");
+    shelltest::writeFile(unfit, "1,0,0,0\n2,1000,0,0\n3,0,1000,0\n4,0,0,1000\n");
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    ASSERT_TRUE(session.waitForLogLine("Displaying Gallery: "));
+    const QString socket = session.socketPath();
+
+    struct Refusal {
+        QByteArray request;
+        const char* reply;
+    };
+    const Refusal inTheGallery[] = {
+        {stopAndProcess(output, missing + "/control.txt"), "BadArguments"},
+        {stopAndProcess(missing + "/result.ply", "NoControl"), "BadArguments"},
+        {stopAndProcess(output, "NoControl"), "BadState"},
+        {"CancelMapping", "BadState"},
+    };
+    for (const Refusal& r : inTheGallery)
+        EXPECT_EQ(askAutomation(socket, r.request), r.reply) << r.request.toStdString();
+
+    recordFromTheGallery(session, 2000);
+    EXPECT_EQ(askAutomation(socket, stopAndProcess(output, missing + "/control.txt")), "BadArguments");
+    EXPECT_EQ(askAutomation(socket, "IsMapping"), "YES") << "a refused request stops nothing";
+    const long galleries = countLines(logTexts(session.logFile()), "Displaying Gallery: ");
+    ASSERT_EQ(askAutomation(socket, "CancelMapping"), "OK");
+    ASSERT_TRUE(waitForCount(session, "Displaying Gallery: ", galleries + 1, 60000));
+    EXPECT_TRUE(newestScan(session).isEmpty()) << "a cancelled scan is not kept";
+
+    recordFromTheGallery(session, 5000);
+    ASSERT_EQ(askAutomation(socket, stopAndProcess(output, unfit)), "OK");
+    ASSERT_TRUE(waitForReply(socket, "IsFileReady", "Failed", kResultTimeoutMs));
+    EXPECT_TRUE(session.waitForLogLine("the poses stay as they were"));
+    EXPECT_FALSE(QFileInfo::exists(output)) << "a result written although the fit failed";
+    const QString saved = newestScan(session);
+    ASSERT_FALSE(saved.isEmpty()) << "the scan was not saved before the steps";
+    const QDateTime savedAt = QFileInfo(saved).lastModified();
+    ASSERT_TRUE(waitForReply(socket, "StartNewScan", "OK", 60000)) << "no new scan after the failure";
+    EXPECT_TRUE(waitForReply(socket, "IsFileReady", "NO", 60000)) << "the failed request answers for the new scan";
+    EXPECT_EQ(QFileInfo(saved).lastModified(), savedAt) << "the saved scan changed after the failed fit";
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
+// A second start hands its scan to the instance of its own session, also
+// while the user's programs of other sessions (other runtime folders) start
+// and end beside it: their single-instance channels are theirs.
+TEST_F(AutomationDeliverable, ASecondStartHandsItsScanToTheInstanceOfItsSession)
+{
+    Session session;
+    Session bystander;
+    for (Session* s : {&session, &bystander})
+        shelltest::writeFile(s->path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+    const QString scan = session.path("handed.hv");
+    shelltest::writeFile(scan, "no scan inside");
+
+    auto running = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("WindowsInterprocCommunication : Waiting for message.", 60000));
+    ASSERT_TRUE(session.waitForLogLine("Displaying Gallery: ", 60000));
+    auto other = bystander.start({"-log2"});
+    ASSERT_TRUE(bystander.waitForLogLine("WindowsInterprocCommunication : Waiting for message.", 60000));
+    EXPECT_EQ(terminate(*other), 0);
+
+    auto second = session.start({scan});
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0) << "the running instance did not take the scan";
+    EXPECT_TRUE(session.waitForLogLine("Displaying View3D: " + scan.toStdString()));
+    EXPECT_FALSE(containsLine(logTexts(bystander.logFile()), "Emitting file load request"));
+    EXPECT_EQ(terminate(*running), 0);
+}
+
+} // namespace

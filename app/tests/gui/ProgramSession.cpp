@@ -1,0 +1,133 @@
+#include "app/tests/gui/ProgramSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QThread>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "testsupport/LogReader.h"
+
+namespace programrun {
+
+std::vector<std::string> logTexts(const QString& logFile)
+{
+    if (!QFile::exists(logFile))
+        return {};
+    std::vector<std::string> texts;
+    for (const std::string& line : testsupport::splitLines(testsupport::decipherLogFile(logFile.toStdString()))) {
+        const std::size_t tab = line.find('\t');
+        texts.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+    }
+    return texts;
+}
+
+bool containsLine(const std::vector<std::string>& texts, const std::string& fragment)
+{
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
+}
+
+long countLines(const std::vector<std::string>& texts, const std::string& fragment)
+{
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
+}
+
+bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (countLines(logTexts(session.logFile()), fragment) >= wanted)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+Session::Session()
+{
+    QDir(home_.path()).mkpath("run");
+    chmod(home_.filePath("run").toLocal8Bit().constData(), 0700);
+    environment_ = QProcessEnvironment::systemEnvironment();
+    environment_.insert("HOME", home_.path());
+    environment_.insert("XDG_RUNTIME_DIR", home_.filePath("run"));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "ORBEX_LOG_KEY", "ORBEX_LOG_IV"})
+        environment_.remove(name);
+}
+
+std::unique_ptr<QProcess> Session::start(const QStringList& arguments, const QString& workingFolder)
+{
+    auto process = std::make_unique<QProcess>();
+    if (!workingFolder.isEmpty())
+        process->setWorkingDirectory(workingFolder);
+    process->setProcessEnvironment(environment_);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QStringLiteral(ORBEX_PROGRAM_PATH), arguments);
+    EXPECT_TRUE(process->waitForStarted(10000));
+    return process;
+}
+
+bool Session::waitForLogLine(const std::string& fragment, int timeoutMs) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (containsLine(logTexts(logFile()), fragment))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void prepareScanSession(Session& session, const QString& sequenceFolder)
+{
+    session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", sequenceFolder);
+    session.setEnvironment("ORBEX_PLAYBACK_REAL_TIME", "0");
+    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+}
+
+int terminate(QProcess& process)
+{
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return process.exitCode();
+}
+
+QString askAutomation(const QString& socketPath, const QByteArray& request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(5000))
+        return QStringLiteral("no connection");
+    socket.write(request + '\n');
+    socket.flush();
+    QByteArray reply;
+    while (!reply.contains('\n') && socket.waitForReadyRead(30000))
+        reply += socket.readAll();
+    return QString::fromUtf8(reply).trimmed();
+}
+
+bool waitForReply(const QString& socketPath, const QByteArray& request, const QString& wanted, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (askAutomation(socketPath, request) == wanted)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+} // namespace programrun
