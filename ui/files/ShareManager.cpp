@@ -48,6 +48,7 @@ int ShareManager::sendEmail(QString shareMethod, QString currentHVPath)
     return guardSlot("sendEmail", [&] {
         Tlog::verboseLine() << "ShareManager: Send email (" << shareMethod.toStdString() << ", "
                             << currentHVPath.toStdString() << ")." << std::endl;
+        lastDraftPath_.clear();
         DraftContent content;
         if (!draftFor(shareMethod, currentHVPath.split(QLatin1Char('\n'), Qt::SkipEmptyParts), content))
             return -1;
@@ -55,7 +56,8 @@ int ShareManager::sendEmail(QString shareMethod, QString currentHVPath)
         email->subject = content.subject;
         email->body = content.body;
         email->attachments = content.attachments;
-        return email->composeAndOpen().isEmpty() ? -1 : 1;
+        lastDraftPath_ = email->composeAndOpen();
+        return lastDraftPath_.isEmpty() ? -1 : 1;
     });
 }
 

@@ -17,6 +17,10 @@ public:
     // draft was written, -1 when the method or list did not fit or the draft
     // could not be written.
     Q_INVOKABLE int sendEmail(QString shareMethod, QString currentHVPath);
+    // Where the last draft was written, empty before the first or after a
+    // failed one: the desktop may have no mail program to open it, which it
+    // does not report, so the user is told where the draft lies.
+    Q_INVOKABLE QString lastDraftPath() const { return lastDraftPath_; }
     Q_INVOKABLE bool isInfipointsInstalled() { return false; }
     Q_INVOKABLE int sendToQuillmontHV(QString qlmhvFilePath);
     Q_INVOKABLE int sendToInfipointsHV(QString idpFilePath);
@@ -33,4 +37,5 @@ public:
 
 private:
     QString pointfuseInstallDir_;
+    QString lastDraftPath_;
 };
