@@ -269,8 +269,20 @@ Rectangle {
             Row {
                 spacing: styles.iconSpacing
                 QQC.ComboBox {
+                    id: filterChooser
                     objectName: "filterChooser"
                     visible: !browser.foldersOnly && root.nameFilters.length > 0
+                    // As wide as its longest filter (the box does not size to its
+                    // entries by itself), at most half the dialog.
+                    readonly property real widestEntry: {
+                        var widest = 0;
+                        for (var i = 0; i < root.nameFilters.length; ++i)
+                            widest = Math.max(widest, filterFont.advanceWidth(root.nameFilters[i]));
+                        return widest;
+                    }
+                    width: Math.min(footer.width / 2, Math.ceil(widestEntry) + leftPadding + rightPadding
+                                    + (indicator ? indicator.width : 0) + spacing + 8)
+                    FontMetrics { id: filterFont; font: filterChooser.font }
                     model: root.nameFilters
                     currentIndex: root.selectedExtensionIndex
                     onActivated: root.selectNameFilter(index)

@@ -116,7 +116,9 @@ QQC2Dialog {
 
     Row {
         spacing: 2 * styles.iconSpacing
-        readonly property real tableWidth: (root.customContentWidth - 2 * styles.iconSpacing - 2 * buttonsWidth) / 2
+        // Two tables and two button columns with three spacings between them
+        // fill the content width exactly; the buttons take their column's width.
+        readonly property real tableWidth: (root.customContentWidth - 3 * spacing - 2 * buttonsWidth) / 2
         readonly property real buttonsWidth: styles.fontSizeMedium * 2.5
         readonly property real tableHeight: (root.popupParent ? root.popupParent.height : 600) * 0.45
 
@@ -166,8 +168,8 @@ QQC2Dialog {
         Column {
             width: parent.buttonsWidth
             spacing: styles.iconSpacing
-            QQC2Button { objectName: "newTargetButton"; text: "+"; onClicked: root.newTarget() }
-            QQC2Button { objectName: "deleteTargetsButton"; text: "x"; enabled: root.selectedTargetRows.length > 0; onClicked: root.deleteSelectedTargets() }
+            QQC2Button { objectName: "newTargetButton"; width: parent.width; text: "+"; onClicked: root.newTarget() }
+            QQC2Button { objectName: "deleteTargetsButton"; width: parent.width; text: "x"; enabled: root.selectedTargetRows.length > 0; onClicked: root.deleteSelectedTargets() }
         }
         Column {
             width: parent.tableWidth
@@ -210,8 +212,8 @@ QQC2Dialog {
         Column {
             width: parent.buttonsWidth
             spacing: styles.iconSpacing
-            QQC2Button { objectName: "newDistanceButton"; text: "+"; enabled: root.enableNewDistance; onClicked: root.newDistance() }
-            QQC2Button { objectName: "deleteDistancesButton"; text: "x"; enabled: root.selectedDistanceRows.length > 0; onClicked: root.deleteSelectedDistances() }
+            QQC2Button { objectName: "newDistanceButton"; width: parent.width; text: "+"; enabled: root.enableNewDistance; onClicked: root.newDistance() }
+            QQC2Button { objectName: "deleteDistancesButton"; width: parent.width; text: "x"; enabled: root.selectedDistanceRows.length > 0; onClicked: root.deleteSelectedDistances() }
         }
     }
 

@@ -32,8 +32,24 @@ Item {
         var manager = mainData.shareManagerObject;
         var result = manager ? manager.sendEmail(shareMethod, sharedPaths) : -1;
         visible = false;
+        tellWhereTheDraftIs(result, manager && result === 1 ? manager.lastDraftPath() : "");
         sendExecuted(result);
         return result;
+    }
+
+    // The desktop does not say whether a mail program took the draft: the
+    // user learns where it lies either way.
+    function tellWhereTheDraftIs(result, draftPath) {
+        if (typeof mainData === "undefined" || !mainData || !mainData.dialogHandler)
+            return;
+        if (result === 1)
+            mainData.dialogHandler.showSimpleDialog(qsTr("E-mail draft"),
+                qsTr("The e-mail draft with the files attached was handed to your mail program.") + "\n\n"
+                + qsTr("If no mail program opened, none is set up for e-mail drafts (.eml files). The draft is kept here:") + "\n"
+                + draftPath);
+        else
+            mainData.dialogHandler.showSimpleDialog(qsTr("E-mail draft"),
+                qsTr("The e-mail draft could not be written; the log names the file that failed."));
     }
 
     MouseArea {

@@ -108,6 +108,12 @@ QQC2Dialog {
         }
     }
 
+    // The instructions the first showing points to: where associations are made.
+    function associateHowTo(inAKeyFrame) {
+        return qsTr("Click ") + "\"" + associationsButtonText + "\"" + qsTr(" to see the key frames; open one and ")
+                + inAKeyFrame + "\n\n";
+    }
+
     function explainDistances() {
         var total = overlay.numTargetDistances;
         var associated = overlay.numAssociatedTargetDistances;
@@ -115,6 +121,7 @@ QQC2Dialog {
             mainText = qsTr("Please associate the distances.") + "\n\n"
                      + qsTr("You need to associate both targets that form a distance to associate the distance.") + "\n\n"
                      + qsTr("Follow the instructions at the bottom of the screen.") + "\n\n";
+            bottomText = associateHowTo(qsTr("click each of the two targets of a distance and choose its control target there."));
             return;
         }
         if (associated < total) {
@@ -145,6 +152,7 @@ QQC2Dialog {
                          + qsTr("You can also add custom targets.") + "\n\n"
                          + qsTr("You need at least 3 unique target associations.") + "\n\n"
                          + qsTr("Follow the instructions at the bottom of the screen.") + "\n\n";
+                bottomText = associateHowTo(qsTr("click a detected target and choose its survey control point there."));
                 return;
             }
             explainSurveyedFit(result);

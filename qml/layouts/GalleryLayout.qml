@@ -2,6 +2,8 @@ import QtQuick 2.9
 import Halvane 1.0
 import "../styles"
 import "../components"
+import "../components/dialogs"
+import QtQuick.Controls 2.2 as QQC
 import "../components/ExternalLinks.js" as ExternalLinks
 import "../components/GallerySort.js" as GallerySort
 import "../components/RecentFilesList.js" as RecentFilesList
@@ -22,8 +24,9 @@ PageFrame {
     readonly property alias fileMenu: fileMenu
     readonly property alias sortMenu: sortMenu
     readonly property alias grid: grid
-    readonly property alias dialog: galleryDialog
-    readonly property alias recentFilesDialog: recentFiles
+    readonly property alias dialogs: dialogs
+    readonly property alias dialog: dialogs.question
+    readonly property alias recentFilesDialog: dialogs.recentFiles
 
     // The root item's state follows the page: automation starts scans only here.
     Component.onCompleted: {
@@ -40,19 +43,24 @@ PageFrame {
     }
 
     function handleEscape() {
-        if (recentFiles.visible) {
-            recentFiles.close();
-        } else if (sortMenu.visible || fileMenu.visible) {
+        if (sortMenu.visible || fileMenu.visible) {
             sortMenu.visible = false;
             fileMenu.visible = false;
         } else if (state === "Selecting") {
             leaveSelection();
-        } else if (galleryDialog.visible) {
-            galleryDialog.close();
+        } else if (dialogs.anyVisible) {
+            dialogs.closeAll();
         }
     }
 
     icons: [
+        StyledIcon {
+            objectName: "leaveSelectionIcon"
+            source: "qrc:/images/back.png"
+            text: qsTr("Back")
+            hidden: page.state !== "Selecting"
+            onClicked: page.leaveSelection()
+        },
         StyledIcon {
             objectName: "newScanIcon"
             source: "qrc:/images/scanIcon.png"
@@ -66,18 +74,19 @@ PageFrame {
             onClicked: page.openScan()
         },
         StyledIcon {
+            id: fileMenuIcon
             objectName: "fileMenuIcon"
-            source: "qrc:/images/down.png"
+            source: "qrc:/images/fileMenu.png"
             text: qsTr("File")
             hidden: !page.hasFileList
-            onClicked: fileMenu.visible = !fileMenu.visible
+            onClicked: page.toggleMenu(fileMenu)
         },
         StyledIcon {
             objectName: "recentFilesIcon"
-            source: "qrc:/images/navigation_previous_item.png"
+            source: "qrc:/images/recentFiles.png"
             text: qsTr("Recent Files")
             active: (RecentFilesList.parse(mainData.recentFiles.fileListRaw) || []).length > 0
-            onClicked: recentFiles.show(mainData.recentFiles.fileListRaw)
+            onClicked: dialogs.showRecentFiles(mainData.recentFiles.fileListRaw)
         },
         IconSpacer {},
         StyledIcon {
@@ -89,6 +98,17 @@ PageFrame {
                     ga.click("Gallery", "Quit");
                 tlog.log2("Gallery: App exit button clicked.");
                 mainData.crossPlatformAppQuit();
+            }
+        },
+        StyledIcon {
+            objectName: "updateIcon"
+            source: "qrc:/images/update.png"
+            text: qsTr("Update")
+            hidden: !mainData.updateAvailable
+            onClicked: {
+                if (typeof ga !== "undefined")
+                    ga.click("Gallery", "Update");
+                ExternalLinks.open(mainData.globalSettings.updateCheckPageAddress);
             }
         },
         StyledIcon {
@@ -109,6 +129,18 @@ PageFrame {
                                         mainData.addPathToRecentFilesList(path);
                                         mainApp.mainDisplayPage.displayView3D(path);
                                     });
+    }
+
+    // The file and sort menus open below the File button, inside the page.
+    function toggleMenu(menu) {
+        var opening = !menu.visible;
+        fileMenu.visible = false;
+        sortMenu.visible = false;
+        if (!opening)
+            return;
+        var buttonX = fileMenuIcon.mapToItem(page, 0, 0).x;
+        menu.x = Math.max(0, Math.min(buttonX, page.width - menu.width));
+        menu.visible = true;
     }
 
     // --- Sorting
@@ -165,6 +197,10 @@ PageFrame {
         };
         mainData.dialogHandler.showWinProcessManagerDialog();
     }
+    function newScanWarningClicked() {
+        if (cameras !== null)
+            dialogs.showSensorWarning(cameras);
+    }
     function confirmPrimaryCamera() {
         var stored = cameras.getPrimary3DSensorIndexFromSetting();
         if (stored !== -3 && stored < 0)
@@ -173,63 +209,36 @@ PageFrame {
 
     function hasSelection() { return state === "Selecting" && fileList.numSelected > 0; }
 
-    // --- File menu
-    function showQuestion(title, text, yesLabel, noLabel, onYes) {
-        galleryDialog.title = title;
-        galleryDialog.contentText = text;
-        galleryDialog.posButtonLabel = yesLabel;
-        galleryDialog.negButtonLabel = noLabel;
-        galleryDialog.mainCallback = onYes;
-        galleryDialog.show();
-    }
-    function selectFirst(title, text, afterOkay) {
-        showQuestion(title, text, qsTr("Okay"), "", function() {
-            page.state = "Selecting";
-            if (afterOkay)
-                afterOkay();
-        });
-    }
+    // --- File menu: each entry needs a selection first.
     function deleteScans() {
         fileMenu.visible = false;
         if (!hasSelection())
-            return selectFirst(qsTr("Delete scenes"), qsTr("Please select the scenes you want to delete and press Delete again."));
-        showQuestion(qsTr("Delete scenes"), qsTr("Are you sure you want to delete the selected scenes?"), qsTr("Yes"), qsTr("No"),
-                     function() {
-                         page.state = "Default";
-                         fileList.deleteSelectedFiles();
-                     });
+            return dialogs.showSelectFirst("delete");
+        return dialogs.showDeleteConfirmation();
     }
     function shareScans() {
         fileMenu.visible = false;
         if (!hasSelection())
-            return selectFirst(qsTr("Share scenes"), qsTr("Please select the scenes you want to share and press Share again."));
-        mainData.dialogHandler.showSharePane("HV_FILES", fileList.getAllSelectedFilesPathsStringList(), fileList.numSelected);
+            return dialogs.showSelectFirst("share");
+        return mainData.dialogHandler.showSharePane("HV_FILES", fileList.getAllSelectedFilesPathsStringList(), fileList.numSelected);
     }
     function archiveScans() {
         fileMenu.visible = false;
         if (!hasSelection())
-            return selectFirst(qsTr("Archive scenes"), qsTr("Please select the scenes again."));
+            return dialogs.showSelectFirst("archive");
         mainData.showSaveFileDialog(qsTr("Archive files to ZIP"), mainData.getLastValidOpenedFolder(true),
                                     mainData.fileDialogConfig.nameFilterListZip, 0, "Archive.zip",
                                     function(success, path, isFolder) {
                                         if (success && !isFolder)
                                             fileList.zipSelectedFiles(path);
                                     });
+        return null;
     }
     function optimizeScans() {
         fileMenu.visible = false;
         if (!hasSelection())
-            return selectFirst(qsTr("Optimize Scenes"), qsTr("Please select the scenes you want to optimize and press Optimize again."),
-                               function() { fileList.selectAllUnoptimizedScenes(); });
-        showQuestion(qsTr("Optimize scenes"),
-                     qsTr("We recommend optimizing scenes before sharing or measuring them. Optimizing may take several minutes.\n\nWould you like to continue?"),
-                     qsTr("Optimize Scenes"), qsTr("I'll do it later"), function() {
-                         if (mainData.api)
-                             mainData.api.batchPostProcess(fileList.getAllSelectedFilesPathsStringList(), true, true, false,
-                                                           mainData.selectedUnitScale);
-                         fileList.deselectAll();
-                         page.state = "Default";
-                     });
+            return dialogs.showSelectFirst("optimize");
+        return dialogs.showOptimize();
     }
     function goHome() {
         fileMenu.visible = false;
@@ -237,108 +246,20 @@ PageFrame {
         mainData.globalSettings.lastOpenedFolder = fileList.getDataDir();
     }
 
-    GridView {
+    Gallery {
         id: grid
-        objectName: "galleryGrid"
         visible: page.hasFileList
         anchors { fill: parent; topMargin: page.menuBar.barHeight; leftMargin: styles.iconSpacing; rightMargin: styles.iconSpacing }
-        cellWidth: width / 4
-        cellHeight: cellWidth * 0.75
-        clip: true
         model: page.hasFileList ? fileListSorter : null
-        // The new-scan tile leads the grid while a camera driver is there.
-        header: Item {
-            width: grid.width
-            height: page.showsNewScanTile ? grid.cellHeight : 0
-            visible: page.showsNewScanTile
-            Rectangle {
-                objectName: "newScanTile"
-                x: 4
-                y: 4
-                width: grid.cellWidth - 8
-                height: grid.cellHeight - 8
-                color: styles.backgroundColor
-                border.color: styles.accentColor
-                readonly property var cams: page.cameras
-                readonly property bool ready: cams !== null && cams.readyForScanning
-                StyledText {
-                    anchors.centerIn: parent
-                    font.pixelSize: styles.fontSizeSmall
-                    color: parent.ready ? styles.textColorGeneral : styles.textColorDisabled
-                    text: parent.cams !== null && parent.cams.primarySensorNeedsWarmup ? qsTr("Warm Up/New scan") : qsTr("New scan")
-                }
-                StyledText {
-                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 8 }
-                    wrapMode: Text.WordWrap
-                    horizontalAlignment: Text.AlignHCenter
-                    visible: parent.cams !== null && !parent.ready && parent.cams.status !== 2 && parent.cams.errorMessage !== ""
-                    text: parent.cams !== null ? parent.cams.errorMessage : ""
-                }
-                Column {
-                    anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; margins: 8 }
-                    visible: parent.cams !== null && parent.cams.status === 2 && parent.cams.firstConnected3DCamIndex >= 0
-                    StyledText {
-                        text: parent.visible ? qsTr("Please confirm %1 as new primary camera").arg(page.cameras.sensorName(page.cameras.firstConnected3DCamIndex)) : ""
-                    }
-                    StyledButton { text: qsTr("Confirm"); onClicked: page.confirmPrimaryCamera() }
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    z: -1
-                    onClicked: page.newScanTileClicked()
-                }
-            }
-        }
-        delegate: Item {
-            objectName: "galleryTile"
-            width: grid.cellWidth
-            height: grid.cellHeight
-            property string path: source
-            Rectangle {
-                anchors { fill: parent; margins: 4 }
-                color: styles.backgroundColor
-                border.color: itemSelected ? styles.accentColor : "transparent"
-                border.width: itemSelected ? 5 : 0
-                Image {
-                    anchors { fill: parent; margins: 5 }
-                    fillMode: Image.PreserveAspectCrop
-                    asynchronous: true
-                    cache: false
-                    source: "image://galleryThumbnails/" + thumbnailId
-                }
-                Rectangle { anchors.fill: parent; color: styles.accentColor_O33; visible: itemSelected }
-                Column {
-                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 8 }
-                    Repeater {
-                        model: [isHvLight ? fileName.replace(/\.hvx$/i, "") : fileName, caption, infoStringSize, fileDateCreatedString]
-                        StyledText {
-                            width: parent.width
-                            elide: Text.ElideRight
-                            text: modelData
-                            style: Text.Raised
-                            styleColor: "black"
-                        }
-                    }
-                }
-                StyledText { anchors { right: parent.right; bottom: parent.bottom; margins: 6 } visible: isPostProcessed; text: "\u2605" }
-                StyledText { anchors { left: parent.left; top: parent.top; margins: 6 } visible: hasGnssData || isStaircase; text: (hasGnssData ? "GNSS " : "") + (isStaircase ? "\u2197" : "") }
-                Rectangle {
-                    visible: page.state === "Selecting"
-                    anchors { right: parent.right; top: parent.top; margins: 6 }
-                    width: parent.width / 6
-                    height: width
-                    color: itemSelected ? styles.accentColor : "transparent"
-                    border.color: styles.accentColor
-                    StyledText { anchors.centerIn: parent; visible: itemSelected; text: "\u2713" }
-                }
-            }
-            MouseArea {
-                anchors.fill: parent
-                pressAndHoldInterval: 550
-                onClicked: page.tileClicked(index, source)
-                onPressAndHold: page.tilePressAndHold(index)
-            }
-        }
+        cameras: page.cameras
+        showsNewScanTile: page.showsNewScanTile
+        selectionMode: page.state === "Selecting"
+        onTileClicked: page.tileClicked(proxyRow, path)
+        onTilePressAndHold: page.tilePressAndHold(proxyRow)
+        onNewScanClicked: page.newScanTileClicked()
+        onNewScanWarningClicked: page.newScanWarningClicked()
+        onConfirmPrimaryClicked: page.confirmPrimaryCamera()
+        onSampleDataClicked: ExternalLinks.open(sampleDataAddress)
     }
 
     // Blocks the page until the list is loaded.
@@ -347,13 +268,17 @@ PageFrame {
         visible: page.hasFileList && !page.allowInteraction
         color: "#B4000000"
         MouseArea { anchors.fill: parent }
+        QQC.BusyIndicator {
+            anchors.centerIn: parent
+            running: parent.visible
+        }
     }
 
     Rectangle {
         id: fileMenu
         objectName: "galleryFileMenu"
         visible: false
-        anchors { right: parent.right; top: parent.top; topMargin: page.menuBar.barHeight }
+        y: page.menuBar.barHeight
         width: menuColumn.width + 2 * styles.iconSpacing
         height: menuColumn.height + 2 * styles.iconSpacing
         color: styles.backgroundColor
@@ -375,7 +300,7 @@ PageFrame {
                         && (fileList.numSelected === 0 || fileList.numSelectedUnoptimized > 0)
                 onClicked: page.optimizeScans()
             }
-            StyledButton { text: qsTr("Sort Order"); onClicked: { fileMenu.visible = false; sortMenu.visible = true; } }
+            StyledButton { text: qsTr("Sort Order"); onClicked: page.toggleMenu(sortMenu) }
         }
     }
 
@@ -383,7 +308,7 @@ PageFrame {
         id: sortMenu
         objectName: "gallerySortMenu"
         visible: false
-        anchors { right: parent.right; top: parent.top; topMargin: page.menuBar.barHeight }
+        y: page.menuBar.barHeight
         width: sortColumn.width + 2 * styles.iconSpacing
         height: sortColumn.height + 2 * styles.iconSpacing
         color: styles.backgroundColor
@@ -402,41 +327,30 @@ PageFrame {
         }
     }
 
-    RecentFilesDialog {
-        id: recentFiles
-        onAccepted: {
+    // How selection starts is not visible on a tile: say it while scans are there.
+    Rectangle {
+        objectName: "selectionHint"
+        anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter; bottomMargin: styles.iconSpacing }
+        width: hintText.width + 2 * styles.iconSpacing
+        height: hintText.height + styles.iconSpacing
+        radius: height / 2
+        color: styles.translucentBlack
+        visible: page.hasFileList && page.allowInteraction && grid.count > 0 && !dialogs.anyVisible
+        StyledText {
+            id: hintText
+            anchors.centerIn: parent
+            font.pixelSize: styles.fontSizeIcon
+            text: page.state === "Selecting" ? qsTr("Click scans to add or remove them; the back arrow ends the selection.")
+                                             : qsTr("Press and hold a scan to select it.")
+        }
+    }
+
+    DialogHandlerGallery {
+        id: dialogs
+        page: page
+        onRecentFileChosen: {
             mainData.addPathToRecentFilesList(path);
             mainApp.mainDisplayPage.displayView3D(path);
-        }
-    }
-
-    WindowlessDialog {
-        id: galleryDialog
-        objectName: "galleryDialog"
-        onPosButtonPressed: {
-            var callback = mainCallback;
-            mainCallback = null;
-            if (typeof callback === "function")
-                callback();
-        }
-    }
-
-    // The update notice.
-    Rectangle {
-        objectName: "updateNotice"
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottomMargin: styles.iconSpacing
-        width: updateText.width + 2 * styles.iconSpacing
-        height: updateText.height + 2 * styles.iconSpacing
-        color: styles.translucentBlack
-        visible: mainData.updateAvailable
-        ClickableText {
-            id: updateText
-            anchors.centerIn: parent
-            font.pixelSize: styles.fontSizeSmall
-            text: qsTr("A new version of %1 is available.").arg(branding.appName())
-            onClicked: ExternalLinks.open(mainData.globalSettings.updateCheckPageAddress)
         }
     }
 }

@@ -43,6 +43,9 @@ PageFrame {
     // A flight moves the camera: the page takes no input until it lands.
     readonly property bool flying: sceneFiles !== null && sceneFiles.cameraFlightInProgress === true
     pageTitle: qsTr("3D View")
+    // The page's many tools share the bar: narrow gaps leave their labels
+    // room to stay readable in a small window.
+    menuBar.buttonSpacing: Math.max(2, Math.round(styles.iconSpacing / 4))
     // Only what went wrong is told over the view.
     notice: {
         if (loadError !== "")
@@ -359,7 +362,7 @@ PageFrame {
         },
         StyledIcon {
             objectName: "homeIcon"
-            source: "qrc:/images/navigation_previous_item.png"
+            source: "qrc:/images/home.png"
             text: qsTr("Home")
             hidden: page.loadError !== ""
             active: !page.flying
@@ -367,7 +370,7 @@ PageFrame {
         },
         StyledIcon {
             objectName: "previousKeyFrameIcon"
-            source: "qrc:/images/minus.png"
+            source: "qrc:/images/keyframe_previous.png"
             text: qsTr("Previous")
             hidden: page.loadError !== ""
             active: !page.flying
@@ -375,7 +378,7 @@ PageFrame {
         },
         StyledIcon {
             objectName: "nextKeyFrameIcon"
-            source: "qrc:/images/up.png"
+            source: "qrc:/images/keyframe_next.png"
             text: qsTr("Next")
             hidden: page.loadError !== ""
             active: !page.flying
@@ -383,7 +386,7 @@ PageFrame {
         },
         StyledIcon {
             objectName: "topViewIcon"
-            source: "qrc:/images/plane_icon.png"
+            source: "qrc:/images/view_top.png"
             text: qsTr("Top")
             hidden: page.loadError !== ""
             active: !page.flying
@@ -391,7 +394,7 @@ PageFrame {
         },
         StyledIcon {
             objectName: "sideViewIcon"
-            source: "qrc:/images/plane_icon.png"
+            source: "qrc:/images/view_side.png"
             text: qsTr("Side")
             hidden: page.loadError !== ""
             active: !page.flying
@@ -399,7 +402,7 @@ PageFrame {
         },
         StyledIcon {
             objectName: "frontViewIcon"
-            source: "qrc:/images/plane_icon.png"
+            source: "qrc:/images/view_front.png"
             text: qsTr("Front")
             hidden: page.loadError !== ""
             active: !page.flying
@@ -407,7 +410,7 @@ PageFrame {
         },
         StyledIcon {
             objectName: "projectionIcon"
-            source: "qrc:/images/completeList.png"
+            source: "qrc:/images/projection.png"
             text: page.sceneFiles !== null && page.sceneFiles.orthographicView ? qsTr("Perspective") : qsTr("Orthographic")
             hidden: page.loadError !== ""
             active: !page.flying
@@ -422,14 +425,14 @@ PageFrame {
         },
         StyledIcon {
             objectName: "exportIcon"
-            source: "qrc:/images/down.png"
+            source: "qrc:/images/export.png"
             text: qsTr("Export")
             hidden: page.loadError !== ""
             onClicked: page.exportScan()
         },
         StyledIcon {
             objectName: "optimiseIcon"
-            source: "qrc:/images/settings.png"
+            source: "qrc:/images/optimise.png"
             text: qsTr("Optimise")
             hidden: page.loadError !== "" || (page.sceneFiles !== null && page.sceneFiles.processed === true)
             active: !page.flying
@@ -437,28 +440,28 @@ PageFrame {
         },
         StyledIcon {
             objectName: "saveAsIcon"
-            source: "qrc:/images/save.png"
+            source: "qrc:/images/save_as.png"
             text: qsTr("Save As")
             visible: page.loadError === ""
             onClicked: page.saveAs()
         },
         StyledIcon {
             objectName: "cropIcon"
-            source: "qrc:/images/edit.png"
+            source: "qrc:/images/crop.png"
             text: qsTr("Crop")
             visible: page.loadError === ""
             onClicked: page.toggleEditMode(InteractionModes.editCrop)
         },
         StyledIcon {
             objectName: "qualityFilterIcon"
-            source: "qrc:/images/construction.png"
+            source: "qrc:/images/filter.png"
             text: qsTr("Filter")
             visible: page.loadError === ""
             onClicked: page.toggleEditMode(InteractionModes.editFilter)
         },
         StyledIcon {
             objectName: "laserScannerIcon"
-            source: "qrc:/images/up.png"
+            source: "qrc:/images/to_scanner.png"
             text: qsTr("To Scanner")
             visible: page.loadError === ""
             onClicked: laserScannerUpload.showFor(hvFile)
@@ -472,14 +475,14 @@ PageFrame {
         },
         View3DModeIcon {
             objectName: "targetsModeIcon"
-            source: "qrc:/images/pickPoint.png"
+            source: "qrc:/images/targets.png"
             text: qsTr("Targets")
             view3d: page
             mode: InteractionModes.targets
         },
         View3DModeIcon {
             objectName: "hiResModeIcon"
-            source: "qrc:/images/camera_hr.png"
+            source: "qrc:/images/shots.png"
             text: qsTr("Shots")
             view3d: page
             mode: InteractionModes.hiResFrames
@@ -508,7 +511,7 @@ PageFrame {
         },
         StyledIcon {
             objectName: "sensorFramesIcon"
-            source: "qrc:/images/cube.png"
+            source: "qrc:/images/sensor_frames.png"
             text: page.viewMode === ViewModes.sensorFrames ? qsTr("3D Scan") : qsTr("Sensor Frames")
             visible: page.loadError === ""
             onClicked: page.viewMode = page.viewMode === ViewModes.sensorFrames ? ViewModes.basic : ViewModes.sensorFrames

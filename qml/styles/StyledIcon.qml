@@ -56,7 +56,8 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: root.text !== "" ? Math.max(0, (label.y - height) / 2)
                            : (root.height - height) / 2
-        width: styles.iconSizeMedium * root.sourceScale
+        // A bar that shrinks its buttons to fit shrinks their icons with them.
+        width: Math.min(styles.iconSizeMedium * root.sourceScale, root.width)
         height: width
         source: root.source
         fillMode: Image.PreserveAspectFit
@@ -83,7 +84,7 @@ Item {
         lineHeight: 0.8
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        color: (root.selected || root.pressed) ? root.foregroundColor : styles.iconFgColor
+        color: (root.pressed || (root.selected && root.colorizeIconWhenSelected)) ? root.foregroundColor : styles.iconFgColor
         font.pixelSize: root.buttonGroup ? root.buttonGroup.fontPixelSizeRule : styles.fontSizeIcon
         fontSizeMode: root.buttonGroup ? Text.FixedSize : Text.Fit
         minimumPixelSize: 3
@@ -93,7 +94,7 @@ Item {
     }
 
     function checkLabelFits() {
-        if (buttonGroup && IconGroupSupport.labelNeedsShrinking(label, 1.08))
+        if (buttonGroup && IconGroupSupport.labelNeedsShrinking(label, 1.0))
             buttonGroup.requestDecreaseFontPixelSizeRule(label.font.pixelSize);
     }
 

@@ -54,6 +54,7 @@ int ShareManager::sendEmail(QString shareMethod, QStringList paths)
         Tlog::verboseLine() << "ShareManager: Send email (" << shareMethod.toStdString() << ", " << paths.size()
                             << " files)." << std::endl;
         paths.removeAll(QString());
+        lastDraftPath_.clear();
         DraftContent content;
         if (!draftFor(shareMethod, paths, content))
             return -1;
@@ -61,7 +62,8 @@ int ShareManager::sendEmail(QString shareMethod, QStringList paths)
         email->subject = content.subject;
         email->body = content.body;
         email->attachments = content.attachments;
-        return email->composeAndOpen().isEmpty() ? -1 : 1;
+        lastDraftPath_ = email->composeAndOpen();
+        return lastDraftPath_.isEmpty() ? -1 : 1;
     });
 }
 

@@ -19,6 +19,10 @@ public:
     // holding a line feed stays one path. 1 when the draft was written, -1
     // when the method or list did not fit or the draft could not be written.
     Q_INVOKABLE int sendEmail(QString shareMethod, QStringList paths);
+    // Where the last draft was written, empty before the first or after a
+    // failed one: the desktop may have no mail program to open it, which it
+    // does not report, so the user is told where the draft lies.
+    Q_INVOKABLE QString lastDraftPath() const { return lastDraftPath_; }
     Q_INVOKABLE bool isInfipointsInstalled() { return false; }
     Q_INVOKABLE int sendToQuillmontHV(QString qlmhvFilePath);
     Q_INVOKABLE int sendToInfipointsHV(QString idpFilePath);
@@ -35,4 +39,5 @@ public:
 
 private:
     QString pointfuseInstallDir_;
+    QString lastDraftPath_;
 };

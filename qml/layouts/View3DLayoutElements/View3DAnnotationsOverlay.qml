@@ -288,9 +288,12 @@ Item {
     }
 
     // Centre-area buttons.
+    // Centred in the view's part left of the side bar, so that the two never overlap.
     Row {
         id: centreButtons
-        anchors { horizontalCenter: parent.horizontalCenter; bottom: thumbnailStrip.visible ? thumbnailStrip.top : parent.bottom; margins: styles.iconSpacing }
+        objectName: "annotationCentreButtons"
+        x: Math.max(styles.iconSpacing, ((sideBar.visible ? sideBar.x : parent.width) - width) / 2)
+        anchors { bottom: thumbnailStrip.visible ? thumbnailStrip.top : parent.bottom; margins: styles.iconSpacing }
         spacing: styles.iconSpacing
         visible: !root.isCompletionMode && !root.showFrame
         QQC2Button {
@@ -323,6 +326,23 @@ Item {
         }
     }
 
+    // Adding is a long press on the scan, which nothing else shows.
+    Rectangle {
+        objectName: "annotationAddHint"
+        anchors { bottom: centreButtons.top; bottomMargin: styles.iconSpacing }
+        x: Math.max(styles.iconSpacing, ((sideBar.visible ? sideBar.x : parent.width) - width) / 2)
+        width: addHintText.width + 2 * styles.iconSpacing
+        height: addHintText.height + styles.iconSpacing
+        radius: height / 2
+        color: styles.translucentBlack
+        visible: centreButtons.visible && root.sceneView !== null && root.sceneView.annotating === true
+        StyledText {
+            id: addHintText
+            anchors.centerIn: parent
+            text: qsTr("Press and hold on the scan to add an annotation there.")
+        }
+    }
+
     // The side bar.
     Rectangle {
         id: sideBar
@@ -342,7 +362,9 @@ Item {
                       : qsTr("Unfinished Annotations ") + "(" + (root.mappedSelectedSceneAnnotationIndex >= 0
                           ? (root.mappedSelectedSceneAnnotationIndex + 1) + "/" + root.filteredListLength : root.filteredListLength) + ")"
             }
-            Row {
+            // Wraps rather than running past the window's edge.
+            Flow {
+                width: parent.width
                 spacing: styles.iconSpacing
                 visible: !root.isCompletionMode
                 z: 5
@@ -399,8 +421,9 @@ Item {
                 }
                 QQC2Button { text: qsTr("Confirm"); enabled: unfinishedClassBox.selectedIndex >= 0; onClicked: root.confirmUnfinishedClass(unfinishedClassBox.selectedIndex) }
             }
-            Row {
+            Flow {
                 id: toolRow
+                width: parent.width
                 spacing: styles.iconSpacing
                 QQC2Button { objectName: "deleteButton"; text: qsTr("Delete"); enabled: root.selectedSceneAnnotationIndex >= 0; onClicked: root.deleteSelected() }
                 QQC2Button {

@@ -26,11 +26,15 @@ Item {
         onBasicModeRequested: root.view3d.interactionMode = InteractionModes.basic
     }
     // The names of the shown system's axis ends, where the view draws them;
-    // the user's system while the user defines it.
+    // the user's system while the user defines it. Only over the scene: a
+    // label of an axis end behind the side bar is cut there.
     AxisLabels {
         id: axisLabels
         objectName: "axisLabels"
-        anchors.fill: parent
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+        // The overlay fills this item, so the bar's x is the scene's width.
+        width: overlay.sideBar.visible ? overlay.sideBar.x : parent.width
+        clip: true
         loadedView: overlay.loadedView
         editorItem: overlay.editorItem
         defineUserCoordSys: overlay.defineUserCoordSys

@@ -103,7 +103,12 @@ Item {
             objectName: "gnssNoTileServerText"
             anchors.centerIn: parent
             visible: !mapLoader.active
-            text: qsTr("No map tile server is set.")
+            width: parent.width * 0.8
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            // There is no pane for it: the user is told the setting itself.
+            text: qsTr("No map tile server is set.") + "\n"
+                  + qsTr("Name a server of z/x/y.png map tiles as \"tileHost\" in the section [gnssMap] of the settings file (~/.config/Halvane/Orbex.conf), then open the map again.")
         }
         Rectangle {
             objectName: "gnssNetworkBanner"

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import Halvane 1.0
 import "../../components"
+import "../../styles"
 import "modes"
 
 // The 3D view's sensor-frame view: the key frames as a grid of thumbnails,
@@ -324,6 +325,25 @@ Item {
                 return;
             frameIndex = (frameIndex + delta + rows) % rows;
             grid.selectedIndex = frameIndex;
+        }
+    }
+
+    // A long press is what picks here, which nothing on the frame shows.
+    Rectangle {
+        objectName: "keyFramePickHint"
+        anchors { horizontalCenter: frameView.horizontalCenter; top: frameView.top; topMargin: styles.iconSpacing }
+        width: pickHintText.width + 2 * styles.iconSpacing
+        height: pickHintText.height + styles.iconSpacing
+        radius: height / 2
+        color: styles.translucentBlack
+        visible: frameView.visible && group.longPressPlaces
+        StyledText {
+            id: pickHintText
+            anchors.centerIn: parent
+            text: group.measureMode ? qsTr("Press and hold in the frame to place a measurement point.")
+                  : group.annotateMode ? qsTr("Press and hold in the frame to place the annotation.")
+                  : group.chessCornerTargets ? qsTr("Press and hold in the frame to add a target there.")
+                  : qsTr("Press and hold in the frame to pick the point.")
         }
     }
 

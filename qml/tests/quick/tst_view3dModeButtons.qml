@@ -100,7 +100,8 @@ TestCase {
         // system's while the user defines it.
         compare(mode.axisLabels.loadedView, page.loadedSceneVI);
         compare(mode.axisLabels.editorItem, mainData.hvFeatureCollectionItemObject);
-        compare(mode.axisLabels.width, overlay.width);
+        compare(mode.axisLabels.width, sideBar.x, "the labels stop at the side bar");
+        verify(mode.axisLabels.clip);
         overlay.defineUserCoordSys = true;
         verify(mode.axisLabels.defineUserCoordSys);
         overlay.defineUserCoordSys = false;

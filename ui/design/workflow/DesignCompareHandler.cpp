@@ -1,5 +1,6 @@
 #include "ui/design/workflow/DesignCompareHandler.h"
 
+#include <fstream>
 #include <sstream>
 
 #include <QCoreApplication>
@@ -80,6 +81,16 @@ struct BusyFlagGuard {
 };
 
 Handler::DCPickStatus toStatus(designalign::PickStatus status) { return static_cast<Handler::DCPickStatus>(status); }
+
+// A design file in the service's own format, kept locally: the stream the
+// service would send. A file that cannot be opened is a failed stream, which
+// the reader refuses.
+bool readServiceFormatDesign(DesignCompareSceneData& design, const std::string& path)
+{
+    Tlog::verboseLine() << "DCH: Trying to load Assemble Design " << path << "." << std::endl;
+    std::ifstream stream(path, std::ios::binary);
+    return AssembleApiHandler::loadAssembleDesignData(stream, design);
+}
 
 int pointerInt(const DesignDataPointer& pointer, const std::string& key)
 {
@@ -660,9 +671,8 @@ bool DesignCompareHandler::loadDesignFileAndGoNext(QString path, float manualUni
         const std::string file = path.toStdString();
         withDesignData([&](DesignCompareSceneData& design) {
             objdesign::pointAtLocalDesign(design.designDataPointer, file);
-            // Only OBJ designs are read locally; the service's own format
-            // comes through the service client.
-            loaded = objdesign::isObjPath(file) && objdesign::loadObjDesign(design, file, manualUnitsSetting);
+            loaded = objdesign::isObjPath(file) ? objdesign::loadObjDesign(design, file, manualUnitsSetting)
+                                                : readServiceFormatDesign(design, file);
         });
         if (!loaded) {
             setErrorString(QStringLiteral("Could not read design data."));
@@ -797,9 +807,12 @@ bool DesignCompareHandler::loadDesignPointerData()
             return false;
         return downloadAndReadModel(pointerInt(pointer, designPointerKeys::modelVersion));
     }
-    case DesignDataPointer::kLocalDesignStream:
-        setErrorString(QStringLiteral("Could not read design data."));
-        return false;
+    case DesignDataPointer::kLocalDesignStream: {
+        bool loaded = false;
+        const std::string file = pointer.properties.get<std::string>(designPointerKeys::localFile, "");
+        withDesignData([&](DesignCompareSceneData& design) { loaded = readServiceFormatDesign(design, file); });
+        return loaded;
+    }
     default:
         Tlog::line().markError() << "Unknown design data pointer type." << std::endl;
         return false;

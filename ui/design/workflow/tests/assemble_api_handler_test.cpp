@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/design/workflow/tests/DesignGeometryStreams.h"
+
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
@@ -201,34 +203,6 @@ TEST_F(LoopbackService, AnUploadOnAWorkerThreadKeepsItsStallLimit)
 
 namespace {
 
-struct StreamWriter {
-    std::string bytes;
-    template <typename T>
-    StreamWriter& put(T value)
-    {
-        bytes.append(reinterpret_cast<const char*>(&value), sizeof(T));
-        return *this;
-    }
-};
-
-// One object: a triangle item (in feet) and instances of transformation
-// sizes 0 and 12 (a shift of one foot along x).
-std::string twoInstanceStream()
-{
-    StreamWriter w;
-    w.put<std::int32_t>(1).put<std::int32_t>(1).put<std::uint8_t>(0).put<std::int32_t>(3);
-    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
-        w.put(v);
-    w.put<std::int32_t>(1).put<std::uint8_t>(255).put<std::uint8_t>(0).put<std::uint8_t>(0).put<std::uint8_t>(255);
-    w.put<std::int32_t>(3).put<std::uint32_t>(0).put<std::uint32_t>(1).put<std::uint32_t>(2);
-    w.put<std::int32_t>(2);
-    w.put<std::uint64_t>(0).put<std::uint64_t>(0).put<std::uint8_t>(0);
-    w.put<std::uint64_t>(0).put<std::uint64_t>(0).put<std::uint8_t>(12);
-    for (float v : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 1.f, 0.f, 0.f})
-        w.put(v);
-    return w.bytes;
-}
-
 DesignCompareSceneData designWithOneTriangle()
 {
     DesignCompareSceneData design;
@@ -243,7 +217,7 @@ DesignCompareSceneData designWithOneTriangle()
 
 TEST(DesignGeometryStream, InstancesAreCopiedScaledAndCentred)
 {
-    std::istringstream in(twoInstanceStream());
+    std::istringstream in(designtest::twoInstanceStream());
     DesignCompareSceneData design;
     ASSERT_TRUE(AssembleApiHandler::loadAssembleDesignData(in, design));
     ASSERT_EQ(design.designMesh.faceIndices.size(), 6u);
@@ -260,7 +234,7 @@ TEST(DesignGeometryStream, InstancesAreCopiedScaledAndCentred)
 
 TEST(DesignGeometryStream, DamagedStreamsNeverReplaceTheDesign)
 {
-    const std::string whole = twoInstanceStream();
+    const std::string whole = designtest::twoInstanceStream();
     {
         testsupport::ProcessLogCapture log;
         DesignCompareSceneData design = designWithOneTriangle();

@@ -23,6 +23,7 @@
 #include "ui/design/workflow/DesignCompareHandler.h"
 
 #include "design_compare_handler_test.h"
+#include "ui/design/workflow/tests/DesignGeometryStreams.h"
 
 using Handler = DesignCompareHandler;
 using designtest::application;
@@ -403,4 +404,24 @@ TEST_F(DesignCompareHandlerTest, ReloadingChecksTheUserAndTakesAValidMeshCache)
     EXPECT_TRUE(handler_->hasLoadedDesignData());
     GuardedValue<SceneDesignData>::ReadAccess design(engine_->sceneModel().mShared.designData);
     EXPECT_EQ(design->designMesh.vertexCount(), 3u);
+}
+
+// A local design in the service's own format is read like the service's
+// answer and named in the pointer for the reload; a file that is not there
+// stops with the reading message.
+TEST_F(DesignCompareHandlerTest, ALocalDesignInTheServicesFormatIsReadOrRefused)
+{
+    const std::string plant = dir_.file("plant.agz");
+    std::ofstream(plant, std::ios::binary) << designtest::twoInstanceStream();
+    ASSERT_TRUE(handler_->loadDesignFileAndGoNext(QString::fromStdString(plant), -1.0f));
+    {
+        GuardedValue<SceneDesignData>::ReadAccess design(engine_->sceneModel().mShared.designData);
+        EXPECT_EQ(design->designDataPointer.type, DesignDataPointer::kLocalDesignStream);
+        EXPECT_EQ(design->designDataPointer.properties.get<std::string>("LocalFile", ""), plant);
+        EXPECT_EQ(design->designMesh.faceIndices.size(), 6u);
+    }
+    EXPECT_EQ(handler_->errorString(), "");
+
+    EXPECT_FALSE(handler_->loadDesignFileAndGoNext(QString::fromStdString(dir_.file("missing.agz")), -1.0f));
+    EXPECT_EQ(handler_->errorString(), "Could not read design data.");
 }
