@@ -55,10 +55,20 @@ bool TarnOperatorUI::isSceneModified() const
     return sceneModified_;
 }
 
-void TarnOperatorUI::setModifiedCallback(std::function<void(bool)> callback)
+void TarnOperatorUI::setModifiedCallback(std::function<void(bool)> callback, const void* owner)
 {
     std::lock_guard<std::mutex> hold(modifiedCallbackMutex_);
     modifiedCallback_ = std::move(callback);
+    modifiedCallbackOwner_ = owner;
+}
+
+void TarnOperatorUI::clearModifiedCallback(const void* owner)
+{
+    std::lock_guard<std::mutex> hold(modifiedCallbackMutex_);
+    if (modifiedCallbackOwner_ != owner)
+        return;
+    modifiedCallback_ = nullptr;
+    modifiedCallbackOwner_ = nullptr;
 }
 
 // ---------------------------------------------------------------- TarnOperator

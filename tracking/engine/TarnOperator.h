@@ -125,7 +125,10 @@ public:
     // mutex, the first released) with the value, also when it did not change.
     void setSceneModified(bool modified);
     bool isSceneModified() const;
-    void setModifiedCallback(std::function<void(bool)> callback);
+    // Registering replaces the previous listener. The owner tag lets a
+    // listener's owner remove its own without removing a later owner's.
+    void setModifiedCallback(std::function<void(bool)> callback, const void* owner = nullptr);
+    void clearModifiedCallback(const void* owner);
 
     TrackingMode trackingMode() const { return static_cast<TrackingMode>(modeWord.mode); }
     std::int32_t pendingRequest() const { return modeWord.request; }
@@ -167,6 +170,7 @@ private:
     mutable std::mutex sceneModifiedMutex_;
     std::mutex modifiedCallbackMutex_;
     std::function<void(bool)> modifiedCallback_;
+    const void* modifiedCallbackOwner_ = nullptr;
 
 public:
     FrameTimeStats frameTimeStats;

@@ -29,6 +29,9 @@ struct SceneViewFrameSettings
     bool active = true;
     bool drawScene = true;
     bool longSceneOperation = false;
+    // No measurement point was being dragged when the frame was set up: its
+    // measurement's label changes are reported after the frame.
+    bool measurementPointIdle = true;
 };
 
 class HvSceneDrawer : public QObject, public QQuickFramebufferObject::Renderer

@@ -27,6 +27,7 @@ HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(p
     setUpFlightsAndRequests();
     connectCropAndFilterTools();
     connectSceneInfoSignals();
+    connectDrawOptions();
 }
 
 void HvSceneViewItem::setSaveState(SaveState* journal)
@@ -80,6 +81,20 @@ void HvSceneViewItem::onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneSta
     viewInteractionHandler_->onSceneLoaded(engine->viewRotation);
     emit informQtModelThatAnnotationsChanged(true);
     emit informQtModelThatMeasurementsChanged(true);
+    listenToUnsavedChanges(*engine);
+    emit sceneLoadingChanged();
+    emit sceneChanged();
+    emit ibrChanged();
+    emit hasPrincipalPlaneAnalysisChanged();
+    emit haveAprilTagsFromScanningChanged();
+    emit lockViewAxisChanged();
+    emit hasDesignCoordinatesChanged();
+    emit sceneHasUnsavedChangesChanged();
+    // Key frames without weight data cannot be filtered by quality.
+    qtsFilterEnabled_ = state.minWeightVersion != 0;
+    emit qtsFilterEnabledChanged();
+    emit processedChanged();
+    takeOverSceneCoordinateSystem(*engine);
     replayOrStartJournal();
     lastRenderedViewScale_ = -1.0;
     makeDirtyForceRerender();

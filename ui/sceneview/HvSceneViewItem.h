@@ -784,4 +784,148 @@ private:
     float designBlendFactor_ = 0.0f;
     bool drawDistanceHeatColors_ = false;
     float distanceHeatMaxDist_ = 500.0f;
+
+    // --- what the view draws of the scan, the input state QML reads, busy,
+    // image-based rendering and activity (HvSceneViewItemDrawOptions.cpp) ---
+    Q_PROPERTY(QPoint mousePosition READ getMousePosition NOTIFY mousePositionChanged)
+    Q_PROPERTY(bool mouseLeftIsDown READ getMouseLeftIsDown NOTIFY mouseLeftIsDownChanged)
+    Q_PROPERTY(bool ibr READ usingIbr WRITE setIbr NOTIFY ibrChanged)
+    Q_PROPERTY(bool supportsIBR READ getSupportsIBR NOTIFY supportsIBRChanged)
+    Q_PROPERTY(bool drawAnnotations READ drawAnnotations WRITE setDrawAnnotations)
+    Q_PROPERTY(bool drawMeasurements READ drawMeasurements WRITE setDrawMeasurements)
+    Q_PROPERTY(TarnOperator* scene READ sceneOperator NOTIFY sceneChanged)
+    Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY busyChanged)
+    Q_PROPERTY(int numberOfPoints READ numberOfPoints WRITE setNumberOfPoints NOTIFY numberOfPointsChanged)
+    Q_PROPERTY(int drawCoordAxes READ drawCoordAxes WRITE setDrawCoordAxes NOTIFY drawCoordAxesChanged)
+    Q_PROPERTY(float drawAxisLength READ drawAxisLength WRITE setDrawAxisLength NOTIFY drawAxisLengthChanged)
+    Q_PROPERTY(bool renderFillVolume READ renderFillVolume WRITE setRenderFillVolume)
+    Q_PROPERTY(bool renderPlanes READ renderPlanes WRITE setRenderPlanes)
+    Q_PROPERTY(bool renderCylinders READ renderCylinders WRITE setRenderCylinders)
+    Q_PROPERTY(bool continuousViewSettingIsChanging READ continuousViewSettingIsChanging WRITE
+                   setContinuousViewSettingIsChanging NOTIFY continuousViewSettingHasChanged)
+    Q_PROPERTY(bool drawDimensioningFloorInlier READ drawDimensioningFloorInlier WRITE
+                   setDrawDimensioningFloorInlier NOTIFY dimensioningDrawOptionsChanged)
+    Q_PROPERTY(bool drawDimensioningFloorOutlier READ drawDimensioningFloorOutlier WRITE
+                   setDrawDimensioningFloorOutlier NOTIFY dimensioningDrawOptionsChanged)
+    Q_PROPERTY(bool drawDimensioningFiltered READ drawDimensioningFiltered WRITE setDrawDimensioningFiltered NOTIFY
+                   dimensioningDrawOptionsChanged)
+    Q_PROPERTY(bool drawDimensioningBox READ drawDimensioningBox WRITE setDrawDimensioningBox NOTIFY
+                   dimensioningDrawOptionsChanged)
+    Q_PROPERTY(bool active READ active WRITE writeActive NOTIFY activeChanged)
+    Q_PROPERTY(bool drawUserCoordinateSystemConstraints READ drawUserCoordinateSystemConstraints WRITE
+                   setDrawUserCoordinateSystemConstraints NOTIFY drawUserCoordinateSystemConstraintsChanged)
+
+public:
+    bool drawAnnotations() const { return drawAnnotations_; }
+    void setDrawAnnotations(bool draw);
+    bool drawMeasurements() const { return drawMeasurements_; }
+    void setDrawMeasurements(bool draw);
+    // The shown scan's engine object for QML to hand on; null without one.
+    TarnOperator* sceneOperator() const { return scene_.lock().get(); }
+    // The scan's busy flag: false without a scan; a write without a scan does nothing.
+    bool busy() const;
+    void setBusy(bool busy);
+    int numberOfPoints() const { return numberOfPoints_; }
+    void setNumberOfPoints(int count);
+    // The coordinate system whose axes are drawn (-1 none), and their length in mm.
+    int drawCoordAxes() const { return drawCoordAxes_; }
+    void setDrawCoordAxes(int code);
+    float drawAxisLength() const { return drawAxisLength_; }
+    void setDrawAxisLength(float millimetres);
+    bool renderFillVolume() const { return renderFillVolume_; }
+    void setRenderFillVolume(bool render);
+    bool renderPlanes() const { return renderPlanes_; }
+    void setRenderPlanes(bool render);
+    bool renderCylinders() const { return renderCylinders_; }
+    void setRenderCylinders(bool render);
+    // Set while a slider or similar changes the view continuously: frames are
+    // drawn as if the camera moved.
+    bool continuousViewSettingIsChanging() const { return continuousViewSettingIsChanging_; }
+    void setContinuousViewSettingIsChanging(bool changing);
+    bool drawDimensioningFloorInlier() const { return drawDimensioningFloorInlier_; }
+    void setDrawDimensioningFloorInlier(bool draw);
+    bool drawDimensioningFloorOutlier() const { return drawDimensioningFloorOutlier_; }
+    void setDrawDimensioningFloorOutlier(bool draw);
+    bool drawDimensioningFiltered() const { return drawDimensioningFiltered_; }
+    void setDrawDimensioningFiltered(bool draw);
+    bool drawDimensioningBox() const { return drawDimensioningBox_; }
+    void setDrawDimensioningBox(bool draw);
+    // The property's write: a signal only on change (setActive always signals).
+    void writeActive(bool active);
+    bool drawUserCoordinateSystemConstraints() const { return drawUserCoordinateSystemConstraints_; }
+    void setDrawUserCoordinateSystemConstraints(bool draw);
+    void setIbr(bool ibr);
+    // The points of the user coordinate system's pending plane constraints,
+    // taken (and so emptied) once per frame by the drawing; the program hands
+    // in the coordinate-system editor's.
+    using PlaneConstraintPointsTaker = std::function<void(bool primary, std::vector<std::array<float, 4>>& out)>;
+    static void setPlaneConstraintPointsTaker(PlaneConstraintPointsTaker taker);
+    Q_INVOKABLE boost::weak_ptr<TarnOperator> getSceneSafe() const { return scene_; }
+    ViewInteractionHandler* getViewInteractionHandlerUnsafe() const { return viewInteractionHandler_.get(); }
+
+public slots:
+    void doCaptureHiResShot() { emit captureHiResShot(); }
+    QPoint getMousePosition() const { return mousePosition_; }
+    bool getMouseLeftIsDown() const { return mouseLeftIsDown_; }
+    bool getSupportsIBR() const;
+    void onIbrChanged();
+    void onActiveChanged();
+    void onSceneBusyChanged(bool busy);
+    // Opens an image in the platform's viewer where there is one; none here.
+    void openAndroidViewImageIntent(QString filePath) { Q_UNUSED(filePath); }
+
+signals:
+    void makeDirtyScene();
+    void captureHiResShot();
+    void mouseLeftIsDownChanged();
+    void supportsIBRChanged();
+    void sceneChanged();
+    void busyChanged();
+    void numberOfPointsChanged();
+    void drawCoordAxesChanged();
+    void drawAxisLengthChanged();
+    void continuousViewSettingHasChanged();
+    void dimensioningDrawOptionsChanged();
+    void drawUserCoordinateSystemConstraintsChanged();
+    void haveAprilTagsFromScanningChanged();
+    void startBackgroundProgress(QString message, bool isIndeterminate, BusyProgressReason reason);
+    void stopBackgroundProgress(BusyProgressReason reason);
+    void updateProgress(float progress, BusyProgressReason reason);
+    void sceneCoordinateAxisOcclusionStateChanged(bool xOccluded, bool yOccluded, bool zOccluded);
+
+private slots:
+    void onBeforeSync() {}
+    void onRenderInterrupt();
+
+private:
+    void connectDrawOptions();
+    // Render settings of what the scan holds: measurements, annotations,
+    // primitives, the fill volume, dimensioning, axes, the user coordinate
+    // system's constraints, the crop and filter preview and the debug lines.
+    void applyDrawOptions(SceneRenderSettings& settings);
+    void applyCoordinateConstraints(SceneRenderSettings& settings, const boost::shared_ptr<TarnOperator>& engine);
+    // Render thread, after a drawn frame: the measurement, annotation, axis
+    // and dimensioning-box occlusion reports of that frame.
+    void reportOcclusionChanges(const SceneViewFrameSettings& settings, TarnOperator& engine);
+    // The mouse position and left button as the item's input events see them.
+    void noteMouse(const QPointF& position, int leftButtonDown);
+    // The unsaved-changes flag of the shown scan reaches QML through sceneHasUnsavedChangesChanged.
+    void listenToUnsavedChanges(TarnOperator& engine);
+    void takeOverSceneCoordinateSystem(TarnOperator& engine);
+
+    QPoint mousePosition_;
+    bool mouseLeftIsDown_ = false;
+    bool drawAnnotations_ = false;
+    bool drawMeasurements_ = false;
+    bool renderPlanes_ = false;
+    bool renderCylinders_ = false;
+    bool renderFillVolume_ = true;
+    int numberOfPoints_ = 0;
+    int drawCoordAxes_ = -1;
+    float drawAxisLength_ = 500.0f;
+    bool continuousViewSettingIsChanging_ = false;
+    bool drawDimensioningFloorInlier_ = false;
+    bool drawDimensioningFloorOutlier_ = false;
+    bool drawDimensioningFiltered_ = false;
+    bool drawDimensioningBox_ = true;
 };

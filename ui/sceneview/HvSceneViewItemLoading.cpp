@@ -64,10 +64,11 @@ bool HvSceneViewItem::attach(HvApiItem* api)
     connectEngineAnswers(resources);
     // Frames are skipped while the engine works on the scan: draw again once
     // it is done.
-    connect(resources, &HvGeneralResources::sceneBusyChanged, this, [this](bool busy) {
-        if (!busy)
-            makeDirty();
-    }, queued);
+    connect(resources, &HvGeneralResources::sceneBusyChanged, this, &HvSceneViewItem::onSceneBusyChanged, queued);
+    const auto unique = Qt::UniqueConnection;
+    connect(this, &HvSceneViewItem::startBackgroundProgress, api, &HvApiItem::onReceivedStartBackgroundProgress, unique);
+    connect(this, &HvSceneViewItem::stopBackgroundProgress, api, &HvApiItem::onReceivedStopBackgroundProgress, unique);
+    connect(this, &HvSceneViewItem::updateProgress, api, &HvApiItem::onReceivedUpdateProgress, unique);
     connect(resources, &HvGeneralResources::fileLoadError, this, [this] {
         if (api_ != nullptr)
             api_->onReceivedStopProgress(kLoadReason);
@@ -168,8 +169,10 @@ void HvSceneViewItem::saveSceneAs(QString path)
 void HvSceneViewItem::releaseSceneOnDestruction()
 {
     Tlog::line() << "HvSceneViewItem dtor (" << (isSecondaryScene_ ? "secondary" : "primary") << ")." << std::endl;
-    if (isSecondaryScene_ || scene_.expired())
+    const boost::shared_ptr<TarnOperator> engine = scene_.lock();
+    if (isSecondaryScene_ || !engine)
         return;
+    engine->clearModifiedCallback(this);
     HvGeneralResources* resources = generalResources();
     if (resources == nullptr)
         return;

@@ -14,9 +14,8 @@
 void HvSceneViewItem::connectSceneInfoSignals()
 {
     // The design comparison announces a placed or removed design; a newly
-    // loaded scan brings its own design data.
+    // loaded scan's own design data is announced when the view takes it over.
     connect(this, &HvSceneViewItem::designCSYChanged, this, &HvSceneViewItem::hasDesignCoordinatesChanged);
-    connect(this, &HvSceneViewItem::sceneLoadingDone, this, &HvSceneViewItem::hasDesignCoordinatesChanged);
     connect(this, &HvSceneViewItem::showHiResShotFrustaChanged, this, &HvSceneViewItem::makeDirtyUsePrerender);
 }
 

@@ -139,10 +139,7 @@ void HvSceneViewItem::setUsingIbr(bool isUsingIbr)
 {
     ibr_ = isUsingIbr;
     emit ibrChanged();
-    Tlog::line() << "Using IBR (" << (ibr_ ? 1 : 0) << ")." << std::endl;
-    if (saveState_ != nullptr)
-        saveState_->pushRenderMode(ibr_);
-    markDirty(2);
+    onIbrChanged();
 }
 
 void HvSceneViewItem::setPointSize(float newSize)
@@ -176,6 +173,8 @@ SceneViewFrameSettings HvSceneViewItem::renderSettings()
     settings.centreOfInterestPick = crosshairModeActive_;
     settings.showHiResFrusta = settings.frustumVisibility = showingHiResShotFrusta_.load();
     applyDesignCompareSettings(settings);
+    applyDrawOptions(settings);
+    frame.measurementPointIdle = !movingMeasurementPoint_;
 
     const int level = pendingRedrawLevel_.load();
     bool fullRender = false;
@@ -220,6 +219,8 @@ void HvSceneViewItem::renderDone(const SceneViewFrameSettings& settings)
     queueProjectedCentreOfInterest(settings);
     noteDepthReadBack(settings);
     reportHiResShotFrustaChanges(renderSnapshot_.scene);
+    if (const boost::shared_ptr<TarnOperator> engine = renderSnapshot_.scene.lock())
+        reportOcclusionChanges(settings, *engine);
     // Only the request this frame answered is cleared: one raised on the GUI
     // thread since the synchronise step waits for the next frame.
     int answered = renderSnapshot_.redrawLevel;
@@ -253,25 +254,33 @@ void HvSceneViewItem::updateSceneIsMoved()
 void HvSceneViewItem::mousePressEvent(QMouseEvent* event)
 {
     forceActiveFocus(Qt::MouseFocusReason);
+    noteMouse(event->localPos(), event->button() == Qt::LeftButton ? 1 : -1);
     viewInteractionHandler_->mousePressEvent(event);
+    emit mousePositionChanged();
     event->accept();
 }
 
 void HvSceneViewItem::mouseMoveEvent(QMouseEvent* event)
 {
+    noteMouse(event->localPos(), -1);
     viewInteractionHandler_->mouseMoveEvent(event);
     updateSceneIsMoved();
+    emit mousePositionChanged();
 }
 
 void HvSceneViewItem::mouseReleaseEvent(QMouseEvent* event)
 {
+    noteMouse(event->localPos(), event->button() == Qt::LeftButton ? 0 : -1);
     viewInteractionHandler_->mouseReleaseEvent(event);
     updateSceneIsMoved();
+    emit mousePositionChanged();
 }
 
 void HvSceneViewItem::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    noteMouse(event->localPos(), -1);
     viewInteractionHandler_->mouseDoubleClickEvent(event);
+    emit mousePositionChanged();
 }
 
 void HvSceneViewItem::wheelEvent(QWheelEvent* event)

@@ -5,6 +5,8 @@
 #include "ui/sceneview/HvSceneViewItem.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QOpenGLFramebufferObject>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -29,6 +31,7 @@
 #include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvApiItem.h"
+#include "ui/sceneview/tests/ItemWithDrawerFixture.h"
 
 namespace {
 
@@ -256,6 +259,83 @@ TEST_F(SceneViewCropFilter, CroppingEverythingRemovesTheWholeScene)
     EXPECT_TRUE(scene().mQuinces.empty());
     EXPECT_EQ(removed.size(), 1);
     EXPECT_EQ(usage, QStringList{"ApplyCrop"});
+}
+
+// Before Apply the tools only preview: the view's frame of the key frames
+// changes colour where the filter would remove points or the rectangle cuts,
+// and the depth stays.
+TEST_F(SceneViewCropFilter, TheToolsPreviewInTheViewsColoursBeforeApply)
+{
+    const TooN::SIM3<double> keyFramePose = scene().mQuinces[0]->mPose;
+    viewItem_->viewInteractionHandler().setCameraPoseAndDistance(
+        TooN::SE3<double>(keyFramePose.get_rotation(), keyFramePose.get_translation()), 1000.0);
+    const CVD::ImageRef half = scene().mQuinces[0]->mDepth.size();
+    CVD::Image<unsigned char> weights(CVD::ImageRef(half.x * 2, half.y * 2));
+    for (int y = 0; y < weights.size().y; ++y)
+        for (int x = 0; x < weights.size().x; ++x)
+            weights[CVD::ImageRef(x, y)] = x < weights.size().x / 2 ? 25 : 230;
+    for (Quince* q : scene().mQuinces)
+        q->uploadWeightTexture(weights);
+    sceneviewtest::ensureRenderThreadPool();
+    std::unique_ptr<HvSceneDrawer> drawer(static_cast<HvSceneDrawer*>(viewItem_->createRenderer()));
+    std::unique_ptr<QOpenGLFramebufferObject> fbo(
+        drawer->createFramebufferObject(QSize(kCropViewWidth, kCropViewHeight)));
+    runQueuedCalls();
+    const auto frame = [&] {
+        viewItem_->makeDirtyForceRerender();
+        fbo->bind();
+        drawer->synchronize(viewItem_.get());
+        drawer->render();
+        fbo->release();
+        runQueuedCalls();
+        return fbo->toImage(false);
+    };
+    // Pixels of the scan within `area`, and those the second frame marks red
+    // where the first did not show them red.
+    const auto changed = [](const QImage& a, const QImage& b, const QRect& area) {
+        const auto redness = [](QRgb p) { return qRed(p) - (qGreen(p) + qBlue(p)) / 2; };
+        int drawn = 0, differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                if (qAlpha(p) == 0)
+                    continue;
+                ++drawn;
+                differing += redness(q) - redness(p) > 40;
+            }
+        return std::make_pair(drawn, differing);
+    };
+    const QRect whole(0, 0, kCropViewWidth, kCropViewHeight);
+    const QImage plain = frame();
+    const int depthPixelsBefore = countDepth(QRectF(whole), 0.0).first;
+    ASSERT_GT(changed(plain, plain, whole).first, 10000) << "the view shows the room";
+
+    viewItem_->setQtsActive(true);
+    viewItem_->setQtsThreshold(0.7);
+    const QImage filtered = frame();
+    const auto [drawnF, differingF] = changed(plain, filtered, whole);
+    EXPECT_GT(differingF, drawnF / 4) << "the low-weight half is marked";
+    EXPECT_LT(differingF, drawnF * 3 / 4) << "the high-weight half is not";
+    viewItem_->setQtsActive(false);
+    EXPECT_EQ(changed(plain, frame(), whole).second, 0) << "leaving the filter leaves the colours";
+
+    const QRect cut(kCropViewWidth / 4, kCropViewHeight / 4, kCropViewWidth / 2, kCropViewHeight / 2);
+    viewItem_->setFrustumSelectionActive(true);
+    viewItem_->removeFrustumFromSelection(float(cut.top()), float(cut.bottom()), float(cut.left()),
+                                          float(cut.right()));
+    runQueuedCalls();
+    const QImage cropped = frame();
+    const QRect inside = cut.adjusted(8, 8, -8, -8);
+    const auto [drawnIn, differingIn] = changed(plain, cropped, inside);
+    ASSERT_GT(drawnIn, 1000);
+    EXPECT_GT(differingIn, drawnIn * 9 / 10) << "what the rectangle cuts is marked";
+    EXPECT_LT(changed(plain, cropped, QRect(0, 0, kCropViewWidth / 5, kCropViewHeight)).second, 50)
+        << "outside it nothing is";
+    viewItem_->setFrustumSelectionActive(false);
+
+    EXPECT_EQ(countDepth(QRectF(whole), 0.0).first, depthPixelsBefore) << "a preview removes nothing";
+    drawer.reset();
+    fbo.reset();
 }
 
 } // namespace
