@@ -1,6 +1,7 @@
 // E57 (ASTM E2807) writer: a file of 1024-byte pages, each ending in the
 // CRC-32C of its first 1020 bytes; a 48-byte header at logical offset 0; one
 // compressed-vector binary section per frame; the XML tree last.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -30,6 +31,7 @@ constexpr std::size_t kPageSize = 1024;
 constexpr std::size_t kPagePayload = 1020;
 // Records per data packet: 3 doubles and 3 bytes each, under 64 KiB.
 constexpr std::size_t kRecordsPerPacket = 2400;
+constexpr const char* kE57Namespace = "http://www.astm.org/COMMIT/E57/2010-e57-v1.0";
 
 // CRC-32C (Castagnoli), reflected, table driven.
 struct Crc32cTable {
@@ -141,6 +143,9 @@ struct FrameSection {
     std::uint64_t sectionPhysicalOffset = 0;
     std::uint64_t recordCount = 0;
     AffineMap pose;  // frame (metres) to output (metres)
+    // The points' bounds in frame coordinates, when there are points.
+    std::array<double, 3> minimum{};
+    std::array<double, 3> maximum{};
 };
 
 // One compressed-vector section: header, then data packets with six byte
@@ -160,6 +165,17 @@ FrameSection writeSection(PagedWriter& pages, const CVD::Image<E57_Utils::PointD
     const std::uint64_t start = pages.logicalOffset();
     section.sectionPhysicalOffset = PagedWriter::physicalOf(start);
     section.recordCount = points.size();
+    if (!points.empty()) {
+        section.minimum = {points[0]->x, points[0]->y, points[0]->z};
+        section.maximum = section.minimum;
+    }
+    for (const E57_Utils::PointData* p : points) {
+        const double v[3] = {p->x, p->y, p->z};
+        for (int a = 0; a < 3; ++a) {
+            section.minimum[a] = std::min(section.minimum[a], v[a]);
+            section.maximum[a] = std::max(section.maximum[a], v[a]);
+        }
+    }
 
     std::uint64_t packetsLength = 0;
     std::vector<std::size_t> packetLengths;
@@ -219,11 +235,14 @@ private:
 
 class XmlBuilder {
 public:
-    explicit XmlBuilder(xercesc::DOMDocument* doc) : doc_(doc) {}
+    explicit XmlBuilder(xercesc::DOMDocument* doc) : doc_(doc), namespace_(kE57Namespace) {}
 
+    // Every element is in the E57 namespace, which e57Root declares as the
+    // default: an element made without it would be written with xmlns="",
+    // out of the namespace for every namespace-aware reader.
     xercesc::DOMElement* element(xercesc::DOMElement* parent, const std::string& name, const std::string& type)
     {
-        xercesc::DOMElement* e = doc_->createElement(XStr(name).get());
+        xercesc::DOMElement* e = doc_->createElementNS(namespace_.get(), XStr(name).get());
         e->setAttribute(XStr("type").get(), XStr(type).get());
         parent->appendChild(e);
         return e;
@@ -253,6 +272,7 @@ public:
 
 private:
     xercesc::DOMDocument* doc_;
+    XStr namespace_;
 };
 
 std::string makeGuid(std::mt19937_64& random)
@@ -332,15 +352,15 @@ private:
     xercesc::MemBufFormatTarget target_;
 };
 
-// A document of the file's shape: e57Root in the E57 namespace holding a
-// data3D vector, released with the holder. Its other elements carry no
-// namespace, which the serialiser spells out on each (xmlns=""): a frame's
-// element gets the same text whether it is written in the whole tree or in a
-// document of its own.
+// A document of the file's shape: e57Root, declaring the E57 namespace as the
+// default, holding a data3D vector; released with the holder. All elements
+// are in that namespace, so only e57Root declares it: a frame's element gets
+// the same text whether it is written in the whole tree or in a document of
+// its own.
 class E57Document {
 public:
     explicit E57Document(xercesc::DOMImplementation* impl)
-        : doc_(impl->createDocument(XStr("http://www.astm.org/COMMIT/E57/2010-e57-v1.0").get(),
+        : doc_(impl->createDocument(XStr(kE57Namespace).get(),
                                     XStr("e57Root").get(), nullptr)),
           builder_(doc_)
     {
@@ -384,6 +404,14 @@ void addScan(XmlBuilder& b, xercesc::DOMElement* data3D, const FrameSection& s, 
     b.real(translation, "x", s.pose.translation[0]);
     b.real(translation, "y", s.pose.translation[1]);
     b.real(translation, "z", s.pose.translation[2]);
+    if (s.recordCount > 0) {
+        DOMElement* bounds = b.element(scan, "cartesianBounds", "Structure");
+        const char* names[3][2] = {{"xMinimum", "xMaximum"}, {"yMinimum", "yMaximum"}, {"zMinimum", "zMaximum"}};
+        for (int a = 0; a < 3; ++a) {
+            b.real(bounds, names[a][0], s.minimum[a]);
+            b.real(bounds, names[a][1], s.maximum[a]);
+        }
+    }
     DOMElement* colorLimits = b.element(scan, "colorLimits", "Structure");
     for (const char* limit : {"colorRedMinimum", "colorGreenMinimum", "colorBlueMinimum"})
         b.integer(colorLimits, limit, 0);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -25,6 +27,7 @@
 #include "scene/io/CancelFlag.h"
 #include "scene/io/ExportFileCommit.h"
 #include "scene/io/ExportFrameSource.h"
+#include "scene/io/ExportUnit.h"
 #include "scene/io/PointExtractionLoops.h"
 
 namespace {
@@ -219,6 +222,7 @@ void writeObj(const ExportFrameSource& frames, ExportFileCommit& out, const Poin
               const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
 {
     const int decimals = options.highPrecision ? 7 : 4;
+    out.write("# length unit: " + exportUnitStatement(exportUnitOf(extraction.unitScale)) + "\n");
     std::string text;
     forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
                  [&](const ExportFrame&, const std::vector<ExportPoint>& points, const PointExtractor&) {
@@ -249,10 +253,14 @@ void writeObj(const ExportFrameSource& frames, ExportFileCommit& out, const Poin
                  });
 }
 
-std::string plyHeader(std::uint64_t count, const PointWriteOptions& options)
+// The unit of the coordinates goes into a comment: the format has no field
+// for it, and readers skip comments.
+std::string plyHeader(std::uint64_t count, const PointWriteOptions& options, double unitScale)
 {
     const char* coordinate = options.highPrecision ? "double" : "float";
-    std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(count) + "\n";
+    std::string header = "ply\nformat binary_little_endian 1.0\ncomment length unit: "
+                         + exportUnitStatement(exportUnitOf(unitScale)) + "\nelement vertex " + std::to_string(count)
+                         + "\n";
     for (const char* axis : {"x", "y", "z"})
         header += std::string("property ") + coordinate + " " + axis + "\n";
     if (options.includeNormals || options.forFSSR)
@@ -468,7 +476,7 @@ void writePly(const ExportFrameSource& frames, ExportFileCommit& out, const Poin
 {
     const std::vector<std::uint64_t> counts = countExportPointsPerFrame(frames, extraction);
     const std::uint64_t total = totalOf(counts);
-    out.write(plyHeader(total, options));
+    out.write(plyHeader(total, options, extraction.unitScale));
     if (options.includeNormals || options.forFSSR) {
         std::string bytes;
         forEachFrame(frames, withNormalsIfNeeded(extraction, options), PointSpace::Output, progress, cancel,
@@ -496,11 +504,80 @@ void writePly(const ExportFrameSource& frames, ExportFileCommit& out, const Poin
     reportProgress(progress, 1, 1);
 }
 
-// LAS 1.2, point format 2 (coordinates, intensity, RGB), no VLRs.
+// The finest power of ten no coarser than a micrometre, in output units, at
+// which the scene's extent fits the int32 steps LAS stores; coarser only for
+// scenes too large for that. Beyond a millimetre the scene is refused: a
+// coarser grid would lose what the scan measured.
+double lasStep(double unitScale, const double (&offset)[3], const double (&hi)[3])
+{
+    const double micrometre = 0.001 / unitScale;
+    double step = std::pow(10.0, std::floor(std::log10(micrometre) + 1e-9));
+    const auto fits = [&] {
+        for (int a = 0; a < 3; ++a)
+            if (!((hi[a] - offset[a]) / step <= double(std::numeric_limits<std::int32_t>::max())))
+                return false;
+        return true;
+    };
+    while (!fits()) {
+        step *= 10.0;
+        if (step * unitScale > 1.0 + 1e-9)
+            throw GSUserException("LAS export: the scene is too large for the format's coordinate range.");
+    }
+    return step;
+}
+
+// The unit of the coordinates as GeoTIFF keys (the LAS projection records):
+// a user-defined projected system in the export's unit, horizontally and
+// vertically. Returns the records' bytes and their count.
+std::pair<std::string, std::uint32_t> lasUnitRecords(const ExportUnit& unit)
+{
+    constexpr std::uint16_t kUserDefined = 32767;
+    constexpr std::uint16_t kDoubleParamsTag = 34736;
+    const bool sized = unit.geoTiffCode == kUserDefined;
+    const std::uint16_t code = std::uint16_t(unit.geoTiffCode);
+    // KeyID, where the value is (0: here), count, value; sorted by KeyID.
+    std::vector<std::array<std::uint16_t, 4>> keys = {
+        {1024, 0, 1, 1},            // model type: projected
+        {3072, 0, 1, kUserDefined}, // projected system: user-defined
+        {3076, 0, 1, code},         // its linear unit
+    };
+    if (sized)
+        keys.push_back({3077, kDoubleParamsTag, 1, 0});  // metres per unit, the first double
+    keys.push_back({4099, 0, 1, code});  // vertical unit
+    std::string directory;
+    for (std::uint16_t v : {std::uint16_t(1), std::uint16_t(1), std::uint16_t(0), std::uint16_t(keys.size())})
+        appendBinary(directory, v);
+    for (const auto& key : keys)
+        for (std::uint16_t v : key)
+            appendBinary(directory, v);
+    std::string doubles;
+    if (sized)
+        appendBinary(doubles, unit.metres);
+
+    const auto record = [](std::uint16_t id, const std::string& body, const char* description) {
+        std::string bytes;
+        appendBinary<std::uint16_t>(bytes, 0);  // reserved
+        std::string user = "LASF_Projection";
+        user.resize(16, '\0');
+        bytes += user;
+        appendBinary(bytes, id);
+        appendBinary(bytes, std::uint16_t(body.size()));
+        std::string text = description;
+        text.resize(32, '\0');
+        bytes += text;
+        return bytes + body;
+    };
+    std::string records = record(34735, directory, "GeoKeyDirectoryTag");
+    if (sized)
+        records += record(kDoubleParamsTag, doubles, "GeoDoubleParamsTag");
+    return {records, sized ? 2u : 1u};
+}
+
+// LAS 1.2, point format 2 (coordinates, intensity, RGB), with the unit in
+// its projection records and the day of the export as its creation day.
 void writeLas(const ExportFrameSource& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
               ProgressHandler* progress, const CancelFlag* cancel)
 {
-    constexpr double kScale = 0.001;
     std::uint64_t count = 0;
     double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
     double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest()};
@@ -518,13 +595,17 @@ void writeLas(const ExportFrameSource& frames, ExportFileCommit& out, const Poin
     if (count > std::numeric_limits<std::uint32_t>::max())
         throw GSUserException("LAS export: too many points for the format.");
     double offset[3] = {0, 0, 0};
-    for (int a = 0; a < 3 && count > 0; ++a) {
+    for (int a = 0; a < 3 && count > 0; ++a)
         offset[a] = std::floor(lo[a]);
-        // Coordinates are stored as int32 steps of the scale from the offset;
-        // a scene beyond that range must be refused, not wrapped.
-        if ((hi[a] - offset[a]) / kScale > double(std::numeric_limits<std::int32_t>::max()))
-            throw GSUserException("LAS export: the scene is too large for the format's coordinate range; choose a larger unit.");
-    }
+    const double step = count > 0 ? lasStep(extraction.unitScale, offset, hi) : 0.001;
+    const auto [unitRecords, unitRecordCount] = lasUnitRecords(exportUnitOf(extraction.unitScale));
+    constexpr std::uint16_t kHeaderSize = 227;
+
+    // The creation day counts from 1 on the first of January, by UTC.
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+
     std::string header;
     header += "LASF";
     appendBinary<std::uint16_t>(header, 0);  // file source id
@@ -538,11 +619,11 @@ void writeLas(const ExportFrameSource& frames, ExportFileCommit& out, const Poin
     std::string software = "Orbex point-cloud export";
     software.resize(32, '\0');
     header += software;
-    appendBinary<std::uint16_t>(header, 1);  // creation day of year
-    appendBinary<std::uint16_t>(header, 2026);
-    appendBinary<std::uint16_t>(header, 227);
-    appendBinary<std::uint32_t>(header, 227);
-    appendBinary<std::uint32_t>(header, 0);
+    appendBinary<std::uint16_t>(header, std::uint16_t(utc.tm_yday + 1));
+    appendBinary<std::uint16_t>(header, std::uint16_t(utc.tm_year + 1900));
+    appendBinary<std::uint16_t>(header, kHeaderSize);
+    appendBinary<std::uint32_t>(header, std::uint32_t(kHeaderSize + unitRecords.size()));  // offset to the points
+    appendBinary<std::uint32_t>(header, unitRecordCount);
     header += char(2);
     appendBinary<std::uint16_t>(header, 26);
     appendBinary<std::uint32_t>(header, std::uint32_t(count));
@@ -550,13 +631,14 @@ void writeLas(const ExportFrameSource& frames, ExportFileCommit& out, const Poin
     for (int i = 0; i < 4; ++i)
         appendBinary<std::uint32_t>(header, 0);
     for (int a = 0; a < 3; ++a)
-        appendBinary(header, kScale);
+        appendBinary(header, step);
     for (int a = 0; a < 3; ++a)
         appendBinary(header, offset[a]);
     for (int a = 0; a < 3; ++a) {
         appendBinary(header, count ? hi[a] : 0.0);
         appendBinary(header, count ? lo[a] : 0.0);
     }
+    header += unitRecords;
     out.write(header);
     std::string bytes;
     forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
@@ -565,7 +647,7 @@ void writeLas(const ExportFrameSource& frames, ExportFileCommit& out, const Poin
                      for (const ExportPoint& p : points) {
                          const double v[3] = {p.x, p.y, p.z};
                          for (int a = 0; a < 3; ++a)
-                             appendBinary(bytes, std::int32_t(std::llround((v[a] - offset[a]) / kScale)));
+                             appendBinary(bytes, std::int32_t(std::llround((v[a] - offset[a]) / step)));
                          appendBinary(bytes, std::uint16_t(grey(p) * 257));
                          bytes += char(0x09);  // return 1 of 1
                          bytes += char(0);     // classification: never classified
@@ -834,7 +916,7 @@ void serializeMultiFiles(const ExportFrameSource& frames, const std::string& fol
             const fs::path target = directory / fileName;
             ExportFileCommit out(target.string());
             if (format == SerializePly) {
-                bytes = plyHeader(points.size(), options);
+                bytes = plyHeader(points.size(), options, extraction.unitScale);
                 appendPlyVertices(bytes, points, options);
             } else {
                 bytes = ptxGrid(frame, points, toOutput, " ", decimals, true);

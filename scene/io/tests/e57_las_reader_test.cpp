@@ -2,6 +2,7 @@
 // two formats' published layouts; they share no code with the writers.
 #include <cstring>
 #include <filesystem>
+#include <ctime>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "core/GSException.h"
 #include "scene/io/PointCloudExport.h"
 #include "scene/io/tests/ExportTestScene.h"
+#include "testsupport/CommaDecimalLocale.h"
 #include "testsupport/TempDir.h"
 
 using namespace exporttest;
@@ -76,6 +78,8 @@ double number(xercesc::DOMElement* parent, const std::string& name)
 struct E57Scan {
     double q[4]{};  // w x y z
     double t[3]{};
+    bool hasBounds = false;
+    double bounds[6]{};  // x, y, z minimum and maximum, in the scan's own frame
     std::uint64_t recordCount = 0;
     std::vector<std::array<double, 3>> points;
     std::vector<std::array<int, 3>> colours;
@@ -85,7 +89,21 @@ struct E57Scan {
 struct E57File {
     std::vector<E57Scan> scans;
     std::string formatName;
+    // Elements (below and with e57Root) a namespace-aware reader finds outside
+    // the E57 namespace.
+    std::vector<std::string> outsideNamespace;
 };
+
+constexpr const char* kE57Namespace = "http://www.astm.org/COMMIT/E57/2010-e57-v1.0";
+
+void collectOutsideNamespace(xercesc::DOMElement* e, std::vector<std::string>& outside)
+{
+    const XMLCh* uri = e->getNamespaceURI();
+    if (uri == nullptr || text(uri) != kE57Namespace)
+        outside.push_back(text(e->getTagName()));
+    for (auto* c = e->getFirstElementChild(); c; c = c->getNextElementSibling())
+        collectOutsideNamespace(c, outside);
+}
 
 E57File readE57(const std::string& path)
 {
@@ -120,6 +138,7 @@ E57File readE57(const std::string& path)
         EXPECT_NE(root, nullptr);
         if (root) {
             EXPECT_EQ(text(root->getTagName()), "e57Root");
+            collectOutsideNamespace(root, file.outsideNamespace);
             if (auto* f = child(root, "formatName"))
                 file.formatName = text(f->getTextContent());
             auto* data3D = child(root, "data3D");
@@ -139,6 +158,12 @@ E57File readE57(const std::string& path)
                     scan.t[0] = number(translation, "x");
                     scan.t[1] = number(translation, "y");
                     scan.t[2] = number(translation, "z");
+                }
+                if (auto* bounds = child(scanElement, "cartesianBounds")) {
+                    scan.hasBounds = true;
+                    const char* names[6] = {"xMinimum", "yMinimum", "zMinimum", "xMaximum", "yMaximum", "zMaximum"};
+                    for (int i = 0; i < 6; ++i)
+                        scan.bounds[i] = number(bounds, names[i]);
                 }
                 auto* points = child(scanElement, "points");
                 EXPECT_EQ(attribute(points, "type"), "CompressedVector");
@@ -208,6 +233,7 @@ TEST(E57ExportTest, ReadsBackThroughIndependentReader)
     serializeToE57(frames, dir.file("s.e57"), settings);
     const E57File file = readE57(dir.file("s.e57"));
     EXPECT_EQ(file.formatName, "ASTM E57 3D Imaging Data File");
+    EXPECT_EQ(file.outsideNamespace, std::vector<std::string>{});
     ASSERT_EQ(file.scans.size(), 2u);
     for (std::size_t f = 0; f < frames.size(); ++f) {
         const E57Scan& scan = file.scans[f];
@@ -224,6 +250,17 @@ TEST(E57ExportTest, ReadsBackThroughIndependentReader)
             ASSERT_EQ(scan.colours[i][0], 10 + x);
             ASSERT_EQ(scan.colours[i][1], 20 + y);
         }
+        // The bounds are those of the scan's points, in its own frame.
+        ASSERT_TRUE(scan.hasBounds);
+        for (int a = 0; a < 3; ++a) {
+            double lo = 1e300, hi = -1e300;
+            for (const auto& p : scan.points) {
+                lo = std::min(lo, p[a]);
+                hi = std::max(hi, p[a]);
+            }
+            EXPECT_DOUBLE_EQ(scan.bounds[a], lo) << "axis " << a;
+            EXPECT_DOUBLE_EQ(scan.bounds[3 + a], hi) << "axis " << a;
+        }
     }
 }
 
@@ -235,6 +272,7 @@ TEST(E57ExportTest, EmptyFrameGivesEmptyScan)
     const E57File file = readE57(dir.file("e.e57"));
     ASSERT_EQ(file.scans.size(), 2u);
     EXPECT_EQ(file.scans[0].recordCount, 0u);
+    EXPECT_FALSE(file.scans[0].hasBounds) << "a scan without points has no bounds";
     EXPECT_EQ(file.scans[1].recordCount, 4u);
 }
 
@@ -242,6 +280,10 @@ namespace {
 
 struct LasFile {
     std::uint64_t count = 0;
+    int creationDay = 0, creationYear = 0;
+    // The GeoTIFF keys of the projection records: key id to its value (a
+    // double parameter's value for keys kept in the double-parameter record).
+    std::map<int, double> geoKeys;
     double scale[3]{}, offset[3]{}, max[3]{}, min[3]{};
     std::vector<std::array<double, 3>> points;
     std::vector<std::array<int, 3>> colours;
@@ -261,6 +303,34 @@ LasFile readLas(const std::string& path)
     const auto recordLength = le<std::uint16_t>(bytes, 105);
     EXPECT_EQ(recordLength, 26);
     las.count = le<std::uint32_t>(bytes, 107);
+    las.creationDay = le<std::uint16_t>(bytes, 90);
+    las.creationYear = le<std::uint16_t>(bytes, 92);
+    // Variable-length records: 54-byte headers, each followed by its body.
+    std::vector<std::uint16_t> directory;
+    std::vector<double> doubles;
+    std::size_t at = headerSize;
+    for (std::uint32_t i = 0, n = le<std::uint32_t>(bytes, 100); i < n && at + 54 <= pointOffset; ++i) {
+        const std::string user = bytes.substr(at + 2, 16).c_str();
+        const auto id = le<std::uint16_t>(bytes, at + 18);
+        const auto length = le<std::uint16_t>(bytes, at + 20);
+        EXPECT_EQ(user, "LASF_Projection");
+        for (std::size_t k = 0; user == "LASF_Projection" && id == 34735 && k + 2 <= length; k += 2)
+            directory.push_back(le<std::uint16_t>(bytes, at + 54 + k));
+        for (std::size_t k = 0; user == "LASF_Projection" && id == 34736 && k + 8 <= length; k += 8)
+            doubles.push_back(le<double>(bytes, at + 54 + k));
+        at += 54 + length;
+    }
+    EXPECT_EQ(at, pointOffset) << "the records end where the points begin";
+    if (directory.size() >= 4) {
+        EXPECT_EQ(directory.size(), 4u + 4u * directory[3]);
+        for (std::size_t k = 4; k + 4 <= directory.size(); k += 4) {
+            const int location = directory[k + 1];
+            const std::size_t index = directory[k + 3];
+            las.geoKeys[directory[k]] = location == 0 ? double(directory[k + 3])
+                                        : location == 34736 && index < doubles.size() ? doubles[index]
+                                                                                      : -1.0;
+        }
+    }
     for (int a = 0; a < 3; ++a) {
         las.scale[a] = le<double>(bytes, 131 + a * 8);
         las.offset[a] = le<double>(bytes, 155 + a * 8);
@@ -285,8 +355,8 @@ TEST(LasExportTest, ReadsBackThroughIndependentReader)
 {
     const std::vector<ExportFrame> frames = {flatFrame(30, 20, 1400, somePose(0.3, 40.0, 1.15)),
                                              flatFrame(10, 10, 800, somePose(-1.1, -900.0, 0.95))};
-    // Millimetres and centimetres: both keep 0.1 mm at the format's 0.001 step.
-    for (double unit : {1.0, 10.0}) {
+    // Millimetres, centimetres and feet: each keeps a micrometre or finer.
+    for (double unit : {1.0, 10.0, 304.8}) {
         SCOPED_TRACE(unit);
         testsupport::TempDir dir;
         PointExtractionSettings settings;
@@ -312,17 +382,79 @@ TEST(LasExportTest, ReadsBackThroughIndependentReader)
     }
 }
 
-// In millimetres with a scale of 0.001 a scene wider than about 2.1 km cannot
-// be stored: the export must refuse before any file appears, not wrap.
-TEST(LasExportTest, RefusesCoordinatesBeyondInt32)
+// LAS stores int32 steps from an offset. The step is the finest power of ten
+// no coarser than a micrometre in the file's unit; a scene too wide for that
+// (about 2.1 km) gets a coarser step rather than wrapped coordinates, and one
+// that would need a step coarser than a millimetre is refused before any file
+// appears.
+TEST(LasExportTest, StepKeepsAMicrometreUntilTheSceneIsTooWide)
 {
+    struct Case {
+        double unit;          // millimetres per unit
+        double spanMm;        // the second frame's offset
+        double step;          // expected, in the unit
+    };
+    for (const Case& c : {Case{1.0, 1.0e3, 0.001}, Case{1000.0, 1.0e3, 1e-6}, Case{304.8, 1.0e3, 1e-6},
+                          Case{25.4, 1.0e3, 1e-5}, Case{1.0, 3.0e6, 0.01}, Case{1000.0, 3.0e6, 1e-5}}) {
+        SCOPED_TRACE(testing::Message() << c.unit << " mm per unit, " << c.spanMm << " mm wide");
+        testsupport::TempDir dir;
+        const std::vector<ExportFrame> frames = {flatFrame(4, 4, 1000), flatFrame(4, 4, 1000, somePose(0.0, c.spanMm))};
+        PointExtractionSettings settings;
+        settings.unitScale = c.unit;
+        serializePointCloud(frames, dir.file("s.las"), SerializeLas, settings, {});
+        const LasFile las = readLas(dir.file("s.las"));
+        ASSERT_EQ(las.points.size(), 32u);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(las.scale[a], c.step, c.step * 1e-9);
+        std::size_t i = 0;
+        for (const ExportFrame& frame : frames)
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x, ++i) {
+                    const Expected e = outputPoint(scanPoint(frame, x, y), settings.outputTransform, c.unit);
+                    ASSERT_LE(distance(e, {las.points[i][0], las.points[i][1], las.points[i][2]}), c.step) << i;
+                }
+    }
     testsupport::TempDir dir;
-    const std::vector<ExportFrame> frames = {flatFrame(4, 4, 1000), flatFrame(4, 4, 1000, somePose(0.0, 3.0e6))};
-    EXPECT_THROW(serializePointCloud(frames, dir.file("big.las"), SerializeLas, {}, {}), GSUserException);
+    const std::vector<ExportFrame> huge = {flatFrame(4, 4, 1000), flatFrame(4, 4, 1000, somePose(0.0, 3.0e9))};
+    EXPECT_THROW(serializePointCloud(huge, dir.file("huge.las"), SerializeLas, {}, {}), GSUserException);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-    // The same scene in metres fits.
-    PointExtractionSettings metres;
-    metres.unitScale = 1000.0;
-    EXPECT_NO_THROW(serializePointCloud(frames, dir.file("big.las"), SerializeLas, metres, {}));
-    EXPECT_EQ(readLas(dir.file("big.las")).count, 32u);
+}
+
+// The unit goes into the GeoTIFF keys of the projection records (metre, foot
+// and US survey foot by their codes, the others user-defined with their size
+// in metres), the creation day is the day of the export, and both read the
+// same under a decimal comma.
+TEST(LasExportTest, StatesItsUnitAndCreationDay)
+{
+    testsupport::CommaDecimalLocale german;
+    ASSERT_TRUE(german.active()) << german.problem();
+    constexpr double kUserDefined = 32767;
+    struct Case {
+        double unit;
+        double linearCode;
+        double metresPerUnit;  // -1: not stated (the code says it)
+    };
+    for (const Case& c : {Case{1.0, kUserDefined, 0.001}, Case{10.0, kUserDefined, 0.01}, Case{1000.0, 9001, -1},
+                          Case{25.4, kUserDefined, 0.0254}, Case{304.8, 9002, -1},
+                          Case{double(float(1200000.0 / 3937.0)), 9003, -1}}) {
+        SCOPED_TRACE(c.unit);
+        testsupport::TempDir dir;
+        PointExtractionSettings settings;
+        settings.unitScale = c.unit;
+        const std::time_t before = std::time(nullptr);
+        serializePointCloud({flatFrame(3, 3, 1000)}, dir.file("u.las"), SerializeLas, settings, {});
+        const LasFile las = readLas(dir.file("u.las"));
+        std::tm utc{};
+        gmtime_r(&before, &utc);
+        EXPECT_EQ(las.creationDay, utc.tm_yday + 1);
+        EXPECT_EQ(las.creationYear, utc.tm_year + 1900);
+        EXPECT_EQ(las.geoKeys.at(1024), 1);             // projected
+        EXPECT_EQ(las.geoKeys.at(3072), kUserDefined);  // a local system of its own
+        EXPECT_EQ(las.geoKeys.at(3076), c.linearCode);
+        EXPECT_EQ(las.geoKeys.at(4099), c.linearCode);
+        if (c.metresPerUnit > 0)
+            EXPECT_DOUBLE_EQ(las.geoKeys.at(3077), c.metresPerUnit);
+        else
+            EXPECT_EQ(las.geoKeys.count(3077), 0u);
+    }
 }

@@ -246,12 +246,13 @@ TEST(PointCloudExportTest, ObjAndPtxLayouts)
     options.includeNormals = true;
     serializePointCloud({frame}, dir.file("o.obj"), SerializeObj, {}, options);
     const auto obj = lines(readFile(dir.file("o.obj")));
-    ASSERT_EQ(obj.size(), 10u);  // 5 points, each v and vn
-    const auto v = split(obj[0], ' ');
+    ASSERT_EQ(obj.size(), 11u);  // the unit comment, then 5 points, each v and vn
+    EXPECT_EQ(obj[0], "# length unit: millimetre (mm)");
+    const auto v = split(obj[1], ' ');
     ASSERT_EQ(v.size(), 7u);
     EXPECT_EQ(v[0], "v");
     EXPECT_NEAR(std::stod(v[4]), 10 / 255.0, 1e-4);
-    EXPECT_EQ(split(obj[1], ' ')[0], "vn");
+    EXPECT_EQ(split(obj[2], ' ')[0], "vn");
 
     serializePointCloud({frame, frame}, dir.file("g.ptx"), SerializePtx, {}, {});
     const auto ptx = lines(readFile(dir.file("g.ptx")));
@@ -264,6 +265,34 @@ TEST(PointCloudExportTest, ObjAndPtxLayouts)
     ASSERT_EQ(second.size(), 7u);
     EXPECT_NEAR(std::stod(second[1]), first.y, 1e-4);
     EXPECT_EQ(ptx[12], "0 0 0 0.5 0 0 0");
+}
+
+// PLY and OBJ state the unit of their coordinates in a comment, in fixed
+// English words whatever the program's language; the multi-file layout's
+// files too. An unlisted size is stated by its size.
+TEST(PointCloudExportTest, PlyAndObjStateTheirUnit)
+{
+    struct Case {
+        double unit;
+        const char* statement;
+    };
+    for (const Case& c : {Case{1.0, "millimetre (mm)"}, Case{10.0, "centimetre (cm)"}, Case{1000.0, "metre (m)"},
+                          Case{25.4, "inch (in)"}, Case{double(304.8f), "foot (ft)"},
+                          Case{double(float(1200000.0 / 3937.0)), "US survey foot (ft(US))"},
+                          Case{2.5, "unit of 2.5 mm"}}) {
+        SCOPED_TRACE(c.statement);
+        testsupport::TempDir dir;
+        PointExtractionSettings settings;
+        settings.unitScale = c.unit;
+        const std::vector<ExportFrame> frames = {flatFrame(2, 2, 1000)};
+        serializePointCloud(frames, dir.file("u.ply"), SerializePly, settings, {});
+        serializePointCloud(frames, dir.file("u.obj"), SerializeObj, settings, {});
+        serializeMultiFiles(frames, dir.path(), "frames", SerializePly, settings, {});
+        const std::string comment = std::string("comment length unit: ") + c.statement + "\n";
+        EXPECT_NE(readPly(dir.file("u.ply")).header.find("\n" + comment), std::string::npos);
+        EXPECT_NE(readPly(dir.file("frames/frames_00000.ply")).header.find("\n" + comment), std::string::npos);
+        EXPECT_EQ(lines(readFile(dir.file("u.obj"))).at(0), std::string("# length unit: ") + c.statement);
+    }
 }
 
 TEST(PointCloudExportTest, RefusedFormatsLeaveNoFile)

@@ -81,14 +81,15 @@ bool askedInPasses(const std::vector<std::size_t>& asked, std::size_t frames)
 TEST(StreamedExport, EveryWriterWritesTheBytesItWroteFromFramesHeldInMemory)
 {
     // The files the writers made of these frames when every frame was held
-    // in memory before the first point was written.
+    // in memory before the first point was written (PLY, OBJ and LAS since
+    // they state their unit).
     const std::map<std::string, std::uint64_t> earlierFiles = {
         {"xyzrgb.pts", 0x8bbbc7f7c256b5c4ull}, {"xyzirgb.pts", 0xc91b46c50f66af36ull},
         {"xyzi.pts", 0x332c0092a9e386f1ull},   {"grid.ptx", 0x140e990284de0353ull},
-        {"points.obj", 0x9821ffd8ee15c58aull}, {"float.ply", 0xd6fc9b3a47711726ull},
-        {"double.ply", 0x30d42e2276554b13ull}, {"normals.ply", 0x457e06174d9dc0e9ull},
-        {"fssr.ply", 0x8947967af97a19b9ull},   {"points.las", 0x4abdf3f4a1eed166ull},
-        {"frames-ply", 0x4c72219d36f6877bull}, {"frames-ptx", 0xe96f83ada6be5839ull},
+        {"points.obj", 0x1501c6f9913c1422ull}, {"float.ply", 0x76d0da3e26f37bfcull},
+        {"double.ply", 0xd1437caa44665a5dull}, {"normals.ply", 0x1cdcaf58f096b3cfull},
+        {"fssr.ply", 0xb48675425365b55full},   {"points.las", 0x3955e21e945d5f1bull},
+        {"frames-ply", 0x674dfe9c69de9241ull}, {"frames-ptx", 0xe96f83ada6be5839ull},
     };
     const std::vector<ExportFrame> held = variedFrames();
     for (const WriterCase& c : writerCases()) {
@@ -99,7 +100,11 @@ TEST(StreamedExport, EveryWriterWritesTheBytesItWroteFromFramesHeldInMemory)
         writeCase(made, madeDir.path(), c);
         const std::string bytes = caseBytes(madeDir.path(), c);
         EXPECT_EQ(bytes, caseBytes(heldDir.path(), c));
-        EXPECT_EQ(fnv1a(bytes), earlierFiles.at(c.name));
+        // A LAS file carries the day it was made (day of the year, year).
+        std::string dated = bytes;
+        if (c.format == SerializeLas && dated.size() > 94)
+            dated.replace(90, 4, 4, '\0');
+        EXPECT_EQ(fnv1a(dated), earlierFiles.at(c.name));
         EXPECT_TRUE(askedInPasses(made.asked, held.size()));
         // Only the formats with totals in their headers take a counting pass.
         const bool counts = c.format == SerializePly || c.format == SerializeLas || c.format <= SerializePtsVariant2;
@@ -128,7 +133,7 @@ TEST(StreamedExport, E57TakesEachFrameOnceAndWritesTheSameSections)
     EXPECT_EQ(madeBytes.substr(0, xmlOffset), heldBytes.substr(0, xmlOffset));
     // The XML tree, written a frame at a time, has the text the writer made
     // when it built the whole tree at once.
-    EXPECT_EQ(fnv1a(e57XmlWithoutGuids(dir.file("made.e57"))), 0xd3998276c606865full);
+    EXPECT_EQ(fnv1a(e57XmlWithoutGuids(dir.file("made.e57"))), 0x1fcb07588bf10245ull);
     EXPECT_EQ(e57XmlWithoutGuids(dir.file("made.e57")), e57XmlWithoutGuids(dir.file("held.e57")));
 }
 
