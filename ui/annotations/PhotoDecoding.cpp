@@ -30,49 +30,56 @@ bool jpegHeaderPasses(const QByteArray& bytes, const JpegLimits& limits)
     return size && jpegSizeRefusal(size->x, size->y, static_cast<std::uint64_t>(bytes.size()), limits).empty();
 }
 
-QSize checkedSize(QImageReader& reader, const QByteArray& bytes, const JpegLimits& limits)
-{
-    const QSize announced = reader.size();
-    // A reader that cannot tell the size before decoding gets no chance to
-    // allocate a huge image either.
-    if (!announced.isValid() || announced.width() < 1 || announced.height() < 1 ||
-        announced.width() > limits.maxSide || announced.height() > limits.maxSide)
-        return QSize();
-    if (isJpeg(bytes) && !jpegHeaderPasses(bytes, limits))
-        return QSize();
-    return announced;
-}
+// A reader over the bytes (shared, not copied) that lets the content decide
+// the format, and the size it announces within the limits (invalid when it
+// cannot tell it or it fails them: then it gets no chance to allocate).
+class LimitedReader {
+public:
+    LimitedReader(const QByteArray& bytes, const QByteArray& formatHint, const JpegLimits& limits)
+    {
+        buffer_.setData(bytes);
+        if (bytes.isEmpty() || !buffer_.open(QIODevice::ReadOnly))
+            return;
+        reader_.setDevice(&buffer_);
+        reader_.setFormat(formatHint);
+        reader_.setDecideFormatFromContent(true);
+        const QSize announced = reader_.size();
+        if (!announced.isValid() || announced.width() < 1 || announced.height() < 1 ||
+            announced.width() > limits.maxSide || announced.height() > limits.maxSide)
+            return;
+        if (isJpeg(bytes) && !jpegHeaderPasses(bytes, limits))
+            return;
+        size_ = announced;
+    }
+
+    QSize size() const { return size_; }
+    QImageReader& reader() { return reader_; }
+
+private:
+    QBuffer buffer_;
+    QImageReader reader_;
+    QSize size_;
+};
 
 } // namespace
 
 QSize announcedPhotoSize(const QByteArray& bytes, const QByteArray& formatHint, const JpegLimits& limits)
 {
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly))
-        return QSize();
-    QImageReader reader(&buffer, formatHint);
-    reader.setDecideFormatFromContent(true);
-    return checkedSize(reader, bytes, limits);
+    return LimitedReader(bytes, formatHint, limits).size();
 }
 
 QImage decodeGuardedPhoto(const QByteArray& bytes, const QByteArray& formatHint, const JpegLimits& limits,
                           const QSize& scaledTo)
 {
-    QByteArray data = bytes;
-    QBuffer buffer(&data);
-    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly))
-        return QImage();
-    QImageReader reader(&buffer, formatHint);
-    reader.setDecideFormatFromContent(true);
-    if (!checkedSize(reader, bytes, limits).isValid())
+    LimitedReader limited(bytes, formatHint, limits);
+    if (!limited.size().isValid())
         return QImage();
     if (isJpeg(bytes) && !jpegStreamComplete(bytes))
         return QImage();
     if (scaledTo.isValid() && !scaledTo.isEmpty())
-        reader.setScaledSize(scaledTo);
+        limited.reader().setScaledSize(scaledTo);
     QImage image;
-    if (!reader.read(&image))
+    if (!limited.reader().read(&image))
         return QImage();
     return image;
 }

@@ -553,8 +553,9 @@ TEST_F(DesignCompareNewUser, ScannedStudioAgainstItsOwnDesignIsAlignedComparedAn
     for (const char* failure : {"Could not connect to Assemble server.", "Could not prepare file for upload.",
                                 "Could not publish file."})
         EXPECT_NE(handler.errorString(), failure);
-    const QFileInfo exported(scanPath + ".e57");
-    EXPECT_TRUE(exported.exists());
+    // Exported into a private folder that goes with the upload: nothing is
+    // written or left beside the scan.
+    EXPECT_FALSE(QFileInfo::exists(scanPath + ".e57"));
     bool uploaded = false;
     for (const QJsonObject& request : service.requests()) {
         if (request["path"].toString() != "/api/v1/pointclouds/projects/7/e57/Meter")

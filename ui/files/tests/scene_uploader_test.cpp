@@ -70,13 +70,15 @@ TEST(ScannerProtocol, PassiveRepliesAndListings)
 }
 
 struct UploaderFixture {
+    // First: the uploader's thread, sockets and deferred deletions need the
+    // application from the moment it is made.
+    QCoreApplication& application = filestest::application();
     testsupport::TempDir dir;
     QString scan = QString::fromStdString(dir.path()) + "/scan.hv";
     SceneUploaderQML front;
 
     UploaderFixture()
     {
-        filestest::application();
         filestest::writeBytes(scan, QByteArray(300000, 'S'));
         front.setAddress("127.0.0.1");
         front.setUserName("scanner");
