@@ -181,7 +181,10 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return button->isVisible() && button->isEnabled() && button->width() > 0; })) << name;
         // Dialogs open with a short animation: wait until it settled.
         QTest::qWait(300);
-        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        // Whole inside the window: a button cut off at its edge is a fault too.
+        const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        EXPECT_TRUE(QRectF(0, 0, page_->width(), page_->height()).contains(box)) << name << " stands outside the window";
+        const QPointF centre = box.center();
         QTest::mouseClick(page_.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
