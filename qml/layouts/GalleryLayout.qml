@@ -57,7 +57,8 @@ PageFrame {
         StyledIcon {
             objectName: "leaveSelectionIcon"
             source: "qrc:/images/back.png"
-            text: qsTr("Back")
+            // The arrow ends the selection; its label counts it.
+            text: qsTr("%1 selected").arg(page.hasFileList ? fileList.numSelected : 0)
             hidden: page.state !== "Selecting"
             onClicked: page.leaveSelection()
         },

@@ -10,9 +10,7 @@
 #include <QQuickWindow>
 #include <QSslConfiguration>
 #include <QTest>
-#include <QThread>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +20,7 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include "DesignCompareFixtures.h"
 #include "ShellTestSupport.h"
 #include "app/DesignCompareViews.h"
 #include "app/QmlRegistrations.h"
@@ -92,25 +91,8 @@ Window {
 }
 )QML";
 
-// A closed box 2 x 1 x 0.5 m, in millimetres, that names its units.
-void writeBoxDesign(const std::string& path)
-{
-    std::ofstream out(path);
-    out << "# ModelUnit: millimeter\n";
-    for (int i = 0; i < 8; ++i)
-        out << "v " << ((i & 1) ? 1000 : -1000) << ' ' << ((i & 2) ? 500 : -500) << ' ' << ((i & 4) ? 250 : -250)
-            << '\n';
-    out << "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n";
-}
-
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    for (int waited = 0; waited < milliseconds && !done(); waited += 10) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return done();
-}
+using designgui::waitUntil;
+using designgui::writeBoxDesign;
 
 class DesignCompareOverlayTest : public ::testing::Test {
 protected:
@@ -181,7 +163,10 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return button->isVisible() && button->isEnabled() && button->width() > 0; })) << name;
         // Dialogs open with a short animation: wait until it settled.
         QTest::qWait(300);
-        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        // Whole inside the window: a button cut off at its edge is a fault too.
+        const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        EXPECT_TRUE(QRectF(0, 0, page_->width(), page_->height()).contains(box)) << name << " stands outside the window";
+        const QPointF centre = box.center();
         QTest::mouseClick(page_.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 

@@ -14,6 +14,7 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include "DesignCompareFixtures.h"
 #include "ShellTestSupport.h"
 #include "app/DesignCompareViews.h"
 #include "app/QmlRegistrations.h"
@@ -32,25 +33,8 @@ namespace {
 
 using ViewsHandler = DesignCompareHandler;
 
-// A closed box 2 x 1 x 0.5 m around (5000, 0, 0), in millimetres.
-void writeBoxDesign(const std::string& path)
-{
-    std::ofstream out(path);
-    out << "# ModelUnit: millimeter\n";
-    for (int i = 0; i < 8; ++i)
-        out << "v " << ((i & 1) ? 6000 : 4000) << ' ' << ((i & 2) ? 500 : -500) << ' ' << ((i & 4) ? 250 : -250)
-            << '\n';
-    out << "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n";
-}
-
-bool waitUntil(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 500 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return done();
-}
+using designgui::waitUntil;
+using designgui::writeBoxDesign;
 
 class DesignCompareViewsTest : public ::testing::Test {
 protected:

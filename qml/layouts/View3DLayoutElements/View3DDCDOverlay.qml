@@ -171,7 +171,7 @@ Item {
     Rectangle {
         objectName: "workflowPanel"
         anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 12 }
-        width: workflowControls.implicitWidth + 24
+        width: workflowControls.width + 24
         height: workflowControls.implicitHeight + 24
         color: "#B0000000"
         radius: 6
@@ -218,7 +218,7 @@ Item {
     Rectangle {
         objectName: "comparisonPanel"
         anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 12 }
-        width: comparisonControls.implicitWidth + 24
+        width: comparisonControls.width + 24
         height: comparisonControls.implicitHeight + 24
         color: "#B0000000"
         radius: 6

@@ -109,6 +109,38 @@ TestCase {
         mainData.closeFileDialog();
     }
 
+    // The new-scan tile's warning icon opens the dialog of the first
+    // sensor's warning; another warning is only logged.
+    function test_theCameraWarningOpensItsDialog_data() {
+        return [
+            { tag: "default calibration", warning: 1, dialog: "d415DefaultCalibDialog" },
+            { tag: "USB 2", warning: 2, dialog: "usbWarningDialog",
+              text: "Your camera (D435) is operating in USB mode 2.1 instead of 3.0 or later.<br>" },
+            { tag: "unknown", warning: 7, dialog: "" }
+        ];
+    }
+    function test_theCameraWarningOpensItsDialog(data) {
+        var page = galleryPage();
+        var cameras = {
+            getFirstSensorWithWarning: function() { return 0; },
+            sensorWarning: function(sensor) { return data.warning; },
+            sensorName: function(sensor) { return "D435"; },
+            sensorUSBTypeDescriptor: function(sensor) { return "2.1"; }
+        };
+        var shown = page.dialogs.showSensorWarning(cameras);
+        verify(tlog.contains("Gallery Scan Button Warning Clicked: 0 " + data.warning));
+        if (data.dialog === "") {
+            compare(shown, null);
+            verify(tlog.contains("Gallery Scan Button Warning was not handled."));
+            return;
+        }
+        compare(shown.objectName, data.dialog);
+        verify(shown.visible);
+        if (data.text !== undefined)
+            verify(shown.contentText.indexOf(data.text) === 0, shown.contentText);
+        shown.close();
+    }
+
     function cleanupTestCase() {
         harness.stop();
     }

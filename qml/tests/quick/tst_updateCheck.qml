@@ -118,6 +118,8 @@ TestCase {
         harness.start(true, "<!--LATESTORBEXVERSION:9.0.0-->");
         tryVerify(function() { return harness.page !== null && harness.page.objectName === "galleryPage"; }, 15000);
         tryCompare(harness.mainData, "updateAvailable", true, 10000);
+        var update = findChild(harness.page, "updateIcon");
+        verify(update !== null && update.visible && update.width > 0, "the gallery offers the update");
         verify(tlog.contains("Orbex update available: 9.0.0"));
         harness.stop();
     }
