@@ -74,6 +74,9 @@ class HvSceneViewItem : public QQuickFramebufferObject, public SceneDrawerItem {
     // --- scene loading and automatic save ---
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(bool sceneIsLoading READ sceneIsLoading NOTIFY sceneLoadingChanged)
+    // The scan's busy flag as the user interface sees it: false without a
+    // scan; written while no scan is attached, nothing happens.
+    Q_PROPERTY(bool busy READ isBusy WRITE setBusy NOTIFY busyChanged)
     Q_PROPERTY(bool isGoingToAppend MEMBER isGoingToAppend_)
     Q_PROPERTY(bool isSecondaryScene MEMBER isSecondaryScene_)
     // --- end scene loading and automatic save ---
@@ -286,6 +289,8 @@ public:
     QString source() const { return source_; }
     void setSource(const QString& path);
     bool sceneIsLoading() const { return sceneIsLoading_; }
+    bool isBusy() const;
+    void setBusy(bool busy);
     // Shows the scan at `path`: the engine thread reads it, or announces the
     // scan it holds already (which runs the automatic save).
     Q_INVOKABLE void requestScene(QString path);
@@ -447,6 +452,8 @@ public:
     Q_INVOKABLE bool isTrackingPoseGraphOk() const;
 
 public slots:
+    // The engine's busy flag changed: draw again once it is clear.
+    void onSceneBusyChanged(bool busy);
     void fly(QVector3D cameraPoseTranslation, QVector3D cameraPoseRotationRodriguez, double cameraPoseDistance,
              float orthoLambda, int desiredFlightDurationMs);
     void fly(QVector3D cameraPoseTranslation, QVector3D cameraPoseRotationRodriguez, double cameraPoseDistance,
@@ -629,6 +636,7 @@ signals:
     void qtsThresholdChanged();
     void qtsFilterEnabledChanged();
     void sourceChanged();
+    void busyChanged();
     void sceneLoadingChanged();
     // The text of the background indication of a started automatic save.
     void autoSaveStarted(QString message);

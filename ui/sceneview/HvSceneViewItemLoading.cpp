@@ -64,16 +64,34 @@ bool HvSceneViewItem::attach(HvApiItem* api)
     connectEngineAnswers(resources);
     // Frames are skipped while the engine works on the scan: draw again once
     // it is done.
-    connect(resources, &HvGeneralResources::sceneBusyChanged, this, [this](bool busy) {
-        if (!busy)
-            makeDirty();
-    }, queued);
+    connect(resources, &HvGeneralResources::sceneBusyChanged, this, &HvSceneViewItem::onSceneBusyChanged, queued);
     connect(resources, &HvGeneralResources::fileLoadError, this, [this] {
         if (api_ != nullptr)
             api_->onReceivedStopProgress(kLoadReason);
         emit fileLoadError();
     }, queued);
     return true;
+}
+
+void HvSceneViewItem::onSceneBusyChanged(bool busy)
+{
+    if (!busy)
+        makeDirty();
+    emit busyChanged();
+}
+
+bool HvSceneViewItem::isBusy() const
+{
+    const boost::shared_ptr<TarnOperator> engine = scene_.lock();
+    return engine && engine->busyState().isBusy();
+}
+
+// Only the flag the user interface sees: the hold that engine operations
+// take is not touched, so the page may mark a scan busy around its own steps.
+void HvSceneViewItem::setBusy(bool busy)
+{
+    if (const boost::shared_ptr<TarnOperator> engine = scene_.lock())
+        engine->busyState().setBusyFlag(busy, false);
 }
 
 void HvSceneViewItem::setSource(const QString& path)
