@@ -19,7 +19,6 @@
 
 #include "ShellTestSupport.h"
 #include "app/Startup.h"
-#include "testsupport/LogReader.h"
 
 namespace programtest {
 
@@ -64,15 +63,7 @@ bool ProgramDriver::waitFor(const std::function<bool()>& condition, int timeoutM
 
 std::vector<std::string> ProgramDriver::logTexts() const
 {
-    const QString file = home_ + "/Documents/Orbex/Log/Log.txt";
-    if (!QFile::exists(file))
-        return {};
-    std::vector<std::string> texts;
-    for (const std::string& line : testsupport::splitLines(testsupport::decipherLogFile(file.toStdString()))) {
-        const std::size_t tab = line.find('\t');
-        texts.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
-    }
-    return texts;
+    return shelltest::logTexts(home_ + "/Documents/Orbex/Log/Log.txt");
 }
 
 bool ProgramDriver::waitForLogLine(const std::string& fragment, int timeoutMs)
