@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QDebug>
 #include <QFont>
@@ -42,6 +44,7 @@
 #include <QPointer>
 #include "ui/bridge/HvApiItem.h"
 #include "core/Tlog.h"
+#include "platform/CrashSafeFile.h"
 #include "platform/HeapSettings.h"
 #include "drivers/CameraDriverRegistry.h"
 #include "platform/SingleInstanceLock.h"
@@ -308,6 +311,19 @@ bool applyAutoLoadArgument(const QString& path, bool checkExtension)
     return false;
 }
 
+// Saves and exports killed half-way leave their temporary files beside the
+// target; those of our folders go before the gallery lists them.
+void removeTemporariesOfKilledWrites()
+{
+    const QString data = QDir::cleanPath(dataFolder());
+    for (const QString& folder : {data, QDir::cleanPath(data + "/../Autosave")}) {
+        const std::size_t removed = platform::removeStaleCrashSafeTemporaries(QFile::encodeName(folder).toStdString());
+        if (removed > 0)
+            Tlog::line() << "Removed " << removed << " temporary file(s) of interrupted saves in "
+                         << folder.toStdString() << "." << std::endl;
+    }
+}
+
 int runOrbex(int argc, char** argv)
 {
     // Before any thread starts, so that every thread shares the few heaps.
@@ -363,6 +379,7 @@ int runOrbex(int argc, char** argv)
     Tlog::instance().setLevel(level);
     Tlog::instance().unconditionalStatement() << "Log level " << static_cast<int>(level) << "/" << 2 << std::endl;
 
+    removeTemporariesOfKilledWrites();
     // The gallery's list of the scans in the data folder, ordered by name.
     auto* fileList = new HvFileListModel(application.get(), dataFolder());
     fileList->refreshDirectory();

@@ -44,6 +44,9 @@ public:
     virtual std::string sensorSerial(std::int32_t /*sensorUid*/) { return std::string(); }
     virtual std::string sensorName(const std::string& /*serial*/) { return std::string(); }
     virtual void handleDeviceEvent(DeviceEvent) {}
+    // Why a device the user named for this family (a recording to play as a
+    // camera) is not among the listed ones; empty when nothing is missing.
+    virtual std::string missingDeviceProblem() { return std::string(); }
 
 protected:
     CameraDriverContext() = default;

@@ -1,7 +1,10 @@
 #include "platform/CrashSafeFile.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -111,8 +114,82 @@ bool isCrashSafeTemporaryOf(const std::string& candidatePath, const std::string&
     return candidatePath.size() > prefix.size() && candidatePath.compare(0, prefix.size(), prefix) == 0;
 }
 
+namespace {
+
+// Decimal digits only, no sign, at most 18 of them.
+bool parseCount(const std::string& text, long& value)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    value = 0;
+    for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool writerIsGone(long pid)
+{
+    if (pid <= 0 || pid == static_cast<long>(::getpid()))
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+std::string baseNameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+long crashSafeTemporaryWriter(const std::string& fileName)
+{
+    const std::string mark = kTemporaryMark;
+    const auto at = fileName.rfind(mark);
+    if (at == std::string::npos || at == 0)
+        return 0;
+    const std::string tail = fileName.substr(at + mark.size());
+    const auto dash = tail.find('-');
+    long pid = 0;
+    long serial = 0;
+    if (dash == std::string::npos || !parseCount(tail.substr(0, dash), pid) || !parseCount(tail.substr(dash + 1), serial))
+        return 0;
+    return pid;
+}
+
+std::size_t removeStaleCrashSafeTemporaries(const std::string& folder, const std::string& targetName)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    const std::string prefix = targetName.empty() ? std::string() : targetName + kTemporaryMark;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!prefix.empty() && name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const long writer = crashSafeTemporaryWriter(name);
+        if (writer == 0 || !writerIsGone(writer))
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+            stale.push_back(path);
+    }
+    ::closedir(dir);
+    std::size_t removed = 0;
+    for (const std::string& path : stale)
+        removed += ::unlink(path.c_str()) == 0 ? 1 : 0;
+    return removed;
+}
+
 PendingFileReplacement::PendingFileReplacement(std::string target) : target_(std::move(target))
 {
+    // What an earlier, killed write of the same target left behind.
+    removeStaleCrashSafeTemporaries(folderOf(target_), baseNameOf(target_));
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {

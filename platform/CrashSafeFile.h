@@ -74,4 +74,15 @@ std::string describeFailure(const CrashSafeWriteResult& result);
 // the target's, marked as unfinished.
 bool isCrashSafeTemporaryOf(const std::string& candidatePath, const std::string& targetPath);
 
+// The process that wrote a temporary file of ours, read from its name
+// ("<target>.saving-<pid>-<serial>", nothing else); 0 for any other name.
+long crashSafeTemporaryWriter(const std::string& fileName);
+
+// Removes the temporary files in `folder` that a process left when it was
+// killed or crashed while writing: only names of exactly our form, regular
+// files of this user, whose writer is no longer running (never this
+// process's own). With `targetName` only those of that target. Returns how
+// many were removed.
+std::size_t removeStaleCrashSafeTemporaries(const std::string& folder, const std::string& targetName = {});
+
 } // namespace platform

@@ -165,6 +165,16 @@ Item {
         mainApp.mainDisplayPage.displayScanPage(text);
     }
 
+    // Deleted or unreadable scans leave the recent list; run whenever the
+    // gallery has read its folder again.
+    function dropUnreadableRecentFiles() {
+        if (typeof fileUtils === "undefined" || !fileUtils)
+            return;
+        recentFiles.fileListRaw = RecentFilesList.withoutUnreadable(recentFiles.fileListRaw, function(path) {
+            return fileUtils.checkIfFileReadable(path);
+        });
+    }
+
     function addPathToRecentFilesList(path) {
         if (typeof fileList !== "undefined")
             globalSettings.lastOpenedFolder = fileList.extractFolder(path);
@@ -648,6 +658,11 @@ Item {
             else
                 dialogHandler.showSimpleDialog(qsTr("Network Error"), qsTr("Please check your internet connection."));
         }
+    }
+    Connections {
+        target: typeof fileList !== "undefined" ? fileList : null
+        ignoreUnknownSignals: true
+        function onNumElementsChanged() { mainData.dropUnreadableRecentFiles(); }
     }
     Connections {
         target: mainData.camConnections

@@ -145,6 +145,7 @@ std::int32_t LibrealsenseDriver::Context::queryDevices(std::shared_ptr<rs::Devic
             devices = library_->queryDevices();
             Tlog::line() << "RS context query_devices() done" << std::endl;
         }
+        noteMissingDeviceProblem(library_->missingDeviceProblem());
         if (chosenOut)
             chosenOut->reset();
         for (const auto& device : devices) {
@@ -176,6 +177,23 @@ std::int32_t LibrealsenseDriver::Context::queryDevices(std::shared_ptr<rs::Devic
     if (chosenOut)
         *chosenOut = chosen;
     return result;
+}
+
+// Logged once per new reason: the gallery asks again every few seconds.
+void LibrealsenseDriver::Context::noteMissingDeviceProblem(const std::string& problem)
+{
+    std::lock_guard<std::mutex> lock(sensorsMutex_);
+    if (problem == missingDeviceProblem_)
+        return;
+    missingDeviceProblem_ = problem;
+    if (!problem.empty())
+        Tlog::line().markError() << "The playback sequence cannot be played: " << problem << std::endl;
+}
+
+std::string LibrealsenseDriver::Context::missingDeviceProblem()
+{
+    std::lock_guard<std::mutex> lock(sensorsMutex_);
+    return missingDeviceProblem_;
 }
 
 std::vector<SensorDescription> LibrealsenseDriver::Context::availableSensors()

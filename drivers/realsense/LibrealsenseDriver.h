@@ -189,6 +189,7 @@ public:
     std::string sensorSerial(std::int32_t sensorUid) override;
     std::string sensorName(const std::string& serial) override;
     void handleDeviceEvent(DeviceEvent event) override;
+    std::string missingDeviceProblem() override;
 
     void ensureLibraryContext();
     // Lists the devices (or opens the recording) and chooses one; its
@@ -200,11 +201,13 @@ private:
     std::int32_t queryDevices(std::shared_ptr<rs::Device>* chosen, const std::string& recordingPath,
                               const std::string& serial);
     static SensorDescription describeDevice(rs::Device& device, std::int32_t sensorUid);
+    void noteMissingDeviceProblem(const std::string& problem);
 
     rs::ContextFactory factory_;
     std::shared_ptr<rs::Context> library_;
     mutable std::mutex sensorsMutex_;
     std::vector<SensorDescription> sensors_;
+    std::string missingDeviceProblem_; // under sensorsMutex_
 };
 
 boost::shared_ptr<CameraDriverFactory> makeRealsenseDriverFactory();

@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
 
 #include <unistd.h>
 
@@ -151,3 +153,53 @@ TEST(CrashSafeFile, CommitAsNewFileNeverReplaces)
 }
 
 } // namespace
+
+// A write killed half-way leaves its temporary file; the next write of that
+// target removes it, and a sweep of the folder removes those of every target.
+// Only names of exactly our form whose writer is gone are touched.
+TEST(CrashSafeFile, TemporariesOfKilledWritersAreRemovedAndNothingElse)
+{
+    testsupport::TempDir dir;
+    const std::string target = dir.file("room.hv");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::PendingFileReplacement pending(target);
+        if (::write(pending.fd(), "half", 4) != 4)
+            ::_exit(2);
+        ::kill(::getpid(), SIGKILL); // no destructor runs: as a killed save
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string dead = std::to_string(child);
+    const std::string killed = "room.hv.saving-" + dead + "-0";
+    ASSERT_EQ(contents(dir.file(killed)), "half");
+    EXPECT_EQ(platform::crashSafeTemporaryWriter(killed), long(child));
+
+    const std::string alive = std::to_string(::getppid());
+    const std::vector<std::string> kept = {"room.hv.saving-" + alive + "-0", "room.hv.saving-" + dead + "-0.bak",
+                                           "room.hv.saving-x" + dead + "-0", "room.hv.saving-" + dead + "-",
+                                           ".saving-" + dead + "-0", "room.hv.saving-" + std::to_string(::getpid()) + "-7"};
+    for (const std::string& name : kept)
+        std::ofstream(dir.file(name)) << "keep";
+    ::mkdir(dir.file("folder.saving-" + dead + "-0").c_str(), 0700);
+    const std::string otherTarget = "export.json.saving-" + dead + "-3";
+    std::ofstream(dir.file(otherTarget)) << "{";
+
+    ASSERT_TRUE(platform::writeFileCrashSafe(target, [](std::ostream& out) { return bool(out << "whole"); }).ok);
+    std::vector<std::string> left = entries(dir.path());
+    EXPECT_EQ(std::count(left.begin(), left.end(), killed), 0) << "the killed save's temporary stays";
+    EXPECT_EQ(std::count(left.begin(), left.end(), otherTarget), 1) << "another target's is its own write's business";
+
+    EXPECT_EQ(platform::removeStaleCrashSafeTemporaries(dir.path()), 1u);
+    left = entries(dir.path());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    expected.push_back("room.hv");
+    expected.push_back("folder.saving-" + dead + "-0");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(contents(target), "whole");
+}

@@ -34,7 +34,10 @@ QQC2Dialog {
     property var localFields: ({})
     property int currentPage: 0
     readonly property int selectedRow: view3d ? view3d.selectedSceneAnnotationIndex : -1
-    readonly property int fieldCount: isAdding ? (classFieldsModel ? classFieldsModel.count : 0)
+    // Raised on each opening: the field count is asked afresh (a class given
+    // to an unfinished annotation just now brings its fields).
+    property int openings: 0
+    readonly property int fieldCount: openings < 0 ? 0 : isAdding ? (classFieldsModel ? classFieldsModel.count : 0)
                                                : (annotationModel && selectedRow >= 0 ? annotationModel.getFieldCount(selectedRow) : 0)
     // Plane and Cylinder fields get no page, and paging stops there.
     readonly property int pageCount: {
@@ -93,12 +96,14 @@ QQC2Dialog {
         }
         fieldValues = values;
         captionText = "";
+        openings += 1;
         showPage(0);
         show();
     }
     function openEdit() {
         isAdding = false;
         localFields = {};
+        openings += 1;
         showPage(0);
         show();
     }

@@ -18,6 +18,16 @@ function parse(rawText) {
     return parsed.filter(function(entry) { return typeof entry === "string"; });
 }
 
+// The stored text without the paths that `isReadable` refuses (deleted or
+// unreadable files), in their order; a corrupt text stays as it is.
+function withoutUnreadable(rawText, isReadable) {
+    var list = parse(rawText);
+    if (list === null)
+        return rawText;
+    var kept = list.filter(function(path) { return isReadable(path); });
+    return kept.length === list.length ? rawText : JSON.stringify(kept);
+}
+
 // The stored text after opening `path`: the path moves to the front (exact
 // text comparison) or is inserted there, and the list keeps its limit.
 function withPath(rawText, path) {

@@ -1,9 +1,9 @@
 #include "ui/bridge/AnnotationExport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 
 #include "core/GSException.h"
 #include "core/NumberText.h"
+#include "platform/CrashSafeFile.h"
 #include "scene/StoredPictureLimits.h"
 #include "shell/FileTypes.h"
 #include "ui/annotations/PhotoDecoding.h"
@@ -287,13 +288,14 @@ WriteOutcome writeExportFile(const QString& path, const Record& records, bool cs
     if (csv && csvNeedsOneKind && severalTypes(records))
         return WriteOutcome::CsvRefused;
     const std::string text = json ? records.dump(2, ' ', false) + "\n" : csvText(records);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return WriteOutcome::CannotCreate;
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit())
-        return WriteOutcome::CannotCreate;
-    return WriteOutcome::Written;
+    // A temporary file named after our process, so that one left by a kill
+    // is recognised and removed by the next write.
+    const platform::CrashSafeWriteResult written =
+        platform::writeFileCrashSafe(QFile::encodeName(path).toStdString(), [&](std::ostream& out) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            return true;
+        });
+    return written.ok ? WriteOutcome::Written : WriteOutcome::CannotCreate;
 }
 
 } // namespace annotation_export

@@ -333,7 +333,10 @@ void HvApiItem::goBackToPreviousAppState()
 void HvApiItem::batchPostProcess(QStringList fileNames, bool useTrackedAprilTagsWherePossible, bool useColorLeveling,
                                  bool logPileExportAfterOpt, double selectedUnitScale)
 {
-    onReceivedStartProgress(tr("Optimizing scenes..."), true, 4);
+    // Only shown here: the batch opens and closes its own indication (and
+    // with it the long operation) on the engine side, and an entry of our
+    // own would outlive it and hold every later page in the long operation.
+    emit startProgress(tr("Optimizing scenes..."), true);
     if (generalResources_ != nullptr)
         QMetaObject::invokeMethod(generalResources_, "batchPostProcess", Qt::AutoConnection,
                                   Q_ARG(QStringList, fileNames), Q_ARG(bool, useTrackedAprilTagsWherePossible),

@@ -112,8 +112,11 @@ void HvGeneralResources::batchPostProcess(QStringList filePathList, bool useTrac
 
     disconnect(mapping);
     connectDefaultProgressRelay();
-    discardPrincipalScene();
-    glFinish();
+    // The indication ends whatever the last scan left behind.
+    guardSlot("HvGeneralResources::batchPostProcess (finishing)", [&] {
+        discardPrincipalScene();
+        glFinish();
+    });
     emit batchPostProcFinished(allProcessed);
     emit stopProgress(4);
 }

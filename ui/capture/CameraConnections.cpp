@@ -649,8 +649,16 @@ QString CameraConnections::getErrorMessage(Status status, SensorProblem problem)
 
 QString CameraConnections::getErrorMessageGeneral()
 {
+    const Status status = getCurrentStatus();
+    if (status == STATUS_NO_3D_SENSOR) {
+        // The user named a sequence to play as a camera: say why it is not
+        // there instead of asking for a sensor.
+        const std::string problem = manager_->missingPlaybackCameraProblem();
+        if (!problem.empty())
+            return tr("The playback camera's sequence cannot be read:") + "\n" + QString::fromStdString(problem);
+    }
     const int index = getFirstSensorWithProblem();
-    return getErrorMessage(getCurrentStatus(), index < 0 ? SENSOR_PROBLEM_NONE : sensorProblem(index));
+    return getErrorMessage(status, index < 0 ? SENSOR_PROBLEM_NONE : sensorProblem(index));
 }
 
 QString CameraConnections::getWarningMessage(Status status, SensorWarning warning)

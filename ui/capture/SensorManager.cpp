@@ -129,6 +129,13 @@ cameraDrivers::CameraDriverContext* SensorManager::contextFor(const std::string&
     return context ? context : &cameraDrivers::EmptyCameraDriverContext::instance();
 }
 
+std::string SensorManager::missingPlaybackCameraProblem() const
+{
+    // The family whose context lists the playback camera (as the USB listing
+    // asks it for its playback cameras).
+    return contextFor("Realsense", "")->missingDeviceProblem();
+}
+
 void SensorManager::queueConnectionEvent(const DeviceConnectionEvent& event)
 {
     queued_ = true;

@@ -88,6 +88,9 @@ public:
     Resolution preferredResolutionAt(int index, bool isDepth, Resolution wanted) const;
 
     static ContextLookup systemContextLookup();
+    // Why the playback camera the user named is not listed (its sequence
+    // folder and the reader's message); empty when nothing is missing.
+    std::string missingPlaybackCameraProblem() const;
     static Sleeper steadySleep();
 
 private:

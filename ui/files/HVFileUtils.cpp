@@ -6,6 +6,12 @@
 
 bool HVFileUtils::checkIfFileExists(QString absolutePath) const { return QFile::exists(absolutePath); }
 
+bool HVFileUtils::checkIfFileReadable(QString absolutePath) const
+{
+    const QFileInfo info(absolutePath);
+    return info.isFile() && info.isReadable();
+}
+
 bool HVFileUtils::checkIfDirExists(QString absolutePath) const { return QFileInfo(absolutePath).isDir(); }
 
 bool HVFileUtils::checkDirAccess(QString absolutePath, bool needRead, bool needWrite) const

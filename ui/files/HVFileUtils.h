@@ -14,6 +14,8 @@ public:
 
     // True for a folder too.
     Q_INVOKABLE bool checkIfFileExists(QString absolutePath) const;
+    // A regular file (or a link to one) that this user may read.
+    Q_INVOKABLE bool checkIfFileReadable(QString absolutePath) const;
     // True only for a folder.
     Q_INVOKABLE bool checkIfDirExists(QString absolutePath) const;
     // The path is a folder, readable when asked and writable when asked.

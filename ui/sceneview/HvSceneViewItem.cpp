@@ -99,6 +99,9 @@ void HvSceneViewItem::onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneSta
     lastRenderedViewScale_ = -1.0;
     makeDirtyForceRerender();
     emit sceneLoadingDone();
+    // Whether the scan is optimised comes with the scan: a page that asked
+    // before it arrived offers or hides "Optimise" by the answer.
+    emit processedChanged();
     startAutomaticSave(*engine);
 }
 

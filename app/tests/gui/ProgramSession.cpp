@@ -20,14 +20,7 @@ namespace programrun {
 
 std::vector<std::string> logTexts(const QString& logFile)
 {
-    if (!QFile::exists(logFile))
-        return {};
-    std::vector<std::string> texts;
-    for (const std::string& line : testsupport::splitLines(testsupport::decipherLogFile(logFile.toStdString()))) {
-        const std::size_t tab = line.find('\t');
-        texts.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
-    }
-    return texts;
+    return shelltest::logTexts(logFile);
 }
 
 bool containsLine(const std::vector<std::string>& texts, const std::string& fragment)

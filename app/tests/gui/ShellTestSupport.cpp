@@ -16,6 +16,7 @@
 
 #include "app/SafeGuiApplication.h"
 #include "testsupport/Display.h"
+#include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
 
 namespace shelltest {
@@ -125,6 +126,18 @@ ChannelTestLock::~ChannelTestLock()
         flock(fd_, LOCK_UN);
         close(fd_);
     }
+}
+
+std::vector<std::string> logTexts(const QString& logFile)
+{
+    if (!QFile::exists(logFile))
+        return {};
+    std::vector<std::string> texts;
+    for (const std::string& line : testsupport::splitLines(testsupport::decipherLogFile(logFile.toStdString()))) {
+        const std::size_t tab = line.find('\t');
+        texts.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+    }
+    return texts;
 }
 
 QStringList archiveEntries(const QString& archive)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class SafeGuiApplication;
 
@@ -39,6 +40,10 @@ public:
 private:
     int fd_;
 };
+
+// The texts of the program's enciphered log, one per line without its time
+// stamp; empty while the file does not exist.
+std::vector<std::string> logTexts(const QString& logFile);
 
 // The entry names of a zip archive in their order, read with libzip;
 // {"<unreadable archive>"} when it cannot be opened.

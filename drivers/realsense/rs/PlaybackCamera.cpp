@@ -552,21 +552,32 @@ std::vector<std::shared_ptr<Device>> SystemContext::queryDevices()
     const char* variable = std::getenv(kPlaybackSequenceVariable);
     const std::string folder = variable ? variable : "";
     std::lock_guard<std::mutex> lock(mutex_);
-    if (folder.empty())
+    if (folder.empty()) {
+        problem_.clear();
         return {};
+    }
     if (!listed_ || folder != listedFolder_) {
         listed_.reset();
-        // A folder that cannot be read lists no camera, as an unplugged one.
+        // A folder that cannot be read lists no camera, as an unplugged one;
+        // the reason is kept for the user, who expects a camera.
         try {
             listed_ = PlaybackDevice::open(folder, false);
             listedFolder_ = folder;
-        } catch (const Error&) {
+            problem_.clear();
+        } catch (const Error& error) {
+            problem_ = folder + ": " + error.what();
             return {};
         }
     }
     const char* realTime = std::getenv(kPlaybackRealTimeVariable);
     listed_->setRealTime(!(realTime && std::string(realTime) == "0"));
     return {listed_};
+}
+
+std::string SystemContext::missingDeviceProblem() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return problem_;
 }
 
 std::shared_ptr<Device> SystemContext::addDevice(const std::string& path)

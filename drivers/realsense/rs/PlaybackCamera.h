@@ -84,11 +84,15 @@ class SystemContext : public Context {
 public:
     std::vector<std::shared_ptr<Device>> queryDevices() override;
     std::shared_ptr<Device> addDevice(const std::string& path) override;
+    // The folder named in ORBEX_PLAYBACK_SEQUENCE and the reader's message
+    // (file and line) when the last query could not read it.
+    std::string missingDeviceProblem() const override;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::string listedFolder_;
     std::shared_ptr<Device> listed_;
+    std::string problem_;
 };
 
 } // namespace rs

@@ -346,6 +346,9 @@ public:
     virtual std::vector<std::shared_ptr<Device>> queryDevices() = 0;
     // A device that plays the recording at `path`; throws Error.
     virtual std::shared_ptr<Device> addDevice(const std::string& path) = 0;
+    // Why a device the context was asked to list is missing from the last
+    // query (a named recording that cannot be read); empty when none is.
+    virtual std::string missingDeviceProblem() const { return {}; }
 };
 
 // Creates a context for an API version (the library's entry point).

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <map>
 #include <thread>
@@ -310,5 +311,43 @@ TEST(PlaybackCamera, PlaysTheSequenceThroughTheRegistryAndRecordingsReplayIdenti
     // The start's own wait takes the first pair.
     EXPECT_EQ(first->colorTimeUs, toUs(recorded.sequence.colourFrames[recorded.sequence.pairs()[1].colourIndex].timestamp));
     replay->stopCapture();
+    unsetenv("ORBEX_PLAYBACK_SEQUENCE");
+}
+
+// A sequence folder named for the playback camera that cannot be read lists
+// no camera, and the family's context says why: the folder, the file and its
+// line. Once the folder is good again, nothing is missing any more.
+TEST(PlaybackCamera, AnUnreadableSequenceFolderIsReportedWithItsFileAndLine)
+{
+    driverMinOsVersionByName.hostOsMajorVersion = 10;
+    testsupport::TempDir empty;
+    testsupport::TempDir broken;
+    writeCountingSequence(broken.path(), 3, 20);
+    int badLine = 1;
+    {
+        std::ifstream in(broken.path() + "/rgb.txt");
+        for (std::string line; std::getline(in, line);)
+            ++badLine;
+    }
+    std::ofstream(broken.path() + "/rgb.txt", std::ios::app) << "not-a-time rgb/missing.png\n";
+
+    struct Case {
+        std::string folder;
+        std::string named;
+    };
+    for (const Case& c : {Case{empty.path(), "intrinsics.txt: file is missing"},
+                          Case{broken.path(), "rgb.txt:" + std::to_string(badLine) + ": "}}) {
+        SCOPED_TRACE(c.folder);
+        ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", c.folder.c_str(), 1), 0);
+        LibrealsenseDriver::Context context;
+        EXPECT_EQ(context.detectSensor(""), -2);
+        const std::string problem = context.missingDeviceProblem();
+        EXPECT_EQ(problem.rfind(c.folder + ": ", 0), 0u) << problem;
+        EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
+
+        writeCountingSequence(c.folder, 3, 20);
+        EXPECT_GE(context.detectSensor(""), 0);
+        EXPECT_EQ(context.missingDeviceProblem(), "");
+    }
     unsetenv("ORBEX_PLAYBACK_SEQUENCE");
 }

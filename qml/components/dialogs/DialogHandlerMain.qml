@@ -97,14 +97,16 @@ DialogHandler {
     }
 
     // The running-programs gate before heavy work: the callback receives
-    // whether to go ahead.
+    // whether to go ahead. Only Windows gets the warning: elsewhere the list
+    // would hold the display server, the desktop and other users' programs,
+    // none of them ours to end.
     function showWinProcessManagerDialog() {
         var callback = callbackOnCompletedDialog;
         function answer(goAhead) {
             if (typeof callback === "function")
                 callback(goAhead);
         }
-        if (!mainData.globalSettings.showWinProcessWarning) {
+        if (Qt.platform.os !== "windows" || !mainData.globalSettings.showWinProcessWarning) {
             answer(true);
             return null;
         }

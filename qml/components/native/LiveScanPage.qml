@@ -709,12 +709,26 @@ Rectangle {
     }
 
     StyledText {
+        id: cameraFailedText
         objectName: "cameraFailedText"
         visible: page.cameraFailed
         anchors.centerIn: parent
         horizontalAlignment: Text.AlignHCenter
         color: "white"
         text: qsTr("Cannot connect\nto camera")
+    }
+    // Why, when the connections know it (a playback sequence that cannot be
+    // read names its file and line).
+    StyledText {
+        objectName: "cameraFailedReason"
+        visible: page.cameraFailed && text !== ""
+        anchors { top: cameraFailedText.bottom; horizontalCenter: parent.horizontalCenter; topMargin: styles.iconSpacing }
+        width: parent.width * 0.8
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        color: "white"
+        text: page.cameraFailed && mainData.camConnections && mainData.camConnections.errorMessage !== undefined
+              && mainData.camConnections.status === 1 ? mainData.camConnections.errorMessage : ""
     }
 
     BusyIndicator {

@@ -25,7 +25,11 @@ Item {
     property bool isCompletionMode: false
     readonly property int selectedSceneAnnotationIndex: view3d ? view3d.selectedSceneAnnotationIndex : -1
     property int mappedSelectedSceneAnnotationIndex: -1
-    readonly property var selectedAnnotation: filterModel && mappedSelectedSceneAnnotationIndex >= 0 ? filterModel.get(mappedSelectedSceneAnnotationIndex) : null
+    // Counts the model's data changes: `get` answers a copy, which is read
+    // again after each (a class given to an unfinished annotation, a caption).
+    property int dataRevision: 0
+    readonly property var selectedAnnotation: dataRevision < 0 || !filterModel || mappedSelectedSceneAnnotationIndex < 0 ? null
+                                              : filterModel.get(mappedSelectedSceneAnnotationIndex)
     readonly property bool isUnfinishedInitialized: selectedAnnotation && selectedAnnotation.isInitialized !== undefined ? selectedAnnotation.isInitialized : true
     readonly property int filteredListLength: filterModel ? filterModel.count : 0
     property int filterType: AnnotationType.None
@@ -41,6 +45,13 @@ Item {
     readonly property alias filterBox: filterBox
 
     anchors.fill: parent
+
+    // The list opens on every annotation: the proxy starts out showing only
+    // measurement targets.
+    Component.onCompleted: {
+        if (filterModel)
+            filterModel.setTypeFilter(AnnotationType.None);
+    }
 
     // --- Selection, kept in step both ways.
     onSelectedSceneAnnotationIndexChanged: mapSelection()
@@ -94,9 +105,21 @@ Item {
         editor.presetForEditing(selectedSceneAnnotationIndex);
         editor.openEdit();
     }
-    function chooseClassAt(position, screenPoint, quincePos, quinceIndex) {
-        pendingPick = { "position": position, "quincePos": quincePos, "quinceIndex": quinceIndex };
+    function chooseClassAt(position, userPosition, screenPoint, quincePos, quinceIndex) {
+        pendingPick = { "position": position, "userPosition": userPosition, "quincePos": quincePos, "quinceIndex": quinceIndex };
         classChooser.openAt(screenPoint);
+    }
+    // A position picked on the scan while adding: one pick per "Add/Detect",
+    // and the class chooser opens where the scan was picked.
+    Connections {
+        target: root.sceneView
+        ignoreUnknownSignals: true
+        function onAddAnnotationFromBackend(globalPosition, userPosition, quincePos, quinceIndex) {
+            root.sceneView.annotating = false;
+            var pixel = root.projected(globalPosition);
+            var onScreen = pixel.z > 0 ? Qt.point(pixel.x, pixel.y) : Qt.point(root.width / 2, root.height / 2);
+            root.chooseClassAt(globalPosition, userPosition, onScreen, quincePos, quinceIndex);
+        }
     }
     property var pendingPick: null
     function addWithClass(classIndex, type) {
@@ -120,7 +143,8 @@ Item {
     }
     function openEditorForAdding(pick, classIndex, type, path) {
         editor.presetForAdding(classIndex);
-        editor.openAddAtPos(pick.position, pick.position, pick.quincePos, pick.quinceIndex, classIndex, type, path);
+        editor.openAddAtPos(pick.position, pick.userPosition !== undefined ? pick.userPosition : pick.position,
+                            pick.quincePos, pick.quinceIndex, classIndex, type, path);
     }
 
     // --- The side bar.
@@ -241,9 +265,16 @@ Item {
     }
 
     Connections {
+        target: root.filterModel
+        ignoreUnknownSignals: true
+        function onDataChanged() { root.dataRevision += 1; }
+        function onModelReset() { root.dataRevision += 1; }
+    }
+    Connections {
         target: root.annotationModel
         ignoreUnknownSignals: true
         function onNumberOfAnnotationsChanged() {
+            root.dataRevision += 1;
             root.redraw();
             root.refreshPhoto();
             if (root.isCompletionMode && root.annotationModel.numberOfUnfinished === 0)
@@ -416,10 +447,11 @@ Item {
                 }
                 ComboBoxHV {
                     id: unfinishedClassBox
+                    objectName: "unfinishedClassBox"
                     model: root.classList ? root.classList.classNameList : []
                     modelEnableList: root.classList ? root.classList.unfinishedClassEnableList : []
                 }
-                QQC2Button { text: qsTr("Confirm"); enabled: unfinishedClassBox.selectedIndex >= 0; onClicked: root.confirmUnfinishedClass(unfinishedClassBox.selectedIndex) }
+                QQC2Button { objectName: "confirmClassButton"; text: qsTr("Confirm"); enabled: unfinishedClassBox.selectedIndex >= 0; onClicked: root.confirmUnfinishedClass(unfinishedClassBox.selectedIndex) }
             }
             Flow {
                 id: toolRow

@@ -62,4 +62,18 @@ TestCase {
         compare(list.filter(function(p) { return p === "/scans/10.hv"; }).length, 1);
         harness.stop();
     }
+
+    // Once the gallery has read its folder again, scans that were deleted or
+    // cannot be read have left the list; the rest keep their order.
+    function test_theGalleryRefreshDropsDeletedAndUnreadableScans() {
+        harness.start(true);
+        tryVerify(function() { return harness.mainData !== null && harness.mainData.completed; }, 15000);
+        var mainData = harness.mainData;
+        var readable = decodeURIComponent(Qt.resolvedUrl("tst_recentFiles.qml").toString().replace(/^file:\/\//, ""));
+        var folder = readable.replace(/\/[^\/]*$/, "");
+        mainData.recentFiles.fileListRaw = JSON.stringify(["/nowhere/deleted.hv", readable, folder, "/nowhere/gone.hv"]);
+        fileList.refresh();
+        tryCompare(mainData.recentFiles, "fileListRaw", JSON.stringify([readable]), 5000);
+        harness.stop();
+    }
 }

@@ -32,8 +32,10 @@ QCoreApplication& application()
 class ListingContext : public cameraDrivers::CameraDriverContext {
 public:
     std::vector<cameraDrivers::SensorDescription> devices;
+    std::string missing;
     std::vector<cameraDrivers::SensorDescription> availableSensors() override { return devices; }
     int32_t detectSensor(const std::string&) override { return -2; }
+    std::string missingDeviceProblem() override { return missing; }
 };
 
 DeviceConnectionEvent arrival(int vid, int pid, std::string path, std::string serial)
@@ -135,6 +137,23 @@ protected:
     std::vector<std::string> signals_;
     std::unique_ptr<CameraConnections> model;
 };
+
+// A playback camera that the driver could not list: the message the gallery
+// shows names the folder, file and line instead of asking for a sensor; a
+// connected camera is not hidden behind it.
+TEST_F(CameraConnectionsTest, AMissingPlaybackCameraIsExplainedWhereTheSensorIsAskedFor)
+{
+    EXPECT_EQ(model->getErrorMessageGeneral(), QString("Please connect a supported 3D sensor to enable scanning."));
+    realsense.missing = "/seq: rgb.txt:3: timestamp is not a number";
+    EXPECT_EQ(model->getErrorMessageGeneral(),
+              QString("The playback camera's sequence cannot be read:\n/seq: rgb.txt:3: timestamp is not a number"));
+
+    realsense.devices.push_back({});
+    realsense.devices.back().serial = "d435-1";
+    realsense.devices.back().usbType = "3.2";
+    apply(arrival(intel, d435, "/dev/bus/usb/001/004", "d435-1"));
+    EXPECT_EQ(model->getErrorMessageGeneral().indexOf("playback"), -1) << model->getErrorMessageGeneral().toStdString();
+}
 
 TEST_F(CameraConnectionsTest, ImuModelGivesTwoRowsAndOnlyTheCameraCanBePrimary)
 {

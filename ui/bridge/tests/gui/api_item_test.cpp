@@ -241,6 +241,33 @@ TEST(ApiProgressRelay, NestedSceneBusyIsOneIndication)
     EXPECT_EQ(stop.count(), 1);
 }
 
+// The gallery's batch optimisation, as the engine side answers it (its own
+// start and stop of reason 4), then a scan opened from the gallery: the
+// loading indication ends and the long operation with it.
+TEST(ApiProgressRelay, ABatchOptimisationLeavesNoIndicationForTheNextScan)
+{
+    testsupport::guiApplication();
+    HvApiItem item;
+    item.setAppState(S::APP_GALLERY);
+    QSignalSpy start(&item, &HvApiItem::startProgress);
+    QSignalSpy stop(&item, &HvApiItem::stopProgress);
+
+    item.batchPostProcess({"/data/a.hv"}, true, true, false, 1.0);
+    ASSERT_EQ(start.count(), 1);
+    EXPECT_EQ(start[0][0].toString(), QString("Optimizing scenes..."));
+    item.onReceivedStartProgress("Batch Optimization", false, 4);
+    item.onReceivedStopProgress(4);
+    EXPECT_EQ(stop.count(), 1);
+    EXPECT_EQ(item.getAppState(), S::APP_GALLERY);
+
+    item.onReceivedStartProgress("Loading scene...", false, 1);
+    EXPECT_EQ(item.getAppState(), S::APP_LONG_SCENE_OPERATION);
+    item.onReceivedStopProgress(1);
+    EXPECT_EQ(stop.count(), 2) << "the loading indication stays";
+    EXPECT_EQ(item.getAppState(), S::APP_GALLERY);
+    EXPECT_TRUE(item.progressStack().empty());
+}
+
 TEST(ApiAppState, UnchangedWritesAndGoingBackOutsideTheLongOperation)
 {
     testsupport::guiApplication();

@@ -1,0 +1,120 @@
+// The gallery as the program shows it after a start: what it says about a
+// playback sequence that cannot be read, and what it no longer lists after
+// saves that were killed and scans that were deleted.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQuickItem>
+#include <QSettings>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ProgramInProcess.h"
+#include "ShellTestSupport.h"
+#include "testsupport/Display.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using programtest::ProgramDriver;
+
+// The pid of a process that has ended.
+pid_t endedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+class GalleryInTheWindow : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::requireDisplay(); }
+    shelltest::ChannelTestLock channelLock_;
+};
+
+} // namespace
+
+// A copy of a sequence whose colour index holds a line that is no frame: the
+// gallery's new-scan tile says which file and line instead of asking for a
+// sensor, and the log says the same.
+TEST_F(GalleryInTheWindow, ABrokenPlaybackSequenceIsNamedWithItsFileAndLine)
+{
+    testsupport::TempDir copy;
+    for (const char* file : {"rgb.txt", "depth.txt", "intrinsics.txt"})
+        ASSERT_TRUE(QFile::copy(QString(ORBEX_DEFAULT_SEQUENCE_DIR) + "/" + file, QString::fromStdString(copy.file(file))));
+    int badLine = 1;
+    {
+        std::ifstream in(copy.file("rgb.txt"));
+        for (std::string line; std::getline(in, line);)
+            ++badLine;
+    }
+    std::ofstream(copy.file("rgb.txt"), std::ios::app) << "not-a-time rgb/missing.png\n";
+    setenv("ORBEX_PLAYBACK_SEQUENCE", copy.path().c_str(), 1);
+    const std::string named = copy.path() + ": rgb.txt:" + std::to_string(badLine) + ":";
+
+    QString shown;
+    std::vector<std::string> log;
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        EXPECT_TRUE(user.waitFor([&] {
+            QQuickItem* text = ProgramDriver::itemWhere([](QQuickItem* item) {
+                return item->property("text").toString().startsWith("The playback camera's sequence cannot be read:");
+            });
+            shown = text != nullptr ? text->property("text").toString() : QString();
+            return text != nullptr;
+        }, 30000)) << "the gallery does not say why there is no camera";
+        log = user.logTexts();
+    });
+    unsetenv("ORBEX_PLAYBACK_SEQUENCE");
+    EXPECT_NE(shown.indexOf(QString::fromStdString(named)), -1) << shown.toStdString();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return line.find("The playback sequence cannot be played: " + named) != std::string::npos;
+    }));
+}
+
+// A save killed half-way left its temporary file in the data folder, and the
+// recent list still names a scan that was deleted since: after the start the
+// temporary is gone (another process's live one stays) and the recent list
+// holds only the scan that is still there.
+TEST_F(GalleryInTheWindow, TemporariesOfKilledSavesAndDeletedRecentScansAreGone)
+{
+    const QString data = QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Data/";
+    const QString kept = data + "kept.hv";
+    const QString killed = data + "kept.hv.saving-" + QString::number(endedProcess()) + "-0";
+    const QString live = data + "kept.hv.saving-" + QString::number(getppid()) + "-0";
+    shelltest::writeFile(kept, "not really a scan");
+    shelltest::writeFile(killed, "half a scan");
+    shelltest::writeFile(live, "being written");
+    {
+        QSettings settings(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf",
+                           QSettings::IniFormat);
+        settings.setValue("fileListRaw", QString::fromUtf8(QJsonDocument(QJsonArray{data + "deleted.hv", kept}).toJson()));
+    }
+
+    QString recent;
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        ASSERT_TRUE(user.waitForLogLine("Displaying Gallery"));
+        EXPECT_TRUE(user.waitFor([&] {
+            const QObject* mainData = ProgramDriver::window()->property("mainData").value<QObject*>();
+            const QObject* list = mainData != nullptr ? mainData->property("recentFiles").value<QObject*>() : nullptr;
+            recent = list != nullptr ? list->property("fileListRaw").toString() : QString();
+            return !recent.isEmpty() && !recent.contains("deleted.hv");
+        }, 15000)) << recent.toStdString();
+    });
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_TRUE(QFile::exists(live));
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(QJsonDocument::fromJson(recent.toUtf8()).array(), QJsonArray{kept}) << recent.toStdString();
+}

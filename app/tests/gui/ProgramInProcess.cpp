@@ -1,0 +1,243 @@
+#include "ProgramInProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocalSocket>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "ShellTestSupport.h"
+#include "app/Startup.h"
+
+namespace programtest {
+
+namespace {
+
+std::atomic<bool> programRunning{false};
+
+QQuickItem* findVisible(QQuickItem* item, const std::function<bool(QQuickItem*)>& wanted)
+{
+    if (item == nullptr || !item->isVisible())
+        return nullptr;
+    if (wanted(item))
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findVisible(child, wanted))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+void ProgramDriver::onGui(const std::function<void()>& work)
+{
+    if (!programRunning || QCoreApplication::instance() == nullptr)
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
+}
+
+bool ProgramDriver::waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        bool holds = false;
+        onGui([&] { holds = condition(); });
+        if (holds)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+std::vector<std::string> ProgramDriver::logTexts() const
+{
+    return shelltest::logTexts(home_ + "/Documents/Orbex/Log/Log.txt");
+}
+
+bool ProgramDriver::waitForLogLine(const std::string& fragment, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const std::vector<std::string> texts = logTexts();
+        if (std::any_of(texts.begin(), texts.end(),
+                        [&](const std::string& text) { return text.find(fragment) != std::string::npos; }))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+QString ProgramDriver::automation(const QByteArray& request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + "/orbex-api-5511");
+    if (!socket.waitForConnected(5000))
+        return QStringLiteral("no connection");
+    socket.write(request + '\n');
+    socket.flush();
+    QByteArray reply;
+    while (!reply.contains('\n') && socket.waitForReadyRead(30000))
+        reply += socket.readAll();
+    return QString::fromUtf8(reply).trimmed();
+}
+
+bool ProgramDriver::waitForReply(const QByteArray& request, const QString& wanted, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (automation(request) == wanted)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+QQuickWindow* ProgramDriver::window()
+{
+    for (QWindow* candidate : QGuiApplication::topLevelWindows())
+        if (auto* quick = qobject_cast<QQuickWindow*>(candidate); quick != nullptr && quick->isVisible())
+            return quick;
+    return nullptr;
+}
+
+QQuickItem* ProgramDriver::itemNamed(const QString& objectName)
+{
+    return itemWhere([&](QQuickItem* item) { return item->objectName() == objectName; });
+}
+
+QQuickItem* ProgramDriver::itemWithText(const QString& text)
+{
+    return itemWhere([&](QQuickItem* item) {
+        const QVariant label = item->property("text");
+        return label.isValid() && label.toString() == text && item->width() > 0 && item->height() > 0;
+    });
+}
+
+QQuickItem* ProgramDriver::itemWhere(const std::function<bool(QQuickItem*)>& wanted)
+{
+    QQuickWindow* shown = window();
+    return shown == nullptr ? nullptr : findVisible(shown->contentItem(), wanted);
+}
+
+QPointF ProgramDriver::centreInWindow(QQuickItem* item)
+{
+    return item->mapToScene(QPointF(item->width() / 2.0, item->height() / 2.0));
+}
+
+bool ProgramDriver::click(const std::function<QQuickItem*()>& find)
+{
+    QPointF at;
+    const bool shown = waitFor([&] {
+        QQuickItem* item = find();
+        if (item == nullptr || !item->isEnabled())
+            return false;
+        at = centreInWindow(item);
+        return true;
+    }, 15000);
+    if (shown)
+        clickAt(at);
+    return shown;
+}
+
+void ProgramDriver::clickAt(QPointF windowPoint)
+{
+    onGui([&] { QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, windowPoint.toPoint()); });
+    QThread::msleep(300);
+}
+
+void ProgramDriver::holdAt(QPointF windowPoint, int milliseconds)
+{
+    onGui([&] {
+        QTest::mouseMove(window(), windowPoint.toPoint());
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, windowPoint.toPoint());
+    });
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+    onGui([&] { QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, windowPoint.toPoint()); });
+    QThread::msleep(300);
+}
+
+void ProgramDriver::type(const QString& text)
+{
+    onGui([&] {
+        for (const QChar c : text)
+            QTest::keyClick(window(), c.toLatin1());
+    });
+    QThread::msleep(200);
+}
+
+void ProgramDriver::key(int qtKey)
+{
+    onGui([&] { QTest::keyClick(window(), static_cast<Qt::Key>(qtKey)); });
+    QThread::msleep(300);
+}
+
+bool ProgramDriver::scanAndShow(int milliseconds, const std::function<void()>& whileMapping)
+{
+    if (!waitForReply("StartNewScan", "OK") || !waitForReply("IsSensorRunning", "YES") ||
+        automation("StartMapping") != "OK")
+        return false;
+    QThread::msleep(static_cast<unsigned long>(milliseconds / 2));
+    if (whileMapping)
+        whileMapping();
+    QThread::msleep(static_cast<unsigned long>(milliseconds / 2));
+    return automation("StopMapping") == "OK" && waitForLogLine("The scan is shown.", 120000);
+}
+
+void ProgramDriver::screenshot(const QString& name)
+{
+    QDir().mkpath(QStringLiteral(ORBEX_ARTEFACT_DIR));
+    onGui([&] {
+        if (QQuickWindow* shown = window())
+            shown->grabWindow().save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/" + name + ".png");
+    });
+}
+
+int runProgram(const QStringList& arguments, const std::function<void(ProgramDriver&)>& script)
+{
+    const QString home = QString::fromStdString(shelltest::homeFolder());
+    {
+        QSettings settings(home + "/.config/Halvane/Orbex.conf", QSettings::IniFormat);
+        settings.setValue("haveAcceptedEula", true);
+    }
+    setenv("ORBEX_PLAYBACK_SEQUENCE", ORBEX_DEFAULT_SEQUENCE_DIR, 0);
+    // The playback follows the program, however slowly software GL draws.
+    setenv("ORBEX_PLAYBACK_REAL_TIME", "0", 1);
+
+    ProgramDriver driver(home);
+    std::thread user([&] {
+        if (driver.waitForLogLine("API ready finished.", 120000) &&
+            driver.waitFor([] { return ProgramDriver::window() != nullptr; }, 30000))
+            script(driver);
+        driver.onGui([] { QCoreApplication::quit(); });
+    });
+
+    std::vector<QByteArray> words{"Orbex"};
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(words.size());
+    programRunning = true;
+    const int status = runOrbex(argc, argv.data());
+    programRunning = false;
+    user.join();
+    return status;
+}
+
+} // namespace programtest
