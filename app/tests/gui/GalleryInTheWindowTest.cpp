@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSettings>
 
 #include <sys/wait.h>
