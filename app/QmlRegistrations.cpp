@@ -180,6 +180,16 @@ void registerQmlTypesAndMetaTypes()
     HvCapturingHandler::setOverlayMaker(
         [](QSize size) { return makeEngineOverlayAndFusion(CVD::ImageRef(size.width(), size.height())); });
     HvSceneViewItem::setRootItemProvider([] { return qmlCreatedObjectsHolder().api(); });
+    // The view draws the points the coordinate-system editor fitted its planes to.
+    HvSceneViewItem::setPlaneConstraintPointsTaker([](bool primary, std::vector<std::array<float, 4>>& out) {
+        HvFeatureCollectionItem* editor = qmlCreatedObjectsHolder().featureCollectionItem();
+        if (editor == nullptr)
+            return;
+        std::vector<PatchPoint> inliers;
+        editor->takeConstraintInlierPoints(primary, inliers);
+        for (const PatchPoint& p : inliers)
+            out.push_back({p[0], p[1], p[2], 1.0f});
+    });
     HvSceneViewItem::setAnalyticsReporter([](const QString& event, const QString& value) {
         if (QMLGAInterface* analytics = QMLGAInterface::instance())
             value.isEmpty() ? analytics->log(event) : analytics->log(event, value);

@@ -229,6 +229,14 @@ PageFrame {
         function onSaveFailed(message) { page.onSaveFailed(message); }
         function onLoadFailed(path, reason) { page.onLoadFailed(path, reason); }
     }
+    // The coordinates mode draws the axes its labels name; elsewhere none.
+    Binding {
+        target: sceneView.item
+        property: "drawCoordAxes"
+        when: sceneView.item !== null
+        value: page.interactionMode === InteractionModes.coordinates && modeOverlay.item !== null
+               && modeOverlay.item.axisLabels !== undefined ? modeOverlay.item.axisLabels.shownCoordSystem : -1
+    }
     // The targeting overlay follows the key frame open in the sensor-frame view.
     Binding {
         target: page
@@ -250,18 +258,26 @@ PageFrame {
     Component.onCompleted: {
         if (mainData !== null && mainData.api)
             mainData.api.appState = HvApi.APP_SHOWING_SCENE;
+        // Escape reaches the page (the view hands it on once it has the focus).
+        page.forceActiveFocus();
     }
 
     // The scan stays in memory, unsaved, until the user saves it elsewhere.
     function onSaveFailed(message) {
         tlog.log1("The scan could not be saved: " + message.replace(/\n/g, " "));
         saveError = message;
+        leaveAfterSave = null;
         mainData.dialogHandler.showSimpleDialog(qsTr("The scan could not be saved"),
             message + "\n\n" + qsTr("The scan is kept, unsaved, until you close this page. Choose \"Save As\" to save it in another folder."));
     }
 
     function onSceneSaved(path) {
         saveError = "";
+        if (leaveAfterSave !== null) {
+            var proceed = leaveAfterSave;
+            leaveAfterSave = null;
+            Qt.callLater(proceed);
+        }
         if (path !== hvFile) {
             hvFile = path;
             mainData.addPathToRecentFilesList(path);
@@ -546,9 +562,15 @@ PageFrame {
             mainApp.mainDisplayPage.displayGallery("");
     }
 
+    // Set while the page saves before it goes: what runs once the save is done.
+    property var leaveAfterSave: null
+    readonly property bool hasUnsavedChanges: sceneFiles !== null && sceneFiles.sceneHasUnsavedChanges === true
+
     // Whether the page may go now; otherwise the user is asked and `proceed`
-    // runs on "Leave".
+    // runs on "Leave" (or once "Save" has saved).
     function confirmClose(proceed) {
+        if (saveError === "" && hasUnsavedChanges)
+            return askAboutUnsavedChanges(proceed);
         if (saveError === "")
             return true;
         var dialog = mainData.dialogHandler.showSimpleDialog(qsTr("The scan has not been saved"),
@@ -556,6 +578,27 @@ PageFrame {
         dialog.posButtonLabel = qsTr("Leave");
         dialog.negButtonLabel = qsTr("Cancel");
         dialog.posButtonPressed.connect(proceed);
+        return false;
+    }
+
+    // Optimising, cropping, filtering and the edits of annotations and
+    // coordinate systems live only in memory until saved.
+    function askAboutUnsavedChanges(proceed) {
+        tlog.log1("Leaving the scan waits for the user: it has unsaved changes.");
+        var dialog = mainData.dialogHandler.showSimpleDialog(qsTr("Unsaved changes"),
+            qsTr("The scan has changes that have not been saved.\nDo you want to save them before leaving?"));
+        dialog.posButtonLabel = qsTr("Save");
+        dialog.negButtonLabel = qsTr("Cancel");
+        dialog.extraLeftButtonLabels = [qsTr("Leave Without Saving")];
+        dialog.extraLeftButtonCloseOnClick = [true];
+        dialog.posButtonPressed.connect(function() {
+            leaveAfterSave = proceed;
+            save();
+        });
+        dialog.extraLeftButtonPressed.connect(function() {
+            tlog.log1("The user leaves the scan without saving its changes.");
+            proceed();
+        });
         return false;
     }
 

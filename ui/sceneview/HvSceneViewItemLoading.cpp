@@ -133,7 +133,7 @@ void HvSceneViewItem::startAutomaticSave(TarnOperator& engine)
         return;
     const TarnSerializationFormat format = automaticSaveFormat(engine.sceneModel());
     const QString message = kind == 2 ? tr("Autosaving appended scan...") : tr("Saving new scan...");
-    api_->onReceivedStartBackgroundProgress(message, false, kSaveReason);
+    emit startBackgroundProgress(message, false, kSaveReason);
     emit autoSaveStarted(message);
     // Always in the scene's own coordinates, whatever the view shows.
     QMetaObject::invokeMethod(resources, "saveScene", Qt::QueuedConnection,

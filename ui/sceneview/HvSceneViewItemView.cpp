@@ -299,6 +299,10 @@ void HvSceneViewItem::touchEvent(QTouchEvent* event)
 void HvSceneViewItem::keyPressEvent(QKeyEvent* event)
 {
     viewInteractionHandler_->keyPressEvent(event);
+    // The view keeps the keyboard focus after a click in it; Escape is still
+    // the page's (it closes overlays, or leaves the scan after asking).
+    if (event->key() == Qt::Key_Escape)
+        event->ignore();
 }
 
 void HvSceneViewItem::keyReleaseEvent(QKeyEvent* event)

@@ -6,6 +6,11 @@ import ".."
 HvSceneViewItem {
     id: sceneViewItem
     objectName: "sceneView"
+    // The page shows everything the scan holds; modes narrow it down.
+    drawMeasurements: true
+    drawAnnotations: true
+    renderPlanes: true
+    renderCylinders: true
 
     // In crosshair mode the centre of the view marks the surface point that
     // the camera turns about, once a settled frame has found one.

@@ -13,6 +13,13 @@ Item {
     property int activeCoordSystem: 0
     property int numberOfKeyFrames: 3
     property bool showingHiResShotFrusta: false
+    // What the page asks the view to draw, and the scan's unsaved changes.
+    property bool drawMeasurements: false
+    property bool drawAnnotations: false
+    property bool renderPlanes: false
+    property bool renderCylinders: false
+    property int drawCoordAxes: -1
+    property bool sceneHasUnsavedChanges: false
 
     signal autoSaveStarted(string message)
     signal sceneSaved(string path)

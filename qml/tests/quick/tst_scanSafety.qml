@@ -80,6 +80,40 @@ TestCase {
         tryVerify(function() { return harness.page !== null && harness.page.objectName === "galleryPage"; }, 5000);
     }
 
+    // Optimising, cropping, filtering and edits leave unsaved changes: Gallery,
+    // Escape and the window's close button ask, and Save saves before leaving.
+    function test_leavingAScanWithUnsavedChangesAsks() {
+        var page = showScan("/data/optimised.hv");
+        page.sceneFiles.sceneHasUnsavedChanges = true;
+
+        page.handleEscape();
+        var question = shownDialog();
+        compare(question.posButtonLabel, "Save");
+        compare(question.extraLeftButtonLabels, ["Leave Without Saving"]);
+        question.negButtonPressed();
+        compare(harness.page, page, "Cancel stays");
+        mainData.dialogHandler.unload();
+
+        harness.window.close();
+        verify(harness.window.visible, "the window stays while the user decides");
+        shownDialog().posButtonPressed();
+        verify(page.sceneFiles.calls.indexOf("saveScene") >= 0, page.sceneFiles.calls);
+        verify(harness.window.visible, "nothing goes before the save is done");
+        mainData.dialogHandler.unload();
+        page.sceneFiles.sceneHasUnsavedChanges = false;
+        page.sceneFiles.sceneSaved("/data/optimised.hv");
+        tryVerify(function() { return !harness.window.visible; }, 5000, "closed once saved");
+    }
+
+    function test_aScanWithUnsavedChangesCanBeLeftWithoutSaving() {
+        var page = showScan("/data/optimised.hv");
+        page.sceneFiles.sceneHasUnsavedChanges = true;
+        page.leave();
+        shownDialog().extraLeftButtonPressed(0, 0, 0);
+        tryVerify(function() { return harness.page !== null && harness.page.objectName === "galleryPage"; }, 5000,
+                  "left without saving on the user's word");
+    }
+
     function test_unreadableScanShowsTheReadersMessage() {
         var page = showScan("/data/x.hv");
         page.sceneFiles.loadFailed("/data/x.hv", "Given file stream is not a HV file.");

@@ -153,6 +153,17 @@ TEST(EngineObject, ModifiedCallbackSeesEveryWrite)
     t.engine->setSceneModified(false);
     EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
     EXPECT_FALSE(t.engine->isSceneModified());
+
+    // A view that goes removes only its own listener, not a newer view's.
+    int older = 0, newer = 0;
+    t.engine->setModifiedCallback([&](bool) { ++older; }, &older);
+    t.engine->setModifiedCallback([&](bool) { ++newer; }, &newer);
+    t.engine->clearModifiedCallback(&older);
+    t.engine->setSceneModified(true);
+    t.engine->clearModifiedCallback(&newer);
+    t.engine->setSceneModified(true);
+    EXPECT_EQ(older, 0);
+    EXPECT_EQ(newer, 1);
 }
 
 TEST(SceneBusy, SetOnOneThreadClearedOnAnother)

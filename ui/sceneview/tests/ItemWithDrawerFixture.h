@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QOpenGLFramebufferObject>
 
 #include <boost/make_shared.hpp>
@@ -34,6 +35,24 @@ inline void ensureRenderThreadPool()
         static ThreadPool pool(2);
         GSGlobals::instance().registerThreadPool(&pool);
     }
+}
+
+// `frames` full frames into the framebuffer object, as Qt's render loop
+// draws them, then its colour attachment. The renderer's mesh pass shows a
+// changed mesh one frame late, so a view settles on what the engine holds in
+// two.
+inline QImage drawFullFrames(HvSceneViewItem& item, HvSceneDrawer& drawer, QOpenGLFramebufferObject& fbo,
+                             int frames = 2)
+{
+    for (int i = 0; i < frames; ++i) {
+        item.makeDirtyForceRerender();
+        fbo.bind();
+        drawer.synchronize(&item);
+        drawer.render();
+        fbo.release();
+        QCoreApplication::processEvents();
+    }
+    return fbo.toImage(false);
 }
 
 // An item showing an empty engine's scene, and the drawer it made.

@@ -69,18 +69,7 @@ protected:
     // The colour attachment once the view has settled on what the engine
     // holds. The renderer's mesh pass shows a changed mesh one frame late
     // (its first frame draws no mesh at all), so two full frames are drawn.
-    QImage frame()
-    {
-        for (int i = 0; i < 2; ++i) {
-            item_->makeDirtyForceRerender();
-            fbo_->bind();
-            drawer_->synchronize(item_.get());
-            drawer_->render();
-            fbo_->release();
-            QCoreApplication::processEvents();
-        }
-        return fbo_->toImage(false);
-    }
+    QImage frame() { return sceneviewtest::drawFullFrames(*item_, *drawer_, *fbo_); }
     static bool centreIsDrawn(const QImage& image)
     {
         return qAlpha(image.pixel(image.width() / 2, image.height() / 2)) > 0;

@@ -281,15 +281,7 @@ TEST_F(SceneViewCropFilter, TheToolsPreviewInTheViewsColoursBeforeApply)
     std::unique_ptr<QOpenGLFramebufferObject> fbo(
         drawer->createFramebufferObject(QSize(kCropViewWidth, kCropViewHeight)));
     runQueuedCalls();
-    const auto frame = [&] {
-        viewItem_->makeDirtyForceRerender();
-        fbo->bind();
-        drawer->synchronize(viewItem_.get());
-        drawer->render();
-        fbo->release();
-        runQueuedCalls();
-        return fbo->toImage(false);
-    };
+    const auto frame = [&] { return sceneviewtest::drawFullFrames(*viewItem_, *drawer, *fbo, 1); };
     // Pixels of the scan within `area`, and those the second frame marks red
     // where the first did not show them red.
     const auto changed = [](const QImage& a, const QImage& b, const QRect& area) {

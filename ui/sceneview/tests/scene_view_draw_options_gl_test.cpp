@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QOpenGLFramebufferObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -88,19 +89,7 @@ protected:
         s.mUserCoordinateSystem.reset();
     }
 
-    // Two full frames (a changed mesh shows one frame late), read back.
-    QImage frame()
-    {
-        for (int i = 0; i < 2; ++i) {
-            item_->makeDirtyForceRerender();
-            fbo_->bind();
-            drawer_->synchronize(item_.get());
-            drawer_->render();
-            fbo_->release();
-            QCoreApplication::processEvents();
-        }
-        return fbo_->toImage(false);
-    }
+    QImage frame() { return sceneviewtest::drawFullFrames(*item_, *drawer_, *fbo_); }
     static int litPixels(const QImage& image)
     {
         int lit = 0;
@@ -336,6 +325,25 @@ TEST_F(SceneViewLoadingTest, EveryChangeOfTheScansUnsavedFlagReachesTheViewQueue
     view.reset();
     engine->setSceneModified(false);
     QCoreApplication::processEvents();
+}
+
+} // namespace
+
+namespace {
+
+// The view keeps the keyboard after a click in it; Escape still reaches the
+// page, which asks before leaving a scan with unsaved changes.
+TEST(SceneViewKeys, EscapeIsLeftToThePageOtherKeysAreTheViews)
+{
+    testsupport::requireDisplay();
+    testsupport::guiApplication();
+    HvSceneViewItem view;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &escape);
+    EXPECT_FALSE(escape.isAccepted());
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&view, &shift);
+    EXPECT_TRUE(shift.isAccepted());
 }
 
 } // namespace
