@@ -320,12 +320,19 @@ Item {
 
     // --- File dialogs (the callback gets success, path, isFolder, forceWrite)
     // A scan file another start of the program handed over: opened at once
-    // from the gallery; while other work runs the user is told, rather than
-    // the request being dropped.
+    // from the gallery, and once there when the gallery is still coming up
+    // (or the start-up not yet complete); while other work runs the user is
+    // told, rather than the request being dropped.
+    property string handedOverFileWaitingForGallery: ""
     function receiveHandedOverFile(path) {
         if (api !== null && api.isInGalleryOrStarting && readyToOpenScans) {
             addPathToRecentFilesList(path);
             mainApp.mainDisplayPage.displayView3D(path);
+            return;
+        }
+        if (api !== null && (api.isGoingBackToGallery || (api.isInGalleryOrStarting && !readyToOpenScans))) {
+            tlog.log1("Opening the handed-over scan file once the gallery is shown: " + path);
+            handedOverFileWaitingForGallery = String(path);
             return;
         }
         tlog.log1("Cannot open handed-over scan file now: " + path);
@@ -335,6 +342,15 @@ Item {
             : qsTr("%1 was asked to open\n%2\nPlease open it from the gallery once the current work is done.").arg(branding.appName()).arg(path);
         handOverDialog.show();
     }
+
+    function openHandedOverFileOnceInTheGallery() {
+        if (handedOverFileWaitingForGallery === "" || api === null || api.isGoingBackToGallery)
+            return;
+        var path = handedOverFileWaitingForGallery;
+        handedOverFileWaitingForGallery = "";
+        receiveHandedOverFile(path);
+    }
+    onReadyToOpenScansChanged: openHandedOverFileOnceInTheGallery()
 
     // The licence agreement in the language of the installed translation:
     // a translation names the code of its own agreement file here.
@@ -625,6 +641,7 @@ Item {
                 apiProgress.visible = true;
                 apiProgress.forceActiveFocus();
             }
+            mainData.openHandedOverFileOnceInTheGallery();
         }
         function onOsRequestsAppDestroy() { mainData.crossPlatformAppQuit(); }
         function onReceivedFileLoadIntent(filePath) {
