@@ -320,9 +320,9 @@ Item {
 
     // --- File dialogs (the callback gets success, path, isFolder, forceWrite)
     // A scan file another start of the program handed over: opened at once
-    // from the gallery, and once there when the gallery is still coming up
-    // (or the start-up not yet complete); while other work runs the user is
-    // told, rather than the request being dropped.
+    // from the gallery, and once there when the gallery is still coming up;
+    // while other work runs (the start-up too) the user is told, rather than
+    // the request being dropped.
     property string handedOverFileWaitingForGallery: ""
     function receiveHandedOverFile(path) {
         if (api !== null && api.isInGalleryOrStarting && readyToOpenScans) {
@@ -330,7 +330,7 @@ Item {
             mainApp.mainDisplayPage.displayView3D(path);
             return;
         }
-        if (api !== null && (api.isGoingBackToGallery || (api.isInGalleryOrStarting && !readyToOpenScans))) {
+        if (api !== null && api.isGoingBackToGallery) {
             tlog.log1("Opening the handed-over scan file once the gallery is shown: " + path);
             handedOverFileWaitingForGallery = String(path);
             return;
@@ -350,7 +350,6 @@ Item {
         handedOverFileWaitingForGallery = "";
         receiveHandedOverFile(path);
     }
-    onReadyToOpenScansChanged: openHandedOverFileOnceInTheGallery()
 
     // The licence agreement in the language of the installed translation:
     // a translation names the code of its own agreement file here.
