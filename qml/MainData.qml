@@ -330,12 +330,19 @@ Item {
 
     // --- File dialogs (the callback gets success, path, isFolder, forceWrite)
     // A scan file another start of the program handed over: opened at once
-    // from the gallery; while other work runs the user is told, rather than
+    // from the gallery, and once there when the gallery is still coming up;
+    // while other work runs (the start-up too) the user is told, rather than
     // the request being dropped.
+    property string handedOverFileWaitingForGallery: ""
     function receiveHandedOverFile(path) {
         if (api !== null && api.isInGalleryOrStarting && readyToOpenScans) {
             addPathToRecentFilesList(path);
             mainApp.mainDisplayPage.displayView3D(path);
+            return;
+        }
+        if (api !== null && api.isGoingBackToGallery) {
+            tlog.log1("Opening the handed-over scan file once the gallery is shown: " + path);
+            handedOverFileWaitingForGallery = String(path);
             return;
         }
         tlog.log1("Cannot open handed-over scan file now: " + path);
@@ -344,6 +351,14 @@ Item {
             ? qsTr("%1 was asked to open\n%2\nOpening scan files is not available in this build yet.").arg(branding.appName()).arg(path)
             : qsTr("%1 was asked to open\n%2\nPlease open it from the gallery once the current work is done.").arg(branding.appName()).arg(path);
         handOverDialog.show();
+    }
+
+    function openHandedOverFileOnceInTheGallery() {
+        if (handedOverFileWaitingForGallery === "" || api === null || api.isGoingBackToGallery)
+            return;
+        var path = handedOverFileWaitingForGallery;
+        handedOverFileWaitingForGallery = "";
+        receiveHandedOverFile(path);
     }
 
     // The licence agreement in the language of the installed translation:
@@ -635,6 +650,7 @@ Item {
                 apiProgress.visible = true;
                 apiProgress.forceActiveFocus();
             }
+            mainData.openHandedOverFileOnceInTheGallery();
         }
         function onOsRequestsAppDestroy() { mainData.crossPlatformAppQuit(); }
         function onReceivedFileLoadIntent(filePath) {

@@ -92,7 +92,8 @@ void prepareScanSession(Session& session, const QString& sequenceFolder)
 int terminate(QProcess& process)
 {
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    EXPECT_TRUE(process.waitForFinished(30000));
+    // A loaded machine can take a while to tear down the engine and its GL.
+    EXPECT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     return process.exitCode();
 }

@@ -12,6 +12,7 @@ HvApi {
     property string backgroundProgressText: ""
     readonly property bool isLongSceneOperation: appState === HvApi.APP_LONG_SCENE_OPERATION
     readonly property bool isInGalleryOrStarting: appState === HvApi.APP_GALLERY || appState === HvApi.APP_STARTING
+    readonly property bool isGoingBackToGallery: appState === HvApi.APP_GOING_BACK_TO_GALLERY
 
     apiServerPort: 5511
 

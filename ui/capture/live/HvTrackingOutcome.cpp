@@ -70,6 +70,8 @@ void HvTrackingItem::handleCapturedFrameUnguarded(const TrackingStepOutput& outp
                                                      : HvApiItem::APP_SCANNING_CAPTURE);
                 if (output.numQuinces != sceneSize_) {
                     sceneSize_ = output.numQuinces;
+                    Tlog::verboseLine() << "HvTrackingItem: the scan has " << sceneSize_ << " key frames"
+                                        << std::endl;
                     emit numKfsChanged();
                 }
             }
