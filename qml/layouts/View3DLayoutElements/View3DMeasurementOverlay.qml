@@ -50,13 +50,14 @@ Item {
 
     // A new point-to-point measurement, the one kind the page measures:
     // the last one is left (an incomplete one is dropped), the next picks
-    // place points.
+    // place points. Measuring starts before the new row exists: starting a
+    // purpose clears the incomplete selected measurement.
     function startMeasurement() {
         if (!model || !sceneView)
             return;
         model.selectMeasurement(-1);
-        model.addNewMeasurement();
         sceneView.measuring = true;
+        model.addNewMeasurement();
     }
     function selectRow(row) {
         if (!model)
