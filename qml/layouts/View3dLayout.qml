@@ -111,7 +111,7 @@ PageFrame {
         id: measurementModelObject
         typeName: "SceneMeasurementModel"
         createWhenComplete: false
-        initialProperties: ({ "sceneVI": page.loadedSceneVI })
+        initialProperties: ({ "sceneVI": page.loadedSceneVI, "saveStateRef": typeof saveState !== "undefined" ? saveState : null })
     }
     NativeObject {
         id: annotationModelObject
@@ -154,6 +154,32 @@ PageFrame {
         visible: status === Loader.Ready && modeOverlay.item !== null && modeOverlay.item.showTwoViews === true
         source: "qrc:/components/native/View3DSceneViewItem2.qml"
     }
+    // Plane picks (the user coordinate system's constraints, the design
+    // comparison's correspondences) fit planes to a wide patch of depth
+    // around the press; every other pick reads a small one.
+    readonly property bool widePatchPicks: {
+        var overlay = modeOverlay.item;
+        if (overlay === null)
+            return false;
+        if (interactionMode === InteractionModes.coordinates)
+            return overlay.overlay !== undefined && overlay.overlay !== null && overlay.overlay.defineUserCoordSys === true;
+        if (interactionMode === InteractionModes.designCompare)
+            return overlay.isDoingCorrespondencePicks === true;
+        return false;
+    }
+    readonly property int depthPatchSize: widePatchPicks ? 256 : 16
+    Binding {
+        target: sceneView.item
+        property: "depthPatchSize"
+        value: page.depthPatchSize
+        when: sceneView.item !== null
+    }
+    Binding {
+        target: designViewLoader.item
+        property: "widePatchPicks"
+        value: page.widePatchPicks
+        when: designViewLoader.item !== null
+    }
 
     // Each interaction mode that has an overlay loads it while the mode
     // lasts; the overlay gets the page before it completes.
@@ -164,6 +190,9 @@ PageFrame {
         property string shownSource: ""
         function overlayFor(mode) {
             switch (mode) {
+            case InteractionModes.measure: return "View3DLayoutElements/View3DMeasurementOverlay.qml";
+            case InteractionModes.dimensioning: return "View3DLayoutElements/View3DDimensioningOverlay.qml";
+            case InteractionModes.fillVolume: return "View3DLayoutElements/View3DFillVolumeOverlay.qml";
             case InteractionModes.annotate: return "View3DLayoutElements/View3DAnnotationsOverlay.qml";
             case InteractionModes.targets: return "View3DLayoutElements/View3DTargetingOverlay.qml";
             case InteractionModes.hiResFrames: return "View3DLayoutElements/View3DHiResOverlay.qml";
@@ -180,6 +209,8 @@ PageFrame {
             shownSource = wanted;
             if (wanted === "")
                 source = "";
+            else if (page.interactionMode === InteractionModes.targets)
+                setSource(wanted, { "view3d": page, "modalOptions": page.takeTargetingOptions() });
             else
                 setSource(wanted, { "view3d": page });
         }
@@ -352,11 +383,37 @@ PageFrame {
     }
     readonly property var exportNameFilters: ["PLY (*.ply)", "E57 (*.e57)", "PTS (*.pts)", "LAS (*.las)"]
 
-    // The scan's optimisation; the root item shows its progress until the
-    // first frame of the result is drawn.
+    // The scan's optimisation: the dialog first (scale bars, targeting);
+    // the root item shows the progress until the first frame of the result
+    // is drawn.
     function optimise() {
         if (sceneFiles !== null && !flying)
-            sceneFiles.postProcess(false, false, -1, false, false, false);
+            showOptimizeDialog();
+    }
+    function showOptimizeDialog() {
+        optimiseDialogs.open();
+    }
+    // The targeting wizard, opened from the optimisation dialog, shows the
+    // dialog again when it ends.
+    property var targetingOptions: null
+    function startTargetingFromOptimiseDialog() {
+        targetingOptions = { "targetingWizardWasStardtedFromOptimizeDialog": true };
+        interactionMode = InteractionModes.targets;
+    }
+    function takeTargetingOptions() {
+        var options = targetingOptions;
+        targetingOptions = null;
+        return options;
+    }
+    // The measurement-type chooser: point to point is the one type, so a
+    // new measurement starts at once.
+    function showChooseMeasurementTypeDialog() {
+        if (interactionMode === InteractionModes.measure && modeOverlay.item !== null)
+            modeOverlay.item.startMeasurement();
+    }
+    View3DOptimiseDialog {
+        id: optimiseDialogs
+        view3d: page
     }
 
     function saveAs() {
@@ -481,6 +538,27 @@ PageFrame {
             text: qsTr("To Scanner")
             visible: page.loadError === ""
             onClicked: laserScannerUpload.showFor(hvFile)
+        },
+        View3DModeIcon {
+            objectName: "measureModeIcon"
+            source: "qrc:/images/marker.png"
+            text: qsTr("Measure")
+            view3d: page
+            mode: InteractionModes.measure
+        },
+        View3DModeIcon {
+            objectName: "dimensionsModeIcon"
+            source: "qrc:/images/cube.png"
+            text: qsTr("Dimensions")
+            view3d: page
+            mode: InteractionModes.dimensioning
+        },
+        View3DModeIcon {
+            objectName: "fillVolumeModeIcon"
+            source: "qrc:/images/plane.png"
+            text: qsTr("Fill Volume")
+            view3d: page
+            mode: InteractionModes.fillVolume
         },
         View3DModeIcon {
             objectName: "annotateModeIcon"

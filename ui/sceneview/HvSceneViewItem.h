@@ -97,6 +97,8 @@ class HvSceneViewItem : public QQuickFramebufferObject, public SceneDrawerItem {
     Q_PROPERTY(bool pressAndHolding READ pressAndHolding WRITE setPressAndHolding NOTIFY pressAndHoldingChanged)
     Q_PROPERTY(bool isDragging READ getIsDragging NOTIFY isDraggingChanged)
     Q_PROPERTY(int depthPatchSize READ getDepthPatchSize WRITE setDepthPatchSize NOTIFY depthPatchSizeChanged)
+    // The input handler, for the editors that listen to its hold timer.
+    Q_PROPERTY(QObject* viewInteractionHandler READ viewInteractionHandlerObject CONSTANT)
     // --- crop tool and quality filter ---
     Q_PROPERTY(bool frustumSelectionActive READ frustumSelectionActive WRITE setFrustumSelectionActive NOTIFY
                    frustumSelectionActiveChanged)
@@ -220,11 +222,12 @@ public:
     // The input handler that owns the orbit camera; the item forwards its
     // input events to it.
     ViewInteractionHandler& viewInteractionHandler() const { return *viewInteractionHandler_; }
+    QObject* viewInteractionHandlerObject() const { return viewInteractionHandler_.get(); }
     bool sceneIsMoved() const { return sceneIsMoved_; }
     bool usingIbr() const { return ibr_; }
     void setUsingIbr(bool isUsingIbr);
     float pointSize() const { return pointSize_; }
-    void setPointSize(float newSize);
+    Q_INVOKABLE void setPointSize(float newSize);
     bool active() const { return active_; }
     Q_INVOKABLE void setActive(bool active);
     // Redraw requests: 0 redraw (re-render when the view changed), 1 compose

@@ -283,39 +283,18 @@ Item {
     }
 
     // Labels over the scene.
-    Item {
+    SceneAnnotationLabelLayer {
         id: labels
         anchors.fill: parent
         visible: root.view3d && (root.view3d.viewMode === ViewModes.basic || root.isCompletionMode)
                  && (root.view3d.interactionMode === InteractionModes.annotate || root.view3d.interactionMode === InteractionModes.measure)
-        Repeater {
-            model: root.filterModel
-            SceneAnnotationLabel {
-                readonly property int sourceRow: root.filterModel.mapToSource(index)
-                caption: model.caption
-                webLink: model.webLink !== undefined ? model.webLink : ""
-                type: model.type
-                globalPosition3D: model.globalPosition3D !== undefined ? model.globalPosition3D : Qt.vector3d(0, 0, 0)
-                isCollapsed: model.isVisible === false
-                isOccluded: model.isOccluded === true
-                isMeasurementTargetOption: model.isMeasurementTargetOption === true
-                isMeasurementTarget: model.isMeasurementTargetChoice === true
-                typeDependentData1: model.typeDependentData1 || 0
-                typeDependentData2: model.typeDependentData2 || 0
-                typeDependentData3: model.typeDependentData3 || 0
-                thumbnailUrl: model.mainPhotoUrlThumbnail !== undefined ? model.mainPhotoUrlThumbnail : ""
-                showDetails: model.showDetails === true
-                pixelPos: root.sceneView && root.sceneView.sceneViewMatrix ? root.projected(globalPosition3D) : Qt.vector3d(0, 0, -1)
-                visible: pixelPos.z > 0
-                isSelected: sourceRow === root.selectedSceneAnnotationIndex
-                selectedCoordSysID: root.sceneView && root.sceneView.activeCoordSystem !== undefined ? root.sceneView.activeCoordSystem : 0
-                isMeasurementInteractionMode: root.view3d && root.view3d.interactionMode === InteractionModes.measure
-                isConnectingAnnotations: root.sceneView ? root.sceneView.connectingAnnotations === true : false
-                onClicked: root.labelClicked(sourceRow, root.filterModel.get(index))
-                onDoubleClicked: root.labelDoubleClicked(sourceRow, root.filterModel.get(index))
-                onPressAndHold: root.labelPressAndHold(sourceRow, root.filterModel.get(index))
-            }
-        }
+        filterModel: root.filterModel
+        sceneView: root.sceneView
+        selectedRow: root.selectedSceneAnnotationIndex
+        measureMode: root.view3d !== null && root.view3d.interactionMode === InteractionModes.measure
+        onLabelClicked: root.labelClicked(sourceRow, annotation)
+        onLabelDoubleClicked: root.labelDoubleClicked(sourceRow, annotation)
+        onLabelPressAndHold: root.labelPressAndHold(sourceRow, annotation)
     }
 
     // Centre-area buttons.

@@ -107,7 +107,7 @@ Item {
         targetingItem.clearTargetFit();
         targetingItem.clearAllAssociations();
     }
-    // The 3D view has no optimisation dialog yet: nothing to show.
+    // The 3D view's optimisation dialog.
     function showOptimizeDialog() {
         if (view3d && typeof view3d.showOptimizeDialog === "function")
             view3d.showOptimizeDialog();

@@ -52,4 +52,16 @@ Item {
     function postProcess(loopClosure, scaleBars, targetingMode, planes, overwrite, levelling) {
         record("postProcess " + targetingMode);
     }
+
+    // The measuring tools' picks and resets.
+    property bool measuring: false
+    property bool isPickingFillVolumePoint: false
+    property bool lockViewAxis: false
+    property int depthPatchSize: 16
+    function makeDirtyUsePrerender() { redraws += 1; }
+    function dimensioningReset() { record("dimensioningReset"); }
+    function dimensioningSetParameters(accuracy, strength, rotation) {
+        record("dimensioningSetParameters " + accuracy + " " + strength + " " + rotation);
+    }
+    function clearFillVolumeData() { record("clearFillVolumeData"); }
 }

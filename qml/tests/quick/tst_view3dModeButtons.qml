@@ -38,6 +38,9 @@ TestCase {
 
     function test_eachButtonEntersItsModeAndLoadsItsOverlay_data() {
         return [
+            { tag: "measure", icon: "measureModeIcon", mode: 3, overlay: "measurementOverlay" },
+            { tag: "dimensions", icon: "dimensionsModeIcon", mode: 8, overlay: "dimensioningOverlay" },
+            { tag: "fill volume", icon: "fillVolumeModeIcon", mode: 11, overlay: "fillVolumeOverlay" },
             { tag: "annotate", icon: "annotateModeIcon", mode: 4, overlay: "annotationsOverlay" },
             { tag: "targets", icon: "targetsModeIcon", mode: 5, overlay: "targetingOverlay" },
             { tag: "hi-res shots", icon: "hiResModeIcon", mode: 7, overlay: "hiResOverlay" },
@@ -141,6 +144,22 @@ TestCase {
         overlay.selectedSceneAnnotationChanged(5);
         compare(page.selectedSceneAnnotationIndex, 5);
         page.selectedSceneAnnotationIndex = -1;
+        page.interactionMode = 0;
+    }
+
+    // Plane picks read wide depth patches: while the user defines a
+    // coordinate system, and only then among these modes.
+    function test_widePatchesWhileDefiningACoordinateSystem() {
+        var page = showScan();
+        compare(page.sceneFiles.depthPatchSize, 16);
+        clickIcon(page, "coordinatesModeIcon");
+        var overlay = page.modeOverlay.item.overlay;
+        overlay.defineUserCoordSys = true;
+        compare(page.sceneFiles.depthPatchSize, 256);
+        overlay.defineUserCoordSys = false;
+        compare(page.sceneFiles.depthPatchSize, 16);
+        clickIcon(page, "measureModeIcon");
+        compare(page.sceneFiles.depthPatchSize, 16);
         page.interactionMode = 0;
     }
 }

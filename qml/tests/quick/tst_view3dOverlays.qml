@@ -29,7 +29,7 @@ TestCase {
     function test_eachModeLoadsItsOverlay() {
         var page = showScan();
         compare(page.modeOverlay.item, null);
-        var expected = [[4, "annotationsOverlay"], [7, "hiResOverlay"], [5, "targetingOverlay"], [3, ""], [0, ""]];
+        var expected = [[4, "annotationsOverlay"], [7, "hiResOverlay"], [5, "targetingOverlay"], [3, "measurementOverlay"], [0, ""]];
         for (var i = 0; i < expected.length; ++i) {
             page.interactionMode = expected[i][0];
             var item = page.modeOverlay.item;

@@ -79,7 +79,15 @@ TestCase {
         page.exportScan();
         verify(mainData.fileDialogConfig.isOpened);
         mainData.fileDialogService.deliver(true, "/mnt/usb/room.e57", false, true);
+        // Optimise asks first; its "Next" starts the solve (no scale bars
+        // were found, so no scale-bar dialog comes between).
         page.optimise();
+        compare(view.calls, ["saveScene", "exportSceneAs /mnt/usb/room.e57 .e57"]);
+        var dialogs = findChild(page, "optimiseDialogs");
+        verify(dialogs !== null);
+        tryVerify(function() { return dialogs.optimiseDialog.visible; }, 2000);
+        dialogs.optimiseDialog.clickPosButton();
         compare(view.calls, ["saveScene", "exportSceneAs /mnt/usb/room.e57 .e57", "postProcess -1"]);
+        verify(!dialogs.scaleBarDialog.visible);
     }
 }

@@ -164,7 +164,7 @@ public slots:
     bool getUserCoordSysHandedness();
     // Adds a (not unique) connection from the timer ticks of the view's
     // interaction handler, the QObject of its "viewInteractionHandler" property.
-    void connectViewInteractionTimerEvents(QObject* view);
+    Q_INVOKABLE void connectViewInteractionTimerEvents(QObject* view);
     void setUserCoordSysHandedness(bool stateToBe);
     bool getUserCoordSysAvailable();
     bool getControlTargetsCoordSysAvailable();

@@ -1,0 +1,389 @@
+// Measuring on the 3D page as a user meets it: the program itself in this
+// process (its start-up, main QML, registrations and engine), a scan of the
+// default sequence's studio made with the playback camera, and input on the
+// window. The studio's true geometry is tied to the scan through the
+// sequence's true camera poses.
+
+#include <QFile>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineF>
+#include <QLocale>
+#include <QMatrix4x4>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QVector3D>
+#include <QtTest/QTest>
+
+#include <clocale>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "app/tests/gui/ProgramOnGuiThread.h"
+#include "drivers/playback/RgbdSequenceFolder.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "testsupport/Display.h"
+#include "testsupport/synthetic/SyntheticScene.h"
+#include "tracking/engine/TarnOperator.h"
+#include "ui/sceneview/HvSceneViewItem.h"
+
+namespace {
+
+using Vec3 = TooN::Vector<3, double>;
+using programgui::Program;
+
+// The key frame's sequence frame: the one whose colour agrees best with the
+// key frame's own on a grid of image positions.
+std::size_t measuringSequenceFrameOf(const playback::RgbdSequenceFolder& sequence, const Quince& keyFrame)
+{
+    const CVD::Image<CVD::Rgb<unsigned char>>& own = keyFrame.mColor;
+    const auto grey = [](const CVD::Rgb<unsigned char>& c) { return int(c.red) + int(c.green) + int(c.blue); };
+    long bestDifference = -1;
+    std::size_t best = 0;
+    for (std::size_t f = 0; f < sequence.colourFrames.size(); ++f) {
+        const CVD::Image<CVD::Rgb<unsigned char>> colour = sequence.loadColour(f);
+        long sum = 0;
+        for (int gy = 0; gy < 36; ++gy)
+            for (int gx = 0; gx < 64; ++gx) {
+                const double nx = (gx + 0.5) / 64.0, ny = (gy + 0.5) / 36.0;
+                sum += std::abs(grey(own[CVD::ImageRef(int(nx * own.size().x), int(ny * own.size().y))]) -
+                                grey(colour[CVD::ImageRef(int(nx * colour.size().x), int(ny * colour.size().y))]));
+            }
+        if (bestDifference < 0 || sum < bestDifference) {
+            bestDifference = sum;
+            best = f;
+        }
+    }
+    return best;
+}
+
+// Scan millimetres to studio millimetres, by key frame 0's true pose (key
+// frames keep the colour camera's pose, the sequence the depth camera's).
+TooN::SIM3<double> studioFromScan(const Scene& scene)
+{
+    const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(ORBEX_DEFAULT_SEQUENCE_DIR);
+    const Quince& first = *scene.mQuinces.at(0);
+    const TooN::SE3<double> depthToWorld = sequence.groundTruth[measuringSequenceFrameOf(sequence, first)].cameraToWorld;
+    return playback::toMillimetreSim3(depthToWorld * sequence.depthToColour.inverse()) * first.mPose;
+}
+
+// The scene point under view pixel (u, v) at camera depth d, from the view's
+// scene-to-screen matrix (rows x w, y w, depth, w).
+Vec3 sceneThroughPixel(const QMatrix4x4& m, double u, double v, double d)
+{
+    TooN::Matrix<3> a;
+    Vec3 b;
+    for (int c = 0; c < 3; ++c) {
+        a[0][c] = m(0, c) - u * m(3, c);
+        a[1][c] = m(1, c) - v * m(3, c);
+        a[2][c] = m(2, c);
+    }
+    b[0] = -(m(0, 3) - u * m(3, 3));
+    b[1] = -(m(1, 3) - v * m(3, 3));
+    b[2] = d - m(2, 3);
+    // Cramer's rule: the three planes meet in one point.
+    const auto det = [](const TooN::Matrix<3>& x) {
+        return x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) - x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
+               x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
+    };
+    const double whole = det(a);
+    Vec3 x;
+    for (int c = 0; c < 3; ++c) {
+        TooN::Matrix<3> replaced = a;
+        for (int r = 0; r < 3; ++r)
+            replaced[r][c] = b[r];
+        x[c] = det(replaced) / whole;
+    }
+    return x;
+}
+
+// The depth the view drew at a pixel (millimetres, 0 for none), from its
+// last read-back.
+double renderedDepthAt(HvSceneViewItem& view, QPointF pixel)
+{
+    double depth = 0.0;
+    const QMetaObject::Connection read = QObject::connect(
+        &view, &HvSceneViewItem::depthPatchAvailable, &view,
+        [&](DepthPatch patch, QSize) { depth = patch.patch.size().x > 1 ? patch.patch[CVD::ImageRef(1, 1)] : 0; });
+    view.requestDepthPatch(QPoint(int(pixel.x()) - 1, int(pixel.y()) - 1), QSize(3, 3));
+    QObject::disconnect(read);
+    return depth;
+}
+
+// A view pixel on a flat stretch of the studio where the view draws the scan.
+struct SurfacePixel {
+    QPointF pixel;
+    Vec3 studio; // millimetres
+};
+
+// How much of the view the search saw: pixels with drawn depth, those whose
+// depth agrees with the studio's, and the flat ones of each side.
+struct SurfaceSearch {
+    int drawn = 0;
+    int agreeing = 0;
+    std::size_t sides[2] = {0, 0};
+};
+
+// Pairs of pixels, one in the left and one in the right part of the view
+// (clear of the measurement bar), where the view draws the scan at the
+// studio's depth and the studio is flat for 12 pixels around (a pick's
+// search window stays on one surface); those nearest the middle of each
+// part first.
+std::vector<std::pair<SurfacePixel, SurfacePixel>> pixelsOnTwoSurfaces(HvSceneViewItem& view,
+                                                                       const TooN::SIM3<double>& toStudio,
+                                                                       SurfaceSearch& seen)
+{
+    const synthetic::SyntheticScene studio(synthetic::SceneKind::Studio);
+    const QMatrix4x4 m = view.property("sceneViewMatrix").value<QMatrix4x4>();
+    // The studio's camera depth (mm) under a pixel, with its point; none
+    // where the ray leaves the studio.
+    const auto studioAt = [&](double u, double v) -> std::optional<std::pair<double, Vec3>> {
+        const Vec3 near = toStudio * sceneThroughPixel(m, u, v, 500.0) / 1000.0;
+        const Vec3 far = toStudio * sceneThroughPixel(m, u, v, 1500.0) / 1000.0;
+        const std::optional<synthetic::SurfaceHit> hit = studio.castRay(near, TooN::unit(far - near));
+        if (!hit)
+            return std::nullopt;
+        return std::make_pair(500.0 + 1000.0 * hit->distance / TooN::norm(far - near),
+                              (near + hit->distance * TooN::unit(far - near)) * 1000.0);
+    };
+    std::vector<SurfacePixel> sides[2];
+    for (double v = 0.15 * view.height(); v < 0.8 * view.height(); v += 16)
+        for (double u = 20; u < 0.78 * view.width(); u += 16) {
+            const auto centre = studioAt(u, v);
+            if (!centre)
+                continue;
+            const double drawn = renderedDepthAt(view, QPointF(u, v));
+            seen.drawn += drawn > 0.0 ? 1 : 0;
+            if (drawn <= 0.0 || std::abs(drawn - centre->first) > 0.03 * centre->first)
+                continue;
+            ++seen.agreeing;
+            bool flat = true;
+            for (const QPointF& d : {QPointF(12, 0), QPointF(-12, 0), QPointF(0, 12), QPointF(0, -12)}) {
+                const auto around = studioAt(u + d.x(), v + d.y());
+                flat = flat && around && std::abs(around->first - centre->first) < 0.03 * centre->first;
+            }
+            if (flat && u < 0.35 * view.width())
+                sides[0].push_back({QPointF(u, v), centre->second});
+            else if (flat && u > 0.5 * view.width())
+                sides[1].push_back({QPointF(u, v), centre->second});
+        }
+    for (int side = 0; side < 2; ++side) {
+        seen.sides[side] = sides[side].size();
+        QPointF middle;
+        for (const SurfacePixel& p : sides[side])
+            middle += p.pixel / double(sides[side].size());
+        std::sort(sides[side].begin(), sides[side].end(), [&](const SurfacePixel& a, const SurfacePixel& b) {
+            return QLineF(a.pixel, middle).length() < QLineF(b.pixel, middle).length();
+        });
+    }
+    std::vector<std::pair<SurfacePixel, SurfacePixel>> pairs;
+    for (std::size_t i = 0; i < sides[0].size() && i < sides[1].size(); i += 2)
+        pairs.push_back({sides[0][i], sides[1][i]});
+    return pairs;
+}
+
+// The wheel turned over the view: negative notches pull the camera back.
+void turnWheel(const Program& program, QQuickItem* view, int notches)
+{
+    const QPointF at = program.centreOf(view);
+    QWheelEvent wheel(at, program.window()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(program.window(), &wheel);
+    program.settle(300);
+}
+
+QString findUnder(const QString& folder, const QString& name)
+{
+    QDirIterator files(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
+    return files.hasNext() ? files.next() : QString();
+}
+
+// "Export All" as the user exports: the bar's button, the save dialog with
+// its suggested name and the chosen name filter (0 JSON, 1 CSV), "Okay".
+QString exportAll(const Program& program, int filter, const QString& fileName)
+{
+    program.click(program.item("exportAllButton"));
+    QObject* dialog = nullptr;
+    if (!program.waitUntil([&] {
+            dialog = program.find("inAppFileDialog");
+            return dialog != nullptr && dialog->property("visible").toBool();
+        }, 10000)) {
+        ADD_FAILURE() << "no save dialog";
+        return {};
+    }
+    QObject* nameField = program.find("fileNameField");
+    EXPECT_EQ(nameField->property("text").toString(), "Measurements");
+    QMetaObject::invokeMethod(dialog, "selectNameFilter", Q_ARG(QVariant, filter));
+    program.click(program.item("okayButton"));
+    QString written;
+    program.waitUntil([&] {
+        written = findUnder(QString::fromStdString(shelltest::homeFolder()), fileName);
+        return !written.isEmpty();
+    }, 10000);
+    return written;
+}
+
+class MeasuringOnThe3DPage : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::requireDisplay(); }
+    shelltest::ChannelTestLock channelLock_;
+};
+
+// Two points placed by press and hold on two surfaces of the studio, left
+// and right in the view: the measurement bar lists the length, which is the
+// true distance between the studio's points under the picks within the
+// scan's error, and "Export All"
+// writes it to JSON and CSV files that read back the same under a German
+// locale.
+TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
+{
+    const int status = programgui::runProgram([](Program& program) {
+        const QString scan = program.scanWithPlaybackCamera(4000);
+        ASSERT_FALSE(scan.isEmpty());
+        QObject* page = program.openScan(scan);
+        ASSERT_NE(page, nullptr);
+        auto* view = qobject_cast<HvSceneViewItem*>(program.sceneView());
+        ASSERT_NE(view, nullptr);
+        const boost::shared_ptr<TarnOperator> engine = view->scene().lock();
+        ASSERT_TRUE(engine);
+        const TooN::SIM3<double> toStudio = studioFromScan(engine->sceneModel());
+
+        program.click(program.item("measureModeIcon"));
+        ASSERT_EQ(page->property("interactionMode").toInt(), 3);
+        QObject* overlay = program.find("measurementOverlay");
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_TRUE(view->isMeasuring()) << "entering the mode starts a measurement";
+        auto* model = page->property("sceneMeasurementModel").value<QObject*>();
+        ASSERT_NE(model, nullptr);
+
+        // The page opens the scan as the scan's first view shows it; the
+        // camera pulls back while too little of the scan shows.
+        std::vector<std::pair<SurfacePixel, SurfacePixel>> pairs;
+        SurfaceSearch seen;
+        for (int step = 0; step < 4 && pairs.empty(); ++step) {
+            seen = SurfaceSearch();
+            pairs = pixelsOnTwoSurfaces(*view, toStudio, seen);
+            if (pairs.empty())
+                turnWheel(program, view, -1);
+        }
+        ASSERT_FALSE(pairs.empty()) << "no view showed flat surfaces on both sides; last view: " << seen.drawn << " pixels drawn, "
+                                    << seen.agreeing << " at the studio's depth, " << seen.sides[0] << " and "
+                                    << seen.sides[1] << " flat on the two sides";
+        program.settle(1500);
+
+        // Press and hold on one surface, then on the other; a pair whose pick
+        // finds no depth places nothing and the next pair is tried.
+        const auto points = [&] { return model->property("selectedNumberOfPoints").toInt(); };
+        std::optional<std::pair<SurfacePixel, SurfacePixel>> placed;
+        for (std::size_t i = 0; i < pairs.size() && i < 20 && !placed; ++i) {
+            program.hold(view->mapToScene(pairs[i].first.pixel), 800);
+            if (points() != 1)
+                continue;
+            program.hold(view->mapToScene(pairs[i].second.pixel), 800);
+            if (points() == 2)
+                placed = pairs[i];
+            else
+                QMetaObject::invokeMethod(overlay, "startMeasurement");
+        }
+        if (!placed)
+            program.window()->grabWindow().save(QString::fromStdString(shelltest::homeFolder()) + "/../measuring-failed.png");
+        ASSERT_TRUE(placed) << "no pair of picks found depth among " << pairs.size() << "; first at "
+                            << pairs[0].first.pixel.x() << ", " << pairs[0].first.pixel.y() << " and "
+                            << pairs[0].second.pixel.x() << ", " << pairs[0].second.pixel.y() << "; measuring "
+                            << view->isMeasuring() << ", points " << points();
+        EXPECT_FALSE(view->isMeasuring()) << "the second point ends the placing";
+        ASSERT_EQ(model->property("numberOfMeasurements").toInt(), 1);
+
+        QVariantMap row;
+        QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QVariantMap, row), Q_ARG(int, 0));
+        const double measured = (row["endPoint3D"].value<QVector3D>() - row["startPoint3D"].value<QVector3D>()).length();
+        // The true distance between the studio's points under the two picks;
+        // the scan's scale error and the picks' search windows (a few
+        // centimetres on the surfaces) within 3 %.
+        const double truth = TooN::norm(placed->first.studio - placed->second.studio);
+        EXPECT_NEAR(measured, truth, std::max(0.03 * truth, 40.0));
+        QObject* firstRow = program.find("measurementRow0");
+        ASSERT_NE(firstRow, nullptr);
+
+        // The exports, under a German locale: the same distance, with a
+        // decimal point, in the chosen unit.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        std::setlocale(LC_ALL, "de_DE.UTF-8");
+        QObject* mainData = program.window()->property("mainData").value<QObject*>();
+        const double unitScale = mainData->property("selectedUnitScale").toDouble();
+        const QString unitName = mainData->property("selectedUnitLongName").toString();
+        const QString json = exportAll(program, 0, "Measurements.json");
+        ASSERT_FALSE(json.isEmpty()) << "no JSON file written";
+        QFile jsonFile(json);
+        ASSERT_TRUE(jsonFile.open(QIODevice::ReadOnly));
+        const QJsonArray records = QJsonDocument::fromJson(jsonFile.readAll()).array();
+        ASSERT_EQ(records.size(), 1);
+        const QJsonObject record = records[0].toObject();
+        EXPECT_NEAR(record["Distance"].toDouble(), measured / unitScale, 1e-3 * measured / unitScale);
+        EXPECT_EQ(record["Unit"].toString(), unitName);
+        EXPECT_EQ(record["Type"].toString(), "Point-to-Point");
+        EXPECT_EQ(record["Start"].toArray().size(), 3);
+
+        const QString csv = exportAll(program, 1, "Measurements.csv");
+        ASSERT_FALSE(csv.isEmpty()) << "no CSV file written";
+        QFile csvFile(csv);
+        ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(csvFile.readAll()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], "Caption, Distance, End, Start, Type, UID, Unit");
+        const QStringList fields = lines[1].split(", ");
+        ASSERT_EQ(fields.size(), 7) << lines[1].toStdString();
+        bool number = false;
+        EXPECT_NEAR(fields[1].toDouble(&number), measured / unitScale, 1e-3 * measured / unitScale);
+        EXPECT_TRUE(number) << "the distance is written with a decimal point: " << fields[1].toStdString();
+        EXPECT_EQ(fields[4], "Point-to-Point");
+        EXPECT_EQ(fields[6], unitName);
+        QLocale::setDefault(QLocale::c());
+        std::setlocale(LC_ALL, "C");
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// While the user defines a coordinate system the view reads 256 x 256
+// depth patches under a press, for plane constraints; otherwise 16 x 16.
+TEST_F(MeasuringOnThe3DPage, PlanePicksWhileDefiningACoordinateSystemReadWidePatches)
+{
+    const int status = programgui::runProgram([](Program& program) {
+        const QString scan = program.scanWithPlaybackCamera(3000);
+        ASSERT_FALSE(scan.isEmpty());
+        QObject* page = program.openScan(scan);
+        ASSERT_NE(page, nullptr);
+        auto* view = qobject_cast<HvSceneViewItem*>(program.sceneView());
+        ASSERT_NE(view, nullptr);
+        std::vector<QSize> patches;
+        QObject::connect(view, &HvSceneViewItem::depthPatchAvailable, view,
+                         [&](DepthPatch patch, QSize) { patches.push_back(QSize(patch.patch.size().x, patch.patch.size().y)); });
+        const QPointF middle = program.centreOf(view);
+        program.hold(middle, 100);
+        ASSERT_FALSE(patches.empty());
+        EXPECT_EQ(patches.back(), QSize(16, 16));
+
+        program.click(program.item("coordinatesModeIcon"));
+        QObject* overlay = program.find("coordinatesOverlay");
+        ASSERT_NE(overlay, nullptr);
+        overlay->setProperty("defineUserCoordSys", true);
+        EXPECT_EQ(view->getDepthPatchSize(), 256);
+        program.hold(middle, 100);
+        EXPECT_EQ(patches.back(), QSize(256, 256));
+
+        overlay->setProperty("defineUserCoordSys", false);
+        EXPECT_EQ(view->getDepthPatchSize(), 16);
+    });
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+#include "app/tests/gui/ProgramOnGuiThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLocalSocket>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
+#include <QWindow>
+#include <QtTest/QTest>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "app/Startup.h"
+
+namespace programgui {
+namespace {
+
+std::function<void(Program&)>& inProcessScenario()
+{
+    static std::function<void(Program&)> scenario;
+    return scenario;
+}
+
+QQuickWindow* inProcessMainWindow()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (quick != nullptr && quick->property("mainDisplayPage").isValid() && quick->isVisible())
+            return quick;
+    }
+    return nullptr;
+}
+
+bool inProcessPumpUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+QObject* inProcessShownPage(QQuickWindow* window)
+{
+    auto* loader = window->property("mainDisplayPage").value<QObject*>();
+    return loader != nullptr ? loader->property("item").value<QObject*>() : nullptr;
+}
+
+// Runs when the program's application object is made: a timer, started from
+// the first turn of the event loop, waits without blocking start-up until the
+// gallery shows; the scenario then runs and the program quits after it.
+void inProcessScheduleScenario()
+{
+    // Posted: the application object is still being made and has no event
+    // dispatcher yet.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+        auto* poll = new QTimer(QCoreApplication::instance());
+        auto* waited = new QElapsedTimer;
+        waited->start();
+        QObject::connect(poll, &QTimer::timeout, [poll, waited] {
+            QQuickWindow* window = inProcessMainWindow();
+            QObject* page = window != nullptr ? inProcessShownPage(window) : nullptr;
+            const bool shown = page != nullptr && page->objectName() == "galleryPage";
+            if (!shown && waited->elapsed() < 120000)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            delete waited;
+            if (!shown) {
+                ADD_FAILURE() << "the program's gallery did not show";
+            } else {
+                Program program(window);
+                inProcessScenario()(program);
+            }
+            QCoreApplication::exit(0);
+        });
+        poll->start(100);
+    }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+int runProgram(const std::function<void(Program&)>& scenario, int logLevel)
+{
+    // The playback camera plays the default sequence, following the program
+    // rather than its clock (see ProgramRunTest).
+    setenv("ORBEX_PLAYBACK_SEQUENCE", ORBEX_DEFAULT_SEQUENCE_DIR, 1);
+    setenv("ORBEX_PLAYBACK_REAL_TIME", "0", 1);
+    shelltest::writeFile(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf",
+                         "[General]\nhaveAcceptedEula=true\n");
+    inProcessScenario() = [scenario](Program& program) {
+        // A scenario's fatal failure returns from it, not from the program.
+        scenario(program);
+    };
+    qAddPreRoutine(&inProcessScheduleScenario);
+    std::string name = "Orbex";
+    std::string level = "-log" + std::to_string(logLevel);
+    std::vector<char*> argv = {name.data(), level.data(), nullptr};
+    return runOrbex(2, argv.data());
+}
+
+namespace {
+
+// Through both trees: an item's visual children (the page's menu bar holds
+// its icons that way) and its object children.
+QObject* inProcessFind(QObject* from, const QString& name)
+{
+    if (from == nullptr)
+        return nullptr;
+    if (from->objectName() == name)
+        return from;
+    for (QObject* child : from->children())
+        if (QObject* found = inProcessFind(child, name))
+            return found;
+    if (auto* item = qobject_cast<QQuickItem*>(from))
+        for (QQuickItem* child : item->childItems())
+            if (child->parent() != from)
+                if (QObject* found = inProcessFind(child, name))
+                    return found;
+    return nullptr;
+}
+
+} // namespace
+
+QObject* Program::find(const char* objectName) const
+{
+    return window_ != nullptr ? inProcessFind(window_->contentItem(), QString::fromLatin1(objectName)) : nullptr;
+}
+
+QQuickItem* Program::item(const char* objectName) const
+{
+    return qobject_cast<QQuickItem*>(find(objectName));
+}
+
+bool Program::waitUntil(const std::function<bool()>& done, int milliseconds) const
+{
+    return inProcessPumpUntil(done, milliseconds);
+}
+
+void Program::settle(int milliseconds) const
+{
+    inProcessPumpUntil([] { return false; }, milliseconds);
+}
+
+QPointF Program::centreOf(QQuickItem* item) const
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+void Program::click(QPointF at) const
+{
+    QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    settle(50);
+}
+
+void Program::click(QQuickItem* item) const
+{
+    if (item == nullptr) {
+        ADD_FAILURE() << "nothing to click";
+        return;
+    }
+    click(centreOf(item));
+}
+
+void Program::hold(QPointF at, int milliseconds) const
+{
+    QTest::mouseMove(window_, at.toPoint());
+    QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    settle(milliseconds);
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    settle(100);
+}
+
+void Program::drag(QPointF from, QPointF to, int steps) const
+{
+    QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    for (int i = 1; i <= steps; ++i) {
+        const QPointF at = from + (to - from) * (double(i) / steps);
+        QMouseEvent move(QEvent::MouseMove, at, window_->mapToGlobal(at.toPoint()), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(window_, &move);
+        settle(15);
+    }
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+    settle(50);
+}
+
+namespace {
+
+// One request over the program's automation socket, served by this process's
+// own event loop; the reply without its line end.
+QString inProcessAsk(const Program& program, const QByteArray& request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/orbex-api-5511");
+    if (!program.waitUntil([&] { return socket.state() == QLocalSocket::ConnectedState; }, 5000))
+        return QStringLiteral("no connection");
+    socket.write(request + '\n');
+    socket.flush();
+    QByteArray reply;
+    program.waitUntil([&] {
+        reply += socket.readAll();
+        return reply.contains('\n');
+    }, 30000);
+    return QString::fromUtf8(reply).trimmed();
+}
+
+bool inProcessWaitForReply(const Program& program, const QByteArray& request, const QString& wanted)
+{
+    return program.waitUntil([&] { return inProcessAsk(program, request) == wanted; }, 60000);
+}
+
+} // namespace
+
+QString Program::scanWithPlaybackCamera(int milliseconds) const
+{
+    const QString data = QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Data";
+    if (!inProcessWaitForReply(*this, "StartNewScan", "OK") || !inProcessWaitForReply(*this, "IsSensorRunning", "YES")) {
+        ADD_FAILURE() << "the playback camera did not stream";
+        return {};
+    }
+    if (inProcessAsk(*this, "StartMapping") != "OK") {
+        ADD_FAILURE() << "mapping did not start";
+        return {};
+    }
+    settle(milliseconds);
+    if (inProcessAsk(*this, "StopMapping") != "OK") {
+        ADD_FAILURE() << "mapping did not stop";
+        return {};
+    }
+    QString saved;
+    waitUntil([&] {
+        const QStringList files = QDir(data).entryList({"*.hv"}, QDir::Files);
+        if (!files.isEmpty())
+            saved = data + "/" + files.first();
+        return !saved.isEmpty();
+    }, 120000);
+    if (saved.isEmpty())
+        ADD_FAILURE() << "no scan file in " << data.toStdString();
+    // The save finishes writing before the program is told to show it.
+    settle(2000);
+    return saved;
+}
+
+QObject* Program::openScan(const QString& path) const
+{
+    auto* loader = window_->property("mainDisplayPage").value<QObject*>();
+    QMetaObject::invokeMethod(loader, "displayView3D", Q_ARG(QVariant, path));
+    QObject* page = nullptr;
+    const bool shown = waitUntil(
+        [&] {
+            page = inProcessShownPage(window_);
+            if (page == nullptr || page->objectName() != "view3dPage")
+                return false;
+            QObject* view = sceneView();
+            int frames = 0;
+            if (view != nullptr)
+                QMetaObject::invokeMethod(view, "getNumberOfQuinces", Q_RETURN_ARG(int, frames));
+            return view != nullptr && frames > 0 && !view->property("sceneIsLoading").toBool();
+        },
+        120000);
+    if (!shown) {
+        ADD_FAILURE() << "the scan did not open on the 3D page: " << path.toStdString();
+        return nullptr;
+    }
+    // The first frames are drawn and read back before picks can find depth.
+    settle(2000);
+    return page;
+}
+
+QObject* Program::sceneView() const
+{
+    QObject* page = inProcessShownPage(window_);
+    return page != nullptr ? page->property("loadedSceneVI").value<QObject*>() : nullptr;
+}
+
+bool Program::waitForLanding() const
+{
+    QObject* page = inProcessShownPage(window_);
+    const bool landed = waitUntil([&] { return page != nullptr && !page->property("flying").toBool(); }, 30000);
+    settle(500);
+    return landed;
+}
+
+} // namespace programgui

@@ -1,0 +1,60 @@
+#pragma once
+
+// The program run on the test's own GUI thread: a scenario that drives its
+// window between turns of the event loop.
+
+#include <QPointF>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+class QQuickItem;
+class QQuickWindow;
+
+namespace programgui {
+
+// The program as main() runs it (its start-up, registrations, main QML and
+// engine thread), in this process, with the licence accepted and the given
+// log level. `scenario` runs on the GUI thread once the main window shows
+// the gallery, with the event loop running; the program ends when it
+// returns. Returns the program's exit status.
+class Program;
+int runProgram(const std::function<void(Program&)>& scenario, int logLevel = 2);
+
+class Program {
+public:
+    explicit Program(QQuickWindow* window) : window_(window) {}
+    QQuickWindow* window() const { return window_; }
+    // The first object of that name under the main window's content.
+    QObject* find(const char* objectName) const;
+    QQuickItem* item(const char* objectName) const;
+    // Runs the event loop until `done` holds or the time is up.
+    bool waitUntil(const std::function<bool()>& done, int milliseconds = 30000) const;
+    void settle(int milliseconds) const;
+
+    // Input on the window, in window pixels.
+    void click(QPointF at) const;
+    void click(QQuickItem* item) const;
+    // Press, keep still for `milliseconds`, release.
+    void hold(QPointF at, int milliseconds) const;
+    void drag(QPointF from, QPointF to, int steps = 12) const;
+    QPointF centreOf(QQuickItem* item) const;
+
+    // A scan with the playback camera through the automation socket, as
+    // ProgramRunTest's sessions make one: the saved scan file's path, or
+    // empty (with a failure).
+    QString scanWithPlaybackCamera(int milliseconds) const;
+    // Opens the scan on the 3D page as the gallery does, and waits until its
+    // view shows it; the page, or null (with a failure) when it did not open.
+    QObject* openScan(const QString& path) const;
+    // The 3D page's scene view item.
+    QObject* sceneView() const;
+    // Waits until no camera flight runs on the 3D page.
+    bool waitForLanding() const;
+
+private:
+    QQuickWindow* window_ = nullptr;
+};
+
+} // namespace programgui
