@@ -79,6 +79,13 @@ void HvSceneViewItem::setQtsFilterEnabled(bool enabled)
     emit qtsFilterEnabledChanged();
 }
 
+void HvSceneViewItem::applyCropAndFilterSettings(SceneRenderSettings& settings) const
+{
+    // 1: points under the threshold shown red; 2: the points to be cut red.
+    settings.colouringMode = qualityFilterMode_;
+    settings.colouringThreshold = qualityFilterValue_;
+}
+
 // --- the view camera the masks are computed with
 
 QMatrix4x4 HvSceneViewItem::selectionCameraPoseMatrix() const
@@ -208,6 +215,9 @@ void HvSceneViewItem::onQtsThresholdChanged()
 
 void HvSceneViewItem::onQtsActiveChanged()
 {
+    // The preview colours by the key frames' quality values on the GPU.
+    if (qtsActive_)
+        callGeneralResources("prepareQualityFilterForScene", true);
     qualityFilterMode_ = qtsActive_ ? 1 : 0;
     makeDirtyForceRerender();
 }

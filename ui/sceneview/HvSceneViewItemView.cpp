@@ -176,6 +176,7 @@ SceneViewFrameSettings HvSceneViewItem::renderSettings()
     settings.centreOfInterestPick = crosshairModeActive_;
     settings.showHiResFrusta = settings.frustumVisibility = showingHiResShotFrusta_.load();
     applyDesignCompareSettings(settings);
+    applyCropAndFilterSettings(settings);
 
     const int level = pendingRedrawLevel_.load();
     bool fullRender = false;
