@@ -12,6 +12,7 @@
 #include "app/LanguageOptions.h"
 #include "shell/MetaTypeDeclarations.h"
 #include "app/OsLicenseModel.h"
+#include "app/CoordinateEditorViews.h"
 #include "app/DesignCompareViews.h"
 #include "app/QMLCreatedObjectsHolder.h"
 #include "app/QMLGAInterface.h"
@@ -275,6 +276,7 @@ void registerQmlTypesAndMetaTypes()
         return api != nullptr ? api->generalResources() : nullptr;
     });
     installDesignCompareViewLinks();
+    installCoordinateEditorViewLinks();
     creatable<DesignCompareHandler>("DesignCompareHandler");
     creatable<ScaleBarStatusQML>("ScaleBarStatusQML");
     creatable<SceneUploaderQML>("SceneUploaderQML");

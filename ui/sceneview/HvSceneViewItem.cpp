@@ -27,6 +27,8 @@ HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(p
     setUpFlightsAndRequests();
     connectCropAndFilterTools();
     connectSceneInfoSignals();
+    if (constructionHook())
+        constructionHook()(*this);
 }
 
 void HvSceneViewItem::setSaveState(SaveState* journal)
