@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
+#include "app/tests/gui/ProgramWindow.h"
 #include "app/tests/gui/GnssMapOfASavedScan.h"
 #include "testsupport/GlContext.h"
 #include "core/GuardedValue.h"
@@ -99,17 +100,7 @@ int litSamples(const QImage& image, int left, int right)
     return lit;
 }
 
-std::vector<std::string> logTexts(const QString& logFile)
-{
-    if (!QFile::exists(logFile))
-        return {};
-    std::vector<std::string> texts;
-    for (const std::string& line : testsupport::splitLines(testsupport::decipherLogFile(logFile.toStdString()))) {
-        const std::size_t tab = line.find('\t');
-        texts.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
-    }
-    return texts;
-}
+using programwindow::logTexts;
 
 bool containsLine(const std::vector<std::string>& texts, const std::string& fragment)
 {
@@ -591,11 +582,7 @@ private:
     int (*button_)(void*, unsigned int, int, unsigned long) = nullptr;
 };
 
-long countLines(const std::vector<std::string>& texts, const std::string& fragment)
-{
-    return std::count_if(texts.begin(), texts.end(),
-                         [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
-}
+using programwindow::countLines;
 
 // Waits until the log holds the fragment in at least `wanted` lines.
 bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs)

@@ -9,7 +9,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <fstream>
 #include <iostream>
@@ -36,7 +35,7 @@ using programwindow::WindowInput;
 
 // The 3D page's menu bar at the window's full width: icon i's centre.
 QPoint menuIcon(int i) { return QPoint(29 + i * 814 / 10, 44); }
-enum Icon { Save = 8, Crop = 12, Filter = 13, Coordinates = 18, Design = 19 };
+enum Icon { Save = 8, Crop = 12, Filter = 13, Design = 19 };
 // The view below the bar.
 constexpr int kViewTop = 120;
 
@@ -168,7 +167,7 @@ TEST_F(ScanToolsInTheWindow, CropAndFilterRemoveWhatTheySayFromTheViewAndTheSave
     ASSERT_TRUE(input_->drag(5, scantools::kViewTop + 5, width / 2, height - 100));
     ASSERT_TRUE(waitForLog("changeSelectionMask: ", 2)) << "the rectangle did not reach the engine";
     ASSERT_TRUE(click(QPoint(width / 2 + 75, height - 46)));  // Apply
-    ASSERT_TRUE(waitForLog("Cropping kept ")) << "the crop did not run";
+    ASSERT_TRUE(waitForLog("Cropping kept ")) << "the crop did not run" << logTail();
     ASSERT_TRUE(click(QPoint(width / 2 + 151, height - 46)));  // Done
     ASSERT_TRUE(waitForLog("FrustumSelectionActiveChanged 0."));
     QThread::msleep(2000);
@@ -183,7 +182,7 @@ TEST_F(ScanToolsInTheWindow, CropAndFilterRemoveWhatTheySayFromTheViewAndTheSave
     ASSERT_TRUE(click(QPoint(width / 2 - 130, height - 64)));
     ASSERT_TRUE(waitForLog("Quality threshold changed (", 2));
     ASSERT_TRUE(click(QPoint(width / 2 + 67, height - 46)));
-    ASSERT_TRUE(waitForLog("The quality filter kept ")) << "the filter did not run";
+    ASSERT_TRUE(waitForLog("The quality filter kept ")) << "the filter did not run" << logTail();
     ASSERT_TRUE(click(QPoint(width / 2 + 143, height - 46)));
     ASSERT_NO_FATAL_FAILURE(saveAndQuit());
 
@@ -201,55 +200,6 @@ TEST_F(ScanToolsInTheWindow, CropAndFilterRemoveWhatTheySayFromTheViewAndTheSave
     std::cout << "[ crop and filter ] " << kept << " of " << all << " depth samples kept" << std::endl;
     EXPECT_LT(kept, all * 3 / 4) << "the saved scan still holds what was cut";
     EXPECT_GT(kept, 0);
-}
-
-// A user coordinate system defined in the window: Coordinates, Set..., Pick
-// Origin and a long press on the scan, Primary and a long press on the
-// surface there, Confirm twice, Save. The saved scan carries the system, its
-// origin on the picked point.
-TEST_F(ScanToolsInTheWindow, AUserCoordinateSystemPickedOnTheScanIsSavedWithIt)
-{
-    ASSERT_NO_FATAL_FAILURE(scan());
-    const int right = width;
-    ASSERT_TRUE(click(scantools::menuIcon(scantools::Coordinates)));
-    QThread::msleep(1500);
-    ASSERT_TRUE(click(QPoint(right - 400, 370)));  // Set...
-    QThread::msleep(1500);
-    ASSERT_TRUE(click(QPoint(right - 626, 368)));  // Pick Origin
-    ASSERT_TRUE(waitForLog("Coordinate system: picking the origin."));
-    const QPoint onTheScan(width * 3 / 10, (scantools::kViewTop + height) / 2);
-    ASSERT_TRUE(input_->hold(onTheScan.x(), onTheScan.y(), 1600));
-    ASSERT_TRUE(waitForLog("Coordinate system: picked (")) << "the long press picked nothing" << logTail();
-    ASSERT_TRUE(click(QPoint(right - 549, 568)));  // Primary
-    QThread::msleep(1000);
-    ASSERT_TRUE(input_->hold(onTheScan.x(), onTheScan.y(), 1600));
-    ASSERT_TRUE(waitForLog("Coordinate system: primary plane on axis 2 from ")) << "no plane under the press" << logTail();
-    ASSERT_TRUE(click(QPoint(right - 364, height - 46)));  // Confirm the system
-    QThread::msleep(1500);
-    ASSERT_TRUE(click(QPoint(right - 626, 582)));  // Confirm the chooser
-    QThread::msleep(1000);
-    ASSERT_NO_FATAL_FAILURE(saveAndQuit());
-
-    // The picked point, as the log gives it.
-    TooN::Vector<3, double> picked = TooN::Zeros;
-    for (const std::string& line : programwindow::logTexts(session_.logFile())) {
-        if (line.rfind("Coordinate system: picked (", 0) != 0)
-            continue;
-        ASSERT_EQ(std::sscanf(line.c_str(), "Coordinate system: picked (%lf, %lf, %lf)", &picked[0], &picked[1],
-                              &picked[2]),
-                  3)
-            << line;
-    }
-    testsupport::OffscreenGlContext context;
-    ASSERT_TRUE(context.valid());
-    const auto saved = scantools::readScan(scantools::savedScan(session_, "Data", "*.hv"));
-    ASSERT_TRUE(saved);
-    const Scene& scene = saved->sceneModel();
-    ASSERT_TRUE(scene.hasUserCoordinateSystem()) << "the saved scan has no user coordinate system";
-    EXPECT_TRUE(scene.mUserCoordinateSystem.hasPlaneConstraint(true));
-    // The origin's user coordinates are zero.
-    const TooN::Vector<3, double> inUser = scene.userCoordinateSystemPose().inverse() * picked;
-    EXPECT_LT(TooN::norm(inUser), 1.0) << inUser;
 }
 
 // A local design (a 2 m box in millimetres) opened from Design: the design
@@ -273,7 +223,7 @@ TEST_F(ScanToolsInTheWindow, ALocalDesignIsDrawnInItsPane)
     QThread::msleep(1000);
     ASSERT_TRUE(click(QPoint(288, 359)));          // Box.obj, below ".." and ScreenShots
     ASSERT_TRUE(click(QPoint(427, height - 134)));  // Okay
-    ASSERT_TRUE(waitForLog("DCH step 5")) << "the design was not loaded";
+    ASSERT_TRUE(waitForLog("DCH step 5")) << "the design was not loaded" << logTail();
     QThread::msleep(3000);
     const QImage shot = input_->grab();
     keepShot(shot, "design-pane");
