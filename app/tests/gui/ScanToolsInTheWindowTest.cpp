@@ -173,7 +173,8 @@ TEST_F(ScanToolsInTheWindow, CropAndFilterRemoveWhatTheySayFromTheViewAndTheSave
     QThread::msleep(2000);
     const QImage cropped = input_->grab();
     keepShot(cropped, "crop-after");
-    EXPECT_LT(scantools::litSamples(cropped, 0.55, 0.95), scantools::litSamples(before, 0.55, 0.95) / 10) << "the view still shows the cut";
+    EXPECT_LT(scantools::litSamples(cropped, 0.55, 0.95), scantools::litSamples(before, 0.55, 0.95) / 10)
+        << "the view still shows the cut";
     EXPECT_GT(scantools::litSamples(cropped, 0.05, 0.45), 50) << "the kept half is gone too";
 
     ASSERT_TRUE(click(scantools::menuIcon(scantools::Filter)));

@@ -620,11 +620,20 @@ void HvFeatureCollectionItem::setPickingFlag(bool& flag, bool stateToBe, const c
     emit pendingInteractionChanged();
 }
 
-void HvFeatureCollectionItem::setIsPickingOrigin(bool stateToBe) { setPickingFlag(mIsPickingOrigin, stateToBe, "the origin"); }
+void HvFeatureCollectionItem::setIsPickingOrigin(bool stateToBe)
+{
+    setPickingFlag(mIsPickingOrigin, stateToBe, "the origin");
+}
 
-void HvFeatureCollectionItem::setIsPickingCoord(bool stateToBe) { setPickingFlag(mIsPickingCoord, stateToBe, "a coordinate"); }
+void HvFeatureCollectionItem::setIsPickingCoord(bool stateToBe)
+{
+    setPickingFlag(mIsPickingCoord, stateToBe, "a coordinate");
+}
 
-void HvFeatureCollectionItem::setIsPickingLatLong(bool stateToBe) { setPickingFlag(mIsPickingLatLong, stateToBe, "a point to anchor geographically"); }
+void HvFeatureCollectionItem::setIsPickingLatLong(bool stateToBe)
+{
+    setPickingFlag(mIsPickingLatLong, stateToBe, "a point to anchor geographically");
+}
 
 void HvFeatureCollectionItem::setPlaneConstraintDepthPatchMode(int desiredValue)
 {
