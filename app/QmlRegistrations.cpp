@@ -12,6 +12,7 @@
 #include "app/LanguageOptions.h"
 #include "shell/MetaTypeDeclarations.h"
 #include "app/OsLicenseModel.h"
+#include "app/CoordinateEditorViews.h"
 #include "app/DesignCompareViews.h"
 #include "app/QMLCreatedObjectsHolder.h"
 #include "app/QMLGAInterface.h"
@@ -285,6 +286,7 @@ void registerQmlTypesAndMetaTypes()
         return api != nullptr ? api->generalResources() : nullptr;
     });
     installDesignCompareViewLinks();
+    installCoordinateEditorViewLinks();
     creatable<DesignCompareHandler>("DesignCompareHandler");
     creatable<ScaleBarStatusQML>("ScaleBarStatusQML");
     creatable<SceneUploaderQML>("SceneUploaderQML");

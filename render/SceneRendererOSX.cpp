@@ -492,7 +492,9 @@ void SceneRendererOSX::collectVisibleKeyframes(const std::vector<Quince*>& list,
 
 void SceneRendererOSX::setColouringInputs(ShaderObject& shader, const Quince& k, const SceneRenderSettings& settings)
 {
-    if (mKeyframeColouringMode == 1) {
+    // Distance colours replace the quality colours, so the programs of that
+    // pairing have no quality inputs to set.
+    if (mKeyframeColouringMode == 1 && !settings.distanceColouring) {
         shader.setUniformFloat(kUniformQualityThreshold, mKeyframeColouringParameter, false);
         bindTextureOnUnit(2, k.mWeightTexnum);
         shader.setUniformInt(kUniformQualityTexture, 2, false);
@@ -693,7 +695,10 @@ void SceneRendererOSX::drawKeyframesImageBased(SceneDrawSource& source, unsigned
             setPointMatrices(shader, mProjection, rigidMatrix(viewPose * k->mInversePose));
             shader.setUniformFloat(kUniformLogNear, kLogNear, false);
             shader.setUniformFloat(kUniformLogRange, logRange, false);
-            shader.setUniformFloat(kUniformDepthScale, kDepthPackingScale, false);
+            // Only the depth pass packs depth; the colour pass's program has
+            // no depth scale, and asking for it logs an error every frame.
+            if (pass == 1)
+                shader.setUniformFloat(kUniformDepthScale, kDepthPackingScale, false);
             if (pass == 2) {
                 shader.setUniformInt(kUniformColourTexture, 0, false);
                 shader.setUniformInt(kUniformDepthTexture, 1, false);

@@ -23,6 +23,7 @@
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraFactory.h"
 #include "sensors/CameraHelper.h"
+#include "testsupport/LogReader.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "ui/annotations/SceneAnnotation.h"
 
@@ -752,6 +753,34 @@ TEST_F(SceneRendererOSXGl, KeyframeColouringModesAndDistanceColouring)
         EXPECT_GT(checked, kW * kH / 2) << c.name;
         EXPECT_EQ(wrong, 0) << c.name;
     }
+}
+
+// Both passes of an image-based frame ask their programs only for variables
+// they have: a missing one logs an error with every redraw of the view.
+TEST_F(SceneRendererOSXGl, ImageBasedFramesLogNothingInAnyColouring)
+{
+    buildScene(1);
+    Quince& k = *scene_.mQuinces[0];
+    const std::vector<std::uint8_t> bytes(kW * kH, 200);
+    const std::vector<std::uint16_t> distances(kW * kH, 250);
+    k.mWeightTexnum = keyframeTexture(GL_R8, GL_UNSIGNED_BYTE, bytes.data(), "test quality");
+    k.mSelectionMaskTexnum = keyframeTexture(GL_R8, GL_UNSIGNED_BYTE, bytes.data(), "test selection");
+    k.mDistanceTexnum = keyframeTexture(GL_R16, GL_UNSIGNED_SHORT, distances.data(), "test distance");
+    renderer().setViewPose(asSe3(k.mPose), 1000.0);
+    SceneRenderSettings settings = withReadBacks();
+    settings.imageBased = true;
+    for (int mode : {0, 1, 2})
+        for (bool distance : {false, true}) {
+            settings.colouringMode = mode;
+            settings.distanceColouring = distance;
+            testsupport::ProcessLogCapture log;
+            render(settings);
+            ASSERT_TRUE(renderer().imageBasedPassRan());
+            EXPECT_FALSE(log.contains("Error in Shader")) << "colouring " << mode << ", distance " << distance;
+            for (const std::string& line : log.texts())
+                EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line << " (colouring " << mode << ", distance "
+                                                                    << distance << ")";
+        }
 }
 
 TEST_F(SceneRendererOSXGl, APrerenderedSceneIsRestoredAndReadBackInsteadOfDrawn)

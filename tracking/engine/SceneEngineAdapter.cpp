@@ -103,7 +103,12 @@ public:
     }
     void readFusedDepthTextureFromGpu(int i, GLSceneHelpers& helpers, CameraHelperCache& cameras) override
     {
-        quinceAt(i).readHalfSizeFusedDepthFromGpu(helpers.fusedLevelBuilder(), cameras);
+        Quince& q = quinceAt(i);
+        q.readHalfSizeFusedDepthFromGpu(helpers.fusedLevelBuilder(), cameras);
+        // The weights stay with the depth: the scan's GL objects go next, and
+        // the quality filter and the files need them.
+        if (q.hasWeightTexture() && q.mWeightImage.size().x == 0)
+            q.readWeightTextureFromGpu(q.mWeightImage);
     }
     void releaseGlObjects(int i) override { quinceAt(i).releaseAllGpuObjects(); }
 };

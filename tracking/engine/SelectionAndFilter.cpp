@@ -2,7 +2,10 @@
 // the selection masks and the cropping to them, then the read-back that
 // brings the processor side in line and drops key frames left empty.
 
+#include <algorithm>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 #include "core/Tlog.h"
 #include "gl/GLObjectRegistry.h"
@@ -34,12 +37,68 @@ int runLongTermFboPass(engine::GLSceneHelpers& helpers, Work&& work)
 
 bool hasPackedDepth(const Quince& q) { return q.mFusedDepthTexnumPacked != kNoGlName; }
 
+bool hasHalfSizeDepth(const Quince& q) { return q.mDepth.size().x > 0 && q.mDepth.size().y > 0; }
+
+// The half-size depth samples of all key frames, as the view and the exports
+// take them.
+long depthSamples(engine::EngineScene& scene)
+{
+    long samples = 0;
+    for (int i = 0; i < scene.quinceCount(); ++i) {
+        const CVD::Image<unsigned short>& depth = scene.quinceAt(i).mDepth;
+        const long pixels = long(depth.size().x) * depth.size().y;
+        samples += pixels - std::count(depth.data(), depth.data() + pixels, static_cast<unsigned short>(0));
+    }
+    return samples;
+}
+
+void logKeptSamples(const char* edit, long before, engine::EngineScene& scene)
+{
+    Tlog::line() << edit << " kept " << depthSamples(scene) << " of " << before << " depth samples in "
+                 << scene.quinceCount() << " key frames." << std::endl;
+}
+
 } // namespace
+
+bool TarnOperator::ensureEditableDepthOnGpu(bool withWeights, engine::GLSceneHelpers& helpers)
+{
+    // The end of a scan and the optimisation leave the key frames' depth and
+    // weights on the processor only (their GL objects belonged to contexts
+    // that are gone); the editing passes work on the GPU copies, so these are
+    // made anew in this thread's context from the half-size depth.
+    if (withWeights)
+        for (int i = 0; i < scene_->quinceCount(); ++i)
+            if (!scene_->hasWeightTexture(i) && scene_->halfResolutionWeightImage(i).size().x <= 0 &&
+                scene_->fullResolutionWeightImage(i).size().x <= 0)
+                // Before anything changes: the filter would keep some key
+                // frames unfiltered.
+                throw std::runtime_error("The quality filter cannot run: key frame " + std::to_string(i) +
+                                         " of this scan has no quality values.");
+    bool complete = true;
+    for (int i = 0; i < scene_->quinceCount(); ++i) {
+        Quince& q = scene_->quinceAt(i);
+        if (!hasPackedDepth(q)) {
+            if (!q.mSourceCamera || !hasHalfSizeDepth(q)) {
+                Tlog::line().markError() << "Editing: key frame " << i << " has no depth to edit." << std::endl;
+                complete = false;
+                continue;
+            }
+            CVD::Image<unsigned short> full(q.mSourceCamera->size, 0);
+            q.upsampleDepth(full);
+            q.uploadFusedDepthTexture(full, false);
+        }
+        if (withWeights)
+            ensureWeightTexture(i, helpers);
+    }
+    return complete;
+}
 
 int TarnOperator::applyQtsFilter(float threshold)
 {
     ensureSceneHelpers();
     engine::GLSceneHelpers& helpers = *sceneHelpers;
+    ensureEditableDepthOnGpu(true, helpers);
+    const long before = depthSamples(*scene_);
     const int deleted = runLongTermFboPass(helpers, [&] {
         for (int i = 0; i < scene_->quinceCount(); ++i) {
             Quince& q = scene_->quinceAt(i);
@@ -53,6 +112,7 @@ int TarnOperator::applyQtsFilter(float threshold)
     });
     updateDepthDataFromGpuAndRemoveEmptyForAllQuinces(true);
     setSceneModified(true);
+    logKeptSamples("The quality filter", before, *scene_);
     return deleted;
 }
 
@@ -60,12 +120,15 @@ int TarnOperator::applySelectionCropping()
 {
     ensureSceneHelpers();
     engine::GLSceneHelpers& helpers = *sceneHelpers;
+    ensureEditableDepthOnGpu(false, helpers);
+    const long before = depthSamples(*scene_);
     const int deleted = runLongTermFboPass(helpers, [&] {
         for (int i = 0; i < scene_->quinceCount(); ++i)
             scene_->quinceAt(i).cropFusedDepthToSelection(helpers.depthFilterRenderer());
     });
     updateDepthDataFromGpuAndRemoveEmptyForAllQuinces(true);
     setSceneModified(true);
+    logKeptSamples("Cropping", before, *scene_);
     return deleted;
 }
 
@@ -134,10 +197,18 @@ void TarnOperator::invertSelectionMask()
 void TarnOperator::resetSelectionMask()
 {
     ensureSceneHelpers();
+    // The masks are drawn with each key frame's packed depth.
+    ensureEditableDepthOnGpu(false, *sceneHelpers);
     runLongTermFboPass(*sceneHelpers, [&] {
         for (int i = 0; i < scene_->quinceCount(); ++i)
             scene_->quinceAt(i).resetSelectionMask();
     });
+}
+
+void TarnOperator::prepareQualityFilter()
+{
+    ensureSceneHelpers();
+    ensureEditableDepthOnGpu(true, *sceneHelpers);
 }
 
 void TarnOperator::freeSelectionMask()

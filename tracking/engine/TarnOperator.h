@@ -245,6 +245,8 @@ public:
     void invertSelectionMask();
     void resetSelectionMask();
     void freeSelectionMask();
+    // The quality filter's inputs on the GPU before its preview is drawn.
+    void prepareQualityFilter();
     void updateDepthDataFromGpuAndRemoveEmptyForAllQuinces(bool removeEmpty);
     float qualityThresholdForSlider(float sliderValue);
     static float qualityThresholdForSlider(float sliderValue, bool scaleKnown, float scale);
@@ -478,6 +480,10 @@ private:
     void resetSceneImpl(bool releaseGl, bool invalidateDesignCache);
     // One key frame's part of ensureWeightTextures.
     void ensureWeightTexture(int index, engine::GLSceneHelpers& helpers);
+    // Gives every key frame the full-size packed depth (and, when asked, the
+    // weights) on the GPU that the editing passes change; false when a key
+    // frame has no depth to give (SelectionAndFilter.cpp).
+    bool ensureEditableDepthOnGpu(bool withWeights, engine::GLSceneHelpers& helpers);
     void invalidateGeometryCachesImpl(bool invalidateDesignCache);
     std::vector<float> quinceClosenessValues() const;
 

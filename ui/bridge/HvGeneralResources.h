@@ -239,6 +239,9 @@ public slots:
     void uploadDistanceMapsToQuinces(const std::vector<CVD::Image<uint16_t>>* distanceMapsPtr);
     void applyQtsFilter(float threshold);
     void applySelectionCropping();
+    // The key frames' depth and quality values on the GPU, for the quality
+    // filter's preview.
+    void prepareQualityFilterForScene();
 
     // The key frames' selection masks, as the scene view edits them.
     void changeSelectionMask(float frustumTopInScreenCoords, float frustumBottomInScreenCoords,

@@ -127,6 +127,11 @@ void HvGeneralResources::applyQtsFilter(float threshold)
     runSceneEdit("applyQtsFilter", [threshold](TarnOperator& op) { op.applyQtsFilter(threshold); });
 }
 
+void HvGeneralResources::prepareQualityFilterForScene()
+{
+    runMaskEdit("prepareQualityFilterForScene", true, [](TarnOperator& op) { op.prepareQualityFilter(); });
+}
+
 void HvGeneralResources::applySelectionCropping()
 {
     runSceneEdit("applySelectionCropping", [](TarnOperator& op) { op.applySelectionCropping(); });

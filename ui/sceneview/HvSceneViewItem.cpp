@@ -28,6 +28,8 @@ HvSceneViewItem::HvSceneViewItem(QQuickItem* parent) : QQuickFramebufferObject(p
     connectCropAndFilterTools();
     connectSceneInfoSignals();
     connectDrawOptions();
+    if (constructionHook())
+        constructionHook()(*this);
 }
 
 void HvSceneViewItem::setSaveState(SaveState* journal)

@@ -282,6 +282,9 @@ public:
     // --- scene loading and automatic save (HvSceneViewItemLoading.cpp) ---
     // Where the root item is found (the program's holder of QML-made objects).
     static void setRootItemProvider(std::function<HvApiItem*()> provider);
+    // Run at the end of every view's construction (the program binds its
+    // views to the objects that QML made before them).
+    static void setConstructionHook(std::function<void(HvSceneViewItem&)> hook);
     // Follows the scene announcements and save answers of this root item's
     // engine objects.
     bool attach(HvApiItem* api);
@@ -420,6 +423,7 @@ public:
     // The root item as the program's holder of QML-made objects gives it; null
     // before it exists.
     static HvApiItem* rootApiItem();
+    static std::function<void(HvSceneViewItem&)>& constructionHook();
 
     bool cameraFlightInProgress() const { return cameraFlightInProgress_; }
     void setCameraFlightInProgress(bool inProgress);

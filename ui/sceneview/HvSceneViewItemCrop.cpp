@@ -208,6 +208,9 @@ void HvSceneViewItem::onQtsThresholdChanged()
 
 void HvSceneViewItem::onQtsActiveChanged()
 {
+    // The preview colours by the key frames' quality values on the GPU.
+    if (qtsActive_)
+        callGeneralResources("prepareQualityFilterForScene", true);
     qualityFilterMode_ = qtsActive_ ? 1 : 0;
     makeDirtyForceRerender();
 }

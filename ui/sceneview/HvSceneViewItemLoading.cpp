@@ -33,6 +33,17 @@ void HvSceneViewItem::setRootItemProvider(std::function<HvApiItem*()> provider)
     rootItemProvider() = std::move(provider);
 }
 
+std::function<void(HvSceneViewItem&)>& HvSceneViewItem::constructionHook()
+{
+    static std::function<void(HvSceneViewItem&)> hook;
+    return hook;
+}
+
+void HvSceneViewItem::setConstructionHook(std::function<void(HvSceneViewItem&)> hook)
+{
+    constructionHook() = std::move(hook);
+}
+
 HvGeneralResources* HvSceneViewItem::generalResources() const
 {
     return api_ != nullptr ? api_->generalResources() : nullptr;

@@ -223,6 +223,49 @@ TEST_F(PostScanEdits, MasksResetInvertSelectAndCrop)
     EXPECT_EQ(scene().mQuinces[0]->mSelectionMaskTexnum, kNoGlName);
 }
 
+// Key frames as the end of a scan and the optimisation leave them: depth and
+// weights at half size on the processor, no GL objects. Masks, cropping and
+// the filter still remove what they say, from that depth.
+TEST_F(PostScanEdits, EditsWorkOnKeyFramesWhoseGlObjectsAreGone)
+{
+    Quince& front = addKeyFrame();
+    Quince& behind = addKeyFrame(TooN::SIM3<double>(TooN::SO3<double>(TooN::makeVector(0.0, M_PI, 0.0)),
+                                                    TooN::makeVector(0.0, 0.0, -3000.0), 1.0));
+    const ImageRef half(kCameraSize.x / 2, kCameraSize.y / 2);
+    for (Quince* q : {&front, &behind}) {
+        q->mDepth = Image<unsigned short>(half, 1000);
+        q->mWeightImage = Image<unsigned char>(half);
+        for (int y = 0; y < half.y; ++y)
+            for (int x = 0; x < half.x; ++x)
+                q->mWeightImage[ImageRef(x, y)] = x < half.x / 2 ? 77 : 204;
+        q->releaseAllGpuObjects();
+    }
+    flushGlObjectDeletions();
+    ASSERT_EQ(front.mFusedDepthTexnumPacked, kNoGlName);
+
+    testsupport::ProcessLogCapture log;
+    // As the crop tool's first kept rectangle: all to be cut, then the view kept.
+    engine_->resetSelectionMask();
+    engine_->invertSelectionMask();
+    TooN::Matrix<4, 4, float> projection = TooN::Zeros;
+    projection(0, 0) = projection(1, 1) = projection(2, 2) = 1.0f;
+    projection(3, 2) = 1.0f;
+    engine_->changeSelectionMask(TooN::SIM3<double>(), projection, ImageRef(640, 480), {-2.0f, 2.0f, -2.0f, 2.0f}, 1);
+    engine_->applySelectionCropping();
+    ASSERT_EQ(scene().mQuinces.size(), 1u) << "the key frame behind the view is cropped away";
+    const Quince& kept = *scene().mQuinces[0];
+    EXPECT_EQ(count(depthOf(kept), 1000), long(kCameraSize.x * kCameraSize.y));
+    EXPECT_EQ(kept.mDepth[ImageRef(2, 6)], 1000);
+
+    engine_->freeSelectionMask();
+    engine_->applyQtsFilter(0.5f);
+    ASSERT_EQ(scene().mQuinces.size(), 1u);
+    EXPECT_EQ(scene().mQuinces[0]->mDepth[ImageRef(2, 6)], 0) << "low weights filtered";
+    EXPECT_EQ(scene().mQuinces[0]->mDepth[ImageRef(12, 6)], 1000);
+    EXPECT_FALSE(logged(log, "not a texture"));
+    EXPECT_FALSE(logged(log, "has no depth on the GPU"));
+}
+
 // The scan end on key frames of the live camera's size: the D435's 848 x 480
 // colour and depth as the live path scales them for tracking, 768 x 432. The
 // packed fused depth has that size; the half-size depth images take level 1,

@@ -16,6 +16,10 @@ Item {
     property int mode: InteractionModes.basic
     // Whether a drawn rectangle keeps (true) or cuts (false).
     property bool keeping: true
+    // The tool opens with every point kept; until the user changes that, a
+    // kept rectangle means "keep only this": everything is marked to be cut
+    // first, so that Apply removes what lies outside.
+    property bool selectionChanged: false
 
     anchors.fill: parent
 
@@ -30,6 +34,7 @@ Item {
         view.dimensioningReset();
         view.qtsActive = newMode === InteractionModes.editFilter;
         view.frustumSelectionActive = newMode === InteractionModes.editCrop;
+        selectionChanged = false;
         mode = newMode;
         if (newMode === InteractionModes.editFilter) {
             view.qtsThreshold = 0.5;
@@ -57,10 +62,14 @@ Item {
                 return;
             var a = mapToItem(bar.view, Math.min(start.x, end.x), Math.min(start.y, end.y));
             var b = mapToItem(bar.view, Math.max(start.x, end.x), Math.max(start.y, end.y));
-            if (bar.keeping)
+            if (bar.keeping) {
+                if (!bar.selectionChanged)
+                    bar.view.invertSelection();
                 bar.view.addFrustumToSelection(a.y, b.y, a.x, b.x);
-            else
+            } else {
                 bar.view.removeFrustumFromSelection(a.y, b.y, a.x, b.x);
+            }
+            bar.selectionChanged = true;
         }
         Rectangle {
             visible: cropArea.dragging
@@ -108,7 +117,12 @@ Item {
                 objectName: "cropInvertButton"
                 visible: bar.mode === InteractionModes.editCrop
                 text: qsTr("Invert")
-                onClicked: if (bar.view !== null) bar.view.invertSelection()
+                onClicked: {
+                    if (bar.view === null)
+                        return;
+                    bar.view.invertSelection();
+                    bar.selectionChanged = true;
+                }
             }
             HVSlider {
                 id: slider

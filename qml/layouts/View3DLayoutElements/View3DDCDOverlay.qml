@@ -166,6 +166,19 @@ Item {
         function onDesignCSYChanged() { root.redraw(); }
     }
 
+    // What to do next, over the views.
+    Label {
+        objectName: "stepHint"
+        anchors { top: parent.top; horizontalCenter: parent.horizontalCenter; topMargin: 12 }
+        width: Math.min(implicitWidth, parent.width * 0.8)
+        text: DesignCompare.stepHint(handler.currentStep)
+        visible: text !== ""
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        padding: 8
+        background: Rectangle { color: "#cc202020"; radius: 4 }
+    }
+
     // --- side bar: the workflow. A panel inside the view's right edge, so
     // that nothing of it is cut off at any window size.
     Rectangle {

@@ -98,11 +98,13 @@ TestCase {
         var area = findChild(tools, "cropSelectionArea");
         verify(area !== null);
         dragOn(area, 300, 200, 100, 50);
-        compare(view.calls.length, 1);
-        compare(view.calls[0].split(" ")[0], "keep");
-        var values = view.calls[0].split(" ").slice(1).map(Number);
+        // The first kept rectangle keeps only itself: all is marked to be cut first.
+        compare(view.calls.length, 2);
+        compare(view.calls[0], "invert");
+        compare(view.calls[1].split(" ")[0], "keep");
+        var values = view.calls[1].split(" ").slice(1).map(Number);
         // top, bottom, left, right in the view's pixels
-        verify(values[0] < values[1] && values[2] < values[3], view.calls[0]);
+        verify(values[0] < values[1] && values[2] < values[3], view.calls[1]);
         fuzzyCompare(values[2], 300, 2);
         fuzzyCompare(values[0], 200, 2);
 
@@ -120,7 +122,18 @@ TestCase {
         mouseClick(button("cropInvertButton"));
         mouseClick(button("editApplyButton"));
         compare(view.calls, ["invert", "crop"]);
+
+        // Later kept rectangles add to what is kept; a tool opened anew starts over.
+        wait(Qt.styleHints.mouseDoubleClickInterval + 50);
+        mouseClick(button("cropKeepButton"));
+        view.calls = [];
+        dragOn(area, 300, 200, 100, 50);
+        compare(view.calls.length, 1);
         tools.setMode(InteractionModes.basic);
         verify(!area.enabled);
+        tools.setMode(InteractionModes.editCrop);
+        view.calls = [];
+        dragOn(area, 300, 200, 100, 50);
+        compare(view.calls[0], "invert");
     }
 }

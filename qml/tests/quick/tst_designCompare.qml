@@ -32,14 +32,24 @@ TestCase {
                 "The cylinder you picked in the Design is not sufficiently orthogonal to the other cylinder.");
     }
 
+    function test_everyStepTheUserActsInSaysWhatToDoNext() {
+        compare(DesignCompare.stepHint(0), "", "no workflow, no hint");
+        for (var step = DesignCompare.STEP_INSPECT; step <= DesignCompare.STEP_DONE; ++step) {
+            if (step === 6)
+                continue; // the alignment method dialog asks itself
+            verify(DesignCompare.stepHint(step) !== "", "step " + step);
+        }
+        verify(DesignCompare.stepHint(8).indexOf("Pick 2") === 0, DesignCompare.stepHint(8));
+    }
+
     function test_designFileUnits() {
         var asked = [];
         function noUnits(path) { asked.push(path); return 0; }
         function withUnits(path) { return 1; }
         var action = DesignCompare.designFileAction("/Designs/Room.OBJ", noUnits);
         verify(action.askUnits, "an OBJ without units asks for them");
-        compare(action.path, "/designs/room.obj");
-        compare(asked, ["/designs/room.obj"]);
+        compare(action.path, "/Designs/Room.OBJ", "the file is read where it lies, as spelled");
+        compare(asked, ["/Designs/Room.OBJ"]);
         verify(!DesignCompare.designFileAction("/Designs/Room.OBJ", withUnits).askUnits);
         var other = DesignCompare.designFileAction("/Designs/Plant.agz", noUnits);
         verify(!other.askUnits);

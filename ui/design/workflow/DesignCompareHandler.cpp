@@ -1,5 +1,6 @@
 #include "ui/design/workflow/DesignCompareHandler.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -389,13 +390,10 @@ void DesignCompareHandler::goToStep(DCWorkflowStep step)
     checkSceneViews();
     if (currentStep_ == DC_WORKFLOW_STEP_CHOOSEDESIGNFILE || currentStep_ == DC_WORKFLOW_STEP_CHOOSESERVERMODEL) {
         callView(sceneVI2_, "setActive", Qt::DirectConnection, Q_ARG(bool, true));
-        TooN::Matrix<3, 3, double> flip = TooN::Zeros;
-        flip(0, 0) = 1.0;
-        flip(1, 1) = -1.0;
-        flip(2, 2) = -1.0;
-        const TooN::SE3<double> pose(TooN::SO3<double>(flip), TooN::makeVector(0.0, 0.0, 0.0));
+        double distance = 16000.0;
+        const TooN::SE3<double> pose = designOverviewPose(distance);
         callView(sceneVI2_, "flyToPoseAndCoi", Qt::DirectConnection, Q_ARG(TooN::SE3<double>, pose),
-                 Q_ARG(double, 16000.0), Q_ARG(int, 0));
+                 Q_ARG(double, distance), Q_ARG(int, 0));
     }
     if (!prepareStep(step)) {
         Tlog::line().markError() << "DCH::next could not prepare step" << int(step) << std::endl;
@@ -417,6 +415,24 @@ void DesignCompareHandler::goToStep(DCWorkflowStep step)
         autoAdvance_ = false;
         next();
     }
+}
+
+TooN::SE3<double> DesignCompareHandler::designOverviewPose(double& distance)
+{
+    // A loaded design is centred on the origin: the camera looks at it along
+    // -z from `distance` away, and further back when the design is larger,
+    // rather than from the origin, which lies inside the design.
+    withDesignData([&](DesignCompareSceneData& design) {
+        const PrimitiveDetectionResult& mesh = design.designMesh;
+        if (mesh.boxMin && mesh.boxMax)
+            distance = std::max(distance, 2.0 * double(TooN::norm(*mesh.boxMax - *mesh.boxMin)));
+    });
+    TooN::Matrix<3, 3, double> flip = TooN::Zeros;
+    flip(0, 0) = 1.0;
+    flip(1, 1) = -1.0;
+    flip(2, 2) = -1.0;
+    // Scene to camera: the camera centre (0, 0, distance) goes to the origin.
+    return TooN::SE3<double>(TooN::SO3<double>(flip), TooN::makeVector(0.0, 0.0, distance));
 }
 
 void DesignCompareHandler::setCurrentStep(DCWorkflowStep step)

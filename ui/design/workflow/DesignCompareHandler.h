@@ -226,6 +226,9 @@ protected:
 private:
     void next(DCWorkflowStep step);
     void goToStep(DCWorkflowStep step);
+    // Where the design view first shows a loaded design; `distance` (the
+    // centre of interest's) is raised to take the whole design in.
+    TooN::SE3<double> designOverviewPose(double& distance);
     bool prepareStep(DCWorkflowStep step);
     void leaveStep();
     void checkSceneViews() const;

@@ -606,10 +606,12 @@ void HvFeatureCollectionItem::cancelPendingInteractions()
     emit pendingInteractionChanged();
 }
 
-void HvFeatureCollectionItem::setPickingFlag(bool& flag, bool stateToBe)
+void HvFeatureCollectionItem::setPickingFlag(bool& flag, bool stateToBe, const char* what)
 {
     if (flag == stateToBe)
         return;
+    Tlog::line() << "Coordinate system: " << (stateToBe ? "picking " : "no longer picking ") << what << "."
+                 << std::endl;
     if (stateToBe)
         cancelPendingInteractions();
     emit setRequestSamplePoint(stateToBe);
@@ -618,11 +620,20 @@ void HvFeatureCollectionItem::setPickingFlag(bool& flag, bool stateToBe)
     emit pendingInteractionChanged();
 }
 
-void HvFeatureCollectionItem::setIsPickingOrigin(bool stateToBe) { setPickingFlag(mIsPickingOrigin, stateToBe); }
+void HvFeatureCollectionItem::setIsPickingOrigin(bool stateToBe)
+{
+    setPickingFlag(mIsPickingOrigin, stateToBe, "the origin");
+}
 
-void HvFeatureCollectionItem::setIsPickingCoord(bool stateToBe) { setPickingFlag(mIsPickingCoord, stateToBe); }
+void HvFeatureCollectionItem::setIsPickingCoord(bool stateToBe)
+{
+    setPickingFlag(mIsPickingCoord, stateToBe, "a coordinate");
+}
 
-void HvFeatureCollectionItem::setIsPickingLatLong(bool stateToBe) { setPickingFlag(mIsPickingLatLong, stateToBe); }
+void HvFeatureCollectionItem::setIsPickingLatLong(bool stateToBe)
+{
+    setPickingFlag(mIsPickingLatLong, stateToBe, "a point to anchor geographically");
+}
 
 void HvFeatureCollectionItem::setPlaneConstraintDepthPatchMode(int desiredValue)
 {
@@ -678,6 +689,8 @@ void HvFeatureCollectionItem::onHaveSamplePoint(PatchPoint point, int quinceInde
 {
     if (!mIsPickingOrigin && !mIsPickingCoord && !mIsPickingLatLong)
         return;
+    Tlog::line() << "Coordinate system: picked (" << point[0] << ", " << point[1] << ", " << point[2]
+                 << ") in key frame " << quinceIndex << "." << std::endl;
     setClickedPointInScene(QVector3D(point[0], point[1], point[2]));
     mLastOriginPointQuinceIndex = quinceIndex;
     // Handlers tell from the flags, still set, which picking this was.
@@ -799,6 +812,8 @@ void HvFeatureCollectionItem::applyConstraintFromDepthPatch()
         Tlog::verboseLine().markError() << "Failed to change plane constraint." << std::endl;
         return;
     }
+    Tlog::line() << "Coordinate system: " << (mode < 4 ? "primary" : "secondary") << " plane on axis "
+                 << (mode - 1) % 3 << " from " << points->size() << " points." << std::endl;
     mPlaneConstraintDepthPatchMode = 0;
     emit planeConstraintDepthPatchModeChanged();
     emit userCoordEditorStateChanged();

@@ -254,7 +254,7 @@ private:
     T readAnchor(const char* member, T fallback, T UserCoordinateAnchor::*field);
     void bindGeneralResources(QObject* generalResources);
     void cancelPendingInteractions();
-    void setPickingFlag(bool& flag, bool stateToBe);
+    void setPickingFlag(bool& flag, bool stateToBe, const char* what);
     bool fitAndStore(const std::vector<PatchPoint>& points, int axis, bool primary);
     void applyConstraintFromDepthPatch();
     void doPickFloor();

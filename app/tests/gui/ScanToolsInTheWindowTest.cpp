@@ -1,0 +1,246 @@
+// The 3D page's editing tools as a user meets them: the program itself, a
+// scan from the playback camera, and mouse input on its window; what is
+// checked is what the user sees in the view, what the saved scan holds and
+// what the log says.
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QThread>
+
+#include <algorithm>
+#include <map>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "app/tests/gui/ProgramWindow.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "testsupport/Display.h"
+#include "testsupport/GlContext.h"
+#include "tracking/engine/TarnOperator.h"
+
+// Helpers in a namespace of their own: the test files of this folder are
+// compiled together.
+namespace scantools {
+
+using programwindow::countLines;
+using programwindow::logTexts;
+using programwindow::Session;
+using programwindow::WindowInput;
+
+// The 3D page's menu bar at the window's full width: icon i's centre.
+QPoint menuIcon(int i) { return QPoint(29 + i * 814 / 10, 44); }
+enum Icon { Save = 8, Crop = 12, Filter = 13, Design = 19 };
+// The view below the bar.
+constexpr int kViewTop = 120;
+
+// A scan file as the engine reads it; null when it cannot be read.
+std::unique_ptr<TarnOperator> readScan(const QString& path)
+{
+    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
+    auto engine = std::make_unique<TarnOperator>();
+    if (!in || !engine->loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
+        return nullptr;
+    return engine;
+}
+
+long depthSamples(TarnOperator& engine)
+{
+    long samples = 0;
+    for (const Quince* q : engine.sceneModel().mQuinces) {
+        const long pixels = long(q->mDepth.size().x) * q->mDepth.size().y;
+        samples += pixels - std::count(q->mDepth.data(), q->mDepth.data() + pixels, static_cast<unsigned short>(0));
+    }
+    return samples;
+}
+
+// Grid samples of the view between two fractions of its width that show
+// something (brighter than the black background).
+int litSamples(const QImage& shot, double from, double to)
+{
+    int lit = 0;
+    for (int y = kViewTop + 40; y < shot.height() - 120; y += 12)
+        for (int x = int(from * shot.width()); x < int(to * shot.width()); x += 12)
+            lit += qGray(shot.pixel(x, y)) > 30 ? 1 : 0;
+    return lit;
+}
+
+// The saved scan file of the session and its raw copy from the scan's end.
+QString savedScan(const Session& session, const char* folder, const char* pattern)
+{
+    const QDir dir(session.path(QString("Documents/Orbex/") + folder));
+    const QStringList files = dir.entryList({pattern}, QDir::Files);
+    return files.isEmpty() ? QString() : dir.filePath(files.first());
+}
+
+class ScanToolsInTheWindow : public ::testing::Test {
+public:
+    // The window's size, read once the page shows the scan.
+    int width = 0;
+    int height = 0;
+
+protected:
+    void SetUp() override
+    {
+        testsupport::requireDisplay();
+        shelltest::application();
+    }
+
+    // A scan shown on the 3D page, its window placed for the controls.
+    void scan()
+    {
+        orbex_ = programwindow::scanToTheViewPage(session_, 6000);
+        ASSERT_FALSE(HasFailure());
+        input_ = std::make_unique<WindowInput>(orbex_->processId());
+        // The full width of the display: the menu bar's icons keep their
+        // width, and the controls below lie where the page lays them out.
+        EXPECT_TRUE(input_->place(1920, 1040)) << "the window could not be placed";
+        const QRect window = input_->geometry();
+        width = window.width();
+        height = window.height();
+        ASSERT_GE(width, 1880) << "the window is narrower than the display";
+        ASSERT_GE(height, 700);
+    }
+    void TearDown() override
+    {
+        // A failed test leaves the program running.
+        if (orbex_ && orbex_->state() == QProcess::Running) {
+            orbex_->kill();
+            orbex_->waitForFinished(10000);
+        }
+    }
+    bool click(QPoint p) { return input_->click(p.x(), p.y()); }
+    // The end of the program's log, for a failure's message.
+    std::string logTail() const
+    {
+        const std::vector<std::string> texts = programwindow::logTexts(session_.logFile());
+        std::string tail;
+        for (std::size_t i = texts.size() > 25 ? texts.size() - 25 : 0; i < texts.size(); ++i)
+            tail += "\n  " + texts[i];
+        return tail;
+    }
+    bool waitForLog(const std::string& fragment, long count = 1, int timeoutMs = 60000)
+    {
+        return session_.waitForLog(fragment, timeoutMs, count);
+    }
+    void saveAndQuit()
+    {
+        const long saves = countLines(logTexts(session_.logFile()), "no longer has unsaved changes");
+        ASSERT_TRUE(click(menuIcon(Save)));
+        ASSERT_TRUE(waitForLog("no longer has unsaved changes", saves + 1)) << "the scan was not saved";
+        EXPECT_EQ(programwindow::terminate(*orbex_), 0);
+    }
+    void keepShot(const QImage& shot, const char* name)
+    {
+        QDir().mkpath(QStringLiteral(ORBEX_ARTEFACT_DIR));
+        shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/" + name + ".png");
+    }
+
+    shelltest::ChannelTestLock channelLock_;
+    Session session_;
+    std::unique_ptr<QProcess> orbex_;
+    std::unique_ptr<WindowInput> input_;
+};
+
+} // namespace scantools
+
+using scantools::ScanToolsInTheWindow;
+
+// Crop: a kept rectangle over the left half, Apply, Done: the right half of
+// the view is empty at once, and the saved scan holds fewer points. Filter:
+// the slider at its top end, Apply: fewer still. Neither edit fails on the
+// key frames' depth as the scan's end left it.
+TEST_F(ScanToolsInTheWindow, CropAndFilterRemoveWhatTheySayFromTheViewAndTheSavedScan)
+{
+    ASSERT_NO_FATAL_FAILURE(scan());
+    const QImage before = input_->grab();
+    keepShot(before, "crop-before");
+    ASSERT_GT(scantools::litSamples(before, 0.55, 0.95), 100) << "the scan does not fill the view's right half";
+
+    ASSERT_TRUE(click(scantools::menuIcon(scantools::Crop)));
+    ASSERT_TRUE(waitForLog("FrustumSelectionActiveChanged 1."));
+    ASSERT_TRUE(input_->drag(5, scantools::kViewTop + 5, width / 2, height - 100));
+    ASSERT_TRUE(waitForLog("changeSelectionMask: ", 2)) << "the rectangle did not reach the engine";
+    ASSERT_TRUE(click(QPoint(width / 2 + 75, height - 46)));  // Apply
+    ASSERT_TRUE(waitForLog("Cropping kept ")) << "the crop did not run" << logTail();
+    ASSERT_TRUE(click(QPoint(width / 2 + 151, height - 46)));  // Done
+    ASSERT_TRUE(waitForLog("FrustumSelectionActiveChanged 0."));
+    QThread::msleep(2000);
+    const QImage cropped = input_->grab();
+    keepShot(cropped, "crop-after");
+    EXPECT_LT(scantools::litSamples(cropped, 0.55, 0.95), scantools::litSamples(before, 0.55, 0.95) / 10)
+        << "the view still shows the cut";
+    EXPECT_GT(scantools::litSamples(cropped, 0.05, 0.45), 50) << "the kept half is gone too";
+
+    ASSERT_TRUE(click(scantools::menuIcon(scantools::Filter)));
+    ASSERT_TRUE(waitForLog("Quality threshold changed ("));
+    // The slider a seventh of its way up, then Apply and Done beside it.
+    ASSERT_TRUE(click(QPoint(width / 2 - 130, height - 64)));
+    ASSERT_TRUE(waitForLog("Quality threshold changed (", 2));
+    ASSERT_TRUE(click(QPoint(width / 2 + 67, height - 46)));
+    ASSERT_TRUE(waitForLog("The quality filter kept ")) << "the filter did not run" << logTail();
+    ASSERT_TRUE(click(QPoint(width / 2 + 143, height - 46)));
+    ASSERT_NO_FATAL_FAILURE(saveAndQuit());
+
+    const std::vector<std::string> log = programwindow::logTexts(session_.logFile());
+    EXPECT_EQ(programwindow::countLines(log, "not a texture"), 0);
+    EXPECT_EQ(programwindow::countLines(log, "has no depth on the GPU"), 0);
+    EXPECT_EQ(programwindow::countLines(log, "Error in Shader"), 0) << "the redraws logged shader errors";
+
+    testsupport::OffscreenGlContext context;
+    ASSERT_TRUE(context.valid());
+    const auto raw = scantools::readScan(scantools::savedScan(session_, "Autosave", "*_raw.hv"));
+    const auto edited = scantools::readScan(scantools::savedScan(session_, "Data", "*.hv"));
+    ASSERT_TRUE(raw && edited);
+    const long all = scantools::depthSamples(*raw), kept = scantools::depthSamples(*edited);
+    std::cout << "[ crop and filter ] " << kept << " of " << all << " depth samples kept" << std::endl;
+    EXPECT_LT(kept, all * 3 / 4) << "the saved scan still holds what was cut";
+    EXPECT_GT(kept, 0);
+}
+
+// A local design (a 2 m box in millimetres) opened from Design: the design
+// pane beside the scan draws it, not one uniform colour.
+TEST_F(ScanToolsInTheWindow, ALocalDesignIsDrawnInItsPane)
+{
+    const QString design = session_.path("Documents/Orbex/Data/Box.obj");
+    QString box = "# ModelUnit: millimeter\n";
+    for (int i = 0; i < 8; ++i)
+        box += QString("v %1 %2 %3\n").arg(i & 1 ? 1000 : -1000).arg(i & 2 ? 1000 : -1000).arg(i & 4 ? 3000 : 1000);
+    box += "f 1 2 4 3\nf 5 7 8 6\nf 1 5 6 2\nf 3 4 8 7\nf 1 3 7 5\nf 2 6 8 4\n";
+    shelltest::writeFile(design, box.toUtf8());
+    // The file dialog lists the folders first.
+    QDir().mkpath(session_.path("Documents/Orbex/Data/ScreenShots"));
+    ASSERT_NO_FATAL_FAILURE(scan());
+
+    ASSERT_TRUE(click(scantools::menuIcon(scantools::Design)));
+    QThread::msleep(1500);
+    ASSERT_TRUE(click(QPoint(width / 2, (scantools::kViewTop + height) / 2 - 14)));  // Open local design file
+    ASSERT_TRUE(waitForLog("\"Please select a design file to open\" shown."));
+    QThread::msleep(1000);
+    ASSERT_TRUE(click(QPoint(288, 359)));          // Box.obj, below ".." and ScreenShots
+    ASSERT_TRUE(click(QPoint(427, height - 134)));  // Okay
+    ASSERT_TRUE(waitForLog("DCH step 5")) << "the design was not loaded" << logTail();
+    QThread::msleep(3000);
+    const QImage shot = input_->grab();
+    keepShot(shot, "design-pane");
+    // The pane: the right half of the view. Its pixels differ from its most
+    // common colour in a good part, and agree with it in another.
+    std::map<QRgb, int> colours;
+    int samples = 0;
+    for (int y = scantools::kViewTop + 20; y < height - 20; y += 8)
+        for (int x = width / 2 + 20; x < width - 20; x += 8, ++samples)
+            ++colours[shot.pixel(x, y) & 0xF0F0F0];
+    int common = 0;
+    for (const auto& [colour, count] : colours)
+        common = std::max(common, count);
+    std::cout << "[ design pane ] " << colours.size() << " colours, the most common in " << common << " of "
+              << samples << " samples" << std::endl;
+    EXPECT_LT(common, samples * 95 / 100) << "the design pane is one colour";
+    EXPECT_GT(common, samples / 20) << "the design fills the whole pane: the camera is inside it";
+    EXPECT_EQ(programwindow::terminate(*orbex_), 0);
+}
