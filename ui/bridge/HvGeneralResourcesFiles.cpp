@@ -154,12 +154,14 @@ std::string openFailureReason(const QString& file, int openError)
 }
 
 // The format code a format text names: the first extension found, in a fixed
-// order (longer and rarer names first); native when none is named.
+// order (longer and rarer names first); native when none is named. OBJ comes
+// last: no other extension holds ".obj", and without it an OBJ export would
+// be saved as a scan file under the OBJ name.
 TarnSerializationFormat formatFromText(const QString& formatString, const SceneExportOptionsRaw& options)
 {
     static const TarnSerializationFormat order[] = {SerializePly, SerializeHvLight, SerializePtg, SerializePtx,
                                                     SerializePtsVariant1, SerializeIdp, SerializeQlmhv, SerializeLas,
-                                                    SerializeLaz, SerializeE57, SerializeRcs};
+                                                    SerializeLaz, SerializeE57, SerializeRcs, SerializeObj};
     for (TarnSerializationFormat format : order) {
         if (!formatString.contains(fileTypeExtension(format), Qt::CaseInsensitive))
             continue;
