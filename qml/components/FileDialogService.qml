@@ -48,8 +48,10 @@ Item {
         }
     }
 
+    // `note`, when given, is a line the in-app browser shows under the file
+    // name; the system's dialog has no place for it.
     function showFileDialogFull(title, isSelectFile, isImageFile, isSelectFolder, isSaving,
-                                startFolder, nameFilters, nameFilterIndex, fileNameSuggestion, callback) {
+                                startFolder, nameFilters, nameFilterIndex, fileNameSuggestion, callback, note) {
         tlog.log2("showFileDialogFull()");
         tlog.log2("title: " + title);
         tlog.log2("isSelectFile: " + isSelectFile);
@@ -63,12 +65,17 @@ Item {
 
         root.callback = callback === undefined ? null : callback;
         config.currentNameFilters = nameFilters;
+        // The chosen filter starts as the one asked for: the dialogs report
+        // only changes, and a filter left as it was is the caller's.
+        config.selectedFilterIndex = nameFilterIndex;
+        config.selectedNameFilter = nameFilters.length > 0
+                ? FileDialogPath.patternOfFilter(nameFilters[Math.max(0, Math.min(nameFilterIndex, nameFilters.length - 1))]) : "";
         config.isFolder = !isSelectFile && isSelectFolder;
         config.isOpened = true;
 
         if (mainData.globalSettings.isUsingNativeFileDialog
                 || !openInAppBrowser(title, isSelectFile, isSelectFolder, isSaving, startFolder,
-                                     nameFilters, nameFilterIndex, fileNameSuggestion)) {
+                                     nameFilters, nameFilterIndex, fileNameSuggestion, note)) {
             openSystemDialog(title, isSelectFile, isSelectFolder, isSaving, startFolder, nameFilters, nameFilterIndex);
         }
     }
@@ -76,7 +83,7 @@ Item {
     // The in-app browser belongs to the file-management subsystem; without it
     // the system's dialog serves.
     function openInAppBrowser(title, isSelectFile, isSelectFolder, isSaving, startFolder,
-                              nameFilters, nameFilterIndex, fileNameSuggestion) {
+                              nameFilters, nameFilterIndex, fileNameSuggestion, note) {
         if (typeof fileUtils === "undefined" || !fileUtils.checkIfFileExists(inAppBrowserResource))
             return inAppBrowserMissing();
         dialogSlot.source = inAppBrowserSource;
@@ -87,6 +94,8 @@ Item {
         }
         if (browser.enableAllExportFormats !== undefined)
             browser.enableAllExportFormats = true;
+        if (browser.note !== undefined)
+            browser.note = note === undefined ? "" : note;
         browser.setNameFilterListCustom(nameFilters);
         browser.selectNameFilter(nameFilterIndex);
         browser.cancelClicked.connect(function() {
