@@ -33,6 +33,7 @@
 #include "shell/QtProgressCallback.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "ui/bridge/SceneBusyHold.h"
+#include "ui/bridge/WriteFailureText.h"
 
 namespace {
 
@@ -89,17 +90,6 @@ int missingFolderError(const QString& folder)
             return at.isDir() ? ENOENT : ENOTDIR;
     }
     return ENOENT;
-}
-
-// What the user is shown of a failed write: the system's headline, then the
-// folder that could not take the file and why, so that the user knows where
-// to look and can choose another folder.
-QString writeFailureText(const char* headline, const QString& folder, const std::string& reason)
-{
-    return QCoreApplication::translate("HvGeneralResources", headline) + QLatin1Char('\n')
-           + QCoreApplication::translate("HvGeneralResources", "Folder: %1").arg(QDir::toNativeSeparators(folder))
-           + QLatin1Char('\n')
-           + QCoreApplication::translate("HvGeneralResources", "Reason: %1").arg(QString::fromStdString(reason));
 }
 
 QString folderOf(const std::string& file)

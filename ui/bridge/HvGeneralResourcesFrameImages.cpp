@@ -3,7 +3,6 @@
 
 #include "ui/bridge/HvGeneralResources.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <boost/exception/diagnostic_information.hpp>
@@ -18,6 +17,7 @@
 #include "shell/QtProgressCallback.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/SceneBusyHold.h"
+#include "ui/bridge/WriteFailureText.h"
 
 namespace {
 
@@ -38,13 +38,6 @@ std::vector<HiResShotExport> shotsOf(Scene& scene)
     for (std::size_t i = 0; i < shots.size(); ++i)
         scene.gnssFixForHiResShot(int(i), shots[i].fix);
     return shots;
-}
-
-QString imageExportFailure(const QString& folder, const QString& reason)
-{
-    return QCoreApplication::translate("HvGeneralResources", "The images could not be exported.") + QLatin1Char('\n')
-           + QCoreApplication::translate("HvGeneralResources", "Folder: %1").arg(QDir::toNativeSeparators(folder))
-           + QLatin1Char('\n') + QCoreApplication::translate("HvGeneralResources", "Reason: %1").arg(reason);
 }
 
 } // namespace
@@ -76,7 +69,8 @@ bool HvGeneralResources::exportFrameImages(QString folder, OutputTransformCode o
         } catch (const std::exception& e) {
             Tlog::line().markError() << "The image export to " << folder.toStdString() << " failed: " << e.what()
                                      << std::endl;
-            emit errorWritingSceneToFile(imageExportFailure(folder, QString::fromStdString(e.what())));
+            emit errorWritingSceneToFile(
+                writeFailureText(QT_TR_NOOP("The images could not be exported."), folder, e.what()));
             return false;
         }
         emit exportedScene(folder);
