@@ -31,6 +31,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/tests/gui/GnssMapOfASavedScan.h"
+#include "app/tests/gui/ProgramSession.h"
 #include "testsupport/GlContext.h"
 #include "core/GuardedValue.h"
 #include "scene/Scene.h"
@@ -86,6 +87,8 @@
 #include "ui/bridge/HvGeneralResources.h"
 #include <QUrl>
 
+using namespace programsession;
+
 namespace {
 
 // Samples of a grab's middle half of rows, between columns left and right,
@@ -97,82 +100,6 @@ int litSamples(const QImage& image, int left, int right)
         for (int x = left; x < right; x += 16)
             lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
     return lit;
-}
-
-std::vector<std::string> logTexts(const QString& logFile)
-{
-    if (!QFile::exists(logFile))
-        return {};
-    std::vector<std::string> texts;
-    for (const std::string& line : testsupport::splitLines(testsupport::decipherLogFile(logFile.toStdString()))) {
-        const std::size_t tab = line.find('\t');
-        texts.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
-    }
-    return texts;
-}
-
-bool containsLine(const std::vector<std::string>& texts, const std::string& fragment)
-{
-    return std::any_of(texts.begin(), texts.end(),
-                       [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
-}
-
-// One user's session: a home folder shared by the instances started in it.
-class Session {
-public:
-    Session()
-    {
-        QDir(home_.path()).mkpath("run");
-        chmod(home_.filePath("run").toLocal8Bit().constData(), 0700);
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert("HOME", home_.path());
-        environment_.insert("XDG_RUNTIME_DIR", home_.filePath("run"));
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "ORBEX_LOG_KEY", "ORBEX_LOG_IV"})
-            environment_.remove(name);
-    }
-
-    QString logFile() const { return home_.filePath("Documents/Orbex/Log/Log.txt"); }
-    void setEnvironment(const QString& name, const QString& value) { environment_.insert(name, value); }
-    QString runtimeFolder() const { return home_.filePath("run"); }
-    QString path(const QString& name) const { return home_.filePath(name); }
-
-    std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& workingFolder = QString())
-    {
-        auto process = std::make_unique<QProcess>();
-        if (!workingFolder.isEmpty())
-            process->setWorkingDirectory(workingFolder);
-        process->setProcessEnvironment(environment_);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(ORBEX_PROGRAM_PATH), arguments);
-        EXPECT_TRUE(process->waitForStarted(10000));
-        return process;
-    }
-
-    // Waits until the log holds a line with the fragment.
-    bool waitForLogLine(const std::string& fragment, int timeoutMs = 30000) const
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            if (containsLine(logTexts(logFile()), fragment))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    }
-
-private:
-    QTemporaryDir home_;
-    QProcessEnvironment environment_;
-};
-
-// Asks the program to end as a desktop session does and waits for it.
-int terminate(QProcess& process)
-{
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return process.exitCode();
 }
 
 // The texts in order, each found after the previous one.
@@ -345,68 +272,6 @@ TEST_F(ProgramRunTest, ScansNamedAtStartOrHandedToTheIdleGalleryOpenAndSayWhyThe
 
 namespace {
 
-// One request line over the automation socket; the reply without its newline.
-QString askAutomation(const QString& socketPath, const QByteArray& request)
-{
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(5000))
-        return QStringLiteral("no connection");
-    socket.write(request + '\n');
-    socket.flush();
-    QByteArray reply;
-    while (!reply.contains('\n') && socket.waitForReadyRead(30000))
-        reply += socket.readAll();
-    return QString::fromUtf8(reply).trimmed();
-}
-
-bool waitForReply(const QString& socketPath, const QByteArray& request, const QString& wanted, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (askAutomation(socketPath, request) == wanted)
-            return true;
-        QThread::msleep(200);
-    }
-    return false;
-}
-
-// The first scan file that appears in the session's data folder within two
-// minutes; empty when none does.
-QString waitForFirstSavedScan(Session& session)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 120000) {
-        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
-        if (!files.isEmpty())
-            return session.path("Documents/Orbex/Data/" + files.first());
-        QThread::msleep(200);
-    }
-    return {};
-}
-
-// Starts the program, scans for `scanMilliseconds` through the automation
-// socket, waits for the saved scan file and ends the program; the file's path
-// in `saved`.
-void scanAndQuit(Session& session, QString& saved, unsigned long scanMilliseconds)
-{
-    auto orbex = session.start({"-log2"});
-    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
-    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
-    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
-    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
-    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
-    QThread::msleep(scanMilliseconds);
-    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
-    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
-    saved = waitForFirstSavedScan(session);
-    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
-    QThread::msleep(1000);
-    EXPECT_EQ(terminate(*orbex), 0);
-}
-
 int keyFramesInLog(const std::vector<std::string>& texts)
 {
     const std::string lead = "HvTrackingItem: scan finished with ";
@@ -430,18 +295,6 @@ int keyFramesInFile(const QString& path)
     return engine.numQuinces();
 }
 
-// A session whose playback camera plays the bundled sequence for a scan.
-// The playback follows the program instead of its clock: with software GL a
-// first key frame takes half a second, and a camera at 30 frames a second
-// would move on too far meanwhile for tracking to follow. The licence was
-// accepted before: the gallery is the first page.
-void prepareScanSession(Session& session)
-{
-    session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
-    session.setEnvironment("ORBEX_PLAYBACK_REAL_TIME", "0");
-    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
-}
-
 } // namespace
 
 namespace {
@@ -462,134 +315,6 @@ long residentKilobytes(qint64 pid)
 // lies near the bar's left end, inside the first icon at any width it takes.
 constexpr int kBackButtonX = 20;
 constexpr int kBackButtonY = 40;
-
-// The display's client library and its test extension, loaded at run time:
-// the test needs no X development files.
-class XDisplay {
-public:
-    XDisplay() : x11_(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)), xtst_(dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL))
-    {
-        if (x11_ != nullptr && xtst_ != nullptr && bind())
-            display_ = open_(nullptr);
-    }
-    ~XDisplay()
-    {
-        if (display_ != nullptr)
-            close_(display_);
-        for (void* library : {xtst_, x11_})
-            if (library != nullptr)
-                dlclose(library);
-    }
-    XDisplay(const XDisplay&) = delete;
-    XDisplay& operator=(const XDisplay&) = delete;
-
-    // Raises the top-level window of the process and clicks the first mouse
-    // button at a position inside it, as a user's click arrives: other
-    // windows on the test display cannot take the click.
-    bool clickInWindowOf(qint64 pid, int x, int y)
-    {
-        const unsigned long window = raiseWindowOf(pid);
-        if (window == 0)
-            return false;
-        int rootX = 0, rootY = 0;
-        unsigned long child = 0;
-        if (translate_(display_, window, defaultRoot_(display_), x, y, &rootX, &rootY, &child) == 0)
-            return false;
-        const bool sent = motion_(display_, -1, rootX, rootY, 0) != 0 && button_(display_, 1, 1, 50) != 0 &&
-                          button_(display_, 1, 0, 50) != 0;
-        sync_(display_, 0);
-        return sent;
-    }
-
-    // Raises the top-level window of the process above the other test
-    // windows on the display; its id, 0 when there is none.
-    unsigned long raiseWindowOf(qint64 pid)
-    {
-        if (display_ == nullptr)
-            return 0;
-        const unsigned long window = windowOf(pid, defaultRoot_(display_));
-        if (window != 0) {
-            raise_(display_, window);
-            sync_(display_, 0);
-        }
-        return window;
-    }
-
-private:
-    template <typename F>
-    bool symbol(void* library, const char* name, F& function)
-    {
-        function = reinterpret_cast<F>(dlsym(library, name));
-        return function != nullptr;
-    }
-    bool bind()
-    {
-        return symbol(x11_, "XOpenDisplay", open_) && symbol(x11_, "XCloseDisplay", close_) &&
-               symbol(x11_, "XDefaultRootWindow", defaultRoot_) && symbol(x11_, "XQueryTree", queryTree_) &&
-               symbol(x11_, "XInternAtom", internAtom_) && symbol(x11_, "XGetWindowProperty", property_) &&
-               symbol(x11_, "XFree", free_) && symbol(x11_, "XRaiseWindow", raise_) &&
-               symbol(x11_, "XSync", sync_) && symbol(x11_, "XTranslateCoordinates", translate_) &&
-               symbol(x11_, "XGetGeometry", geometry_) &&
-               symbol(xtst_, "XTestFakeMotionEvent", motion_) && symbol(xtst_, "XTestFakeButtonEvent", button_);
-    }
-    // The largest window below `parent` whose _NET_WM_PID is `pid`.
-    unsigned long windowOf(qint64 pid, unsigned long parent)
-    {
-        unsigned long root = 0, up = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (queryTree_(display_, parent, &root, &up, &children, &count) == 0)
-            return 0;
-        const unsigned long pidAtom = internAtom_(display_, "_NET_WM_PID", 1);
-        unsigned long found = 0;
-        unsigned long foundArea = 0;
-        for (unsigned int i = 0; i < count; ++i) {
-            unsigned long type = 0, items = 0, after = 0;
-            int format = 0;
-            unsigned char* data = nullptr;
-            const bool has = pidAtom != 0 &&
-                             property_(display_, children[i], pidAtom, 0, 1, 0, 0 /* AnyPropertyType */, &type,
-                                       &format, &items, &after, &data) == 0 &&
-                             data != nullptr && format == 32 && items == 1;
-            if (has && static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid) {
-                unsigned long geometryRoot = 0;
-                int x = 0, y = 0;
-                unsigned int width = 0, height = 0, border = 0, depth = 0;
-                const unsigned long area =
-                    geometry_(display_, children[i], &geometryRoot, &x, &y, &width, &height, &border, &depth) != 0
-                        ? static_cast<unsigned long>(width) * height
-                        : 0;
-                if (area > foundArea) {
-                    found = children[i];
-                    foundArea = area;
-                }
-            }
-            if (data != nullptr)
-                free_(data);
-        }
-        if (children != nullptr)
-            free_(children);
-        return found;
-    }
-
-    void* x11_;
-    void* xtst_;
-    void* display_ = nullptr;
-    void* (*open_)(const char*) = nullptr;
-    int (*close_)(void*) = nullptr;
-    unsigned long (*defaultRoot_)(void*) = nullptr;
-    int (*queryTree_)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned int*) = nullptr;
-    unsigned long (*internAtom_)(void*, const char*, int) = nullptr;
-    int (*property_)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*, int*,
-                     unsigned long*, unsigned long*, unsigned char**) = nullptr;
-    int (*free_)(void*) = nullptr;
-    int (*raise_)(void*, unsigned long) = nullptr;
-    int (*sync_)(void*, int) = nullptr;
-    int (*translate_)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*) = nullptr;
-    int (*geometry_)(void*, unsigned long, unsigned long*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
-                     unsigned int*) = nullptr;
-    int (*motion_)(void*, int, int, int, unsigned long) = nullptr;
-    int (*button_)(void*, unsigned int, int, unsigned long) = nullptr;
-};
 
 long countLines(const std::vector<std::string>& texts, const std::string& fragment)
 {
