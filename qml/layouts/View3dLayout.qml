@@ -340,7 +340,9 @@ PageFrame {
     readonly property var exportNameFilters: exportFormats.map(function(format) { return format.filter; })
     // The format of the last export, offered first the next time.
     property int lastExportFormatIndex: 0
-    // The export under way ({ path, folder }), null while none is.
+    // The export under way ({ folder: whether it writes a folder }), null
+    // while none is. A new export replaces it: an engine that never answers
+    // must not keep the user from exporting again.
     property var pendingExport: null
 
     function exportUnitNote() {
@@ -350,7 +352,7 @@ PageFrame {
     }
 
     function exportScan() {
-        if (sceneFiles === null || pendingExport !== null)
+        if (sceneFiles === null)
             return;
         mainData.fileDialogService.showFileDialogFull(qsTr("Export"), true, false, false, true,
                                                       mainData.getLastValidSavedAsToFolder(), page.exportNameFilters,
@@ -410,7 +412,7 @@ PageFrame {
         if (sceneFiles === null)
             return;
         var folder = format.images !== undefined || format.multiFile === true;
-        pendingExport = { path: folder && format.multiFile ? multiFileFolderOf(path) : path, folder: folder };
+        pendingExport = { folder: folder };
         tlog.log1("Export as " + format.filter + " to " + path + " in " + mainData.selectedUnitShortName + ".");
         if (format.images !== undefined) {
             sceneFiles.exportFrameImages(path, format.images === "sensorFrames", mainData.selectedUnitScale);
