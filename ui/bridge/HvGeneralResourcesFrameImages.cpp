@@ -5,8 +5,6 @@
 
 #include <QDir>
 
-#include <boost/exception/diagnostic_information.hpp>
-
 #include "core/GSException.h"
 #include "core/GuardedValue.h"
 #include "core/Tlog.h"
