@@ -48,10 +48,22 @@ Item {
         }
     }
 
-    // `note`, when given, is a line the in-app browser shows under the file
-    // name; the system's dialog has no place for it.
+    // The same with a line that the in-app browser shows under the file name
+    // (the system's dialog has no place for it).
+    function showFileDialogWithNote(note, title, isSelectFile, isImageFile, isSelectFolder, isSaving,
+                                    startFolder, nameFilters, nameFilterIndex, fileNameSuggestion, callback) {
+        priv.note = note;
+        showFileDialogFull(title, isSelectFile, isImageFile, isSelectFolder, isSaving, startFolder, nameFilters,
+                           nameFilterIndex, fileNameSuggestion, callback);
+        priv.note = "";
+    }
+    QtObject {
+        id: priv
+        property string note: ""
+    }
+
     function showFileDialogFull(title, isSelectFile, isImageFile, isSelectFolder, isSaving,
-                                startFolder, nameFilters, nameFilterIndex, fileNameSuggestion, callback, note) {
+                                startFolder, nameFilters, nameFilterIndex, fileNameSuggestion, callback) {
         tlog.log2("showFileDialogFull()");
         tlog.log2("title: " + title);
         tlog.log2("isSelectFile: " + isSelectFile);
@@ -75,7 +87,7 @@ Item {
 
         if (mainData.globalSettings.isUsingNativeFileDialog
                 || !openInAppBrowser(title, isSelectFile, isSelectFolder, isSaving, startFolder,
-                                     nameFilters, nameFilterIndex, fileNameSuggestion, note)) {
+                                     nameFilters, nameFilterIndex, fileNameSuggestion)) {
             openSystemDialog(title, isSelectFile, isSelectFolder, isSaving, startFolder, nameFilters, nameFilterIndex);
         }
     }
@@ -83,7 +95,7 @@ Item {
     // The in-app browser belongs to the file-management subsystem; without it
     // the system's dialog serves.
     function openInAppBrowser(title, isSelectFile, isSelectFolder, isSaving, startFolder,
-                              nameFilters, nameFilterIndex, fileNameSuggestion, note) {
+                              nameFilters, nameFilterIndex, fileNameSuggestion) {
         if (typeof fileUtils === "undefined" || !fileUtils.checkIfFileExists(inAppBrowserResource))
             return inAppBrowserMissing();
         dialogSlot.source = inAppBrowserSource;
@@ -95,7 +107,7 @@ Item {
         if (browser.enableAllExportFormats !== undefined)
             browser.enableAllExportFormats = true;
         if (browser.note !== undefined)
-            browser.note = note === undefined ? "" : note;
+            browser.note = priv.note;
         browser.setNameFilterListCustom(nameFilters);
         browser.selectNameFilter(nameFilterIndex);
         browser.cancelClicked.connect(function() {

@@ -354,15 +354,16 @@ PageFrame {
     function exportScan() {
         if (sceneFiles === null)
             return;
-        mainData.fileDialogService.showFileDialogFull(qsTr("Export"), true, false, false, true,
-                                                      mainData.getLastValidSavedAsToFolder(), page.exportNameFilters,
-                                                      page.lastExportFormatIndex,
-                                                      hvFile.replace(/^.*[\/\\]/, "").replace(/\.[^.]*$/, ""),
-                                                      function(success, path, isFolder, forceWrite) {
-                                                          if (success && page.sceneFiles !== null)
-                                                              page.exportChosen(mainData.fileDialogConfig.selectedFilterIndex,
-                                                                                path, forceWrite === true);
-                                                      }, exportUnitNote());
+        mainData.fileDialogService.showFileDialogWithNote(exportUnitNote(), qsTr("Export"), true, false, false, true,
+                                                          mainData.getLastValidSavedAsToFolder(),
+                                                          page.exportNameFilters, page.lastExportFormatIndex,
+                                                          hvFile.replace(/^.*[\/\\]/, "").replace(/\.[^.]*$/, ""),
+                                                          function(success, path, isFolder, forceWrite) {
+                                                              if (success && page.sceneFiles !== null)
+                                                                  page.exportChosen(
+                                                                      mainData.fileDialogConfig.selectedFilterIndex,
+                                                                      path, forceWrite === true);
+                                                          });
     }
 
     // The multi-file layout goes into a folder beside the file, named after
