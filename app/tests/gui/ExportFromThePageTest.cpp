@@ -274,7 +274,9 @@ TEST_F(ExportFromThePage, ExportsInTheChosenFormatAndUnitToATypedAbsolutePath)
         const long shown = countOf(linesOfLatestRun(session), "> FileDialog (v2) \"Export\" shown.");
         ASSERT_TRUE(clickExportIcon(display, *orbex, session)) << "last icon clicked: " << lastClickedIcon(session);
         ASSERT_TRUE(waitForCount(session, "> FileDialog (v2) \"Export\" shown.", shown + 1, 20000));
-        QThread::msleep(500);
+        // The name field takes the focus once the dialog is drawn; a loaded
+        // machine draws late.
+        QThread::msleep(3000);
         // The name field holds the scan's name: replaced by an absolute path.
         ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "a", "Control_L"));
         ASSERT_TRUE(display.typeInWindowOf(orbex->processId(), (folder + "/" + c.name).toStdString()));

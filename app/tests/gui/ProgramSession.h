@@ -219,6 +219,9 @@ private:
         if (held != 0)
             sent = sent && key_(display_, held, 0, 0) != 0;
         sync_(display_, 0);
+        // One key at a time, as a typist sends them: a busy program reads
+        // its events late, and key repeats must not merge.
+        QThread::msleep(30);
         return sent;
     }
     template <typename F>
