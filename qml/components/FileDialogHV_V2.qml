@@ -21,6 +21,8 @@ Rectangle {
     property string selectedNameFilter: ""
     property string defaultExtension: ""
     property bool folderIsSelected: false
+    // A line for the caller under the file name (what the file will hold).
+    property string note: ""
     readonly property alias fileName: fileNameField.text
     readonly property alias model: browser
     readonly property bool okayEnabled: okayAllowed(fileNameField.text)
@@ -98,14 +100,30 @@ Rectangle {
             return false;
         if (isSaving)
             return true;
-        var isFile = browser.relativePathFileExists(name, false);
-        var isFolder = browser.relativePathFileExists(name, true);
-        return (filesAllowed && isFile) || (foldersAllowed && isFolder);
+        return (filesAllowed && existsAs(name, false)) || (foldersAllowed && existsAs(name, true));
+    }
+
+    // A typed absolute path ("/data/scan.ply", "C:\\scans\\a.ply") stands
+    // as it is; any other name is in the folder shown.
+    function isAbsolutePath(name) {
+        return name.charAt(0) === "/" || /^[A-Za-z]:[\\\/]/.test(name);
     }
 
     function fullPathOf(name) {
+        if (isAbsolutePath(name))
+            return name;
         var folder = browser.getPath();
         return folder.charAt(folder.length - 1) === "/" ? folder + name : folder + "/" + name;
+    }
+
+    // Whether the name (relative or absolute) is a folder (`asFolder`) or a file.
+    function existsAs(name, asFolder) {
+        if (!isAbsolutePath(name))
+            return browser.relativePathFileExists(name, asFolder);
+        if (typeof fileUtils === "undefined")
+            return false;
+        return asFolder ? fileUtils.checkIfDirExists(name)
+                        : fileUtils.checkIfFileExists(name) && !fileUtils.checkIfDirExists(name);
     }
 
     function accept() {
@@ -119,8 +137,8 @@ Rectangle {
         if (isSaving)
             name = FileNameRules.withDefaultExtension(name, defaultExtension);
         var path = fullPathOf(name);
-        var existsAsFolder = browser.relativePathFileExists(name, true);
-        var existsAsFile = browser.relativePathFileExists(name, false);
+        var existsAsFolder = existsAs(name, true);
+        var existsAsFile = existsAs(name, false);
         if (isSaving && (existsAsFile || existsAsFolder)) {
             askOverwrite(path, name, existsAsFolder);
             return;
@@ -266,6 +284,14 @@ Rectangle {
                 readOnly: !root.isSaving
                 onReturnKeyWasPressed: root.accept()
             }
+            StyledText {
+                objectName: "dialogNote"
+                visible: root.note !== ""
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: root.note
+                font.pixelSize: styles.fontSizeTiny
+            }
             Row {
                 spacing: styles.iconSpacing
                 QQC.ComboBox {
@@ -286,6 +312,17 @@ Rectangle {
                     model: root.nameFilters
                     currentIndex: root.selectedExtensionIndex
                     onActivated: root.selectNameFilter(index)
+                    // Wide enough for the longest filter: the style's own
+                    // width cuts "PLY (*.ply)" short.
+                    width: Math.max(implicitWidth, longestFilterWidth() + leftPadding + rightPadding
+                                    + (indicator ? indicator.width : 0) + spacing + 8)
+                    function longestFilterWidth() {
+                        var widest = 0;
+                        for (var i = 0; i < root.nameFilters.length; ++i)
+                            widest = Math.max(widest, filterMetrics.advanceWidth(root.nameFilters[i]));
+                        return widest;
+                    }
+                    FontMetrics { id: filterMetrics; font: filterChooser.font }
                 }
                 StyledButton { objectName: "okayButton"; text: qsTr("Okay"); active: root.okayEnabled; onClicked: root.accept() }
                 StyledButton { objectName: "cancelButton"; text: qsTr("Cancel"); onClicked: root.cancel() }

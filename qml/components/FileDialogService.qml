@@ -48,6 +48,20 @@ Item {
         }
     }
 
+    // The same with a line that the in-app browser shows under the file name
+    // (the system's dialog has no place for it).
+    function showFileDialogWithNote(note, title, isSelectFile, isImageFile, isSelectFolder, isSaving,
+                                    startFolder, nameFilters, nameFilterIndex, fileNameSuggestion, callback) {
+        priv.note = note;
+        showFileDialogFull(title, isSelectFile, isImageFile, isSelectFolder, isSaving, startFolder, nameFilters,
+                           nameFilterIndex, fileNameSuggestion, callback);
+        priv.note = "";
+    }
+    QtObject {
+        id: priv
+        property string note: ""
+    }
+
     function showFileDialogFull(title, isSelectFile, isImageFile, isSelectFolder, isSaving,
                                 startFolder, nameFilters, nameFilterIndex, fileNameSuggestion, callback) {
         tlog.log2("showFileDialogFull()");
@@ -63,6 +77,11 @@ Item {
 
         root.callback = callback === undefined ? null : callback;
         config.currentNameFilters = nameFilters;
+        // The chosen filter starts as the one asked for: the dialogs report
+        // only changes, and a filter left as it was is the caller's.
+        config.selectedFilterIndex = nameFilterIndex;
+        config.selectedNameFilter = nameFilters.length > 0
+                ? FileDialogPath.patternOfFilter(nameFilters[Math.max(0, Math.min(nameFilterIndex, nameFilters.length - 1))]) : "";
         config.isFolder = !isSelectFile && isSelectFolder;
         config.isOpened = true;
 
@@ -87,6 +106,8 @@ Item {
         }
         if (browser.enableAllExportFormats !== undefined)
             browser.enableAllExportFormats = true;
+        if (browser.note !== undefined)
+            browser.note = priv.note;
         browser.setNameFilterListCustom(nameFilters);
         browser.selectNameFilter(nameFilterIndex);
         browser.cancelClicked.connect(function() {

@@ -258,6 +258,8 @@ PageFrame {
         function onSceneLoadingDone() { page.keyFrameIndex = -1; }
         function onSceneSaved(path) { page.onSceneSaved(path); }
         function onSaveFailed(message) { page.onSaveFailed(message); }
+        function onSceneExported(path) { page.onExportFinished(path); }
+        function onExportFailed(message) { page.onExportFailed(message); }
         function onLoadFailed(path, reason) { page.onLoadFailed(path, reason); }
     }
     // The coordinates mode draws the axes its labels name; elsewhere none.
@@ -369,19 +371,137 @@ PageFrame {
             sceneFiles.saveScene();
     }
 
-    function exportScan() {
-        var config = mainData.fileDialogConfig;
-        mainData.showSaveFileDialog(qsTr("Export"), mainData.getLastValidSavedAsToFolder(), page.exportNameFilters, 0,
-                                    hvFile.replace(/^.*[\/\\]/, "").replace(/\.[^.]*$/, ""),
-                                    function(success, path) {
-                                        if (!success || page.sceneFiles === null)
-                                            return;
-                                        var dot = path.lastIndexOf(".");
-                                        var extension = dot >= 0 ? path.substring(dot) : ".ply";
-                                        page.sceneFiles.exportSceneAs(path, extension);
-                                    });
+    // Every export the engine writes, in the order the Export dialog offers
+    // them: one file per format, the multi-file layout (a folder named after
+    // the file, one file per key frame), and the images with their pose list
+    // (into the folder named).
+    readonly property var exportFormats: [
+        { filter: "PLY (*.ply)", extension: ".ply" },
+        { filter: "E57 (*.e57)", extension: ".e57" },
+        { filter: "PTS (*.pts)", extension: ".pts" },
+        { filter: "PTX (*.ptx)", extension: ".ptx" },
+        { filter: "OBJ (*.obj)", extension: ".obj" },
+        { filter: "LAS (*.las)", extension: ".las" },
+        { filter: qsTr("PLY, one file per key frame (*.ply)"), extension: ".ply", multiFile: true },
+        { filter: qsTr("PTX, one file per key frame (*.ptx)"), extension: ".ptx", multiFile: true },
+        { filter: qsTr("Sensor frame images and poses (*)"), images: "sensorFrames" },
+        { filter: qsTr("Hi-res shot images and poses (*)"), images: "hiResShots" }
+    ]
+    readonly property var exportNameFilters: exportFormats.map(function(format) { return format.filter; })
+    // The format of the last export, offered first the next time.
+    property int lastExportFormatIndex: 0
+    // The export under way ({ folder: whether it writes a folder }), null
+    // while none is. A new export replaces it: an engine that never answers
+    // must not keep the user from exporting again.
+    property var pendingExport: null
+
+    function exportUnitNote() {
+        return qsTr("Lengths in %1 (%2), the unit chosen in Settings, Units / More. E57 files are always in metres.")
+                .arg(mainData.selectedUnitLongName !== "" ? mainData.selectedUnitLongName : qsTr("millimetres"))
+                .arg(mainData.selectedUnitShortName);
     }
-    readonly property var exportNameFilters: ["PLY (*.ply)", "E57 (*.e57)", "PTS (*.pts)", "LAS (*.las)"]
+
+    function exportScan() {
+        if (sceneFiles === null)
+            return;
+        mainData.fileDialogService.showFileDialogWithNote(exportUnitNote(), qsTr("Export"), true, false, false, true,
+                                                          mainData.getLastValidSavedAsToFolder(),
+                                                          page.exportNameFilters, page.lastExportFormatIndex,
+                                                          hvFile.replace(/^.*[\/\\]/, "").replace(/\.[^.]*$/, ""),
+                                                          function(success, path, isFolder, forceWrite) {
+                                                              if (success && page.sceneFiles !== null)
+                                                                  page.exportChosen(
+                                                                      mainData.fileDialogConfig.selectedFilterIndex,
+                                                                      path, forceWrite === true);
+                                                          });
+    }
+
+    // The multi-file layout goes into a folder beside the file, named after
+    // it up to its first dot; one that exists already is written into only
+    // on the user's word.
+    function multiFileFolderOf(path) {
+        var slash = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+        var name = path.substring(slash + 1);
+        var dot = name.indexOf(".");
+        return path.substring(0, slash + 1) + (dot >= 0 ? name.substring(0, dot) : name);
+    }
+
+    // The single-file format whose extension ends the path, or null.
+    function singleFileFormatOf(path) {
+        var lower = path.toLowerCase();
+        for (var i = 0; i < exportFormats.length; ++i) {
+            var format = exportFormats[i];
+            if (format.multiFile !== true && format.images === undefined
+                    && lower.slice(-format.extension.length) === format.extension)
+                return format;
+        }
+        return null;
+    }
+
+    // The chosen type, unless a file name typed in the system's dialog (which
+    // adds no extension of its own) names another single-file format.
+    function exportChosen(formatIndex, path, forceWrite) {
+        var index = formatIndex >= 0 && formatIndex < exportFormats.length ? formatIndex : 0;
+        var format = exportFormats[index];
+        lastExportFormatIndex = index;
+        var typed = singleFileFormatOf(path);
+        if (typed !== null && format.multiFile !== true && format.images === undefined)
+            format = typed;
+        if (format.multiFile && !forceWrite && typeof fileUtils !== "undefined"
+                && fileUtils.checkIfDirExists(multiFileFolderOf(path))) {
+            var dialog = mainData.dialogHandler.showSimpleDialog(qsTr("Export"),
+                qsTr("The folder \"%1\" already exists. Write the files into it?").arg(multiFileFolderOf(path)));
+            dialog.posButtonLabel = qsTr("Overwrite");
+            dialog.negButtonLabel = qsTr("Cancel");
+            dialog.posButtonPressed.connect(function() { page.startExport(format, path, true); });
+            return;
+        }
+        startExport(format, path, forceWrite);
+    }
+
+    function startExport(format, path, forceWrite) {
+        if (sceneFiles === null)
+            return;
+        var folder = format.images !== undefined || format.multiFile === true;
+        pendingExport = { folder: folder };
+        tlog.log1("Export as " + format.filter + " to " + path + " in " + mainData.selectedUnitShortName + ".");
+        if (format.images !== undefined) {
+            sceneFiles.exportFrameImages(path, format.images === "sensorFrames", mainData.selectedUnitScale);
+            return;
+        }
+        var options = exportOptionsObject.object;
+        if (options === null) {
+            sceneFiles.exportSceneAs(path, format.extension);
+            return;
+        }
+        if (mainData.unitOptions !== null)
+            options.unitType = mainData.unitOptions.getUnit(mainData.selectedUnitIndex);
+        options.outputTransformCode = Codes.AS_LOADED;
+        options.multiFile = format.multiFile === true;
+        options.forceWrite = forceWrite;
+        sceneFiles.exportSceneAs(path, format.extension, options.asRaw());
+    }
+
+    function onExportFinished(path) {
+        if (pendingExport === null)
+            return;
+        var done = pendingExport;
+        pendingExport = null;
+        tlog.log1("The export is finished: " + path);
+        mainData.dialogHandler.showSimpleDialog(qsTr("Export finished"),
+            (done.folder ? qsTr("The files are in the folder:") : qsTr("The scan was exported to:")) + "\n" + path);
+    }
+
+    function onExportFailed(message) {
+        pendingExport = null;
+        tlog.log1("The export failed: " + message.replace(/\n/g, " "));
+        mainData.dialogHandler.showSimpleDialog(qsTr("The export failed"),
+            message + "\n\n" + qsTr("The scan itself is unchanged."));
+    }
+    NativeObject {
+        id: exportOptionsObject
+        typeName: "SceneExportOptions"
+    }
 
     // The scan's optimisation: the dialog first (scale bars, targeting);
     // the root item shows the progress until the first frame of the result

@@ -101,6 +101,15 @@ std::uint64_t totalOf(const std::vector<std::uint64_t>& counts)
     return total;
 }
 
+// Decimals of the text formats' coordinates: four (seven in high precision)
+// in millimetres, one more for each power of ten a larger unit holds, so that
+// a file in metres keeps what one in millimetres keeps.
+int coordinateDecimals(const PointWriteOptions& options, double unitScale)
+{
+    const int base = options.highPrecision ? 7 : 4;
+    return unitScale > 1.0 ? base + int(std::ceil(std::log10(unitScale) - 1e-9)) : base;
+}
+
 enum class PtsColumns { XYZRGB, XYZIRGB, XYZI };
 
 PtsColumns ptsColumns(TarnSerializationFormat format)
@@ -119,7 +128,7 @@ void writePts(const ExportFrameSource& frames, ExportFileCommit& out, TarnSerial
     const std::uint64_t count = totalOf(countExportPointsPerFrame(frames, extraction));
     out.write(std::to_string(count) + "\n");
     const std::string sep = options.forCyclone ? " " : options.separator;
-    const int decimals = options.highPrecision ? 7 : 4;
+    const int decimals = coordinateDecimals(options, extraction.unitScale);
     const PtsColumns columns = ptsColumns(format);
     std::string text;
     forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
@@ -211,7 +220,7 @@ std::string ptxGrid(const ExportFrame& frame, const std::vector<ExportPoint>& po
 void writePtx(const ExportFrameSource& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
               const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
 {
-    const int decimals = options.highPrecision ? 7 : 4;
+    const int decimals = coordinateDecimals(options, extraction.unitScale);
     forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
                  [&](const ExportFrame& frame, const std::vector<ExportPoint>& points, const PointExtractor& extractor) {
                      out.write(ptxGrid(frame, points, extractor.frameToOutput(frame), " ", decimals, false));
@@ -221,7 +230,7 @@ void writePtx(const ExportFrameSource& frames, ExportFileCommit& out, const Poin
 void writeObj(const ExportFrameSource& frames, ExportFileCommit& out, const PointExtractionSettings& extraction,
               const PointWriteOptions& options, ProgressHandler* progress, const CancelFlag* cancel)
 {
-    const int decimals = options.highPrecision ? 7 : 4;
+    const int decimals = coordinateDecimals(options, extraction.unitScale);
     out.write("# length unit: " + exportUnitStatement(exportUnitOf(extraction.unitScale)) + "\n");
     std::string text;
     forEachFrame(frames, extraction, PointSpace::Output, progress, cancel,
@@ -894,7 +903,7 @@ void serializeMultiFiles(const ExportFrameSource& frames, const std::string& fol
     FolderExportRun run(directory, !existed);
     try {
         const char* extension = format == SerializePly ? ".ply" : ".ptx";
-        const int decimals = options.highPrecision ? 7 : 4;
+        const int decimals = coordinateDecimals(options, extraction.unitScale);
         std::ostringstream aln;
         aln.imbue(std::locale::classic());
         aln << std::fixed << std::setprecision(7) << frames.size() << "\n";

@@ -38,6 +38,7 @@
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TargetingDataLock.h"
 #include "ui/bridge/SceneBusyHold.h"
+#include "ui/bridge/WriteFailureText.h"
 
 namespace {
 
@@ -96,17 +97,6 @@ int missingFolderError(const QString& folder)
     return ENOENT;
 }
 
-// What the user is shown of a failed write: the system's headline, then the
-// folder that could not take the file and why, so that the user knows where
-// to look and can choose another folder.
-QString writeFailureText(const char* headline, const QString& folder, const std::string& reason)
-{
-    return QCoreApplication::translate("HvGeneralResources", headline) + QLatin1Char('\n')
-           + QCoreApplication::translate("HvGeneralResources", "Folder: %1").arg(QDir::toNativeSeparators(folder))
-           + QLatin1Char('\n')
-           + QCoreApplication::translate("HvGeneralResources", "Reason: %1").arg(QString::fromStdString(reason));
-}
-
 QString folderOf(const std::string& file)
 {
     return QFileInfo(QString::fromStdString(file)).absolutePath();
@@ -159,7 +149,9 @@ std::string openFailureReason(const QString& file, int openError)
 }
 
 // The format code a format text names: the first extension found, in a fixed
-// order (longer and rarer names first); native when none is named.
+// order (longer and rarer names first); native when none is named. OBJ comes
+// last: no other extension holds ".obj", and without it an OBJ export would
+// be saved as a scan file under the OBJ name.
 TarnSerializationFormat formatFromText(const QString& formatString, const SceneExportOptionsRaw& options)
 {
     static const TarnSerializationFormat order[] = {SerializePly, SerializeHvLight, SerializePtg, SerializePtx,

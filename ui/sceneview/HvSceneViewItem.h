@@ -491,9 +491,14 @@ public slots:
     void exportSceneAs(QString path, QString extension, SceneExportOptionsRaw exportOptions);
     // With the default options in the coordinate system the view shows.
     void exportSceneAs(QString path, QString extension);
+    // The key frames' colour images (or the hi-res shots) and their pose list
+    // into the folder, in the system the view shows and the unit of the scale
+    // (millimetres per unit); answered like exportSceneAs.
+    void exportFrameImages(QString folder, bool sensorFrames, double unitScale);
     void exportAnnotations(QString path, int filter, double unitScale, QString unitName);
     void exportAprilTagPositions(QString pathInclExtension, SceneExportOptionsRaw exportOptions);
     void onSceneSaved();
+    void onSceneExported(QString path);
 
     void postProcess(bool useAprilTagsLoopClosure, bool useBrunsonScaleBars, int targetingMode,
                      bool usePlaneConstraints, bool saveSceneOverwriteWhenDone, bool useColorLeveling);
@@ -518,6 +523,9 @@ signals:
     void hasPrincipalPlaneAnalysisChanged();
     void stairCaseStatusStringChanged();
     void sceneExported(QString exportFilePath);
+    // A write failure while an export asked for by this view was under way:
+    // the export's, not the scan's (saveFailed is not emitted for it).
+    void exportFailed(QString message);
     void errorWritingSceneToFile(QString err_msg);
     void startProgress(QString message, bool isIndeterminate, BusyProgressReason reason);
     void stopProgress(BusyProgressReason reason);
@@ -548,6 +556,11 @@ private:
     CameraFlight flight_;
     bool cameraFlightInProgress_ = false;
     QPointer<QObject> engineRequestTarget_;
+    // Exports asked for and not answered yet: the engine answers requests in
+    // order, so a write failure meanwhile is an export's.
+    int pendingExports_ = 0;
+    // An export's write failure told as such; false when no export is pending.
+    bool takeExportFailure(const QString& message);
     bool targetingAprilTagMode_ = false;
     bool drawUserCoordinateSystemConstraints_ = false;
     bool drawDebugGraphics3D_ = false;

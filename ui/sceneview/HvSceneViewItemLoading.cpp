@@ -154,6 +154,8 @@ void HvSceneViewItem::startAutomaticSave(TarnOperator& engine)
 
 void HvSceneViewItem::onSaveFailed(QString message)
 {
+    if (takeExportFailure(message))
+        return;
     // The log is where support looks first; the page shows the same text.
     Tlog::line().markError() << "Saving the scan failed: " << QString(message).replace('\n', ' ').toStdString()
                              << std::endl;

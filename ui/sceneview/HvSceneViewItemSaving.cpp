@@ -6,6 +6,8 @@
 
 #include "ui/sceneview/HvSceneViewItem.h"
 
+#include <algorithm>
+
 #include "core/Tlog.h"
 #include "scene/Scene.h"
 #include "shell/ExceptionReporting.h"
@@ -73,7 +75,7 @@ void HvSceneViewItem::connectEngineAnswers(HvGeneralResources* resources)
 {
     const auto queued = static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection);
     connect(resources, &HvGeneralResources::savedScene, this, &HvSceneViewItem::onSceneSaved, queued);
-    connect(resources, &HvGeneralResources::exportedScene, this, &HvSceneViewItem::sceneExported, queued);
+    connect(resources, &HvGeneralResources::exportedScene, this, &HvSceneViewItem::onSceneExported, queued);
     connect(resources, &HvGeneralResources::exportedScene, this, &HvSceneViewItem::onSceneSaved, queued);
     connect(resources, &HvGeneralResources::errorWritingSceneToFile, this, &HvSceneViewItem::errorWritingSceneToFile,
             queued);
@@ -153,9 +155,11 @@ void HvSceneViewItem::exportSceneAs(QString path, QString extension, SceneExport
         reportUsage("Export_Scene_As", extension);
         const int code = requested == OutputTransformAsLoaded ? coordSystemCode_ : requested;
         emit startProgress(tr("Exporting scene..."), false, kSavingReason);
-        if (!requestFromEngine("saveSceneAs", Qt::QueuedConnection, Q_ARG(QString, path),
-                               Q_ARG(OutputTransformCode, static_cast<OutputTransformCode>(code)),
-                               Q_ARG(QString, extension), Q_ARG(SceneExportOptionsRaw, exportOptions)))
+        if (requestFromEngine("saveSceneAs", Qt::QueuedConnection, Q_ARG(QString, path),
+                              Q_ARG(OutputTransformCode, static_cast<OutputTransformCode>(code)),
+                              Q_ARG(QString, extension), Q_ARG(SceneExportOptionsRaw, exportOptions)))
+            ++pendingExports_;
+        else
             emit stopProgress(kSavingReason);
     });
 }
@@ -165,6 +169,26 @@ void HvSceneViewItem::exportSceneAs(QString path, QString extension)
     SceneExportOptionsRaw options;
     options.outputTransformCode = OutputTransformAsLoaded;
     exportSceneAs(path, extension, options);
+}
+
+void HvSceneViewItem::exportFrameImages(QString folder, bool sensorFrames, double unitScale)
+{
+    guardSlot("HvSceneViewItem::exportFrameImages", [&] {
+        if (scene_.expired()) {
+            Tlog::line().markError() << "HvSceneViewItem::exportFrameImages: no scene to export." << std::endl;
+            return;
+        }
+        Tlog::line() << "Export " << (sensorFrames ? "sensor frames" : "hi-res shots") << " to ("
+                     << folder.toStdString() << ")." << std::endl;
+        reportUsage("Export_Frame_Images", sensorFrames ? "SensorFrames" : "HiResShots");
+        emit startProgress(tr("Exporting images..."), false, kSavingReason);
+        if (requestFromEngine("exportFrameImages", Qt::QueuedConnection, Q_ARG(QString, folder),
+                              Q_ARG(OutputTransformCode, static_cast<OutputTransformCode>(coordSystemCode_)),
+                              Q_ARG(double, unitScale), Q_ARG(bool, sensorFrames)))
+            ++pendingExports_;
+        else
+            emit stopProgress(kSavingReason);
+    });
 }
 
 void HvSceneViewItem::exportAnnotations(QString path, int filter, double unitScale, QString unitName)
@@ -206,6 +230,24 @@ void HvSceneViewItem::exportAprilTagPositions(QString pathInclExtension, SceneEx
 void HvSceneViewItem::onSceneSaved()
 {
     emit stopProgress(kSavingReason);
+}
+
+void HvSceneViewItem::onSceneExported(QString path)
+{
+    pendingExports_ = std::max(0, pendingExports_ - 1);
+    Tlog::line() << "Exported to " << path.toStdString() << "." << std::endl;
+    emit sceneExported(path);
+}
+
+bool HvSceneViewItem::takeExportFailure(const QString& message)
+{
+    if (pendingExports_ == 0)
+        return false;
+    --pendingExports_;
+    emit stopProgress(kSavingReason);
+    Tlog::line().markError() << "The export failed: " << QString(message).replace('\n', ' ').toStdString() << std::endl;
+    emit exportFailed(message);
+    return true;
 }
 
 // --- optimisation and principal planes

@@ -27,6 +27,8 @@ Item {
     signal loadFailed(string path, string reason)
     signal cameraFlightEnded()
     signal sceneLoadingDone()
+    signal sceneExported(string path)
+    signal exportFailed(string message)
 
     // What the design comparison sets and calls on its two views.
     property bool isSecondaryScene: false
@@ -48,7 +50,12 @@ Item {
     function getNumberOfQuinces() { return numberOfKeyFrames; }
     function simWheel() { record("simWheel"); }
     function saveScene() { record("saveScene"); }
-    function exportSceneAs(path, extension) { record("exportSceneAs " + path + " " + extension); }
+    function exportSceneAs(path, extension, options) {
+        record("exportSceneAs " + path + " " + extension + (options !== undefined && options.multiFile ? " multi-file" : ""));
+    }
+    function exportFrameImages(folder, sensorFrames, unitScale) {
+        record("exportFrameImages " + folder + " " + (sensorFrames ? "sensor frames" : "shots") + " " + unitScale);
+    }
     function postProcess(loopClosure, scaleBars, targetingMode, planes, overwrite, levelling) {
         record("postProcess " + targetingMode);
     }

@@ -90,4 +90,42 @@ TestCase {
         compare(view.calls, ["saveScene", "exportSceneAs /mnt/usb/room.e57 .e57", "postProcess -1"]);
         verify(!dialogs.scaleBarDialog.visible);
     }
+
+    // Every format the engine writes is offered; the type chosen decides,
+    // the images go into the folder named, and the page says where an
+    // export went, or that the export (not the scan) failed.
+    function test_everyExportFormatIsOfferedAndAnswered() {
+        var page = harness.page;
+        var view = page.sceneFiles;
+        compare(page.exportNameFilters.slice(0, 6),
+                ["PLY (*.ply)", "E57 (*.e57)", "PTS (*.pts)", "PTX (*.ptx)", "OBJ (*.obj)", "LAS (*.las)"]);
+        compare(page.exportNameFilters.length, 10);
+        var exportAs = function(filterIndex, path) {
+            page.exportScan();
+            verify(mainData.fileDialogConfig.isOpened);
+            mainData.fileDialogConfig.selectedFilterIndex = filterIndex;
+            mainData.fileDialogService.deliver(true, path, false, true);
+        };
+        view.calls = [];
+        exportAs(5, "/mnt/usb/room.las");
+        view.sceneExported("/mnt/usb/room.las");
+        var dialog = mainData.dialogHandler.dialog;
+        verify(dialog !== null);
+        compare(dialog.title, "Export finished");
+        verify(dialog.contentText.indexOf("/mnt/usb/room.las") >= 0, dialog.contentText);
+        mainData.dialogHandler.unload();
+
+        exportAs(8, "/mnt/usb/frames");
+        view.exportFailed("Error opening file for serialization.");
+        dialog = mainData.dialogHandler.dialog;
+        compare(dialog.title, "The export failed");
+        verify(dialog.contentText.indexOf("Error opening file for serialization.") === 0, dialog.contentText);
+        compare(page.saveError, "", "the scan itself is not unsaved");
+        mainData.dialogHandler.unload();
+
+        exportAs(4, "/mnt/usb/room.obj");
+        compare(view.calls, ["exportSceneAs /mnt/usb/room.las .las",
+                             "exportFrameImages /mnt/usb/frames sensor frames " + mainData.selectedUnitScale,
+                             "exportSceneAs /mnt/usb/room.obj .obj"]);
+    }
 }

@@ -137,8 +137,9 @@ TEST(PointCloudExportTest, FourPixelFrameTable)
         std::vector<double> values;
         for (const auto& field : split(text[1], ';'))
             values.push_back(std::stod(field));
-        // 4 decimals by default.
-        EXPECT_EQ(split(text[1], ';')[0].size() - split(text[1], ';')[0].find('.') - 1, 4u);
+        // 4 decimals by default in millimetres, 7 in metres.
+        EXPECT_EQ(split(text[1], ';')[0].size() - split(text[1], ';')[0].find('.') - 1,
+                  settings.unitScale == 1000.0 ? 7u : 4u);
         c.check(frame, settings, values);
     }
 }
@@ -269,17 +270,19 @@ TEST(PointCloudExportTest, ObjAndPtxLayouts)
 
 // PLY and OBJ state the unit of their coordinates in a comment, in fixed
 // English words whatever the program's language; the multi-file layout's
-// files too. An unlisted size is stated by its size.
-TEST(PointCloudExportTest, PlyAndObjStateTheirUnit)
+// files too. An unlisted size is stated by its size. The text formats keep
+// a tenth of a micrometre in any unit: more decimals for larger units.
+TEST(PointCloudExportTest, PlyAndObjStateTheirUnitAndTextKeepsItsResolution)
 {
     struct Case {
         double unit;
         const char* statement;
+        std::size_t decimals;
     };
-    for (const Case& c : {Case{1.0, "millimetre (mm)"}, Case{10.0, "centimetre (cm)"}, Case{1000.0, "metre (m)"},
-                          Case{25.4, "inch (in)"}, Case{double(304.8f), "foot (ft)"},
-                          Case{double(float(1200000.0 / 3937.0)), "US survey foot (ft(US))"},
-                          Case{2.5, "unit of 2.5 mm"}}) {
+    for (const Case& c : {Case{1.0, "millimetre (mm)", 4}, Case{10.0, "centimetre (cm)", 5},
+                          Case{1000.0, "metre (m)", 7}, Case{25.4, "inch (in)", 6}, Case{double(304.8f), "foot (ft)", 7},
+                          Case{double(float(1200000.0 / 3937.0)), "US survey foot (ft(US))", 7},
+                          Case{2.5, "unit of 2.5 mm", 5}}) {
         SCOPED_TRACE(c.statement);
         testsupport::TempDir dir;
         PointExtractionSettings settings;
@@ -291,7 +294,13 @@ TEST(PointCloudExportTest, PlyAndObjStateTheirUnit)
         const std::string comment = std::string("comment length unit: ") + c.statement + "\n";
         EXPECT_NE(readPly(dir.file("u.ply")).header.find("\n" + comment), std::string::npos);
         EXPECT_NE(readPly(dir.file("frames/frames_00000.ply")).header.find("\n" + comment), std::string::npos);
-        EXPECT_EQ(lines(readFile(dir.file("u.obj"))).at(0), std::string("# length unit: ") + c.statement);
+        const auto obj = lines(readFile(dir.file("u.obj")));
+        EXPECT_EQ(obj.at(0), std::string("# length unit: ") + c.statement);
+        const std::string x = split(obj.at(1), ' ').at(1);
+        EXPECT_EQ(x.size() - x.find('.') - 1, c.decimals) << x;
+        serializePointCloud(frames, dir.file("u.pts"), SerializePts, settings, {});
+        const std::string ptsX = split(lines(readFile(dir.file("u.pts"))).at(1), ',').at(0);
+        EXPECT_EQ(ptsX.size() - ptsX.find('.') - 1, c.decimals) << ptsX;
     }
 }
 

@@ -82,14 +82,15 @@ TEST(StreamedExport, EveryWriterWritesTheBytesItWroteFromFramesHeldInMemory)
 {
     // The files the writers made of these frames when every frame was held
     // in memory before the first point was written (PLY, OBJ and LAS since
-    // they state their unit).
+    // they state their unit, the text formats since they keep their
+    // resolution in units larger than millimetres).
     const std::map<std::string, std::uint64_t> earlierFiles = {
-        {"xyzrgb.pts", 0x8bbbc7f7c256b5c4ull}, {"xyzirgb.pts", 0xc91b46c50f66af36ull},
-        {"xyzi.pts", 0x332c0092a9e386f1ull},   {"grid.ptx", 0x140e990284de0353ull},
-        {"points.obj", 0x1501c6f9913c1422ull}, {"float.ply", 0x76d0da3e26f37bfcull},
+        {"xyzrgb.pts", 0x2b03e508631d6920ull}, {"xyzirgb.pts", 0x2165f32204a995caull},
+        {"xyzi.pts", 0x84b65a55102ce7c3ull},   {"grid.ptx", 0x348d1c4a633805cdull},
+        {"points.obj", 0x67a63406717b15ceull}, {"float.ply", 0x76d0da3e26f37bfcull},
         {"double.ply", 0xd1437caa44665a5dull}, {"normals.ply", 0x1cdcaf58f096b3cfull},
         {"fssr.ply", 0xb48675425365b55full},   {"points.las", 0x3955e21e945d5f1bull},
-        {"frames-ply", 0x674dfe9c69de9241ull}, {"frames-ptx", 0xe96f83ada6be5839ull},
+        {"frames-ply", 0x674dfe9c69de9241ull}, {"frames-ptx", 0xd670c00aacdf204dull},
     };
     const std::vector<ExportFrame> held = variedFrames();
     for (const WriterCase& c : writerCases()) {

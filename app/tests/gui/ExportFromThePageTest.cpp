@@ -1,0 +1,334 @@
+// Exports as a user makes them: the program itself on a scan of the playback
+// camera, the unit chosen in the settings, the 3D page's Export button, a
+// typed absolute path and a format chosen in the dialog's type box, under a
+// German locale; the files are read back by readers we did not write (Open3D
+// for PLY) and by the formats' published layouts (the LAS header and its
+// projection keys), and compared with the engine's own export of the same scan
+// in millimetres.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "app/tests/gui/KeyboardSession.h"
+#include "scene/Scene.h"
+#include "scene/io/SceneExport.h"
+#include "testsupport/Display.h"
+#include "testsupport/GlContext.h"
+#include "tracking/engine/TarnOperator.h"
+
+using namespace programsession;
+
+namespace {
+
+// The 3D page's menu bar: its icons in order, and where the Export icon (the
+// tenth) is in a window whose shorter side is 1178 pixels. The bar's icons
+// scale with the window's shorter side.
+const std::vector<std::string> kPageIcons = {"Gallery", "Home",   "Previous", "Next",     "Top",     "Side",
+                                             "Front",   "Orthographic", "Save", "Export", "Optimise", "Save As"};
+constexpr double kReferenceSide = 1178.0;
+constexpr double kExportIconX = 762.0;
+constexpr double kIconPitch = 81.5;
+constexpr double kIconY = 40.0;
+
+// What Open3D reads of a point cloud: the number of points, the median
+// distance from their centroid (the same in every rigid frame) and their
+// bounds.
+struct CloudFigures {
+    long points = -1;
+    double medianRadius = 0;
+    double min[3]{}, max[3]{};
+    std::string output;
+};
+
+CloudFigures readWithOpen3d(const QString& path)
+{
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, numpy as np, open3d as o3d\n"
+        "p = np.asarray(o3d.io.read_point_cloud(sys.argv[1], format='ply').points)\n"
+        "d = np.linalg.norm(p - p.mean(0), axis=1)\n"
+        "print(len(p), repr(float(np.median(d))), *[repr(float(v)) for v in list(p.min(0)) + list(p.max(0))])\" '" +
+        path.toStdString() + "' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    CloudFigures figures;
+    char buffer[4096];
+    while (pipe && fgets(buffer, sizeof buffer, pipe.get()))
+        figures.output += buffer;
+    // The last line holds the figures; Python writes them with a point.
+    const std::size_t last = figures.output.rfind('\n', figures.output.size() - 2);
+    std::istringstream line(figures.output.substr(last == std::string::npos ? 0 : last + 1));
+    line.imbue(std::locale::classic());
+    line >> figures.points >> figures.medianRadius >> figures.min[0] >> figures.min[1] >> figures.min[2] >>
+        figures.max[0] >> figures.max[1] >> figures.max[2];
+    if (!line)
+        figures.points = -1;
+    return figures;
+}
+
+std::string plyHeaderOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.read(4096);
+    const int end = bytes.indexOf("end_header\n");
+    return end < 0 ? std::string() : bytes.left(end).toStdString();
+}
+
+template <typename T>
+T le(const QByteArray& bytes, int offset)
+{
+    T value{};
+    if (offset + int(sizeof(T)) <= bytes.size())
+        std::memcpy(&value, bytes.constData() + offset, sizeof(T));
+    return value;
+}
+
+// The LAS header fields a reader places the cloud by: point count, creation
+// day and year, bounds, and the GeoTIFF keys of its projection records.
+struct LasHeader {
+    std::uint32_t points = 0;
+    int day = 0, year = 0;
+    double min[3]{}, max[3]{};
+    std::map<int, int> geoKeys;
+};
+
+LasHeader readLasHeader(const QString& path)
+{
+    QFile file(path);
+    LasHeader las;
+    if (!file.open(QIODevice::ReadOnly))
+        return las;
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.left(4), "LASF");
+    las.day = le<std::uint16_t>(bytes, 90);
+    las.year = le<std::uint16_t>(bytes, 92);
+    las.points = le<std::uint32_t>(bytes, 107);
+    for (int a = 0; a < 3; ++a) {
+        las.max[a] = le<double>(bytes, 179 + 16 * a);
+        las.min[a] = le<double>(bytes, 187 + 16 * a);
+    }
+    int at = le<std::uint16_t>(bytes, 94);
+    for (std::uint32_t i = 0, n = le<std::uint32_t>(bytes, 100); i < n; ++i) {
+        const int length = le<std::uint16_t>(bytes, at + 20);
+        if (le<std::uint16_t>(bytes, at + 18) == 34735)
+            for (int k = 8; k + 8 <= length; k += 8)
+                las.geoKeys[le<std::uint16_t>(bytes, at + 54 + k)] = le<std::uint16_t>(bytes, at + 54 + k + 6);
+        at += 54 + length;
+    }
+    return las;
+}
+
+// The engine's own PLY export of the saved scan, in millimetres and the
+// scan's own frame.
+QString engineExportInMillimetres(const QString& scan, const QString& target)
+{
+    testsupport::OffscreenGlContext context;
+    if (!context.valid())
+        return {};
+    std::ifstream in(scan.toLocal8Bit().toStdString(), std::ios::binary);
+    TarnOperator engine;
+    if (!engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
+        return {};
+    SceneExportSettings settings;
+    exportScene(engine.sceneModel(), target.toStdString(), SerializePly, settings);
+    return target;
+}
+
+long countOf(const std::vector<std::string>& texts, const std::string& fragment)
+{
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
+}
+
+const std::string kStartBanner = "----------- ORBEX STARTED -----------";
+
+// The log lines of the program's latest run: those after its last start
+// banner (a run goes on in the log of the one before, or begins a new log).
+std::vector<std::string> linesOfLatestRun(const Session& session)
+{
+    const std::vector<std::string> texts = logTexts(session.logFile());
+    const auto banner = std::find(texts.rbegin(), texts.rend(), kStartBanner);
+    return std::vector<std::string>(banner == texts.rend() ? texts.begin() : banner.base(), texts.end());
+}
+
+// Waits until the latest run's log holds the fragment `wanted` times.
+bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (countOf(linesOfLatestRun(session), fragment) >= wanted)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+// The label of the last icon the latest run's log says was clicked, or empty.
+std::string lastClickedIcon(const Session& session)
+{
+    const std::string lead = "> Icon \"";
+    const std::vector<std::string> texts = linesOfLatestRun(session);
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+        const std::size_t at = it->find(lead);
+        if (at != std::string::npos)
+            return it->substr(at + lead.size(), it->find('"', at + lead.size()) - at - lead.size());
+    }
+    return {};
+}
+
+// Clicks the page's Export icon: at the place the window's size gives, a
+// little to the left (Save is harmless, Optimise is not), and once more by
+// the icon the log names when the first click met another one.
+bool clickExportIcon(XDisplay& display, QProcess& orbex, const Session& session)
+{
+    const auto [width, height] = display.windowSizeOf(orbex.processId());
+    std::cout << "[ export ] the program's window is " << width << " x " << height << std::endl;
+    if (width == 0)
+        return false;
+    const double scale = std::min(width, height) / kReferenceSide;
+    double x = (kExportIconX - 0.15 * kIconPitch) * scale;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const long before = countOf(linesOfLatestRun(session), "> Icon \"");
+        std::cout << "[ export ] clicking at " << int(x) << ", " << int(kIconY * scale) << std::endl;
+        if (!display.clickInWindowOf(orbex.processId(), int(x), int(kIconY * scale)))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        // A loaded machine with software GL takes its time to log the click.
+        while (countOf(linesOfLatestRun(session), "> Icon \"") == before && timer.elapsed() < 30000)
+            QThread::msleep(100);
+        if (countOf(linesOfLatestRun(session), "> Icon \"") == before)
+            return false;
+        const std::string met = lastClickedIcon(session);
+        if (met == "Export")
+            return true;
+        // Only the harmless icons left of Export are clicked past.
+        const auto index = std::find(kPageIcons.begin(), kPageIcons.end(), met) - kPageIcons.begin();
+        std::cout << "[ export ] the click met \"" << met << "\"" << std::endl;
+        if (index < 1 || index > 8)
+            return false;
+        x += (9 - index) * kIconPitch * scale;
+    }
+    return false;
+}
+
+class ExportFromThePage : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::requireDisplay(); }
+    shelltest::ChannelTestLock channelLock_;
+};
+
+} // namespace
+
+TEST_F(ExportFromThePage, ExportsInTheChosenFormatAndUnitToATypedAbsolutePath)
+{
+    shelltest::application();
+    Session session;
+    // Metres, the third unit of Settings, "Units / More".
+    prepareScanSession(session, "unitChoiceIndex=2\n");
+    QString saved;
+    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, 5000));
+    const QString folder = session.path("exports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    // Numbers in the files must not follow the user's decimal comma.
+    session.setEnvironment("LC_ALL", "de_DE.UTF-8");
+    // The scan named as the first argument opens on the 3D page.
+    const long runs = countOf(logTexts(session.logFile()), kStartBanner);
+    auto orbex = session.start({saved});
+    QElapsedTimer started;
+    started.start();
+    while (countOf(logTexts(session.logFile()), kStartBanner) <= runs && started.elapsed() < 60000)
+        QThread::msleep(200);
+    ASSERT_TRUE(waitForCount(session, "The scan is shown.", 1, 120000)) << "the scan was not shown";
+    // The page's bar settles its icons' widths once the window is laid out.
+    QThread::msleep(10000);
+    XDisplay display;
+
+    struct Case {
+        const char* name;  // typed without extension: the dialog adds the format's
+        int formatIndex;   // in the dialog's type box
+        const char* extension;
+    };
+    const Case cases[] = {{"room-ply", 0, ".ply"}, {"room-las", 5, ".las"}};
+    long finished = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long shown = countOf(linesOfLatestRun(session), "> FileDialog (v2) \"Export\" shown.");
+        ASSERT_TRUE(clickExportIcon(display, *orbex, session)) << "last icon clicked: " << lastClickedIcon(session);
+        ASSERT_TRUE(waitForCount(session, "> FileDialog (v2) \"Export\" shown.", shown + 1, 20000));
+        // The name field takes the focus once the dialog is drawn; a loaded
+        // machine draws late.
+        QThread::msleep(3000);
+        // The name field holds the scan's name: replaced by an absolute path.
+        ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "a", "Control_L"));
+        ASSERT_TRUE(display.typeInWindowOf(orbex->processId(), (folder + "/" + c.name).toStdString()));
+        // The type box follows the name field; its arrow keys choose.
+        ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "Tab"));
+        for (int i = 0; i < c.formatIndex; ++i)
+            ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "Down"));
+        ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "Tab", "Shift_L"));
+        ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "Return"));
+        ASSERT_TRUE(waitForCount(session, "The export is finished: ", ++finished, 120000))
+            << "no export finished; the log ends:\n"
+            << [&] {
+                   std::string tail;
+                   const auto texts = linesOfLatestRun(session);
+                   for (std::size_t i = texts.size() > 30 ? texts.size() - 30 : 0; i < texts.size(); ++i)
+                       tail += texts[i] + "\n";
+                   return tail;
+               }();
+        // The "Export finished" message goes with the Okay key.
+        QThread::msleep(500);
+        ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "Return"));
+        EXPECT_TRUE(QFileInfo::exists(folder + "/" + c.name + c.extension)) << "not at the typed path";
+    }
+    EXPECT_FALSE(containsLine(linesOfLatestRun(session), "The export failed"));
+    EXPECT_EQ(terminate(*orbex), 0);
+
+    // The PLY in metres, saying so, the same cloud as the engine's export in
+    // millimetres.
+    const QString ply = folder + "/room-ply.ply";
+    EXPECT_NE(plyHeaderOf(ply).find("\ncomment length unit: metre (m)\n"), std::string::npos) << plyHeaderOf(ply);
+    const CloudFigures page = readWithOpen3d(ply);
+    const CloudFigures engine = readWithOpen3d(engineExportInMillimetres(saved, session.path("engine-mm.ply")));
+    ASSERT_GT(page.points, 1000) << page.output;
+    EXPECT_EQ(page.points, engine.points) << engine.output;
+    EXPECT_NEAR(page.medianRadius * 1000.0, engine.medianRadius, engine.medianRadius * 1e-5);
+    // A room a hand-held camera scans in five seconds: metres, not kilometres.
+    EXPECT_GT(page.medianRadius, 0.1);
+    EXPECT_LT(page.medianRadius, 10.0);
+
+    // The LAS in metres, its unit in its projection keys, made today, the
+    // same cloud as the PLY.
+    const LasHeader las = readLasHeader(folder + "/room-las.las");
+    EXPECT_EQ(long(las.points), page.points);
+    EXPECT_EQ(las.geoKeys.at(3076), 9001) << "linear unit: metre";
+    EXPECT_EQ(las.geoKeys.at(4099), 9001) << "vertical unit: metre";
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    EXPECT_EQ(las.day, utc.tm_yday + 1);
+    EXPECT_EQ(las.year, utc.tm_year + 1900);
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(las.min[a], page.min[a], 1e-4) << "axis " << a;
+        EXPECT_NEAR(las.max[a], page.max[a], 1e-4) << "axis " << a;
+    }
+}
