@@ -312,17 +312,6 @@ Rectangle {
                     model: root.nameFilters
                     currentIndex: root.selectedExtensionIndex
                     onActivated: root.selectNameFilter(index)
-                    // Wide enough for the longest filter: the style's own
-                    // width cuts "PLY (*.ply)" short.
-                    width: Math.max(implicitWidth, longestFilterWidth() + leftPadding + rightPadding
-                                    + (indicator ? indicator.width : 0) + spacing + 8)
-                    function longestFilterWidth() {
-                        var widest = 0;
-                        for (var i = 0; i < root.nameFilters.length; ++i)
-                            widest = Math.max(widest, filterMetrics.advanceWidth(root.nameFilters[i]));
-                        return widest;
-                    }
-                    FontMetrics { id: filterMetrics; font: filterChooser.font }
                 }
                 StyledButton { objectName: "okayButton"; text: qsTr("Okay"); active: root.okayEnabled; onClicked: root.accept() }
                 StyledButton { objectName: "cancelButton"; text: qsTr("Cancel"); onClicked: root.cancel() }

@@ -33,7 +33,6 @@
 #include "app/tests/gui/ProgramSession.h"
 #include "app/tests/gui/SequenceFrames.h"
 #include "app/tests/gui/GnssMapOfASavedScan.h"
-#include "app/tests/gui/ProgramSession.h"
 #include "testsupport/GlContext.h"
 #include "core/GuardedValue.h"
 #include "scene/Scene.h"
