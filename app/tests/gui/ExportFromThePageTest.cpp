@@ -36,14 +36,14 @@ using namespace programsession;
 
 namespace {
 
-// The 3D page's menu bar: its icons in order, and where the Export icon (the
-// tenth) is in a window whose shorter side is 1178 pixels. The bar's icons
-// scale with the window's shorter side.
+// The 3D page's menu bar: its first icons in order. The bar's height scales
+// with the window's shorter side (1178 pixels for kIconY).
 const std::vector<std::string> kPageIcons = {"Gallery", "Home",   "Previous", "Next",     "Top",     "Side",
                                              "Front",   "Orthographic", "Save", "Export", "Optimise", "Save As"};
 constexpr double kReferenceSide = 1178.0;
-constexpr double kExportIconX = 762.0;
-constexpr double kIconPitch = 81.5;
+// The bar's 26 icons share the window's width: Export is the tenth.
+constexpr double kIconsPerWidth = 26.34;
+constexpr int kExportIndex = 9;
 constexpr double kIconY = 40.0;
 
 // What Open3D reads of a point cloud: the number of points, the median
@@ -203,7 +203,8 @@ bool clickExportIcon(XDisplay& display, QProcess& orbex, const Session& session)
     if (width == 0)
         return false;
     const double scale = std::min(width, height) / kReferenceSide;
-    double x = (kExportIconX - 0.15 * kIconPitch) * scale;
+    const double pitch = width / kIconsPerWidth;
+    double x = (kExportIndex + 0.35) * pitch;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const long before = countOf(linesOfLatestRun(session), "> Icon \"");
         std::cout << "[ export ] clicking at " << int(x) << ", " << int(kIconY * scale) << std::endl;
@@ -224,7 +225,7 @@ bool clickExportIcon(XDisplay& display, QProcess& orbex, const Session& session)
         std::cout << "[ export ] the click met \"" << met << "\"" << std::endl;
         if (index < 1 || index > 8)
             return false;
-        x += (9 - index) * kIconPitch * scale;
+        x += (kExportIndex - index) * pitch;
     }
     return false;
 }

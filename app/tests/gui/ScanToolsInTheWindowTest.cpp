@@ -33,9 +33,11 @@ using programwindow::logTexts;
 using programwindow::Session;
 using programwindow::WindowInput;
 
-// The 3D page's menu bar at the window's full width: icon i's centre.
-QPoint menuIcon(int i) { return QPoint(29 + i * 814 / 10, 44); }
-enum Icon { Save = 8, Crop = 12, Filter = 13, Design = 19 };
+// The 3D page's menu bar at the window's full width (1920 pixels): its 26
+// icons share the width, so icon i's centre lies at (i + 1/2) of a pitch.
+constexpr double kIconPitch = 1920.0 / 26.34;
+QPoint menuIcon(int i) { return QPoint(int((i + 0.5) * kIconPitch), 44); }
+enum Icon { Save = 8, Crop = 12, Filter = 13, Design = 22 };
 // The view below the bar.
 constexpr int kViewTop = 120;
 
