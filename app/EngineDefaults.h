@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "ui/measure/ScaleBarColor.h"
+#include "scene/measure/ScaleBarColor.h"
 // The detection random engine (primitiveDetectionRng) lives beside the
 // detection parameters; this header still brings it to its callers.
-#include "ui/measure/PrimitiveDetectionParameters.h"
+#include "scene/measure/PrimitiveDetectionParameters.h"
 #include "platform/AprilTags.h"
 
 // Default scale bars of a scene: one bar per AprilTag id pair, the lengths a

@@ -72,7 +72,7 @@
 #include "ui/files/SeparatorOptions.h"
 #include "ui/files/ShareManager.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
-#include "ui/geo/StatePlaneInfo.h"
+#include "geo/StatePlaneInfo.h"
 #include "ui/geo/editor/HvFeatureCollectionItem.h"
 #include "ui/geo/editor/SceneGnssDataModel.h"
 #include "ui/geo/receiver/SerialCommGnss.h"

@@ -12,7 +12,7 @@
 // annotation type codes (annotationTypeNames, 0 None ... 7 CoordLatLong; not
 // the values of AnnotationType::AnnotationTypeEnum) live with the annotation
 // records, which the scene below this program uses too.
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 
 // Entry i holds (i - 255) / 255.0, so a value v in -255 ... 256 converts at
 // entry 255 + v and an unsigned byte b becomes b / 255 with one table load.

@@ -14,7 +14,7 @@
 
 #include <random>
 
-#include "imaging/io/GpsExif.h"
+#include "geo/GpsExif.h"
 #include "scene/Scene.h"
 #include "scene/io/SensorFrameExport.h"
 #include "tracking/engine/TarnOperator.h"

@@ -12,9 +12,9 @@
 
 #include "scene/Scene.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/SceneAnnotationClass.h"
-#include "ui/annotations/SceneAnnotationSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotationClass.h"
+#include "scene/annotations/SceneAnnotationSet.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
 
 namespace {

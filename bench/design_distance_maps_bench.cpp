@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <nanoflann.hpp>
 
-#include "ui/design/DesignSampleCloud.h"
+#include "scene/design/DesignSampleCloud.h"
 
 namespace {
 

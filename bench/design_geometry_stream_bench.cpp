@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ui/design/SceneDesignData.h"
+#include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/AssembleApiHandler.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "ui/measure/MeasurementExport.h"
+#include "scene/measure/MeasurementExport.h"
 
 namespace {
 

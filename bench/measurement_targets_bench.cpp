@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "ui/measure/MeasurementTargets.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/measure/MeasurementTargets.h"
+#include "scene/measure/ScenePrimitive.h"
 
 namespace {
 

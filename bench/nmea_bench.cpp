@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/geo/NmeaLineSplitter.h"
-#include "ui/geo/NmeaSentences.h"
+#include "geo/NmeaLineSplitter.h"
+#include "geo/NmeaSentences.h"
 
 // What a receiver sends at 5 Hz with every sentence switched on: half the
 // lines are position fixes, the rest date, precision and error statistics.

@@ -16,9 +16,9 @@
 #include "scene/Scene.h"
 #include "sensors/BasicCamera.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/SceneAnnotationSet.h"
-#include "ui/measure/SceneMeasurementSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotationSet.h"
+#include "scene/measure/SceneMeasurementSet.h"
 #include "ui/targets/HvQuincePointsManager.h"
 #include "ui/targets/tests/FlatKeyFrames.h"
 

@@ -3,7 +3,7 @@
 #include <geos_c.h>
 #include <proj.h>
 
-#include "ui/geo/StatePlaneConverter.h"
+#include "geo/StatePlaneConverter.h"
 
 // The state-plane lookups of one conversion, each beside the library call it
 // is made of: the zone search over all zones beside one point-in-polygon test,

@@ -10,7 +10,7 @@
 #include "drivers/CalibrationParameters.h"
 #include "drivers/CameraDriverParams.h"
 #include "drivers/ImuIntrinsics.h"
-#include "sensors/calibration/ComponentTransformTable.h"
+#include "sensors/ComponentTransformTable.h"
 
 class HVCalibration;
 

@@ -11,7 +11,7 @@
 #include "drivers/CameraDriverExceptions.h"
 #include "drivers/ImuIntrinsics.h"
 #include "drivers/RawDriverFrame.h"
-#include "sensors/calibration/ComponentTransformTable.h"
+#include "sensors/ComponentTransformTable.h"
 
 // Start-up stage shown to the user: 0 set-up begins, 1 and 2 inside a connect,
 // 3 connected, 4 calibration assembled, 5 capture about to start, 6 sensors

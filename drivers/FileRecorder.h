@@ -8,7 +8,7 @@
 
 #include "drivers/CalibrationParameters.h"
 #include "drivers/RawDriverFrame.h"
-#include "sensors/calibration/RigidTransform.h"
+#include "sensors/RigidTransform.h"
 
 namespace cameraDrivers {
 

@@ -11,8 +11,8 @@
 #include "imaging/ImageRef.h"
 #include "imaging/PixelTypes.h"
 #include "imaging/SubImage.h"
-#include "sensors/calibration/ComponentTransformTable.h"
-#include "tracking/OrientationSource.h"
+#include "sensors/ComponentTransformTable.h"
+#include "drivers/OrientationSource.h"
 
 namespace cameraDrivers {
 

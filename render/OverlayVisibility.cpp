@@ -13,7 +13,7 @@
 #include "render/ViewFrustum.h"
 #include "scene/Scene.h"
 #include "sensors/LinearCamera.h"
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 
 namespace {
 // The weight of distance from the centre when choosing the surface pixel.

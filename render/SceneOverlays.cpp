@@ -13,7 +13,7 @@
 #include "render/LineRibbon.h"
 #include "render/SceneRenderer.h"
 #include "scene/Scene.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/measure/ScenePrimitive.h"
 
 namespace {
 

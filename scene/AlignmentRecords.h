@@ -11,7 +11,7 @@
 #include "imaging/pyramids/PyramidResources.h"
 #include "scene/AlignmentViews.h"
 #include "scene/tags/TagObservation.h"
-#include "tracking/align/AlignmentSettings.h"
+#include "scene/AlignmentSettings.h"
 
 class BasicCamera;
 class Quince;

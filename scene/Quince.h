@@ -21,7 +21,7 @@
 #include "scene/AlignmentRecords.h"
 #include "scene/AprilTagPoseRecord.h"
 #include "scene/AlignmentViews.h"
-#include "scene/ChessCorner.h"
+#include "imaging/kernels/ChessCorner.h"
 #include "scene/ScanningAprilTag.h"
 
 class BasicCamera;

@@ -12,7 +12,7 @@
 #include "scene/Quince.h"
 #include "scene/SceneGraph.h"
 #include "sensors/PosePredicates.h"
-#include "ui/geo/GnssData.h"
+#include "geo/GnssData.h"
 
 void ScenePointBuffers::releaseGL()
 {

@@ -15,11 +15,11 @@
 
 #include "imaging/Image.h"
 #include "scene/SceneSharedData.h"
-#include "ui/geo/UserCoordinateSystem.h"
-#include "ui/measure/DimensioningEngine.h"
-#include "ui/measure/FillVolume.h"
-#include "ui/measure/PrincipalPlaneAnalysis.h"
-#include "ui/measure/ScaleBarSet.h"
+#include "geo/UserCoordinateSystem.h"
+#include "scene/measure/DimensioningEngine.h"
+#include "scene/measure/FillVolume.h"
+#include "scene/measure/PrincipalPlaneAnalysis.h"
+#include "scene/measure/ScaleBarSet.h"
 
 class BasicCameraHelper;
 class BufferAllocator;

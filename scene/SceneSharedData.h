@@ -10,10 +10,10 @@
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 #include "imaging/io/HiResShot.h"
-#include "ui/annotations/SceneAnnotationSet.h"
-#include "ui/design/SceneDesignData.h"
-#include "ui/geo/SceneGnssDataSet.h"
-#include "ui/measure/SceneMeasurementSet.h"
+#include "scene/annotations/SceneAnnotationSet.h"
+#include "scene/design/SceneDesignData.h"
+#include "geo/SceneGnssDataSet.h"
+#include "scene/measure/SceneMeasurementSet.h"
 
 // The high-resolution photographs of a scan, in the order they were taken.
 struct SceneHiResShotSet {

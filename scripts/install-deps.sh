@@ -44,7 +44,7 @@ packages=(
   # nothing else links them
   libopencv-dev libnanoflann-dev
   # state-plane zones: PROJ's database of EPSG systems; the state outlines
-  # and the readers that ui/geo/tools/make_stateplane_zones.py builds the
+  # and the readers that geo/tools/make_stateplane_zones.py builds the
   # zone file from (run by hand, its output committed)
   proj-data gmt-dcw python3-h5py python3-shapely
   # tests: fixed time zones (daylight saving) and a locale with a decimal

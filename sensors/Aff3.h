@@ -2,7 +2,7 @@
 
 #include <TooN/TooN.h>
 
-#include "sensors/calibration/RigidTransform.h"
+#include "sensors/RigidTransform.h"
 
 // A rigid (or general affine) map p' = R p + t with a 3 x 3 matrix R. The
 // TooN release we build against has no affine type, so this small one stands

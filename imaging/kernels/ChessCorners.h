@@ -8,7 +8,7 @@
 #include "imaging/ImageRef.h"
 #include "imaging/SubImage.h"
 #include "imaging/kernels/EsmTrackers.h"
-#include "scene/ChessCorner.h"
+#include "imaging/kernels/ChessCorner.h"
 
 class BasicCamera;
 

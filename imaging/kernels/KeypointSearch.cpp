@@ -13,10 +13,10 @@
 #include "imaging/ParallelFrame.h"
 #include "imaging/kernels/PatchTransforms.h"
 #include "imaging/kernels/PoseFloat.h"
-#include "scene/ChessCorner.h"
+#include "imaging/kernels/ChessCorner.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
-#include "tracking/MotionPredictionData.h"
+#include "imaging/kernels/MotionPredictionData.h"
 
 namespace CVD {
 

@@ -5,7 +5,7 @@
 
 #include <TooN/TooN.h>
 
-#include "ui/measure/DimensioningEngine.h"
+#include "scene/measure/DimensioningEngine.h"
 
 class CameraHelperCache;
 class Quince;

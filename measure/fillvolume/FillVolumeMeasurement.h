@@ -7,7 +7,7 @@
 #include <TooN/sim3.h>
 
 #include "imaging/Image.h"
-#include "ui/measure/FillVolume.h"
+#include "scene/measure/FillVolume.h"
 
 // The fill volume: a plane fitted through a user-drawn outline, the outline
 // triangulated in that plane, and the depth between the plane and the

@@ -3,7 +3,7 @@
 #include <TooN/TooN.h>
 
 #include "measure/primitives/PrimitiveSamples.h"
-#include "ui/measure/DetectedPrimitives.h"
+#include "scene/measure/DetectedPrimitives.h"
 
 namespace PrimitiveDetection {
 

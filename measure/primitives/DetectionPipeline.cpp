@@ -5,7 +5,7 @@
 #include "measure/primitives/InitialEstimates.h"
 #include "measure/primitives/KeyFrameSamples.h"
 #include "measure/primitives/PrimitiveRefit.h"
-#include "ui/measure/PrimitiveMeshes.h"
+#include "scene/measure/PrimitiveMeshes.h"
 
 namespace PrimitiveDetection {
 

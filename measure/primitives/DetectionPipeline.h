@@ -6,7 +6,7 @@
 
 #include "measure/primitives/PrimitiveExtent.h"
 #include "measure/primitives/PrimitiveSamples.h"
-#include "ui/measure/DetectedPrimitives.h"
+#include "scene/measure/DetectedPrimitives.h"
 
 class Quince;
 

@@ -5,7 +5,7 @@
 #include <TooN/TooN.h>
 
 #include "measure/primitives/PrimitiveSamples.h"
-#include "ui/measure/PrimitiveFrames.h"
+#include "scene/measure/PrimitiveFrames.h"
 
 namespace PrimitiveDetection {
 

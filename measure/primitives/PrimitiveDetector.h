@@ -6,7 +6,7 @@
 
 #include "measure/primitives/DetectionPipeline.h"
 #include "tracking/engine/PrincipalPlanes.h"
-#include "ui/measure/DetectedPrimitives.h"
+#include "scene/measure/DetectedPrimitives.h"
 
 class PyramidResources;
 class Quince;

@@ -8,7 +8,7 @@
 #include "imaging/ImageRef.h"
 #include "measure/primitives/CellImageGrid.h"
 #include "measure/primitives/SpanMasks.h"
-#include "ui/measure/PrimitiveFrames.h"
+#include "scene/measure/PrimitiveFrames.h"
 
 class Quince;
 

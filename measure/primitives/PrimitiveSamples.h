@@ -5,7 +5,7 @@
 
 #include <TooN/TooN.h>
 
-#include "ui/measure/PrimitiveDetectionParameters.h"
+#include "scene/measure/PrimitiveDetectionParameters.h"
 
 namespace PrimitiveDetection {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/measure/PrimitiveFrames.h"
+#include "scene/measure/PrimitiveFrames.h"
 
 class Quince;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "scene/ScanningAprilTag.h"
-#include "ui/measure/ScaleBarSet.h"
+#include "scene/measure/ScaleBarSet.h"
 
 class Scene;
 

@@ -10,8 +10,8 @@
 #include <QSettings>
 #include <QTest>
 
-#include "qml/tests/support/QmlTestApplication.h"
-#include "qml/tests/support/TestDoubles.h"
+#include "testsupport/qml/QmlTestApplication.h"
+#include "testsupport/qml/TestDoubles.h"
 #include "testsupport/Display.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "qml/tests/support/QmlTestApplication.h"
-#include "qml/tests/support/TestDoubles.h"
+#include "testsupport/qml/QmlTestApplication.h"
+#include "testsupport/qml/TestDoubles.h"
 #include "testsupport/Display.h"
 
 namespace {

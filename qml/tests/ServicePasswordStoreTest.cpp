@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "qml/ServicePasswordStore.h"
-#include "qml/tests/support/FakeVault.h"
-#include "qml/tests/support/QmlTestApplication.h"
+#include "testsupport/qml/FakeVault.h"
+#include "testsupport/qml/QmlTestApplication.h"
 #include "testsupport/Display.h"
 #include "testsupport/LogReader.h"
 

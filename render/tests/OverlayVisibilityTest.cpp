@@ -12,7 +12,7 @@
 #include "render/tests/RenderTestSupport.h"
 #include "scene/Scene.h"
 #include "sensors/LinearCamera.h"
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "render/tests/OverlayTestSupport.h"
 #include "render/tests/RenderTestSupport.h"
 #include "scene/Scene.h"
-#include "ui/measure/SceneMeasurementSet.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/measure/SceneMeasurementSet.h"
+#include "scene/measure/ScenePrimitive.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "sensors/CameraHelper.h"
 #include "testsupport/LogReader.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "core/Tlog.h"
 #include "scene/StoredPictureLimits.h"
 #include "scene/io/ReadException.h"
-#include "ui/annotations/WideText.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/annotations/WideText.h"
+#include "scene/measure/ScenePrimitive.h"
 
 namespace scanfile {
 

@@ -41,8 +41,8 @@
 #include <vector>
 
 #include "scene/io/BlockCoding.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/measure/CellQuadtree.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/measure/CellQuadtree.h"
 
 namespace scanfile {
 

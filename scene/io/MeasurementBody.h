@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/measure/SceneMeasurementSet.h"
+#include "scene/measure/SceneMeasurementSet.h"
 
 namespace scanfile {
 

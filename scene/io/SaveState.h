@@ -39,8 +39,8 @@
 
 #include <TooN/se3.h>
 
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/measure/SceneMeasurementSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/measure/SceneMeasurementSet.h"
 
 class QFile;
 

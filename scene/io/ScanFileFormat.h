@@ -68,7 +68,7 @@
 //                                  (191 bytes; an unset plane has axis -1,
 //                                  an unset origin is all zeros)
 //   404 design data pointer        u8 type | int32 length | XML text
-//                                  (ui/design/DesignDataPointer.h); written
+//                                  (scene/design/DesignDataPointer.h); written
 //                                  only when the scan names a design
 // Reserved for blocks that later subsystems add (read past like unknown ones):
 //   400 annotations.

@@ -13,13 +13,13 @@
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
 #include "imaging/io/HiResShot.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/design/DesignDataPointer.h"
-#include "ui/geo/GnssData.h"
-#include "ui/geo/UserCoordinateSystem.h"
-#include "ui/measure/PrincipalPlaneAnalysis.h"
-#include "ui/measure/ScaleBarColor.h"
-#include "ui/measure/SceneMeasurementSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/design/DesignDataPointer.h"
+#include "geo/GnssData.h"
+#include "geo/UserCoordinateSystem.h"
+#include "scene/measure/PrincipalPlaneAnalysis.h"
+#include "scene/measure/ScaleBarColor.h"
+#include "scene/measure/SceneMeasurementSet.h"
 
 // The scene-wide values of a native scan file: everything the writer keeps
 // besides the key frames. Plain data; the scene copies its values in before a

@@ -8,7 +8,7 @@
 
 #include "core/GSException.h"
 #include "core/ProgressHandler.h"
-#include "imaging/io/GpsExif.h"
+#include "geo/GpsExif.h"
 #include "imaging/io/JpegBlob.h"
 #include "scene/io/CancelFlag.h"
 #include "scene/io/ExportFileCommit.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "scene/io/PointExtraction.h"
-#include "ui/geo/GnssData.h"
+#include "geo/GnssData.h"
 
 class CancelFlag;
 class ProgressHandler;

@@ -8,7 +8,7 @@
 #include <TooN/se3.h>
 
 #include "scene/io/BlockCoding.h"
-#include "ui/geo/UserCoordinateSystem.h"
+#include "geo/UserCoordinateSystem.h"
 
 using ScanFileUserCoordinates = UserCoordinateRecord;
 

@@ -8,7 +8,7 @@
 #include "imaging/ImageRef.h"
 #include "imaging/SubImage.h"
 #include "scene/optimisation/OptimisationPixels.h"
-#include "tracking/align/AlignmentSettings.h"
+#include "scene/AlignmentSettings.h"
 
 class Quince;
 class ThreadPool;

@@ -25,7 +25,7 @@
 #include "scene/optimisation/PairTermKernels.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
-#include "tracking/align/MestimatorSettings.h"
+#include "scene/MestimatorSettings.h"
 
 namespace scene_optimisation {
 namespace {

@@ -8,7 +8,7 @@
 #include "imaging/kernels/PairConstraintTerms.h"
 #include "scene/OptimizationTerms.h"
 #include "scene/Quince.h"
-#include "tracking/align/MestimatorSettings.h"
+#include "scene/MestimatorSettings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "scene/AlignmentRecords.h"
 #include "scene/Quince.h"
 #include "scene/TrackingHooks.h"
-#include "tracking/align/MestimatorSettings.h"
+#include "scene/MestimatorSettings.h"
 
 namespace {
 

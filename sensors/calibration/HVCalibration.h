@@ -10,10 +10,10 @@
 #include "imaging/Image.h"
 #include "sensors/CameraHelperCache.h"
 #include "sensors/calibration/CalibrationInputRecord.h"
-#include "sensors/calibration/ComponentTransformTable.h"
+#include "sensors/ComponentTransformTable.h"
 #include "sensors/calibration/DepthCorrectionData.h"
 #include "sensors/calibration/DepthUndistortionData.h"
-#include "sensors/calibration/RigidTransform.h"
+#include "sensors/RigidTransform.h"
 
 class BasicCameraHelper;
 namespace cameraDrivers {

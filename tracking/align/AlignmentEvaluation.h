@@ -15,8 +15,8 @@
 #include "imaging/SubImage.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "scene/AlignmentViews.h"
-#include "tracking/align/AlignmentSettings.h"
-#include "tracking/align/MestimatorSettings.h"
+#include "scene/AlignmentSettings.h"
+#include "scene/MestimatorSettings.h"
 
 class BasicCameraHelper;
 class BufferAllocator;

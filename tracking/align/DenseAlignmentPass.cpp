@@ -9,7 +9,7 @@
 #include "scene/TrackingHooks.h"
 #include "tracking/align/AlignmentMath.h"
 #include "tracking/align/CentralEstimation.h"
-#include "tracking/align/MestimatorSettings.h"
+#include "scene/MestimatorSettings.h"
 #include "tracking/align/PyramidAlignment.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "imaging/kernels/Keypoints.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "imaging/pyramids/SimpleImagePyramid.h"
-#include "tracking/MotionPredictionData.h"
+#include "imaging/kernels/MotionPredictionData.h"
 #include "scene/io/SceneLog.h"
 
 class BasicCameraHelper;

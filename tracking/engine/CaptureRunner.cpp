@@ -6,7 +6,7 @@
 #include "core/globals/GSGlobals.h"
 #include "gl/GLObjectRegistry.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/geo/GnssData.h"
+#include "geo/GnssData.h"
 
 CaptureRunner::CaptureRunner(std::unique_ptr<engine::OverlayAndFusion> overlay)
     : threadPool_(std::make_unique<ThreadPool>(4)), overlay_(std::move(overlay))

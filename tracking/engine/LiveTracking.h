@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "tracking/OrientationSource.h"
+#include "drivers/OrientationSource.h"
 #include "tracking/cpu/AprilTagActiveDetector.h"
 #include "tracking/cpu/BackupTracker.h"
 #include "tracking/cpu/TagEstimator.h"

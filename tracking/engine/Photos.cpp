@@ -11,7 +11,7 @@
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/WeightImageFunction.h"
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "scene/optimisation/QuincePointOptFunctional.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/WeightImageFunction.h"
-#include "tracking/align/AlignmentSettings.h"
-#include "tracking/align/MestimatorSettings.h"
+#include "scene/AlignmentSettings.h"
+#include "scene/MestimatorSettings.h"
 #include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/KeyFrameWork.h"
 

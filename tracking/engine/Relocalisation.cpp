@@ -20,7 +20,7 @@
 #include "sensors/CameraGeometry.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
-#include "tracking/align/MestimatorSettings.h"
+#include "scene/MestimatorSettings.h"
 #include "tracking/align/PyramidAlignment.h"
 #include "tracking/engine/DepthPreprocessing.h"
 #include "tracking/engine/LiveTracking.h"

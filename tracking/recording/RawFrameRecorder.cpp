@@ -11,7 +11,7 @@
 
 #include "core/Tlog.h"
 #include "drivers/RawDriverFrame.h"
-#include "tracking/OrientationSource.h"
+#include "drivers/OrientationSource.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "sensors/SensorProperties.h"
 #include "tracking/align/AlignmentEvaluation.h"
 #include "tracking/align/AlignmentMath.h"
-#include "tracking/align/MestimatorSettings.h"
+#include "scene/MestimatorSettings.h"
 #include "tracking/reloc/ImageMotionRotation.h"
 #include "tracking/reloc/Relocalizer.h"
 

@@ -14,7 +14,7 @@
 #include "sensors/CameraHelper.h"
 #include "scene/LevelUnprojectionMap.h"
 #include "sensors/SensorProperties.h"
-#include "tracking/MotionPredictionData.h"
+#include "imaging/kernels/MotionPredictionData.h"
 #include "tracking/align/AlignmentEvaluation.h"
 #include "tracking/align/AlignmentMath.h"
 #include "tracking/align/NormalEquationBalancing.h"

@@ -13,7 +13,7 @@
 #include "imaging/Image.h"
 #include "imaging/kernels/EsmTrackers.h"
 #include "imaging/pyramids/SimpleImagePyramid.h"
-#include "tracking/RobustScale.h"
+#include "tracking/align/RobustScale.h"
 #include "tracking/reloc/CandidateRanking.h"
 #include "tracking/reloc/RelocFrame.h"
 #include "tracking/reloc/TagDetectionQueue.h"

@@ -11,7 +11,7 @@
 #include "core/Tlog.h"
 #include "scene/Quince.h"
 #include "sensors/BasicCamera.h"
-#include "tracking/RobustScale.h"
+#include "tracking/align/RobustScale.h"
 
 namespace control_targets {
 

@@ -15,9 +15,9 @@
 #include "platform/CrashSafeFile.h"
 #include "scene/StoredPictureLimits.h"
 #include "shell/FileTypes.h"
-#include "ui/annotations/PhotoDecoding.h"
-#include "ui/geo/GnssData.h"
-#include "ui/geo/StatePlaneInfo.h"
+#include "scene/annotations/PhotoDecoding.h"
+#include "geo/GnssData.h"
+#include "geo/StatePlaneInfo.h"
 
 namespace annotation_export {
 

@@ -5,9 +5,9 @@
 
 #include <set>
 
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/WideText.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/WideText.h"
+#include "scene/measure/ScenePrimitive.h"
 
 namespace annotation_export {
 

@@ -19,7 +19,7 @@
 #include "ui/bridge/HvTrackingResources.h"
 #include "ui/capture/CameraConnections.h"
 #include "ui/capture/DeviceConnectionEvent.h"
-#include "ui/geo/StatePlaneConverter.h"
+#include "geo/StatePlaneConverter.h"
 #include "ui/capture/TabletCameras.h"
 #include "ui/capture/UsbDevices.h"
 

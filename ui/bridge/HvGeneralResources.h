@@ -19,7 +19,7 @@
 #include "shell/MetaTypeDeclarations.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/PickValueTypes.h"
-#include "ui/measure/ScaleBarSet.h"
+#include "scene/measure/ScaleBarSet.h"
 
 #include <QMatrix4x4>
 #include <QVector4D>

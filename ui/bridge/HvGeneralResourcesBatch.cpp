@@ -28,7 +28,7 @@
 #include "shell/QtProgressCallback.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 #include "ui/bridge/AnnotationExport.h"
 #include "ui/bridge/SceneBusyHold.h"
 

@@ -10,9 +10,9 @@
 #include "core/GuardedValue.h"
 #include "core/InternalError.h"
 #include "scene/Scene.h"
-#include "ui/annotations/SceneAnnotationSet.h"
+#include "scene/annotations/SceneAnnotationSet.h"
 #include "ui/bridge/SceneBusyHold.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/measure/ScenePrimitive.h"
 
 namespace {
 

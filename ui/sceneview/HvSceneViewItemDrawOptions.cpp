@@ -16,9 +16,9 @@
 #include "scene/Scene.h"
 #include "scene/io/SaveState.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 #include "ui/bridge/HvApiItem.h"
-#include "ui/measure/SceneMeasurementSet.h"
+#include "scene/measure/SceneMeasurementSet.h"
 
 namespace {
 

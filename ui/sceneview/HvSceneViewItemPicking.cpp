@@ -13,7 +13,7 @@
 #include "scene/Scene.h"
 #include "shell/ExceptionReporting.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/measure/SceneMeasurementSet.h"
+#include "scene/measure/SceneMeasurementSet.h"
 #include "ui/sceneview/TarnOperatorLock.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 
 #include "core/Tlog.h"
-#include "ui/annotations/DepthPicking.h"
+#include "scene/annotations/DepthPicking.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "shell/ExceptionReporting.h"
 #include "tracking/engine/TargetingDataLock.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/measure/ScaleBarSet.h"
+#include "scene/measure/ScaleBarSet.h"
 #include "ui/targets/EngineRequest.h"
 #include "ui/targets/SceneRead.h"
 #include "ui/targets/TargetFile.h"

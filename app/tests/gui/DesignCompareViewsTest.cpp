@@ -25,7 +25,7 @@
 #include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/design/SceneDesignData.h"
+#include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/DesignCompareHandler.h"
 #include "ui/sceneview/HvSceneViewItem.h"
 

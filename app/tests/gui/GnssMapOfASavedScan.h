@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ui/geo/GnssData.h"
+#include "geo/GnssData.h"
 
 namespace gnssmaptest {
 

@@ -37,7 +37,7 @@
 #include "core/GuardedValue.h"
 #include "scene/Scene.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/geo/SceneGnssDataSet.h"
+#include "geo/SceneGnssDataSet.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,8 +49,8 @@
 #include "scene/Scene.h"
 #include "ui/measure/models/SceneMeasurementModel.h"
 #include "scene/io/SceneSerialization.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/SceneAnnotationSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotationSet.h"
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/annotations/models/AnnotationClassListModel.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
@@ -80,8 +80,8 @@
 
 #include <cstring>
 
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/SceneAnnotationSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotationSet.h"
 #include "ui/annotations/models/AnnotationImageSupport.h"
 #include "ui/annotations/models/HvHiResShotImageProvider.h"
 #include "ui/bridge/HvApiItem.h"
@@ -1288,8 +1288,8 @@ TEST_F(ProgramRunTest, AnnotationsPlacedOnAScanFromThePlaybackCameraKeepTheirFie
 
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "sensors/BasicCamera.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/SceneAnnotationSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotationSet.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "ui/targets/HvQuincePointsManager.h"

@@ -14,8 +14,8 @@
 #include "imaging/kernels/PatchTransforms.h"
 #include "imaging/kernels/tests/AnalyticScene.h"
 #include "imaging/kernels/tests/KernelTestSupport.h"
-#include "scene/ChessCorner.h"
-#include "tracking/MotionPredictionData.h"
+#include "imaging/kernels/ChessCorner.h"
+#include "imaging/kernels/MotionPredictionData.h"
 
 // Key-point creation, the patch and 2D-transform helpers of the search, and
 // the search itself on an analytic textured plane whose current frame is a

@@ -23,7 +23,7 @@
 #include "sensors/CameraHelper.h"
 #include "sensors/LinearCamera.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
-#include "tracking/MotionPredictionData.h"
+#include "imaging/kernels/MotionPredictionData.h"
 
 // Coverage and key-point search on the noise-free synthetic room: a frame
 // covers itself completely at the identity, and key points made in one

@@ -11,7 +11,7 @@
 #include "sensors/CameraHelper.h"
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorPropertiesFactory.h"
-#include "ui/measure/PrimitiveFrames.h"
+#include "scene/measure/PrimitiveFrames.h"
 
 namespace primitive_samples {
 

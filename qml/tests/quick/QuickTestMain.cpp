@@ -18,8 +18,8 @@
 
 #include "testsupport/GlContext.h"
 
-#include "qml/tests/support/FakeVault.h"
-#include "qml/tests/support/TestDoubles.h"
+#include "testsupport/qml/FakeVault.h"
+#include "testsupport/qml/TestDoubles.h"
 
 class QmlTestSetup : public QObject {
     Q_OBJECT

@@ -17,7 +17,7 @@
 #include "scene/io/SaveState.h"
 #include "scene/io/ScanFileMetaData.h"
 #include "scene/io/SlimHvFileInterface.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/measure/ScenePrimitive.h"
 #include "testsupport/LyingJpeg.h"
 #include "testsupport/TempDir.h"
 #include "scene/StoredPictureLimits.h"

@@ -16,7 +16,7 @@
 #include "scene/optimisation/PointPairStage.h"
 #include "scene/optimisation/QuincePointOptFunctional.h"
 #include "scene/optimisation/tests/RoomPassesFixture.h"
-#include "tracking/align/MestimatorSettings.h"
+#include "scene/MestimatorSettings.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "scene/TrackingHooks.h"
 #include "scene/optimisation/PoseGraphSolve.h"
 #include "scene/tests/SceneTestSupport.h"
-#include "tracking/align/MestimatorSettings.h"
+#include "scene/MestimatorSettings.h"
 
 namespace {
 

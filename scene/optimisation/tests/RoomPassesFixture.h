@@ -18,7 +18,7 @@
 #include "scene/optimisation/QuincePointOptFunctional.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/align/KeyFrameWarpHook.h"
-#include "tracking/align/MestimatorSettings.h"
+#include "scene/MestimatorSettings.h"
 
 namespace point_pass_fixture {
 

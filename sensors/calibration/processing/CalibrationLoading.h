@@ -7,7 +7,7 @@
 
 #include "drivers/CalibrationParameters.h"
 #include "drivers/ImuIntrinsics.h"
-#include "sensors/calibration/ComponentTransformTable.h"
+#include "sensors/ComponentTransformTable.h"
 
 class HVCalibration;
 

@@ -13,8 +13,8 @@
 #include "scene/Quince.h"
 #include "tracking/engine/EngineSeams.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/geo/GnssData.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "geo/GnssData.h"
 
 namespace enginetest {
 

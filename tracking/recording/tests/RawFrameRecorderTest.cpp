@@ -15,7 +15,7 @@
 #include "drivers/RawDriverFrame.h"
 #include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
-#include "tracking/OrientationSource.h"
+#include "drivers/OrientationSource.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Tlog.h"
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 #include "ui/annotations/models/ItemModelRows.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "ui/annotations/SceneAnnotationClass.h"
+#include "scene/annotations/SceneAnnotationClass.h"
 #include "ui/annotations/models/AnnotationClassListModel.h"
 #include "ui/annotations/models/AnnotationEnums.h"
 

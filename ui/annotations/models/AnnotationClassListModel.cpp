@@ -9,7 +9,7 @@
 
 #include "core/Tlog.h"
 #include "platform/CrashSafeFile.h"
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 #include "ui/annotations/models/ItemModelRows.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include "ui/annotations/SceneAnnotationClass.h"
+#include "scene/annotations/SceneAnnotationClass.h"
 #include "ui/annotations/models/AnnotationEnums.h"
 
 class AnnotationClassListModel : public QAbstractListModel {

@@ -1,8 +1,8 @@
 #include "ui/annotations/models/AnnotationClassListModel.h"
 
 #include "core/Tlog.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/SceneAnnotationClass.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotationClass.h"
 
 QString AnnotationClassListModel::snapshot() const
 {

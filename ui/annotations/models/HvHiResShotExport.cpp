@@ -7,14 +7,14 @@
 #include <QFileInfo>
 
 #include "core/Tlog.h"
-#include "imaging/io/GpsExif.h"
+#include "geo/GpsExif.h"
 #include "scene/Scene.h"
 #include "shell/ExceptionReporting.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/annotations/models/AnnotationImageSupport.h"
 #include "ui/annotations/models/HiResShotFiles.h"
 #include "ui/bridge/HvApiItem.h"
-#include "ui/geo/GnssData.h"
+#include "geo/GnssData.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "imaging/io/HiResShot.h"
 #include "scene/StoredPictureLimits.h"
-#include "ui/annotations/PhotoDecoding.h"
-#include "ui/annotations/AnnotationFields.h"
+#include "scene/annotations/PhotoDecoding.h"
+#include "scene/annotations/AnnotationFields.h"
 
 namespace annotation_photos {
 

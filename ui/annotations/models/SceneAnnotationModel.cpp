@@ -13,11 +13,11 @@
 #include "scene/io/SaveState.h"
 #include "shell/ExceptionReporting.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/SceneAnnotationSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotationSet.h"
 #include "ui/annotations/models/ItemModelRows.h"
-#include "ui/geo/EpsgTransform.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "geo/EpsgTransform.h"
+#include "scene/measure/ScenePrimitive.h"
 #include "ui/sceneview/HvSceneViewItem.h"
 
 namespace {

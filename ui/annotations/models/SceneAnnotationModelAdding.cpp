@@ -18,14 +18,14 @@
 #include "scene/io/SaveState.h"
 #include "shell/ExceptionReporting.h"
 #include "shell/FileTypes.h"
-#include "ui/annotations/AnnotationQueries.h"
+#include "scene/annotations/AnnotationQueries.h"
 #include "scene/StoredPictureLimits.h"
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/annotations/models/PhotoThumbnail.h"
 #include "ui/annotations/models/SceneAnnotationModelDetail.h"
 #include "ui/bridge/HvGeneralResources.h"
-#include "ui/measure/MeasurementTargets.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/measure/MeasurementTargets.h"
+#include "scene/measure/ScenePrimitive.h"
 
 using namespace annotation_model_detail;
 

@@ -10,9 +10,9 @@
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/SceneAnnotationSet.h"
-#include "ui/measure/SceneMeasurementSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotationSet.h"
+#include "scene/measure/SceneMeasurementSet.h"
 
 namespace annotation_model_detail {
 

@@ -12,7 +12,7 @@
 #include "core/Tlog.h"
 #include "scene/io/SaveState.h"
 #include "shell/ExceptionReporting.h"
-#include "ui/annotations/WideText.h"
+#include "scene/annotations/WideText.h"
 #include "ui/annotations/models/SceneAnnotationModelDetail.h"
 
 using namespace annotation_model_detail;

@@ -13,7 +13,7 @@
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/annotations/models/SceneAnnotationModelDetail.h"
 #include "ui/bridge/HvGeneralResources.h"
-#include "ui/geo/GnssData.h"
+#include "geo/GnssData.h"
 #include "ui/sceneview/HvSceneViewItem.h"
 
 using namespace annotation_model_detail;

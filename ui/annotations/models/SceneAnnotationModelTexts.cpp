@@ -4,7 +4,7 @@
 #include "ui/annotations/models/SceneAnnotationModel.h"
 
 #include "ui/annotations/models/PhotoThumbnail.h"
-#include "ui/geo/GnssData.h"
+#include "geo/GnssData.h"
 
 QString SceneAnnotationModel::getLatLongText(double latitude, double longitude, double altitude, double unitScale,
                                              QString unitName)

@@ -19,9 +19,9 @@
 #include "scene/Scene.h"
 #include "testsupport/CommaDecimalLocale.h"
 #include "testsupport/TempDir.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/SceneAnnotationSet.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotationSet.h"
+#include "scene/measure/ScenePrimitive.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "capture/SensorCapture.h"
-#include "ui/geo/GnssData.h"
+#include "geo/GnssData.h"
 
 namespace CaptureEvent {
 enum : int {

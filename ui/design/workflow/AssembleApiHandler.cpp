@@ -27,7 +27,7 @@
 
 #include "core/GSException.h"
 #include "core/Tlog.h"
-#include "ui/design/SceneDesignData.h"
+#include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/LoopbackRedirectListener.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/Tlog.h"
-#include "ui/design/SceneDesignData.h"
+#include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/AssembleApiHandler.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <TooN/TooN.h>
 #include <TooN/se3.h>
 
-#include "ui/measure/PrimitiveFrames.h"
+#include "scene/measure/PrimitiveFrames.h"
 
 // The geometry of aligning a design with its scan by matching primitives:
 // the rating of each pick pair and the rigid transform that carries the

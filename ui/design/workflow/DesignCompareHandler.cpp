@@ -18,8 +18,8 @@
 #include "shell/ExceptionReporting.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"
-#include "ui/design/ObjDesignReader.h"
-#include "ui/design/SceneDesignData.h"
+#include "scene/design/ObjDesignReader.h"
+#include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/AssembleApiHandler.h"
 #include "ui/design/workflow/DesignDistanceMaps.h"
 

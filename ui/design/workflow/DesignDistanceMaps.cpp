@@ -18,7 +18,7 @@
 #include "scene/Scene.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"
-#include "ui/design/DesignSampleCloud.h"
+#include "scene/design/DesignSampleCloud.h"
 
 namespace designmaps {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/GuardedValue.h"
 #include "imaging/Image.h"
-#include "ui/design/SceneDesignData.h"
+#include "scene/design/SceneDesignData.h"
 
 class HvGeneralResources;
 class Quince;
@@ -30,7 +30,7 @@ using CoarseBounds =
     std::function<void(TooN::Vector<3, float>& min, TooN::Vector<3, float>& max, const TooN::SE3<double>&)>;
 
 // Set to stop a computation; it then ends with SamplingStopped
-// (ui/design/DesignSampleCloud.h). Null: never stopped.
+// (scene/design/DesignSampleCloud.h). Null: never stopped.
 using Stop = const std::atomic<bool>*;
 
 struct Report {

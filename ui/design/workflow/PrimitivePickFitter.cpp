@@ -21,9 +21,9 @@
 #include "measure/primitives/PrimitiveDetector.h"
 #include "scene/Scene.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/design/SceneDesignData.h"
-#include "ui/measure/DetectedPrimitives.h"
-#include "ui/measure/PrimitiveDetectionResult.h"
+#include "scene/design/SceneDesignData.h"
+#include "scene/measure/DetectedPrimitives.h"
+#include "scene/measure/PrimitiveDetectionResult.h"
 
 namespace designpick {
 namespace {

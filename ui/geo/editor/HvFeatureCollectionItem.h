@@ -13,8 +13,8 @@
 #include <boost/weak_ptr.hpp>
 
 #include "ui/bridge/HvGeneralResources.h"
-#include "ui/geo/StatePlaneInfo.h"
-#include "ui/geo/UserCoordinateSystem.h"
+#include "geo/StatePlaneInfo.h"
+#include "geo/UserCoordinateSystem.h"
 #include "ui/geo/editor/ViewPatches.h"
 
 class HvApiItem;

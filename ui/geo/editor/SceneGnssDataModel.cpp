@@ -21,7 +21,7 @@
 #include "core/Tlog.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"
-#include "ui/geo/NmeaSentences.h"
+#include "geo/NmeaSentences.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <functional>
 #include <optional>
 
-#include "ui/geo/GnssData.h"
-#include "ui/geo/SceneGnssDataSet.h"
+#include "geo/GnssData.h"
+#include "geo/SceneGnssDataSet.h"
 
 class TarnOperator;
 

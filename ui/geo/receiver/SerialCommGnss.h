@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/geo/GnssData.h"
-#include "ui/geo/NmeaLineSplitter.h"
-#include "ui/geo/NmeaSentences.h"
+#include "geo/GnssData.h"
+#include "geo/NmeaLineSplitter.h"
+#include "geo/NmeaSentences.h"
 
 // Orders port names by their prefix, then by the number they end with, so
 // COM3 comes before COM10 and ttyUSB2 before ttyUSB10. A name without a

@@ -19,7 +19,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "ui/measure/DimensioningEngine.h"
+#include "scene/measure/DimensioningEngine.h"
 
 class HvGeneralResources;
 class HvSceneViewItem;

@@ -1,6 +1,6 @@
 #include "ui/measure/models/ScaleBarStatusQML.h"
 
-#include "ui/measure/ScaleBarSet.h"
+#include "scene/measure/ScaleBarSet.h"
 
 ScaleBarStatusQML::ScaleBarStatusQML(QObject* parent) : QObject(parent) {}
 

@@ -7,7 +7,7 @@
 
 #include "scene/Scene.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/measure/SceneMeasurementSet.h"
+#include "scene/measure/SceneMeasurementSet.h"
 
 namespace measurement_model_detail {
 

@@ -11,9 +11,9 @@
 #include "scene/io/SaveState.h"
 #include "shell/ExceptionReporting.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/measure/MeasurementExport.h"
-#include "ui/measure/MeasurementTargets.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/measure/MeasurementExport.h"
+#include "scene/measure/MeasurementTargets.h"
+#include "scene/measure/ScenePrimitive.h"
 #include "ui/measure/models/SceneMeasurementAccess.h"
 #include "ui/sceneview/TarnOperatorLock.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "scene/io/SaveState.h"
-#include "ui/measure/MeasurementTargetType.h"
+#include "scene/measure/MeasurementTargetType.h"
 #include "ui/sceneview/HvSceneViewItem.h"
 
 class TarnOperator;

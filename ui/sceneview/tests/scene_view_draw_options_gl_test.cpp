@@ -24,9 +24,9 @@
 #include "scene/io/SceneSerialization.h"
 #include "sensors/CameraHelperCache.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/measure/ScenePrimitive.h"
-#include "ui/measure/SceneMeasurementSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/measure/ScenePrimitive.h"
+#include "scene/measure/SceneMeasurementSet.h"
 #include "ui/sceneview/tests/ItemWithDrawerFixture.h"
 
 namespace {

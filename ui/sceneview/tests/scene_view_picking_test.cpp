@@ -22,7 +22,7 @@
 #include "testsupport/GuiApplication.h"
 #include "testsupport/LogReader.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/measure/SceneMeasurementSet.h"
+#include "scene/measure/SceneMeasurementSet.h"
 
 namespace {
 

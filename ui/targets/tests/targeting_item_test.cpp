@@ -20,7 +20,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/measure/ScaleBarSet.h"
+#include "scene/measure/ScaleBarSet.h"
 #include "ui/targets/TargetsEngineLink.h"
 #include "ui/targets/tests/TargetsEngineFixture.h"
 

@@ -37,7 +37,7 @@
 #include "scene/io/tests/KilledSaveChild.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
 #include "sensors/BasicCamera.h"
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 #include "sensors/CameraHelperCache.h"
 #include "sensors/LinearCamera.h"
 #include "sensors/SensorProperties.h"

@@ -8,7 +8,7 @@
 
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempDir.h"
-#include "ui/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotation.h"
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/annotations/models/AnnotationClassListModel.h"
 

@@ -9,8 +9,8 @@
 #include "testsupport/Display.h"
 #include "testsupport/GuiApplication.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/SceneAnnotationSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotationSet.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
 #include "ui/sceneview/HvSceneViewItem.h"
 

@@ -9,10 +9,10 @@
 #include "testsupport/LogReader.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/annotations/SceneAnnotation.h"
-#include "ui/annotations/SceneAnnotationSet.h"
+#include "scene/annotations/SceneAnnotation.h"
+#include "scene/annotations/SceneAnnotationSet.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/measure/ScenePrimitive.h"
 
 namespace {
 

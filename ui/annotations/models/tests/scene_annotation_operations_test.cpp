@@ -26,15 +26,15 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/engine/KeyFrameRederivation.h"
-#include "ui/annotations/AnnotationQueries.h"
-#include "ui/annotations/SceneAnnotationSet.h"
+#include "scene/annotations/AnnotationQueries.h"
+#include "scene/annotations/SceneAnnotationSet.h"
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/annotations/models/AnnotationClassListModel.h"
 #include "ui/annotations/models/SceneAnnotationModel.h"
 #include "ui/annotations/models/tests/AnnotationModelTestSupport.h"
 #include "ui/bridge/HvGeneralResources.h"
-#include "ui/measure/MeasurementTargets.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/measure/MeasurementTargets.h"
+#include "scene/measure/ScenePrimitive.h"
 
 namespace {
 

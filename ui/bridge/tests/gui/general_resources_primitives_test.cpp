@@ -21,8 +21,8 @@
 #include "testsupport/LogReader.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/engine/KeyFrameRederivation.h"
-#include "ui/annotations/SceneAnnotationSet.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/annotations/SceneAnnotationSet.h"
+#include "scene/measure/ScenePrimitive.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
-#include "ui/design/SceneDesignData.h"
+#include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/AssembleApiHandler.h"
 
 #include "design_compare_handler_test.h"

@@ -20,7 +20,7 @@
 #include "tracking/engine/CoarseScenePoints.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"
-#include "ui/design/SceneDesignData.h"
+#include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/DesignCompareHandler.h"
 #include "ui/design/workflow/DesignDistanceMaps.h"
 

@@ -19,7 +19,7 @@
 #include "testsupport/TempDir.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"
-#include "ui/design/SceneDesignData.h"
+#include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/DesignCompareHandler.h"
 
 #include "design_compare_handler_test.h"

@@ -23,7 +23,7 @@
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/design/SceneDesignData.h"
+#include "scene/design/SceneDesignData.h"
 
 namespace {
 

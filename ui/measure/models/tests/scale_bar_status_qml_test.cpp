@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/measure/ScaleBarSet.h"
+#include "scene/measure/ScaleBarSet.h"
 
 namespace {
 

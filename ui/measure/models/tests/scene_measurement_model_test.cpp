@@ -27,7 +27,7 @@
 #include "testsupport/LogReader.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/engine/TarnOperator.h"
-#include "ui/measure/ScenePrimitive.h"
+#include "scene/measure/ScenePrimitive.h"
 
 namespace {
 

@@ -1,0 +1,2 @@
+#include "low/Plain.h"
+#include "testsupport/Helper.h"

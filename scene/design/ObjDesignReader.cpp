@@ -1,0 +1,268 @@
+#include "scene/design/ObjDesignReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/Tlog.h"
+#include "scene/design/SceneDesignData.h"
+#include "scene/measure/TriangleFacets.h"
+
+namespace objdesign {
+namespace {
+
+constexpr std::string_view kUnitMarker = "# ModelUnit";
+
+struct UnitEntry {
+    std::string_view word;
+    std::optional<float> scale; // none: millimetres, the scale stays
+};
+
+// Searched in this order; the first word found decides, so the longer words
+// come before the words they contain (KILOMETER before METER, USSURVEYFEET
+// before FEET).
+constexpr UnitEntry kUnits[] = {
+    {"MILLIMETER", std::nullopt}, {"MILLIMETRE", std::nullopt}, {"MILIMETER", std::nullopt},
+    {"MILIMETRE", std::nullopt},  {"CENTIMETER", 10.0f},        {"CENTIMETRE", 10.0f},
+    {"DECIMETER", 100.0f},        {"DECIMETRE", 100.0f},        {"KILOMETER", 1000000.0f},
+    {"KILOMETRE", 1000000.0f},    {"METER", 1000.0f},           {"METRE", 1000.0f},
+    {"USSURVEYFEET", 304.8006f},  {"FEET", 304.8f},             {"FOOT", 304.8f},
+    {"INCH", 25.4f},              {"MILE", 1852000.0f},
+};
+
+std::string upperCased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+std::vector<std::string_view> tokensOf(std::string_view text)
+{
+    std::vector<std::string_view> tokens;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        std::size_t end = at;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end > at)
+            tokens.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return tokens;
+}
+
+// Whole-token decimal number, independent of the locale; false for text,
+// trailing characters and non-finite values.
+bool parseCoordinate(std::string_view token, double& value)
+{
+    if (!token.empty() && token.front() == '+')
+        token.remove_prefix(1);
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    return error == std::errc() && end == token.data() + token.size() && std::isfinite(value);
+}
+
+bool readVertex(std::string_view rest, std::vector<double>& vertices)
+{
+    const std::vector<std::string_view> tokens = tokensOf(rest);
+    if (tokens.size() < 3)
+        return false;
+    for (int axis = 0; axis < 3; ++axis) {
+        double value = 0.0;
+        if (!parseCoordinate(tokens[axis], value))
+            return false;
+        vertices.push_back(value);
+    }
+    return true;
+}
+
+// The vertex a face token names (the part before the first "/", counted from
+// 1), or none for anything else, relative references included.
+std::optional<std::uint32_t> vertexReference(std::string_view token)
+{
+    const std::string_view number = token.substr(0, token.find('/'));
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size() || value < 1 || value > 0xFFFFFFFFll)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value - 1);
+}
+
+// Triangles of a face line: one for three references, two for four.
+void readFace(std::string_view rest, std::vector<std::array<std::uint32_t, 3>>& triangles)
+{
+    const std::vector<std::string_view> tokens = tokensOf(rest);
+    if (tokens.size() != 3 && tokens.size() != 4)
+        return;
+    std::array<std::uint32_t, 4> refs{};
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::optional<std::uint32_t> ref = vertexReference(tokens[i]);
+        if (!ref)
+            return;
+        refs[i] = *ref;
+    }
+    triangles.push_back({refs[0], refs[1], refs[2]});
+    if (tokens.size() == 4)
+        triangles.push_back({refs[0], refs[2], refs[3]});
+}
+
+} // namespace
+
+UnitWord unitOfCommentLine(const std::string& line)
+{
+    const std::string upper = upperCased(line);
+    for (const UnitEntry& unit : kUnits)
+        if (upper.find(unit.word) != std::string::npos)
+            return {true, unit.scale};
+    return {};
+}
+
+int haveDesignFileUnits(const std::string& path)
+{
+    Tlog::verboseLine() << "DCH: Trying to load .obj for units parsing " << path << "." << std::endl;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return -1;
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(kUnitMarker) != std::string::npos && unitOfCommentLine(line).known)
+            return 1;
+    return 0;
+}
+
+namespace {
+
+using Triangle = std::array<std::uint32_t, 3>;
+
+// The faceted single-precision mesh of the triangles, written straight into
+// its final arrays: every triangle gets three corners of its own and its
+// face normal, computed in double precision from the indexed vertices.
+PrimitiveDetectionResult facetedMesh(const DesignMesh& indexed, const std::vector<Triangle>& triangles)
+{
+    PrimitiveDetectionResult mesh;
+    mesh.vertices.reserve(9 * triangles.size());
+    mesh.normals.reserve(9 * triangles.size());
+    mesh.faceIndices.reserve(3 * triangles.size());
+    for (const Triangle& triangle : triangles) {
+        const double* corner[3];
+        for (int c = 0; c < 3; ++c)
+            corner[c] = indexed.vertices.data() + 3 * static_cast<std::size_t>(triangle[c]);
+        double normal[3];
+        faceNormal(corner[0], corner[1], corner[2], normal);
+        for (int c = 0; c < 3; ++c) {
+            mesh.faceIndices.push_back(static_cast<std::uint32_t>(mesh.vertices.size() / 3));
+            for (int axis = 0; axis < 3; ++axis) {
+                mesh.vertices.push_back(static_cast<float>(corner[c][axis]));
+                mesh.normals.push_back(static_cast<float>(normal[axis]));
+            }
+        }
+    }
+    const auto toFloat = [](const TooN::Vector<3, double>& v) {
+        return TooN::makeVector(float(v[0]), float(v[1]), float(v[2]));
+    };
+    mesh.boxMin = toFloat(*indexed.boxMin);
+    mesh.boxMax = toFloat(*indexed.boxMax);
+    return mesh;
+}
+
+void logTooLarge(const std::string& path, const char* what, std::size_t limit)
+{
+    Tlog::line().markError() << "Design " << path << " has more than " << limit << " " << what
+                             << ", more than the design comparison can hold in memory" << std::endl;
+}
+
+} // namespace
+
+std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale, const ObjLimits& limits)
+{
+    Tlog::verboseLine() << "DCH: Trying to load .obj " << path << "." << std::endl;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Tlog::line().markError() << "Could not open the design " << path << std::endl;
+        return std::nullopt;
+    }
+    DesignMesh indexed;
+    std::vector<Triangle> triangles;
+    float scale = unitScale;
+    std::string line;
+    std::size_t lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::string_view head = std::string_view(line).substr(0, 2);
+        if (head == "v ") {
+            if (!readVertex(std::string_view(line).substr(2), indexed.vertices)) {
+                Tlog::line().markError() << "Design " << path << ", line " << lineNumber
+                                         << ": a vertex without three finite numbers" << std::endl;
+                return std::nullopt;
+            }
+            if (indexed.vertexCount() > limits.maxVertices) {
+                logTooLarge(path, "vertices", limits.maxVertices);
+                return std::nullopt;
+            }
+        } else if (head == "f ") {
+            readFace(std::string_view(line).substr(2), triangles);
+            if (triangles.size() > limits.maxTriangles) {
+                logTooLarge(path, "triangles", limits.maxTriangles);
+                return std::nullopt;
+            }
+        } else if (unitScale < 0.0f && line.find(kUnitMarker) != std::string::npos) {
+            const UnitWord unit = unitOfCommentLine(line);
+            if (unit.scale)
+                scale = *unit.scale;
+        }
+    }
+    // A face naming a vertex the file does not have is dropped like any
+    // other malformed face.
+    const std::size_t vertexCount = indexed.vertexCount();
+    triangles.erase(std::remove_if(triangles.begin(), triangles.end(),
+                                   [&](const Triangle& triangle) {
+                                       return !std::all_of(triangle.begin(), triangle.end(),
+                                                           [&](std::uint32_t v) { return v < vertexCount; });
+                                   }),
+                    triangles.end());
+    if (triangles.empty()) {
+        Tlog::line().markError() << "Design " << path << " holds no usable triangle" << std::endl;
+        return std::nullopt;
+    }
+    if (scale > 0.0f)
+        indexed.scale(scale);
+    indexed.updateBounds();
+    ObjDesign design;
+    design.offset = -(*indexed.boxMin + *indexed.boxMax) / 2.0;
+    indexed.translate(design.offset);
+    indexed.updateBounds();
+    design.mesh = facetedMesh(indexed, triangles);
+    return design;
+}
+
+bool isObjPath(const std::string& path)
+{
+    return path.size() >= 4 && upperCased(path.substr(path.size() - 4)) == ".OBJ";
+}
+
+void pointAtLocalDesign(DesignDataPointer& pointer, const std::string& path)
+{
+    pointer.clear();
+    pointer.type = isObjPath(path) ? DesignDataPointer::kLocalObj : DesignDataPointer::kLocalDesignStream;
+    pointer.properties.put(designPointerKeys::localFile, path);
+}
+
+bool loadObjDesign(DesignCompareSceneData& design, const std::string& path, float unitScale)
+{
+    std::optional<ObjDesign> read = readObjDesign(path, unitScale);
+    if (!read)
+        return false;
+    return design.setDesignMesh(std::move(read->mesh), read->offset);
+}
+
+} // namespace objdesign
