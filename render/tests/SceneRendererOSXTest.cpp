@@ -155,6 +155,15 @@ protected:
         return TooN::SE3<double>(pose.get_rotation(), pose.get_translation());
     }
 
+    // A scene of one key frame, the view at its pose.
+    Quince& oneKeyFrameSeenFromItsPose()
+    {
+        buildScene(1);
+        Quince& k = *scene_.mQuinces[0];
+        renderer().setViewPose(asSe3(k.mPose), 1000.0);
+        return k;
+    }
+
     void render(const SceneRenderSettings& settings)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -692,9 +701,7 @@ unsigned int keyframeTexture(GLint internalFormat, GLenum type, const void* data
 
 TEST_F(SceneRendererOSXGl, KeyframeColouringModesAndDistanceColouring)
 {
-    buildScene(1);
-    Quince& k = *scene_.mQuinces[0];
-    renderer().setViewPose(asSe3(k.mPose), 1000.0);
+    Quince& k = oneKeyFrameSeenFromItsPose();
     SceneRenderSettings settings = withReadBacks();
     render(settings);
     const std::vector<std::uint8_t> texels = textureRgba(k.mRgbTexNum, CVD::ImageRef(kW, kH));
@@ -842,9 +849,7 @@ TEST_F(SceneRendererOSXGl, AFrameEndsWithTheOverlayVisibilityOfTheScenesLabels)
 // of the key frame's view, in front of its surface.
 TEST_F(SceneRendererOSXGl, AprilTagPoseRecordsAreDrawnWhenTheEngineHoldsThem)
 {
-    buildScene(1);
-    Quince& k = *scene_.mQuinces[0];
-    renderer().setViewPose(asSe3(k.mPose), 1000.0);
+    Quince& k = oneKeyFrameSeenFromItsPose();
     SceneRenderSettings settings = withReadBacks();
     render(settings);
     const float z = static_cast<float>(depthAt(kW / 2, kH / 2)) - 200.0f;
