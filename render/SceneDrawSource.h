@@ -41,6 +41,9 @@ struct SceneDrawSource {
     Quince* referenceKeyframe = nullptr;
     // Camera helpers of key frames whose cameras are not pinholes.
     CameraHelperCache* cameraHelpers = nullptr;
+    // The engine holds AprilTag pose records (the tags that loop closures
+    // and the control-target fit use): the overlays show the tags there.
+    bool aprilTagPoseRecords = false;
     // Poses the debug drawing marks with camera glyphs.
     std::vector<TooN::SIM3<double>> debugPoses;
 };

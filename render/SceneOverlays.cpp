@@ -12,6 +12,7 @@
 #include "gl/shading/ShaderObject.h"
 #include "render/LineRibbon.h"
 #include "render/SceneRenderer.h"
+#include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/measure/ScenePrimitive.h"
 
@@ -301,6 +302,29 @@ void SceneRenderer::drawOverlays(Scene& scene, const TooN::SE3<double>& viewPose
             popModelView();
         }
     }
+}
+
+void SceneRenderer::drawAprilTagPoseRecords(Scene& scene, const TooN::SE3<double>& viewPose,
+                                            const SceneRenderSettings& settings)
+{
+    // Two triangles per tag, corners carried from their key frame's camera
+    // into the scene.
+    std::vector<float> triangles;
+    for (const Quince* q : scene.mQuinces)
+        for (const auto& [id, record] : q->mAprilTagPoseRecords) {
+            std::array<Vec3, 4> corners;
+            for (std::size_t c = 0; c < 4; ++c)
+                corners[c] = q->mInversePose * TooN::makeVector<double>(record.corners[c][0], record.corners[c][1],
+                                                                         record.corners[c][2]);
+            for (const std::size_t c : {0, 1, 2, 0, 2, 3})
+                for (int axis = 0; axis < 3; ++axis)
+                    triangles.push_back(static_cast<float>(corners[c][axis]));
+        }
+    if (triangles.empty())
+        return;
+    static const float kTagColour[4] = {0.95f, 0.55f, 0.1f, 0.85f};
+    mPolygonRenderer.setColour(kTagColour);
+    mPolygonRenderer.drawFilled(mProjection.data(), poseToMatrix(viewPose).data(), triangles, settings.imageBased);
 }
 
 TooN::SE3<double> axesPoseForCode(Scene& scene, int code)

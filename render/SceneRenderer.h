@@ -141,12 +141,17 @@ public:
     //   designOverlay->drawDesignPicks(*this, false, settings, scene);
     //   settings.designOpacity > 0 ? designOverlay->compositeDesignOverlay(...)
     //                              : drawOverlays(scene, viewPose(), settings);
+    //   with pose records: drawAprilTagPoseRecords(scene, viewPose(), settings);
     //   ... read-backs ...
     //   updateOverlayVisibility(scene, target, settings);   // last step
     // Each layer reads its scene record under that record's own lock.
     void drawPrimitives(Scene& scene, ShaderObject& meshProgram, const SceneRenderSettings& settings);
     void drawOverlays(Scene& scene, const TooN::SE3<double>& viewPose, const SceneRenderSettings& settings);
     void drawCoordinateAxes(Scene& scene, const SceneRenderSettings& settings);
+    // The AprilTags of the key frames' pose records, each a filled quad
+    // where its key frame places it; part of the overlays when the engine
+    // holds pose records.
+    void drawAprilTagPoseRecords(Scene& scene, const TooN::SE3<double>& viewPose, const SceneRenderSettings& settings);
 
     // Overlay visibility: whether a world point is in view (0 no, 1 hidden
     // behind the rendered surface, 2 visible), from a (2 halfSize)^2 patch of

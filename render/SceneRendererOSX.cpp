@@ -849,8 +849,11 @@ void SceneRendererOSX::runDesignCompositePass(SceneDrawSource& source, const Sce
 
 void SceneRendererOSX::runOverlaysPass(SceneDrawSource& source, const SceneRenderSettings& settings)
 {
-    if (source.scene != nullptr)
-        drawOverlays(*source.scene, mViewPose, settings);
+    if (source.scene == nullptr)
+        return;
+    drawOverlays(*source.scene, mViewPose, settings);
+    if (source.aprilTagPoseRecords)
+        drawAprilTagPoseRecords(*source.scene, mViewPose, settings);
 }
 
 void SceneRendererOSX::runVisibilityPass(SceneDrawSource& source, const SceneRenderTarget& target,

@@ -155,6 +155,15 @@ protected:
         return TooN::SE3<double>(pose.get_rotation(), pose.get_translation());
     }
 
+    // A scene of one key frame, the view at its pose.
+    Quince& oneKeyFrameSeenFromItsPose()
+    {
+        buildScene(1);
+        Quince& k = *scene_.mQuinces[0];
+        renderer().setViewPose(asSe3(k.mPose), 1000.0);
+        return k;
+    }
+
     void render(const SceneRenderSettings& settings)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -692,9 +701,7 @@ unsigned int keyframeTexture(GLint internalFormat, GLenum type, const void* data
 
 TEST_F(SceneRendererOSXGl, KeyframeColouringModesAndDistanceColouring)
 {
-    buildScene(1);
-    Quince& k = *scene_.mQuinces[0];
-    renderer().setViewPose(asSe3(k.mPose), 1000.0);
+    Quince& k = oneKeyFrameSeenFromItsPose();
     SceneRenderSettings settings = withReadBacks();
     render(settings);
     const std::vector<std::uint8_t> texels = textureRgba(k.mRgbTexNum, CVD::ImageRef(kW, kH));
@@ -835,6 +842,46 @@ TEST_F(SceneRendererOSXGl, AFrameEndsWithTheOverlayVisibilityOfTheScenesLabels)
     render(withReadBacks());
     EXPECT_FALSE(before->hidden);
     EXPECT_TRUE(behind->hidden);
+}
+
+// The tags of the key frames' pose records are drawn when the engine says it
+// holds some, where their key frame places them: a square in the right half
+// of the key frame's view, in front of its surface.
+TEST_F(SceneRendererOSXGl, AprilTagPoseRecordsAreDrawnWhenTheEngineHoldsThem)
+{
+    Quince& k = oneKeyFrameSeenFromItsPose();
+    SceneRenderSettings settings = withReadBacks();
+    render(settings);
+    const float z = static_cast<float>(depthAt(kW / 2, kH / 2)) - 200.0f;
+    ASSERT_GT(z, 300.0f);
+    AprilTagPoseRecord record;
+    record.tagId = 7;
+    const float side = 0.25f * z;
+    record.corners = {TooN::makeVector(0.2f * side, -side / 2, z), TooN::makeVector(1.2f * side, -side / 2, z),
+                      TooN::makeVector(1.2f * side, side / 2, z), TooN::makeVector(0.2f * side, side / 2, z)};
+    k.mAprilTagPoseRecords[record.tagId] = record;
+
+    const auto frame = [&](bool records) {
+        source_.aprilTagPoseRecords = records;
+        render(settings);
+        return readRgba(fbo_, 0, kW, kH);
+    };
+    const std::vector<std::uint8_t> without = frame(false);
+    const std::vector<std::uint8_t> with = frame(true);
+    int changed = 0, leftHalf = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const std::size_t i = (std::size_t(y) * kW + std::size_t(x)) * 4;
+            if (std::equal(with.begin() + std::ptrdiff_t(i), with.begin() + std::ptrdiff_t(i) + 3,
+                           without.begin() + std::ptrdiff_t(i)))
+                continue;
+            ++changed;
+            leftHalf += x < kW / 2;
+        }
+    // About 0.25 f wide and high, f = 277 pixels.
+    EXPECT_GT(changed, 2000);
+    EXPECT_EQ(leftHalf, 0) << "the tag is not where its key frame places it";
+    EXPECT_EQ(frame(false), without) << "drawn although the engine holds no pose records";
 }
 
 // ---------------------------------------------------------------------------

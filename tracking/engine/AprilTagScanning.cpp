@@ -47,6 +47,7 @@ bool TarnOperator::submitAprilTagJob(const ProcessedRGBDImage& frame, bool onNew
     job.maxDetectionWidth = aprilTagScanParams[0];
     job.maxDetectionHeight = aprilTagScanParams[1];
     job.pauseMicroseconds = 300000;
+    job.fillDepthHoles = true;
     Quince* target = nullptr;
     if (onNewQuince) {
         if (scene_->quinceCount() == 0)
@@ -62,7 +63,10 @@ bool TarnOperator::submitAprilTagJob(const ProcessedRGBDImage& frame, bool onNew
         const KeyFrameAlignment& a = lt.aligner.alignment(std::size_t(at - lt.aligner.keyFrames().begin()));
         if (!engine::alignmentFitForTagJob(a))
             return false;
-        job.pose = a.result.pose;
+        // The alignment holds the frame's camera in the key frame's
+        // coordinates; the tag observations need the key frame's coordinates
+        // in the frame's camera, the inverse.
+        job.pose = a.result.pose.inverse();
     }
     job.keyFrame = target;
     if (!lt.tagQueue || !lt.tagQueue->submit(job))

@@ -86,6 +86,7 @@ SceneDrawSource drawSourceOf(TarnOperator& engine, const std::optional<SurfaceMe
     source.provisionalKeyframe = engine.scratchQuince.get();
     source.referenceKeyframe = engine.referenceQuince;
     source.cameraHelpers = &engine.cameraHelperCache;
+    source.aprilTagPoseRecords = engine.hasAprilTagPoseRecords();
     return source;
 }
 

@@ -238,11 +238,12 @@ QString newestScan(const Session& session)
     return files.isEmpty() ? QString() : files.first().filePath();
 }
 
-// The true pose (depth camera to world, metres) of the first key frame of a
-// saved scan of the sequence: the frame of a result written without control
-// points.
+// The true pose (camera to world, metres) of the first key frame of a saved
+// scan of the sequence: the frame of a result written without control
+// points. The program registers the depth onto the colour camera's grid, so
+// a key frame sees from the colour camera.
 bool firstKeyFrameTruePose(const QString& scanFile, const std::filesystem::path& sequenceFolder,
-                           TooN::SE3<double>& depthToWorld)
+                           TooN::SE3<double>& cameraToWorld)
 {
     testsupport::OffscreenGlContext context;
     if (!context.valid())
@@ -258,7 +259,8 @@ bool firstKeyFrameTruePose(const QString& scanFile, const std::filesystem::path&
     std::vector<CVD::Image<CVD::Rgb<unsigned char>>> colours;
     for (const playback::FramePair& pair : sequence.pairs())
         colours.push_back(sequence.loadColour(pair.colourIndex));
-    depthToWorld = sequence.groundTruth[sequenceFrameOf(colours, *scene.mQuinces.front())].cameraToWorld;
+    cameraToWorld = sequence.groundTruth[sequenceFrameOf(colours, *scene.mQuinces.front())].cameraToWorld *
+                   sequence.depthToColour.inverse();
     return true;
 }
 
@@ -289,23 +291,17 @@ TEST_F(AutomationDeliverable, ControlPointsOfPrintedTagsPutTheResultInTheirFrame
     recordKeyFrames(session, 1, kTaggedKeyFrames);
     const QString fitted = session.path("fitted.ply");
     ASSERT_EQ(askAutomation(socket, stopAndProcess(fitted, control)), "OK");
-    // The tags are what the control points are matched with. A fit the
-    // pose-graph check refuses (the studio's few key frames leave it close to
-    // its bounds) must say so and write nothing; an accepted one lies in the
-    // control points' frame.
-    const QString reply = resultOf(session, kResultTimeoutMs);
-    ASSERT_TRUE(reply == "OK" || reply == "Failed") << reply.toStdString();
-    EXPECT_TRUE(containsLine(logTexts(session.logFile()), "the control targets fit the AprilTags") ||
-                containsLine(logTexts(session.logFile()), "do not fit the AprilTags of the scan"))
+    // The tags are what the control points are matched with; the tags seen
+    // while scanning and those found in the key frames afterwards agree, so
+    // the check accepts the fit and the result lies in the control points'
+    // frame, on the true surfaces.
+    ASSERT_EQ(resultOf(session, kResultTimeoutMs), "OK") << "the fit to the printed tags was refused";
+    EXPECT_TRUE(containsLine(logTexts(session.logFile()), "the control targets fit the AprilTags"))
         << "the control points were not matched with the tags";
-    if (reply == "OK") {
-        const Accuracy withControl = accuracyOf(inMetres(plyPoints(fitted)), synthetic::SceneKind::Studio);
-        std::cout << "Result with control points: median " << withControl.medianMm
-                  << " mm from the true surfaces, " << 100.0 * withControl.within5mm << " % within 5 mm" << std::endl;
-        EXPECT_LT(withControl.medianMm, 10.0) << "not in the frame of the control points";
-    } else {
-        EXPECT_FALSE(QFileInfo::exists(fitted)) << "a result written although the fit failed";
-    }
+    const Accuracy withControl = accuracyOf(inMetres(plyPoints(fitted)), synthetic::SceneKind::Studio);
+    std::cout << "Result with control points: median " << withControl.medianMm << " mm from the true surfaces, "
+              << 100.0 * withControl.within5mm << " % within 5 mm" << std::endl;
+    EXPECT_LT(withControl.medianMm, 10.0) << "not in the frame of the control points";
 
     // Back in the gallery: a new scan, whose request is the current one.
     recordKeyFrames(session, 2, kPlainKeyFrames);

@@ -1,7 +1,9 @@
 // The AprilTag path end to end: a sequence of the studio with tags printed on
 // its wall, read back from its folder and scanned by the engine's per-frame
-// step; the tags are found in the key frames and fitted to their printed
-// positions, given as control targets in the studio's own frame.
+// step, which also looks for the tags while it scans (most sightings come from
+// frames after their key frame, carried into it by the tracked pose); the tags
+// are found in the key frames and fitted to their printed positions, given as
+// control targets in the studio's own frame.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,9 @@ TEST(AprilTagScanFit, PrintedTagsAreFoundAndFitToTheirPositions)
 
     const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(folder);
     engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, 2);
+    // The tags are looked for while scanning too, as the program does.
+    const std::int32_t detectionSize[2] = {800, 600};
+    rig.engine().setAprilTagScanning(true, detectionSize);
     for (const playback::FramePair& pair : sequence.pairs())
         rig.step(engine::processedFrame(sequence.loadColour(pair.colourIndex), sequence.loadDepth(pair.depthIndex)));
     TarnOperator& engine = rig.engine();
