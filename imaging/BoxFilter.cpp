@@ -487,7 +487,11 @@ template <typename Sum, int C, typename Isa>
         // The channels' sums, a vector of rows each, are independent chains,
         // advanced side by side: chain j = P c + p holds rows W p .. W p +
         // W - 1 of channel c, column i's at B (i C + c) + W p.
+        // Every loop over the chains is unrolled, so that their sums live in
+        // registers (an array indexed by a variable stays in memory, and each
+        // step of a chain would wait for its store to be forwarded).
         V edgeBefore[C * P], edgeAfter[C * P], sum[C * P];
+        #pragma GCC unroll 16
         for (int j = 0; j < C * P; ++j) {
             const int offset = B * (j / P) + W * (j % P);
             const V first = at(columns + offset);
