@@ -332,7 +332,7 @@ void resizeBilinearRows(const SubImage<T>& source, SubImage<T>& destination, int
 // and right sample as a 32-bit value: two shuffles a row per eight lanes,
 // where picking bytes and widening them took four. Set up once per block of
 // columns for all rows; a group does not `fit` where its samples spread over
-// more than 16 bytes (reductions by more than about 1.8 for grey, 1.3 for
+// more than 16 bytes (reductions by more than about 1.8 for grey, 1.4 for
 // colour) or the window would pass the row's end.
 template <int C>
 class BilinearLanes {
