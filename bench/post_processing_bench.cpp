@@ -12,7 +12,9 @@
 // well, a frame that comes kFramesPerKeyFrame frames after the last key
 // frame becomes one (at its tracked pose, linked to the nearest key frame).
 //
-// Target: under 60 s in all. Run pinned:
+// Target: under 60 s in all, the pose stage under 30 s, and its time per
+// optimisation edge (pose_ms_per_edge) level from 20 to 100 key frames. Run
+// pinned:
 //   taskset -c 0,1 build/bench/post_processing_bench
 //
 // ORBEX_BENCH_POINT_STAGES=1 leaves out the pose stage, for quick work on
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sys/resource.h>
 #include <stdexcept>
@@ -54,7 +57,11 @@ namespace {
 
 constexpr int kKeyFrames = 50;
 constexpr int kQuickKeyFrames = 20;
+constexpr int kLargeKeyFrames = 100;
+// Frames rendered at most for the scans of 20 and 50 key frames, and for the
+// one of 100 (the studio's sweep then takes twice as long).
 constexpr int kMaxFrames = 600;
+constexpr int kLargeMaxFrames = 1200;
 constexpr int kFramesPerKeyFrame = 11;
 constexpr int kThreads = 2;
 // Where the driver's progress stands when a stage ends.
@@ -74,6 +81,8 @@ public:
         if (!poseEnd && progress >= kPoseStageEnd - kShareTolerance) {
             poseEnd = now;
             poseEndCpu = processCpuSeconds();
+            if (onPoseEnd)
+                onPoseEnd();
         }
         if (!depthEnd && progress >= kDepthStageEnd - kShareTolerance)
             depthEnd = now;
@@ -91,6 +100,8 @@ public:
 
     std::optional<Clock::time_point> poseEnd, depthEnd;
     double poseEndCpu = 0.0;
+    // Runs once when the pose stage ends (its clocks read first).
+    std::function<void()> onPoseEnd;
 };
 
 double secondsBetween(StageClock::Clock::time_point from, StageClock::Clock::time_point to)
@@ -98,11 +109,11 @@ double secondsBetween(StageClock::Clock::time_point from, StageClock::Clock::tim
     return std::chrono::duration<double>(to - from).count();
 }
 
-synthetic::SyntheticSequenceOptions studioSequence()
+synthetic::SyntheticSequenceOptions studioSequence(int frames)
 {
     synthetic::SyntheticSequenceOptions options;
     options.scene = synthetic::SceneKind::Studio;
-    options.frames = kMaxFrames;
+    options.frames = frames;
     options.seed = 1;
     options.noise = synthetic::NoiseLevel::Realistic;
     options.threads = kThreads;
@@ -121,10 +132,11 @@ void addKeyFrame(engine::LiveTrackingRig& rig, const ProcessedRGBDImage& frame)
 
 // Tracks rendered frames until the scan holds `keyFrames` key frames;
 // returns the number of frames it took.
-int scanKeyFrames(engine::LiveTrackingRig& rig, const synthetic::SyntheticRenderer& renderer, int keyFrames)
+int scanKeyFrames(engine::LiveTrackingRig& rig, const synthetic::SyntheticRenderer& renderer, int keyFrames,
+                  int maxFrames)
 {
     int sinceKeyFrame = 0;
-    for (int index = 0; index < kMaxFrames; ++index) {
+    for (int index = 0; index < maxFrames; ++index) {
         const ProcessedRGBDImage frame =
             engine::processedFrame(renderer.colourFrame(index), renderer.depthFrame(index));
         const int before = rig.engine().numQuinces();
@@ -138,7 +150,7 @@ int scanKeyFrames(engine::LiveTrackingRig& rig, const synthetic::SyntheticRender
             return index + 1;
     }
     throw std::runtime_error("the studio sequence gave only " + std::to_string(rig.engine().numQuinces()) +
-                             " key frames in " + std::to_string(kMaxFrames) + " frames");
+                             " key frames in " + std::to_string(maxFrames) + " frames");
 }
 
 // With ORBEX_POSE_DUMP set, the key frames' poses after post-processing go
@@ -231,19 +243,19 @@ int optimisationEdges(const Scene& scene)
     return edges;
 }
 
-void runPostProcessing(benchmark::State& state, int keyFrames)
+void runPostProcessing(benchmark::State& state, int keyFrames, int maxFrames = kMaxFrames)
 {
     // ORBEX_BENCH_SERIAL=1 runs everything on the calling thread: the only
     // order-independent way to compare two builds' pose dumps (parallel jobs
     // add their terms in whatever order they finish).
     const char* serial = std::getenv("ORBEX_BENCH_SERIAL");
     ThreadPool::setRunEverythingOnCaller(serial != nullptr && std::string(serial) == "1");
-    const synthetic::SyntheticSequenceOptions options = studioSequence();
+    const synthetic::SyntheticSequenceOptions options = studioSequence(maxFrames);
     const synthetic::SyntheticRenderer renderer(options);
     engine::LiveTrackingRig rig(options.depth.size, options.depth.intrinsics, kThreads);
     int frames = 0;
     try {
-        frames = scanKeyFrames(rig, renderer, keyFrames);
+        frames = scanKeyFrames(rig, renderer, keyFrames, maxFrames);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -254,6 +266,10 @@ void runPostProcessing(benchmark::State& state, int keyFrames)
     installKeyFrameWarp();
     engine::installKeyFrameRederivation();
     StageClock clock;
+    // The pairs the pose stage aligned, counted when it ends: the point
+    // stages replace the optimisation edges with their own neighbours.
+    int poseEdges = 0;
+    clock.onPoseEnd = [&] { poseEdges = optimisationEdges(*engine::sceneOf(rig.engine().scene())); };
     ProgressHandler progress(&clock);
     bool processed = false;
     StageClock::Clock::time_point start, end;
@@ -301,7 +317,11 @@ void runPostProcessing(benchmark::State& state, int keyFrames)
     state.counters["depth_s"] = secondsBetween(*clock.poseEnd, *clock.depthEnd);
     state.counters["colour_s"] = secondsBetween(*clock.depthEnd, end);
     state.counters["total_s"] = secondsBetween(start, end);
-    state.counters["edges"] = optimisationEdges(*engine::sceneOf(rig.engine().scene()));
+    // The pose stage's cost per pair of key frames it aligned: what should
+    // stay level as scans grow (the pairs grow faster than the key frames).
+    state.counters["edges"] = poseEdges;
+    if (poseEdges > 0)
+        state.counters["pose_ms_per_edge"] = 1000.0 * secondsBetween(start, *clock.poseEnd) / poseEdges;
     dumpKeyFramePoses(*engine::sceneOf(rig.engine().scene()));
     dumpKeyFramePoints(*engine::sceneOf(rig.engine().scene()));
 }
@@ -315,5 +335,12 @@ void BM_PostProcessing20KeyFrames(benchmark::State& state) { runPostProcessing(s
 // One run: the driver processes a scan once (a processed scan is left alone).
 BENCHMARK(BM_PostProcessing50KeyFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PostProcessing20KeyFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// How the stages grow: a scan of 100 key frames from a sweep twice as long.
+void BM_PostProcessing100KeyFrames(benchmark::State& state)
+{
+    runPostProcessing(state, kLargeKeyFrames, kLargeMaxFrames);
+}
+BENCHMARK(BM_PostProcessing100KeyFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

@@ -439,8 +439,8 @@ template <typename Sum, int C, typename Isa>
     const int K = size.x * C; // scalars per row
     const auto row = [&](int y) { return data + static_cast<std::ptrdiff_t>(y) * rowStep; };
 
-    // Left uninitialised but for the B rows of vertical sums, whose
-    // unused rows the last block turns into columns.
+    // Left uninitialised: the vertical sums' rows a short last block leaves
+    // unused are cleared there, before it turns them into columns.
     const auto buffers = std::make_unique_for_overwrite<Sum[]>(static_cast<std::size_t>(K) * (3 + 3 * B));
     Sum* sums = buffers.get();
     Sum* before = sums + K;
@@ -448,7 +448,6 @@ template <typename Sum, int C, typename Isa>
     Sum* vertical = after + K;
     Sum* columns = vertical + B * static_cast<std::size_t>(K);
     Sum* results = columns + B * static_cast<std::size_t>(K);
-    std::fill(vertical, vertical + B * static_cast<std::size_t>(K), Sum(0));
     const V borderCount = V{} + static_cast<Sum>(h);
 
     // Column sums of the first window.
@@ -481,13 +480,18 @@ template <typename Sum, int C, typename Isa>
         for (int y = std::max(y0, y0 + rows - h); y < y0 + rows; ++y)
             std::copy(row(y), row(y) + K, saved + static_cast<std::ptrdiff_t>(y % h) * K);
 
-        // Rows past the image's last one (in the last block) are left-over
-        // sums: their columns are summed too but never written back.
+        // Rows past the image's last one (in the last block) are summed too
+        // but never written back.
+        std::fill(vertical + static_cast<std::ptrdiff_t>(rows) * K, vertical + B * static_cast<std::ptrdiff_t>(K), Sum(0));
         Isa::template rowsToColumns<Sum, B>(vertical, K, K, columns);
         // The channels' sums, a vector of rows each, are independent chains,
         // advanced side by side: chain j = P c + p holds rows W p .. W p +
         // W - 1 of channel c, column i's at B (i C + c) + W p.
+        // Every loop over the chains is unrolled, so that their sums live in
+        // registers (an array indexed by a variable stays in memory, and each
+        // step of a chain would wait for its store to be forwarded).
         V edgeBefore[C * P], edgeAfter[C * P], sum[C * P];
+        #pragma GCC unroll 16
         for (int j = 0; j < C * P; ++j) {
             const int offset = B * (j / P) + W * (j % P);
             const V first = at(columns + offset);

@@ -324,6 +324,128 @@ void resizeBilinearRows(const SubImage<T>& source, SubImage<T>& destination, int
 }
 
 #if ORBEX_HAS_AVX2_PATHS
+// A destination row seen as byte lanes, one per channel: lane C j + c is
+// channel c of pixel j, blended from source bytes C first + c and C bytes on
+// with the weights of pixel j, exactly as blend() does per channel. Eight
+// lanes are read from one 16-byte window of each source row, broadcast to
+// both halves of a vector, whose byte shuffle then places every lane's left
+// and right sample as a 32-bit value: two shuffles a row per eight lanes,
+// where picking bytes and widening them took four. Set up once per block of
+// columns for all rows; a group does not `fit` where its samples spread over
+// more than 16 bytes (reductions by more than about 1.8 for grey, 1.4 for
+// colour) or the window would pass the row's end.
+template <int C>
+class BilinearLanes {
+public:
+    void setColumns(const SamplePosition* columns, int blockWidth, int sourceWidth)
+    {
+        lanes = blockWidth * C;
+        int firstByte[kMaxLanes];
+        for (int j = 0; j < blockWidth; ++j)
+            for (int c = 0; c < C; ++c) {
+                firstByte[C * j + c] = C * columns[j].first + c;
+                fractions[C * j + c] = columns[j].fraction;
+                rests[C * j + c] = columns[j].rest;
+            }
+        for (int g = 0; g < lanes / 8; ++g)
+            groups[g] = groupOf(firstByte + 8 * g, C * sourceWidth);
+    }
+
+    // The row's lanes up to the first group that does not fit; returns the
+    // lanes done (a pixel may be done in part).
+    ORBEX_TARGET_AVX2 int blendRow(const SamplePosition& row, const unsigned char* upper, const unsigned char* lower,
+                                   unsigned char* out) const
+    {
+        const __m256 rowRest = _mm256_set1_ps(row.rest);
+        const __m256 rowFraction = _mm256_set1_ps(row.fraction);
+        // After the packs lanes 0..3, 8..11, 4..7, 12..15 follow each other.
+        const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0);
+        int l = 0;
+        for (; l + 16 <= lanes && groups[l / 8].fits && groups[l / 8 + 1].fits; l += 16) {
+            const __m256i first = blendEight(rowRest, rowFraction, upper, lower, l);
+            const __m256i second = blendEight(rowRest, rowFraction, upper, lower, l + 8);
+            const __m256i words = _mm256_packs_epi32(first, second);
+            const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), inOrder);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + l), _mm256_castsi256_si128(bytes));
+        }
+        if (l + 8 <= lanes && groups[l / 8].fits) {
+            const __m256i only = blendEight(rowRest, rowFraction, upper, lower, l);
+            const __m256i words = _mm256_packs_epi32(only, only);
+            const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words), inOrder);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + l), _mm256_castsi256_si128(bytes));
+            l += 8;
+        }
+        return l;
+    }
+
+private:
+    static constexpr int kMaxLanes = kColumnBlock * C;
+
+    // The byte shuffles of lanes l .. l + 7: in each 32-bit lane the index of
+    // its sample in the window, then three bytes of zeros (index bit 7 set).
+    struct Group {
+        alignas(32) char left[32];
+        alignas(32) char right[32];
+        int base;
+        bool fits;
+    };
+
+    static Group groupOf(const int* firstByte, int rowBytes)
+    {
+        Group group{};
+        // Channels of one source pixel repeat for neighbouring destination
+        // pixels when enlarging, so the first lane need not read first.
+        const auto [lowest, highest] = std::minmax_element(firstByte, firstByte + 8);
+        group.base = *lowest;
+        const int last = *highest + C;
+        group.fits = last - group.base < 16 && group.base + 16 <= rowBytes;
+        std::memset(group.left, -1, sizeof group.left);
+        std::memset(group.right, -1, sizeof group.right);
+        if (!group.fits)
+            return group;
+        for (int k = 0; k < 8; ++k) {
+            group.left[4 * k] = static_cast<char>(firstByte[k] - group.base);
+            group.right[4 * k] = static_cast<char>(firstByte[k] + C - group.base);
+        }
+        return group;
+    }
+
+    ORBEX_TARGET_AVX2 static __m256 samples(__m256i window, const char* pick)
+    {
+        return _mm256_cvtepi32_ps(
+            _mm256_shuffle_epi8(window, _mm256_load_si256(reinterpret_cast<const __m256i*>(pick))));
+    }
+
+    // blend() for lanes l .. l + 7 as 32-bit values: the same weights,
+    // products and sums in the same order.
+    ORBEX_TARGET_AVX2 __m256i blendEight(__m256 rowRest, __m256 rowFraction, const unsigned char* upper,
+                                         const unsigned char* lower, int l) const
+    {
+        const Group& group = groups[l / 8];
+        const __m256i upperWindow =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + group.base)));
+        const __m256i lowerWindow =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + group.base)));
+        const __m256 fraction = _mm256_loadu_ps(fractions + l);
+        const __m256 rest = _mm256_loadu_ps(rests + l);
+        // weightsOf: rest_y fx, rest_y rest_x, rest_x fy, fy fx.
+        __m256 value = _mm256_mul_ps(_mm256_mul_ps(rowRest, fraction), samples(upperWindow, group.right));
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rowRest, rest), samples(upperWindow, group.left)));
+        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rest, rowFraction), samples(lowerWindow, group.left)));
+        value =
+            _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rowFraction, fraction), samples(lowerWindow, group.right)));
+        value = _mm256_min_ps(_mm256_add_ps(value, _mm256_set1_ps(0.5f)), _mm256_set1_ps(255.0f));
+        return _mm256_cvttps_epi32(value);
+    }
+
+    float fractions[kMaxLanes];
+    float rests[kMaxLanes];
+    Group groups[kMaxLanes / 8];
+    int lanes = 0;
+};
+#endif
+
+#if ORBEX_HAS_AVX2_PATHS
 // Where the eight destination pixels j .. j + 7 of a grey row read: 16 bytes
 // from the first one's first column on, a shuffle picking each pixel's left
 // sample into bytes 0..7 and its right one into bytes 8..15. Set up once per
@@ -352,49 +474,13 @@ GreyGroup greyGroupOf(const int* firstSourceColumn, int sourceWidth)
     return group;
 }
 
-// blend() for eight destination pixels of a grey row per step in float
-// lanes: the same weights, products and sums in the same order. Stops at
-// the first group that does not fit; returns the pixels done.
-ORBEX_TARGET_AVX2 int blendGreyRowAvx2(const SamplePosition& row, const float* columnFractions,
-                                       const float* columnRests, const GreyGroup* groups, int blockWidth,
-                                       const unsigned char* upper, const unsigned char* lower, unsigned char* out)
-{
-    const __m256 rowRest = _mm256_set1_ps(row.rest);
-    const __m256 rowFraction = _mm256_set1_ps(row.fraction);
-    int j = 0;
-    for (; j + 8 <= blockWidth && groups[j / 8].fits; j += 8) {
-        const GreyGroup& group = groups[j / 8];
-        const __m128i upperSamples =
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + group.base)), group.pick);
-        const __m128i lowerSamples =
-            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + group.base)), group.pick);
-        const __m256 upperLeft = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(upperSamples));
-        const __m256 upperRight = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(upperSamples, 8)));
-        const __m256 lowerLeft = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(lowerSamples));
-        const __m256 lowerRight = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(lowerSamples, 8)));
-        const __m256 fraction = _mm256_loadu_ps(columnFractions + j);
-        const __m256 rest = _mm256_loadu_ps(columnRests + j);
-        // weightsOf: rest_y fx, rest_y rest_x, rest_x fy, fy fx.
-        __m256 value = _mm256_mul_ps(_mm256_mul_ps(rowRest, fraction), upperRight);
-        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rowRest, rest), upperLeft));
-        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rest, rowFraction), lowerLeft));
-        value = _mm256_add_ps(value, _mm256_mul_ps(_mm256_mul_ps(rowFraction, fraction), lowerRight));
-        value = _mm256_min_ps(_mm256_add_ps(value, _mm256_set1_ps(0.5f)), _mm256_set1_ps(255.0f));
-        const __m256i words = _mm256_packs_epi32(_mm256_cvttps_epi32(value), _mm256_setzero_si256());
-        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(words, words),
-                                                          _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm256_castsi256_si128(bytes));
-    }
-    return j;
-}
-
 ORBEX_TARGET_SSE41 inline __m128 floatsOfBytes(__m128i bytes)
 {
     return _mm_cvtepi32_ps(_mm_cvtepu8_epi32(bytes));
 }
 
 // Four pixels of blendGreyRowSse41: the samples' bytes 0..3 left, 8..11
-// right, as in blendGreyRowAvx2.
+// right.
 ORBEX_TARGET_SSE41 inline __m128i blendGreyFourSse41(__m128 rowRest, __m128 rowFraction, __m128 fraction, __m128 rest,
                                                     __m128i upperSamples, __m128i lowerSamples)
 {
@@ -410,8 +496,10 @@ ORBEX_TARGET_SSE41 inline __m128i blendGreyFourSse41(__m128 rowRest, __m128 rowF
     return _mm_cvttps_epi32(value);
 }
 
-// blendGreyRowAvx2 in 128-bit vectors, each group's eight pixels as two
-// halves of four float lanes.
+// blend() for eight destination pixels of a grey row per step, as two
+// halves of four float lanes: the same weights, products and sums in the
+// same order. Stops at the first group that does not fit; returns the pixels
+// done.
 ORBEX_TARGET_SSE41 int blendGreyRowSse41(const SamplePosition& row, const float* columnFractions,
                                          const float* columnRests, const GreyGroup* groups, int blockWidth,
                                          const unsigned char* upper, const unsigned char* lower, unsigned char* out)
@@ -449,6 +537,7 @@ void resizeBilinearRows<unsigned char>(const SubImage<unsigned char>& source, Su
     float columnFractions[kColumnBlock];
     float columnRests[kColumnBlock];
     GreyGroup groups[kColumnBlock / 8];
+    BilinearLanes<1> lanes;
     for (int firstColumn = 0; firstColumn < destination.size().x; firstColumn += kColumnBlock) {
         const int blockWidth = std::min(kColumnBlock, destination.size().x - firstColumn);
         for (int j = 0; j < blockWidth; ++j) {
@@ -457,7 +546,9 @@ void resizeBilinearRows<unsigned char>(const SubImage<unsigned char>& source, Su
             columnFractions[j] = columns[j].fraction;
             columnRests[j] = columns[j].rest;
         }
-        if (avx2 || sse41)
+        if (avx2)
+            lanes.setColumns(columns, blockWidth, source.size().x);
+        else if (sse41)
             for (int j = 0; j + 8 <= blockWidth; j += 8)
                 groups[j / 8] = greyGroupOf(firstSourceColumn + j, source.size().x);
         for (int i = 0; i < destination.size().y; ++i) {
@@ -467,7 +558,7 @@ void resizeBilinearRows<unsigned char>(const SubImage<unsigned char>& source, Su
             unsigned char* out = &destination[ImageRef(firstColumn, i)];
             int j = 0;
             if (avx2)
-                j = blendGreyRowAvx2(row, columnFractions, columnRests, groups, blockWidth, upper, lower, out);
+                j = lanes.blendRow(row, upper, lower, out);
             else if (sse41)
                 j = blendGreyRowSse41(row, columnFractions, columnRests, groups, blockWidth, upper, lower, out);
             for (; j < blockWidth; ++j)
@@ -488,6 +579,10 @@ void resizeBilinearRows<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>& 
     [[maybe_unused]] const bool sse41 = simd::useSse41();
     int firstSourceColumn[kColumnBlock];
     __m128 columnFactors[kColumnBlock];
+#if ORBEX_HAS_AVX2_PATHS
+    SamplePosition columns[kColumnBlock];
+    BilinearLanes<3> lanes;
+#endif
     for (int firstColumn = 0; firstColumn < destination.size().x; firstColumn += kColumnBlock) {
         const int blockWidth = std::min(kColumnBlock, destination.size().x - firstColumn);
         for (int j = 0; j < blockWidth; ++j) {
@@ -495,7 +590,14 @@ void resizeBilinearRows<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>& 
                 positionOf(scales.sx * (static_cast<float>(firstColumn + j) + 0.5f) - 0.5f, source.size().x);
             firstSourceColumn[j] = column.first;
             columnFactors[j] = RgbBlender::columnFactors(column);
+#if ORBEX_HAS_AVX2_PATHS
+            columns[j] = column;
+#endif
         }
+#if ORBEX_HAS_AVX2_PATHS
+        if (avx2)
+            lanes.setColumns(columns, blockWidth, source.size().x);
+#endif
         for (int i = 0; i < destination.size().y; ++i) {
             const SamplePosition row = rowPosition(source, scales, rowOffset + i);
             const __m128 rowFactors = RgbBlender::rowFactors(row);
@@ -504,10 +606,16 @@ void resizeBilinearRows<Rgb<unsigned char>>(const SubImage<Rgb<unsigned char>>& 
             Rgb<unsigned char>* out = &destination[ImageRef(firstColumn, i)];
             int j = 0;
 #if ORBEX_HAS_AVX2_PATHS
-            if (avx2)
-                j = blendRgbRowAvx2(rowFactors, columnFactors, firstSourceColumn, blockWidth, source.size().x, upper,
-                                      lower, out);
-            else if (sse41)
+            // Where the byte lanes stop (colour reduced by more than about
+            // 1.3, or near the row's end), whole pixels take over, the one
+            // done in part included.
+            if (avx2) {
+                j = lanes.blendRow(row, reinterpret_cast<const unsigned char*>(upper),
+                                   reinterpret_cast<const unsigned char*>(lower), reinterpret_cast<unsigned char*>(out)) /
+                    3;
+                j += blendRgbRowAvx2(rowFactors, columnFactors + j, firstSourceColumn + j, blockWidth - j,
+                                     source.size().x, upper, lower, out + j);
+            } else if (sse41)
                 j = blendRgbRowSse41(rowFactors, columnFactors, firstSourceColumn, blockWidth, source.size().x, upper,
                                      lower, out);
 #endif

@@ -233,9 +233,11 @@ Bytes resizedColour(const Shape& shape, int numerator, int denominator)
 const KernelCase kColourResizing[] = {
     {"FourThirdsDown", [](const Shape& s) { return resizedColour(s, 4, 3); }},
     {"ThreeAndAHalfDown", [](const Shape& s) { return resizedColour(s, 7, 2); }},
+    {"EightFifthsDown", [](const Shape& s) { return resizedColour(s, 8, 5); }},
     {"FiveThirdsUp", [](const Shape& s) { return resizedColour(s, 3, 5); }},
     {"SameSize", [](const Shape& s) { return resizedColour(s, 1, 1); }},
     {"GreyFourThirdsDown", [](const Shape& s) { return resizedColour<unsigned char>(s, 4, 3); }},
+    {"GreyThreeAndAHalfDown", [](const Shape& s) { return resizedColour<unsigned char>(s, 7, 2); }},
     {"GreyFiveThirdsUp", [](const Shape& s) { return resizedColour<unsigned char>(s, 3, 5); }},
     {"GreySameSize", [](const Shape& s) { return resizedColour<unsigned char>(s, 1, 1); }},
 };

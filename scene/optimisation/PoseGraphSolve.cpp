@@ -21,6 +21,7 @@
 #include "core/ProgressHandler.h"
 #include "core/ThreadPool.h"
 #include "core/Tlog.h"
+#include "platform/UsableCores.h"
 #include "scene/OptimizationTerms.h"
 #include "scene/PoseSupport.h"
 #include "scene/Quince.h"
@@ -129,11 +130,14 @@ std::vector<DenseTermJob> denseTermJobs(const Scene& scene)
     return jobs;
 }
 
+// One thread per core the process may use: on a pinned process more threads
+// than cores only take turns, each evicting the others' images from the
+// caches (the sums do not depend on the number of threads).
 int denseTermThreads(std::size_t jobs)
 {
     if (ThreadPool::runEverythingOnCaller())
         return 1;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = platform::usableCoreCount();
     return static_cast<int>(std::min<std::size_t>({jobs, cores, 4}));
 }
 
