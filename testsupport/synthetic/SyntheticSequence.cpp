@@ -48,6 +48,10 @@ void validate(const SyntheticSequenceOptions& options)
         throw std::invalid_argument("colour samples per axis must lie in 1..16");
     if (options.aprilTags && options.scene != SceneKind::Studio)
         throw std::invalid_argument("AprilTags are printed in the studio only");
+    if ((options.scaleBarTags || options.chestRecess) && options.scene != SceneKind::Studio)
+        throw std::invalid_argument("scale-bar tags and the chest's pit are in the studio only");
+    if (options.scaleBarTags && options.aprilTags)
+        throw std::invalid_argument("scale-bar tags and AprilTag targets share a spot");
     validateStream("colour", options.colour);
     validateStream("depth", options.depth);
 }
@@ -122,6 +126,10 @@ SyntheticRenderer::SyntheticRenderer(const SyntheticSequenceOptions& options)
 {
     if (options.aprilTags)
         scene_.printTags(studioAprilTags());
+    if (options.scaleBarTags)
+        scene_.printTags(studioScaleBarTags());
+    if (options.chestRecess)
+        scene_.cutRecess(studioChestRecess());
     if (options.noise == NoiseLevel::Realistic) {
         depthNoise_ = DepthNoiseModel::realistic();
         colourNoise_ = ColourNoiseModel::realistic();
