@@ -363,10 +363,10 @@ double SyntheticScene::distanceToSurface(const Vec3& p) const
     return best;
 }
 
-SyntheticScene::Recess studioChestRecess()
+SyntheticScene::Recess tableTopPit()
 {
     using TooN::makeVector;
-    return {makeVector(1.25, -1.1, 0.52), makeVector(1.45, -0.8, 0.55)};
+    return {makeVector(0.42, -0.2, 0.69), makeVector(0.54, 0.1, 0.72)};
 }
 
 std::optional<CVD::Rgb<unsigned char>> SyntheticScene::printedTagColour(const SurfaceHit& hit) const

@@ -60,7 +60,7 @@ public:
         int material = 0;
     };
     // A rectangular hollow cut into the top of a solid box (a pit in a
-    // chest's top): its top lies flush with the box's top face, which is open
+    // table): its top lies flush with the box's top face, which is open
     // over the hollow; walls and bottom take the box's material.
     struct Recess {
         Vec3 min;
@@ -122,9 +122,8 @@ private:
     Vec3 lookTarget_ = TooN::Zeros;
 };
 
-// A pit 200 x 300 mm wide and 30 mm deep in the top of the studio's low
-// chest, 100 mm from its edges, where the camera's sweep looks down into it
-// past the barrel.
-SyntheticScene::Recess studioChestRecess();
+// A pit 120 x 300 mm wide and 30 mm deep in the table-top scene's table,
+// beside its objects, 60 mm from the table's edge.
+SyntheticScene::Recess tableTopPit();
 
 } // namespace synthetic

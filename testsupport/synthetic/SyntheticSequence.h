@@ -56,8 +56,8 @@ struct SyntheticSequenceOptions {
     // Prints two scale bars' end tags (studioScaleBarTags) instead. Studio
     // only, not with aprilTags (they share a spot).
     bool scaleBarTags = false;
-    // Cuts a pit into the low chest's top (studioChestRecess). Studio only.
-    bool chestRecess = false;
+    // Cuts a pit into the table (tableTopPit). Table top only.
+    bool tablePit = false;
     std::function<void(std::size_t done, std::size_t total)> progress;
 };
 

@@ -2,7 +2,7 @@
 //
 //   make-synthetic-sequence --scene room --frames 60 --seed 1 --noise realistic --out DIR
 //       [--camera vga|playback] [--fps 30] [--speed 1] [--threads N] [--apriltags] [--scale-bar-tags]
-//       [--chest-pit] [--quiet]
+//       [--table-pit] [--quiet]
 //
 // --camera vga renders 640 x 480 colour and depth from one spot; playback
 // uses the playback camera's default streams (1280 x 720 colour beside
@@ -10,7 +10,7 @@
 // the same poses. --apriltags prints 150 mm tags (36h11) on the studio's far
 // wall and writes their centres to apriltag-targets.txt in the folder;
 // --scale-bar-tags prints two scale bars' end tags there instead, and
-// --chest-pit cuts a pit into the top of the studio's low chest.
+// --table-pit cuts a pit into the table-top scene's table.
 
 #include <charconv>
 #include <cstdio>
@@ -29,7 +29,7 @@ int usage(const char* message)
                  "make-synthetic-sequence: %s\n"
                  "usage: make-synthetic-sequence --out DIR [--scene room|table-top|studio|corridor] [--frames N]\n"
                  "       [--seed N] [--noise none|realistic] [--camera vga|playback] [--fps F] [--speed F]\n"
-                 "       [--threads N] [--apriltags] [--scale-bar-tags] [--chest-pit] [--quiet]\n",
+                 "       [--threads N] [--apriltags] [--scale-bar-tags] [--table-pit] [--quiet]\n",
                  message);
     return 2;
 }
@@ -58,15 +58,15 @@ int main(int argc, char** argv)
     bool quiet = false;
     bool aprilTags = false;
     bool scaleBarTags = false;
-    bool chestPit = false;
+    bool tablePit = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--quiet") {
             quiet = true;
             continue;
         }
-        if (arg == "--apriltags" || arg == "--scale-bar-tags" || arg == "--chest-pit") {
-            (arg == "--apriltags" ? aprilTags : arg == "--chest-pit" ? chestPit : scaleBarTags) = true;
+        if (arg == "--apriltags" || arg == "--scale-bar-tags" || arg == "--table-pit") {
+            (arg == "--apriltags" ? aprilTags : arg == "--table-pit" ? tablePit : scaleBarTags) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     options.threads = threads;
     options.aprilTags = aprilTags;
     options.scaleBarTags = scaleBarTags;
-    options.chestRecess = chestPit;
+    options.tablePit = tablePit;
     if (!quiet)
         options.progress = [](std::size_t done, std::size_t total) {
             if (done == total || done % 20 == 0)

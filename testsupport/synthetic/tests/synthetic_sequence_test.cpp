@@ -273,12 +273,12 @@ TEST(SyntheticScene, DepthAloneFixesAllSixDegreesOfFreedomAlongThePath)
 // The IMU files against the ground truth: the integrated gyroscope gives each
 // frame-to-frame rotation, and the accelerometer, rotated into the world with
 // gravity removed, gives the acceleration of the ground-truth positions.
-// The pit in the studio's chest: a ray meeting the chest's top over it goes
-// on to the pit's bottom or walls; beside it, the top stays.
-TEST(SyntheticScene, RaysIntoTheChestsPitStopAtItsBottomAndWalls)
+// The pit in the table-top scene's table: a ray meeting the table over it
+// goes on to the pit's bottom or walls; beside it, the table top stays.
+TEST(SyntheticScene, RaysIntoTheTablesPitStopAtItsBottomAndWalls)
 {
-    synthetic::SyntheticScene studio(SceneKind::Studio);
-    const synthetic::SyntheticScene::Recess pit = synthetic::studioChestRecess();
+    synthetic::SyntheticScene studio(SceneKind::TableTop);
+    const synthetic::SyntheticScene::Recess pit = synthetic::tableTopPit();
     studio.cutRecess(pit);
     const TooN::Vector<3, double> down = TooN::makeVector(0.0, 0.0, -1.0);
     const auto hitFrom = [&](double x, double y, const TooN::Vector<3, double>& direction) {
@@ -418,7 +418,7 @@ TEST(SyntheticSequence, RefusesInvalidOptions)
         {"no colour samples", [](SyntheticSequenceOptions& o) { o.colourSamplesPerAxis = 0; }},
         {"too many colour samples", [](SyntheticSequenceOptions& o) { o.colourSamplesPerAxis = 17; }},
         {"scale-bar tags outside the studio", [](SyntheticSequenceOptions& o) { o.scaleBarTags = true; }},
-        {"a pit outside the studio", [](SyntheticSequenceOptions& o) { o.chestRecess = true; }},
+        {"a pit outside the table top", [](SyntheticSequenceOptions& o) { o.tablePit = true; }},
         {"both tag sets", [](SyntheticSequenceOptions& o) {
              o.scene = SceneKind::Studio;
              o.aprilTags = o.scaleBarTags = true;
