@@ -16,6 +16,11 @@ inline constexpr double kPrintedTagSize = 0.150;
 // span a plane and a fit to them fixes every degree of freedom.
 std::vector<PrintedTag> studioAprilTags();
 
+// Two scale bars' end tags on the studio's far wall, 1200 mm between the
+// centres of each pair: 537 and 551, 531 and 532, the tag pairs a new scan
+// knows as scale bars.
+std::vector<PrintedTag> studioScaleBarTags();
+
 // Writes the tags' centres as a target file beside a sequence: one line
 // "id,x,y,z" per tag, world frame in millimetres (the file the program
 // imports as control targets, at unit scale 1).

@@ -321,9 +321,32 @@ std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3
              i);
     for (int i = 0; i < static_cast<int>(cylinders_.size()); ++i)
         keep(hitCylinder(cylinders_[i], origin, direction), boxCount + i);
-    if (best)
+    if (best) {
         best->point = origin + best->distance * direction;
+        descendIntoRecess(*best, direction);
+    }
     return best;
+}
+
+// A ray that meets a solid box's top face over a recess goes on into the
+// hollow and stops at its walls or bottom.
+void SyntheticScene::descendIntoRecess(SurfaceHit& hit, const Vec3& direction) const
+{
+    if (hit.normal[2] < 0.5 || hit.primitive >= static_cast<int>(boxes_.size()))
+        return;
+    for (const Recess& recess : recesses_) {
+        const Vec3& p = hit.point;
+        if (std::abs(p[2] - recess.max[2]) > 1e-9 || p[0] <= recess.min[0] || p[0] >= recess.max[0] ||
+            p[1] <= recess.min[1] || p[1] >= recess.max[1])
+            continue;
+        const std::optional<SurfaceHit> inside = hitBoxFromInside(Box{recess.min, recess.max, true, 0}, p, direction);
+        if (!inside)
+            return;
+        hit.distance += inside->distance;
+        hit.normal = inside->normal;
+        hit.point = p + inside->distance * direction;
+        return;
+    }
 }
 
 double SyntheticScene::distanceToSurface(const Vec3& p) const
@@ -333,7 +356,17 @@ double SyntheticScene::distanceToSurface(const Vec3& p) const
         best = std::min(best, std::abs(boxSignedDistance(p, box.min, box.max)));
     for (const Cylinder& cylinder : cylinders_)
         best = std::min(best, std::abs(cylinderSignedDistance(p, cylinder)));
+    // A recess's walls and bottom; the box's top over it still counts, which
+    // only points above the hollow's opening can notice.
+    for (const Recess& recess : recesses_)
+        best = std::min(best, std::abs(boxSignedDistance(p, recess.min, recess.max)));
     return best;
+}
+
+SyntheticScene::Recess tableTopPit()
+{
+    using TooN::makeVector;
+    return {makeVector(0.42, -0.2, 0.69), makeVector(0.54, 0.1, 0.72)};
 }
 
 std::optional<CVD::Rgb<unsigned char>> SyntheticScene::printedTagColour(const SurfaceHit& hit) const

@@ -59,6 +59,13 @@ public:
         bool seenFromInside = false; // the room's walls, floor and ceiling
         int material = 0;
     };
+    // A rectangular hollow cut into the top of a solid box (a pit in a
+    // table): its top lies flush with the box's top face, which is open
+    // over the hollow; walls and bottom take the box's material.
+    struct Recess {
+        Vec3 min;
+        Vec3 max;
+    };
     struct Cylinder {
         double x = 0.0;
         double y = 0.0;
@@ -89,6 +96,9 @@ public:
 
     const std::vector<Box>& boxes() const { return boxes_; }
     const std::vector<Cylinder>& cylinders() const { return cylinders_; }
+    const std::vector<Recess>& recesses() const { return recesses_; }
+
+    void cutRecess(const Recess& recess) { recesses_.push_back(recess); }
 
     // Prints the tags over whatever surface carries them (no depth change):
     // shade() shows their cells in place of the surface texture.
@@ -101,13 +111,19 @@ private:
     void buildStudio();
     void buildCorridor();
     std::optional<CVD::Rgb<unsigned char>> printedTagColour(const SurfaceHit& hit) const;
+    void descendIntoRecess(SurfaceHit& hit, const Vec3& direction) const;
 
     SceneKind kind_;
     std::vector<Box> boxes_;
     std::vector<Cylinder> cylinders_;
+    std::vector<Recess> recesses_;
     std::vector<PrintedTag> tags_;
     Vec3 viewCentre_ = TooN::Zeros;
     Vec3 lookTarget_ = TooN::Zeros;
 };
+
+// A pit 120 x 300 mm wide and 30 mm deep in the table-top scene's table,
+// beside its objects, 60 mm from the table's edge.
+SyntheticScene::Recess tableTopPit();
 
 } // namespace synthetic

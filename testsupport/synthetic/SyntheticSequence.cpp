@@ -48,6 +48,12 @@ void validate(const SyntheticSequenceOptions& options)
         throw std::invalid_argument("colour samples per axis must lie in 1..16");
     if (options.aprilTags && options.scene != SceneKind::Studio)
         throw std::invalid_argument("AprilTags are printed in the studio only");
+    if (options.scaleBarTags && options.scene != SceneKind::Studio)
+        throw std::invalid_argument("scale-bar tags are printed in the studio only");
+    if (options.tablePit && options.scene != SceneKind::TableTop)
+        throw std::invalid_argument("the pit is cut into the table-top scene's table only");
+    if (options.scaleBarTags && options.aprilTags)
+        throw std::invalid_argument("scale-bar tags and AprilTag targets share a spot");
     validateStream("colour", options.colour);
     validateStream("depth", options.depth);
 }
@@ -122,6 +128,10 @@ SyntheticRenderer::SyntheticRenderer(const SyntheticSequenceOptions& options)
 {
     if (options.aprilTags)
         scene_.printTags(studioAprilTags());
+    if (options.scaleBarTags)
+        scene_.printTags(studioScaleBarTags());
+    if (options.tablePit)
+        scene_.cutRecess(tableTopPit());
     if (options.noise == NoiseLevel::Realistic) {
         depthNoise_ = DepthNoiseModel::realistic();
         colourNoise_ = ColourNoiseModel::realistic();

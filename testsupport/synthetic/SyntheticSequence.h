@@ -53,6 +53,11 @@ struct SyntheticSequenceOptions {
     // images; generateSyntheticSequence then also writes their centres to
     // "apriltag-targets.txt" in the folder. Studio only.
     bool aprilTags = false;
+    // Prints two scale bars' end tags (studioScaleBarTags) instead. Studio
+    // only, not with aprilTags (they share a spot).
+    bool scaleBarTags = false;
+    // Cuts a pit into the table (tableTopPit). Table top only.
+    bool tablePit = false;
     std::function<void(std::size_t done, std::size_t total)> progress;
 };
 

@@ -1,13 +1,16 @@
 // make-synthetic-sequence: writes a synthetic RGB-D sequence folder.
 //
 //   make-synthetic-sequence --scene room --frames 60 --seed 1 --noise realistic --out DIR
-//       [--camera vga|playback] [--fps 30] [--speed 1] [--threads N] [--apriltags] [--quiet]
+//       [--camera vga|playback] [--fps 30] [--speed 1] [--threads N] [--apriltags] [--scale-bar-tags]
+//       [--table-pit] [--quiet]
 //
 // --camera vga renders 640 x 480 colour and depth from one spot; playback
 // uses the playback camera's default streams (1280 x 720 colour beside
 // 848 x 480 depth). --speed F runs the camera path F times as fast through
 // the same poses. --apriltags prints 150 mm tags (36h11) on the studio's far
-// wall and writes their centres to apriltag-targets.txt in the folder.
+// wall and writes their centres to apriltag-targets.txt in the folder;
+// --scale-bar-tags prints two scale bars' end tags there instead, and
+// --table-pit cuts a pit into the table-top scene's table.
 
 #include <charconv>
 #include <cstdio>
@@ -26,7 +29,7 @@ int usage(const char* message)
                  "make-synthetic-sequence: %s\n"
                  "usage: make-synthetic-sequence --out DIR [--scene room|table-top|studio|corridor] [--frames N]\n"
                  "       [--seed N] [--noise none|realistic] [--camera vga|playback] [--fps F] [--speed F]\n"
-                 "       [--threads N] [--apriltags] [--quiet]\n",
+                 "       [--threads N] [--apriltags] [--scale-bar-tags] [--table-pit] [--quiet]\n",
                  message);
     return 2;
 }
@@ -54,14 +57,16 @@ int main(int argc, char** argv)
     int threads = 0;
     bool quiet = false;
     bool aprilTags = false;
+    bool scaleBarTags = false;
+    bool tablePit = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--quiet") {
             quiet = true;
             continue;
         }
-        if (arg == "--apriltags") {
-            aprilTags = true;
+        if (arg == "--apriltags" || arg == "--scale-bar-tags" || arg == "--table-pit") {
+            (arg == "--apriltags" ? aprilTags : arg == "--table-pit" ? tablePit : scaleBarTags) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -115,6 +120,8 @@ int main(int argc, char** argv)
     options.speed = speed;
     options.threads = threads;
     options.aprilTags = aprilTags;
+    options.scaleBarTags = scaleBarTags;
+    options.tablePit = tablePit;
     if (!quiet)
         options.progress = [](std::size_t done, std::size_t total) {
             if (done == total || done % 20 == 0)

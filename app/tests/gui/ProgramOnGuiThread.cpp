@@ -91,11 +91,12 @@ void inProcessScheduleScenario()
 
 } // namespace
 
-int runProgram(const std::function<void(Program&)>& scenario, int logLevel)
+int runProgram(const std::function<void(Program&)>& scenario, int logLevel, const QString& sequenceFolder)
 {
-    // The playback camera plays the default sequence, following the program
-    // rather than its clock (see ProgramRunTest).
-    setenv("ORBEX_PLAYBACK_SEQUENCE", ORBEX_DEFAULT_SEQUENCE_DIR, 1);
+    // The playback camera follows the program rather than its clock (see
+    // ProgramRunTest).
+    const QByteArray sequence = sequenceFolder.isEmpty() ? QByteArray(ORBEX_DEFAULT_SEQUENCE_DIR) : sequenceFolder.toLocal8Bit();
+    setenv("ORBEX_PLAYBACK_SEQUENCE", sequence.constData(), 1);
     setenv("ORBEX_PLAYBACK_REAL_TIME", "0", 1);
     shelltest::writeFile(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf",
                          "[General]\nhaveAcceptedEula=true\n");
@@ -223,7 +224,7 @@ bool inProcessWaitForReply(const Program& program, const QByteArray& request, co
 
 } // namespace
 
-QString Program::scanWithPlaybackCamera(int milliseconds) const
+QString Program::scanWithPlaybackCamera(int milliseconds, int keyFrames) const
 {
     const QString data = QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Data";
     if (!inProcessWaitForReply(*this, "StartNewScan", "OK") || !inProcessWaitForReply(*this, "IsSensorRunning", "YES")) {
@@ -235,6 +236,10 @@ QString Program::scanWithPlaybackCamera(int milliseconds) const
         return {};
     }
     settle(milliseconds);
+    QObject* tracker = find("scanTracker");
+    if (keyFrames > 0 &&
+        !waitUntil([&] { return tracker != nullptr && tracker->property("sceneSize").toInt() >= keyFrames; }, 300000))
+        ADD_FAILURE() << "the scan did not reach " << keyFrames << " key frames";
     if (inProcessAsk(*this, "StopMapping") != "OK") {
         ADD_FAILURE() << "mapping did not stop";
         return {};

@@ -18,9 +18,10 @@ namespace programgui {
 // engine thread), in this process, with the licence accepted and the given
 // log level. `scenario` runs on the GUI thread once the main window shows
 // the gallery, with the event loop running; the program ends when it
-// returns. Returns the program's exit status.
+// returns. Returns the program's exit status. The playback camera plays
+// `sequenceFolder`, or the default sequence when it is empty.
 class Program;
-int runProgram(const std::function<void(Program&)>& scenario, int logLevel = 2);
+int runProgram(const std::function<void(Program&)>& scenario, int logLevel = 2, const QString& sequenceFolder = {});
 
 class Program {
 public:
@@ -42,9 +43,11 @@ public:
     QPointF centreOf(QQuickItem* item) const;
 
     // A scan with the playback camera through the automation socket, as
-    // ProgramRunTest's sessions make one: the saved scan file's path, or
-    // empty (with a failure).
-    QString scanWithPlaybackCamera(int milliseconds) const;
+    // ProgramRunTest's sessions make one, recording for `milliseconds` and
+    // then until the scan has `keyFrames` key frames (the playback waits for
+    // the program, so a loaded machine records fewer frames in a given
+    // time): the saved scan file's path, or empty (with a failure).
+    QString scanWithPlaybackCamera(int milliseconds, int keyFrames = 0) const;
     // Opens the scan on the 3D page as the gallery does, and waits until its
     // view shows it; the page, or null (with a failure) when it did not open.
     QObject* openScan(const QString& path) const;

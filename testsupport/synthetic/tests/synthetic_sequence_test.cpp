@@ -273,6 +273,31 @@ TEST(SyntheticScene, DepthAloneFixesAllSixDegreesOfFreedomAlongThePath)
 // The IMU files against the ground truth: the integrated gyroscope gives each
 // frame-to-frame rotation, and the accelerometer, rotated into the world with
 // gravity removed, gives the acceleration of the ground-truth positions.
+// The pit in the table-top scene's table: a ray meeting the table over it
+// goes on to the pit's bottom or walls; beside it, the table top stays.
+TEST(SyntheticScene, RaysIntoTheTablesPitStopAtItsBottomAndWalls)
+{
+    synthetic::SyntheticScene studio(SceneKind::TableTop);
+    const synthetic::SyntheticScene::Recess pit = synthetic::tableTopPit();
+    studio.cutRecess(pit);
+    const TooN::Vector<3, double> down = TooN::makeVector(0.0, 0.0, -1.0);
+    const auto hitFrom = [&](double x, double y, const TooN::Vector<3, double>& direction) {
+        const auto hit = studio.castRay(TooN::makeVector(x, y, 1.2), direction);
+        EXPECT_TRUE(hit.has_value());
+        return hit ? hit->point : TooN::Vector<3, double>(TooN::Zeros);
+    };
+    const double middleX = 0.5 * (pit.min[0] + pit.max[0]), middleY = 0.5 * (pit.min[1] + pit.max[1]);
+    EXPECT_NEAR(hitFrom(middleX, middleY, down)[2], pit.min[2], 1e-9);
+    EXPECT_NEAR(hitFrom(middleX, pit.max[1] + 0.05, down)[2], pit.max[2], 1e-9) << "beside the pit";
+    // Slanting towards +x: into the opening 5 mm before the far wall, which
+    // it meets 25 mm lower.
+    const TooN::Vector<3, double> slant = TooN::unit(TooN::makeVector(0.2, 0.0, -1.0));
+    const TooN::Vector<3, double> wall = hitFrom(pit.max[0] - 0.005 - 0.2 * (1.2 - pit.max[2]), middleY, slant);
+    EXPECT_NEAR(wall[0], pit.max[0], 1e-9);
+    EXPECT_NEAR(wall[2], pit.max[2] - 0.025, 1e-9);
+    EXPECT_NEAR(studio.distanceToSurface(TooN::makeVector(middleX, middleY, pit.min[2] + 0.01)), 0.01, 1e-9);
+}
+
 TEST(SyntheticImu, AgreesWithTheGroundTruthMotion)
 {
     SyntheticSequenceOptions options = smallOptions(SceneKind::Room, 40);
@@ -392,6 +417,12 @@ TEST(SyntheticSequence, RefusesInvalidOptions)
         {"tangential distortion", [](SyntheticSequenceOptions& o) { o.colour.intrinsics.p1 = 0.01f; }},
         {"no colour samples", [](SyntheticSequenceOptions& o) { o.colourSamplesPerAxis = 0; }},
         {"too many colour samples", [](SyntheticSequenceOptions& o) { o.colourSamplesPerAxis = 17; }},
+        {"scale-bar tags outside the studio", [](SyntheticSequenceOptions& o) { o.scaleBarTags = true; }},
+        {"a pit outside the table top", [](SyntheticSequenceOptions& o) { o.tablePit = true; }},
+        {"both tag sets", [](SyntheticSequenceOptions& o) {
+             o.scene = SceneKind::Studio;
+             o.aprilTags = o.scaleBarTags = true;
+         }},
     };
     for (const Case& c : cases) {
         SyntheticSequenceOptions options = smallOptions(SceneKind::Room, 2);
