@@ -28,8 +28,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/tests/gui/ProgramOnGuiThread.h"
-#include "drivers/playback/RgbdSequenceFolder.h"
-#include "scene/Quince.h"
+#include "app/tests/gui/StudioTruth.h"
 #include "scene/Scene.h"
 #include "testsupport/Display.h"
 #include "testsupport/synthetic/SyntheticScene.h"
@@ -40,84 +39,6 @@ namespace {
 
 using Vec3 = TooN::Vector<3, double>;
 using programgui::Program;
-
-// The key frame's sequence frame: the one whose colour agrees best with the
-// key frame's own on a grid of image positions.
-std::size_t measuringSequenceFrameOf(const playback::RgbdSequenceFolder& sequence, const Quince& keyFrame)
-{
-    const CVD::Image<CVD::Rgb<unsigned char>>& own = keyFrame.mColor;
-    const auto grey = [](const CVD::Rgb<unsigned char>& c) { return int(c.red) + int(c.green) + int(c.blue); };
-    long bestDifference = -1;
-    std::size_t best = 0;
-    for (std::size_t f = 0; f < sequence.colourFrames.size(); ++f) {
-        const CVD::Image<CVD::Rgb<unsigned char>> colour = sequence.loadColour(f);
-        long sum = 0;
-        for (int gy = 0; gy < 36; ++gy)
-            for (int gx = 0; gx < 64; ++gx) {
-                const double nx = (gx + 0.5) / 64.0, ny = (gy + 0.5) / 36.0;
-                sum += std::abs(grey(own[CVD::ImageRef(int(nx * own.size().x), int(ny * own.size().y))]) -
-                                grey(colour[CVD::ImageRef(int(nx * colour.size().x), int(ny * colour.size().y))]));
-            }
-        if (bestDifference < 0 || sum < bestDifference) {
-            bestDifference = sum;
-            best = f;
-        }
-    }
-    return best;
-}
-
-// Scan millimetres to studio millimetres, by key frame 0's true pose (key
-// frames keep the colour camera's pose, the sequence the depth camera's).
-TooN::SIM3<double> studioFromScan(const Scene& scene)
-{
-    const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(ORBEX_DEFAULT_SEQUENCE_DIR);
-    const Quince& first = *scene.mQuinces.at(0);
-    const TooN::SE3<double> depthToWorld = sequence.groundTruth[measuringSequenceFrameOf(sequence, first)].cameraToWorld;
-    return playback::toMillimetreSim3(depthToWorld * sequence.depthToColour.inverse()) * first.mPose;
-}
-
-// The scene point under view pixel (u, v) at camera depth d, from the view's
-// scene-to-screen matrix (rows x w, y w, depth, w).
-Vec3 sceneThroughPixel(const QMatrix4x4& m, double u, double v, double d)
-{
-    TooN::Matrix<3> a;
-    Vec3 b;
-    for (int c = 0; c < 3; ++c) {
-        a[0][c] = m(0, c) - u * m(3, c);
-        a[1][c] = m(1, c) - v * m(3, c);
-        a[2][c] = m(2, c);
-    }
-    b[0] = -(m(0, 3) - u * m(3, 3));
-    b[1] = -(m(1, 3) - v * m(3, 3));
-    b[2] = d - m(2, 3);
-    // Cramer's rule: the three planes meet in one point.
-    const auto det = [](const TooN::Matrix<3>& x) {
-        return x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) - x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
-               x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
-    };
-    const double whole = det(a);
-    Vec3 x;
-    for (int c = 0; c < 3; ++c) {
-        TooN::Matrix<3> replaced = a;
-        for (int r = 0; r < 3; ++r)
-            replaced[r][c] = b[r];
-        x[c] = det(replaced) / whole;
-    }
-    return x;
-}
-
-// The depth the view drew at a pixel (millimetres, 0 for none), from its
-// last read-back.
-double renderedDepthAt(HvSceneViewItem& view, QPointF pixel)
-{
-    double depth = 0.0;
-    const QMetaObject::Connection read = QObject::connect(
-        &view, &HvSceneViewItem::depthPatchAvailable, &view,
-        [&](DepthPatch patch, QSize) { depth = patch.patch.size().x > 1 ? patch.patch[CVD::ImageRef(1, 1)] : 0; });
-    view.requestDepthPatch(QPoint(int(pixel.x()) - 1, int(pixel.y()) - 1), QSize(3, 3));
-    QObject::disconnect(read);
-    return depth;
-}
 
 // A view pixel on a flat stretch of the studio where the view draws the scan.
 struct SurfacePixel {
@@ -147,13 +68,10 @@ std::vector<std::pair<SurfacePixel, SurfacePixel>> pixelsOnTwoSurfaces(HvSceneVi
     // The studio's camera depth (mm) under a pixel, with its point; none
     // where the ray leaves the studio.
     const auto studioAt = [&](double u, double v) -> std::optional<std::pair<double, Vec3>> {
-        const Vec3 near = toStudio * sceneThroughPixel(m, u, v, 500.0) / 1000.0;
-        const Vec3 far = toStudio * sceneThroughPixel(m, u, v, 1500.0) / 1000.0;
-        const std::optional<synthetic::SurfaceHit> hit = studio.castRay(near, TooN::unit(far - near));
-        if (!hit)
+        const auto surface = studiotruth::surfaceUnderPixel(studio, m, toStudio, u, v);
+        if (!surface)
             return std::nullopt;
-        return std::make_pair(500.0 + 1000.0 * hit->distance / TooN::norm(far - near),
-                              (near + hit->distance * TooN::unit(far - near)) * 1000.0);
+        return std::make_pair(surface->cameraDepth, surface->point);
     };
     std::vector<SurfacePixel> sides[2];
     for (double v = 0.15 * view.height(); v < 0.8 * view.height(); v += 16)
@@ -161,7 +79,7 @@ std::vector<std::pair<SurfacePixel, SurfacePixel>> pixelsOnTwoSurfaces(HvSceneVi
             const auto centre = studioAt(u, v);
             if (!centre)
                 continue;
-            const double drawn = renderedDepthAt(view, QPointF(u, v));
+            const double drawn = studiotruth::renderedDepthAt(view, QPointF(u, v));
             seen.drawn += drawn > 0.0 ? 1 : 0;
             if (drawn <= 0.0 || std::abs(drawn - centre->first) > 0.03 * centre->first)
                 continue;
@@ -189,16 +107,6 @@ std::vector<std::pair<SurfacePixel, SurfacePixel>> pixelsOnTwoSurfaces(HvSceneVi
     for (std::size_t i = 0; i < sides[0].size() && i < sides[1].size(); i += 2)
         pairs.push_back({sides[0][i], sides[1][i]});
     return pairs;
-}
-
-// The wheel turned over the view: negative notches pull the camera back.
-void turnWheel(const Program& program, QQuickItem* view, int notches)
-{
-    const QPointF at = program.centreOf(view);
-    QWheelEvent wheel(at, program.window()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(program.window(), &wheel);
-    program.settle(300);
 }
 
 QString findUnder(const QString& folder, const QString& name)
@@ -255,7 +163,7 @@ TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
         ASSERT_NE(view, nullptr);
         const boost::shared_ptr<TarnOperator> engine = view->scene().lock();
         ASSERT_TRUE(engine);
-        const TooN::SIM3<double> toStudio = studioFromScan(engine->sceneModel());
+        const TooN::SIM3<double> toStudio = studiotruth::studioFromScan(engine->sceneModel());
 
         program.click(program.item("measureModeIcon"));
         ASSERT_EQ(page->property("interactionMode").toInt(), 3);
@@ -273,7 +181,7 @@ TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
             seen = SurfaceSearch();
             pairs = pixelsOnTwoSurfaces(*view, toStudio, seen);
             if (pairs.empty())
-                turnWheel(program, view, -1);
+                program.wheel(program.centreOf(view), -1);
         }
         ASSERT_FALSE(pairs.empty()) << "no view showed flat surfaces on both sides; last view: " << seen.drawn << " pixels drawn, "
                                     << seen.agreeing << " at the studio's depth, " << seen.sides[0] << " and "
