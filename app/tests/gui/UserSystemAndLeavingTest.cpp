@@ -303,20 +303,38 @@ void answerUnsavedChanges(const Program& program, const QString& answer)
     ASSERT_TRUE(clickLabelled(program, answer)) << "the question offers no " << answer.toStdString();
 }
 
-// The scan file's depth samples, as the engine reads them back.
-long depthSamplesIn(const QString& path)
+// What a scan file holds of the edits, as the engine reads it back.
+struct SavedScan {
+    long depthSamples = -1;
+    bool optimised = false;
+};
+
+SavedScan readSavedScan(const QString& path)
 {
     testsupport::OffscreenGlContext context;
     std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
     TarnOperator engine;
+    SavedScan saved;
     if (!context.valid() || !in || !engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
-        return -1;
-    long samples = 0;
+        return saved;
+    saved.depthSamples = 0;
     for (const Quince* q : engine.sceneModel().mQuinces) {
         const long pixels = long(q->mDepth.size().x) * q->mDepth.size().y;
-        samples += pixels - std::count(q->mDepth.data(), q->mDepth.data() + pixels, static_cast<unsigned short>(0));
+        saved.depthSamples +=
+            pixels - std::count(q->mDepth.data(), q->mDepth.data() + pixels, static_cast<unsigned short>(0));
     }
-    return samples;
+    saved.optimised = engine.sceneModel().mIsProcessed != 0;
+    return saved;
+}
+
+// Optimise and the dialog's Next; the page then shows the optimised scan.
+void optimise(const Program& program)
+{
+    const long finished = logLinesWith("Post processing finished");
+    ASSERT_TRUE(clickNamed(program, "optimiseIcon"));
+    ASSERT_TRUE(clickLabelled(program, "Next")) << "no optimisation dialog";
+    ASSERT_TRUE(waitForLog(program, "Post processing finished", finished + 1, 300000))
+        << "the optimisation did not finish" << logTail();
 }
 
 class UserSystemAndLeaving : public ::testing::Test {
@@ -481,31 +499,33 @@ TEST_F(UserSystemAndLeaving, AUserSystemPickedOnTheScanGuidesTopAndTheExport)
     EXPECT_NEAR(std::abs(secondY), distance, 0.03 * distance + 20.0);
 }
 
-// Crop on the 3D page, then each way out: the Gallery icon, Escape and the
-// window's close button ask "Unsaved changes". Cancel stays with the change;
-// Leave Without Saving goes and the scan file is as before; Save goes once
-// the file holds the change.
+// An optimisation or a crop on the 3D page, then each way out: the Gallery
+// icon, Escape and the window's close button ask "Unsaved changes". Cancel
+// stays with the change; Leave Without Saving goes and the scan file is as
+// before; Save goes once the file holds the change.
 TEST_F(UserSystemAndLeaving, EachWayOutOfAScanWithUnsavedChangesAsksFirst)
 {
     namespace t = usersystemtest;
     using programgui::Program;
     struct WayOut {
         const char* name;
+        std::function<void(const Program&)> change;
         std::function<void(const Program&)> take;
-        double keptShare; // of the view's width, by the crop before
         const char* answer;
     };
     const WayOut ways[] = {
-        {"Gallery", [](const Program& p) { ASSERT_TRUE(t::clickNamed(p, "backToGalleryIcon")); }, 0.5,
-         "Leave Without Saving"},
-        {"Escape", [](const Program& p) { p.key(Qt::Key_Escape); }, 0.5, "Save"},
-        {"the window's close button", [](const Program& p) { p.window()->close(); }, 0.3, "Save"},
+        {"Gallery", [](const Program& p) { t::cropKeeping(p, 0.5); },
+         [](const Program& p) { ASSERT_TRUE(t::clickNamed(p, "backToGalleryIcon")); }, "Leave Without Saving"},
+        {"Escape", [](const Program& p) { t::optimise(p); }, [](const Program& p) { p.key(Qt::Key_Escape); }, "Save"},
+        {"the window's close button", [](const Program& p) { t::cropKeeping(p, 0.5); },
+         [](const Program& p) { p.window()->close(); }, "Save"},
     };
     const QString home = QString::fromStdString(shelltest::homeFolder());
     // The scan file as each way out left it, the first as the scan's end did.
     std::vector<QString> copies;
     const int status = programgui::runProgram([&](Program& program) {
-        const QString scan = program.scanWithPlaybackCamera(4000);
+        // Long enough for key frames to optimise.
+        const QString scan = program.scanWithPlaybackCamera(12000);
         ASSERT_FALSE(scan.isEmpty());
         const auto keepCopy = [&] {
             copies.push_back(home + "/copy-" + QString::number(copies.size()) + ".hv");
@@ -520,9 +540,9 @@ TEST_F(UserSystemAndLeaving, EachWayOutOfAScanWithUnsavedChangesAsksFirst)
                 ASSERT_NE(program.waitForShownScan(), nullptr) << "the gallery's tile did not open the scan";
             }
             ASSERT_FALSE(t::hasUnsavedChanges(program));
-            ASSERT_NO_FATAL_FAILURE(t::cropKeeping(program, way.keptShare));
+            ASSERT_NO_FATAL_FAILURE(way.change(program));
             ASSERT_TRUE(program.waitUntil([&] { return t::hasUnsavedChanges(program); }, 10000))
-                << "the crop is no unsaved change";
+                << "the change is no unsaved change";
 
             ASSERT_NO_FATAL_FAILURE(way.take(program));
             ASSERT_NO_FATAL_FAILURE(t::answerUnsavedChanges(program, "Cancel"));
@@ -546,14 +566,20 @@ TEST_F(UserSystemAndLeaving, EachWayOutOfAScanWithUnsavedChangesAsksFirst)
     });
     EXPECT_EQ(status, 0);
     ASSERT_EQ(copies.size(), 4u);
-    std::vector<long> samples;
+    std::vector<t::SavedScan> saved;
     for (const QString& copy : copies)
-        samples.push_back(t::depthSamplesIn(copy));
-    std::cout << "[ leaving ] depth samples: at the scan's end " << samples[0] << ", after leaving without saving "
-              << samples[1] << ", after saving on Escape " << samples[2] << ", after saving on closing " << samples[3]
-              << std::endl;
-    ASSERT_GT(samples[0], 0);
-    EXPECT_EQ(samples[1], samples[0]) << "leaving without saving changed the file";
-    EXPECT_LT(samples[2], samples[1] * 19 / 20) << "the file saved on Escape does not hold the crop";
-    EXPECT_LT(samples[3], samples[2] * 19 / 20) << "the file saved on closing does not hold the crop";
+        saved.push_back(t::readSavedScan(copy));
+    const char* moments[] = {"at the scan's end", "after leaving without saving", "after saving on Escape",
+                             "after saving on closing"};
+    std::cout << "[ leaving ] depth samples (optimised):";
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        std::cout << " " << moments[i] << " " << saved[i].depthSamples << " (" << saved[i].optimised << ")";
+    std::cout << std::endl;
+    ASSERT_GT(saved[0].depthSamples, 0);
+    EXPECT_FALSE(saved[0].optimised);
+    EXPECT_EQ(saved[1].depthSamples, saved[0].depthSamples) << "leaving without saving changed the file";
+    EXPECT_FALSE(saved[1].optimised) << "leaving without saving changed the file";
+    EXPECT_TRUE(saved[2].optimised) << "the file saved on Escape does not hold the optimisation";
+    EXPECT_TRUE(saved[3].optimised);
+    EXPECT_LT(saved[3].depthSamples, saved[2].depthSamples * 19 / 20) << "the file saved on closing does not hold the crop";
 }
