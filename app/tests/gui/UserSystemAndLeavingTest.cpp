@@ -5,9 +5,7 @@
 // exports then use; and leaving a scan with unsaved changes, which asks first.
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QLineF>
 #include <QMatrix4x4>
 #include <QQuickItem>
@@ -17,11 +15,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,8 +159,8 @@ std::optional<SurfacePick> findSurface(HvSceneViewItem& view, const TooN::SIM3<d
     return best;
 }
 
-// The widest surface the view shows whole for a plane pick, trying shorter
-// reaches when none is that wide.
+// A pixel for a plane pick: on a surface the view shows whole for as wide a
+// reach as the view allows (the patch of a plane pick is 256 pixels wide).
 std::optional<SurfacePick> findWideSurface(HvSceneViewItem& view, const TooN::SIM3<double>& toStudio, double right,
                                            const std::function<bool(const SurfaceUnderPixel&)>& wanted)
 {
