@@ -775,6 +775,7 @@ PageFrame {
             qsTr("The scan could not be saved and will be lost.\nDo you want to leave it unsaved?"));
         dialog.posButtonLabel = qsTr("Leave");
         dialog.negButtonLabel = qsTr("Cancel");
+        dialog.returnFocusTo = page;
         dialog.posButtonPressed.connect(proceed);
         return false;
     }
@@ -787,6 +788,8 @@ PageFrame {
             qsTr("The scan has changes that have not been saved.\nDo you want to save them before leaving?"));
         dialog.posButtonLabel = qsTr("Save");
         dialog.negButtonLabel = qsTr("Cancel");
+        // On Cancel the page keeps the keys: the next Escape asks again.
+        dialog.returnFocusTo = page;
         dialog.extraLeftButtonLabels = [qsTr("Leave Without Saving")];
         dialog.extraLeftButtonCloseOnClick = [true];
         dialog.posButtonPressed.connect(function() {

@@ -110,16 +110,6 @@ std::vector<std::pair<SurfacePixel, SurfacePixel>> pixelsOnTwoSurfaces(HvSceneVi
     return pairs;
 }
 
-// The wheel turned over the view: negative notches pull the camera back.
-void turnWheel(const Program& program, QQuickItem* view, int notches)
-{
-    const QPointF at = program.centreOf(view);
-    QWheelEvent wheel(at, program.window()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(program.window(), &wheel);
-    program.settle(300);
-}
-
 QString findUnder(const QString& folder, const QString& name)
 {
     QDirIterator files(folder, {name}, QDir::Files, QDirIterator::Subdirectories);
@@ -192,7 +182,7 @@ TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
             seen = SurfaceSearch();
             pairs = pixelsOnTwoSurfaces(*view, toStudio, seen);
             if (pairs.empty())
-                turnWheel(program, view, -1);
+                program.wheel(program.centreOf(view), -1);
         }
         ASSERT_FALSE(pairs.empty()) << "no view showed flat surfaces on both sides; last view: " << seen.drawn << " pixels drawn, "
                                     << seen.agreeing << " at the studio's depth, " << seen.sides[0] << " and "

@@ -10,9 +10,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,11 @@ bool inProcessPumpUntil(const std::function<bool()>& done, int milliseconds)
     timer.start();
     while (!done() && timer.elapsed() < milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The scenario runs inside one turn of the program's event loop,
+        // where objects let go with deleteLater (a page the loader
+        // replaced) would live on until it ends: they go now, as they do in
+        // the running program.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
     }
     return done();
@@ -144,6 +151,33 @@ QQuickItem* Program::item(const char* objectName) const
     return qobject_cast<QQuickItem*>(find(objectName));
 }
 
+namespace {
+
+// The items are visited in drawing order: the last one found lies on top.
+void inProcessShownWithText(QQuickItem* item, const QString& text, QQuickItem*& found)
+{
+    if (item == nullptr || !item->isVisible())
+        return;
+    const QVariant label = item->property("text");
+    if (label.isValid() && label.toString() == text && item->width() > 0 && item->height() > 0)
+        found = item;
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+    for (QQuickItem* child : children)
+        inProcessShownWithText(child, text, found);
+}
+
+} // namespace
+
+QQuickItem* Program::itemWithText(const QString& text) const
+{
+    QQuickItem* found = nullptr;
+    if (window_ != nullptr)
+        inProcessShownWithText(window_->contentItem(), text, found);
+    return found;
+}
+
 bool Program::waitUntil(const std::function<bool()>& done, int milliseconds) const
 {
     return inProcessPumpUntil(done, milliseconds);
@@ -181,6 +215,27 @@ void Program::hold(QPointF at, int milliseconds) const
     settle(milliseconds);
     QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, at.toPoint());
     settle(100);
+}
+
+void Program::wheel(QPointF at, int notches) const
+{
+    QWheelEvent wheel(at, window_->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window_, &wheel);
+    settle(300);
+}
+
+void Program::key(Qt::Key key, Qt::KeyboardModifiers modifiers) const
+{
+    QTest::keyClick(window_, key, modifiers);
+    settle(50);
+}
+
+void Program::type(const QString& text) const
+{
+    for (const QChar c : text)
+        QTest::keyClick(window_, c.toLatin1());
+    settle(50);
 }
 
 void Program::drag(QPointF from, QPointF to, int steps) const
@@ -262,6 +317,14 @@ QObject* Program::openScan(const QString& path) const
 {
     auto* loader = window_->property("mainDisplayPage").value<QObject*>();
     QMetaObject::invokeMethod(loader, "displayView3D", Q_ARG(QVariant, path));
+    QObject* page = waitForShownScan();
+    if (page == nullptr)
+        ADD_FAILURE() << "the scan did not open on the 3D page: " << path.toStdString();
+    return page;
+}
+
+QObject* Program::waitForShownScan() const
+{
     QObject* page = nullptr;
     const bool shown = waitUntil(
         [&] {
@@ -275,10 +338,8 @@ QObject* Program::openScan(const QString& path) const
             return view != nullptr && frames > 0 && !view->property("sceneIsLoading").toBool();
         },
         120000);
-    if (!shown) {
-        ADD_FAILURE() << "the scan did not open on the 3D page: " << path.toStdString();
+    if (!shown)
         return nullptr;
-    }
     // The first frames are drawn and read back before picks can find depth.
     settle(2000);
     return page;

@@ -4,6 +4,7 @@
 // window between turns of the event loop.
 
 #include <QPointF>
+#include <Qt>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,9 @@ public:
     // The first object of that name under the main window's content.
     QObject* find(const char* objectName) const;
     QQuickItem* item(const char* objectName) const;
+    // The shown item whose text is `text` (a button's label), the one on top
+    // when several are; null when none is.
+    QQuickItem* itemWithText(const QString& text) const;
     // Runs the event loop until `done` holds or the time is up.
     bool waitUntil(const std::function<bool()>& done, int milliseconds = 30000) const;
     void settle(int milliseconds) const;
@@ -40,7 +44,13 @@ public:
     // Press, keep still for `milliseconds`, release.
     void hold(QPointF at, int milliseconds) const;
     void drag(QPointF from, QPointF to, int steps = 12) const;
+    // The wheel turned by whole notches (over the 3D view, negative ones
+    // pull the camera back).
+    void wheel(QPointF at, int notches) const;
     QPointF centreOf(QQuickItem* item) const;
+    // Keys to the item that has the keyboard focus.
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
+    void type(const QString& text) const;
 
     // A scan with the playback camera through the automation socket, as
     // ProgramRunTest's sessions make one, recording for `milliseconds` and
@@ -51,6 +61,9 @@ public:
     // Opens the scan on the 3D page as the gallery does, and waits until its
     // view shows it; the page, or null (with a failure) when it did not open.
     QObject* openScan(const QString& path) const;
+    // Waits until the 3D page's view shows a scan (opened from the gallery's
+    // tile, say); the page, or null when it did not show one.
+    QObject* waitForShownScan() const;
     // The 3D page's scene view item.
     QObject* sceneView() const;
     // Waits until no camera flight runs on the 3D page.

@@ -24,13 +24,17 @@ Item {
         if (!sceneView || sceneView.processed === true)
             return;
         scaleBarsFound = targetingItem ? targetingItem.processBrunsonScaleBars() : 0;
+        // The page has the keys again once a dialog closes (Escape leaves it).
+        optimiseDialog.returnFocusTo = view3d;
         optimiseDialog.show();
     }
     function next() {
-        if (scaleBarsFound > 0 && useScaleBarsBox.checked)
+        if (scaleBarsFound > 0 && useScaleBarsBox.checked) {
+            scaleBarDialog.returnFocusTo = view3d;
             scaleBarDialog.show();
-        else
+        } else {
             startOptimisation(false);
+        }
     }
     function startOptimisation(useScaleBars) {
         if (sceneView)

@@ -1,0 +1,586 @@
+// Two things a user does on the 3D page after a scan, in the program itself
+// (its start-up, main QML, registrations and engine) on a scan of the
+// bundled studio with the playback camera, driven by input on the window: a
+// user coordinate system picked on the scan, which the Top view and the
+// exports then use; and leaving a scan with unsaved changes, which asks first.
+
+#include <QDir>
+#include <QFile>
+#include <QLineF>
+#include <QMatrix4x4>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QVector3D>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "app/tests/gui/ProgramOnGuiThread.h"
+#include "app/tests/gui/ScanGeometry.h"
+#include "scene/Quince.h"
+#include "scene/Scene.h"
+#include "testsupport/Display.h"
+#include "testsupport/GlContext.h"
+#include "tracking/engine/TarnOperator.h"
+#include "ui/sceneview/HvSceneViewItem.h"
+
+// Helpers in a namespace of their own: the test files of this folder are
+// compiled together.
+namespace usersystemtest {
+
+using programgui::Program;
+using scangeometry::SurfaceUnderPixel;
+using scangeometry::Vec3;
+
+// Where a surface under a pixel lies in the studio, in millimetres.
+Vec3 studioMillimetres(const SurfaceUnderPixel& surface) { return surface.hit.point * 1000.0; }
+
+QString logFile() { return QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Log/Log.txt"; }
+
+long logLinesWith(const std::string& fragment)
+{
+    const std::vector<std::string> texts = shelltest::logTexts(logFile());
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
+}
+
+bool waitForLog(const Program& program, const std::string& fragment, long count, int milliseconds = 60000)
+{
+    return program.waitUntil([&] { return logLinesWith(fragment) >= count; }, milliseconds);
+}
+
+std::string logTail()
+{
+    const std::vector<std::string> texts = shelltest::logTexts(logFile());
+    std::string tail;
+    for (std::size_t i = texts.size() > 25 ? texts.size() - 25 : 0; i < texts.size(); ++i)
+        tail += "\n  " + texts[i];
+    return tail;
+}
+
+bool shown(QQuickItem* item) { return item != nullptr && item->isVisible(); }
+
+// Clicks a control once it is shown and enabled; false when it never is.
+bool clickWhenShown(const Program& program, const std::function<QQuickItem*()>& control)
+{
+    QQuickItem* item = nullptr;
+    if (!program.waitUntil([&] {
+            item = control();
+            return shown(item) && item->isEnabled();
+        }, 15000))
+        return false;
+    // Where the user sees it: positioners place new items when the window
+    // next draws.
+    program.settle(500);
+    item = control();
+    if (!shown(item))
+        return false;
+    program.click(item);
+    program.settle(300);
+    return true;
+}
+
+bool clickNamed(const Program& program, const char* objectName)
+{
+    return clickWhenShown(program, [&] { return program.item(objectName); });
+}
+
+bool clickLabelled(const Program& program, const QString& label)
+{
+    return clickWhenShown(program, [&] { return program.itemWithText(label); });
+}
+
+QObject* shownPage(const Program& program)
+{
+    auto* loader = program.window()->property("mainDisplayPage").value<QObject*>();
+    return loader != nullptr ? loader->property("item").value<QObject*>() : nullptr;
+}
+
+QString shownPageName(const Program& program)
+{
+    QObject* page = shownPage(program);
+    return page != nullptr ? page->objectName() : QString();
+}
+
+// --- the user coordinate system
+
+QObject* coordinateEditor(const Program& program)
+{
+    QObject* mainData = program.window()->property("mainData").value<QObject*>();
+    return mainData != nullptr ? mainData->property("hvFeatureCollectionItemObject").value<QObject*>() : nullptr;
+}
+
+// A pixel of the view on one surface of the studio, where the view draws
+// that surface and the same surface lies all round it for `reach` pixels:
+// a press there reads a depth patch that sees mostly that surface.
+struct SurfacePick {
+    QPointF pixel; // in the view
+    SurfaceUnderPixel surface;
+};
+
+// Of the pixels left of `right` whose surface `wanted` accepts, the one
+// nearest the middle of the view.
+std::optional<SurfacePick> findSurface(HvSceneViewItem& view, const TooN::SIM3<double>& toStudio, double right,
+                                       const std::function<bool(const SurfaceUnderPixel&)>& wanted, int reach)
+{
+    const synthetic::SyntheticScene studio(synthetic::SceneKind::Studio);
+    const QMatrix4x4 m = view.property("sceneViewMatrix").value<QMatrix4x4>();
+    const auto drawnAsStudio = [&](double u, double v, const SurfaceUnderPixel& like) {
+        const std::optional<SurfaceUnderPixel> there = scangeometry::surfaceUnderPixel(studio, m, toStudio, u, v);
+        if (!there || there->hit.primitive != like.hit.primitive || TooN::norm(there->hit.normal - like.hit.normal) > 1e-6)
+            return false;
+        const double drawn = scangeometry::renderedDepthAt(view, QPointF(u, v));
+        return drawn > 0.0 && std::abs(drawn - there->cameraDepth) < 0.03 * there->cameraDepth;
+    };
+    const QPointF middle(right / 2, view.height() / 2);
+    std::optional<SurfacePick> best;
+    for (double v = reach + 1; v < view.height() - reach - 1; v += 16)
+        for (double u = reach + 1; u < right - reach - 1; u += 16) {
+            const std::optional<SurfaceUnderPixel> centre = scangeometry::surfaceUnderPixel(studio, m, toStudio, u, v);
+            if (!centre || !wanted(*centre) || !drawnAsStudio(u, v, *centre))
+                continue;
+            bool around = true;
+            for (int dy = -1; dy <= 1 && around; ++dy)
+                for (int dx = -1; dx <= 1 && around; ++dx)
+                    around = (dx == 0 && dy == 0) || drawnAsStudio(u + dx * reach, v + dy * reach, *centre);
+            const QPointF at(u, v);
+            if (around && (!best || QLineF(at, middle).length() < QLineF(best->pixel, middle).length()))
+                best = SurfacePick{at, *centre};
+        }
+    return best;
+}
+
+// A pixel for a plane pick: on a surface the view shows whole for as wide a
+// reach as the view allows (the patch of a plane pick is 256 pixels wide).
+std::optional<SurfacePick> findWideSurface(HvSceneViewItem& view, const TooN::SIM3<double>& toStudio, double right,
+                                           const std::function<bool(const SurfaceUnderPixel&)>& wanted)
+{
+    for (int reach : {112, 80, 56})
+        if (std::optional<SurfacePick> pick = findSurface(view, toStudio, right, wanted, reach))
+            return pick;
+    return std::nullopt;
+}
+
+// The user system's axes in the scan's frame (columns X, Y, Z).
+TooN::Matrix<3> userAxes(const Scene& scene) { return scene.userCoordinateSystemPose().get_rotation().get_matrix(); }
+
+// The direction the view looks along, in the scan's frame: the gradient of
+// its depth row.
+Vec3 viewDirection(const HvSceneViewItem& view)
+{
+    const QMatrix4x4 m = view.property("sceneViewMatrix").value<QMatrix4x4>();
+    return TooN::unit(TooN::makeVector(double(m(2, 0)), double(m(2, 1)), double(m(2, 2))));
+}
+
+// The page's Export, the dialog's first type (PLY) and a name typed over the
+// suggested one; the written file's path from the page's closing message.
+QString exportPly(const Program& program, const QString& name)
+{
+    const long finished = logLinesWith("The export is finished: ");
+    if (!clickNamed(program, "exportIcon") ||
+        !program.waitUntil([&] { return shown(program.item("fileNameField")); }, 15000)) {
+        ADD_FAILURE() << "no export dialog";
+        return {};
+    }
+    program.click(program.item("fileNameField"));
+    program.key(Qt::Key_A, Qt::ControlModifier);
+    program.type(name);
+    program.click(program.item("okayButton"));
+    if (!waitForLog(program, "The export is finished: ", finished + 1, 120000)) {
+        ADD_FAILURE() << "the export did not finish" << logTail();
+        return {};
+    }
+    const std::vector<std::string> texts = shelltest::logTexts(logFile());
+    QString path;
+    for (const std::string& text : texts)
+        if (const std::size_t at = text.find("The export is finished: "); at != std::string::npos)
+            path = QString::fromStdString(text.substr(at + std::string("The export is finished: ").size()));
+    // The message "Export finished" goes with its Okay.
+    EXPECT_TRUE(clickLabelled(program, "Okay")) << "no message that the export finished";
+    return path;
+}
+
+// The points of a binary PLY file and its length unit.
+struct Cloud {
+    std::string unit;
+    std::vector<Vec3> points;
+};
+
+Cloud readPly(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    Cloud cloud;
+    std::size_t count = 0, record = 0;
+    std::vector<std::pair<std::size_t, bool>> coordinates; // offset, double
+    for (std::string line; std::getline(in, line) && line != "end_header";) {
+        std::istringstream words(line);
+        std::string word, type, name;
+        words >> word;
+        if (word == "element")
+            words >> type >> count;
+        if (word == "comment" && line.rfind("comment length unit: ", 0) == 0)
+            cloud.unit = line.substr(std::string("comment length unit: ").size());
+        if (word != "property")
+            continue;
+        words >> type >> name;
+        if (name == "x" || name == "y" || name == "z")
+            coordinates.emplace_back(record, type == "double");
+        record += type == "double" ? 8 : type == "float" ? 4 : 1;
+    }
+    std::vector<char> bytes(record);
+    for (std::size_t i = 0; i < count && coordinates.size() == 3 && in.read(bytes.data(), std::streamsize(record)); ++i) {
+        Vec3 p;
+        for (int a = 0; a < 3; ++a) {
+            const auto [offset, wide] = coordinates[std::size_t(a)];
+            if (wide) {
+                double value;
+                std::memcpy(&value, bytes.data() + offset, 8);
+                p[a] = value;
+            } else {
+                float value;
+                std::memcpy(&value, bytes.data() + offset, 4);
+                p[a] = value;
+            }
+        }
+        cloud.points.push_back(p);
+    }
+    return cloud;
+}
+
+double quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return NAN;
+    const std::size_t at = std::min(values.size() - 1, std::size_t(q * double(values.size())));
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(at), values.end());
+    return values[at];
+}
+
+// --- leaving
+
+// Crop with one kept rectangle from the view's top left corner over
+// `keptShare` of its width: drag, Apply, Done.
+void cropKeeping(const Program& program, double keptShare)
+{
+    const long activated = logLinesWith("FrustumSelectionActiveChanged 1.");
+    const long masks = logLinesWith("changeSelectionMask: "), kept = logLinesWith("Cropping kept ");
+    ASSERT_TRUE(clickNamed(program, "cropIcon"));
+    ASSERT_TRUE(waitForLog(program, "FrustumSelectionActiveChanged 1.", activated + 1));
+    auto* view = qobject_cast<QQuickItem*>(program.sceneView());
+    ASSERT_NE(view, nullptr);
+    program.drag(view->mapToScene(QPointF(5, 5)), view->mapToScene(QPointF(keptShare * view->width(), view->height() - 100)));
+    // The engine takes the rectangle, then the mask (two lines); the page
+    // takes no input meanwhile.
+    ASSERT_TRUE(waitForLog(program, "changeSelectionMask: ", masks + 2)) << "the rectangle did not reach the engine";
+    program.settle(1000);
+    ASSERT_TRUE(clickNamed(program, "editApplyButton"));
+    ASSERT_TRUE(waitForLog(program, "Cropping kept ", kept + 1)) << "the crop did not run" << logTail();
+    ASSERT_TRUE(clickNamed(program, "editDoneButton"));
+}
+
+bool hasUnsavedChanges(const Program& program)
+{
+    QObject* page = shownPage(program);
+    return page != nullptr && page->property("hasUnsavedChanges").toBool();
+}
+
+// The question the page asks before it goes, answered.
+void answerUnsavedChanges(const Program& program, const QString& answer)
+{
+    ASSERT_TRUE(program.waitUntil([&] { return shown(program.itemWithText("Unsaved changes")); }, 10000))
+        << "leaving did not ask about the unsaved changes";
+    ASSERT_TRUE(clickLabelled(program, answer)) << "the question offers no " << answer.toStdString();
+}
+
+// What a scan file holds of the edits, as the engine reads it back.
+struct SavedScan {
+    long depthSamples = -1;
+    bool optimised = false;
+};
+
+SavedScan readSavedScan(const QString& path)
+{
+    testsupport::OffscreenGlContext context;
+    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
+    TarnOperator engine;
+    SavedScan saved;
+    if (!context.valid() || !in || !engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
+        return saved;
+    saved.depthSamples = 0;
+    for (const Quince* q : engine.sceneModel().mQuinces) {
+        const long pixels = long(q->mDepth.size().x) * q->mDepth.size().y;
+        saved.depthSamples +=
+            pixels - std::count(q->mDepth.data(), q->mDepth.data() + pixels, static_cast<unsigned short>(0));
+    }
+    saved.optimised = engine.sceneModel().mIsProcessed != 0;
+    return saved;
+}
+
+// Optimise and the dialog's Next; the page then shows the optimised scan.
+void optimise(const Program& program)
+{
+    const long finished = logLinesWith("Post processing finished");
+    ASSERT_TRUE(clickNamed(program, "optimiseIcon"));
+    ASSERT_TRUE(clickLabelled(program, "Next")) << "no optimisation dialog";
+    ASSERT_TRUE(waitForLog(program, "Post processing finished", finished + 1, 300000))
+        << "the optimisation did not finish" << logTail();
+}
+
+class UserSystemAndLeaving : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::requireDisplay(); }
+    shelltest::ChannelTestLock channelLock_;
+};
+
+} // namespace usersystemtest
+
+using usersystemtest::UserSystemAndLeaving;
+
+// Coordinates, Set...: Pick Origin and a press and hold on a wall of the
+// studio, the primary plane's axis set to X and a hold on that wall,
+// Secondary (now Y) and a hold on a wall at right angles to it, Confirm
+// twice. Top then looks straight down (Z stands on both walls); the page's
+// PLY export holds the points in that system (the first wall at X 0, the
+// other at one Y), while the same export with Raw chosen holds them in the
+// scan's own frame, one the user system's rigid motion of the other.
+TEST_F(UserSystemAndLeaving, AUserSystemPickedOnTheScanGuidesTopAndTheExport)
+{
+    namespace t = usersystemtest;
+    using programgui::Program;
+    using scangeometry::SurfaceUnderPixel;
+    using scangeometry::Vec3;
+    TooN::SIM3<double> toStudio;
+    TooN::SE3<double> userPose;
+    std::optional<t::SurfacePick> first, second;
+    QString inUser, inScan;
+    const int status = programgui::runProgram([&](Program& program) {
+        const QString scan = program.scanWithPlaybackCamera(5000);
+        ASSERT_FALSE(scan.isEmpty());
+        QObject* page = program.openScan(scan);
+        ASSERT_NE(page, nullptr);
+        auto* view = qobject_cast<HvSceneViewItem*>(program.sceneView());
+        ASSERT_NE(view, nullptr);
+        const boost::shared_ptr<TarnOperator> engine = view->scene().lock();
+        ASSERT_TRUE(engine);
+        toStudio = scangeometry::sceneFromScan(engine->sceneModel(), ORBEX_DEFAULT_SEQUENCE_DIR);
+        QObject* editor = t::coordinateEditor(program);
+        ASSERT_NE(editor, nullptr);
+
+        // The scan as its first key frame saw it.
+        ASSERT_TRUE(t::clickNamed(program, "homeIcon"));
+        ASSERT_TRUE(program.waitForLanding());
+        ASSERT_TRUE(t::clickNamed(program, "coordinatesModeIcon"));
+        ASSERT_TRUE(t::clickNamed(program, "setUserSystemButton"));
+        QQuickItem* editBar = program.item("coordEditBar");
+        ASSERT_TRUE(program.waitUntil([&] { return t::shown(editBar); }, 10000)) << "no edit bar";
+        program.settle(1500);
+        // The edit bar lies over the view's right side.
+        const double right = std::min<double>(view->width(), view->mapFromScene(editBar->mapToScene(QPointF(0, 0))).x());
+        const auto upright = [](const SurfaceUnderPixel& s) { return std::abs(s.hit.normal[2]) < 0.01; };
+        const auto atRightAngles = [&](const SurfaceUnderPixel& s) {
+            return upright(s) && std::abs(s.hit.normal * first->surface.hit.normal) < 0.01;
+        };
+        // The user zooms in until two walls fill enough of the view.
+        for (int notch = 0; notch < 6 && !second; ++notch) {
+            if (notch > 0)
+                program.wheel(view->mapToScene(QPointF(view->width() / 2, view->height() / 2)), 1);
+            program.settle(1000);
+            first = t::findWideSurface(*view, toStudio, right, upright);
+            second = first ? t::findWideSurface(*view, toStudio, right, atRightAngles) : std::nullopt;
+        }
+        QDir().mkpath(QStringLiteral(ORBEX_ARTEFACT_DIR));
+        program.window()->grabWindow().save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/user-system-picks.png");
+        ASSERT_TRUE(first && second) << "the view shows no two walls at right angles whole";
+        std::cout << "[ user system ] walls at " << first->pixel.x() << ", " << first->pixel.y() << " (normal "
+                  << first->surface.hit.normal << ") and " << second->pixel.x() << ", " << second->pixel.y() << std::endl;
+
+        // The origin on the first wall.
+        ASSERT_TRUE(t::clickNamed(program, "pickOriginButton"));
+        ASSERT_TRUE(editor->property("isPickingOrigin").toBool());
+        program.hold(view->mapToScene(first->pixel), 800);
+        ASSERT_TRUE(t::waitForLog(program, "Coordinate system: picked (", 1, 10000))
+            << "the press and hold picked no origin" << t::logTail();
+        const QVector3D picked = editor->property("clickedPointInScene").value<QVector3D>();
+        const Vec3 pickedInStudio = toStudio * TooN::makeVector(double(picked.x()), double(picked.y()), double(picked.z()));
+        EXPECT_LT(TooN::norm(pickedInStudio - studioMillimetres(first->surface)), 40.0)
+            << "the origin is not where the press was: " << pickedInStudio << " for " << studioMillimetres(first->surface);
+        ASSERT_TRUE(program.waitUntil([&] { return t::shown(program.item("resetOriginButton")); }, 5000))
+            << "the origin was not set";
+
+        // X across the first wall, Y across the second.
+        ASSERT_TRUE(t::clickNamed(program, "primaryAxisBox"));
+        ASSERT_TRUE(t::clickLabelled(program, "X")) << "the axis box offers no X";
+        ASSERT_TRUE(t::clickNamed(program, "primaryPlaneButton"));
+        ASSERT_EQ(editor->property("planeConstraintDepthPatchMode").toInt(), 1) << "the primary plane is not on X";
+        program.hold(view->mapToScene(first->pixel), 800);
+        ASSERT_TRUE(t::waitForLog(program, "Coordinate system: primary plane on axis 0 from ", 1, 10000))
+            << "no plane under the press" << t::logTail();
+        ASSERT_TRUE(t::clickNamed(program, "secondaryPlaneButton"));
+        ASSERT_EQ(editor->property("planeConstraintDepthPatchMode").toInt(), 5) << "the secondary plane is not on Y";
+        program.hold(view->mapToScene(second->pixel), 800);
+        ASSERT_TRUE(t::waitForLog(program, "Coordinate system: secondary plane on axis 1 from ", 1, 10000))
+            << "no plane under the press" << t::logTail();
+        ASSERT_TRUE(t::clickNamed(program, "confirmButton"));
+        EXPECT_EQ(view->property("activeCoordSystem").toInt(), 3) << "the user system is not the active one";
+        ASSERT_TRUE(t::clickNamed(program, "confirmSystemButton"));
+        userPose = engine->sceneModel().userCoordinateSystemPose();
+
+        // Top looks down the user system's Z axis: straight down in the studio.
+        ASSERT_TRUE(t::clickNamed(program, "topViewIcon"));
+        ASSERT_TRUE(program.waitForLanding());
+        const Vec3 down = t::viewDirection(*view);
+        const Vec3 userZ = t::userAxes(engine->sceneModel()).T()[2];
+        EXPECT_GT(std::abs(down * userZ), 0.999) << "Top looks along " << down << ", the user Z axis is " << userZ;
+        EXPECT_GT(std::abs((toStudio.get_rotation() * down)[2]), 0.998) << "Top does not look straight down";
+        program.window()->grabWindow().save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/user-system-top.png");
+
+        inUser = t::exportPly(program, "room-user");
+        ASSERT_FALSE(inUser.isEmpty());
+        // The same export with the scan's own frame chosen.
+        ASSERT_TRUE(t::clickNamed(program, "coordinatesModeIcon"));
+        ASSERT_TRUE(t::clickNamed(program, "rawButton"));
+        ASSERT_TRUE(t::clickNamed(program, "confirmSystemButton"));
+        EXPECT_EQ(view->property("activeCoordSystem").toInt(), 0);
+        inScan = t::exportPly(program, "room-scan");
+    });
+    EXPECT_EQ(status, 0);
+    ASSERT_FALSE(HasFailure());
+
+    const t::Cloud user = t::readPly(inUser), own = t::readPly(inScan);
+    EXPECT_EQ(user.unit, "millimetre (mm)");
+    ASSERT_GT(own.points.size(), 10000u);
+    ASSERT_EQ(user.points.size(), own.points.size()) << "the two exports differ in their points";
+
+    // Point by point the user system's motion apart; not the same numbers.
+    const TooN::SE3<double> toUser = userPose.inverse();
+    double worst = 0.0, moved = 0.0;
+    for (std::size_t i = 0; i < own.points.size(); ++i) {
+        worst = std::max(worst, TooN::norm(user.points[i] - toUser * own.points[i]));
+        moved = std::max(moved, TooN::norm(user.points[i] - own.points[i]));
+    }
+    EXPECT_LT(worst, 0.5) << "millimetres between the user export and the scan export moved into the user system";
+    EXPECT_GT(moved, 100.0) << "the export in the user system holds the scan's own coordinates";
+
+    // What the user defined: the first wall at X 0, the second at one Y,
+    // its distance from the origin.
+    const auto onWall = [&](const t::SurfacePick& wall, const Vec3& studio) {
+        return std::abs((studio - studioMillimetres(wall.surface)) * wall.surface.hit.normal) < 5.0;
+    };
+    std::vector<double> firstXs, secondYs;
+    for (std::size_t i = 0; i < own.points.size(); ++i) {
+        const Vec3 s = toStudio * own.points[i];
+        if (onWall(*first, s))
+            firstXs.push_back(user.points[i][0]);
+        if (onWall(*second, s))
+            secondYs.push_back(user.points[i][1]);
+    }
+    ASSERT_GT(firstXs.size(), 100u);
+    ASSERT_GT(secondYs.size(), 100u);
+    const double firstX = t::quantile(firstXs, 0.5), secondY = t::quantile(secondYs, 0.5);
+    const double distance = std::abs((studioMillimetres(first->surface) - studioMillimetres(second->surface)) * second->surface.hit.normal);
+    std::cout << "[ user system ] first wall at user x " << firstX << " mm (" << firstXs.size() << " points, 10-90 % "
+              << t::quantile(firstXs, 0.1) << " .. " << t::quantile(firstXs, 0.9) << "), second wall at user y "
+              << secondY << " mm (" << secondYs.size() << " points, 10-90 % " << t::quantile(secondYs, 0.1) << " .. "
+              << t::quantile(secondYs, 0.9) << "), " << distance << " mm from the origin in the studio" << std::endl;
+    EXPECT_LT(std::abs(firstX), 15.0) << "the origin is not on the first wall";
+    EXPECT_LT(t::quantile(firstXs, 0.9) - t::quantile(firstXs, 0.1), 25.0) << "the first wall is not a plane of one X";
+    EXPECT_LT(t::quantile(secondYs, 0.9) - t::quantile(secondYs, 0.1), 25.0) << "the second wall is not a plane of one Y";
+    EXPECT_NEAR(std::abs(secondY), distance, 0.03 * distance + 20.0);
+}
+
+// An optimisation or a crop on the 3D page, then each way out: the Gallery
+// icon, Escape and the window's close button ask "Unsaved changes". Cancel
+// stays with the change; Leave Without Saving goes and the scan file is as
+// before; Save goes once the file holds the change.
+TEST_F(UserSystemAndLeaving, EachWayOutOfAScanWithUnsavedChangesAsksFirst)
+{
+    namespace t = usersystemtest;
+    using programgui::Program;
+    struct WayOut {
+        const char* name;
+        std::function<void(const Program&)> change;
+        std::function<void(const Program&)> take;
+        const char* answer;
+    };
+    const WayOut ways[] = {
+        {"Gallery", [](const Program& p) { t::cropKeeping(p, 0.5); },
+         [](const Program& p) { ASSERT_TRUE(t::clickNamed(p, "backToGalleryIcon")); }, "Leave Without Saving"},
+        {"Escape", [](const Program& p) { t::optimise(p); }, [](const Program& p) { p.key(Qt::Key_Escape); }, "Save"},
+        {"the window's close button", [](const Program& p) { t::cropKeeping(p, 0.5); },
+         [](const Program& p) { p.window()->close(); }, "Save"},
+    };
+    const QString home = QString::fromStdString(shelltest::homeFolder());
+    // The scan file as each way out left it, the first as the scan's end did.
+    std::vector<QString> copies;
+    const int status = programgui::runProgram([&](Program& program) {
+        // Long enough for key frames to optimise.
+        const QString scan = program.scanWithPlaybackCamera(12000);
+        ASSERT_FALSE(scan.isEmpty());
+        const auto keepCopy = [&] {
+            copies.push_back(home + "/copy-" + QString::number(copies.size()) + ".hv");
+            ASSERT_TRUE(QFile::copy(scan, copies.back()));
+        };
+        keepCopy();
+        ASSERT_NE(program.openScan(scan), nullptr);
+        for (const WayOut& way : ways) {
+            SCOPED_TRACE(way.name);
+            if (t::shownPageName(program) == "galleryPage") {
+                ASSERT_TRUE(t::clickNamed(program, "galleryTile"));
+                ASSERT_NE(program.waitForShownScan(), nullptr) << "the gallery's tile did not open the scan";
+            }
+            ASSERT_FALSE(t::hasUnsavedChanges(program));
+            ASSERT_NO_FATAL_FAILURE(way.change(program));
+            ASSERT_TRUE(program.waitUntil([&] { return t::hasUnsavedChanges(program); }, 10000))
+                << "the change is no unsaved change";
+
+            ASSERT_NO_FATAL_FAILURE(way.take(program));
+            ASSERT_NO_FATAL_FAILURE(t::answerUnsavedChanges(program, "Cancel"));
+            program.settle(1000);
+            EXPECT_EQ(t::shownPageName(program), "view3dPage") << "Cancel did not stay";
+            EXPECT_TRUE(program.window()->isVisible()) << t::logTail();
+            EXPECT_TRUE(t::hasUnsavedChanges(program));
+
+            const long saved = t::logLinesWith("no longer has unsaved changes");
+            ASSERT_NO_FATAL_FAILURE(way.take(program));
+            ASSERT_NO_FATAL_FAILURE(t::answerUnsavedChanges(program, way.answer));
+            if (std::string(way.answer) == "Save") {
+                EXPECT_TRUE(t::waitForLog(program, "no longer has unsaved changes", saved + 1)) << "no save";
+            }
+            EXPECT_TRUE(program.waitUntil([&] {
+                return !program.window()->isVisible() || t::shownPageName(program) == "galleryPage";
+            })) << "the page did not go";
+            keepCopy();
+        }
+        EXPECT_FALSE(program.window()->isVisible()) << "the window's close button did not close it";
+    });
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(copies.size(), 4u);
+    std::vector<t::SavedScan> saved;
+    for (const QString& copy : copies)
+        saved.push_back(t::readSavedScan(copy));
+    const char* moments[] = {"at the scan's end", "after leaving without saving", "after saving on Escape",
+                             "after saving on closing"};
+    std::cout << "[ leaving ] depth samples (optimised):";
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        std::cout << " " << moments[i] << " " << saved[i].depthSamples << " (" << saved[i].optimised << ")";
+    std::cout << std::endl;
+    ASSERT_GT(saved[0].depthSamples, 0);
+    EXPECT_FALSE(saved[0].optimised);
+    EXPECT_EQ(saved[1].depthSamples, saved[0].depthSamples) << "leaving without saving changed the file";
+    EXPECT_FALSE(saved[1].optimised) << "leaving without saving changed the file";
+    EXPECT_TRUE(saved[2].optimised) << "the file saved on Escape does not hold the optimisation";
+    EXPECT_TRUE(saved[3].optimised);
+    EXPECT_LT(saved[3].depthSamples, saved[2].depthSamples * 19 / 20) << "the file saved on closing does not hold the crop";
+}
