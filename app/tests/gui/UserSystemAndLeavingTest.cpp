@@ -414,8 +414,9 @@ TEST_F(UserSystemAndLeaving, AUserSystemPickedOnTheScanGuidesTopAndTheExport)
             << "the press and hold picked no origin" << t::logTail();
         const QVector3D picked = editor->property("clickedPointInScene").value<QVector3D>();
         const Vec3 pickedInStudio = toStudio * TooN::makeVector(double(picked.x()), double(picked.y()), double(picked.z()));
-        EXPECT_LT(TooN::norm(pickedInStudio - studioMillimetres(first->surface)), 40.0)
-            << "the origin is not where the press was: " << pickedInStudio << " for " << studioMillimetres(first->surface);
+        EXPECT_LT(TooN::norm(pickedInStudio - t::studioMillimetres(first->surface)), 40.0)
+            << "the origin is not where the press was: " << pickedInStudio << " for "
+            << t::studioMillimetres(first->surface);
         ASSERT_TRUE(program.waitUntil([&] { return t::shown(program.item("resetOriginButton")); }, 5000))
             << "the origin was not set";
 
@@ -476,7 +477,7 @@ TEST_F(UserSystemAndLeaving, AUserSystemPickedOnTheScanGuidesTopAndTheExport)
     // What the user defined: the first wall at X 0, the second at one Y,
     // its distance from the origin.
     const auto onWall = [&](const t::SurfacePick& wall, const Vec3& studio) {
-        return std::abs((studio - studioMillimetres(wall.surface)) * wall.surface.hit.normal) < 5.0;
+        return std::abs((studio - t::studioMillimetres(wall.surface)) * wall.surface.hit.normal) < 5.0;
     };
     std::vector<double> firstXs, secondYs;
     for (std::size_t i = 0; i < own.points.size(); ++i) {
@@ -489,7 +490,9 @@ TEST_F(UserSystemAndLeaving, AUserSystemPickedOnTheScanGuidesTopAndTheExport)
     ASSERT_GT(firstXs.size(), 100u);
     ASSERT_GT(secondYs.size(), 100u);
     const double firstX = t::quantile(firstXs, 0.5), secondY = t::quantile(secondYs, 0.5);
-    const double distance = std::abs((studioMillimetres(first->surface) - studioMillimetres(second->surface)) * second->surface.hit.normal);
+    const Vec3 between = t::studioMillimetres(first->surface) -
+                         t::studioMillimetres(second->surface);
+    const double distance = std::abs(between * second->surface.hit.normal);
     std::cout << "[ user system ] first wall at user x " << firstX << " mm (" << firstXs.size() << " points, 10-90 % "
               << t::quantile(firstXs, 0.1) << " .. " << t::quantile(firstXs, 0.9) << "), second wall at user y "
               << secondY << " mm (" << secondYs.size() << " points, 10-90 % " << t::quantile(secondYs, 0.1) << " .. "
