@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <mutex>
 
@@ -95,11 +96,6 @@ bool polygonCentroid(const std::vector<Point>& planar, double& cx, double& cy)
     return true;
 }
 
-int truncated(double v)
-{
-    return static_cast<int>(v);
-}
-
 struct ViewMapping {
     TooN::SE3<double> pose;
     ViewBounds bounds;
@@ -113,43 +109,74 @@ struct ViewMapping {
     }
 };
 
-bool pointInTriangle(const TooN::Vector<2, float>& p, const std::array<TooN::Vector<2, float>, 3>& v)
+// Pixel coordinates on a grid of 1/256 pixel, in integers. Edge tests on
+// them are exact: two triangles sharing an edge see exactly opposite signs
+// across it, so a pixel on the edge belongs to both and none falls between
+// them. In floating point each triangle rounds its edge with its own
+// reference corner, and a pixel on a shared diagonal could be outside both,
+// whole runs of them depending on how the build rounded.
+constexpr int kSubpixelBits = 8;
+
+struct GridPoint {
+    std::int64_t x = 0, y = 0;
+};
+
+// Vertices lie inside the view (the outline is refused otherwise), far
+// from the range of the grid.
+GridPoint onGrid(double x, double y)
 {
-    const auto s = [](const TooN::Vector<2, float>& a, const TooN::Vector<2, float>& b, const TooN::Vector<2, float>& r) {
-        return (a[0] - r[0]) * (b[1] - r[1]) - (b[0] - r[0]) * (a[1] - r[1]);
-    };
-    const float d0 = s(p, v[0], v[1]);
-    const float d1 = s(p, v[1], v[2]);
-    const float d2 = s(p, v[2], v[0]);
+    constexpr double scale = 1 << kSubpixelBits;
+    return {std::llround(x * scale), std::llround(y * scale)};
+}
+
+// Twice the signed area of (a, b, p): which side of a -> b the point p lies.
+std::int64_t edgeSide(const GridPoint& a, const GridPoint& b, const GridPoint& p)
+{
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
+
+// Inside or on the border, whichever way the triangle winds.
+bool inTriangle(const GridPoint& p, const std::array<GridPoint, 3>& v)
+{
+    const std::int64_t d0 = edgeSide(v[0], v[1], p);
+    const std::int64_t d1 = edgeSide(v[1], v[2], p);
+    const std::int64_t d2 = edgeSide(v[2], v[0], p);
     const bool negative = d0 < 0 || d1 < 0 || d2 < 0;
     const bool positive = d0 > 0 || d1 > 0 || d2 > 0;
     return !(negative && positive);
 }
 
-// The mask of the triangles' pixels in a region at `origin`.
+// The mask of the pixels whose sample point, the pixel's corner (k, j), lies
+// in one of the triangles, in a region at `origin`.
 CVD::Image<unsigned char> triangleMask(const std::vector<Point>& triangles, const TooN::SIM3<double>& frame,
                                        const ViewMapping& view, CVD::ImageRef origin, CVD::ImageRef size)
 {
     CVD::Image<unsigned char> mask(size, 0);
     for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
-        std::array<TooN::Vector<2, float>, 3> pixels;
-        int minX = std::numeric_limits<int>::max(), minY = minX;
-        int maxX = std::numeric_limits<int>::min(), maxY = maxX;
-        for (int k = 0; k < 3; ++k) {
-            const Vec3d scene = toVec(toPoint(frame * toVec(triangles[t + static_cast<std::size_t>(k)])));
+        std::array<GridPoint, 3> corners;
+        std::int64_t minX = std::numeric_limits<std::int64_t>::max(), minY = minX;
+        std::int64_t maxX = std::numeric_limits<std::int64_t>::min(), maxY = maxX;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Vec3d scene = toVec(toPoint(frame * toVec(triangles[t + k])));
             const TooN::Vector<2, double> pixel = view.toPixel(scene);
-            pixels[static_cast<std::size_t>(k)] =
-                TooN::makeVector(float(pixel[0] - origin.x), float(pixel[1] - origin.y));
-            const float x = pixels[static_cast<std::size_t>(k)][0], y = pixels[static_cast<std::size_t>(k)][1];
-            minX = std::min(minX, truncated(x));
-            minY = std::min(minY, truncated(y));
-            maxX = std::max(maxX, truncated(x + 1));
-            maxY = std::max(maxY, truncated(y + 1));
+            corners[k] = onGrid(pixel[0] - origin.x, pixel[1] - origin.y);
+            minX = std::min(minX, corners[k].x);
+            minY = std::min(minY, corners[k].y);
+            maxX = std::max(maxX, corners[k].x);
+            maxY = std::max(maxY, corners[k].y);
         }
-        for (int j = std::max(minY, 0); j < std::min(maxY + 1, size.y); ++j)
-            for (int k = std::max(minX, 0); k < std::min(maxX + 1, size.x); ++k) {
+        // Whole pixels around the triangle: floor and ceiling on the grid.
+        const auto floorPixel = [](std::int64_t v) { return v >> kSubpixelBits; };
+        const auto ceilPixel = [](std::int64_t v) { return -((-v) >> kSubpixelBits); };
+        const int firstY = static_cast<int>(std::max<std::int64_t>(floorPixel(minY), 0));
+        const int lastY = static_cast<int>(std::min<std::int64_t>(ceilPixel(maxY), size.y - 1));
+        const int firstX = static_cast<int>(std::max<std::int64_t>(floorPixel(minX), 0));
+        const int lastX = static_cast<int>(std::min<std::int64_t>(ceilPixel(maxX), size.x - 1));
+        for (int j = firstY; j <= lastY; ++j)
+            for (int k = firstX; k <= lastX; ++k) {
                 unsigned char& value = mask[CVD::ImageRef(k, j)];
-                if (value == 0 && pointInTriangle(TooN::makeVector(float(k), float(j)), pixels))
+                const GridPoint sample{std::int64_t{k} << kSubpixelBits, std::int64_t{j} << kSubpixelBits};
+                if (value == 0 && inTriangle(sample, corners))
                     value = 255;
             }
     }

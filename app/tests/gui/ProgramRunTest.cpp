@@ -34,6 +34,7 @@
 #include "app/tests/gui/SequenceFrames.h"
 #include "app/tests/gui/GnssMapOfASavedScan.h"
 #include "testsupport/GlContext.h"
+#include "testsupport/Sanitizers.h"
 #include "core/GuardedValue.h"
 #include "scene/Scene.h"
 #include "tracking/engine/TarnOperator.h"
@@ -804,8 +805,11 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
     // Scans that stayed in memory grew the program by some 80 MB each even
     // at these few seconds; so did their blocks scattered over many heaps,
     // and helper programs compiled anew for every scan.
-    EXPECT_LE(residentInGallery.back() - residentInGallery.front(), 60 * 1024)
-        << "memory kept by scans the gallery no longer holds";
+    // A sanitizer's allocator holds freed blocks back in quarantine: the
+    // resident size says nothing about what the program kept there.
+    if (!testsupport::kSanitizerAllocator)
+        EXPECT_LE(residentInGallery.back() - residentInGallery.front(), 60 * 1024)
+            << "memory kept by scans the gallery no longer holds";
     EXPECT_EQ(terminate(*orbex), 0);
 }
 

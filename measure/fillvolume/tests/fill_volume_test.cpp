@@ -92,6 +92,42 @@ TEST(FillVolume, HeightRaisesThePlaneTowardsTheViewerFromEitherSide)
     }
 }
 
+// The outline's two triangles meet on a diagonal across the pit, whose
+// pixel corners lie a hair off it: wherever the outline lies in the scene
+// (its plane axes turn with that), however it is turned and however the
+// view's edges fall on the pixel grid, every pit pixel counts, and the
+// result is exact.
+TEST(FillVolume, PitPixelsAlongTheSharedDiagonalAllCount)
+{
+    struct Case {
+        double viewShift; // mm; the live view's edges are a fraction of a pixel off centre
+        double centreX, centreY, turnDeg;
+    };
+    const Case cases[] = {
+        {0.99329577187842, 1000, -500, 0}, {0.99329577187842, -2500, 0, 0}, {0.99329577187842, 37.5, 1200, 90},
+        {0.99329577187842, 300, -500, 90}, {0.1, -2500, 1200, 0},          {0.0, 1000, 700, 90},
+        {0.0, 300, 700, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.viewShift << " at " << c.centreX << ", " << c.centreY << " turned "
+                                        << c.turnDeg);
+        const double turn = c.turnDeg * M_PI / 180.0;
+        std::vector<Point> outline;
+        for (const Point& p : square(200.0f)) {
+            const double x = std::cos(turn) * p[0] - std::sin(turn) * p[1];
+            const double y = std::sin(turn) * p[0] + std::cos(turn) * p[1];
+            outline.push_back(toPoint(TooN::makeVector(x + c.centreX, y + c.centreY, 0.0)));
+        }
+        const TooN::SE3<double> viewPose(TooN::SO3<double>(), TooN::makeVector(-c.centreX, -c.centreY, 1000.0));
+        const double s = c.viewShift;
+        const ViewBounds bounds = {-400.0 + s, 400.0 + s, -400.0 - s, 400.0 - s, 0.0, 5000.0};
+        FillVolume volume;
+        findPlaneAndTriangulate(volume, outline, viewPose, bounds, CVD::ImageRef(kPixels, kPixels), floorWithPit());
+        EXPECT_EQ(volume.topAreaMm2, 40000.0);
+        EXPECT_EQ(volume.volumeMm3, 4.0e6);
+    }
+}
+
 TEST(FillVolume, SurfaceAboveThePlaneGivesNothing)
 {
     FillVolume volume;
