@@ -385,7 +385,11 @@ void findPlaneAndTriangulate(FillVolume& volume, const std::vector<Point>& point
     const Vec3d towardsOutline = mean - camera;
     if (TooN::norm(towardsOutline) > 0.0) {
         const Vec3d dir = TooN::unit(towardsOutline);
-        const Vec3d side = up ^ dir;
+        Vec3d side = up ^ dir;
+        // Straight above or below the saved camera the up axis gives no side:
+        // keep the camera's own right axis, which is square to both.
+        if (TooN::norm(side) < 1e-9)
+            side = savedInverse.get_rotation().get_matrix().T()[0];
         const Matrix3 rotation = orthonormaliseRows(fromColumns(side, dir ^ side, dir));
         volume.fillViewDistance = TooN::norm(towardsOutline);
         volume.fillViewPose = TooN::SE3<double>(TooN::SO3<double>(rotation), camera).inverse();

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "ShellTestSupport.h"
@@ -140,13 +141,20 @@ QPointF ProgramDriver::centreInWindow(QQuickItem* item)
 
 bool ProgramDriver::click(const std::function<QQuickItem*()>& find)
 {
+    // A bar that is still laying out (a page just shown, a slow build) moves
+    // its buttons: click only where the item has stayed for one poll.
     QPointF at;
+    std::optional<QPointF> before;
     const bool shown = waitFor([&] {
         QQuickItem* item = find();
-        if (item == nullptr || !item->isEnabled())
+        if (item == nullptr || !item->isEnabled() || !item->isVisible()) {
+            before.reset();
             return false;
+        }
         at = centreInWindow(item);
-        return true;
+        const bool settled = before && *before == at;
+        before = at;
+        return settled;
     }, 15000);
     if (shown)
         clickAt(at);

@@ -92,6 +92,27 @@ TEST(FillVolume, HeightRaisesThePlaneTowardsTheViewerFromEitherSide)
     }
 }
 
+// The fill view looks from the saved view's camera at the outline, also when
+// the outline lies straight along that camera's up axis.
+TEST(FillVolume, TheFillViewLooksAtTheOutlineFromTheSavedCamera)
+{
+    // Unturned saved cameras: in front of the outline's centre (0, 0, 1000),
+    // and below it, where the centre lies on the camera's up axis.
+    const std::vector<TooN::Vector<3, double>> cameras = {TooN::makeVector(0.0, 0.0, 0.0),
+                                                          TooN::makeVector(0.0, -1000.0, 1000.0)};
+    for (const TooN::Vector<3, double>& camera : cameras) {
+        SCOPED_TRACE(camera);
+        FillVolume volume;
+        volume.savedViewPose = TooN::SE3<double>(TooN::SO3<double>(), -camera);
+        measure(volume, floorWithPit(), square(200.0f));
+        const TooN::Vector<3, double> centre = volume.fillViewPose * TooN::makeVector(0.0, 0.0, 1000.0);
+        EXPECT_NEAR(volume.fillViewDistance, 1000.0, 1e-6);
+        EXPECT_NEAR(centre[0], 0.0, 1e-6);
+        EXPECT_NEAR(centre[1], 0.0, 1e-6);
+        EXPECT_NEAR(centre[2], 1000.0, 1e-6);
+    }
+}
+
 // The outline's two triangles meet on a diagonal across the pit, whose
 // pixel corners lie a hair off it: wherever the outline lies in the scene
 // (its plane axes turn with that), however it is turned and however the
