@@ -42,6 +42,24 @@ private:
     std::shared_ptr<Completion> completion_;
 };
 
+std::mutex& postingMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void runAndTell(const std::function<void()>& call, Completion& completion, CompletionNotice& notice)
+{
+    try {
+        call();
+    } catch (...) {
+        // An exception must not cross into the target's event loop: it is
+        // raised again on the waiting thread.
+        completion.failure = std::current_exception();
+    }
+    notice.end(true);
+}
+
 } // namespace
 
 bool invokeAndWait(QObject* target, std::function<void()> call)
@@ -53,25 +71,19 @@ bool invokeAndWait(QObject* target, std::function<void()> call)
     auto completion = std::make_shared<Completion>();
     auto notice = std::make_shared<CompletionNotice>(completion);
     {
-        // What the caller wrote so far is ordered before the call.
-        std::lock_guard<std::mutex> lock(completion->mutex);
+        // The queued call, and what the caller wrote before it, are ordered
+        // before the call runs: it takes this lock before it reads anything.
+        std::lock_guard<std::mutex> posting(postingMutex());
+        QMetaObject::invokeMethod(
+            target,
+            [notice, completion, call = std::move(call)] {
+                {
+                    std::lock_guard<std::mutex> posted(postingMutex());
+                }
+                runAndTell(call, *completion, *notice);
+            },
+            Qt::QueuedConnection);
     }
-    QMetaObject::invokeMethod(
-        target,
-        [notice, completion, call = std::move(call)] {
-            {
-                std::lock_guard<std::mutex> lock(completion->mutex);
-            }
-            try {
-                call();
-            } catch (...) {
-                // An exception must not cross into the target's event loop:
-                // it is raised again on the waiting thread.
-                completion->failure = std::current_exception();
-            }
-            notice->end(true);
-        },
-        Qt::QueuedConnection);
     notice.reset();
     std::unique_lock<std::mutex> lock(completion->mutex);
     completion->changed.wait(lock, [&] { return completion->ended; });
