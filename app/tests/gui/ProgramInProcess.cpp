@@ -19,6 +19,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/Startup.h"
+#include "shell/InvokeAndWait.h"
 
 namespace programtest {
 
@@ -44,7 +45,7 @@ void ProgramDriver::onGui(const std::function<void()>& work)
 {
     if (!programRunning || QCoreApplication::instance() == nullptr)
         return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
+    invokeAndWait(QCoreApplication::instance(), work);
 }
 
 bool ProgramDriver::waitFor(const std::function<bool()>& condition, int timeoutMs)
