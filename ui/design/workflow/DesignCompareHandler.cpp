@@ -1101,10 +1101,6 @@ bool DesignCompareHandler::exportForPublishing(TarnOperator& engine, const QStri
     SceneExportOptionsRaw options;
     options.percentage = 10;
     bool saved = false;
-    const auto save = [&] { saved = resources->saveSceneAs(path, OutputTransformDesign, "*.e57", options); };
-    if (QThread::currentThread() == resources->thread())
-        save();
-    else
-        QMetaObject::invokeMethod(resources, save, Qt::BlockingQueuedConnection);
+    invokeAndWait(resources, [&] { saved = resources->saveSceneAs(path, OutputTransformDesign, "*.e57", options); });
     return saved;
 }
