@@ -1,9 +1,9 @@
 #include "app/DesignCompareViews.h"
 
 #include <QMetaObject>
-#include <QThread>
 
 #include "app/QMLCreatedObjectsHolder.h"
+#include "shell/InvokeAndWait.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvApiItem.h"
 #include "ui/bridge/HvGeneralResources.h"
@@ -77,10 +77,10 @@ designpick::PickFitterHooks engineDetectionHooks()
     // wait for the GUI thread, so waiting for them here cannot close a loop.
     hooks.onEngineThread = [](const std::function<void()>& work) {
         HvGeneralResources* resources = designCompareResources();
-        if (resources == nullptr || resources->thread() == QThread::currentThread())
+        if (resources == nullptr)
             work();
         else
-            QMetaObject::invokeMethod(resources, [&work] { work(); }, Qt::BlockingQueuedConnection);
+            invokeAndWait(resources, work);
     };
     return hooks;
 }

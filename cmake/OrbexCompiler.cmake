@@ -38,9 +38,13 @@ if(ORBEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Test time limits are multiplied by this; the thread checker slows our
+# code by five to fifteen times.
+set(ORBEX_TEST_TIME_SCALE 1)
 if(ORBEX_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  set(ORBEX_TEST_TIME_SCALE 4)
 endif()
 
 # The default linker takes about five times the CPU of gold on our test

@@ -64,12 +64,13 @@ endfunction()
 function(orbex_discover_tests target)
   set(labels ${ARGN})
   orbex_use_test_pch(${target})
+  math(EXPR timeout "300 * ${ORBEX_TEST_TIME_SCALE}")
   # Parameterised cases are named by index: their values print as raw bytes.
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 120
     NO_PRETTY_VALUES
     TEST_LIST ${target}_TESTS
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT ${timeout})
   # Labels are set once the cases are known: a list passed through
   # gtest_discover_tests' PROPERTIES would be split into separate words.
   set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)

@@ -41,6 +41,12 @@ if [ "$mode" = asan ]; then
   ASAN_OPTIONS=detect_leaks=0 run_ctest -L gui --repeat until-pass:2 "$@" || status=$?
   exit "$status"
 fi
+if [ "$mode" = tsan ]; then
+  # Qt and GLib are not built for the thread checker: the accesses they make
+  # through intercepted calls are ignored, and the reports left that only
+  # their invisible locks order are named one by one, each with its reason.
+  export TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$orbex_root/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
+fi
 # A GUI test whose process cannot open the shared display now and then under
 # load ("could not connect to display") runs once more; one that fails on its
 # own merits fails twice and stays failed.

@@ -441,7 +441,16 @@ void GSGlobals::gravity(float& x, float& y, float& z) const
 
 void GSGlobals::queueShaderProgramDeletion(unsigned shaderA, unsigned shaderB, unsigned program)
 {
+    // Programs die on whichever thread drops them (the render thread among
+    // them); the engine thread hands them on.
+    std::lock_guard<std::mutex> hold(mMutex);
     mShaderProgramsToDelete.push_back({shaderA, shaderB, program});
+}
+
+std::size_t GSGlobals::queuedShaderProgramCount() const
+{
+    std::lock_guard<std::mutex> hold(mMutex);
+    return mShaderProgramsToDelete.size();
 }
 
 void GSGlobals::flushGlDeletionsB()
@@ -451,12 +460,16 @@ void GSGlobals::flushGlDeletionsB()
 
 void GSGlobals::handShaderProgramsToRegistry()
 {
-    for (const ShaderProgram& entry : mShaderProgramsToDelete) {
+    std::vector<ShaderProgram> queued;
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        queued.swap(mShaderProgramsToDelete);
+    }
+    for (const ShaderProgram& entry : queued) {
         glObjectCalls().detachShader(entry.program, entry.shaderA);
         GLObjectRegistry::deleteShader(entry.shaderA);
         glObjectCalls().detachShader(entry.program, entry.shaderB);
         GLObjectRegistry::deleteShader(entry.shaderB);
         GLObjectRegistry::deleteProgram(entry.program);
     }
-    mShaderProgramsToDelete.clear();
 }

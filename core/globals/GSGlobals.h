@@ -97,7 +97,7 @@ public:
     void queueShaderProgramDeletion(unsigned shaderA, unsigned shaderB, unsigned program);
     // Hands the queued programs to the GL object registry; needs a current GL context.
     void flushGlDeletionsB();
-    std::size_t queuedShaderProgramCount() const { return mShaderProgramsToDelete.size(); }
+    std::size_t queuedShaderProgramCount() const;
 
     void shutdown();
 
@@ -181,7 +181,7 @@ private:
     float mGravity[3] = {0.0f, 0.0f, 0.0f};
     FeatureSwitches mRequestedFeatures{true, true, true, true};
     FeatureSwitches mAvailableFeatures{false, false, false, false};
-    std::vector<ShaderProgram> mShaderProgramsToDelete;
+    std::vector<ShaderProgram> mShaderProgramsToDelete;  // under mMutex: queued on any thread
     mutable std::mutex mMutex;
     mutable std::mutex mTextMutex; // guards the two engine-wide texts and the sensor type
     std::string mCalibrationName = "default_calibration";

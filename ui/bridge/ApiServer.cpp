@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "core/Tlog.h"
+#include "shell/InvokeAndWait.h"
 
 namespace {
 
@@ -193,8 +194,7 @@ bool ApiServer::startListening()
     if (path.isEmpty())
         return false; // logged where the folder was refused
     bool ok = false;
-    QMetaObject::invokeMethod(channel_, "open", Qt::BlockingQueuedConnection, Q_ARG(QString, path),
-                              Q_ARG(bool*, &ok));
+    invokeAndWait(channel_, [&] { channel_->open(path, &ok); });
     return ok;
 }
 

@@ -15,6 +15,7 @@
 #include "gl/GpuCapabilities.h"
 #include "shell/EngineGlContext.h"
 #include "shell/ExceptionReporting.h"
+#include "shell/InvokeAndWait.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "ui/bridge/HvTrackingResources.h"
 #include "ui/capture/CameraConnections.h"
@@ -239,7 +240,7 @@ void HvApiItem::readyUnguarded()
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     connect(generalResources_, &HvGeneralResources::sceneBusyChanged, this, &HvApiItem::handleSceneBusyChanged,
             static_cast<Qt::ConnectionType>(Qt::AutoConnection | Qt::UniqueConnection));
-    QMetaObject::invokeMethod(generalResources_, "initialiseHv", Qt::BlockingQueuedConnection);
+    invokeAndWait(generalResources_, [this] { generalResources_->initialiseHv(); });
     update();
 
     apiServer_ = std::make_unique<ApiServer>(static_cast<std::uint16_t>(apiServerPort_), this);
@@ -268,7 +269,7 @@ void HvApiItem::onAppClosing()
     if (sceneRendererRelease())
         sceneRendererRelease()();
     if (generalResources_ != nullptr)
-        QMetaObject::invokeMethod(generalResources_, "onAppClosing", Qt::BlockingQueuedConnection);
+        invokeAndWait(generalResources_, [this] { generalResources_->onAppClosing(); });
 }
 
 bool HvApiItem::haveProblematicGraphicsDriver()
@@ -435,8 +436,7 @@ QString HvApiItem::currentScenePath()
     if (generalResources_ == nullptr)
         return QString();
     std::string name;
-    QMetaObject::invokeMethod(generalResources_, "getSceneName", Qt::BlockingQueuedConnection,
-                              Q_RETURN_ARG(std::string, name));
+    invokeAndWait(generalResources_, [&] { name = generalResources_->getSceneName(); });
     return QString::fromStdString(name);
 }
 

@@ -224,8 +224,16 @@ void HvFileListModel::unload()
 
 QList<ScanFileEntry> HvFileListModel::rowsSnapshot() const
 {
+    // Row by row, not a shared copy of the list: the GUI thread changes a
+    // row in place once it finds the list no longer shared, and that test
+    // (a relaxed reference count) does not order those writes after this
+    // thread's last reads.
     std::lock_guard<std::mutex> lock(rowsMutex_);
-    return entries_;
+    QList<ScanFileEntry> rows;
+    rows.reserve(entries_.size());
+    for (const ScanFileEntry& entry : entries_)
+        rows.append(entry);
+    return rows;
 }
 
 void HvFileListModel::refresh()

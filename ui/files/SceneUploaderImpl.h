@@ -97,7 +97,9 @@ private:
     QString password_;
     int ftpPort_ = 0;
     ScannerProject project_;
-    QFile uploadFile_;
+    // A child, so that it moves to the uploader's thread with it: the
+    // network access manager reads it there during the upload.
+    QFile uploadFile_{this};
     QNetworkAccessManager* networkManager_ = nullptr;
     QTcpSocket* deviceSocket_ = nullptr;
     ProgressHandler* progressHandler_ = nullptr;

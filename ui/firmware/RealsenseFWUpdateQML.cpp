@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
 
 #include <chrono>
 #include <vector>
@@ -26,9 +27,13 @@ std::function<QString()>& dataFolderProvider()
 
 } // namespace
 
-RealsenseFWUpdateQML::RealsenseFWUpdateQML(QObject* parent) : QObject(parent) {}
+RealsenseFWUpdateQML::RealsenseFWUpdateQML(QObject* parent) : QObject(parent)
+{
+    publisher_.setInterval(100);
+    connect(&publisher_, &QTimer::timeout, this, &RealsenseFWUpdateQML::publish);
+}
 
-RealsenseFWUpdateQML::~RealsenseFWUpdateQML() { joinThreads(); }
+RealsenseFWUpdateQML::~RealsenseFWUpdateQML() { joinWorker(); }
 
 void RealsenseFWUpdateQML::setDataFolderProvider(std::function<QString()> provider)
 {
@@ -95,7 +100,8 @@ void RealsenseFWUpdateQML::updateRecommended(QString productLine, QString select
     const QString path = recommendedImagePath(productLine);
     if (!QFile::exists(path)) {
         // Firmware images are not part of this build: the user chooses a file.
-        joinThreads();
+        joinWorker();
+        publisher_.stop();
         const std::string message = "The recommended firmware image " + path.toStdString() +
                                     " is not part of this build; choose a firmware file instead.";
         Tlog::line() << message << std::endl;
@@ -113,27 +119,27 @@ void RealsenseFWUpdateQML::updateRecommended(QString productLine, QString select
     update(selectedSerial, path);
 }
 
-void RealsenseFWUpdateQML::joinThreads()
+void RealsenseFWUpdateQML::joinWorker()
 {
     if (worker_.joinable())
         worker_.join();
-    if (monitor_.joinable())
-        monitor_.join();
 }
 
 void RealsenseFWUpdateQML::update(QString selectedSerial, QString firmwarePath)
 {
-    joinThreads();
+    joinWorker();
     {
         std::lock_guard<std::mutex> lock(sharedMutex_);
         updateLog_.clear();
         progress_ = 0;
     }
+    publishedLog_.clear();
+    publishedProgress_ = 0;
     isUpdating_ = true;
     isSuccess_ = true;
     emit updateLogChanged(QString());
     emit firmwareUpdateChanged();
-    monitor_ = std::thread([this] { runMonitor(); });
+    publisher_.start();
 
     const std::string serial = selectedSerial.toStdString();
     try {
@@ -190,13 +196,13 @@ void RealsenseFWUpdateQML::update(QString selectedSerial, QString firmwarePath)
             const QByteArray bytes = file.readAll();
             image.assign(bytes.begin(), bytes.end());
         }
-        // The driver writes the text and the percentage while the monitor
+        // The driver writes the text and the percentage while the timer
         // reads them: it works on copies that are published under the lock.
         std::string log;
         std::string errorMessage;
         std::atomic<bool> done{false};
         int progress = 0;
-        std::thread publisher([&] {
+        std::thread progressCopier([&] {
             while (!done) {
                 {
                     std::lock_guard<std::mutex> lock(sharedMutex_);
@@ -212,7 +218,7 @@ void RealsenseFWUpdateQML::update(QString selectedSerial, QString firmwarePath)
             log += std::string("\nERROR: ") + error.what() + "\n";
         }
         done = true;
-        publisher.join();
+        progressCopier.join();
         {
             std::lock_guard<std::mutex> lock(sharedMutex_);
             updateLog_ = log;
@@ -226,31 +232,34 @@ void RealsenseFWUpdateQML::finish(bool ok)
 {
     isSuccess_ = ok;
     isUpdating_ = false;
-    emit updateLogChanged(updateLog());
-    emit firmwareUpdateChanged();
+    // On the object's thread (the update could not start) the outcome is
+    // told at once; from the worker, by the timer's next tick.
+    if (QThread::currentThread() == thread())
+        publish();
 }
 
-void RealsenseFWUpdateQML::runMonitor()
+void RealsenseFWUpdateQML::publish()
 {
-    std::string lastLog;
-    int lastProgress = 0;
-    while (isUpdating_) {
-        std::string log;
-        int progressNow;
-        {
-            std::lock_guard<std::mutex> lock(sharedMutex_);
-            log = updateLog_;
-            progressNow = progress_;
-        }
-        if (log != lastLog) {
-            lastLog = log;
-            emit updateLogChanged(QString::fromStdString(log));
-            emit firmwareUpdateChanged();
-        }
-        if (progressNow != lastProgress) {
-            lastProgress = progressNow;
-            emit firmwareUpdateChanged();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool ended = !isUpdating_;
+    std::string log;
+    int progressNow;
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex_);
+        log = updateLog_;
+        progressNow = progress_;
     }
+    const bool logChanged = log != publishedLog_;
+    const bool progressChanged = progressNow != publishedProgress_;
+    publishedLog_ = std::move(log);
+    publishedProgress_ = progressNow;
+    if (ended) {
+        publisher_.stop();
+        emit updateLogChanged(QString::fromStdString(publishedLog_));
+        emit firmwareUpdateChanged();
+        return;
+    }
+    if (logChanged)
+        emit updateLogChanged(QString::fromStdString(publishedLog_));
+    if (logChanged || progressChanged)
+        emit firmwareUpdateChanged();
 }

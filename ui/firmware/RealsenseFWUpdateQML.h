@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -17,8 +18,10 @@ class CameraDriver;
 
 // The user interface's firmware update of a connected RealSense camera: tells
 // whether the camera's firmware is older than the version recommended for its
-// product line and runs an update on a worker thread, publishing the driver's
-// progress and log text from a monitor thread.
+// product line and runs an update on a worker thread. The worker touches no
+// Qt object: a timer on the object's own thread publishes the driver's
+// progress and log text and, once the worker is done, the outcome, so that
+// every signal is emitted on that thread (whose event loop must run).
 class RealsenseFWUpdateQML : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isUpdating READ isUpdating NOTIFY firmwareUpdateChanged)
@@ -52,15 +55,19 @@ signals:
     void updateLogChanged(QString log);
 
 private:
-    void joinThreads();
-    void runMonitor();
+    void joinWorker();
+    // A tick of the publishing timer: emits what changed since the last one;
+    // after the worker has ended, the outcome, and stops.
+    void publish();
     void finish(bool ok);
 
     mutable std::mutex sharedMutex_; // guards updateLog_ and progress_ against the driver's writes
     std::string updateLog_;
     int progress_ = 0;
     std::thread worker_;
-    std::thread monitor_;
+    QTimer publisher_{this};
+    std::string publishedLog_;  // what the last tick emitted (object's thread)
+    int publishedProgress_ = 0;
     std::atomic<bool> isUpdating_{false};
     std::atomic<bool> isSuccess_{true};
     boost::shared_ptr<cameraDrivers::CameraDriver> driver_;

@@ -20,6 +20,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/Startup.h"
+#include "shell/InvokeAndWait.h"
 
 namespace programtest {
 
@@ -45,7 +46,7 @@ void ProgramDriver::onGui(const std::function<void()>& work)
 {
     if (!programRunning || QCoreApplication::instance() == nullptr)
         return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), work, Qt::BlockingQueuedConnection);
+    invokeAndWait(QCoreApplication::instance(), work);
 }
 
 bool ProgramDriver::waitFor(const std::function<bool()>& condition, int timeoutMs)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "core/GSException.h"
 #include "core/ThreadPool.h"
@@ -295,4 +296,20 @@ TEST_F(GSGlobalsTest, ReselectingSensorsLeavesPublishedMapsAlone)
     EXPECT_EQ(globals().cameraHelperPtr(), firstHelper);
     EXPECT_EQ(first.componentHelpers[0]->unprojectionMap(0).data(), calibrationPixels)
         << "the calibration's own helper was rebuilt";
+}
+
+// Programs are dropped on any thread (the render thread among them) while
+// others queue theirs; the thread checker watches the queue.
+TEST_F(GSGlobalsTest, ShaderProgramsAreQueuedFromManyThreadsAtOnce)
+{
+    const std::size_t before = globals().queuedShaderProgramCount();
+    std::vector<std::thread> droppers;
+    for (unsigned t = 0; t < 4; ++t)
+        droppers.emplace_back([] {
+            for (unsigned i = 0; i < 100; ++i)
+                globals().queueShaderProgramDeletion(0, 0, 0);
+        });
+    for (std::thread& dropper : droppers)
+        dropper.join();
+    EXPECT_EQ(globals().queuedShaderProgramCount(), before + 400);
 }

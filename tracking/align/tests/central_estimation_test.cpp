@@ -3,6 +3,7 @@
 #include <TooN/sim3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -23,6 +24,23 @@ namespace {
 
 using namespace rgbdAlign::helpers;
 using Vec3 = TooN::Vector<3, double>;
+
+// Sums of doubles compared bit for bit, except that two NaNs match: which NaN
+// an operation on NaNs gives follows its operand order, which the compiler
+// may choose differently in every build.
+template <typename Sums>
+bool sameBitsOrBothNaN(const Sums& a, const Sums& b)
+{
+    static_assert(sizeof(Sums) % sizeof(double) == 0);
+    for (std::size_t at = 0; at < sizeof(Sums); at += sizeof(double)) {
+        double x, y;
+        std::memcpy(&x, reinterpret_cast<const char*>(&a) + at, sizeof x);
+        std::memcpy(&y, reinterpret_cast<const char*>(&b) + at, sizeof y);
+        if (std::memcmp(&x, &y, sizeof x) != 0 && !(std::isnan(x) && std::isnan(y)))
+            return false;
+    }
+    return true;
+}
 
 const aligntest::FakeSensor& sensor()
 {
@@ -797,14 +815,12 @@ TEST(CentralEstimation, VectorPathsGiveThePortableSumsBitForBit)
             SCOPED_TRACE(CVD::simd::pathName(path));
             const Sums vector = sumsOnPath(path);
             for (int k = 0; k < 2; ++k) {
-                EXPECT_EQ(std::memcmp(&vector.paired[k], &portable.paired[k], sizeof(NormalEquationSums)), 0)
-                    << "paired, mode " << 4 * k;
+                EXPECT_TRUE(sameBitsOrBothNaN(vector.paired[k], portable.paired[k])) << "paired, mode " << 4 * k;
                 for (int kept = 0; kept < 2; ++kept)
-                    EXPECT_EQ(std::memcmp(&vector.stripe[k][kept], &portable.stripe[k][kept], sizeof(NormalEquationSums)),
-                              0)
+                    EXPECT_TRUE(sameBitsOrBothNaN(vector.stripe[k][kept], portable.stripe[k][kept]))
                         << "one mode, " << (k == 0 ? 6 : 7) << " parameters" << (kept == 1 ? ", rows kept" : "");
             }
-            EXPECT_EQ(std::memcmp(&vector.cross, &portable.cross, sizeof(RowCrossProducts)), 0) << "cross products";
+            EXPECT_TRUE(sameBitsOrBothNaN(vector.cross, portable.cross)) << "cross products";
         }
     }
 }

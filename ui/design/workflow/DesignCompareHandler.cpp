@@ -16,6 +16,7 @@
 #include "core/Tlog.h"
 #include "scene/Scene.h"
 #include "shell/ExceptionReporting.h"
+#include "shell/InvokeAndWait.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "scene/design/ObjDesignReader.h"
@@ -304,25 +305,8 @@ void DesignCompareHandler::checkSceneViews() const
 
 void DesignCompareHandler::runOnGuiThread(const std::function<void()>& call)
 {
-    if (QThread::currentThread() == thread()) {
-        call();
-        return;
-    }
-    // An exception must not cross into the GUI thread's event loop: it is
-    // carried back and raised again on the waiting worker.
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-            try {
-                call();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
+    // The handler outlives its workers, so the call is never dropped.
+    invokeAndWait(this, call);
 }
 
 void DesignCompareHandler::queueNext() { QMetaObject::invokeMethod(this, "next", Qt::QueuedConnection); }
@@ -1117,10 +1101,6 @@ bool DesignCompareHandler::exportForPublishing(TarnOperator& engine, const QStri
     SceneExportOptionsRaw options;
     options.percentage = 10;
     bool saved = false;
-    const auto save = [&] { saved = resources->saveSceneAs(path, OutputTransformDesign, "*.e57", options); };
-    if (QThread::currentThread() == resources->thread())
-        save();
-    else
-        QMetaObject::invokeMethod(resources, save, Qt::BlockingQueuedConnection);
+    invokeAndWait(resources, [&] { saved = resources->saveSceneAs(path, OutputTransformDesign, "*.e57", options); });
     return saved;
 }

@@ -2,10 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
-
-#include <thread>
 
 #include "drivers/CameraDriverRegistry.h"
 #include "drivers/realsense/rs/FakeRs.h"
@@ -13,6 +12,25 @@
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
 using namespace rs::fake;
+
+namespace {
+
+// Runs the event loop until the update has ended and its final log has been
+// told: the outcome's signals come from a timer on this thread.
+bool waitForOutcome(const RealsenseFWUpdateQML& object, const QSignalSpy& logChanged)
+{
+    const auto told = [&] {
+        return !object.isUpdating() && !logChanged.isEmpty() &&
+               logChanged.last().at(0).toString() == object.updateLog();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!told() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return told();
+}
+
+} // namespace
 
 TEST(RealsenseFWUpdateQML, VersionsAndRecommendations)
 {
@@ -89,17 +107,13 @@ TEST(RealsenseFWUpdateQML, UpdatesACameraAndPublishesTheOutcome)
     object.update("42", image);
     EXPECT_TRUE(object.isUpdating());
     // A second update waits for the first one's worker.
-    camera->onEnterUpdateState = [&] { context->setDevices({updateDevice}); };
     object.update("42", image);
-    for (int i = 0; i < 200 && object.isUpdating(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_FALSE(object.isUpdating());
+    ASSERT_TRUE(waitForOutcome(object, logChanged));
     EXPECT_FALSE(object.isSuccess()) << "the camera went away after the first update: "
                                      << object.updateLog().toStdString();
     context->setDevices({camera});
     object.update("42", image);
-    for (int i = 0; i < 200 && object.isUpdating(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitForOutcome(object, logChanged));
     EXPECT_TRUE(object.isSuccess()) << object.updateLog().toStdString();
     EXPECT_EQ(object.progress(), 100);
     EXPECT_EQ(updateDevice->writtenImage, (std::vector<std::uint8_t>{'I', 'M', 'A', 'G', 'E'}));

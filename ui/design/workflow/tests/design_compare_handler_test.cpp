@@ -206,6 +206,9 @@ TEST_F(DesignCompareHandlerTest, SignInLeadsToTheProjectsOrStopsWithItsMessages)
     EXPECT_EQ(handler_->data(handler_->index(0), Handler::kNameRole).toString(), "Pipes");
 
     // Not signed in when step 3 is asked for: both messages, the step kept.
+    // The models' worker ends first: it still reads the client, and a start
+    // while it runs would be refused.
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
     client_->signedIn = false;
     handler_->resetWorkflow();
     handler_->startAsync(true);
