@@ -175,7 +175,7 @@ HvTrackingResources::HvTrackingResources(QObject* parent)
 
 int64_t HvTrackingResources::currentCaptureTimeUs()
 {
-    const boost::shared_ptr<ApiSensor> held = sensor;
+    const boost::shared_ptr<ApiSensor> held = currentSensor();
     if (!held)
         return -1;
     return captureTimeUsOf(*held);
@@ -185,7 +185,7 @@ void HvTrackingResources::startSensorCapturing()
 {
     Tlog::line() << "Starting sensor capturing (pyramids during frame grab: "
                  << (computePyramidsDuringFrameGrab ? "yes" : "no") << ")" << std::endl;
-    sensor.reset();
+    setSensor(nullptr);
     createSensor();
     if (sensor) {
         try {
@@ -220,9 +220,9 @@ void HvTrackingResources::createSensor()
 {
     Tlog::line() << "Creating the sensor of the primary 3D sensor setting" << std::endl;
     try {
-        sensor = buildSensorForPrimary();
+        setSensor(buildSensorForPrimary());
     } catch (const std::exception& e) {
-        sensor.reset();
+        setSensor(nullptr);
         Tlog::line().markError() << "Exception in camera setup: " << e.what() << std::endl;
     }
 }
@@ -405,14 +405,14 @@ void HvTrackingResources::deleteSensor()
             lastCaptureTimeUs = captureTimeUsOf(*sensor);
             emit cameraStopped();
         }
-        sensor.reset();
+        setSensor(nullptr);
     });
 }
 
 void HvTrackingResources::performWhiteBalanceAndSave()
 {
     guardedSlot("performWhiteBalanceAndSave", [this] {
-        const boost::shared_ptr<ApiSensor> held = sensor;
+        const boost::shared_ptr<ApiSensor> held = currentSensor();
         if (!held)
             return;
         if (!held->driver) {

@@ -64,7 +64,12 @@ public:
     int64_t currentCaptureTimeUs();
 
     std::atomic<bool> computePyramidsDuringFrameGrab{false};
+    // The sensor, replaced on the engine thread while the GUI thread's items
+    // read it each frame: other threads take it through currentSensor(), the
+    // engine thread replaces it through setSensor().
     boost::shared_ptr<ApiSensor> sensor;
+    boost::shared_ptr<ApiSensor> currentSensor() const { return boost::atomic_load(&sensor); }
+    void setSensor(boost::shared_ptr<ApiSensor> replacement) { boost::atomic_store(&sensor, std::move(replacement)); }
     std::shared_ptr<sensors::SensorDataRepo> sensorDataRepo;
     std::atomic<int64_t> lastCaptureTimeUs{0};
 

@@ -19,7 +19,7 @@ constexpr int kColourStream = 2;
 boost::shared_ptr<cameraDrivers::CameraDriver> startedDriver(HvTrackingResources* tracking, const char* call,
                                                              int setting)
 {
-    boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->sensor : boost::shared_ptr<ApiSensor>();
+    boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->currentSensor() : nullptr;
     if (!sensor) {
         Tlog::line().markError() << call << "(" << setting << ") : No sensor!" << std::endl;
         return nullptr;

@@ -205,7 +205,7 @@ void HvTrackingItem::updateRenderData()
     CaptureRenderData& data = renderData;
     HvTrackingResources* tracking = trackingResources();
     data.sensor = (sensorRequestPending_ || tracking == nullptr) ? boost::weak_ptr<ApiSensor>()
-                                                                 : boost::weak_ptr<ApiSensor>(tracking->sensor);
+                                                                 : boost::weak_ptr<ApiSensor>(tracking->currentSensor());
     data.relocalizerMode = relocalizerMode_;
     data.relocalisationCode = relocalizerState_ == 3 ? -(relocalizerPickedFrame_ + 1) : relocalizerState_;
     data.size = nativeSize_;
@@ -256,7 +256,7 @@ void HvTrackingItem::startStopCameraCapture(bool start)
         tracking->computePyramidsDuringFrameGrab = computePyramidsDuringFrameGrab_;
         sensorRequestPending_ = true;
         QMetaObject::invokeMethod(tracking, "startSensorCapturing", Qt::QueuedConnection);
-    } else if (!sensorRequestPending_ && tracking->sensor) {
+    } else if (!sensorRequestPending_ && tracking->currentSensor()) {
         sensorRequestPending_ = true;
         const bool sameThread = tracking->thread() == QThread::currentThread();
         QMetaObject::invokeMethod(tracking, "deleteSensor",
@@ -559,7 +559,7 @@ QString HvTrackingItem::getSensorName()
 {
     return guardSlot("HvTrackingItem::getSensorName", [&]() -> QString {
         HvTrackingResources* tracking = trackingResources();
-        boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->sensor : boost::shared_ptr<ApiSensor>();
+        boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->currentSensor() : nullptr;
         if (sensorRequestPending_ || !sensor || !sensor->driver)
             return QStringLiteral("No Sensor Connected");
         return QString::fromStdString(sensor->driver->sensorName());

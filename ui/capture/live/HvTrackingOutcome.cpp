@@ -58,7 +58,7 @@ void HvTrackingItem::handleCapturedFrameUnguarded(const TrackingStepOutput& outp
             if (noFrame)
                 Tlog::verboseLine() << "HvTrackingItem::handleCapturedFrame: No good frame was captured!" << std::endl;
             HvTrackingResources* tracking = trackingResources();
-            boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->sensor : nullptr;
+            boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->currentSensor() : nullptr;
             const bool capturing = sensor && sensor->isDriverCapturing();
             if (!sensor)
                 Tlog::verboseLine() << "HvTrackingItem::handleCapturedFrame: No sensor!" << std::endl;
@@ -141,7 +141,7 @@ void HvTrackingItem::handleCapturedFrameUnguarded(const TrackingStepOutput& outp
 
     if (!driverError && !scanFinished) {
         HvTrackingResources* tracking = trackingResources();
-        boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->sensor : nullptr;
+        boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->currentSensor() : nullptr;
         // The driver knows a session time only while it captures.
         primaryCamCurrentSessionTimeUs_ =
             sensor && sensor->driver && sensor->isDriverCapturing() ? sensor->driver->timeSinceStartCaptureUs() : 0;
@@ -254,7 +254,7 @@ void HvTrackingItem::applyTrackingStepOutput(const TrackingStepOutput& output, c
         emit largeSceneLoopCloseNoAprilTags();
 
     HvTrackingResources* tracking = trackingResources();
-    boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->sensor : nullptr;
+    boost::shared_ptr<ApiSensor> sensor = tracking != nullptr ? tracking->currentSensor() : nullptr;
     bool good = true;
     if (sensorRequestPending_ || !sensor) {
         good = output.frameTimes.isGood(kFrameTimeCheckFrames, kFrameTimeCheckFps);
