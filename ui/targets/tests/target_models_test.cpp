@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "core/GSException.h"
 #include "tracking/engine/TargetingDataLock.h"
@@ -285,10 +286,15 @@ TEST_F(TargetModels, ModelsReadWhileTheEngineEdits)
     HvTargetingItem item;
     announceScene();
 
+    // The edits start once the models have been read once, so that reading
+    // and editing overlap however fast either side is.
+    std::atomic<bool> reading{false};
     std::atomic<bool> done{false};
     QMetaObject::invokeMethod(
         resources_,
-        [this, &done] {
+        [this, &reading, &done] {
+            while (!reading)
+                std::this_thread::yield();
             for (int round = 0; round < 200; ++round) {
                 const QString name = QString::number(round % 7);
                 resources_->addControlTarget(name, round, 0, 0, round % 2 == 0);
@@ -315,6 +321,7 @@ TEST_F(TargetModels, ModelsReadWhileTheEngineEdits)
         item.totalNumberChessCorners();
         item.findControlTarget("3");
         ++reads;
+        reading = true;
         QCoreApplication::processEvents();
     }
     settle();
