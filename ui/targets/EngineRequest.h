@@ -7,13 +7,13 @@
 // failure value; no exception crosses an event loop.
 
 #include <QMetaObject>
-#include <QThread>
 
 #include <functional>
 #include <utility>
 
 #include "core/Tlog.h"
 #include "shell/ExceptionReporting.h"
+#include "shell/InvokeAndWait.h"
 #include "ui/bridge/HvGeneralResources.h"
 
 namespace targets {
@@ -39,9 +39,7 @@ Result callBlocking(HvGeneralResources* engine, const char* name, Result failure
             result = failure;
         }
     };
-    if (engine->thread() == QThread::currentThread())
-        run();
-    else if (!QMetaObject::invokeMethod(engine, run, Qt::BlockingQueuedConnection))
+    if (!invokeAndWait(engine, run))
         return failure;
     return result;
 }
