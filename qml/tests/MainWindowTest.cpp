@@ -10,8 +10,8 @@
 #include <QSettings>
 #include <QTest>
 
-#include "testsupport/qml/QmlTestApplication.h"
-#include "testsupport/qml/TestDoubles.h"
+#include "app/tests/qmldoubles/QmlTestApplication.h"
+#include "app/tests/qmldoubles/TestDoubles.h"
 #include "testsupport/Display.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include <memory>
 
-#include "testsupport/qml/QmlTestApplication.h"
-#include "testsupport/qml/TestDoubles.h"
+#include "app/tests/qmldoubles/QmlTestApplication.h"
+#include "app/tests/qmldoubles/TestDoubles.h"
 #include "testsupport/Display.h"
 
 namespace {

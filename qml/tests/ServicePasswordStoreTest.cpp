@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "qml/ServicePasswordStore.h"
-#include "testsupport/qml/FakeVault.h"
-#include "testsupport/qml/QmlTestApplication.h"
+#include "app/tests/qmldoubles/FakeVault.h"
+#include "app/tests/qmldoubles/QmlTestApplication.h"
 #include "testsupport/Display.h"
 #include "testsupport/LogReader.h"
 

@@ -22,7 +22,7 @@
 
 #include "app/QMLTLogInterface.h"
 #include "app/QmlRegistrations.h"
-#include "testsupport/qml/TestDoubles.h"
+#include "app/tests/qmldoubles/TestDoubles.h"
 #include "testsupport/GlContext.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"

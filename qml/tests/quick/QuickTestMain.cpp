@@ -18,8 +18,8 @@
 
 #include "testsupport/GlContext.h"
 
-#include "testsupport/qml/FakeVault.h"
-#include "testsupport/qml/TestDoubles.h"
+#include "app/tests/qmldoubles/FakeVault.h"
+#include "app/tests/qmldoubles/TestDoubles.h"
 
 class QmlTestSetup : public QObject {
     Q_OBJECT

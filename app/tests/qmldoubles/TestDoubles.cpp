@@ -4,14 +4,14 @@
 // undefined behaviour. Their QGuiApplication form serves every window here.
 #undef QT_WIDGETS_LIB
 
-#include "testsupport/qml/TestDoubles.h"
+#include "app/tests/qmldoubles/TestDoubles.h"
 
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
 
-#include "testsupport/qml/GnssSceneDouble.h"
-#include "testsupport/qml/CoordSceneDouble.h"
+#include "app/tests/qmldoubles/GnssSceneDouble.h"
+#include "app/tests/qmldoubles/CoordSceneDouble.h"
 #include "geo/StatePlaneInfo.h"
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/annotations/models/AnnotationClassListModel.h"
@@ -50,7 +50,7 @@
 #include "core/Tlog.h"
 #include "qml/QmlInterface.h"
 #include "ui/design/workflow/DesignCompareHandler.h"
-#include "testsupport/qml/RecordingDesignCompareHandler.h"
+#include "app/tests/qmldoubles/RecordingDesignCompareHandler.h"
 #include "ui/targets/QuinceListSortFilterModel.h"
 
 namespace qmltest {

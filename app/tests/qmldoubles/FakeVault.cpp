@@ -1,4 +1,4 @@
-#include "testsupport/qml/FakeVault.h"
+#include "app/tests/qmldoubles/FakeVault.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "testsupport/qml/CoordSceneDouble.h"
+#include "app/tests/qmldoubles/CoordSceneDouble.h"
 
 #include <QQmlEngine>
 #include <boost/make_shared.hpp>

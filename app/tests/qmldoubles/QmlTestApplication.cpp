@@ -1,11 +1,11 @@
-#include "testsupport/qml/QmlTestApplication.h"
+#include "app/tests/qmldoubles/QmlTestApplication.h"
 
 #include <QQmlEngine>
 #include <QQmlError>
 
 #include <memory>
 
-#include "testsupport/qml/TestDoubles.h"
+#include "app/tests/qmldoubles/TestDoubles.h"
 
 namespace qmltest {
 

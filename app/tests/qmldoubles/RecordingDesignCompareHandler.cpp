@@ -1,4 +1,4 @@
-#include "testsupport/qml/RecordingDesignCompareHandler.h"
+#include "app/tests/qmldoubles/RecordingDesignCompareHandler.h"
 
 namespace qmltest {
 

@@ -1,4 +1,4 @@
-#include "testsupport/qml/GnssSceneDouble.h"
+#include "app/tests/qmldoubles/GnssSceneDouble.h"
 
 #include <boost/make_shared.hpp>
 
