@@ -228,14 +228,17 @@ private:
 //
 // The samples stay in 16-bit lanes: their validity is one comparison, and
 // each pair of horizontal neighbours is summed into a 32-bit lane by a
-// multiply-add after moving the unsigned values into the signed range
-// (invalid samples zeroed first, so the sums hold valid depth only). Every
+// multiply-add after moving the unsigned values into the signed range. Every
 // block then takes one formula, (S f[n] + o[n]) >> 16, with the factor and
 // offset looked up by its number n of valid samples: f[4] = 2^14 (the 16.16
 // quarter) without rounding gives the plain (a + b + c + d) >> 2, f[1..3]
 // are the 16.16 reciprocals with the rounding 32767, and f[0] = 0 gives 0.
-// No product reaches 2^32. A block is invalid when its mean exceeds its
-// limit: none for four samples, maxDepth for one to three, and -1 for none.
+// No product reaches 2^32. The invalid samples stay in the sums: each adds
+// the invalid value, so a block with 4 - n of them is S + (4 - n) invalid,
+// and o[n] takes (4 - n) invalid f[n] off again (modulo 2^32 like the
+// products, so the result is that of the valid samples alone). A block is
+// invalid when its mean exceeds its limit: none for four samples, maxDepth
+// for one to three, and -1 for none.
 class DepthBlockMeansAvx2 {
 public:
     // Lookup tables indexed by minus the number of invalid samples of a
@@ -250,16 +253,17 @@ public:
 
     ORBEX_TARGET_AVX2 static Tables tables(unsigned short invalid, int maxDepth)
     {
-        // The sums come out 4 * 32768 low (see blockSums); the offsets add
-        // that back times the factor, modulo 2^32 like the products.
-        const auto offset = [](std::uint32_t factor, std::uint32_t rounding) {
-            return static_cast<int>(factor * (4u * 32768u) + rounding);
+        // The sums come out 4 * 32768 low (see blockSums) and hold each
+        // invalid sample's value: the offsets add the one back and take the
+        // other off, times the factor, modulo 2^32 like the products.
+        const auto offset = [invalid](std::uint32_t factor, std::uint32_t invalidSamples, std::uint32_t rounding) {
+            return static_cast<int>(factor * (4u * 32768u) - factor * invalidSamples * invalid + rounding);
         };
         const auto factor = [](std::uint32_t value) { return static_cast<int>(value); };
         return {_mm256_setr_epi32(factor(kReciprocals[4]), 0, 0, 0, 0, factor(kReciprocals[1]),
                                   factor(kReciprocals[2]), factor(kReciprocals[3])),
-                _mm256_setr_epi32(offset(kReciprocals[4], 0), 0, 0, 0, 0, offset(kReciprocals[1], 32767),
-                                  offset(kReciprocals[2], 32767), offset(kReciprocals[3], 32767)),
+                _mm256_setr_epi32(offset(kReciprocals[4], 0, 0), 0, 0, 0, 0, offset(kReciprocals[1], 3, 32767),
+                                  offset(kReciprocals[2], 2, 32767), offset(kReciprocals[3], 1, 32767)),
                 _mm256_setr_epi32(std::numeric_limits<int>::max(), 0, 0, 0, -1, maxDepth, maxDepth, maxDepth),
                 _mm256_set1_epi16(static_cast<short>(invalid))};
     }
@@ -286,15 +290,14 @@ private:
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
     }
 
-    // The sums of the valid samples of eight blocks, less 4 * 32768.
-    ORBEX_TARGET_AVX2 static __m256i blockSums(__m256i top, __m256i bottom, __m256i invalidTop,
-                                               __m256i invalidBottom)
+    // The sums of the four samples of eight blocks, invalid ones included,
+    // less 4 * 32768.
+    ORBEX_TARGET_AVX2 static __m256i blockSums(__m256i top, __m256i bottom)
     {
         const __m256i toSigned = _mm256_set1_epi16(static_cast<short>(0x8000));
         const __m256i ones = _mm256_set1_epi16(1);
-        const __m256i topPairs = _mm256_madd_epi16(_mm256_xor_si256(_mm256_andnot_si256(invalidTop, top), toSigned), ones);
-        const __m256i bottomPairs =
-            _mm256_madd_epi16(_mm256_xor_si256(_mm256_andnot_si256(invalidBottom, bottom), toSigned), ones);
+        const __m256i topPairs = _mm256_madd_epi16(_mm256_xor_si256(top, toSigned), ones);
+        const __m256i bottomPairs = _mm256_madd_epi16(_mm256_xor_si256(bottom, toSigned), ones);
         return _mm256_add_epi32(topPairs, bottomPairs);
     }
 
@@ -306,8 +309,7 @@ private:
         // Each invalid sample's mask is -1.
         const __m256i index = _mm256_madd_epi16(_mm256_add_epi16(invalidTop, invalidBottom), _mm256_set1_epi16(1));
         const __m256i product =
-            _mm256_mullo_epi32(blockSums(top, bottom, invalidTop, invalidBottom),
-                               _mm256_permutevar8x32_epi32(tables.factors, index));
+            _mm256_mullo_epi32(blockSums(top, bottom), _mm256_permutevar8x32_epi32(tables.factors, index));
         const __m256i mean =
             _mm256_srli_epi32(_mm256_add_epi32(product, _mm256_permutevar8x32_epi32(tables.offsets, index)), 16);
         overLimit = _mm256_cmpgt_epi32(mean, _mm256_permutevar8x32_epi32(tables.limits, index));
@@ -317,7 +319,8 @@ private:
 
 #if ORBEX_HAS_SSE41_PATHS
 // Eight destination pixels per step with the results of depthBlockMean. The
-// block sums are formed as in DepthBlockMeansAvx2; without a 32-bit lane
+// block sums are formed by multiply-adds as in DepthBlockMeansAvx2, of the
+// valid samples only (invalid ones zeroed first); without a 32-bit lane
 // permutation, blocks choose the reciprocal of their valid count by blends,
 // and groups of blocks without holes take the plain means only.
 class DepthBlockMeansSse41 {
