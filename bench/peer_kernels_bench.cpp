@@ -409,13 +409,16 @@ Image<float> floatDepth()
     return image;
 }
 
+// Our box filter works in place, as its callers use it; OpenCV's writes a
+// second image. Each pass here filters the result of the one before: the
+// means stay within the input's range (no subnormal values), so a pass costs
+// the same whatever it is given, and neither side pays for a copy restoring
+// its input.
 void BM_BoxFilter3(benchmark::State& state)
 {
     const PathChoice path(state);
-    const Image<float> input = floatDepth();
-    Image<float> image(kFrame);
+    Image<float> image = floatDepth();
     for (auto _ : state) {
-        std::memcpy(image.data(), input.data(), sizeof(float) * kFrame.x * kFrame.y);
         CVD::boxFilter<float>(image, 3, true, true, nullptr);
         benchmark::ClobberMemory();
     }
@@ -437,12 +440,10 @@ void BM_BoxFilter3Double(benchmark::State& state)
 {
     const PathChoice path(state);
     const Image<float> depth = floatDepth();
-    Image<double> input(kFrame);
-    for (int i = 0; i < kFrame.x * kFrame.y; ++i)
-        input.data()[i] = depth.data()[i];
     Image<double> image(kFrame);
+    for (int i = 0; i < kFrame.x * kFrame.y; ++i)
+        image.data()[i] = depth.data()[i];
     for (auto _ : state) {
-        std::memcpy(image.data(), input.data(), sizeof(double) * kFrame.x * kFrame.y);
         CVD::boxFilter<double>(image, 3, true, true, nullptr);
         benchmark::ClobberMemory();
     }
@@ -466,16 +467,12 @@ void BM_CvBoxFilter3Double(benchmark::State& state)
 void BM_BoxFilter3Colour(benchmark::State& state)
 {
     const PathChoice path(state);
-    Image<TooN::Vector<3, float>> input(kFrame);
+    Image<TooN::Vector<3, float>> image(kFrame);
     std::mt19937 rng(2);
     for (int i = 0; i < kFrame.x * kFrame.y; ++i)
-        input.data()[i] = TooN::makeVector(static_cast<float>(rng() % 256), static_cast<float>(rng() % 256),
+        image.data()[i] = TooN::makeVector(static_cast<float>(rng() % 256), static_cast<float>(rng() % 256),
                                            static_cast<float>(rng() % 256));
-    Image<TooN::Vector<3, float>> image(kFrame);
     for (auto _ : state) {
-        // The filter works in place; the input is restored by a plain copy
-        // of its bytes (three packed floats a pixel).
-        std::memcpy(static_cast<void*>(image.data()), input.data(), sizeof(float) * 3 * kFrame.x * kFrame.y);
         CVD::boxFilter<TooN::Vector<3, float>>(image, 3, true, true, nullptr);
         benchmark::ClobberMemory();
     }
