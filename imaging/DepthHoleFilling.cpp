@@ -229,16 +229,16 @@ private:
 // The samples stay in 16-bit lanes: their validity is one comparison, and
 // each pair of horizontal neighbours is summed into a 32-bit lane by a
 // multiply-add after moving the unsigned values into the signed range. Every
-// block then takes one formula, (S f[n] + o[n]) >> 16, with the factor and
-// offset looked up by its number n of valid samples: f[4] = 2^14 (the 16.16
-// quarter) without rounding gives the plain (a + b + c + d) >> 2, f[1..3]
-// are the 16.16 reciprocals with the rounding 32767, and f[0] = 0 gives 0.
-// No product reaches 2^32. The invalid samples stay in the sums: each adds
-// the invalid value, so a block with 4 - n of them is S + (4 - n) invalid,
-// and o[n] takes (4 - n) invalid f[n] off again (modulo 2^32 like the
-// products, so the result is that of the valid samples alone). A block is
-// invalid when its mean exceeds its limit: none for four samples, maxDepth
-// for one to three, and -1 for none.
+// block then takes one formula, (S f[n] + o[n]) >> 16 over the sum S of its
+// valid samples, with the factor and offset looked up by their number n:
+// f[4] = 2^14 (the 16.16 quarter) without rounding gives the plain
+// (a + b + c + d) >> 2, f[1..3] are the 16.16 reciprocals with the rounding
+// 32767, and f[0] = 0 gives 0. No product reaches 2^32. The sums are taken
+// over all four samples, which is S plus (4 - n) times the invalid value:
+// o[n] also takes (4 - n) invalid f[n] off, modulo 2^32 like the products,
+// so no instruction clears the invalid samples and the bits are those of S.
+// A block is invalid when its mean exceeds its limit: none for four samples,
+// maxDepth for one to three, and -1 for none.
 class DepthBlockMeansAvx2 {
 public:
     // Lookup tables indexed by minus the number of invalid samples of a
