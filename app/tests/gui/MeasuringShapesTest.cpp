@@ -143,10 +143,10 @@ bool onTheTableTop(const SurfaceHit& hit)
 // The floor of the dimensioning tools picked as the user picks it: press and
 // hold on the table top, nearest `target` (metres) first, until `picked`
 // holds.
-bool pickTheTableAsFloor(const Program& program, const OpenScan& scan, const SyntheticScene& scene,
-                         const Vec3& target, const std::function<bool()>& picked)
+bool pickTheTableAsFloor(const Program& program, const OpenScan& scan, const Vec3& target,
+                         const std::function<bool()>& picked)
 {
-    std::vector<FacePixel> pixels = pixelsOnFace(scan, scene, onTheTableTop);
+    std::vector<FacePixel> pixels = pixelsOnFace(scan, tableTopWithPit(), onTheTableTop);
     std::sort(pixels.begin(), pixels.end(), [&](const FacePixel& a, const FacePixel& b) {
         return TooN::norm(a.point - target) < TooN::norm(b.point - target);
     });
@@ -157,6 +157,28 @@ bool pickTheTableAsFloor(const Program& program, const OpenScan& scan, const Syn
     if (!picked())
         ADD_FAILURE() << "no floor picked; " << pixels.size() << " pixels on the table top";
     return picked();
+}
+
+// A measuring tool chosen by its mode button, and the table picked as its
+// floor near `target` (metres): the tool's overlay once the view has come
+// down onto the table, or null (with a failure).
+QObject* toolOnTheTable(const Program& program, const OpenScan& scan, const char* modeIcon, int mode,
+                        const char* overlayName, const Vec3& target)
+{
+    program.click(program.item(modeIcon));
+    QObject* overlay = program.find(overlayName);
+    if (scan.page->property("interactionMode").toInt() != mode || overlay == nullptr) {
+        ADD_FAILURE() << modeIcon << " did not open " << overlayName << " in mode " << mode;
+        return nullptr;
+    }
+    if (!pickTheTableAsFloor(program, scan, target, [&] { return overlay->property("floorKnown").toBool(); }))
+        return nullptr;
+    if (!program.waitForLanding()) {
+        ADD_FAILURE() << "the view did not come down onto the table";
+        return nullptr;
+    }
+    program.settle(500);
+    return overlay;
 }
 
 // The number in a label: "Volume: 1.25 m³" gives 1.25.
@@ -248,20 +270,14 @@ TEST_F(MeasuringShapes, ABoxFittedOnTheTableHasTheBoxsSides)
         [](Program& program) {
             const OpenScan scan = scanAndOpen(program, ORBEX_TABLE_TOP_SEQUENCE_DIR, kTableTopKeyFrames);
             ASSERT_NE(scan.view, nullptr);
-            program.click(program.item("dimensionsModeIcon"));
-            ASSERT_EQ(scan.page->property("interactionMode").toInt(), 8);
-            QObject* overlay = program.find("dimensioningOverlay");
+            const SyntheticScene::Box truth = tableTopWithPit().boxes()[kBoxOnTable];
+            const Vec3 inFrontOfTheBox =
+                makeVector(0.5 * (truth.min[0] + truth.max[0]), truth.min[1] - 0.1, truth.min[2]);
+            QObject* overlay =
+                toolOnTheTable(program, scan, "dimensionsModeIcon", 8, "dimensioningOverlay", inFrontOfTheBox);
             ASSERT_NE(overlay, nullptr);
             QObject* box = overlay->property("boxModel").value<QObject*>();
             ASSERT_NE(box, nullptr);
-
-            const SyntheticScene tableTop = tableTopWithPit();
-            const SyntheticScene::Box truth = tableTop.boxes()[kBoxOnTable];
-            const Vec3 inFrontOfTheBox = makeVector(0.5 * (truth.min[0] + truth.max[0]), truth.min[1] - 0.1, truth.min[2]);
-            ASSERT_TRUE(pickTheTableAsFloor(program, scan, tableTop, inFrontOfTheBox,
-                                            [&] { return overlay->property("floorKnown").toBool(); }));
-            ASSERT_TRUE(program.waitForLanding()) << "the view did not come down onto the table";
-            program.settle(500);
 
             // The rectangle around the box's corners as the view now draws them.
             QPointF low(1e9, 1e9), high(-1e9, -1e9);
@@ -323,21 +339,14 @@ TEST_F(MeasuringShapes, AnOutlineAroundThePitMeasuresItsVolume)
         [](Program& program) {
             const OpenScan scan = scanAndOpen(program, ORBEX_TABLE_TOP_SEQUENCE_DIR, kTableTopKeyFrames);
             ASSERT_NE(scan.view, nullptr);
-            program.click(program.item("fillVolumeModeIcon"));
-            ASSERT_EQ(scan.page->property("interactionMode").toInt(), 11);
-            QObject* overlay = program.find("fillVolumeOverlay");
-            ASSERT_NE(overlay, nullptr);
-            QObject* polygon = overlay->property("polygon").value<QObject*>();
-            ASSERT_NE(polygon, nullptr);
-
-            const SyntheticScene tableTop = tableTopWithPit();
             const SyntheticScene::Recess pit = synthetic::tableTopPit();
             const double top = pit.max[2];
             const Vec3 besideThePit = makeVector(0.5 * (pit.min[0] + pit.max[0]), pit.max[1] + 0.08, top);
-            ASSERT_TRUE(pickTheTableAsFloor(program, scan, tableTop, besideThePit,
-                                            [&] { return overlay->property("floorKnown").toBool(); }));
-            ASSERT_TRUE(program.waitForLanding()) << "the view did not come down onto the table";
-            program.settle(500);
+            QObject* overlay =
+                toolOnTheTable(program, scan, "fillVolumeModeIcon", 11, "fillVolumeOverlay", besideThePit);
+            ASSERT_NE(overlay, nullptr);
+            QObject* polygon = overlay->property("polygon").value<QObject*>();
+            ASSERT_NE(polygon, nullptr);
 
             // Corners 40 mm outside the pit, on the table.
             const double margin = 0.04;
@@ -349,7 +358,8 @@ TEST_F(MeasuringShapes, AnOutlineAroundThePitMeasuresItsVolume)
             for (int i = 0; i < 4; ++i) {
                 const QPointF at = windowPixelOf(scan, corners[i]);
                 program.hold(at, 1000);
-                ASSERT_TRUE(program.waitUntil([&] { return points() == i + 1; }, 10000)) << "corner " << i << " not placed";
+                ASSERT_TRUE(program.waitUntil([&] { return points() == i + 1; }, 10000))
+                    << "corner " << i << " not placed";
             }
             ASSERT_TRUE(polygon->property("canBeCompleted").toBool());
             QQuickItem* start = program.item("fillVolumePoint0");
