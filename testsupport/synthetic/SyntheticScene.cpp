@@ -366,7 +366,7 @@ double SyntheticScene::distanceToSurface(const Vec3& p) const
 SyntheticScene::Recess tableTopPit()
 {
     using TooN::makeVector;
-    return {makeVector(0.42, -0.2, 0.69), makeVector(0.54, 0.1, 0.72)};
+    return {makeVector(-0.54, -0.35, 0.69), makeVector(-0.42, -0.05, 0.72)};
 }
 
 std::optional<CVD::Rgb<unsigned char>> SyntheticScene::printedTagColour(const SurfaceHit& hit) const

@@ -123,7 +123,8 @@ private:
 };
 
 // A pit 120 x 300 mm wide and 30 mm deep in the table-top scene's table,
-// beside its objects, 60 mm from the table's edge.
+// beside the box, 60 mm from the table's edge, on the side the camera's
+// arc round the table faces, so that its paths see into it.
 SyntheticScene::Recess tableTopPit();
 
 } // namespace synthetic

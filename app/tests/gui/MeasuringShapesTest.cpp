@@ -2,10 +2,14 @@
 // sizes are known, as a user meets them: the program itself in this process
 // (its start-up, main QML, registrations and engine), a scan made with the
 // playback camera, and input on the window. A measurement spans the
-// generated corridor from wall to wall.
+// generated corridor from wall to wall; on the table-top scene a box is
+// fitted around the box standing on the table and an outline around the pit
+// cut into it measures its volume.
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
+#include <QRegularExpression>
 #include <QVariantMap>
 #include <QVector3D>
 
@@ -36,9 +40,18 @@ using scangeometry::Vec3;
 using synthetic::SurfaceHit;
 using synthetic::SyntheticScene;
 
+using TooN::makeVector;
+
 // How many key frames a scan records: the corridor's view shows both of its
-// long walls from the start.
+// long walls from the start; the box on the table must be seen often enough
+// for the dimensioning's least selection.
 constexpr int kCorridorKeyFrames = 2;
+constexpr int kTableTopKeyFrames = 4;
+
+// The table-top scene's table and the box on it, by their places in the
+// scene's list of boxes.
+constexpr int kTable = 1;
+constexpr int kBoxOnTable = 2;
 
 // A scan of a sequence, open on the 3D page, tied to the scene's geometry.
 struct OpenScan {
@@ -106,6 +119,81 @@ void pullBack(const Program& program, QQuickItem* view)
     program.settle(500);
 }
 
+// The scene of the table-top sequence: the table with the pit cut into it.
+SyntheticScene tableTopWithPit()
+{
+    SyntheticScene scene(synthetic::SceneKind::TableTop);
+    scene.cutRecess(synthetic::tableTopPit());
+    return scene;
+}
+
+// Where the view draws a point of the scene (metres), in window pixels.
+QPointF windowPixelOf(const OpenScan& scan, const Vec3& metres)
+{
+    const QMatrix4x4 m = scan.view->property("sceneViewMatrix").value<QMatrix4x4>();
+    return scan.view->mapToScene(scangeometry::viewPixelOf(m, scan.sceneFromScan.inverse() * (metres * 1000.0)));
+}
+
+// The table's own top, not the objects on it nor the pit in it.
+bool onTheTableTop(const SurfaceHit& hit)
+{
+    return hit.primitive == kTable && hit.normal[2] > 0.5 && std::abs(hit.point[2] - 0.72) < 1e-6;
+}
+
+// The floor of the dimensioning tools picked as the user picks it: press and
+// hold on the table top, nearest `target` (metres) first, until `picked`
+// holds.
+bool pickTheTableAsFloor(const Program& program, const OpenScan& scan, const Vec3& target,
+                         const std::function<bool()>& picked)
+{
+    std::vector<FacePixel> pixels = pixelsOnFace(scan, tableTopWithPit(), onTheTableTop);
+    std::sort(pixels.begin(), pixels.end(), [&](const FacePixel& a, const FacePixel& b) {
+        return TooN::norm(a.point - target) < TooN::norm(b.point - target);
+    });
+    for (std::size_t i = 0; i < pixels.size() && i < 6 && !picked(); ++i) {
+        program.hold(scan.view->mapToScene(pixels[i].pixel), 1000);
+        program.waitUntil(picked, 10000);
+    }
+    if (!picked())
+        ADD_FAILURE() << "no floor picked; " << pixels.size() << " pixels on the table top";
+    return picked();
+}
+
+// A measuring tool chosen by its mode button, and the table picked as its
+// floor near `target` (metres): the tool's overlay once the view has come
+// down onto the table, or null (with a failure).
+QObject* toolOnTheTable(const Program& program, const OpenScan& scan, const char* modeIcon, int mode,
+                        const char* overlayName, const Vec3& target)
+{
+    program.click(program.item(modeIcon));
+    QObject* overlay = program.find(overlayName);
+    if (scan.page->property("interactionMode").toInt() != mode || overlay == nullptr) {
+        ADD_FAILURE() << modeIcon << " did not open " << overlayName << " in mode " << mode;
+        return nullptr;
+    }
+    if (!pickTheTableAsFloor(program, scan, target, [&] { return overlay->property("floorKnown").toBool(); }))
+        return nullptr;
+    if (!program.waitForLanding()) {
+        ADD_FAILURE() << "the view did not come down onto the table";
+        return nullptr;
+    }
+    program.settle(500);
+    return overlay;
+}
+
+// The number in a label: "Volume: 1.25 m³" gives 1.25.
+double numberIn(const QString& text)
+{
+    const QRegularExpressionMatch number = QRegularExpression("(-?[0-9]+(\\.[0-9]+)?)").match(text);
+    return number.hasMatch() ? number.captured(1).toDouble() : std::nan("");
+}
+
+// The length of the chosen unit in millimetres.
+double unitScale(const Program& program)
+{
+    return program.window()->property("mainData").value<QObject*>()->property("selectedUnitScale").toDouble();
+}
+
 class MeasuringShapes : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::requireDisplay(); }
@@ -169,6 +257,138 @@ TEST_F(MeasuringShapes, TwoPointsOnOppositeWallsAreTheCorridorsWidthApart)
             EXPECT_NEAR(measured, trueWidth, 0.03 * trueWidth);
         },
         2, ORBEX_CORRIDOR_SEQUENCE_DIR);
+    EXPECT_EQ(status, 0);
+}
+
+// The table picked as the floor beside the box standing on it, a rectangle
+// drawn around the box in the view that looks down on the table, "Fit
+// Bounding Box": the box's sides, height and volume are those of the scene's
+// box within the scan's error, and the labels show them in the chosen unit.
+TEST_F(MeasuringShapes, ABoxFittedOnTheTableHasTheBoxsSides)
+{
+    const int status = programgui::runProgram(
+        [](Program& program) {
+            const OpenScan scan = scanAndOpen(program, ORBEX_TABLE_TOP_SEQUENCE_DIR, kTableTopKeyFrames);
+            ASSERT_NE(scan.view, nullptr);
+            const SyntheticScene::Box truth = tableTopWithPit().boxes()[kBoxOnTable];
+            const Vec3 inFrontOfTheBox =
+                makeVector(0.5 * (truth.min[0] + truth.max[0]), truth.min[1] - 0.1, truth.min[2]);
+            QObject* overlay =
+                toolOnTheTable(program, scan, "dimensionsModeIcon", 8, "dimensioningOverlay", inFrontOfTheBox);
+            ASSERT_NE(overlay, nullptr);
+            QObject* box = overlay->property("boxModel").value<QObject*>();
+            ASSERT_NE(box, nullptr);
+
+            // The rectangle around the box's corners as the view now draws them.
+            QPointF low(1e9, 1e9), high(-1e9, -1e9);
+            for (int corner = 0; corner < 8; ++corner) {
+                const QPointF at = windowPixelOf(scan, makeVector(corner & 1 ? truth.max[0] : truth.min[0],
+                                                                  corner & 2 ? truth.max[1] : truth.min[1],
+                                                                  corner & 4 ? truth.max[2] : truth.min[2]));
+                low = QPointF(std::min(low.x(), at.x()), std::min(low.y(), at.y()));
+                high = QPointF(std::max(high.x(), at.x()), std::max(high.y(), at.y()));
+            }
+            QRectF around(low, high);
+            around.adjust(-15, -15, 15, 15);
+            program.drag(around.topLeft(), around.bottomRight());
+            ASSERT_TRUE(overlay->property("hasSelection").toBool());
+            program.click(program.item("fitBoundingBoxButton"));
+            ASSERT_TRUE(program.waitUntil([&] { return overlay->property("hasResult").toBool(); }, 60000))
+                << "no box was fitted";
+
+            // Millimetres; which side is the length depends on the box's turn.
+            const double sizes[3] = {box->property("dimX").toDouble(), box->property("dimY").toDouble(),
+                                     box->property("dimZ").toDouble()};
+            const double trueSides[3] = {1000.0 * (truth.max[0] - truth.min[0]), 1000.0 * (truth.max[1] - truth.min[1]),
+                                         1000.0 * (truth.max[2] - truth.min[2])};
+            // The box is found in key-frame depth sampled at about 20 mm at
+            // the table's distance. Its far edges are silhouettes in every
+            // view, whose depth the scan drops, and a noise filter on 25 mm
+            // cells trims the outline: a side falls short by up to about
+            // 40 mm, and only noise or a slightly turned box makes it
+            // longer. The height rests on the fitted floor.
+            const auto expectSide = [](double measured, double truth, const char* side) {
+                EXPECT_GT(measured, truth - 45.0) << side;
+                EXPECT_LT(measured, truth + 20.0) << side;
+            };
+            expectSide(std::min(sizes[0], sizes[1]), std::min(trueSides[0], trueSides[1]), "the shorter side");
+            expectSide(std::max(sizes[0], sizes[1]), std::max(trueSides[0], trueSides[1]), "the longer side");
+            EXPECT_NEAR(sizes[2], trueSides[2], 20.0) << "the height above the table";
+            const double volume = box->property("volume").toDouble();
+            const double trueVolume = trueSides[0] * trueSides[1] * trueSides[2];
+            EXPECT_GT(volume, 0.7 * trueVolume);
+            EXPECT_LT(volume, 1.2 * trueVolume);
+
+            const double unit = unitScale(program);
+            EXPECT_TRUE(program.find("dimensionLabels")->property("visible").toBool());
+            EXPECT_NEAR(numberIn(program.find("dimZLabel")->property("text").toString()) * unit, sizes[2], unit);
+            EXPECT_NEAR(numberIn(program.find("volumeLabel")->property("text").toString()) * unit * unit * unit,
+                        volume, 0.01 * trueVolume);
+        },
+        2, ORBEX_TABLE_TOP_SEQUENCE_DIR);
+    EXPECT_EQ(status, 0);
+}
+
+// The table picked as the floor beside the pit in it, four corners placed
+// around the pit in the view that looks down on it, a click on the start
+// point: the fill volume is the pit's, in the scan's millimetres, within the
+// scan's error.
+TEST_F(MeasuringShapes, AnOutlineAroundThePitMeasuresItsVolume)
+{
+    const int status = programgui::runProgram(
+        [](Program& program) {
+            const OpenScan scan = scanAndOpen(program, ORBEX_TABLE_TOP_SEQUENCE_DIR, kTableTopKeyFrames);
+            ASSERT_NE(scan.view, nullptr);
+            const SyntheticScene::Recess pit = synthetic::tableTopPit();
+            const double top = pit.max[2];
+            const Vec3 besideThePit = makeVector(0.5 * (pit.min[0] + pit.max[0]), pit.max[1] + 0.08, top);
+            QObject* overlay =
+                toolOnTheTable(program, scan, "fillVolumeModeIcon", 11, "fillVolumeOverlay", besideThePit);
+            ASSERT_NE(overlay, nullptr);
+            QObject* polygon = overlay->property("polygon").value<QObject*>();
+            ASSERT_NE(polygon, nullptr);
+
+            // Corners 40 mm outside the pit, on the table.
+            const double margin = 0.04;
+            const Vec3 corners[4] = {makeVector(pit.min[0] - margin, pit.min[1] - margin, top),
+                                     makeVector(pit.max[0] + margin, pit.min[1] - margin, top),
+                                     makeVector(pit.max[0] + margin, pit.max[1] + margin, top),
+                                     makeVector(pit.min[0] - margin, pit.max[1] + margin, top)};
+            const auto points = [&] { return polygon->property("numberOfPoints").toInt(); };
+            for (int i = 0; i < 4; ++i) {
+                const QPointF at = windowPixelOf(scan, corners[i]);
+                program.hold(at, 1000);
+                ASSERT_TRUE(program.waitUntil([&] { return points() == i + 1; }, 10000))
+                    << "corner " << i << " not placed";
+            }
+            ASSERT_TRUE(polygon->property("canBeCompleted").toBool());
+            QQuickItem* start = program.item("fillVolumePoint0");
+            ASSERT_NE(start, nullptr);
+            QQuickItem* handle = nullptr;
+            for (QQuickItem* child : start->childItems())
+                if (child->objectName() == "handle")
+                    handle = child;
+            ASSERT_NE(handle, nullptr);
+            program.click(handle);
+            ASSERT_TRUE(program.waitUntil([&] { return overlay->property("completed").toBool(); }, 10000))
+                << "the click on the start point did not close the outline";
+            ASSERT_TRUE(program.waitUntil([&] { return scan.view->fillVolumeMm3() > 0.0f; }, 30000)) << "no volume";
+            program.waitForLanding();
+
+            const double trueVolume =
+                1e9 * (pit.max[0] - pit.min[0]) * (pit.max[1] - pit.min[1]) * (pit.max[2] - pit.min[2]);
+            const double volume = scan.view->fillVolumeMm3();
+            // The camera circles on one side of the pit: the wall nearest it
+            // hides a strip of the bottom from every view, and what no view
+            // saw holds nothing, so the scan falls short by up to a sixth;
+            // the table's noise around the pit adds little.
+            EXPECT_GT(volume, 0.8 * trueVolume);
+            EXPECT_LT(volume, 1.05 * trueVolume);
+            const double unit = unitScale(program);
+            const QString shown = program.find("fillVolumeText")->property("text").toString();
+            EXPECT_NEAR(numberIn(shown) * unit * unit * unit, volume, 0.01 * trueVolume) << shown.toStdString();
+        },
+        2, ORBEX_TABLE_TOP_SEQUENCE_DIR);
     EXPECT_EQ(status, 0);
 }
 
