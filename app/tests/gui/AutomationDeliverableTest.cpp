@@ -25,6 +25,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/tests/gui/ProgramSession.h"
+#include "app/tests/gui/SavedScan.h"
 #include "app/tests/gui/SequenceFrames.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "scene/Quince.h"
@@ -245,23 +246,20 @@ QString newestScan(const Session& session)
 bool firstKeyFrameTruePose(const QString& scanFile, const std::filesystem::path& sequenceFolder,
                            TooN::SE3<double>& cameraToWorld)
 {
-    testsupport::OffscreenGlContext context;
-    if (!context.valid())
-        return false;
-    std::ifstream in(scanFile.toLocal8Bit().toStdString(), std::ios::binary);
-    TarnOperator engine;
-    if (!in || !engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
-        return false;
-    const Scene& scene = *engine::sceneOf(engine.scene());
-    if (scene.mQuinces.empty())
-        return false;
-    const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(sequenceFolder);
-    std::vector<CVD::Image<CVD::Rgb<unsigned char>>> colours;
-    for (const playback::FramePair& pair : sequence.pairs())
-        colours.push_back(sequence.loadColour(pair.colourIndex));
-    cameraToWorld = sequence.groundTruth[sequenceFrameOf(colours, *scene.mQuinces.front())].cameraToWorld *
-                   sequence.depthToColour.inverse();
-    return true;
+    bool found = false;
+    programrun::withScanFile(scanFile, [&](TarnOperator& engine) {
+        const Scene& scene = *engine::sceneOf(engine.scene());
+        if (scene.mQuinces.empty())
+            return;
+        const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(sequenceFolder);
+        std::vector<CVD::Image<CVD::Rgb<unsigned char>>> colours;
+        for (const playback::FramePair& pair : sequence.pairs())
+            colours.push_back(sequence.loadColour(pair.colourIndex));
+        cameraToWorld = sequence.groundTruth[sequenceFrameOf(colours, *scene.mQuinces.front())].cameraToWorld *
+                        sequence.depthToColour.inverse();
+        found = true;
+    });
+    return found;
 }
 
 class AutomationDeliverable : public ::testing::Test {

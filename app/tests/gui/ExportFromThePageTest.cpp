@@ -7,8 +7,11 @@
 // in millimetres.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSize>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -25,14 +28,16 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
-#include "app/tests/gui/KeyboardSession.h"
+#include "app/tests/gui/ProgramSession.h"
+#include "app/tests/gui/SavedScan.h"
+#include "app/tests/gui/WindowInput.h"
 #include "scene/Scene.h"
 #include "scene/io/SceneExport.h"
 #include "testsupport/Display.h"
 #include "testsupport/GlContext.h"
 #include "tracking/engine/TarnOperator.h"
 
-using namespace programsession;
+using namespace programrun;
 
 namespace {
 
@@ -138,22 +143,11 @@ LasHeader readLasHeader(const QString& path)
 // scan's own frame.
 QString engineExportInMillimetres(const QString& scan, const QString& target)
 {
-    testsupport::OffscreenGlContext context;
-    if (!context.valid())
-        return {};
-    std::ifstream in(scan.toLocal8Bit().toStdString(), std::ios::binary);
-    TarnOperator engine;
-    if (!engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
-        return {};
-    SceneExportSettings settings;
-    exportScene(engine.sceneModel(), target.toStdString(), SerializePly, settings);
-    return target;
-}
-
-long countOf(const std::vector<std::string>& texts, const std::string& fragment)
-{
-    return std::count_if(texts.begin(), texts.end(),
-                         [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
+    const bool read = withScanFile(scan, [&](TarnOperator& engine) {
+        SceneExportSettings settings;
+        exportScene(engine.sceneModel(), target.toStdString(), SerializePly, settings);
+    });
+    return read ? target : QString();
 }
 
 const std::string kStartBanner = "----------- ORBEX STARTED -----------";
@@ -168,12 +162,12 @@ std::vector<std::string> linesOfLatestRun(const Session& session)
 }
 
 // Waits until the latest run's log holds the fragment `wanted` times.
-bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs)
+bool waitForCountInLatestRun(const Session& session, const std::string& fragment, long wanted, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        if (countOf(linesOfLatestRun(session), fragment) >= wanted)
+        if (countLines(linesOfLatestRun(session), fragment) >= wanted)
             return true;
         QThread::msleep(200);
     }
@@ -196,9 +190,10 @@ std::string lastClickedIcon(const Session& session)
 // Clicks the page's Export icon: at the place the window's size gives, a
 // little to the left (Save is harmless, Optimise is not), and once more by
 // the icon the log names when the first click met another one.
-bool clickExportIcon(XDisplay& display, QProcess& orbex, const Session& session)
+bool clickExportIcon(WindowInput& input, const Session& session)
 {
-    const auto [width, height] = display.windowSizeOf(orbex.processId());
+    const QSize size = input.geometry().size();
+    const int width = size.width(), height = size.height();
     std::cout << "[ export ] the program's window is " << width << " x " << height << std::endl;
     if (width == 0)
         return false;
@@ -206,16 +201,16 @@ bool clickExportIcon(XDisplay& display, QProcess& orbex, const Session& session)
     const double pitch = width / kIconsPerWidth;
     double x = (kExportIndex + 0.35) * pitch;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const long before = countOf(linesOfLatestRun(session), "> Icon \"");
+        const long before = countLines(linesOfLatestRun(session), "> Icon \"");
         std::cout << "[ export ] clicking at " << int(x) << ", " << int(kIconY * scale) << std::endl;
-        if (!display.clickInWindowOf(orbex.processId(), int(x), int(kIconY * scale)))
+        if (!input.click(int(x), int(kIconY * scale)))
             return false;
         QElapsedTimer timer;
         timer.start();
         // A loaded machine with software GL takes its time to log the click.
-        while (countOf(linesOfLatestRun(session), "> Icon \"") == before && timer.elapsed() < 30000)
+        while (countLines(linesOfLatestRun(session), "> Icon \"") == before && timer.elapsed() < 30000)
             QThread::msleep(100);
-        if (countOf(linesOfLatestRun(session), "> Icon \"") == before)
+        if (countLines(linesOfLatestRun(session), "> Icon \"") == before)
             return false;
         const std::string met = lastClickedIcon(session);
         if (met == "Export")
@@ -243,7 +238,7 @@ TEST_F(ExportFromThePage, ExportsInTheChosenFormatAndUnitToATypedAbsolutePath)
     shelltest::application();
     Session session;
     // Metres, the third unit of Settings, "Units / More".
-    prepareScanSession(session, "unitChoiceIndex=2\n");
+    prepareScanSession(session, QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR), "unitChoiceIndex=2\n");
     QString saved;
     ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, 5000));
     const QString folder = session.path("exports");
@@ -252,16 +247,16 @@ TEST_F(ExportFromThePage, ExportsInTheChosenFormatAndUnitToATypedAbsolutePath)
     // Numbers in the files must not follow the user's decimal comma.
     session.setEnvironment("LC_ALL", "de_DE.UTF-8");
     // The scan named as the first argument opens on the 3D page.
-    const long runs = countOf(logTexts(session.logFile()), kStartBanner);
+    const long runs = countLines(logTexts(session.logFile()), kStartBanner);
     auto orbex = session.start({saved});
     QElapsedTimer started;
     started.start();
-    while (countOf(logTexts(session.logFile()), kStartBanner) <= runs && started.elapsed() < 60000)
+    while (countLines(logTexts(session.logFile()), kStartBanner) <= runs && started.elapsed() < 60000)
         QThread::msleep(200);
-    ASSERT_TRUE(waitForCount(session, "The scan is shown.", 1, 120000)) << "the scan was not shown";
+    ASSERT_TRUE(waitForCountInLatestRun(session, "The scan is shown.", 1, 120000)) << "the scan was not shown";
     // The page's bar settles its icons' widths once the window is laid out.
     QThread::msleep(10000);
-    XDisplay display;
+    WindowInput input(orbex->processId());
 
     struct Case {
         const char* name;  // typed without extension: the dialog adds the format's
@@ -272,22 +267,22 @@ TEST_F(ExportFromThePage, ExportsInTheChosenFormatAndUnitToATypedAbsolutePath)
     long finished = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const long shown = countOf(linesOfLatestRun(session), "> FileDialog (v2) \"Export\" shown.");
-        ASSERT_TRUE(clickExportIcon(display, *orbex, session)) << "last icon clicked: " << lastClickedIcon(session);
-        ASSERT_TRUE(waitForCount(session, "> FileDialog (v2) \"Export\" shown.", shown + 1, 20000));
+        const long shown = countLines(linesOfLatestRun(session), "> FileDialog (v2) \"Export\" shown.");
+        ASSERT_TRUE(clickExportIcon(input, session)) << "last icon clicked: " << lastClickedIcon(session);
+        ASSERT_TRUE(waitForCountInLatestRun(session, "> FileDialog (v2) \"Export\" shown.", shown + 1, 20000));
         // The name field takes the focus once the dialog is drawn; a loaded
         // machine draws late.
         QThread::msleep(3000);
         // The name field holds the scan's name: replaced by an absolute path.
-        ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "a", "Control_L"));
-        ASSERT_TRUE(display.typeInWindowOf(orbex->processId(), (folder + "/" + c.name).toStdString()));
+        ASSERT_TRUE(input.pressKey("a", "Control_L"));
+        ASSERT_TRUE(input.type((folder + "/" + c.name).toStdString()));
         // The type box follows the name field; its arrow keys choose.
-        ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "Tab"));
+        ASSERT_TRUE(input.pressKey("Tab"));
         for (int i = 0; i < c.formatIndex; ++i)
-            ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "Down"));
-        ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "Tab", "Shift_L"));
-        ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "Return"));
-        ASSERT_TRUE(waitForCount(session, "The export is finished: ", ++finished, 120000))
+            ASSERT_TRUE(input.pressKey("Down"));
+        ASSERT_TRUE(input.pressKey("Tab", "Shift_L"));
+        ASSERT_TRUE(input.pressKey("Return"));
+        ASSERT_TRUE(waitForCountInLatestRun(session, "The export is finished: ", ++finished, 120000))
             << "no export finished; the log ends:\n"
             << [&] {
                    std::string tail;
@@ -298,7 +293,7 @@ TEST_F(ExportFromThePage, ExportsInTheChosenFormatAndUnitToATypedAbsolutePath)
                }();
         // The "Export finished" message goes with the Okay key.
         QThread::msleep(500);
-        ASSERT_TRUE(display.pressKeyInWindowOf(orbex->processId(), "Return"));
+        ASSERT_TRUE(input.pressKey("Return"));
         EXPECT_TRUE(QFileInfo::exists(folder + "/" + c.name + c.extension)) << "not at the typed path";
     }
     EXPECT_FALSE(containsLine(linesOfLatestRun(session), "The export failed"));

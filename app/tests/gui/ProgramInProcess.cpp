@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLocalSocket>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "ShellTestSupport.h"
+#include "app/tests/gui/ProgramSession.h"
 #include "app/Startup.h"
 #include "shell/InvokeAndWait.h"
 
@@ -82,30 +82,20 @@ bool ProgramDriver::waitForLogLine(const std::string& fragment, int timeoutMs)
     return false;
 }
 
+namespace {
+
+QString socketPath() { return QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + "/orbex-api-5511"; }
+
+} // namespace
+
 QString ProgramDriver::automation(const QByteArray& request)
 {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + "/orbex-api-5511");
-    if (!socket.waitForConnected(5000))
-        return QStringLiteral("no connection");
-    socket.write(request + '\n');
-    socket.flush();
-    QByteArray reply;
-    while (!reply.contains('\n') && socket.waitForReadyRead(30000))
-        reply += socket.readAll();
-    return QString::fromUtf8(reply).trimmed();
+    return programrun::askAutomation(socketPath(), request);
 }
 
 bool ProgramDriver::waitForReply(const QByteArray& request, const QString& wanted, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (automation(request) == wanted)
-            return true;
-        QThread::msleep(200);
-    }
-    return false;
+    return programrun::waitForReply(socketPath(), request, wanted, timeoutMs);
 }
 
 QQuickWindow* ProgramDriver::window()

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -31,7 +30,9 @@
 
 #include "ShellTestSupport.h"
 #include "app/tests/gui/ProgramSession.h"
+#include "app/tests/gui/SavedScan.h"
 #include "app/tests/gui/SequenceFrames.h"
+#include "app/tests/gui/WindowInput.h"
 #include "app/tests/gui/GnssMapOfASavedScan.h"
 #include "testsupport/GlContext.h"
 #include "testsupport/Sanitizers.h"
@@ -274,41 +275,6 @@ TEST_F(ProgramRunTest, ScansNamedAtStartOrHandedToTheIdleGalleryOpenAndSayWhyThe
 
 namespace {
 
-// The first scan file that appears in the session's data folder within two
-// minutes; empty when none does.
-QString waitForFirstSavedScan(Session& session)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 120000) {
-        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
-        if (!files.isEmpty())
-            return session.path("Documents/Orbex/Data/" + files.first());
-        QThread::msleep(200);
-    }
-    return {};
-}
-
-// Starts the program, scans for `scanMilliseconds` through the automation
-// socket, waits for the saved scan file and ends the program; the file's path
-// in `saved`.
-void scanAndQuit(Session& session, QString& saved, unsigned long scanMilliseconds)
-{
-    auto orbex = session.start({"-log2"});
-    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
-    const QString socketPath = session.runtimeFolder() + "/orbex-api-5511";
-    ASSERT_TRUE(waitForReply(socketPath, "StartNewScan", "OK", 60000));
-    ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
-    ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
-    QThread::msleep(scanMilliseconds);
-    ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
-    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
-    saved = waitForFirstSavedScan(session);
-    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
-    QThread::msleep(1000);
-    EXPECT_EQ(terminate(*orbex), 0);
-}
-
 int keyFramesInLog(const std::vector<std::string>& texts)
 {
     const std::string lead = "HvTrackingItem: scan finished with ";
@@ -318,18 +284,12 @@ int keyFramesInLog(const std::vector<std::string>& texts)
     return -1;
 }
 
+// -1 when the file cannot be read.
 int keyFramesInFile(const QString& path)
 {
-    testsupport::OffscreenGlContext context;
-    if (!context.valid())
-        return -2;
-    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
-    if (!in)
-        return -3;
-    TarnOperator engine;
-    if (!engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
-        return -4;
-    return engine.numQuinces();
+    int keyFrames = -1;
+    withScanFile(path, [&](TarnOperator& engine) { keyFrames = engine.numQuinces(); });
+    return keyFrames;
 }
 
 } // namespace
@@ -352,134 +312,6 @@ long residentKilobytes(qint64 pid)
 // lies near the bar's left end, inside the first icon at any width it takes.
 constexpr int kBackButtonX = 20;
 constexpr int kBackButtonY = 40;
-
-// The display's client library and its test extension, loaded at run time:
-// the test needs no X development files.
-class XDisplay {
-public:
-    XDisplay() : x11_(dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL)), xtst_(dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL))
-    {
-        if (x11_ != nullptr && xtst_ != nullptr && bind())
-            display_ = open_(nullptr);
-    }
-    ~XDisplay()
-    {
-        if (display_ != nullptr)
-            close_(display_);
-        for (void* library : {xtst_, x11_})
-            if (library != nullptr)
-                dlclose(library);
-    }
-    XDisplay(const XDisplay&) = delete;
-    XDisplay& operator=(const XDisplay&) = delete;
-
-    // Raises the top-level window of the process and clicks the first mouse
-    // button at a position inside it, as a user's click arrives: other
-    // windows on the test display cannot take the click.
-    bool clickInWindowOf(qint64 pid, int x, int y)
-    {
-        const unsigned long window = raiseWindowOf(pid);
-        if (window == 0)
-            return false;
-        int rootX = 0, rootY = 0;
-        unsigned long child = 0;
-        if (translate_(display_, window, defaultRoot_(display_), x, y, &rootX, &rootY, &child) == 0)
-            return false;
-        const bool sent = motion_(display_, -1, rootX, rootY, 0) != 0 && button_(display_, 1, 1, 50) != 0 &&
-                          button_(display_, 1, 0, 50) != 0;
-        sync_(display_, 0);
-        return sent;
-    }
-
-    // Raises the top-level window of the process above the other test
-    // windows on the display; its id, 0 when there is none.
-    unsigned long raiseWindowOf(qint64 pid)
-    {
-        if (display_ == nullptr)
-            return 0;
-        const unsigned long window = windowOf(pid, defaultRoot_(display_));
-        if (window != 0) {
-            raise_(display_, window);
-            sync_(display_, 0);
-        }
-        return window;
-    }
-
-private:
-    template <typename F>
-    bool symbol(void* library, const char* name, F& function)
-    {
-        function = reinterpret_cast<F>(dlsym(library, name));
-        return function != nullptr;
-    }
-    bool bind()
-    {
-        return symbol(x11_, "XOpenDisplay", open_) && symbol(x11_, "XCloseDisplay", close_) &&
-               symbol(x11_, "XDefaultRootWindow", defaultRoot_) && symbol(x11_, "XQueryTree", queryTree_) &&
-               symbol(x11_, "XInternAtom", internAtom_) && symbol(x11_, "XGetWindowProperty", property_) &&
-               symbol(x11_, "XFree", free_) && symbol(x11_, "XRaiseWindow", raise_) &&
-               symbol(x11_, "XSync", sync_) && symbol(x11_, "XTranslateCoordinates", translate_) &&
-               symbol(x11_, "XGetGeometry", geometry_) &&
-               symbol(xtst_, "XTestFakeMotionEvent", motion_) && symbol(xtst_, "XTestFakeButtonEvent", button_);
-    }
-    // The largest window below `parent` whose _NET_WM_PID is `pid`.
-    unsigned long windowOf(qint64 pid, unsigned long parent)
-    {
-        unsigned long root = 0, up = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (queryTree_(display_, parent, &root, &up, &children, &count) == 0)
-            return 0;
-        const unsigned long pidAtom = internAtom_(display_, "_NET_WM_PID", 1);
-        unsigned long found = 0;
-        unsigned long foundArea = 0;
-        for (unsigned int i = 0; i < count; ++i) {
-            unsigned long type = 0, items = 0, after = 0;
-            int format = 0;
-            unsigned char* data = nullptr;
-            const bool has = pidAtom != 0 &&
-                             property_(display_, children[i], pidAtom, 0, 1, 0, 0 /* AnyPropertyType */, &type,
-                                       &format, &items, &after, &data) == 0 &&
-                             data != nullptr && format == 32 && items == 1;
-            if (has && static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid) {
-                unsigned long geometryRoot = 0;
-                int x = 0, y = 0;
-                unsigned int width = 0, height = 0, border = 0, depth = 0;
-                const unsigned long area =
-                    geometry_(display_, children[i], &geometryRoot, &x, &y, &width, &height, &border, &depth) != 0
-                        ? static_cast<unsigned long>(width) * height
-                        : 0;
-                if (area > foundArea) {
-                    found = children[i];
-                    foundArea = area;
-                }
-            }
-            if (data != nullptr)
-                free_(data);
-        }
-        if (children != nullptr)
-            free_(children);
-        return found;
-    }
-
-    void* x11_;
-    void* xtst_;
-    void* display_ = nullptr;
-    void* (*open_)(const char*) = nullptr;
-    int (*close_)(void*) = nullptr;
-    unsigned long (*defaultRoot_)(void*) = nullptr;
-    int (*queryTree_)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned int*) = nullptr;
-    unsigned long (*internAtom_)(void*, const char*, int) = nullptr;
-    int (*property_)(void*, unsigned long, unsigned long, long, long, int, unsigned long, unsigned long*, int*,
-                     unsigned long*, unsigned long*, unsigned char**) = nullptr;
-    int (*free_)(void*) = nullptr;
-    int (*raise_)(void*, unsigned long) = nullptr;
-    int (*sync_)(void*, int) = nullptr;
-    int (*translate_)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*) = nullptr;
-    int (*geometry_)(void*, unsigned long, unsigned long*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
-                     unsigned int*) = nullptr;
-    int (*motion_)(void*, int, int, int, unsigned long) = nullptr;
-    int (*button_)(void*, unsigned int, int, unsigned long) = nullptr;
-};
 
 } // namespace
 
@@ -522,7 +354,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
         QImage shot;
         int lit = 0;
         for (int attempt = 0; attempt < 3 && lit <= 50; ++attempt) {
-            const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
+            const unsigned long window = WindowInput(orbex->processId()).raise();
             ASSERT_NE(window, 0u) << "no window of the program on the display";
             QThread::msleep(500);
             shot = screen->grabWindow(window).toImage();
@@ -575,7 +407,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
         QImage shot;
         int lit = 0;
         for (int attempt = 0; attempt < 3 && lit <= 50; ++attempt) {
-            const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
+            const unsigned long window = WindowInput(orbex->processId()).raise();
             ASSERT_NE(window, 0u) << "no window of the program on the display";
             QThread::msleep(attempt == 0 ? 1500 : 500);
             shot = screen->grabWindow(window).toImage();
@@ -627,7 +459,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
         unsigned long window = 0;
         for (int attempt = 0; attempt < 50 && (shot.isNull() || shot.width() < 100); ++attempt) {
             QThread::msleep(200);
-            window = XDisplay().raiseWindowOf(reopened->processId());
+            window = WindowInput(reopened->processId()).raise();
             if (window != 0) {
                 QThread::msleep(1500);
                 shot = screen->grabWindow(window).toImage();
@@ -642,7 +474,7 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
         int lit = litSamples(shot, shot.width() / 4, shot.width() * 3 / 4);
         for (int attempt = 0; attempt < 2 && lit <= 300; ++attempt) {
             QThread::msleep(1500);
-            window = XDisplay().raiseWindowOf(reopened->processId());
+            window = WindowInput(reopened->processId()).raise();
             if (window != 0) {
                 QThread::msleep(500);
                 shot = screen->grabWindow(window).toImage();
@@ -791,7 +623,7 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
         // The 3D page's back button, at the left of its menu bar.
         ASSERT_TRUE(waitForCount(session, "Displaying View3D: ", scan, 30000));
         QThread::msleep(1500);
-        ASSERT_TRUE(XDisplay().clickInWindowOf(orbex->processId(), kBackButtonX, kBackButtonY))
+        ASSERT_TRUE(WindowInput(orbex->processId()).click(kBackButtonX, kBackButtonY))
             << "no window of the program, or no input through the display";
         ASSERT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000)) << "the click did not reach the page";
         // The engine thread releases the scan once the page is gone.
@@ -807,9 +639,10 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
     // and helper programs compiled anew for every scan.
     // A sanitizer's allocator holds freed blocks back in quarantine: the
     // resident size says nothing about what the program kept there.
-    if (!testsupport::kSanitizerAllocator)
+    if (!testsupport::kSanitizerAllocator) {
         EXPECT_LE(residentInGallery.back() - residentInGallery.front(), 60 * 1024)
             << "memory kept by scans the gallery no longer holds";
+    }
     EXPECT_EQ(terminate(*orbex), 0);
 }
 
@@ -972,13 +805,11 @@ private:
 
 std::vector<GnssData> gnssFixesInFile(const QString& path)
 {
-    testsupport::OffscreenGlContext context;
-    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
-    TarnOperator engine;
-    if (!context.valid() || !in || !engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
-        return {};
-    GuardedValue<SceneGnssDataSet>::ReadAccess set(engine.sceneModel().mShared.gnssFixes);
-    return set->fixes;
+    std::vector<GnssData> fixes;
+    withScanFile(path, [&](TarnOperator& engine) {
+        fixes = GuardedValue<SceneGnssDataSet>::ReadAccess(engine.sceneModel().mShared.gnssFixes)->fixes;
+    });
+    return fixes;
 }
 
 } // namespace
@@ -1056,7 +887,7 @@ QString scanTwiceAndReturnToTheGallery(Session& session, QProcess& orbex)
             QThread::msleep(200);
         EXPECT_TRUE(waitForCount(session, "Displaying View3D: ", scan, 30000));
         QThread::msleep(1500);
-        EXPECT_TRUE(XDisplay().clickInWindowOf(orbex.processId(), kBackButtonX, kBackButtonY));
+        EXPECT_TRUE(WindowInput(orbex.processId()).click(kBackButtonX, kBackButtonY));
         EXPECT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000));
         // Names follow the creation second: the second scan gets a later one.
         QThread::msleep(1100);
@@ -1097,7 +928,7 @@ TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
     // The gallery's first two tiles show pictures, not the empty page.
     QThread::msleep(2000);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const unsigned long window = XDisplay().raiseWindowOf(orbex->processId());
+        const unsigned long window = WindowInput(orbex->processId()).raise();
         ASSERT_NE(window, 0u);
         QThread::msleep(500);
         const QImage shot = screen->grabWindow(window).toImage();
@@ -1188,16 +1019,14 @@ TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
 
 namespace {
 
-// The annotations of a stored scan, read with a GL context of its own.
+// The annotations of a stored scan.
 std::vector<std::shared_ptr<SceneAnnotation>> annotationsInScanFile(const QString& path)
 {
-    testsupport::OffscreenGlContext context;
-    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
-    TarnOperator engine;
-    if (!context.valid() || !in || !engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
-        return {};
-    GuardedValue<SceneAnnotationSet>::ReadAccess set(engine.sceneModel().mShared.annotations);
-    return set->annotations;
+    std::vector<std::shared_ptr<SceneAnnotation>> annotations;
+    withScanFile(path, [&](TarnOperator& engine) {
+        annotations = GuardedValue<SceneAnnotationSet>::ReadAccess(engine.sceneModel().mShared.annotations)->annotations;
+    });
+    return annotations;
 }
 
 } // namespace

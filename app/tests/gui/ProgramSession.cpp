@@ -82,11 +82,57 @@ bool Session::waitForLogLine(const std::string& fragment, int timeoutMs) const
     return false;
 }
 
-void prepareScanSession(Session& session, const QString& sequenceFolder)
+void prepareScanSession(Session& session, const QString& sequenceFolder, const QByteArray& settings)
 {
     session.setEnvironment("ORBEX_PLAYBACK_SEQUENCE", sequenceFolder);
+    // With software GL a camera at its own pace moves on too far for
+    // tracking to follow.
     session.setEnvironment("ORBEX_PLAYBACK_REAL_TIME", "0");
-    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
+    shelltest::writeFile(session.path(".config/Halvane/Orbex.conf"),
+                         "[General]\nhaveAcceptedEula=true\n" + settings);
+}
+
+QString waitForFirstSavedScan(const Session& session)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 120000) {
+        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
+        if (!files.isEmpty())
+            return session.path("Documents/Orbex/Data/" + files.first());
+        QThread::msleep(200);
+    }
+    return {};
+}
+
+void scanAndQuit(Session& session, QString& saved, unsigned long scanMilliseconds)
+{
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    ASSERT_TRUE(waitForReply(session.socketPath(), "StartNewScan", "OK", 60000));
+    ASSERT_TRUE(waitForReply(session.socketPath(), "IsSensorRunning", "YES", 60000));
+    ASSERT_EQ(askAutomation(session.socketPath(), "StartMapping"), "OK");
+    QThread::msleep(scanMilliseconds);
+    ASSERT_EQ(askAutomation(session.socketPath(), "StopMapping"), "OK");
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    saved = waitForFirstSavedScan(session);
+    ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
+    QThread::msleep(1000);
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
+std::unique_ptr<QProcess> scanToTheViewPage(Session& session, unsigned long scanMilliseconds)
+{
+    auto orbex = session.start({"-log2"});
+    EXPECT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    EXPECT_TRUE(waitForReply(session.socketPath(), "StartNewScan", "OK", 60000)) << "the gallery did not show";
+    EXPECT_TRUE(waitForReply(session.socketPath(), "IsSensorRunning", "YES", 60000))
+        << "the playback camera did not stream";
+    EXPECT_EQ(askAutomation(session.socketPath(), "StartMapping"), "OK");
+    QThread::msleep(scanMilliseconds);
+    EXPECT_EQ(askAutomation(session.socketPath(), "StopMapping"), "OK");
+    EXPECT_TRUE(session.waitForLogLine("The scan is shown.", 120000)) << "the 3D page did not show the scan";
+    return orbex;
 }
 
 int terminate(QProcess& process)

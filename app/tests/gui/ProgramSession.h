@@ -4,6 +4,7 @@
 // runtime folder of its own, the program's enciphered log read back, and
 // requests over its automation socket.
 
+#include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -50,7 +51,21 @@ bool waitForCount(const Session& session, const std::string& fragment, long want
 // first key frame takes half a second, and a camera at 30 frames a second
 // would move on too far meanwhile for tracking to follow. The licence was
 // accepted before: the gallery is the first page.
-void prepareScanSession(Session& session, const QString& sequenceFolder = QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
+// The playback camera on `sequenceFolder`, following the program rather
+// than its own clock, and the licence accepted; `settings` are further lines
+// of the settings file's [General] group.
+void prepareScanSession(Session& session, const QString& sequenceFolder = QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR),
+                        const QByteArray& settings = QByteArray());
+// The first scan file that appears in the session's data folder within two
+// minutes; empty when none does.
+QString waitForFirstSavedScan(const Session& session);
+// Starts the program, scans for `scanMilliseconds` through the automation
+// socket, waits for the saved scan file and ends the program; the file's path
+// in `saved`.
+void scanAndQuit(Session& session, QString& saved, unsigned long scanMilliseconds);
+// Starts the program and scans for `scanMilliseconds` through the automation
+// socket; the program, left on the 3D page showing the scan.
+std::unique_ptr<QProcess> scanToTheViewPage(Session& session, unsigned long scanMilliseconds);
 
 // Asks the program to end as a desktop session does and waits for it.
 int terminate(QProcess& process);

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
-#include "app/tests/gui/ProgramWindow.h"
+#include "app/tests/gui/ProgramSession.h"
+#include "app/tests/gui/SavedScan.h"
+#include "app/tests/gui/WindowInput.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/Display.h"
@@ -28,10 +30,10 @@
 // compiled together.
 namespace scantools {
 
-using programwindow::countLines;
-using programwindow::logTexts;
-using programwindow::Session;
-using programwindow::WindowInput;
+using programrun::countLines;
+using programrun::logTexts;
+using programrun::Session;
+using programrun::WindowInput;
 
 // The 3D page's menu bar at the window's full width (1920 pixels): its 26
 // icons share the width, so icon i's centre lies at (i + 1/2) of a pitch.
@@ -40,26 +42,6 @@ QPoint menuIcon(int i) { return QPoint(int((i + 0.5) * kIconPitch), 44); }
 enum Icon { Save = 8, Crop = 12, Filter = 13, Design = 22 };
 // The view below the bar.
 constexpr int kViewTop = 120;
-
-// A scan file as the engine reads it; null when it cannot be read.
-std::unique_ptr<TarnOperator> readScan(const QString& path)
-{
-    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
-    auto engine = std::make_unique<TarnOperator>();
-    if (!in || !engine->loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
-        return nullptr;
-    return engine;
-}
-
-long depthSamples(TarnOperator& engine)
-{
-    long samples = 0;
-    for (const Quince* q : engine.sceneModel().mQuinces) {
-        const long pixels = long(q->mDepth.size().x) * q->mDepth.size().y;
-        samples += pixels - std::count(q->mDepth.data(), q->mDepth.data() + pixels, static_cast<unsigned short>(0));
-    }
-    return samples;
-}
 
 // Grid samples of the view between two fractions of its width that show
 // something (brighter than the black background).
@@ -96,7 +78,8 @@ protected:
     // A scan shown on the 3D page, its window placed for the controls.
     void scan()
     {
-        orbex_ = programwindow::scanToTheViewPage(session_, 6000);
+        programrun::prepareScanSession(session_);
+        orbex_ = programrun::scanToTheViewPage(session_, 6000);
         ASSERT_FALSE(HasFailure());
         input_ = std::make_unique<WindowInput>(orbex_->processId());
         // The full width of the display: the menu bar's icons keep their
@@ -120,7 +103,7 @@ protected:
     // The end of the program's log, for a failure's message.
     std::string logTail() const
     {
-        const std::vector<std::string> texts = programwindow::logTexts(session_.logFile());
+        const std::vector<std::string> texts = programrun::logTexts(session_.logFile());
         std::string tail;
         for (std::size_t i = texts.size() > 25 ? texts.size() - 25 : 0; i < texts.size(); ++i)
             tail += "\n  " + texts[i];
@@ -128,14 +111,14 @@ protected:
     }
     bool waitForLog(const std::string& fragment, long count = 1, int timeoutMs = 60000)
     {
-        return session_.waitForLog(fragment, timeoutMs, count);
+        return programrun::waitForCount(session_, fragment, count, timeoutMs);
     }
     void saveAndQuit()
     {
         const long saves = countLines(logTexts(session_.logFile()), "no longer has unsaved changes");
         ASSERT_TRUE(click(menuIcon(Save)));
         ASSERT_TRUE(waitForLog("no longer has unsaved changes", saves + 1)) << "the scan was not saved";
-        EXPECT_EQ(programwindow::terminate(*orbex_), 0);
+        EXPECT_EQ(programrun::terminate(*orbex_), 0);
     }
     void keepShot(const QImage& shot, const char* name)
     {
@@ -189,17 +172,17 @@ TEST_F(ScanToolsInTheWindow, CropAndFilterRemoveWhatTheySayFromTheViewAndTheSave
     ASSERT_TRUE(click(QPoint(width / 2 + 143, height - 46)));
     ASSERT_NO_FATAL_FAILURE(saveAndQuit());
 
-    const std::vector<std::string> log = programwindow::logTexts(session_.logFile());
-    EXPECT_EQ(programwindow::countLines(log, "not a texture"), 0);
-    EXPECT_EQ(programwindow::countLines(log, "has no depth on the GPU"), 0);
-    EXPECT_EQ(programwindow::countLines(log, "Error in Shader"), 0) << "the redraws logged shader errors";
+    const std::vector<std::string> log = programrun::logTexts(session_.logFile());
+    EXPECT_EQ(programrun::countLines(log, "not a texture"), 0);
+    EXPECT_EQ(programrun::countLines(log, "has no depth on the GPU"), 0);
+    EXPECT_EQ(programrun::countLines(log, "Error in Shader"), 0) << "the redraws logged shader errors";
 
     testsupport::OffscreenGlContext context;
     ASSERT_TRUE(context.valid());
-    const auto raw = scantools::readScan(scantools::savedScan(session_, "Autosave", "*_raw.hv"));
-    const auto edited = scantools::readScan(scantools::savedScan(session_, "Data", "*.hv"));
+    const auto raw = programrun::readScanFile(scantools::savedScan(session_, "Autosave", "*_raw.hv"));
+    const auto edited = programrun::readScanFile(scantools::savedScan(session_, "Data", "*.hv"));
     ASSERT_TRUE(raw && edited);
-    const long all = scantools::depthSamples(*raw), kept = scantools::depthSamples(*edited);
+    const long all = programrun::depthSamples(*raw), kept = programrun::depthSamples(*edited);
     std::cout << "[ crop and filter ] " << kept << " of " << all << " depth samples kept" << std::endl;
     EXPECT_LT(kept, all * 3 / 4) << "the saved scan still holds what was cut";
     EXPECT_GT(kept, 0);
@@ -244,5 +227,5 @@ TEST_F(ScanToolsInTheWindow, ALocalDesignIsDrawnInItsPane)
               << samples << " samples" << std::endl;
     EXPECT_LT(common, samples * 95 / 100) << "the design pane is one colour";
     EXPECT_GT(common, samples / 20) << "the design fills the whole pane: the camera is inside it";
-    EXPECT_EQ(programwindow::terminate(*orbex_), 0);
+    EXPECT_EQ(programrun::terminate(*orbex_), 0);
 }

@@ -28,6 +28,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/tests/gui/ProgramOnGuiThread.h"
+#include "app/tests/gui/SavedScan.h"
 #include "app/tests/gui/ScanGeometry.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
@@ -312,19 +313,11 @@ struct SavedScan {
 
 SavedScan readSavedScan(const QString& path)
 {
-    testsupport::OffscreenGlContext context;
-    std::ifstream in(path.toLocal8Bit().toStdString(), std::ios::binary);
-    TarnOperator engine;
     SavedScan saved;
-    if (!context.valid() || !in || !engine.loadScene(in, nullptr, nullptr, nullptr, nullptr, -1))
-        return saved;
-    saved.depthSamples = 0;
-    for (const Quince* q : engine.sceneModel().mQuinces) {
-        const long pixels = long(q->mDepth.size().x) * q->mDepth.size().y;
-        saved.depthSamples +=
-            pixels - std::count(q->mDepth.data(), q->mDepth.data() + pixels, static_cast<unsigned short>(0));
-    }
-    saved.optimised = engine.sceneModel().mIsProcessed != 0;
+    programrun::withScanFile(path, [&](TarnOperator& engine) {
+        saved.depthSamples = programrun::depthSamples(engine);
+        saved.optimised = engine.sceneModel().mIsProcessed != 0;
+    });
     return saved;
 }
 

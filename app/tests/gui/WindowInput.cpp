@@ -1,123 +1,15 @@
-#include "app/tests/gui/ProgramWindow.h"
+#include "app/tests/gui/WindowInput.h"
 
-#include "app/tests/gui/ProgramSession.h"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QLocalSocket>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
 
 #include <dlfcn.h>
-#include <signal.h>
-#include <sys/stat.h>
 
-#include <algorithm>
+#include <cctype>
 
-#include <gtest/gtest.h>
-
-#include "ShellTestSupport.h"
-#include "testsupport/LogReader.h"
-
-namespace programwindow {
-
-std::vector<std::string> logTexts(const QString& logFile)
-{
-    return programrun::logTexts(logFile);
-}
-
-long countLines(const std::vector<std::string>& texts, const std::string& fragment)
-{
-    return programrun::countLines(texts, fragment);
-}
-
-Session::Session()
-{
-    QDir(home_.path()).mkpath("run");
-    chmod(path("run").toLocal8Bit().constData(), 0700);
-    environment_ = QProcessEnvironment::systemEnvironment();
-    environment_.insert("HOME", home_.path());
-    environment_.insert("XDG_RUNTIME_DIR", path("run"));
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "ORBEX_LOG_KEY", "ORBEX_LOG_IV"})
-        environment_.remove(name);
-    // The playback follows the program, not its clock: with software GL a
-    // camera at its own pace moves on too far for tracking to follow.
-    environment_.insert("ORBEX_PLAYBACK_SEQUENCE", QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR));
-    environment_.insert("ORBEX_PLAYBACK_REAL_TIME", "0");
-    shelltest::writeFile(path(".config/Halvane/Orbex.conf"), "[General]\nhaveAcceptedEula=true\n");
-}
-
-std::unique_ptr<QProcess> Session::start(const QStringList& arguments)
-{
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment_);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QStringLiteral(ORBEX_PROGRAM_PATH), arguments);
-    EXPECT_TRUE(process->waitForStarted(10000));
-    return process;
-}
-
-bool Session::waitForLog(const std::string& fragment, int timeoutMs, long count) const
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        if (countLines(logTexts(logFile()), fragment) >= count)
-            return true;
-        QThread::msleep(200);
-    } while (timer.elapsed() < timeoutMs);
-    return false;
-}
-
-QString Session::ask(const QByteArray& request) const
-{
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(5000))
-        return QStringLiteral("no connection");
-    socket.write(request + '\n');
-    socket.flush();
-    QByteArray reply;
-    while (!reply.contains('\n') && socket.waitForReadyRead(30000))
-        reply += socket.readAll();
-    return QString::fromUtf8(reply).trimmed();
-}
-
-bool Session::waitForReply(const QByteArray& request, const QString& wanted, int timeoutMs) const
-{
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        if (ask(request) == wanted)
-            return true;
-        QThread::msleep(200);
-    } while (timer.elapsed() < timeoutMs);
-    return false;
-}
-
-std::unique_ptr<QProcess> scanToTheViewPage(Session& session, unsigned long scanMilliseconds)
-{
-    auto orbex = session.start({"-log2"});
-    EXPECT_TRUE(session.waitForLog("API ready finished.", 60000));
-    EXPECT_TRUE(session.waitForReply("StartNewScan", "OK", 60000)) << "the gallery did not show";
-    EXPECT_TRUE(session.waitForReply("IsSensorRunning", "YES", 60000)) << "the playback camera did not stream";
-    EXPECT_EQ(session.ask("StartMapping"), "OK");
-    QThread::msleep(scanMilliseconds);
-    EXPECT_EQ(session.ask("StopMapping"), "OK");
-    EXPECT_TRUE(session.waitForLog("The scan is shown.", 120000)) << "the 3D page did not show the scan";
-    return orbex;
-}
-
-int terminate(QProcess& process)
-{
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return process.exitCode();
-}
+namespace programrun {
 
 // The display's client library and its test extension, loaded at run time:
 // the tests need no X development files.
@@ -139,8 +31,11 @@ struct WindowInput::X {
     int (*geometry)(void*, unsigned long, unsigned long*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
                     unsigned int*) = nullptr;
     int (*moveResize)(void*, unsigned long, int, int, unsigned int, unsigned int) = nullptr;
+    unsigned long (*keysym)(const char*) = nullptr;
+    unsigned char (*keycode)(void*, unsigned long) = nullptr;
     int (*motion)(void*, int, int, int, unsigned long) = nullptr;
     int (*button)(void*, unsigned int, int, unsigned long) = nullptr;
+    int (*key)(void*, unsigned int, int, unsigned long) = nullptr;
 
     template <typename F>
     static bool bind(void* library, const char* name, F& function)
@@ -157,8 +52,9 @@ struct WindowInput::X {
                            bind(x11, "XInternAtom", atom) && bind(x11, "XGetWindowProperty", property) &&
                            bind(x11, "XFree", free) && bind(x11, "XRaiseWindow", raise) && bind(x11, "XSync", sync) &&
                            bind(x11, "XTranslateCoordinates", translate) && bind(x11, "XGetGeometry", geometry) &&
-                           bind(x11, "XMoveResizeWindow", moveResize) &&
-                           bind(xtst, "XTestFakeMotionEvent", motion) && bind(xtst, "XTestFakeButtonEvent", button);
+                           bind(x11, "XMoveResizeWindow", moveResize) && bind(x11, "XStringToKeysym", keysym) &&
+                           bind(x11, "XKeysymToKeycode", keycode) && bind(xtst, "XTestFakeMotionEvent", motion) &&
+                           bind(xtst, "XTestFakeButtonEvent", button) && bind(xtst, "XTestFakeKeyEvent", key);
         if (bound)
             display = open(nullptr);
     }
@@ -170,6 +66,9 @@ struct WindowInput::X {
             if (library != nullptr)
                 dlclose(library);
     }
+    X(const X&) = delete;
+    X& operator=(const X&) = delete;
+
     // The largest top-level window whose _NET_WM_PID is `pid`; 0 when none.
     unsigned long windowOf(qint64 pid)
     {
@@ -184,8 +83,8 @@ struct WindowInput::X {
             int format = 0;
             unsigned char* data = nullptr;
             const bool ours = pidAtom != 0 &&
-                              property(display, children[i], pidAtom, 0, 1, 0, 0, &type, &format, &items, &after,
-                                       &data) == 0 &&
+                              property(display, children[i], pidAtom, 0, 1, 0, 0 /* AnyPropertyType */, &type,
+                                       &format, &items, &after, &data) == 0 &&
                               data != nullptr && format == 32 && items == 1 &&
                               static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid;
             if (data != nullptr)
@@ -212,13 +111,21 @@ struct WindowInput::X {
             return {};
         return QRect(x, y, int(width), int(height));
     }
+    unsigned long raiseWindowOf(qint64 pid)
+    {
+        const unsigned long window = windowOf(pid);
+        if (window != 0) {
+            raise(display, window);
+            sync(display, 0);
+        }
+        return window;
+    }
     // Raises the window and moves the pointer to a window position.
     bool moveTo(qint64 pid, int x, int y)
     {
-        const unsigned long window = windowOf(pid);
+        const unsigned long window = raiseWindowOf(pid);
         if (window == 0)
             return false;
-        raise(display, window);
         int rootX = 0, rootY = 0;
         unsigned long child = 0;
         if (translate(display, window, root(display), x, y, &rootX, &rootY, &child) == 0)
@@ -233,13 +140,52 @@ struct WindowInput::X {
         sync(display, 0);
         return sent;
     }
+    bool sendKey(const std::string& name, const std::string& modifier)
+    {
+        const unsigned char code = keycode(display, keysym(name.c_str()));
+        const unsigned char held = modifier.empty() ? 0 : keycode(display, keysym(modifier.c_str()));
+        if (code == 0 || (!modifier.empty() && held == 0))
+            return false;
+        bool sent = true;
+        if (held != 0)
+            sent = sent && key(display, held, 1, 0) != 0;
+        sent = sent && key(display, code, 1, 20) != 0 && key(display, code, 0, 20) != 0;
+        if (held != 0)
+            sent = sent && key(display, held, 0, 0) != 0;
+        sync(display, 0);
+        // One key at a time, as a typist sends them: a busy program reads
+        // its events late, and key repeats must not merge.
+        QThread::msleep(30);
+        return sent;
+    }
 };
+
+namespace {
+
+// The X name of the key that types `c` on a US keyboard; empty for others.
+std::string keyNameOf(char c)
+{
+    if (std::isalnum(static_cast<unsigned char>(c)))
+        return std::string(1, char(std::tolower(static_cast<unsigned char>(c))));
+    switch (c) {
+    case '/': return "slash";
+    case '.': return "period";
+    case '-': return "minus";
+    case '_': return "minus";
+    case ' ': return "space";
+    default: return {};
+    }
+}
+
+} // namespace
 
 WindowInput::WindowInput(qint64 pid) : x_(std::make_unique<X>()), pid_(pid) {}
 
 WindowInput::~WindowInput() = default;
 
 bool WindowInput::valid() const { return x_->display != nullptr && x_->windowOf(pid_) != 0; }
+
+unsigned long WindowInput::raise() { return x_->display != nullptr ? x_->raiseWindowOf(pid_) : 0; }
 
 bool WindowInput::place(int width, int height)
 {
@@ -291,16 +237,32 @@ bool WindowInput::hold(int x, int y, int milliseconds)
     return x_->press(false);
 }
 
+bool WindowInput::type(const std::string& text)
+{
+    if (raise() == 0)
+        return false;
+    for (char c : text) {
+        const bool shifted = std::isupper(static_cast<unsigned char>(c)) || c == '_';
+        const std::string name = keyNameOf(c);
+        if (name.empty() || !x_->sendKey(name, shifted ? "Shift_L" : ""))
+            return false;
+    }
+    return true;
+}
+
+bool WindowInput::pressKey(const std::string& name, const std::string& modifier)
+{
+    return raise() != 0 && x_->sendKey(name, modifier);
+}
+
 QImage WindowInput::grab()
 {
     QScreen* screen = QGuiApplication::primaryScreen();
-    const unsigned long window = x_->windowOf(pid_);
+    const unsigned long window = raise();
     if (screen == nullptr || window == 0)
         return {};
-    x_->raise(x_->display, window);
-    x_->sync(x_->display, 0);
     QThread::msleep(300);
     return screen->grabWindow(window).toImage();
 }
 
-} // namespace programwindow
+} // namespace programrun
