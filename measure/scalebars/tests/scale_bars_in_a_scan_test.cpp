@@ -8,15 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "measure/scalebars/ScaleBarEvaluation.h"
 #include "scene/Scene.h"
 #include "testsupport/TempDir.h"
-#include "testsupport/synthetic/SyntheticSequence.h"
-#include "tracking/engine/LiveTrackingRig.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
+#include "tracking/engine/tests/TaggedStudioScan.h"
 
 namespace {
 
@@ -24,24 +24,12 @@ TEST(ScaleBarsInAScan, BothBarsOfTheStudioAreFoundAndMeasuredAtTheirLength)
 {
     testsupport::TempDir temp;
     const std::filesystem::path folder = std::filesystem::path(temp.path()) / "studio";
-    synthetic::SyntheticSequenceOptions options;
-    options.scene = synthetic::SceneKind::Studio;
-    options.frames = 150;
-    options.noise = synthetic::NoiseLevel::Realistic;
-    options.scaleBarTags = true;
-    options.threads = 3;
-    synthetic::generateSyntheticSequence(folder, options);
-
-    const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(folder);
-    engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, 2);
-    const std::int32_t detectionSize[2] = {800, 600};
-    rig.engine().setAprilTagScanning(true, detectionSize);
-    for (const playback::FramePair& pair : sequence.pairs())
-        rig.step(engine::processedFrame(sequence.loadColour(pair.colourIndex), sequence.loadDepth(pair.depthIndex)));
+    const std::unique_ptr<engine::LiveTrackingRig> rig =
+        taggedstudio::scanTaggedStudio(folder, taggedstudio::Tags::ScaleBars);
     // The scan's end drops the tag sightings its key frames' depth does not
     // confirm.
-    rig.engine().processScanningAprilTags();
-    Scene& scene = *engine::sceneOf(rig.engine().scene());
+    rig->engine().processScanningAprilTags();
+    Scene& scene = *engine::sceneOf(rig->engine().scene());
     ASSERT_GE(scene.mQuinces.size(), 3u);
 
     std::vector<brunson::ScaleBarStatus> statuses;
