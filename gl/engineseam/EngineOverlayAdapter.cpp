@@ -3,7 +3,9 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/InternalError.h"
@@ -65,8 +67,7 @@ void addQualityKeyFrames(TarnOperator& engine, const BasicCamera& camera, Overla
 }
 
 // The colour of the scan's scale bar that ends in a tag (the first such bar),
-// copied: the renderer reads it later in the pass, and the user may edit
-// the bars meanwhile.
+// copied, so that the renderer, later in the pass, reads no scene state.
 AprilTagRenderer::ScaleBarColour scaleBarColourOf(TarnOperator& engine)
 {
     const Scene* scene = engine::sceneOf(engine.scene());

@@ -5,10 +5,12 @@
 // scan, "Next" shows them in the scale-bar dialog with their lengths and the
 // temperature, and "Next" there optimises the scan with the bars' scale.
 
+#include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 #include <array>
@@ -71,7 +73,7 @@ std::optional<TooN::Vector<3, double>> tagCentreInScan(const Scene& scan, int ta
 bool shown(const QQuickItem* item) { return item != nullptr && item->isVisible(); }
 
 // Clicks the shown control labelled `label` (the one on top) at its place
-// on the window, once it has held that place for a moment.
+// on the window, after a moment for a new dialog's layout to settle.
 bool clickLabelled(const Program& program, const QString& label)
 {
     if (!program.waitUntil([&] { return shown(program.itemWithText(label)); }, 15000))
