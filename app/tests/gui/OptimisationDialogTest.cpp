@@ -3,7 +3,8 @@
 // with the playback camera of the studio with two scale bars' end tags on its
 // far wall, and clicks on the window. "Optimise" counts the bars found in the
 // scan, "Next" shows them in the scale-bar dialog with their lengths and the
-// temperature, and "Next" there optimises the scan with the bars' scale.
+// temperature, and "Next" there optimises the scan with the bars' scale;
+// with "Use scale bars" unticked the scan is optimised without them.
 
 #include <QPointF>
 #include <QQuickItem>
@@ -104,6 +105,44 @@ QStringList shownTexts(QQuickItem* item)
     return texts;
 }
 
+// A scan of the studio with its two scale bars, open on the 3D page, and
+// "Optimise" clicked: its view once the dialog shows the two bars, else null
+// (with a failure).
+HvSceneViewItem* optimiseAScanWithTwoScaleBars(const Program& program)
+{
+    const QString scan = program.scanWithPlaybackCamera(3000, kKeyFrames);
+    auto* view = scan.isEmpty() || program.openScan(scan) == nullptr
+                     ? nullptr
+                     : qobject_cast<HvSceneViewItem*>(program.sceneView());
+    if (view == nullptr || view->isProcessed()) {
+        ADD_FAILURE() << "no unprocessed scan on the 3D page";
+        return nullptr;
+    }
+    program.waitForLanding();
+    if (!clickLabelled(program, "Optimise") ||
+        !program.waitUntil([&] { return shown(program.itemWithText("Optimizing may take several minutes.")); }, 10000)) {
+        ADD_FAILURE() << "no optimisation dialog";
+        return nullptr;
+    }
+    if (!shown(program.itemWithText("Scale bars found in the scan: 2"))) {
+        ADD_FAILURE() << "the dialog does not count two scale bars";
+        return nullptr;
+    }
+    return view;
+}
+
+// Waits until the page has the result of the optimisation and its progress
+// has gone; false when it did not finish or failed.
+bool optimisationFinished(const Program& program)
+{
+    // The page learns of the result after the engine's scene is marked
+    // optimised; the progress ends with the first frame drawn from it.
+    if (!program.waitUntil([&] { return !logLinesWith("Post processing finished").empty(); }, 600000))
+        return false;
+    return !logLinesWith("Post processing finished (1)").empty() &&
+           program.waitUntil([&] { return !shown(program.itemWithText("Optimizing scene...")); }, 60000);
+}
+
 class OptimisationDialog : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::requireDisplay(); }
@@ -118,18 +157,8 @@ TEST_F(OptimisationDialog, ShowsTheScanScaleBarsAndOptimisesWithThem)
 {
     const int status = programgui::runProgram(
         [](Program& program) {
-            const QString scan = program.scanWithPlaybackCamera(3000, kKeyFrames);
-            ASSERT_FALSE(scan.isEmpty());
-            ASSERT_NE(program.openScan(scan), nullptr);
-            auto* view = qobject_cast<HvSceneViewItem*>(program.sceneView());
+            HvSceneViewItem* view = optimiseAScanWithTwoScaleBars(program);
             ASSERT_NE(view, nullptr);
-            ASSERT_FALSE(view->isProcessed());
-            program.waitForLanding();
-            ASSERT_TRUE(clickLabelled(program, "Optimise"));
-            ASSERT_TRUE(program.waitUntil([&] { return shown(program.itemWithText("Optimizing may take several minutes.")); },
-                                          10000))
-                << "no optimisation dialog";
-            EXPECT_TRUE(shown(program.itemWithText("Scale bars found in the scan: 2")));
             ASSERT_TRUE(clickLabelled(program, "Next"));
 
             ASSERT_TRUE(program.waitUntil([&] { return shown(program.itemWithText("Optimization - Brunson Scale Bars")); },
@@ -147,13 +176,7 @@ TEST_F(OptimisationDialog, ShowsTheScanScaleBarsAndOptimisesWithThem)
             ASSERT_TRUE(clickLabelled(program, "Next"));
             EXPECT_TRUE(program.waitUntil([&] { return shown(program.itemWithText("Optimizing scene...")); }, 60000))
                 << "no progress shown";
-            // The page learns of the result after the engine's scene is marked
-            // optimised; the progress ends with the first frame drawn from it.
-            ASSERT_TRUE(program.waitUntil([&] { return !logLinesWith("Post processing finished").empty(); }, 600000))
-                << "the optimisation did not finish";
-            EXPECT_FALSE(logLinesWith("Post processing finished (1)").empty());
-            EXPECT_TRUE(program.waitUntil([&] { return !shown(program.itemWithText("Optimizing scene...")); }, 60000))
-                << "the progress stayed";
+            ASSERT_TRUE(optimisationFinished(program)) << "the optimisation did not finish";
             EXPECT_TRUE(view->isProcessed());
 
             // The optimised scan measures the bars at the lengths they were
@@ -171,6 +194,28 @@ TEST_F(OptimisationDialog, ShowsTheScanScaleBarsAndOptimisesWithThem)
             }
             EXPECT_NEAR(sum, 2400.0, 0.5);
             EXPECT_EQ(logLinesWith("scale bars give the scale").size(), 1u);
+        },
+        2, ORBEX_SCALE_BAR_SEQUENCE_DIR);
+    EXPECT_EQ(status, 0);
+}
+
+// With "Use scale bars" unticked, "Next" optimises at once, and the bars
+// leave the scan's scale alone.
+TEST_F(OptimisationDialog, UntickedScaleBarsAreNotUsed)
+{
+    const int status = programgui::runProgram(
+        [](Program& program) {
+            HvSceneViewItem* view = optimiseAScanWithTwoScaleBars(program);
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(clickLabelled(program, "Use scale bars"));
+            EXPECT_FALSE(program.item("useScaleBarsBox")->property("checked").toBool());
+            ASSERT_TRUE(clickLabelled(program, "Next"));
+            EXPECT_TRUE(program.waitUntil([&] { return shown(program.itemWithText("Optimizing scene...")); }, 60000))
+                << "no progress shown";
+            EXPECT_FALSE(shown(program.itemWithText("Optimization - Brunson Scale Bars")));
+            ASSERT_TRUE(optimisationFinished(program)) << "the optimisation did not finish";
+            EXPECT_TRUE(view->isProcessed());
+            EXPECT_TRUE(logLinesWith("scale bars give the scale").empty());
         },
         2, ORBEX_SCALE_BAR_SEQUENCE_DIR);
     EXPECT_EQ(status, 0);
