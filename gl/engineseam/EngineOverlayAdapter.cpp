@@ -3,6 +3,9 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "core/InternalError.h"
@@ -10,9 +13,11 @@
 #include "gl/transfer/KeyFrameTextureRecord.h"
 #include "gl/transfer/LiveFusion.h"
 #include "scene/Quince.h"
+#include "scene/Scene.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
+#include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
 
 namespace {
@@ -61,6 +66,27 @@ void addQualityKeyFrames(TarnOperator& engine, const BasicCamera& camera, Overla
     }
 }
 
+// The colour of the scan's scale bar that ends in a tag (the first such bar),
+// copied, so that the renderer, later in the pass, reads no scene state.
+AprilTagRenderer::ScaleBarColour scaleBarColourOf(TarnOperator& engine)
+{
+    const Scene* scene = engine::sceneOf(engine.scene());
+    if (scene == nullptr)
+        return {};
+    std::map<int, std::array<float, 4>> colours;
+    for (const brunson::ScaleBar& bar : scene->mScaleBars.bars()) {
+        const std::array<float, 4> colour{bar.color.red, bar.color.green, bar.color.blue, bar.color.alpha};
+        colours.emplace(bar.id1, colour);
+        colours.emplace(bar.id2, colour);
+    }
+    return [colours](int tagId) -> std::optional<std::array<float, 4>> {
+        const auto found = colours.find(tagId);
+        if (found == colours.end())
+            return std::nullopt;
+        return found->second;
+    };
+}
+
 void addTagKeyFrames(TarnOperator& engine, OverlayFrame& frame)
 {
     std::vector<std::pair<int, Quince*>> nearby;
@@ -79,6 +105,7 @@ void addTagKeyFrames(TarnOperator& engine, OverlayFrame& frame)
         frame.tagKeyFrames.push_back(std::move(tagged));
     }
     frame.referenceToCamera = engine.currentPose * engine.referenceQuince->mInversePose;
+    frame.scaleBarColour = scaleBarColourOf(engine);
 }
 
 } // namespace

@@ -487,7 +487,7 @@ void TarnOperator::runDebugOptimisationStep()
     Tlog::line() << "==> MEDIAN RMS: " << all[all.size() / 2] << std::endl;
 }
 
-bool TarnOperator::postProcessScene(int mode, bool loopClosure, bool, bool, bool colourLeveling,
+bool TarnOperator::postProcessScene(int mode, bool loopClosure, bool, bool scaleBars, bool colourLeveling,
                                     int orientationConstraintsMode, bool fixedBase, bool hardOrSoft,
                                     ProgressHandler* progress, const CancelFlag* cancel)
 {
@@ -519,6 +519,7 @@ bool TarnOperator::postProcessScene(int mode, bool loopClosure, bool, bool, bool
     request.planes = orientationConstraintsMode != 0;
     request.fixedBase = fixedBase;
     request.hardOrSoft = hardOrSoft;
+    request.scaleBars = scaleBars;
     if (!runPostProcessing(request, progress, cancel))
         return false;
     scene.mIsProcessed = 1;
@@ -552,7 +553,8 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     linkAllOverlappingKeyFrames(scene);
     const int fixedBelow = request.fixedBase ? scene.mAppendStartIndex : 0;
     PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, poseGraphRecords, request.mode, fixedBelow);
-    inputs.scaleBars = acceptedScaleBars(scene);
+    if (request.scaleBars)
+        inputs.scaleBars = acceptedScaleBars(scene);
     const TooN::SE3<double> reference = request.hardOrSoft ? scene.mControlTargetTransform : TooN::SE3<double>();
     bool anyHeld = fixedBelow > 0;
     for (const Quince* q : scene.mQuinces)
@@ -592,7 +594,8 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
         return stop();
     // The scale goes last, when nothing can cancel any more: putting the
     // start poses back would not undo it.
-    applyScaleBarLengths(scene, pyramids);
+    if (request.scaleBars)
+        applyScaleBarLengths(scene, pyramids);
     report(progress, 1.0f);
     return true;
 }

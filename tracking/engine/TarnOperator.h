@@ -51,6 +51,9 @@ struct PostProcessingRequest {
     bool planes = false;
     bool fixedBase = false;
     bool hardOrSoft = false;
+    // The user chose to use the scan's accepted scale bars: their lengths
+    // constrain the solve, and the scan takes their scale at the end.
+    bool scaleBars = false;
 };
 class RawFrameRecorder;
 class TrackedAprilTag;

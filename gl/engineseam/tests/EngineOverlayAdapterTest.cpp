@@ -1,6 +1,7 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "gl/engineseam/EngineOverlayAdapter.h"
 #include "gl/transfer/tests/TransferTestSupport.h"
 #include "scene/Quince.h"
+#include "scene/Scene.h"
 #include "sensors/CameraFactory.h"
 #include "sensors/CameraIntrinsics.h"
 #include "sensors/LinearCamera.h"
@@ -171,6 +173,25 @@ TEST_F(EngineOverlay, OverlayFrameReadsTheEnginesLiveState)
     EXPECT_EQ(frame.guidance[ImageRef(7, 5)], (CVD::Rgb<unsigned char>(1, 2, 3)));
     EXPECT_FLOAT_EQ(frame.warningLevel, 0.4f);
     EXPECT_FALSE(frame.hasReference);
+}
+
+// The live overlay draws each tag of a scale bar in that bar's colour and
+// leaves the other tags to the renderer's own colour.
+TEST_F(EngineOverlay, TagsTakeTheColourOfTheirScaleBar)
+{
+    TarnOperator engine;
+    engine.setModeAndClearRequest(TrackingMode::Tracking);
+    Scene& scene = engine.sceneModel();
+    scene.mQuinces.push_back(new Quince(TooN::SIM3<double>()));
+    engine.referenceQuince = scene.mQuinces.back();
+    const OverlayFrame frame = overlayFrameOf(engine, GSGlobals::instance().camera());
+    ASSERT_EQ(frame.tagKeyFrames.size(), 1u);
+    ASSERT_TRUE(frame.scaleBarColour);
+    using Colour = std::optional<std::array<float, 4>>;
+    EXPECT_EQ(frame.scaleBarColour(551), (Colour{{0.7f, 0.0f, 0.1f, 0.55f}})) << "the red-end bar's second tag";
+    EXPECT_EQ(frame.scaleBarColour(531), (Colour{{0.0f, 0.75f, 0.0f, 0.55f}}));
+    EXPECT_EQ(frame.scaleBarColour(582), (Colour{{0.1f, 0.1f, 0.8f, 0.55f}}));
+    EXPECT_EQ(frame.scaleBarColour(3), std::nullopt);
 }
 
 // The engine's per-frame copy of the depth-edge mask is what the live fusion

@@ -71,11 +71,15 @@ TEST_F(ScaleBarEvaluationTest, MeasuredLengthMatchesTheNearestListedLength)
     EXPECT_EQ(evaluate()[0].acceptanceStatus, brunson::BAR_ACCEPTED);
 }
 
+// The two ends need not share a key frame: each end is placed from the key
+// frames that saw it.
 TEST_F(ScaleBarEvaluationTest, LengthBetweenListedLengthsIsNotAccepted)
 {
     see(0, 537, a_);
     see(2, 551, a_ + TooN::makeVector(0.0, 1330.0, 0.0));
     const auto statuses = evaluate();
+    EXPECT_EQ(statuses[0].detectionStatus, brunson::BAR_BOTH_ENDS);
+    EXPECT_NEAR(scene_.mScaleBars.constBarAt(0).measuredLength, 1330.0, 1.0);
     EXPECT_EQ(statuses[0].acceptanceStatus, brunson::BAR_NOT_ACCEPTED);
     EXPECT_EQ(statuses[0].length, 0.0f);
 }

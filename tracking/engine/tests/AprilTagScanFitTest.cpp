@@ -11,18 +11,19 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "scene/Scene.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/synthetic/SyntheticAprilTags.h"
-#include "testsupport/synthetic/SyntheticSequence.h"
 #include "tracking/engine/EngineSeams.h"
 #include "tracking/engine/LiveTrackingRig.h"
 #include "tracking/engine/PostProcessing.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
+#include "tracking/engine/tests/TaggedStudioScan.h"
 #include "tracking/targets/ControlTargetFit.h"
 
 namespace {
@@ -37,22 +38,9 @@ TEST(AprilTagScanFit, PrintedTagsAreFoundAndFitToTheirPositions)
 {
     testsupport::TempDir temp;
     const std::filesystem::path folder = std::filesystem::path(temp.path()) / "tagged";
-    synthetic::SyntheticSequenceOptions options;
-    options.scene = synthetic::SceneKind::Studio;
-    options.frames = 150;
-    options.noise = synthetic::NoiseLevel::Realistic;
-    options.aprilTags = true;
-    options.threads = 3;
-    synthetic::generateSyntheticSequence(folder, options);
-
-    const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(folder);
-    engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, 2);
-    // The tags are looked for while scanning too, as the program does.
-    const std::int32_t detectionSize[2] = {800, 600};
-    rig.engine().setAprilTagScanning(true, detectionSize);
-    for (const playback::FramePair& pair : sequence.pairs())
-        rig.step(engine::processedFrame(sequence.loadColour(pair.colourIndex), sequence.loadDepth(pair.depthIndex)));
-    TarnOperator& engine = rig.engine();
+    const std::unique_ptr<engine::LiveTrackingRig> rig =
+        taggedstudio::scanTaggedStudio(folder, taggedstudio::Tags::Control);
+    TarnOperator& engine = rig->engine();
     Scene& scene = *engine::sceneOf(engine.scene());
     ASSERT_GE(scene.mQuinces.size(), 3u);
 

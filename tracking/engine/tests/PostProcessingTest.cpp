@@ -496,16 +496,10 @@ TEST(PostProcessing, PointStagesLeaveTheSameBytesOnOneThreadAndOnSeveral)
         EXPECT_TRUE(one[k] == several[k]) << "key frame " << k << " differs";
 }
 
-// With an accepted scale bar the scan takes the bar's scale: afterwards the
-// centres of the bar's two tags lie its corrected length apart. A run
-// cancelled in its last stage leaves the scale as it was, with the poses.
-TEST(PostProcessing, AnAcceptedScaleBarGivesTheScanItsScale)
+// A scan of four key frames with a scale bar accepted at 603 mm whose tags
+// lie 600 mm apart, each seen from two key frames.
+void buildScanWithAScaleBar(Scene& scene)
 {
-    installKeyFrameWarp();
-    engine::installKeyFrameRederivation();  // the scaled depth is derived again
-    installDenseAlignmentTerm();
-    TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
-    Scene& scene = *engine::sceneOf(engine.scene());
     testsupport::SyntheticSceneOptions options;
     options.keyFrames = 4;
     options.frameStep = 4;
@@ -526,8 +520,12 @@ TEST(PostProcessing, AnAcceptedScaleBarGivesTheScanItsScale)
     brunson::ScaleBarSet bars({{101, 102}}, {603.0f}, {brunson::ScaleBarColor{}}, {});
     bars.editBars([](std::vector<brunson::ScaleBar>& all) { all[0].setAcceptedLength(603.0); });
     scene.mScaleBars = bars;
+}
 
-    // Each tag where the key frames that hold it put it, on average.
+// The distance between the bar's tags where the key frames that hold them
+// put them, on average.
+double barLengthInScan(const Scene& scene)
+{
     const auto centre = [&](int tagId) {
         Vec3 sum = TooN::Zeros;
         int count = 0;
@@ -541,17 +539,41 @@ TEST(PostProcessing, AnAcceptedScaleBarGivesTheScanItsScale)
         }
         return Vec3(sum / double(count));
     };
+    return TooN::norm(centre(101) - centre(102));
+}
+
+// With an accepted scale bar in use the scan takes the bar's scale:
+// afterwards the centres of the bar's two tags lie its corrected length
+// apart. A run cancelled in its last stage leaves the scale as it was, with
+// the poses; a run told not to use the bars leaves it too.
+TEST(PostProcessing, AnAcceptedScaleBarGivesTheScanItsScaleWhenInUse)
+{
+    installKeyFrameWarp();
+    engine::installKeyFrameRederivation();  // the scaled depth is derived again
+    installDenseAlignmentTerm();
+    const bool useScaleBars = true;
     {
-        CancelFlag cancel;
-        CancellingProgress callback;
-        callback.flag = &cancel;
-        callback.cancelAt = 0.9f;
-        ProgressHandler progress(&callback);
-        EXPECT_FALSE(engine.postProcessScene(4, false, false, false, true, 0, false, false, &progress, &cancel));
-        EXPECT_NEAR(TooN::norm(centre(101) - centre(102)), 600.0, 1e-3);
+        TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+        Scene& scene = *engine::sceneOf(engine.scene());
+        buildScanWithAScaleBar(scene);
+        {
+            CancelFlag cancel;
+            CancellingProgress callback;
+            callback.flag = &cancel;
+            callback.cancelAt = 0.9f;
+            ProgressHandler progress(&callback);
+            EXPECT_FALSE(
+                engine.postProcessScene(4, false, false, useScaleBars, true, 0, false, false, &progress, &cancel));
+            EXPECT_NEAR(barLengthInScan(scene), 600.0, 1e-3);
+        }
+        ASSERT_TRUE(engine.postProcessScene(4, false, false, useScaleBars, false, 0, false, false, nullptr, nullptr));
+        EXPECT_NEAR(barLengthInScan(scene), brunson::correctLengthForTemperature(603.0), 1e-3);
     }
-    ASSERT_TRUE(engine.postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
-    EXPECT_NEAR(TooN::norm(centre(101) - centre(102)), brunson::correctLengthForTemperature(603.0), 1e-3);
+    TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+    Scene& scene = *engine::sceneOf(engine.scene());
+    buildScanWithAScaleBar(scene);
+    ASSERT_TRUE(engine.postProcessScene(4, false, false, !useScaleBars, false, 0, false, false, nullptr, nullptr));
+    EXPECT_NEAR(barLengthInScan(scene), 600.0, 0.5) << "the bars were not to be used";
 }
 
 } // namespace
