@@ -83,8 +83,9 @@ endfunction()
 
 # GoogleTest's headers cost every test unit about as much as the test itself;
 # all test programs share one precompiled copy. The flags that decide whether
-# a precompiled header is valid (optimisation, PIC, sanitizers) are global, so
-# one header fits every program; Qt's per-target definitions do not reach it.
+# a precompiled header is valid (optimisation, PIC, sanitizers) are the same
+# for every test program, so one header fits them all; Qt's per-target
+# definitions do not reach it.
 # Programs linking Qt compile position-independent (-fPIC, which Qt asks for)
 # and the others as executables (-fPIE); the header is valid for one of the
 # two, so every test program compiles with -fPIC.
@@ -92,7 +93,15 @@ endfunction()
 # program compiles its files in batches of eight.
 option(ORBEX_TEST_UNITY "Compile test programs in batches of eight files" ON)
 option(ORBEX_TEST_PCH "Share one precompiled GoogleTest header among the tests" ON)
+# The optimiser takes about three quarters of a test unit's compile time (the
+# code the assertion macros expand to), while a test waits mostly on the
+# libraries it calls: the test programs' own files compile at -O1, a quarter
+# less, and the libraries keep the build's level. Without contraction or
+# fast-math every level computes the same floating-point results, so a test
+# sees the same numbers. Empty: the build's level.
+set(ORBEX_TEST_OPTIMISATION -O1 CACHE STRING "Optimisation flag of the test programs' own files (empty: the build's level)")
 function(orbex_use_test_pch target)
+  target_compile_options(${target} PRIVATE ${ORBEX_TEST_OPTIMISATION})
   if(ORBEX_TEST_PCH AND TARGET orbex_test_pch)
     target_precompile_headers(${target} REUSE_FROM orbex_test_pch)
     target_compile_options(${target} PRIVATE -fPIC)

@@ -3,31 +3,72 @@
 #include <cryptopp/aes.h>
 #include <cryptopp/modes.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "core/Tlog.h"
 
 namespace testsupport {
 
 namespace {
+
 constexpr std::string_view kCaptureMarker = "=============== log capture begins ===============";
+
+// Deciphers `bytes` in place, a CFB-8 stream whose shift register holds `iv`.
+void decipher(std::string& bytes, const FileLog::CipherSettings& settings, const unsigned char* iv)
+{
+    CryptoPP::CFB_Mode<CryptoPP::AES>::Decryption decryption;
+    decryption.SetKey(settings.key.data(), settings.key.size(),
+                      CryptoPP::MakeParameters(CryptoPP::Name::FeedbackSize(), 1)(
+                          CryptoPP::Name::IV(), CryptoPP::ConstByteArrayParameter(static_cast<const CryptoPP::byte*>(iv), settings.iv.size())));
+    auto* data = reinterpret_cast<CryptoPP::byte*>(bytes.data());
+    decryption.ProcessData(data, data, bytes.size());
 }
+
+std::string fileBytes(std::ifstream& in)
+{
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
 
 std::string decipherLogFile(const std::string& path, const FileLog::CipherSettings& settings)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read log file " + path);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CryptoPP::CFB_Mode<CryptoPP::AES>::Decryption decryption;
-    decryption.SetKey(settings.key.data(), settings.key.size(),
-                      CryptoPP::MakeParameters(CryptoPP::Name::FeedbackSize(), 1)(
-                          CryptoPP::Name::IV(), CryptoPP::ConstByteArrayParameter(static_cast<const CryptoPP::byte*>(settings.iv.data()), settings.iv.size())));
-    auto* data = reinterpret_cast<CryptoPP::byte*>(bytes.data());
-    decryption.ProcessData(data, data, bytes.size());
+    std::string bytes = fileBytes(in);
+    decipher(bytes, settings, settings.iv.data());
     return bytes;
+}
+
+GrowingLogFile::GrowingLogFile(std::string path, const FileLog::CipherSettings& settings)
+    : path_(std::move(path)), settings_(settings)
+{
+}
+
+const std::string& GrowingLogFile::read()
+{
+    std::ifstream in(path_, std::ios::binary);
+    std::string bytes = in ? fileBytes(in) : std::string();
+    const bool grown = bytes.size() >= cipher_.size() && bytes.compare(0, cipher_.size(), cipher_) == 0;
+    if (!grown) {
+        cipher_.clear();
+        plain_.clear();
+    }
+    // The shift register after the bytes read so far: the last 16 bytes of
+    // the initialisation vector followed by the cipher text.
+    std::string iv(settings_.iv.begin(), settings_.iv.end());
+    iv += cipher_.substr(cipher_.size() - std::min(cipher_.size(), iv.size()));
+    iv.erase(0, iv.size() - settings_.iv.size());
+    std::string added = bytes.substr(cipher_.size());
+    decipher(added, settings_, reinterpret_cast<const unsigned char*>(iv.data()));
+    plain_ += added;
+    cipher_ = std::move(bytes);
+    return plain_;
 }
 
 std::vector<std::string> splitLines(const std::string& text)

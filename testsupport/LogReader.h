@@ -14,6 +14,28 @@ namespace testsupport {
 std::string decipherLogFile(const std::string& path,
                             const FileLog::CipherSettings& settings = FileLog::CipherSettings::buildDefaults());
 
+// A log file read again and again while a program appends to it (a test
+// waiting for a line). Deciphering costs about 0.1 us a byte, so a test
+// polling a log of a few megabytes would keep a core busy: each read
+// deciphers only the bytes added since the last, which CFB-8 allows, since a
+// byte's plain text depends only on the 16 cipher bytes before it. A file
+// that no longer begins with the bytes read before (cut, rewritten) is read
+// from its start again. The result is always what decipherLogFile returns.
+class GrowingLogFile {
+public:
+    explicit GrowingLogFile(std::string path,
+                            const FileLog::CipherSettings& settings = FileLog::CipherSettings::buildDefaults());
+
+    // The whole file deciphered; empty while it does not exist.
+    const std::string& read();
+
+private:
+    std::string path_;
+    FileLog::CipherSettings settings_;
+    std::string cipher_;
+    std::string plain_;
+};
+
 // Splits deciphered records into lines without their newline.
 std::vector<std::string> splitLines(const std::string& text);
 

@@ -195,6 +195,46 @@ TEST_F(LogFixture, NewRunIsAppendedAfterOldContents)
     EXPECT_EQ(occurrences(text, "\tTlog shutting down.\n"), 2u);
 }
 
+// A log read while it grows (a test waiting for a program's line) deciphers
+// as the whole file would at every size, also before the first 16 bytes of
+// cipher text are there, and from the start again once the file is replaced.
+TEST_F(LogFixture, GrowingFileReadsAsTheWholeFileAtEverySize)
+{
+    const auto writeLog = [&](const std::string& file, const std::string& what) {
+        Tlog log;
+        log.setLevel(4);
+        ASSERT_TRUE(log.openFile(file));
+        for (int i = 0; i < 20; ++i)
+            log.ordinaryStatement() << what << ' ' << i << std::endl;
+    };
+    const auto bytesOf = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto writeBytes = [](const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    const std::string first = dir.file("first.txt"), second = dir.file("second.txt");
+    writeLog(first, "first log");
+    writeLog(second, "second log, longer lines");
+    const std::string whole = bytesOf(first);
+
+    testsupport::GrowingLogFile growing(path);
+    EXPECT_EQ(growing.read(), "") << "no file yet";
+    for (const std::size_t size : {std::size_t{0}, std::size_t{5}, std::size_t{16}, std::size_t{17}, std::size_t{18},
+                                   std::size_t{100}, std::size_t{101}, whole.size()}) {
+        SCOPED_TRACE(size);
+        writeBytes(path, whole.substr(0, size));
+        EXPECT_EQ(growing.read(), decipherLogFile(path));
+        EXPECT_EQ(growing.read(), decipherLogFile(path)) << "read again unchanged";
+    }
+    writeBytes(path, bytesOf(second));
+    EXPECT_EQ(growing.read(), decipherLogFile(second)) << "replaced by a longer file";
+    writeBytes(path, whole.substr(0, 40));
+    EXPECT_EQ(growing.read(), decipherLogFile(path)) << "replaced by a shorter file";
+    EXPECT_NE(decipherLogFile(path).find("first log 0"), std::string::npos);
+}
+
 TEST_F(LogFixture, FailedOpenKeepsLoggingUsable)
 {
     Tlog log;

@@ -208,6 +208,28 @@ SyntheticScene::SyntheticScene(SceneKind kind) : kind_(kind)
     case SceneKind::Studio: buildStudio(); break;
     case SceneKind::Corridor: buildCorridor(); break;
     }
+    boundSolids();
+}
+
+// Most rays pass far from most furniture: a ray whose line misses a solid's
+// bounding sphere is not tested against the solid. The spheres are 1 % and
+// a micrometre larger than the solids' own, far more than the rounding of
+// either test, so every ray that meets a solid is still tested and the
+// nearest hit is the one the full tests find.
+void SyntheticScene::boundSolids()
+{
+    const auto bound = [](const Vec3& centre, double radius) {
+        const double padded = radius * 1.01 + 1e-6;
+        return Bound{centre, padded * padded};
+    };
+    bounds_.clear();
+    for (const Box& box : boxes_)
+        bounds_.push_back(bound(0.5 * (box.min + box.max), 0.5 * TooN::norm(box.max - box.min)));
+    for (const Cylinder& c : cylinders_) {
+        const double halfHeight = 0.5 * (c.zMax - c.zMin);
+        bounds_.push_back(bound(TooN::makeVector(c.x, c.y, c.zMin + halfHeight),
+                                std::sqrt(c.radius * c.radius + halfHeight * halfHeight)));
+    }
 }
 
 void SyntheticScene::buildRoom()
@@ -314,13 +336,24 @@ std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3
             best = hit;
         }
     };
+    // The squared distance of the ray's line from a bound's centre, times
+    // |direction|^2, against the bound's radius likewise scaled.
+    const double lengthSquared = direction * direction;
+    const auto misses = [&](const Bound& bound) {
+        const Vec3 toCentre = bound.centre - origin;
+        const double along = toCentre * direction;
+        return (toCentre * toCentre) * lengthSquared - along * along > bound.radiusSquared * lengthSquared;
+    };
     const int boxCount = static_cast<int>(boxes_.size());
-    for (int i = 0; i < boxCount; ++i)
-        keep(boxes_[i].seenFromInside ? hitBoxFromInside(boxes_[i], origin, direction)
-                                      : hitSolidBox(boxes_[i], origin, direction),
-             i);
+    for (int i = 0; i < boxCount; ++i) {
+        if (boxes_[i].seenFromInside)
+            keep(hitBoxFromInside(boxes_[i], origin, direction), i);
+        else if (!misses(bounds_[static_cast<std::size_t>(i)]))
+            keep(hitSolidBox(boxes_[i], origin, direction), i);
+    }
     for (int i = 0; i < static_cast<int>(cylinders_.size()); ++i)
-        keep(hitCylinder(cylinders_[i], origin, direction), boxCount + i);
+        if (!misses(bounds_[static_cast<std::size_t>(boxCount + i)]))
+            keep(hitCylinder(cylinders_[i], origin, direction), boxCount + i);
     if (best) {
         best->point = origin + best->distance * direction;
         descendIntoRecess(*best, direction);

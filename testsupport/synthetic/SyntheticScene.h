@@ -112,10 +112,20 @@ private:
     void buildCorridor();
     std::optional<CVD::Rgb<unsigned char>> printedTagColour(const SurfaceHit& hit) const;
     void descendIntoRecess(SurfaceHit& hit, const Vec3& direction) const;
+    void boundSolids();
+
+    // A sphere around a solid box or a cylinder, with room for rounding.
+    struct Bound {
+        Vec3 centre;
+        double radiusSquared;
+    };
 
     SceneKind kind_;
     std::vector<Box> boxes_;
     std::vector<Cylinder> cylinders_;
+    // One per box (unused for the boxes seen from inside), then one per
+    // cylinder.
+    std::vector<Bound> bounds_;
     std::vector<Recess> recesses_;
     std::vector<PrintedTag> tags_;
     Vec3 viewCentre_ = TooN::Zeros;

@@ -10,7 +10,11 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -114,7 +118,13 @@ void writeFile(const QString& path, const QByteArray& content)
 
 ChannelTestLock::ChannelTestLock()
 {
-    const std::string path = "/tmp/orbex-shell-channel-tests-" + std::to_string(getuid()) + ".lock";
+    // One lock per display: programs on one screen overlap, and the input
+    // and pictures of one test would reach another's window. Each test
+    // process has a runtime folder of its own, which scopes the channel, so
+    // tests on other displays (another checkout's) need not wait.
+    std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    std::replace_if(display.begin(), display.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    const std::string path = "/tmp/orbex-shell-channel-tests-" + std::to_string(getuid()) + "-" + display + ".lock";
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0)
         flock(fd_, LOCK_EX);
@@ -132,8 +142,18 @@ std::vector<std::string> logTexts(const QString& logFile)
 {
     if (!QFile::exists(logFile))
         return {};
+    // Tests poll the program's log many times a second while it grows:
+    // each file is deciphered once, a read at a time only what was added.
+    static std::mutex mutex;
+    static std::map<std::string, testsupport::GrowingLogFile> logs;
+    const std::string path = logFile.toStdString();
+    std::vector<std::string> lines;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        lines = testsupport::splitLines(logs.try_emplace(path, path).first->second.read());
+    }
     std::vector<std::string> texts;
-    for (const std::string& line : testsupport::splitLines(testsupport::decipherLogFile(logFile.toStdString()))) {
+    for (const std::string& line : lines) {
         const std::size_t tab = line.find('\t');
         texts.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
     }

@@ -29,7 +29,8 @@ const std::string& homeFolder();
 void writeFile(const QString& path, const QByteArray& content = QByteArray("x"));
 
 // Held by every test that uses the user's single-instance channel or starts
-// the program, so that test processes run side by side do not share it.
+// the program, so that test processes run side by side on one display do not
+// share its screen.
 class ChannelTestLock {
 public:
     ChannelTestLock();
