@@ -13,6 +13,7 @@
 #include "core/Tlog.h"
 #include "render/SceneRenderer.h"
 #include "scene/io/SaveState.h"
+#include "shell/InvokeAndWait.h"
 #include "tracking/engine/EngineContext.h"
 
 namespace {
@@ -225,14 +226,12 @@ void HvSceneViewItem::renderDone(const SceneViewFrameSettings& settings)
     // thread since the synchronise step waits for the next frame.
     int answered = renderSnapshot_.redrawLevel;
     pendingRedrawLevel_.compare_exchange_strong(answered, 0);
-    QMetaObject::invokeMethod(this, [this] { emit renderingFinished(); }, Qt::QueuedConnection);
+    invokeLater(this, [this] { emit renderingFinished(); });
 }
 
 void HvSceneViewItem::viewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg)
 {
-    QMetaObject::invokeMethod(
-        this, [this, size, intrinsics, hfovDeg] { onViewCameraChanged(size, intrinsics, hfovDeg); },
-        Qt::QueuedConnection);
+    invokeLater(this, [this, size, intrinsics, hfovDeg] { onViewCameraChanged(size, intrinsics, hfovDeg); });
 }
 
 void HvSceneViewItem::onViewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg)
