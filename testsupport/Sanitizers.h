@@ -19,6 +19,21 @@ inline constexpr bool kSanitizerAllocator = false;
 inline constexpr bool kSanitizerAllocator = false;
 #endif
 
+// Whether this test program runs under the thread checker, which cannot
+// follow a child forked from a process that already runs other threads (a
+// GL driver's, Qt's): the child dies at its first new thread.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadChecker = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kThreadChecker = true;
+#else
+inline constexpr bool kThreadChecker = false;
+#endif
+#else
+inline constexpr bool kThreadChecker = false;
+#endif
+
 // The reason printed when a check of the C library's heap is skipped.
 inline constexpr const char* kSanitizerAllocatorReason =
     "the sanitizer's allocator replaces the C library's heap: mallopt has no effect, so page-fault "
