@@ -807,9 +807,10 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
     // and helper programs compiled anew for every scan.
     // A sanitizer's allocator holds freed blocks back in quarantine: the
     // resident size says nothing about what the program kept there.
-    if (!testsupport::kSanitizerAllocator)
+    if (!testsupport::kSanitizerAllocator) {
         EXPECT_LE(residentInGallery.back() - residentInGallery.front(), 60 * 1024)
             << "memory kept by scans the gallery no longer holds";
+    }
     EXPECT_EQ(terminate(*orbex), 0);
 }
 
