@@ -46,23 +46,25 @@ TooN::SE3<float> singlePrecision(const TooN::SE3<double>& pose)
 
 HvSceneViewItem::~HvSceneViewItem()
 {
+    {
+        // The drawer lives on in the render thread; before anything of this
+        // item goes, it must stop reaching it (a call under way ends first).
+        std::lock_guard<std::mutex> lock(drawerLiveness_->mutex);
+        drawerLiveness_->callbacks = nullptr;
+        drawerLiveness_->item = nullptr;
+    }
     try {
         releaseSceneOnDestruction();
         sceneRenderer_.reset();
     } catch (const std::exception& error) {
         Tlog::line().markError() << "Could not release scene renderer [" << error.what() << "]." << std::endl;
     }
-    // The drawer lives on in the render thread; from now on it must not
-    // reach this item.
-    std::lock_guard<std::mutex> lock(drawerLiveness_->mutex);
-    drawerLiveness_->callbacks = nullptr;
-    drawerLiveness_->item = nullptr;
 }
 
 void HvSceneViewItem::setUpViewInteractionHandler()
 {
     drawerLiveness_ = std::make_shared<HvSceneDrawer::ItemLiveness>();
-    drawerLiveness_->callbacks = this;
+    drawerLiveness_->callbacks = &drawerCallbacks_;
     drawerLiveness_->item = this;
     setAcceptedMouseButtons(Qt::AllButtons);
     setAcceptTouchEvents(true);
