@@ -299,6 +299,7 @@ WindowsInterprocCommunication::~WindowsInterprocCommunication()
         }
     }
     listenerThread_.wait();
+    listenerEnd_.afterWait();
     if (clearFirst_ && channel_) // only objects this instance created
         removeChannelObjects(channelName_);
     channel_.reset();

@@ -13,6 +13,8 @@
 
 #include <sys/types.h>
 
+#include "shell/ThreadEndSeen.h"
+
 struct IpcChannel;
 
 // What the receiving side took off the queue.
@@ -92,6 +94,7 @@ private:
 
     std::unique_ptr<IpcChannel> channel_;
     QThread listenerThread_;
+    ThreadEndSeen listenerEnd_{listenerThread_};
     std::atomic<bool> stopRequested_{false};
     bool clearFirst_;
     std::atomic<bool> quiet_{false};

@@ -62,6 +62,22 @@ void runAndTell(const std::function<void()>& call, Completion& completion, Compl
 
 } // namespace
 
+void invokeLater(QObject* target, std::function<void()> call)
+{
+    // The queued call, and what the caller wrote before it, are ordered
+    // before the call runs: it takes this lock before it reads anything.
+    std::lock_guard<std::mutex> posting(postingMutex());
+    QMetaObject::invokeMethod(
+        target,
+        [call = std::move(call)] {
+            {
+                std::lock_guard<std::mutex> posted(postingMutex());
+            }
+            call();
+        },
+        Qt::QueuedConnection);
+}
+
 bool invokeAndWait(QObject* target, std::function<void()> call)
 {
     if (QThread::currentThread() == target->thread()) {
@@ -70,20 +86,7 @@ bool invokeAndWait(QObject* target, std::function<void()> call)
     }
     auto completion = std::make_shared<Completion>();
     auto notice = std::make_shared<CompletionNotice>(completion);
-    {
-        // The queued call, and what the caller wrote before it, are ordered
-        // before the call runs: it takes this lock before it reads anything.
-        std::lock_guard<std::mutex> posting(postingMutex());
-        QMetaObject::invokeMethod(
-            target,
-            [notice, completion, call = std::move(call)] {
-                {
-                    std::lock_guard<std::mutex> posted(postingMutex());
-                }
-                runAndTell(call, *completion, *notice);
-            },
-            Qt::QueuedConnection);
-    }
+    invokeLater(target, [notice, completion, call = std::move(call)] { runAndTell(call, *completion, *notice); });
     notice.reset();
     std::unique_lock<std::mutex> lock(completion->mutex);
     completion->changed.wait(lock, [&] { return completion->ended; });

@@ -14,3 +14,9 @@ class QObject;
 // waiting thread reads it (Qt's own semaphore is invisible to it). The
 // target's thread must not be waiting for the caller.
 bool invokeAndWait(QObject* target, std::function<void()> call);
+
+// Queues the call on the thread of the target and returns at once, even on
+// the target's own thread; the call is dropped when the target is deleted
+// first. Like a queued call, but ordered by the same standard mutex, so that
+// the thread checker sees what the caller wrote before the call reads it.
+void invokeLater(QObject* target, std::function<void()> call);

@@ -457,6 +457,7 @@ std::size_t sampleInPipeline(DesignSampleCloud& cloud,
                 changed.wait(hold, [&] { return !batch.filled; });
             }
             bool more = false;
+            std::exception_ptr error;
             try {
                 batch.points.clear();
                 more = fillBatch(batch.points);
@@ -464,10 +465,14 @@ std::size_t sampleInPipeline(DesignSampleCloud& cloud,
                 for (std::size_t j = 0; j < batch.points.size(); ++j)
                     batch.paths[j] = cloud.cellPath(batch.points[j]);
             } catch (...) {
-                failure = std::current_exception();
+                error = std::current_exception();
                 more = false;
             }
+            // The failure is handed over under the lock: the consumer reads
+            // it while the next batch is being filled.
             std::lock_guard<std::mutex> hold(mutex);
+            if (error)
+                failure = error;
             batch.filled = true;
             batch.last = !more;
             changed.notify_all();
@@ -478,11 +483,13 @@ std::size_t sampleInPipeline(DesignSampleCloud& cloud,
     std::size_t inserted = 0;
     for (int i = 0;; i ^= 1) {
         Batch& batch = batches[i];
+        bool failed = false;
         {
             std::unique_lock<std::mutex> hold(mutex);
             changed.wait(hold, [&] { return batch.filled; });
+            failed = failure != nullptr;
         }
-        if (!failure) {
+        if (!failed) {
             cloud.insertInCellOrder(batch.points, batch.paths);
             inserted += batch.points.size();
         }

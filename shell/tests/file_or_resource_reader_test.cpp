@@ -58,8 +58,9 @@ TEST_F(FileOrResourceReaderTest, MissingAndUnreadableHaveTheirOwnErrors)
 
     const std::string locked = write("locked.txt", QByteArray("x"));
     QFile::setPermissions(QString::fromStdString(locked), QFileDevice::Permissions());
-    if (!QFile(QString::fromStdString(locked)).open(QIODevice::ReadOnly)) // root reads anything
+    if (!QFile(QString::fromStdString(locked)).open(QIODevice::ReadOnly)) { // root reads anything
         EXPECT_EQ(messageOf(locked).substr(0, 20), folderText.substr(0, 20));
+    }
 }
 
 TEST_F(FileOrResourceReaderTest, OnlyTheLowerCasePrefixNamesAResource)

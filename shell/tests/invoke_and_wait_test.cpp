@@ -55,3 +55,29 @@ TEST(InvokeAndWait, TheWaitingThreadSeesWhatTheCallWroteAndItsException)
     EXPECT_TRUE(invokeAndWait(&target, [&] { ran = true; }));
     EXPECT_TRUE(ran);
 }
+
+// The thread checker watches this one too: the queued call reads, without a
+// lock of its own, what the worker wrote before queuing it. A call queued to
+// a target deleted first never runs.
+TEST(InvokeLater, TheCallSeesWhatTheCallerWroteAndDiesWithItsTarget)
+{
+    int argc = 0;
+    QCoreApplication application(argc, nullptr);
+    QObject target;
+    std::vector<int> written;
+    std::atomic<int> seen{0};
+    onWorkerWhileRunningEvents([&] {
+        written.assign(100, 7);
+        invokeLater(&target, [&] { seen = written.back(); });
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, 7);
+
+    bool ran = false;
+    auto* doomed = new QObject;
+    invokeLater(doomed, [&] { ran = true; });
+    EXPECT_FALSE(ran) << "queued even on the target's own thread";
+    delete doomed;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+}

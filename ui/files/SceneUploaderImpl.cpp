@@ -10,6 +10,7 @@
 
 #include "core/ProgressHandler.h"
 #include "core/Tlog.h"
+#include "shell/InvokeAndWait.h"
 #include "ui/files/FtpControlConnection.h"
 
 SceneUploaderImpl::SceneUploaderImpl()
@@ -21,7 +22,7 @@ SceneUploaderImpl::SceneUploaderImpl()
 
 SceneUploaderImpl::~SceneUploaderImpl()
 {
-    QMetaObject::invokeMethod(this, "shutDownOnMainThread", Qt::BlockingQueuedConnection);
+    invokeAndWait(this, [this] { shutDownOnMainThread(); });
     thread_.quit();
     thread_.wait();
     uploadFile_.close();

@@ -1,5 +1,7 @@
 #include "ui/files/SceneUploaderQML.h"
 
+#include "shell/InvokeAndWait.h"
+
 namespace {
 
 template <typename T, typename Signal>
@@ -38,9 +40,7 @@ void SceneUploaderQML::setPassword(const QString& value) { store(this, password_
 
 void SceneUploaderQML::pushData()
 {
-    QMetaObject::invokeMethod(&worker_, "setData", Qt::BlockingQueuedConnection, Q_ARG(QString, filePath_),
-                              Q_ARG(QString, address_), Q_ARG(int, port_), Q_ARG(int, ftpPort_),
-                              Q_ARG(QString, userName_), Q_ARG(QString, password_));
+    invokeAndWait(&worker_, [this] { worker_.setData(filePath_, address_, port_, ftpPort_, userName_, password_); });
 }
 
 void SceneUploaderQML::queue(const char* slot)

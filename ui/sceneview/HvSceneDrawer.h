@@ -104,3 +104,24 @@ class SceneDrawerItem : public HvSceneDrawer::SceneProvider, public HvSceneDrawe
 public:
     virtual std::shared_ptr<HvSceneDrawer::ItemLiveness> drawerLiveness() const = 0;
 };
+
+// The drawer's calls handed to an item without a virtual call on the item
+// itself. The item's liveness record points at this member: the item's own
+// vtable changes as soon as its destructor starts, while the render thread
+// may still be inside a call, but this member's stays until after the
+// destructor's body has cut the drawer off under the record's mutex.
+template <typename Item>
+class ForwardedRenderCallbacks final : public HvSceneDrawer::RenderCallbacks
+{
+public:
+    explicit ForwardedRenderCallbacks(Item& item) : item_(item) {}
+    void beforeRender() override { item_.Item::beforeRender(); }
+    void renderDone(const SceneViewFrameSettings& settings) override { item_.Item::renderDone(settings); }
+    void viewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg) override
+    {
+        item_.Item::viewCameraChanged(size, intrinsics, hfovDeg);
+    }
+
+private:
+    Item& item_;
+};

@@ -765,6 +765,7 @@ private:
     std::unique_ptr<ViewInteractionHandler> viewInteractionHandler_;
     mutable boost::shared_ptr<SceneRenderer> sceneRenderer_;
     std::shared_ptr<HvSceneDrawer::ItemLiveness> drawerLiveness_;
+    ForwardedRenderCallbacks<HvSceneViewItem> drawerCallbacks_{*this};
     bool sceneIsMoved_ = false;
     bool ibr_ = true;
     float pointSize_ = 1.0f;

@@ -13,6 +13,7 @@
 
 #include "core/Tlog.h"
 #include "scene/Scene.h"
+#include "shell/InvokeAndWait.h"
 #include "tracking/engine/TarnOperator.h"
 
 namespace {
@@ -75,8 +76,7 @@ void HvSceneViewItem::queueProjectedCentreOfInterest(const SceneViewFrameSetting
         Tlog::verboseLine() << "The centre of interest could not be read: " << error.what() << std::endl;
     }
     // Posted to the item: dropped with the item if it goes first.
-    QMetaObject::invokeMethod(this, [this, valid, point] { applyProjectedCentreOfInterest(valid, point); },
-                              Qt::QueuedConnection);
+    invokeLater(this, [this, valid, point] { applyProjectedCentreOfInterest(valid, point); });
 }
 
 void HvSceneViewItem::applyProjectedCentreOfInterest(bool valid, const QVector3D& point)

@@ -7,13 +7,13 @@
 
 #include <cmath>
 
-#include <QThread>
 
 #include "core/InternalError.h"
 #include "core/Tlog.h"
 #include "render/SceneRenderer.h"
 #include "sensors/LinearCamera.h"
 #include "shell/ExceptionReporting.h"
+#include "shell/InvokeAndWait.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/sceneview/TarnOperatorLock.h"
 
@@ -35,11 +35,16 @@ bool HvSceneViewItem::callGeneralResources(const char* slot, bool blocking, QGen
         Tlog::line().markError() << "HvSceneViewItem: no engine object for " << slot << "." << std::endl;
         return false;
     }
-    // A blocking call into the calling thread would wait for itself.
-    const Qt::ConnectionType type = !blocking                                  ? Qt::QueuedConnection
-                                    : resources->thread() == QThread::currentThread() ? Qt::DirectConnection
-                                                                                    : Qt::BlockingQueuedConnection;
-    if (QMetaObject::invokeMethod(resources, slot, type, a0, a1, a2, a3, a4, a5, a6, a7, a8))
+    // A blocking call runs the slot directly on the engine's thread while this
+    // one waits, so the arguments, which point into this frame, stay valid.
+    bool invoked = false;
+    if (blocking)
+        invokeAndWait(resources, [&] {
+            invoked = QMetaObject::invokeMethod(resources, slot, Qt::DirectConnection, a0, a1, a2, a3, a4, a5, a6, a7, a8);
+        });
+    else
+        invoked = QMetaObject::invokeMethod(resources, slot, Qt::QueuedConnection, a0, a1, a2, a3, a4, a5, a6, a7, a8);
+    if (invoked)
         return true;
     Tlog::line().markError() << "HvSceneViewItem: the engine object has no slot " << slot << "." << std::endl;
     return false;

@@ -15,6 +15,7 @@
 #include "scene/Scene.h"
 #include "sensors/LinearCamera.h"
 #include "shell/ExceptionReporting.h"
+#include "shell/InvokeAndWait.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/sceneview/TarnOperatorLock.h"
 
@@ -149,7 +150,7 @@ void HvSceneViewItem::noteDepthReadBack(const SceneViewFrameSettings& settings)
         depthReadBackView_.orbitDistance = settings.render.orbitDistance;
         depthReadBackView_.orthoBlend = settings.render.orthoBlend;
     }
-    QMetaObject::invokeMethod(this, [this, serial] { onDepthReadBackArrived(serial); }, Qt::QueuedConnection);
+    invokeLater(this, [this, serial] { onDepthReadBackArrived(serial); });
 }
 
 void HvSceneViewItem::onDepthReadBackArrived(quint64 /*serial*/)

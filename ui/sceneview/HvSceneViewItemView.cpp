@@ -13,6 +13,7 @@
 #include "core/Tlog.h"
 #include "render/SceneRenderer.h"
 #include "scene/io/SaveState.h"
+#include "shell/InvokeAndWait.h"
 #include "tracking/engine/EngineContext.h"
 
 namespace {
@@ -45,23 +46,25 @@ TooN::SE3<float> singlePrecision(const TooN::SE3<double>& pose)
 
 HvSceneViewItem::~HvSceneViewItem()
 {
+    {
+        // The drawer lives on in the render thread; before anything of this
+        // item goes, it must stop reaching it (a call under way ends first).
+        std::lock_guard<std::mutex> lock(drawerLiveness_->mutex);
+        drawerLiveness_->callbacks = nullptr;
+        drawerLiveness_->item = nullptr;
+    }
     try {
         releaseSceneOnDestruction();
         sceneRenderer_.reset();
     } catch (const std::exception& error) {
         Tlog::line().markError() << "Could not release scene renderer [" << error.what() << "]." << std::endl;
     }
-    // The drawer lives on in the render thread; from now on it must not
-    // reach this item.
-    std::lock_guard<std::mutex> lock(drawerLiveness_->mutex);
-    drawerLiveness_->callbacks = nullptr;
-    drawerLiveness_->item = nullptr;
 }
 
 void HvSceneViewItem::setUpViewInteractionHandler()
 {
     drawerLiveness_ = std::make_shared<HvSceneDrawer::ItemLiveness>();
-    drawerLiveness_->callbacks = this;
+    drawerLiveness_->callbacks = &drawerCallbacks_;
     drawerLiveness_->item = this;
     setAcceptedMouseButtons(Qt::AllButtons);
     setAcceptTouchEvents(true);
@@ -225,14 +228,12 @@ void HvSceneViewItem::renderDone(const SceneViewFrameSettings& settings)
     // thread since the synchronise step waits for the next frame.
     int answered = renderSnapshot_.redrawLevel;
     pendingRedrawLevel_.compare_exchange_strong(answered, 0);
-    QMetaObject::invokeMethod(this, [this] { emit renderingFinished(); }, Qt::QueuedConnection);
+    invokeLater(this, [this] { emit renderingFinished(); });
 }
 
 void HvSceneViewItem::viewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg)
 {
-    QMetaObject::invokeMethod(
-        this, [this, size, intrinsics, hfovDeg] { onViewCameraChanged(size, intrinsics, hfovDeg); },
-        Qt::QueuedConnection);
+    invokeLater(this, [this, size, intrinsics, hfovDeg] { onViewCameraChanged(size, intrinsics, hfovDeg); });
 }
 
 void HvSceneViewItem::onViewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestSupport.h"
+#include "shell/InvokeAndWait.h"
 
 namespace {
 
@@ -55,16 +56,13 @@ TEST(EngineGlContext, SharedContextOnAnOffscreenSurface)
     engineThread.start();
     bool wasCurrent = false;
     bool releasedAndGone = false;
-    QMetaObject::invokeMethod(
-        &engineSide,
-        [&] {
-            makeEngineContextCurrent(context, surface);
-            wasCurrent = QOpenGLContext::currentContext() == context;
-            releaseEngineContext(context, surface);
-            releasedAndGone = context == nullptr && QOpenGLContext::currentContext() == nullptr;
-            delete surface;
-        },
-        Qt::BlockingQueuedConnection);
+    invokeAndWait(&engineSide, [&] {
+        makeEngineContextCurrent(context, surface);
+        wasCurrent = QOpenGLContext::currentContext() == context;
+        releaseEngineContext(context, surface);
+        releasedAndGone = context == nullptr && QOpenGLContext::currentContext() == nullptr;
+        delete surface;
+    });
     engineThread.quit();
     engineThread.wait();
     EXPECT_TRUE(wasCurrent);

@@ -123,8 +123,9 @@ TEST(AnnotationClassFile, TypesConvertLikeTheJsonLibraryAndBadOnesFailPartway)
         EXPECT_FALSE(readAnnotationClasses(f.text, partial, error));
         EXPECT_FALSE(error.empty());
         ASSERT_EQ(partial.size(), f.classes);
-        if (!partial.empty())
+        if (!partial.empty()) {
             EXPECT_EQ(partial.back()->fields.size(), f.fieldsOfLast);
+        }
     }
 }
 
@@ -152,8 +153,9 @@ TEST(AnnotationClassFile, HostileTextFailsWithoutCrashing)
         AnnotationClassList partial;
         if (readAnnotationClasses(text, partial, error))
             for (const auto& c : partial)
-                if (!c->fields.empty())
+                if (!c->fields.empty()) {
                     ASSERT_EQ(c->fields[0]->fieldType(), AnnotationFieldBase::Text);
+                }
     }
 }
 

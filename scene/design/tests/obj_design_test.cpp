@@ -156,8 +156,9 @@ TEST(ObjDesignReader, DesignsBeyondTheLimitsAreRefused)
         testsupport::ProcessLogCapture log;
         const auto design = objdesign::readObjDesign(writeObjFile(dir, c.text), -1.0f, limits);
         EXPECT_EQ(design.has_value(), c.read);
-        if (c.message != nullptr)
+        if (c.message != nullptr) {
             EXPECT_TRUE(log.contains(c.message));
+        }
     }
 }
 

@@ -100,8 +100,9 @@ TEST(KeyFrameNeighbourGraph, OverOverlappingKeyFrames)
             EXPECT_NE(state.pointNeighbours[i], q);
             EXPECT_EQ(state.neighbours[i].first, state.pointNeighbours[i]);
             EXPECT_GT(state.neighbours[i].second, 0.05f);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(state.neighbours[i - 1].second, state.neighbours[i].second);
+            }
         }
     }
     EXPECT_TRUE(room.scene.isKeyFrameGraphConnected(0));

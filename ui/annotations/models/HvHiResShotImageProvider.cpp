@@ -1,12 +1,11 @@
 #include "ui/annotations/models/HvHiResShotImageProvider.h"
 
-#include <QMetaObject>
-
 #include "core/GuardedValue.h"
 #include "core/InternalError.h"
 #include "core/Tlog.h"
 #include "scene/Scene.h"
 #include "shell/ExceptionReporting.h"
+#include "shell/InvokeAndWait.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/annotations/models/AnnotationImageSupport.h"
 #include "ui/annotations/models/HiResShotFiles.h"
@@ -185,9 +184,12 @@ QImage HvHiResShotImageProvider::loadShotImage(int index, bool thumbnail)
     JPEGBlob blob;
     // The engine thread copies the bytes under the scene's locks while this
     // (image-loading) thread waits.
-    const bool invoked = QMetaObject::invokeMethod(
-        general, thumbnail ? "fetchHiResShotThumbnail_FromBackEnd" : "fetchHiResShot_FromBackEnd",
-        Qt::BlockingQueuedConnection, Q_ARG(int, index), Q_ARG(JPEGBlob&, blob));
+    const bool invoked = invokeAndWait(general, [&] {
+        if (thumbnail)
+            general->fetchHiResShotThumbnail_FromBackEnd(index, blob);
+        else
+            general->fetchHiResShot_FromBackEnd(index, blob);
+    });
     if (!invoked || blob.size() == 0)
         return QImage();
     const QImage decoded = hires_shot_files::decodeShotJpeg(blob);

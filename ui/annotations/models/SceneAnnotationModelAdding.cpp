@@ -18,6 +18,7 @@
 #include "scene/io/SaveState.h"
 #include "shell/ExceptionReporting.h"
 #include "shell/FileTypes.h"
+#include "shell/InvokeAndWait.h"
 #include "scene/annotations/AnnotationQueries.h"
 #include "scene/StoredPictureLimits.h"
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
@@ -45,13 +46,6 @@ bool primitiveDetectorIsPrepared(TarnOperator& engine)
         std::static_pointer_cast<engine::PrimitiveDetector>(engine.primitiveDetector).get());
     return detector != nullptr && detector->prepared() && detector->keyFrameDataReady() &&
            detector->neighbourListsReady();
-}
-
-void registerPrimitiveRequestTypes()
-{
-    qRegisterMetaType<PrimitiveDetection::PrimitiveType>("PrimitiveDetection::PrimitiveType");
-    qRegisterMetaType<Vector3f>("Vector3f");
-    qRegisterMetaType<TooN::SE3<double>>("TooN::SE3<double>");
 }
 
 // Every end of every measurement (the one being placed included) that is
@@ -153,15 +147,8 @@ int SceneAnnotationModel::addPrimitiveAnnotation(TarnOperator& engine, const QVe
     const Vector3f at(position.x(), position.y(), position.z());
     const TooN::SE3<double> pose = viewCameraPose();
     const float scale = viewCameraScale();
-    if (engineThread->thread() == QThread::currentThread()) {
-        engineThread->detectPrimitive(kind, at, pose, scale);
-    } else {
-        registerPrimitiveRequestTypes();
-        if (!QMetaObject::invokeMethod(engineThread, "detectPrimitive", Qt::BlockingQueuedConnection,
-                                       Q_ARG(PrimitiveDetection::PrimitiveType, kind), Q_ARG(Vector3f, at),
-                                       Q_ARG(TooN::SE3<double>, pose), Q_ARG(float, scale)))
-            GS_RAISE_INTERNAL_ERROR("SceneAnnotationModel: the primitive detection could not be asked", 613);
-    }
+    if (!invokeAndWait(engineThread, [&] { engineThread->detectPrimitive(kind, at, pose, scale); }))
+        GS_RAISE_INTERNAL_ERROR("SceneAnnotationModel: the primitive detection could not be asked", 613);
     int row = -1;
     {
         AnnotationsWrite set(annotationsOf(engine));

@@ -3,6 +3,7 @@
 #include "core/Tlog.h"
 #include "gl/GLObjectRegistry.h"
 #include "gl/GlUtilities.h"
+#include "shell/InvokeAndWait.h"
 #include "ui/capture/TabletCameras.h"
 
 #include <QCoreApplication>
@@ -52,13 +53,10 @@ void HvLumiqPreviewItem::onGuiThread(QPointer<HvLumiqPreviewItem> self, std::fun
     // Queued to the application object, which outlives every item; the guarded
     // pointer, made on the GUI thread, is read there too, where the item is
     // destroyed.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, f = std::move(f)] {
-            if (self)
-                f(*self);
-        },
-        Qt::QueuedConnection);
+    invokeLater(QCoreApplication::instance(), [self, f = std::move(f)] {
+        if (self)
+            f(*self);
+    });
 }
 
 void HvLumiqPreviewItem::setActiveDeviceName(const QString& name)

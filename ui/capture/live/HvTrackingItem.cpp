@@ -15,6 +15,7 @@
 #include "scene/Scene.h"
 #include "sensors/SensorProperties.h"
 #include "shell/ExceptionReporting.h"
+#include "shell/InvokeAndWait.h"
 #include "tracking/engine/EngineContext.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
@@ -258,9 +259,7 @@ void HvTrackingItem::startStopCameraCapture(bool start)
         QMetaObject::invokeMethod(tracking, "startSensorCapturing", Qt::QueuedConnection);
     } else if (!sensorRequestPending_ && tracking->currentSensor()) {
         sensorRequestPending_ = true;
-        const bool sameThread = tracking->thread() == QThread::currentThread();
-        QMetaObject::invokeMethod(tracking, "deleteSensor",
-                                  sameThread ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+        invokeAndWait(tracking, [tracking] { tracking->deleteSensor(); });
     }
 }
 

@@ -12,6 +12,7 @@
 #include "scene/Scene.h"
 #include "sensors/BasicCamera.h"
 #include "shell/ExceptionReporting.h"
+#include "shell/InvokeAndWait.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvApiItem.h"
@@ -215,12 +216,8 @@ void HvTrackingItem::adoptFinishedScan(TarnOperator* engine, HvGeneralResources*
     Scene* scene = engine::sceneOf(engine->scene());
     const std::uint8_t marker = (scene == nullptr || scene->mName == "Scene") ? 1 : 2;
     engine->setSceneModified(true);
-    if (general != nullptr) {
-        const bool sameThread = general->thread() == QThread::currentThread();
-        QMetaObject::invokeMethod(general, "setNewSceneToOwn",
-                                  sameThread ? Qt::DirectConnection : Qt::BlockingQueuedConnection,
-                                  Q_ARG(TarnOperator*, engine), Q_ARG(QString, newScanDir_));
-    }
+    if (general != nullptr)
+        invokeAndWait(general, [&] { general->setNewSceneToOwn(engine, newScanDir_); });
     engine->saveKind = marker;
 }
 

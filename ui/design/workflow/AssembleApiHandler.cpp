@@ -28,6 +28,7 @@
 #include "core/GSException.h"
 #include "core/Tlog.h"
 #include "scene/design/SceneDesignData.h"
+#include "shell/InvokeAndWait.h"
 #include "ui/design/workflow/LoopbackRedirectListener.h"
 
 namespace {
@@ -213,10 +214,7 @@ QString AssembleApiHandler::currentToken() const
     if (mode_ != 2 || flow_ == nullptr)
         return bearerToken_;
     QString token;
-    if (QThread::currentThread() == flow_->thread())
-        token = flow_->token();
-    else
-        QMetaObject::invokeMethod(flow_, [&] { token = flow_->token(); }, Qt::BlockingQueuedConnection);
+    invokeAndWait(flow_, [&] { token = flow_->token(); });
     return token;
 }
 

@@ -4,8 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include <QMetaObject>
-#include <QThread>
 
 #include "core/GSException.h"
 #include "core/GSFunctional.h"
@@ -19,6 +17,7 @@
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "scene/design/DesignSampleCloud.h"
+#include "shell/InvokeAndWait.h"
 
 namespace designmaps {
 namespace {
@@ -253,11 +252,8 @@ Report computeAndUploadDistanceMaps(TarnOperator& engine, HvGeneralResources& re
         },
         threadCount, progress, maps, stop);
     const auto upload = [&resources, &maps] { resources.uploadDistanceMapsToQuinces(&maps); };
-    // The slot runs on the engine thread; the worker waits for it.
-    if (QThread::currentThread() == resources.thread())
-        upload();
-    else
-        QMetaObject::invokeMethod(&resources, upload, Qt::BlockingQueuedConnection);
+    // The upload runs on the engine thread; the worker waits for it.
+    invokeAndWait(&resources, upload);
     Tlog::verboseLine() << "DCH: computeAndUploadDistanceMaps done." << std::endl;
     return report;
 }

@@ -12,6 +12,7 @@
 
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "shell/InvokeAndWait.h"
 #include "testsupport/GuiApplication.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "tracking/engine/TarnOperator.h"
@@ -49,17 +50,16 @@ protected:
     // Announces the scene as the engine does after loading it.
     void announceScene()
     {
-        QMetaObject::invokeMethod(
-            resources_,
-            [this] { emit resources_->newSceneLoaded(resources_->getOperatorForScene(QString()), SceneState()); },
-            Qt::BlockingQueuedConnection);
+        invokeAndWait(resources_, [this] {
+            emit resources_->newSceneLoaded(resources_->getOperatorForScene(QString()), SceneState());
+        });
         settle();
     }
     // Runs what the engine thread has queued for the GUI thread, after the
     // engine thread has run what was queued for it.
     void settle()
     {
-        QMetaObject::invokeMethod(resources_, [] {}, Qt::BlockingQueuedConnection);
+        invokeAndWait(resources_, [] {});
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }

@@ -262,8 +262,7 @@ TEST_F(TargetModels, TrackedTagsAreListedAtCreationAndEmptyWithoutAScene)
     EXPECT_EQ(tracked.data(QModelIndex(), 257), QVariant(QString()));
 
     QSignalSpy counted(&tracked, &SceneTrackingAprilTagsModel::countChanged);
-    QMetaObject::invokeMethod(resources_, [this] { resources_->discardPrincipalScene(); },
-                              Qt::BlockingQueuedConnection);
+    invokeAndWait(resources_, [this] { resources_->discardPrincipalScene(); });
     settle();
     EXPECT_EQ(tracked.count(), 0);
     EXPECT_GE(counted.count(), 1);

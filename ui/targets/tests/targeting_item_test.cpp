@@ -218,7 +218,7 @@ TEST_F(TargetingItem, AGoneSceneGivesTheNoSceneAnswers)
 {
     ASSERT_EQ(item_->totalNumberChessCorners(), static_cast<int>(keyFrame(0).mChessCorners.size() +
                                                                  keyFrame(1).mChessCorners.size()));
-    QMetaObject::invokeMethod(resources_, [this] { resources_->discardPrincipalScene(); }, Qt::BlockingQueuedConnection);
+    invokeAndWait(resources_, [this] { resources_->discardPrincipalScene(); });
     settle();
     EXPECT_EQ(item_->totalNumberChessCorners(), -1);
     EXPECT_EQ(item_->findControlTarget("A"), -1);

@@ -825,6 +825,11 @@ private:
 
 TEST_F(SceneSerialization, AKilledSaveLeavesThePreviousScanByteIdenticalAndLoadable)
 {
+    // The kill of a save forked from a single-threaded process is checked
+    // under the thread checker too (CrashSafeSave); here the GL driver's
+    // threads already run.
+    if (testsupport::kThreadChecker)
+        GTEST_SKIP() << "the thread checker cannot run a child forked from a process with threads";
     testsupport::TempDir dir;
     const std::string path = dir.file("scan.hv");
     Scene previous;

@@ -15,6 +15,7 @@
 
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "shell/InvokeAndWait.h"
 #include "testsupport/Display.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/GuiApplication.h"
@@ -274,7 +275,8 @@ TEST_F(HiResShotProviderTest, NothingWithoutRootItemOrScene)
     EXPECT_EQ(provider.getSaveToFileName(0, url(), false), QString());
     EXPECT_FALSE(provider.saveImageTo(0, url(), true, false));
     annotation_images::setRootItemProvider([this] { return api.get(); });
-    QMetaObject::invokeMethod(api->generalResources(), "discardPrincipalScene", Qt::BlockingQueuedConnection);
+    HvGeneralResources* engine = api->generalResources();
+    invokeAndWait(engine, [engine] { engine->discardPrincipalScene(); });
     EXPECT_EQ(provider.getNumSensorFrames(), 0) << "the kept scene went with the engine's";
     EXPECT_EQ(provider.requestImage("0", nullptr, QSize()).size(), QSize(1, 1));
     EXPECT_FALSE(provider.saveImagePoseTextTo(url(), true, OutputTransformGlobal, 1.0, false));

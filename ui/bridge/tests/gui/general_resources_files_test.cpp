@@ -235,8 +235,9 @@ TEST_F(GeneralResourcesFiles, SaveAsPicksFormatAndTargetAndRestoresTheName)
         EXPECT_EQ(exported.last()[0].toString(), c.expectedFile);
         EXPECT_EQ(resources_->getSceneName(), original) << "an export keeps the scan's name";
         EXPECT_TRUE(op->isSceneModified());
-        if (c.expectedFile.endsWith(".obj"))
+        if (c.expectedFile.endsWith(".obj")) {
             EXPECT_EQ(contents(c.expectedFile).rfind("# length unit: millimetre (mm)\nv ", 0), 0u);
+        }
         if (c.separators >= 0) {
             std::ifstream in(c.expectedFile.toStdString());
             std::string count, point;

@@ -10,6 +10,7 @@
 #include "shell/EngineGlContext.h"
 #include "scene/QuinceGpuPasses.h"
 #include "scene/TrackingHooks.h"
+#include "shell/InvokeAndWait.h"
 #include "testsupport/Display.h"
 #include "testsupport/GuiApplication.h"
 #include "tracking/engine/EngineContext.h"
@@ -45,41 +46,38 @@ TEST(GeneralResourcesGl, InitialiseTwiceOnTheEngineThread)
     resources->moveToThread(&engineThread);
     engineThread.start();
 
-    ASSERT_TRUE(QMetaObject::invokeMethod(resources, "initialiseHv", Qt::BlockingQueuedConnection));
+    ASSERT_TRUE(invokeAndWait(resources, [resources] { resources->initialiseHv(); }));
     EXPECT_EQ(initialisedCount, 1);
     ASSERT_TRUE(isEngineInitialised());
     EngineContext* const first = engineContext();
     // The engine now makes the GL side's scene helpers, whose fused levels
     // come from the key-frame passes, and re-derives key frames itself.
     bool helpersChecked = false;
-    QMetaObject::invokeMethod(
-        resources,
-        [&] {
-            std::shared_ptr<engine::GLSceneHelpers> helpers = engine::makeSceneHelpers();
-            EXPECT_EQ(dynamic_cast<FusedLevelBuilder*>(&helpers->depthFilterRenderer()),
-                      &helpers->fusedLevelBuilder());
-            EXPECT_NO_THROW(helpers->frustumSelectionRenderer());
-            EXPECT_NO_THROW(scene_hooks::rederiveKeyFrameImages());
-            helpers.reset();
-            helpersChecked = true;
-        },
-        Qt::BlockingQueuedConnection);
+    invokeAndWait(resources, [&] {
+        std::shared_ptr<engine::GLSceneHelpers> helpers = engine::makeSceneHelpers();
+        EXPECT_EQ(dynamic_cast<FusedLevelBuilder*>(&helpers->depthFilterRenderer()),
+                  &helpers->fusedLevelBuilder());
+        EXPECT_NO_THROW(helpers->frustumSelectionRenderer());
+        EXPECT_NO_THROW(scene_hooks::rederiveKeyFrameImages());
+        helpers.reset();
+        helpersChecked = true;
+    });
     EXPECT_TRUE(helpersChecked);
-    ASSERT_TRUE(QMetaObject::invokeMethod(resources, "initialiseHv", Qt::BlockingQueuedConnection));
+    ASSERT_TRUE(invokeAndWait(resources, [resources] { resources->initialiseHv(); }));
     EXPECT_EQ(initialisedCount, 2);
     EXPECT_EQ(engineContext(), first) << "no second engine context";
 
-    ASSERT_TRUE(QMetaObject::invokeMethod(resources, "freeExcessGlResources", Qt::BlockingQueuedConnection));
-    ASSERT_TRUE(QMetaObject::invokeMethod(resources, "shutDown", Qt::BlockingQueuedConnection));
+    ASSERT_TRUE(invokeAndWait(resources, [resources] { resources->freeExcessGlResources(); }));
+    ASSERT_TRUE(invokeAndWait(resources, [resources] { resources->shutDown(); }));
     EXPECT_EQ(resources->contextHolder(), nullptr);
 
     // onAppClosing returns only after what was queued before it has run.
     bool earlierRan = false;
     QMetaObject::invokeMethod(resources, [&] { QThread::msleep(50); earlierRan = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(QMetaObject::invokeMethod(resources, "onAppClosing", Qt::BlockingQueuedConnection));
+    ASSERT_TRUE(invokeAndWait(resources, [resources] { resources->onAppClosing(); }));
     EXPECT_TRUE(earlierRan);
 
-    QMetaObject::invokeMethod(resources, [&] { delete resources; delete surface; }, Qt::BlockingQueuedConnection);
+    invokeAndWait(resources, [&] { delete resources; delete surface; });
     engineThread.quit();
     engineThread.wait();
 }

@@ -64,8 +64,9 @@ TEST_F(GestureFixture, DoubleTapNeedsTwoNearPressesWithinTheTime)
         click(QPointF(100, 100), 1000);
         const GestureResult result = click(c.second, 1000 + c.gapMs, c.secondButton);
         ASSERT_EQ(result.doubleTap.has_value(), c.found) << c.gapMs;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(*result.doubleTap, QPointF(100, 100)) << "the first press's position";
+        }
         EXPECT_EQ(result.doubleTapButtons[0], c.buttons);
         EXPECT_EQ(result.doubleTapButtons[1], c.buttons);
     }

@@ -253,8 +253,9 @@ protected:
     // was last emptied.
     QImage shownAfterAFrame(QSignalSpy& frames)
     {
-        if (frames.isEmpty())
+        if (frames.isEmpty()) {
             EXPECT_TRUE(frames.wait(30000)) << "the view drew no frame";
+        }
         frames.clear();
         return window_->grabWindow();
     }
