@@ -100,6 +100,20 @@ protected:
         }
     }
     bool click(QPoint p) { return input_->click(p.x(), p.y()); }
+    // A click that a loaded machine's page can miss while it still lays
+    // itself out: given again until the log holds one more line with
+    // `logged`.
+    bool clickUntilLogged(QPoint p, const std::string& logged)
+    {
+        const long before = countLines(logTexts(session_.logFile()), logged);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!click(p))
+                return false;
+            if (waitForLog(logged, before + 1, 20000))
+                return true;
+        }
+        return false;
+    }
     // The end of the program's log, for a failure's message.
     std::string logTail() const
     {
@@ -202,10 +216,13 @@ TEST_F(ScanToolsInTheWindow, ALocalDesignIsDrawnInItsPane)
     QDir().mkpath(session_.path("Documents/Orbex/Data/ScreenShots"));
     ASSERT_NO_FATAL_FAILURE(scan());
 
-    ASSERT_TRUE(click(scantools::menuIcon(scantools::Design)));
+    ASSERT_TRUE(clickUntilLogged(scantools::menuIcon(scantools::Design), "> Icon \"Design\" clicked."))
+        << logTail();
     QThread::msleep(1500);
-    ASSERT_TRUE(click(QPoint(width / 2, (scantools::kViewTop + height) / 2 - 14)));  // Open local design file
-    ASSERT_TRUE(waitForLog("\"Please select a design file to open\" shown."));
+    // Open local design file
+    ASSERT_TRUE(clickUntilLogged(QPoint(width / 2, (scantools::kViewTop + height) / 2 - 14),
+                                 "\"Please select a design file to open\" shown."))
+        << logTail();
     QThread::msleep(1000);
     ASSERT_TRUE(click(QPoint(288, 359)));          // Box.obj, below ".." and ScreenShots
     ASSERT_TRUE(click(QPoint(427, height - 134)));  // Okay
