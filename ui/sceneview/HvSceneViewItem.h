@@ -360,6 +360,9 @@ public slots:
 
 signals:
     void dimensioningAutoFlyToViewChanged();
+    // A rectangle's selection gave no box (too few points in it, or no fit):
+    // the dimensioning overlay says so.
+    void dimensioningSelectionFailed();
 
 private:
     // The five-argument fly to a pose: its logarithm's halves, as every

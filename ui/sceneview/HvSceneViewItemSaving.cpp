@@ -88,6 +88,8 @@ void HvSceneViewItem::connectEngineAnswers(HvGeneralResources* resources)
             &HvSceneViewItem::onDimensioningBoxEditorInitialized, queued);
     connect(resources, &HvGeneralResources::dimensioningBoxEditorSelectionSuccessful, this,
             &HvSceneViewItem::onDimensioningBoxEditorSelectionSuccessful, queued);
+    connect(resources, &HvGeneralResources::dimensioningBoxEditorSelectionFailed, this,
+            &HvSceneViewItem::dimensioningSelectionFailed, queued);
     connect(this, &HvSceneViewItem::startProgress, api_.data(), &HvApiItem::onReceivedStartProgress,
             Qt::UniqueConnection);
     connect(this, &HvSceneViewItem::stopProgress, api_.data(), &HvApiItem::onReceivedStopProgress,

@@ -279,6 +279,18 @@ TEST_F(MeasuringShapes, ABoxFittedOnTheTableHasTheBoxsSides)
             QObject* box = overlay->property("boxModel").value<QObject*>();
             ASSERT_NE(box, nullptr);
 
+            // A rectangle on the bare table holds too few points for a box:
+            // the hint says so, and a new rectangle may be drawn.
+            const QPointF bare = windowPixelOf(scan, inFrontOfTheBox);
+            program.drag(bare - QPointF(12, 12), bare + QPointF(12, 12));
+            program.click(program.item("fitBoundingBoxButton"));
+            ASSERT_TRUE(program.waitUntil([&] { return overlay->property("fitFailed").toBool(); }, 60000))
+                << "a rectangle without an object gave no message";
+            EXPECT_TRUE(program.item("dimensioningHint")->property("visible").toBool());
+            EXPECT_TRUE(overlay->property("hint").value<QObject*>()->property("text").toString().startsWith(
+                "No box fits that rectangle"));
+            EXPECT_FALSE(overlay->property("hasResult").toBool());
+
             // The rectangle around the box's corners as the view now draws them.
             QPointF low(1e9, 1e9), high(-1e9, -1e9);
             for (int corner = 0; corner < 8; ++corner) {
@@ -324,6 +336,17 @@ TEST_F(MeasuringShapes, ABoxFittedOnTheTableHasTheBoxsSides)
             EXPECT_NEAR(numberIn(program.find("dimZLabel")->property("text").toString()) * unit, sizes[2], unit);
             EXPECT_NEAR(numberIn(program.find("volumeLabel")->property("text").toString()) * unit * unit * unit,
                         volume, 0.01 * trueVolume);
+            // The fit's view looks straight down, where the height's edge is
+            // a point: each side's label stays readable beside the others.
+            const char* sideLabels[] = {"dimXLabel", "dimYLabel", "dimZLabel"};
+            for (int i = 0; i < 3; ++i)
+                for (int j = i + 1; j < 3; ++j) {
+                    QQuickItem* a = program.item(sideLabels[i]);
+                    QQuickItem* b = program.item(sideLabels[j]);
+                    const QRectF first = a->mapRectToScene(QRectF(0, 0, a->width(), a->height()));
+                    const QRectF second = b->mapRectToScene(QRectF(0, 0, b->width(), b->height()));
+                    EXPECT_FALSE(first.intersects(second)) << sideLabels[i] << " covers " << sideLabels[j];
+                }
         },
         2, ORBEX_TABLE_TOP_SEQUENCE_DIR);
     EXPECT_EQ(status, 0);

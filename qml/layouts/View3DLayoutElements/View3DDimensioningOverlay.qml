@@ -26,6 +26,8 @@ Item {
     // The rectangle in view pixels; empty until the user draws one.
     property rect selection: Qt.rect(0, 0, 0, 0)
     readonly property bool hasSelection: selection.width > 2 && selection.height > 2
+    // The last rectangle gave no box; cleared by the next one.
+    property bool fitFailed: false
     readonly property alias selectionArea: selectionArea
     readonly property alias fitButton: fitButton
     readonly property alias hint: hint
@@ -52,6 +54,7 @@ Item {
     // Back to the floor pick: the engine forgets floor and box.
     function reset() {
         selection = Qt.rect(0, 0, 0, 0);
+        fitFailed = false;
         if (sceneView)
             sceneView.dimensioningReset();
         if (boxModel)
@@ -65,6 +68,23 @@ Item {
         selection = Qt.rect(0, 0, 0, 0);
     }
     function midpoint(a, b) { return Qt.point((a.x + b.x) / 2, (a.y + b.y) / 2); }
+    // Where a label of that size goes for the edge from the box's nearest
+    // corner to `end`: its midpoint, unless the edge is seen nearly end on
+    // (from straight above, the height's edge is a point), where the label
+    // would cover the others: then beside the corner, away from the box.
+    function labelPlace(corner, end, width, height) {
+        var mid = midpoint(corner, end);
+        var along = Math.sqrt((end.x - corner.x) * (end.x - corner.x) + (end.y - corner.y) * (end.y - corner.y));
+        if (along > height || !boxModel)
+            return mid;
+        var face = midpoint(boxModel.closest_length_pix, boxModel.closest_width_pix);
+        var dx = corner.x - face.x, dy = corner.y - face.y;
+        var norm = Math.sqrt(dx * dx + dy * dy);
+        if (norm < 1)
+            return Qt.point(corner.x, corner.y + height);
+        var reach = Math.sqrt(width * width + height * height) / 2 + 4;
+        return Qt.point(corner.x + dx / norm * reach, corner.y + dy / norm * reach);
+    }
 
     NativeObject {
         id: boxModelObject
@@ -78,6 +98,11 @@ Item {
         property: "pickFloorMode"
         value: root.waitingForFloor
         when: root.editorItem !== null
+    }
+    Connections {
+        target: root.sceneView
+        ignoreUnknownSignals: true
+        function onDimensioningSelectionFailed() { root.fitFailed = true; }
     }
     Component.onCompleted: {
         reset();
@@ -104,6 +129,8 @@ Item {
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             text: root.waitingForFloor ? qsTr("Press and hold on the floor next to the object to pick the floor.")
+                  : root.selecting && root.fitFailed
+                    ? qsTr("No box fits that rectangle: too few points of an object lie in it. Draw the rectangle around the whole object, then press \"Fit Bounding Box\".")
                   : root.selecting ? qsTr("Draw a rectangle around the object, then press \"Fit Bounding Box\".")
                   : ""
         }
@@ -117,7 +144,11 @@ Item {
         enabled: root.selecting
         visible: enabled
         property point from: Qt.point(0, 0)
-        onPressed: { from = Qt.point(mouse.x, mouse.y); root.selection = Qt.rect(mouse.x, mouse.y, 0, 0); }
+        onPressed: {
+            from = Qt.point(mouse.x, mouse.y);
+            root.selection = Qt.rect(mouse.x, mouse.y, 0, 0);
+            root.fitFailed = false;
+        }
         onPositionChanged: {
             root.selection = Qt.rect(Math.min(from.x, mouse.x), Math.min(from.y, mouse.y),
                                      Math.abs(mouse.x - from.x), Math.abs(mouse.y - from.y));
@@ -170,7 +201,9 @@ Item {
             ]
             StyledText {
                 objectName: modelData.name + "Label"
-                readonly property var at: root.boxModel ? root.midpoint(labels.closest, root.boxModel[modelData.corner]) : Qt.point(0, 0)
+                readonly property var at: root.boxModel
+                    ? root.labelPlace(labels.closest, root.boxModel[modelData.corner], width, height)
+                    : Qt.point(0, 0)
                 x: at.x - width / 2
                 y: at.y - height / 2
                 text: root.boxModel ? root.lengthText(root.boxModel[modelData.value]) : ""
