@@ -83,7 +83,13 @@ TEST(AprilTagScanFit, PrintedTagsAreFoundAndFitToTheirPositions)
                 << "tag " << tag.id << " placed at " << at << " printed at " << 1000.0 * tag.centre;
             ++placed[tag.id];
         }
-    EXPECT_EQ(placed, sightings) << "every sighting takes part in the fit";
+    // Every fresh sighting takes part in the fit. A key frame also brings
+    // the tag its scanning saw where the fresh detection missed it, so a tag
+    // may be placed more often than it was freshly seen, and how often
+    // depends on how far the scanning's tag jobs had come.
+    EXPECT_EQ(placed.size(), sightings.size()) << "a tag placed that was never seen";
+    for (const auto& [id, count] : sightings)
+        EXPECT_GE(placed[id], count) << "tag " << id << ": a sighting left out of the fit";
 
     // The pose records of a fresh detection lie where the tags are printed;
     // those of the scanning tags are the valid scanning tags.
