@@ -64,19 +64,29 @@ public:
         return true;
     }
 
-    // Whether the line from `at`, up to its end or 16 bytes, reads as text:
-    // printable characters, tabs and well-formed UTF-8. Undecipherable bytes
-    // are noise, which passes this for 16 bytes about once in a million times
-    // (a line end among the noise makes the test shorter, and a few noise
-    // characters may then pass as a line).
+    // Whether the line from `at` reads as text: printable characters, tabs
+    // and well-formed UTF-8, over 16 bytes or up to a line end after at
+    // least eight of them. Undecipherable bytes are noise, which passes this
+    // about once in a million times. A shorter line is tested on past its
+    // end, up to 16 bytes or a new run beginning there: a test that stopped
+    // at its end would let a few noise characters before a line end pass as
+    // a line about once in 160 times. So a line of under eight characters
+    // that ends a record is lost only when the next run began inside its
+    // cipher stream.
     bool textAt(std::size_t at, std::size_t runStart) const
     {
+        constexpr std::size_t kTrustedLineLength = 8;
         const std::size_t end = std::min(bytes_.size(), at + kBlockBytes);
         int continuationBytes = 0;
         for (std::size_t i = at; i < end; ++i) {
             const auto plain = static_cast<unsigned char>(plainAt(i, runStart));
-            if (plain == '\n')
-                return continuationBytes == 0;
+            if (plain == '\n') {
+                if (continuationBytes != 0)
+                    return false;
+                if (i - at >= kTrustedLineLength || (i + 1 < end && stampAt(i + 1, i + 1)))
+                    return true;
+                continue;
+            }
             if (continuationBytes > 0) {
                 if ((plain & 0xC0) != 0x80)
                     return false;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -30,15 +33,15 @@ std::string readBytes(const std::string& path)
 }
 
 // Appends one run of the program to the file: its own cipher stream from the
-// initialisation vector, advanced by `linesBeforeOpen` lines logged before the
-// file was opened. An entry starting with '!' is an error line; one holding a
-// line end is one record of several lines.
+// initialisation vector, advanced by `linesBeforeOpen` lines (`beforeOpen`)
+// logged before the file was opened. An entry starting with '!' is an error
+// line; one holding a line end is one record of several lines.
 void appendRun(const std::string& path, const FileLog::CipherSettings& settings, const std::vector<std::string>& lines,
-               int linesBeforeOpen = 0)
+               int linesBeforeOpen = 0, const std::string& beforeOpen = "before the log file is open")
 {
     FileLog log(settings);
     for (int i = 0; i < linesBeforeOpen; ++i)
-        log << "before the log file is open" << std::endl;
+        log << beforeOpen << std::endl;
     ASSERT_TRUE(log.open(path));
     for (const std::string& line : lines) {
         if (line.front() == '!') {
@@ -104,6 +107,46 @@ TEST_F(LogDecipherTest, FileCutInsideARunStartsAtItsFirstWholeLine)
         SCOPED_TRACE("cut at " + std::to_string(cut.at));
         EXPECT_EQ(decipherLog(std::string_view(bytes).substr(cut.at), settings), whole.substr(cut.firstKept));
     }
+}
+
+// A run as the log writes it, with a fixed time on every record, so that the
+// bytes are the same at every test: the records, each "12:00:00\t" and its
+// text and a line end, CFB-8 enciphered from the initialisation vector after
+// `skipped` bytes written before the file was opened.
+std::string cipheredRun(const FileLog::CipherSettings& settings, std::size_t skipped,
+                        const std::vector<std::string>& records)
+{
+    std::string plain(skipped, 'x');
+    for (const std::string& record : records)
+        plain += "12:00:00\t" + record + "\n";
+    CryptoPP::CFB_Mode<CryptoPP::AES>::Encryption encryption;
+    encryption.SetKey(settings.key.data(), settings.key.size(),
+                      CryptoPP::MakeParameters(CryptoPP::Name::FeedbackSize(), 1)(
+                          CryptoPP::Name::IV(), CryptoPP::ConstByteArrayParameter(settings.iv.data(), settings.iv.size())));
+    std::string ciphered(plain.size(), '\0');
+    encryption.ProcessData(reinterpret_cast<CryptoPP::byte*>(ciphered.data()),
+                           reinterpret_cast<const CryptoPP::byte*>(plain.data()), plain.size());
+    return ciphered.substr(skipped);
+}
+
+// The first bytes of a run that began inside its cipher stream are noise.
+// Noise of a few characters before a line end used to pass as a line about
+// once in 160 runs; over many different streams, none may.
+TEST_F(LogDecipherTest, NoiseAtTheStartOfARunNeverPassesAsALine)
+{
+    constexpr std::size_t kRuns = 1500;
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (std::size_t run = 0; run < kRuns; ++run) {
+        bytes += cipheredRun(settings, 0, {"----------- ORBEX STARTED -----------"});
+        bytes += cipheredRun(settings, 20 + run, {"-------------------------------------", "Tlog shutting down."});
+        expected.insert(expected.end(), {"----------- ORBEX STARTED -----------", "Tlog shutting down."});
+    }
+    const std::vector<std::string> lines = withoutStamps(decipherLog(bytes, settings));
+    const auto [line, wanted] = std::mismatch(lines.begin(), lines.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(line == lines.end() && wanted == expected.end())
+        << "line " << (line - lines.begin()) << " reads \"" << (line == lines.end() ? "" : *line) << "\" for \""
+        << (wanted == expected.end() ? "" : *wanted) << "\"";
 }
 
 struct ProgramRun {
