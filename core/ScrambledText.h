@@ -82,16 +82,20 @@ private:
     mutable std::string cache_;
 };
 
+// The scrambled bytes live in a base listed before ScrambledTextBase, so they
+// are built before the base that keeps their address.
 template <std::size_t N>
-class ScrambledText : public ScrambledTextBase {
+struct ScrambledBytes {
+    std::array<char, N> bytes;
+};
+
+template <std::size_t N>
+class ScrambledText : private ScrambledBytes<N>, public ScrambledTextBase {
 public:
     explicit ScrambledText(const std::array<char, N>& stored)
-        : ScrambledTextBase(stored_.data(), N), stored_(stored)
+        : ScrambledBytes<N>{stored}, ScrambledTextBase(this->bytes.data(), N)
     {
     }
-
-private:
-    std::array<char, N> stored_;
 };
 
 #define GS_SCRAMBLED(literal) \

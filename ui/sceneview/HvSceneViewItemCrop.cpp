@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-
 #include "core/InternalError.h"
 #include "core/Tlog.h"
 #include "render/SceneRenderer.h"
