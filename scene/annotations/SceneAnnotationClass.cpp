@@ -88,7 +88,9 @@ int fieldTypeOf(const json& field)
         code = std::trunc(type->get<double>());
     else
         throw ClassFileError("field \"Type\" is not a number");
-    if (!(code >= AnnotationFieldBase::Text && code <= AnnotationFieldBase::Cylinder))
+    constexpr auto first = static_cast<double>(AnnotationFieldBase::Text);
+    constexpr auto last = static_cast<double>(AnnotationFieldBase::Cylinder);
+    if (!(code >= first && code <= last))
         throw ClassFileError("unknown field type " + type->dump());
     return static_cast<int>(code);
 }
