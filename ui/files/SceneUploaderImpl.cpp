@@ -305,6 +305,10 @@ void SceneUploaderImpl::onReplyFinished(QNetworkReply* reply)
         emit stopProgress();
     }
     reply->deleteLater();
+    // The device's FTP session is closed now rather than kept idle: a session
+    // still cached when this thread stops would never finish closing, as its
+    // close runs on this thread's event loop, and would leak with its sockets.
+    networkManager_->clearConnectionCache();
 }
 
 void SceneUploaderImpl::onNetworkErrorUpload(QNetworkReply::NetworkError err)

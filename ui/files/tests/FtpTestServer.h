@@ -2,7 +2,10 @@
 
 // A real FTP server for the upload tests: pyftpdlib (Debian's
 // python3-pyftpdlib) on 127.0.0.1, one user with full rights over a folder.
+// It reports each session's start and end on its output, so that a test can
+// see which sessions a client left open.
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -24,8 +27,11 @@ public:
                                 "logging.disable(logging.CRITICAL)\n"
                                 "a = DummyAuthorizer()\n"
                                 "a.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm='elradfmw')\n"
-                                "FTPHandler.authorizer = a\n"
-                                "s = FTPServer(('127.0.0.1', 0), FTPHandler)\n"
+                                "class Handler(FTPHandler):\n"
+                                "    def on_connect(self): print('open', flush=True)\n"
+                                "    def on_disconnect(self): print('closed', flush=True)\n"
+                                "Handler.authorizer = a\n"
+                                "s = FTPServer(('127.0.0.1', 0), Handler)\n"
                                 "print(s.address[1], flush=True)\n"
                                 "s.serve_forever()\n",
                                 root, user, password});
@@ -40,9 +46,25 @@ public:
     // 0 when the server did not start (python3-pyftpdlib missing).
     int port() const { return port_; }
 
+    // The sessions still open once every one has ended or `waitMs` passed.
+    int sessionsStillOpen(int waitMs)
+    {
+        const QDeadlineTimer deadline(waitMs);
+        for (;;) {
+            while (process_.canReadLine()) {
+                const QByteArray line = process_.readLine().trimmed();
+                openSessions_ += line == "open" ? 1 : line == "closed" ? -1 : 0;
+            }
+            if (openSessions_ == 0 || deadline.hasExpired())
+                return openSessions_;
+            process_.waitForReadyRead(50);
+        }
+    }
+
 private:
     QProcess process_;
     int port_ = 0;
+    int openSessions_ = 0;
 };
 
 } // namespace filestest

@@ -206,6 +206,9 @@ TEST(SceneUploader, TheScanIsUploadedToARealFtpServer)
     QFile uploaded(root + "/Projects/Site1/scan.hv");
     ASSERT_TRUE(uploaded.open(QIODevice::ReadOnly));
     EXPECT_EQ(uploaded.readAll(), QByteArray(300000, 'S'));
+    // A session kept idle would never finish closing once the uploader's
+    // thread stops, and would leak with its sockets.
+    EXPECT_EQ(server.sessionsStillOpen(5000), 0) << "the upload's session is kept open";
 
     checked.clear();
     f.front.checkIfRemoteExists();
@@ -216,6 +219,7 @@ TEST(SceneUploader, TheScanIsUploadedToARealFtpServer)
     ASSERT_TRUE(deleted.wait(10000));
     EXPECT_TRUE(deleted.at(0).at(0).toBool());
     EXPECT_FALSE(QFile::exists(root + "/Projects/Site1/scan.hv"));
+    EXPECT_EQ(server.sessionsStillOpen(5000), 0) << "the deletion's session is kept open";
 
     // A wrong password: the error names no password.
     f.front.setPassword("wrong-pass-1");
