@@ -66,6 +66,19 @@ Path supportedPath()
     return supported;
 }
 
+bool hasFma()
+{
+#if ORBEX_HAS_AVX2_PATHS
+    static const bool fma = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("fma") != 0;
+    }();
+    return fma;
+#else
+    return false;
+#endif
+}
+
 Path activePath()
 {
     const int limit = limitCell().load(std::memory_order_relaxed);

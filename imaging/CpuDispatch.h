@@ -27,11 +27,15 @@
 #define ORBEX_TARGET_AVX2 __attribute__((target("avx2")))
 // Marks a function compiled for SSE4.1. Call it only when simd::useSse41().
 #define ORBEX_TARGET_SSE41 __attribute__((target("sse4.1")))
+// Marks a function compiled for AVX2 with fused multiply-add. Call it only
+// when simd::useAvx2() and simd::hasFma().
+#define ORBEX_TARGET_AVX2_FMA __attribute__((target("avx2,fma")))
 #else
 #define ORBEX_HAS_AVX2_PATHS 0
 #define ORBEX_HAS_SSE41_PATHS 0
 #define ORBEX_TARGET_AVX2
 #define ORBEX_TARGET_SSE41
+#define ORBEX_TARGET_AVX2_FMA
 #endif
 
 namespace CVD::simd {
@@ -72,6 +76,11 @@ inline bool useAvx2()
 {
     return ORBEX_HAS_AVX2_PATHS && activePath() == Path::kAvx2;
 }
+
+// Whether this processor has fused multiply-add. The project's results do
+// not depend on it: a kernel uses it only where the fused operation rounds
+// exactly as the separate multiplication and addition do (an exact product).
+bool hasFma();
 
 // The SSE4.1 path of a kernel that has one, used when the active path is
 // exactly SSE4.1 (an AVX2 path, where the kernel has one, is preferred).

@@ -252,6 +252,21 @@ private:
         int count, float* photometricRow, float* photometricPartnerRow, float* geometricRow,
         float* geometricPartnerRow, double& weightSum, double& partnerWeightSum);
 #if ORBEX_HAS_AVX2_PATHS
+    // The same rows eight pixels at a time in AVX2's eight-lane registers,
+    // for a pair of one plain and one posed builder per kind: every lane
+    // performs the four-lane form's operations, and each half of eight
+    // pixels is kept or left out as that form keeps or leaves out its group.
+    // Halves it cannot build alike (values through the pose that are not
+    // finite) and a last group of four go to the four-lane form.
+    ORBEX_TARGET_AVX2 static KindRowCounts kindsInEightLanesAvx2(
+        const RowBuilder* photometric, const RowBuilder* photometricPartner, const RowBuilder& geometric,
+        const RowBuilder& geometricPartner, const PixelRows& photometricRows, const PixelRows& geometricRows,
+        int count, float* photometricRow, float* photometricPartnerRow, float* geometricRow,
+        float* geometricPartnerRow, double& weightSum, double& partnerWeightSum);
+    struct EightLanes;
+    ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void storeEightLanes(const EightLanes& in, const EightLanes& kind,
+                                                       const struct SharedEightLanes& s, float* lowRow,
+                                                       float* highRow, bool low, bool high) const;
     ORBEX_TARGET_AVX2 static KindRowCounts kindsInLanesAvx2(
         const RowBuilder* photometric, const RowBuilder* photometricPartner, const RowBuilder& geometric,
         const RowBuilder& geometricPartner, const PixelRows& photometricRows, const PixelRows& geometricRows,
@@ -865,7 +880,15 @@ RowBuilder::KindRowCounts RowBuilder::buildKindsUsedRows(const RowBuilder* photo
     const int x = count & ~3;
     KindRowCounts written;
 #if ORBEX_HAS_AVX2_PATHS
-    if (CVD::simd::useAvx2())
+    const bool onePlainOnePosed = geometric.throughPose != geometricPartner.throughPose &&
+                                  (photometric == nullptr || (photometric->throughPose == geometric.throughPose &&
+                                                              photometricPartner->throughPose ==
+                                                                  geometricPartner.throughPose));
+    if (CVD::simd::useAvx2() && onePlainOnePosed)
+        written = kindsInEightLanesAvx2(photometric, photometricPartner, geometric, geometricPartner,
+                                        photometricRows, geometricRows, x, photometricRow, photometricPartnerRow,
+                                        geometricRow, geometricPartnerRow, weightSum, partnerWeightSum);
+    else if (CVD::simd::useAvx2())
         written = kindsInLanesAvx2(photometric, photometricPartner, geometric, geometricPartner, photometricRows,
                                    geometricRows, x, photometricRow, photometricPartnerRow, geometricRow,
                                    geometricPartnerRow, weightSum, partnerWeightSum);
@@ -903,6 +926,294 @@ RowBuilder::KindRowCounts RowBuilder::kindsInLanesAvx2(const RowBuilder* photome
     return kindsInLanes(photometric, photometricPartner, geometric, geometricPartner, photometricRows,
                         geometricRows, count, photometricRow, photometricPartnerRow, geometricRow,
                         geometricPartnerRow, weightSum, partnerWeightSum);
+}
+#endif
+
+#if ORBEX_HAS_AVX2_PATHS
+using Float8 = float __attribute__((vector_size(32)));
+using Int8 = std::int32_t __attribute__((vector_size(32)));
+
+// The eight lanes of two four-lane values.
+ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline Float8 joinLanes(Float4 low, Float4 high)
+{
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// The inputs of eight pixels (as LaneInputs), `used` per kind.
+struct RowBuilder::EightLanes {
+    Float8 xn, yn, iz, dx, dy, w, r;
+    Int8 used;
+    Float8 gx, gy, geometricTerm, e7;
+};
+
+// SharedLanes for eight pixels (the rotation finite, and so are a, b and X
+// in every lane).
+struct SharedEightLanes {
+    Float8 d, negXy, onePlusYy, dYn, onePlusXx, xy, dXn, negIz, negD;
+    Float8 unitA[3], unitB[3], unitM[3];
+    Float8 crossA[3], crossB[3], crossM[3];
+    Float8 xA, xB, xM;
+};
+
+// storeTransposed for eight pixels: each half of the lanes is transposed as
+// the four-lane form transposes its group, the low half's pixels stored from
+// lowRow, the high half's from highRow (each only where asked for).
+ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void storeTransposedHalves(Float8 a, Float8 b, Float8 c, Float8 d, float* lowRow,
+                                                         float* highRow, bool low, bool high)
+{
+    const Int8 lo{0, 8, 1, 9, 4, 12, 5, 13}, hi{2, 10, 3, 11, 6, 14, 7, 15};
+    const Int8 pairLo{0, 1, 8, 9, 4, 5, 12, 13}, pairHi{2, 3, 10, 11, 6, 7, 14, 15};
+    const Float8 ab01 = __builtin_shuffle(a, b, lo), ab23 = __builtin_shuffle(a, b, hi);
+    const Float8 cd01 = __builtin_shuffle(c, d, lo), cd23 = __builtin_shuffle(c, d, hi);
+    const Float8 pixels[4] = {__builtin_shuffle(ab01, cd01, pairLo), __builtin_shuffle(ab01, cd01, pairHi),
+                              __builtin_shuffle(ab23, cd23, pairLo), __builtin_shuffle(ab23, cd23, pairHi)};
+    for (int k = 0; k < 4; ++k) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&pixels[k]);
+        if (low)
+            std::memcpy(lowRow + 8 * k, bytes, sizeof(Float4));
+        if (high)
+            std::memcpy(highRow + 8 * k, bytes + sizeof(Float4), sizeof(Float4));
+    }
+}
+
+ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline int laneMask8(Int8 v)
+{
+    return _mm256_movemask_ps(reinterpret_cast<__m256>(v));
+}
+
+ORBEX_TARGET_AVX2 inline void RowBuilder::storeEightLanes(const EightLanes& in, const EightLanes& k, const SharedEightLanes& s,
+                                        float* lowRow, float* highRow, bool low, bool high) const
+{
+    const auto keep = [&in](Float8 v) { return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) & in.used); };
+    const Float8 gx = k.gx, gy = k.gy, gt = k.geometricTerm;
+    if (!throughPose) {
+        const Float8 e3 = keep(s.negXy * gx - s.onePlusYy * gy - s.dYn * gt);
+        const Float8 e4 = keep(s.onePlusXx * gx + s.xy * gy + s.dXn * gt);
+        const Float8 e5 = keep(in.xn * gy - in.yn * gx);
+        storeTransposedHalves(keep(in.iz * gx), keep(in.iz * gy), keep(s.negIz * (in.xn * gx + in.yn * gy) - gt), e3,
+                              lowRow, highRow, low, high);
+        storeTransposedHalves(e4, e5, keep(s.negD * gt), k.e7, lowRow + 4, highRow + 4, low, high);
+        return;
+    }
+    const auto entry = [&](Float8 va, Float8 vb, Float8 vm) { return keep(gx * va + gy * vb - gt * vm); };
+    const Float8 e6 = kind.geometric ? entry(s.xA, s.xB, s.xM) : Float8{};
+    storeTransposedHalves(entry(s.unitA[0], s.unitB[0], s.unitM[0]), entry(s.unitA[1], s.unitB[1], s.unitM[1]),
+                          entry(s.unitA[2], s.unitB[2], s.unitM[2]), entry(s.crossA[0], s.crossB[0], s.crossM[0]),
+                          lowRow, highRow, low, high);
+    storeTransposedHalves(entry(s.crossA[1], s.crossB[1], s.crossM[1]), entry(s.crossA[2], s.crossB[2], s.crossM[2]),
+                          e6, k.e7, lowRow + 4, highRow + 4, low, high);
+}
+
+// The image rows' pointers from column x on.
+PixelRows rowsFrom(const PixelRows& r, int x)
+{
+    const auto at = [x](const auto* p) { return p != nullptr ? p + x : p; };
+    return PixelRows{at(r.flags),     at(r.residuals), at(r.points),      at(r.gradients),
+                     at(r.depths),    at(r.weightsA),  at(r.weightsB),    at(r.edgeWeights),
+                     at(r.rays)};
+}
+
+RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
+    const RowBuilder* photometric, const RowBuilder* photometricPartner, const RowBuilder& geometric,
+    const RowBuilder& geometricPartner, const PixelRows& photometricRows, const PixelRows& geometricRows, int count,
+    float* photometricRow, float* photometricPartnerRow, float* geometricRow, float* geometricPartnerRow,
+    double& weightSum, double& partnerWeightSum)
+{
+    using Short8 = std::int16_t __attribute__((vector_size(16)));
+    using UShort8 = std::uint16_t __attribute__((vector_size(16)));
+    using UInt8 = std::uint32_t __attribute__((vector_size(32)));
+    const CentralEstimationParameters& p = geometric.p;
+    const RowBuilder& posed = geometric.throughPose ? geometric : geometricPartner;
+    const bool edgeDamping = p.edgeMode == 1;
+    const int geometricShift = 8 * geometric.skipComponent;
+    const int photometricShift = photometric != nullptr ? 8 * photometric->skipComponent : 0;
+    const int skip = static_cast<int>(p.skipValue);
+    const float f = geometric.f;
+    const auto broadcast = [](float v) { return Float8{v, v, v, v, v, v, v, v}; };
+    Float8 m[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = broadcast(posed.m(i, j));
+    KindRowCounts written;
+    double ownWeights = weightSum, partnerWeights = partnerWeightSum;
+    // Four pixels from x on by the four-lane form, its counts and sums
+    // carried on.
+    const auto groupOfFour = [&](int x) {
+        const std::ptrdiff_t photometricOffset = static_cast<std::ptrdiff_t>(written.photometric) * 8;
+        const std::ptrdiff_t geometricOffset = static_cast<std::ptrdiff_t>(written.geometric) * 8;
+        const KindRowCounts n = kindsInLanesAvx2(
+            photometric, photometricPartner, geometric, geometricPartner, rowsFrom(photometricRows, x),
+            rowsFrom(geometricRows, x), 4, photometricRow + photometricOffset,
+            photometricPartnerRow + (photometric != nullptr ? photometricOffset : 0), geometricRow + geometricOffset,
+            geometricPartnerRow + geometricOffset, ownWeights, partnerWeights);
+        written.photometric += n.photometric;
+        written.geometric += n.geometric;
+    };
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        // As the four-lane form asks for them, for both groups.
+        for (int g = x; g < x + 8; g += 4) {
+            prefetchAhead(geometricRows.points + g, 32);
+            prefetchAhead(geometricRows.rays + g, 32);
+            if (g % 16 == 0) {
+                prefetchAhead(geometricRows.gradients + g, 64);
+                prefetchAhead(photometricRows.gradients + g, 64);
+                if (g % 32 == 0) {
+                    prefetchAhead(geometricRows.residuals + g, 64);
+                    prefetchAhead(photometricRows.residuals + g, 64);
+                    prefetchAhead(geometricRows.flags + g, 64);
+                    prefetchAhead(geometricRows.depths + g, 64);
+                }
+            }
+        }
+        UShort8 flagPairs;
+        std::memcpy(&flagPairs, &geometricRows.flags[x], sizeof flagPairs);
+        const Int8 pairs = __builtin_convertvector(flagPairs, Int8);
+        const Int8 geometricUsed = ((pairs >> geometricShift) & 0xFF) != skip;
+        Int8 photometricUsed = Int8{};
+        Int8 photometricResidual = Int8{};
+        if (photometric != nullptr) {
+            Short8 residuals;
+            std::memcpy(&residuals, &photometricRows.residuals[x], sizeof residuals);
+            photometricResidual = __builtin_convertvector(residuals, Int8);
+            const Int8 sign = photometricResidual >> 31;
+            photometricUsed = (((pairs >> photometricShift) & 0xFF) != skip) &
+                              (((photometricResidual ^ sign) - sign) <= p.maxPhotometricResidual);
+        }
+        const int photometricLanes = laneMask8(photometricUsed), geometricLanes = laneMask8(geometricUsed);
+        if (photometricLanes == 0 && geometricLanes == 0)
+            continue;
+
+        LaneInputs low, high;
+        splitPointLanes(geometricRows, x, low);
+        splitPointLanes(geometricRows, x + 4, high);
+        splitRayLanes(geometricRows, x, low);
+        splitRayLanes(geometricRows, x + 4, high);
+        EightLanes in;
+        in.xn = joinLanes(low.xn, high.xn);
+        in.yn = joinLanes(low.yn, high.yn);
+        in.iz = joinLanes(low.iz, high.iz);
+        const Float8 rx = joinLanes(low.rx, high.rx), ry = joinLanes(low.ry, high.ry);
+        const Float8 depth = joinLanes(low.depth, high.depth);
+
+        const Float8 xn = in.xn, yn = in.yn, iz = in.iz;
+        const Float8 izx = iz * xn, izy = iz * yn;
+        Float8 va[3], vb[3];
+        for (int j = 0; j < 3; ++j) {
+            va[j] = iz * m[0][j] - izx * m[2][j];
+            vb[j] = iz * m[1][j] - izy * m[2][j];
+        }
+        const Float8 X[3] = {rx * depth, ry * depth, depth};
+        const Float8 total = va[0] + va[1] + va[2] + vb[0] + vb[1] + vb[2] + X[0] + X[1] + X[2];
+        const Int8 finite = total - total == Float8{};
+        if (!posed.finiteRotation || laneMask8(finite) != 0xFF) {
+            groupOfFour(x);
+            groupOfFour(x + 4);
+            continue;
+        }
+        SharedEightLanes s;
+        s.d = 1.0f / iz;
+        s.negXy = -xn * yn;
+        s.onePlusYy = 1.0f + yn * yn;
+        s.dYn = s.d * yn;
+        s.onePlusXx = 1.0f + xn * xn;
+        s.xy = xn * yn;
+        s.dXn = s.d * xn;
+        s.negIz = -iz;
+        s.negD = -s.d;
+        {
+            const Float8 zero{};
+            const Float8* const vectors[3] = {va, vb, m[2]};
+            Float8* const units[3] = {s.unitA, s.unitB, s.unitM};
+            Float8* const crosses[3] = {s.crossA, s.crossB, s.crossM};
+            Float8* const alongX[3] = {&s.xA, &s.xB, &s.xM};
+            for (int v = 0; v < 3; ++v) {
+                const Float8* u = vectors[v];
+                for (int k = 0; k < 3; ++k)
+                    units[v][k] = zero + u[k];
+                crosses[v][0] = (zero - u[1] * X[2]) + u[2] * X[1];
+                crosses[v][1] = (zero + u[0] * X[2]) - u[2] * X[0];
+                crosses[v][2] = (zero - u[0] * X[1]) + u[1] * X[0];
+                Float8 dot = Float8{};
+                for (int j = 0; j < 3; ++j)
+                    dot += u[j] * X[j];
+                *alongX[v] = dot;
+            }
+        }
+
+        const auto loadGradients = [&in](const Gradient* gradients) {
+            Int8 both;
+            std::memcpy(&both, gradients, sizeof both);
+            in.dx = __builtin_convertvector((both << 16) >> 16, Float8);
+            in.dy = __builtin_convertvector(both >> 16, Float8);
+        };
+        if (photometricLanes != 0) {
+            loadGradients(&photometricRows.gradients[x]);
+            in.r = __builtin_convertvector(photometricResidual, Float8);
+            in.used = photometricUsed;
+            in.w = broadcast(photometric->kind.baseWeight);
+            const auto keep = [&in](Float8 v) {
+                return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) & in.used);
+            };
+            EightLanes k;
+            k.gx = in.w * f * in.dx;
+            k.gy = in.w * f * in.dy;
+            k.geometricTerm = Float8{};
+            k.e7 = keep(in.w * in.r);
+            const bool lowBuilt = (photometricLanes & 0x0F) != 0, highBuilt = (photometricLanes & 0xF0) != 0;
+            const std::ptrdiff_t lowOffset = static_cast<std::ptrdiff_t>(written.photometric) * 8;
+            const std::ptrdiff_t highOffset = lowOffset + (lowBuilt ? 32 : 0);
+            photometric->storeEightLanes(in, k, s, photometricRow + lowOffset, photometricRow + highOffset, lowBuilt,
+                                         highBuilt);
+            photometricPartner->storeEightLanes(in, k, s, photometricPartnerRow + lowOffset,
+                                                photometricPartnerRow + highOffset, lowBuilt, highBuilt);
+            written.photometric += 4 * (lowBuilt + highBuilt);
+        }
+        if (geometricLanes != 0) {
+            loadGradients(&geometricRows.gradients[x]);
+            Short8 residuals;
+            std::memcpy(&residuals, &geometricRows.residuals[x], sizeof residuals);
+            in.r = __builtin_convertvector(__builtin_convertvector(residuals, Int8), Float8);
+            in.used = geometricUsed;
+            in.w = broadcast(geometric.kind.baseWeight);
+            if (edgeDamping && laneMask8((pairs & 0xFF) != 0) != 0) {
+                const Float8 q = in.dx * in.dx + in.dy * in.dy;
+                const UInt8 bits = 0x5f3759dfu - (reinterpret_cast<UInt8>(q) >> 1);
+                const Float8 g = reinterpret_cast<Float8>(bits);
+                const Float8 magnitude = 1.0f / (g * (1.5f - 0.5f * q * g * g));
+                const Float8 damped = in.w / (1.0f + in.w * 0.59f * magnitude);
+                in.w = (pairs & 0xFF) != 0 ? damped : in.w;
+            }
+            const auto keep = [&in](Float8 v) {
+                return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) & in.used);
+            };
+            EightLanes k;
+            k.gx = in.w * f * in.dx;
+            k.gy = in.w * f * in.dy;
+            k.geometricTerm = in.w;
+            k.e7 = keep(in.w * in.r);
+            const bool lowBuilt = (geometricLanes & 0x0F) != 0, highBuilt = (geometricLanes & 0xF0) != 0;
+            const std::ptrdiff_t lowOffset = static_cast<std::ptrdiff_t>(written.geometric) * 8;
+            const std::ptrdiff_t highOffset = lowOffset + (lowBuilt ? 32 : 0);
+            geometric.storeEightLanes(in, k, s, geometricRow + lowOffset, geometricRow + highOffset, lowBuilt,
+                                      highBuilt);
+            geometricPartner.storeEightLanes(in, k, s, geometricPartnerRow + lowOffset,
+                                             geometricPartnerRow + highOffset, lowBuilt, highBuilt);
+            written.geometric += 4 * (lowBuilt + highBuilt);
+            // The squares of the used lanes in pixel order, as the groups add them.
+            for (int lane = 0; lane < 8; ++lane)
+                if (in.used[lane] != 0) {
+                    const double square = static_cast<double>(in.w[lane]) * in.w[lane];
+                    ownWeights += square;
+                    partnerWeights += square;
+                }
+        }
+    }
+    if (x < count)
+        groupOfFour(x);
+    weightSum = ownWeights;
+    partnerWeightSum = partnerWeights;
+    return written;
 }
 #endif
 
@@ -1335,9 +1646,19 @@ void addRowCross(const float* a, const float* b, int count, double (&sum)[6][6])
 // The four-wide form of addRowCross, all 36 sums in one pass: a_r times b's
 // first four entries for each r, and a_r, a_r+1 times b's last two for r =
 // 0, 2, 4. Each sum adds the same double products (of floats converted
-// exactly) in the same pixel order, so every sum is that of addRowCross to
-// the bit.
-ORBEX_TARGET_AVX2 void addRowCrossAvx2(const float* a, const float* b, int count, double (&sum)[6][6])
+// exactly) in the same pixel order, and each product and its addition are
+// one fused multiply-add: the product of two floats needs at most 48 of a
+// double's 53 significand bits and lies far inside its exponent range, so it
+// is exact, and rounding the exact product plus the sum once is what the
+// separate addition of the product does. Every sum is that of addRowCross to
+// the bit (an infinite or undefined product leaves it undefined either way).
+// The floats p[0], p[1] in double precision, twice: (p0, p1, p0, p1).
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256d widenedPair(const float* p)
+{
+    return _mm256_cvtps_pd(_mm_castpd_ps(_mm_loaddup_pd(reinterpret_cast<const double*>(p))));
+}
+
+ORBEX_TARGET_AVX2_FMA void addRowCrossAvx2Fma(const float* a, const float* b, int count, double (&sum)[6][6])
 {
     __m256d head[6], tail[3];
 #pragma GCC unroll 6
@@ -1349,19 +1670,22 @@ ORBEX_TARGET_AVX2 void addRowCrossAvx2(const float* a, const float* b, int count
     for (int x = 0; x < count; ++x, a += 8, b += 8) {
         if (zeroPoseEntries(a))
             continue;
+        // Pairs of floats loaded twice over and widened, (u, v, u, v), give
+        // every broadcast by in-lane permutes: lane-crossing shuffles would
+        // hold the loop up more than its arithmetic does.
         const __m256d b0 = _mm256_cvtps_pd(_mm_loadu_ps(b));
-        const __m256d b45 = _mm256_permute4x64_pd(_mm256_cvtps_pd(_mm_loadu_ps(b + 2)), 0xEE);
-        const __m256d a0 = _mm256_cvtps_pd(_mm_loadu_ps(a));
-        const __m256d a2 = _mm256_cvtps_pd(_mm_loadu_ps(a + 2));
-        head[0] = _mm256_add_pd(head[0], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0x00), b0));
-        head[1] = _mm256_add_pd(head[1], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0x55), b0));
-        head[2] = _mm256_add_pd(head[2], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0xAA), b0));
-        head[3] = _mm256_add_pd(head[3], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0xFF), b0));
-        head[4] = _mm256_add_pd(head[4], _mm256_mul_pd(_mm256_permute4x64_pd(a2, 0xAA), b0));
-        head[5] = _mm256_add_pd(head[5], _mm256_mul_pd(_mm256_permute4x64_pd(a2, 0xFF), b0));
-        tail[0] = _mm256_add_pd(tail[0], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0x50), b45));
-        tail[1] = _mm256_add_pd(tail[1], _mm256_mul_pd(_mm256_permute4x64_pd(a0, 0xFA), b45));
-        tail[2] = _mm256_add_pd(tail[2], _mm256_mul_pd(_mm256_permute4x64_pd(a2, 0xFA), b45));
+        const __m256d b45 = widenedPair(b + 4);
+        const __m256d a01 = widenedPair(a), a23 = widenedPair(a + 2), a45 = widenedPair(a + 4);
+        head[0] = _mm256_fmadd_pd(_mm256_permute_pd(a01, 0x0), b0, head[0]);
+        head[1] = _mm256_fmadd_pd(_mm256_permute_pd(a01, 0xF), b0, head[1]);
+        head[2] = _mm256_fmadd_pd(_mm256_permute_pd(a23, 0x0), b0, head[2]);
+        head[3] = _mm256_fmadd_pd(_mm256_permute_pd(a23, 0xF), b0, head[3]);
+        head[4] = _mm256_fmadd_pd(_mm256_permute_pd(a45, 0x0), b0, head[4]);
+        head[5] = _mm256_fmadd_pd(_mm256_permute_pd(a45, 0xF), b0, head[5]);
+        // (a_r, a_r, a_r+1, a_r+1) for r = 0, 2, 4.
+        tail[0] = _mm256_fmadd_pd(_mm256_permute_pd(a01, 0xC), b45, tail[0]);
+        tail[1] = _mm256_fmadd_pd(_mm256_permute_pd(a23, 0xC), b45, tail[1]);
+        tail[2] = _mm256_fmadd_pd(_mm256_permute_pd(a45, 0xC), b45, tail[2]);
     }
 #pragma GCC unroll 6
     for (int r = 0; r < 6; ++r) {
@@ -1389,8 +1713,8 @@ using RowCross = void (*)(const float*, const float*, int, double (&)[6][6]);
 RowCross rowCrossForPath()
 {
 #if ORBEX_HAS_AVX2_PATHS
-    if (CVD::simd::useAvx2())
-        return &addRowCrossAvx2;
+    if (CVD::simd::useAvx2() && CVD::simd::hasFma())
+        return &addRowCrossAvx2Fma;
 #endif
     return &addRowCross;
 }
