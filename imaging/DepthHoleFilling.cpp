@@ -412,10 +412,12 @@ ORBEX_TARGET_SSE41 int halfSampleDepthRowSse41(const unsigned short* top, const 
 #endif
 
 // Asks for the cache line this many bytes ahead of a source row's reads
-// (sixteen steps): a 640 x 480 frame does not fit the second-level cache, and
-// without the hint the loads wait for the third-level one. A hint never
-// faults, so it may point past the end of the image.
-constexpr std::uintptr_t kDepthPrefetchBytes = 1024;
+// (32 steps of sixteen pixels): a 640 x 480 frame does not fit the
+// second-level cache, and without the hint the loads wait for the third-level
+// one; on that frame half or a quarter of the distance leaves part of the
+// wait, twice it gains nothing. A hint never faults, so it may point past the
+// end of the image.
+constexpr std::uintptr_t kDepthPrefetchBytes = 2048;
 
 ORBEX_TARGET_AVX2 void prefetchAhead(const unsigned short* row)
 {
