@@ -233,21 +233,27 @@ private:
 // valid samples, with the factor and offset looked up by their number n:
 // f[4] = 2^14 (the 16.16 quarter) without rounding gives the plain
 // (a + b + c + d) >> 2, f[1..3] are the 16.16 reciprocals with the rounding
-// 32767, and f[0] = 0 gives 0. No product reaches 2^32. The sums are taken
-// over all four samples, which is S plus (4 - n) times the invalid value:
-// o[n] also takes (4 - n) invalid f[n] off, modulo 2^32 like the products,
-// so no instruction clears the invalid samples and the bits are those of S.
-// A block is invalid when its mean exceeds its limit: none for four samples,
-// maxDepth for one to three, and -1 for none.
+// 32767, and f[0] = o[0] = 0 gives 0. No product reaches 2^32. The sums are
+// taken over all four samples, which is S plus (4 - n) times the invalid
+// value: o[n] also takes (4 - n) invalid f[n] off, modulo 2^32 like the
+// products, so no instruction clears the invalid samples and the bits are
+// those of S. A block is kept when its mean lies below its bound: 2^31 - 1
+// for four samples, maxDepth + 1 for one to three (maxDepth clamped to
+// -1..65535, which leaves every comparison with a mean of 0..65535 as it
+// was) and 0 for none, so a block without samples is always invalid.
+//
+// The lookups are byte shuffles within 128-bit lanes, which cost a fraction
+// of a permutation across the register: each lane holds the four entries of
+// one to four valid samples, entry k (k invalid samples) in bytes 4k..4k+3.
+// A block's index bytes are 36k + 0..3: for k = 0..3 their low four bits are
+// 4k + 0..3, and for k = 4 they are 144..147, whose top bit makes the shuffle
+// give 0 (the factor, offset and bound of a block without samples).
 class DepthBlockMeansAvx2 {
 public:
-    // Lookup tables indexed by minus the number of invalid samples of a
-    // block, modulo 8 (the index bits the permutation reads): 0 for four
-    // valid samples, 7, 6 and 5 for three, two and one, 4 for none.
     struct Tables {
         __m256i factors;
         __m256i offsets;
-        __m256i limits;
+        __m256i keepBelow;
         __m256i invalidShorts;
     };
 
@@ -260,31 +266,38 @@ public:
             return static_cast<int>(factor * (4u * 32768u) - factor * invalidSamples * invalid + rounding);
         };
         const auto factor = [](std::uint32_t value) { return static_cast<int>(value); };
-        return {_mm256_setr_epi32(factor(kReciprocals[4]), 0, 0, 0, 0, factor(kReciprocals[1]),
-                                  factor(kReciprocals[2]), factor(kReciprocals[3])),
-                _mm256_setr_epi32(offset(kReciprocals[4], 0, 0), 0, 0, 0, 0, offset(kReciprocals[1], 3, 32767),
-                                  offset(kReciprocals[2], 2, 32767), offset(kReciprocals[3], 1, 32767)),
-                _mm256_setr_epi32(std::numeric_limits<int>::max(), 0, 0, 0, -1, maxDepth, maxDepth, maxDepth),
+        const int partialBound = std::clamp(maxDepth, -1, 65535) + 1;
+        return {inBothLanes(factor(kReciprocals[4]), factor(kReciprocals[3]), factor(kReciprocals[2]),
+                            factor(kReciprocals[1])),
+                inBothLanes(offset(kReciprocals[4], 0, 0), offset(kReciprocals[3], 1, 32767),
+                            offset(kReciprocals[2], 2, 32767), offset(kReciprocals[1], 3, 32767)),
+                inBothLanes(std::numeric_limits<int>::max(), partialBound, partialBound, partialBound),
                 _mm256_set1_epi16(static_cast<short>(invalid))};
     }
 
     ORBEX_TARGET_AVX2 static void sixteen(const unsigned short* top, const unsigned short* bottom, unsigned short* out,
                                           const Tables& tables)
     {
-        __m256i overLimit0;
-        __m256i overLimit1;
-        const __m256i first = eight(load(top), load(bottom), tables, overLimit0);
-        const __m256i second = eight(load(top + 16), load(bottom + 16), tables, overLimit1);
+        __m256i keep0;
+        __m256i keep1;
+        const __m256i first = eight(load(top), load(bottom), tables, keep0);
+        const __m256i second = eight(load(top + 16), load(bottom + 16), tables, keep1);
         // Means are 0..65535: the unsigned saturation never clips, and the
         // masks stay all ones or zero. Packing works within 128-bit halves;
         // the permutation restores the order.
         const __m256i means = _mm256_packus_epi32(first, second);
-        const __m256i overLimit = _mm256_packs_epi32(overLimit0, overLimit1);
-        const __m256i limited = _mm256_blendv_epi8(means, tables.invalidShorts, overLimit);
+        const __m256i keep = _mm256_packs_epi32(keep0, keep1);
+        const __m256i limited = _mm256_blendv_epi8(tables.invalidShorts, means, keep);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(limited, 0xD8));
     }
 
 private:
+    // A table of the entries for 0 to 3 invalid samples, in both 128-bit lanes.
+    ORBEX_TARGET_AVX2 static __m256i inBothLanes(int k0, int k1, int k2, int k3)
+    {
+        return _mm256_setr_epi32(k0, k1, k2, k3, k0, k1, k2, k3);
+    }
+
     ORBEX_TARGET_AVX2 static __m256i load(const unsigned short* pixels)
     {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
@@ -301,18 +314,26 @@ private:
         return _mm256_add_epi32(topPairs, bottomPairs);
     }
 
-    // The means of eight blocks before their limit, and where they exceed it.
-    ORBEX_TARGET_AVX2 static __m256i eight(__m256i top, __m256i bottom, const Tables& tables, __m256i& overLimit)
+    // The table index bytes 36k + 0..3 of each block (see the class comment).
+    ORBEX_TARGET_AVX2 static __m256i tableIndex(__m256i invalidTop, __m256i invalidBottom)
     {
-        const __m256i invalidTop = _mm256_cmpeq_epi16(top, tables.invalidShorts);
-        const __m256i invalidBottom = _mm256_cmpeq_epi16(bottom, tables.invalidShorts);
-        // Each invalid sample's mask is -1.
-        const __m256i index = _mm256_madd_epi16(_mm256_add_epi16(invalidTop, invalidBottom), _mm256_set1_epi16(1));
-        const __m256i product =
-            _mm256_mullo_epi32(blockSums(top, bottom), _mm256_permutevar8x32_epi32(tables.factors, index));
+        // Each invalid sample's mask is -1: the multiply-add leaves 36k in
+        // the low byte of the block's lane, which is copied to its four bytes.
+        const __m256i base = _mm256_madd_epi16(_mm256_add_epi16(invalidTop, invalidBottom), _mm256_set1_epi16(-36));
+        const __m256i lowBytes = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808,
+                                                   0x0C0C0C0C);
+        return _mm256_add_epi8(_mm256_shuffle_epi8(base, lowBytes), _mm256_set1_epi32(0x03020100));
+    }
+
+    // The means of eight blocks before their limit, and where they are kept.
+    ORBEX_TARGET_AVX2 static __m256i eight(__m256i top, __m256i bottom, const Tables& tables, __m256i& keep)
+    {
+        const __m256i index = tableIndex(_mm256_cmpeq_epi16(top, tables.invalidShorts),
+                                         _mm256_cmpeq_epi16(bottom, tables.invalidShorts));
+        const __m256i product = _mm256_mullo_epi32(blockSums(top, bottom), _mm256_shuffle_epi8(tables.factors, index));
         const __m256i mean =
-            _mm256_srli_epi32(_mm256_add_epi32(product, _mm256_permutevar8x32_epi32(tables.offsets, index)), 16);
-        overLimit = _mm256_cmpgt_epi32(mean, _mm256_permutevar8x32_epi32(tables.limits, index));
+            _mm256_srli_epi32(_mm256_add_epi32(product, _mm256_shuffle_epi8(tables.offsets, index)), 16);
+        keep = _mm256_cmpgt_epi32(_mm256_shuffle_epi8(tables.keepBelow, index), mean);
         return mean;
     }
 };
@@ -390,15 +411,39 @@ ORBEX_TARGET_SSE41 int halfSampleDepthRowSse41(const unsigned short* top, const 
 }
 #endif
 
-// The AVX2 prefix of a destination row; returns the pixels done.
-ORBEX_TARGET_AVX2 int halfSampleDepthRowAvx2(const unsigned short* top, const unsigned short* bottom,
-                                             unsigned short* out, int width, unsigned short invalid, int maxDepth)
+// Asks for the cache line this many bytes ahead of a source row's reads
+// (32 steps of sixteen pixels): a 640 x 480 frame does not fit the
+// second-level cache, and without the hint the loads wait for the third-level
+// one; on that frame half or a quarter of the distance leaves part of the
+// wait, twice it gains nothing. A hint never faults, so it may point past the
+// end of the image.
+constexpr std::uintptr_t kDepthPrefetchBytes = 2048;
+
+ORBEX_TARGET_AVX2 void prefetchAhead(const unsigned short* row)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(row) + kDepthPrefetchBytes),
+                 _MM_HINT_T0);
+}
+
+// The AVX2 prefix of destination rows [0, extent.y), as halfSampleDepthRows
+// reads them; returns the pixels done in each row.
+ORBEX_TARGET_AVX2 int halfSampleDepthRowsAvx2(const SubImage<unsigned short>& source, unsigned short invalid,
+                                              int maxDepth, SubImage<unsigned short>& destination, ImageRef extent,
+                                              int rowOffset)
 {
     const DepthBlockMeansAvx2::Tables tables = DepthBlockMeansAvx2::tables(invalid, maxDepth);
-    int x = 0;
-    for (; x + 16 <= width; x += 16)
-        DepthBlockMeansAvx2::sixteen(top + 2 * x, bottom + 2 * x, out + x, tables);
-    return x;
+    const int width = extent.x - extent.x % 16;
+    for (int y = 0; y < extent.y; ++y) {
+        const unsigned short* top = &source[ImageRef(0, 2 * (rowOffset + y))];
+        const unsigned short* bottom = &source[ImageRef(0, 2 * (rowOffset + y) + 1)];
+        unsigned short* out = &destination[ImageRef(0, y)];
+        for (int x = 0; x < width; x += 16) {
+            prefetchAhead(top + 2 * x);
+            prefetchAhead(bottom + 2 * x);
+            DepthBlockMeansAvx2::sixteen(top + 2 * x, bottom + 2 * x, out + x, tables);
+        }
+    }
+    return width;
 }
 #endif
 
@@ -446,15 +491,20 @@ void halfSampleDepthRows(const SubImage<unsigned short>& source, unsigned short 
 #endif
     [[maybe_unused]] const bool avx2 = simd::useAvx2();
     [[maybe_unused]] const bool sse41 = simd::useSse41();
-    for (int y = 0; y < extent.y && extent.x > 0; ++y) {
+    if (extent.x <= 0)
+        return;
+    int vectorPixels = 0;
+#if ORBEX_HAS_AVX2_PATHS
+    if (avx2)
+        vectorPixels = halfSampleDepthRowsAvx2(source, invalid, maxDepth, destination, extent, rowOffset);
+#endif
+    for (int y = 0; y < extent.y; ++y) {
         const unsigned short* top = &source[ImageRef(0, 2 * (rowOffset + y))];
         const unsigned short* bottom = &source[ImageRef(0, 2 * (rowOffset + y) + 1)];
         unsigned short* out = &destination[ImageRef(0, y)];
-        int x = 0;
+        int x = vectorPixels;
 #if ORBEX_HAS_AVX2_PATHS
-        if (avx2)
-            x = halfSampleDepthRowAvx2(top, bottom, out, extent.x, invalid, maxDepth);
-        else if (sse41)
+        if (!avx2 && sse41)
             x = halfSampleDepthRowSse41(top, bottom, out, extent.x, invalid, maxDepth);
 #endif
 #if defined(__SSE2__)

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "core/ThreadPool.h"
+#include "imaging/CpuDispatch.h"
 #include "imaging/DepthHoleFilling.h"
 #include "imaging/Image.h"
 #include "imaging/tests/StripedTestSupport.h"
@@ -24,6 +28,25 @@ CVD::Image<unsigned short> depthImage(int width, int height, std::initializer_li
         for (int x = 0; x < width; ++x)
             image[ImageRef(x, y)] = *value++;
     return image;
+}
+
+// The 2 x 2 rule of halfSampleDepth, written out independently of it.
+unsigned short halvedBlock(const unsigned short (&v)[4], unsigned short invalid, int maxDepth)
+{
+    int count = 0;
+    long long sum = 0;
+    for (unsigned short value : v)
+        if (value != invalid) {
+            ++count;
+            sum += value;
+        }
+    if (count == 4)
+        return static_cast<unsigned short>(sum >> 2);
+    if (count == 0)
+        return invalid;
+    const long long reciprocals[4] = {0, 65536, 32768, 21843};
+    const long long mean = (sum * reciprocals[count] + 32767) >> 16;
+    return mean <= maxDepth ? static_cast<unsigned short>(mean) : invalid;
 }
 
 unsigned short filledCentre(const CVD::Image<unsigned short>& source, int maxDepth)
@@ -200,21 +223,8 @@ TEST(DepthHoleFilling, HalfSamplingOfRandomBlocksFollowsTheBlockRule)
                    : kind == 1 ? static_cast<unsigned short>(65535 - rng() % 3)
                                : static_cast<unsigned short>(rng());
         };
-        auto blockRule = [invalid](const unsigned short (&v)[4], int maxDepth) -> unsigned short {
-            int count = 0;
-            long long sum = 0;
-            for (unsigned short value : v)
-                if (value != invalid) {
-                    ++count;
-                    sum += value;
-                }
-            if (count == 4)
-                return static_cast<unsigned short>(sum >> 2);
-            if (count == 0)
-                return invalid;
-            const long long reciprocals[4] = {0, 65536, 32768, 21843};
-            const long long mean = (sum * reciprocals[count] + 32767) >> 16;
-            return mean <= maxDepth ? static_cast<unsigned short>(mean) : invalid;
+        auto blockRule = [invalid](const unsigned short (&v)[4], int maxDepth) {
+            return halvedBlock(v, invalid, maxDepth);
         };
         CVD::Image<unsigned short> source(ImageRef(2 * 37, 2 * 5));
         for (int y = 0; y < source.size().y; ++y)
@@ -230,6 +240,88 @@ TEST(DepthHoleFilling, HalfSamplingOfRandomBlocksFollowsTheBlockRule)
                                                      source[ImageRef(2 * x + 1, 2 * y + 1)]};
                     ASSERT_EQ(half[ImageRef(x, y)], blockRule(block, maxDepth)) << x << ", " << y << " limit " << maxDepth;
                 }
+        }
+    }
+}
+
+// Blocks of every validity pattern with every sum their valid samples can
+// have, split evenly and greedily (one sample as large as it can be): every
+// mean each count of samples can give, against limits at and around the
+// ends of the range and invalid markers at both ends and in the middle.
+std::vector<std::array<unsigned short, 4>> blocksOfEverySum(unsigned short invalid)
+{
+    std::vector<std::array<unsigned short, 4>> blocks;
+    for (unsigned pattern = 0; pattern < 16; ++pattern) {
+        std::vector<int> validSlots;
+        for (int slot = 0; slot < 4; ++slot)
+            if ((pattern >> slot & 1) == 0)
+                validSlots.push_back(slot);
+        const int count = static_cast<int>(validSlots.size());
+        for (int sum = 0; sum <= 65535 * count; ++sum) {
+            for (const bool greedy : {false, true}) {
+                std::array<int, 4> values{};
+                int left = sum;
+                for (int i = 0; i < count; ++i) {
+                    values[i] = greedy ? std::min(left, 65535) : (left + (count - i - 1)) / (count - i);
+                    left -= values[i];
+                }
+                // A valid sample must not hold the marker: move one unit to or
+                // from a neighbour, which keeps the sum.
+                for (int i = 0; i < count; ++i) {
+                    if (values[i] != invalid || count == 1)
+                        continue;
+                    const int j = (i + 1) % count;
+                    const int step = values[i] < 65535 && values[j] > 0 && values[j] - 1 != invalid ? 1 : -1;
+                    values[i] += step;
+                    values[j] -= step;
+                }
+                std::array<unsigned short, 4> block{};
+                block.fill(invalid);
+                bool representable = true;
+                for (int i = 0; i < count; ++i) {
+                    representable = representable && values[i] >= 0 && values[i] <= 65535 && values[i] != invalid;
+                    block[validSlots[i]] = static_cast<unsigned short>(values[i]);
+                }
+                if (representable)
+                    blocks.push_back(block);
+            }
+        }
+    }
+    return blocks;
+}
+
+TEST(DepthHoleFilling, HalfSamplingOnEveryPathFollowsTheBlockRuleForEverySum)
+{
+    for (const unsigned short invalid : {0, 1, 0x8000, 0xFFFF}) {
+        SCOPED_TRACE(invalid);
+        const std::vector<std::array<unsigned short, 4>> blocks = blocksOfEverySum(invalid);
+        const int width = static_cast<int>(blocks.size());
+        CVD::Image<unsigned short> source(ImageRef(2 * width, 2));
+        for (int x = 0; x < width; ++x) {
+            source[ImageRef(2 * x, 0)] = blocks[x][0];
+            source[ImageRef(2 * x + 1, 0)] = blocks[x][1];
+            source[ImageRef(2 * x, 1)] = blocks[x][2];
+            source[ImageRef(2 * x + 1, 1)] = blocks[x][3];
+        }
+        for (const int maxDepth : {std::numeric_limits<int>::min(), -1, 0, 21845, 65534, 65535,
+                                   std::numeric_limits<int>::max()}) {
+            SCOPED_TRACE(maxDepth);
+            std::vector<unsigned short> expected(width);
+            for (int x = 0; x < width; ++x)
+                expected[x] = halvedBlock({blocks[x][0], blocks[x][1], blocks[x][2], blocks[x][3]}, invalid, maxDepth);
+            for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+                SCOPED_TRACE(CVD::simd::pathName(path));
+                const CVD::simd::ScopedPathLimit limit(path);
+                CVD::Image<unsigned short> half(ImageRef(width, 1), 1);
+                CVD::halfSampleDepth(source, invalid, maxDepth, half);
+                int wrong = 0;
+                for (int x = 0; x < width && wrong < 5; ++x)
+                    if (half[ImageRef(x, 0)] != expected[x]) {
+                        ADD_FAILURE() << blocks[x][0] << " " << blocks[x][1] << " / " << blocks[x][2] << " "
+                                      << blocks[x][3] << ": " << half[ImageRef(x, 0)] << ", not " << expected[x];
+                        ++wrong;
+                    }
+            }
         }
     }
 }
