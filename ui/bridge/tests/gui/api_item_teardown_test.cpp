@@ -159,8 +159,14 @@ TEST_F(ReadyRootItem, TeardownDeletesTheEngineObjectsOnTheEngineThreadAndDropsTh
     ASSERT_TRUE(UsbDevices::instance().hasCallback());
 
     tearDownItem();
-    EXPECT_EQ(order, (std::vector<std::string>{"engine thread finished", "general resources deleted",
-                                               "tracking resources deleted"}));
+    // Read under the recorders' lock: the engine thread's end is ordered by
+    // Qt's own wait, which the thread checker cannot see.
+    const std::vector<std::string> seen = [&] {
+        std::lock_guard lock(mutex);
+        return order;
+    }();
+    EXPECT_EQ(seen, (std::vector<std::string>{"engine thread finished", "general resources deleted",
+                                              "tracking resources deleted"}));
     EXPECT_FALSE(UsbDevices::instance().hasCallback());
 }
 
