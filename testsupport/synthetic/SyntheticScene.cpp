@@ -329,6 +329,12 @@ void SyntheticScene::buildCorridor()
 
 std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3& direction) const
 {
+    return castRay(origin, direction, kAllSolids);
+}
+
+std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3& direction,
+                                                  SolidSet candidates) const
+{
     std::optional<SurfaceHit> best;
     auto keep = [&](std::optional<SurfaceHit> hit, int index) {
         if (hit && (!best || hit->distance < best->distance)) {
@@ -336,6 +342,7 @@ std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3
             best = hit;
         }
     };
+    const auto candidate = [&](int index) { return index >= 64 || ((candidates >> index) & 1u) != 0; };
     // The squared distance of the ray's line from a bound's centre, times
     // |direction|^2, against the bound's radius likewise scaled.
     const double lengthSquared = direction * direction;
@@ -348,17 +355,48 @@ std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3
     for (int i = 0; i < boxCount; ++i) {
         if (boxes_[i].seenFromInside)
             keep(hitBoxFromInside(boxes_[i], origin, direction), i);
-        else if (!misses(bounds_[static_cast<std::size_t>(i)]))
+        else if (candidate(i) && !misses(bounds_[static_cast<std::size_t>(i)]))
             keep(hitSolidBox(boxes_[i], origin, direction), i);
     }
     for (int i = 0; i < static_cast<int>(cylinders_.size()); ++i)
-        if (!misses(bounds_[static_cast<std::size_t>(boxCount + i)]))
+        if (candidate(boxCount + i) && !misses(bounds_[static_cast<std::size_t>(boxCount + i)]))
             keep(hitCylinder(cylinders_[i], origin, direction), boxCount + i);
     if (best) {
         best->point = origin + best->distance * direction;
         descendIntoRecess(*best, direction);
     }
     return best;
+}
+
+// A ray's line stays farther than r from a bound's centre c (at distance
+// |c| > r from the origin) when its angle with c exceeds asin(r / |c|); a
+// ray within the cone's half angle of the axis makes an angle with c at
+// least the axis line's angle less the half angle. A solid is left out only
+// when that bound clears the sphere by a micro-radian, thousands of times
+// the rounding of castRay's own test, so no ray that test would let through
+// is lost.
+SyntheticScene::SolidSet SyntheticScene::solidsNearCone(const Vec3& origin, const Vec3& axis,
+                                                        double halfAngle) const
+{
+    constexpr double kMarginRadians = 1e-6;
+    const int boxCount = static_cast<int>(boxes_.size());
+    const int solidCount = std::min(boxCount + static_cast<int>(cylinders_.size()), 64);
+    SolidSet near = 0;
+    for (int i = 0; i < solidCount; ++i) {
+        if (i < boxCount && boxes_[static_cast<std::size_t>(i)].seenFromInside)
+            continue;
+        const Bound& bound = bounds_[static_cast<std::size_t>(i)];
+        const Vec3 toCentre = bound.centre - origin;
+        const double distance = TooN::norm(toCentre);
+        const double radius = std::sqrt(bound.radiusSquared);
+        if (distance > radius) {
+            const double lineAngle = std::atan2(TooN::norm(toCentre ^ axis), std::abs(toCentre * axis));
+            if (lineAngle - halfAngle > std::asin(radius / distance) + kMarginRadians)
+                continue;
+        }
+        near |= SolidSet{1} << i;
+    }
+    return near;
 }
 
 // A ray that meets a solid box's top face over a recess goes on into the

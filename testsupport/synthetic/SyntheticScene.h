@@ -75,12 +75,26 @@ public:
         int material = 0;
     };
 
+    // The solid boxes and the cylinders, one bit each by their primitive
+    // index (hit.primitive); solids past the 64th are always tested.
+    using SolidSet = std::uint64_t;
+    static constexpr SolidSet kAllSolids = ~SolidSet{0};
+
     explicit SyntheticScene(SceneKind kind);
 
     SceneKind kind() const { return kind_; }
 
     // The nearest surface the ray origin + s * direction (s > 0) meets.
     std::optional<SurfaceHit> castRay(const Vec3& origin, const Vec3& direction) const;
+    // The same, testing only the solids of `candidates` (and every box seen
+    // from inside). With candidates from solidsNearCone for a cone holding
+    // the direction, the hit is the one castRay finds.
+    std::optional<SurfaceHit> castRay(const Vec3& origin, const Vec3& direction, SolidSet candidates) const;
+
+    // Every solid that castRay would test for some ray from `origin` within
+    // `halfAngle` radians of `axis`: a renderer finds them once per block of
+    // neighbouring pixels instead of once per ray.
+    SolidSet solidsNearCone(const Vec3& origin, const Vec3& axis, double halfAngle) const;
 
     // Distance from p to the nearest surface of any primitive, found without
     // ray casting; tests measure rendered depth against it.

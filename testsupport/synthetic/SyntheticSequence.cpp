@@ -76,11 +76,23 @@ std::string frameName(const char* folder, int frame)
 
 } // namespace
 
-// Ray directions (x, y, 1) in the camera frame, one per pixel centre.
+// Ray directions (x, y, 1) in the camera frame, one per pixel centre, and
+// for each square block of pixels a cone in the camera frame that holds its
+// rays: the renderers look for the solids a block's rays may meet once per
+// block and frame instead of once per ray.
 struct SyntheticRenderer::RayTable {
+    static constexpr int kBlockSide = 16;
+
+    struct Block {
+        int u0, v0, u1, v1; // pixels u0 <= u < u1, v0 <= v < v1
+        TooN::Vector<3, double> axis;
+        double halfAngle;
+    };
+
     CVD::ImageRef size;
     std::vector<double> x;
     std::vector<double> y;
+    std::vector<Block> blocks;
 
     RayTable(const BasicCamera& camera, CVD::ImageRef imageSize) : size(imageSize)
     {
@@ -95,6 +107,39 @@ struct SyntheticRenderer::RayTable {
                 x[i] = p[0];
                 y[i] = p[1];
             }
+        for (int v0 = 0; v0 < size.y; v0 += kBlockSide)
+            for (int u0 = 0; u0 < size.x; u0 += kBlockSide)
+                blocks.push_back(coneOf(u0, v0, std::min(u0 + kBlockSide, size.x), std::min(v0 + kBlockSide, size.y)));
+    }
+
+    TooN::Vector<3, double> ray(int u, int v) const
+    {
+        const std::size_t i = index(u, v);
+        return TooN::makeVector(x[i], y[i], 1.0);
+    }
+
+    std::size_t index(int u, int v) const
+    {
+        return static_cast<std::size_t>(v) * static_cast<std::size_t>(size.x) + static_cast<std::size_t>(u);
+    }
+
+private:
+    // Axis through the mean of the block's unit rays; the half angle is
+    // the widest angle of a ray of the block from it.
+    Block coneOf(int u0, int v0, int u1, int v1) const
+    {
+        TooN::Vector<3, double> sum = TooN::Zeros;
+        for (int v = v0; v < v1; ++v)
+            for (int u = u0; u < u1; ++u)
+                sum += TooN::unit(ray(u, v));
+        const TooN::Vector<3, double> axis = TooN::unit(sum);
+        double halfAngle = 0.0;
+        for (int v = v0; v < v1; ++v)
+            for (int u = u0; u < u1; ++u) {
+                const TooN::Vector<3, double> r = ray(u, v);
+                halfAngle = std::max(halfAngle, std::atan2(TooN::norm(r ^ axis), r * axis));
+            }
+        return {u0, v0, u1, v1, axis, halfAngle};
     }
 };
 
@@ -149,14 +194,19 @@ DepthRender SyntheticRenderer::renderDepth(const TooN::SE3<double>& cameraToWorl
     render.incidence.assign(rays.x.size(), 0.0f);
     const TooN::Matrix<3, 3, double>& rotation = cameraToWorld.get_rotation().get_matrix();
     const TooN::Vector<3, double> origin = cameraToWorld.get_translation();
-    for (std::size_t i = 0; i < rays.x.size(); ++i) {
-        // With the camera-frame ray scaled to z = 1, the distance along it is z.
-        const TooN::Vector<3, double> direction = rotation * TooN::makeVector(rays.x[i], rays.y[i], 1.0);
-        const auto hit = scene_.castRay(origin, direction);
-        if (!hit)
-            continue;
-        render.z[i] = static_cast<float>(hit->distance);
-        render.incidence[i] = static_cast<float>(std::abs(hit->normal * direction) / TooN::norm(direction));
+    for (const RayTable::Block& block : rays.blocks) {
+        const auto solids = scene_.solidsNearCone(origin, rotation * block.axis, block.halfAngle);
+        for (int v = block.v0; v < block.v1; ++v)
+            for (int u = block.u0; u < block.u1; ++u) {
+                // With the camera-frame ray scaled to z = 1, the distance along it is z.
+                const TooN::Vector<3, double> direction = rotation * rays.ray(u, v);
+                const auto hit = scene_.castRay(origin, direction, solids);
+                if (!hit)
+                    continue;
+                const std::size_t i = rays.index(u, v);
+                render.z[i] = static_cast<float>(hit->distance);
+                render.incidence[i] = static_cast<float>(std::abs(hit->normal * direction) / TooN::norm(direction));
+            }
     }
     return render;
 }
@@ -172,13 +222,15 @@ CVD::Image<CVD::Rgb<unsigned char>> SyntheticRenderer::renderColour(const TooN::
         renderColourOverArea(rotation, origin, n, image);
         return image;
     }
-    std::size_t i = 0;
-    for (int v = 0; v < rays.size.y; ++v)
-        for (int u = 0; u < rays.size.x; ++u, ++i) {
-            const TooN::Vector<3, double> direction = rotation * TooN::makeVector(rays.x[i], rays.y[i], 1.0);
-            if (const auto hit = scene_.castRay(origin, direction))
-                image[CVD::ImageRef(u, v)] = scene_.shade(*hit);
-        }
+    for (const RayTable::Block& block : rays.blocks) {
+        const auto solids = scene_.solidsNearCone(origin, rotation * block.axis, block.halfAngle);
+        for (int v = block.v0; v < block.v1; ++v)
+            for (int u = block.u0; u < block.u1; ++u) {
+                const TooN::Vector<3, double> direction = rotation * rays.ray(u, v);
+                if (const auto hit = scene_.castRay(origin, direction, solids))
+                    image[CVD::ImageRef(u, v)] = scene_.shade(*hit);
+            }
+    }
     return image;
 }
 

@@ -3,10 +3,14 @@
 #include <TooN/GR_SVD.h>
 #include <TooN/so3.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,6 +300,73 @@ TEST(SyntheticScene, RaysIntoTheTablesPitStopAtItsBottomAndWalls)
     EXPECT_NEAR(wall[0], pit.max[0], 1e-9);
     EXPECT_NEAR(wall[2], pit.max[2] - 0.025, 1e-9);
     EXPECT_NEAR(studio.distanceToSurface(TooN::makeVector(middleX, middleY, pit.min[2] + 0.01)), 0.01, 1e-9);
+}
+
+// The renderers cast each ray against the solids that a cone round its
+// block of pixels may meet; leaving out one that a ray of the cone meets, or
+// even one that the full test would merely try, would change a frame. Rays
+// fill each cone out to its rim, where the bound is tightest, and the cones
+// pass close by and through the furniture of every scene.
+TEST(SyntheticScene, SolidsNearAConeKeepEveryHitOfItsRays)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unitInterval(0.0, 1.0);
+    const auto orthogonalTo = [](const TooN::Vector<3, double>& a) {
+        const TooN::Vector<3, double> helper =
+            std::abs(a[0]) < 0.9 ? TooN::makeVector(1.0, 0.0, 0.0) : TooN::makeVector(0.0, 1.0, 0.0);
+        return TooN::unit(a ^ helper);
+    };
+    for (const SceneKind kind : {SceneKind::Room, SceneKind::TableTop, SceneKind::Studio, SceneKind::Corridor}) {
+        synthetic::SyntheticScene scene(kind);
+        if (kind == SceneKind::TableTop)
+            scene.cutRecess(synthetic::tableTopPit());
+        std::uint64_t solids = 0;
+        for (std::size_t i = 0; i < scene.boxes().size() + scene.cylinders().size(); ++i)
+            if (i >= scene.boxes().size() || !scene.boxes()[i].seenFromInside)
+                solids |= std::uint64_t{1} << i;
+        std::size_t solidsLeftOut = 0;
+        for (int cone = 0; cone < 300; ++cone) {
+            const TooN::Vector<3, double> origin =
+                scene.viewCentre() + TooN::makeVector(unitInterval(random) - 0.5, unitInterval(random) - 0.5,
+                                                      0.4 * (unitInterval(random) - 0.5));
+            // Aimed at a solid's centre, off it, or anywhere.
+            const auto& boxes = scene.boxes();
+            const auto& box = boxes[static_cast<std::size_t>(cone) % boxes.size()];
+            TooN::Vector<3, double> target = 0.5 * (box.min + box.max);
+            if (cone % 3 == 1)
+                target += 0.3 * TooN::makeVector(unitInterval(random) - 0.5, unitInterval(random) - 0.5,
+                                                 unitInterval(random) - 0.5);
+            if (cone % 3 == 2)
+                target = origin + TooN::makeVector(unitInterval(random) - 0.5, unitInterval(random) - 0.5,
+                                                   unitInterval(random) - 0.5);
+            const TooN::Vector<3, double> axis = TooN::unit(target - origin);
+            const double halfAngle = std::array{0.002, 0.02, 0.15, 0.6}[static_cast<std::size_t>(cone) % 4];
+            const synthetic::SyntheticScene::SolidSet near = scene.solidsNearCone(origin, axis, halfAngle);
+            solidsLeftOut += static_cast<std::size_t>(std::popcount(solids & ~near));
+            const TooN::Vector<3, double> side = orthogonalTo(axis);
+            const TooN::Vector<3, double> up = axis ^ side;
+            for (int ray = 0; ray < 200; ++ray) {
+                const double off = halfAngle * (ray % 4 == 0 ? 1.0 : std::sqrt(unitInterval(random)));
+                const double turn = 2.0 * kPi * unitInterval(random);
+                // Not unit, like the renderers' rays with z = 1.
+                const TooN::Vector<3, double> direction =
+                    (1.0 + unitInterval(random)) *
+                    (std::cos(off) * axis + std::sin(off) * (std::cos(turn) * side + std::sin(turn) * up));
+                const auto all = scene.castRay(origin, direction);
+                const auto culled = scene.castRay(origin, direction, near);
+                ASSERT_EQ(all.has_value(), culled.has_value());
+                if (!all)
+                    continue;
+                ASSERT_EQ(all->primitive, culled->primitive);
+                ASSERT_EQ(all->distance, culled->distance);
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(all->normal[k], culled->normal[k]);
+            }
+        }
+        // Narrow cones leave most furniture out; otherwise the test above
+        // proves nothing.
+        EXPECT_GT(solidsLeftOut, 300u) << synthetic::sceneKindName(kind);
+    }
 }
 
 TEST(SyntheticImu, AgreesWithTheGroundTruthMotion)
