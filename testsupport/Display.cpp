@@ -19,9 +19,10 @@ namespace {
 
 // An Xvfb of this process: it picks a free display number and writes it to
 // the pipe once it accepts connections. Ended when the process ends, and by
-// the kernel when the process dies first. A server resets once its last
-// client goes, as when a test's program quits before the test opens the
-// display again; Xvfb did not always live through that, so it never resets.
+// the kernel when the thread that started it (the test's main thread) dies
+// first. A server resets once its last client goes, as when a test's
+// program quits before the test opens the display again; Xvfb did not always
+// live through that, so it never resets.
 class OwnXServer {
 public:
     // The display's name (":N"), or empty when no server could be started.
@@ -55,7 +56,8 @@ public:
                 number += c;
         }
         close(ready[0]);
-        if (number.empty() || !std::all_of(number.begin(), number.end(), [](char d) { return std::isdigit(static_cast<unsigned char>(d)); })) {
+        const auto digit = [](char d) { return std::isdigit(static_cast<unsigned char>(d)) != 0; };
+        if (number.empty() || !std::all_of(number.begin(), number.end(), digit)) {
             stop();
             return {};
         }
@@ -78,7 +80,6 @@ private:
 };
 
 } // namespace
-
 
 void requireDisplay()
 {

@@ -10,7 +10,8 @@ void requireDisplay();
 // Moves this process onto an X server of its own (Xvfb), started for it and
 // ended with it; keeps DISPLAY as it is when none can be started. Windows,
 // grabs, focus and input of tests run side by side then never meet. Call
-// before anything opens the display; later calls do nothing.
+// from the main thread before anything opens the display; later calls do
+// nothing.
 void useDisplayOfItsOwn();
 
 } // namespace testsupport
