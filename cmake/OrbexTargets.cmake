@@ -77,6 +77,8 @@ function(orbex_discover_tests target)
   file(WRITE ${label_file}
     "if(DEFINED ${target}_TESTS)\n"
     "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+    "  set(orbex_cost_tests \${${target}_TESTS})\n"
+    "  include(\"${PROJECT_SOURCE_DIR}/cmake/tests/TestCosts.cmake\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()

@@ -7,4 +7,11 @@ namespace testsupport {
 // missing display is a broken test environment, not a reason to pass.
 void requireDisplay();
 
+// Moves this process onto an X server of its own (Xvfb), started for it and
+// ended with it; keeps DISPLAY as it is when none can be started. Windows,
+// grabs, focus and input of tests run side by side then never meet. Call
+// from the main thread before anything opens the display; later calls do
+// nothing.
+void useDisplayOfItsOwn();
+
 } // namespace testsupport

@@ -264,7 +264,11 @@ bool firstKeyFrameTruePose(const QString& scanFile, const std::filesystem::path&
 
 class AutomationDeliverable : public ::testing::Test {
 protected:
-    void SetUp() override { testsupport::requireDisplay(); }
+    void SetUp() override
+    {
+        shelltest::useDisplayOfItsOwn();
+        testsupport::requireDisplay();
+    }
 };
 
 // With the true centres of the printed AprilTags as control points the

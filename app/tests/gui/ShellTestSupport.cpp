@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -116,8 +117,15 @@ void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
+void useDisplayOfItsOwn()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        testsupport::useDisplayOfItsOwn();
+}
+
 ChannelTestLock::ChannelTestLock()
 {
+    useDisplayOfItsOwn();
     // One lock per display: programs on one screen overlap, and the input
     // and pictures of one test would reach another's window. Each test
     // process has a runtime folder of its own, which scopes the channel, so

@@ -28,9 +28,14 @@ const std::string& homeFolder();
 // Writes a file with the given content; creates missing folders.
 void writeFile(const QString& path, const QByteArray& content = QByteArray("x"));
 
+// testsupport::useDisplayOfItsOwn, unless this process's application object
+// is on a display already.
+void useDisplayOfItsOwn();
+
 // Held by every test that uses the user's single-instance channel or starts
 // the program, so that test processes run side by side on one display do not
-// share its screen.
+// share its screen. It first moves the process onto a display of its own
+// (useDisplayOfItsOwn), where it never waits.
 class ChannelTestLock {
 public:
     ChannelTestLock();

@@ -16,6 +16,7 @@
 
 #include "ui/capture/live/SceneFeedbackQML.h"
 
+#include "testsupport/Display.h"
 #include "testsupport/GlContext.h"
 
 #include "app/tests/qmldoubles/FakeVault.h"
@@ -62,6 +63,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Cases whose window must stay the active one (focus, long presses) run
+    // on a display of their own rather than alone on the shared one.
+    if (std::getenv("ORBEX_QML_TEST_OWN_DISPLAY") != nullptr)
+        testsupport::useDisplayOfItsOwn();
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || std::strlen(display) == 0) {
         std::fprintf(stderr, "FAIL: no X display. The QML tests run under Xvfb, which scripts/test.sh starts; "

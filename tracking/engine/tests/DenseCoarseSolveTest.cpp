@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,6 +24,7 @@
 #include "scene/TrackingHooks.h"
 #include "scene/io/SceneExport.h"
 #include "scene/io/SceneSerialization.h"
+#include "drivers/playback/RgbdSequenceFolder.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
@@ -131,8 +134,11 @@ public:
         : renderer_(options(frames, kind, seed)), rig_(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f), 2)
     {
         installPostProcessingParts();
+        const std::optional<playback::RgbdSequenceFolder> recorded = recordedFrames(frames, kind, seed);
         for (int i = 0; i < frames; ++i) {
-            rig_.step(engine::processedFrame(renderer_.colourFrame(i), renderer_.depthFrame(i)));
+            const auto at = static_cast<std::size_t>(i);
+            rig_.step(recorded ? engine::processedFrame(recorded->loadColour(at), recorded->loadDepth(at))
+                               : engine::processedFrame(renderer_.colourFrame(i), renderer_.depthFrame(i)));
             while (static_cast<int>(keyFrameSources_.size()) < rig_.engine().numQuinces())
                 keyFrameSources_.push_back(i);
         }
@@ -206,6 +212,38 @@ private:
     }
 
     TooN::SE3<double> path(int frame) const { return renderer_.path().cameraToWorld(renderer_.frameTime(frame)); }
+
+    // Rendering the studio's closed path takes several times as long as
+    // tracking it, and several tests, each in a process of its own, track
+    // it: the build renders its frames once into a sequence folder
+    // (lossless, from the same options). The folder must hold what the
+    // renderer gives, checked on its first and last frames; any other path
+    // is rendered here.
+    std::optional<playback::RgbdSequenceFolder> recordedFrames(int frames, synthetic::SceneKind kind,
+                                                               std::uint64_t seed) const
+    {
+        const std::filesystem::path folder = ORBEX_TRACKED_STUDIO_SEQUENCE_DIR;
+        if (kind != synthetic::SceneKind::Studio || seed != 1 || !std::filesystem::exists(folder / "rgb.txt"))
+            return std::nullopt;
+        playback::RgbdSequenceFolder recorded = playback::readRgbdSequence(folder);
+        if (recorded.colourFrames.size() != std::size_t(frames) || recorded.depthFrames.size() != std::size_t(frames))
+            return std::nullopt;
+        for (const int i : {0, frames - 1}) {
+            const auto at = static_cast<std::size_t>(i);
+            EXPECT_TRUE(sameImage(recorded.loadColour(at), renderer_.colourFrame(i)))
+                << "the build's studio sequence is not what the renderer gives (colour frame " << i << ")";
+            EXPECT_TRUE(sameImage(recorded.loadDepth(at), renderer_.depthFrame(i)))
+                << "the build's studio sequence is not what the renderer gives (depth frame " << i << ")";
+        }
+        return recorded;
+    }
+
+    template <class Pixel>
+    static bool sameImage(const CVD::Image<Pixel>& a, const CVD::Image<Pixel>& b)
+    {
+        return a.size() == b.size() &&
+               std::memcmp(a.data(), b.data(), sizeof(Pixel) * std::size_t(a.size().x) * std::size_t(a.size().y)) == 0;
+    }
 
     synthetic::SyntheticRenderer renderer_;
     engine::LiveTrackingRig rig_;
