@@ -107,10 +107,12 @@ public:
     std::uint64_t candidates(const ExportFrame& frame) const;
     std::uint64_t keepOf(std::uint64_t candidates);
 
-    // Calls emit(const double (&point)[3], colour, x, y, depth) for every kept
-    // pixel, in row order, the point in `space` (PointExtractionLoops.h).
-    template <typename Emit>
-    void forEachPoint(const ExportFrame& frame, PointSpace space, Emit&& emit);
+    // Calls onPoint(const double (&point)[3], colour, x, y, depth) for every
+    // kept pixel, in row order, the point in `space` (PointExtractionLoops.h).
+    // (Not named "emit": Qt's headers define that as nothing, and the calls
+    // would vanish in any unit that includes them first.)
+    template <typename OnPoint>
+    void forEachPoint(const ExportFrame& frame, PointSpace space, OnPoint&& onPoint);
 
     // Maps frame-space points into the output system (rotation and
     // translation only; the translation is in output units).

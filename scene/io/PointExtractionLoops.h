@@ -129,8 +129,8 @@ void PointExtractor::forEachKeptPixel(const ExportFrame& frame, Visit&& visit)
     });
 }
 
-template <typename Emit>
-void PointExtractor::forEachPoint(const ExportFrame& frame, PointSpace space, Emit&& emit)
+template <typename OnPoint>
+void PointExtractor::forEachPoint(const ExportFrame& frame, PointSpace space, OnPoint&& onPoint)
 {
     const AffineMap map = pointMap(frame, space);
     const int w = frame.depth.size().x;
@@ -144,7 +144,7 @@ void PointExtractor::forEachPoint(const ExportFrame& frame, PointSpace space, Em
             const double p[3] = {L(0, 0) * c[0] + L(0, 1) * c[1] + L(0, 2) * c[2] + t[0],
                                  L(1, 0) * c[0] + L(1, 1) * c[1] + L(1, 2) * c[2] + t[1],
                                  L(2, 0) * c[0] + L(2, 1) * c[1] + L(2, 2) * c[2] + t[2]};
-            emit(p, colour, x, y, d);
+            onPoint(p, colour, x, y, d);
         });
         return;
     }
@@ -170,6 +170,6 @@ void PointExtractor::forEachPoint(const ExportFrame& frame, PointSpace space, Em
         const double* column = &columnTerms[std::size_t(x) * 3];
         const double p[3] = {(column[0] + rowTerm[0]) * d + t[0], (column[1] + rowTerm[1]) * d + t[1],
                              (column[2] + rowTerm[2]) * d + t[2]};
-        emit(p, colour, x, y, d);
+        onPoint(p, colour, x, y, d);
     });
 }
