@@ -21,6 +21,7 @@ function(orbex_folder_library name)
   if(ORBEX_LIBRARY_UNITY)
     orbex_use_unity_build(orbex_${name})
   endif()
+  orbex_use_library_pch(orbex_${name})
 endfunction()
 
 # orbex_folder_tests(<label> [TARGET <name>] [DEPS <targets>...] [GUI]
@@ -63,7 +64,7 @@ endfunction()
 # Registers each GoogleTest case of <target> with ctest under the labels.
 function(orbex_discover_tests target)
   set(labels ${ARGN})
-  orbex_use_test_pch(${target})
+  orbex_compile_test_program(${target})
   math(EXPR timeout "300 * ${ORBEX_TEST_TIME_SCALE}")
   # Parameterised cases are named by index: their values print as raw bytes.
   gtest_discover_tests(${target}
@@ -83,18 +84,9 @@ function(orbex_discover_tests target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()
 
-# GoogleTest's headers cost every test unit about as much as the test itself;
-# all test programs share one precompiled copy. The flags that decide whether
-# a precompiled header is valid (optimisation, PIC, sanitizers) are the same
-# for every test program, so one header fits them all; Qt's per-target
-# definitions do not reach it.
-# Programs linking Qt compile position-independent (-fPIC, which Qt asks for)
-# and the others as executables (-fPIE); the header is valid for one of the
-# two, so every test program compiles with -fPIC.
 # Test units spend most of their time parsing the same headers: each test
 # program compiles its files in batches of eight.
 option(ORBEX_TEST_UNITY "Compile test programs in batches of eight files" ON)
-option(ORBEX_TEST_PCH "Share one precompiled GoogleTest header among the tests" ON)
 # The optimiser takes about three quarters of a test unit's compile time (the
 # code the assertion macros expand to), while a test waits mostly on the
 # libraries it calls: the test programs' own files compile at -O1, a quarter
@@ -102,12 +94,9 @@ option(ORBEX_TEST_PCH "Share one precompiled GoogleTest header among the tests" 
 # fast-math every level computes the same floating-point results, so a test
 # sees the same numbers. Empty: the build's level.
 set(ORBEX_TEST_OPTIMISATION -O1 CACHE STRING "Optimisation flag of the test programs' own files (empty: the build's level)")
-function(orbex_use_test_pch target)
+function(orbex_compile_test_program target)
   target_compile_options(${target} PRIVATE ${ORBEX_TEST_OPTIMISATION})
-  if(ORBEX_TEST_PCH AND TARGET orbex_test_pch)
-    target_precompile_headers(${target} REUSE_FROM orbex_test_pch)
-    target_compile_options(${target} PRIVATE -fPIC)
-  endif()
+  orbex_use_test_program_pch(${target})
   if(ORBEX_TEST_UNITY)
     orbex_use_unity_build(${target})
   endif()

@@ -1,2 +1,0 @@
-// Compiled only to build the precompiled GoogleTest header the test
-// programs share.
