@@ -3,5 +3,5 @@
 # copy of its seed files. Not part of CI.
 #
 #   sensors/calibration/processing/fuzz/run-fuzzer.sh [seconds] [build folder]
-source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/fuzz-common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../../../scripts/fuzz-common.sh"
 orbex_run_fuzzer calibration_file_fuzzer sensors/calibration/processing/calibration_file_fuzzer sensors/calibration/processing/fuzz/seeds ORBEX_FUZZ "$@"
