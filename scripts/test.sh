@@ -31,6 +31,11 @@ run_ctest() {
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)" "$@"
 }
 
+# The sanitizers slow the whole program several times over: its tests take
+# turns on the shared display instead of running side by side on their own.
+if [ "$mode" != normal ]; then
+  export ORBEX_TEST_SHARED_DISPLAY=1
+fi
 if [ "$mode" = asan ]; then
   # The display stack (D-Bus, fontconfig, Mesa) keeps caches for the life of
   # the process that LeakSanitizer reports as leaks and, with fast unwinding,
