@@ -92,12 +92,6 @@ void requireDisplay()
 
 void useDisplayOfItsOwn()
 {
-    // Under the sanitizers the program runs several times slower, and side
-    // by side such programs starve each other until input meets pages not
-    // yet laid out: scripts/test.sh then keeps them on the shared display,
-    // where they take turns.
-    if (std::getenv("ORBEX_TEST_SHARED_DISPLAY") != nullptr)
-        return;
     static OwnXServer server;
     static bool tried = false;
     if (tried)

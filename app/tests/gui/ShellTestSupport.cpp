@@ -119,6 +119,12 @@ void writeFile(const QString& path, const QByteArray& content)
 
 void useDisplayOfItsOwn()
 {
+    // Under the sanitizers the program runs several times slower, and side
+    // by side such programs starve each other until input meets pages not
+    // yet laid out: scripts/test.sh then keeps them on the shared display,
+    // where they take turns.
+    if (std::getenv("ORBEX_TEST_SHARED_DISPLAY") != nullptr)
+        return;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         testsupport::useDisplayOfItsOwn();
 }
