@@ -196,6 +196,11 @@ QQC.ApplicationWindow {
             id: splashLoader
             anchors.fill: parent
             source: "qrc:/layouts/SplashScreen.qml"
+            // Hidden behind a dialog that covers the whole window (the
+            // licence page): its spinner would go on redrawing the window
+            // at the display's rate where nobody sees it.
+            visible: !(mainData !== null && mainData.dialogHandler.isShowingDialog
+                       && mainData.dialogHandler.dialog.coversWindow === true)
         }
 
         Loader {

@@ -9,6 +9,8 @@ Rectangle {
     id: root
 
     readonly property string dialogKind: "eula"
+    // Opaque over the whole window: what lies below need not be drawn.
+    readonly property bool coversWindow: true
     property string titleText: qsTr("License Agreement")
     property string agreeText: qsTr("I agree to the terms of the EULA")
     property alias fileSource: textView.fileSource

@@ -1,6 +1,7 @@
-// The gallery as the program shows it after a start: what it says about a
-// playback sequence that cannot be read, and what it no longer lists after
-// saves that were killed and scans that were deleted.
+// The gallery as the program shows it after a start: reached through the
+// licence page on the first start, what it says about a playback sequence
+// that cannot be read, and what it no longer lists after saves that were
+// killed and scans that were deleted.
 
 #include <QDir>
 #include <QFile>
@@ -9,11 +10,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QThread>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -118,4 +121,39 @@ TEST_F(GalleryInTheWindow, TemporariesOfKilledSavesAndDeletedRecentScansAreGone)
     EXPECT_TRUE(QFile::exists(live));
     EXPECT_TRUE(QFile::exists(kept));
     EXPECT_EQ(QJsonDocument::fromJson(recent.toUtf8()).array(), QJsonArray{kept}) << recent.toStdString();
+}
+
+// The first start shows the licence page; while the user reads it nothing on
+// the window moves, so the window is not drawn again (the start-up splash
+// behind it once kept spinning, which redrew the whole window at the display's
+// rate). Agreeing leads to the gallery, and the next start skips the page.
+TEST_F(GalleryInTheWindow, TheLicencePageIsDrawnOnceAndAgreeingLeadsToTheGallery)
+{
+    std::atomic<int> frames{0};
+    QMetaObject::Connection counting;
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        const auto licencePage = [] {
+            return ProgramDriver::itemWhere([](QQuickItem* item) {
+                return item->property("dialogKind").toString() == "eula" && item->property("textLoaded").toBool();
+            });
+        };
+        ASSERT_TRUE(user.waitFor([&] { return licencePage() != nullptr; }, 60000)) << "no licence page";
+        // The page's own fade-ins end well within this.
+        QThread::msleep(1500);
+        user.onGui([&] {
+            counting = QObject::connect(ProgramDriver::window(), &QQuickWindow::frameSwapped, ProgramDriver::window(),
+                                        [&frames] { ++frames; }, Qt::DirectConnection);
+        });
+        QThread::msleep(2000);
+        user.onGui([&] { QObject::disconnect(counting); });
+        EXPECT_LE(frames.load(), 3) << "frames drawn in 2 s on a still licence page";
+
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemWithText("I agree to the terms of the EULA"); }));
+        EXPECT_TRUE(user.waitFor([] { return ProgramDriver::itemNamed("galleryPage") != nullptr; }, 30000))
+            << "no gallery after agreeing";
+        EXPECT_TRUE(user.waitFor([&] { return licencePage() == nullptr; }, 5000)) << "the licence page stays";
+    }, programtest::Licence::NotYetAccepted);
+    QSettings settings(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf",
+                       QSettings::IniFormat);
+    EXPECT_TRUE(settings.value("haveAcceptedEula").toBool());
 }

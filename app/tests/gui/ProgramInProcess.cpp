@@ -205,12 +205,12 @@ void ProgramDriver::screenshot(const QString& name)
     });
 }
 
-int runProgram(const QStringList& arguments, const std::function<void(ProgramDriver&)>& script)
+int runProgram(const QStringList& arguments, const std::function<void(ProgramDriver&)>& script, Licence licence)
 {
     const QString home = QString::fromStdString(shelltest::homeFolder());
     {
         QSettings settings(home + "/.config/Halvane/Orbex.conf", QSettings::IniFormat);
-        settings.setValue("haveAcceptedEula", true);
+        settings.setValue("haveAcceptedEula", licence == Licence::Accepted);
     }
     setenv("ORBEX_PLAYBACK_SEQUENCE", ORBEX_DEFAULT_SEQUENCE_DIR, 0);
     // The playback follows the program, however slowly software GL draws.

@@ -65,12 +65,16 @@ private:
     QString home_;
 };
 
+// Whether the program starts with its licence accepted, as every start after
+// the first does, or shows the licence page first.
+enum class Licence { Accepted, NotYetAccepted };
+
 // Starts the program with `arguments` in the test's home folder (the licence
-// accepted besides what the settings file holds already, the playback camera
-// on the bundled sequence unless ORBEX_PLAYBACK_SEQUENCE names another
-// folder); `script` runs on a
-// thread of its own and the program quits once it returns. The program's
-// exit status.
-int runProgram(const QStringList& arguments, const std::function<void(ProgramDriver&)>& script);
+// as `licence` says besides what the settings file holds already, the
+// playback camera on the bundled sequence unless ORBEX_PLAYBACK_SEQUENCE
+// names another folder); `script` runs on a thread of its own and the program
+// quits once it returns. The program's exit status.
+int runProgram(const QStringList& arguments, const std::function<void(ProgramDriver&)>& script,
+               Licence licence = Licence::Accepted);
 
 } // namespace programtest
