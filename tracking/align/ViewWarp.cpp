@@ -886,6 +886,10 @@ ORBEX_TARGET_AVX2 void sampleSeparateFullAvx2(const ReadImages& t, CVD::ImageRef
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
         const SampleRows r(results, y, origin.x);
         for (int x = 0; x < stripeSize.x; ++x) {
+            if (x % 8 == 0 && x + 8 <= stripeSize.x && fillUnusableEight(r, x, outsideCount)) {
+                x += 7;  // with the loop's step, on to the next eight
+                continue;
+            }
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
                 fillUnusable(r, x, true, nullptr, outsideCount);
                 continue;

@@ -659,8 +659,9 @@ TEST(ViewWarp, VectorPlaneSamplingEqualsPortableBitForBit)
                           {"full with extra intensity", true, false, true},
                           {"light with extra intensity", false, false, true},
                           {"colour", false, true, false}};
+    // The sideways move carries whole groups of eight off the target.
     for (const Case& c : cases)
-        for (const TooN::SIM3<double>& pose : {kMotion, translation(12.5, -6.25, 3.0)})
+        for (const TooN::SIM3<double>& pose : {kMotion, translation(12.5, -6.25, 3.0), translation(-500.0, 0.0, 0.0)})
             for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
                 SCOPED_TRACE(std::string(c.name) + ", " + CVD::simd::pathName(path));
                 const CVD::simd::ScopedPathLimit limit(path);
