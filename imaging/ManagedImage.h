@@ -35,6 +35,12 @@ struct ClearedOnAllocation<Yuv444> : std::true_type {};
 
 } // namespace detail
 
+// How a fresh buffer that its allocator would have cleared starts: cleared,
+// or as the memory last held it, for working images whose every pixel is
+// written before any is read (clearing level-sized images on every evaluation
+// of an alignment costs more than some of its passes).
+enum class ImageFill { Cleared, WrittenBeforeRead };
+
 // Whether the taker of a fresh buffer clears it. Scratch allocators hand out
 // whatever the memory last held, so their buffers are cleared; a buffer that
 // its allocator keeps alive past its last holder (a persistent slot served
@@ -86,9 +92,11 @@ public:
     explicit ManagedImage(BufferAllocator* allocator) : mAllocator(allocator) {}
 
     // width x height pixels from the allocator, asked for under `slot` (-1 for
-    // none) and cleared when the allocator asks for it. A zero side gives an
-    // empty image of size (0, 0) that takes nothing from the allocator.
-    ManagedImage(ImageRef size, BufferAllocator* allocator, int slot = -1) : mAllocator(allocator)
+    // none) and cleared when the allocator asks for it, unless the caller
+    // writes them all first (`fill`). A zero side gives an empty image of size
+    // (0, 0) that takes nothing from the allocator.
+    ManagedImage(ImageRef size, BufferAllocator* allocator, int slot = -1, ImageFill fill = ImageFill::Cleared)
+        : mAllocator(allocator)
     {
         const std::int32_t pixels = detail::checkedPixelCount(size, __func__, detail::kManagedImageSizeCheckLine);
         if (pixels == 0)
@@ -111,7 +119,7 @@ public:
             mAllocator->releaseCounter(mCount);
             throw;
         }
-        const bool clear = needsZeroFill(*mAllocator, this->mData, mSlot);
+        const bool clear = fill == ImageFill::Cleared && needsZeroFill(*mAllocator, this->mData, mSlot);
         if constexpr (detail::ClearedOnAllocation<T>::value) {
             if (clear)
                 std::memset(static_cast<void*>(this->mData), 0, static_cast<std::size_t>(pixels) * sizeof(T));

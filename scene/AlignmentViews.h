@@ -117,18 +117,22 @@ struct AlignmentSystem {
 namespace rgbdWarp {
 
 // The images a view warp writes, all on the source grid, taken from one
-// allocator under fixed keys and handed back in reverse order.
+// allocator under fixed keys and handed back in reverse order. A warp of the
+// whole grid writes every pixel of the warped depth, the sampled intensity
+// and the sampled depth: `wholeGridWarp` leaves them uncleared (the other
+// images are written only on some paths or rows, or not at all).
 struct ResultBuffers {
-    ResultBuffers(BufferAllocator* allocator, CVD::ImageRef size, bool withColour, bool withNormals)
+    ResultBuffers(BufferAllocator* allocator, CVD::ImageRef size, bool withColour, bool withNormals,
+                  bool wholeGridWarp = false)
         : targetCoordinates(size, allocator, 12),
           sampleTaps(size, allocator, 18),
           flags(size, allocator, 19),
           viewPoint(size, allocator, 0),
-          warpedDepth(size, allocator, 1),
-          keyIntensity(size, allocator, 2),
+          warpedDepth(size, allocator, 1, fillOf(wholeGridWarp)),
+          keyIntensity(size, allocator, 2, fillOf(wholeGridWarp)),
           extraIntensity(size, allocator, 20),
           intensity(CVD::ImageRef(size.x, size.y + 1), allocator, 3),
-          depth(size, allocator, 4),
+          depth(size, allocator, 4, fillOf(wholeGridWarp)),
           intensityGradient(size, allocator, 5),
           depthGradient(size, allocator, 6),
           masks(size, allocator, 11),
@@ -140,6 +144,10 @@ struct ResultBuffers {
             colour = CVD::ManagedImage<CVD::Rgb<unsigned char>>(size, allocator, 22);
         if (withNormals)
             targetNormals = CVD::ManagedImage<NormalPixel>(size, allocator, 24);
+    }
+    static CVD::ImageFill fillOf(bool wholeGridWarp)
+    {
+        return wholeGridWarp ? CVD::ImageFill::WrittenBeforeRead : CVD::ImageFill::Cleared;
     }
     ResultBuffers(const ResultBuffers&) = delete;
     ResultBuffers& operator=(const ResultBuffers&) = delete;

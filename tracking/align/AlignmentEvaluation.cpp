@@ -250,12 +250,27 @@ void AlignmentFunctional::run()
     const bool handsOff = pixels >= kSmallestHandedOffLevel;
     bandLimit = handsOff ? c.bandThreadLimit : 1;
     const std::uint8_t f = handsOff ? static_cast<std::uint8_t>(std::max(1, kernelParts)) : 1;
+    // Run serially, the residuals, their normalisation, the occlusion count,
+    // the robust cutoff, its flags, the tile means and the root mean squares
+    // take two walks over the rows instead of nine passes over the level,
+    // wherever nothing between them changes the flags the walks read (the
+    // classification and the reprojection test do), no stripes split the
+    // sums and no optional output is asked for.
+    const bool fusedPasses = !CVD::runsInParallel(f, pool) && !c.skipResidualAnalysis && !c.weightedDepthResidual &&
+                             c.depthResidualMode < 1 && c.classifyDepthThreshold <= 0 && c.depthWeightCap <= 0 &&
+                             residualOutput == nullptr && weightOutput == nullptr;
     // Every working image comes from the scratch allocator under its own key
-    // and goes back in reverse order (locals are destroyed in reverse).
-    rgbdWarp::ResultBuffers warp(scratch, size, false, c.normalThreshold >= 0.0f);
-    CVD::ManagedImage<short> photometric(size, scratch, kPhotometricResidualSlot);
-    CVD::ManagedImage<short> residual(size, scratch, kDepthResidualSlot);
-    CVD::ManagedImage<short> normalised(size, scratch, kNormalisedResidualSlot);
+    // and goes back in reverse order (locals are destroyed in reverse). The
+    // warp covers the whole grid; the depth residuals are written on every
+    // path, the photometric ones whenever the term is on, the normalised ones
+    // by the fused walks: those images are not cleared first.
+    const auto writtenWhen = [](bool written) {
+        return written ? CVD::ImageFill::WrittenBeforeRead : CVD::ImageFill::Cleared;
+    };
+    rgbdWarp::ResultBuffers warp(scratch, size, false, c.normalThreshold >= 0.0f, true);
+    CVD::ManagedImage<short> photometric(size, scratch, kPhotometricResidualSlot, writtenWhen(photometricOn));
+    CVD::ManagedImage<short> residual(size, scratch, kDepthResidualSlot, writtenWhen(true));
+    CVD::ManagedImage<short> normalised(size, scratch, kNormalisedResidualSlot, writtenWhen(fusedPasses));
     CVD::ManagedImage<float> edgeWeight(c.edgeMode == 2 ? size : CVD::ImageRef(0, 0), scratch, kEdgeWeightSlot);
 
     // 10.1: warp the frame into the key frame.
@@ -295,16 +310,7 @@ void AlignmentFunctional::run()
         CVD::viewpointChangeWeights(warp.masks, reference.depth, reference.unprojectionMap, warp.viewPoint, pose,
                                     kRejectKey, edgeWeight, f, pool);
 
-    // Run serially, the residuals, their normalisation, the occlusion count,
-    // the robust cutoff, its flags, the tile means and the root mean squares
-    // take two walks over the rows instead of nine passes over the level,
-    // wherever nothing between them changes the flags the walks read (the
-    // classification and the reprojection test do), no stripes split the
-    // sums and no optional output is asked for.
-    const bool serialKernels = !CVD::runsInParallel(f, pool);
-    if (serialKernels && !c.skipResidualAnalysis && !c.weightedDepthResidual && c.depthResidualMode < 1 &&
-        c.classifyDepthThreshold <= 0 && c.depthWeightCap <= 0 && residualOutput == nullptr &&
-        weightOutput == nullptr) {
+    if (fusedPasses) {
         s.limitA = static_cast<float>(c.mestimatorSettings->mLimitA);
         WarpedResidualImages warped{reference.intensity, warp.keyIntensity, warp.warpedDepth, warp.depth, warp.masks,
                                     photometricOn ? CVD::SubImage<short>(photometric) : CVD::SubImage<short>(),

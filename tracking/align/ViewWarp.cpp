@@ -804,6 +804,39 @@ ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m128i weightedTexelsAv
     return _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
 }
 
+// The eight pixels from x on as fillUnusable leaves them (full outputs, no
+// colour), in a few stores, when none of them can be sampled; false, and
+// nothing written, otherwise. Where two key frames overlap little most of a
+// row is such runs.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline bool fillUnusableEight(const SampleRows& r, int x,
+                                                                               int& outsideCount)
+{
+    static_assert(sizeof(TooN::Vector<2, unsigned int>) == 8, "flag pairs are loaded as packed dwords");
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.flags + x));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r.flags + x + 4));
+    // Each pixel's second flag, pixels in order.
+    const __m256i second = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(low, _mm256_setr_epi32(1, 3, 5, 7, 0, 0, 0, 0)),
+                                              _mm256_permutevar8x32_epi32(high, _mm256_setr_epi32(0, 0, 0, 0, 1, 3, 5, 7)),
+                                              0xF0);
+    const __m256i warped = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.warped + x)));
+    const __m256i noDepth = _mm256_cmpeq_epi32(warped, zero);
+    const __m256i inside = _mm256_cmpeq_epi32(second, zero);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(noDepth, inside))) != 0)
+        return false;
+    outsideCount += __builtin_popcount(~_mm256_movemask_ps(_mm256_castsi256_ps(noDepth)) & 0xFF);
+    const __m128i none = _mm_set1_epi16(-1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.key + x), none);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.extra + x), none);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(r.intensity + x), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + x), _mm_setzero_si128());
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.intensityGradient + x), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.depthGradient + x), zero);
+    // Mask pairs (0, 1): the second byte of each pair set.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.masks + x), _mm_set1_epi16(0x0100));
+    return true;
+}
+
 ORBEX_TARGET_AVX2 void samplePackedAvx2(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin,
                                         ResultBuffers& results, int& outsideCount)
 {
@@ -815,6 +848,12 @@ ORBEX_TARGET_AVX2 void samplePackedAvx2(const PackedReadImages& t, CVD::ImageRef
         for (int x = 0; x < std::min(kSampleAhead, stripeSize.x); ++x)
             prefetchTexels(gg, dgm, r, x, stride);
         for (int x = 0; x < stripeSize.x; ++x) {
+            if (x % 8 == 0 && x + 8 <= stripeSize.x && fillUnusableEight(r, x, outsideCount)) {
+                for (int k = x; k < x + 8 && k + kSampleAhead < stripeSize.x; ++k)
+                    prefetchTexels(gg, dgm, r, k + kSampleAhead, stride);
+                x += 7;  // with the loop's step, on to the next eight
+                continue;
+            }
             if (x + kSampleAhead < stripeSize.x)
                 prefetchTexels(gg, dgm, r, x + kSampleAhead, stride);
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
@@ -847,6 +886,10 @@ ORBEX_TARGET_AVX2 void sampleSeparateFullAvx2(const ReadImages& t, CVD::ImageRef
     for (int y = origin.y; y < origin.y + stripeSize.y; ++y) {
         const SampleRows r(results, y, origin.x);
         for (int x = 0; x < stripeSize.x; ++x) {
+            if (x % 8 == 0 && x + 8 <= stripeSize.x && fillUnusableEight(r, x, outsideCount)) {
+                x += 7;  // with the loop's step, on to the next eight
+                continue;
+            }
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {
                 fillUnusable(r, x, true, nullptr, outsideCount);
                 continue;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/PerThreadStackBufferAllocator.h"
+#include "imaging/ManagedImage.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/LinearCamera.h"
 #include "tracking/align/AlignmentEvaluation.h"
@@ -127,8 +128,10 @@ struct BoxScene {
         }
     };
 
+    // Without `residualOutput` the residual image of the outcome stays unset
+    // (the evaluation then takes its fused residual walks).
     Outcome evaluate(const std::function<void(AlignmentConfiguration&)>& set,
-                     const TooN::SIM3<double>& pose = TooN::SIM3<double>())
+                     const TooN::SIM3<double>& pose = TooN::SIM3<double>(), bool residualOutput = true)
     {
         AlignmentConfiguration c;
         c.parameterCount = 6;
@@ -137,7 +140,7 @@ struct BoxScene {
         Outcome out;
         CVD::SubImage<int> residualView = out.residuals;
         AlignmentFunctional(reference(), moving(), pose, c, &allocator, &out.statistics, &out.system, nullptr,
-                            &residualView, nullptr)
+                            residualOutput ? &residualView : nullptr, nullptr)
             .run();
         return out;
     }
@@ -245,6 +248,58 @@ TEST(AlignmentEvaluation, WithoutResidualAnalysisNothingIsFlaggedOrRejected)
     EXPECT_LT(rhsNorm(cut.system), 1e-3);
     EXPECT_EQ(kept.statistics.failed, 0);
     EXPECT_GT(rhsNorm(kept.system), 1.0);
+}
+
+// Some working images are taken from the scratch allocator without being
+// cleared, since the evaluation writes every pixel of them before reading
+// any: on an allocator whose memory still holds an earlier user's garbage,
+// every result must be that of a clean one (the fused residual walks, the
+// separate passes, and the photometric term off, whose residuals are never
+// written).
+TEST(AlignmentEvaluation, ResultsDoNotDependOnStaleScratchMemory)
+{
+    const TooN::SIM3<double> pose(TooN::SO3<double>(TooN::makeVector(0.01, -0.02, 0.005)),
+                                  TooN::makeVector(20.0, -10.0, 30.0), 1.0);
+    struct Case {
+        const char* name;
+        bool residualOutput;
+        bool photometricOff;
+    };
+    for (const Case& k : {Case{"fused walks", false, false}, Case{"separate passes", true, false},
+                          Case{"photometric term off", false, true}}) {
+        SCOPED_TRACE(k.name);
+        const auto run = [&](bool stale) {
+            BoxScene scene;
+            scene.pushBoxBack(40);
+            if (stale) {
+                // Released at once: the evaluation's buffers are then taken
+                // from the same memory, bottom of the stack first.
+                CVD::ManagedImage<unsigned char> garbage(CVD::ImageRef(1024, 1024), &scene.allocator);
+                for (int y = 0; y < garbage.size().y; ++y)
+                    for (int x = 0; x < garbage.size().x; ++x)
+                        garbage[CVD::ImageRef(x, y)] = static_cast<unsigned char>(0xA5 ^ (x * 7 + y));
+            }
+            return scene.evaluate([&](AlignmentConfiguration& c) { c.disablePhotometric = k.photometricOff; },
+                                  pose, k.residualOutput);
+        };
+        const BoxScene::Outcome clean = run(false), reused = run(true);
+        ASSERT_EQ(clean.statistics.failed, 0);
+        EXPECT_EQ(reused.statistics.failed, 0);
+        EXPECT_EQ(reused.statistics.usedFraction, clean.statistics.usedFraction);
+        EXPECT_EQ(reused.statistics.cutoff, clean.statistics.cutoff);
+        EXPECT_EQ(reused.statistics.geometricError, clean.statistics.geometricError);
+        EXPECT_EQ(reused.statistics.photometricError, clean.statistics.photometricError);
+        EXPECT_EQ(reused.statistics.outsideFraction, clean.statistics.outsideFraction);
+        for (int i = 0; i < 28; ++i) {
+            EXPECT_EQ(reused.system.geometricMatrix[i], clean.system.geometricMatrix[i]) << i;
+            EXPECT_EQ(reused.system.photometricMatrix[i], clean.system.photometricMatrix[i]) << i;
+        }
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(reused.system.geometricRhs[i], clean.system.geometricRhs[i]) << i;
+            EXPECT_EQ(reused.system.photometricRhs[i], clean.system.photometricRhs[i]) << i;
+        }
+        EXPECT_EQ(reused.system.geometricWeightSum, clean.system.geometricWeightSum);
+    }
 }
 
 } // namespace

@@ -506,7 +506,11 @@ TEST(ViewWarp, VectorPackedSamplingEqualsPortableBitForBit)
     b.camera = &s.camera;
     b.fullOutputs = true;
     b.maskOutside = true;
-    for (const TooN::SIM3<double>& pose : {kMotion, translation(12.5, -6.25, 3.0)})
+    // Beside the small motions, a sideways move that carries whole groups of
+    // eight off the target (filled at once on the vector path), and one that
+    // carries the whole view off it.
+    for (const TooN::SIM3<double>& pose :
+         {kMotion, translation(12.5, -6.25, 3.0), translation(-500.0, 0.0, 0.0), translation(0.0, 5000.0, 0.0)})
         for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
             SCOPED_TRACE(CVD::simd::pathName(path));
             const CVD::simd::ScopedPathLimit limit(path);
@@ -655,8 +659,9 @@ TEST(ViewWarp, VectorPlaneSamplingEqualsPortableBitForBit)
                           {"full with extra intensity", true, false, true},
                           {"light with extra intensity", false, false, true},
                           {"colour", false, true, false}};
+    // The sideways move carries whole groups of eight off the target.
     for (const Case& c : cases)
-        for (const TooN::SIM3<double>& pose : {kMotion, translation(12.5, -6.25, 3.0)})
+        for (const TooN::SIM3<double>& pose : {kMotion, translation(12.5, -6.25, 3.0), translation(-500.0, 0.0, 0.0)})
             for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
                 SCOPED_TRACE(std::string(c.name) + ", " + CVD::simd::pathName(path));
                 const CVD::simd::ScopedPathLimit limit(path);
