@@ -41,6 +41,13 @@ struct ClearedOnAllocation<Yuv444> : std::true_type {};
 // of an alignment costs more than some of its passes).
 enum class ImageFill { Cleared, WrittenBeforeRead };
 
+// The fill of an image that the caller writes in full before reading it when
+// `writtenInFull` holds, and that must start cleared otherwise.
+constexpr ImageFill fillUnlessWrittenInFull(bool writtenInFull)
+{
+    return writtenInFull ? ImageFill::WrittenBeforeRead : ImageFill::Cleared;
+}
+
 // Whether the taker of a fresh buffer clears it. Scratch allocators hand out
 // whatever the memory last held, so their buffers are cleared; a buffer that
 // its allocator keeps alive past its last holder (a persistent slot served

@@ -128,11 +128,11 @@ struct ResultBuffers {
           sampleTaps(size, allocator, 18),
           flags(size, allocator, 19),
           viewPoint(size, allocator, 0),
-          warpedDepth(size, allocator, 1, fillOf(wholeGridWarp)),
-          keyIntensity(size, allocator, 2, fillOf(wholeGridWarp)),
+          warpedDepth(size, allocator, 1, CVD::fillUnlessWrittenInFull(wholeGridWarp)),
+          keyIntensity(size, allocator, 2, CVD::fillUnlessWrittenInFull(wholeGridWarp)),
           extraIntensity(size, allocator, 20),
           intensity(CVD::ImageRef(size.x, size.y + 1), allocator, 3),
-          depth(size, allocator, 4, fillOf(wholeGridWarp)),
+          depth(size, allocator, 4, CVD::fillUnlessWrittenInFull(wholeGridWarp)),
           intensityGradient(size, allocator, 5),
           depthGradient(size, allocator, 6),
           masks(size, allocator, 11),
@@ -144,10 +144,6 @@ struct ResultBuffers {
             colour = CVD::ManagedImage<CVD::Rgb<unsigned char>>(size, allocator, 22);
         if (withNormals)
             targetNormals = CVD::ManagedImage<NormalPixel>(size, allocator, 24);
-    }
-    static CVD::ImageFill fillOf(bool wholeGridWarp)
-    {
-        return wholeGridWarp ? CVD::ImageFill::WrittenBeforeRead : CVD::ImageFill::Cleared;
     }
     ResultBuffers(const ResultBuffers&) = delete;
     ResultBuffers& operator=(const ResultBuffers&) = delete;

@@ -264,13 +264,12 @@ void AlignmentFunctional::run()
     // warp covers the whole grid; the depth residuals are written on every
     // path, the photometric ones whenever the term is on, the normalised ones
     // by the fused walks: those images are not cleared first.
-    const auto writtenWhen = [](bool written) {
-        return written ? CVD::ImageFill::WrittenBeforeRead : CVD::ImageFill::Cleared;
-    };
     rgbdWarp::ResultBuffers warp(scratch, size, false, c.normalThreshold >= 0.0f, true);
-    CVD::ManagedImage<short> photometric(size, scratch, kPhotometricResidualSlot, writtenWhen(photometricOn));
-    CVD::ManagedImage<short> residual(size, scratch, kDepthResidualSlot, writtenWhen(true));
-    CVD::ManagedImage<short> normalised(size, scratch, kNormalisedResidualSlot, writtenWhen(fusedPasses));
+    CVD::ManagedImage<short> photometric(size, scratch, kPhotometricResidualSlot,
+                                         CVD::fillUnlessWrittenInFull(photometricOn));
+    CVD::ManagedImage<short> residual(size, scratch, kDepthResidualSlot, CVD::ImageFill::WrittenBeforeRead);
+    CVD::ManagedImage<short> normalised(size, scratch, kNormalisedResidualSlot,
+                                        CVD::fillUnlessWrittenInFull(fusedPasses));
     CVD::ManagedImage<float> edgeWeight(c.edgeMode == 2 ? size : CVD::ImageRef(0, 0), scratch, kEdgeWeightSlot);
 
     // 10.1: warp the frame into the key frame.

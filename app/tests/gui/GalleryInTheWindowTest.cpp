@@ -126,7 +126,7 @@ TEST_F(GalleryInTheWindow, TemporariesOfKilledSavesAndDeletedRecentScansAreGone)
 // The first start shows the licence page; while the user reads it nothing on
 // the window moves, so the window is not drawn again (the start-up splash
 // behind it once kept spinning, which redrew the whole window at the display's
-// rate). Agreeing leads to the gallery, and the next start skips the page.
+// rate). Agreeing leads to the gallery and is kept in the settings.
 TEST_F(GalleryInTheWindow, TheLicencePageIsDrawnOnceAndAgreeingLeadsToTheGallery)
 {
     std::atomic<int> frames{0};
