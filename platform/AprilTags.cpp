@@ -181,6 +181,13 @@ TagDetector::TagDetector(const TagCodes& codes) : impl_(std::make_unique<Impl>()
 
 TagDetector::~TagDetector() = default;
 
+TagDetector& detector36h11OfThisThread()
+{
+    static const TagCodes codes = tagCodes36h11();
+    thread_local TagDetector detector(codes);
+    return detector;
+}
+
 std::vector<TagDetection> TagDetector::extractTags(const GreyImageView& image)
 {
     checkImage(image);

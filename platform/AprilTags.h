@@ -71,4 +71,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The calling thread's detector of tagCodes36h11(), made on the thread's
+// first call. Building a family's decoding table takes several times as long
+// as searching a frame, so callers that look for tags frame after frame
+// share this one instead of making their own.
+TagDetector& detector36h11OfThisThread();
+
 } // namespace AprilTags

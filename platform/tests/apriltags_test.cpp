@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -167,4 +168,37 @@ TEST(AprilTagDetector, TellsBadFamiliesAndImagesApart)
     // libapriltag itself fails on images of fewer than 3 rows.
     EXPECT_TRUE(detector.extractTags({pixels.data(), 1, 1, 1}).empty());
     EXPECT_TRUE(detector.extractTags({pixels.data(), 64, 2, 64}).empty());
+}
+
+// The shared detector of a thread answers every page as a detector made for
+// that page alone would: one search leaves nothing behind for the next. Each
+// thread has its own, so threads never search through one detector at once.
+TEST(AprilTagDetector, TheThreadsDetectorAnswersEachPageAsAFreshOne)
+{
+    const AprilTags::TagCodes family = AprilTags::tagCodes36h11();
+    Page withTags(320, 240, 320);
+    withTags.drawTag(family.codes[5], 30, 30, 10, 0);
+    withTags.drawTag(family.codes[400], 170, 90, 12, 1);
+    const Page blank(320, 240, 320);
+    const auto same = [](const std::vector<AprilTags::TagDetection>& a,
+                         const std::vector<AprilTags::TagDetection>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            for (int k = 0; k < 4; ++k)
+                if (a[i].id != b[i].id || a[i].p[k] != b[i].p[k] || a[i].cxy != b[i].cxy)
+                    return false;
+        return true;
+    };
+    const auto fresh = [&](const Page& page) { return AprilTags::TagDetector(family).extractTags(page.view()); };
+
+    AprilTags::TagDetector& shared = AprilTags::detector36h11OfThisThread();
+    EXPECT_EQ(&shared, &AprilTags::detector36h11OfThisThread());
+    for (const Page* page : std::initializer_list<const Page*>{&withTags, &blank, &withTags})
+        EXPECT_TRUE(same(shared.extractTags(page->view()), fresh(*page)));
+    EXPECT_EQ(shared.extractTags(withTags.view()).size(), 2u);
+
+    const AprilTags::TagDetector* other = nullptr;
+    std::thread([&] { other = &AprilTags::detector36h11OfThisThread(); }).join();
+    EXPECT_NE(other, &shared);
 }

@@ -172,8 +172,7 @@ LocalisedTag localiseOne(const CVD::SubImage<unsigned short>& depth,
 void detectTagsInImage(const CVD::SubImage<unsigned char>& image, std::vector<TagObservation>& observations)
 {
     observations.clear();
-    static const AprilTags::TagCodes codes = AprilTags::tagCodes36h11();
-    AprilTags::TagDetector detector(codes);
+    AprilTags::TagDetector& detector = AprilTags::detector36h11OfThisThread();
     AprilTags::GreyImageView view{image.data(), image.size().x, image.size().y, image.stride()};
     for (const AprilTags::TagDetection& detection : detector.extractTags(view)) {
         if (!detection.good)

@@ -262,7 +262,7 @@ AprilTagJobResult AprilTagActiveDetector::detectAprilTags(ThreadPool* pool, cons
     if (detectionSize.x < 30 || detectionSize.y < 30)
         throw exceptions::DataNotAvailable();
 
-    AprilTags::TagDetector detector(AprilTags::tagCodes36h11());
+    AprilTags::TagDetector& detector = AprilTags::detector36h11OfThisThread();
     AprilTags::GreyImageView view;
     view.pixels = image.data();
     view.width = detectionSize.x;
