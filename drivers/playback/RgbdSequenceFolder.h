@@ -15,6 +15,7 @@
 #include "drivers/playback/SequenceFormatError.h"
 #include "imaging/Image.h"
 #include "imaging/PixelTypes.h"
+#include "imaging/io/PngFormat.h"
 #include "sensors/CameraIntrinsics.h"
 
 // An RGB-D sequence stored as a folder in the TUM layout:
@@ -128,6 +129,9 @@ struct SequenceWriteOptions {
     int threads = 1;
     // Called after each frame file is written, with the count so far and the total.
     std::function<void(std::size_t, std::size_t)> progress;
+    // How the frames' PNGs are compressed; they read back to the same pixels
+    // either way.
+    CVD::PngCompression compression = CVD::PngCompression::Fast;
 };
 
 // Writes `sequence`'s index files into `folder` (created if needed) and each

@@ -190,7 +190,7 @@ void writeRgbdSequence(const fs::path& folder, const RgbdSequenceFolder& sequenc
             const auto image = colourSource(i);
             if (image.size() != sequence.colour.size)
                 throw std::runtime_error("colour frame " + std::to_string(i) + " has the wrong size");
-            if (!CVD::pngEncodeRgb8(bytes, image, CVD::PngCompression::Fast, CVD::PngLayout::Exact))
+            if (!CVD::pngEncodeRgb8(bytes, image, options.compression, CVD::PngLayout::Exact))
                 throw std::runtime_error("cannot encode colour frame " + std::to_string(i));
         } else {
             const std::size_t d = i - colourCount;
@@ -198,7 +198,7 @@ void writeRgbdSequence(const fs::path& folder, const RgbdSequenceFolder& sequenc
             const auto image = depthSource(d);
             if (image.size() != sequence.depth.size)
                 throw std::runtime_error("depth frame " + std::to_string(d) + " has the wrong size");
-            if (!CVD::pngEncodeGrey16(bytes, image, CVD::PngCompression::Fast))
+            if (!CVD::pngEncodeGrey16(bytes, image, options.compression))
                 throw std::runtime_error("cannot encode depth frame " + std::to_string(d));
         }
         writeFile(folder / entry->name,

@@ -253,7 +253,9 @@ bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, Imag
     // turned into a palette or a smaller depth.
     state.encoder.auto_convert = exactLayout ? 0 : 1;
     state.encoder.zlibsettings.custom_zlib = zlibCompress;
-    state.encoder.zlibsettings.custom_context = compression == PngCompression::Fast ? &kFastLevel : &kStandardLevel;
+    state.encoder.zlibsettings.custom_context = compression == PngCompression::Standard ? &kStandardLevel : &kFastLevel;
+    if (compression == PngCompression::FastOneFilter)
+        state.encoder.filter_strategy = LFS_FOUR;
     std::vector<unsigned char> encoded;
     if (lodepng::encode(encoded, pixels, static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), state) != 0)
         return false;

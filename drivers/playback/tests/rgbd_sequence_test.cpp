@@ -127,12 +127,15 @@ TEST(RgbdSequenceFolder, WriteThenReadKeepsImagesIntrinsicsPosesAndImu)
     ASSERT_EQ(read.accel.size(), read.gyro.size());
     EXPECT_LE(TooN::norm(read.gyro[7].value - renderer.path().angularVelocity(read.gyro[7].timestamp)), 1e-12);
 
-    // Writing what was read gives the same images and index files byte for
-    // byte, and the same poses (their quaternions may differ in the last bit).
+    // Writing what was read, compressed as the generator does, gives the
+    // same images and index files byte for byte, and the same poses (their
+    // quaternions may differ in the last bit).
     testsupport::TempDir copy;
+    playback::SequenceWriteOptions generatorsCompression;
+    generatorsCompression.compression = CVD::PngCompression::FastOneFilter;
     playback::writeRgbdSequence(
         copy.path(), read, [&](std::size_t i) { return read.loadColour(i); },
-        [&](std::size_t i) { return read.loadDepth(i); });
+        [&](std::size_t i) { return read.loadDepth(i); }, generatorsCompression);
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
         const fs::path relative = fs::relative(entry.path(), dir.path());
         if (!entry.is_regular_file() || relative == "groundtruth.txt" || relative == "intrinsics.txt")

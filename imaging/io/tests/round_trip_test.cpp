@@ -115,6 +115,27 @@ TEST(ImageRoundTrip, PngKeepsUniformAndRgbaImages)
     EXPECT_EQ(pixelsOf<Rgba<unsigned char>>(loaded), pixelsOf<Rgba<unsigned char>>(rgba));
 }
 
+// Every compression the encoders offer stores the same pixels.
+TEST(ImageRoundTrip, PngKeepsThePixelsAtEveryCompression)
+{
+    const Image<Rgb<unsigned char>> rgb = patternImage<Rgb<unsigned char>>(kSize);
+    const Image<unsigned short> grey = patternImage<unsigned short>(kSize);
+    for (const CVD::PngCompression compression :
+         {CVD::PngCompression::Standard, CVD::PngCompression::Fast, CVD::PngCompression::FastOneFilter}) {
+        SCOPED_TRACE(static_cast<int>(compression));
+        std::vector<unsigned char> png;
+        ASSERT_TRUE(CVD::pngEncodeRgb8(png, rgb, compression, CVD::PngLayout::Exact));
+        Image<Rgb<unsigned char>> rgbBack;
+        ASSERT_TRUE(CVD::pngDecodeRgb8(png, rgbBack));
+        EXPECT_EQ(pixelsOf<Rgb<unsigned char>>(rgbBack), pixelsOf<Rgb<unsigned char>>(rgb));
+        png.clear();
+        ASSERT_TRUE(CVD::pngEncodeGrey16(png, grey, compression));
+        Image<unsigned short> greyBack;
+        ASSERT_TRUE(CVD::pngDecodeGrey16(png, greyBack));
+        EXPECT_EQ(pixelsOf<unsigned short>(greyBack), pixelsOf<unsigned short>(grey));
+    }
+}
+
 // A grey PNG of fewer than 16 bits (as other writers store 16-bit images whose
 // bytes repeat) loads into a 16-bit image with the byte repeated.
 TEST(ImageRoundTrip, EightBitGreyPngLoadsAsRepeatedBytesIntoSixteenBits)
