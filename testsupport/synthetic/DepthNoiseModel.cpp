@@ -75,8 +75,8 @@ void ColourNoiseModel::apply(CVD::Image<CVD::Rgb<unsigned char>>& image, std::ui
         return;
     NormalSampler random(seed);
     auto perturb = [&](unsigned char& value) {
-        const double noisy = roundHalfAway(value + sigma * random.next());
-        value = static_cast<unsigned char>(std::clamp(noisy, 0.0, 255.0));
+        const long noisy = roundToLong(value + sigma * random.next());
+        value = static_cast<unsigned char>(std::clamp(noisy, 0L, 255L));
     };
     for (int y = 0; y < image.size().y; ++y)
         for (int x = 0; x < image.size().x; ++x) {

@@ -24,7 +24,7 @@ double latticeValue(std::int64_t ix, std::int64_t iy, std::uint64_t salt)
 }
 
 // Smooth value noise in [0, 1) at the given cell size.
-double valueNoise(double u, double v, double cell, std::uint64_t salt)
+[[gnu::always_inline]] inline double valueNoise(double u, double v, double cell, std::uint64_t salt)
 {
     const double fu = u / cell;
     const double fv = v / cell;
@@ -125,9 +125,10 @@ bool leaveBoxFromInside(const Vec3& lo, const Vec3& hi, const Vec3& o, const Vec
 // The unit normal of a box face across `axis`, facing the ray's origin.
 Vec3 faceNormal(int axis, const Vec3& d)
 {
-    Vec3 normal = TooN::Zeros;
-    normal[axis] = d[axis] > 0 ? -1.0 : 1.0;
-    return normal;
+    // Built whole rather than stored into by index: a store at a varying
+    // index, read back as a pair, stalls the processor.
+    const double sign = d[axis] > 0 ? -1.0 : 1.0;
+    return TooN::makeVector(axis == 0 ? sign : 0.0, axis == 1 ? sign : 0.0, axis == 2 ? sign : 0.0);
 }
 
 // Where the ray first meets the cylinder's side or caps.
@@ -362,7 +363,7 @@ std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3
     int nearest = -1;
     double nearestDistance = 0.0;
     int nearestAxis = -1;
-    Vec3 cylinderNormal;
+    Vec3 cylinderNormal = TooN::Zeros;
     const auto nearer = [&](double distance) { return nearest < 0 || distance < nearestDistance; };
     const auto candidate = [&](int index) { return index >= 64 || ((candidates >> index) & 1u) != 0; };
     // The squared distance of the ray's line from a bound's centre, times
@@ -388,7 +389,7 @@ std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3
             nearestAxis = axis;
         }
     }
-    Vec3 normal;
+    Vec3 normal = TooN::Zeros;
     for (int i = 0; i < static_cast<int>(cylinders_.size()); ++i) {
         const int index = boxCount + i;
         if (candidate(index) && !misses(bounds_[static_cast<std::size_t>(index)]) &&
