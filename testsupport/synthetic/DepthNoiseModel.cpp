@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "testsupport/synthetic/NormalSampler.h"
+#include "testsupport/synthetic/Rounding.h"
 
 namespace synthetic {
 
@@ -60,7 +61,7 @@ CVD::Image<unsigned short> DepthNoiseModel::apply(const DepthRender& render, dou
                     continue;
                 z += noise * (sigmaConstant + sigmaQuadratic * z * z);
             }
-            const double units = std::round(z * unitsPerMetre);
+            const double units = roundHalfAway(z * unitsPerMetre);
             if (units >= 1.0 && units <= 65535.0)
                 out[CVD::ImageRef(x, y)] = static_cast<unsigned short>(units);
         }
@@ -74,8 +75,8 @@ void ColourNoiseModel::apply(CVD::Image<CVD::Rgb<unsigned char>>& image, std::ui
         return;
     NormalSampler random(seed);
     auto perturb = [&](unsigned char& value) {
-        const double noisy = std::round(value + sigma * random.next());
-        value = static_cast<unsigned char>(std::clamp(noisy, 0.0, 255.0));
+        const long noisy = roundToLong(value + sigma * random.next());
+        value = static_cast<unsigned char>(std::clamp(noisy, 0L, 255L));
     };
     for (int y = 0; y < image.size().y; ++y)
         for (int x = 0; x < image.size().x; ++x) {

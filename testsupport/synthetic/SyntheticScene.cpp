@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "testsupport/synthetic/Rounding.h"
+
 namespace synthetic {
 namespace {
 
@@ -22,7 +24,7 @@ double latticeValue(std::int64_t ix, std::int64_t iy, std::uint64_t salt)
 }
 
 // Smooth value noise in [0, 1) at the given cell size.
-double valueNoise(double u, double v, double cell, std::uint64_t salt)
+[[gnu::always_inline]] inline double valueNoise(double u, double v, double cell, std::uint64_t salt)
 {
     const double fu = u / cell;
     const double fv = v / cell;
@@ -63,7 +65,12 @@ double cylinderSignedDistance(const Vec3& p, const SyntheticScene::Cylinder& c)
     return outside + std::min(std::max(radial, axial), 0.0);
 }
 
-std::optional<SurfaceHit> hitSolidBox(const SyntheticScene::Box& box, const Vec3& o, const Vec3& d)
+// The intersection tests below report the distance along the ray and
+// leave the normal to the caller: castRay builds a SurfaceHit once, for the
+// nearest surface, instead of once for every surface a ray meets.
+
+// Where the ray enters a solid box: the distance and the axis of the face.
+bool enterSolidBox(const SyntheticScene::Box& box, const Vec3& o, const Vec3& d, double& distance, int& axis)
 {
     double tNear = -std::numeric_limits<double>::infinity();
     double tFar = std::numeric_limits<double>::infinity();
@@ -71,7 +78,7 @@ std::optional<SurfaceHit> hitSolidBox(const SyntheticScene::Box& box, const Vec3
     for (int i = 0; i < 3; ++i) {
         if (std::abs(d[i]) < 1e-15) {
             if (o[i] < box.min[i] || o[i] > box.max[i])
-                return std::nullopt;
+                return false;
             continue;
         }
         double t0 = (box.min[i] - o[i]) / d[i];
@@ -85,48 +92,52 @@ std::optional<SurfaceHit> hitSolidBox(const SyntheticScene::Box& box, const Vec3
         tFar = std::min(tFar, t1);
     }
     if (nearAxis < 0 || tNear > tFar || tNear <= kEpsilon)
-        return std::nullopt;
-    SurfaceHit hit;
-    hit.distance = tNear;
-    hit.normal = TooN::Zeros;
-    hit.normal[nearAxis] = d[nearAxis] > 0 ? -1.0 : 1.0;
-    return hit;
+        return false;
+    distance = tNear;
+    axis = nearAxis;
+    return true;
 }
 
-std::optional<SurfaceHit> hitBoxFromInside(const SyntheticScene::Box& box, const Vec3& o, const Vec3& d)
+// Where a ray from inside the box [lo, hi] leaves it: the distance and the
+// axis of the face.
+bool leaveBoxFromInside(const Vec3& lo, const Vec3& hi, const Vec3& o, const Vec3& d, double& distance, int& axis)
 {
     double best = std::numeric_limits<double>::infinity();
-    int axis = -1;
+    int bestAxis = -1;
     for (int i = 0; i < 3; ++i) {
         double t = std::numeric_limits<double>::infinity();
         if (d[i] > 1e-15)
-            t = (box.max[i] - o[i]) / d[i];
+            t = (hi[i] - o[i]) / d[i];
         else if (d[i] < -1e-15)
-            t = (box.min[i] - o[i]) / d[i];
+            t = (lo[i] - o[i]) / d[i];
         if (t < best) {
             best = t;
-            axis = i;
+            bestAxis = i;
         }
     }
-    if (axis < 0 || best <= kEpsilon)
-        return std::nullopt;
-    SurfaceHit hit;
-    hit.distance = best;
-    hit.normal = TooN::Zeros;
-    hit.normal[axis] = d[axis] > 0 ? -1.0 : 1.0;
-    return hit;
+    if (bestAxis < 0 || best <= kEpsilon)
+        return false;
+    distance = best;
+    axis = bestAxis;
+    return true;
 }
 
-std::optional<SurfaceHit> hitCylinder(const SyntheticScene::Cylinder& c, const Vec3& o, const Vec3& d)
+// The unit normal of a box face across `axis`, facing the ray's origin.
+Vec3 faceNormal(int axis, const Vec3& d)
 {
-    std::optional<SurfaceHit> best;
-    auto offer = [&](double t, const Vec3& normal) {
-        if (t > kEpsilon && (!best || t < best->distance)) {
-            best = SurfaceHit{};
-            best->distance = t;
-            best->normal = normal;
-        }
-    };
+    // Built whole rather than stored into by index: a store at a varying
+    // index, read back as a pair, stalls the processor.
+    const double sign = d[axis] > 0 ? -1.0 : 1.0;
+    return TooN::makeVector(axis == 0 ? sign : 0.0, axis == 1 ? sign : 0.0, axis == 2 ? sign : 0.0);
+}
+
+// Where the ray first meets the cylinder's side or caps.
+bool enterCylinder(const SyntheticScene::Cylinder& c, const Vec3& o, const Vec3& d, double& distance, Vec3& normal)
+{
+    // 0: no hit yet, 1: the side at `best`, 2: a cap at `best`.
+    int surface = 0;
+    double best = 0.0;
+    double capSign = 0.0;
     const double ox = o[0] - c.x;
     const double oy = o[1] - c.y;
     const double a = d[0] * d[0] + d[1] * d[1];
@@ -137,8 +148,10 @@ std::optional<SurfaceHit> hitCylinder(const SyntheticScene::Cylinder& c, const V
         if (disc >= 0.0 && k > 0.0) {
             const double t = (-b - std::sqrt(disc)) / (2.0 * a);
             const double z = o[2] + t * d[2];
-            if (z >= c.zMin && z <= c.zMax)
-                offer(t, TooN::makeVector((ox + t * d[0]) / c.radius, (oy + t * d[1]) / c.radius, 0.0));
+            if (z >= c.zMin && z <= c.zMax && t > kEpsilon) {
+                best = t;
+                surface = 1;
+            }
         }
     }
     auto cap = [&](double zPlane, double sign) {
@@ -149,12 +162,22 @@ std::optional<SurfaceHit> hitCylinder(const SyntheticScene::Cylinder& c, const V
         const double t = (zPlane - o[2]) / d[2];
         const double x = ox + t * d[0];
         const double y = oy + t * d[1];
-        if (x * x + y * y <= c.radius * c.radius)
-            offer(t, TooN::makeVector(0.0, 0.0, sign));
+        if (x * x + y * y <= c.radius * c.radius && t > kEpsilon && (surface == 0 || t < best)) {
+            best = t;
+            surface = 2;
+            capSign = sign;
+        }
     };
     cap(c.zMax, 1.0);
     cap(c.zMin, -1.0);
-    return best;
+    if (surface == 0)
+        return false;
+    distance = best;
+    if (surface == 1)
+        normal = TooN::makeVector((ox + best * d[0]) / c.radius, (oy + best * d[1]) / c.radius, 0.0);
+    else
+        normal = TooN::makeVector(0.0, 0.0, capSign);
+    return true;
 }
 
 // Base colours of the materials, RGB in [0, 1].
@@ -335,13 +358,13 @@ std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3
 std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3& direction,
                                                   SolidSet candidates) const
 {
-    std::optional<SurfaceHit> best;
-    auto keep = [&](std::optional<SurfaceHit> hit, int index) {
-        if (hit && (!best || hit->distance < best->distance)) {
-            hit->primitive = index;
-            best = hit;
-        }
-    };
+    // The nearest surface so far: a box face (its axis) or a cylinder (its
+    // normal). Ties go to the lower primitive index.
+    int nearest = -1;
+    double nearestDistance = 0.0;
+    int nearestAxis = -1;
+    Vec3 cylinderNormal = TooN::Zeros;
+    const auto nearer = [&](double distance) { return nearest < 0 || distance < nearestDistance; };
     const auto candidate = [&](int index) { return index >= 64 || ((candidates >> index) & 1u) != 0; };
     // The squared distance of the ray's line from a bound's centre, times
     // |direction|^2, against the bound's radius likewise scaled.
@@ -352,20 +375,45 @@ std::optional<SurfaceHit> SyntheticScene::castRay(const Vec3& origin, const Vec3
         return (toCentre * toCentre) * lengthSquared - along * along > bound.radiusSquared * lengthSquared;
     };
     const int boxCount = static_cast<int>(boxes_.size());
+    double distance = 0.0;
+    int axis = -1;
     for (int i = 0; i < boxCount; ++i) {
-        if (boxes_[i].seenFromInside)
-            keep(hitBoxFromInside(boxes_[i], origin, direction), i);
-        else if (candidate(i) && !misses(bounds_[static_cast<std::size_t>(i)]))
-            keep(hitSolidBox(boxes_[i], origin, direction), i);
+        const Box& box = boxes_[static_cast<std::size_t>(i)];
+        const bool met = box.seenFromInside
+                             ? leaveBoxFromInside(box.min, box.max, origin, direction, distance, axis)
+                             : candidate(i) && !misses(bounds_[static_cast<std::size_t>(i)]) &&
+                                   enterSolidBox(box, origin, direction, distance, axis);
+        if (met && nearer(distance)) {
+            nearest = i;
+            nearestDistance = distance;
+            nearestAxis = axis;
+        }
     }
-    for (int i = 0; i < static_cast<int>(cylinders_.size()); ++i)
-        if (candidate(boxCount + i) && !misses(bounds_[static_cast<std::size_t>(boxCount + i)]))
-            keep(hitCylinder(cylinders_[i], origin, direction), boxCount + i);
-    if (best) {
-        best->point = origin + best->distance * direction;
-        descendIntoRecess(*best, direction);
+    Vec3 normal = TooN::Zeros;
+    for (int i = 0; i < static_cast<int>(cylinders_.size()); ++i) {
+        const int index = boxCount + i;
+        if (candidate(index) && !misses(bounds_[static_cast<std::size_t>(index)]) &&
+            enterCylinder(cylinders_[static_cast<std::size_t>(i)], origin, direction, distance, normal) &&
+            nearer(distance)) {
+            nearest = index;
+            nearestDistance = distance;
+            nearestAxis = -1;
+            cylinderNormal = normal;
+        }
     }
-    return best;
+    // One object returned on every path, so that it is built in place.
+    std::optional<SurfaceHit> hit;
+    if (nearest < 0)
+        return hit;
+    hit.emplace();
+    hit->distance = nearestDistance;
+    hit->normal = nearestAxis >= 0 ? faceNormal(nearestAxis, direction) : cylinderNormal;
+    hit->primitive = nearest;
+    // origin + distance * direction, element by element as TooN forms it.
+    for (int k = 0; k < 3; ++k)
+        hit->point[k] = origin[k] + nearestDistance * direction[k];
+    descendIntoRecess(*hit, direction);
+    return hit;
 }
 
 // A ray's line stays farther than r from a bound's centre c (at distance
@@ -410,12 +458,13 @@ void SyntheticScene::descendIntoRecess(SurfaceHit& hit, const Vec3& direction) c
         if (std::abs(p[2] - recess.max[2]) > 1e-9 || p[0] <= recess.min[0] || p[0] >= recess.max[0] ||
             p[1] <= recess.min[1] || p[1] >= recess.max[1])
             continue;
-        const std::optional<SurfaceHit> inside = hitBoxFromInside(Box{recess.min, recess.max, true, 0}, p, direction);
-        if (!inside)
+        double distance = 0.0;
+        int axis = -1;
+        if (!leaveBoxFromInside(recess.min, recess.max, p, direction, distance, axis))
             return;
-        hit.distance += inside->distance;
-        hit.normal = inside->normal;
-        hit.point = p + inside->distance * direction;
+        hit.distance += distance;
+        hit.normal = faceNormal(axis, direction);
+        hit.point = p + distance * direction;
         return;
     }
 }
@@ -507,7 +556,7 @@ CVD::Rgb<unsigned char> SyntheticScene::shade(const SurfaceHit& hit) const
     const double coarse = valueNoise(u, v, 0.17, salt);
     const double fine = valueNoise(u, v, 0.035, salt + 1000);
     const double tint = valueNoise(u, v, 0.3, salt + 2000);
-    const bool grid = std::fmod(std::abs(u) + 1000.0, 0.25) < 0.012 || std::fmod(std::abs(v) + 1000.0, 0.25) < 0.012;
+    const bool grid = remainderOfQuarter(std::abs(u) + 1000.0) < 0.012 || remainderOfQuarter(std::abs(v) + 1000.0) < 0.012;
     double pattern = (grid ? 0.35 : 1.0) * (0.45 + 0.35 * coarse + 0.2 * fine);
     if (material == kFaintWall) {
         // Painted plaster: faint blotches and a soft stripe every 0.4 m,
@@ -524,7 +573,7 @@ CVD::Rgb<unsigned char> SyntheticScene::shade(const SurfaceHit& hit) const
     auto channel = [&](int i) {
         const double shift = 0.85 + 0.3 * (i == 0 ? tint : (i == 1 ? 1.0 - tint : 0.5 + 0.5 * (tint - 0.5)));
         const double value = 255.0 * base[static_cast<std::size_t>(i)] * pattern * light * shift;
-        return static_cast<unsigned char>(std::clamp(std::lround(value), 0L, 255L));
+        return static_cast<unsigned char>(std::clamp(roundToLong(value), 0L, 255L));
     };
     return CVD::Rgb<unsigned char>(channel(0), channel(1), channel(2));
 }

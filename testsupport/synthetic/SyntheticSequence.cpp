@@ -112,6 +112,20 @@ struct SyntheticRenderer::RayTable {
                 blocks.push_back(coneOf(u0, v0, std::min(u0 + kBlockSide, size.x), std::min(v0 + kBlockSide, size.y)));
     }
 
+    // rotation * ray(u, v), summed as TooN sums a row times a vector (from
+    // 0.0, so that signed zeros come out alike). Written out, the compiler
+    // forms the first two rows together and stores them as one pair, which
+    // castRay then reads back without a stall.
+    TooN::Vector<3, double> rotatedRay(const TooN::Matrix<3, 3, double>& rotation, int u, int v) const
+    {
+        const std::size_t i = index(u, v);
+        const double rx = x[i];
+        const double ry = y[i];
+        return TooN::makeVector(((0.0 + rotation(0, 0) * rx) + rotation(0, 1) * ry) + rotation(0, 2) * 1.0,
+                                ((0.0 + rotation(1, 0) * rx) + rotation(1, 1) * ry) + rotation(1, 2) * 1.0,
+                                ((0.0 + rotation(2, 0) * rx) + rotation(2, 1) * ry) + rotation(2, 2) * 1.0);
+    }
+
     TooN::Vector<3, double> ray(int u, int v) const
     {
         const std::size_t i = index(u, v);
@@ -199,7 +213,7 @@ DepthRender SyntheticRenderer::renderDepth(const TooN::SE3<double>& cameraToWorl
         for (int v = block.v0; v < block.v1; ++v)
             for (int u = block.u0; u < block.u1; ++u) {
                 // With the camera-frame ray scaled to z = 1, the distance along it is z.
-                const TooN::Vector<3, double> direction = rotation * rays.ray(u, v);
+                const TooN::Vector<3, double> direction = rays.rotatedRay(rotation, u, v);
                 const auto hit = scene_.castRay(origin, direction, solids);
                 if (!hit)
                     continue;
@@ -226,7 +240,7 @@ CVD::Image<CVD::Rgb<unsigned char>> SyntheticRenderer::renderColour(const TooN::
         const auto solids = scene_.solidsNearCone(origin, rotation * block.axis, block.halfAngle);
         for (int v = block.v0; v < block.v1; ++v)
             for (int u = block.u0; u < block.u1; ++u) {
-                const TooN::Vector<3, double> direction = rotation * rays.ray(u, v);
+                const TooN::Vector<3, double> direction = rays.rotatedRay(rotation, u, v);
                 if (const auto hit = scene_.castRay(origin, direction, solids))
                     image[CVD::ImageRef(u, v)] = scene_.shade(*hit);
             }

@@ -18,6 +18,7 @@
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "sensors/RealsenseProperties.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/synthetic/Rounding.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "testsupport/synthetic/TrajectoryError.h"
 
@@ -468,6 +469,41 @@ TEST(DepthNoiseModel, ScattersByTheModelsSigmaAndPunchesHoles)
         for (int u = 0; u < 160; ++u)
             ASSERT_EQ(clean[CVD::ImageRef(u, v)],
                       static_cast<unsigned short>(std::lround(exact.z[static_cast<std::size_t>(v * 160 + u)] * 1000.0)));
+}
+
+// The renderer's inline rounding stands in for the library's: any input on
+// which they part would change generated pixels. Halves of either sign, the
+// largest double below a half, signed zeros, the 2^52 boundary and values
+// past it, then a sweep of the ranges colours and depths take.
+TEST(SyntheticRounding, AgreesWithTheLibraryBitForBit)
+{
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 254.5, 255.5, -0.25,
+                                  std::nextafter(0.5, 0.0), -std::nextafter(0.5, 0.0), std::nextafter(1.5, 2.0),
+                                  0x1p52, -0x1p52, std::nextafter(0x1p52, 0.0), -std::nextafter(0x1p52, 0.0),
+                                  0x1p52 + 1.0, 0x1p53 + 2.0, 1e300, -1e300, 4503599627370495.5};
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> colour(-40.0, 300.0), depth(0.0, 70000.0);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(colour(random));
+        values.push_back(depth(random));
+        // Exact halves, where a mistaken rounding shows first.
+        values.push_back(std::floor(colour(random)) + 0.5);
+    }
+    for (const double x : values) {
+        EXPECT_EQ(bits(synthetic::roundHalfAway(x)), bits(std::round(x))) << x;
+        if (std::abs(x) < 0x1p62) {
+            EXPECT_EQ(synthetic::roundToLong(x), std::lround(x)) << x;
+        }
+        if (x >= 0.0) {
+            EXPECT_EQ(bits(synthetic::remainderOfQuarter(x)), bits(std::fmod(x, 0.25))) << x;
+        }
+    }
+    // The grid's own range: coordinates offset by 1000 m.
+    for (int i = 0; i < 20000; ++i) {
+        const double x = std::abs(colour(random) / 40.0) + 1000.0;
+        EXPECT_EQ(bits(synthetic::remainderOfQuarter(x)), bits(std::fmod(x, 0.25))) << x;
+    }
 }
 
 TEST(SyntheticSequence, RefusesInvalidOptions)
