@@ -30,7 +30,7 @@ struct SyntheticSequenceOptions {
     int frames = 60;
     double frameRate = 30.0;
     // Runs the camera path this much faster (see SyntheticCameraPath); the
-    // studio's sweep period stays frames / frameRate in path time.
+    // studio's sweep period stays sweepPeriod in path time.
     double speed = 1.0;
     // The studio sweep's period in path time, seconds; 0 makes it the
     // sequence's length (frames / frameRate). With speed f and a period f
