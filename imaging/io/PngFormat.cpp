@@ -254,8 +254,10 @@ bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, Imag
     state.encoder.auto_convert = exactLayout ? 0 : 1;
     state.encoder.zlibsettings.custom_zlib = zlibCompress;
     state.encoder.zlibsettings.custom_context = compression == PngCompression::Standard ? &kStandardLevel : &kFastLevel;
+    // Average, of the single filters: its rows decode about twice as fast as
+    // Paeth's and faster than a per-row choice, at about the same size.
     if (compression == PngCompression::FastOneFilter)
-        state.encoder.filter_strategy = LFS_FOUR;
+        state.encoder.filter_strategy = LFS_THREE;
     std::vector<unsigned char> encoded;
     if (lodepng::encode(encoded, pixels, static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), state) != 0)
         return false;
