@@ -326,9 +326,7 @@ void generateSyntheticSequence(const std::filesystem::path& folder, const Synthe
     writeOptions.threads =
         options.threads > 0 ? options.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     writeOptions.progress = options.progress;
-    // Every build makes its test sequences afresh, and every scan of them
-    // decodes them: the quickest encoding of the same pixels, quick to read.
-    writeOptions.compression = CVD::PngCompression::FastOneFilter;
+    writeOptions.compression = kTestSequenceCompression;
     playback::writeRgbdSequence(
         folder, sequence, [&](std::size_t i) { return renderer.colourFrame(static_cast<int>(i)); },
         [&](std::size_t i) { return renderer.depthFrame(static_cast<int>(i)); }, writeOptions);

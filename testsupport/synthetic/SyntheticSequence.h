@@ -110,6 +110,11 @@ private:
 playback::RgbdSequenceFolder describeSyntheticSequence(const SyntheticSequenceOptions& options,
                                                        const SyntheticCameraPath& path);
 
+// How test sequences store their frames: every build makes them afresh and
+// every scan of them decodes them, so the quickest encoding of the same
+// pixels that is also quick to read.
+inline constexpr CVD::PngCompression kTestSequenceCompression = CVD::PngCompression::FastOneFilter;
+
 // Writes the sequence into `folder` in the layout readRgbdSequence reads.
 // Equal options give byte-identical folders. Invalid options throw
 // std::invalid_argument.

@@ -1,6 +1,7 @@
 #include "testsupport/synthetic/SyntheticTags.h"
 
 #include "drivers/playback/RgbdSequenceFolder.h"
+#include "testsupport/synthetic/SyntheticSequence.h"
 
 namespace synthetic {
 
@@ -36,6 +37,8 @@ TooN::Vector<2, float> copySequenceWithTag36(const std::filesystem::path& from, 
     const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(from);
     CVD::Image<CVD::Rgb<unsigned char>> probe(sequence.colour.size);
     const TooN::Vector<2, float> centre = drawTag36(probe, code, topLeft, cell);
+    playback::SequenceWriteOptions copyOptions;
+    copyOptions.compression = kTestSequenceCompression;
     playback::writeRgbdSequence(
         to, sequence,
         [&](std::size_t i) {
@@ -43,7 +46,7 @@ TooN::Vector<2, float> copySequenceWithTag36(const std::filesystem::path& from, 
             drawTag36(colour, code, topLeft, cell);
             return colour;
         },
-        [&](std::size_t i) { return sequence.loadDepth(i); });
+        [&](std::size_t i) { return sequence.loadDepth(i); }, copyOptions);
     return centre;
 }
 

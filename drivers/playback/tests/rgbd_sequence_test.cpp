@@ -132,7 +132,7 @@ TEST(RgbdSequenceFolder, WriteThenReadKeepsImagesIntrinsicsPosesAndImu)
     // quaternions may differ in the last bit).
     testsupport::TempDir copy;
     playback::SequenceWriteOptions generatorsCompression;
-    generatorsCompression.compression = CVD::PngCompression::FastOneFilter;
+    generatorsCompression.compression = synthetic::kTestSequenceCompression;
     playback::writeRgbdSequence(
         copy.path(), read, [&](std::size_t i) { return read.loadColour(i); },
         [&](std::size_t i) { return read.loadDepth(i); }, generatorsCompression);
