@@ -60,6 +60,15 @@ function(orbex_folder_tests label)
   orbex_discover_tests(${target} ${labels})
 endfunction()
 
+# Mesa keeps the shaders it compiled in a cache under the home folder, and
+# every test that starts the program has a private home: each one compiled the
+# program's few hundred shaders again, several processor-seconds of software
+# GL per test. The tests share one cache in the build folder instead; Mesa
+# keys its entries by the driver and the shader, and writes them atomically,
+# so tests running side by side may fill it together.
+set(ORBEX_TEST_SHADER_CACHE "${CMAKE_BINARY_DIR}/test-shader-cache")
+set(ORBEX_TEST_ENVIRONMENT "MESA_SHADER_CACHE_DIR=${ORBEX_TEST_SHADER_CACHE}")
+
 # orbex_discover_tests(<target> <label>...)
 # Registers each GoogleTest case of <target> with ctest under the labels.
 function(orbex_discover_tests target)
@@ -77,7 +86,8 @@ function(orbex_discover_tests target)
   set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   file(WRITE ${label_file}
     "if(DEFINED ${target}_TESTS)\n"
-    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\"\n"
+    "                       ENVIRONMENT \"${ORBEX_TEST_ENVIRONMENT}\")\n"
     "  set(orbex_cost_tests \${${target}_TESTS})\n"
     "  include(\"${PROJECT_SOURCE_DIR}/cmake/tests/TestCosts.cmake\")\n"
     "endif()\n")
