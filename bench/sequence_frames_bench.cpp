@@ -41,7 +41,17 @@ CVD::PngCompression compressionOf(const benchmark::State& state)
 
 const char* nameOf(CVD::PngCompression c)
 {
-    return c == CVD::PngCompression::Standard ? "standard" : c == CVD::PngCompression::Fast ? "fast" : "one filter";
+    switch (c) {
+    case CVD::PngCompression::Standard:
+        return "standard";
+    case CVD::PngCompression::Fast:
+        return "fast";
+    case CVD::PngCompression::FastOneFilter:
+        return "one filter";
+    case CVD::PngCompression::Stored:
+        return "stored";
+    }
+    return "?";
 }
 
 std::vector<unsigned char> encodedColour(CVD::PngCompression compression)
@@ -81,7 +91,7 @@ void BM_EncodeFrame(benchmark::State& state)
     state.SetLabel(nameOf(compression));
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_EncodeFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeFrame(benchmark::State& state)
 {
@@ -99,6 +109,6 @@ void BM_DecodeFrame(benchmark::State& state)
     }
     state.SetLabel(nameOf(compression));
 }
-BENCHMARK(BM_DecodeFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -242,6 +242,7 @@ bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, Imag
 {
     static constexpr int kStandardLevel = Z_DEFAULT_COMPRESSION;
     static constexpr int kFastLevel = Z_BEST_SPEED;
+    static constexpr int kStoredLevel = Z_NO_COMPRESSION;
     if (size.x <= 0 || size.y <= 0)
         return false;
     lodepng::State state;
@@ -253,11 +254,17 @@ bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, Imag
     // turned into a palette or a smaller depth.
     state.encoder.auto_convert = exactLayout ? 0 : 1;
     state.encoder.zlibsettings.custom_zlib = zlibCompress;
-    state.encoder.zlibsettings.custom_context = compression == PngCompression::Standard ? &kStandardLevel : &kFastLevel;
+    state.encoder.zlibsettings.custom_context = compression == PngCompression::Standard ? &kStandardLevel
+                                                : compression == PngCompression::Stored ? &kStoredLevel
+                                                                                        : &kFastLevel;
     // Average, of the single filters: its rows decode about twice as fast as
     // Paeth's and faster than a per-row choice, at about the same size.
     if (compression == PngCompression::FastOneFilter)
         state.encoder.filter_strategy = LFS_THREE;
+    // Filtering only helps deflate: stored rows would merely have to be
+    // unfiltered again.
+    if (compression == PngCompression::Stored)
+        state.encoder.filter_strategy = LFS_ZERO;
     std::vector<unsigned char> encoded;
     if (lodepng::encode(encoded, pixels, static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), state) != 0)
         return false;

@@ -112,8 +112,9 @@ playback::RgbdSequenceFolder describeSyntheticSequence(const SyntheticSequenceOp
 
 // How test sequences store their frames: every build makes them afresh and
 // every scan of them decodes them, so the quickest encoding of the same
-// pixels that is also quick to read.
-inline constexpr CVD::PngCompression kTestSequenceCompression = CVD::PngCompression::FastOneFilter;
+// pixels to write and to read. Their noise leaves little for deflate: stored
+// frames take about twice the space, not more.
+inline constexpr CVD::PngCompression kTestSequenceCompression = CVD::PngCompression::Stored;
 
 // Writes the sequence into `folder` in the layout readRgbdSequence reads.
 // Equal options give byte-identical folders. Invalid options throw

@@ -121,7 +121,8 @@ TEST(ImageRoundTrip, PngKeepsThePixelsAtEveryCompression)
     const Image<Rgb<unsigned char>> rgb = patternImage<Rgb<unsigned char>>(kSize);
     const Image<unsigned short> grey = patternImage<unsigned short>(kSize);
     for (const CVD::PngCompression compression :
-         {CVD::PngCompression::Standard, CVD::PngCompression::Fast, CVD::PngCompression::FastOneFilter}) {
+         {CVD::PngCompression::Standard, CVD::PngCompression::Fast, CVD::PngCompression::FastOneFilter,
+          CVD::PngCompression::Stored}) {
         SCOPED_TRACE(static_cast<int>(compression));
         std::vector<unsigned char> png;
         ASSERT_TRUE(CVD::pngEncodeRgb8(png, rgb, compression, CVD::PngLayout::Exact));
@@ -133,6 +134,28 @@ TEST(ImageRoundTrip, PngKeepsThePixelsAtEveryCompression)
         Image<unsigned short> greyBack;
         ASSERT_TRUE(CVD::pngDecodeGrey16(png, greyBack));
         EXPECT_EQ(pixelsOf<unsigned short>(greyBack), pixelsOf<unsigned short>(grey));
+    }
+}
+
+// Stored keeps every row byte, with its filter byte, uncompressed even where
+// deflate would shrink the image to almost nothing.
+TEST(ImageRoundTrip, StoredPngKeepsEveryRowByte)
+{
+    const Image<unsigned short> flat(kSize, 1234);
+    const std::size_t rowBytes = 1 + 2 * static_cast<std::size_t>(kSize.x);
+    const std::size_t raw = static_cast<std::size_t>(kSize.y) * rowBytes;
+    for (const CVD::PngCompression compression :
+         {CVD::PngCompression::Standard, CVD::PngCompression::Fast, CVD::PngCompression::Stored}) {
+        SCOPED_TRACE(static_cast<int>(compression));
+        std::vector<unsigned char> png;
+        ASSERT_TRUE(CVD::pngEncodeGrey16(png, flat, compression));
+        if (compression == CVD::PngCompression::Stored)
+            EXPECT_GT(png.size(), raw);
+        else
+            EXPECT_LT(png.size(), raw / 4);
+        Image<unsigned short> back;
+        ASSERT_TRUE(CVD::pngDecodeGrey16(png, back));
+        EXPECT_EQ(pixelsOf<unsigned short>(back), pixelsOf<unsigned short>(flat));
     }
 }
 
