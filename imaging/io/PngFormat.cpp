@@ -237,12 +237,27 @@ unsigned zlibCompress(unsigned char** out, std::size_t* outSize, const unsigned 
     return 0;
 }
 
-bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, ImageRef size, LodePNGColorType colourType,
-            unsigned bitDepth, bool exactLayout, PngCompression compression = PngCompression::Standard)
+// The zlib level of a setting, as zlibCompress reads it.
+const int* zlibLevelOf(PngCompression compression)
 {
     static constexpr int kStandardLevel = Z_DEFAULT_COMPRESSION;
     static constexpr int kFastLevel = Z_BEST_SPEED;
     static constexpr int kStoredLevel = Z_NO_COMPRESSION;
+    switch (compression) {
+    case PngCompression::Standard:
+        return &kStandardLevel;
+    case PngCompression::Stored:
+        return &kStoredLevel;
+    case PngCompression::Fast:
+    case PngCompression::FastOneFilter:
+        break;
+    }
+    return &kFastLevel;
+}
+
+bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, ImageRef size, LodePNGColorType colourType,
+            unsigned bitDepth, bool exactLayout, PngCompression compression = PngCompression::Standard)
+{
     if (size.x <= 0 || size.y <= 0)
         return false;
     lodepng::State state;
@@ -254,9 +269,7 @@ bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, Imag
     // turned into a palette or a smaller depth.
     state.encoder.auto_convert = exactLayout ? 0 : 1;
     state.encoder.zlibsettings.custom_zlib = zlibCompress;
-    state.encoder.zlibsettings.custom_context = compression == PngCompression::Standard ? &kStandardLevel
-                                                : compression == PngCompression::Stored ? &kStoredLevel
-                                                                                        : &kFastLevel;
+    state.encoder.zlibsettings.custom_context = zlibLevelOf(compression);
     // Average, of the single filters: its rows decode about twice as fast as
     // Paeth's and faster than a per-row choice, at about the same size.
     if (compression == PngCompression::FastOneFilter)
