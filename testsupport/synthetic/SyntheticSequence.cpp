@@ -40,8 +40,6 @@ void validate(const SyntheticSequenceOptions& options)
         throw std::invalid_argument("frame rate must be positive");
     if (!(options.speed > 0.0) || !(options.speed <= 100.0))
         throw std::invalid_argument("speed factor must lie in (0, 100]");
-    if (!(options.sweepPeriod >= 0.0) || !std::isfinite(options.sweepPeriod))
-        throw std::invalid_argument("sweep period must be 0 or positive");
     if (!(options.imuRate > 0.0) || !std::isfinite(options.imuRate))
         throw std::invalid_argument("IMU rate must be positive");
     if (!(options.depthUnitsPerMetre > 0.0) || !std::isfinite(options.depthUnitsPerMetre))
@@ -181,8 +179,8 @@ SyntheticSequenceOptions playbackCameraDefaults()
 
 SyntheticRenderer::SyntheticRenderer(const SyntheticSequenceOptions& options)
     : options_((validate(options), options)), scene_(options.scene),
-      path_(scene_, options.seed, (options.frames - 1) / options.frameRate,
-            options.sweepPeriod > 0.0 ? options.sweepPeriod : options.frames / options.frameRate, options.speed),
+      path_(scene_, options.seed, (options.frames - 1) / options.frameRate, options.frames / options.frameRate,
+            options.speed),
       depthCamera_(makeCamera(options.depth)), colourCamera_(makeCamera(options.colour)),
       depthRays_(std::make_unique<RayTable>(*depthCamera_, options.depth.size)),
       colourRays_(std::make_unique<RayTable>(*colourCamera_, options.colour.size))

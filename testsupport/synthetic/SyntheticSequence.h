@@ -30,13 +30,8 @@ struct SyntheticSequenceOptions {
     int frames = 60;
     double frameRate = 30.0;
     // Runs the camera path this much faster (see SyntheticCameraPath); the
-    // studio's sweep period stays sweepPeriod in path time.
+    // studio's sweep period stays frames / frameRate in path time.
     double speed = 1.0;
-    // The studio sweep's period in path time, seconds; 0 makes it the
-    // sequence's length (frames / frameRate). With speed f and a period f
-    // times the length, the sequence is every f-th frame of the one f times
-    // as long at factor 1, and it still loops without a jump.
-    double sweepPeriod = 0.0;
     std::uint64_t seed = 1;
     NoiseLevel noise = NoiseLevel::None;
     // Each stream's size and intrinsics. Radial coefficients select the

@@ -1,16 +1,13 @@
 // make-synthetic-sequence: writes a synthetic RGB-D sequence folder.
 //
 //   make-synthetic-sequence --scene room --frames 60 --seed 1 --noise realistic --out DIR
-//       [--camera vga|playback] [--fps 30] [--speed 1] [--sweep-period S] [--threads N] [--apriltags]
-//       [--scale-bar-tags] [--table-pit] [--quiet]
+//       [--camera vga|playback] [--fps 30] [--speed 1] [--threads N] [--apriltags] [--scale-bar-tags]
+//       [--table-pit] [--quiet]
 //
 // --camera vga renders 640 x 480 colour and depth from one spot; playback
 // uses the playback camera's default streams (1280 x 720 colour beside
 // 848 x 480 depth). --speed F runs the camera path F times as fast through
-// the same poses; --sweep-period S sets the studio sweep's period (seconds of
-// path time, default the sequence's length), so that --frames 75 --speed 2
-// --sweep-period 5 gives every other frame of the default 150-frame studio.
-// --apriltags prints 150 mm tags (36h11) on the studio's far
+// the same poses. --apriltags prints 150 mm tags (36h11) on the studio's far
 // wall and writes their centres to apriltag-targets.txt in the folder;
 // --scale-bar-tags prints two scale bars' end tags there instead, and
 // --table-pit cuts a pit into the table-top scene's table.
@@ -32,7 +29,7 @@ int usage(const char* message)
                  "make-synthetic-sequence: %s\n"
                  "usage: make-synthetic-sequence --out DIR [--scene room|table-top|studio|corridor] [--frames N]\n"
                  "       [--seed N] [--noise none|realistic] [--camera vga|playback] [--fps F] [--speed F]\n"
-                 "       [--sweep-period S] [--threads N] [--apriltags] [--scale-bar-tags] [--table-pit] [--quiet]\n",
+                 "       [--threads N] [--apriltags] [--scale-bar-tags] [--table-pit] [--quiet]\n",
                  message);
     return 2;
 }
@@ -57,7 +54,6 @@ int main(int argc, char** argv)
     unsigned long long seed = options.seed;
     double fps = options.frameRate;
     double speed = options.speed;
-    double sweepPeriod = options.sweepPeriod;
     int threads = 0;
     bool quiet = false;
     bool aprilTags = false;
@@ -93,8 +89,6 @@ int main(int argc, char** argv)
             ok = parseNumber(value, fps);
         else if (arg == "--speed")
             ok = parseNumber(value, speed);
-        else if (arg == "--sweep-period")
-            ok = parseNumber(value, sweepPeriod);
         else if (arg == "--threads")
             ok = parseNumber(value, threads);
         else
@@ -118,15 +112,12 @@ int main(int argc, char** argv)
         return usage("--frames must lie in 1..100000");
     if (!(speed > 0.0) || !(speed <= 100.0))
         return usage("--speed must lie in (0, 100]");
-    if (!(sweepPeriod >= 0.0) || !(sweepPeriod <= 3600.0))
-        return usage("--sweep-period must lie in [0, 3600]");
     options.scene = *sceneKind;
     options.noise = *noiseLevel;
     options.frames = static_cast<int>(frames);
     options.seed = seed;
     options.frameRate = fps;
     options.speed = speed;
-    options.sweepPeriod = sweepPeriod;
     options.threads = threads;
     options.aprilTags = aprilTags;
     options.scaleBarTags = scaleBarTags;

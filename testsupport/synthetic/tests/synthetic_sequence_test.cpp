@@ -153,30 +153,6 @@ TEST(SyntheticCameraPath, SpeedFactorRunsThroughTheSamePoses)
     }
 }
 
-// A studio of half the frames at twice the speed, its sweep period that of
-// the long one, is every other frame of it and still loops: a test scans the
-// same views in half the frames.
-TEST(SyntheticSequence, SweepPeriodMakesAFastStudioEveryOtherFrameOfTheLongOne)
-{
-    SyntheticSequenceOptions slow = smallOptions(SceneKind::Studio, 150);
-    SyntheticSequenceOptions fast = slow;
-    fast.frames = 75;
-    fast.speed = 2.0;
-    fast.sweepPeriod = 150 / slow.frameRate;
-    const synthetic::SyntheticRenderer a(fast), b(slow);
-    for (int k = 0; k <= fast.frames; ++k) {
-        const TooN::SE3<double> p = a.path().cameraToWorld(a.frameTime(k));
-        const TooN::SE3<double> q = b.path().cameraToWorld(b.frameTime(2 * k));
-        ASSERT_LE(TooN::norm(p.get_translation() - q.get_translation()), 1e-9) << k;
-        ASSERT_LE(TooN::norm((p.get_rotation().inverse() * q.get_rotation()).ln()), 1e-9) << k;
-    }
-    // Frame 75 is frame 0 again: the loop does not jump.
-    const TooN::SE3<double> start = a.path().cameraToWorld(0.0);
-    const TooN::SE3<double> again = a.path().cameraToWorld(a.frameTime(fast.frames));
-    EXPECT_LE(TooN::norm(again.get_translation() - start.get_translation()), 1e-9);
-    EXPECT_LE(TooN::norm((start.get_rotation().inverse() * again.get_rotation()).ln()), 1e-9);
-}
-
 // A player loops a sequence of one period: frame N is frame 0 again. The
 // step from the last frame back to the first must be an ordinary step of the
 // path (same pose as one period on, a step as long and as turned as its
@@ -543,8 +519,6 @@ TEST(SyntheticSequence, RefusesInvalidOptions)
         {"zero depth scale", [](SyntheticSequenceOptions& o) { o.depthUnitsPerMetre = 0.0; }},
         {"zero speed", [](SyntheticSequenceOptions& o) { o.speed = 0.0; }},
         {"NaN speed", [](SyntheticSequenceOptions& o) { o.speed = std::nan(""); }},
-        {"negative sweep period", [](SyntheticSequenceOptions& o) { o.sweepPeriod = -1.0; }},
-        {"infinite sweep period", [](SyntheticSequenceOptions& o) { o.sweepPeriod = INFINITY; }},
         {"zero focal length", [](SyntheticSequenceOptions& o) { o.depth.intrinsics.fx = 0.0f; }},
         {"empty colour image", [](SyntheticSequenceOptions& o) { o.colour.size = CVD::ImageRef(0, 10); }},
         {"tangential distortion", [](SyntheticSequenceOptions& o) { o.colour.intrinsics.p1 = 0.01f; }},

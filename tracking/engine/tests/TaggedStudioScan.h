@@ -14,16 +14,13 @@ namespace taggedstudio {
 
 enum class Tags { Control, ScaleBars };
 
-// Generates the studio with those tags into `folder` and scans it; the rig
-// holds the scan. Every other frame of the 150-frame sweep (75 frames at twice
-// the speed) shows the same views in half the frames to render and track.
+// Generates 150 frames of the studio with those tags into `folder` and
+// scans them; the rig holds the scan.
 inline std::unique_ptr<engine::LiveTrackingRig> scanTaggedStudio(const std::filesystem::path& folder, Tags tags)
 {
     synthetic::SyntheticSequenceOptions options;
     options.scene = synthetic::SceneKind::Studio;
-    options.frames = 75;
-    options.speed = 2.0;
-    options.sweepPeriod = 5.0;
+    options.frames = 150;
     options.noise = synthetic::NoiseLevel::Realistic;
     options.aprilTags = tags == Tags::Control;
     options.scaleBarTags = tags == Tags::ScaleBars;
