@@ -46,8 +46,6 @@ const char* nameOf(CVD::PngCompression c)
         return "standard";
     case CVD::PngCompression::Fast:
         return "fast";
-    case CVD::PngCompression::FastOneFilter:
-        return "one filter";
     case CVD::PngCompression::Stored:
         return "stored";
     }
@@ -91,7 +89,7 @@ void BM_EncodeFrame(benchmark::State& state)
     state.SetLabel(nameOf(compression));
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_EncodeFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeFrame(benchmark::State& state)
 {
@@ -109,6 +107,6 @@ void BM_DecodeFrame(benchmark::State& state)
     }
     state.SetLabel(nameOf(compression));
 }
-BENCHMARK(BM_DecodeFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace

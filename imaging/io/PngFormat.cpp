@@ -249,7 +249,6 @@ const int* zlibLevelOf(PngCompression compression)
     case PngCompression::Stored:
         return &kStoredLevel;
     case PngCompression::Fast:
-    case PngCompression::FastOneFilter:
         break;
     }
     return &kFastLevel;
@@ -270,10 +269,6 @@ bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, Imag
     state.encoder.auto_convert = exactLayout ? 0 : 1;
     state.encoder.zlibsettings.custom_zlib = zlibCompress;
     state.encoder.zlibsettings.custom_context = zlibLevelOf(compression);
-    // Average, of the single filters: its rows decode about twice as fast as
-    // Paeth's and faster than a per-row choice, at about the same size.
-    if (compression == PngCompression::FastOneFilter)
-        state.encoder.filter_strategy = LFS_THREE;
     // Filtering only helps deflate: stored rows would merely have to be
     // unfiltered again.
     if (compression == PngCompression::Stored)

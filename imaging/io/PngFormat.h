@@ -45,14 +45,11 @@ bool pngDecodeRgba8(const std::vector<unsigned char>& bytes, Image<Rgba<unsigned
 
 // How hard the encoders compress. Fast suits bulk writes of noisy images
 // (recorded sequences), where harder compression costs far more time than it
-// saves space. FastOneFilter compresses as Fast but filters every row by the
-// average of its left and upper neighbours instead of trying each filter per
-// row: on rendered sequences it encodes in half the time and decodes in
-// three quarters, at about the same size. Stored keeps the rows as they are,
-// unfiltered, in deflate's stored blocks: rendered noise compresses only to
-// about half, and such files write and read several times faster at about
-// twice the size. The decoded pixels are the same whichever is chosen.
-enum class PngCompression { Standard, Fast, FastOneFilter, Stored };
+// saves space. Stored keeps the rows as they are, unfiltered, in deflate's
+// stored blocks: rendered noise compresses only to about half, and such files
+// write and read several times faster at about twice the size (the test
+// sequences). The decoded pixels are the same whichever is chosen.
+enum class PngCompression { Standard, Fast, Stored };
 // Whether an RGB image may be stored in a smaller layout (a palette, grey)
 // when its colours allow, or always as 8-bit RGB, for readers that accept
 // that layout only.

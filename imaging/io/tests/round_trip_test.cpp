@@ -121,8 +121,7 @@ TEST(ImageRoundTrip, PngKeepsThePixelsAtEveryCompression)
     const Image<Rgb<unsigned char>> rgb = patternImage<Rgb<unsigned char>>(kSize);
     const Image<unsigned short> grey = patternImage<unsigned short>(kSize);
     for (const CVD::PngCompression compression :
-         {CVD::PngCompression::Standard, CVD::PngCompression::Fast, CVD::PngCompression::FastOneFilter,
-          CVD::PngCompression::Stored}) {
+         {CVD::PngCompression::Standard, CVD::PngCompression::Fast, CVD::PngCompression::Stored}) {
         SCOPED_TRACE(static_cast<int>(compression));
         std::vector<unsigned char> png;
         ASSERT_TRUE(CVD::pngEncodeRgb8(png, rgb, compression, CVD::PngLayout::Exact));
