@@ -99,11 +99,13 @@ endfunction()
 option(ORBEX_TEST_UNITY "Compile test programs in batches of eight files" ON)
 # The optimiser takes about three quarters of a test unit's compile time (the
 # code the assertion macros expand to), while a test waits mostly on the
-# libraries it calls: the test programs' own files compile at -O1, a quarter
-# less, and the libraries keep the build's level. Without contraction or
-# fast-math every level computes the same floating-point results, so a test
-# sees the same numbers. Empty: the build's level.
-set(ORBEX_TEST_OPTIMISATION -O1 CACHE STRING "Optimisation flag of the test programs' own files (empty: the build's level)")
+# libraries it calls: the test programs' own files compile at -Og, the
+# lightest level that still optimises (a sixth less than -O1, which took a
+# quarter less than the build's level), and the libraries keep the build's
+# level. Without contraction or fast-math every level computes the same
+# floating-point results, so a test sees the same numbers. Empty: the build's
+# level.
+set(ORBEX_TEST_OPTIMISATION -Og CACHE STRING "Optimisation flag of the test programs' own files (empty: the build's level)")
 function(orbex_compile_test_program target)
   target_compile_options(${target} PRIVATE ${ORBEX_TEST_OPTIMISATION})
   orbex_use_test_program_pch(${target})
