@@ -32,8 +32,8 @@
 #include "scene/Scene.h"
 #include "testsupport/Display.h"
 #include "testsupport/GlContext.h"
+#include "testsupport/synthetic/SyntheticAprilTags.h"
 #include "testsupport/synthetic/SyntheticScene.h"
-#include "testsupport/synthetic/SyntheticSequence.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
 
@@ -59,20 +59,20 @@ void useGermanLocale(Session& session)
     session.setEnvironment("LC_ALL", "de_DE.UTF-8");
 }
 
-// The studio with its printed AprilTags as the playback camera sees it, and
-// the tags' true centres in "apriltag-targets.txt".
-std::filesystem::path taggedStudio(const QTemporaryDir& dir)
+// The build's studio with the printed end tags of its two scale bars, as
+// the playback camera sees it, and the four tags' true centres as control
+// points in `dir` ("apriltag-targets.txt").
+struct TaggedStudio {
+    std::filesystem::path sequence;
+    std::filesystem::path controlPoints;
+};
+
+TaggedStudio taggedStudio(const QTemporaryDir& dir)
 {
-    const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "studio";
-    synthetic::SyntheticSequenceOptions options = synthetic::playbackCameraDefaults();
-    options.scene = synthetic::SceneKind::Studio;
-    options.frames = 150;
-    options.seed = 5;
-    options.noise = synthetic::NoiseLevel::Realistic;
-    options.aprilTags = true;
-    options.threads = 4;
-    synthetic::generateSyntheticSequence(folder, options);
-    return folder;
+    TaggedStudio studio{ORBEX_SCALE_BAR_SEQUENCE_DIR,
+                        std::filesystem::path(dir.path().toStdString()) / "apriltag-targets.txt"};
+    synthetic::writePrintedTagTargets(studio.controlPoints, synthetic::studioScaleBarTags());
+    return studio;
 }
 
 // Starts recording a scan of the session's sequence from the gallery.
@@ -281,8 +281,9 @@ protected:
 TEST_F(AutomationDeliverable, ControlPointsOfPrintedTagsPutTheResultInTheirFrame)
 {
     QTemporaryDir dir;
-    const std::filesystem::path sequence = taggedStudio(dir);
-    const QString control = QString::fromStdString((sequence / "apriltag-targets.txt").string());
+    const TaggedStudio studio = taggedStudio(dir);
+    const std::filesystem::path& sequence = studio.sequence;
+    const QString control = QString::fromStdString(studio.controlPoints.string());
     Session session;
     prepareScanSession(session, QString::fromStdString(sequence.string()));
     useGermanLocale(session);
