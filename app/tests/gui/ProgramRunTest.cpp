@@ -978,12 +978,18 @@ TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
     QDir().mkpath(session.path("tmp"));
     ShareManager share;
     EXPECT_EQ(share.sendEmail("HV_FILES", list.getAllSelectedFilesPathsStringList()), 1);
+    // The opener's shell creates its record before it writes the line: the
+    // draft is handed over once the line is complete.
+    const auto handedOver = [&] {
+        QFile record(opened);
+        return record.open(QIODevice::ReadOnly) && record.readAll().endsWith('\n');
+    };
     QElapsedTimer timer;
     timer.start();
-    while (!QFile::exists(opened) && timer.elapsed() < 10000)
+    while (!handedOver() && timer.elapsed() < 10000)
         QThread::msleep(50);
     QFile openedList(opened);
-    ASSERT_TRUE(openedList.open(QIODevice::ReadOnly)) << "the draft was not handed to the desktop";
+    ASSERT_TRUE(handedOver() && openedList.open(QIODevice::ReadOnly)) << "the draft was not handed to the desktop";
     QFile draft(QUrl(QString::fromUtf8(openedList.readAll()).trimmed()).toLocalFile());
     ASSERT_TRUE(draft.open(QIODevice::ReadOnly));
     const QByteArray draftText = draft.readAll();
