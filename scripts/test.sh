@@ -27,8 +27,18 @@ fi
 orbex_build "$dir" "${options[@]}"
 orbex_ensure_display
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
+# One test more than there are cores: scans wait for the playback camera's
+# frames and some tests for a peer's time limit, and the extra test fills
+# those waits (on two cores the program tests took a fifth less time). The
+# costliest tests (cmake/tests/TestCosts.cmake) share one slot per core, so
+# the extra test is always a light one.
+cores=$(nproc)
+resources="$dir/test-resources.json"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"heavy": [{"id": "cores", "slots": %d}]}]}\n' \
+  "$cores" > "$resources"
 run_ctest() {
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)" "$@"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$((cores + 1))" \
+    --resource-spec-file "$resources" "$@"
 }
 
 # The sanitizers slow the whole program several times over: its tests take

@@ -8,6 +8,15 @@
 # it would start tests in the order they were declared, and a long test
 # declared late would run on one core while the others idle. The seconds are
 # rough times on two cores; a local run's own times take over after it.
+#
+# The costliest tests, most of them whole scans in the program, each keep
+# about a core busy: they also take one slot of the resource "heavy", of
+# which scripts/test.sh offers as many as there are cores. It runs one test
+# more than there are cores, and that extra test is always a lighter one: it
+# fills the time the scans spend waiting for the playback camera's next
+# frame, without a third scan on two cores slowing the others past their
+# time limits.
+set(orbex_heavy_test_seconds 15)
 set(orbex_test_cost_table
   "AutomationDeliverable.ControlPointsOfPrintedTagsPutTheResultInTheirFrame" 76
   "MeasuringShapes.AnOutlineAroundThePitMeasuresItsVolume" 59
@@ -76,5 +85,8 @@ foreach(orbex_cost_at RANGE 0 ${orbex_cost_last} 2)
   list(FIND orbex_cost_tests "${orbex_cost_test}" orbex_cost_found)
   if(NOT orbex_cost_found EQUAL -1)
     set_tests_properties(${orbex_cost_test} PROPERTIES COST ${orbex_cost_seconds})
+    if(orbex_cost_seconds GREATER_EQUAL orbex_heavy_test_seconds)
+      set_tests_properties(${orbex_cost_test} PROPERTIES RESOURCE_GROUPS "heavy:1")
+    endif()
   endif()
 endforeach()
