@@ -639,8 +639,13 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
     // and helper programs compiled anew for every scan.
     // A sanitizer's allocator holds freed blocks back in quarantine: the
     // resident size says nothing about what the program kept there.
+    // One reading now and then lies some 60 MB above its neighbours (the
+    // allocator's arenas and the GL driver's caches grow in steps, and give
+    // back later), while kept scans raise every later reading: the lower of
+    // the last two readings is compared with the first.
     if (!testsupport::kSanitizerAllocator) {
-        EXPECT_LE(residentInGallery.back() - residentInGallery.front(), 60 * 1024)
+        const long lastReadings = std::min(residentInGallery[scans - 2], residentInGallery[scans - 1]);
+        EXPECT_LE(lastReadings - residentInGallery.front(), 60 * 1024)
             << "memory kept by scans the gallery no longer holds";
     }
     EXPECT_EQ(terminate(*orbex), 0);
