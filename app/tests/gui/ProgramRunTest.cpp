@@ -985,17 +985,18 @@ TEST_F(ProgramRunTest, ScansReachTheGalleryAndAreZippedSharedAndUploaded)
     EXPECT_EQ(share.sendEmail("HV_FILES", list.getAllSelectedFilesPathsStringList()), 1);
     // The opener's shell creates its record before it writes the line: the
     // draft is handed over once the line is complete.
-    const auto handedOver = [&] {
-        QFile record(opened);
-        return record.open(QIODevice::ReadOnly) && record.readAll().endsWith('\n');
-    };
+    QByteArray handedOver;
     QElapsedTimer timer;
     timer.start();
-    while (!handedOver() && timer.elapsed() < 10000)
-        QThread::msleep(50);
-    QFile openedList(opened);
-    ASSERT_TRUE(handedOver() && openedList.open(QIODevice::ReadOnly)) << "the draft was not handed to the desktop";
-    QFile draft(QUrl(QString::fromUtf8(openedList.readAll()).trimmed()).toLocalFile());
+    while (!handedOver.endsWith('\n') && timer.elapsed() < 10000) {
+        QFile record(opened);
+        if (record.open(QIODevice::ReadOnly))
+            handedOver = record.readAll();
+        if (!handedOver.endsWith('\n'))
+            QThread::msleep(50);
+    }
+    ASSERT_TRUE(handedOver.endsWith('\n')) << "the draft was not handed to the desktop";
+    QFile draft(QUrl(QString::fromUtf8(handedOver).trimmed()).toLocalFile());
     ASSERT_TRUE(draft.open(QIODevice::ReadOnly));
     const QByteArray draftText = draft.readAll();
     EXPECT_TRUE(draftText.contains("filename*=UTF-8''" + QFileInfo(newer).fileName().toUtf8()));
