@@ -90,6 +90,8 @@ function(orbex_discover_tests target)
     "                       ENVIRONMENT \"${ORBEX_TEST_ENVIRONMENT}\")\n"
     "  set(orbex_cost_tests \${${target}_TESTS})\n"
     "  include(\"${PROJECT_SOURCE_DIR}/cmake/tests/TestCosts.cmake\")\n"
+    "  set(orbex_shared_scans_folder \"${CMAKE_BINARY_DIR}/test-scans\")\n"
+    "  include(\"${PROJECT_SOURCE_DIR}/cmake/tests/SharedScans.cmake\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()

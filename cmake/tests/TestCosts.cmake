@@ -19,16 +19,14 @@
 set(orbex_heavy_test_seconds 15)
 set(orbex_test_cost_table
   "AutomationDeliverable.ControlPointsOfPrintedTagsPutTheResultInTheirFrame" 76
-  "MeasuringShapes.AnOutlineAroundThePitMeasuresItsVolume" 59
-  "MeasuringShapes.ABoxFittedOnTheTableHasTheBoxsSides" 54
+  "MeasuringShapes.TheTableTopIsScannedAndSaved" 60
   "ProgramRunTest.ScansInARowGiveTheirMemoryBackInTheGallery" 53
   "UserSystemAndLeaving.AUserSystemPickedOnTheScanGuidesTopAndTheExport" 47
   "UserSystemAndLeaving.EachWayOutOfAScanWithUnsavedChangesAsksFirst" 47
   "ExportFromThePage.ExportsInTheChosenFormatAndUnitToATypedAbsolutePath" 35
+  "OptimisationDialog.TheStudioWithItsScaleBarsIsScannedAndSaved" 31
   "ProgramRunTest.APointPickedInAKeyFrameIsListedInEveryKeyFrameThatSeesIt" 28
-  "OptimisationDialog.ShowsTheScanScaleBarsAndOptimisesWithThem" 28
   "AprilTagScanFit.PrintedTagsAreFoundAndFitToTheirPositions" 27
-  "OptimisationDialog.UntickedScaleBarsAreNotUsed" 27
   "ScaleBarsInAScan.BothBarsOfTheStudioAreFoundAndMeasuredAtTheirLength" 21
   "ProgramRunTest.ScansReachTheGalleryAndAreZippedSharedAndUploaded" 20
   "StudioScan.PrincipalPlanesAndTheTableTop" 19
@@ -39,6 +37,7 @@ set(orbex_test_cost_table
   "AnnotationsInTheWindow.APinPlacedWhileScanningIsCompleted" 17
   "AnnotationsInTheWindow.APointIsAddedEditedExportedAndDeleted" 16
   "ScanToolsInTheWindow.CropAndFilterRemoveWhatTheySayFromTheViewAndTheSavedScan" 16
+  "MeasuringShapes.AnOutlineAroundThePitMeasuresItsVolume" 15
   "DenseCoarseSolve/ReopenedScanOptimisation.EndsWhereTheLiveScanEnds/2" 15
   "DenseCoarseSolve/ReopenedScanOptimisation.EndsWhereTheLiveScanEnds/1" 14
   "ProgramRunTest.StopMappingAndProcessWritesTheOptimisedScanAsPly" 13
@@ -47,6 +46,9 @@ set(orbex_test_cost_table
   "ProgramRunTest.GnssFixesOfTheReceiverAreSavedWithTheScanAndShownOnItsMap" 11
   "MeasuringOnThe3DPage.PlanePicksWhileDefiningACoordinateSystemReadWidePatches" 11
   "LoopbackService.UploadSendsOnePartAndStopsOnlyOnAStall" 11
+  "MeasuringShapes.ABoxFittedOnTheTableHasTheBoxsSides" 10
+  "OptimisationDialog.ShowsTheScanScaleBarsAndOptimisesWithThem" 9
+  "OptimisationDialog.UntickedScaleBarsAreNotUsed" 9
   "qml.tst_liveScanPage" 10
   "LiveTracking.SyntheticRoomIsTrackedWithoutLossWithinTwoMillimetres" 9
   "ProgramRunTest.MeasuringOnAScanFromThePlaybackCamera" 9

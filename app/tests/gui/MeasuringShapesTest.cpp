@@ -60,10 +60,13 @@ struct OpenScan {
     TooN::SIM3<double> sceneFromScan;
 };
 
-OpenScan scanAndOpen(const Program& program, const std::string& sequence, int keyFrames)
+// The scan of the table top that the box and pit tests measure on, each on
+// its own copy (see Program::sharedScan).
+const QString kTableTopScan = QStringLiteral("table-top");
+
+OpenScan openOn(const Program& program, const QString& scan, const std::string& sequence)
 {
     OpenScan open;
-    const QString scan = program.scanWithPlaybackCamera(3000, keyFrames);
     if (scan.isEmpty())
         return open;
     open.page = program.openScan(scan);
@@ -74,6 +77,16 @@ OpenScan scanAndOpen(const Program& program, const std::string& sequence, int ke
     if (engine)
         open.sceneFromScan = scangeometry::sceneFromScan(engine->sceneModel(), sequence);
     return open;
+}
+
+OpenScan scanAndOpen(const Program& program, const std::string& sequence, int keyFrames)
+{
+    return openOn(program, program.scanWithPlaybackCamera(3000, keyFrames), sequence);
+}
+
+OpenScan openTableTopScan(const Program& program)
+{
+    return openOn(program, program.sharedScan(kTableTopScan, 3000, kTableTopKeyFrames), ORBEX_TABLE_TOP_SEQUENCE_DIR);
 }
 
 // A view pixel where the view draws the scan on a face of the scene.
@@ -260,6 +273,18 @@ TEST_F(MeasuringShapes, TwoPointsOnOppositeWallsAreTheCorridorsWidthApart)
     EXPECT_EQ(status, 0);
 }
 
+// The table top circled until the box has been seen often enough for the
+// tools, and saved: the scan the box and the pit tests measure on.
+TEST_F(MeasuringShapes, TheTableTopIsScannedAndSaved)
+{
+    const int status = programgui::runProgram(
+        [](Program& program) {
+            EXPECT_FALSE(program.publishScan(kTableTopScan, 3000, kTableTopKeyFrames).isEmpty());
+        },
+        2, ORBEX_TABLE_TOP_SEQUENCE_DIR);
+    EXPECT_EQ(status, 0);
+}
+
 // The table picked as the floor beside the box standing on it, a rectangle
 // drawn around the box in the view that looks down on the table, "Fit
 // Bounding Box": the box's sides, height and volume are those of the scene's
@@ -268,7 +293,7 @@ TEST_F(MeasuringShapes, ABoxFittedOnTheTableHasTheBoxsSides)
 {
     const int status = programgui::runProgram(
         [](Program& program) {
-            const OpenScan scan = scanAndOpen(program, ORBEX_TABLE_TOP_SEQUENCE_DIR, kTableTopKeyFrames);
+            const OpenScan scan = openTableTopScan(program);
             ASSERT_NE(scan.view, nullptr);
             const SyntheticScene::Box truth = tableTopWithPit().boxes()[kBoxOnTable];
             const Vec3 inFrontOfTheBox =
@@ -360,7 +385,7 @@ TEST_F(MeasuringShapes, AnOutlineAroundThePitMeasuresItsVolume)
 {
     const int status = programgui::runProgram(
         [](Program& program) {
-            const OpenScan scan = scanAndOpen(program, ORBEX_TABLE_TOP_SEQUENCE_DIR, kTableTopKeyFrames);
+            const OpenScan scan = openTableTopScan(program);
             ASSERT_NE(scan.view, nullptr);
             const SyntheticScene::Recess pit = synthetic::tableTopPit();
             const double top = pit.max[2];

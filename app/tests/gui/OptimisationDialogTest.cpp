@@ -40,6 +40,9 @@ using programgui::Program;
 // The scan records until it has this many key frames: the studio's sweep
 // shows all four tags in its first two thirds.
 constexpr int kKeyFrames = 5;
+// That scan, which both tests optimise, each its own copy (see
+// Program::sharedScan).
+const QString kScaleBarScan = QStringLiteral("studio-scale-bars");
 
 QString logFile() { return QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Log/Log.txt"; }
 
@@ -110,7 +113,7 @@ QStringList shownTexts(QQuickItem* item)
 // (with a failure).
 HvSceneViewItem* optimiseAScanWithTwoScaleBars(const Program& program)
 {
-    const QString scan = program.scanWithPlaybackCamera(3000, kKeyFrames);
+    const QString scan = program.sharedScan(kScaleBarScan, 3000, kKeyFrames);
     auto* view = scan.isEmpty() || program.openScan(scan) == nullptr
                      ? nullptr
                      : qobject_cast<HvSceneViewItem*>(program.sceneView());
@@ -148,6 +151,16 @@ protected:
     void SetUp() override { testsupport::requireDisplay(); }
     shelltest::ChannelTestLock channelLock_;
 };
+
+// The studio with its scale bars scanned to the key frames that show all
+// four tags, and saved: the scan the dialog's tests optimise.
+TEST_F(OptimisationDialog, TheStudioWithItsScaleBarsIsScannedAndSaved)
+{
+    const int status = programgui::runProgram(
+        [](Program& program) { EXPECT_FALSE(program.publishScan(kScaleBarScan, 3000, kKeyFrames).isEmpty()); }, 2,
+        ORBEX_SCALE_BAR_SEQUENCE_DIR);
+    EXPECT_EQ(status, 0);
+}
 
 // "Optimise" on a scan of the studio with two scale bars: the dialog counts
 // both, "Next" lists them accepted at their 1200 mm with the third bar not

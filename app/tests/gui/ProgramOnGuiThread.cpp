@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalSocket>
 #include <QQuickItem>
@@ -311,6 +313,69 @@ QString Program::scanWithPlaybackCamera(int milliseconds, int keyFrames) const
     // The save finishes writing before the program is told to show it.
     settle(2000);
     return saved;
+}
+
+namespace {
+
+// The folder that shared scans are left in under ctest, or empty.
+QString sharedScanFolder() { return qEnvironmentVariable("ORBEX_SHARED_SCANS"); }
+
+// The files of the scan at `path` (the scan file and those beside it that
+// share its name), copied into `folder`, which is made fresh; false when one
+// could not be copied.
+bool copyScanFiles(const QString& path, const QString& folder)
+{
+    const QFileInfo scan(path);
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        return false;
+    const QStringList files = scan.dir().entryList({scan.completeBaseName() + "*"}, QDir::Files);
+    for (const QString& file : files)
+        if (!QFile::copy(scan.dir().filePath(file), folder + "/" + file))
+            return false;
+    return !files.isEmpty();
+}
+
+} // namespace
+
+QString Program::publishScan(const QString& name, int milliseconds, int keyFrames) const
+{
+    const QString shared = sharedScanFolder();
+    if (!shared.isEmpty())
+        QDir(shared + "/" + name).removeRecursively();
+    const QString saved = scanWithPlaybackCamera(milliseconds, keyFrames);
+    if (saved.isEmpty() || shared.isEmpty())
+        return saved;
+    // Made under another name and renamed once complete: a test that finds
+    // the folder finds the whole scan.
+    const QString partial = shared + "/" + name + ".partial";
+    if (!copyScanFiles(saved, partial) || !QDir().rename(partial, shared + "/" + name)) {
+        ADD_FAILURE() << "the scan could not be left in " << shared.toStdString();
+        return {};
+    }
+    return saved;
+}
+
+QString Program::sharedScan(const QString& name, int milliseconds, int keyFrames) const
+{
+    const QString shared = sharedScanFolder();
+    if (shared.isEmpty())
+        return scanWithPlaybackCamera(milliseconds, keyFrames);
+    const QDir folder(shared + "/" + name);
+    const QStringList scans = folder.entryList({"*.hv"}, QDir::Files);
+    if (scans.size() != 1) {
+        ADD_FAILURE() << "no shared scan \"" << name.toStdString() << "\" in " << shared.toStdString()
+                      << ": the test that makes it did not pass";
+        return {};
+    }
+    const QString data = QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Data";
+    QDir().mkpath(data);
+    for (const QString& file : folder.entryList(QDir::Files))
+        if (!QFile::copy(folder.filePath(file), data + "/" + file)) {
+            ADD_FAILURE() << "the shared scan's " << file.toStdString() << " could not be copied to " << data.toStdString();
+            return {};
+        }
+    return data + "/" + scans.first();
 }
 
 QObject* Program::openScan(const QString& path) const
