@@ -23,8 +23,34 @@ double latticeValue(std::int64_t ix, std::int64_t iy, std::uint64_t salt)
     return static_cast<double>(x >> 11) * 0x1.0p-53;
 }
 
-// Smooth value noise in [0, 1) at the given cell size.
-[[gnu::always_inline]] inline double valueNoise(double u, double v, double cell, std::uint64_t salt)
+// The lattice values at the corners of the cell a noise layer last looked
+// up. A cell spans tens of pixels, so the next pixel is mostly in the same
+// one, and the values are hashed again only when the cell changes.
+struct LatticeCell {
+    std::int64_t x = 0, y = 0;
+    std::uint64_t salt = 0;
+    bool known = false;
+    double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+
+    void lookUp(std::int64_t cellX, std::int64_t cellY, std::uint64_t cellSalt)
+    {
+        if (known && cellX == x && cellY == y && cellSalt == salt)
+            return;
+        x = cellX;
+        y = cellY;
+        salt = cellSalt;
+        known = true;
+        a = latticeValue(x, y, salt);
+        b = latticeValue(x + 1, y, salt);
+        c = latticeValue(x, y + 1, salt);
+        d = latticeValue(x + 1, y + 1, salt);
+    }
+};
+
+// Smooth value noise in [0, 1) at the given cell size, `last` the layer's
+// last cell.
+[[gnu::always_inline]] inline double valueNoise(double u, double v, double cell, std::uint64_t salt,
+                                                LatticeCell& last)
 {
     const double fu = u / cell;
     const double fv = v / cell;
@@ -34,13 +60,8 @@ double latticeValue(std::int64_t ix, std::int64_t iy, std::uint64_t salt)
     double tv = fv - iv;
     tu = tu * tu * (3.0 - 2.0 * tu);
     tv = tv * tv * (3.0 - 2.0 * tv);
-    const auto x = static_cast<std::int64_t>(iu);
-    const auto y = static_cast<std::int64_t>(iv);
-    const double a = latticeValue(x, y, salt);
-    const double b = latticeValue(x + 1, y, salt);
-    const double c = latticeValue(x, y + 1, salt);
-    const double d = latticeValue(x + 1, y + 1, salt);
-    return (a * (1 - tu) + b * tu) * (1 - tv) + (c * (1 - tu) + d * tu) * tv;
+    last.lookUp(static_cast<std::int64_t>(iu), static_cast<std::int64_t>(iv), salt);
+    return (last.a * (1 - tu) + last.b * tu) * (1 - tv) + (last.c * (1 - tu) + last.d * tu) * tv;
 }
 
 // Signed distance to an axis-aligned box: negative inside.
@@ -553,9 +574,11 @@ CVD::Rgb<unsigned char> SyntheticScene::shade(const SurfaceHit& hit) const
     const auto salt = static_cast<std::uint64_t>(hit.primitive * 8 + (n[0] > 0.5) + 2 * (n[1] > 0.5) + 4 * (n[2] > 0.5));
     // Coarse blotches, fine grain and a tile grid give texture at every scale
     // the trackers look at.
-    const double coarse = valueNoise(u, v, 0.17, salt);
-    const double fine = valueNoise(u, v, 0.035, salt + 1000);
-    const double tint = valueNoise(u, v, 0.3, salt + 2000);
+    // Per thread: frames are rendered on several at once.
+    thread_local LatticeCell coarseCell, fineCell, tintCell;
+    const double coarse = valueNoise(u, v, 0.17, salt, coarseCell);
+    const double fine = valueNoise(u, v, 0.035, salt + 1000, fineCell);
+    const double tint = valueNoise(u, v, 0.3, salt + 2000, tintCell);
     const bool grid = remainderOfQuarter(std::abs(u) + 1000.0) < 0.012 || remainderOfQuarter(std::abs(v) + 1000.0) < 0.012;
     double pattern = (grid ? 0.35 : 1.0) * (0.45 + 0.35 * coarse + 0.2 * fine);
     if (material == kFaintWall) {
