@@ -1,6 +1,6 @@
 # Program tests that work on the same kind of scan share one (see
-# Program::sharedScan in app/tests/gui): scanning is most of such a test's
-# time. Read by ctest with TestCosts.cmake: `orbex_cost_tests` names the
+# Program::sharedScan and the recipes of app/tests/gui/SharedScans.h):
+# scanning is most of such a test's time. Read by ctest with TestCosts.cmake: `orbex_cost_tests` names the
 # cases of one test program and `orbex_shared_scans_folder` the folder the
 # scans are left in.
 #
@@ -13,6 +13,11 @@ set(orbex_shared_scan_table
     "MeasuringShapes.TheTableTopIsScannedAndSaved"
     "MeasuringShapes.ABoxFittedOnTheTableHasTheBoxsSides"
     "MeasuringShapes.AnOutlineAroundThePitMeasuresItsVolume"
+  "studio"
+    "MeasuringOnThe3DPage.TheStudioIsScannedAndSaved"
+    "MeasuringOnThe3DPage.TwoPointsPlacedOnTheScanAreMeasuredAndExported"
+    "MeasuringOnThe3DPage.PlanePicksWhileDefiningACoordinateSystemReadWidePatches"
+    "UserSystemAndLeaving.AUserSystemPickedOnTheScanGuidesTopAndTheExport"
   "studio-scale-bars"
     "OptimisationDialog.TheStudioWithItsScaleBarsIsScannedAndSaved"
     "OptimisationDialog.ShowsTheScanScaleBarsAndOptimisesWithThem"

@@ -32,6 +32,7 @@ set(orbex_test_cost_table
   "StudioScan.PrincipalPlanesAndTheTableTop" 19
   "ProgramRunTest.FirstScanWithThePlaybackCameraIsSaved" 19
   "MeasuringOnThe3DPage.TwoPointsPlacedOnTheScanAreMeasuredAndExported" 19
+  "MeasuringOnThe3DPage.TheStudioIsScannedAndSaved" 17
   "MeasuringShapes.TwoPointsOnOppositeWallsAreTheCorridorsWidthApart" 17
   "ScanToolsInTheWindow.ALocalDesignIsDrawnInItsPane" 17
   "AnnotationsInTheWindow.APinPlacedWhileScanningIsCompleted" 17

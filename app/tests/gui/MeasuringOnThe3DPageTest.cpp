@@ -147,6 +147,15 @@ protected:
     shelltest::ChannelTestLock channelLock_;
 };
 
+// The studio scanned and saved: the scan the measuring tests here and the
+// user-system test pick on.
+TEST_F(MeasuringOnThe3DPage, TheStudioIsScannedAndSaved)
+{
+    const int status = programgui::runProgram(
+        [](Program& program) { EXPECT_FALSE(program.publishScan(programgui::studioScan()).isEmpty()); });
+    EXPECT_EQ(status, 0);
+}
+
 // Two points placed by press and hold on two surfaces of the studio, left
 // and right in the view: the measurement bar lists the length, which is the
 // true distance between the studio's points under the picks within the
@@ -156,7 +165,7 @@ protected:
 TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
 {
     const int status = programgui::runProgram([](Program& program) {
-        const QString scan = program.scanWithPlaybackCamera(4000);
+        const QString scan = program.sharedScan(programgui::studioScan());
         ASSERT_FALSE(scan.isEmpty());
         QObject* page = program.openScan(scan);
         ASSERT_NE(page, nullptr);
@@ -267,7 +276,7 @@ TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
 TEST_F(MeasuringOnThe3DPage, PlanePicksWhileDefiningACoordinateSystemReadWidePatches)
 {
     const int status = programgui::runProgram([](Program& program) {
-        const QString scan = program.scanWithPlaybackCamera(3000);
+        const QString scan = program.sharedScan(programgui::studioScan());
         ASSERT_FALSE(scan.isEmpty());
         QObject* page = program.openScan(scan);
         ASSERT_NE(page, nullptr);

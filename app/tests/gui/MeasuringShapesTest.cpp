@@ -42,11 +42,10 @@ using synthetic::SyntheticScene;
 
 using TooN::makeVector;
 
-// How many key frames a scan records: the corridor's view shows both of its
-// long walls from the start; the box on the table must be seen often enough
-// for the dimensioning's least selection.
+// How many key frames the corridor's scan records: its view shows both of
+// its long walls from the start. (The table top's scan is shared: see
+// tableTopScan.)
 constexpr int kCorridorKeyFrames = 2;
-constexpr int kTableTopKeyFrames = 4;
 
 // The table-top scene's table and the box on it, by their places in the
 // scene's list of boxes.
@@ -59,10 +58,6 @@ struct OpenScan {
     HvSceneViewItem* view = nullptr;
     TooN::SIM3<double> sceneFromScan;
 };
-
-// The scan of the table top that the box and pit tests measure on, each on
-// its own copy (see Program::sharedScan).
-const QString kTableTopScan = QStringLiteral("table-top");
 
 OpenScan openOn(const Program& program, const QString& scan, const std::string& sequence)
 {
@@ -86,7 +81,7 @@ OpenScan scanAndOpen(const Program& program, const std::string& sequence, int ke
 
 OpenScan openTableTopScan(const Program& program)
 {
-    return openOn(program, program.sharedScan(kTableTopScan, 3000, kTableTopKeyFrames), ORBEX_TABLE_TOP_SEQUENCE_DIR);
+    return openOn(program, program.sharedScan(programgui::tableTopScan()), ORBEX_TABLE_TOP_SEQUENCE_DIR);
 }
 
 // A view pixel where the view draws the scan on a face of the scene.
@@ -279,7 +274,7 @@ TEST_F(MeasuringShapes, TheTableTopIsScannedAndSaved)
 {
     const int status = programgui::runProgram(
         [](Program& program) {
-            EXPECT_FALSE(program.publishScan(kTableTopScan, 3000, kTableTopKeyFrames).isEmpty());
+            EXPECT_FALSE(program.publishScan(programgui::tableTopScan()).isEmpty());
         },
         2, ORBEX_TABLE_TOP_SEQUENCE_DIR);
     EXPECT_EQ(status, 0);

@@ -37,12 +37,6 @@ namespace optimisationdialog {
 
 using programgui::Program;
 
-// The scan records until it has this many key frames: the studio's sweep
-// shows all four tags in its first two thirds.
-constexpr int kKeyFrames = 5;
-// That scan, which both tests optimise, each its own copy (see
-// Program::sharedScan).
-const QString kScaleBarScan = QStringLiteral("studio-scale-bars");
 
 QString logFile() { return QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Log/Log.txt"; }
 
@@ -113,7 +107,7 @@ QStringList shownTexts(QQuickItem* item)
 // (with a failure).
 HvSceneViewItem* optimiseAScanWithTwoScaleBars(const Program& program)
 {
-    const QString scan = program.sharedScan(kScaleBarScan, 3000, kKeyFrames);
+    const QString scan = program.sharedScan(programgui::scaleBarStudioScan());
     auto* view = scan.isEmpty() || program.openScan(scan) == nullptr
                      ? nullptr
                      : qobject_cast<HvSceneViewItem*>(program.sceneView());
@@ -157,7 +151,7 @@ protected:
 TEST_F(OptimisationDialog, TheStudioWithItsScaleBarsIsScannedAndSaved)
 {
     const int status = programgui::runProgram(
-        [](Program& program) { EXPECT_FALSE(program.publishScan(kScaleBarScan, 3000, kKeyFrames).isEmpty()); }, 2,
+        [](Program& program) { EXPECT_FALSE(program.publishScan(programgui::scaleBarStudioScan()).isEmpty()); }, 2,
         ORBEX_SCALE_BAR_SEQUENCE_DIR);
     EXPECT_EQ(status, 0);
 }

@@ -336,35 +336,50 @@ bool copyScanFiles(const QString& path, const QString& folder)
     return !files.isEmpty();
 }
 
+// False, with a failure, when the program does not play the recipe's
+// sequence: the scan would not be the one its users expect.
+bool playsSequenceOf(const SharedScanRecipe& recipe)
+{
+    if (qEnvironmentVariable("ORBEX_PLAYBACK_SEQUENCE") == recipe.sequence)
+        return true;
+    ADD_FAILURE() << "the scan \"" << recipe.name.toStdString() << "\" is made from " << recipe.sequence.toStdString()
+                  << ", the program plays " << qEnvironmentVariable("ORBEX_PLAYBACK_SEQUENCE").toStdString();
+    return false;
+}
+
 } // namespace
 
-QString Program::publishScan(const QString& name, int milliseconds, int keyFrames) const
+QString Program::publishScan(const SharedScanRecipe& recipe) const
 {
+    if (!playsSequenceOf(recipe))
+        return {};
     const QString shared = sharedScanFolder();
     if (!shared.isEmpty())
-        QDir(shared + "/" + name).removeRecursively();
-    const QString saved = scanWithPlaybackCamera(milliseconds, keyFrames);
+        QDir(shared + "/" + recipe.name).removeRecursively();
+    const QString saved = scanWithPlaybackCamera(recipe.milliseconds, recipe.keyFrames);
     if (saved.isEmpty() || shared.isEmpty())
         return saved;
     // Made under another name and renamed once complete: a test that finds
     // the folder finds the whole scan.
-    const QString partial = shared + "/" + name + ".partial";
-    if (!copyScanFiles(saved, partial) || !QDir().rename(partial, shared + "/" + name)) {
+    const QString partial = shared + "/" + recipe.name + ".partial";
+    if (!copyScanFiles(saved, partial) || !QDir().rename(partial, shared + "/" + recipe.name)) {
         ADD_FAILURE() << "the scan could not be left in " << shared.toStdString();
         return {};
     }
     return saved;
 }
 
-QString Program::sharedScan(const QString& name, int milliseconds, int keyFrames) const
+QString Program::sharedScan(const SharedScanRecipe& recipe) const
 {
+    if (!playsSequenceOf(recipe))
+        return {};
     const QString shared = sharedScanFolder();
     if (shared.isEmpty())
-        return scanWithPlaybackCamera(milliseconds, keyFrames);
-    const QDir folder(shared + "/" + name);
+        return scanWithPlaybackCamera(recipe.milliseconds, recipe.keyFrames);
+    const QDir folder(shared + "/" + recipe.name);
     const QStringList scans = folder.entryList({"*.hv"}, QDir::Files);
     if (scans.size() != 1) {
-        ADD_FAILURE() << "no shared scan \"" << name.toStdString() << "\" in " << shared.toStdString()
+        ADD_FAILURE() << "no shared scan \"" << recipe.name.toStdString() << "\" in " << shared.toStdString()
                       << ": the test that makes it did not pass";
         return {};
     }

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "app/tests/gui/SharedScans.h"
+
 class QObject;
 class QQuickItem;
 class QQuickWindow;
@@ -58,17 +60,17 @@ public:
     // the program, so a loaded machine records fewer frames in a given
     // time): the saved scan file's path, or empty (with a failure).
     QString scanWithPlaybackCamera(int milliseconds, int keyFrames = 0) const;
-    // The scan `name` that several tests of one sequence work on, each on its
-    // own copy: scanning is most of such a test's time, and the scans would
-    // be alike. Under ctest (ORBEX_SHARED_SCANS names the folder) one setup
-    // test makes it with publishScan, and this copies it into the program's
-    // data folder; run by hand, the test scans for itself as
-    // scanWithPlaybackCamera does. The copy's path, or empty (with a failure).
-    QString sharedScan(const QString& name, int milliseconds, int keyFrames = 0) const;
-    // Scans as scanWithPlaybackCamera does and, under ctest, leaves the scan
-    // in the shared folder as `name` for the tests that share it: the saved
-    // scan's path in the data folder, or empty (with a failure).
-    QString publishScan(const QString& name, int milliseconds, int keyFrames = 0) const;
+    // The scan that several tests work on, each on its own copy: scanning is
+    // most of such a test's time, and the scans would be alike. Under ctest
+    // (ORBEX_SHARED_SCANS names the folder) one setup test makes it with
+    // publishScan, and this copies it into the program's data folder; run by
+    // hand, the test scans by the recipe for itself. The copy's path, or
+    // empty (with a failure, also when the program plays another sequence).
+    QString sharedScan(const SharedScanRecipe& recipe) const;
+    // Scans by the recipe and, under ctest, leaves the scan in the shared
+    // folder for the tests that share it: the saved scan's path in the data
+    // folder, or empty (with a failure).
+    QString publishScan(const SharedScanRecipe& recipe) const;
     // Opens the scan on the 3D page as the gallery does, and waits until its
     // view shows it; the page, or null (with a failure) when it did not open.
     QObject* openScan(const QString& path) const;

@@ -359,7 +359,7 @@ TEST_F(UserSystemAndLeaving, AUserSystemPickedOnTheScanGuidesTopAndTheExport)
     std::optional<t::SurfacePick> first, second;
     QString inUser, inScan;
     const int status = programgui::runProgram([&](Program& program) {
-        const QString scan = program.scanWithPlaybackCamera(5000);
+        const QString scan = program.sharedScan(programgui::studioScan());
         ASSERT_FALSE(scan.isEmpty());
         QObject* page = program.openScan(scan);
         ASSERT_NE(page, nullptr);
