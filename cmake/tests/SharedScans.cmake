@@ -1,8 +1,8 @@
 # Program tests that work on the same kind of scan share one (see
 # Program::sharedScan and the recipes of app/tests/gui/SharedScans.h):
-# scanning is most of such a test's time. Read by ctest with TestCosts.cmake: `orbex_cost_tests` names the
-# cases of one test program and `orbex_shared_scans_folder` the folder the
-# scans are left in.
+# scanning is most of such a test's time. Read by ctest with TestCosts.cmake:
+# `orbex_cost_tests` names the cases of one test program and
+# `orbex_shared_scans_folder` the folder the scans are left in.
 #
 # Each scan is a ctest fixture. The test that makes it is the fixture's setup:
 # ctest runs it before the tests that need the scan, adds it to a run that
@@ -30,7 +30,7 @@ foreach(orbex_shared_scan_entry IN LISTS orbex_shared_scan_table)
   if(orbex_shared_scan_entry MATCHES "\\.")
     list(FIND orbex_cost_tests "${orbex_shared_scan_entry}" orbex_shared_scan_found)
     if(NOT orbex_shared_scan_found EQUAL -1)
-      # ctest adds a second ENVIRONMENT to the test's first.
+      # Read by ctest, this adds the variable to those the test has already.
       set_tests_properties("${orbex_shared_scan_entry}" PROPERTIES ENVIRONMENT
                            "ORBEX_SHARED_SCANS=${orbex_shared_scans_folder}")
       if(orbex_shared_scan_setup STREQUAL "")
