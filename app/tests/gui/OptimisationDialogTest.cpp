@@ -37,7 +37,6 @@ namespace optimisationdialog {
 
 using programgui::Program;
 
-
 QString logFile() { return QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Log/Log.txt"; }
 
 std::vector<std::string> logLinesWith(const std::string& fragment)
