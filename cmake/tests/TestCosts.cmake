@@ -23,7 +23,7 @@ set(orbex_test_cost_table
   "ProgramRunTest.ScansInARowGiveTheirMemoryBackInTheGallery" 53
   "UserSystemAndLeaving.AUserSystemPickedOnTheScanGuidesTopAndTheExport" 47
   "UserSystemAndLeaving.EachWayOutOfAScanWithUnsavedChangesAsksFirst" 47
-  "ExportFromThePage.ExportsInTheChosenFormatAndUnitToATypedAbsolutePath" 35
+  "ExportFromThePage.ExportsInTheChosenFormatAndUnitToATypedAbsolutePath" 27
   "OptimisationDialog.TheStudioWithItsScaleBarsIsScannedAndSaved" 31
   "ProgramRunTest.APointPickedInAKeyFrameIsListedInEveryKeyFrameThatSeesIt" 28
   "AprilTagScanFit.PrintedTagsAreFoundAndFitToTheirPositions" 27
@@ -31,7 +31,7 @@ set(orbex_test_cost_table
   "ProgramRunTest.ScansReachTheGalleryAndAreZippedSharedAndUploaded" 20
   "StudioScan.PrincipalPlanesAndTheTableTop" 19
   "ProgramRunTest.FirstScanWithThePlaybackCameraIsSaved" 19
-  "MeasuringOnThe3DPage.TwoPointsPlacedOnTheScanAreMeasuredAndExported" 19
+  "MeasuringOnThe3DPage.TwoPointsPlacedOnTheScanAreMeasuredAndExported" 10
   "MeasuringOnThe3DPage.TheStudioIsScannedAndSaved" 17
   "MeasuringShapes.TwoPointsOnOppositeWallsAreTheCorridorsWidthApart" 17
   "ScanToolsInTheWindow.ALocalDesignIsDrawnInItsPane" 17
@@ -52,10 +52,7 @@ set(orbex_test_cost_table
   "OptimisationDialog.UntickedScaleBarsAreNotUsed" 9
   "qml.tst_liveScanPage" 10
   "LiveTracking.SyntheticRoomIsTrackedWithoutLossWithinTwoMillimetres" 9
-  "ProgramRunTest.MeasuringOnAScanFromThePlaybackCamera" 9
   "qml.tst_builtInCamera" 9
-  "ProgramRunTest.AnnotationsAndSensorFramesOfAScanAreExported" 8
-  "ProgramRunTest.AnnotationsPlacedOnAScanFromThePlaybackCameraKeepTheirFields" 8
   "PlaybackCamera.PlaysTheSequenceThroughTheRegistryAndRecordingsReplayIdentically" 8
   "AutomationDeliverable.RefusalsAndFailuresAreAnsweredAndANewScanCanStart" 8
   "qml.tst_scanSafety" 7

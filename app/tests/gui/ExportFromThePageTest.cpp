@@ -240,7 +240,7 @@ TEST_F(ExportFromThePage, ExportsInTheChosenFormatAndUnitToATypedAbsolutePath)
     // Metres, the third unit of Settings, "Units / More".
     prepareScanSession(session, QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR), "unitChoiceIndex=2\n");
     QString saved;
-    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, 5000));
+    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, programgui::studioScan()));
     const QString folder = session.path("exports");
     ASSERT_TRUE(QDir().mkpath(folder));
 

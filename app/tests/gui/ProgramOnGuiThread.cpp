@@ -317,25 +317,6 @@ QString Program::scanWithPlaybackCamera(int milliseconds, int keyFrames) const
 
 namespace {
 
-// The folder that shared scans are left in under ctest, or empty.
-QString sharedScanFolder() { return qEnvironmentVariable("ORBEX_SHARED_SCANS"); }
-
-// The files of the scan at `path` (the scan file and those beside it that
-// share its name), copied into `folder`, which is made fresh; false when one
-// could not be copied.
-bool copyScanFiles(const QString& path, const QString& folder)
-{
-    const QFileInfo scan(path);
-    QDir(folder).removeRecursively();
-    if (!QDir().mkpath(folder))
-        return false;
-    const QStringList files = scan.dir().entryList({scan.completeBaseName() + "*"}, QDir::Files);
-    for (const QString& file : files)
-        if (!QFile::copy(scan.dir().filePath(file), folder + "/" + file))
-            return false;
-    return !files.isEmpty();
-}
-
 // False, with a failure, when the program does not play the recipe's
 // sequence: the scan would not be the one its users expect.
 bool playsSequenceOf(const SharedScanRecipe& recipe)
@@ -353,44 +334,22 @@ QString Program::publishScan(const SharedScanRecipe& recipe) const
 {
     if (!playsSequenceOf(recipe))
         return {};
-    const QString shared = sharedScanFolder();
+    const QString shared = sharedScansFolder();
     if (!shared.isEmpty())
         QDir(shared + "/" + recipe.name).removeRecursively();
     const QString saved = scanWithPlaybackCamera(recipe.milliseconds, recipe.keyFrames);
     if (saved.isEmpty() || shared.isEmpty())
         return saved;
-    // Made under another name and renamed once complete: a test that finds
-    // the folder finds the whole scan.
-    const QString partial = shared + "/" + recipe.name + ".partial";
-    if (!copyScanFiles(saved, partial) || !QDir().rename(partial, shared + "/" + recipe.name)) {
-        ADD_FAILURE() << "the scan could not be left in " << shared.toStdString();
-        return {};
-    }
-    return saved;
+    return leaveSharedScan(recipe, saved) ? saved : QString();
 }
 
 QString Program::sharedScan(const SharedScanRecipe& recipe) const
 {
     if (!playsSequenceOf(recipe))
         return {};
-    const QString shared = sharedScanFolder();
-    if (shared.isEmpty())
+    if (sharedScansFolder().isEmpty())
         return scanWithPlaybackCamera(recipe.milliseconds, recipe.keyFrames);
-    const QDir folder(shared + "/" + recipe.name);
-    const QStringList scans = folder.entryList({"*.hv"}, QDir::Files);
-    if (scans.size() != 1) {
-        ADD_FAILURE() << "no shared scan \"" << recipe.name.toStdString() << "\" in " << shared.toStdString()
-                      << ": the test that makes it did not pass";
-        return {};
-    }
-    const QString data = QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Data";
-    QDir().mkpath(data);
-    for (const QString& file : folder.entryList(QDir::Files))
-        if (!QFile::copy(folder.filePath(file), data + "/" + file)) {
-            ADD_FAILURE() << "the shared scan's " << file.toStdString() << " could not be copied to " << data.toStdString();
-            return {};
-        }
-    return data + "/" + scans.first();
+    return copySharedScan(recipe, QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Data");
 }
 
 QObject* Program::openScan(const QString& path) const

@@ -662,7 +662,7 @@ TEST_F(ProgramRunTest, MeasuringOnAScanFromThePlaybackCamera)
     Session session;
     prepareScanSession(session);
     QString saved;
-    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, 5000));
+    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, programgui::studioScan()));
 
     testsupport::OffscreenGlContext context;
     ASSERT_TRUE(context.valid());
@@ -1052,7 +1052,7 @@ TEST_F(ProgramRunTest, AnnotationsPlacedOnAScanFromThePlaybackCameraKeepTheirFie
     Session session;
     prepareScanSession(session);
     QString saved;
-    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, 5000));
+    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, programgui::studioScan()));
 
     testsupport::OffscreenGlContext context;
     ASSERT_TRUE(context.valid());
@@ -1325,7 +1325,7 @@ TEST_F(ProgramRunTest, AnnotationsAndSensorFramesOfAScanAreExported)
     Session session;
     prepareScanSession(session);
     QString saved;
-    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, 5000));
+    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, programgui::studioScan()));
 
     testsupport::OffscreenGlContext context;
     ASSERT_TRUE(context.valid());

@@ -121,6 +121,21 @@ void scanAndQuit(Session& session, QString& saved, unsigned long scanMillisecond
     EXPECT_EQ(terminate(*orbex), 0);
 }
 
+void scanAndQuit(Session& session, QString& saved, const programgui::SharedScanRecipe& recipe)
+{
+    ASSERT_EQ(session.environmentValue("ORBEX_PLAYBACK_SEQUENCE").toStdString(), recipe.sequence.toStdString())
+        << "the scan \"" << recipe.name.toStdString() << "\" is made from another sequence";
+    if (programgui::sharedScansFolder().isEmpty()) {
+        // Scanned for its time only: the automation socket cannot wait for
+        // key frames.
+        ASSERT_EQ(recipe.keyFrames, 0) << "the scan \"" << recipe.name.toStdString() << "\" needs key frames";
+        scanAndQuit(session, saved, static_cast<unsigned long>(recipe.milliseconds));
+        return;
+    }
+    saved = programgui::copySharedScan(recipe, session.path("Documents/Orbex/Data"));
+    ASSERT_FALSE(saved.isEmpty());
+}
+
 std::unique_ptr<QProcess> scanToTheViewPage(Session& session, unsigned long scanMilliseconds)
 {
     auto orbex = session.start({"-log2"});

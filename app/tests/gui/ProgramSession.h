@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "app/tests/gui/SharedScans.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@ public:
 
     QString logFile() const { return home_.filePath("Documents/Orbex/Log/Log.txt"); }
     void setEnvironment(const QString& name, const QString& value) { environment_.insert(name, value); }
+    QString environmentValue(const QString& name) const { return environment_.value(name); }
     QString runtimeFolder() const { return home_.filePath("run"); }
     QString path(const QString& name) const { return home_.filePath(name); }
     // The automation socket of an instance of this session.
@@ -63,6 +66,11 @@ QString waitForFirstSavedScan(const Session& session);
 // socket, waits for the saved scan file and ends the program; the file's path
 // in `saved`.
 void scanAndQuit(Session& session, QString& saved, unsigned long scanMilliseconds);
+// The recipe's scan in the session's data folder, its path in `saved`: under
+// ctest the shared one, copied; run by hand, scanned as above for the
+// recipe's time (which must ask for no key frames). The session must play the
+// recipe's sequence.
+void scanAndQuit(Session& session, QString& saved, const programgui::SharedScanRecipe& recipe);
 // Starts the program and scans for `scanMilliseconds` through the automation
 // socket; the program, left on the 3D page showing the scan.
 std::unique_ptr<QProcess> scanToTheViewPage(Session& session, unsigned long scanMilliseconds);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The scans that several program tests share (see Program::sharedScan and
-// cmake/tests/SharedScans.cmake), each with the recipe its setup test makes
-// it by and a test run by hand scans by for itself.
+// The scans that several program tests share (see Program::sharedScan,
+// programrun::scanAndQuit and cmake/tests/SharedScans.cmake), each with the
+// recipe its setup test makes it by and a test run by hand scans by for
+// itself.
 
 #include <QString>
 
@@ -37,5 +38,19 @@ inline SharedScanRecipe studioScan()
 {
     return {QStringLiteral("studio"), QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR), 5000, 0};
 }
+
+// The folder that shared scans are left in under ctest (ORBEX_SHARED_SCANS),
+// or empty: a test run by hand, which then scans for itself.
+QString sharedScansFolder();
+
+// The recipe's scan from the shared folder, its files copied into
+// `dataFolder`; the copied scan file's path, or empty with a failure when the
+// setup test left no scan.
+QString copySharedScan(const SharedScanRecipe& recipe, const QString& dataFolder);
+
+// Leaves the scan saved at `saved` (with the files beside it that share its
+// name) in the shared folder under the recipe's name; false, with a failure,
+// when it could not.
+bool leaveSharedScan(const SharedScanRecipe& recipe, const QString& saved);
 
 } // namespace programgui
