@@ -69,8 +69,6 @@ void keepBest(Candidates& candidates, bool qualityFilter, int maxNeighbours)
         candidates.resize(static_cast<std::size_t>(std::max(maxNeighbours, 0)));
 }
 
-TooN::Vector<3, double> cameraCentre(const Quince& quince) { return quince.mInversePose.get_translation(); }
-
 // For key frames the overlap search left alone: the nearest key frames whose
 // camera centres lie within the radius (weight 0, below every overlap edge).
 void addNearbyKeyFrames(const std::vector<Quince*>& keyFrames, std::size_t k, float radius, int maxNeighbours,
@@ -80,7 +78,7 @@ void addNearbyKeyFrames(const std::vector<Quince*>& keyFrames, std::size_t k, fl
     for (std::size_t i = 0; i < keyFrames.size(); ++i) {
         if (i == k)
             continue;
-        const TooN::Vector<3, double> d = cameraCentre(*keyFrames[i]) - cameraCentre(*keyFrames[k]);
+        const TooN::Vector<3, double> d = keyFrames[i]->cameraCentre() - keyFrames[k]->cameraCentre();
         const double distance = std::sqrt(d * d);
         if (distance <= radius)
             near.emplace_back(distance, keyFrames[i]);

@@ -136,6 +136,8 @@ public:
     // --- pose and small accessors
     void setPose(const TooN::SIM3<double>& pose) { mPose = pose; }
     void setInversePose(const TooN::SIM3<double>& inversePose) { mInversePose = inversePose; }
+    // Where the camera stood, in scene coordinates.
+    TooN::Vector<3, double> cameraCentre() const { return mInversePose.get_translation(); }
     void setHasIdentityPose(bool value) { mHasIdentityPose = value; }
     void setViewOverlap(float value) { mViewOverlap = value; }
     void setSelectedForTracking() { mSelectedForTracking = true; }

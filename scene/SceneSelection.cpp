@@ -24,8 +24,6 @@ namespace {
 constexpr int kNearestCandidates = 36;
 constexpr int kFarHops = 25;
 
-TooN::Vector<3, double> cameraCentre(const Quince& quince) { return quince.mInversePose.get_translation(); }
-
 // The overlap of one key frame with the current depth, written into its
 // overlap score; 0 when the key frame's frustum misses the camera's.
 void scoreKeyFrame(Quince& quince, const TooN::SIM3<double>& cameraToWorld, const CVD::Image<unsigned short>& depth,
@@ -69,7 +67,7 @@ void Scene::findNearestQuinces(const TooN::Vector<3, double>& position, int maxC
 {
     const TooN::Vector<3, float> p = TooN::makeVector<float>(position[0], position[1], position[2]);
     auto squaredDistance = [&p](const Quince* q) {
-        const TooN::Vector<3, double> c = cameraCentre(*q);
+        const TooN::Vector<3, double> c = q->cameraCentre();
         const TooN::Vector<3, float> d = TooN::makeVector<float>(c[0], c[1], c[2]) - p;
         return d * d;
     };

@@ -17,12 +17,12 @@ esac
 
 # CI builds from a cold cache on two cores: no debug information there, no
 # benchmarks, which CI never runs (every other build of this script and
-# scripts/run.sh still compiles them), and batches of sixteen files, which
-# parse the shared headers half as often as eight for about a fifth less
-# compile time; an edit there would rebuild twice as much, which only a
-# cold build never pays.
+# scripts/run.sh still compiles them), and batches of 32 files, which parse
+# the shared headers a quarter as often as eight (sixteen took a fifth less
+# compile time than eight, 32 another twentieth); an edit there would rebuild
+# four times as much, which only a cold build never pays.
 if [ "${CI:-}" = true ]; then
-  options+=(-DORBEX_DEBUG_INFO=OFF -DORBEX_BUILD_BENCH=OFF -DORBEX_UNITY_BATCH_SIZE=16)
+  options+=(-DORBEX_DEBUG_INFO=OFF -DORBEX_BUILD_BENCH=OFF -DORBEX_UNITY_BATCH_SIZE=32)
 fi
 orbex_build "$dir" "${options[@]}"
 orbex_ensure_display

@@ -22,6 +22,13 @@ CVD::Image<T> imageOf(CVD::ImageRef size, std::initializer_list<T> rowMajor)
     return image;
 }
 
+// A one-pixel image of `value`.
+template <typename T>
+CVD::Image<T> single(T value)
+{
+    return CVD::Image<T>(CVD::ImageRef(1, 1), value);
+}
+
 // Every pixel of a view, row by row.
 template <typename T>
 std::vector<T> pixelsOf(const CVD::SubImage<T>& image)

@@ -6,6 +6,7 @@
 #include "core/ThreadPool.h"
 #include "imaging/FormatConversions.h"
 #include "imaging/Image.h"
+#include "imaging/tests/SmallImages.h"
 #include "imaging/tests/StripedTestSupport.h"
 
 using CVD::Image;
@@ -15,16 +16,11 @@ using Rgba8 = CVD::Rgba<unsigned char>;
 using Bgrx8 = CVD::Bgrx<unsigned char>;
 using striped_tests::expectInternalError;
 namespace lines = CVD::conversion_lines;
+using small_images::single;
 
 namespace {
 
-template <typename T>
-Image<T> single(T value)
-{
-    return Image<T>(ImageRef(1, 1), value);
-}
-
-const Rgb8 kKey(245, 59, 229);
+const Rgb8 kLuminanceKey(245, 59, 229);
 
 TEST(FormatConversions, LuminanceRoundsTheClampedWeightedSum)
 {
@@ -44,13 +40,13 @@ TEST(FormatConversions, LuminanceRoundsTheClampedWeightedSum)
         CVD::convertRgbToLuminance(single(c.colour), grey, 1, nullptr);
         EXPECT_EQ(grey[ImageRef()], c.expected);
         Image<unsigned short> wide(ImageRef(1, 1));
-        CVD::convertRgbToLuminanceWithKey(single(c.colour), kKey, 0xFFFF, wide, 1, nullptr);
+        CVD::convertRgbToLuminanceWithKey(single(c.colour), kLuminanceKey, 0xFFFF, wide, 1, nullptr);
         EXPECT_EQ(wide[ImageRef()], c.expected);
         CVD::convertBgrxToLuminance(single(Bgrx8(c.colour.blue, c.colour.green, c.colour.red)), wide, 1, nullptr);
         EXPECT_EQ(wide[ImageRef()], c.expected);
     }
     Image<unsigned short> wide(ImageRef(1, 1));
-    CVD::convertRgbToLuminanceWithKey(single(kKey), kKey, 0xFFFF, wide, 1, nullptr);
+    CVD::convertRgbToLuminanceWithKey(single(kLuminanceKey), kLuminanceKey, 0xFFFF, wide, 1, nullptr);
     EXPECT_EQ(wide[ImageRef()], 0xFFFF);
 }
 
@@ -66,11 +62,11 @@ TEST(FormatConversions, GreyFromColourWeighsGreenTwice)
         CVD::convertRgbToGrey(single(c.colour), grey, 1, nullptr);
         EXPECT_EQ(grey[ImageRef()], c.expected);
         Image<unsigned short> wide(ImageRef(1, 1));
-        CVD::convertRgbToU16WithKey(single(c.colour), kKey, 0xFFFF, wide, 1, nullptr);
+        CVD::convertRgbToU16WithKey(single(c.colour), kLuminanceKey, 0xFFFF, wide, 1, nullptr);
         EXPECT_EQ(wide[ImageRef()], c.expected);
     }
     Image<unsigned short> wide(ImageRef(1, 1));
-    CVD::convertRgbToU16WithKey(single(kKey), kKey, 0xABCD, wide, 1, nullptr);
+    CVD::convertRgbToU16WithKey(single(kLuminanceKey), kLuminanceKey, 0xABCD, wide, 1, nullptr);
     EXPECT_EQ(wide[ImageRef()], 0xABCD);
 }
 
@@ -127,13 +123,13 @@ TEST(FormatConversions, ChannelMovesAndKeyedAlpha)
     CVD::swapRedBlue(image, image, 1, nullptr);
     EXPECT_EQ(image[ImageRef(1, 0)], Rgb8(3, 2, 1)) << "in place";
 
-    image[ImageRef(0, 0)] = kKey;
+    image[ImageRef(0, 0)] = kLuminanceKey;
     Image<Rgba8> rgba(ImageRef(2, 1));
-    CVD::convertRgbToRgbaWithKey(image, kKey, rgba, 1, nullptr);
+    CVD::convertRgbToRgbaWithKey(image, kLuminanceKey, rgba, 1, nullptr);
     EXPECT_EQ(rgba[ImageRef(0, 0)], Rgba8(0, 0, 0, 0));
     EXPECT_EQ(rgba[ImageRef(1, 0)], Rgba8(3, 2, 1, 255));
     // A colour differing from the key in one channel is not the key.
-    CVD::convertRgbToRgbaWithKey(single(Rgb8(245, 59, 228)), kKey, rgba, 1, nullptr);
+    CVD::convertRgbToRgbaWithKey(single(Rgb8(245, 59, 228)), kLuminanceKey, rgba, 1, nullptr);
     EXPECT_EQ(rgba[ImageRef(0, 0)], Rgba8(245, 59, 228, 255));
 }
 

@@ -225,18 +225,18 @@ TEST(FlagOperationsTest, ThresholdRunsInAtMostEightParts)
 // ---------------------------------------------------------------------------
 // Striped runs equal the serial run
 
-const ImageRef kSize(37, 23);
+const ImageRef kGradientSize(37, 23);
 
-std::vector<StripedCase> stripedCases()
+std::vector<StripedCase> gradientCases()
 {
     return {
         {"computeDepthGradients",
          [](const Run& run) {
              std::mt19937 rng(run.seed);
-             Padded<unsigned short> source(kSize, rng);
+             Padded<unsigned short> source(kGradientSize, rng);
              source.fill(rng, randomDepth);
-             Padded<Gradient> gradient(kSize, rng);
-             Padded<unsigned char> mask(kSize, rng);
+             Padded<Gradient> gradient(kGradientSize, rng);
+             Padded<unsigned char> mask(kGradientSize, rng);
              CVD::computeDepthGradients(source.view(), gradient.view(), 0, mask.view(), ImageRef(), run.parts,
                                         run.pool);
              return joined({gradient.bytes(), mask.bytes()});
@@ -244,9 +244,9 @@ std::vector<StripedCase> stripedCases()
         {"markFlagsWhereBoth",
          [](const Run& run) {
              std::mt19937 rng(run.seed);
-             Padded<unsigned char> first(kSize, rng);
-             Padded<unsigned char> second(kSize, rng);
-             Padded<Flags> flags(kSize, rng);
+             Padded<unsigned char> first(kGradientSize, rng);
+             Padded<unsigned char> second(kGradientSize, rng);
+             Padded<Flags> flags(kGradientSize, rng);
              CVD::markFlagsWhereBoth(first.view(), second.view(), flags.view(), run.seed % 2 == 0, run.parts,
                                      run.pool);
              return flags.bytes();
@@ -254,8 +254,8 @@ std::vector<StripedCase> stripedCases()
         {"thresholdResidualFlags",
          [](const Run& run) {
              std::mt19937 rng(run.seed);
-             Padded<short> residual(kSize, rng);
-             Padded<Flags> flags(kSize, rng);
+             Padded<short> residual(kGradientSize, rng);
+             Padded<Flags> flags(kGradientSize, rng);
              flags.fill(rng, [](std::mt19937& r) {
                  return TooN::makeVector<unsigned char>(static_cast<unsigned char>(r() % 2),
                                                         static_cast<unsigned char>(r() % 2));
@@ -278,6 +278,6 @@ TEST_P(StripedGradientOperation, EveryPartCountOnARealPoolEqualsTheSerialRun)
     expectStripedEqualsSerial(GetParam(), pool);
 }
 
-INSTANTIATE_TEST_SUITE_P(GradientsAndFlags, StripedGradientOperation, testing::ValuesIn(stripedCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(GradientsAndFlags, StripedGradientOperation, testing::ValuesIn(gradientCases()), caseName);
 
 } // namespace

@@ -15,14 +15,9 @@ using CVD::Image;
 using CVD::ImageRef;
 using small_images::imageOf;
 using small_images::pixelsOf;
+using small_images::single;
 
 namespace {
-
-template <typename T>
-Image<T> single(T value)
-{
-    return Image<T>(ImageRef(1, 1), value);
-}
 
 template <typename S, typename D, typename Convert>
 D convertOne(S value, Convert convert)

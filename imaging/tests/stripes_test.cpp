@@ -20,7 +20,7 @@ using CVD::ImageStripes;
 using CVD::StripePlan;
 using CVD::SubImage;
 using striped_tests::expectInternalError;
-namespace lines = CVD::stripe_lines;
+namespace stripeLines = CVD::stripe_lines;
 
 namespace {
 
@@ -60,9 +60,9 @@ TEST(StripePlan, CutsRowsWithTheRemainderInTheLastStripe)
 
 TEST(StripePlan, RefusesFewerRowsThanStripesAndAZeroCount)
 {
-    expectInternalError(lines::kFewerRowsThanStripes, [] { StripePlan(ImageRef(5, 1), 2); });
-    expectInternalError(lines::kFewerRowsThanStripes, [] { StripePlan(ImageRef(5, 0), 1); });
-    expectInternalError(lines::kStripeCountOutOfRange, [] { StripePlan(ImageRef(5, 8), 0); });
+    expectInternalError(stripeLines::kFewerRowsThanStripes, [] { StripePlan(ImageRef(5, 1), 2); });
+    expectInternalError(stripeLines::kFewerRowsThanStripes, [] { StripePlan(ImageRef(5, 0), 1); });
+    expectInternalError(stripeLines::kStripeCountOutOfRange, [] { StripePlan(ImageRef(5, 8), 0); });
 }
 
 TEST(ImageStripes, ViewsShareThePixelsOfTheImageThroughItsStride)
@@ -86,15 +86,15 @@ TEST(ImageStripes, ViewsShareThePixelsOfTheImageThroughItsStride)
         EXPECT_EQ(stripes.stripes[k].size(), ImageRef(0, 0));
         EXPECT_EQ(stripes.stripes[k].stride(), 0);
     }
-    expectInternalError(lines::kAllStripesHandedOut, [&] { stripes.next(); });
+    expectInternalError(stripeLines::kAllStripesHandedOut, [&] { stripes.next(); });
 }
 
 TEST(ImageStripes, RefusesCountsTheStripeArrayCannotHold)
 {
     Image<unsigned char> image(ImageRef(4, 600));
     for (int count : {0, -1, 33, 256, 258})
-        expectInternalError(lines::kStripeCountOutOfRange, [&] { ImageStripes<unsigned char>(image, count); });
-    expectInternalError(lines::kFewerRowsThanStripes,
+        expectInternalError(stripeLines::kStripeCountOutOfRange, [&] { ImageStripes<unsigned char>(image, count); });
+    expectInternalError(stripeLines::kFewerRowsThanStripes,
                         [&] { ImageStripes<unsigned char>(image.sub_image(ImageRef(), ImageRef(4, 1)), 2); });
     ImageStripes<unsigned char> most(image, CVD::kMaxStripes);
     EXPECT_EQ(most.plan.count, 32);
@@ -208,17 +208,17 @@ TEST_F(StripedFrame, RefusesBeforeWritingAnything)
 
     // Stripes of images of different heights would not line up.
     Image<int> shorter(ImageRef(5, 10), 0);
-    expectInternalError(lines::kUnequalStripeHeights, [&] { addOne(source, shorter, 2, &pool); });
+    expectInternalError(stripeLines::kUnequalStripeHeights, [&] { addOne(source, shorter, 2, &pool); });
     EXPECT_TRUE(untouched());
 
     // More stripes than rows, than the stripe array holds, than group 0 can wait for.
     const SubImage<int> threeRows = source.sub_image(ImageRef(), ImageRef(5, 3));
     SubImage<int> threeRowsOut = destination.sub_image(ImageRef(), ImageRef(5, 3));
-    expectInternalError(lines::kFewerRowsThanStripes, [&] { addOne(threeRows, threeRowsOut, 4, &pool); });
+    expectInternalError(stripeLines::kFewerRowsThanStripes, [&] { addOne(threeRows, threeRowsOut, 4, &pool); });
     Image<int> tall(ImageRef(2, 40), 0);
     Image<int> tallOut(ImageRef(2, 40), -1);
-    expectInternalError(lines::kStripeCountOutOfRange, [&] { addOne(tall, tallOut, 33, &pool); });
-    expectInternalError(lines::kStripeCountOutOfRange, [&] { addOne(tall, tallOut, 22, &pool); });
+    expectInternalError(stripeLines::kStripeCountOutOfRange, [&] { addOne(tall, tallOut, 33, &pool); });
+    expectInternalError(stripeLines::kStripeCountOutOfRange, [&] { addOne(tall, tallOut, 22, &pool); });
     EXPECT_TRUE(untouched());
     EXPECT_EQ(std::count(tallOut.data(), tallOut.data() + 80, -1), 80);
     std::lock_guard lock(runsMutex);
@@ -232,7 +232,7 @@ TEST_F(StripedFrame, CountsItemsAlreadyWaitingInTheGroup)
     for (int i = 0; i < 18; ++i) {
         ASSERT_TRUE(pool.run(newPooledDelegate(pool.objectPoolSet(), +count, waiting), true, false, false, false, 0));
     }
-    expectInternalError(lines::kStripeCountOutOfRange, [&] { addOne(source, destination, 4, &pool); });
+    expectInternalError(stripeLines::kStripeCountOutOfRange, [&] { addOne(source, destination, 4, &pool); });
     EXPECT_TRUE(untouched());
     addOne(source, destination, 3, &pool);  // 18 + 2 fit
     EXPECT_EQ(waiting, 18) << "the frame's wait covers every item of the group";
