@@ -67,12 +67,7 @@ endfunction()
 # keys its entries by the driver and the shader, and writes them atomically,
 # so tests running side by side may fill it together.
 set(ORBEX_TEST_SHADER_CACHE "${CMAKE_BINARY_DIR}/test-shader-cache")
-# The same holds for the QML engine's compiled documents (a second or so of
-# each program start): Qt checks an entry against its document's time stamp
-# and replaces it atomically.
-set(ORBEX_TEST_QML_CACHE "${CMAKE_BINARY_DIR}/test-qml-cache")
-set(ORBEX_TEST_ENVIRONMENT
-    "MESA_SHADER_CACHE_DIR=${ORBEX_TEST_SHADER_CACHE};QML_DISK_CACHE_PATH=${ORBEX_TEST_QML_CACHE}")
+set(ORBEX_TEST_ENVIRONMENT "MESA_SHADER_CACHE_DIR=${ORBEX_TEST_SHADER_CACHE}")
 
 # orbex_discover_tests(<target> <label>...)
 # Registers each GoogleTest case of <target> with ctest under the labels.
