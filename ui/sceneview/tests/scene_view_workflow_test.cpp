@@ -5,11 +5,13 @@
 
 #include "ui/sceneview/HvSceneViewItem.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,21 @@ protected:
             view_->requestScene(scanPath_);
         ASSERT_TRUE(done.wait(60000)) << "the scan was not shown";
     }
+    // The key frames of the shown scan. The view answers status questions
+    // only while the engine is idle and says 0 otherwise, to be asked again
+    // as the page asks; a loaded machine can keep the engine busy a while
+    // after the load.
+    int settledKeyFrameCount()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        int count = view_->getNumberOfQuinces();
+        while (count == 0 && timer.elapsed() < 20000) {
+            QTest::qWait(50);
+            count = view_->getNumberOfQuinces();
+        }
+        return count;
+    }
     // Runs `start` and waits until the flight it began has landed, stepped
     // by the view's own frames.
     template <typename Start>
@@ -165,7 +182,7 @@ TEST_F(SceneViewWorkflowTest, HomeKeyFramesTopViewSaveReopenAndOptimise)
     openScan(false);
     const boost::shared_ptr<TarnOperator> engine = view_->scene().lock();
     ASSERT_TRUE(engine);
-    ASSERT_EQ(view_->getNumberOfQuinces(), 4);
+    ASSERT_EQ(settledKeyFrameCount(), 4);
 
     flyAndLand([this] { view_->flyHome(); });
     EXPECT_LT(workflowPoseDistance(view_->viewCameraPose(), view_->viewInteractionHandler().homeCameraPose()), 1e-4);
@@ -197,7 +214,7 @@ TEST_F(SceneViewWorkflowTest, HomeKeyFramesTopViewSaveReopenAndOptimise)
     EXPECT_GE(QFileInfo(scanPath_).lastModified(), before);
     EXPECT_FALSE(view_->getSceneHasUnsavedChanges());
     openScan(true);
-    EXPECT_EQ(view_->getNumberOfQuinces(), 4);
+    EXPECT_EQ(settledKeyFrameCount(), 4);
 
     // The optimisation of the scan read from disk: its key frames keep only
     // their working depth, from which the principal-plane step derives what
