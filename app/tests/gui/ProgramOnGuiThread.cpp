@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalSocket>
 #include <QQuickItem>
@@ -317,22 +315,13 @@ QString Program::scanWithPlaybackCamera(int milliseconds, int keyFrames) const
 
 namespace {
 
-// False, with a failure, when the program does not play the recipe's
-// sequence: the scan would not be the one its users expect.
-bool playsSequenceOf(const SharedScanRecipe& recipe)
-{
-    if (qEnvironmentVariable("ORBEX_PLAYBACK_SEQUENCE") == recipe.sequence)
-        return true;
-    ADD_FAILURE() << "the scan \"" << recipe.name.toStdString() << "\" is made from " << recipe.sequence.toStdString()
-                  << ", the program plays " << qEnvironmentVariable("ORBEX_PLAYBACK_SEQUENCE").toStdString();
-    return false;
-}
+QString playedSequence() { return qEnvironmentVariable("ORBEX_PLAYBACK_SEQUENCE"); }
 
 } // namespace
 
 QString Program::publishScan(const SharedScanRecipe& recipe) const
 {
-    if (!playsSequenceOf(recipe))
+    if (!playsSequenceOf(recipe, playedSequence()))
         return {};
     const QString shared = sharedScansFolder();
     if (!shared.isEmpty())
@@ -345,7 +334,7 @@ QString Program::publishScan(const SharedScanRecipe& recipe) const
 
 QString Program::sharedScan(const SharedScanRecipe& recipe) const
 {
-    if (!playsSequenceOf(recipe))
+    if (!playsSequenceOf(recipe, playedSequence()))
         return {};
     if (sharedScansFolder().isEmpty())
         return scanWithPlaybackCamera(recipe.milliseconds, recipe.keyFrames);

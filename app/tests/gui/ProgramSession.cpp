@@ -123,8 +123,7 @@ void scanAndQuit(Session& session, QString& saved, unsigned long scanMillisecond
 
 void scanAndQuit(Session& session, QString& saved, const programgui::SharedScanRecipe& recipe)
 {
-    ASSERT_EQ(session.environmentValue("ORBEX_PLAYBACK_SEQUENCE").toStdString(), recipe.sequence.toStdString())
-        << "the scan \"" << recipe.name.toStdString() << "\" is made from another sequence";
+    ASSERT_TRUE(programgui::playsSequenceOf(recipe, session.environmentValue("ORBEX_PLAYBACK_SEQUENCE")));
     if (programgui::sharedScansFolder().isEmpty()) {
         // Scanned for its time only: the automation socket cannot wait for
         // key frames.

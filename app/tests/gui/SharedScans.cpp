@@ -31,6 +31,15 @@ bool copyScanFiles(const QString& path, const QString& folder)
 
 QString sharedScansFolder() { return qEnvironmentVariable("ORBEX_SHARED_SCANS"); }
 
+bool playsSequenceOf(const SharedScanRecipe& recipe, const QString& playedSequence)
+{
+    if (playedSequence == recipe.sequence)
+        return true;
+    ADD_FAILURE() << "the scan \"" << recipe.name.toStdString() << "\" is made from " << recipe.sequence.toStdString()
+                  << ", the program plays " << playedSequence.toStdString();
+    return false;
+}
+
 QString copySharedScan(const SharedScanRecipe& recipe, const QString& dataFolder)
 {
     const QString shared = sharedScansFolder();

@@ -43,6 +43,10 @@ inline SharedScanRecipe studioScan()
 // or empty: a test run by hand, which then scans for itself.
 QString sharedScansFolder();
 
+// False, with a failure, when the program plays another sequence than the
+// recipe's: the scan would not be the one its users expect.
+bool playsSequenceOf(const SharedScanRecipe& recipe, const QString& playedSequence);
+
 // The recipe's scan from the shared folder, its files copied into
 // `dataFolder`; the copied scan file's path, or empty with a failure when the
 // setup test left no scan.
