@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "testsupport/synthetic/NormalSampler.h"
+#include "testsupport/synthetic/RoundedNormalSampler.h"
 #include "testsupport/synthetic/Rounding.h"
 
 namespace synthetic {
@@ -73,9 +74,12 @@ void ColourNoiseModel::apply(CVD::Image<CVD::Rgb<unsigned char>>& image, std::ui
 {
     if (!enabled)
         return;
-    NormalSampler random(seed);
+    // The channels keep only their rounded values: the same as
+    // roundToLong(value + sigma * NormalSampler(seed).next()), sample by
+    // sample, at a fraction of the cost.
+    RoundedNormalSampler random(seed, sigma);
     auto perturb = [&](unsigned char& value) {
-        const long noisy = roundToLong(value + sigma * random.next());
+        const long noisy = random.nextRounded(value);
         value = static_cast<unsigned char>(std::clamp(noisy, 0L, 255L));
     };
     for (int y = 0; y < image.size().y; ++y)

@@ -6,6 +6,25 @@
 
 namespace synthetic {
 
+// The two uniform numbers of a Box-Muller pair, from two draws of the
+// engine: u1 in (0, 1] keeps the logarithm finite; u2 in [0, 1).
+inline double openUnitInterval(std::uint64_t draw) { return (static_cast<double>(draw >> 11) + 1.0) * 0x1.0p-53; }
+inline double halfOpenUnitInterval(std::uint64_t draw) { return static_cast<double>(draw >> 11) * 0x1.0p-53; }
+
+// The pair of standard normal samples of (u1, u2): radius times the cosine,
+// then radius times the sine. One definition, so that every sampler gives
+// the same numbers.
+struct NormalPair {
+    double first;
+    double second;
+};
+inline NormalPair boxMullerPair(double u1, double u2)
+{
+    const double radius = std::sqrt(-2.0 * std::log(u1));
+    const double angle = 2.0 * 3.14159265358979323846 * u2;
+    return {radius * std::cos(angle), radius * std::sin(angle)};
+}
+
 // Standard normal samples from std::mt19937_64 by the Box-Muller transform.
 // std::normal_distribution may differ between standard libraries; this one
 // gives the same numbers everywhere the engine and libm agree, which keeps
@@ -20,18 +39,16 @@ public:
             haveSpare_ = false;
             return spare_;
         }
-        // u1 in (0, 1] keeps the logarithm finite; u2 in [0, 1).
-        const double u1 = (static_cast<double>(engine_() >> 11) + 1.0) * 0x1.0p-53;
-        const double u2 = static_cast<double>(engine_() >> 11) * 0x1.0p-53;
-        const double radius = std::sqrt(-2.0 * std::log(u1));
-        const double angle = 2.0 * 3.14159265358979323846 * u2;
-        spare_ = radius * std::sin(angle);
+        const double u1 = openUnitInterval(engine_());
+        const double u2 = halfOpenUnitInterval(engine_());
+        const NormalPair pair = boxMullerPair(u1, u2);
+        spare_ = pair.second;
         haveSpare_ = true;
-        return radius * std::cos(angle);
+        return pair.first;
     }
 
     // Uniform in [0, 1).
-    double uniform() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+    double uniform() { return halfOpenUnitInterval(engine_()); }
 
     std::mt19937_64& engine() { return engine_; }
 
