@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <random>
 
+#include "testsupport/synthetic/MersenneTwister64.h"
+
 namespace synthetic {
 
 // The two uniform numbers of a Box-Muller pair, from two draws of the
@@ -50,10 +52,10 @@ public:
     // Uniform in [0, 1).
     double uniform() { return halfOpenUnitInterval(engine_()); }
 
-    std::mt19937_64& engine() { return engine_; }
+    MersenneTwister64& engine() { return engine_; }
 
 private:
-    std::mt19937_64 engine_;
+    MersenneTwister64 engine_;
     double spare_ = 0.0;
     bool haveSpare_ = false;
 };

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <span>
 
+#include "testsupport/synthetic/MersenneTwister64.h"
 #include "testsupport/synthetic/Rounding.h"
 
 namespace synthetic {
@@ -57,7 +57,7 @@ private:
     void refill();
     long roundExact(double offset, std::size_t pair, bool second) const;
 
-    std::mt19937_64 engine_;
+    MersenneTwister64 engine_;
     double scale_;
     double margin_;
     std::size_t next_ = 2 * kPairs;

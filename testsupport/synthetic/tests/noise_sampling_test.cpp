@@ -9,6 +9,7 @@
 
 #include "imaging/Image.h"
 #include "testsupport/synthetic/DepthNoiseModel.h"
+#include "testsupport/synthetic/MersenneTwister64.h"
 #include "testsupport/synthetic/NormalSampler.h"
 #include "testsupport/synthetic/RoundedNormalSampler.h"
 #include "testsupport/synthetic/Rounding.h"
@@ -17,6 +18,20 @@ namespace {
 
 using synthetic::NormalSampler;
 using synthetic::RoundedNormalSampler;
+
+// Seeds at the ends of the range, the standard's default and a few more;
+// enough numbers for thirty twists of the state.
+TEST(MersenneTwister64, GivesTheStandardEnginesNumbers)
+{
+    for (const std::uint64_t seed : {0ULL, 1ULL, 5489ULL, 0x9e3779b97f4a7c15ULL, ~0ULL}) {
+        std::mt19937_64 standard(seed);
+        synthetic::MersenneTwister64 ours(seed);
+        int differences = 0;
+        for (int i = 0; i < 10000; ++i)
+            differences += ours() != standard();
+        EXPECT_EQ(differences, 0) << "seed " << seed;
+    }
+}
 
 // Uniform numbers where the approximations are most likely to part from the
 // library: the ends of both intervals, the logarithm's switch of octave
