@@ -510,21 +510,37 @@ SyntheticScene::Recess tableTopPit()
     return {makeVector(-0.54, -0.35, 0.69), makeVector(-0.42, -0.05, 0.72)};
 }
 
+void SyntheticScene::printTags(std::vector<PrintedTag> tags)
+{
+    tags_ = std::move(tags);
+    tagFronts_.clear();
+    for (const PrintedTag& tag : tags_)
+        tagFronts_.push_back(tag.right ^ tag.up);
+}
+
 std::optional<CVD::Rgb<unsigned char>> SyntheticScene::printedTagColour(const SurfaceHit& hit) const
 {
-    for (const PrintedTag& tag : tags_) {
+    for (std::size_t i = 0; i < tags_.size(); ++i) {
+        const PrintedTag& tag = tags_[i];
+        const Vec3& front = tagFronts_[i];
+        // Only the surface the tag is printed on, seen from its front: the
+        // facing first, which most surfaces fail without the offset.
+        if (hit.normal * front < 0.9)
+            continue;
         const Vec3 offset = hit.point - tag.centre;
-        const Vec3 front = tag.right ^ tag.up;
-        // Only the surface the tag is printed on, seen from its front.
-        if (std::abs(offset * front) > 1e-6 || hit.normal * front < 0.9)
+        if (std::abs(offset * front) > 1e-6)
             continue;
         const double cell = tag.size / 8.0;
         // Column and row of the cell, 0 to 7 over the black border; the
-        // margin is -1 and 8. Row 0 is the top.
-        const int column = static_cast<int>(std::floor((offset * tag.right) / cell + 4.0));
-        const int row = static_cast<int>(std::floor(4.0 - (offset * tag.up) / cell));
-        if (column < -1 || column > 8 || row < -1 || row > 8)
+        // margin is -1 and 8. Row 0 is the top. Their floors lie in [-1, 8]
+        // exactly when the positions lie in [-1, 9): the bounds first, so
+        // that only a hit on the print pays for the rounding.
+        const double across = (offset * tag.right) / cell + 4.0;
+        const double down = 4.0 - (offset * tag.up) / cell;
+        if (!(across >= -1.0 && across < 9.0 && down >= -1.0 && down < 9.0))
             continue;
+        const int column = static_cast<int>(std::floor(across));
+        const int row = static_cast<int>(std::floor(down));
         const bool margin = row < 0 || row > 7 || column < 0 || column > 7;
         const bool data = row > 0 && row < 7 && column > 0 && column < 7;
         const int bit = 35 - ((row - 1) * 6 + column - 1);

@@ -116,7 +116,7 @@ public:
 
     // Prints the tags over whatever surface carries them (no depth change):
     // shade() shows their cells in place of the surface texture.
-    void printTags(std::vector<PrintedTag> tags) { tags_ = std::move(tags); }
+    void printTags(std::vector<PrintedTag> tags);
     const std::vector<PrintedTag>& printedTags() const { return tags_; }
 
 private:
@@ -142,6 +142,8 @@ private:
     std::vector<Bound> bounds_;
     std::vector<Recess> recesses_;
     std::vector<PrintedTag> tags_;
+    // Each tag's front, right ^ up, formed once instead of for every pixel.
+    std::vector<Vec3> tagFronts_;
     Vec3 viewCentre_ = TooN::Zeros;
     Vec3 lookTarget_ = TooN::Zeros;
 };
