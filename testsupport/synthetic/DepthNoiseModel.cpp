@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "testsupport/synthetic/NormalSampler.h"
-#include "testsupport/synthetic/RoundedNormalSampler.h"
+#include "testsupport/synthetic/NormalBatchSampler.h"
 #include "testsupport/synthetic/Rounding.h"
 
 namespace synthetic {
@@ -29,7 +28,9 @@ CVD::Image<unsigned short> DepthNoiseModel::apply(const DepthRender& render, dou
     const int width = render.size.x;
     const int height = render.size.y;
     CVD::Image<unsigned short> out(render.size, 0);
-    NormalSampler random(seed);
+    // The values keep only their rounded units: as NormalSampler(seed)
+    // gives its samples and uniform numbers, at a fraction of the cost.
+    NormalBatchSampler random(seed, NormalBatchSampler::Draws::UniformAfterEachSample);
     const double minIncidence = std::cos(grazingAngleDegrees * 3.14159265358979323846 / 180.0);
     auto at = [&](int x, int y) { return render.z[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                                  static_cast<std::size_t>(x)]; };
@@ -37,13 +38,14 @@ CVD::Image<unsigned short> DepthNoiseModel::apply(const DepthRender& render, dou
         for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                                   static_cast<std::size_t>(x);
-            double z = render.z[i];
+            const double z = render.z[i];
             if (!(z > 0.0))
                 continue;
+            double scaled = z * unitsPerMetre;
             if (enabled) {
                 // Every pixel draws the same count of numbers, so one hole
                 // does not shift the noise of all later pixels.
-                const double noise = random.next();
+                random.advance();
                 const double chance = random.uniform();
                 if (z < minRange || z > maxRange || render.incidence[i] < minIncidence)
                     continue;
@@ -60,9 +62,11 @@ CVD::Image<unsigned short> DepthNoiseModel::apply(const DepthRender& render, dou
                 }
                 if (edge && chance < edgeHoleProbability)
                     continue;
-                z += noise * (sigmaConstant + sigmaQuadratic * z * z);
+                const double spread = sigmaConstant + sigmaQuadratic * z * z;
+                scaled = random.valueToRound([&](double noise) { return (z + noise * spread) * unitsPerMetre; },
+                                             spread * unitsPerMetre);
             }
-            const double units = roundHalfAway(z * unitsPerMetre);
+            const double units = roundHalfAway(scaled);
             if (units >= 1.0 && units <= 65535.0)
                 out[CVD::ImageRef(x, y)] = static_cast<unsigned short>(units);
         }
@@ -74,13 +78,14 @@ void ColourNoiseModel::apply(CVD::Image<CVD::Rgb<unsigned char>>& image, std::ui
 {
     if (!enabled)
         return;
-    // The channels keep only their rounded values: the same as
-    // roundToLong(value + sigma * NormalSampler(seed).next()), sample by
-    // sample, at a fraction of the cost.
-    RoundedNormalSampler random(seed, sigma);
+    // The channels keep only their rounded values: as NormalSampler(seed)
+    // gives its samples, at a fraction of the cost.
+    NormalBatchSampler random(seed, NormalBatchSampler::Draws::SamplesOnly);
     auto perturb = [&](unsigned char& value) {
-        const long noisy = random.nextRounded(value);
-        value = static_cast<unsigned char>(std::clamp(noisy, 0L, 255L));
+        random.advance();
+        const double clean = value;
+        const double noisy = random.valueToRound([&](double sample) { return clean + sigma * sample; }, sigma);
+        value = static_cast<unsigned char>(std::clamp(roundToLong(noisy), 0L, 255L));
     };
     for (int y = 0; y < image.size().y; ++y)
         for (int x = 0; x < image.size().x; ++x) {

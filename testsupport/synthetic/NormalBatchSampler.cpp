@@ -1,4 +1,4 @@
-#include "testsupport/synthetic/RoundedNormalSampler.h"
+#include "testsupport/synthetic/NormalBatchSampler.h"
 
 #include <cmath>
 #include <cstring>
@@ -108,28 +108,28 @@ __attribute__((target_clones("avx2", "default"))) void approximateBoxMullerPairs
     }
 }
 
-RoundedNormalSampler::RoundedNormalSampler(std::uint64_t seed, double scale)
-    : engine_(seed), scale_(scale),
-      // The sample's error, scaled, and the rounding of offset + scale * s
-      // for |offset| < 1e6 (a few units of 2^-32 at most), with room to spare.
-      margin_(4.0 * std::abs(scale) * kSampleErrorBound + 1e-9)
-{
-}
+NormalBatchSampler::NormalBatchSampler(std::uint64_t seed, Draws draws) : engine_(seed), draws_(draws) {}
 
-void RoundedNormalSampler::refill()
+void NormalBatchSampler::refill()
 {
+    // The engine's numbers in the order NormalSampler draws them: a pair's
+    // two, then (for the depth noise) the uniform after each of its samples.
     for (std::size_t i = 0; i < kPairs; ++i) {
         u1_[i] = openUnitInterval(engine_());
         u2_[i] = halfOpenUnitInterval(engine_());
+        if (draws_ == Draws::UniformAfterEachSample) {
+            uniforms_[2 * i] = halfOpenUnitInterval(engine_());
+            uniforms_[2 * i + 1] = halfOpenUnitInterval(engine_());
+        }
     }
-    approximateBoxMullerPairs(u1_, u2_, cosine_, sine_);
+    approximateBoxMullerPairs(u1_, u2_, first_, second_);
     next_ = 0;
 }
 
-long RoundedNormalSampler::roundExact(double offset, std::size_t pair, bool second) const
+double NormalBatchSampler::exact() const
 {
-    const NormalPair exact = boxMullerPair(u1_[pair], u2_[pair]);
-    return roundToLong(offset + scale_ * (second ? exact.second : exact.first));
+    const NormalPair pair = boxMullerPair(u1_[current_ >> 1], u2_[current_ >> 1]);
+    return current_ & 1 ? pair.second : pair.first;
 }
 
 } // namespace synthetic
