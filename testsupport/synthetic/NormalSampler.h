@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 
 #include "testsupport/synthetic/MersenneTwister64.h"
 
