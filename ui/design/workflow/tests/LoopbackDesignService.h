@@ -62,7 +62,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if '/projects/8/' in self.path:
             time.sleep(8)  # reads nothing: the upload stalls
             return
-        body = b''
+        # Grown in place: joining bytes copied the whole body for every
+        # chunk, seconds for 16 MiB on a busy machine, and the client's stall
+        # limit counts them once the last bytes are in the sockets' buffers.
+        body = bytearray()
         slow = '/projects/9/' in self.path
         while len(body) < length:
             chunk = self.rfile.read(min(65536, length - len(body)))
