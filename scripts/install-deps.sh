@@ -34,9 +34,10 @@ packages=(
   # sharing: the media-type table of e-mail drafts; the FTP server of the
   # laser-scanner upload tests
   media-types python3-pyftpdlib
-  # user interface: its font, the protected store of the service password,
-  # and the translation tools' CMake package
-  fonts-roboto-unhinted qtkeychain-qt5-dev qttools5-dev
+  # user interface: its font (and the CJK fonts that fontconfig falls back
+  # to for the Japanese and Mandarin translations), the protected store of
+  # the service password, and the translation tools' CMake package
+  fonts-roboto-unhinted fonts-noto-cjk qtkeychain-qt5-dev qttools5-dev
   # usage statistics over https: Qt Network loads OpenSSL at run time
   libssl3
   # benchmarks only: the per-frame kernels are measured beside OpenCV's

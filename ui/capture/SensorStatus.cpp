@@ -116,7 +116,11 @@ SensorWarning sensorWarningFor(const QString& usbTypeDescriptor, const SensorSta
 }
 
 namespace {
-QString tr(const char* text) { return QCoreApplication::translate("CameraConnections", text); }
+// The camera connections show these texts: they are translated in that
+// class's context, where lupdate files them too.
+struct CameraTexts {
+    Q_DECLARE_TR_FUNCTIONS(CameraConnections)
+};
 } // namespace
 
 QString errorMessageFor(Status status, SensorProblem problem)
@@ -125,24 +129,24 @@ QString errorMessageFor(Status status, SensorProblem problem)
     case STATUS_OK:
         return {};
     case STATUS_NO_3D_SENSOR:
-        return tr("Please connect a supported 3D sensor to enable scanning.");
+        return CameraTexts::tr("Please connect a supported 3D sensor to enable scanning.");
     case STATUS_NO_PRIMARY_SENSOR:
-        return tr("The selected primary 3D sensor is not available. Please choose another one.");
+        return CameraTexts::tr("The selected primary 3D sensor is not available. Please choose another one.");
     case STATUS_SENSOR_PROBLEM:
         switch (problem) {
         case SENSOR_PROBLEM_CALIBRATION:
-            return tr("At least one calibration file does not match a connected camera or camera type.");
+            return CameraTexts::tr("At least one calibration file does not match a connected camera or camera type.");
         case SENSOR_PROBLEM_CONFIGURATION:
-            return tr("A selected camera configuration cannot be used.");
+            return CameraTexts::tr("A selected camera configuration cannot be used.");
         case SENSOR_PROBLEM_CONNECTION:
-            return tr("Please check your camera connection(s).");
+            return CameraTexts::tr("Please check your camera connection(s).");
         case SENSOR_PROBLEM_USB_TYPE_DESC:
-            return tr("Your camera is not operating in USB-3 mode.");
+            return CameraTexts::tr("Your camera is not operating in USB-3 mode.");
         default:
-            return tr("A connected sensor cannot be used.");
+            return CameraTexts::tr("A connected sensor cannot be used.");
         }
     default:
-        return tr("A connected sensor cannot be used.");
+        return CameraTexts::tr("A connected sensor cannot be used.");
     }
 }
 
@@ -151,9 +155,9 @@ QString warningMessageFor(Status status, SensorWarning warning)
     if (status != STATUS_WARNING)
         return {};
     if (warning == SENSOR_WARNING_DEFAULT_CALIBRATION)
-        return tr("No default calibration has been set for the connected camera.");
+        return CameraTexts::tr("No default calibration has been set for the connected camera.");
     if (warning == SENSOR_WARNING_BAD_USB_TYPE_DESC)
-        return tr("The sensor is operating in USB-2 mode.");
+        return CameraTexts::tr("The sensor is operating in USB-2 mode.");
     return {};
 }
 
@@ -162,13 +166,13 @@ QString defCalibText(int status)
     switch (status) {
     case DEFCALIB_UNKNOWN:
     case DEFCALIB_NONE:
-        return tr("No Fallback Calibration");
+        return CameraTexts::tr("No Fallback Calibration");
     case DEFCALIB_CHINA:
-        return tr("China Fallback Calibration");
+        return CameraTexts::tr("China Fallback Calibration");
     case DEFCALIB_THAILAND:
-        return tr("Thailand Fallback Calibration");
+        return CameraTexts::tr("Thailand Fallback Calibration");
     default:
-        return tr("Unknown Calibration Status");
+        return CameraTexts::tr("Unknown Calibration Status");
     }
 }
 
