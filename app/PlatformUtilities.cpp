@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/BrandingProvider.h"
+#include "app/DesktopInhibitions.h"
 #include "shell/StandardFolders.h"
 #include "core/Tlog.h"
 #include "platform/MemoryStatus.h"
@@ -57,10 +58,12 @@ void disableScreenSaverTimeouts()
         platform::systemParametersInfo(timeoutReadCodes[i], 0, &savedTimeouts[i]);
         platform::systemParametersInfo(timeoutWriteCodes[i], 0, nullptr);
     }
+    desktop::holdOffScreenSaver();
 }
 
 void restoreScreenSaverTimeouts()
 {
+    desktop::releaseScreenSaver();
     if (savedTimeouts.empty()) {
         qDebug() << "No SPI_<Settings> set!";
         return;
@@ -72,12 +75,14 @@ void restoreScreenSaverTimeouts()
 
 unsigned int keepSystemAwake()
 {
+    desktop::holdOffIdleSleep();
     return platform::setThreadExecutionState(platform::kEsContinuous | platform::kEsAwayModeRequired |
                                              platform::kEsDisplayRequired | platform::kEsSystemRequired);
 }
 
 unsigned int releaseSystemAwake()
 {
+    desktop::releaseIdleSleep();
     return platform::setThreadExecutionState(platform::kEsContinuous);
 }
 

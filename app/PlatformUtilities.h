@@ -18,11 +18,13 @@ bool isOpenableScanFileName(const QString& path);
 
 
 // Switches the low-power, power-off and screen-saver time-outs off, keeping
-// the user's values for restoreScreenSaverTimeouts(). While they are off a
-// second call changes nothing, so the user's values are never lost.
+// the user's values for restoreScreenSaverTimeouts(), and has the desktop
+// hold off its screen saver meanwhile. While they are off a second call
+// changes nothing, so the user's values are never lost.
 void disableScreenSaverTimeouts();
 void restoreScreenSaverTimeouts();
-// Keep the system and display awake / release that; return the previous state.
+// Keep the system and display awake (the desktop holds off idle sleep) /
+// release that; return the previous state.
 unsigned int keepSystemAwake();
 unsigned int releaseSystemAwake();
 // Physical memory in megabytes; 0 when unknown.

@@ -9,8 +9,9 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  # the program-run tests click through the display's test extension
-  libxtst6
+  # the program-run tests click through the display's test extension, and
+  # give the program a message bus of their own (screen saver, logind)
+  libxtst6 dbus-daemon
   # Qt 5 and the QML modules the interface imports
   qtbase5-dev qtdeclarative5-dev qtquickcontrols2-5-dev
   qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-layouts
