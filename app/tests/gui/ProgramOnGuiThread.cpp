@@ -98,7 +98,8 @@ void inProcessScheduleScenario()
 
 } // namespace
 
-int runProgram(const std::function<void(Program&)>& scenario, int logLevel, const QString& sequenceFolder)
+int runProgram(const std::function<void(Program&)>& scenario, int logLevel, const QString& sequenceFolder,
+               const QByteArray& settings)
 {
     // The playback camera follows the program rather than its clock (see
     // ProgramRunTest).
@@ -106,7 +107,7 @@ int runProgram(const std::function<void(Program&)>& scenario, int logLevel, cons
     setenv("ORBEX_PLAYBACK_SEQUENCE", sequence.constData(), 1);
     setenv("ORBEX_PLAYBACK_REAL_TIME", "0", 1);
     shelltest::writeFile(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf",
-                         "[General]\nhaveAcceptedEula=true\n");
+                         "[General]\nhaveAcceptedEula=true\n" + settings);
     inProcessScenario() = [scenario](Program& program) {
         // A scenario's fatal failure returns from it, not from the program.
         scenario(program);

@@ -3,6 +3,7 @@
 // The program run on the test's own GUI thread: a scenario that drives its
 // window between turns of the event loop.
 
+#include <QByteArray>
 #include <QPointF>
 #include <Qt>
 #include <QString>
@@ -22,9 +23,11 @@ namespace programgui {
 // log level. `scenario` runs on the GUI thread once the main window shows
 // the gallery, with the event loop running; the program ends when it
 // returns. Returns the program's exit status. The playback camera plays
-// `sequenceFolder`, or the default sequence when it is empty.
+// `sequenceFolder`, or the default sequence when it is empty; `settings` are
+// further lines of the settings file's [General] group.
 class Program;
-int runProgram(const std::function<void(Program&)>& scenario, int logLevel = 2, const QString& sequenceFolder = {});
+int runProgram(const std::function<void(Program&)>& scenario, int logLevel = 2, const QString& sequenceFolder = {},
+               const QByteArray& settings = {});
 
 class Program {
 public:

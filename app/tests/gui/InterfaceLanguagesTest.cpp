@@ -1,0 +1,194 @@
+// The program started in each of its six languages, as the user gets it after
+// choosing one in Settings and starting again: the gallery's and the 3D page's
+// tool labels read in that language, stay clear of each other and of the
+// icons, and every character of them has a glyph in the fonts the program
+// draws with (the Japanese and Chinese ones through fontconfig's fallback to
+// the installed CJK fonts).
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRawFont>
+#include <QRectF>
+#include <QTextLayout>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ShellTestSupport.h"
+#include "app/LanguageOptions.h"
+#include "app/tests/gui/ProgramOnGuiThread.h"
+#include "testsupport/Display.h"
+
+namespace {
+
+using programgui::Program;
+
+struct ToolLabel {
+    const char* icon;
+    const char* english;
+    QString shown;
+};
+
+struct Language {
+    const char* code;
+    // In the order of labels() below.
+    std::vector<const char*> labels;
+};
+
+// The tools of the gallery's bar, then of the 3D page's bar.
+std::vector<ToolLabel> labels(const Language& language)
+{
+    static const std::vector<std::pair<const char*, const char*>> tools = {
+        {"newScanIcon", "New Scan"}, {"openScanIcon", "Open"},        {"settingsIcon", "Settings"},
+        {"cropIcon", "Crop"},        {"measureModeIcon", "Measure"}, {"annotateModeIcon", "Annotate"},
+        {"fillVolumeModeIcon", "Fill Volume"}};
+    std::vector<ToolLabel> result;
+    for (std::size_t i = 0; i < tools.size(); ++i)
+        result.push_back({tools[i].first, tools[i].second, QString::fromUtf8(language.labels.at(i))});
+    return result;
+}
+constexpr std::size_t kGalleryTools = 3;
+
+const std::vector<Language>& languages()
+{
+    static const std::vector<Language> all = {
+        {"de_DE", {"Neuer Scan", "Öffnen", "Einstellungen", "Zuschneiden", "Messen", "Anmerken", "Füllvolumen"}},
+        {"zh_CN", {"新建扫描", "打开", "设置", "裁剪", "测量", "标注", "填方体积"}},
+        {"ja_JP", {"新規スキャン", "開く", "設定", "トリミング", "計測", "注釈", "充填体積"}},
+        {"it_IT", {"Nuova scansione", "Apri", "Impostazioni", "Ritaglia", "Misura", "Annota", "Vol. riempimento"}},
+        {"es_ES", {"Nuevo escaneo", "Abrir", "Configuración", "Recortar", "Medir", "Anotar", "Volumen de relleno"}},
+        {"fr_FR", {"Nouveau scan", "Ouvrir", "Paramètres", "Rogner", "Mesurer", "Annoter", "Vol. remplissage"}},
+    };
+    return all;
+}
+
+// The text item that draws a tool button's label.
+QQuickItem* labelOf(QQuickItem* item)
+{
+    if (item == nullptr || !item->isVisible())
+        return nullptr;
+    if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty())
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = labelOf(child))
+            return found;
+    return nullptr;
+}
+
+// The characters of `text` that no font the program draws `font` with has a
+// glyph for (they would show as boxes), and the families that drew the rest.
+QString charactersWithoutGlyph(const QString& text, const QFont& font, QStringList& families)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QString missing;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        families << run.rawFont().familyName();
+        for (const quint32 glyph : run.glyphIndexes())
+            if (glyph == 0)
+                missing += QStringLiteral("?");
+    }
+    return missing;
+}
+
+// Where a label's text is drawn, in window pixels: its box holds the text
+// centred both ways.
+QRectF drawnText(QQuickItem* label)
+{
+    const QSizeF content(label->property("contentWidth").toReal(), label->property("contentHeight").toReal());
+    const QPointF centre = label->mapToScene(QPointF(label->width() / 2.0, label->height() / 2.0));
+    return QRectF(centre - QPointF(content.width() / 2.0, content.height() / 2.0), content);
+}
+
+QRectF inWindow(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+// The icon picture of a tool button.
+QQuickItem* pictureOf(QQuickItem* button)
+{
+    for (QQuickItem* child : button->childItems())
+        if (child->inherits("QQuickImage") && child->isVisible())
+            return child;
+    return nullptr;
+}
+
+// Overlaps of more than half a pixel, which a reader would see.
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    const QRectF common = a.intersected(b);
+    return common.width() > 0.5 && common.height() > 0.5;
+}
+
+// What the test reads of one tool's label in the window: its text in the
+// language, drawn without a box for any character, and clear of the bar's
+// other labels and pictures, inside its own button's height and the window.
+void checkShownLabel(Program& program, const ToolLabel& tool)
+{
+    SCOPED_TRACE(tool.icon);
+    QQuickItem* button = nullptr;
+    QQuickItem* label = nullptr;
+    ASSERT_TRUE(program.waitUntil([&] {
+        button = program.item(tool.icon);
+        return (label = labelOf(button)) != nullptr;
+    }, 20000)) << "no label shown";
+    const QString shown = label->property("text").toString();
+    EXPECT_EQ(shown.toStdString(), tool.shown.toStdString()) << "in English: " << tool.english;
+    QStringList families;
+    EXPECT_EQ(charactersWithoutGlyph(shown, label->property("font").value<QFont>(), families).toStdString(), "")
+        << shown.toStdString() << " drawn with " << families.join(", ").toStdString();
+
+    // A bar shrinks its labels step by step until the longest fits.
+    program.settle(1500);
+    const QRectF text = drawnText(label);
+    const QRectF own = inWindow(button);
+    EXPECT_GE(text.top(), own.top() - 0.5) << shown.toStdString();
+    EXPECT_LE(text.bottom(), own.bottom() + 0.5) << shown.toStdString();
+    EXPECT_TRUE(QRectF(QPointF(0, 0), program.window()->size()).contains(text)) << shown.toStdString();
+    if (QQuickItem* picture = pictureOf(button))
+        EXPECT_FALSE(overlaps(text, inWindow(picture))) << shown.toStdString() << " covers its own icon";
+    for (QQuickItem* other : button->parentItem()->childItems()) {
+        if (other == button || !other->isVisible())
+            continue;
+        if (QQuickItem* otherLabel = labelOf(other); otherLabel != nullptr && otherLabel->parentItem() == other)
+            EXPECT_FALSE(overlaps(text, drawnText(otherLabel)))
+                << shown.toStdString() << " runs into " << otherLabel->property("text").toString().toStdString();
+        if (QQuickItem* picture = pictureOf(other))
+            EXPECT_FALSE(overlaps(text, inWindow(picture))) << shown.toStdString() << " covers a neighbour's icon";
+    }
+}
+
+class ProgramInItsLanguage : public ::testing::TestWithParam<Language> {
+protected:
+    void SetUp() override { testsupport::requireDisplay(); }
+    shelltest::ChannelTestLock channelLock_;
+};
+
+} // namespace
+
+TEST_P(ProgramInItsLanguage, ShowsTheGalleryAndThe3DPageToolsInIt)
+{
+    const Language& language = GetParam();
+    SCOPED_TRACE(language.code);
+    // The settings pane saves the chosen code under this key; the next start
+    // installs its translation.
+    const QByteArray savedLanguage = interfaceLanguageKey.toLatin1() + "=" + language.code + "\n";
+    const std::vector<ToolLabel> tools = labels(language);
+    const int status = programgui::runProgram([&](Program& program) {
+        for (std::size_t i = 0; i < kGalleryTools; ++i)
+            checkShownLabel(program, tools[i]);
+        const QString scan = program.sharedScan(programgui::studioScan());
+        ASSERT_FALSE(scan.isEmpty());
+        ASSERT_NE(program.openScan(scan), nullptr);
+        for (std::size_t i = kGalleryTools; i < tools.size(); ++i)
+            checkShownLabel(program, tools[i]);
+        EXPECT_EQ(program.itemWithText(QStringLiteral("Measure")), nullptr) << "an English label is shown";
+    }, 2, {}, savedLanguage);
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSix, ProgramInItsLanguage, ::testing::ValuesIn(languages()));
