@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <array>
+#include <atomic>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ QString autoLoadPath;
 
 // The rotation library's first argument; it is never changed.
 int rotationLockArgument = 1;
+
+// The rotation-lock library is optional and either there for the whole run or
+// not: its absence is told once, the first time the log takes the line, not
+// at every scan that locks and unlocks the rotation.
+void reportMissingEntryPointOnce(std::atomic<bool>& reported, const char* line)
+{
+    if (Tlog::instance().level() < 2 || reported.exchange(true))
+        return;
+    Tlog::verboseLine().markError() << line << std::endl;
+}
+
+std::atomic<bool> missingLockReported{false};
+std::atomic<bool> missingUnlockReported{false};
 
 
 } // namespace
@@ -120,7 +134,7 @@ void lockScreenRotation(QString& message, int& state)
 {
     const platform::RotationLockLibrary& library = platform::rotationLockLibrary();
     if (library.lockRotation == nullptr) {
-        Tlog::verboseLine().markError() << "PivolineSupport: lockRotation not loaded." << std::endl;
+        reportMissingEntryPointOnce(missingLockReported, "PivolineSupport: lockRotation not loaded.");
         return;
     }
     std::string text;
@@ -132,7 +146,7 @@ void unlockScreenRotation(QString& message)
 {
     const platform::RotationLockLibrary& library = platform::rotationLockLibrary();
     if (library.unlockRotation == nullptr) {
-        Tlog::verboseLine().markError() << "PivolineSupport: unlockRotation not loaded." << std::endl;
+        reportMissingEntryPointOnce(missingUnlockReported, "PivolineSupport: unlockRotation not loaded.");
         return;
     }
     std::string text;

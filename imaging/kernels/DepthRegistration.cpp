@@ -120,6 +120,16 @@ struct PrivateOutputs {
         for (int k = 0; k < n; ++k)
             images.emplace_back(size, scratchAllocator(allocator));
     }
+    // A stack allocator takes a buffer back only from its top: the images go
+    // in the reverse order they came (a vector destroys its first element
+    // first, which would leave all but the last image on the stack for good).
+    ~PrivateOutputs()
+    {
+        while (!images.empty())
+            images.pop_back();
+    }
+    PrivateOutputs(const PrivateOutputs&) = delete;
+    PrivateOutputs& operator=(const PrivateOutputs&) = delete;
 
     CVD::SubImage<unsigned short>& image(int k) { return images[std::size_t(k)]; }
     Aabb2dInt* box(int k) { return &boxes[std::size_t(k)]; }

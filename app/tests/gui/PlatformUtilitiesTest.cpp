@@ -166,7 +166,9 @@ TEST(AutoLoad, StoredOnlyForAnExistingFile)
     EXPECT_EQ(autoLoadFile(), "");
 }
 
-TEST(RotationLock, WithoutTheLibraryOnlyAVerboseLineIsWritten)
+// Every scan locks and unlocks the rotation: without the library each
+// missing entry point is told once in the run, not once a scan.
+TEST(RotationLock, WithoutTheLibraryOnlyAVerboseLineIsWrittenOnce)
 {
     testsupport::ProcessLogCapture log;
     QString message = "unchanged";
@@ -176,8 +178,10 @@ TEST(RotationLock, WithoutTheLibraryOnlyAVerboseLineIsWritten)
     EXPECT_TRUE(log.texts().empty()) << "verbose lines stay out at level 1";
 
     Tlog::instance().setLevel(2);
-    lockScreenRotation(message, state);
-    unlockScreenRotation(message);
+    for (int scan = 0; scan < 3; ++scan) {
+        lockScreenRotation(message, state);
+        unlockScreenRotation(message);
+    }
     Tlog::instance().setLevel(1);
     EXPECT_EQ(message, "unchanged");
     EXPECT_EQ(state, 7);

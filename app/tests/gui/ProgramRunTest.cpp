@@ -417,6 +417,15 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
         EXPECT_GT(lit, 50) << "the 3D page shows no scan";
     }
 
+    // The scanning page closed cleanly: every scratch buffer of its threads
+    // went back, and the camera took the preset it was sent.
+    {
+        const std::vector<std::string> pageLog = logTexts(session.logFile());
+        EXPECT_FALSE(containsLine(pageLog, "BufferStack dtor: Have unreturned buffers!"));
+        EXPECT_FALSE(containsLine(pageLog, "Loading JSON configuration failed!"));
+        EXPECT_TRUE(containsLine(pageLog, "Librealsense driver: Loaded JSON configuration."));
+    }
+
     // The automation channel after the scan: the 3D page is no gallery.
     EXPECT_EQ(askAutomation(socketPath, "IsMapping"), "NO");
     EXPECT_EQ(askAutomation(socketPath, "StartNewScan"), "BadState");
@@ -633,6 +642,13 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
         std::cout << "[ scans in a row ] resident after scan " << scan << ": " << residentInGallery.back() / 1024
                   << " MB" << std::endl;
     }
+    // Closing each scanning page left no scratch buffer out, and the missing
+    // rotation-lock library was told once, not at every scan.
+    const std::vector<std::string> texts = logTexts(session.logFile());
+    EXPECT_EQ(countLines(texts, "BufferStack dtor: Have unreturned buffers!"), 0);
+    EXPECT_EQ(countLines(texts, "Loading JSON configuration failed!"), 0);
+    EXPECT_EQ(countLines(texts, "PivolineSupport: lockRotation not loaded."), 1);
+    EXPECT_EQ(countLines(texts, "PivolineSupport: unlockRotation not loaded."), 1);
     ASSERT_GT(residentInGallery.front(), 0);
     // Scans that stayed in memory grew the program by some 80 MB each even
     // at these few seconds; so did their blocks scattered over many heaps,

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
+
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
 
 #include "drivers/playback/SequenceFormatError.h"
 
@@ -492,11 +496,28 @@ std::optional<std::string> PlaybackDevice::info(CameraInfo field) const
 
 std::vector<std::shared_ptr<Sensor>> PlaybackDevice::sensors() { return sensors_; }
 
-void PlaybackDevice::loadJson(const std::string&)
+void PlaybackDevice::loadJson(const std::string& json)
 {
-    // A recorded sequence has no projector or exposure to configure.
-    throw Error("the playback camera takes no advanced-mode preset", "rs2_load_json", "",
-                ExceptionType::NotImplemented);
+    // A camera of the D400 line takes its line's advanced-mode presets. A
+    // recording has no projector, laser or exposure to set, so those settings
+    // change nothing; its depth units are fixed, so a preset asking for
+    // others is refused, as is text that is no preset at all.
+    boost::property_tree::ptree preset;
+    boost::optional<double> units;
+    try {
+        std::istringstream in(json);
+        boost::property_tree::read_json(in, preset);
+        if (const auto field = preset.get_child_optional("depthUnitsMicrometres"))
+            units = field->get_value<double>(); // a value that is no number throws
+    } catch (const boost::property_tree::ptree_error& error) {
+        throw Error(std::string("the advanced-mode preset cannot be read: ") + error.what(), "rs2_load_json", "",
+                    ExceptionType::InvalidValue);
+    }
+    const double recorded = 1e6 / sequence_.depthUnitsPerMetre;
+    if (units && std::abs(*units - recorded) > 1e-6 * recorded)
+        throw Error("the advanced-mode preset asks for depth units of " + std::to_string(*units) +
+                        " micrometres; the recording has " + std::to_string(recorded),
+                    "rs2_load_json", "", ExceptionType::InvalidValue);
 }
 
 void PlaybackDevice::sensorStarted()

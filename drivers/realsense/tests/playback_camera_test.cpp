@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "drivers/CameraDriverRegistry.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "drivers/realsense/LibrealsenseDriver.h"
+#include "core/Tlog.h"
+#include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
 
 using namespace cameraDrivers;
@@ -348,6 +351,46 @@ TEST(PlaybackCamera, AnUnreadableSequenceFolderIsReportedWithItsFileAndLine)
         writeCountingSequence(c.folder, 3, 20);
         EXPECT_GE(context.detectSensor(""), 0);
         EXPECT_EQ(context.missingDeviceProblem(), "");
+    }
+    unsetenv("ORBEX_PLAYBACK_SEQUENCE");
+}
+
+// The scanning page sends the model's built-in preset at every connect; the
+// playback camera, a camera of the D400 line, takes that line's presets.
+// One asking for depth units the recording does not have, and text that is
+// no preset, are refused, and the connect goes on without them.
+TEST(PlaybackCamera, TakesTheAdvancedModePresetOfItsLineAndRefusesOthers)
+{
+    ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", kSequence, 1), 0);
+    driverMinOsVersionByName.hostOsMajorVersion = 10;
+    const std::string loaded = "Librealsense driver: Loaded JSON configuration.";
+    const std::string failed = "[ERROR] Librealsense driver: Loading JSON configuration failed!";
+    struct Case {
+        std::string json;
+        std::string outcome;
+    };
+    // The first is the bundled preset of the D435i's table entry.
+    for (const Case& c : {Case{R"({"preset": "D455_v3", "depthUnitsMicrometres": 1000, "projector": true,
+                                  "laserPowerMilliwatts": 150, "autoExposureSetPoint": 1300})",
+                               loaded},
+                          Case{R"({"preset": "RS_norgb_def"})", loaded},
+                          Case{R"({"preset": "D455_v3", "depthUnitsMicrometres": 100})", failed},
+                          Case{R"({"preset": "D455_v3", "depthUnitsMicrometres": "fine"})", failed},
+                          Case{"not a preset", failed}}) {
+        SCOPED_TRACE(c.json);
+        testsupport::ProcessLogCapture log;
+        Tlog::instance().setLevel(2);
+        RealsenseParams params = playbackParams();
+        params.advancedModeJson = c.json;
+        auto driver = CameraDriverRegistry::instance().createDriver("Realsense", params);
+        driver->connect("");
+        CalibrationParameters depth;
+        EXPECT_TRUE(driver->depthIntrinsics(depth)) << "the connect went on";
+        driver->disconnect();
+        Tlog::instance().setLevel(1);
+        const std::vector<std::string> texts = log.texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), c.outcome), 1);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), c.outcome == loaded ? failed : loaded), 0);
     }
     unsetenv("ORBEX_PLAYBACK_SEQUENCE");
 }

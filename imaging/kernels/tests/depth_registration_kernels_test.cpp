@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/GSException.h"
+#include "core/PerThreadStackBufferAllocator.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/Image.h"
 #include "imaging/kernels/DepthConversion.h"
@@ -282,6 +283,29 @@ TEST_F(RegistrationKernels, ProjectionKeepsTheNearerDepthAndAgreesAcrossStripes)
     EXPECT_THROW(CVD::registerDepthToTarget(pair, wrongRays, out, target, Aff3<double>(), nullptr, nullptr, false, 1,
                                             nullptr),
                  GSInternalException);
+}
+
+// The striped projection scatters into one private image per stripe, taken
+// from the caller's stack allocator: all of them go back, or every frame
+// would leave all but one on the capture thread's stack for good.
+TEST_F(RegistrationKernels, StripedProjectionGivesItsScratchImagesBackToAStackAllocator)
+{
+    const cameraDrivers::CalibrationParameters depthCamera = camera(64, 48, 60.0f);
+    const cameraDrivers::CalibrationParameters target = camera(80, 60, 70.0f);
+    const CVD::Image<RayMapPixel> rays = pinholeRays(depthCamera);
+    const CVD::Image<unsigned short> depth = randomDepth(ImageRef(64, 48), 7);
+    PerThreadStackBufferAllocator stack;
+    stack.reserve(1 << 20);
+    for (int parts : {2, 4}) {
+        CVD::Image<unsigned short> out(ImageRef(80, 60));
+        for (int frame = 0; frame < 3; ++frame)
+            CVD::registerDepthToTarget(depth, rays, out, target, Aff3<double>(), &stack, nullptr, false,
+                                       (unsigned char)parts, &sharedPool());
+        std::size_t held = 0;
+        for (const BufferStack* chunk : stack.chunks())
+            held += chunk->bufferCount();
+        EXPECT_EQ(held, 0u) << parts << " stripes";
+    }
 }
 
 TEST_F(RegistrationKernels, PointsAndTablesRenderWhereTheyShould)
