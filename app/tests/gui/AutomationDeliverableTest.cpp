@@ -90,8 +90,8 @@ void startRecordingFromTheGallery(const Session& session)
 void recordKeyFrames(const Session& session, int scan, int keyFrames)
 {
     startRecordingFromTheGallery(session);
-    const std::string line = "HvTrackingItem: the scan has " + std::to_string(keyFrames) + " key frames";
-    EXPECT_TRUE(waitForCount(session, line, scan, kRecordTimeoutMs)) << "recorded for long without " << line;
+    EXPECT_TRUE(waitForKeyFrames(session, keyFrames, scan, kRecordTimeoutMs))
+        << "recorded for long without " << keyFrames << " key frames";
 }
 
 // The final "IsFileReady" reply of a request ("OK" or "Failed"; "NO" when

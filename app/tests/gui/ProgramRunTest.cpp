@@ -338,7 +338,9 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
     EXPECT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
     EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "BadState") << "already mapping";
-    QThread::msleep(10000);
+    // Recorded until the scan has made its second key frame, however slowly
+    // the machine runs.
+    EXPECT_TRUE(waitForKeyFrames(session, 2)) << "the scan made no second key frame";
 
     // The page while scanning, kept for a look.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -372,10 +374,8 @@ TEST_F(ProgramRunTest, FirstScanWithThePlaybackCameraIsSaved)
     const int keyFrames = keyFramesInLog(scanLog);
     // The default sequence's room lies within the camera's depth range, so
     // the scan never lacks depth. The playback hands over every frame, so
-    // tracking follows the camera however slowly the machine runs; how many
-    // key frames a ten-second scan makes still depends on how many frames it
-    // processes: the second comes about 30 frames in, the third about 60, and
-    // a loaded machine with software GL processes some 7 frames a second.
+    // tracking follows the camera however slowly the machine runs, and the
+    // recording went on until the second key frame (about 30 frames in).
     const long losses = std::count(scanLog.begin(), scanLog.end(), std::string("Tracking lost."));
     EXPECT_GE(keyFrames, 2);
     EXPECT_EQ(losses, 0);
@@ -620,7 +620,8 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
         ASSERT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
         ASSERT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
         ASSERT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
-        QThread::msleep(4000);
+        // A scan is saved once it has a key frame; a busy machine takes its time.
+        ASSERT_TRUE(waitForKeyFrames(session, 1, scan));
         ASSERT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
         ASSERT_TRUE(waitForCount(session, "HvTrackingItem: scan finished with ", scan, 60000));
         QElapsedTimer timer;
@@ -629,9 +630,10 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
                timer.elapsed() < 120000)
             QThread::msleep(200);
         ASSERT_EQ(QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files).size(), scan);
-        // The 3D page's back button, at the left of its menu bar.
+        // The 3D page's back button, at the left of its menu bar, once the
+        // page shows the scan.
         ASSERT_TRUE(waitForCount(session, "Displaying View3D: ", scan, 30000));
-        QThread::msleep(1500);
+        ASSERT_TRUE(waitForCount(session, "The scan is shown.", scan, 120000));
         ASSERT_TRUE(WindowInput(orbex->processId()).click(kBackButtonX, kBackButtonY))
             << "no window of the program, or no input through the display";
         ASSERT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000)) << "the click did not reach the page";
@@ -899,7 +901,7 @@ QString scanTwiceAndReturnToTheGallery(Session& session, QProcess& orbex)
         EXPECT_TRUE(waitForReply(socketPath, "IsSensorRunning", "YES", 60000));
         EXPECT_EQ(askAutomation(socketPath, "StartMapping"), "OK");
         EXPECT_TRUE(waitForReply(socketPath, "IsMapping", "YES", 20000));
-        QThread::msleep(4000);
+        EXPECT_TRUE(waitForKeyFrames(session, 1, scan));
         EXPECT_EQ(askAutomation(socketPath, "StopMapping"), "OK");
         EXPECT_TRUE(waitForCount(session, "HvTrackingItem: scan finished with ", scan, 60000));
         QElapsedTimer timer;
@@ -907,7 +909,7 @@ QString scanTwiceAndReturnToTheGallery(Session& session, QProcess& orbex)
         while (QDir(dataFolder).entryList({"*.hv"}, QDir::Files).size() < scan && timer.elapsed() < 120000)
             QThread::msleep(200);
         EXPECT_TRUE(waitForCount(session, "Displaying View3D: ", scan, 30000));
-        QThread::msleep(1500);
+        EXPECT_TRUE(waitForCount(session, "The scan is shown.", scan, 120000));
         EXPECT_TRUE(WindowInput(orbex.processId()).click(kBackButtonX, kBackButtonY));
         EXPECT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000));
         // Names follow the creation second: the second scan gets a later one.
@@ -1216,9 +1218,9 @@ TEST_F(ProgramRunTest, APointPickedInAKeyFrameIsListedInEveryKeyFrameThatSeesIt)
     shelltest::application();
     Session session;
     prepareScanSession(session);
-    // Long enough for the playback camera to move on over several key frames.
+    // The playback camera moves on over several key frames.
     QString saved;
-    ASSERT_NO_FATAL_FAILURE(scanAndQuit(session, saved, 20000));
+    ASSERT_NO_FATAL_FAILURE(scanKeyFramesAndQuit(session, saved, 5));
 
     // The scan opened as the 3D page opens it: the engine-thread resources
     // read it and announce it to the points manager.

@@ -47,6 +47,12 @@ bool waitForCount(const Session& session, const std::string& fragment, long want
     return false;
 }
 
+bool waitForKeyFrames(const Session& session, int keyFrames, long scans, int timeoutMs)
+{
+    return waitForCount(session, "HvTrackingItem: the scan has " + std::to_string(keyFrames) + " key frames", scans,
+                        timeoutMs);
+}
+
 Session::Session()
 {
     QDir(home_.path()).mkpath("run");
@@ -105,20 +111,38 @@ QString waitForFirstSavedScan(const Session& session)
     return {};
 }
 
-void scanAndQuit(Session& session, QString& saved, unsigned long scanMilliseconds)
+namespace {
+
+// Starts the program and records until `recorded` returns; then as scanAndQuit.
+template <typename Recording>
+void recordAndQuit(Session& session, QString& saved, Recording recorded)
 {
     auto orbex = session.start({"-log2"});
     ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
     ASSERT_TRUE(waitForReply(session.socketPath(), "StartNewScan", "OK", 60000));
     ASSERT_TRUE(waitForReply(session.socketPath(), "IsSensorRunning", "YES", 60000));
     ASSERT_EQ(askAutomation(session.socketPath(), "StartMapping"), "OK");
-    QThread::msleep(scanMilliseconds);
+    ASSERT_NO_FATAL_FAILURE(recorded());
     ASSERT_EQ(askAutomation(session.socketPath(), "StopMapping"), "OK");
     ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
     saved = waitForFirstSavedScan(session);
     ASSERT_FALSE(saved.isEmpty()) << "no scan file in the data folder";
     QThread::msleep(1000);
     EXPECT_EQ(terminate(*orbex), 0);
+}
+
+} // namespace
+
+void scanAndQuit(Session& session, QString& saved, unsigned long scanMilliseconds)
+{
+    recordAndQuit(session, saved, [&] { QThread::msleep(scanMilliseconds); });
+}
+
+void scanKeyFramesAndQuit(Session& session, QString& saved, int keyFrames)
+{
+    recordAndQuit(session, saved, [&] {
+        ASSERT_TRUE(waitForKeyFrames(session, keyFrames)) << "the scan did not reach " << keyFrames << " key frames";
+    });
 }
 
 void scanAndQuit(Session& session, QString& saved, const programgui::SharedScanRecipe& recipe)

@@ -49,6 +49,16 @@ private:
 // Waits until the log holds the fragment in at least `wanted` lines.
 bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs);
 
+// How long a recording may take to reach the key frames a test asks for:
+// a loaded machine with software GL processes a few frames a second, and the
+// playback camera waits for each.
+constexpr int kKeyFramesTimeoutMs = 300000;
+// Waits until the scanning page has said `scans` times (this session's scans
+// that reached it, this one included) that the running scan has `keyFrames`
+// key frames; needs the log level 2.
+bool waitForKeyFrames(const Session& session, int keyFrames, long scans = 1,
+                      int timeoutMs = kKeyFramesTimeoutMs);
+
 // A session whose playback camera plays the sequence folder for a scan. The
 // playback follows the program instead of its clock: with software GL a
 // first key frame takes half a second, and a camera at 30 frames a second
@@ -66,6 +76,9 @@ QString waitForFirstSavedScan(const Session& session);
 // socket, waits for the saved scan file and ends the program; the file's path
 // in `saved`.
 void scanAndQuit(Session& session, QString& saved, unsigned long scanMilliseconds);
+// The same, recording until the scan has `keyFrames` key frames however
+// slowly the machine runs.
+void scanKeyFramesAndQuit(Session& session, QString& saved, int keyFrames);
 // The recipe's scan in the session's data folder, its path in `saved`: under
 // ctest the shared one, copied; run by hand, scanned as above for the
 // recipe's time (which must ask for no key frames). The session must play the
