@@ -37,7 +37,12 @@ Item {
     readonly property Item popupParent: popup.parent
     readonly property real parentWidth: popupParent ? popupParent.width : 0
     readonly property int limitWidth: parentWidth * styles.getLimitWidthFactor(parentWidth, 0.7, 1.0)
-    readonly property int computedWidth: Math.min(body.implicitWidth + popup.leftPadding + popup.rightPadding, limitWidth)
+    // Wide enough for the text and for the row of buttons: a translation's
+    // longer button labels would otherwise reach out of the dialog.
+    readonly property int computedWidth: Math.min(Math.max(body.implicitWidth + popup.leftPadding + popup.rightPadding,
+                                                           footerRow.implicitWidth + popup.leftPadding
+                                                           + 0.7 * popup.rightPadding),
+                                                  limitWidth)
     readonly property int limitContentWidth: limitWidth - popup.leftPadding - popup.rightPadding
     readonly property int customContentWidth: dialogWidth - popup.leftPadding - popup.rightPadding
     readonly property alias popup: popup

@@ -67,11 +67,11 @@
     <name>AddChangeTargetDialog</name>
     <message>
         <source>Modify a Survey Conrol Target</source>
-        <translation>Modifier un point de contrôle</translation>
+        <translation>Modifier une cible de contrôle</translation>
     </message>
     <message>
         <source>Create a New Survey Control Target</source>
-        <translation>Créer un nouveau point de contrôle</translation>
+        <translation>Créer une nouvelle cible de contrôle</translation>
     </message>
     <message>
         <source>Apply</source>
@@ -608,7 +608,7 @@ lat./long.</translation>
     </message>
     <message>
         <source>Cut</source>
-        <translation>Couper</translation>
+        <translation>Retirer</translation>
     </message>
     <message>
         <source>Invert</source>
@@ -651,7 +651,7 @@ lat./long.</translation>
     </message>
     <message>
         <source>Abort</source>
-        <translation>Abandonner</translation>
+        <translation>Interrompre</translation>
     </message>
     <message>
         <source>Please pick a fallback calibration:</source>
@@ -1257,7 +1257,7 @@ Appuyez sur «&#xa0;OK&#xa0;» pour revenir à la galerie.</translation>
     </message>
     <message>
         <source>Up</source>
-        <translation>Haut</translation>
+        <translation>Remonter</translation>
     </message>
     <message>
         <source>New Folder</source>
@@ -1387,7 +1387,7 @@ non&#xa0;?</translation>
     </message>
     <message>
         <source>Update</source>
-        <translation>Mettre à jour</translation>
+        <translation>Mise à jour</translation>
     </message>
     <message>
         <source>Loading Scene...</source>
@@ -1403,7 +1403,7 @@ non&#xa0;?</translation>
     </message>
     <message>
         <source>Go home</source>
-        <translation>Accueil</translation>
+        <translation>Revenir au dossier de départ</translation>
     </message>
     <message>
         <source>Share</source>
@@ -2084,7 +2084,7 @@ caméra impossible</translation>
     <name>MainData</name>
     <message>
         <source>Success</source>
-        <translation>Réussite</translation>
+        <translation>Succès</translation>
     </message>
     <message>
         <source>Uploading has been completed.</source>
@@ -2956,7 +2956,7 @@ spéciales</translation>
     </message>
     <message>
         <source>Camera Settings</source>
-        <translation>Paramètres de la caméra</translation>
+        <translation>Paramètres de l&apos;appareil photo</translation>
     </message>
     <message>
         <source>Apply</source>
@@ -2976,7 +2976,7 @@ spéciales</translation>
     </message>
     <message>
         <source>Camera Preview:</source>
-        <translation>Aperçu de la caméra&#xa0;:</translation>
+        <translation>Aperçu de l&apos;appareil photo&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -3718,7 +3718,7 @@ inachevées</translation>
     </message>
     <message>
         <source>Reset Design Compare data</source>
-        <translation>Réinitialiser les données de comparaison</translation>
+        <translation>Réinitialiser la comparaison avec la conception</translation>
     </message>
     <message>
         <source>Publishing to Assemble...</source>
@@ -3866,7 +3866,7 @@ inachevées</translation>
     </message>
     <message>
         <source>Abort</source>
-        <translation>Abandonner</translation>
+        <translation>Interrompre</translation>
     </message>
     <message>
         <source>Move</source>
@@ -4140,7 +4140,7 @@ inachevées</translation>
     </message>
     <message>
         <source>Home</source>
-        <translation>Accueil</translation>
+        <translation>Vue initiale</translation>
     </message>
     <message>
         <source>Previous</source>

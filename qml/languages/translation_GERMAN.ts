@@ -608,7 +608,7 @@ zuweisen</translation>
     </message>
     <message>
         <source>Cut</source>
-        <translation>Ausschneiden</translation>
+        <translation>Entfernen</translation>
     </message>
     <message>
         <source>Invert</source>
@@ -954,7 +954,7 @@ Möchten Sie das jetzt tun?</translation>
     </message>
     <message>
         <source>- The distance of scanner to stairs is &gt; </source>
-        <translation>- Der Abstand des Scanners zur Treppe ist stets &gt; </translation>
+        <translation>- Der Abstand des Scanners zur Treppe ist &gt; </translation>
     </message>
     <message>
         <source> at all times.</source>
@@ -1106,7 +1106,7 @@ Drücken Sie „OK“, um zur Galerie zurückzukehren.</translation>
     </message>
     <message>
         <source>Set As Main</source>
-        <translation>Als Haupt-Tag festlegen</translation>
+        <translation>Als Hauptmarker festlegen</translation>
     </message>
     <message>
         <source>New Control Point</source>
@@ -1387,7 +1387,7 @@ oder?</translation>
     </message>
     <message>
         <source>Update</source>
-        <translation>Aktualisieren</translation>
+        <translation>Update</translation>
     </message>
     <message>
         <source>Loading Scene...</source>
@@ -1403,7 +1403,7 @@ oder?</translation>
     </message>
     <message>
         <source>Go home</source>
-        <translation>Zur Startseite</translation>
+        <translation>Zum Ausgangsordner</translation>
     </message>
     <message>
         <source>Share</source>

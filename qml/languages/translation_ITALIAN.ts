@@ -67,11 +67,11 @@
     <name>AddChangeTargetDialog</name>
     <message>
         <source>Modify a Survey Conrol Target</source>
-        <translation>Modifica un punto di controllo</translation>
+        <translation>Modifica un target di controllo</translation>
     </message>
     <message>
         <source>Create a New Survey Control Target</source>
-        <translation>Crea un nuovo punto di controllo</translation>
+        <translation>Crea un nuovo target di controllo</translation>
     </message>
     <message>
         <source>Apply</source>
@@ -365,7 +365,7 @@ annotazioni</translation>
     <name>CameraConnections</name>
     <message>
         <source>The playback camera&apos;s sequence cannot be read:</source>
-        <translation>Impossibile leggere la sequenza della camera di riproduzione:</translation>
+        <translation>Impossibile leggere la sequenza della telecamera di riproduzione:</translation>
     </message>
     <message>
         <source>Please connect a supported 3D sensor to enable scanning.</source>
@@ -608,7 +608,7 @@ lat/long</translation>
     </message>
     <message>
         <source>Cut</source>
-        <translation>Taglia</translation>
+        <translation>Rimuovi</translation>
     </message>
     <message>
         <source>Invert</source>
@@ -794,11 +794,11 @@ lat/long</translation>
     </message>
     <message>
         <source>Your camera (%1) is operating in USB mode %2 instead of 3.0 or later.&lt;br&gt;</source>
-        <translation>La camera (%1) funziona in modalità USB %2 invece di 3.0 o superiore.&lt;br&gt;</translation>
+        <translation>La telecamera (%1) funziona in modalità USB %2 invece di 3.0 o superiore.&lt;br&gt;</translation>
     </message>
     <message>
         <source>This may be caused by the physical connection (cable, port or hub), by the computer&apos;s hardware or by its camera driver. Scanning and reconstruction performance may suffer.&lt;br&gt;&lt;br&gt;</source>
-        <translation>La causa può essere il collegamento fisico (cavo, porta o hub), l&apos;hardware del computer o il driver della camera. Le prestazioni di scansione e ricostruzione possono risentirne.&lt;br&gt;&lt;br&gt;</translation>
+        <translation>La causa può essere il collegamento fisico (cavo, porta o hub), l&apos;hardware del computer o il driver della telecamera. Le prestazioni di scansione e ricostruzione possono risentirne.&lt;br&gt;&lt;br&gt;</translation>
     </message>
     <message>
         <source>See &lt;a href=&quot;%1&quot;&gt;our knowledge base&lt;/a&gt; for help.</source>
@@ -838,7 +838,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>Camera USB mode is not optimal</source>
-        <translation>La modalità USB della camera non è ottimale</translation>
+        <translation>La modalità USB della telecamera non è ottimale</translation>
     </message>
 </context>
 <context>
@@ -883,7 +883,7 @@ La scansione in Orbex™ richiede Windows 10 o successivo. È possibile continua
     </message>
     <message>
         <source>The camera firmware update</source>
-        <translation>L&apos;aggiornamento del firmware della camera</translation>
+        <translation>L&apos;aggiornamento del firmware della telecamera</translation>
     </message>
     <message>
         <source>The list of running programs</source>
@@ -954,7 +954,7 @@ Aggiornarlo ora?</translation>
     </message>
     <message>
         <source>- The distance of scanner to stairs is &gt; </source>
-        <translation>- La distanza tra scanner e scala sia sempre &gt; </translation>
+        <translation>- La distanza tra scanner e scala sia &gt; </translation>
     </message>
     <message>
         <source> at all times.</source>
@@ -1026,7 +1026,7 @@ Premendo OK si torna alla galleria, da cui è possibile avviare una nuova scansi
     </message>
     <message>
         <source>3D Camera Disconnected</source>
-        <translation>Camera 3D scollegata</translation>
+        <translation>Telecamera 3D scollegata</translation>
     </message>
     <message>
         <source>Save</source>
@@ -1044,14 +1044,14 @@ Premendo OK si torna alla galleria, da cui è possibile avviare una nuova scansi
         <source>The 3D camera was disconnected from the system.
 Press &apos;Save&apos; to review the scene you have captured so far.
 Press &apos;Discard&apos; to be taken back to the Gallery.</source>
-        <translation>La camera 3D è stata scollegata dal sistema.
+        <translation>La telecamera 3D è stata scollegata dal sistema.
 Premere &quot;Salva&quot; per rivedere la scena acquisita finora.
 Premere &quot;Scarta&quot; per tornare alla galleria.</translation>
     </message>
     <message>
         <source>The 3D camera was disconnected from the system.
 Press &apos;OK&apos; to be taken back to the Gallery.</source>
-        <translation>La camera 3D è stata scollegata dal sistema.
+        <translation>La telecamera 3D è stata scollegata dal sistema.
 Premere &quot;OK&quot; per tornare alla galleria.</translation>
     </message>
 </context>
@@ -1079,11 +1079,11 @@ Premere &quot;OK&quot; per tornare alla galleria.</translation>
     </message>
     <message>
         <source>Previous</source>
-        <translation>Indietro</translation>
+        <translation>Precedente</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation>Avanti</translation>
+        <translation>Successivo</translation>
     </message>
     <message>
         <source>Delete</source>
@@ -1326,7 +1326,7 @@ Premere &quot;OK&quot; per tornare alla galleria.</translation>
     </message>
     <message>
         <source>Please confirm %1 as new primary camera</source>
-        <translation>Confermare %1 come nuova camera principale</translation>
+        <translation>Confermare %1 come nuova telecamera principale</translation>
     </message>
     <message>
         <source>Confirm</source>
@@ -1387,7 +1387,7 @@ vero?</translation>
     </message>
     <message>
         <source>Update</source>
-        <translation>Aggiorna</translation>
+        <translation>Aggiornamento</translation>
     </message>
     <message>
         <source>Loading Scene...</source>
@@ -1403,7 +1403,7 @@ vero?</translation>
     </message>
     <message>
         <source>Go home</source>
-        <translation>Home</translation>
+        <translation>Torna alla cartella iniziale</translation>
     </message>
     <message>
         <source>Share</source>
@@ -1667,11 +1667,11 @@ vero?</translation>
     </message>
     <message>
         <source>Previous</source>
-        <translation>Indietro</translation>
+        <translation>Precedente</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation>Avanti</translation>
+        <translation>Successivo</translation>
     </message>
 </context>
 <context>
@@ -2043,7 +2043,7 @@ vero?</translation>
     </message>
     <message>
         <source>Camera not connected to driver.</source>
-        <translation>Camera non collegata al driver.</translation>
+        <translation>Telecamera non collegata al driver.</translation>
     </message>
     <message>
         <source>Connecting to driver...</source>
@@ -2051,11 +2051,11 @@ vero?</translation>
     </message>
     <message>
         <source>Configuring camera streams...</source>
-        <translation>Configurazione dei flussi della camera...</translation>
+        <translation>Configurazione dei flussi della telecamera...</translation>
     </message>
     <message>
         <source>Obtaining camera info...</source>
-        <translation>Lettura delle informazioni della camera...</translation>
+        <translation>Lettura delle informazioni della telecamera...</translation>
     </message>
     <message>
         <source>Setting up calibration...</source>
@@ -2067,17 +2067,17 @@ vero?</translation>
     </message>
     <message>
         <source>Waiting for camera to start streaming...</source>
-        <translation>In attesa che la camera avvii il flusso...</translation>
+        <translation>In attesa che la telecamera avvii il flusso...</translation>
     </message>
     <message>
         <source>Camera is streaming frames.</source>
-        <translation>La camera sta trasmettendo fotogrammi.</translation>
+        <translation>La telecamera sta trasmettendo fotogrammi.</translation>
     </message>
     <message>
         <source>Cannot connect
 to camera</source>
         <translation>Impossibile collegarsi
-alla camera</translation>
+alla telecamera</translation>
     </message>
 </context>
 <context>
@@ -2291,7 +2291,7 @@ nel thread di acquisizione</translation>
     <message>
         <source>Use 3D sensor&apos;s RGB camera
 as source for hi-res photos</source>
-        <translation>Usa la camera RGB del sensore 3D
+        <translation>Usa la telecamera RGB del sensore 3D
 come fonte per foto ad alta risoluzione</translation>
     </message>
 </context>
@@ -2425,7 +2425,7 @@ come fonte per foto ad alta risoluzione</translation>
         <source>WARNING:
 Orbex was not able to pick the recommended camera resolution</source>
         <translation>ATTENZIONE:
-Orbex non è riuscito a scegliere la risoluzione consigliata della camera</translation>
+Orbex non è riuscito a scegliere la risoluzione consigliata della telecamera</translation>
     </message>
     <message>
         <source> for the color and depth channels.
@@ -2447,7 +2447,7 @@ Orbex non è riuscito a scegliere la risoluzione consigliata della camera</trans
     </message>
     <message>
         <source>Please check the selected camera resolutions in the camera settings.</source>
-        <translation>Verificare le risoluzioni della camera scelte nelle impostazioni della camera.</translation>
+        <translation>Verificare le risoluzioni della telecamera scelte nelle impostazioni della telecamera.</translation>
     </message>
     <message>
         <source>As a result the precision and accuracy of your scene may be impaired.
@@ -2760,11 +2760,11 @@ Si consiglia quindi vivamente di chiudere gli anelli e di usare gli AprilTag per
     </message>
     <message>
         <source>Sensors / Cameras</source>
-        <translation>Sensori / Camere</translation>
+        <translation>Sensori / Telecamere</translation>
     </message>
     <message>
         <source>Sensors / Cameras: not available yet</source>
-        <translation>Sensori / Camere: non ancora disponibile</translation>
+        <translation>Sensori / Telecamere: non ancora disponibile</translation>
     </message>
     <message>
         <source>loading...</source>
@@ -2956,7 +2956,7 @@ speciali</translation>
     </message>
     <message>
         <source>Camera Settings</source>
-        <translation>Impostazioni della camera</translation>
+        <translation>Impostazioni della fotocamera</translation>
     </message>
     <message>
         <source>Apply</source>
@@ -2976,7 +2976,7 @@ speciali</translation>
     </message>
     <message>
         <source>Camera Preview:</source>
-        <translation>Anteprima della camera:</translation>
+        <translation>Anteprima della fotocamera:</translation>
     </message>
 </context>
 <context>
@@ -3321,7 +3321,7 @@ Continuare?</translation>
     </message>
     <message>
         <source> which is higher than the threshold of </source>
-        <translation>, superiore alla soglia di </translation>
+        <translation> che supera la soglia di </translation>
     </message>
     <message>
         <source>Please check that there are no wrong target associations.</source>
@@ -3623,11 +3623,11 @@ incomplete</translation>
     </message>
     <message>
         <source>Previous</source>
-        <translation>Indietro</translation>
+        <translation>Precedente</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation>Avanti</translation>
+        <translation>Successivo</translation>
     </message>
     <message>
         <source>Error</source>
@@ -3718,7 +3718,7 @@ incomplete</translation>
     </message>
     <message>
         <source>Reset Design Compare data</source>
-        <translation>Reimposta dati del confronto</translation>
+        <translation>Reimposta i dati del confronto con il progetto</translation>
     </message>
     <message>
         <source>Publishing to Assemble...</source>
@@ -4140,27 +4140,27 @@ incomplete</translation>
     </message>
     <message>
         <source>Home</source>
-        <translation>Home</translation>
+        <translation>Vista iniziale</translation>
     </message>
     <message>
         <source>Previous</source>
-        <translation>Indietro</translation>
+        <translation>Precedente</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation>Avanti</translation>
+        <translation>Successivo</translation>
     </message>
     <message>
         <source>Top</source>
-        <translation>Alto</translation>
+        <translation>Dall&apos;alto</translation>
     </message>
     <message>
         <source>Side</source>
-        <translation>Lato</translation>
+        <translation>Laterale</translation>
     </message>
     <message>
         <source>Front</source>
-        <translation>Fronte</translation>
+        <translation>Frontale</translation>
     </message>
     <message>
         <source>Perspective</source>

@@ -1355,7 +1355,8 @@ isn&apos;t it?</source>
     </message>
     <message>
         <source>New Scan</source>
-        <translation>新規スキャン</translation>
+        <translation>新規
+スキャン</translation>
     </message>
     <message>
         <source>Open</source>
@@ -4044,7 +4045,7 @@ Unfinished</source>
     </message>
     <message>
         <source>Gallery</source>
-        <translation>ギャラリー</translation>
+        <translation>一覧</translation>
     </message>
     <message>
         <source>Settings</source>
@@ -4100,7 +4101,7 @@ Unfinished</source>
     </message>
     <message>
         <source>Export</source>
-        <translation>エクスポート</translation>
+        <translation>書き出し</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; already exists. Write the files into it?</source>
@@ -4136,7 +4137,7 @@ Unfinished</source>
     </message>
     <message>
         <source>Save As</source>
-        <translation>名前を付けて保存</translation>
+        <translation>別名保存</translation>
     </message>
     <message>
         <source>Home</source>
@@ -4180,15 +4181,16 @@ Unfinished</source>
     </message>
     <message>
         <source>Crop</source>
-        <translation>トリミング</translation>
+        <translation>トリム</translation>
     </message>
     <message>
         <source>Filter</source>
-        <translation>フィルター</translation>
+        <translation>フィルタ</translation>
     </message>
     <message>
         <source>To Scanner</source>
-        <translation>スキャナーへ</translation>
+        <translation>スキャナ
+転送</translation>
     </message>
     <message>
         <source>Measure</source>
@@ -4208,7 +4210,7 @@ Unfinished</source>
     </message>
     <message>
         <source>Targets</source>
-        <translation>ターゲット</translation>
+        <translation>マーカー</translation>
     </message>
     <message>
         <source>Shots</source>

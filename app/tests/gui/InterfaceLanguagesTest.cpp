@@ -58,7 +58,7 @@ const std::vector<Language>& languages()
     static const std::vector<Language> all = {
         {"de_DE", {"Neuer Scan", "Öffnen", "Einstellungen", "Zuschneiden", "Messen", "Anmerken", "Füllvolumen"}},
         {"zh_CN", {"新建扫描", "打开", "设置", "裁剪", "测量", "标注", "填方体积"}},
-        {"ja_JP", {"新規スキャン", "開く", "設定", "トリミング", "計測", "注釈", "充填体積"}},
+        {"ja_JP", {"新規\nスキャン", "開く", "設定", "トリム", "計測", "注釈", "充填体積"}},
         {"it_IT", {"Nuova scansione", "Apri", "Impostazioni", "Ritaglia", "Misura", "Annota", "Vol. riempimento"}},
         {"es_ES", {"Nuevo escaneo", "Abrir", "Configuración", "Recortar", "Medir", "Anotar", "Volumen de relleno"}},
         {"fr_FR", {"Nouveau scan", "Ouvrir", "Paramètres", "Rogner", "Mesurer", "Annoter", "Vol. remplissage"}},

@@ -183,6 +183,33 @@ TestCase {
         tryCompare(dialog, "visible", false);
     }
 
+    // A short text with long button labels, as translations have them: the
+    // dialog widens for its buttons instead of letting them reach out of it.
+    function test_qqc2DialogIsWideEnoughForItsButtons() {
+        var dialog = handler.loadComponent(qqc2Dialog);
+        dialog.contentText = "Go?";
+        dialog.posButtonLabel = "Weiter";
+        dialog.negButtonLabel = "Abbrechen";
+        dialog.abortButtonLabel = "Zielmarken-Assistent";
+        dialog.show();
+        tryCompare(dialog, "visible", true);
+        var popup = dialog.popup;
+        tryCompare(popup, "opened", true);
+        var row = popup.footer.children[0];
+        var shown = 0;
+        for (var i = 0; i < row.children.length; ++i) {
+            var button = row.children[i];
+            if (!button.visible)
+                continue;
+            ++shown;
+            var left = button.mapToItem(popup.background, 0, 0).x;
+            verify(left >= 0, button.text + " starts " + (-left) + " pixels left of the dialog");
+            verify(left + button.width <= popup.background.width,
+                   button.text + " ends " + (left + button.width - popup.background.width) + " pixels right of it");
+        }
+        compare(shown, 3);
+    }
+
     // Needs the window to be the active one (the test runs serially).
     function test_closingHandsTheFocusToTheFocusSink() {
         harness.window.requestActivate();
