@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "testsupport/synthetic/ProcessorDispatch.h"
+
 namespace synthetic {
 
 // Named, so that in a batch of files compiled as one its short names meet
@@ -15,8 +17,8 @@ constexpr std::uint64_t kMatrix = 0xb5026f5aa96619e9ULL;
 constexpr std::uint64_t kUpper = 0xffffffff80000000ULL;
 constexpr std::uint64_t kLower = 0x7fffffffULL;
 
-// Four words in GCC's vector extension: one AVX register in the AVX2 clone
-// of twistAndTemper, two SSE2 halves in the default one. Vectors go by
+// Four words in GCC's vector extension: one AVX register in the AVX2 build
+// of twistAndTemper, two SSE2 halves in the portable one. Vectors go by
 // reference: the calling convention of one passed by value differs between
 // the two.
 using Words = std::uint64_t __attribute__((vector_size(32)));
@@ -45,15 +47,11 @@ template <typename T>
     z ^= z >> 43;
 }
 
-} // namespace mersenne_lanes
-
 // Words 0 to n - m - 1 read only old words; words n - m on read new words m
 // places back, all of them written by the first loop; the last reads the new
 // first word. So four neighbours never depend on one another.
-__attribute__((target_clones("avx2", "default"))) static void twistAndTemper(std::uint64_t* x,
-                                                                            std::uint64_t* out)
+[[gnu::always_inline]] inline void twistAndTemperBody(std::uint64_t* x, std::uint64_t* out)
 {
-    using namespace mersenne_lanes;
     Words word, next, far, result;
     for (std::size_t i = 0; i < kN - kM; i += 4) {
         load(x + i, word);
@@ -76,6 +74,22 @@ __attribute__((target_clones("avx2", "default"))) static void twistAndTemper(std
         temper(word, result);
         store(out + i, result);
     }
+}
+
+__attribute__((target("avx2"))) void twistAndTemperAvx2(std::uint64_t* x, std::uint64_t* out)
+{
+    twistAndTemperBody(x, out);
+}
+
+void twistAndTemperPortable(std::uint64_t* x, std::uint64_t* out) { twistAndTemperBody(x, out); }
+
+} // namespace mersenne_lanes
+
+static void twistAndTemper(std::uint64_t* x, std::uint64_t* out)
+{
+    static const auto chosen =
+        chooseForProcessor(&mersenne_lanes::twistAndTemperAvx2, &mersenne_lanes::twistAndTemperPortable);
+    chosen(x, out);
 }
 
 MersenneTwister64::MersenneTwister64(std::uint64_t seed)

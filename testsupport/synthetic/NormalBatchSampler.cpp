@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "testsupport/synthetic/NormalSampler.h"
+#include "testsupport/synthetic/ProcessorDispatch.h"
 
 namespace synthetic {
 
@@ -12,8 +13,8 @@ namespace synthetic {
 // no other file's.
 namespace noise_lanes {
 
-// Four lanes in GCC's vector extension: one AVX register in the AVX2 clone
-// of approximateBoxMullerPairs, two SSE2 halves in the default one. Only the
+// Four lanes in GCC's vector extension: one AVX register in the AVX2 build
+// of approximateBoxMullerPairs, two SSE2 halves in the portable one. Only the
 // approximations run in lanes; the exact samples stay scalar library calls.
 // The helpers take and give vectors by reference: the calling convention of
 // a vector passed by value differs between the two.
@@ -85,15 +86,13 @@ using Ints = std::int64_t __attribute__((vector_size(32)));
     sine = negateSine ? -s : s;
 }
 
-} // namespace noise_lanes
+using Spans = void (*)(std::span<const double>, std::span<const double>, std::span<double>, std::span<double>);
 
-__attribute__((target_clones("avx2", "default"))) void approximateBoxMullerPairs(
-    std::span<const double> u1, std::span<const double> u2, std::span<double> first, std::span<double> second)
+[[gnu::always_inline]] inline void approximateBoxMullerPairsBody(std::span<const double> u1,
+                                                                 std::span<const double> u2,
+                                                                 std::span<double> first, std::span<double> second)
 {
-    using namespace noise_lanes;
     const std::size_t count = u1.size();
-    if (u2.size() != count || first.size() != count || second.size() != count || count % 4 != 0)
-        throw std::invalid_argument("approximateBoxMullerPairs: spans of one size, a multiple of four");
     for (std::size_t i = 0; i < count; i += 4) {
         Lanes uniform, cosine, sine, logs;
         load(&u2[i], uniform);
@@ -106,6 +105,32 @@ __attribute__((target_clones("avx2", "default"))) void approximateBoxMullerPairs
         store(&first[i], radius * cosine);
         store(&second[i], radius * sine);
     }
+}
+
+__attribute__((target("avx2"))) void approximateBoxMullerPairsAvx2(std::span<const double> u1,
+                                                                   std::span<const double> u2,
+                                                                   std::span<double> first, std::span<double> second)
+{
+    approximateBoxMullerPairsBody(u1, u2, first, second);
+}
+
+void approximateBoxMullerPairsPortable(std::span<const double> u1, std::span<const double> u2,
+                                       std::span<double> first, std::span<double> second)
+{
+    approximateBoxMullerPairsBody(u1, u2, first, second);
+}
+
+} // namespace noise_lanes
+
+void approximateBoxMullerPairs(std::span<const double> u1, std::span<const double> u2, std::span<double> first,
+                               std::span<double> second)
+{
+    const std::size_t count = u1.size();
+    if (u2.size() != count || first.size() != count || second.size() != count || count % 4 != 0)
+        throw std::invalid_argument("approximateBoxMullerPairs: spans of one size, a multiple of four");
+    static const noise_lanes::Spans chosen = chooseForProcessor<noise_lanes::Spans>(
+        &noise_lanes::approximateBoxMullerPairsAvx2, &noise_lanes::approximateBoxMullerPairsPortable);
+    chosen(u1, u2, first, second);
 }
 
 NormalBatchSampler::NormalBatchSampler(std::uint64_t seed, Draws draws) : engine_(seed), draws_(draws) {}
