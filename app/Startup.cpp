@@ -179,7 +179,21 @@ void writeVersionLines(SafeGuiApplication& application)
                  << QCoreApplication::applicationName().toStdString() << std::endl;
 }
 
-void setApplicationFont()
+// Roboto has no Chinese or Japanese glyphs: fontconfig's fallback draws them,
+// and would draw the Han characters that Chinese and Japanese share in the
+// regional form of whichever CJK face it ranks first. The interface language
+// names the form (the faces of Debian's Noto CJK package); a face that is not
+// installed leaves the fallback as it was.
+QString cjkFaceFor(const QString& languageCode)
+{
+    if (languageCode == QLatin1String("zh_CN"))
+        return QStringLiteral("Noto Sans CJK SC");
+    if (languageCode == QLatin1String("ja_JP"))
+        return QStringLiteral("Noto Sans CJK JP");
+    return {};
+}
+
+void setApplicationFont(const QString& languageCode)
 {
     const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/resources/Roboto-Regular.ttf"));
     if (id < 0) {
@@ -193,6 +207,11 @@ void setApplicationFont()
     }
     QGuiApplication::setFont(QFont(families.first(), -1, -1, false));
     Tlog::line() << "Set App font: " << families.first().toStdString() << std::endl;
+    const QString cjkFace = cjkFaceFor(languageCode);
+    if (!cjkFace.isEmpty()) {
+        QFont::insertSubstitution(families.first(), cjkFace);
+        Tlog::line() << "Chinese and Japanese glyphs from " << cjkFace.toStdString() << std::endl;
+    }
 }
 
 // Applies the first argument; returns the log level it asks for.
@@ -371,7 +390,7 @@ int runOrbex(int argc, char** argv)
     auto cameraDriverList = std::make_unique<QmlReadOnlyList>();
     listCameraDrivers(*cameraDriverList);
     writeVersionLines(*application);
-    setApplicationFont();
+    setApplicationFont(languages->getSavedLanguageCode());
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     auto arguments = std::make_unique<QStringList>(QCoreApplication::arguments());

@@ -4188,7 +4188,8 @@ Unfinished</source>
     </message>
     <message>
         <source>To Scanner</source>
-        <translation>发送到扫描仪</translation>
+        <translation>发送至
+扫描仪</translation>
     </message>
     <message>
         <source>Measure</source>

@@ -2,8 +2,8 @@
 // choosing one in Settings and starting again: the gallery's and the 3D page's
 // tool labels read in that language, stay clear of each other and of the
 // icons, and every character of them has a glyph in the fonts the program
-// draws with (the Japanese and Chinese ones through fontconfig's fallback to
-// the installed CJK fonts).
+// draws with (the Japanese and Chinese ones from the installed CJK faces, each
+// language's Han characters in its own regional form).
 
 #include <QFont>
 #include <QGlyphRun>
@@ -37,6 +37,9 @@ struct Language {
     const char* code;
     // In the order of labels() below.
     std::vector<const char*> labels;
+    // The face that draws the language's Han characters in their regional
+    // form; none for the languages Roboto draws.
+    const char* cjkFace = "";
 };
 
 // The tools of the gallery's bar, then of the 3D page's bar.
@@ -57,8 +60,8 @@ const std::vector<Language>& languages()
 {
     static const std::vector<Language> all = {
         {"de_DE", {"Neuer Scan", "Öffnen", "Einstellungen", "Zuschneiden", "Messen", "Anmerken", "Füllvolumen"}},
-        {"zh_CN", {"新建扫描", "打开", "设置", "裁剪", "测量", "标注", "填方体积"}},
-        {"ja_JP", {"新規\nスキャン", "開く", "設定", "トリム", "計測", "注釈", "充填体積"}},
+        {"zh_CN", {"新建扫描", "打开", "设置", "裁剪", "测量", "标注", "填方体积"}, "Noto Sans CJK SC"},
+        {"ja_JP", {"新規\nスキャン", "開く", "設定", "トリム", "計測", "注釈", "充填体積"}, "Noto Sans CJK JP"},
         {"it_IT", {"Nuova scansione", "Apri", "Impostazioni", "Ritaglia", "Misura", "Annota", "Vol. riempimento"}},
         {"es_ES", {"Nuevo escaneo", "Abrir", "Configuración", "Recortar", "Medir", "Anotar", "Volumen de relleno"}},
         {"fr_FR", {"Nouveau scan", "Ouvrir", "Paramètres", "Rogner", "Mesurer", "Annoter", "Vol. remplissage"}},
@@ -127,7 +130,7 @@ bool overlaps(const QRectF& a, const QRectF& b)
 // What the test reads of one tool's label in the window: its text in the
 // language, drawn without a box for any character, and clear of the bar's
 // other labels and pictures, inside its own button's height and the window.
-void checkShownLabel(Program& program, const ToolLabel& tool)
+void checkShownLabel(Program& program, const ToolLabel& tool, const Language& language)
 {
     SCOPED_TRACE(tool.icon);
     QQuickItem* button = nullptr;
@@ -141,6 +144,9 @@ void checkShownLabel(Program& program, const ToolLabel& tool)
     QStringList families;
     EXPECT_EQ(charactersWithoutGlyph(shown, label->property("font").value<QFont>(), families).toStdString(), "")
         << shown.toStdString() << " drawn with " << families.join(", ").toStdString();
+    if (*language.cjkFace != '\0')
+        EXPECT_TRUE(families.contains(QString::fromLatin1(language.cjkFace)))
+            << shown.toStdString() << " drawn with " << families.join(", ").toStdString();
 
     // A bar shrinks its labels step by step until the longest fits.
     program.settle(1500);
@@ -180,12 +186,12 @@ TEST_P(ProgramInItsLanguage, ShowsTheGalleryAndThe3DPageToolsInIt)
     const std::vector<ToolLabel> tools = labels(language);
     const int status = programgui::runProgram([&](Program& program) {
         for (std::size_t i = 0; i < kGalleryTools; ++i)
-            checkShownLabel(program, tools[i]);
+            checkShownLabel(program, tools[i], language);
         const QString scan = program.sharedScan(programgui::studioScan());
         ASSERT_FALSE(scan.isEmpty());
         ASSERT_NE(program.openScan(scan), nullptr);
         for (std::size_t i = kGalleryTools; i < tools.size(); ++i)
-            checkShownLabel(program, tools[i]);
+            checkShownLabel(program, tools[i], language);
         EXPECT_EQ(program.itemWithText(QStringLiteral("Measure")), nullptr) << "an English label is shown";
     }, 2, {}, savedLanguage);
     EXPECT_EQ(status, 0);
