@@ -11,6 +11,7 @@
 #include "imaging/HalfSampling.h"
 #include "imaging/Histograms.h"
 #include "imaging/kernels/DepthOutlierFilter.h"
+#include "imaging/kernels/SparseDepthRemoval.h"
 #include "sensors/CameraGeometry.h"
 #include "sensors/SensorProperties.h"
 #include "sensors/calibration/HVCalibration.h"
@@ -96,17 +97,36 @@ TrackedStreams::TrackedStreams(const cameraDrivers::RawDriverFrame& raw,
     secondWanted = second != 6 && params.streams.outputSecondStream && secondAvailable;
 }
 
+bool sensorFiltersDepth()
+{
+    const SensorProperties& sensor = GSGlobals::instance().sensorProperties();
+    return sensor.multiScaleFilterValue() > 0 && sensor.multiScaleFilterWidth() > 0 &&
+           sensor.multiScaleFilterHeight() > 0;
+}
+
 void filterDepthForSensor(CVD::SubImage<unsigned short>& depth, DepthFilterPyramids& pyramids,
                           BufferAllocator* allocator, int parts, ThreadPool* pool)
 {
+    if (!sensorFiltersDepth())
+        return;
     const SensorProperties& sensor = GSGlobals::instance().sensorProperties();
     const CVD::ImageRef filterSize(sensor.multiScaleFilterWidth(), sensor.multiScaleFilterHeight());
-    if (!(sensor.multiScaleFilterValue() > 0) || filterSize.x < 1 || filterSize.y < 1)
-        return;
     BufferAllocator* scratch = allocator != nullptr ? allocator : GSGlobals::instance().defaultBufferAllocator();
     const int level = int(closestPyramidLevel(filterSize, depth.size()));
     filterDepthMultiScale(depth, pyramids.depth, pyramids.weights, level, sensor.multiScaleFilterValue(), 0, scratch,
                           std::uint8_t(parts), pool, nullptr);
+}
+
+void removeSparseDepthForSensor(CVD::SubImage<unsigned short>& depth, DepthFilterPyramids& pyramids,
+                                BufferAllocator* allocator, int parts, ThreadPool* pool)
+{
+    constexpr unsigned char kDensityThreshold = 75;
+    constexpr unsigned char kDensityLevels = 4;
+    if (!sensorFiltersDepth())
+        return;
+    BufferAllocator* scratch = allocator != nullptr ? allocator : GSGlobals::instance().defaultBufferAllocator();
+    CVD::removeSparseDepth(depth, pyramids.depth, scratch, kDensityThreshold, kDensityLevels, std::uint8_t(parts),
+                           pool);
 }
 
 std::unique_ptr<PostGrabProcessor> createPostGrabProcessor(int sensorCode)

@@ -205,10 +205,21 @@ struct TrackedStreams {
                    int refusedLine);
 };
 
+// Whether the current sensor model filters its depth (filter value and
+// reference size positive).
+bool sensorFiltersDepth();
+
 // The sensor model's multi-scale depth filter on `depth`, when the model has
-// one (value and reference size positive).
+// one: the PrimeSense and R200 families.
 void filterDepthForSensor(CVD::SubImage<unsigned short>& depth, DepthFilterPyramids& pyramids,
                           BufferAllocator* allocator, int parts, ThreadPool* pool);
+
+// The RealSense family's filter on `depth`, when the sensor model has one:
+// the depth of regions where too few pixels have depth goes (islands in
+// empty areas, fringes around holes), judged on the valid-pixel density of
+// 16 x 16 blocks with threshold 75.
+void removeSparseDepthForSensor(CVD::SubImage<unsigned short>& depth, DepthFilterPyramids& pyramids,
+                                BufferAllocator* allocator, int parts, ThreadPool* pool);
 
 // Halvings of B's image (negative: doublings) that bring it to A's
 // resolution: trunc(log2(B.width / w16)) with w16 B's width at A's focal

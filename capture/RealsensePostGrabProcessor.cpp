@@ -429,7 +429,7 @@ void RealsensePostGrabProcessor::process(cameraDrivers::RawDriverFrame& raw, cam
 
     const int parts = std::min(GSGlobals::instance().workerThreadCount(), 4);
     if (haveDepth && params->streams.filterDepth)
-        filterDepthForSensor(output.mDepth, mDepthFilterPyramids, scratch, parts, pool);
+        removeSparseDepthForSensor(output.mDepth, mDepthFilterPyramids, scratch, parts, pool);
 
     ColorStreamStep step;
     step.primaryStream = s;

@@ -37,6 +37,19 @@ cameraDrivers::RealsenseParams playbackParams()
     return params;
 }
 
+// Where a depth pixel (u, v) of depth d, registered into the playback
+// camera's colour camera at output size `out`, lies in the raw depth image.
+// The sequence's colour camera (f 910 at 1280 x 720) sits 15 mm to the left
+// of its depth camera (f 425 at 848 x 480).
+CVD::ImageRef rawDepthPixelOf(CVD::ImageRef out, int u, int v, double d)
+{
+    const double s = out.x / 1280.0;
+    const double f = 910.0 * s;
+    const double x = (u - (640.0 * s - 0.5)) / f * d + 15.0;
+    const double y = (v - (360.0 * s - 0.5)) / f * d;
+    return CVD::ImageRef(int(425.0 * x / d + 423.5 + 0.5), int(425.0 * y / d + 239.5 + 0.5));
+}
+
 } // namespace
 
 // The playback camera reached through the registry, set up the way a
@@ -72,9 +85,8 @@ TEST(RealsenseSetUp, PlaybackCameraReportsItsStagesAndDeliversToThePipeline)
         // Raw frames go through the RealSense post-grab processing: depth
         // registered into the colour camera at half the calibration size (the
         // calibration keeps the colour camera at twice its reference size).
-        // The sequence's colour camera (f 910 at 1280 x 720) sits 15 mm to
-        // the left of its depth camera (f 425 at 848 x 480): every registered
-        // depth, carried back into the depth camera, meets the raw depth there.
+        // Every registered depth, carried back into the depth camera, meets
+        // the raw depth there.
         CapturedFrame frame;
         capture.fetchFrame(pool, frame);
         ASSERT_TRUE(frame.mRgbd && frame.mRawFrame);
@@ -83,10 +95,6 @@ TEST(RealsenseSetUp, PlaybackCameraReportsItsStagesAndDeliversToThePipeline)
         EXPECT_EQ(out.x * 720, out.y * 1280);
         EXPECT_EQ(rgbd.mColor.size(), out);
         ASSERT_EQ(rgbd.mDepth.size(), out);
-        const double s = out.x / 1280.0;
-        const double f = 910.0 * s;
-        const double cx = 640.0 * s - 0.5;
-        const double cy = 360.0 * s - 0.5;
         EXPECT_TRUE(rgbd.mMetadata.mDepthRegistered);
         const cameraDrivers::RawDriverFrame& raw = *frame.mRawFrame;
         ASSERT_EQ(raw.depthSize, CVD::ImageRef(848, 480));
@@ -99,10 +107,8 @@ TEST(RealsenseSetUp, PlaybackCameraReportsItsStagesAndDeliversToThePipeline)
                 if (d == 0)
                     continue;
                 ++covered;
-                const double x = (u - cx) / f * d + 15.0;
-                const double y = (v - cy) / f * d;
-                const int ud = int(425.0 * x / d + 423.5 + 0.5);
-                const int vd = int(425.0 * y / d + 239.5 + 0.5);
+                const CVD::ImageRef at = rawDepthPixelOf(out, u, v, d);
+                const int ud = at.x, vd = at.y;
                 if (ud < 0 || vd < 0 || ud >= 848 || vd >= 480)
                     continue;
                 const double measured = rawDepth[vd * 848 + ud];
@@ -172,4 +178,81 @@ TEST(RealsenseSetUp, PlaybackHighResolutionColourIsRegisteredAndShowsItsTag)
         EXPECT_NEAR(found[0].cxy.second, (centre[1] + 0.5f) * scale - 0.5f, 2.0f);
     }
     GSGlobals::destroyInstance();
+}
+
+// The RealSense family's depth filter runs on what the playback camera
+// delivers: a region of the raw depth emptied but for one pixel in every
+// 8 x 8 cell keeps those islands unfiltered and loses every one of them
+// filtered, while the measured surface around it stays.
+TEST(RealsenseSetUp, PlaybackDepthLosesItsSparseIslandsWhenFiltered)
+{
+    testsupport::TempDir temp;
+    const std::filesystem::path folder(temp.path());
+    synthetic::SyntheticSequenceOptions options = synthetic::playbackCameraDefaults();
+    options.scene = synthetic::SceneKind::Studio;
+    options.frames = 2;
+    options.threads = 2;
+    options.seed = 7;
+    synthetic::generateSyntheticSequence(folder / "plain", options);
+    const CVD::ImageRef regionFrom(300, 150), regionTo(560, 350);
+    const auto inRegion = [&](CVD::ImageRef p, int margin) {
+        return p.x >= regionFrom.x + margin && p.x < regionTo.x - margin && p.y >= regionFrom.y + margin &&
+               p.y < regionTo.y - margin;
+    };
+    const playback::RgbdSequenceFolder plain = playback::readRgbdSequence(folder / "plain");
+    playback::SequenceWriteOptions copyOptions;
+    copyOptions.compression = synthetic::kTestSequenceCompression;
+    playback::writeRgbdSequence(
+        folder / "islands", plain, [&](std::size_t i) { return plain.loadColour(i); },
+        [&](std::size_t i) {
+            CVD::Image<unsigned short> depth = plain.loadDepth(i);
+            for (int y = regionFrom.y; y < regionTo.y; ++y)
+                for (int x = regionFrom.x; x < regionTo.x; ++x)
+                    if (x % 8 != 0 || y % 8 != 0)
+                        depth[CVD::ImageRef(x, y)] = 0;
+            return depth;
+        },
+        copyOptions);
+    ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", (folder / "islands").c_str(), 1), 0);
+
+    struct Counts {
+        int islands = 0;      // registered depth inside the emptied region
+        int surface = 0;      // registered depth well away from it
+    };
+    const auto capturedCounts = [&](bool filterDepth) {
+        initialiseGlobalsForRealsense();
+        cameraDrivers::RealsenseParams params = playbackParams();
+        params.streams.filterDepth = filterDepth;
+        ThreadPool pool(4);
+        Counts counts;
+        {
+            SensorCapture capture;
+            setUpRealsenseDriver(capture, params, nullptr, [](std::int32_t) {});
+            EXPECT_GT(GSGlobals::instance().sensorProperties().multiScaleFilterValue(), 0.0f);
+            if (!capture.driver || !capture.pipeline || !capture.startDriverCapture(std::make_shared<sensors::ImuHistoryMap>()))
+                return counts;
+            CapturedFrame frame;
+            capture.fetchFrame(pool, frame);
+            capture.stop();
+            if (!frame.mRgbd)
+                return counts;
+            const CVD::BasicImage<unsigned short>& depth = frame.mRgbd->mDepth;
+            for (int v = 0; v < depth.size().y; ++v)
+                for (int u = 0; u < depth.size().x; ++u) {
+                    const double d = depth[CVD::ImageRef(u, v)];
+                    if (d == 0)
+                        continue;
+                    const CVD::ImageRef raw = rawDepthPixelOf(depth.size(), u, v, d);
+                    counts.islands += inRegion(raw, 8);
+                    counts.surface += !inRegion(raw, -48);
+                }
+        }
+        GSGlobals::destroyInstance();
+        return counts;
+    };
+    const Counts unfiltered = capturedCounts(false);
+    const Counts filtered = capturedCounts(true);
+    EXPECT_GT(unfiltered.islands, 200) << "the islands reach the registered depth";
+    EXPECT_EQ(filtered.islands, 0);
+    EXPECT_GT(filtered.surface, unfiltered.surface * 99 / 100) << unfiltered.surface;
 }
