@@ -75,65 +75,7 @@ void buildIndices(const SubImage<unsigned short>& depth, std::vector<Index>& ind
 }
 
 
-template <typename Index>
-void buildStrip(const SubImage<unsigned short>& depth, const SubImage<unsigned char>& mask, unsigned char excluded,
-                std::vector<Index>& indices)
-{
-    indices.clear();
-    const int w = std::min(depth.size().x, mask.size().x);
-    const int r = std::min(depth.size().y, mask.size().y);
-    if (w <= 0 || r <= 0)
-        return;
-    const std::int64_t stride = depth.stride();
-    indices.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(2 * r + 3));
-    const auto valid = [&](int row, int column) {
-        const ImageRef p(column, row);
-        return depth[p] != 0 && mask[p] != excluded;
-    };
-    bool previousContributed = false;
-    for (int i = 0; i + 1 < r; ++i) {
-        const bool leftToRight = (i % 2) == 0;
-        for (int step = 0; step < w; ++step) {
-            const int c = leftToRight ? step : w - 1 - step;
-            if (!valid(i, c) || !valid(i + 1, c)) {
-                previousContributed = false;
-                continue;
-            }
-            const Index top = static_cast<Index>(i * stride + c);
-            const Index bottom = static_cast<Index>((i + 1) * stride + c);
-            const Index first = leftToRight ? top : bottom;
-            const Index second = leftToRight ? bottom : top;
-            if (!previousContributed && !indices.empty()) {
-                const Index last = indices.back();
-                indices.push_back(last);
-                indices.push_back(first);
-            }
-            indices.push_back(first);
-            indices.push_back(second);
-            previousContributed = true;
-        }
-        // No turn after the last pair: it would name a vertex past the grid.
-        if (previousContributed && i + 2 < r) {
-            const Index last = indices.back();
-            indices.push_back(last);
-            indices.push_back(static_cast<Index>(last + stride));
-        }
-    }
-}
-
 } // namespace
-
-void buildTriangleStripIndices(const SubImage<unsigned short>& depth, const SubImage<unsigned char>& mask,
-                               unsigned char excluded, std::vector<std::uint16_t>& indices)
-{
-    buildStrip(depth, mask, excluded, indices);
-}
-
-void buildTriangleStripIndices(const SubImage<unsigned short>& depth, const SubImage<unsigned char>& mask,
-                               unsigned char excluded, std::vector<std::uint32_t>& indices)
-{
-    buildStrip(depth, mask, excluded, indices);
-}
 
 void buildDepthMeshIndices(const SubImage<unsigned short>& depth, std::vector<std::uint16_t>& indices,
                            float threshold, float* scratch)

@@ -39,22 +39,6 @@ void buildDepthMeshIndices(const SubImage<unsigned short>& depth, std::vector<st
 void buildDepthMeshIndices(const SubImage<unsigned short>& depth, std::vector<std::uint32_t>& indices,
                            float threshold, float* scratch);
 
-// Replaces `indices` by one triangle strip over the grid of `depth` and
-// `mask` (same size w x r; vertex (row, column) has index row * S + column,
-// S the depth view's stride). Row pairs (i, i + 1) run left to right for even
-// i, adding (i, c) then (i + 1, c), and right to left for odd i, adding
-// (i + 1, c) then (i, c). A column contributes when both its pixels have depth
-// and a mask value other than `excluded`. A contribution after a column that
-// did not contribute is joined by repeating the last index and its own first
-// index (degenerate triangles). When a pair's last column contributed, the
-// strip turns into the next pair by repeating the last index and adding that
-// index plus S, and carries on there without a further join; the last pair
-// makes no turn, which would name a vertex below the grid.
-void buildTriangleStripIndices(const SubImage<unsigned short>& depth, const SubImage<unsigned char>& mask,
-                               unsigned char excluded, std::vector<std::uint16_t>& indices);
-void buildTriangleStripIndices(const SubImage<unsigned short>& depth, const SubImage<unsigned char>& mask,
-                               unsigned char excluded, std::vector<std::uint32_t>& indices);
-
 // image(x, y) = (x - centre[0], y - centre[1]) in single precision.
 void fillCentredCoordinates(SubImage<TooN::Vector<2, float>>& image, const TooN::Vector<2, float>& centre);
 

@@ -15,6 +15,7 @@
 #include "imaging/CityBlockDistance.h"
 #include "imaging/ColourConversions.h"
 #include "imaging/DepthHoleFilling.h"
+#include "imaging/DepthGridStrip.h"
 #include "imaging/DepthMesh.h"
 #include "imaging/FormatConversions.h"
 #include "imaging/HalfSampling.h"
@@ -102,7 +103,7 @@ template <typename Index>
 std::int32_t uploadStripIndices(const CVD::SubImage<unsigned short>& depth, const CVD::SubImage<unsigned char>& mask)
 {
     std::vector<Index> indices;
-    CVD::buildTriangleStripIndices(depth, mask, 255, indices);
+    CVD::buildDepthGridStrip<Index>(depth, mask, 255, indices);
     if (!indices.empty())
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(Index)), indices.data(),
                      GL_STATIC_DRAW);

@@ -16,6 +16,7 @@
 #include "sensors/CameraHelperCache.h"
 #include "gl/GLObjectRegistry.h"
 #include "gl/GpuCapabilities.h"
+#include "imaging/DepthGridStrip.h"
 #include "imaging/DepthMesh.h"
 #include "platform/ThreadId.h"
 #include "scene/FusionWeightRules.h"
@@ -135,7 +136,7 @@ TEST_F(QuinceGpu, MeshChunksOfA640x480Camera)
         const CVD::BasicImage<unsigned char> maskView(const_cast<unsigned char*>(mask.data()),
                                                       ImageRef(320, rows[chunk]));
         std::vector<std::uint16_t> expected;
-        CVD::buildTriangleStripIndices(depthView, maskView, 255, expected);
+        CVD::buildDepthGridStrip<unsigned short>(depthView, maskView, 255, expected);
         EXPECT_EQ(q->mIndexCounts[1][chunk], std::int32_t(expected.size()));
         EXPECT_EQ(indices, expected);
         EXPECT_FALSE(expected.empty());
