@@ -12,7 +12,6 @@
 
 #include "core/Tlog.h"
 #include "scene/design/SceneDesignData.h"
-#include "scene/measure/TriangleFacets.h"
 
 namespace objdesign {
 namespace {
@@ -142,37 +141,6 @@ namespace {
 
 using Triangle = std::array<std::uint32_t, 3>;
 
-// The faceted single-precision mesh of the triangles, written straight into
-// its final arrays: every triangle gets three corners of its own and its
-// face normal, computed in double precision from the indexed vertices.
-PrimitiveDetectionResult facetedMesh(const DesignMesh& indexed, const std::vector<Triangle>& triangles)
-{
-    PrimitiveDetectionResult mesh;
-    mesh.vertices.reserve(9 * triangles.size());
-    mesh.normals.reserve(9 * triangles.size());
-    mesh.faceIndices.reserve(3 * triangles.size());
-    for (const Triangle& triangle : triangles) {
-        const double* corner[3];
-        for (int c = 0; c < 3; ++c)
-            corner[c] = indexed.vertices.data() + 3 * static_cast<std::size_t>(triangle[c]);
-        double normal[3];
-        faceNormal(corner[0], corner[1], corner[2], normal);
-        for (int c = 0; c < 3; ++c) {
-            mesh.faceIndices.push_back(static_cast<std::uint32_t>(mesh.vertices.size() / 3));
-            for (int axis = 0; axis < 3; ++axis) {
-                mesh.vertices.push_back(static_cast<float>(corner[c][axis]));
-                mesh.normals.push_back(static_cast<float>(normal[axis]));
-            }
-        }
-    }
-    const auto toFloat = [](const TooN::Vector<3, double>& v) {
-        return TooN::makeVector(float(v[0]), float(v[1]), float(v[2]));
-    };
-    mesh.boxMin = toFloat(*indexed.boxMin);
-    mesh.boxMax = toFloat(*indexed.boxMax);
-    return mesh;
-}
-
 void logTooLarge(const std::string& path, const char* what, std::size_t limit)
 {
     Tlog::line().markError() << "Design " << path << " has more than " << limit << " " << what
@@ -241,7 +209,12 @@ std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale,
     design.offset = -(*indexed.boxMin + *indexed.boxMax) / 2.0;
     indexed.translate(design.offset);
     indexed.updateBounds();
-    design.mesh = facetedMesh(indexed, triangles);
+    indexed.faceIndices.reserve(3 * triangles.size());
+    for (const Triangle& triangle : triangles)
+        indexed.faceIndices.insert(indexed.faceIndices.end(), triangle.begin(), triangle.end());
+    std::vector<Triangle>().swap(triangles);
+    indexed.makeFaceted();
+    design.mesh = indexed.toSinglePrecision();
     return design;
 }
 

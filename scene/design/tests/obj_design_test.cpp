@@ -115,6 +115,22 @@ TEST(ObjDesignReader, FaceReferences)
     }
 }
 
+// The loaded design is shaded flat: each corner carries its face's normal,
+// which follows the order in which the face names its vertices.
+TEST(ObjDesignReader, CornersCarryTheirFaceNormal)
+{
+    testsupport::TempDir dir;
+    const auto design =
+        objdesign::readObjDesign(writeObjFile(dir, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 3 2\n"), -1.0f);
+    ASSERT_TRUE(design.has_value());
+    const std::vector<float> down = {0, 0, -1}, up = {0, 0, 1};
+    ASSERT_EQ(design->mesh.normals.size(), 18u);
+    for (int corner = 0; corner < 6; ++corner)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(design->mesh.normals[3 * corner + axis], (corner < 3 ? down : up)[axis]) << corner;
+    EXPECT_EQ(design->mesh.faceIndices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+}
+
 TEST(ObjDesignReader, BadVertexLinesFailTheLoad)
 {
     testsupport::TempDir dir;
