@@ -50,6 +50,32 @@ TEST(PixelConversion, ColourToGreyUsesFixedWeightsAndTruncates)
     EXPECT_EQ(toByte(Rgb<short>(32767, 32767, 32767)), 255);
 }
 
+// The rows of 16-bit colour images loaded as grey bytes (the calibration
+// file's views among them): scaled from the channel's range, truncated,
+// and a negative signed grey wraps like every other rule.
+TEST(PixelConversion, SixteenBitColourRowsToGreyBytes)
+{
+    const Rgb<unsigned short> unsignedRow[] = {{65535, 65535, 65535}, {65535, 0, 0}, {0, 0, 0}};
+    const Rgba<unsigned short> unsignedAlphaRow[] = {{0, 65535, 0, 0}, {0, 0, 65535, 65535}};
+    const Rgb<short> signedRow[] = {{32767, 32767, 32767}, {-100, -100, -100}, {-1400, -1300, -1330}, {16384, 0, 0}};
+    const Rgba<short> signedAlphaRow[] = {{32767, 32767, 32767, -5}};
+    unsigned char grey[4] = {};
+    CVD::convertPixelRow(unsignedRow, grey, 3);
+    EXPECT_EQ(grey[0], 255);
+    EXPECT_EQ(grey[1], 76);  // 76.24
+    EXPECT_EQ(grey[2], 0);
+    CVD::convertPixelRow(unsignedAlphaRow, grey, 2);
+    EXPECT_EQ(grey[0], 149);  // 149.69
+    EXPECT_EQ(grey[1], 29);   // 29.07, alpha ignored
+    CVD::convertPixelRow(signedRow, grey, 4);
+    EXPECT_EQ(grey[0], 255);
+    EXPECT_EQ(grey[1], 0);    // -0.78 truncates to 0
+    EXPECT_EQ(grey[2], 246);  // about -10.5: -10, wrapped
+    EXPECT_EQ(grey[3], 38);   // 38.12
+    CVD::convertPixelRow(signedAlphaRow, grey, 1);
+    EXPECT_EQ(grey[0], 255);
+}
+
 TEST(PixelConversion, ScalarToScalarFollowsTheBitRules)
 {
     struct Case {

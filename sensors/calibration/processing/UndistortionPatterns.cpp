@@ -13,6 +13,7 @@
 #include "imaging/HalfSampling.h"
 #include "imaging/PlaneFitting.h"
 #include "imaging/geometry/UnprojectionMaps.h"
+#include "imaging/pyramids/UnprojectionPyramid.h"
 #include "imaging/kernels/DepthNormals.h"
 #include "imaging/kernels/LocalDepthPlanes.h"
 #include "sensors/BasicCamera.h"
@@ -330,8 +331,12 @@ void measureErrorMap(CalibrationInputRecord& copy, const CalibrationCamera& came
         CVD::halfSampleDepthWeighted(levels[l - 1], ones, 0, destination, destinationWeights, CVD::ImageRef(0, 0), 1,
                                      nullptr);
     }
-    const CVD::Image<Vec2f> map1 = unprojectionAt(*camera.helper, 1);
-    const CVD::Image<Vec2f> map2 = unprojectionAt(*camera.helper, 2);
+    // The rays of levels 1 and 2 as successive means of the recording's own
+    // level, the grid the depth levels above were averaged on.
+    SimpleImagePyramid<Vec2f> rays;
+    buildUnprojectionPyramid(map, level, rays);
+    const CVD::SubImage<Vec2f>& map1 = rays.getImageAtLevel(1);
+    const CVD::SubImage<Vec2f>& map2 = rays.getImageAtLevel(2);
     const CVD::ImageRef size1(camera.size.x >> 1, camera.size.y >> 1), size2(camera.size.x >> 2, camera.size.y >> 2);
     if (levels[1].size() != size1 || levels[2].size() != size2 || map1.size() != size1 || map2.size() != size2)
         GS_RAISE_INTERNAL_ERROR_DETAIL("Recorded depth image does not match its calibration camera", __LINE__,

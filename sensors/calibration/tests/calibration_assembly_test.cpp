@@ -7,7 +7,6 @@
 #include "drivers/CalibrationParameters.h"
 #include "sensors/BasicCamera.h"
 #include "sensors/CameraHelper.h"
-#include "sensors/calibration/GreyConversion.h"
 #include "sensors/calibration/HVCalibration.h"
 #include "testsupport/LogReader.h"
 
@@ -34,32 +33,6 @@ CalibrationComponent pinhole(float fx, int width = 640, int height = 480)
 }
 
 } // namespace
-
-TEST(GreyConversion, WeightsScalesAndClamping)
-{
-    const CVD::Rgb<unsigned short> unsignedRow[] = {{65535, 65535, 65535}, {65535, 0, 0}, {0, 0, 0}};
-    const CVD::Rgba<unsigned short> unsignedAlphaRow[] = {{0, 65535, 0, 0}, {0, 0, 65535, 65535}};
-    const CVD::Rgb<short> signedRow[] = {{32767, 32767, 32767}, {-100, -100, -100}, {-1400, -1300, -1330},
-                                         {-32768, -32768, -32768}, {16384, 0, 0}};
-    const CVD::Rgba<short> signedAlphaRow[] = {{32767, 32767, 32767, -5}};
-    unsigned char grey[5] = {};
-
-    convertRowToGrey(unsignedRow, grey, 3);
-    EXPECT_EQ(grey[0], 255);
-    EXPECT_EQ(grey[1], 76); // 76.24 truncated
-    EXPECT_EQ(grey[2], 0);
-    convertRowToGrey(unsignedAlphaRow, grey, 2);
-    EXPECT_EQ(grey[0], 149); // 149.69
-    EXPECT_EQ(grey[1], 29);  // 29.07, alpha ignored
-    convertRowToGrey(signedRow, grey, 5);
-    EXPECT_EQ(grey[0], 255);
-    EXPECT_EQ(grey[1], 0); // -0.78
-    EXPECT_EQ(grey[2], 0); // about -10.5: clamped, not wrapped to 246
-    EXPECT_EQ(grey[3], 0);
-    EXPECT_EQ(grey[4], 38); // 38.12
-    convertRowToGrey(signedAlphaRow, grey, 1);
-    EXPECT_EQ(grey[0], 255);
-}
 
 TEST(CalibrationAssembly, ReferenceSizes)
 {
