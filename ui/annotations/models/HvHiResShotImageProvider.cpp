@@ -198,13 +198,17 @@ QImage HvHiResShotImageProvider::loadShotImage(int index, bool thumbnail)
 
 QImage HvHiResShotImageProvider::loadSensorFrameImage(int index)
 {
-    if (annotation_images::rootItem() == nullptr)
-        return QImage();
-    const boost::shared_ptr<TarnOperator> scene = lockScene();
-    if (!scene)
+    HvApiItem* api = annotation_images::rootItem();
+    HvGeneralResources* general = api != nullptr ? api->generalResources() : nullptr;
+    if (general == nullptr)
         return QImage();
     CVD::Image<CVD::Rgb<unsigned char>> colour;
-    if (!hires_shot_files::copyKeyFrameColour(*scene, index, colour))
+    // As for the shots: the engine thread copies the key frame's colour
+    // (the high-resolution one where it has one) with the scene held busy.
+    bool copied = false;
+    const bool invoked =
+        invokeAndWait(general, [&] { copied = general->fetchQuinceRGB_FromBackEnd(index, true, colour); });
+    if (!invoked || !copied)
         return QImage();
     return hires_shot_files::keyedRgbaImage(colour);
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <fstream>
 #include <iterator>
@@ -169,7 +170,17 @@ TEST_F(HiResShotProviderTest, CountsSizesAndServedImages)
     for (const char* id : {"2", "-1", "thumb/abc", "abc", ""})
         EXPECT_EQ(provider.requestImage(id, &size, QSize(10, 10)).size(), QSize(1, 1)) << id;
 
+    // The engine thread copies a sensor frame with the scene held busy.
+    std::vector<bool> busy;
+    std::vector<bool> onEngineThread;
+    api->generalResources()->getOperatorForScene(QString()).lock()->busyState().setCallback([&](bool value) {
+        busy.push_back(value);
+        onEngineThread.push_back(QThread::currentThread() == &api->engineThread());
+    });
     const QImage sensor = provider.loadSensorFrameImage(1);
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(onEngineThread, (std::vector<bool>{true, true}));
+    api->generalResources()->getOperatorForScene(QString()).lock()->busyState().setCallback({});
     ASSERT_EQ(sensor.size(), QSize(8, 6));
     EXPECT_EQ(sensor.pixel(1, 1), qRgba(0, 0, 0, 0)) << "the exact key colour is transparent black";
     EXPECT_EQ(qAlpha(sensor.pixel(2, 1)), 255);
