@@ -251,6 +251,11 @@ public:
     void refineScanningAprilTags(const BasicCameraHelper& helper, bool redetect, BufferAllocator& allocator);
     void detectChessCorners();
     void removeChessCornersInsideAprilTags();
+    // Keeps the chess corners that still sit in smooth, consistent depth of
+    // mDepth and gives them their camera-frame points from it again (after
+    // the depth changed, as post-processing changes it). A key frame without
+    // depth or camera keeps its corners as they are.
+    void filterChessCorners();
     // The AprilTag pose records: emptied; rebuilt from a fresh detection in
     // the colour image, placed on the depth (detect), or from the valid tags
     // seen while scanning.

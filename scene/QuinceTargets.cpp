@@ -436,6 +436,13 @@ void Quince::detectChessCorners()
         targetKindField(c) = kKindChessCorner;
 }
 
+void Quince::filterChessCorners()
+{
+    if (!mSourceCamera || mDepth.size().x <= 0 || mDepth.size().y <= 0)
+        return;
+    CVD::revalidateChessCornerDepths(mChessCorners, mDepth, *mSourceCamera);
+}
+
 void Quince::removeChessCornersInsideAprilTags()
 {
     if (!mCamera)

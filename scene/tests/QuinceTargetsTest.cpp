@@ -267,6 +267,34 @@ TEST(QuinceChessCorners, CheckerboardCornersAtBothImageScales)
     EXPECT_TRUE(keyed.q.mChessCorners.empty());
 }
 
+// After the depth changed (the wall moved from 1000 to 1200 mm, a step
+// appeared under one corner) the corners are checked against the new depth:
+// the one on the wall takes its point from it, the one on the step goes.
+TEST(QuinceChessCorners, FilteringFollowsTheChangedDepth)
+{
+    WallKeyFrame frame;
+    frame.q.mChessCorners = {TargetObservation(80.0f, 60.0f, 1, 0, 0, 1000, 1),
+                             TargetObservation(200.0f, 150.0f, 1, 0, 0, 1000, 1)};
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            frame.q.mDepth[ImageRef(x, y)] = x < 200 ? 1200 : 900;
+    frame.q.filterChessCorners();
+    ASSERT_EQ(frame.q.mChessCorners.size(), 1u);
+    const TargetObservation& kept = frame.q.mChessCorners.front();
+    const TooN::Vector<3, float> expected = frame.wallPoint(80.0f, 60.0f, 1200.0f);
+    EXPECT_FLOAT_EQ(kept.Z, 1200.0f);
+    EXPECT_NEAR(kept.X, expected[0], 0.01f);
+    EXPECT_NEAR(kept.Y, expected[1], 0.01f);
+
+    // Without a camera the corners stay as they are.
+    WallKeyFrame cameraless;
+    cameraless.q.mSourceCamera.reset();
+    cameraless.q.mChessCorners = {TargetObservation(80.0f, 60.0f, 1, 0, 0, 777, 1)};
+    cameraless.q.filterChessCorners();
+    ASSERT_EQ(cameraless.q.mChessCorners.size(), 1u);
+    EXPECT_EQ(cameraless.q.mChessCorners.front().Z, 777.0f);
+}
+
 TEST(QuinceTagObservations, LookupsNeverCreateEntries)
 {
     Quince q{TooN::SIM3<double>()};

@@ -592,6 +592,13 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     };
     if (!engine::refineScenePoints(scene, points))
         return stop();
+    // The chess corners took their points from the depth they were found on;
+    // the observations built from them go with them, for the target fit to
+    // collect anew.
+    for (Quince* q : scene.mQuinces) {
+        q->filterChessCorners();
+        q->targetObservations().clear();
+    }
     // The scale goes last, when nothing can cancel any more: putting the
     // start poses back would not undo it.
     if (request.scaleBars)

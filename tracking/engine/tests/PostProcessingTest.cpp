@@ -329,9 +329,21 @@ TEST(PostProcessing, DepthRefinementFlattensABumpOnlyOneKeyFrameSees)
                 if (key.mDepth[CVD::ImageRef(x, y)] != 0)
                     key.mDepth[CVD::ImageRef(x, y)] += 10;
         ASSERT_NEAR(bumpError(), 10.0, 1e-9);
+        // A chess corner found on the bump, and an observation made from it.
+        const CVD::ImageRef corner(160, 120);
+        ASSERT_NE(truthAt(corner), 0);
+        const float bumped = key.mDepth[corner];
+        key.mChessCorners = {TargetObservation(160.0f, 120.0f, 1, 0, 0, bumped, 1)};
+        key.collectChessCornerObservations();
 
         ASSERT_TRUE(engine.postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
         EXPECT_LT(bumpError(), 5.0);
+        // The corner's point follows the refined depth; the observations
+        // made from the old points are gone.
+        ASSERT_EQ(key.mChessCorners.size(), 1u);
+        EXPECT_EQ(key.mChessCorners.front().Z, float(key.mDepth[corner]));
+        EXPECT_LT(key.mChessCorners.front().Z, bumped - 5.0f);
+        EXPECT_TRUE(key.targetObservations().empty());
         EXPECT_EQ(pixels(scene.mQuinces[0]->mDepth), held) << "the held key frame's depth changed";
         EXPECT_TRUE(key.mPostProcessed);
         for (const Quince* q : scene.mQuinces)
