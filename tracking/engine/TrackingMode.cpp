@@ -329,7 +329,19 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     // 16. Novelty decision.
     bool novel = false;
     bool significant = false;
-    overlap.decideNovelty(summary, graphDistance, stats.invalidDepthFraction, scratchQuince.get(), novel, significant);
+    const NoveltyDecision decision = overlap.decideNovelty(summary, graphDistance, stats.invalidDepthFraction,
+                                                           scratchQuince.get(), novel, significant);
+    // The novelty of the frame against the key frame that gives it, for the
+    // scene log of a key frame made or refreshed from the frame.
+    const auto noveltyReport = [&] {
+        float rms = 1e8f;
+        for (std::size_t i = 0; i < trackingQuinces.size(); ++i)
+            if (trackingQuinces[i] == overlap.nearestKeyFrame)
+                rms = lt.aligner.alignment(i).rms();
+        std::ostringstream text;
+        text << overlap.describeNovelty(decision) << "Best Nov. KF norm. RMS: " << rms;
+        return text.str();
+    };
     // The key frames in use are about to stop being accepted: the view is new
     // enough for a key frame, whatever its overlap says.
     if (!novel && lt.aligner.acceptanceRunningOut(sensor))
@@ -354,7 +366,9 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         const float scale = frameScale > 0.0f ? frameScale : 1.0f;
         if (overlap.nearestKeyFrame != nullptr &&
             (distance / scale > kKeyFrameDistance || angle > kKeyFrameRotation || forced)) {
-            sceneLogLine(timeStamp() + " New key frame after " + std::to_string(scene.numQuinces()) + " === ");
+            sceneLogLine(timeStamp() + " New key frame after " + std::to_string(scene.numQuinces()) + " === \n" +
+                         noveltyReport() + "\nNeighbor: " + std::to_string(indexOfQuince(overlap.nearestKeyFrame)) +
+                         "\n");
             createQuince(frame, stats, overlap.nearestKeyFrame, overlay);
             created = true;
             sceneLogLine(timeStamp() + " Created key frame " + std::to_string(int(scene.numQuinces()) - 1));
@@ -379,6 +393,8 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
             scratchQuince = std::make_unique<Quince>(currentPose);
             scratchQuince->mProvisional = true;
         }
+        if (overlap.nearestKeyFrame != nullptr)
+            sceneLogLine(timeStamp() + " Scratch key frame from the frame: " + noveltyReport());
         fillQuinceFromFrame(frame, stats, *scratchQuince);
         scratchQuince->setHasIdentityPose(false);
         scratchRefreshed = true;

@@ -13,6 +13,7 @@
 #include <TooN/so3.h>
 
 #include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/engine/LiveTracking.h"
 #include "tracking/engine/LiveTrackingRig.h"
 
 namespace {
@@ -95,6 +96,26 @@ TEST(TrackingEnvelope, KeyFrameIsMadeBeforeTheKeyFramesInUseStopBeingAccepted)
         keyFrames = r.keyFrames;
     }
     EXPECT_GT(keyFrames, 1);
+}
+
+// A key frame made while tracking tells in the scene log how novel the view
+// was, against which key frame, and which key frame it joins.
+TEST(TrackingEnvelope, NewKeyFramesLogTheirNovelty)
+{
+    std::vector<std::string> lines;
+    engine::installSceneLogSink([&](const std::string& line) { lines.push_back(line); });
+    EnvelopeRun run(SceneKind::TableTop, 2.0, 1, 20);
+    run.stepPathFrame(0);
+    for (int i = 1; i < 20 && run.stepPathFrame(i).keyFrames < 2; ++i) {
+    }
+    engine::installSceneLogSink(nullptr);
+    const auto made = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(" New key frame after 1 === \nKF Novelty: ") != std::string::npos;
+    });
+    ASSERT_NE(made, lines.end()) << "no key frame made, or made without its novelty";
+    EXPECT_NE(made->find("\nSingificant Novelty: "), std::string::npos) << *made;
+    EXPECT_NE(made->find("\nBest Nov. KF norm. RMS: "), std::string::npos) << *made;
+    EXPECT_NE(made->find("\nNeighbor: 0\n"), std::string::npos) << *made;
 }
 
 // In the studio at twice the hand-held speed the camera turns about 2
