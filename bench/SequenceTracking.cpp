@@ -82,8 +82,9 @@ std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequ
     const std::vector<playback::FramePair> pairs = sequence.pairs();
     for (const playback::FramePair& pair : pairs) {
         // Loading and converting the frame is not part of the step's time.
-        const CVD::Image<unsigned short> depth =
-            inMillimetres(sequence.loadDepth(pair.depthIndex), sequence.depthUnitsPerMetre);
+        CVD::Image<unsigned short> depth = inMillimetres(sequence.loadDepth(pair.depthIndex), sequence.depthUnitsPerMetre);
+        if (options.depthFilter)
+            options.depthFilter(depth);
         CVD::Image<CVD::Rgb<unsigned char>> colour(depth.size());
         CVD::registerColourByTable(depth, withGain(sequence.loadColour(pair.colourIndex), options.colourGain),
                                    colourRegistration, colour);

@@ -51,6 +51,9 @@ struct TrackingSummary {
 struct TrackingOptions {
     std::unique_ptr<const SensorProperties> sensor; // null: the rig's
     double colourGain = 1.0;                        // on every colour channel, saturating, before registration
+    // On each frame's depth (millimetres) before the colour is registered
+    // onto it, as a camera's post-grab processing filters it; empty: none.
+    std::function<void(CVD::Image<unsigned short>& depth)> depthFilter;
 };
 
 // Tracks every frame pair of the folder with `threads` workers; `progress`

@@ -1,4 +1,5 @@
 // track-sequence SEQUENCE_DIR OUT.txt [--post-process [--reopen]]
+//                [--depth-filter sparse|multi-scale] [--cloud-scene SCENE]
 //
 // Runs the engine's per-frame step (new model on the first frame, tracking,
 // relocalisation after a loss) over a folder of the RGB-D sequence layout and
@@ -21,8 +22,21 @@
 // frame that made each key frame, so that any tool can score them. With
 // --reopen the scan is saved to a scan file in memory and read back, as the
 // gallery opens a stored scan, before it is optimised.
+//
+// --depth-filter runs a camera family's depth filter on every frame before
+// the step, as its post-grab processing does (sparse: the RealSense
+// family's sparse-depth removal; multi-scale: the outlier filter of the
+// PrimeSense and R200 families), and prints the share of valid depth pixels
+// it removed. --cloud-scene names the generated scene the sequence shows
+// (room, table-top, studio, corridor): the scan's exported point cloud
+// (every key frame's points, depth edges dropped, as the export writes them)
+// is then scored by its distance to the scene's true surfaces, after
+// tracking and again after post-processing, each cloud brought into the
+// scene's frame by the rigid fit of its key frames' positions to the truth.
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <filesystem>
 #include <exception>
 #include <fstream>
@@ -41,6 +55,15 @@
 #include <vector>
 
 #include "bench/SequenceTracking.h"
+#include "capture/PostGrabProcessor.h"
+#include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
+#include "core/NumberText.h"
+#include "scene/io/PointExtraction.h"
+#include "scene/io/PointExtractionLoops.h"
+#include "scene/io/SceneExport.h"
+#include "testsupport/synthetic/SyntheticScene.h"
+#include "testsupport/synthetic/TrajectoryError.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
@@ -113,14 +136,125 @@ long peakResidentMegabytes()
     return usage.ru_maxrss / 1024;  // ru_maxrss is in kilobytes on Linux
 }
 
+// How a camera family's processing filters each frame's depth, with the
+// count of valid pixels before and after.
+class FrameDepthFilter {
+public:
+    explicit FrameDepthFilter(std::string name) : name_(std::move(name)) {}
+
+    bool known() const { return name_ == "sparse" || name_ == "multi-scale"; }
+
+    void operator()(CVD::Image<unsigned short>& depth)
+    {
+        valid_before_ += validPixels(depth);
+        CVD::SubImage<unsigned short> view = depth;
+        if (name_ == "sparse")
+            removeSparseDepthForSensor(view, pyramids_, nullptr, 2, &pool_);
+        else
+            filterDepthForSensor(view, pyramids_, nullptr, 2, &pool_);
+        valid_after_ += validPixels(depth);
+        ++frames_;
+    }
+
+    void report(std::ostream& out) const
+    {
+        const double removed = static_cast<double>(valid_before_ - valid_after_);
+        out << "depth filter " << name_ << ": " << NumberText::fixed(removed / std::max<long long>(1, frames_), 1)
+            << " valid pixels removed per frame, "
+            << NumberText::fixed(100.0 * removed / std::max<long long>(1, valid_before_), 3) << " % of the valid"
+            << std::endl;
+    }
+
+private:
+    static long long validPixels(const CVD::Image<unsigned short>& depth)
+    {
+        return std::count_if(depth.data(), depth.data() + std::size_t(depth.size().x) * depth.size().y,
+                             [](unsigned short d) { return d != 0; });
+    }
+
+    std::string name_;
+    DepthFilterPyramids pyramids_;
+    ThreadPool pool_{2};
+    long long valid_before_ = 0, valid_after_ = 0, frames_ = 0;
+};
+
+// The distances of the scan's exported points to the scene's true surfaces,
+// the cloud brought into the scene's frame by the rigid fit of the key
+// frames' positions (timestamps as made) to the ground truth.
+void reportCloudAccuracy(std::ostream& out, const char* stage, const Scene& scene, const std::vector<double>& timestamps,
+                         const playback::RgbdSequenceFolder& sequence, synthetic::SceneKind kind)
+{
+    std::vector<TooN::SE3<double>> estimate, reference;
+    for (std::size_t k = 0; k < scene.mQuinces.size() && k < timestamps.size(); ++k)
+        if (const auto truth = sequence.poseAt(timestamps[k])) {
+            estimate.push_back(engine::cameraToWorldMetres(scene.mQuinces[k]->mPose));
+            reference.push_back(*truth);
+        }
+    if (estimate.size() < 3) {
+        out << "cloud " << stage << ": too few key frames with ground truth to place the cloud" << std::endl;
+        return;
+    }
+    const TooN::SE3<double> toTruth = synthetic::absoluteTrajectoryError(estimate, reference).alignment;
+    const synthetic::SyntheticScene truth(kind);
+    PointExtractionSettings settings;  // scan coordinates, millimetres, as the export's defaults
+    PointExtractor extractor(settings);
+    std::vector<double> distances;
+    std::size_t points = 0;
+    for (const ExportFrame& frame : exportFramesOfScene(scene))
+        extractor.forEachPoint(frame, PointSpace::Output, [&](const double (&p)[3], auto&&...) {
+            // Every 16th point: the distances of a sample tell the shape of the whole.
+            if (points++ % 16 != 0)
+                return;
+            const TooN::Vector<3, double> world = toTruth * (0.001 * TooN::makeVector(p[0], p[1], p[2]));
+            distances.push_back(1000.0 * truth.distanceToSurface(world));
+        });
+    if (distances.empty()) {
+        out << "cloud " << stage << ": no points" << std::endl;
+        return;
+    }
+    std::sort(distances.begin(), distances.end());
+    const auto share = [&](double limit) {
+        return 100.0 * double(std::upper_bound(distances.begin(), distances.end(), limit) - distances.begin()) /
+               double(distances.size());
+    };
+    const auto at = [&](double q) { return distances[std::min(distances.size() - 1, std::size_t(q * distances.size()))]; };
+    out << "cloud " << stage << ": " << points << " points, distance to the surfaces median "
+        << NumberText::fixed(at(0.5), 2) << " mm, 90 % " << NumberText::fixed(at(0.9), 2) << " mm, 99 % "
+        << NumberText::fixed(at(0.99), 2) << " mm; within 5 mm " << NumberText::fixed(share(5.0), 2)
+        << " %, beyond 20 mm " << NumberText::fixed(100.0 - share(20.0), 3) << " %" << std::endl;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool postProcess = argc >= 4 && std::string(argv[3]) == "--post-process";
-    const bool reopen = postProcess && argc == 5 && std::string(argv[4]) == "--reopen";
-    if (argc != 3 && !(postProcess && (argc == 4 || reopen))) {
-        std::cerr << "usage: track-sequence SEQUENCE_DIR OUT.txt [--post-process [--reopen]]" << std::endl;
+    bool postProcess = false, reopen = false;
+    std::string filterName, cloudSceneName;
+    bool usage = argc < 3;
+    for (int i = 3; i < argc && !usage; ++i) {
+        const std::string a = argv[i];
+        if (a == "--post-process")
+            postProcess = true;
+        else if (a == "--reopen")
+            reopen = true;
+        else if (a == "--depth-filter" && i + 1 < argc)
+            filterName = argv[++i];
+        else if (a == "--cloud-scene" && i + 1 < argc)
+            cloudSceneName = argv[++i];
+        else
+            usage = true;
+    }
+    const std::optional<synthetic::SceneKind> cloudScene =
+        cloudSceneName.empty() ? std::nullopt : synthetic::sceneKindFromName(cloudSceneName);
+    std::optional<FrameDepthFilter> depthFilter;
+    if (!filterName.empty())
+        depthFilter.emplace(filterName);
+    usage = usage || (reopen && !postProcess) || (depthFilter && !depthFilter->known()) ||
+            (!cloudSceneName.empty() && !cloudScene);
+    if (usage) {
+        std::cerr << "usage: track-sequence SEQUENCE_DIR OUT.txt [--post-process [--reopen]] "
+                     "[--depth-filter sparse|multi-scale] [--cloud-scene room|table-top|studio|corridor]"
+                  << std::endl;
         return 2;
     }
     try {
@@ -148,6 +282,10 @@ int main(int argc, char** argv)
                           << std::endl;
             if (!writeKeyFramePoses(out + ".keyframes-live", *scene, keyFrameTimestamps))
                 throw std::runtime_error("cannot write " + out + ".keyframes-live");
+            if (cloudScene)
+                reportCloudAccuracy(std::cout, "after tracking", *scene, keyFrameTimestamps, sequence, *cloudScene);
+            if (!postProcess)
+                return;
             if (reopen) {
                 std::stringstream file;
                 serializeScene(*scene, &file, "", SerializeHv);
@@ -172,15 +310,23 @@ int main(int argc, char** argv)
                 throw std::runtime_error("post-processing failed");
             if (!writeKeyFramePoses(out + ".keyframes", *scene, keyFrameTimestamps))
                 throw std::runtime_error("cannot write " + out + ".keyframes");
+            if (cloudScene)
+                reportCloudAccuracy(std::cout, "after post-processing", *scene, keyFrameTimestamps, sequence,
+                                    *cloudScene);
         };
+        tracksequence::TrackingOptions options;
+        if (depthFilter)
+            options.depthFilter = [&depthFilter](CVD::Image<unsigned short>& depth) { (*depthFilter)(depth); };
         const auto outcomes = tracksequence::trackSequence(
             sequence, 2,
             [](std::size_t done, std::size_t total) {
                 if (done % 50 == 0)
                     std::cerr << "track-sequence: " << done << " / " << total << " frames" << std::endl;
             },
-            postProcess ? afterLastFrame
-                        : std::function<void(TarnOperator&, const std::vector<tracksequence::FrameOutcome>&)>());
+            postProcess || cloudScene
+                ? afterLastFrame
+                : std::function<void(TarnOperator&, const std::vector<tracksequence::FrameOutcome>&)>(),
+            std::move(options));
         for (const tracksequence::FrameOutcome& o : outcomes)
             writePose(trajectory, o.timestamp, o.cameraToWorld);
         for (const tracksequence::FrameOutcome& o : outcomes)
@@ -191,6 +337,8 @@ int main(int argc, char** argv)
         // What a long scan costs: the tracker's memory grows with its key frames.
         std::cout << "key frames: " << summary.keyFrames << "\npeak memory: " << peakResidentMegabytes() << " MB"
                   << std::endl;
+        if (depthFilter)
+            depthFilter->report(std::cout);
         const std::size_t done = outcomes.size();
         std::cerr << "track-sequence: " << done << " frames tracked" << std::endl;
         return 0;
