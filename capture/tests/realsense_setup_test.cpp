@@ -37,6 +37,17 @@ cameraDrivers::RealsenseParams playbackParams()
     return params;
 }
 
+// A studio sequence in the playback camera's default streams.
+void generatePlaybackStudio(const std::filesystem::path& folder, int frames, std::uint64_t seed)
+{
+    synthetic::SyntheticSequenceOptions options = synthetic::playbackCameraDefaults();
+    options.scene = synthetic::SceneKind::Studio;
+    options.frames = frames;
+    options.seed = seed;
+    options.threads = 2;
+    synthetic::generateSyntheticSequence(folder, options);
+}
+
 // Where a depth pixel (u, v) of depth d, registered into the playback
 // camera's colour camera at output size `out`, lies in the raw depth image.
 // The sequence's colour camera (f 910 at 1280 x 720) sits 15 mm to the left
@@ -130,11 +141,7 @@ TEST(RealsenseSetUp, PlaybackHighResolutionColourIsRegisteredAndShowsItsTag)
 {
     testsupport::TempDir temp;
     const std::filesystem::path folder(temp.path());
-    synthetic::SyntheticSequenceOptions options = synthetic::playbackCameraDefaults();
-    options.scene = synthetic::SceneKind::Studio;
-    options.frames = 3;
-    options.threads = 2;
-    synthetic::generateSyntheticSequence(folder / "plain", options);
+    generatePlaybackStudio(folder / "plain", 3, 1);
     const AprilTags::TagCodes family = AprilTags::tagCodes36h11();
     const int tagId = 17;
     // 8 cells of 20 pixels: 160 pixels wide in the 1280-pixel colour image.
@@ -188,12 +195,7 @@ TEST(RealsenseSetUp, PlaybackDepthLosesItsSparseIslandsWhenFiltered)
 {
     testsupport::TempDir temp;
     const std::filesystem::path folder(temp.path());
-    synthetic::SyntheticSequenceOptions options = synthetic::playbackCameraDefaults();
-    options.scene = synthetic::SceneKind::Studio;
-    options.frames = 2;
-    options.threads = 2;
-    options.seed = 7;
-    synthetic::generateSyntheticSequence(folder / "plain", options);
+    generatePlaybackStudio(folder / "plain", 2, 7);
     const CVD::ImageRef regionFrom(300, 150), regionTo(560, 350);
     const auto inRegion = [&](CVD::ImageRef p, int margin) {
         return p.x >= regionFrom.x + margin && p.x < regionTo.x - margin && p.y >= regionFrom.y + margin &&
