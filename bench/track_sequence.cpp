@@ -32,7 +32,7 @@
 // (every key frame's points, depth edges dropped, as the export writes them)
 // is then scored by its distance to the scene's true surfaces, after
 // tracking and again after post-processing, each cloud brought into the
-// scene's frame by the rigid fit of its key frames' positions to the truth.
+// scene's frame through the true pose of the first key frame.
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +63,6 @@
 #include "scene/io/PointExtractionLoops.h"
 #include "scene/io/SceneExport.h"
 #include "testsupport/synthetic/SyntheticScene.h"
-#include "testsupport/synthetic/TrajectoryError.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
@@ -179,22 +178,19 @@ private:
 };
 
 // The distances of the scan's exported points to the scene's true surfaces,
-// the cloud brought into the scene's frame by the rigid fit of the key
-// frames' positions (timestamps as made) to the ground truth.
+// the cloud brought into the scene's frame through its first key frame,
+// whose true pose is known and which post-processing holds where it is.
 void reportCloudAccuracy(std::ostream& out, const char* stage, const Scene& scene, const std::vector<double>& timestamps,
                          const playback::RgbdSequenceFolder& sequence, synthetic::SceneKind kind)
 {
-    std::vector<TooN::SE3<double>> estimate, reference;
-    for (std::size_t k = 0; k < scene.mQuinces.size() && k < timestamps.size(); ++k)
-        if (const auto truth = sequence.poseAt(timestamps[k])) {
-            estimate.push_back(engine::cameraToWorldMetres(scene.mQuinces[k]->mPose));
-            reference.push_back(*truth);
-        }
-    if (estimate.size() < 3) {
-        out << "cloud " << stage << ": too few key frames with ground truth to place the cloud" << std::endl;
+    const std::optional<TooN::SE3<double>> firstTruth =
+        scene.mQuinces.empty() || timestamps.empty() ? std::nullopt : sequence.poseAt(timestamps.front());
+    if (!firstTruth) {
+        out << "cloud " << stage << ": no key frame with ground truth to place the cloud" << std::endl;
         return;
     }
-    const TooN::SE3<double> toTruth = synthetic::absoluteTrajectoryError(estimate, reference).alignment;
+    const TooN::SE3<double> toTruth =
+        *firstTruth * engine::cameraToWorldMetres(scene.mQuinces.front()->mPose).inverse();
     const synthetic::SyntheticScene truth(kind);
     PointExtractionSettings settings;  // scan coordinates, millimetres, as the export's defaults
     PointExtractor extractor(settings);
