@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "drivers/CameraDriverExceptions.h"
+#include "imaging/io/ImageIOExceptions.h"
 #include "shell/ExceptionReporting.h"
 #include "core/Tlog.h"
 
@@ -35,13 +37,20 @@ SafeGuiApplication::~SafeGuiApplication()
 
 bool SafeGuiApplication::notify(QObject* receiver, QEvent* event)
 {
-    // Later exception families of the program (camera drivers, the image
-    // library) get their own handlers ahead of std::exception.
+    // Camera-driver errors are standard exceptions too: their handler comes
+    // first. The image library's errors are no standard exceptions.
     try {
         return QApplication::notify(receiver, event);
+    } catch (const cameraDrivers::exceptions::CameraDriverException&) {
+        logNotifyFailure("Camera driver exception during notify call on object ", receiver, event);
+        emit exception(QStringLiteral("Camera driver exception (") +
+                       QString::fromStdString(currentExceptionDiagnostic()) + QStringLiteral(")"));
     } catch (const std::exception& caught) {
         logNotifyFailure("Exception during notify call on object ", receiver, event);
         emit exception(QString::fromLatin1(caught.what()));
+    } catch (const CVD::Exceptions::All& caught) {
+        logNotifyFailure("CVD exception during notify call on object ", receiver, event);
+        emit exception(QString::fromLatin1(caught.message.c_str()));
     } catch (...) {
         logNotifyFailure("Exception during notify call on object ", receiver, event);
         emit exception(QStringLiteral("Unknown"));

@@ -52,10 +52,15 @@ void reportException(const std::string& message)
     }
 }
 
+std::string currentExceptionDiagnostic()
+{
+    return oneLine(boost::current_exception_diagnostic_information());
+}
+
 void reportSlotException(const char* slotName) noexcept
 {
     try {
-        const std::string diagnostic = oneLine(boost::current_exception_diagnostic_information());
+        const std::string diagnostic = currentExceptionDiagnostic();
         Tlog::line() << "[EXCEPTION IN QTSLOT " << slotName << ", " << diagnostic << "]" << std::endl;
     } catch (...) {
     }

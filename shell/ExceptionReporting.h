@@ -19,6 +19,9 @@ void unregisterExceptionReceiver(QObject* application);
 // the GUI thread get it queued); dropped when none is registered. Never throws.
 void reportException(const std::string& message);
 
+// The diagnostic text of the exception being handled, on one line. Call only
+// from inside a catch block.
+std::string currentExceptionDiagnostic();
 // Writes "[EXCEPTION IN QTSLOT <slot>, <diagnostic text>]" and reports
 // "Exception in slot". Call only from inside a catch block.
 void reportSlotException(const char* slotName) noexcept;

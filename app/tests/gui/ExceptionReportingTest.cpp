@@ -10,9 +10,14 @@
 #include "ShellTestSupport.h"
 #include "app/SafeGuiApplication.h"
 #include "core/GSException.h"
+#include "drivers/CameraDriverExceptions.h"
+#include "imaging/io/ImageIOExceptions.h"
 #include "testsupport/LogReader.h"
 
 namespace {
+
+constexpr QEvent::Type kCameraEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+constexpr QEvent::Type kImageEvent = static_cast<QEvent::Type>(QEvent::User + 2);
 
 class ThrowingObject : public QObject {
     Q_OBJECT
@@ -23,6 +28,11 @@ public:
             throw 42;
         if (event->type() == QEvent::User)
             throw std::runtime_error("user event failed");
+        if (event->type() == kCameraEvent)
+            BOOST_THROW_EXCEPTION(cameraDrivers::exceptions::NoKnownCameraDriver()
+                                  << cameraDrivers::exceptions::tag_msg("no driver for the camera"));
+        if (event->type() == kImageEvent)
+            throw CVD::Exceptions::Image_IO::All("Image input: damaged file");
         return QObject::event(event);
     }
 };
@@ -85,13 +95,27 @@ TEST(ApplicationObject, EventHandlerExceptionsAreLoggedAndReported)
     QEvent user(QEvent::User);
     EXPECT_TRUE(QCoreApplication::sendEvent(&named, &user));
 
+    // The camera drivers' and the image library's errors by their own
+    // handlers, not as "Unknown".
+    QEvent camera(kCameraEvent);
+    EXPECT_TRUE(QCoreApplication::sendEvent(&named, &camera));
+    QEvent image(kImageEvent);
+    EXPECT_TRUE(QCoreApplication::sendEvent(&named, &image));
+
     EXPECT_EQ(log.texts(), (std::vector<std::string>{
                                "[ERROR] Exception during notify call on object \"\" event type 6.",
                                "[ERROR] Exception during notify call on object \"scanner\" event type 1000.",
+                               "[ERROR] Camera driver exception during notify call on object \"scanner\" event type 1001.",
+                               "[ERROR] CVD exception during notify call on object \"scanner\" event type 1002.",
                            }));
-    ASSERT_EQ(reported.count(), 2);
+    ASSERT_EQ(reported.count(), 4);
     EXPECT_EQ(reported.at(0).at(0).toString(), "Unknown");
     EXPECT_EQ(reported.at(1).at(0).toString(), "user event failed");
+    const QString cameraText = reported.at(2).at(0).toString();
+    EXPECT_TRUE(cameraText.startsWith("Camera driver exception (")) << cameraText.toStdString();
+    EXPECT_TRUE(cameraText.contains("no driver for the camera")) << cameraText.toStdString();
+    EXPECT_TRUE(cameraText.endsWith(")")) << cameraText.toStdString();
+    EXPECT_EQ(reported.at(3).at(0).toString(), "Image input: damaged file");
 }
 
 TEST(ApplicationObject, VersionAndQuitLine)
