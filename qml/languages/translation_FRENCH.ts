@@ -2541,6 +2541,17 @@ Votre scène risque donc de ne pas s&apos;optimiser correctement et de contenir 
     </message>
 </context>
 <context>
+    <name>SceneMeasurementModel</name>
+    <message>
+        <source>Measuring...</source>
+        <translation>Mesure en cours...</translation>
+    </message>
+    <message>
+        <source>Measurement %1</source>
+        <translation>Mesure %1</translation>
+    </message>
+</context>
+<context>
     <name>SceneSizeSettingsPane</name>
     <message>
         <source>Scene Size</source>

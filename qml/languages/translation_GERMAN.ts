@@ -2541,6 +2541,17 @@ Dadurch wird Ihre Szene möglicherweise nicht richtig optimiert und enthält ung
     </message>
 </context>
 <context>
+    <name>SceneMeasurementModel</name>
+    <message>
+        <source>Measuring...</source>
+        <translation>Messung läuft...</translation>
+    </message>
+    <message>
+        <source>Measurement %1</source>
+        <translation>Messung %1</translation>
+    </message>
+</context>
+<context>
     <name>SceneSizeSettingsPane</name>
     <message>
         <source>Scene Size</source>

@@ -2541,6 +2541,17 @@ Di conseguenza la scena potrebbe non ottimizzarsi correttamente e contenere dati
     </message>
 </context>
 <context>
+    <name>SceneMeasurementModel</name>
+    <message>
+        <source>Measuring...</source>
+        <translation>Misura in corso...</translation>
+    </message>
+    <message>
+        <source>Measurement %1</source>
+        <translation>Misura %1</translation>
+    </message>
+</context>
+<context>
     <name>SceneSizeSettingsPane</name>
     <message>
         <source>Scene Size</source>

@@ -2542,6 +2542,17 @@ As a result your scene may not properly optimize and contain inaccurate data.</s
     </message>
 </context>
 <context>
+    <name>SceneMeasurementModel</name>
+    <message>
+        <source>Measuring...</source>
+        <translation>計測中...</translation>
+    </message>
+    <message>
+        <source>Measurement %1</source>
+        <translation>計測 %1</translation>
+    </message>
+</context>
+<context>
     <name>SceneSizeSettingsPane</name>
     <message>
         <source>Scene Size</source>

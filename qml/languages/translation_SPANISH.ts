@@ -2541,6 +2541,17 @@ Como consecuencia, es posible que su escena no se optimice correctamente y conte
     </message>
 </context>
 <context>
+    <name>SceneMeasurementModel</name>
+    <message>
+        <source>Measuring...</source>
+        <translation>Midiendo...</translation>
+    </message>
+    <message>
+        <source>Measurement %1</source>
+        <translation>Medición %1</translation>
+    </message>
+</context>
+<context>
     <name>SceneSizeSettingsPane</name>
     <message>
         <source>Scene Size</source>

@@ -116,11 +116,12 @@ QVariant SceneMeasurementModel::data(const QModelIndex& index, int role) const
     case EndPoint3DAuxRole: return count >= 2 ? toQt(m.auxiliaryEnd) : origin;
     case ShowAuxPointsRole: return m.usesAuxiliaryPoints;
     case CaptionRole:
+        // The caption the list and the view show: in the interface's language.
         if (count < 2)
-            return QStringLiteral("Measuring...");
+            return tr("Measuring...");
         if (!m.caption.empty())
             return QString::fromStdString(m.caption);
-        return QStringLiteral("Measurement ") + QString::number(row + 1);
+        return tr("Measurement %1").arg(row + 1);
     case IsCustomCaptionRole: return !m.caption.empty();
     case IsVisibleRole: return m.visible;
     case IsSelectedRole: return row == set->selectedIndex;
