@@ -5,7 +5,8 @@ import "ScenePixel.js" as ScenePixel
 // filter model, at the screen position of each annotation. In measure mode
 // the labels that cannot be a measurement target fade (the label decides).
 Item {
-    id: layer
+    // Not "layer": inside the delegate that name is the label's own Item.layer.
+    id: annotationLabelLayer
 
     property var filterModel: null
     property var sceneView: null
@@ -22,9 +23,9 @@ Item {
     }
 
     Repeater {
-        model: layer.filterModel
+        model: annotationLabelLayer.filterModel
         SceneAnnotationLabel {
-            readonly property int sourceRow: layer.filterModel.mapToSource(index)
+            readonly property int sourceRow: annotationLabelLayer.filterModel.mapToSource(index)
             caption: model.caption
             webLink: model.webLink !== undefined ? model.webLink : ""
             type: model.type
@@ -38,15 +39,15 @@ Item {
             typeDependentData3: model.typeDependentData3 || 0
             thumbnailUrl: model.mainPhotoUrlThumbnail !== undefined ? model.mainPhotoUrlThumbnail : ""
             showDetails: model.showDetails === true
-            pixelPos: layer.sceneView && layer.sceneView.sceneViewMatrix ? layer.projected(globalPosition3D) : Qt.vector3d(0, 0, -1)
+            pixelPos: annotationLabelLayer.sceneView && annotationLabelLayer.sceneView.sceneViewMatrix ? annotationLabelLayer.projected(globalPosition3D) : Qt.vector3d(0, 0, -1)
             visible: pixelPos.z > 0
-            isSelected: sourceRow === layer.selectedRow
-            selectedCoordSysID: layer.sceneView && layer.sceneView.activeCoordSystem !== undefined ? layer.sceneView.activeCoordSystem : 0
-            isMeasurementInteractionMode: layer.measureMode
-            isConnectingAnnotations: layer.sceneView ? layer.sceneView.connectingAnnotations === true : false
-            onClicked: layer.labelClicked(sourceRow, layer.filterModel.get(index), this)
-            onDoubleClicked: layer.labelDoubleClicked(sourceRow, layer.filterModel.get(index))
-            onPressAndHold: layer.labelPressAndHold(sourceRow, layer.filterModel.get(index))
+            isSelected: sourceRow === annotationLabelLayer.selectedRow
+            selectedCoordSysID: annotationLabelLayer.sceneView && annotationLabelLayer.sceneView.activeCoordSystem !== undefined ? annotationLabelLayer.sceneView.activeCoordSystem : 0
+            isMeasurementInteractionMode: annotationLabelLayer.measureMode
+            isConnectingAnnotations: annotationLabelLayer.sceneView ? annotationLabelLayer.sceneView.connectingAnnotations === true : false
+            onClicked: annotationLabelLayer.labelClicked(sourceRow, annotationLabelLayer.filterModel.get(index), this)
+            onDoubleClicked: annotationLabelLayer.labelDoubleClicked(sourceRow, annotationLabelLayer.filterModel.get(index))
+            onPressAndHold: annotationLabelLayer.labelPressAndHold(sourceRow, annotationLabelLayer.filterModel.get(index))
         }
     }
 }

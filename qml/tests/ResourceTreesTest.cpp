@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTranslator>
@@ -136,6 +137,36 @@ TEST(ResourceTrees, EveryNamedResourceResolves)
         }
     }
     EXPECT_GT(checked, 40);
+}
+
+// No document gives an object an id that an item's own property has: inside
+// a delegate, where every object is an item, the property of that name hides
+// the id, and the delegate's bindings read the property instead.
+TEST(ResourceTrees, NoIdIsTheNameOfAnItemProperty)
+{
+    ASSERT_NO_FATAL_FAILURE(testsupport::requireDisplay());
+    qmltest::application();
+    QSet<QString> itemProperties;
+    const QMetaObject& item = QQuickItem::staticMetaObject;
+    for (int i = 0; i < item.propertyCount(); ++i) {
+        itemProperties.insert(QString::fromLatin1(item.property(i).name()));
+    }
+    ASSERT_TRUE(itemProperties.contains(QStringLiteral("layer")));
+    const QRegularExpression id(QStringLiteral("^\\s*id:\\s*([A-Za-z_][A-Za-z0-9_]*)"),
+                                QRegularExpression::MultilineOption);
+    int ids = 0;
+    for (const QString& path : resourceFiles({QStringLiteral("*.qml")})) {
+        if (!isInterfaceDocument(path)) {
+            continue;
+        }
+        auto matches = id.globalMatch(readResource(path));
+        while (matches.hasNext()) {
+            const QString name = matches.next().captured(1);
+            EXPECT_FALSE(itemProperties.contains(name)) << path.toStdString() << ": id " << name.toStdString();
+            ++ids;
+        }
+    }
+    EXPECT_GT(ids, 500);
 }
 
 TEST(ResourceTrees, HoldWhatTheShellAndThePagesRead)

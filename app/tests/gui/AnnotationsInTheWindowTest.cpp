@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QThread>
 #include <QVariantMap>
 
@@ -61,12 +62,91 @@ std::function<QQuickItem*()> labelled(const QString& text)
     return [text] { return ProgramDriver::itemWithText(text); };
 }
 
+// The last shown item with that text: a dialog's button over the page's
+// tools ("Next" is the next key frame's tool as well).
+std::function<QQuickItem*()> labelledOnTop(const QString& text)
+{
+    return [text] {
+        QQuickItem* last = nullptr;
+        ProgramDriver::itemWhere([&](QQuickItem* item) {
+            const QVariant label = item->property("text");
+            if (label.isValid() && label.toString() == text && item->width() > 0 && item->height() > 0)
+                last = item;
+            return false;
+        });
+        return last;
+    };
+}
+
 // The caption page of the open editor: the value button, then the input.
 void typeCaption(ProgramDriver& user, const QString& text)
 {
     ASSERT_TRUE(user.click(named("valueButton"))) << "the editor's caption page is not shown";
     user.type(text);
     user.key(Qt::Key_Return);
+}
+
+// The captions of the labels the 3D view draws over the scan: shown label
+// captions that lie inside the window.
+QStringList labelsDrawn()
+{
+    QStringList captions;
+    QQuickWindow* shown = ProgramDriver::window();
+    if (shown == nullptr)
+        return captions;
+    const QRectF inWindow(0, 0, shown->width(), shown->height());
+    ProgramDriver::itemWhere([&](QQuickItem* item) {
+        if (item->objectName() == "labelCaption" && item->opacity() > 0.0 &&
+            inWindow.contains(item->mapToScene(QPointF(item->width() / 2, item->height() / 2))))
+            captions << item->property("text").toString();
+        return false;
+    });
+    captions.sort();
+    return captions;
+}
+
+long logLinesWith(const ProgramDriver& user, const std::string& fragment)
+{
+    const std::vector<std::string> texts = user.logTexts();
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
+}
+
+bool waitForLogCount(ProgramDriver& user, const std::string& fragment, long count, int timeoutMs)
+{
+    return user.waitFor([&] { return logLinesWith(user, fragment) >= count; }, timeoutMs);
+}
+
+// The 3D page in Annotate mode (its icon toggles the mode).
+void enterAnnotateMode(ProgramDriver& user)
+{
+    constexpr int kAnnotate = 4;
+    const auto annotating = [] {
+        QQuickItem* page = ProgramDriver::itemNamed("view3dPage");
+        return page != nullptr && page->property("interactionMode").toInt() == kAnnotate;
+    };
+    bool already = false;
+    user.onGui([&] { already = annotating(); });
+    if (!already)
+        ASSERT_TRUE(user.click(named("annotateModeIcon")));
+    ASSERT_TRUE(user.waitFor(annotating, 10000)) << "the page is not in Annotate mode";
+}
+
+// Add/Detect, a press and hold at `at` (a share of the overlay's size),
+// "Point" and a caption.
+void addPoint(ProgramDriver& user, QPointF at, const QString& caption)
+{
+    const int before = annotationCount();
+    ASSERT_TRUE(user.click(named("addDetectButton")));
+    QPointF pick;
+    user.onGui([&] {
+        QQuickItem* overlay = ProgramDriver::itemNamed("annotationsOverlay");
+        pick = overlay->mapToScene(QPointF(at.x() * overlay->width(), at.y() * overlay->height()));
+    });
+    user.holdAt(pick, 1500);
+    ASSERT_TRUE(user.click(labelled("Point"))) << "the class chooser did not open at the pick";
+    typeCaption(user, caption);
+    ASSERT_TRUE(user.waitFor([&] { return annotationCount() == before + 1; }, 10000)) << annotationCount();
 }
 
 void expectNoQmlErrors(const std::vector<std::string>& log)
@@ -169,5 +249,54 @@ TEST_F(AnnotationsInTheWindow, APinPlacedWhileScanningIsCompleted)
             << "the completion mode stays after the last unfinished annotation";
         log = user.logTexts();
     });
+    expectNoQmlErrors(log);
+}
+
+// Two points annotated on a fresh scan are drawn as labels over it; still
+// after Optimise, and after the saved scan is opened again from the gallery.
+TEST_F(AnnotationsInTheWindow, TheLabelsOfTheAnnotationsAreDrawnOverTheScan)
+{
+    const QStringList both{"Left socket", "Valve"};
+    QStringList fresh, optimised, reopened;
+    std::vector<std::string> log;
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        ASSERT_TRUE(user.scanAndShow(10000)) << "no scan of the playback camera was shown";
+        ASSERT_NO_FATAL_FAILURE(enterAnnotateMode(user));
+        ASSERT_NO_FATAL_FAILURE(addPoint(user, QPointF(0.5, 0.5), "Valve"));
+        ASSERT_NO_FATAL_FAILURE(addPoint(user, QPointF(0.35, 0.55), "Left socket"));
+        user.waitFor([&] { return labelsDrawn() == both; }, 10000);
+        user.onGui([&] { fresh = labelsDrawn(); });
+        user.screenshot("annotation-labels-fresh");
+
+        const long finished = logLinesWith(user, "Post processing finished");
+        ASSERT_TRUE(user.click(named("optimiseIcon")));
+        const auto dialogShown = [] { return ProgramDriver::itemWithText("Optimizing may take several minutes.") != nullptr; };
+        ASSERT_TRUE(user.waitFor(dialogShown, 15000)) << "no optimisation dialog";
+        ASSERT_TRUE(user.click(labelledOnTop("Next")));
+        ASSERT_TRUE(waitForLogCount(user, "Post processing finished", finished + 1, 300000))
+            << "the optimisation did not finish";
+        ASSERT_NO_FATAL_FAILURE(enterAnnotateMode(user));
+        user.waitFor([&] { return labelsDrawn() == both; }, 10000);
+        user.onGui([&] { optimised = labelsDrawn(); });
+        user.screenshot("annotation-labels-optimised");
+
+        const long saved = logLinesWith(user, "no longer has unsaved changes");
+        ASSERT_TRUE(user.click(named("saveIcon")));
+        ASSERT_TRUE(waitForLogCount(user, "no longer has unsaved changes", saved + 1, 60000)) << "the scan was not saved";
+        const long shown = logLinesWith(user, "The scan is shown.");
+        ASSERT_TRUE(user.click(named("backToGalleryIcon")));
+        ASSERT_TRUE(user.click(named("galleryTile"))) << "the gallery shows no tile of the scan";
+        ASSERT_TRUE(waitForLogCount(user, "The scan is shown.", shown + 1, 120000)) << "the scan did not open again";
+        ASSERT_NO_FATAL_FAILURE(enterAnnotateMode(user));
+        user.waitFor([&] { return labelsDrawn() == both; }, 10000);
+        user.onGui([&] { reopened = labelsDrawn(); });
+        user.screenshot("annotation-labels-reopened");
+        log = user.logTexts();
+    });
+    EXPECT_EQ(fresh, both) << "on the fresh scan";
+    EXPECT_EQ(optimised, both) << "after Optimise";
+    EXPECT_EQ(reopened, both) << "after opening the saved scan again";
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("SceneAnnotationLabel"), std::string::npos) << line;
     expectNoQmlErrors(log);
 }
