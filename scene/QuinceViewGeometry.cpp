@@ -182,8 +182,8 @@ bool Quince::frustumVisibleInView(const TooN::SIM3<double>& viewPose, const TooN
     if (imageSize.x <= 0 || imageSize.y <= 0)
         return false;
     // The frustum is the convex hull of the camera centre and its four image
-    // corners at the far distance. When all five lie beyond one plane of the
-    // view's clip space, so does every point of the key frame.
+    // corners at the far distance. When all five lie beyond one side of the
+    // view's image, or behind the view, so does every point of the key frame.
     const CVD::ImageRef size = mSourceCamera->size;
     const float corners[4][2] = {{-0.5f, -0.5f},
                                  {float(size.x) - 0.5f, -0.5f},
@@ -208,11 +208,17 @@ bool Quince::frustumVisibleInView(const TooN::SIM3<double>& viewPose, const TooN
             clip[i][r] = sum;
         }
     }
+    // The projection yields the view's pixels after division by w: the image
+    // spans -0.5 to size - 0.5, widened by half a pixel so that a rectangle
+    // drawn to the edge is never missed.
+    const double left = -1.0, right = double(imageSize.x), top = -1.0, bottom = double(imageSize.y);
     const auto allOutside = [&](auto outside) {
         return std::all_of(clip.begin(), clip.end(), [&](const TooN::Vector<4, double>& p) { return outside(p); });
     };
-    if (allOutside([](const auto& p) { return p[0] < -p[3]; }) || allOutside([](const auto& p) { return p[0] > p[3]; }) ||
-        allOutside([](const auto& p) { return p[1] < -p[3]; }) || allOutside([](const auto& p) { return p[1] > p[3]; }) ||
+    if (allOutside([&](const auto& p) { return p[0] < left * p[3]; }) ||
+        allOutside([&](const auto& p) { return p[0] > right * p[3]; }) ||
+        allOutside([&](const auto& p) { return p[1] < top * p[3]; }) ||
+        allOutside([&](const auto& p) { return p[1] > bottom * p[3]; }) ||
         allOutside([](const auto& p) { return p[3] <= 0.0; }))
         return false;
     return true;

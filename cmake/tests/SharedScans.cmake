@@ -18,6 +18,7 @@ set(orbex_shared_scan_table
     "MeasuringOnThe3DPage.TwoPointsPlacedOnTheScanAreMeasuredAndExported"
     "MeasuringOnThe3DPage.PlanePicksWhileDefiningACoordinateSystemReadWidePatches"
     "UserSystemAndLeaving.AUserSystemPickedOnTheScanGuidesTopAndTheExport"
+    "CropInTheWindow.AKeptRectangleKeepsWhatItCoversBeforeAndAfterOptimise"
     "ExportFromThePage.ExportsInTheChosenFormatAndUnitToATypedAbsolutePath"
     "ProgramRunTest.MeasuringOnAScanFromThePlaybackCamera"
     "ProgramRunTest.AnnotationsPlacedOnAScanFromThePlaybackCameraKeepTheirFields"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,40 @@ TEST(QuinceViewGeometry, SelectionQuadVisibility)
         TooN::makeVector(2500.0, 0.0, 500.0), TooN::makeVector(2600.0, 0.0, 500.0),
         TooN::makeVector(2600.0, 100.0, 500.0), TooN::makeVector(1000.0, 0.0, 500.0)};
     EXPECT_TRUE(f.q->selectionQuadVisible(skew));
+}
+
+// A view as the crop tool hands it: its pose and a projection to the
+// view's own pixels (1000 x 600). A key frame counts as visible when its
+// frustum reaches anywhere into that image, not only its corner at pixel 0.
+TEST(QuinceViewGeometry, FrustumVisibleInAViewOfPixels)
+{
+    TooN::Matrix<4, 4, float> toPixels = TooN::Zeros;
+    toPixels(0, 0) = toPixels(1, 1) = 600.0f;
+    toPixels(0, 2) = 499.5f;
+    toPixels(1, 2) = 299.5f;
+    toPixels(2, 2) = toPixels(3, 2) = 1.0f;
+    const ImageRef viewSize(1000, 600);
+    // Key frames by their camera's place and turn in the view's frame.
+    const auto cameraAt = [](const TooN::Vector<3, double>& centre, const TooN::Vector<3, double>& turn) {
+        return TooN::SIM3<double>(TooN::SO3<double>(turn), centre, 1.0).inverse();
+    };
+    struct Case {
+        const char* what;
+        TooN::SIM3<double> pose;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"where the view is", TooN::SIM3<double>(), true},
+        {"2 m to the right, looking the same way", cameraAt(TooN::makeVector(2000.0, 0.0, 0.0), TooN::Zeros), true},
+        {"1 m down and ahead, turned right", cameraAt(TooN::makeVector(0.0, 1000.0, 1500.0), TooN::makeVector(0.0, 0.5, 0.0)), true},
+        {"2 m to the right, looking right", cameraAt(TooN::makeVector(2000.0, 0.0, 0.0), TooN::makeVector(0.0, M_PI / 2, 0.0)), false},
+        {"behind, looking back", cameraAt(TooN::makeVector(0.0, 0.0, -500.0), TooN::makeVector(0.0, M_PI, 0.0)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame f(c.pose);
+        EXPECT_EQ(f.q->frustumVisibleInView(TooN::SIM3<double>(), toPixels, viewSize, 100000.0f), c.visible);
+    }
 }
 
 TEST(QuinceViewGeometry, UserChessCornerBoundsAndDepth)
