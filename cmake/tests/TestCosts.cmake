@@ -23,6 +23,7 @@ set(orbex_test_cost_table
   "ProgramRunTest.ScansInARowGiveTheirMemoryBackInTheGallery" 53
   "UserSystemAndLeaving.AUserSystemPickedOnTheScanGuidesTopAndTheExport" 47
   "UserSystemAndLeaving.EachWayOutOfAScanWithUnsavedChangesAsksFirst" 47
+  "AutomationDeliverable.ControlPointsOnOneLineAreRefused" 45
   "CropInTheWindow.AKeptRectangleKeepsWhatItCoversBeforeAndAfterOptimise" 42
   "AnnotationsInTheWindow.TheLabelsOfTheAnnotationsAreDrawnOverTheScan" 30
   "ExportFromThePage.ExportsInTheChosenFormatAndUnitToATypedAbsolutePath" 27

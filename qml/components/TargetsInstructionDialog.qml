@@ -60,7 +60,8 @@ QQC2Dialog {
         if (!targetingItem)
             return -2;
         var flags = targetingItem.targetFit_errorFlags;
-        if (targetingItem.targetFit_RMS < 0 || (flags & 2))
+        // 1: no fit could be computed, whatever figures an earlier fit left.
+        if (targetingItem.targetFit_RMS < 0 || (flags & 1) || (flags & 2))
             return -1;
         if (targetingItem.targetFit_RMS >= badFitRMS_mm || (flags & 4))
             return 0;
@@ -87,6 +88,9 @@ QQC2Dialog {
         showReport = overlay.haveFreshFit;
         if (result === -2) {
             showWarning(qsTr("Failed to fit targets."));
+        } else if (result === -1 && (targetingItem.targetFit_errorFlags & 8)) {
+            showWarning(qsTr("The target fit couldn't be calculated: the associated targets lie on one line, so the fit cannot tell how the scan turns about it.") + "\n\n"
+                        + qsTr("Please associate at least 3 different targets that do not lie on one line.") + "\n\n");
         } else if (result === -1) {
             showWarning(qsTr("The target fit couldn't be calculated.") + "\n\n"
                         + qsTr("Please check the survey control coordinates and target associations.") + "\n\n");

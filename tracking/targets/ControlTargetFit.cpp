@@ -30,6 +30,12 @@ constexpr float kLateMatchSq = 28900.0f;       // 170 mm
 constexpr float kSpreadFromSq = 56.25f;        // 7.5 mm
 constexpr float kLargestValidZ = 999999.875f;
 constexpr int kChessIterations = 5;
+// The least spread of the targets across the line that fits them best: the
+// second singular value of their centred surveyed positions over the first.
+// Targets along a line leave the turn about it open; at a tenth, targets
+// three metres apart lie in a band some 30 cm wide, across which a tag's few
+// millimetres of noise turn the fit by well under a degree.
+constexpr double kLeastSpreadAcrossLine = 0.1;
 
 using Vec3 = TooN::Vector<3, double>;
 using Matrix6 = TooN::Matrix<6, 6, double>;
@@ -37,6 +43,25 @@ using Vector6 = TooN::Vector<6, double>;
 
 Vec3 cameraPoint(const TargetObservation& o) { return TooN::makeVector<double>(o.X, o.Y, o.Z); }
 bool hasValidPoint(const TargetObservation& o) { return o.Z <= kLargestValidZ; }
+
+// How far the points spread across the line that fits them best, as a share
+// of their spread along it (0 for fewer than three points or a line).
+double spreadAcrossBestLine(const std::vector<Vec3>& points)
+{
+    if (points.size() < 3)
+        return 0.0;
+    Vec3 mean = TooN::Zeros;
+    for (const Vec3& p : points)
+        mean += p / double(points.size());
+    TooN::Matrix<3, 3, double> scatter = TooN::Zeros;
+    for (const Vec3& p : points)
+        scatter += (p - mean).as_col() * (p - mean).as_row();
+    // The scatter's singular values are the squares of the points'.
+    TooN::GR_SVD<3, 3, double> svd(scatter);
+    svd.reorder();
+    const Vec3& squares = svd.get_diagonal();
+    return squares[0] > 0.0 ? std::sqrt(std::max(0.0, squares[1]) / squares[0]) : 0.0;
+}
 
 Vec3 positionOf(const ControlTarget& target)
 {
@@ -117,6 +142,7 @@ void mirrorThirdColumn(TooN::SE3<double>& T)
 struct Pair {
     Vec3 surveyed;
     Vec3 observed;
+    int target = -1;
 };
 
 struct InlierRecord {
@@ -144,6 +170,7 @@ private:
         return index >= 0 && index < static_cast<int>(targets_.size()) && targets_[std::size_t(index)].isReal;
     }
     bool collectPairs();
+    bool targetsSpanAPlane() const;
     bool initialEstimate();
     bool poseGraphCheck();
     bool finishAprilTagMode(bool checkPassed);
@@ -197,6 +224,8 @@ bool Fit::run()
     matches_.reserve(100);
     if (!collectPairs())
         return fail(TargetFitMetaData::kTooFewMatches);
+    if (!targetsSpanAPlane())
+        return fail(TargetFitMetaData::kTooFewMatches | TargetFitMetaData::kTargetsOnOneLine);
     if (!initialEstimate()) {
         Tlog::line() << "Control-target fit: the start estimate is degenerate" << std::endl;
         return fail(TargetFitMetaData::kTooFewMatches);
@@ -216,10 +245,30 @@ bool Fit::collectPairs()
             Vec3 s = positionOf(targets_[std::size_t(t)]);
             if (leftHanded_)
                 s[2] = -s[2];
-            pairs_.push_back({s, q->mInversePose * cameraPoint(o)});
+            pairs_.push_back({s, q->mInversePose * cameraPoint(o), t});
         }
     }
     return pairs_.size() >= 3;
+}
+
+// Sightings of one target fix no more than one point: what counts is how
+// the distinct targets of the pairs lie.
+bool Fit::targetsSpanAPlane() const
+{
+    std::vector<int> targets;
+    std::vector<Vec3> distinct;
+    for (const Pair& p : pairs_)
+        if (std::find(targets.begin(), targets.end(), p.target) == targets.end()) {
+            targets.push_back(p.target);
+            distinct.push_back(p.surveyed);
+        }
+    const double spread = spreadAcrossBestLine(distinct);
+    if (spread >= kLeastSpreadAcrossLine)
+        return true;
+    Tlog::line().markError() << "Control-target fit: the " << distinct.size()
+                             << " distinct targets lie on one line (spread across it " << spread << " of the least "
+                             << kLeastSpreadAcrossLine << "); a fit needs three that do not" << std::endl;
+    return false;
 }
 
 bool Fit::initialEstimate()

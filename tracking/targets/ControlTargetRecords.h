@@ -64,6 +64,10 @@ struct TargetFitMetaData {
     // Bit values of errorFlags.
     static constexpr std::int32_t kTooFewMatches = 1;
     static constexpr std::int32_t kPoseGraphCheckFailed = 2;
+    // Set with kTooFewMatches: fewer than three distinct targets, or all of
+    // them near one line, which leaves the turn about that line unknown. (The
+    // targeting page reads bit value 4 as a fit whose error is high.)
+    static constexpr std::int32_t kTargetsOnOneLine = 8;
 
     float RMS = -1.0f;
     float rawRMS = -1.0f;

@@ -412,4 +412,37 @@ TEST_F(AutomationDeliverable, ASecondStartHandsItsScanToTheInstanceOfItsSession)
     EXPECT_EQ(terminate(*running), 0);
 }
 
+// Control points of two tags only, both ends of one scale bar: sighted in
+// several key frames, they still fix no turn about the line between them.
+// "IsFileReady" answers "Failed", nothing is written, and the log says why.
+TEST_F(AutomationDeliverable, ControlPointsOnOneLineAreRefused)
+{
+    QTemporaryDir dir;
+    const TaggedStudio studio = taggedStudio(dir);
+    std::vector<synthetic::PrintedTag> pair;
+    for (const synthetic::PrintedTag& tag : synthetic::studioScaleBarTags())
+        if (tag.id == 537 || tag.id == 551)
+            pair.push_back(tag);
+    ASSERT_EQ(pair.size(), 2u);
+    synthetic::writePrintedTagTargets(studio.controlPoints, pair);
+    Session session;
+    prepareScanSession(session, QString::fromStdString(studio.sequence.string()));
+    useGermanLocale(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+
+    recordKeyFrames(session, 1, kTaggedKeyFrames);
+    const QString output = session.path("fitted.ply");
+    ASSERT_EQ(askAutomation(session.socketPath(),
+                            stopAndProcess(output, QString::fromStdString(studio.controlPoints.string()))),
+              "OK");
+    EXPECT_EQ(resultOf(session, kResultTimeoutMs), "Failed") << "a fit to two tags was accepted";
+    const std::vector<std::string> log = logTexts(session.logFile());
+    EXPECT_TRUE(containsLine(log, "distinct targets lie on one line")) << "the log does not say why";
+    EXPECT_TRUE(containsLine(log, "the poses stay as they were"));
+    EXPECT_FALSE(QFileInfo::exists(output)) << "a result written although the fit failed";
+    EXPECT_TRUE(waitForReply(session.socketPath(), "StartNewScan", "OK", 60000)) << "no new scan after the failure";
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
 } // namespace

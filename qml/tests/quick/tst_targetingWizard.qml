@@ -137,6 +137,7 @@ TestCase {
         unsurveyedModel.clear();
         unsurveyedModel.unSurveyedControlTargetNames = [];
         chessCorners.numUniqueAssociations = 0;
+        aprilTagManager.numUniqueActiveAssociations = 0;
         fakePage.interactionMode = 5;
         settings.lastUsedControlFileNEZ = 0;
         coordinateItem.controlTargetCoordSysAvailable = false;
@@ -246,6 +247,7 @@ TestCase {
             { tag: "exactly 25 mm is high", rms: 25.0, flags: 0, expected: 0 },
             { tag: "flag 4 is high", rms: 1, flags: 4, expected: 0 },
             { tag: "flag 2 failed", rms: 1, flags: 2, expected: -1 },
+            { tag: "flag 1 no fit, an earlier fit's figures", rms: 1, flags: 1, expected: -1 },
             { tag: "no fit", rms: -1, flags: 0, expected: -1 },
         ];
     }
@@ -275,6 +277,26 @@ TestCase {
         compare(dialog.mainTextColor, dialog.warningColor);
         verify(dialog.nextEnabled);
         verify(dialog.showReport);
+    }
+
+    // Tags on one line: the fit says why it could not be made, and the
+    // wizard does not go on.
+    function test_targetsOnOneLineAreNamedAsTheReason() {
+        var overlay = startWizard();
+        overlay.aprilTagMode = true;
+        overlay.wizardMode = overlay.mode_SurveyedTargetsOnly;
+        aprilTagManager.numUniqueActiveAssociations = 4;
+        overlay.goToStepInWorkflow(5);
+        var dialog = overlay.dialogs.instructionDialog;
+        tryVerify(function() { return dialog.popup.opened; });
+        targeting.targetFit_RMS = 6.5;
+        targeting.targetFit_errorFlags = 9;
+        targeting.fitControlTargetsChanged(false);
+        targeting.targetFitHasFinished(false);
+        compare(dialog.mainText, "The target fit couldn't be calculated: the associated targets lie on one line, so the fit cannot tell how the scan turns about it.\n\n"
+                                 + "Please associate at least 3 different targets that do not lie on one line.\n\n");
+        compare(dialog.mainTextColor, dialog.warningColor);
+        verify(!dialog.nextEnabled);
     }
 
     function test_closeUsesTheTargetSystemOnlyWhereOneExists_data() {

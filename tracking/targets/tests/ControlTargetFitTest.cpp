@@ -167,6 +167,65 @@ TEST(ControlTargetFit, DegeneratePairsFailWithBitOne)
     EXPECT_EQ(TooN::norm(scene.transform.ln() - before.ln()), 0.0);
 }
 
+// A fit needs three distinct targets that do not lie on one line: sightings
+// of two targets, or four targets along a line, leave the turn about that
+// line open and fail with their reason, before the check and without
+// touching the transform; three targets off a line fit.
+TEST(ControlTargetFit, TargetsMustBeThreeDistinctOnesOffALine)
+{
+    struct Case {
+        const char* what;
+        std::vector<Vec3> scenePoints;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"two targets, each seen in every key frame",
+         {TooN::makeVector(-400.0, -300.0, 100.0), TooN::makeVector(450.0, -250.0, -50.0)}, false},
+        {"four targets on one line",
+         {TooN::makeVector(-600.0, 0.0, 0.0), TooN::makeVector(-200.0, 0.0, 0.0), TooN::makeVector(200.0, 0.0, 0.0),
+          TooN::makeVector(600.0, 0.0, 0.0)},
+         false},
+        {"four targets within 5 cm of a line 1.2 m long",
+         {TooN::makeVector(-600.0, 20.0, 0.0), TooN::makeVector(-200.0, -30.0, 10.0),
+          TooN::makeVector(200.0, 25.0, -20.0), TooN::makeVector(600.0, -15.0, 0.0)},
+         false},
+        {"three targets off a line",
+         {TooN::makeVector(-400.0, -300.0, 100.0), TooN::makeVector(450.0, -250.0, -50.0),
+          TooN::makeVector(380.0, 320.0, 150.0)},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ProcessLogCapture log;
+        FitScene scene;
+        scene.scenePoints = c.scenePoints;
+        scene.list.targets.resize(c.scenePoints.size());
+        const TooN::SE3<double> sceneToSurvey = kSurveyToScene.inverse();
+        for (std::size_t i = 0; i < c.scenePoints.size(); ++i) {
+            const Vec3 s = sceneToSurvey * c.scenePoints[i];
+            scene.list.targets[i].position = {s[0], s[1], s[2]};
+        }
+        scene.observeAll();
+        const TooN::SE3<double> before = scene.transform;
+        FakePoseGraph check(kSmallChanges);
+        std::vector<ControlTargetMatch> matches;
+        EXPECT_EQ(scene.fit(true, &check, matches), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(scene.figures.errorFlags, 0);
+            expectMaps(scene.transform, scene.list, scene.scenePoints, 0.05);
+            continue;
+        }
+        EXPECT_EQ(scene.figures.errorFlags,
+                  TargetFitMetaData::kTooFewMatches | TargetFitMetaData::kTargetsOnOneLine);
+        EXPECT_EQ(check.runs, 0);
+        EXPECT_EQ(TooN::norm(scene.transform.ln() - before.ln()), 0.0);
+        bool said = false;
+        for (const std::string& line : log.lines())
+            said = said || line.find("lie on one line") != std::string::npos;
+        EXPECT_TRUE(said) << "the log does not say why";
+    }
+}
+
 TEST(ControlTargetFit, MirroredSurveyFitsLeftHanded)
 {
     FitScene scene(true);
