@@ -373,7 +373,7 @@ annotations</translation>
     </message>
     <message>
         <source>The selected primary 3D sensor is not available. Please choose another one.</source>
-        <translation>Le capteur 3D principal sélectionné n’est pas disponible. Veuillez en choisir un autre.</translation>
+        <translation>Le capteur 3D principal sélectionné n&apos;est pas disponible. Veuillez en choisir un autre.</translation>
     </message>
     <message>
         <source>At least one calibration file does not match a connected camera or camera type.</source>
@@ -397,7 +397,7 @@ annotations</translation>
     </message>
     <message>
         <source>No default calibration has been set for the connected camera.</source>
-        <translation>Aucune calibration par défaut n’est définie pour la caméra connectée.</translation>
+        <translation>Aucune calibration par défaut n&apos;est définie pour la caméra connectée.</translation>
     </message>
     <message>
         <source>The sensor is operating in USB-2 mode.</source>
@@ -3413,6 +3413,14 @@ Continuer&#xa0;?</translation>
     <message>
         <source>click a detected target and choose its survey control point there.</source>
         <translation>cliquez sur une cible détectée et choisissez-y son point de contrôle.</translation>
+    </message>
+    <message>
+        <source>The target fit couldn&apos;t be calculated: the associated targets lie on one line, so the fit cannot tell how the scan turns about it.</source>
+        <translation>L&apos;ajustement des cibles n&apos;a pas pu être calculé&#xa0;: les cibles associées sont alignées, l&apos;ajustement ne peut donc pas déterminer la rotation du scan autour de cette ligne.</translation>
+    </message>
+    <message>
+        <source>Please associate at least 3 different targets that do not lie on one line.</source>
+        <translation>Veuillez associer au moins 3 cibles différentes qui ne sont pas alignées.</translation>
     </message>
 </context>
 <context>

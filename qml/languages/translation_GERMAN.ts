@@ -3414,6 +3414,14 @@ Fortfahren?</translation>
         <source>click a detected target and choose its survey control point there.</source>
         <translation>klicken Sie auf eine erkannte Zielmarke und wählen Sie dort ihren Passpunkt.</translation>
     </message>
+    <message>
+        <source>The target fit couldn&apos;t be calculated: the associated targets lie on one line, so the fit cannot tell how the scan turns about it.</source>
+        <translation>Die Zielmarkenanpassung konnte nicht berechnet werden: Die zugeordneten Zielmarken liegen auf einer Linie, daher lässt sich nicht bestimmen, wie der Scan um diese Linie gedreht ist.</translation>
+    </message>
+    <message>
+        <source>Please associate at least 3 different targets that do not lie on one line.</source>
+        <translation>Bitte ordnen Sie mindestens 3 verschiedene Zielmarken zu, die nicht auf einer Linie liegen.</translation>
+    </message>
 </context>
 <context>
     <name>TutorialResources</name>

@@ -3414,6 +3414,14 @@ Continuare?</translation>
         <source>click a detected target and choose its survey control point there.</source>
         <translation>fare clic su un target rilevato e scegliere lì il relativo punto di controllo.</translation>
     </message>
+    <message>
+        <source>The target fit couldn&apos;t be calculated: the associated targets lie on one line, so the fit cannot tell how the scan turns about it.</source>
+        <translation>Impossibile calcolare l&apos;adattamento dei target: i target associati giacciono su una linea, quindi non è possibile stabilire come la scansione ruota attorno a essa.</translation>
+    </message>
+    <message>
+        <source>Please associate at least 3 different targets that do not lie on one line.</source>
+        <translation>Associare almeno 3 target diversi che non giacciano su una linea.</translation>
+    </message>
 </context>
 <context>
     <name>TutorialResources</name>

@@ -3415,6 +3415,14 @@ Continue?</source>
         <source>click a detected target and choose its survey control point there.</source>
         <translation>検出されたターゲットをクリックして、そこで測量基準点を選択してください。</translation>
     </message>
+    <message>
+        <source>The target fit couldn&apos;t be calculated: the associated targets lie on one line, so the fit cannot tell how the scan turns about it.</source>
+        <translation>ターゲットフィットを計算できませんでした。関連付けたターゲットが一直線上にあるため、その線の周りでスキャンがどう回転しているかを判定できません。</translation>
+    </message>
+    <message>
+        <source>Please associate at least 3 different targets that do not lie on one line.</source>
+        <translation>一直線上にない異なるターゲットを 3 個以上関連付けてください。</translation>
+    </message>
 </context>
 <context>
     <name>TutorialResources</name>

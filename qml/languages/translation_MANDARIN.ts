@@ -3414,6 +3414,14 @@ Continue?</source>
         <source>click a detected target and choose its survey control point there.</source>
         <translation>点击检测到的标靶，并在那里选择其测量控制点。</translation>
     </message>
+    <message>
+        <source>The target fit couldn&apos;t be calculated: the associated targets lie on one line, so the fit cannot tell how the scan turns about it.</source>
+        <translation>无法计算标靶拟合：已关联的标靶位于同一直线上，因此无法确定扫描绕该直线的旋转。</translation>
+    </message>
+    <message>
+        <source>Please associate at least 3 different targets that do not lie on one line.</source>
+        <translation>请关联至少 3 个不在同一直线上的不同标靶。</translation>
+    </message>
 </context>
 <context>
     <name>TutorialResources</name>

@@ -3414,6 +3414,14 @@ Se quitarán todos los resultados del ajuste de dianas, las dianas de control y 
         <source>click a detected target and choose its survey control point there.</source>
         <translation>haga clic en una diana detectada y elija allí su punto de control topográfico.</translation>
     </message>
+    <message>
+        <source>The target fit couldn&apos;t be calculated: the associated targets lie on one line, so the fit cannot tell how the scan turns about it.</source>
+        <translation>No se ha podido calcular el ajuste de dianas: las dianas asociadas están en una misma línea, por lo que el ajuste no puede determinar cómo gira el escaneo alrededor de ella.</translation>
+    </message>
+    <message>
+        <source>Please associate at least 3 different targets that do not lie on one line.</source>
+        <translation>Asocie al menos 3 dianas distintas que no estén en una misma línea.</translation>
+    </message>
 </context>
 <context>
     <name>TutorialResources</name>
