@@ -42,6 +42,7 @@
 #include "ui/files/HvFileListModel.h"
 #include "app/WindowsInterprocCommunication.h"
 #include <QPointer>
+#include "tracking/engine/EngineContext.h"
 #include "ui/bridge/HvApiItem.h"
 #include "core/Tlog.h"
 #include "platform/CrashSafeFile.h"
@@ -426,8 +427,11 @@ int runOrbex(int argc, char** argv)
     splash.reset();
     const int result = application->exec();
 
-    // The engine context (thread pools and engine global state) is shut down
-    // here once the tracking engine joins the program.
+    // The engine context (thread pools and engine global state) ends first,
+    // once nothing uses it any more: the camera stopped, the engine thread's
+    // queue run.
+    HvApiItem::bringAllEnginesToRest();
+    shutdownEngine();
     Tlog::line() << "----------- ORBEX SHUT DOWN -----------" << std::endl;
     warningsHandler.reset();
     engine.reset();

@@ -191,5 +191,8 @@ bool ensureOwnerThreadPool()
 void shutdownEngine()
 {
     std::unique_ptr<EngineContext> context = std::move(contextSlot());
+    if (!context)
+        return;
     context.reset();
+    Tlog::line() << "Engine context shut down." << std::endl;
 }

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <utility>
+#include <vector>
 
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
@@ -32,6 +33,14 @@ constexpr BusyProgressReason kSceneBusyReason = 0;
 // program as ending, and how often it looks at the closing flag meanwhile.
 constexpr int kAliveProbeTimeoutMs = 5000;
 constexpr int kAliveProbeSliceMs = 20;
+
+// The items alive, for the program's shutdown (created and destroyed on the
+// interface thread only).
+std::vector<HvApiItem*>& liveItems()
+{
+    static std::vector<HvApiItem*> items;
+    return items;
+}
 
 HvApiItem::IpcChannelMaker& ipcChannelMaker()
 {
@@ -92,6 +101,7 @@ void HvApiItem::setSceneRendererRelease(std::function<void()> release)
 HvApiItem::HvApiItem(QQuickItem* parent) : QQuickItem(parent)
 {
     Tlog::line() << "Constructing API." << std::endl;
+    liveItems().push_back(this);
     qRegisterMetaType<std::string>("std::string");
     qRegisterMetaType<BusyProgressReason>("BusyProgressReason");
     setFlag(QQuickItem::ItemHasContents);
@@ -115,6 +125,7 @@ HvApiItem::HvApiItem(QQuickItem* parent) : QQuickItem(parent)
 HvApiItem::~HvApiItem()
 {
     closing_ = true;
+    std::erase(liveItems(), this);
     // The item base's destructor still announces the window going away, after
     // this object's own members are gone: that must not reach our slot.
     disconnect(this, &QQuickItem::windowChanged, this, &HvApiItem::onWindowChanged);
@@ -141,6 +152,28 @@ void HvApiItem::releaseEngineObjects()
     // Never moved: the engine thread did not start.
     if (!onEngineThread)
         delete general;
+}
+
+void HvApiItem::bringAllEnginesToRest()
+{
+    for (HvApiItem* item : liveItems())
+        item->bringEngineToRest();
+}
+
+void HvApiItem::bringEngineToRest()
+{
+    // A thread that never started runs nothing queued: its objects are
+    // called where they are.
+    const auto onEngineThread = [this](QObject* target, const std::function<void()>& call) {
+        if (engineThread_.isRunning())
+            invokeAndWait(target, call);
+        else
+            call();
+    };
+    if (HvTrackingResources* tracking = trackingResources_)
+        onEngineThread(tracking, [tracking] { tracking->deleteSensor(); });
+    if (HvGeneralResources* general = generalResources_)
+        onEngineThread(general, [general] { general->onAppClosing(); });
 }
 
 void HvApiItem::setApiServerPort(int port)

@@ -73,6 +73,12 @@ public:
     explicit HvApiItem(QQuickItem* parent = nullptr);
     ~HvApiItem() override;
 
+    // Brings the engine of every item to rest before the program ends the
+    // engine context: the camera stops and the engine thread has run what
+    // was queued for it, so that nothing uses the engine's pools or global
+    // state any more. The engine objects stay until the items go.
+    static void bringAllEnginesToRest();
+
     int apiServerPort() const { return apiServerPort_; }
     void setApiServerPort(int port);
     bool isClosing() const { return closing_.load(); }
@@ -183,6 +189,7 @@ private:
     bool guiThreadServesItsQueue();
     // Deletes the engine objects on the engine thread as it ends.
     void releaseEngineObjects();
+    void bringEngineToRest();
 
     QThread engineThread_;
     SerialCommGnss gnss_;

@@ -131,6 +131,7 @@ TEST_F(ProgramRunTest, StartsRunsAndShutsDownWithItsBanners)
     Session session;
     auto orbex = session.start({});
     ASSERT_TRUE(session.waitForLogLine("Log level ")) << "the program did not get through start-up";
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000)) << "the engine did not start";
     EXPECT_EQ(terminate(*orbex), 0);
 
     const std::vector<std::string> texts = logTexts(session.logFile());
@@ -151,6 +152,9 @@ TEST_F(ProgramRunTest, StartsRunsAndShutsDownWithItsBanners)
                              "Branding: Halvane Orbex",
                              "Log level 4/2",
                              "SafeGuiApplication::onAboutToQuit.",
+                             // The engine context goes before the line, the
+                             // interface's objects after it.
+                             "Engine context shut down.",
                              "----------- ORBEX SHUT DOWN -----------",
                              "Tlog shutting down.",
                          });
