@@ -162,6 +162,10 @@ void HvApiItem::bringAllEnginesToRest()
 
 void HvApiItem::bringEngineToRest()
 {
+    // The window's render thread steps the live view on every frame it
+    // draws: hidden, it draws no more (hiding waits for the frame in hand).
+    if (QQuickWindow* shown = window())
+        shown->hide();
     // A thread that never started runs nothing queued: its objects are
     // called where they are.
     const auto onEngineThread = [this](QObject* target, const std::function<void()>& call) {
