@@ -14,6 +14,7 @@
 #include <QMatrix4x4>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QVector3D>
 #include <QtTest/QTest>
 
@@ -141,6 +142,19 @@ QString exportAll(const Program& program, int filter, const QString& fileName)
     return written;
 }
 
+// An item of the measurement bar's row (a delegate of its list).
+QQuickItem* rowChild(const Program& program, int row, const char* name)
+{
+    QObject* delegate = program.find(QByteArray("measurementRow" + QByteArray::number(row)).constData());
+    return delegate != nullptr ? delegate->findChild<QQuickItem*>(name) : nullptr;
+}
+
+QString textOfRow(const Program& program, int row)
+{
+    QQuickItem* text = rowChild(program, row, "measurementRowText");
+    return text != nullptr ? text->property("text").toString() : QStringLiteral("<no row %1>").arg(row);
+}
+
 class MeasuringOnThe3DPage : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::requireDisplay(); }
@@ -157,11 +171,11 @@ TEST_F(MeasuringOnThe3DPage, TheStudioIsScannedAndSaved)
 }
 
 // Two points placed by press and hold on two surfaces of the studio, left
-// and right in the view: the measurement bar lists the length, which is the
-// true distance between the studio's points under the picks within the
-// scan's error, and "Export All"
-// writes it to JSON and CSV files that read back the same under a German
-// locale.
+// and right in the view: the measurement bar's new row reads the length at
+// once, which is the true distance between the studio's points under the
+// picks within the scan's error; "Export All" writes it to JSON and CSV
+// files that read back the same under a German locale; the bar renames,
+// duplicates and hides it.
 TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
 {
     const int status = programgui::runProgram([](Program& program) {
@@ -229,15 +243,23 @@ TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
         // centimetres on the surfaces) within 3 %.
         const double truth = TooN::norm(placed->first.studio - placed->second.studio);
         EXPECT_NEAR(measured, truth, std::max(0.03 * truth, 40.0));
-        QObject* firstRow = program.find("measurementRow0");
-        ASSERT_NE(firstRow, nullptr);
+        // The bar's row tells the length at once, in the chosen unit.
+        QObject* mainData = program.window()->property("mainData").value<QObject*>();
+        const double unitScale = mainData->property("selectedUnitScale").toDouble();
+        const int decimals = mainData->property("selectedUnitNumberOfDecimals").toInt();
+        const QString unitShort = mainData->property("selectedUnitShortName").toString();
+        const QString rowText = textOfRow(program, 0);
+        const QRegularExpressionMatch shown =
+            QRegularExpression("^Measurement 1: (\\d+(?:\\.\\d+)?) " + QRegularExpression::escape(unitShort) + "$")
+                .match(rowText);
+        ASSERT_TRUE(shown.hasMatch()) << "the new row reads \"" << rowText.toStdString() << "\"";
+        EXPECT_NEAR(shown.captured(1).toDouble(), measured / unitScale, 0.5 * std::pow(10.0, -decimals) + 1e-6)
+            << rowText.toStdString();
 
         // The exports, under a German locale: the same distance, with a
         // decimal point, in the chosen unit.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         std::setlocale(LC_ALL, "de_DE.UTF-8");
-        QObject* mainData = program.window()->property("mainData").value<QObject*>();
-        const double unitScale = mainData->property("selectedUnitScale").toDouble();
         const QString unitName = mainData->property("selectedUnitLongName").toString();
         const QString json = exportAll(program, 0, "Measurements.json");
         ASSERT_FALSE(json.isEmpty()) << "no JSON file written";
@@ -267,6 +289,31 @@ TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
         EXPECT_EQ(fields[6], unitName);
         QLocale::setDefault(QLocale::c());
         std::setlocale(LC_ALL, "C");
+
+        // The bar's edits of the selected measurement: its name, typed and
+        // confirmed with Return; its copy, placed after it and selected; and
+        // hiding the copy, which takes its length label off the view.
+        const QString length = shown.captured(1) + " " + unitShort;
+        QQuickItem* captionField = program.item("measurementCaptionField");
+        ASSERT_NE(captionField, nullptr);
+        ASSERT_TRUE(captionField->isVisible()) << "no caption field for the selected measurement";
+        program.click(captionField);
+        program.key(Qt::Key_A, Qt::ControlModifier);
+        program.type("Door, left");
+        program.key(Qt::Key_Return);
+        EXPECT_EQ(textOfRow(program, 0), "Door, left: " + length);
+        program.click(program.item("duplicateMeasurementButton"));
+        ASSERT_EQ(model->property("numberOfMeasurements").toInt(), 2);
+        EXPECT_EQ(model->property("selectedIndex").toInt(), 1);
+        EXPECT_EQ(textOfRow(program, 1), "Door, left: " + length);
+        QQuickItem* label = program.item("selectedLengthLabel");
+        ASSERT_NE(label, nullptr);
+        program.click(rowChild(program, 1, "measurementVisibilityButton"));
+        QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QVariantMap, row), Q_ARG(int, 1));
+        EXPECT_FALSE(row["isVisible"].toBool());
+        EXPECT_FALSE(label->isVisible()) << "a hidden measurement's length stays in the view";
+        QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QVariantMap, row), Q_ARG(int, 0));
+        EXPECT_TRUE(row["isVisible"].toBool());
     });
     EXPECT_EQ(status, 0);
 }

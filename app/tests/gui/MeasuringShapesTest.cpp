@@ -430,6 +430,19 @@ TEST_F(MeasuringShapes, AnOutlineAroundThePitMeasuresItsVolume)
             const double unit = unitScale(program);
             const QString shown = program.find("fillVolumeText")->property("text").toString();
             EXPECT_NEAR(numberIn(shown) * unit * unit * unit, volume, 0.01 * trueVolume) << shown.toStdString();
+
+            // Tilting the plane about its x axis changes what lies below it
+            // (the table on the raised side, less of the pit on the other);
+            // tilted back, the plane and the volume are the first ones again.
+            for (int step = 0; step < 3; ++step)
+                program.click(program.item("tiltPlaneXUpButton"));
+            ASSERT_NE(program.itemWithText(QString::fromUtf8("Tilt X: 3\u00B0")), nullptr);
+            const double tilted = scan.view->fillVolumeMm3();
+            EXPECT_GT(std::abs(tilted - volume), 1e-3 * volume) << "the tilt left the volume at " << volume;
+            EXPECT_NE(program.find("fillVolumeText")->property("text").toString(), shown);
+            for (int step = 0; step < 3; ++step)
+                program.click(program.item("tiltPlaneXDownButton"));
+            EXPECT_NEAR(scan.view->fillVolumeMm3(), volume, 1e-6 * volume);
         },
         2, ORBEX_TABLE_TOP_SEQUENCE_DIR);
     EXPECT_EQ(status, 0);

@@ -8,9 +8,9 @@ import "../../components/ScenePixel.js" as ScenePixel
 // The fill volume: a press and hold on the floor finds it and the view looks
 // down on it; presses and holds then outline the region, a click on the
 // start point closes the outline and measures how much it takes to fill
-// the region up to the plane through the outline. Corners are dragged to
-// move them; an outline that would cross itself is refused. `view3d` is the
-// 3D page.
+// the region up to the plane through the outline, which can then be raised,
+// lowered and tilted. Corners are dragged to move them; an outline that
+// would cross itself is refused. `view3d` is the 3D page.
 Item {
     id: root
     objectName: "fillVolumeOverlay"
@@ -30,6 +30,9 @@ Item {
     readonly property real areaMm2: sceneView && completed ? sceneView.fillVolumeTopAreaMm2 : 0
     // The plane's offset along its normal, millimetres.
     property real planeHeight: 0
+    // The plane's tilt about its own x and y axes, degrees.
+    property real planeTiltX: 0
+    property real planeTiltY: 0
     // Whether the view flew down onto the floor and has a view to return to.
     property bool flewToFloor: false
     readonly property alias outline: outline
@@ -58,12 +61,22 @@ Item {
         sceneView.isPickingFillVolumePoint = false;
         polygon.findPlaneAndTriangulate();
         planeHeight = 0;
+        planeTiltX = 0;
+        planeTiltY = 0;
         sceneView.lockViewAxis = false;
         sceneView.flyToCameraViewFillVolume();
     }
     function changeHeight(stepMm) {
         planeHeight += stepMm;
         polygon.changePlaneHeight(planeHeight);
+    }
+    function changeTilt(stepXDegrees, stepYDegrees) {
+        planeTiltX += stepXDegrees;
+        planeTiltY += stepYDegrees;
+        polygon.changePlaneRotation(planeTiltX, planeTiltY);
+    }
+    function angleText(degrees) {
+        return degrees.toFixed(0) + "\u00B0";
     }
     // Back to outlining in the top view: the measurement is dropped, the
     // outline kept.
@@ -84,6 +97,8 @@ Item {
         }
         flewToFloor = false;
         planeHeight = 0;
+        planeTiltX = 0;
+        planeTiltY = 0;
         if (polygon) {
             polygon.clearPoints();
             polygon.setAboutToBeCompleted(false);
@@ -254,6 +269,20 @@ Item {
                 StyledText { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Plane height: %1").arg(root.lengthText(root.planeHeight)) }
                 QQC2Button { objectName: "raisePlaneButton"; text: "+"; onClicked: root.changeHeight(10) }
                 QQC2Button { objectName: "lowerPlaneButton"; text: "-"; onClicked: root.changeHeight(-10) }
+            }
+            Row {
+                visible: root.completed
+                spacing: styles.iconSpacing
+                StyledText { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Tilt X: %1").arg(root.angleText(root.planeTiltX)) }
+                QQC2Button { objectName: "tiltPlaneXUpButton"; text: "+"; onClicked: root.changeTilt(1, 0) }
+                QQC2Button { objectName: "tiltPlaneXDownButton"; text: "-"; onClicked: root.changeTilt(-1, 0) }
+            }
+            Row {
+                visible: root.completed
+                spacing: styles.iconSpacing
+                StyledText { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Tilt Y: %1").arg(root.angleText(root.planeTiltY)) }
+                QQC2Button { objectName: "tiltPlaneYUpButton"; text: "+"; onClicked: root.changeTilt(0, 1) }
+                QQC2Button { objectName: "tiltPlaneYDownButton"; text: "-"; onClicked: root.changeTilt(0, -1) }
             }
             Row {
                 spacing: styles.iconSpacing

@@ -9,8 +9,9 @@ import "modes"
 // and then the end point of a point-to-point measurement; targets near a
 // placed point (annotations, planes, cylinders, control targets, corners,
 // tags) are offered in a popup. The measurement bar lists the scan's
-// measurements with their lengths in the chosen unit, deletes them and
-// exports them all. `view3d` is the 3D page.
+// measurements with their lengths in the chosen unit, shows or hides each,
+// renames and duplicates the selected one, deletes them and exports them
+// all. `view3d` is the 3D page.
 Item {
     id: root
     objectName: "measurementOverlay"
@@ -27,6 +28,10 @@ Item {
     readonly property alias list: list
     readonly property alias targetChoice: targetChoice
     readonly property alias exportAllButton: exportAllButton
+    readonly property alias captionField: captionField
+    // The selected measurement is complete: it can be renamed and duplicated.
+    readonly property bool completeSelected: model !== null && pointCount === 2 && model.selectedIndex >= 0
+                                             && model.selectedIndex < model.numberOfMeasurements
     readonly property var exportNameFilters: ["JSON Files (*.json)", "Comma Separated Values (*.csv)"]
     readonly property string guidanceText: {
         if (!measuring)
@@ -73,6 +78,21 @@ Item {
         if (row === model.selectedIndex && sceneView)
             sceneView.measuring = false;
         model.deleteMeasurement(row);
+        redraw();
+    }
+    function toggleVisibility(row, visible) {
+        if (model)
+            model.setMeasurementVisibility(row, !visible);
+    }
+    // An empty caption brings back the numbered one.
+    function renameSelected(caption) {
+        if (completeSelected)
+            model.setMeasurementCaption(model.selectedIndex, caption.trim());
+    }
+    function duplicateSelected() {
+        if (!completeSelected)
+            return;
+        model.duplicateSelectedMeasure();
         redraw();
     }
     function exportAll() {
@@ -125,7 +145,8 @@ Item {
             var q = m.times(Qt.vector4d(p.x, p.y, p.z, 1));
             return q.w !== 0 ? Qt.vector3d(q.x / q.w, q.y / q.w, q.z) : Qt.vector3d(0, 0, -1);
         }
-        visible: root.pointCount === 2 && middle.z > 0 && root.view3d.viewMode === ViewModes.basic
+        visible: root.pointCount === 2 && root.model.isVisibleSelected && middle.z > 0
+                 && root.view3d.viewMode === ViewModes.basic
         x: middle.x - width / 2
         y: middle.y - height - styles.iconSpacing
         text: root.lengthText(root.lengthOf(start, end))
@@ -160,6 +181,31 @@ Item {
                 active: root.model !== null && root.model.numberOfMeasurements > 0
                 onClicked: root.exportAll()
             }
+            // The selected measurement's name (Return confirms, Escape
+            // restores the shown one) and its copy.
+            Column {
+                objectName: "selectedMeasurementEdits"
+                width: parent.width
+                spacing: styles.iconSpacing
+                visible: root.completeSelected
+                StyledText { text: qsTr("Caption:") }
+                StyledTextField {
+                    id: captionField
+                    objectName: "measurementCaptionField"
+                    readonly property string shownCaption: root.completeSelected
+                        ? root.model.get(root.model.selectedIndex).caption : ""
+                    onShownCaptionChanged: text = shownCaption
+                    onVisibleChanged: if (visible) text = shownCaption
+                    onReturnKeyWasPressed: { root.renameSelected(text); focus = false; }
+                    Keys.onEscapePressed: { text = shownCaption; focus = false; }
+                }
+                QQC2Button {
+                    objectName: "duplicateMeasurementButton"
+                    width: parent.width
+                    text: qsTr("Duplicate")
+                    onClicked: root.duplicateSelected()
+                }
+            }
         }
         ListView {
             id: list
@@ -176,13 +222,24 @@ Item {
                 readonly property string lengthText: model.isComplete ? root.lengthText(root.lengthOf(model.startPoint3D, model.endPoint3D)) : ""
                 StyledText {
                     id: rowText
-                    anchors { left: parent.left; right: deleteButton.left; verticalCenter: parent.verticalCenter; margins: styles.iconSpacing }
+                    objectName: "measurementRowText"
+                    anchors { left: parent.left; right: visibilityButton.left; verticalCenter: parent.verticalCenter; margins: styles.iconSpacing }
                     elide: Text.ElideRight
+                    opacity: model.isVisible ? 1.0 : 0.5
                     text: model.caption + (parent.lengthText !== "" ? ": " + parent.lengthText : "")
                 }
                 MouseArea {
                     anchors.fill: parent
                     onClicked: root.selectRow(index)
+                }
+                SmallIconButton {
+                    id: visibilityButton
+                    objectName: "measurementVisibilityButton"
+                    anchors { right: deleteButton.left; verticalCenter: parent.verticalCenter }
+                    iconSource: "qrc:/images/visibility.png"
+                    opacity: model.isVisible ? 1.0 : 0.35
+                    active: model.isComplete
+                    onClicked: root.toggleVisibility(index, model.isVisible)
                 }
                 SmallIconButton {
                     id: deleteButton

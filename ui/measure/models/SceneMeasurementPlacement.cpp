@@ -70,8 +70,10 @@ QVector<int> pointRoles(int pointIndex, bool complete)
                              : QVector<int>{SceneMeasurementModel::EndPoint3DRole,
                                             SceneMeasurementModel::EndPoint3DAuxRole,
                                             SceneMeasurementModel::EndPointOccludedRole};
+    // The row's caption and length follow the completion, so views that
+    // show the length of complete rows only learn of it here.
     if (complete)
-        roles.append(SceneMeasurementModel::CaptionRole);
+        roles.append({SceneMeasurementModel::CaptionRole, SceneMeasurementModel::IsCompleteRole});
     return roles;
 }
 

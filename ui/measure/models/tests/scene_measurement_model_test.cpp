@@ -128,7 +128,15 @@ TEST_F(MeasurementModelTest, RowsCaptionsAndDeletion)
     EXPECT_EQ(model_.rowCount(), 1);
 
     pick({0, 0, 0}, 0);
+    // The completing pick tells views that the row is complete: a list that
+    // shows lengths of complete rows only shows this one's at once.
+    QSignalSpy changes(&model_, &QAbstractItemModel::dataChanged);
     pick({1000, 0, 0}, 1);
+    const bool completionAnnounced = std::any_of(changes.begin(), changes.end(), [](const QList<QVariant>& change) {
+        return change[0].toModelIndex().row() == 0 && change[2].value<QVector<int>>().contains(Role::IsCompleteRole);
+    });
+    EXPECT_TRUE(completionAnnounced);
+    EXPECT_TRUE(role(0, Role::IsCompleteRole).toBool());
     measure({0, 0, 0}, {0, 1000, 0});
     measure({0, 0, 0}, {0, 0, 1000});
     ASSERT_EQ(model_.rowCount(), 3);
