@@ -35,6 +35,7 @@ set(orbex_test_cost_table
   "StudioScan.PrincipalPlanesAndTheTableTop" 19
   "ProgramRunTest.FirstScanWithThePlaybackCameraIsSaved" 19
   "MeasuringOnThe3DPage.TwoPointsPlacedOnTheScanAreMeasuredAndExported" 10
+  "PlanePicksWhileScanning.APickOnAWallIsKeptInTheKeyFrameAndItsCluster" 25
   "MeasuringOnThe3DPage.TheStudioIsScannedAndSaved" 17
   "MeasuringShapes.TwoPointsOnOppositeWallsAreTheCorridorsWidthApart" 17
   "ScanToolsInTheWindow.ALocalDesignIsDrawnInItsPane" 17

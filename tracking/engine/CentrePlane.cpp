@@ -4,6 +4,8 @@
 
 #include "tracking/engine/TarnOperator.h"
 
+#include <algorithm>
+
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "scene/LevelUnprojectionMap.h"
@@ -39,6 +41,39 @@ bool estimatePlaneAtPixel(const CVD::Image<unsigned short>& depth, const BasicCa
                                          false);
 }
 
+// Key frames made while scanning keep their levels packed only: true when
+// a packed level has no unpacked image beside it.
+bool lacksUnpackedLevels(const Quince& key)
+{
+    for (int level = 0; level < kQuinceLevels; ++level)
+        if (key.mPackedDgm[level].data() != nullptr && key.mDepthPyramid[level].data() == nullptr)
+            return true;
+    return false;
+}
+
+// The key frame's unpacked levels for the duration of one fit: unpacked
+// when it lacks them, and released again afterwards, so that tracking goes
+// on reading the packed form.
+class UnpackedLevelsHold {
+public:
+    explicit UnpackedLevelsHold(Quince& key) : key_(key), unpacked_(lacksUnpackedLevels(key))
+    {
+        if (unpacked_)
+            key_.unpackPyramidLevels();
+    }
+    ~UnpackedLevelsHold()
+    {
+        if (unpacked_)
+            key_.releaseAllPyramidLevels();
+    }
+    UnpackedLevelsHold(const UnpackedLevelsHold&) = delete;
+    UnpackedLevelsHold& operator=(const UnpackedLevelsHold&) = delete;
+
+private:
+    Quince& key_;
+    bool unpacked_;
+};
+
 } // namespace
 
 void TarnOperator::estimateCentrePlane(const CVD::BasicImage<unsigned short>& depth, bool pick,
@@ -67,10 +102,12 @@ void TarnOperator::estimateCentrePlane(const CVD::BasicImage<unsigned short>& de
         if (status == 0) {
             Quince& key = *referenceQuince;
             // The live plane in the key frame's camera, through the pose that
-            // its alignment found for this frame.
-            const TooN::SIM3<double> toKey = trackingQuinces.empty() || trackingQuincePoses.empty()
-                                                 ? key.mPose * currentPose.inverse()
-                                                 : trackingQuincePoses.front();
+            // its alignment found for this frame (the reference is the first
+            // reliable key frame tracked against, not always the first).
+            const auto tracked = std::find(trackingQuinces.begin(), trackingQuinces.end(), &key);
+            const std::size_t at = static_cast<std::size_t>(tracked - trackingQuinces.begin());
+            const TooN::SIM3<double> toKey = at < trackingQuincePoses.size() ? trackingQuincePoses[at]
+                                                                             : key.mPose * currentPose.inverse();
             const TooN::Vector<3, double> n = toKey.get_rotation() *
                                               TooN::makeVector(double(livePlane.normal[0]), double(livePlane.normal[1]),
                                                                double(livePlane.normal[2]));
@@ -80,6 +117,7 @@ void TarnOperator::estimateCentrePlane(const CVD::BasicImage<unsigned short>& de
             PlaneEquation start;
             start.normal = TooN::makeVector(float(n[0]), float(n[1]), float(n[2]));
             start.d = static_cast<float>(n * p);
+            const UnpackedLevelsHold levels(key);
             const CVD::Image<unsigned short>& keyDepth = key.depthImageAtLevel(2);
             const LinearCameraHelper keyHelper(key.mCamera);
             PlaneEquation refined = start;

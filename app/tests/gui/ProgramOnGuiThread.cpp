@@ -280,6 +280,13 @@ bool inProcessWaitForReply(const Program& program, const QByteArray& request, co
 
 } // namespace
 
+QString Program::askAutomation(const QByteArray& request) const { return inProcessAsk(*this, request); }
+
+bool Program::waitForAutomationReply(const QByteArray& request, const QString& wanted) const
+{
+    return inProcessWaitForReply(*this, request, wanted);
+}
+
 QString Program::scanWithPlaybackCamera(int milliseconds, int keyFrames) const
 {
     const QString data = QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Data";

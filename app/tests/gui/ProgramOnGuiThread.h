@@ -57,6 +57,11 @@ public:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     void type(const QString& text) const;
 
+    // One request over the automation socket, and the reply without its
+    // line end; or waits until the request gets the wanted reply.
+    QString askAutomation(const QByteArray& request) const;
+    bool waitForAutomationReply(const QByteArray& request, const QString& wanted) const;
+
     // A scan with the playback camera through the automation socket, as
     // ProgramRunTest's sessions make one, recording for `milliseconds` and
     // then until the scan has `keyFrames` key frames (the playback waits for

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -194,6 +195,45 @@ TEST_F(LiveModels, PickWithoutReferenceKeyFrameStillGivesTheLivePlane)
     const FrameAnalysisStats quiet = step(room->frame(1));
     EXPECT_EQ(quiet.planePickStatus, 0);
     EXPECT_EQ(engine->centrePlane[3], 0.0f);
+}
+
+// The room's far wall seen head-on from the middle of the room, 3.1 m
+// away, clear of the furniture around the middle of the view (the room's
+// world has z up; the camera looks along +z with y down).
+ProcessedRGBDImage farWallFrame()
+{
+    TooN::Matrix<3, 3, double> cameraToWorld;
+    cameraToWorld.T()[0] = TooN::makeVector(0.0, -1.0, 0.0);
+    cameraToWorld.T()[1] = TooN::makeVector(0.0, 0.0, -1.0);
+    cameraToWorld.T()[2] = TooN::makeVector(1.0, 0.0, 0.0);
+    return room->frameFrom(TooN::SE3<double>(TooN::SO3<double>(cameraToWorld), TooN::makeVector(-0.6, 0.2, 1.45)));
+}
+
+// A pick on a wall while scanning: the reference key frame keeps its levels
+// packed only, so the pick unpacks them for its fit there and releases them
+// again; the plane goes into the key frame and into one of the scene's
+// clusters.
+TEST_F(LiveModels, APickOnAWallWhileScanningIsKeptInTheKeyFrameAndAPlaneCluster)
+{
+    const ProcessedRGBDImage wall = farWallFrame();
+    engine->postRequest(EngineRequest::StartNewModel);
+    for (int i = 0; i < 4; ++i)
+        step(wall);
+    ASSERT_EQ(engine->trackingMode(), TrackingMode::Tracking);
+    ASSERT_NE(engine->referenceQuince, nullptr);
+    Quince& key = *engine->referenceQuince;
+    ASSERT_NE(key.mPackedDgm[2].data(), nullptr);
+    ASSERT_EQ(key.mDepthPyramid[2].data(), nullptr) << "a key frame made while scanning keeps its levels packed";
+
+    engine->postRequest(EngineRequest::PickPlane);
+    EXPECT_EQ(step(wall).planePickStatus, 8);
+    ASSERT_EQ(key.mPlanes.size(), 1u);
+    // The wall faces the camera at 3.1 m.
+    EXPECT_NEAR(std::abs(key.mPlanes[0][2]), 1.0f, 0.01f);
+    EXPECT_NEAR(std::abs(key.mPlanes[0][3]), 3100.0f, 30.0f);
+    const auto& clusters = scene().mPlaneClusters;
+    EXPECT_EQ(std::count_if(clusters.begin(), clusters.end(), [](const auto& c) { return !c.empty(); }), 1);
+    EXPECT_EQ(key.mDepthPyramid[2].data(), nullptr) << "the levels unpacked for the pick are released";
 }
 
 TEST_F(LiveModels, TagResultsNeedTheirKeyFrameAndOneSighting)

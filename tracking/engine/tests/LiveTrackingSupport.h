@@ -37,8 +37,8 @@ using engine::processedFrame;
 // only the start of the path.
 class Room {
 public:
-    explicit Room(int frames, synthetic::NoiseLevel noise)
-        : renderer(std::make_unique<synthetic::SyntheticRenderer>(options(frames, noise))),
+    explicit Room(int frames, synthetic::NoiseLevel noise, synthetic::SceneKind scene = synthetic::SceneKind::Room)
+        : renderer(std::make_unique<synthetic::SyntheticRenderer>(options(frames, noise, scene))),
           colourFrames(static_cast<std::size_t>(frames)), depthFrames(static_cast<std::size_t>(frames))
     {
     }
@@ -58,6 +58,19 @@ public:
             image = renderer->depthFrame(i);
         return *image;
     }
+    // The scene seen from a camera placed anywhere (camera to world, metres),
+    // as the sequence's frames are rendered.
+    ProcessedRGBDImage frameFrom(const TooN::SE3<double>& cameraToWorld) const
+    {
+        const synthetic::DepthRender render = renderer->renderDepth(cameraToWorld);
+        CVD::Image<unsigned short> depth(render.size, 0);
+        for (int y = 0; y < render.size.y; ++y)
+            for (int x = 0; x < render.size.x; ++x) {
+                const float z = render.z[std::size_t(y) * render.size.x + x];
+                depth[CVD::ImageRef(x, y)] = z > 0.0f && z < 60.0f ? static_cast<unsigned short>(z * 1000.0f) : 0;
+            }
+        return processedFrame(renderer->renderColour(cameraToWorld), depth);
+    }
     // Camera i to the world of frame 0, metres.
     TooN::SE3<double> truth(int i) const
     {
@@ -68,9 +81,11 @@ public:
     std::unique_ptr<synthetic::SyntheticRenderer> renderer;
 
 private:
-    static synthetic::SyntheticSequenceOptions options(int frames, synthetic::NoiseLevel noise)
+    static synthetic::SyntheticSequenceOptions options(int frames, synthetic::NoiseLevel noise,
+                                                       synthetic::SceneKind scene)
     {
         synthetic::SyntheticSequenceOptions options;
+        options.scene = scene;
         options.frames = frames;
         options.noise = noise;
         options.threads = 2;

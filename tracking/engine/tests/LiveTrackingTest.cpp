@@ -79,17 +79,9 @@ TEST_F(LiveTracking, SyntheticRoomIsTrackedWithoutLossWithinTwoMillimetres)
 // it was seen along the path.
 ProcessedRGBDImage turnedAwayFrame(int i)
 {
-    const TooN::SE3<double> pose = room->renderer->path().cameraToWorld(room->renderer->frameTime(i)) *
-                                   TooN::SE3<double>(TooN::SO3<double>(TooN::makeVector(0.0, 3.14159, 0.0)),
-                                                     TooN::makeVector(0.0, 0.0, 0.0));
-    const synthetic::DepthRender render = room->renderer->renderDepth(pose);
-    CVD::Image<unsigned short> depth(render.size, 0);
-    for (int y = 0; y < render.size.y; ++y)
-        for (int x = 0; x < render.size.x; ++x) {
-            const float z = render.z[std::size_t(y) * render.size.x + x];
-            depth[CVD::ImageRef(x, y)] = z > 0.0f && z < 60.0f ? static_cast<unsigned short>(z * 1000.0f) : 0;
-        }
-    return processedFrame(room->renderer->renderColour(pose), depth);
+    return room->frameFrom(room->renderer->path().cameraToWorld(room->renderer->frameTime(i)) *
+                           TooN::SE3<double>(TooN::SO3<double>(TooN::makeVector(0.0, 3.14159, 0.0)),
+                                             TooN::makeVector(0.0, 0.0, 0.0)));
 }
 
 TEST_F(LiveTracking, LostFramesAreRelocalisedNearThePathAndTrackedOn)
