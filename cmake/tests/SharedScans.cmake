@@ -29,6 +29,8 @@ set(orbex_shared_scan_table
     "AllSix/ProgramInItsLanguage.ShowsTheGalleryAndThe3DPageToolsInIt/3"
     "AllSix/ProgramInItsLanguage.ShowsTheGalleryAndThe3DPageToolsInIt/4"
     "AllSix/ProgramInItsLanguage.ShowsTheGalleryAndThe3DPageToolsInIt/5"
+    "ImagesFromThePage.SensorFramesAreNamedAfterTheScanAndReplacedOnlyOnTheUsersWord"
+    "ImagesFromThePage.ScreenshotsOfTheViewGoIntoTheScansScreenshotFolder"
   "studio-scale-bars"
     "OptimisationDialog.TheStudioWithItsScaleBarsIsScannedAndSaved"
     "OptimisationDialog.ShowsTheScanScaleBarsAndOptimisesWithThem"

@@ -36,6 +36,9 @@ set(orbex_test_cost_table
   "ProgramRunTest.FirstScanWithThePlaybackCameraIsSaved" 19
   "MeasuringOnThe3DPage.TwoPointsPlacedOnTheScanAreMeasuredAndExported" 10
   "PlanePicksWhileScanning.APickOnAWallIsKeptInTheKeyFrameAndItsCluster" 25
+  "PlanePicksWhileScanning.AStairCaseScanEndsWithItsSummary" 25
+  "ImagesFromThePage.ScreenshotsOfTheViewGoIntoTheScansScreenshotFolder" 12
+  "ImagesFromThePage.SensorFramesAreNamedAfterTheScanAndReplacedOnlyOnTheUsersWord" 10
   "MeasuringOnThe3DPage.TheStudioIsScannedAndSaved" 17
   "MeasuringShapes.TwoPointsOnOppositeWallsAreTheCorridorsWidthApart" 17
   "ScanToolsInTheWindow.ALocalDesignIsDrawnInItsPane" 17

@@ -55,6 +55,13 @@ PageFrame {
         return "";
     }
 
+    // The view's background, the first layer of a screenshot (the view draws
+    // the scan on a transparent ground).
+    Rectangle {
+        id: viewBackground
+        anchors { fill: parent; topMargin: page.menuBar.barHeight }
+        color: styles.backgroundColor
+    }
     Loader {
         id: sceneView
         // The menu bar item covers the page; its bar is at the top.
@@ -237,6 +244,35 @@ PageFrame {
         fillVolumeEnabled: page.interactionMode === InteractionModes.fillVolume
     }
 
+    // A screenshot of the view: the button at its top left corner or F12.
+    SmallIconButton {
+        id: screenshotButton
+        objectName: "screenshotButton"
+        anchors { left: sceneView.left; top: sceneView.top; margins: styles.iconSpacing }
+        visible: page.loadError === "" && page.viewMode === ViewModes.basic
+        active: !page.takingScreenshot
+        iconSource: "qrc:/images/camera_hr_inv.png"
+        onClicked: page.takeScreenshot()
+    }
+    Shortcut {
+        sequence: "F12"
+        enabled: screenshotButton.visible
+        onActivated: page.takeScreenshot()
+    }
+    StyledText {
+        id: screenshotNotice
+        objectName: "screenshotNotice"
+        anchors { left: screenshotButton.right; verticalCenter: screenshotButton.verticalCenter; margins: styles.iconSpacing }
+        visible: text !== ""
+        style: Text.Outline
+        styleColor: "black"
+        Timer {
+            id: screenshotNoticeTimer
+            interval: 4000
+            onTriggered: screenshotNotice.text = ""
+        }
+    }
+
     // Blocks mouse, wheel and touch over the view while the camera flies.
     MouseArea {
         id: flightInputBlocker
@@ -255,7 +291,10 @@ PageFrame {
         // After each flight a nudge of the zoom redraws the scene's depth
         // under the page's overlays.
         function onCameraFlightEnded() { sceneView.item.simWheel(); }
-        function onSceneLoadingDone() { page.keyFrameIndex = -1; }
+        function onSceneLoadingDone() {
+            page.keyFrameIndex = -1;
+            Qt.callLater(page.offerStairCaseSummary);
+        }
         function onSceneSaved(path) { page.onSceneSaved(path); }
         function onSaveFailed(message) { page.onSaveFailed(message); }
         function onSceneExported(path) { page.onExportFinished(path); }
@@ -371,6 +410,69 @@ PageFrame {
             sceneFiles.saveScene();
     }
 
+    // --- screenshots: the view's background (unless the settings ask for a
+    // transparent one), the scan and the mode's overlay stacked, with the
+    // watermark when the settings ask for it, into the scan's screenshot
+    // folder. The layers are grabbed one after the other; a grab's picture
+    // is a scarce resource, released with its callback unless preserved.
+    property bool takingScreenshot: false
+    signal screenshotTaken(string path)
+    function takeScreenshot() {
+        if (sceneFiles === null || loadError !== "" || hvFile === "" || takingScreenshot
+                || typeof snapshotObject === "undefined")
+            return;
+        takingScreenshot = true;
+        var settings = mainData.globalSettings;
+        var transparent = settings.transparentScreenshots === true;
+        var watermark = settings.watermarkScreenshots !== false;
+        var grabbed = function(item, next) {
+            if (item === null || item.width <= 0 || item.height <= 0 || !item.grabToImage(next))
+                next(null);
+        };
+        var kept = function(grab) {
+            if (grab === null)
+                return undefined;
+            var image = grab.image;
+            image.preserve();
+            return image;
+        };
+        grabbed(transparent ? null : viewBackground, function(backgroundGrab) {
+            var background = kept(backgroundGrab);
+            grabbed(modeOverlay.item !== null ? modeOverlay : null, function(overlayGrab) {
+                var overlay = kept(overlayGrab);
+                grabbed(sceneView.item, function(scene) {
+                    page.saveScreenshot(background, overlay, scene, watermark);
+                    for (var image of [background, overlay])
+                        if (image !== undefined)
+                            image.destroy();
+                });
+            });
+        });
+    }
+    function saveScreenshot(background, overlay, scene, watermark) {
+        takingScreenshot = false;
+        if (scene === null || sceneFiles === null) {
+            tlog.log1("The screenshot could not be taken: the view could not be grabbed.");
+            return;
+        }
+        var path = snapshotObject.capture(background, overlay, scene, screenshotFileName(), hvFile, watermark);
+        tlog.log1(path !== "" ? "Screenshot saved: " + path : "The screenshot could not be saved.");
+        screenshotNotice.text = path !== "" ? qsTr("Screenshot saved: %1").arg(path.replace(/^.*[\/\\]/, ""))
+                                            : qsTr("The screenshot could not be saved.");
+        screenshotNoticeTimer.restart();
+        if (path !== "")
+            screenshotTaken(path);
+    }
+    // Named by the time; a second shot within the same second gets a number.
+    function screenshotFileName() {
+        var name = fileList.autoScreenshotFilename();
+        var folder = snapshotObject.getImageFolder(hvFile) + "/";
+        var stem = name.replace(/\.png$/, "");
+        for (var n = 2; fileUtils.checkIfFileExists(folder + name); ++n)
+            name = stem + "_" + n + ".png";
+        return name;
+    }
+
     // Every export the engine writes, in the order the Export dialog offers
     // them: one file per format, the multi-file layout (a folder named after
     // the file, one file per key frame), and the images with their pose list
@@ -466,7 +568,8 @@ PageFrame {
         pendingExport = { folder: folder };
         tlog.log1("Export as " + format.filter + " to " + path + " in " + mainData.selectedUnitShortName + ".");
         if (format.images !== undefined) {
-            sceneFiles.exportFrameImages(path, format.images === "sensorFrames", mainData.selectedUnitScale);
+            imageExport.start(path, format.images === "sensorFrames", sceneFiles.activeCoordSystem,
+                              mainData.selectedUnitScale);
             return;
         }
         var options = exportOptionsObject.object;
@@ -502,12 +605,23 @@ PageFrame {
         id: exportOptionsObject
         typeName: "SceneExportOptions"
     }
+    // The images go file by file through the hi-res shot provider.
+    View3DImageExport {
+        id: imageExport
+        onFinished: page.onExportFinished(folder)
+        onFailed: page.onExportFailed(message)
+        onCancelled: page.pendingExport = null
+    }
 
     // The scan's optimisation: the dialog first (scale bars, targeting);
     // the root item shows the progress until the first frame of the result
     // is drawn.
     function optimise() {
-        if (sceneFiles !== null && !flying)
+        if (sceneFiles === null || flying)
+            return;
+        if (stairCaseSummary.isStairCaseScan)
+            stairCaseSummary.open();
+        else
             showOptimizeDialog();
     }
     function showOptimizeDialog() {
@@ -534,6 +648,17 @@ PageFrame {
     View3DOptimiseDialog {
         id: optimiseDialogs
         view3d: page
+    }
+    // A stair-case scan is optimised from its summary, which the page shows
+    // as soon as such a scan, not optimised yet, is shown.
+    View3DStairCaseSummary {
+        id: stairCaseSummary
+        view3d: page
+        onOptimiseChosen: page.showOptimizeDialog()
+    }
+    function offerStairCaseSummary() {
+        if (stairCaseSummary.isStairCaseScan && sceneFiles.processed !== true)
+            stairCaseSummary.open();
     }
 
     function saveAs() {

@@ -212,12 +212,6 @@ public slots:
     bool saveSceneAs(QString path, OutputTransformCode outTransformCode,
                      QString formatString = nativeFileExtensionWithDot(),
                      SceneExportOptionsRaw exportOptions = SceneExportOptionsRaw());
-    // Writes the colour images of the key frames (`sensorFrames`) or the
-    // hi-res shots into `folder`, made when missing, with their pose list in
-    // the output system and unit (millimetres per unit); the files are named
-    // after the folder. exportedScene(folder) or errorWritingSceneToFile,
-    // then the end of the progress of reason 2.
-    bool exportFrameImages(QString folder, OutputTransformCode outTransformCode, double unitScale, bool sensorFrames);
     // The post-capture work of an automation stop-and-process request: saves
     // the captured scan, optimises it, writes it to the output path in the
     // format its name ends in (.ply, .pts, .ptx, .e57, .las, .obj; else PLY)

@@ -36,3 +36,8 @@ bool HVFileUtils::checkIfFileWriteAccess(QString absolutePath) const
     const QFileInfo info(absolutePath);
     return info.exists() && info.isWritable();
 }
+
+bool HVFileUtils::makeFolder(QString absolutePath) const
+{
+    return !absolutePath.isEmpty() && QDir().mkpath(absolutePath) && QFileInfo(absolutePath).isDir();
+}

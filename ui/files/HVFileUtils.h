@@ -1,8 +1,8 @@
 #pragma once
 
 // Answers about files and folders that QML cannot get by itself (context
-// object "fileUtils"): whether they exist and may be read or written. Holds
-// no state; nothing is created or changed.
+// object "fileUtils"): whether they exist and may be read or written, and
+// the folder an export writes into made when missing. Holds no state.
 
 #include <QObject>
 #include <QString>
@@ -24,4 +24,7 @@ public:
     Q_INVOKABLE bool checkIfDirReadAccess(QString absolutePath) const;
     // The path exists and is writable (a file or a folder).
     Q_INVOKABLE bool checkIfFileWriteAccess(QString absolutePath) const;
+    // Makes the folder and its missing parents; true when it is a folder
+    // afterwards (also when it was one before).
+    Q_INVOKABLE bool makeFolder(QString absolutePath) const;
 };

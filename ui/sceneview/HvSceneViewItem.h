@@ -494,10 +494,6 @@ public slots:
     void exportSceneAs(QString path, QString extension, SceneExportOptionsRaw exportOptions);
     // With the default options in the coordinate system the view shows.
     void exportSceneAs(QString path, QString extension);
-    // The key frames' colour images (or the hi-res shots) and their pose list
-    // into the folder, in the system the view shows and the unit of the scale
-    // (millimetres per unit); answered like exportSceneAs.
-    void exportFrameImages(QString folder, bool sensorFrames, double unitScale);
     void exportAnnotations(QString path, int filter, double unitScale, QString unitName);
     void exportAprilTagPositions(QString pathInclExtension, SceneExportOptionsRaw exportOptions);
     void onSceneSaved();

@@ -173,26 +173,6 @@ void HvSceneViewItem::exportSceneAs(QString path, QString extension)
     exportSceneAs(path, extension, options);
 }
 
-void HvSceneViewItem::exportFrameImages(QString folder, bool sensorFrames, double unitScale)
-{
-    guardSlot("HvSceneViewItem::exportFrameImages", [&] {
-        if (scene_.expired()) {
-            Tlog::line().markError() << "HvSceneViewItem::exportFrameImages: no scene to export." << std::endl;
-            return;
-        }
-        Tlog::line() << "Export " << (sensorFrames ? "sensor frames" : "hi-res shots") << " to ("
-                     << folder.toStdString() << ")." << std::endl;
-        reportUsage("Export_Frame_Images", sensorFrames ? "SensorFrames" : "HiResShots");
-        emit startProgress(tr("Exporting images..."), false, kSavingReason);
-        if (requestFromEngine("exportFrameImages", Qt::QueuedConnection, Q_ARG(QString, folder),
-                              Q_ARG(OutputTransformCode, static_cast<OutputTransformCode>(coordSystemCode_)),
-                              Q_ARG(double, unitScale), Q_ARG(bool, sensorFrames)))
-            ++pendingExports_;
-        else
-            emit stopProgress(kSavingReason);
-    });
-}
-
 void HvSceneViewItem::exportAnnotations(QString path, int filter, double unitScale, QString unitName)
 {
     guardSlot("HvSceneViewItem::exportAnnotations", [&] {

@@ -53,9 +53,6 @@ Item {
     function exportSceneAs(path, extension, options) {
         record("exportSceneAs " + path + " " + extension + (options !== undefined && options.multiFile ? " multi-file" : ""));
     }
-    function exportFrameImages(folder, sensorFrames, unitScale) {
-        record("exportFrameImages " + folder + " " + (sensorFrames ? "sensor frames" : "shots") + " " + unitScale);
-    }
     function postProcess(loopClosure, scaleBars, targetingMode, planes, overwrite, levelling) {
         record("postProcess " + targetingMode);
     }

@@ -115,7 +115,7 @@ TestCase {
         verify(dialog.contentText.indexOf("/mnt/usb/room.las") >= 0, dialog.contentText);
         mainData.dialogHandler.unload();
 
-        exportAs(8, "/mnt/usb/frames");
+        exportAs(0, "/mnt/usb/room.ply");
         view.exportFailed("Error opening file for serialization.");
         dialog = mainData.dialogHandler.dialog;
         compare(dialog.title, "The export failed");
@@ -123,9 +123,16 @@ TestCase {
         compare(page.saveError, "", "the scan itself is not unsaved");
         mainData.dialogHandler.unload();
 
+        // The images go through the hi-res shot provider, which this
+        // window lacks: the export says so and the view is not asked.
+        exportAs(8, "/mnt/usb/frames");
+        dialog = mainData.dialogHandler.dialog;
+        compare(dialog.title, "The export failed");
+        verify(dialog.contentText.indexOf("The images cannot be exported") === 0, dialog.contentText);
+        mainData.dialogHandler.unload();
+
         exportAs(4, "/mnt/usb/room.obj");
-        compare(view.calls, ["exportSceneAs /mnt/usb/room.las .las",
-                             "exportFrameImages /mnt/usb/frames sensor frames " + mainData.selectedUnitScale,
+        compare(view.calls, ["exportSceneAs /mnt/usb/room.las .las", "exportSceneAs /mnt/usb/room.ply .ply",
                              "exportSceneAs /mnt/usb/room.obj .obj"]);
     }
 }

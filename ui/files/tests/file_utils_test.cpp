@@ -42,6 +42,15 @@ TEST(HVFileUtils, AnswersForFoldersFilesAndMissingPaths)
     }
     // Resources are files too: the file dialogs look for their documents so.
     EXPECT_FALSE(utils.checkIfFileExists(":/no/such/document.qml"));
+
+    // An export's folder is made with its parents; a file in the way or an
+    // empty path is no folder.
+    EXPECT_TRUE(utils.makeFolder(folder + "/exports/images"));
+    EXPECT_TRUE(utils.checkIfDirExists(folder + "/exports/images"));
+    EXPECT_TRUE(utils.makeFolder(folder + "/exports/images")) << "an existing folder is one";
+    EXPECT_FALSE(utils.makeFolder(file));
+    EXPECT_FALSE(utils.makeFolder(file + "/under"));
+    EXPECT_FALSE(utils.makeFolder(QString()));
 }
 
 } // namespace

@@ -289,35 +289,6 @@ TEST_F(GeneralResourcesFiles, SaveAsPicksFormatAndTargetAndRestoresTheName)
     EXPECT_FALSE(QFileInfo::exists(out + "/x.POD"));
 }
 
-// The key frames' colour images go into the folder named (made when missing)
-// with their pose list, named after the folder and in the unit asked for; a
-// scan without hi-res shots has none to export and says so.
-TEST_F(GeneralResourcesFiles, FrameImagesGoIntoTheNamedFolderWithTheirPoseList)
-{
-    ownScan((data_ + "site.hv").toStdString());
-    QSignalSpy exported(resources_.get(), &HvGeneralResources::exportedScene);
-    QSignalSpy failed(resources_.get(), &HvGeneralResources::errorWritingSceneToFile);
-    const QString folder = QString::fromStdString(root_.path()) + "/out/frames";
-
-    ASSERT_TRUE(resources_->exportFrameImages(folder, OutputTransformGlobal, 1000.0, true));
-    ASSERT_EQ(exported.size(), 1);
-    EXPECT_EQ(exported[0][0].toString(), folder);
-    EXPECT_EQ(QDir(folder).entryList({"frames_SensorFrame_*.jpg"}, QDir::Files).size(), 3);
-    std::ifstream list((folder + "/frames_SensorFrames.txt").toStdString());
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(list, line);)
-        if (!line.empty())
-            lines.push_back(line);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].rfind("frames_SensorFrame_00000.jpg,", 0), 0u) << lines[0];
-
-    EXPECT_FALSE(resources_->exportFrameImages(folder + "-shots", OutputTransformGlobal, 1.0, false));
-    ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(failed[0][0].toString(), "The images could not be exported.\nFolder: " + folder
-                                           + "-shots\nReason: The scan has no hi-res shots.");
-    EXPECT_EQ(exported.size(), 1);
-}
-
 // The post-capture steps save the captured scan before anything else; only
 // when every step succeeded is the result there. Either way the saved scan is
 // no longer the scene: the program goes back to where a new scan starts. The
