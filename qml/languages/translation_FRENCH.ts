@@ -1701,10 +1701,6 @@ non&#xa0;?</translation>
         <translation>Erreur lors de l&apos;ouverture du fichier pour l&apos;enregistrement.</translation>
     </message>
     <message>
-        <source>The images could not be exported.</source>
-        <translation>Les images n&apos;ont pas pu être exportées.</translation>
-    </message>
-    <message>
         <source>Detecting Checkerboard Targets...</source>
         <translation>Détection des cibles damier...</translation>
     </message>
@@ -1760,10 +1756,6 @@ non&#xa0;?</translation>
     <message>
         <source>Exporting scene...</source>
         <translation>Export de la scène...</translation>
-    </message>
-    <message>
-        <source>Exporting images...</source>
-        <translation>Export des images...</translation>
     </message>
     <message>
         <source>Optimizing scene...</source>
@@ -3824,6 +3816,14 @@ inachevées</translation>
         <source>Reset</source>
         <translation>Réinitialiser</translation>
     </message>
+    <message>
+        <source>Tilt X: %1</source>
+        <translation>Inclinaison X&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Tilt Y: %1</source>
+        <translation>Inclinaison Y&#xa0;: %1</translation>
+    </message>
 </context>
 <context>
     <name>View3DGnssMapOverlay</name>
@@ -3905,6 +3905,69 @@ inachevées</translation>
     <message>
         <source>Shot %1</source>
         <translation>Photo %1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DImageExport</name>
+    <message>
+        <source>The images cannot be exported in this window.</source>
+        <translation>Les images ne peuvent pas être exportées dans cette fenêtre.</translation>
+    </message>
+    <message>
+        <source>The scan has no key frames.</source>
+        <translation>Le scan n&apos;a aucune image clé.</translation>
+    </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>Le scan n&apos;a aucune photo haute résolution.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>Le dossier «&#xa0;%1&#xa0;» ne peut pas être créé.</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exporter</translation>
+    </message>
+    <message>
+        <source>One of the %1 files exists already in the folder &quot;%2&quot;.
+Do you want to overwrite it?</source>
+        <translation>L&apos;un des %1 fichiers existe déjà dans le dossier «&#xa0;%2&#xa0;».
+Voulez-vous l&apos;écraser&#xa0;?</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 files exist already in the folder &quot;%3&quot;.
+Do you want to overwrite them?</source>
+        <translation>%1 des %2 fichiers existent déjà dans le dossier «&#xa0;%3&#xa0;».
+Voulez-vous les écraser&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>Écraser</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Keep Existing</source>
+        <translation>Conserver l&apos;existant</translation>
+    </message>
+    <message>
+        <source>The pose list cannot be saved to the folder &quot;%1&quot;.</source>
+        <translation>La liste des poses ne peut pas être enregistrée dans le dossier «&#xa0;%1&#xa0;».</translation>
+    </message>
+    <message>
+        <source>Exporting sensor frames...</source>
+        <translation>Export des images capteur...</translation>
+    </message>
+    <message>
+        <source>Exporting hi-res shots...</source>
+        <translation>Export des photos haute résolution...</translation>
+    </message>
+    <message>
+        <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
+        <translation>L&apos;image %1 ne peut pas être enregistrée dans le dossier «&#xa0;%2&#xa0;».</translation>
     </message>
 </context>
 <context>
@@ -3996,6 +4059,14 @@ inachevées</translation>
         <source>Snap to target:</source>
         <translation>Aimanter à la cible&#xa0;:</translation>
     </message>
+    <message>
+        <source>Caption:</source>
+        <translation>Légende&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Dupliquer</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>
@@ -4026,6 +4097,45 @@ inachevées</translation>
     <message>
         <source>Use scale bars</source>
         <translation>Utiliser les barres d&apos;échelle</translation>
+    </message>
+</context>
+<context>
+    <name>View3DStairCaseSummary</name>
+    <message>
+        <source>Floors: </source>
+        <translation>Sols&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Walls Side A: </source>
+        <translation>Murs côté A&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Walls Side B: </source>
+        <translation>Murs côté B&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Walls Side C: </source>
+        <translation>Murs côté C&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Walls Side D: </source>
+        <translation>Murs côté D&#xa0;: </translation>
+    </message>
+    <message>
+        <source>Staircase</source>
+        <translation>Escalier</translation>
+    </message>
+    <message>
+        <source>Optimize</source>
+        <translation>Optimiser</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Landings to capture: %1</source>
+        <translation>Paliers à acquérir&#xa0;: %1</translation>
     </message>
 </context>
 <context>
@@ -4280,6 +4390,14 @@ Voulez-vous les enregistrer avant de quitter&#xa0;?</translation>
     <message>
         <source>Leave Without Saving</source>
         <translation>Quitter sans enregistrer</translation>
+    </message>
+    <message>
+        <source>Screenshot saved: %1</source>
+        <translation>Capture d&apos;écran enregistrée&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The screenshot could not be saved.</source>
+        <translation>La capture d&apos;écran n&apos;a pas pu être enregistrée.</translation>
     </message>
 </context>
 <context>

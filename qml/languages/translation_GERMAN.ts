@@ -1701,10 +1701,6 @@ oder?</translation>
         <translation>Fehler beim Öffnen der Datei zum Speichern.</translation>
     </message>
     <message>
-        <source>The images could not be exported.</source>
-        <translation>Die Bilder konnten nicht exportiert werden.</translation>
-    </message>
-    <message>
         <source>Detecting Checkerboard Targets...</source>
         <translation>Schachbrett-Zielmarken werden erkannt...</translation>
     </message>
@@ -1760,10 +1756,6 @@ oder?</translation>
     <message>
         <source>Exporting scene...</source>
         <translation>Szene wird exportiert...</translation>
-    </message>
-    <message>
-        <source>Exporting images...</source>
-        <translation>Bilder werden exportiert...</translation>
     </message>
     <message>
         <source>Optimizing scene...</source>
@@ -3824,6 +3816,14 @@ abschließen</translation>
         <source>Reset</source>
         <translation>Zurücksetzen</translation>
     </message>
+    <message>
+        <source>Tilt X: %1</source>
+        <translation>Neigung X: %1</translation>
+    </message>
+    <message>
+        <source>Tilt Y: %1</source>
+        <translation>Neigung Y: %1</translation>
+    </message>
 </context>
 <context>
     <name>View3DGnssMapOverlay</name>
@@ -3905,6 +3905,69 @@ abschließen</translation>
     <message>
         <source>Shot %1</source>
         <translation>Foto %1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DImageExport</name>
+    <message>
+        <source>The images cannot be exported in this window.</source>
+        <translation>Die Bilder können in diesem Fenster nicht exportiert werden.</translation>
+    </message>
+    <message>
+        <source>The scan has no key frames.</source>
+        <translation>Der Scan hat keine Schlüsselbilder.</translation>
+    </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>Der Scan hat keine hochauflösenden Fotos.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>Der Ordner „%1“ kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>One of the %1 files exists already in the folder &quot;%2&quot;.
+Do you want to overwrite it?</source>
+        <translation>Eine der %1 Dateien ist im Ordner „%2“ bereits vorhanden.
+Möchten Sie sie überschreiben?</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 files exist already in the folder &quot;%3&quot;.
+Do you want to overwrite them?</source>
+        <translation>%1 der %2 Dateien sind im Ordner „%3“ bereits vorhanden.
+Möchten Sie sie überschreiben?</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>Überschreiben</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Keep Existing</source>
+        <translation>Vorhandene behalten</translation>
+    </message>
+    <message>
+        <source>The pose list cannot be saved to the folder &quot;%1&quot;.</source>
+        <translation>Die Posenliste kann nicht im Ordner „%1“ gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Exporting sensor frames...</source>
+        <translation>Sensorbilder werden exportiert...</translation>
+    </message>
+    <message>
+        <source>Exporting hi-res shots...</source>
+        <translation>Hochauflösende Fotos werden exportiert...</translation>
+    </message>
+    <message>
+        <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
+        <translation>Das Bild %1 kann nicht im Ordner „%2“ gespeichert werden.</translation>
     </message>
 </context>
 <context>
@@ -3996,6 +4059,14 @@ abschließen</translation>
         <source>Snap to target:</source>
         <translation>An Zielmarke einrasten:</translation>
     </message>
+    <message>
+        <source>Caption:</source>
+        <translation>Beschriftung:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplizieren</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>
@@ -4026,6 +4097,45 @@ abschließen</translation>
     <message>
         <source>Use scale bars</source>
         <translation>Maßstäbe verwenden</translation>
+    </message>
+</context>
+<context>
+    <name>View3DStairCaseSummary</name>
+    <message>
+        <source>Floors: </source>
+        <translation>Böden: </translation>
+    </message>
+    <message>
+        <source>Walls Side A: </source>
+        <translation>Wände Seite A: </translation>
+    </message>
+    <message>
+        <source>Walls Side B: </source>
+        <translation>Wände Seite B: </translation>
+    </message>
+    <message>
+        <source>Walls Side C: </source>
+        <translation>Wände Seite C: </translation>
+    </message>
+    <message>
+        <source>Walls Side D: </source>
+        <translation>Wände Seite D: </translation>
+    </message>
+    <message>
+        <source>Staircase</source>
+        <translation>Treppe</translation>
+    </message>
+    <message>
+        <source>Optimize</source>
+        <translation>Optimieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Landings to capture: %1</source>
+        <translation>Zu erfassende Podeste: %1</translation>
     </message>
 </context>
 <context>
@@ -4280,6 +4390,14 @@ Möchten Sie sie vor dem Verlassen speichern?</translation>
     <message>
         <source>Leave Without Saving</source>
         <translation>Ohne Speichern verlassen</translation>
+    </message>
+    <message>
+        <source>Screenshot saved: %1</source>
+        <translation>Bildschirmfoto gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>The screenshot could not be saved.</source>
+        <translation>Das Bildschirmfoto konnte nicht gespeichert werden.</translation>
     </message>
 </context>
 <context>

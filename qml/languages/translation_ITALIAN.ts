@@ -1701,10 +1701,6 @@ vero?</translation>
         <translation>Errore nell&apos;apertura del file per il salvataggio.</translation>
     </message>
     <message>
-        <source>The images could not be exported.</source>
-        <translation>Impossibile esportare le immagini.</translation>
-    </message>
-    <message>
         <source>Detecting Checkerboard Targets...</source>
         <translation>Rilevamento dei target a scacchiera...</translation>
     </message>
@@ -1760,10 +1756,6 @@ vero?</translation>
     <message>
         <source>Exporting scene...</source>
         <translation>Esportazione della scena...</translation>
-    </message>
-    <message>
-        <source>Exporting images...</source>
-        <translation>Esportazione delle immagini...</translation>
     </message>
     <message>
         <source>Optimizing scene...</source>
@@ -3824,6 +3816,14 @@ incomplete</translation>
         <source>Reset</source>
         <translation>Reimposta</translation>
     </message>
+    <message>
+        <source>Tilt X: %1</source>
+        <translation>Inclinazione X: %1</translation>
+    </message>
+    <message>
+        <source>Tilt Y: %1</source>
+        <translation>Inclinazione Y: %1</translation>
+    </message>
 </context>
 <context>
     <name>View3DGnssMapOverlay</name>
@@ -3905,6 +3905,69 @@ incomplete</translation>
     <message>
         <source>Shot %1</source>
         <translation>Foto %1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DImageExport</name>
+    <message>
+        <source>The images cannot be exported in this window.</source>
+        <translation>Le immagini non possono essere esportate in questa finestra.</translation>
+    </message>
+    <message>
+        <source>The scan has no key frames.</source>
+        <translation>La scansione non ha fotogrammi chiave.</translation>
+    </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>La scansione non ha foto ad alta risoluzione.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>Impossibile creare la cartella &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Esporta</translation>
+    </message>
+    <message>
+        <source>One of the %1 files exists already in the folder &quot;%2&quot;.
+Do you want to overwrite it?</source>
+        <translation>Uno dei %1 file esiste già nella cartella &quot;%2&quot;.
+Sovrascriverlo?</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 files exist already in the folder &quot;%3&quot;.
+Do you want to overwrite them?</source>
+        <translation>%1 dei %2 file esistono già nella cartella &quot;%3&quot;.
+Sovrascriverli?</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>Sovrascrivi</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annulla</translation>
+    </message>
+    <message>
+        <source>Keep Existing</source>
+        <translation>Mantieni esistenti</translation>
+    </message>
+    <message>
+        <source>The pose list cannot be saved to the folder &quot;%1&quot;.</source>
+        <translation>Impossibile salvare l&apos;elenco delle pose nella cartella &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Exporting sensor frames...</source>
+        <translation>Esportazione dei fotogrammi del sensore...</translation>
+    </message>
+    <message>
+        <source>Exporting hi-res shots...</source>
+        <translation>Esportazione delle foto ad alta risoluzione...</translation>
+    </message>
+    <message>
+        <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
+        <translation>Impossibile salvare l&apos;immagine %1 nella cartella &quot;%2&quot;.</translation>
     </message>
 </context>
 <context>
@@ -3996,6 +4059,14 @@ incomplete</translation>
         <source>Snap to target:</source>
         <translation>Aggancia al target:</translation>
     </message>
+    <message>
+        <source>Caption:</source>
+        <translation>Didascalia:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplica</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>
@@ -4026,6 +4097,45 @@ incomplete</translation>
     <message>
         <source>Use scale bars</source>
         <translation>Usa barre di scala</translation>
+    </message>
+</context>
+<context>
+    <name>View3DStairCaseSummary</name>
+    <message>
+        <source>Floors: </source>
+        <translation>Pavimenti: </translation>
+    </message>
+    <message>
+        <source>Walls Side A: </source>
+        <translation>Pareti lato A: </translation>
+    </message>
+    <message>
+        <source>Walls Side B: </source>
+        <translation>Pareti lato B: </translation>
+    </message>
+    <message>
+        <source>Walls Side C: </source>
+        <translation>Pareti lato C: </translation>
+    </message>
+    <message>
+        <source>Walls Side D: </source>
+        <translation>Pareti lato D: </translation>
+    </message>
+    <message>
+        <source>Staircase</source>
+        <translation>Scala</translation>
+    </message>
+    <message>
+        <source>Optimize</source>
+        <translation>Ottimizza</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Chiudi</translation>
+    </message>
+    <message>
+        <source>Landings to capture: %1</source>
+        <translation>Pianerottoli da acquisire: %1</translation>
     </message>
 </context>
 <context>
@@ -4280,6 +4390,14 @@ Salvarle prima di uscire?</translation>
     <message>
         <source>Leave Without Saving</source>
         <translation>Esci senza salvare</translation>
+    </message>
+    <message>
+        <source>Screenshot saved: %1</source>
+        <translation>Screenshot salvato: %1</translation>
+    </message>
+    <message>
+        <source>The screenshot could not be saved.</source>
+        <translation>Impossibile salvare lo screenshot.</translation>
     </message>
 </context>
 <context>

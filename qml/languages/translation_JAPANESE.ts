@@ -1702,10 +1702,6 @@ isn&apos;t it?</source>
         <translation>シリアル化用のファイルを開く際にエラーが発生しました。</translation>
     </message>
     <message>
-        <source>The images could not be exported.</source>
-        <translation>画像をエクスポートできませんでした。</translation>
-    </message>
-    <message>
         <source>Detecting Checkerboard Targets...</source>
         <translation>チェッカーボードターゲットを検出中...</translation>
     </message>
@@ -1761,10 +1757,6 @@ isn&apos;t it?</source>
     <message>
         <source>Exporting scene...</source>
         <translation>シーンをエクスポート中...</translation>
-    </message>
-    <message>
-        <source>Exporting images...</source>
-        <translation>画像をエクスポート中...</translation>
     </message>
     <message>
         <source>Optimizing scene...</source>
@@ -3825,6 +3817,14 @@ Unfinished</source>
         <source>Reset</source>
         <translation>リセット</translation>
     </message>
+    <message>
+        <source>Tilt X: %1</source>
+        <translation>傾き X: %1</translation>
+    </message>
+    <message>
+        <source>Tilt Y: %1</source>
+        <translation>傾き Y: %1</translation>
+    </message>
 </context>
 <context>
     <name>View3DGnssMapOverlay</name>
@@ -3906,6 +3906,69 @@ Unfinished</source>
     <message>
         <source>Shot %1</source>
         <translation>ショット %1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DImageExport</name>
+    <message>
+        <source>The images cannot be exported in this window.</source>
+        <translation>このウィンドウでは画像をエクスポートできません。</translation>
+    </message>
+    <message>
+        <source>The scan has no key frames.</source>
+        <translation>このスキャンにはキーフレームがありません。</translation>
+    </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>このスキャンには高解像度ショットがありません。</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>フォルダー「%1」を作成できません。</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>エクスポート</translation>
+    </message>
+    <message>
+        <source>One of the %1 files exists already in the folder &quot;%2&quot;.
+Do you want to overwrite it?</source>
+        <translation>%1 個のファイルのうち 1 個がフォルダー「%2」に既にあります。
+上書きしますか?</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 files exist already in the folder &quot;%3&quot;.
+Do you want to overwrite them?</source>
+        <translation>%2 個のファイルのうち %1 個がフォルダー「%3」に既にあります。
+上書きしますか?</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>上書き</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Keep Existing</source>
+        <translation>既存を保持</translation>
+    </message>
+    <message>
+        <source>The pose list cannot be saved to the folder &quot;%1&quot;.</source>
+        <translation>ポーズ一覧をフォルダー「%1」に保存できません。</translation>
+    </message>
+    <message>
+        <source>Exporting sensor frames...</source>
+        <translation>センサーフレームをエクスポート中...</translation>
+    </message>
+    <message>
+        <source>Exporting hi-res shots...</source>
+        <translation>高解像度ショットをエクスポート中...</translation>
+    </message>
+    <message>
+        <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
+        <translation>画像 %1 をフォルダー「%2」に保存できません。</translation>
     </message>
 </context>
 <context>
@@ -3997,6 +4060,14 @@ Unfinished</source>
         <source>Snap to target:</source>
         <translation>ターゲットにスナップ:</translation>
     </message>
+    <message>
+        <source>Caption:</source>
+        <translation>キャプション:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>複製</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>
@@ -4027,6 +4098,45 @@ Unfinished</source>
     <message>
         <source>Use scale bars</source>
         <translation>スケールバーを使用</translation>
+    </message>
+</context>
+<context>
+    <name>View3DStairCaseSummary</name>
+    <message>
+        <source>Floors: </source>
+        <translation>床: </translation>
+    </message>
+    <message>
+        <source>Walls Side A: </source>
+        <translation>壁 (A 側): </translation>
+    </message>
+    <message>
+        <source>Walls Side B: </source>
+        <translation>壁 (B 側): </translation>
+    </message>
+    <message>
+        <source>Walls Side C: </source>
+        <translation>壁 (C 側): </translation>
+    </message>
+    <message>
+        <source>Walls Side D: </source>
+        <translation>壁 (D 側): </translation>
+    </message>
+    <message>
+        <source>Staircase</source>
+        <translation>階段</translation>
+    </message>
+    <message>
+        <source>Optimize</source>
+        <translation>最適化</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Landings to capture: %1</source>
+        <translation>取得する踊り場: %1</translation>
     </message>
 </context>
 <context>
@@ -4282,6 +4392,14 @@ Do you want to save them before leaving?</source>
     <message>
         <source>Leave Without Saving</source>
         <translation>保存せずに移動</translation>
+    </message>
+    <message>
+        <source>Screenshot saved: %1</source>
+        <translation>スクリーンショットを保存しました: %1</translation>
+    </message>
+    <message>
+        <source>The screenshot could not be saved.</source>
+        <translation>スクリーンショットを保存できませんでした。</translation>
     </message>
 </context>
 <context>

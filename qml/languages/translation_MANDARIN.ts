@@ -1701,10 +1701,6 @@ isn&apos;t it?</source>
         <translation>打开用于序列化的文件时出错。</translation>
     </message>
     <message>
-        <source>The images could not be exported.</source>
-        <translation>无法导出图像。</translation>
-    </message>
-    <message>
         <source>Detecting Checkerboard Targets...</source>
         <translation>正在检测棋盘格标靶...</translation>
     </message>
@@ -1760,10 +1756,6 @@ isn&apos;t it?</source>
     <message>
         <source>Exporting scene...</source>
         <translation>正在导出场景...</translation>
-    </message>
-    <message>
-        <source>Exporting images...</source>
-        <translation>正在导出图像...</translation>
     </message>
     <message>
         <source>Optimizing scene...</source>
@@ -3824,6 +3816,14 @@ Unfinished</source>
         <source>Reset</source>
         <translation>重置</translation>
     </message>
+    <message>
+        <source>Tilt X: %1</source>
+        <translation>倾斜 X：%1</translation>
+    </message>
+    <message>
+        <source>Tilt Y: %1</source>
+        <translation>倾斜 Y：%1</translation>
+    </message>
 </context>
 <context>
     <name>View3DGnssMapOverlay</name>
@@ -3905,6 +3905,69 @@ Unfinished</source>
     <message>
         <source>Shot %1</source>
         <translation>高清照片 %1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DImageExport</name>
+    <message>
+        <source>The images cannot be exported in this window.</source>
+        <translation>无法在此窗口中导出图像。</translation>
+    </message>
+    <message>
+        <source>The scan has no key frames.</source>
+        <translation>该扫描没有关键帧。</translation>
+    </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>该扫描没有高清照片。</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>无法创建文件夹“%1”。</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>导出</translation>
+    </message>
+    <message>
+        <source>One of the %1 files exists already in the folder &quot;%2&quot;.
+Do you want to overwrite it?</source>
+        <translation>%1 个文件中有一个已存在于文件夹“%2”中。
+是否覆盖？</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 files exist already in the folder &quot;%3&quot;.
+Do you want to overwrite them?</source>
+        <translation>%2 个文件中有 %1 个已存在于文件夹“%3”中。
+是否覆盖？</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>覆盖</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Keep Existing</source>
+        <translation>保留现有文件</translation>
+    </message>
+    <message>
+        <source>The pose list cannot be saved to the folder &quot;%1&quot;.</source>
+        <translation>无法将位姿列表保存到文件夹“%1”。</translation>
+    </message>
+    <message>
+        <source>Exporting sensor frames...</source>
+        <translation>正在导出传感器帧...</translation>
+    </message>
+    <message>
+        <source>Exporting hi-res shots...</source>
+        <translation>正在导出高清照片...</translation>
+    </message>
+    <message>
+        <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
+        <translation>无法将图像 %1 保存到文件夹“%2”。</translation>
     </message>
 </context>
 <context>
@@ -3996,6 +4059,14 @@ Unfinished</source>
         <source>Snap to target:</source>
         <translation>吸附到标靶：</translation>
     </message>
+    <message>
+        <source>Caption:</source>
+        <translation>标题：</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>复制</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>
@@ -4026,6 +4097,45 @@ Unfinished</source>
     <message>
         <source>Use scale bars</source>
         <translation>使用比例尺</translation>
+    </message>
+</context>
+<context>
+    <name>View3DStairCaseSummary</name>
+    <message>
+        <source>Floors: </source>
+        <translation>地面：</translation>
+    </message>
+    <message>
+        <source>Walls Side A: </source>
+        <translation>A 侧墙面：</translation>
+    </message>
+    <message>
+        <source>Walls Side B: </source>
+        <translation>B 侧墙面：</translation>
+    </message>
+    <message>
+        <source>Walls Side C: </source>
+        <translation>C 侧墙面：</translation>
+    </message>
+    <message>
+        <source>Walls Side D: </source>
+        <translation>D 侧墙面：</translation>
+    </message>
+    <message>
+        <source>Staircase</source>
+        <translation>楼梯</translation>
+    </message>
+    <message>
+        <source>Optimize</source>
+        <translation>优化</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Landings to capture: %1</source>
+        <translation>待采集平台：%1</translation>
     </message>
 </context>
 <context>
@@ -4281,6 +4391,14 @@ Do you want to save them before leaving?</source>
     <message>
         <source>Leave Without Saving</source>
         <translation>不保存并离开</translation>
+    </message>
+    <message>
+        <source>Screenshot saved: %1</source>
+        <translation>截图已保存：%1</translation>
+    </message>
+    <message>
+        <source>The screenshot could not be saved.</source>
+        <translation>无法保存截图。</translation>
     </message>
 </context>
 <context>

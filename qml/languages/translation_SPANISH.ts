@@ -1701,10 +1701,6 @@ isn&apos;t it?</source>
         <translation>Error al abrir el archivo para la serialización.</translation>
     </message>
     <message>
-        <source>The images could not be exported.</source>
-        <translation>No se han podido exportar las imágenes.</translation>
-    </message>
-    <message>
         <source>Detecting Checkerboard Targets...</source>
         <translation>Detectando dianas de tablero de ajedrez...</translation>
     </message>
@@ -1760,10 +1756,6 @@ isn&apos;t it?</source>
     <message>
         <source>Exporting scene...</source>
         <translation>Exportando escena...</translation>
-    </message>
-    <message>
-        <source>Exporting images...</source>
-        <translation>Exportando imágenes...</translation>
     </message>
     <message>
         <source>Optimizing scene...</source>
@@ -3824,6 +3816,14 @@ sin terminar</translation>
         <source>Reset</source>
         <translation>Restablecer</translation>
     </message>
+    <message>
+        <source>Tilt X: %1</source>
+        <translation>Inclinación X: %1</translation>
+    </message>
+    <message>
+        <source>Tilt Y: %1</source>
+        <translation>Inclinación Y: %1</translation>
+    </message>
 </context>
 <context>
     <name>View3DGnssMapOverlay</name>
@@ -3905,6 +3905,69 @@ sin terminar</translation>
     <message>
         <source>Shot %1</source>
         <translation>Toma %1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DImageExport</name>
+    <message>
+        <source>The images cannot be exported in this window.</source>
+        <translation>Las imágenes no se pueden exportar en esta ventana.</translation>
+    </message>
+    <message>
+        <source>The scan has no key frames.</source>
+        <translation>El escaneo no tiene fotogramas clave.</translation>
+    </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>El escaneo no tiene tomas de alta resolución.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be made.</source>
+        <translation>No se puede crear la carpeta «%1».</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportar</translation>
+    </message>
+    <message>
+        <source>One of the %1 files exists already in the folder &quot;%2&quot;.
+Do you want to overwrite it?</source>
+        <translation>Uno de los %1 archivos ya existe en la carpeta «%2».
+¿Desea sobrescribirlo?</translation>
+    </message>
+    <message>
+        <source>%1 of the %2 files exist already in the folder &quot;%3&quot;.
+Do you want to overwrite them?</source>
+        <translation>%1 de los %2 archivos ya existen en la carpeta «%3».
+¿Desea sobrescribirlos?</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>Sobrescribir</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Keep Existing</source>
+        <translation>Conservar existentes</translation>
+    </message>
+    <message>
+        <source>The pose list cannot be saved to the folder &quot;%1&quot;.</source>
+        <translation>No se puede guardar la lista de poses en la carpeta «%1».</translation>
+    </message>
+    <message>
+        <source>Exporting sensor frames...</source>
+        <translation>Exportando fotogramas del sensor...</translation>
+    </message>
+    <message>
+        <source>Exporting hi-res shots...</source>
+        <translation>Exportando tomas de alta resolución...</translation>
+    </message>
+    <message>
+        <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
+        <translation>No se puede guardar la imagen %1 en la carpeta «%2».</translation>
     </message>
 </context>
 <context>
@@ -3996,6 +4059,14 @@ sin terminar</translation>
         <source>Snap to target:</source>
         <translation>Ajustar a diana:</translation>
     </message>
+    <message>
+        <source>Caption:</source>
+        <translation>Título:</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplicar</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>
@@ -4026,6 +4097,45 @@ sin terminar</translation>
     <message>
         <source>Use scale bars</source>
         <translation>Usar barras de escala</translation>
+    </message>
+</context>
+<context>
+    <name>View3DStairCaseSummary</name>
+    <message>
+        <source>Floors: </source>
+        <translation>Suelos: </translation>
+    </message>
+    <message>
+        <source>Walls Side A: </source>
+        <translation>Paredes lado A: </translation>
+    </message>
+    <message>
+        <source>Walls Side B: </source>
+        <translation>Paredes lado B: </translation>
+    </message>
+    <message>
+        <source>Walls Side C: </source>
+        <translation>Paredes lado C: </translation>
+    </message>
+    <message>
+        <source>Walls Side D: </source>
+        <translation>Paredes lado D: </translation>
+    </message>
+    <message>
+        <source>Staircase</source>
+        <translation>Escalera</translation>
+    </message>
+    <message>
+        <source>Optimize</source>
+        <translation>Optimizar</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Landings to capture: %1</source>
+        <translation>Rellanos por capturar: %1</translation>
     </message>
 </context>
 <context>
@@ -4280,6 +4390,14 @@ Do you want to save them before leaving?</source>
     <message>
         <source>Leave Without Saving</source>
         <translation>Salir sin guardar</translation>
+    </message>
+    <message>
+        <source>Screenshot saved: %1</source>
+        <translation>Captura de pantalla guardada: %1</translation>
+    </message>
+    <message>
+        <source>The screenshot could not be saved.</source>
+        <translation>No se ha podido guardar la captura de pantalla.</translation>
     </message>
 </context>
 <context>
