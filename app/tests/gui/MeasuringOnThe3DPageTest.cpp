@@ -149,10 +149,15 @@ QQuickItem* rowChild(const Program& program, int row, const char* name)
     return delegate != nullptr ? delegate->findChild<QQuickItem*>(name) : nullptr;
 }
 
+// The row as it reads: its caption, then the length.
 QString textOfRow(const Program& program, int row)
 {
-    QQuickItem* text = rowChild(program, row, "measurementRowText");
-    return text != nullptr ? text->property("text").toString() : QStringLiteral("<no row %1>").arg(row);
+    QQuickItem* caption = rowChild(program, row, "measurementRowText");
+    QQuickItem* length = rowChild(program, row, "measurementRowLength");
+    if (caption == nullptr || length == nullptr)
+        return QStringLiteral("<no row %1>").arg(row);
+    const QString lengthText = length->property("text").toString();
+    return caption->property("text").toString() + (lengthText.isEmpty() ? QString() : " " + lengthText);
 }
 
 class MeasuringOnThe3DPage : public ::testing::Test {

@@ -220,13 +220,21 @@ Item {
                 height: rowText.height + 2 * styles.iconSpacing
                 color: model.isSelected ? styles.accentColor : "transparent"
                 readonly property string lengthText: model.isComplete ? root.lengthText(root.lengthOf(model.startPoint3D, model.endPoint3D)) : ""
+                // The caption gives way to the length when the row is narrow.
                 StyledText {
                     id: rowText
                     objectName: "measurementRowText"
-                    anchors { left: parent.left; right: visibilityButton.left; verticalCenter: parent.verticalCenter; margins: styles.iconSpacing }
+                    anchors { left: parent.left; right: rowLength.left; verticalCenter: parent.verticalCenter; margins: styles.iconSpacing }
                     elide: Text.ElideRight
                     opacity: model.isVisible ? 1.0 : 0.5
-                    text: model.caption + (parent.lengthText !== "" ? ": " + parent.lengthText : "")
+                    text: model.caption + (parent.lengthText !== "" ? ":" : "")
+                }
+                StyledText {
+                    id: rowLength
+                    objectName: "measurementRowLength"
+                    anchors { right: visibilityButton.left; verticalCenter: parent.verticalCenter; rightMargin: styles.iconSpacing }
+                    opacity: rowText.opacity
+                    text: parent.lengthText
                 }
                 MouseArea {
                     anchors.fill: parent
