@@ -564,6 +564,7 @@ CVD::Rgb<unsigned char> SyntheticScene::shade(const SurfaceHit& hit) const
     double u = 0.0, v = 0.0;
     const Vec3& p = hit.point;
     const Vec3& n = hit.normal;
+    bool stripedWall = false;
     if (isBox) {
         const Box& box = boxes_[static_cast<std::size_t>(hit.primitive)];
         material = box.material;
@@ -571,6 +572,8 @@ CVD::Rgb<unsigned char> SyntheticScene::shade(const SurfaceHit& hit) const
             material = 1; // floor
         else if (box.seenFromInside && n[2] < -0.5)
             material = 2; // ceiling
+        else if (box.seenFromInside)
+            stripedWall = stripePeriod_ > 0.0;
     } else {
         material = cylinders_[static_cast<std::size_t>(hit.primitive - boxCount)].material;
     }
@@ -602,6 +605,11 @@ CVD::Rgb<unsigned char> SyntheticScene::shade(const SurfaceHit& hit) const
         // the same all along the wall.
         const double stripe = 0.5 + 0.5 * std::cos(2.0 * 3.14159265358979323846 * u / 0.4);
         pattern = 0.8 + 0.06 * coarse + 0.03 * fine + 0.06 * stripe;
+    }
+    if (stripedWall) {
+        // Sharp-edged stripes of equal width over a faint grain.
+        const double phase = u / stripePeriod_ - std::floor(u / stripePeriod_);
+        pattern = (phase < 0.5 ? 0.3 : 1.0) * (0.9 + 0.1 * fine);
     }
 
     static const Vec3 key = TooN::unit(TooN::makeVector(0.4, 0.3, 0.85));

@@ -114,6 +114,13 @@ public:
 
     void cutRecess(const Recess& recess) { recesses_.push_back(recess); }
 
+    // Paints the walls that enclose the scene (the upright faces of the
+    // boxes seen from inside) with vertical stripes, dark and light in turn,
+    // `period` metres from one dark stripe to the next: a texture that looks
+    // the same after a shift by one period.
+    void stripeWalls(double period) { stripePeriod_ = period; }
+    double stripePeriod() const { return stripePeriod_; }
+
     // Prints the tags over whatever surface carries them (no depth change):
     // shade() shows their cells in place of the surface texture.
     void printTags(std::vector<PrintedTag> tags);
@@ -142,6 +149,7 @@ private:
     std::vector<Bound> bounds_;
     std::vector<Recess> recesses_;
     std::vector<PrintedTag> tags_;
+    double stripePeriod_ = 0.0; // 0: the walls keep their own texture
     // Each tag's front, right ^ up, formed once instead of for every pixel.
     std::vector<Vec3> tagFronts_;
     Vec3 viewCentre_ = TooN::Zeros;

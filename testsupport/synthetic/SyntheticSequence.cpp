@@ -52,6 +52,8 @@ void validate(const SyntheticSequenceOptions& options)
         throw std::invalid_argument("scale-bar tags are printed in the studio only");
     if (options.tablePit && options.scene != SceneKind::TableTop)
         throw std::invalid_argument("the pit is cut into the table-top scene's table only");
+    if (!(options.wallStripePeriod >= 0.0) || !std::isfinite(options.wallStripePeriod))
+        throw std::invalid_argument("the wall stripes' period must be 0 or more metres");
     if (options.scaleBarTags && options.aprilTags)
         throw std::invalid_argument("scale-bar tags and AprilTag targets share a spot");
     validateStream("colour", options.colour);
@@ -191,6 +193,8 @@ SyntheticRenderer::SyntheticRenderer(const SyntheticSequenceOptions& options)
         scene_.printTags(studioScaleBarTags());
     if (options.tablePit)
         scene_.cutRecess(tableTopPit());
+    if (options.wallStripePeriod > 0.0)
+        scene_.stripeWalls(options.wallStripePeriod);
     if (options.noise == NoiseLevel::Realistic) {
         depthNoise_ = DepthNoiseModel::realistic();
         colourNoise_ = ColourNoiseModel::realistic();

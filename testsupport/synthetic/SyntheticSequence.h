@@ -58,6 +58,9 @@ struct SyntheticSequenceOptions {
     bool scaleBarTags = false;
     // Cuts a pit into the table (tableTopPit). Table top only.
     bool tablePit = false;
+    // Paints the enclosing walls with vertical stripes this many metres
+    // apart (SyntheticScene::stripeWalls); 0 keeps their texture.
+    double wallStripePeriod = 0.0;
     std::function<void(std::size_t done, std::size_t total)> progress;
 };
 

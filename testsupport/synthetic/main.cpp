@@ -2,7 +2,7 @@
 //
 //   make-synthetic-sequence --scene room --frames 60 --seed 1 --noise realistic --out DIR
 //       [--camera vga|playback] [--fps 30] [--speed 1] [--threads N] [--apriltags] [--scale-bar-tags]
-//       [--table-pit] [--quiet]
+//       [--table-pit] [--wall-stripes METRES] [--quiet]
 //
 // --camera vga renders 640 x 480 colour and depth from one spot; playback
 // uses the playback camera's default streams (1280 x 720 colour beside
@@ -10,7 +10,8 @@
 // the same poses. --apriltags prints 150 mm tags (36h11) on the studio's far
 // wall and writes their centres to apriltag-targets.txt in the folder;
 // --scale-bar-tags prints two scale bars' end tags there instead, and
-// --table-pit cuts a pit into the table-top scene's table.
+// --table-pit cuts a pit into the table-top scene's table. --wall-stripes P
+// paints the enclosing walls with vertical stripes P metres apart.
 
 #include <charconv>
 #include <cstdio>
@@ -29,7 +30,7 @@ int usage(const char* message)
                  "make-synthetic-sequence: %s\n"
                  "usage: make-synthetic-sequence --out DIR [--scene room|table-top|studio|corridor] [--frames N]\n"
                  "       [--seed N] [--noise none|realistic] [--camera vga|playback] [--fps F] [--speed F]\n"
-                 "       [--threads N] [--apriltags] [--scale-bar-tags] [--table-pit] [--quiet]\n",
+                 "       [--threads N] [--apriltags] [--scale-bar-tags] [--table-pit] [--wall-stripes METRES] [--quiet]\n",
                  message);
     return 2;
 }
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     bool aprilTags = false;
     bool scaleBarTags = false;
     bool tablePit = false;
+    double wallStripes = 0.0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--quiet") {
@@ -91,6 +93,8 @@ int main(int argc, char** argv)
             ok = parseNumber(value, speed);
         else if (arg == "--threads")
             ok = parseNumber(value, threads);
+        else if (arg == "--wall-stripes")
+            ok = parseNumber(value, wallStripes);
         else
             return usage(("unknown option " + std::string(arg)).c_str());
         if (!ok)
@@ -112,6 +116,8 @@ int main(int argc, char** argv)
         return usage("--frames must lie in 1..100000");
     if (!(speed > 0.0) || !(speed <= 100.0))
         return usage("--speed must lie in (0, 100]");
+    if (!(wallStripes >= 0.0) || !(wallStripes <= 10.0))
+        return usage("--wall-stripes must lie in [0, 10] metres");
     options.scene = *sceneKind;
     options.noise = *noiseLevel;
     options.frames = static_cast<int>(frames);
@@ -122,6 +128,7 @@ int main(int argc, char** argv)
     options.aprilTags = aprilTags;
     options.scaleBarTags = scaleBarTags;
     options.tablePit = tablePit;
+    options.wallStripePeriod = wallStripes;
     if (!quiet)
         options.progress = [](std::size_t done, std::size_t total) {
             if (done == total || done % 20 == 0)
