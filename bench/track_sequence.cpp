@@ -107,12 +107,19 @@ void quaternion(const TooN::Matrix<3, 3, double>& r, double q[4])
     }
 }
 
+// Seconds to the microsecond whatever their size, as groundtruth.txt gives
+// them: readers match frames by timestamp.
+std::string timestampText(double seconds)
+{
+    return NumberText::fixed(seconds, 6);
+}
+
 void writePose(std::ostream& out, double timestamp, const TooN::SE3<double>& cameraToWorld)
 {
     double q[4];
     quaternion(cameraToWorld.get_rotation().get_matrix(), q);
     const TooN::Vector<3, double> p = cameraToWorld.get_translation();
-    out << timestamp << ' ' << p[0] << ' ' << p[1] << ' ' << p[2] << ' ' << q[0] << ' ' << q[1] << ' ' << q[2] << ' '
+    out << timestampText(timestamp) << ' ' << p[0] << ' ' << p[1] << ' ' << p[2] << ' ' << q[0] << ' ' << q[1] << ' ' << q[2] << ' '
         << q[3] << '\n';
 }
 
@@ -326,7 +333,7 @@ int main(int argc, char** argv)
         for (const tracksequence::FrameOutcome& o : outcomes)
             writePose(trajectory, o.timestamp, o.cameraToWorld);
         for (const tracksequence::FrameOutcome& o : outcomes)
-            status << o.timestamp << ' ' << o.status << ' ' << o.mode << '\n';
+            status << timestampText(o.timestamp) << ' ' << o.status << ' ' << o.mode << '\n';
         const tracksequence::TrackingSummary summary = tracksequence::summarise(sequence, outcomes);
         tracksequence::printSummaryHeader(std::cout, "sequence");
         tracksequence::printSummaryRow(std::cout, std::filesystem::path(argv[1]).filename().string(), summary);
