@@ -91,9 +91,7 @@ std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequ
         ProcessedRGBDImage frame = engine::processedFrame(colour, depth);
         const auto modeBefore = rig.engine().trackingMode();
         const int keyFramesBefore = rig.engine().numQuinces();
-        const auto start = std::chrono::steady_clock::now();
         const bool result = rig.step(std::move(frame));
-        const auto end = std::chrono::steady_clock::now();
         FrameOutcome outcome;
         outcome.timestamp = sequence.colourFrames[pair.colourIndex].timestamp;
         outcome.cameraToWorld = engine::cameraToWorldMetres(rig.engine().currentPose);
@@ -101,7 +99,7 @@ std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequ
         outcome.mode = static_cast<int>(rig.engine().trackingMode());
         outcome.relocalised = result && modeBefore == TrackingMode::Relocalizing;
         outcome.keyFrameMade = !outcomes.empty() && rig.engine().numQuinces() > keyFramesBefore;
-        outcome.stepMilliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+        outcome.stepMilliseconds = rig.lastStepMilliseconds();
         outcomes.push_back(outcome);
         if (progress)
             progress(outcomes.size(), pairs.size());

@@ -29,7 +29,7 @@ struct FrameOutcome {
     int mode = 0;                    // the engine mode after the step
     bool relocalised = false;        // the step found the camera again
     bool keyFrameMade = false;
-    double stepMilliseconds = 0.0;   // the per-frame step only, no file loading
+    double stepMilliseconds = 0.0;   // the per-frame step only: no file loading, no backup tracker's check
 };
 
 struct TrackingSummary {

@@ -1,5 +1,7 @@
 #include "tracking/engine/LiveTrackingRig.h"
 
+#include <chrono>
+
 #include "core/InternalError.h"
 #include "core/ThreadPool.h"
 #include "core/globals/GSGlobals.h"
@@ -75,6 +77,8 @@ LiveTrackingRig::LiveTrackingRig(CVD::ImageRef frameSize, const CameraIntrinsics
     // striped kernels split their work that many ways.
     globals.mNumWorkerThreads = threads;
     pool_ = std::make_unique<ThreadPool>(threads);
+    // The capture runner's own pool of the backup tracker's steps.
+    backupPool_ = std::make_unique<ThreadPool>(4);
     globals.registerThreadPool(pool_.get());
     engine_ = std::make_unique<TarnOperator>(makeSceneModelForEngine(), std::make_unique<LiveTrackingParts>());
     engine_->frameSettings.relocalizerState = 1;
@@ -83,6 +87,7 @@ LiveTrackingRig::LiveTrackingRig(CVD::ImageRef frameSize, const CameraIntrinsics
 LiveTrackingRig::~LiveTrackingRig()
 {
     engine_.reset();
+    backupPool_.reset();
     GSGlobals::destroyInstance();
     pool_.reset();
 }
@@ -94,7 +99,19 @@ bool LiveTrackingRig::step(ProcessedRGBDImage frame)
         started_ = true;
     }
     lastStats_ = FrameAnalysisStats();
-    return engine_->processFrame(frame, nullptr, &lastStats_, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const bool result = engine_->processFrame(frame, nullptr, &lastStats_, nullptr);
+    lastStepMilliseconds_ =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // As the capture runner does after the step: while the backup tracker is
+    // engaged it checks this frame's pose, and the next step reads its
+    // verdict (a refusal loses tracking).
+    if (engine_->backupTrackerEngaged) {
+        engine_->runBackupTracker(frame, backupPool_.get());
+        if (!GSGlobals::instance().mSingleThreaded)
+            backupPool_->waitForGroup(-1, 0);
+    }
+    return result;
 }
 
 } // namespace engine

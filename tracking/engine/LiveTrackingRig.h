@@ -3,7 +3,8 @@
 // Runs the engine's per-frame step over recorded frames outside the live
 // capture view: a selected camera whose level 1 is the frame size, a thread
 // pool for the calling thread, an engine with the scene model and the live
-// tracking parts, no overlay (no GPU uploads, no live fusion). Used by the
+// tracking parts, no overlay (no GPU uploads, no live fusion). Each step also
+// runs the backup tracker's check as the capture runner does. Used by the
 // sequence tools and the benchmark of the per-frame step.
 
 #include <memory>
@@ -48,12 +49,17 @@ public:
     int trackingStatus() const { return engine_->trackingStatus; }
     // The statistics of the last step's frame (its share of missing depth...).
     const FrameAnalysisStats& lastStats() const { return lastStats_; }
+    // Wall time of the last per-frame step itself, without the backup
+    // tracker's check, which the program runs beside the rest of its frame.
+    double lastStepMilliseconds() const { return lastStepMilliseconds_; }
 
 private:
     HVCalibration calibration_;
     std::unique_ptr<ThreadPool> pool_;
+    std::unique_ptr<ThreadPool> backupPool_;
     std::unique_ptr<TarnOperator> engine_;
     FrameAnalysisStats lastStats_;
+    double lastStepMilliseconds_ = 0.0;
     bool started_ = false;
 };
 
