@@ -158,10 +158,15 @@ void keepAsPreviousFrame(LiveTracking& live, const PyramidResources& current)
 
 bool carriesOnAsMotionPrediction(const TooN::SIM3<double>& lastMotion)
 {
-    constexpr double kLargestCarriedMoveMm = 60.0;
     const double turn = TooN::norm(lastMotion.get_rotation().ln());
     const double move = TooN::norm(lastMotion.get_translation());
-    return turn < tracking_limits::kSteadyRotation && move < kLargestCarriedMoveMm;
+    return turn < tracking_limits::kSteadyRotation && move < tracking_limits::kLargestHandHeldMoveMm;
+}
+
+bool jumpsFromLastMotion(const TooN::SIM3<double>& motion, const TooN::SIM3<double>& lastMotion)
+{
+    return TooN::norm(motion.get_translation() - lastMotion.get_translation()) >
+           tracking_limits::kLargestHandHeldMoveMm;
 }
 
 bool passesMotionGate(bool prealigned, const TooN::SO3<double>& rotation)

@@ -53,6 +53,9 @@ inline constexpr double kRelocFrameChange = 0.29;
 inline constexpr int kGoodFramesBeforeResumeFlagDrops = 35;
 inline constexpr float kRelocalisationDepthGate = 0.7f;
 inline constexpr float kPrealignedRotationGate = 0.022f;
+// The largest move of a hand-held camera from one frame to the next: twice
+// what it moves at twice the ordinary speed.
+inline constexpr double kLargestHandHeldMoveMm = 60.0;
 inline constexpr float kResumeScore = 4900.0f;
 inline constexpr float kResumeMatchScore = 6700.0f;
 inline constexpr float kResumeRelaxation = 1.11f;
@@ -232,10 +235,16 @@ void keepAsPreviousFrame(LiveTracking& live, const PyramidResources& current);
 
 // Whether the last frame's motion (world to camera, millimetres) is carried
 // on as the next frame's prediction: a turn below the steady rotation and a
-// move below 60 mm, twice what a hand-held camera moves in a frame at twice
-// the ordinary speed. Larger motions are more likely a bad estimate than a
-// motion to repeat.
+// move below the largest hand-held move. Larger motions are more likely a
+// bad estimate than a motion to repeat.
 bool carriesOnAsMotionPrediction(const TooN::SIM3<double>& lastMotion);
+
+// Whether a frame's aligned motion (world to camera, millimetres) moves the
+// camera by more than the largest hand-held move off the last frame's
+// motion: no camera in the hand changes its motion that much within a frame
+// (a frame the camera dropped changes it by one frame's move). Such a motion
+// is a wrong match, not a movement.
+bool jumpsFromLastMotion(const TooN::SIM3<double>& motion, const TooN::SIM3<double>& lastMotion);
 
 // The gate of the relocalisation and resume modes: a frame is searched only
 // when the pre-alignment succeeded and the camera turned by at most 0.022 rad.

@@ -281,8 +281,28 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
             if (chosen[i] == summary.mostOverlappingKeyFrame)
                 u = lt.aligner.alignment(i).increment();
     if (!external) {
-        currentPose = TooN::SIM3<double>::exp(u) * currentPose;
-        orthonormaliseRotation(currentPose);
+        TooN::SIM3<double> aligned = TooN::SIM3<double>::exp(u) * currentPose;
+        orthonormaliseRotation(aligned);
+        // While the depth constrains the pose poorly the key frames' grey
+        // can hold the pose on a wrong match (a repeating texture: stripes,
+        // tiles), accepted with a small residual. A camera in the hand does
+        // not change its motion that much from one frame to the next: the
+        // frame is lost, its pose left at the prediction as for a failed
+        // alignment.
+        if (backupTrackerEngaged && !frameSettings.trackingChecksSuspended &&
+            engine::jumpsFromLastMotion(aligned * previousPose.inverse(), frameMotion)) {
+            const TooN::Vector<3, double> jump =
+                (aligned * previousPose.inverse()).get_translation() - frameMotion.get_translation();
+            sceneLogLine(timeStamp() + " Tracking lost: the pose jumped by " + std::to_string(TooN::norm(jump)) +
+                         " mm against the last frame's motion");
+            Tlog::verboseLine() << "processFrameTracking: pose jump of " << TooN::norm(jump) << " mm refused"
+                                << std::endl;
+            referenceQuince = nullptr;
+            postRequest(EngineRequest::TrackingLost);
+            trackingStatus = 0;
+            return false;
+        }
+        currentPose = aligned;
     }
     frameMotion = currentPose * previousPose.inverse();
     const TooN::Vector<3, double> r =

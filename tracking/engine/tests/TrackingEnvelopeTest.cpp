@@ -29,8 +29,9 @@ struct StepRecord {
 
 class EnvelopeRun {
 public:
-    EnvelopeRun(SceneKind scene, double speed, std::uint64_t seed, int frames)
-        : renderer_(options(scene, speed, seed, frames)),
+    // wallStripes: the period of the walls' vertical stripes, 0 for none.
+    EnvelopeRun(SceneKind scene, double speed, std::uint64_t seed, int frames, double wallStripes = 0.0)
+        : renderer_(options(scene, speed, seed, frames, wallStripes)),
           rig_(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f), 2)
     {
     }
@@ -55,7 +56,8 @@ public:
     TooN::SE3<double> truth(const TooN::SE3<double>& cameraToWorld) const { return pathPose(0).inverse() * cameraToWorld; }
 
 private:
-    static synthetic::SyntheticSequenceOptions options(SceneKind scene, double speed, std::uint64_t seed, int frames)
+    static synthetic::SyntheticSequenceOptions options(SceneKind scene, double speed, std::uint64_t seed, int frames,
+                                                       double wallStripes)
     {
         synthetic::SyntheticSequenceOptions o;
         o.scene = scene;
@@ -64,6 +66,7 @@ private:
         o.frames = frames;
         o.noise = synthetic::NoiseLevel::Realistic;
         o.threads = 2;
+        o.wallStripePeriod = wallStripes;
         return o;
     }
 
@@ -191,6 +194,29 @@ TEST(TrackingEnvelope, CameraReturningOverTheStoredFramesIsFoundAgainWithinTenFr
     EXPECT_LT(TooN::norm(error.get_translation()), 0.01);
     EXPECT_LT(TooN::norm(error.get_rotation().ln()), 0.01);
     EXPECT_NE(run.stepPathFrame(frame).status, 0);
+}
+
+// A corridor whose walls carry vertical stripes 10 cm apart, walked at an
+// ordinary 0.3 m/s. Its depth leaves the walk along the corridor weakly
+// constrained (the backup tracker is engaged, every frame degraded), so the
+// stripes' grey holds the pose: frame 13 settled on a wrong stripe, 65 mm
+// off, with a small residual, and was reported as tracked. Such a change of
+// motion is no hand-held movement: the frame is lost instead.
+TEST(TrackingEnvelope, PoseJumpOnStripedWallsIsReportedLost)
+{
+    constexpr int kFrames = 16;
+    EnvelopeRun run(SceneKind::Corridor, 2.0, 3, kFrames, 0.1);
+    run.stepPathFrame(0);
+    int lostFrames = 0;
+    for (int i = 1; i < kFrames; ++i) {
+        const StepRecord r = run.stepPathFrame(i);
+        const TooN::SE3<double> error = run.truth(run.pathPose(i)).inverse() * run.estimate();
+        const double off = TooN::norm(error.get_translation());
+        lostFrames += r.status == 0;
+        if (off > 0.05)
+            EXPECT_EQ(r.status, 0) << "frame " << i << " reported tracked " << off * 1000.0 << " mm off";
+    }
+    EXPECT_GT(lostFrames, 0);
 }
 
 } // namespace
