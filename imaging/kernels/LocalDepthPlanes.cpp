@@ -220,7 +220,8 @@ float reweightPlaneInliers(const SubImage<unsigned short>& depth, const SubImage
                     continue;
             }
             const float e = residualOf(plane, pointOf(z, map[ImageRef(x, y)]), static_cast<float>(z), relative);
-            if (e > maxResidual)
+            // Written so that a residual that is not a number is left out too.
+            if (!(e <= maxResidual))
                 continue;
             residuals.push_back(e * e);
         }
@@ -262,9 +263,16 @@ float reweightPlaneInliers(const SubImage<unsigned short>& depth, const SubImage
             }
             const float e = residualOf(plane, pointOf(z, map[ImageRef(x, y)]), static_cast<float>(z), relative);
             const double O = static_cast<double>(e * e);
-            const double rho = O > limitSquared ? 0.0 : std::min(1.0, static_cast<double>(scaleSquared) / (O + 1e-7));
-            const float P = static_cast<float>(rho * agreement * (static_cast<float>(weightsIn[ImageRef(x, y)]) * kWeightScale));
-            out = static_cast<unsigned char>(P * 255.0f);
+            const double rho =
+                !(O <= limitSquared) ? 0.0 : std::min(1.0, static_cast<double>(scaleSquared) / (O + 1e-7));
+            float P = static_cast<float>(rho * agreement * (static_cast<float>(weightsIn[ImageRef(x, y)]) * kWeightScale));
+            // Residuals that are not numbers have no weight (above); a normal
+            // that is no unit vector can still give agreements that are not
+            // finite, or above 1: none for what is not a number, full weight
+            // at most.
+            if (!std::isfinite(P))
+                P = 0.0f;
+            out = static_cast<unsigned char>(std::min(P * 255.0f, 255.0f));
             if (P > 0.0f) {
                 S += P;
                 T += P * O;

@@ -2,6 +2,7 @@
 // depth frames of planes with their cameras, one record after the other up to
 // the end of the file.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <istream>
@@ -137,6 +138,14 @@ bool readField(CalibrationByteReader& reader, CalibrationInputRecord& record, Ca
         std::array<float, 4> plane{};
         if (!reader.readFloats(plane))
             return false;
+        // The undistortion patterns fit and weight depth against the plane:
+        // a value that is not a finite number leaves no weight a number.
+        if (!std::all_of(plane.begin(), plane.end(), [](float v) { return std::isfinite(v); })) {
+            Tlog::line().markError() << "Calibration input: plane with a value that is not a finite number ["
+                                     << plane[0] << " " << plane[1] << " " << plane[2] << " " << plane[3] << "]"
+                                     << std::endl;
+            return false;
+        }
         // Three slots: a fourth plane in one record is passed over.
         for (CalibrationInputRecord::Plane& slot : record.planes) {
             if (slot.distance == 0.0f) {

@@ -3,6 +3,8 @@
 #include <TooN/TooN.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "core/PerThreadStackBufferAllocator.h"
 #include "imaging/kernels/DepthNormals.h"
@@ -147,6 +149,43 @@ TEST(EstimateLocalDepthPlanes, RefusesSmallRadiiEmptyStartsAndForeignMaps)
                                       2.0f, 2, 4, &wall.allocator, none, nullptr, &inliers, nullptr, nullptr, nullptr,
                                       false);
     });
+}
+
+// Weights are bytes for weight x 255: a plane that is not a number gives
+// weight 0 everywhere, and one whose normal is longer than a unit vector
+// (which agreement factors above 1 follow) gives full weight at most, never a
+// product that a byte cannot hold.
+TEST(ReweightPlaneInliers, PlanesThatAreNoNumbersOrNoUnitNormalsGiveWeightsAByteHolds)
+{
+    Wall wall;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    CVD::Image<Vec3> normals(wall.size, TooN::makeVector(0.0f, 0.0f, 1.0f));
+    struct Case {
+        const char* name;
+        Vec3 normal;
+        float d;
+        unsigned char weight; // at the wall's pixels with depth
+    };
+    for (const Case& c : {Case{"NaN in the normal", TooN::makeVector(nan, 0.0f, 1.0f), 1000.0f, 0},
+                          Case{"infinite normal", TooN::makeVector(inf, 0.0f, 1.0f), 1000.0f, 0},
+                          Case{"NaN distance", TooN::makeVector(0.0f, 0.0f, 1.0f), nan, 0},
+                          Case{"normal of length 2", TooN::makeVector(0.0f, 0.0f, 2.0f), 2000.0f, 255}}) {
+        SCOPED_TRACE(c.name);
+        PlaneEquation plane;
+        plane.normal = c.normal;
+        plane.d = c.d;
+        std::vector<float> residuals;
+        CVD::Image<unsigned char> weightsOut(wall.size, 7);
+        CVD::SubImage<unsigned char> out = weightsOut;
+        float rms = 0.0f, inliers = 0.0f, weightSum = 0.0f;
+        CVD::reweightPlaneInliers(wall.depth, wall.map, normals, wall.weightsIn, plane, 3.0f, 50.0f, residuals, out,
+                                  2.0f, &rms, ImageRef(-1, -1), 0, &inliers, &weightSum, false);
+        for (ImageRef p : {ImageRef(5, 5), ImageRef(32, 24), ImageRef(63, 47)})
+            EXPECT_EQ(weightsOut[p], c.weight) << p.x << "," << p.y;
+        EXPECT_EQ(weightsOut[ImageRef(0, 20)], 0); // no depth
+        EXPECT_TRUE(std::isfinite(weightSum));
+    }
 }
 
 TEST(UnpackSymmetric, FillsBothTriangles)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -306,11 +307,20 @@ TEST(CalibrationFileReader, InputSectionRules)
          magic + ints({CalibrationFileBuilder::kFieldMarker, 2, 44}) + floats({300, 300, 1, 1, 0, 0, 0, 0, 0}) +
              ints({5000, 48}) + end},
         {"undecodable image stream", magic + ints({CalibrationFileBuilder::kFieldMarker, 14, 4}) + "P5\n8" + end},
+        // The patterns weight depth by its residual against the plane.
+        {"plane normal not a number",
+         magic + ints({CalibrationFileBuilder::kFieldMarker, 4, 16}) +
+             floats({std::numeric_limits<float>::quiet_NaN(), 0, 1, 900}) + end},
+        {"plane at an infinite distance",
+         magic + ints({CalibrationFileBuilder::kFieldMarker, 4, 16}) +
+             floats({0, 0, 1, std::numeric_limits<float>::infinity()}) + end},
     };
     for (const Refused& r : refused) {
         HVCalibration calibration;
         testsupport::ProcessLogCapture log;
         EXPECT_FALSE(load(calibration, withInput(r.section))) << r.name;
+        if (std::string(r.name).rfind("plane", 0) == 0)
+            EXPECT_TRUE(log.contains("Calibration input: plane with a value that is not a finite number")) << r.name;
     }
 
     // Fields: stray bytes before a marker, entries of types 6 and 9, a fourth
