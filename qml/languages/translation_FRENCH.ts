@@ -840,6 +840,14 @@ Voulez-vous continuer&#xa0;?</translation>
         <source>Camera USB mode is not optimal</source>
         <translation>Le mode USB de la caméra n&apos;est pas optimal</translation>
     </message>
+    <message>
+        <source>Restore scan</source>
+        <translation>Restaurer le scan</translation>
+    </message>
+    <message>
+        <source>The scan %1 was saved automatically, but the program ended before it reached the gallery. Restore it into the gallery?</source>
+        <translation>Le scan %1 a été enregistré automatiquement, mais le programme s&apos;est arrêté avant qu&apos;il n&apos;arrive dans la galerie. Le restaurer dans la galerie ?</translation>
+    </message>
 </context>
 <context>
     <name>DialogHandlerMain</name>

@@ -840,6 +840,14 @@ Möchten Sie fortfahren?</translation>
         <source>Camera USB mode is not optimal</source>
         <translation>USB-Modus der Kamera ist nicht optimal</translation>
     </message>
+    <message>
+        <source>Restore scan</source>
+        <translation>Scan wiederherstellen</translation>
+    </message>
+    <message>
+        <source>The scan %1 was saved automatically, but the program ended before it reached the gallery. Restore it into the gallery?</source>
+        <translation>Der Scan %1 wurde automatisch gespeichert, aber das Programm endete, bevor er in die Galerie gelangte. In der Galerie wiederherstellen?</translation>
+    </message>
 </context>
 <context>
     <name>DialogHandlerMain</name>

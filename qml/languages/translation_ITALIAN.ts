@@ -840,6 +840,14 @@ Continuare?</translation>
         <source>Camera USB mode is not optimal</source>
         <translation>La modalità USB della telecamera non è ottimale</translation>
     </message>
+    <message>
+        <source>Restore scan</source>
+        <translation>Ripristina scansione</translation>
+    </message>
+    <message>
+        <source>The scan %1 was saved automatically, but the program ended before it reached the gallery. Restore it into the gallery?</source>
+        <translation>La scansione %1 è stata salvata automaticamente, ma il programma si è chiuso prima che arrivasse nella galleria. Ripristinarla nella galleria?</translation>
+    </message>
 </context>
 <context>
     <name>DialogHandlerMain</name>

@@ -840,6 +840,14 @@ Would you like to continue?</source>
         <source>Camera USB mode is not optimal</source>
         <translation>カメラの USB モードが最適ではありません</translation>
     </message>
+    <message>
+        <source>Restore scan</source>
+        <translation>スキャンを復元</translation>
+    </message>
+    <message>
+        <source>The scan %1 was saved automatically, but the program ended before it reached the gallery. Restore it into the gallery?</source>
+        <translation>スキャン %1 は自動保存されましたが、ギャラリーに入る前にプログラムが終了しました。ギャラリーに復元しますか?</translation>
+    </message>
 </context>
 <context>
     <name>DialogHandlerMain</name>

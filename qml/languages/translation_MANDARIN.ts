@@ -840,6 +840,14 @@ Would you like to continue?</source>
         <source>Camera USB mode is not optimal</source>
         <translation>相机 USB 模式不理想</translation>
     </message>
+    <message>
+        <source>Restore scan</source>
+        <translation>恢复扫描</translation>
+    </message>
+    <message>
+        <source>The scan %1 was saved automatically, but the program ended before it reached the gallery. Restore it into the gallery?</source>
+        <translation>扫描 %1 已自动保存,但程序在其进入图库之前结束。要将其恢复到图库吗?</translation>
+    </message>
 </context>
 <context>
     <name>DialogHandlerMain</name>

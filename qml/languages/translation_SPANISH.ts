@@ -840,6 +840,14 @@ Would you like to continue?</source>
         <source>Camera USB mode is not optimal</source>
         <translation>El modo USB de la cámara no es óptimo</translation>
     </message>
+    <message>
+        <source>Restore scan</source>
+        <translation>Restaurar escaneo</translation>
+    </message>
+    <message>
+        <source>The scan %1 was saved automatically, but the program ended before it reached the gallery. Restore it into the gallery?</source>
+        <translation>El escaneo %1 se guardó automáticamente, pero el programa terminó antes de que llegara a la galería. ¿Restaurarlo en la galería?</translation>
+    </message>
 </context>
 <context>
     <name>DialogHandlerMain</name>

@@ -40,6 +40,7 @@ PageFrame {
         tlog.log1("Gallery allows user interaction.");
         applySortCode(mainData.globalSettings.fileSortMethod);
         page.forceActiveFocus();
+        dialogs.offerUnfinishedScanCopies();
     }
 
     function handleEscape() {

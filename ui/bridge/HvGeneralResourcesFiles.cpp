@@ -33,6 +33,7 @@
 #include "scene/options/PointCloudExportDispatch.h"
 #include "sensors/calibration/HVCalibration.h"
 #include "ui/files/HvFileListModel.h"
+#include "ui/files/UnfinishedScanCopies.h"
 #include "shell/ExceptionReporting.h"
 #include "shell/QtProgressCallback.h"
 #include "tracking/engine/SceneEngineAdapter.h"
@@ -132,14 +133,6 @@ std::string targetProblem(const std::string& target)
 
 // Why copying the raw file to the scan's own name failed: the folder's own
 // problem where it has one (Qt's copy text does not say), else Qt's text.
-std::string copyFailureReason(const QFile& raw, const std::string& name)
-{
-    const std::string problem = targetProblem(name);
-    if (!problem.empty())
-        return problem;
-    return raw.errorString().toStdString();
-}
-
 // Why a scan file did not open: the system's reason, or the missing file's.
 std::string openFailureReason(const QString& file, int openError)
 {
@@ -347,6 +340,13 @@ bool HvGeneralResources::saveSceneWorker(ProgressHandler* handler, OutputTransfo
         line << "." << std::endl;
     }
 
+    // A new scan's copy into the data folder is marked as pending before
+    // its automatic save is written: should the program die before the copy
+    // is in place, the next start offers the scan back.
+    const bool copiesIntoData = kind == 1 && target != name;
+    if (copiesIntoData)
+        scancopy::markCopyPending(QString::fromStdString(target), QString::fromStdString(name));
+
     try {
         if (!writeSceneFiles(*op, target, handler, code, format, options))
             return false;
@@ -355,19 +355,21 @@ bool HvGeneralResources::saveSceneWorker(ProgressHandler* handler, OutputTransfo
             reported.chop(4);
         glFinish();
 
-        if (kind == 1 && target != name) {
-            // A scan file already at the scan's own name is never overwritten:
-            // the automatic save stays, the scan stays unsaved and the user is
-            // told.
-            QFile raw(QString::fromStdString(target));
-            if (!raw.copy(QString::fromStdString(name))) {
-                const std::string reason = copyFailureReason(raw, name);
+        if (copiesIntoData) {
+            // Crash-safe like the automatic save. A scan file already at the
+            // scan's own name is never overwritten: the automatic save stays,
+            // the scan stays unsaved and the user is told.
+            std::string reason = targetProblem(name);
+            if (reason.empty())
+                reason = scancopy::copyIntoDataFolder(QString::fromStdString(target), QString::fromStdString(name));
+            if (!reason.empty()) {
                 Tlog::line().markError() << "Couldn't create scan file from autosave. " << name << ": " << reason
                                          << std::endl;
                 emit errorWritingSceneToFile(
                     writeFailureText(QT_TR_NOOP("Couldn't create scan file from autosave."), folderOf(name), reason));
                 return false;
             }
+            scancopy::clearCopyPending(QString::fromStdString(target));
         }
         if (kind == 1 || kind == 2)
             op->saveKind = 0;

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QSettings>
 
 #include <ostream>
@@ -16,6 +17,7 @@
 #include "shell/StandardFolders.h"
 #include "ui/files/FileListFormats.h"
 #include "ui/files/ScanThumbnail.h"
+#include "ui/files/UnfinishedScanCopies.h"
 
 const QString fileListDateFormat = QStringLiteral("MMM d, yyyy");
 
@@ -479,4 +481,57 @@ std::optional<ScanFileEntry> HvFileListModel::entryWithThumbnailId(const QString
         if (e.thumbnailId == thumbnailId)
             return e;
     return std::nullopt;
+}
+
+namespace {
+
+QString autosaveFolderOfTheDataFolder()
+{
+    return QDir::cleanPath(dataFolder() + QStringLiteral("/../Autosave"));
+}
+
+} // namespace
+
+QVariantList HvFileListModel::unfinishedScanCopies()
+{
+    QVariantList copies;
+    if (std::exchange(scanCopiesOffered_, true))
+        return copies;
+    for (const scancopy::UnfinishedCopy& copy : scancopy::unfinishedCopies(autosaveFolderOfTheDataFolder())) {
+        Tlog::line() << "The new scan " << copy.target.toStdString() << " is only in the automatic save "
+                     << copy.autosave.toStdString() << ": its copy into the data folder did not finish." << std::endl;
+        copies.push_back(QVariantMap{{QStringLiteral("autosave"), copy.autosave},
+                                     {QStringLiteral("name"), QFileInfo(copy.target).fileName()}});
+    }
+    return copies;
+}
+
+bool HvFileListModel::restoreScanCopy(QString autosavePath)
+{
+    for (const scancopy::UnfinishedCopy& copy : scancopy::unfinishedCopies(autosaveFolderOfTheDataFolder())) {
+        if (copy.autosave != autosavePath)
+            continue;
+        const std::string failure = scancopy::copyIntoDataFolder(copy.autosave, copy.target);
+        if (!failure.empty()) {
+            Tlog::line().markError() << "The scan " << copy.target.toStdString() << " could not be restored from "
+                                     << copy.autosave.toStdString() << ": " << failure << std::endl;
+            return false;
+        }
+        scancopy::clearCopyPending(copy.autosave);
+        Tlog::line() << "Restored the scan " << copy.target.toStdString() << " from its automatic save." << std::endl;
+        refresh();
+        return true;
+    }
+    return false;
+}
+
+void HvFileListModel::dismissScanCopy(QString autosavePath)
+{
+    for (const scancopy::UnfinishedCopy& copy : scancopy::unfinishedCopies(autosaveFolderOfTheDataFolder())) {
+        if (copy.autosave != autosavePath)
+            continue;
+        Tlog::line() << "The scan in " << autosavePath.toStdString() << " stays in the automatic-save folder only."
+                     << std::endl;
+        scancopy::clearCopyPending(copy.autosave);
+    }
 }

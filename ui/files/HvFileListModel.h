@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QVariant>
 #include <QDir>
 #include <QImage>
 #include <QList>
@@ -103,6 +104,18 @@ public:
     Q_INVOKABLE void openExplorerAndSelectFile(QString path) const;
     Q_INVOKABLE void openExplorerAndShowFolder(QString path) const;
 
+    // New scans whose copy from the automatic-save folder into the data
+    // folder never finished (an earlier run was killed or crashed in
+    // between): each as {"autosave": path, "name": the scan's file name}.
+    // Only the first call of a run answers (the gallery asks as it first
+    // shows): later, the copy of a scan being saved would look unfinished.
+    Q_INVOKABLE QVariantList unfinishedScanCopies();
+    // Copies the automatic save to where the scan belongs and lists it;
+    // false, with an error line, when it cannot.
+    Q_INVOKABLE bool restoreScanCopy(QString autosavePath);
+    // The user keeps the scan in the automatic-save folder only: not offered again.
+    Q_INVOKABLE void dismissScanCopy(QString autosavePath);
+
     // The last-scan thumbnail, kept in thumbnail form. Replaced from the
     // engine thread, cleared by unload and read by the thumbnail provider:
     // every access holds its own lock.
@@ -169,6 +182,7 @@ private:
     QList<ScanFileEntry> rowsSnapshot() const;
 
     QDir folder_;
+    bool scanCopiesOffered_ = false;
     QString homePath_;
     QList<ScanFileEntry> entries_;
     bool isAtHome_ = true;

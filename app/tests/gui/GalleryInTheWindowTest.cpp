@@ -123,6 +123,46 @@ TEST_F(GalleryInTheWindow, TemporariesOfKilledSavesAndDeletedRecentScansAreGone)
     EXPECT_EQ(QJsonDocument::fromJson(recent.toUtf8()).array(), QJsonArray{kept}) << recent.toStdString();
 }
 
+// A run was killed after it had saved a new scan automatically but before
+// the scan's copy into the data folder was in place: the next start asks
+// about that scan by its name, and Yes restores it into the gallery. A scan
+// whose copy did finish is not asked about.
+TEST_F(GalleryInTheWindow, ANewScanThatAKillKeptFromTheGalleryIsOfferedBackAtTheNextStart)
+{
+    const QString home = QString::fromStdString(shelltest::homeFolder());
+    const QString data = home + "/Documents/Orbex/Data/";
+    const QString autosave = home + "/Documents/Orbex/Autosave/";
+    const QString lost = "2020_01_02__03_04_05.hv";
+    const QString copied = "2020_01_02__03_09_00.hv";
+    shelltest::writeFile(autosave + "2020_01_02__03_04_05_raw.hv", "the scan's bytes");
+    shelltest::writeFile(autosave + "2020_01_02__03_04_05_raw.hv.copying", (data + lost).toUtf8());
+    shelltest::writeFile(autosave + "2020_01_02__03_09_00_raw.hv", "a scan that reached the gallery");
+    shelltest::writeFile(autosave + "2020_01_02__03_09_00_raw.hv.copying", (data + copied).toUtf8());
+    shelltest::writeFile(data + copied, "a scan that reached the gallery");
+
+    QString asked;
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        ASSERT_TRUE(user.waitFor([&] {
+            QQuickItem* dialog = ProgramDriver::itemNamed("restoreScanDialog");
+            asked = dialog != nullptr ? dialog->property("contentText").toString() : QString();
+            return dialog != nullptr;
+        }, 60000)) << "no question about the scan";
+        user.screenshot("restore-scan-question");
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemWithText("Yes"); }));
+        EXPECT_TRUE(user.waitForLogLine("Restored the scan " + (data + lost).toStdString()));
+        EXPECT_TRUE(user.waitFor([] { return ProgramDriver::itemNamed("restoreScanDialog") == nullptr; }, 10000))
+            << "asked again";
+    });
+    EXPECT_NE(asked.indexOf(lost), -1) << asked.toStdString();
+    EXPECT_EQ(asked.indexOf(copied), -1) << asked.toStdString();
+    QFile restored(data + lost);
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(restored.readAll(), QByteArray("the scan's bytes"));
+    EXPECT_FALSE(QFile::exists(autosave + "2020_01_02__03_04_05_raw.hv.copying"));
+    EXPECT_FALSE(QFile::exists(autosave + "2020_01_02__03_09_00_raw.hv.copying"));
+    EXPECT_TRUE(QFile::exists(autosave + "2020_01_02__03_04_05_raw.hv")) << "the automatic save stays";
+}
+
 // The first start shows the licence page; while the user reads it nothing on
 // the window moves, so the window is not drawn again (the start-up splash
 // behind it once kept spinning, which redrew the whole window at the display's

@@ -20,7 +20,7 @@ Item {
     readonly property alias recentFiles: recentFilesDialog
     readonly property var defaultCalibrationDialog: defaultCalibration.item
     readonly property bool anyVisible: questionDialog.visible || optimizeDialog.visible || usbWarningDialog.visible
-                                       || recentFilesDialog.visible
+                                       || recentFilesDialog.visible || restoreDialog.visible
                                        || (defaultCalibration.item !== null && defaultCalibration.item.visible)
 
     signal recentFileChosen(string path)
@@ -70,6 +70,14 @@ Item {
         return dialog;
     }
 
+    // New scans that an earlier run saved automatically but never copied into
+    // the data folder (it was killed or crashed in between): one question
+    // each, as the gallery first shows.
+    function offerUnfinishedScanCopies() {
+        restoreDialog.pending = fileList.unfinishedScanCopies();
+        restoreDialog.offerNext();
+    }
+
     function showOptimize() {
         aprilTagsBox.checked = true;
         colorLevelingBox.checked = true;
@@ -115,6 +123,28 @@ Item {
             if (typeof callback === "function")
                 callback();
         }
+    }
+
+    WindowlessDialog {
+        id: restoreDialog
+        objectName: "restoreScanDialog"
+        property var pending: []
+        property string autosave: ""
+        title: qsTr("Restore scan")
+        posButtonLabel: qsTr("Yes")
+        negButtonLabel: qsTr("No")
+
+        function offerNext() {
+            if (pending.length === 0)
+                return;
+            var next = pending.shift();
+            autosave = next.autosave;
+            contentText = qsTr("The scan %1 was saved automatically, but the program ended before it reached the gallery. Restore it into the gallery?").arg(next.name);
+            show();
+        }
+        onPosButtonPressed: fileList.restoreScanCopy(autosave)
+        onNegButtonPressed: fileList.dismissScanCopy(autosave)
+        onClosed: offerNext()
     }
 
     WindowlessDialog {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "ui/bridge/tests/ExceptionCatcher.h"
+#include "ui/files/UnfinishedScanCopies.h"
 
 namespace {
 
@@ -147,6 +149,33 @@ TEST_F(GeneralResourcesFiles, NewAndAppendedScansSaveThroughTheAutosaveFolder)
     EXPECT_EQ(contents(ownPath), before);
     EXPECT_TRUE(op->isSceneModified());
     EXPECT_EQ(op->saveKind, 1) << "a later save must not write over the file in the way";
+}
+
+// The program dies while a new scan is copied from its automatic save into
+// the data folder (an injected failure at the copy): the data folder holds
+// no part of the scan, and what the next start looks at names the scan and
+// its place. A copy that finishes leaves nothing to offer.
+TEST_F(GeneralResourcesFiles, ANewScanWhoseCopyIntoTheDataFolderDiesIsLeftToBeOfferedBack)
+{
+    const QString ownPath = data_ + "2019_11_16__10_00_00.hv";
+    TarnOperator* op = ownScan(ownPath.toStdString(), 1);
+    QSignalSpy failed(resources_.get(), &HvGeneralResources::errorWritingSceneToFile);
+    scancopy::setPartWayHook([] { throw std::runtime_error("the program ends here"); });
+    EXPECT_FALSE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
+    scancopy::setPartWayHook(nullptr);
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(ownPath));
+    const QString raw = HvGeneralResources::autosaveFolder() + "/2019_11_16__10_00_00_raw.hv";
+    const std::vector<scancopy::UnfinishedCopy> unfinished =
+        scancopy::unfinishedCopies(HvGeneralResources::autosaveFolder());
+    ASSERT_EQ(unfinished.size(), 1u);
+    EXPECT_EQ(unfinished[0].autosave, raw);
+    EXPECT_EQ(unfinished[0].target, ownPath);
+
+    ASSERT_TRUE(resources_->saveScene(OutputTransformGlobal, SerializeHv));
+    EXPECT_EQ(contents(raw), contents(ownPath));
+    EXPECT_TRUE(scancopy::unfinishedCopies(HvGeneralResources::autosaveFolder()).empty());
+    EXPECT_EQ(op->saveKind, 0);
 }
 
 // A new scan whose folders cannot take it (a file stands where the folders
