@@ -23,6 +23,7 @@
 #include "app/ScreenCapture.h"
 #include "shell/StandardFolders.h"
 #include "app/SystemServicesManager.h"
+#include "app/HVSystemInfo.h"
 #include "app/TutorialSettings.h"
 #include "scene/options/UnitOptions.h"
 #include "app/UserManager.h"
@@ -238,7 +239,7 @@ void registerQmlTypesAndMetaTypes()
     creatable<FillVolumePolygonModel>("FillVolumePolygonModel");
     creatable<HvRelocImageProvider>("HvRelocImageProvider");
     creatable<SaveState>("SaveState");
-    // SystemInfo (HVSystemInfo)
+    creatable<HVSystemInfo>("SystemInfo");
     creatable<FileListSortProxyModel>("FileListSortProxyModel");
     creatable<SceneFrustaModel>("SceneFrustaModel");
     DimensionBoxModel::setGeneralResourcesProvider([]() -> HvGeneralResources* {
