@@ -14,7 +14,6 @@ PageFrame {
     id: page
     objectName: "galleryPage"
     pageTitle: state === "Selecting" ? qsTr("%1 selected").arg(hasFileList ? fileList.numSelected : 0) : qsTr("Gallery")
-    notice: hasFileList ? "" : qsTr("The gallery of scans is not available in this build yet.")
     state: "Default"
     states: [State { name: "Default" }, State { name: "Selecting" }]
 
@@ -121,16 +120,36 @@ PageFrame {
         }
     ]
 
+    // The desktop's own dialog chooses either files or folders, so with it
+    // the menu offers the two apart; the in-app dialog chooses either.
+    readonly property bool usesNativeFileDialog: mainData.globalSettings.isUsingNativeFileDialog
+
     function openScan() {
+        fileMenu.visible = false;
         var config = mainData.fileDialogConfig;
-        mainData.showOpenFileDialog(qsTr("Open Scan"), mainData.getLastValidOpenedFolder(false),
-                                    config.nameFilterListAllHVFiles.concat(config.nameFilterListAll),
-                                    function(success, path) {
-                                        if (!success)
-                                            return;
-                                        mainData.addPathToRecentFilesList(path);
-                                        mainApp.mainDisplayPage.displayView3D(path);
-                                    });
+        var filters = config.nameFilterListAllHVFiles.concat(config.nameFilterListAll);
+        var start = mainData.getLastValidOpenedFolder(false);
+        if (usesNativeFileDialog)
+            mainData.showOpenFileDialog(qsTr("Open existing HV File"), start, filters, openChosen);
+        else
+            mainData.showOpenFileOrFolderDialog(qsTr("Open existing HV File or Folder"), start, filters, openChosen);
+    }
+    function openFolder() {
+        fileMenu.visible = false;
+        mainData.showOpenFolderDialog(qsTr("Open existing Folder"), mainData.getLastValidOpenedFolder(false), openChosen);
+    }
+    // A chosen folder becomes the gallery's folder; a chosen file opens in the 3D view.
+    function openChosen(success, path, isFolder) {
+        if (!success || path === "")
+            return;
+        if (isFolder) {
+            fileList.createFolderIfNotExistent(path);
+            mainData.globalSettings.lastOpenedFolder = path;
+            fileList.changeDirectory(path);
+            return;
+        }
+        mainData.addPathToRecentFilesList(path);
+        mainApp.mainDisplayPage.displayView3D(path);
     }
 
     // The file and sort menus open below the File button, inside the page.
@@ -290,8 +309,13 @@ PageFrame {
             x: styles.iconSpacing
             y: styles.iconSpacing
             spacing: 2
-            StyledButton { text: qsTr("Open File / Folder"); onClicked: { fileMenu.visible = false; page.openScan(); } }
-            StyledButton { visible: page.hasFileList && !fileList.isAtHome; text: qsTr("Go home"); onClicked: page.goHome() }
+            StyledButton {
+                objectName: "openEntry"
+                text: page.usesNativeFileDialog ? qsTr("Open") : qsTr("Open File / Folder")
+                onClicked: page.openScan()
+            }
+            StyledButton { objectName: "openFolderEntry"; visible: page.usesNativeFileDialog; text: qsTr("Open Folder"); onClicked: page.openFolder() }
+            StyledButton { objectName: "goHomeEntry"; visible: page.hasFileList && !fileList.isAtHome; text: qsTr("Go home"); onClicked: page.goHome() }
             StyledButton { objectName: "shareEntry"; visible: Qt.platform.os !== "windows"; text: qsTr("Share"); onClicked: page.shareScans() }
             StyledButton { objectName: "archiveEntry"; text: qsTr("Archive"); onClicked: page.archiveScans() }
             StyledButton { objectName: "deleteEntry"; text: qsTr("Delete"); onClicked: page.deleteScans() }

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -27,6 +29,7 @@
 #include "ShellTestSupport.h"
 #include "testsupport/Display.h"
 #include "testsupport/TempDir.h"
+#include "ui/files/tests/FileListTestSupport.h"
 
 namespace {
 
@@ -196,4 +199,56 @@ TEST_F(GalleryInTheWindow, TheLicencePageIsDrawnOnceAndAgreeingLeadsToTheGallery
     QSettings settings(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf",
                        QSettings::IniFormat);
     EXPECT_TRUE(settings.value("haveAcceptedEula").toBool());
+}
+
+// File / "Open File / Folder" in the in-app dialog, started in the folder
+// last opened, with that folder chosen: the gallery lists the scans there,
+// and File / "Go home" brings back the data folder's list.
+TEST_F(GalleryInTheWindow, OpenFileOrFolderListsAChosenFolderAndGoHomeReturns)
+{
+    testsupport::TempDir elsewhere;
+    for (const char* name : {"north", "south"})
+        filestest::writeScanFile(QString::fromStdString(elsewhere.file(std::string(name) + ".hv")),
+                                 filestest::metaWithCaption(name));
+    const QString folder = QString::fromStdString(elsewhere.path());
+    {
+        QSettings settings(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf",
+                           QSettings::IniFormat);
+        settings.setValue("lastOpenedFolder", folder);
+        settings.setValue("isUsingNativeFileDialog", false);
+    }
+    QString title;
+    int listedThere = -1;
+    bool homeAgain = false;
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        ASSERT_TRUE(user.waitForLogLine("Displaying Gallery"));
+        QObject* fileList = nullptr;
+        user.onGui([&] {
+            fileList = qmlEngine(ProgramDriver::window())->rootContext()->contextProperty("fileList").value<QObject*>();
+        });
+        ASSERT_NE(fileList, nullptr);
+        EXPECT_TRUE(user.waitFor([&] { return fileList->property("isAtHome").toBool(); }));
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("fileMenuIcon"); }));
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemWithText("Open File / Folder"); }));
+        ASSERT_TRUE(user.waitFor([&] {
+            QQuickItem* dialog = ProgramDriver::itemNamed("inAppFileDialog");
+            title = dialog != nullptr ? dialog->property("title").toString() : QString();
+            return dialog != nullptr;
+        }));
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("okayButton"); }));
+        EXPECT_TRUE(user.waitFor([&] {
+            listedThere = fileList->property("numElements").toInt();
+            return !fileList->property("isAtHome").toBool() && listedThere == 2;
+        }));
+        user.screenshot("gallery-of-a-chosen-folder");
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("fileMenuIcon"); }));
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("goHomeEntry"); }));
+        homeAgain = user.waitFor([&] { return fileList->property("isAtHome").toBool(); });
+    });
+    EXPECT_EQ(title.toStdString(), "Open existing HV File or Folder");
+    EXPECT_EQ(listedThere, 2);
+    EXPECT_TRUE(homeAgain);
+    QSettings settings(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf", QSettings::IniFormat);
+    EXPECT_TRUE(settings.value("lastOpenedFolder").toString().contains("/Documents/Orbex/Data"))
+        << settings.value("lastOpenedFolder").toString().toStdString();
 }
