@@ -10,8 +10,7 @@ import "components/RecentFilesList.js" as RecentFilesList
 // The application's data object: everything that lives as long as the program
 // and that the pages share. The window loads it in the background and reaches
 // it as `mainData`. Native objects of other subsystems are created by name;
-// one that this build does not have stays null and its function reports that
-// it is not available yet.
+// one that cannot be created stays null and the log says why.
 Item {
     id: mainData
 
@@ -347,9 +346,7 @@ Item {
         }
         tlog.log1("Cannot open handed-over scan file now: " + path);
         handOverDialog.path = path;
-        handOverDialog.contentText = api === null
-            ? qsTr("%1 was asked to open\n%2\nOpening scan files is not available in this build yet.").arg(branding.appName()).arg(path)
-            : qsTr("%1 was asked to open\n%2\nPlease open it from the gallery once the current work is done.").arg(branding.appName()).arg(path);
+        handOverDialog.contentText = qsTr("%1 was asked to open\n%2\nPlease open it from the gallery once the current work is done.").arg(branding.appName()).arg(path);
         handOverDialog.show();
     }
 
@@ -513,10 +510,10 @@ Item {
         tlog.log1("API QML completed.");
     }
 
-    // Without the engine bridge there are no graphics checks to run and no
-    // scene to show; the start continues with what this build has.
+    // An engine bridge that failed to load leaves no graphics checks to run
+    // and no scene to show; the start continues without it.
     function onApiUnavailable() {
-        tlog.log1("The engine bridge is not available in this build yet; start-up continues without it.");
+        tlog.log1("The engine bridge could not be loaded; start-up continues without it.");
         cameraConnectionsObject.create();
         updateChecker.start();
         runFirstUseDialogs();

@@ -22,14 +22,6 @@ SettingsSubPane {
             pane.recordLog("Set Units", mainData.unitOptions.getUnitLongName(selectedIndex));
         }
     }
-    StyledText {
-        visible: mainData.unitOptions === null
-        width: parent.width
-        wrapMode: Text.WordWrap
-        text: qsTr("The choice of units is not available in this build yet.")
-        font.pixelSize: styles.fontSizeTiny
-        color: styles.textColorDisabled
-    }
     WhiteLine {}
     SettingCheckBox { objectName: "analyticsCheckBox"; caption: qsTr("Enable App Analytics"); settingName: "enableAnalytics" }
     SettingCheckBox { caption: qsTr("Invert mouse wheel zoom"); settingName: "invertMouseWheelZoom" }

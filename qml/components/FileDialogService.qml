@@ -92,8 +92,7 @@ Item {
         }
     }
 
-    // The in-app browser belongs to the file-management subsystem; without it
-    // the system's dialog serves.
+    // When the in-app browser cannot be loaded, the system's dialog serves.
     function openInAppBrowser(title, isSelectFile, isSelectFolder, isSaving, startFolder,
                               nameFilters, nameFilterIndex, fileNameSuggestion) {
         if (typeof fileUtils === "undefined" || !fileUtils.checkIfFileExists(inAppBrowserResource))
@@ -130,7 +129,7 @@ Item {
     }
 
     function inAppBrowserMissing() {
-        tlog.log1("The in-app file browser is not available in this build yet; the system file dialog is used.");
+        tlog.log1("The in-app file browser could not be loaded; the system file dialog is used.");
         return false;
     }
 

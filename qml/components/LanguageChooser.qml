@@ -21,14 +21,6 @@ Column {
         text: qsTr("Language:")
         font.pixelSize: styles.fontSizeTiny
     }
-    StyledText {
-        visible: root.languageOptions === null
-        width: parent.width
-        wrapMode: Text.WordWrap
-        text: qsTr("The choice of language is not available in this build yet.")
-        font.pixelSize: styles.fontSizeTiny
-        color: styles.textColorDisabled
-    }
     ComboBoxHV {
         id: comboBox
         objectName: "languageComboBox"

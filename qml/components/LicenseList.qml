@@ -52,16 +52,6 @@ Rectangle {
         font.pixelSize: styles.fontSizeSmall
         text: qsTr("%1™ uses the following third party components. Follow the links to see detailed license information:").arg(branding.appName())
     }
-    StyledText {
-        anchors.top: heading.bottom
-        anchors.topMargin: 20
-        visible: root.model === null
-        width: parent.width
-        wrapMode: Text.WordWrap
-        font.pixelSize: styles.fontSizeSmall
-        color: styles.textColorDisabled
-        text: qsTr("The list of components is not available in this build yet.")
-    }
     ListView {
         id: list
         objectName: "licenseListView"

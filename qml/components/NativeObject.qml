@@ -1,10 +1,9 @@
 import QtQuick 2.9
 
-// Creates one object of a native type of the module "Halvane" by name. The
-// types belong to other subsystems, which arrive one after another; a type
-// that this build does not have leaves `object` null, sets `unavailable` and
-// says so in the log, and the documents that use it show that the function
-// is not available yet. So no document fails to load for a missing type.
+// Creates one object of a native type of the module "Halvane" by name, so
+// that the documents using it need not import every subsystem's types. A
+// type that cannot be created leaves `object` null, sets `unavailable` and
+// the log says why; the document that uses it still loads.
 QtObject {
     id: root
 
@@ -33,16 +32,18 @@ QtObject {
         if (priv.object !== null || priv.failed || typeName === "")
             return priv.object;
         var made = null;
+        var reason = "";
         try {
             made = Qt.createQmlObject("import Halvane 1.0\n" + typeName + " {}",
                                       visualParent !== null ? visualParent : root,
                                       "Halvane/" + typeName);
         } catch (error) {
             made = null;
+            reason = ": " + error.message;
         }
         if (made === null) {
             priv.failed = true;
-            tlog.log1(typeName + " is not available in this build yet.");
+            tlog.log1("Cannot create " + typeName + reason);
             return null;
         }
         for (var key in initialProperties)

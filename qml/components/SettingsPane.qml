@@ -73,7 +73,6 @@ Item {
             visible: root.sensorSettingsOffered
             active: sensorDialogLoader.status === Loader.Ready
             text: sensorDialogLoader.status === Loader.Ready ? qsTr("Sensors / Cameras")
-                  : sensorDialogLoader.status === Loader.Error ? qsTr("Sensors / Cameras: not available yet")
                   : qsTr("loading...")
             iconSource: "qrc:/images/scanIcon.png"
             iconScale: 0.59

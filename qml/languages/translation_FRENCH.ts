@@ -225,10 +225,6 @@ annotations</translation>
         <translation>Unité&#xa0;:</translation>
     </message>
     <message>
-        <source>The choice of units is not available in this build yet.</source>
-        <translation>Le choix des unités n&apos;est pas encore disponible dans cette version.</translation>
-    </message>
-    <message>
         <source>Enable App Analytics</source>
         <translation>Activer les statistiques d&apos;utilisation</translation>
     </message>
@@ -1358,10 +1354,6 @@ non&#xa0;?</translation>
         <translation>Galerie</translation>
     </message>
     <message>
-        <source>The gallery of scans is not available in this build yet.</source>
-        <translation>La galerie des scans n&apos;est pas encore disponible dans cette version.</translation>
-    </message>
-    <message>
         <source>New Scan</source>
         <translation>Nouveau scan</translation>
     </message>
@@ -1372,10 +1364,6 @@ non&#xa0;?</translation>
     <message>
         <source>Settings</source>
         <translation>Paramètres</translation>
-    </message>
-    <message>
-        <source>Open Scan</source>
-        <translation>Ouvrir un scan</translation>
     </message>
     <message>
         <source>%1 selected</source>
@@ -1464,6 +1452,22 @@ non&#xa0;?</translation>
     <message>
         <source>Press and hold a scan to select it.</source>
         <translation>Maintenez appuyé sur un scan pour le sélectionner.</translation>
+    </message>
+    <message>
+        <source>Open existing HV File</source>
+        <translation>Ouvrir un fichier HV existant</translation>
+    </message>
+    <message>
+        <source>Open existing HV File or Folder</source>
+        <translation>Ouvrir un fichier HV ou un dossier existant</translation>
+    </message>
+    <message>
+        <source>Open existing Folder</source>
+        <translation>Ouvrir un dossier existant</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Ouvrir un dossier</translation>
     </message>
 </context>
 <context>
@@ -1838,10 +1842,6 @@ non&#xa0;?</translation>
         <source>Language:</source>
         <translation>Langue&#xa0;:</translation>
     </message>
-    <message>
-        <source>The choice of language is not available in this build yet.</source>
-        <translation>Le choix de la langue n&apos;est pas encore disponible dans cette version.</translation>
-    </message>
 </context>
 <context>
     <name>LanguageOptions</name>
@@ -1938,10 +1938,6 @@ non&#xa0;?</translation>
     <message>
         <source>%1™ uses the following third party components. Follow the links to see detailed license information:</source>
         <translation>%1™ utilise les composants tiers suivants. Suivez les liens pour consulter les informations de licence détaillées&#xa0;:</translation>
-    </message>
-    <message>
-        <source>The list of components is not available in this build yet.</source>
-        <translation>La liste des composants n&apos;est pas encore disponible dans cette version.</translation>
     </message>
     <message>
         <source>Licensed under %1</source>
@@ -2097,14 +2093,6 @@ caméra impossible</translation>
     <message>
         <source>Please check your internet connection.</source>
         <translation>Veuillez vérifier votre connexion Internet.</translation>
-    </message>
-    <message>
-        <source>%1 was asked to open
-%2
-Opening scan files is not available in this build yet.</source>
-        <translation>%1 a été invité à ouvrir
-%2
-L&apos;ouverture de fichiers de scan n&apos;est pas encore disponible dans cette version.</translation>
     </message>
     <message>
         <source>%1 was asked to open
@@ -2772,10 +2760,6 @@ Il est donc vivement recommandé de fermer les boucles et d&apos;utiliser des Ap
     <message>
         <source>Sensors / Cameras</source>
         <translation>Capteurs / Caméras</translation>
-    </message>
-    <message>
-        <source>Sensors / Cameras: not available yet</source>
-        <translation>Capteurs / Caméras&#xa0;: pas encore disponible</translation>
     </message>
     <message>
         <source>loading...</source>

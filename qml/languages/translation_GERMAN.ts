@@ -225,10 +225,6 @@ Anmerkungen</translation>
         <translation>Einheit:</translation>
     </message>
     <message>
-        <source>The choice of units is not available in this build yet.</source>
-        <translation>Die Wahl der Einheit ist in dieser Version noch nicht verfügbar.</translation>
-    </message>
-    <message>
         <source>Enable App Analytics</source>
         <translation>Nutzungsstatistik aktivieren</translation>
     </message>
@@ -1358,10 +1354,6 @@ oder?</translation>
         <translation>Galerie</translation>
     </message>
     <message>
-        <source>The gallery of scans is not available in this build yet.</source>
-        <translation>Die Galerie der Scans ist in dieser Version noch nicht verfügbar.</translation>
-    </message>
-    <message>
         <source>New Scan</source>
         <translation>Neuer Scan</translation>
     </message>
@@ -1372,10 +1364,6 @@ oder?</translation>
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>
-    </message>
-    <message>
-        <source>Open Scan</source>
-        <translation>Scan öffnen</translation>
     </message>
     <message>
         <source>%1 selected</source>
@@ -1464,6 +1452,22 @@ oder?</translation>
     <message>
         <source>Press and hold a scan to select it.</source>
         <translation>Halten Sie einen Scan gedrückt, um ihn auszuwählen.</translation>
+    </message>
+    <message>
+        <source>Open existing HV File</source>
+        <translation>Vorhandene HV-Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Open existing HV File or Folder</source>
+        <translation>Vorhandene HV-Datei oder vorhandenen Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Open existing Folder</source>
+        <translation>Vorhandenen Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Ordner öffnen</translation>
     </message>
 </context>
 <context>
@@ -1838,10 +1842,6 @@ oder?</translation>
         <source>Language:</source>
         <translation>Sprache:</translation>
     </message>
-    <message>
-        <source>The choice of language is not available in this build yet.</source>
-        <translation>Die Wahl der Sprache ist in dieser Version noch nicht verfügbar.</translation>
-    </message>
 </context>
 <context>
     <name>LanguageOptions</name>
@@ -1938,10 +1938,6 @@ oder?</translation>
     <message>
         <source>%1™ uses the following third party components. Follow the links to see detailed license information:</source>
         <translation>%1™ verwendet die folgenden Komponenten Dritter. Folgen Sie den Verweisen zu den ausführlichen Lizenzangaben:</translation>
-    </message>
-    <message>
-        <source>The list of components is not available in this build yet.</source>
-        <translation>Die Liste der Komponenten ist in dieser Version noch nicht verfügbar.</translation>
     </message>
     <message>
         <source>Licensed under %1</source>
@@ -2097,14 +2093,6 @@ zur Kamera</translation>
     <message>
         <source>Please check your internet connection.</source>
         <translation>Bitte prüfen Sie Ihre Internetverbindung.</translation>
-    </message>
-    <message>
-        <source>%1 was asked to open
-%2
-Opening scan files is not available in this build yet.</source>
-        <translation>%1 sollte diese Datei öffnen:
-%2
-Das Öffnen von Scan-Dateien ist in dieser Version noch nicht verfügbar.</translation>
     </message>
     <message>
         <source>%1 was asked to open
@@ -2772,10 +2760,6 @@ Das Schließen von Schleifen und die Verwendung von AprilTags zur Unterstützung
     <message>
         <source>Sensors / Cameras</source>
         <translation>Sensoren / Kameras</translation>
-    </message>
-    <message>
-        <source>Sensors / Cameras: not available yet</source>
-        <translation>Sensoren / Kameras: noch nicht verfügbar</translation>
     </message>
     <message>
         <source>loading...</source>

@@ -225,10 +225,6 @@ annotazioni</translation>
         <translation>Unità:</translation>
     </message>
     <message>
-        <source>The choice of units is not available in this build yet.</source>
-        <translation>La scelta delle unità non è ancora disponibile in questa versione.</translation>
-    </message>
-    <message>
         <source>Enable App Analytics</source>
         <translation>Attiva statistiche di utilizzo</translation>
     </message>
@@ -1358,10 +1354,6 @@ vero?</translation>
         <translation>Galleria</translation>
     </message>
     <message>
-        <source>The gallery of scans is not available in this build yet.</source>
-        <translation>La galleria delle scansioni non è ancora disponibile in questa versione.</translation>
-    </message>
-    <message>
         <source>New Scan</source>
         <translation>Nuova scansione</translation>
     </message>
@@ -1372,10 +1364,6 @@ vero?</translation>
     <message>
         <source>Settings</source>
         <translation>Impostazioni</translation>
-    </message>
-    <message>
-        <source>Open Scan</source>
-        <translation>Apri scansione</translation>
     </message>
     <message>
         <source>%1 selected</source>
@@ -1464,6 +1452,22 @@ vero?</translation>
     <message>
         <source>Press and hold a scan to select it.</source>
         <translation>Tenere premuta una scansione per selezionarla.</translation>
+    </message>
+    <message>
+        <source>Open existing HV File</source>
+        <translation>Apri un file HV esistente</translation>
+    </message>
+    <message>
+        <source>Open existing HV File or Folder</source>
+        <translation>Apri un file HV o una cartella esistente</translation>
+    </message>
+    <message>
+        <source>Open existing Folder</source>
+        <translation>Apri una cartella esistente</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Apri cartella</translation>
     </message>
 </context>
 <context>
@@ -1838,10 +1842,6 @@ vero?</translation>
         <source>Language:</source>
         <translation>Lingua:</translation>
     </message>
-    <message>
-        <source>The choice of language is not available in this build yet.</source>
-        <translation>La scelta della lingua non è ancora disponibile in questa versione.</translation>
-    </message>
 </context>
 <context>
     <name>LanguageOptions</name>
@@ -1938,10 +1938,6 @@ vero?</translation>
     <message>
         <source>%1™ uses the following third party components. Follow the links to see detailed license information:</source>
         <translation>%1™ utilizza i seguenti componenti di terze parti. Seguire i link per le informazioni dettagliate sulle licenze:</translation>
-    </message>
-    <message>
-        <source>The list of components is not available in this build yet.</source>
-        <translation>L&apos;elenco dei componenti non è ancora disponibile in questa versione.</translation>
     </message>
     <message>
         <source>Licensed under %1</source>
@@ -2097,14 +2093,6 @@ alla telecamera</translation>
     <message>
         <source>Please check your internet connection.</source>
         <translation>Verificare la connessione a Internet.</translation>
-    </message>
-    <message>
-        <source>%1 was asked to open
-%2
-Opening scan files is not available in this build yet.</source>
-        <translation>%1 ha ricevuto la richiesta di aprire
-%2
-L&apos;apertura di file di scansione non è ancora disponibile in questa versione.</translation>
     </message>
     <message>
         <source>%1 was asked to open
@@ -2772,10 +2760,6 @@ Si consiglia quindi vivamente di chiudere gli anelli e di usare gli AprilTag per
     <message>
         <source>Sensors / Cameras</source>
         <translation>Sensori / Telecamere</translation>
-    </message>
-    <message>
-        <source>Sensors / Cameras: not available yet</source>
-        <translation>Sensori / Telecamere: non ancora disponibile</translation>
     </message>
     <message>
         <source>loading...</source>

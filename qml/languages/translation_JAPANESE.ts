@@ -225,10 +225,6 @@ Annotations</source>
         <translation>単位:</translation>
     </message>
     <message>
-        <source>The choice of units is not available in this build yet.</source>
-        <translation>このビルドでは、まだ単位を選択できません。</translation>
-    </message>
-    <message>
         <source>Enable App Analytics</source>
         <translation>利用統計を有効にする</translation>
     </message>
@@ -1358,10 +1354,6 @@ isn&apos;t it?</source>
         <translation>ギャラリー</translation>
     </message>
     <message>
-        <source>The gallery of scans is not available in this build yet.</source>
-        <translation>スキャンのギャラリーは、このビルドではまだ利用できません。</translation>
-    </message>
-    <message>
         <source>New Scan</source>
         <translation>新規
 スキャン</translation>
@@ -1373,10 +1365,6 @@ isn&apos;t it?</source>
     <message>
         <source>Settings</source>
         <translation>設定</translation>
-    </message>
-    <message>
-        <source>Open Scan</source>
-        <translation>スキャンを開く</translation>
     </message>
     <message>
         <source>%1 selected</source>
@@ -1465,6 +1453,22 @@ isn&apos;t it?</source>
     <message>
         <source>Press and hold a scan to select it.</source>
         <translation>スキャンを長押しすると選択できます。</translation>
+    </message>
+    <message>
+        <source>Open existing HV File</source>
+        <translation>既存のHVファイルを開く</translation>
+    </message>
+    <message>
+        <source>Open existing HV File or Folder</source>
+        <translation>既存のHVファイルまたはフォルダーを開く</translation>
+    </message>
+    <message>
+        <source>Open existing Folder</source>
+        <translation>既存のフォルダーを開く</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>フォルダーを開く</translation>
     </message>
 </context>
 <context>
@@ -1839,10 +1843,6 @@ isn&apos;t it?</source>
         <source>Language:</source>
         <translation>言語:</translation>
     </message>
-    <message>
-        <source>The choice of language is not available in this build yet.</source>
-        <translation>このビルドでは、まだ言語を選択できません。</translation>
-    </message>
 </context>
 <context>
     <name>LanguageOptions</name>
@@ -1939,10 +1939,6 @@ isn&apos;t it?</source>
     <message>
         <source>%1™ uses the following third party components. Follow the links to see detailed license information:</source>
         <translation>%1™ では次のサードパーティ製コンポーネントを使用しています。リンク先で詳しいライセンス情報をご覧いただけます:</translation>
-    </message>
-    <message>
-        <source>The list of components is not available in this build yet.</source>
-        <translation>このビルドでは、コンポーネントの一覧はまだ利用できません。</translation>
     </message>
     <message>
         <source>Licensed under %1</source>
@@ -2098,14 +2094,6 @@ to camera</source>
     <message>
         <source>Please check your internet connection.</source>
         <translation>インターネット接続を確認してください。</translation>
-    </message>
-    <message>
-        <source>%1 was asked to open
-%2
-Opening scan files is not available in this build yet.</source>
-        <translation>%1 に次のファイルを開く要求がありました:
-%2
-このビルドでは、スキャンファイルを開く機能はまだ利用できません。</translation>
     </message>
     <message>
         <source>%1 was asked to open
@@ -2773,10 +2761,6 @@ Thus, closing loops and using AprilTags to assist with loop closure is highly re
     <message>
         <source>Sensors / Cameras</source>
         <translation>センサー / カメラ</translation>
-    </message>
-    <message>
-        <source>Sensors / Cameras: not available yet</source>
-        <translation>センサー / カメラ: まだ利用できません</translation>
     </message>
     <message>
         <source>loading...</source>

@@ -225,10 +225,6 @@ Annotations</source>
         <translation>单位：</translation>
     </message>
     <message>
-        <source>The choice of units is not available in this build yet.</source>
-        <translation>此版本暂不支持选择单位。</translation>
-    </message>
-    <message>
         <source>Enable App Analytics</source>
         <translation>启用使用情况统计</translation>
     </message>
@@ -1358,10 +1354,6 @@ isn&apos;t it?</source>
         <translation>图库</translation>
     </message>
     <message>
-        <source>The gallery of scans is not available in this build yet.</source>
-        <translation>此版本暂不支持扫描图库。</translation>
-    </message>
-    <message>
         <source>New Scan</source>
         <translation>新建扫描</translation>
     </message>
@@ -1372,10 +1364,6 @@ isn&apos;t it?</source>
     <message>
         <source>Settings</source>
         <translation>设置</translation>
-    </message>
-    <message>
-        <source>Open Scan</source>
-        <translation>打开扫描</translation>
     </message>
     <message>
         <source>%1 selected</source>
@@ -1464,6 +1452,22 @@ isn&apos;t it?</source>
     <message>
         <source>Press and hold a scan to select it.</source>
         <translation>长按扫描即可选择。</translation>
+    </message>
+    <message>
+        <source>Open existing HV File</source>
+        <translation>打开现有 HV 文件</translation>
+    </message>
+    <message>
+        <source>Open existing HV File or Folder</source>
+        <translation>打开现有 HV 文件或文件夹</translation>
+    </message>
+    <message>
+        <source>Open existing Folder</source>
+        <translation>打开现有文件夹</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>打开文件夹</translation>
     </message>
 </context>
 <context>
@@ -1838,10 +1842,6 @@ isn&apos;t it?</source>
         <source>Language:</source>
         <translation>语言：</translation>
     </message>
-    <message>
-        <source>The choice of language is not available in this build yet.</source>
-        <translation>此版本暂不支持选择语言。</translation>
-    </message>
 </context>
 <context>
     <name>LanguageOptions</name>
@@ -1938,10 +1938,6 @@ isn&apos;t it?</source>
     <message>
         <source>%1™ uses the following third party components. Follow the links to see detailed license information:</source>
         <translation>%1™ 使用了以下第三方组件。点击链接可查看详细的许可信息：</translation>
-    </message>
-    <message>
-        <source>The list of components is not available in this build yet.</source>
-        <translation>此版本暂不支持组件列表。</translation>
     </message>
     <message>
         <source>Licensed under %1</source>
@@ -2097,14 +2093,6 @@ to camera</source>
     <message>
         <source>Please check your internet connection.</source>
         <translation>请检查您的互联网连接。</translation>
-    </message>
-    <message>
-        <source>%1 was asked to open
-%2
-Opening scan files is not available in this build yet.</source>
-        <translation>%1 收到打开以下文件的请求：
-%2
-此版本暂不支持打开扫描文件。</translation>
     </message>
     <message>
         <source>%1 was asked to open
@@ -2772,10 +2760,6 @@ Thus, closing loops and using AprilTags to assist with loop closure is highly re
     <message>
         <source>Sensors / Cameras</source>
         <translation>传感器 / 相机</translation>
-    </message>
-    <message>
-        <source>Sensors / Cameras: not available yet</source>
-        <translation>传感器 / 相机：暂不可用</translation>
     </message>
     <message>
         <source>loading...</source>

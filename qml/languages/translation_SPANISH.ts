@@ -225,10 +225,6 @@ anotaciones</translation>
         <translation>Unidad:</translation>
     </message>
     <message>
-        <source>The choice of units is not available in this build yet.</source>
-        <translation>La elección de unidades aún no está disponible en esta versión.</translation>
-    </message>
-    <message>
         <source>Enable App Analytics</source>
         <translation>Activar estadísticas de uso</translation>
     </message>
@@ -1358,10 +1354,6 @@ isn&apos;t it?</source>
         <translation>Galería</translation>
     </message>
     <message>
-        <source>The gallery of scans is not available in this build yet.</source>
-        <translation>La galería de escaneos aún no está disponible en esta versión.</translation>
-    </message>
-    <message>
         <source>New Scan</source>
         <translation>Nuevo escaneo</translation>
     </message>
@@ -1372,10 +1364,6 @@ isn&apos;t it?</source>
     <message>
         <source>Settings</source>
         <translation>Configuración</translation>
-    </message>
-    <message>
-        <source>Open Scan</source>
-        <translation>Abrir escaneo</translation>
     </message>
     <message>
         <source>%1 selected</source>
@@ -1464,6 +1452,22 @@ isn&apos;t it?</source>
     <message>
         <source>Press and hold a scan to select it.</source>
         <translation>Mantenga pulsado un escaneo para seleccionarlo.</translation>
+    </message>
+    <message>
+        <source>Open existing HV File</source>
+        <translation>Abrir un archivo HV existente</translation>
+    </message>
+    <message>
+        <source>Open existing HV File or Folder</source>
+        <translation>Abrir un archivo HV o una carpeta existente</translation>
+    </message>
+    <message>
+        <source>Open existing Folder</source>
+        <translation>Abrir una carpeta existente</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Abrir carpeta</translation>
     </message>
 </context>
 <context>
@@ -1838,10 +1842,6 @@ isn&apos;t it?</source>
         <source>Language:</source>
         <translation>Idioma:</translation>
     </message>
-    <message>
-        <source>The choice of language is not available in this build yet.</source>
-        <translation>La elección de idioma aún no está disponible en esta versión.</translation>
-    </message>
 </context>
 <context>
     <name>LanguageOptions</name>
@@ -1938,10 +1938,6 @@ isn&apos;t it?</source>
     <message>
         <source>%1™ uses the following third party components. Follow the links to see detailed license information:</source>
         <translation>%1™ utiliza los siguientes componentes de terceros. Siga los enlaces para ver la información detallada de las licencias:</translation>
-    </message>
-    <message>
-        <source>The list of components is not available in this build yet.</source>
-        <translation>La lista de componentes aún no está disponible en esta versión.</translation>
     </message>
     <message>
         <source>Licensed under %1</source>
@@ -2097,14 +2093,6 @@ con la cámara</translation>
     <message>
         <source>Please check your internet connection.</source>
         <translation>Compruebe su conexión a Internet.</translation>
-    </message>
-    <message>
-        <source>%1 was asked to open
-%2
-Opening scan files is not available in this build yet.</source>
-        <translation>Se ha pedido a %1 que abra
-%2
-La apertura de archivos de escaneo aún no está disponible en esta versión.</translation>
     </message>
     <message>
         <source>%1 was asked to open
@@ -2772,10 +2760,6 @@ Por ello, ¡se recomienda encarecidamente cerrar bucles y usar AprilTags para fa
     <message>
         <source>Sensors / Cameras</source>
         <translation>Sensores / Cámaras</translation>
-    </message>
-    <message>
-        <source>Sensors / Cameras: not available yet</source>
-        <translation>Sensores / Cámaras: aún no disponible</translation>
     </message>
     <message>
         <source>loading...</source>

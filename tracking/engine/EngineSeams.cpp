@@ -13,9 +13,10 @@ EngineSceneMaker sceneMaker;
 TrackingPartsMaker partsMaker;
 SceneHelpersMaker helpersMaker;
 
-// Tracking parts before the tracking work lands: nothing to clear, and every
-// query names what is missing.
-class UnlandedTrackingParts final : public TrackingParts {
+// The parts of an engine built where no program installed its tracking parts
+// (the parts live above this layer): nothing to clear, and every query that
+// needs them is an internal error that names the missing part.
+class UninstalledTrackingParts final : public TrackingParts {
 public:
     void clearVisionGyro() override {}
     void resetBackupTracker() override {}
@@ -23,22 +24,22 @@ public:
     void submitBackupTrackerStep(const ProcessedRGBDImage&, PyramidResources&, const TooN::SIM3<double>&,
                                  const MotionPredictionData&, bool, ThreadPool*) override
     {
-        GS_RAISE_INTERNAL_ERROR("Backup tracker not available yet", 141);
+        GS_RAISE_INTERNAL_ERROR("Backup tracker: no tracking parts installed", 141);
     }
-    int relocalizerUsableFrames() override { GS_RAISE_INTERNAL_ERROR("Relocalizer not available yet", 142); }
-    int relocalizerSuccessCount() override { GS_RAISE_INTERNAL_ERROR("Relocalizer not available yet", 143); }
-    void logRelocalizerStatistics() override { GS_RAISE_INTERNAL_ERROR("Relocalizer not available yet", 144); }
+    int relocalizerUsableFrames() override { GS_RAISE_INTERNAL_ERROR("Relocalizer: no tracking parts installed", 142); }
+    int relocalizerSuccessCount() override { GS_RAISE_INTERNAL_ERROR("Relocalizer: no tracking parts installed", 143); }
+    void logRelocalizerStatistics() override { GS_RAISE_INTERNAL_ERROR("Relocalizer: no tracking parts installed", 144); }
     void resetRelocalizerStatistics() override {}
     void clearRelocalizer() override {}
     void preprocessDepth(const CVD::BasicImage<unsigned short>&, PyramidResources&, float, ThreadPool*,
                          BufferAllocator*, FrameAnalysisStats&) override
     {
-        GS_RAISE_INTERNAL_ERROR("Depth pre-processing not available yet", 146);
+        GS_RAISE_INTERNAL_ERROR("Depth pre-processing: no tracking parts installed", 146);
     }
     bool extractHighResColour(const ProcessedRGBDImage&, CVD::Image<CVD::Rgb<unsigned char>>&, int,
                               ThreadPool*) override
     {
-        GS_RAISE_INTERNAL_ERROR("High-resolution colour extraction not available yet", 147);
+        GS_RAISE_INTERNAL_ERROR("High-resolution colour extraction: no tracking parts installed", 147);
     }
 };
 
@@ -78,12 +79,12 @@ std::unique_ptr<EngineScene> makeEngineScene()
 std::unique_ptr<TrackingParts> makeTrackingParts()
 {
     const TrackingPartsMaker maker = load(partsMaker);
-    return maker ? maker() : makeUnlandedTrackingParts();
+    return maker ? maker() : makeUninstalledTrackingParts();
 }
 
-std::unique_ptr<TrackingParts> makeUnlandedTrackingParts()
+std::unique_ptr<TrackingParts> makeUninstalledTrackingParts()
 {
-    return std::make_unique<UnlandedTrackingParts>();
+    return std::make_unique<UninstalledTrackingParts>();
 }
 
 void installSceneHelpersMaker(SceneHelpersMaker maker)

@@ -215,8 +215,8 @@ void installEngineSceneMaker(EngineSceneMaker maker);
 void installTrackingPartsMaker(TrackingPartsMaker maker);
 std::unique_ptr<EngineScene> makeEngineScene();
 std::unique_ptr<TrackingParts> makeTrackingParts();
-// The parts answered before the tracking work lands.
-std::unique_ptr<TrackingParts> makeUnlandedTrackingParts();
+// The parts an engine gets when no maker is installed.
+std::unique_ptr<TrackingParts> makeUninstalledTrackingParts();
 
 // The scene optimisation's pose-graph run that the control-target fit checks
 // its transform with: `iterations` Gauss-Newton steps with the control-target

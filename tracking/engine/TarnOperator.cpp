@@ -78,7 +78,7 @@ TarnOperator::TarnOperator() : TarnOperator(engine::makeEngineScene(), engine::m
 TarnOperator::TarnOperator(std::unique_ptr<engine::EngineScene> scene, std::unique_ptr<engine::TrackingParts> parts)
     : TarnOperatorUI(std::move(scene)),
       cameraHelperCache(GSGlobals::instance().isInitialised() ? &GSGlobals::instance().engineCameras() : nullptr),
-      parts_(parts ? std::move(parts) : engine::makeUnlandedTrackingParts())
+      parts_(parts ? std::move(parts) : engine::makeUninstalledTrackingParts())
 {
     Tlog::line() << "TarnOperator Ctor." << std::endl;
     scene_->setProgramVersion(programVersionNumber());
