@@ -69,6 +69,9 @@ DriverFacts connectAndGather(Family family, cameraDrivers::CameraDriver& driver,
         return facts;
     }
     case Family::Realsense: {
+        // Per-frame metadata must be readable before the device is opened;
+        // a metadata program that fails is logged and the connect goes on.
+        driver.enableFrameMetadata();
         driver.connect(params.deviceId);
         facts.sensorUid = driver.sensorUID();
         if (capture.statusCallback)

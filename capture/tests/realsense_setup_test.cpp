@@ -9,6 +9,7 @@
 #include "core/ThreadPool.h"
 #include "drivers/CameraDriverRegistry.h"
 #include "platform/AprilTags.h"
+#include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "testsupport/synthetic/SyntheticTags.h"
@@ -62,6 +63,30 @@ CVD::ImageRef rawDepthPixelOf(CVD::ImageRef out, int u, int v, double d)
 }
 
 } // namespace
+
+// The set-up makes per-frame metadata available before the driver connects.
+// Here the metadata program cannot be started (none lies beside the test):
+// that is logged and the camera connects all the same.
+TEST(RealsenseSetUp, FrameMetadataIsEnabledBeforeTheConnectAndItsFailureDoesNotStopIt)
+{
+    ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", ORBEX_DEFAULT_SEQUENCE_DIR, 1), 0);
+    initialiseGlobalsForRealsense();
+    testsupport::ProcessLogCapture log;
+    bool enabledBeforeSetUp = true;
+    bool enabledWhenConnecting = false;
+    SensorCapture capture;
+    setUpRealsenseDriver(capture, playbackParams(), nullptr, [&](std::int32_t stage) {
+        if (stage == 0)
+            enabledBeforeSetUp = log.contains("Enabling per-frame metadata");
+        if (stage == 1 && !enabledWhenConnecting)
+            enabledWhenConnecting = log.contains("DONE!");
+    });
+    EXPECT_FALSE(enabledBeforeSetUp);
+    EXPECT_TRUE(enabledWhenConnecting) << "the metadata program ran to its end before the connect";
+    EXPECT_TRUE(log.contains("Frame metadata: cannot start "));
+    ASSERT_TRUE(capture.driver && capture.pipeline);
+    EXPECT_GT(capture.driver->sensorUID(), 0);
+}
 
 // The playback camera reached through the registry, set up the way a
 // RealSense camera is.
