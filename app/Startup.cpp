@@ -135,9 +135,14 @@ int handOverToRunningInstance(int argc, char** argv)
             std::fprintf(stderr, "Orbex is already running: only a single existing scan file can be handed to it; "
                                  "the arguments of this start were not used.\n");
         WindowsInterprocCommunication channel(false);
-        if (!channel.handOverToRunningInstance(withScan ? &scanPath : nullptr, kHandOverTimeout)) {
-            std::fprintf(stderr, "Orbex is already running, but did not take the request%s.\n",
-                         withScan ? " to open the scan file" : " to come forward");
+        std::string refusal;
+        if (!channel.handOverToRunningInstance(withScan ? &scanPath : nullptr, kHandOverTimeout, &refusal)) {
+            if (!refusal.empty())
+                std::fprintf(stderr, "Orbex is already running, but cannot open %s now: %s.\n", scanPath.c_str(),
+                             refusal.c_str());
+            else
+                std::fprintf(stderr, "Orbex is already running, but did not take the request%s.\n",
+                             withScan ? " to open the scan file" : " to come forward");
             return 1;
         }
         return argumentsUnused ? 1 : 0;
@@ -276,8 +281,10 @@ void quitOnTerminationRequest(QObject& context)
 void installSingleInstanceListener(QObject& context)
 {
     QPointer<QObject> guardedContext(&context);
-    HvApiItem::setIpcChannelMaker([guardedContext]() -> std::shared_ptr<QObject> {
+    HvApiItem::setIpcChannelMaker([guardedContext](HvApiItem& item) -> std::shared_ptr<QObject> {
         auto channel = std::make_shared<WindowsInterprocCommunication>(true);
+        // The item owns the channel: it outlives the listener.
+        channel->setFileLoadCheck([&item] { return item.handedOverScanRefusal(); });
         if (guardedContext)
             QObject::connect(channel.get(), &WindowsInterprocCommunication::requestRaiseWindowReceived,
                              guardedContext.data(), &raiseOwnWindows);

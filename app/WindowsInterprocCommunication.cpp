@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -115,13 +116,13 @@ void requireStickySharedMemoryFolder()
 // under these names stay, and the exclusive creation that follows refuses them.
 void removeOwnStaleObjects(const std::string& channelName)
 {
-    for (char digit : {'0', '1', '2'}) {
+    for (char digit : {'0', '1', '2', '3'}) {
         const std::string name = channelObjectName(digit, channelName);
         bool exists = false;
         if (!backingFilesAreOwn(name, false, &exists) || !exists)
             continue;
         try {
-            if (digit == '0')
+            if (digit == '0' || digit == '3')
                 bip::message_queue::remove(name.c_str());
             else if (digit == '1')
                 bip::named_condition::remove(name.c_str());
@@ -168,6 +169,9 @@ struct IpcChannel {
     std::unique_ptr<bip::message_queue> queue;
     std::unique_ptr<bip::named_condition> condition;
     std::unique_ptr<bip::named_mutex> mutex;
+    // The running instance's answers to handed-over scan files; a second
+    // instance that finds none (an older running instance) goes without.
+    std::unique_ptr<bip::message_queue> answers;
 
     void wakeListener()
     {
@@ -216,6 +220,11 @@ unsigned int WindowsInterprocCommunication::removeChannelObjects(const std::stri
             removed |= 4;
     } catch (...) {
     }
+    try {
+        if (bip::message_queue::remove(channelObjectName('3', channelName).c_str()))
+            removed |= 8;
+    } catch (...) {
+    }
     return removed;
 }
 
@@ -230,16 +239,21 @@ void createChannelObjects(IpcChannel& channel)
     const std::string queueName = channelObjectName('0', channel.name);
     const std::string conditionName = channelObjectName('1', channel.name);
     const std::string mutexName = channelObjectName('2', channel.name);
+    const std::string answersName = channelObjectName('3', channel.name);
     try {
         channel.queue = std::make_unique<bip::message_queue>(bip::create_only, queueName.c_str(), kMaxQueueMessages,
                                                              kMaxQueueMessageBytes, ownerOnly());
         channel.condition = std::make_unique<bip::named_condition>(bip::create_only, conditionName.c_str(), ownerOnly());
         channel.mutex = std::make_unique<bip::named_mutex>(bip::create_only, mutexName.c_str(), ownerOnly());
+        channel.answers = std::make_unique<bip::message_queue>(bip::create_only, answersName.c_str(), kMaxQueueMessages,
+                                                               kMaxQueueMessageBytes, ownerOnly());
     } catch (...) {
         if (channel.queue)
             bip::message_queue::remove(queueName.c_str());
         if (channel.condition)
             bip::named_condition::remove(conditionName.c_str());
+        if (channel.mutex)
+            bip::named_mutex::remove(mutexName.c_str());
         throw;
     }
 }
@@ -259,6 +273,15 @@ void openChannelObjects(IpcChannel& channel)
     channel.mutex = std::make_unique<bip::named_mutex>(bip::open_only, names[2].c_str());
     for (const std::string& name : names)
         refuseForeignObject(name);
+    const std::string answersName = channelObjectName('3', channel.name);
+    try {
+        refuseForeignObject(answersName);
+        auto answers = std::make_unique<bip::message_queue>(bip::open_only, answersName.c_str());
+        refuseForeignObject(answersName);
+        channel.answers = std::move(answers);
+    } catch (...) {
+        // No answers to wait for: the hand-over ends once the request is taken.
+    }
 }
 
 } // namespace
@@ -361,10 +384,34 @@ void WindowsInterprocCommunication::handleMessage(const IpcMessage& message)
     if (!isExistingScanFile(path)) {
         Tlog::line().markError() << kLogPrefix << "Ignoring file load request, not an existing scan file ("
                                  << path.toStdString() << ")." << std::endl;
+        answerFileLoad("it is not an existing scan file");
         return;
     }
+    const std::string refusal = fileLoadCheck_ ? fileLoadCheck_() : std::string();
+    if (!refusal.empty())
+        Tlog::line() << kLogPrefix << "The scan file cannot be opened now (" << path.toStdString() << "): " << refusal
+                     << "." << std::endl;
+    answerFileLoad(refusal);
+    // Passed on either way: the window tells its own user as well.
     Tlog::verboseLine() << kLogPrefix << "Emitting file load request (" << path.toStdString() << ")." << std::endl;
     emit requestFileLoadReceived(path);
+}
+
+void WindowsInterprocCommunication::answerFileLoad(const std::string& refusal)
+{
+    if (!channel_->answers)
+        return;
+    try {
+        std::array<char, kMaxMessageBytes> message{};
+        writeLittleEndian(OpenFileAnswerMessage, message.data());
+        const std::string text = refusal.empty() ? std::string("1") : "0" + refusal.substr(0, kMaxMessageBytes - 5);
+        std::memcpy(message.data() + 4, text.data(), text.size());
+        // A full queue holds answers nobody waits for any more.
+        if (!channel_->answers->try_send(message.data(), 4 + text.size(), 0))
+            Tlog::line().markError() << kLogPrefix << "The answer to a file load request could not be sent."
+                                     << std::endl;
+    } catch (...) {
+    }
 }
 
 void WindowsInterprocCommunication::sendFileOpenRequest(std::string path)
@@ -450,11 +497,19 @@ IpcMessage WindowsInterprocCommunication::receiveChannelMessage()
 // --- Hand-over by a second instance
 
 bool WindowsInterprocCommunication::handOverToRunningInstance(const std::string* scanPath,
-                                                              std::chrono::milliseconds deliveryTimeout)
+                                                              std::chrono::milliseconds deliveryTimeout,
+                                                              std::string* refusal)
 {
     if (!channel_) {
         Tlog::line().markError() << kLogPrefix << "Cannot hand over to the running instance, no IPC avalable." << std::endl;
         return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + deliveryTimeout;
+    if (scanPath != nullptr && channel_->answers) {
+        // Answers that came too late for an earlier hand-over are not ours.
+        std::string stale;
+        while (receiveFileLoadAnswer(std::chrono::steady_clock::now(), stale)) {
+        }
     }
     bool sent = sendChannelMessage(RaiseWindowMessage, nullptr, 0);
     if (scanPath != nullptr)
@@ -462,7 +517,35 @@ bool WindowsInterprocCommunication::handOverToRunningInstance(const std::string*
     // Whatever was sent is waited for, so that the running instance has
     // come forward before this one reports its outcome.
     const bool delivered = waitUntilQueueIsEmpty(deliveryTimeout);
-    return sent && delivered;
+    if (!sent || !delivered || scanPath == nullptr || !channel_->answers)
+        return sent && delivered;
+    std::string why;
+    if (!receiveFileLoadAnswer(deadline, why))
+        return false;
+    if (refusal != nullptr)
+        *refusal = why;
+    return why.empty();
+}
+
+bool WindowsInterprocCommunication::receiveFileLoadAnswer(std::chrono::steady_clock::time_point deadline,
+                                                          std::string& refusal)
+{
+    try {
+        std::array<char, kMaxMessageBytes> buffer{};
+        bip::message_queue::size_type received = 0;
+        unsigned int priority = 0;
+        const auto wait = std::max(std::chrono::steady_clock::duration::zero(), deadline - std::chrono::steady_clock::now());
+        const auto until = boost::posix_time::microsec_clock::universal_time() +
+                           boost::posix_time::milliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count());
+        if (!channel_->answers->timed_receive(buffer.data(), buffer.size(), received, priority, until))
+            return false;
+        if (received < 5 || readLittleEndian(buffer.data()) != OpenFileAnswerMessage)
+            return false;
+        refusal = buffer[4] == '1' ? std::string() : std::string(buffer.data() + 5, received - 5);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // The listener takes the messages off one by one; an empty queue means the

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,14 @@ public:
     enum MessageType : std::int32_t {
         OpenFileMessage = 0,    // payload: the path of a scan file, as bytes
         RaiseWindowMessage = 1, // no payload: bring the running instance's window forward
+        // On the answer queue, for each scan file received: "1" when the
+        // running instance opens it, else "0" followed by why it cannot now.
+        OpenFileAnswerMessage = 2,
     };
+    // Whether the running instance can open a handed-over scan file now:
+    // empty when it can, else why not, in words for the user of the second
+    // instance. Called on the listener thread.
+    using FileLoadCheck = std::function<std::string()>;
     static constexpr std::size_t kMaxMessageBytes = 1024;
     static constexpr std::size_t kMaxMessages = 16;
 
@@ -64,12 +72,18 @@ public:
     // stand for another user's.
     static void setExpectedOwnerForTesting(std::optional<uid_t> owner);
 
+    // The running instance's check of handed-over scan files.
+    void setFileLoadCheck(FileLoadCheck check) { fileLoadCheck_ = std::move(check); }
+
     // The second instance's whole hand-over: asks the running instance to
     // come forward and, with a path, to open that scan file. True once the
     // running instance has taken every message off the queue within the
-    // time given; false when a message could not be sent (no channel, path
-    // too long, queue full) or nobody took it.
-    bool handOverToRunningInstance(const std::string* scanPath, std::chrono::milliseconds deliveryTimeout);
+    // time given and, for a scan file, answered that it opens it; false when
+    // a message could not be sent (no channel, path too long, queue full),
+    // nobody took it, or the running instance cannot open the file now (why
+    // not in `refusal`).
+    bool handOverToRunningInstance(const std::string* scanPath, std::chrono::milliseconds deliveryTimeout,
+                                   std::string* refusal = nullptr);
 
 public slots:
     void startListening();
@@ -91,6 +105,10 @@ private:
     IpcMessage receiveChannelMessage();
     bool waitUntilQueueIsEmpty(std::chrono::milliseconds timeout);
     void handleMessage(const IpcMessage& message);
+    void answerFileLoad(const std::string& refusal);
+    // The running instance's answer to a scan file handed over; false when
+    // none came in time (or the running instance gives none).
+    bool receiveFileLoadAnswer(std::chrono::steady_clock::time_point deadline, std::string& refusal);
 
     std::unique_ptr<IpcChannel> channel_;
     QThread listenerThread_;
@@ -99,6 +117,7 @@ private:
     bool clearFirst_;
     std::atomic<bool> quiet_{false};
     std::string channelName_;
+    FileLoadCheck fileLoadCheck_;
 };
 
 // "Orbex" followed by the user's login name with every byte outside 0-9, A-Z

@@ -60,6 +60,20 @@ std::function<void()>& sceneRendererRelease()
     return release;
 }
 
+// The states of the scanning page, where a scan is being started, recorded
+// or ended.
+bool isScanningState(HvApiItem::AppState state)
+{
+    switch (state) {
+    case HvApiItem::APP_STARTING_SENSOR:
+    case HvApiItem::APP_SCANNING_IDLE:
+    case HvApiItem::APP_SCANNING_CAPTURE:
+    case HvApiItem::APP_SCANNING_RELOCALIZING:
+    case HvApiItem::APP_CAMERA_CONNECTION_ERROR: return true;
+    default: return false;
+    }
+}
+
 void noteCaptureStartedOrStopped(bool started, int64_t timeUs)
 {
     if (CameraConnections* model = HvTrackingResources::cameraConnections())
@@ -110,7 +124,7 @@ HvApiItem::HvApiItem(QQuickItem* parent) : QQuickItem(parent)
     connect(this, &HvApiItem::appStateChanged, this, &HvApiItem::onAppStateChanged,
             static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::UniqueConnection));
     if (ipcChannelMaker()) {
-        ipcChannel_ = ipcChannelMaker()();
+        ipcChannel_ = ipcChannelMaker()(*this);
         if (ipcChannel_) {
             connect(ipcChannel_.get(), SIGNAL(requestFileLoadReceived(QString)), this,
                     SIGNAL(receivedFileLoadIntent(QString)));
@@ -180,6 +194,18 @@ void HvApiItem::bringEngineToRest()
         onEngineThread(general, [general] { general->onAppClosing(); });
 }
 
+std::string HvApiItem::handedOverScanRefusal() const
+{
+    const AppState state = appState_.load();
+    if (isScanningState(state))
+        return "it is recording a scan; open the file from the gallery once the scan has ended";
+    if (state == APP_SHOWING_SCENE)
+        return "it shows a scan on its 3D page; open the file from the gallery";
+    if (state == APP_LONG_SCENE_OPERATION)
+        return "it is busy with a scan; open the file from the gallery once that is done";
+    return std::string();
+}
+
 void HvApiItem::setApiServerPort(int port)
 {
     if (port == apiServerPort_)
@@ -211,7 +237,7 @@ void HvApiItem::onWindowChanged(QQuickWindow* window)
         connect(
             generalResources_, &HvGeneralResources::postCaptureStepsFinished, this,
             [this](bool committed, const QString&, bool) {
-                outputFileState_ = committed ? OutputFileState::Ready : OutputFileState::Failed;
+                outputFileState_ = committed ? OutputFileState::Written : OutputFileState::NotWritten;
             },
             Qt::DirectConnection);
 
@@ -352,11 +378,40 @@ void HvApiItem::setAppState(AppState st)
         return;
     previousAppState_ = appState_;
     appState_ = st;
+    noteStateForAutomation(st);
+    emit appStateChanged();
+}
+
+void HvApiItem::noteStateForAutomation(AppState st)
+{
+    // Written after the state itself: an automation request that marks the
+    // scan as ending reads the state after marking (noteScanEnding), so one
+    // of the two sees the other.
+    if (st != APP_LONG_SCENE_OPERATION && !isScanningState(st))
+        scanEnding_ = false;
     // A sensor starts for a new scan: what "IsFileReady" said of the last
     // scan's request no longer holds.
     if (st == APP_STARTING_SENSOR && outputFileState_ != OutputFileState::Pending)
         outputFileState_ = OutputFileState::None;
-    emit appStateChanged();
+    // The request's outcome is told once the program is back where a new
+    // scan starts; a scan that could not even be saved stays on the 3D page.
+    OutputFileState written = OutputFileState::Written;
+    OutputFileState notWritten = OutputFileState::NotWritten;
+    if (st == APP_GALLERY) {
+        outputFileState_.compare_exchange_strong(written, OutputFileState::Ready);
+        outputFileState_.compare_exchange_strong(notWritten, OutputFileState::Failed);
+    } else if (st == APP_SHOWING_SCENE) {
+        outputFileState_.compare_exchange_strong(notWritten, OutputFileState::Failed);
+    }
+}
+
+void HvApiItem::noteScanEnding()
+{
+    scanEnding_ = true;
+    // The interface may have left the scanning page since the request read
+    // the state: then nothing would clear the mark.
+    if (!isScanningState(appState_.load()))
+        scanEnding_ = false;
 }
 
 void HvApiItem::goBackToPreviousAppState()
@@ -365,6 +420,7 @@ void HvApiItem::goBackToPreviousAppState()
         return;
     appState_ = previousAppState_;
     previousAppState_ = APP_LONG_SCENE_OPERATION;
+    noteStateForAutomation(appState_);
     emit appStateChanged();
 }
 
@@ -561,7 +617,10 @@ bool HvApiItem::guiThreadServesItsQueue()
 
 void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, QString& reply)
 {
-    const AppState state = appState_.load();
+    // A scan that an accepted request ends is, to the next request, on its
+    // way out of the scanning page, whatever the interface shows yet.
+    const AppState shown = appState_.load();
+    const AppState state = scanEnding_.load() && isScanningState(shown) ? APP_GOING_BACK_TO_GALLERY : shown;
     const bool capturing = state == APP_SCANNING_CAPTURE || state == APP_SCANNING_RELOCALIZING;
     const auto camError = [&](const char* command) {
         Tlog::verboseLine() << "Automation: " << command << " refused, camera connection error." << std::endl;
@@ -582,6 +641,7 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
         if (state == APP_CAMERA_CONNECTION_ERROR) {
             camError("StopMapping");
         } else if (capturing) {
+            noteScanEnding();
             emit apiServerRequestTracking(false);
             reply = QStringLiteral("OK");
         } else {
@@ -615,6 +675,7 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
         Tlog::verboseLine() << "Automation: CancelMapping in state " << state << std::endl;
         if (state == APP_SCANNING_IDLE || capturing) {
             outputFileState_ = OutputFileState::None;
+            noteScanEnding();
             emit apiServerRequestCancelMapping();
             reply = QStringLiteral("OK");
         } else {
@@ -639,6 +700,7 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
             // caller with fewer gets empty texts, which convert to 0.
             const auto arg = [&](int i) { return i < arguments.size() ? arguments[i] : QString(); };
             outputFileState_ = OutputFileState::Pending;
+            noteScanEnding();
             emit apiServerStopTrackingAndSpecialProcess(arg(0), arg(1), arg(2).toFloat(), arg(3).toInt(nullptr, 10) != 0);
             reply = QStringLiteral("OK");
         } else {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "shell/BusyProgressReason.h"
@@ -58,11 +59,11 @@ public:
         bool background = false;
     };
 
-    // The program's single-instance listener: an object with the signal
-    // requestFileLoadReceived(QString) and the slot startListening(). The
-    // program installs the maker before QML creates the item; without one
-    // the item works without a listener.
-    using IpcChannelMaker = std::function<std::shared_ptr<QObject>()>;
+    // The program's single-instance listener for the item: an object with
+    // the signal requestFileLoadReceived(QString) and the slot
+    // startListening(). The program installs the maker before QML creates
+    // the item; without one the item works without a listener.
+    using IpcChannelMaker = std::function<std::shared_ptr<QObject>(HvApiItem& item)>;
     static void setIpcChannelMaker(IpcChannelMaker maker);
     // The program's check for a complete crash report in a folder.
     static void setCrashReportCheck(std::function<bool(const QString&)> check);
@@ -82,6 +83,10 @@ public:
     int apiServerPort() const { return apiServerPort_; }
     void setApiServerPort(int port);
     bool isClosing() const { return closing_.load(); }
+    // Why a scan file handed over by a second start cannot be opened now
+    // (the interface opens one only in the gallery), empty when it can.
+    // Safe on any thread.
+    std::string handedOverScanRefusal() const;
     const std::vector<ProgressEntry>& progressStack() const { return progressStack_; }
     AppState previousAppState() const { return previousAppState_; }
     ApiServer* apiServer() const { return apiServer_.get(); }
@@ -184,6 +189,10 @@ private:
     void startProgressEntry(const QString& message, bool indeterminate, BusyProgressReason reason, bool background);
     void stopProgressEntry(BusyProgressReason reason, bool background);
     void readyUnguarded();
+    // What a newly entered state means to the automation requests.
+    void noteStateForAutomation(AppState st);
+    // Marks the scan as ending for the next automation request.
+    void noteScanEnding();
     // The liveness probe: true once the GUI thread has served its event queue
     // up to the probe; false while closing or after a bounded wait.
     bool guiThreadServesItsQueue();
@@ -204,9 +213,16 @@ private:
     bool usbCallbackInstalled_ = false;
     // "IsFileReady" answers for the stop-and-process request of the current
     // scan: none (a new scan forgets the last one's), its steps running, its
-    // output file complete at its place, or its steps failed.
-    enum class OutputFileState : std::int32_t { None, Pending, Ready, Failed };
+    // steps ended (file written or not) while the program is still on its
+    // way back, or, once the program is back where a new scan starts, its
+    // output file complete at its place or its steps failed.
+    enum class OutputFileState : std::int32_t { None, Pending, Written, NotWritten, Ready, Failed };
     std::atomic<OutputFileState> outputFileState_{OutputFileState::None};
+    // Set when an automation request that ends the scan was accepted (stop,
+    // stop and process, cancel): the interface thread takes a while to leave
+    // the scanning page, and meanwhile the next request must find the scan
+    // ending, not still running. Cleared once the program has left it.
+    std::atomic<bool> scanEnding_{false};
     std::vector<ProgressEntry> progressStack_;
 };
 

@@ -102,6 +102,7 @@ public:
         QString controlTargetFilePath; // "NoControl" for none
         float unitScaleToMm = 1.0f;
         bool isLeftHandedControlSystem = false;
+        double outputUnitScale = 1.0; // millimetres per unit of the result
     };
     // The scene optimisation that the post-capture steps run between saving
     // the scan and writing the result (control targets, loop closure by
@@ -215,9 +216,11 @@ public slots:
     // The post-capture work of an automation stop-and-process request: saves
     // the captured scan, optimises it, writes it to the output path in the
     // format its name ends in (.ply, .pts, .ptx, .e57, .las, .obj; else PLY)
-    // and discards it; postCaptureStepsFinished tells the outcome.
+    // and discards it; postCaptureStepsFinished tells the outcome. The
+    // result's lengths are in the unit of `outputUnitScale` millimetres, the
+    // user's chosen unit, as the page's exports are.
     void specialPostCaptureSteps(TarnOperator* capturedScene, QString outputPath, QString controlTargetFilePath,
-                                 float unitScaleToMm, bool isLeftHandedControlSystem);
+                                 float unitScaleToMm, bool isLeftHandedControlSystem, double outputUnitScale = 1.0);
 
     // Optimises each listed scan that is not optimised yet and saves it over
     // its file; batchPostProcFinishedFile per scan, then batchPostProcFinished.

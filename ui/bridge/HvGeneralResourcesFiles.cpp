@@ -31,6 +31,7 @@
 #include "scene/Scene.h"
 #include "scene/io/SceneSerialization.h"
 #include "scene/options/PointCloudExportDispatch.h"
+#include "scene/options/UnitOptions.h"
 #include "sensors/calibration/HVCalibration.h"
 #include "ui/files/HvFileListModel.h"
 #include "ui/files/UnfinishedScanCopies.h"
@@ -511,12 +512,13 @@ bool HvGeneralResources::saveSceneAsWorker(ProgressHandler* handler, const QStri
 
 void HvGeneralResources::specialPostCaptureSteps(TarnOperator* capturedScene, QString outputPath,
                                                  QString controlTargetFilePath, float unitScaleToMm,
-                                                 bool isLeftHandedControlSystem)
+                                                 bool isLeftHandedControlSystem, double outputUnitScale)
 {
     PostCaptureOutcome outcome;
     guardSlot("specialPostCaptureSteps", [&] {
         runPostCaptureSteps(capturedScene, outputPath,
-                            {controlTargetFilePath, unitScaleToMm, isLeftHandedControlSystem}, outcome);
+                            {controlTargetFilePath, unitScaleToMm, isLeftHandedControlSystem, outputUnitScale},
+                            outcome);
     });
     if (!outcome.committed && outcome.scanSaved) {
         // The scan is safe in its file: the program goes back to where a new
@@ -551,8 +553,10 @@ void HvGeneralResources::runPostCaptureSteps(TarnOperator* capturedScene, const 
     if (!optimised)
         return;
     // The format that the output's name ends in, in the control-target
-    // coordinate system.
-    if (!saveSceneAs(nullptr, outputPath, OutputTransformControlTargets, postCaptureOutputFormat(outputPath)))
+    // coordinate system and the user's unit.
+    SceneExportOptionsRaw options;
+    options.unitType = UnitOptions().getUnitFromScale(static_cast<float>(control.outputUnitScale));
+    if (!saveSceneAs(nullptr, outputPath, OutputTransformControlTargets, postCaptureOutputFormat(outputPath), options))
         return;
     glFinish();
     discardPrincipalScene();

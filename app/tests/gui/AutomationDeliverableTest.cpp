@@ -384,6 +384,55 @@ TEST_F(AutomationDeliverable, RefusalsAndFailuresAreAnsweredAndANewScanCanStart)
     EXPECT_EQ(terminate(*orbex), 0);
 }
 
+// The requests an integrator sends right after an accepted stop-and-process
+// find the scan ending, not still running: it can be neither cancelled,
+// stopped nor processed a second time, at once or a little later. The
+// result answers once the program is back where a new scan starts, so the
+// next "StartNewScan" is taken at once; the result is in the length unit
+// chosen in Settings, as the page's exports are.
+TEST_F(AutomationDeliverable, RequestsRightAfterAStopFindTheScanEnding)
+{
+    Session session;
+    // Metres, the third unit of Settings, "Units / More".
+    prepareScanSession(session, QStringLiteral(ORBEX_DEFAULT_SEQUENCE_DIR), "unitChoiceIndex=2\n");
+    useGermanLocale(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socket = session.socketPath();
+
+    recordKeyFrames(session, 1, kPlainKeyFrames);
+    const QString first = session.path("first.ply");
+    const QString second = session.path("second.ply");
+    ASSERT_EQ(askAutomation(socket, stopAndProcess(first, "NoControl")), "OK");
+    EXPECT_EQ(askAutomation(socket, "CancelMapping"), "BadState") << "the ending scan was thrown away";
+    EXPECT_EQ(askAutomation(socket, "StopMapping"), "BadState");
+    EXPECT_EQ(askAutomation(socket, stopAndProcess(second, "NoControl")), "BadState");
+    EXPECT_EQ(askAutomation(socket, "IsMapping"), "NO");
+    QThread::msleep(300);
+    EXPECT_EQ(askAutomation(socket, "CancelMapping"), "BadState") << "the ending scan was thrown away";
+    EXPECT_EQ(askAutomation(socket, "StartMapping"), "BadState");
+
+    ASSERT_EQ(resultOf(session, kResultTimeoutMs), "OK");
+    EXPECT_EQ(askAutomation(socket, "StartNewScan"), "OK") << "the result answered before the gallery was back";
+    EXPECT_FALSE(QFileInfo::exists(second)) << "a refused request wrote its file";
+    QFile ply(first);
+    ASSERT_TRUE(ply.open(QIODevice::ReadOnly));
+    const QByteArray header = ply.read(4096);
+    EXPECT_TRUE(header.contains("\ncomment length unit: metre (m)\n")) << header.left(400).toStdString();
+    // A room scanned in a few seconds, in metres: neither millimetres nor kilometres.
+    std::vector<double> radii;
+    for (const Point& p : plyPoints(first))
+        radii.push_back(TooN::norm(p));
+    ASSERT_GT(radii.size(), 1000u);
+    std::nth_element(radii.begin(), radii.begin() + radii.size() / 2, radii.end());
+    EXPECT_GT(radii[radii.size() / 2], 0.1);
+    EXPECT_LT(radii[radii.size() / 2], 10.0);
+
+    ASSERT_TRUE(waitForReply(socket, "IsSensorRunning", "YES", 60000)) << "the new scan did not start";
+    EXPECT_EQ(askAutomation(socket, "CancelMapping"), "OK");
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
 // A second start hands its scan to the instance of its own session, also
 // while the user's programs of other sessions (other runtime folders) start
 // and end beside it: their single-instance channels are theirs.
@@ -443,6 +492,29 @@ TEST_F(AutomationDeliverable, ControlPointsOnOneLineAreRefused)
     EXPECT_FALSE(QFileInfo::exists(output)) << "a result written although the fit failed";
     EXPECT_TRUE(waitForReply(session.socketPath(), "StartNewScan", "OK", 60000)) << "no new scan after the failure";
     EXPECT_EQ(terminate(*orbex), 0);
+}
+
+// A scan handed to the running instance while it records cannot be opened
+// there: the second start says why and exits with 1, and the recording goes
+// on.
+TEST_F(AutomationDeliverable, AScanHandedOverWhileMappingIsRefusedWithItsReason)
+{
+    Session session;
+    prepareScanSession(session);
+    const QString scan = session.path("handed.hv");
+    shelltest::writeFile(scan, "no scan inside");
+    auto running = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    startRecordingFromTheGallery(session);
+
+    auto second = session.startKeepingErrors({scan});
+    ASSERT_TRUE(second->waitForFinished(30000));
+    const QString said = QString::fromLocal8Bit(second->readAllStandardError());
+    EXPECT_EQ(second->exitCode(), 1) << "a scan that did not open was reported as taken";
+    EXPECT_TRUE(said.contains("cannot open " + scan + " now: it is recording a scan")) << said.toStdString();
+    EXPECT_EQ(askAutomation(session.socketPath(), "IsMapping"), "YES") << "the hand-over disturbed the recording";
+    EXPECT_EQ(askAutomation(session.socketPath(), "CancelMapping"), "OK");
+    EXPECT_EQ(terminate(*running), 0);
 }
 
 } // namespace

@@ -76,6 +76,15 @@ std::unique_ptr<QProcess> Session::start(const QStringList& arguments, const QSt
     return process;
 }
 
+std::unique_ptr<QProcess> Session::startKeepingErrors(const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment_);
+    process->start(QStringLiteral(ORBEX_PROGRAM_PATH), arguments);
+    EXPECT_TRUE(process->waitForStarted(10000));
+    return process;
+}
+
 bool Session::waitForLogLine(const std::string& fragment, int timeoutMs) const
 {
     QElapsedTimer timer;

@@ -38,6 +38,8 @@ public:
     QString socketPath() const { return runtimeFolder() + "/orbex-api-5511"; }
 
     std::unique_ptr<QProcess> start(const QStringList& arguments, const QString& workingFolder = QString());
+    // The same with the standard error stream kept for the test to read.
+    std::unique_ptr<QProcess> startKeepingErrors(const QStringList& arguments);
     // Waits until the log holds a line with the fragment.
     bool waitForLogLine(const std::string& fragment, int timeoutMs = 30000) const;
 

@@ -310,6 +310,7 @@ Rectangle {
         relocalizerState: page.relocState
         trackingChecksSuspended: page.trackingChecksAreSuspended ? 1 : 0
         userSceneSizeLimit: mainData.globalSettings.userSceneSizeLimit
+        outputUnitScale: mainData.selectedUnitScale
         computePyramidsDuringFrameGrab: mainData.globalSettings.computePyramidsDuringFrameGrab
         do6DofPosePrediction: mainData.globalSettings.do6DofPosePrediction
         enableHighResATDetection: mainData.globalSettings.highResAprilTagDetectionInMapping

@@ -14,6 +14,7 @@ Item {
     property int relocalizerPickedFrame: 0
     property int trackingChecksSuspended: 0
     property int userSceneSizeLimit: -1
+    property real outputUnitScale: 1.0
     property bool computePyramidsDuringFrameGrab: false
     property bool enableHighResATDetection: false
     property bool do6DofPosePrediction: false

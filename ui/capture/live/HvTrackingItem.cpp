@@ -522,7 +522,8 @@ void HvTrackingItem::doAutoWhiteBalance()
 void HvTrackingItem::stopMappingAndSpecialProcessing(QString fileOutPath, QString controlFilePath,
                                                      float controlUnitScaleMm, bool isLeftHandedControlSystem)
 {
-    specialProcessing_ = SpecialProcessing{fileOutPath, controlFilePath, isLeftHandedControlSystem, controlUnitScaleMm};
+    specialProcessing_ =
+        SpecialProcessing{fileOutPath, controlFilePath, isLeftHandedControlSystem, controlUnitScaleMm, outputUnitScale_};
     setTracking(false);
 }
 

@@ -45,6 +45,9 @@ class HvTrackingItem : public QQuickFramebufferObject,
     Q_PROPERTY(bool isLocalizingToAppend READ isLocalizingToAppend NOTIFY isLostChanged)
     Q_PROPERTY(int sceneSize READ sceneSize WRITE setSceneSize NOTIFY numKfsChanged)
     Q_PROPERTY(int userSceneSizeLimit MEMBER userSceneSizeLimit_)
+    // Millimetres per unit of an automation request's result: the user's
+    // chosen length unit.
+    Q_PROPERTY(double outputUnitScale MEMBER outputUnitScale_)
     Q_PROPERTY(bool computePyramidsDuringFrameGrab MEMBER computePyramidsDuringFrameGrab_)
     Q_PROPERTY(bool enableHighResATDetection MEMBER enableHighResATDetection_)
     Q_PROPERTY(bool do6DofPosePrediction MEMBER do6DofPosePrediction_)
@@ -286,6 +289,7 @@ private:
         QString controlFilePath;
         bool isLeftHandedControlSystem = false;
         float controlUnitScaleMm = 1.0f;
+        double outputUnitScale = 1.0;
     };
 
     HvGeneralResources* generalResources() const;
@@ -332,6 +336,7 @@ private:
     QMutex stopMutex_;
     QWaitCondition stopCondition_;
     std::optional<SpecialProcessing> specialProcessing_;
+    double outputUnitScale_ = 1.0;
     bool tracking_ = false;
     float pixelMovementSmoothed_ = 0.0f;
     float pixelMovementRaw_ = 0.0f;

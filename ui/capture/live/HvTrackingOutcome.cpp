@@ -204,7 +204,8 @@ bool HvTrackingItem::endScan(int events)
         QMetaObject::invokeMethod(general, "specialPostCaptureSteps", Qt::QueuedConnection,
                                   Q_ARG(TarnOperator*, engine), Q_ARG(QString, request.fileOutPath),
                                   Q_ARG(QString, request.controlFilePath), Q_ARG(float, request.controlUnitScaleMm),
-                                  Q_ARG(bool, request.isLeftHandedControlSystem));
+                                  Q_ARG(bool, request.isLeftHandedControlSystem),
+                                  Q_ARG(double, request.outputUnitScale));
         return true;
     }
     emit scanningFinished();

@@ -80,6 +80,8 @@ TEST(ApiCommandHandler, EveryCodeInEveryState)
     const QStringList processArgs{"/tmp/out.e57", "/tmp/ctrl.txt", "1.0", "0"};
     for (const Row& row : kTable) {
         for (int state = 0; state < 10; ++state) {
+            // Each cell a scan of its own: an accepted stop ends the last one.
+            item.setAppState(S::APP_GALLERY);
             item.setAppState(static_cast<S>(state));
             QString reply = QStringLiteral("before");
             const int emitted = signalCount(item, row.signal, [&] {
@@ -118,9 +120,12 @@ TEST(ApiCommandHandler, AcceptedCommandsCarryTheirArguments)
     EXPECT_EQ(process[0][1].toString(), "/data/ctrl.csv");
     EXPECT_FLOAT_EQ(process[0][2].toFloat(), 2.5f);
     EXPECT_TRUE(process[0][3].toBool());
+    item.setAppState(S::APP_GALLERY);
+    item.setAppState(S::APP_SCANNING_CAPTURE);
     item.handleApiServerMessage(1, {}, reply);
     ASSERT_EQ(tracking.count(), 1);
     EXPECT_FALSE(tracking[0][0].toBool());
+    item.setAppState(S::APP_SHOWING_SCENE);
     item.setAppState(S::APP_SCANNING_IDLE);
     item.handleApiServerMessage(8, {}, reply);
     ASSERT_EQ(tracking.count(), 2);
@@ -152,10 +157,11 @@ TEST(ApiCommandHandler, AliveProbesTheGuiThreadAndQuitsWhileClosing)
     EXPECT_EQ(reply, "quit");
 }
 
-// "IsFileReady" answers for the request of the current scan: not before the
-// steps committed its file, "Failed" after they failed, not for a new
-// request, nor once a new scan starts or the scan is cancelled.
-TEST(ApiCommandHandler, IsFileReadyAnswersForTheCurrentRequestOnly)
+// "IsFileReady" answers for the request of the current scan: not while the
+// steps run, and not before the program is back where "StartNewScan" is
+// taken; "Failed" after they failed; not for a new scan, nor once a scan is
+// cancelled.
+TEST(ApiCommandHandler, IsFileReadyAnswersOnceBackInTheGalleryForTheCurrentRequestOnly)
 {
     testsupport::guiApplication();
     PostCaptureStandIn steps;
@@ -170,24 +176,79 @@ TEST(ApiCommandHandler, IsFileReadyAnswersForTheCurrentRequestOnly)
         return reply;
     };
     const auto stopAndProcess = [&] { return ask(11, {"/data/out.e57", "NoControl", "1.0", "0"}); };
-    item.setAppState(S::APP_SCANNING_CAPTURE);
-    EXPECT_EQ(ask(12), "NO") << "nothing requested yet";
-    ASSERT_EQ(stopAndProcess(), "OK");
-    EXPECT_EQ(ask(12), "NO") << "the steps still run";
-    emit general->postCaptureStepsFinished(false, "/data/out.e57", true);
-    EXPECT_EQ(ask(12), "Failed") << "the steps failed";
-    ASSERT_EQ(stopAndProcess(), "OK");
-    EXPECT_EQ(ask(12), "NO") << "a new request's file is not there yet";
-    emit general->postCaptureStepsFinished(true, "/data/out.e57", true);
-    EXPECT_EQ(ask(12), "OK");
-    item.setAppState(S::APP_GALLERY);
-    EXPECT_EQ(ask(12), "OK") << "still the last scan's request";
+    struct Outcome {
+        bool committed;
+        const char* reply;
+    };
+    for (const Outcome& outcome : {Outcome{false, "Failed"}, Outcome{true, "OK"}}) {
+        item.setAppState(S::APP_STARTING_SENSOR);
+        item.setAppState(S::APP_SCANNING_CAPTURE);
+        EXPECT_EQ(ask(12), "NO") << "nothing requested for this scan yet";
+        ASSERT_EQ(stopAndProcess(), "OK");
+        EXPECT_EQ(ask(12), "NO") << "the steps still run";
+        emit general->postCaptureStepsFinished(outcome.committed, "/data/out.e57", true);
+        EXPECT_EQ(ask(12), "NO") << "the program is not back in the gallery yet";
+        item.setAppState(S::APP_GOING_BACK_TO_GALLERY);
+        EXPECT_EQ(ask(12), "NO") << "the program is not back in the gallery yet";
+        item.setAppState(S::APP_GALLERY);
+        EXPECT_EQ(ask(12), outcome.reply);
+        EXPECT_EQ(ask(0), "OK") << "a new scan is taken once the outcome is told";
+    }
     item.setAppState(S::APP_STARTING_SENSOR);
     EXPECT_EQ(ask(12), "NO") << "a new scan starts";
     item.setAppState(S::APP_SCANNING_CAPTURE);
-    ASSERT_EQ(stopAndProcess(), "OK");
     ASSERT_EQ(ask(9), "OK");
-    EXPECT_EQ(ask(12), "NO") << "the scan of the request was cancelled";
+    EXPECT_EQ(ask(12), "NO") << "the scan was cancelled";
+
+    // A scan the steps could not even save stays on the 3D page: the
+    // failure is told there.
+    item.setAppState(S::APP_GALLERY);
+    item.setAppState(S::APP_STARTING_SENSOR);
+    item.setAppState(S::APP_SCANNING_CAPTURE);
+    ASSERT_EQ(stopAndProcess(), "OK");
+    emit general->postCaptureStepsFinished(false, "/data/out.e57", false);
+    item.setAppState(S::APP_SHOWING_SCENE);
+    EXPECT_EQ(ask(12), "Failed");
+}
+
+// An accepted request that ends the scan changes what the next request
+// finds at once, before the interface has left the scanning page: the scan
+// can no longer be stopped, cancelled or processed a second time, until a
+// new scan starts.
+TEST(ApiCommandHandler, AnEndingScanRefusesWhatNoLongerApplies)
+{
+    testsupport::guiApplication();
+    PostCaptureStandIn steps;
+    HvApiItem item;
+    const auto ask = [&](int code) {
+        QString reply;
+        item.handleApiServerMessage(code, code == 11 ? QStringList{"/data/out.ply", "NoControl", "1.0", "0"}
+                                                     : QStringList{},
+                                    reply);
+        return reply;
+    };
+    for (const int ending : {1, 9, 11}) {
+        SCOPED_TRACE(ending);
+        item.setAppState(S::APP_STARTING_SENSOR);
+        item.setAppState(S::APP_SCANNING_CAPTURE);
+        ASSERT_EQ(ask(ending), "OK");
+        int emitted = 0;
+        // The interface catches up step by step: still on the scanning page.
+        for (const S shown : {S::APP_SCANNING_CAPTURE, S::APP_SCANNING_IDLE, S::APP_LONG_SCENE_OPERATION}) {
+            item.setAppState(shown);
+            emitted -= signalCount(item, nullptr, [&] {
+                for (const int code : {1, 8, 9, 11})
+                    EXPECT_EQ(ask(code), "BadState") << "code " << code << " in state " << int(shown);
+                EXPECT_EQ(ask(10), "NO");
+                EXPECT_EQ(ask(7), "NO");
+            });
+        }
+        EXPECT_EQ(emitted, 0) << "a refused request emitted a signal";
+        // Off the scanning page the next scan is as any other.
+        item.setAppState(ending == 1 ? S::APP_SHOWING_SCENE : S::APP_GALLERY);
+        item.setAppState(S::APP_SCANNING_IDLE);
+        EXPECT_EQ(ask(8), "OK");
+    }
 }
 
 TEST(ApiProgressRelay, OverlappingIndicationsShowOnceAndRestoreTheState)
