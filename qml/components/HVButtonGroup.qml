@@ -1,39 +1,66 @@
 import QtQuick 2.9
 
-// The row that holds the icons of a menu bar. Icons take `widthRule` as their
+// The icons of a menu bar, in one row or, where `maxRows` allows and one row
+// would leave the labels unreadable, in more. Icons take `widthRule` as their
 // width and `fontPixelSizeRule` as their label size; while they do not fit,
-// the rules shrink step by step. The 1 ms timers break binding loops.
-Row {
+// the rules shrink step by step. A label that would go below
+// `minReadablePixelSize` takes another row instead, with the rules back at
+// their full sizes. The 1 ms timers break binding loops.
+Flow {
     id: root
 
     objectName: "ButtonGroup"
     property int widthRule: styles.toolBarButtonWidth
     property int fontPixelSizeRule: styles.fontSizeIcon
-    readonly property real overlap: childrenWidth() - width
+    property int maxRows: 1
+    property int minReadablePixelSize: 8
+    property int rows: 1
+    // The width the bar gives the icons. In one row they never wrap, not
+    // even for the moment before the rules have shrunk to fit them.
+    property real availableWidth: 0
+    width: rows > 1 ? availableWidth : Math.max(availableWidth, packedOverlap(1, 0))
+    readonly property real overlap: packedOverlap(rows, availableWidth)
+    // Each row as high as a button: the bar grows by a row at a time.
+    readonly property real rowHeight: styles.toolBarButtonHeight
 
     property real priv_lastWidth: 0
 
-    function childrenWidth() {
-        var sum = 0;
-        for (var i = 0; i < children.length; ++i) {
-            if (children[i].visible)
-                sum += children[i].width;
-        }
-        return sum + spacing * Math.max(0, visibleChildCount() - 1);
-    }
+    flow: Flow.LeftToRight
 
-    function visibleChildCount() {
-        var count = 0;
+    // How far the visible icons, put row by row as the flow puts them, run
+    // past the last of `rowCount` rows of `rowWidth`: positive when they do
+    // not fit, else minus the room left in the last row.
+    function packedOverlap(rowCount, rowWidth) {
+        var row = 0, x = 0;
         for (var i = 0; i < children.length; ++i) {
-            if (children[i].visible)
-                ++count;
+            var child = children[i];
+            if (!child.visible)
+                continue;
+            var gap = x > 0 ? spacing : 0;
+            if (x > 0 && x + gap + child.width > rowWidth && row + 1 < rowCount) {
+                ++row;
+                x = 0;
+                gap = 0;
+            }
+            x += gap + child.width;
         }
-        return count;
+        return x - rowWidth;
     }
 
     function requestDecreaseFontPixelSizeRule(currentPixelSize) {
         if (currentPixelSize === fontPixelSizeRule && fontPixelSizeRule > 3)
             fontShrinkTimer.restart();
+    }
+
+    // Asked once the rules have settled: a label measured while its button
+    // was still being resized is not a reason to shrink.
+    function anyLabelTooBig() {
+        for (var i = 0; i < children.length; ++i) {
+            var child = children[i];
+            if (child.visible && child.labelTooBig !== undefined && child.labelTooBig())
+                return true;
+        }
+        return false;
     }
 
     function restoreRules() {
@@ -46,15 +73,21 @@ Row {
         if (overlap > 0 && widthRule > 10)
             widthShrinkTimer.restart();
     }
-    onWidthChanged: {
-        if (width > priv_lastWidth)
+    onAvailableWidthChanged: {
+        if (availableWidth > priv_lastWidth) {
+            // A wider bar may hold its icons in fewer rows again.
+            rows = 1;
             restoreRules();
-        priv_lastWidth = width;
+        }
+        priv_lastWidth = availableWidth;
     }
 
     Connections {
         target: styles
-        function onToolBarButtonWidthChanged() { root.restoreRules(); }
+        function onToolBarButtonWidthChanged() {
+            root.rows = 1;
+            root.restoreRules();
+        }
     }
 
     Timer {
@@ -69,8 +102,14 @@ Row {
         id: fontShrinkTimer
         interval: 1
         onTriggered: {
-            if (root.fontPixelSizeRule > 3)
-                root.fontPixelSizeRule = root.fontPixelSizeRule - 2;
+            if (root.fontPixelSizeRule <= 3 || !root.anyLabelTooBig())
+                return;
+            if (root.fontPixelSizeRule - 2 < root.minReadablePixelSize && root.rows < root.maxRows) {
+                root.rows = root.rows + 1;
+                root.restoreRules();
+                return;
+            }
+            root.fontPixelSizeRule = root.fontPixelSizeRule - 2;
         }
     }
 }

@@ -16,7 +16,10 @@ Item {
     property real buttonSpacing: 1.5 * styles.iconSpacing
     property real shadowVOffset: 0
     readonly property real overlap: buttonGroup.overlap
-    readonly property int barHeight: styles.toolBarHeight
+    // A bar whose icons would not stay readable in one row may take more.
+    property alias maxRows: buttonGroup.maxRows
+    readonly property int barHeight: buttonGroup.rows * styles.toolBarHeight
+                                     + (buttonGroup.rows - 1) * buttonGroup.spacing
     readonly property bool isSubMenu: level > 0
     default property alias icons: buttonGroup.data
     readonly property alias buttonGroup: buttonGroup
@@ -165,7 +168,7 @@ Item {
                 id: buttonGroup
                 height: parent.height
                 spacing: root.buttonSpacing
-                width: barContent.width - x
+                availableWidth: barContent.width - x
             }
         }
     }

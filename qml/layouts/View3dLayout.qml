@@ -46,6 +46,8 @@ PageFrame {
     // The page's many tools share the bar: narrow gaps leave their labels
     // room to stay readable in a small window.
     menuBar.buttonSpacing: Math.max(2, Math.round(styles.iconSpacing / 4))
+    // In a laptop's window they take a second row rather than shrink.
+    menuBar.maxRows: 2
     // Only what went wrong is told over the view.
     notice: {
         if (loadError !== "")
@@ -729,7 +731,10 @@ PageFrame {
         StyledIcon {
             objectName: "projectionIcon"
             source: "qrc:/images/projection.png"
-            text: page.sceneFiles !== null && page.sceneFiles.orthographicView ? qsTr("Perspective") : qsTr("Orthographic")
+            // A switch: marked while the view is orthographic, plain while
+            // it is in perspective.
+            text: qsTr("Orthographic")
+            selected: page.sceneFiles !== null && page.sceneFiles.orthographicView === true
             hidden: page.loadError !== ""
             active: !page.flying
             onClicked: page.toggleProjection()
@@ -793,7 +798,7 @@ PageFrame {
         },
         View3DModeIcon {
             objectName: "dimensionsModeIcon"
-            source: "qrc:/images/cube.png"
+            source: "qrc:/images/dimensions.png"
             text: qsTr("Dimensions")
             view3d: page
             mode: InteractionModes.dimensioning

@@ -93,6 +93,11 @@ Item {
         onWidthChanged: root.checkLabelFits()
     }
 
+    // Whether the label runs out of its box at the group's current rules.
+    function labelTooBig() {
+        return IconGroupSupport.labelNeedsShrinking(label, 1.0);
+    }
+
     function checkLabelFits() {
         if (buttonGroup && IconGroupSupport.labelNeedsShrinking(label, 1.0))
             buttonGroup.requestDecreaseFontPixelSizeRule(label.font.pixelSize);

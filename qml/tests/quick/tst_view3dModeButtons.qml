@@ -25,6 +25,10 @@ TestCase {
         harness.window.mainDisplayPage.displayView3D("/home/user/Documents/Orbex/Data/room.hv");
         tryVerify(function() { return harness.page !== null && harness.page.objectName === "view3dPage"
                                       && harness.page.sceneFiles !== null; }, 5000);
+        // The bar settles its icons' widths on 1 ms timers: clicked before,
+        // an icon can move between press and release.
+        tryVerify(function() { return harness.page.menuBar.buttonGroup.overlap <= 0; }, 5000);
+        wait(100);
         return harness.page;
     }
 
@@ -57,6 +61,14 @@ TestCase {
         compare(page.modeOverlay.item.objectName, data.overlay);
         compare(page.modeOverlay.item.view3d, page);
         verify(icon.checked);
+        // The targets wizard opens its first step as a modal dialog, which
+        // takes every click while it is open.
+        var overlay = page.modeOverlay.item;
+        if (overlay.dialogs !== undefined && overlay.dialogs.closeStepDialogs !== undefined) {
+            tryVerify(function() { return overlay.dialogs.targetTypeDialog.popup.opened; }, 5000);
+            overlay.dialogs.closeStepDialogs();
+            tryVerify(function() { return !overlay.dialogs.targetTypeDialog.popup.visible; }, 5000);
+        }
         mouseClick(icon);
         compare(page.interactionMode, 0);
         compare(page.modeOverlay.item, null);

@@ -2,7 +2,8 @@ import QtQuick 2.9
 import QtTest 1.2
 
 // The 3D page's menu bar at the two window sizes the program is used at:
-// every button stands whole inside the bar with its icon above its label,
+// every button stands whole inside the bar (in a second row where one would
+// crowd them) with its icon above its label, apart from the others,
 // the label fits its button at a readable size, and no two buttons show the
 // same icon. The bar's grab is kept beside the test for a look.
 TestCase {
@@ -96,11 +97,14 @@ TestCase {
                    name + ": icon above the label text");
             verify(label.contentWidth <= label.width + 0.5, name + ": label as wide as its text");
             verify(label.contentHeight <= label.height + 0.5, name + ": label as high as its text");
-            // Known: with the three measuring modes the bar holds 27 tools,
-            // and at 1280 x 800 their labels shrink below 8 px.
-            if (data.width < 1400)
-                expectFail(data.tag, "27 tools crowd the bar at this width: labels below 8 px", TestCase.Continue);
             verify(label.font.pixelSize >= 8, name + ": label readable (" + label.font.pixelSize + " px)");
+
+            for (var j = 0; j < i; ++j) {
+                var other = buttons[j].mapToItem(bar, 0, 0);
+                verify(at.x >= other.x + buttons[j].width - 0.5 || other.x >= at.x + button.width - 0.5
+                       || at.y >= other.y + buttons[j].height - 0.5 || other.y >= at.y + button.height - 0.5,
+                       name + " lies over " + buttons[j].objectName);
+            }
 
             var source = String(button.source);
             verify(sources[source] === undefined, name + " shares its icon " + source + " with " + sources[source]);
@@ -108,6 +112,22 @@ TestCase {
         }
         var grab = grabImage(bar);
         grab.save(testDirectory() + "/view3dToolbar-" + data.width + "x" + data.height + ".png");
+
+        // The scan is shown in perspective with no mode on: no tool looks
+        // switched on, neither by its mark nor by a tile behind its icon.
+        for (var k = 0; k < buttons.length; ++k) {
+            var tool = buttons[k];
+            var toolName = tool.objectName + " \"" + tool.text + "\"";
+            if (tool.objectName === "backToGalleryIcon")
+                continue;
+            verify(!tool.selected, toolName + " is marked as on");
+            var icon = imageOf(tool);
+            var corner = icon.mapToItem(bar, 2, 2);
+            var outside = tool.mapToItem(bar, 1, 1);
+            compare(String(grab.pixel(Math.round(corner.x), Math.round(corner.y))),
+                    String(grab.pixel(Math.round(outside.x), Math.round(outside.y))),
+                    toolName + ": a tile behind its icon");
+        }
     }
 
     // Where the grab is kept: the build's working folder of the test.

@@ -129,7 +129,7 @@ TestCase {
     Component {
         id: groupComponent
         HVButtonGroup {
-            width: 300
+            availableWidth: 300
             Repeater { model: 6; StyledIcon { text: "Icon " + index } }
         }
     }
@@ -141,7 +141,7 @@ TestCase {
         compare((styles.toolBarButtonWidth - group.widthRule) % 5, 0, "narrowed in steps of 5 pixels");
         verify(group.widthRule <= 50);
         // Widening restores the full width.
-        group.width = 2000;
+        group.availableWidth = 2000;
         tryCompare(group, "widthRule", styles.toolBarButtonWidth);
     }
 
