@@ -73,13 +73,25 @@ GridView {
                 visible: !parent.ready && !parent.asksForPrimary && text !== ""
                 text: parent.cams !== null && parent.cams.status !== 2 ? parent.cams.errorMessage : ""
             }
+            // The question wraps within the tile, its button below it.
             Column {
-                anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; margins: 8 }
+                objectName: "newScanPrimaryChoice"
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 8 }
+                spacing: 4
                 visible: parent.asksForPrimary
                 StyledText {
+                    width: parent.width
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
                     text: parent.visible ? qsTr("Please confirm %1 as new primary camera").arg(grid.cameras.sensorName(grid.cameras.firstConnected3DCamIndex)) : ""
                 }
-                StyledButton { text: qsTr("Confirm"); onClicked: grid.confirmPrimaryClicked() }
+                StyledButton {
+                    objectName: "confirmPrimaryButton"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(recommendedWidth, parent.width)
+                    text: qsTr("Confirm")
+                    onClicked: grid.confirmPrimaryClicked()
+                }
             }
             Image {
                 objectName: "newScanWarning"

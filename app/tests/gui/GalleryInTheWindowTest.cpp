@@ -91,6 +91,58 @@ TEST_F(GalleryInTheWindow, ABrokenPlaybackSequenceIsNamedWithItsFileAndLine)
     }));
 }
 
+// Started on another camera than the stored primary one (here: a stored
+// choice that no connected camera matches), the new-scan tile asks to
+// confirm the connected one: the question wraps within the tile, its
+// "Confirm" button stands inside the tile, and pressing it makes the camera
+// the primary one, so the tile offers a new scan.
+TEST_F(GalleryInTheWindow, TheNewScanTileAsksToConfirmAnotherPrimaryCameraWithItsButton)
+{
+    {
+        QSettings settings(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf",
+                           QSettings::IniFormat);
+        settings.setValue("SensorSettings/Primary3DSensor", "1^1");
+    }
+    const auto insideTile = [](QQuickItem* item) {
+        QQuickItem* tile = ProgramDriver::itemNamed("newScanTile");
+        if (tile == nullptr || item == nullptr)
+            return false;
+        const QRectF box = item->mapRectToItem(tile, QRectF(0, 0, item->width(), item->height()));
+        const QRectF window(0, 0, ProgramDriver::window()->width(), ProgramDriver::window()->height());
+        return box.left() >= 0 && box.right() <= tile->width() && box.top() >= 0 && box.bottom() <= tile->height() &&
+               window.contains(tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height())));
+    };
+    QString stored;
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        ASSERT_TRUE(user.waitFor([] { return ProgramDriver::itemNamed("confirmPrimaryButton") != nullptr; }, 60000))
+            << "the tile asks for no confirmation";
+        user.onGui([&] {
+            QQuickItem* question = ProgramDriver::itemWhere([](QQuickItem* item) {
+                return item->property("text").toString().startsWith("Please confirm ");
+            });
+            ASSERT_NE(question, nullptr);
+            EXPECT_TRUE(question->property("text").toString().endsWith(" as new primary camera"));
+            EXPECT_TRUE(insideTile(question)) << "the question runs out of the tile";
+            EXPECT_LE(question->property("contentWidth").toReal(), question->width() + 0.5)
+                << "the question is not wrapped";
+            EXPECT_TRUE(insideTile(ProgramDriver::itemNamed("confirmPrimaryButton")))
+                << "the button is not within the tile";
+        });
+        user.screenshot("gallery-confirm-primary");
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("confirmPrimaryButton"); }));
+        EXPECT_TRUE(user.waitFor([] { return ProgramDriver::itemNamed("confirmPrimaryButton") == nullptr; }, 30000))
+            << "confirming changed nothing";
+        EXPECT_TRUE(user.waitFor([] { return ProgramDriver::itemWithText("New scan") != nullptr; }, 30000));
+        EXPECT_TRUE(user.waitForReply("StartNewScan", "OK")) << "no new scan after confirming";
+        EXPECT_TRUE(user.waitForReply("IsSensorRunning", "YES")) << "the confirmed camera does not run";
+        EXPECT_EQ(user.automation("CancelMapping"), "OK");
+        EXPECT_TRUE(user.waitFor([] { return ProgramDriver::itemNamed("newScanTile") != nullptr; }, 60000));
+    });
+    QSettings settings(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf",
+                       QSettings::IniFormat);
+    EXPECT_NE(settings.value("SensorSettings/Primary3DSensor").toString(), "1^1") << "the choice was not stored";
+}
+
 // A save killed half-way left its temporary file in the data folder, and the
 // recent list still names a scan that was deleted since: after the start the
 // temporary is gone (another process's live one stays) and the recent list
