@@ -1,4 +1,5 @@
 import QtQuick 2.9
+import QtQuick.Controls 2.3 as QQC
 import QtQuick.Dialogs 1.2
 import "FileDialogPath.js" as FileDialogPath
 
@@ -111,12 +112,15 @@ Item {
         browser.selectNameFilter(nameFilterIndex);
         browser.cancelClicked.connect(function() {
             config.isOpened = false;
+            browserLayer.close();
             deliver(false, "", browser.folderIsSelected, false);
         });
         browser.pathResult.connect(function(success, absolutePath, isFolder, forceWrite) {
             config.isOpened = false;
+            browserLayer.close();
             deliver(success, absolutePath, isFolder, forceWrite);
         });
+        browserLayer.open();
         browser.selectedExtensionIndexChanged.connect(function() { config.selectedFilterIndex = browser.selectedExtensionIndex; });
         browser.selectedNameFilterChanged.connect(function() { config.selectedNameFilter = browser.selectedNameFilter; });
         if (isSaving || (isSelectFile && isSelectFolder))
@@ -153,6 +157,7 @@ Item {
     }
 
     function closeFileDialog() {
+        browserLayer.close();
         dialogSlot.sourceComponent = null;
         dialogSlot.source = "";
         config.isOpened = false;
@@ -168,9 +173,27 @@ Item {
             receiver(success, path, isFolder, forceWrite);
     }
 
-    FixedSynchronousLoader {
-        id: dialogSlot
-        anchors.fill: parent
+    // The in-app browser is shown in a modal layer of the window's popup
+    // overlay, in front of every dialog: a browser that a dialog opens (the
+    // targets manager's "LOAD...") stands above that dialog and takes the
+    // input until it is answered.
+    QQC.Popup {
+        id: browserLayer
+        objectName: "fileDialogLayer"
+        parent: QQC.Overlay.overlay
+        x: 0
+        y: 0
+        width: parent ? parent.width : 0
+        height: parent ? parent.height : 0
+        z: styles.zModal
+        padding: 0
+        modal: true
+        dim: false
+        closePolicy: QQC.Popup.NoAutoClose
+        enter: null
+        exit: null
+        background: null
+        contentItem: FixedSynchronousLoader { id: dialogSlot }
     }
 
     Component {
