@@ -57,17 +57,28 @@ PageFrame {
         return "";
     }
 
+    // Where the views are shown, below the menu bar; the overlays cover it
+    // whole. The design comparison shows the scan on its left half and the
+    // design on its right half.
+    Item {
+        id: viewArea
+        objectName: "viewArea"
+        anchors { fill: parent; topMargin: page.menuBar.barHeight }
+    }
+    readonly property bool showsTwoViews: designViewLoader.visible
+
     // The view's background, the first layer of a screenshot (the view draws
     // the scan on a transparent ground).
     Rectangle {
         id: viewBackground
-        anchors { fill: parent; topMargin: page.menuBar.barHeight }
+        anchors.fill: viewArea
         color: styles.backgroundColor
     }
+
     Loader {
         id: sceneView
-        // The menu bar item covers the page; its bar is at the top.
-        anchors { fill: parent; topMargin: page.menuBar.barHeight }
+        anchors { top: viewArea.top; bottom: viewArea.bottom; left: viewArea.left }
+        width: page.showsTwoViews ? Math.floor(viewArea.width / 2) : viewArea.width
         // A scan that could not be read leaves the notice in view.
         visible: page.loadError === ""
         source: "qrc:/components/native/SceneView.qml"
@@ -86,7 +97,7 @@ PageFrame {
     CropAndFilterBar {
         id: editTools
         objectName: "cropAndFilterBar"
-        anchors { fill: sceneView }
+        anchors { fill: viewArea }
         view: sceneView.item
         // The bar's own "Done" ends the tool: the page's mode follows.
         onModeChanged: {
@@ -152,14 +163,14 @@ PageFrame {
         initialProperties: ({ "sceneVI": page.loadedSceneVI })
     }
 
-    // The design comparison's second view: in its mode, over the right half
-    // of the loaded view while the workflow asks for two views.
+    // The design comparison's second view: in its mode, the right half of
+    // the view area while the workflow asks for two views.
     Loader {
         id: designViewLoader
         objectName: "designViewLoader"
         active: page.interactionMode === InteractionModes.designCompare && page.loadError === ""
-        anchors { top: sceneView.top; bottom: sceneView.bottom; right: sceneView.right }
-        width: sceneView.width / 2
+        anchors { top: viewArea.top; bottom: viewArea.bottom; right: viewArea.right }
+        width: viewArea.width - Math.floor(viewArea.width / 2)
         visible: status === Loader.Ready && modeOverlay.item !== null && modeOverlay.item.showTwoViews === true
         source: "qrc:/components/native/View3DSceneViewItem2.qml"
     }
@@ -195,7 +206,7 @@ PageFrame {
     Loader {
         id: modeOverlay
         objectName: "modeOverlay"
-        anchors.fill: sceneView
+        anchors.fill: viewArea
         property string shownSource: ""
         function overlayFor(mode) {
             switch (mode) {
@@ -228,7 +239,7 @@ PageFrame {
     // The design menu and file chooser of the design comparison, over its overlay.
     View3DDesignCompareEntry {
         id: designCompareEntry
-        anchors.fill: sceneView
+        anchors.fill: viewArea
         view3d: page
     }
 
@@ -237,7 +248,7 @@ PageFrame {
     HvTimerWidget {
         id: holdTimer
         objectName: "holdTimer"
-        anchors.centerIn: sceneView
+        anchors.centerIn: viewArea
         width: 120
         height: 120
         editorItem: mainData ? mainData.hvFeatureCollectionItemObject : null
@@ -279,7 +290,7 @@ PageFrame {
     MouseArea {
         id: flightInputBlocker
         objectName: "flightInputBlocker"
-        anchors.fill: sceneView
+        anchors.fill: viewArea
         visible: page.flying
         enabled: visible
         acceptedButtons: Qt.AllButtons

@@ -176,7 +176,10 @@ Item {
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
         padding: 8
-        background: Rectangle { color: "#cc202020"; radius: 4 }
+        // Light on dark, readable over either view.
+        color: styles.textColorGeneral
+        font.pixelSize: styles.fontSizeSmall
+        background: Rectangle { color: "#e0202020"; radius: 4 }
     }
 
     // --- side bar: the workflow. A panel inside the view's right edge, so

@@ -1,0 +1,86 @@
+// The design comparison as a user starts it in the program's window: a scan
+// of the playback camera, the 3D page's Design mode, a local design file
+// chosen in the file dialog; what is checked is where the two views stand
+// and whether the step's hint can be read.
+
+#include <QColor>
+#include <QQuickItem>
+#include <QRectF>
+
+#include <gtest/gtest.h>
+
+#include "DesignCompareFixtures.h"
+#include "ProgramInProcess.h"
+#include "ShellTestSupport.h"
+#include "testsupport/Display.h"
+
+namespace designwindow {
+
+using programtest::ProgramDriver;
+
+class DesignCompareInTheWindow : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::requireDisplay(); }
+    shelltest::ChannelTestLock channelLock_;
+};
+
+QRectF sceneRectOf(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The visible item with that name, as the user finds it.
+std::function<QQuickItem*()> named(const char* objectName)
+{
+    return [objectName] { return ProgramDriver::itemNamed(QString::fromLatin1(objectName)); };
+}
+
+TEST_F(DesignCompareInTheWindow, TheScanStandsLeftOfTheDesignAndTheHintCanBeRead)
+{
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        const QString design = user.home() + "/Documents/Orbex/Data/box.obj";
+        designgui::writeBoxDesign(design.toStdString());
+        ASSERT_TRUE(user.scanAndShow(6000)) << "no scan of the playback camera was shown";
+        ASSERT_TRUE(user.click(named("designCompareModeIcon")));
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemWithText("Open local design file"); }))
+            << "no design menu";
+        ASSERT_TRUE(user.waitFor([] { return ProgramDriver::itemNamed("inAppFileDialog") != nullptr; }, 20000));
+        // The dialog opens in the scan's folder, where the design lies.
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemWithText("  box.obj"); }));
+        ASSERT_TRUE(user.click(named("okayButton")));
+        const bool shown = user.waitFor(
+            [] { return ProgramDriver::itemNamed("sceneView2") != nullptr && ProgramDriver::itemNamed("stepHint"); },
+            60000);
+        user.screenshot("design-compare-two-views");
+        ASSERT_TRUE(shown) << "the design is not shown beside the scan";
+        user.onGui([] {
+            QQuickItem* page = ProgramDriver::itemNamed("view3dPage");
+            QQuickItem* scanView = ProgramDriver::itemNamed("sceneView");
+            QQuickItem* designView = ProgramDriver::itemNamed("sceneView2");
+            ASSERT_TRUE(page != nullptr && scanView != nullptr && designView != nullptr);
+            // Below the page's menu bar, the whole width of the window.
+            const QRectF whole = sceneRectOf(page);
+            const QRectF area(whole.left(), scanView->mapToScene(QPointF(0, 0)).y(), whole.width(),
+                              whole.bottom() - scanView->mapToScene(QPointF(0, 0)).y());
+            const QRectF scan = sceneRectOf(scanView);
+            const QRectF design = sceneRectOf(designView);
+            EXPECT_NEAR(scan.left(), area.left(), 1.0) << "the scan is not on the left";
+            EXPECT_NEAR(scan.width(), area.width() / 2, 1.0) << "the scan does not take the left half";
+            EXPECT_NEAR(design.left(), area.left() + area.width() / 2, 1.0) << "the design is not on the right";
+            EXPECT_NEAR(design.width(), area.width() / 2, 1.0) << "the design does not take the right half";
+            for (const QRectF& view : {scan, design}) {
+                EXPECT_NEAR(view.top(), area.top(), 1.0);
+                EXPECT_NEAR(view.height(), area.height(), 1.0);
+            }
+            QQuickItem* hint = ProgramDriver::itemNamed("stepHint");
+            const QColor text = hint->property("color").value<QColor>();
+            auto* background = hint->property("background").value<QQuickItem*>();
+            ASSERT_NE(background, nullptr);
+            const QColor behind = background->property("color").value<QColor>();
+            EXPECT_GT(text.lightness() - behind.lightness(), 150)
+                << "hint " << text.name().toStdString() << " on " << behind.name().toStdString();
+        });
+    });
+}
+
+} // namespace designwindow
