@@ -4284,10 +4284,6 @@ Voulez-vous les écraser&#xa0;?</translation>
         <translation>Face</translation>
     </message>
     <message>
-        <source>Perspective</source>
-        <translation>Perspective</translation>
-    </message>
-    <message>
         <source>Orthographic</source>
         <translation>Orthographique</translation>
     </message>

@@ -4284,10 +4284,6 @@ Möchten Sie sie überschreiben?</translation>
         <translation>Vorne</translation>
     </message>
     <message>
-        <source>Perspective</source>
-        <translation>Perspektivisch</translation>
-    </message>
-    <message>
         <source>Orthographic</source>
         <translation>Orthografisch</translation>
     </message>

@@ -4284,10 +4284,6 @@ Sovrascriverli?</translation>
         <translation>Frontale</translation>
     </message>
     <message>
-        <source>Perspective</source>
-        <translation>Prospettica</translation>
-    </message>
-    <message>
         <source>Orthographic</source>
         <translation>Ortografica</translation>
     </message>

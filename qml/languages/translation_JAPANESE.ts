@@ -4285,10 +4285,6 @@ Do you want to overwrite them?</source>
         <translation>正面</translation>
     </message>
     <message>
-        <source>Perspective</source>
-        <translation>透視投影</translation>
-    </message>
-    <message>
         <source>Orthographic</source>
         <translation>平行投影</translation>
     </message>

@@ -4284,10 +4284,6 @@ Do you want to overwrite them?</source>
         <translation>前视图</translation>
     </message>
     <message>
-        <source>Perspective</source>
-        <translation>透视</translation>
-    </message>
-    <message>
         <source>Orthographic</source>
         <translation>正交</translation>
     </message>

@@ -4284,10 +4284,6 @@ Do you want to overwrite them?</source>
         <translation>Frontal</translation>
     </message>
     <message>
-        <source>Perspective</source>
-        <translation>Perspectiva</translation>
-    </message>
-    <message>
         <source>Orthographic</source>
         <translation>Ortográfica</translation>
     </message>
