@@ -73,9 +73,11 @@ ListView {
                     Rectangle { anchors.fill: parent; color: root.iconTint(model.type); opacity: 0.25; visible: model.type === 1 || model.type === 2 }
                 }
                 StyledText {
+                    objectName: "listCaption"
                     visible: root.editingRow !== entry.rowIndex
                     width: parent.width - 4 * styles.fontSizeMedium
                     elide: Text.ElideRight
+                    textFormat: Text.PlainText
                     text: model.type === 5 ? qsTr("(Unfinished)") + " " + model.caption : model.caption
                 }
                 StyledTextField {
@@ -95,6 +97,8 @@ ListView {
             }
             StyledText {
                 visible: entry.selected && root.isWebAddress(model.webLink !== undefined ? model.webLink : "")
+                objectName: "listLink"
+                textFormat: Text.PlainText
                 text: model.webLink !== undefined ? model.webLink : ""
                 color: styles.hyperlinkColor
                 MouseArea { anchors.fill: parent; onClicked: Qt.openUrlExternally(parent.text) }
@@ -102,7 +106,9 @@ ListView {
             StyledText {
                 visible: entry.selected && text !== ""
                 width: parent.width
+                objectName: "listDetails"
                 wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
                 text: model.detailText !== undefined ? model.detailText : ""
             }
         }

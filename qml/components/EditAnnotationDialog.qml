@@ -56,6 +56,8 @@ QQC2Dialog {
     readonly property alias statePlane: statePlane
 
     signal annotationWritten(int row, bool added)
+    // Nothing was written: the reason, for the user.
+    signal annotationRefused(string reason)
     signal photoFullScreenRequested(string source, string caption)
 
     title: className + " " + (currentPage + 1) + "/" + pageCount + ": " + fieldTitleAt(currentPage)
@@ -197,9 +199,13 @@ QQC2Dialog {
         var result = type === AnnotationType.Photo
                      ? annotationModel.addNewPhotoAnnotation(caption, globalPosition, quincePos, quinceIndex, classIndex, filePath)
                      : annotationModel.addNewAnnotation(caption, globalPosition, quincePos, quinceIndex, classIndex, type);
-        var row = typeof result === "number" && result >= 0 ? result : annotationModel.numberOfAnnotations - 1;
-        if (row < 0)
+        // A refused annotation takes no values: every other row keeps its own.
+        var row = typeof result === "number" ? result : -1;
+        if (row < 0) {
+            if (type === AnnotationType.Photo)
+                annotationRefused(photoProblem());
             return -1;
+        }
         annotationModel.setAnnotationCameraPose(row);
         view3d.selectedSceneAnnotationIndex = row;
         return row;
@@ -210,8 +216,11 @@ QQC2Dialog {
         for (var i = 0; i < fieldValues.length && i < fieldCount; ++i) {
             var t = isAdding ? fieldTypeAt(i) : annotationModel.get(row, i).fieldType;
             if (t === AnnotationFieldType.Photo) {
-                if (localFields[i])
+                if (localFields[i]) {
                     annotationModel.setFieldPhoto(row, i, fieldValues[i]);
+                    if (photoProblem() !== "")
+                        annotationRefused(photoProblem());
+                }
             } else if (t === AnnotationFieldType.File) {
                 if (localFields[i])
                     annotationModel.setFieldFile(row, i, fieldValues[i]);
@@ -221,6 +230,22 @@ QQC2Dialog {
                 annotationModel.setFieldValue(row, i, fieldValues[i]);
             }
         }
+    }
+    // Why the model took no photo just now; empty when it did.
+    function photoProblem() {
+        return annotationModel && typeof annotationModel.photoProblem === "function" ? annotationModel.photoProblem() : "";
+    }
+    // A photo chosen on a page is judged at once, so that the user can choose
+    // another before anything is written.
+    function choosePhoto(index, path) {
+        var problem = annotationModel && typeof annotationModel.photoFileProblem === "function"
+                      ? annotationModel.photoFileProblem(path) : "";
+        if (problem !== "") {
+            annotationRefused(problem);
+            return;
+        }
+        markLocal(index);
+        setValue(index, path);
     }
     // A lat/long value is stored as four doubles. A value that went through
     // a QML signal reaches C++ wrapped as a script value, which the model
@@ -321,7 +346,7 @@ QQC2Dialog {
             fieldIndex: root.currentPage
             caption: root.fieldValues.length > 0 ? String(root.fieldValues[0]) : ""
             startFolder: root.scanFolder()
-            onValueChanged: { root.markLocal(root.currentPage); root.setValue(root.currentPage, value); }
+            onValueChanged: root.choosePhoto(root.currentPage, value)
             onNextPage: root.nextPage()
             onPreviousPage: root.previousPage()
             onShowFullScreen: root.photoFullScreenRequested(source, caption)

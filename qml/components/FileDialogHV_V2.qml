@@ -244,6 +244,7 @@ Rectangle {
                 StyledText {
                     width: frame.width * 0.6
                     elide: Text.ElideLeft
+                    textFormat: Text.PlainText
                     text: browser.path
                     anchors.verticalCenter: parent.verticalCenter
                 }
@@ -264,6 +265,8 @@ Rectangle {
                 StyledText {
                     anchors.verticalCenter: parent.verticalCenter
                     x: styles.iconSpacing
+                    // Names on the disk are shown as they are.
+                    textFormat: Text.PlainText
                     text: (isFolder ? "\u25B8 " : "  ") + filename
                 }
                 MouseArea {

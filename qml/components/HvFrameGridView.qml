@@ -66,6 +66,7 @@ Rectangle {
             Text {
                 visible: root.showframeLabels
                 anchors { left: parent.left; bottom: parent.bottom; margins: 2 * root.gridCellBorder }
+                textFormat: Text.PlainText
                 text: root.captionModel && root.captionModel.length > index ? root.captionModel[index] : root.designation + (index + 1)
                 color: "#AAFFFFFF"
                 style: Text.Raised

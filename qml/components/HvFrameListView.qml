@@ -46,6 +46,7 @@ Rectangle {
             Text {
                 visible: root.showframeLabels && text !== ""
                 anchors { left: parent.left; bottom: parent.bottom; margins: 2 * root.gridCellBorder }
+                textFormat: Text.PlainText
                 text: root.captionModel && root.captionModel.length > index ? root.captionModel[index]
                       : (root.designation !== "" ? root.designation + (index + 1) : "")
                 color: "#AAFFFFFF"

@@ -40,7 +40,9 @@ Item {
                 model: root.textLines
                 StyledText {
                     width: parent.width
+                    objectName: "tileText"
                     elide: Text.ElideRight
+                    textFormat: Text.PlainText
                     text: modelData
                     style: Text.Raised
                     styleColor: "black"

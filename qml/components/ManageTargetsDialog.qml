@@ -154,7 +154,7 @@ QQC2Dialog {
                         anchors.fill: parent
                         Repeater {
                             model: targetRow.cells
-                            StyledText { width: targetRow.width / 5; text: modelData; anchors.verticalCenter: parent.verticalCenter }
+                            StyledText { objectName: "targetCell"; width: targetRow.width / 5; textFormat: Text.PlainText; text: modelData; anchors.verticalCenter: parent.verticalCenter }
                         }
                     }
                     MouseArea {
@@ -198,7 +198,7 @@ QQC2Dialog {
                         anchors.fill: parent
                         Repeater {
                             model: distanceRow.cells
-                            StyledText { width: distanceRow.width / 3; text: modelData; anchors.verticalCenter: parent.verticalCenter }
+                            StyledText { objectName: "distanceCell"; width: distanceRow.width / 3; textFormat: Text.PlainText; text: modelData; anchors.verticalCenter: parent.verticalCenter }
                         }
                     }
                     MouseArea {

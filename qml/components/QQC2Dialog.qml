@@ -109,6 +109,8 @@ Item {
                 x: popup.leftPadding
                 y: popup.topPadding
                 width: parent.width - popup.leftPadding - popup.rightPadding
+                // Titles name classes and fields of a scan's annotations.
+                textFormat: Text.PlainText
                 text: root.title
                 font.bold: true
                 font.pixelSize: styles.fontSizeSmall

@@ -2529,6 +2529,29 @@ Votre scène risque donc de ne pas s&apos;optimiser correctement et de contenir 
     </message>
 </context>
 <context>
+    <name>SceneAnnotationModel</name>
+    <message>
+        <source>PNG, JPEG and BMP pictures of at most %1 × %1 pixels are accepted.</source>
+        <translation>Les images PNG, JPEG et BMP d&apos;au plus %1 × %1 pixels sont acceptées.</translation>
+    </message>
+    <message>
+        <source>The photo is %1 × %2 pixels, too large to keep with the scan.</source>
+        <translation>La photo fait %1 × %2 pixels, elle est trop grande pour être conservée avec le scan.</translation>
+    </message>
+    <message>
+        <source>The file is no picture the program can read, or it is damaged.</source>
+        <translation>Le fichier n&apos;est pas une image que le programme peut lire, ou il est endommagé.</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened: %1</source>
+        <translation>La photo n&apos;a pas pu être ouverte : %1</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened.</source>
+        <translation>La photo n&apos;a pas pu être ouverte.</translation>
+    </message>
+</context>
+<context>
     <name>SceneMeasurementModel</name>
     <message>
         <source>Measuring...</source>
@@ -3815,6 +3838,17 @@ inachevées</translation>
     <message>
         <source>Tilt Y: %1</source>
         <translation>Inclinaison Y&#xa0;: %1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DGnssMapMode</name>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Okay</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>

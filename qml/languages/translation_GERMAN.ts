@@ -2529,6 +2529,29 @@ Dadurch wird Ihre Szene möglicherweise nicht richtig optimiert und enthält ung
     </message>
 </context>
 <context>
+    <name>SceneAnnotationModel</name>
+    <message>
+        <source>PNG, JPEG and BMP pictures of at most %1 × %1 pixels are accepted.</source>
+        <translation>PNG-, JPEG- und BMP-Bilder mit höchstens %1 × %1 Pixeln werden angenommen.</translation>
+    </message>
+    <message>
+        <source>The photo is %1 × %2 pixels, too large to keep with the scan.</source>
+        <translation>Das Foto hat %1 × %2 Pixel und ist zu groß, um mit dem Scan gespeichert zu werden.</translation>
+    </message>
+    <message>
+        <source>The file is no picture the program can read, or it is damaged.</source>
+        <translation>Die Datei ist kein Bild, das das Programm lesen kann, oder sie ist beschädigt.</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened: %1</source>
+        <translation>Das Foto konnte nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened.</source>
+        <translation>Das Foto konnte nicht geöffnet werden.</translation>
+    </message>
+</context>
+<context>
     <name>SceneMeasurementModel</name>
     <message>
         <source>Measuring...</source>
@@ -3815,6 +3838,17 @@ abschließen</translation>
     <message>
         <source>Tilt Y: %1</source>
         <translation>Neigung Y: %1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DGnssMapMode</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Okay</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>

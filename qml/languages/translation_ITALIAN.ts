@@ -2529,6 +2529,29 @@ Di conseguenza la scena potrebbe non ottimizzarsi correttamente e contenere dati
     </message>
 </context>
 <context>
+    <name>SceneAnnotationModel</name>
+    <message>
+        <source>PNG, JPEG and BMP pictures of at most %1 × %1 pixels are accepted.</source>
+        <translation>Sono accettate immagini PNG, JPEG e BMP di al massimo %1 × %1 pixel.</translation>
+    </message>
+    <message>
+        <source>The photo is %1 × %2 pixels, too large to keep with the scan.</source>
+        <translation>La foto è di %1 × %2 pixel, troppo grande per essere conservata con la scansione.</translation>
+    </message>
+    <message>
+        <source>The file is no picture the program can read, or it is damaged.</source>
+        <translation>Il file non è un&apos;immagine che il programma può leggere, oppure è danneggiato.</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened: %1</source>
+        <translation>Impossibile aprire la foto: %1</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened.</source>
+        <translation>Impossibile aprire la foto.</translation>
+    </message>
+</context>
+<context>
     <name>SceneMeasurementModel</name>
     <message>
         <source>Measuring...</source>
@@ -3815,6 +3838,17 @@ incomplete</translation>
     <message>
         <source>Tilt Y: %1</source>
         <translation>Inclinazione Y: %1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DGnssMapMode</name>
+    <message>
+        <source>Error</source>
+        <translation>Errore</translation>
+    </message>
+    <message>
+        <source>Okay</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>

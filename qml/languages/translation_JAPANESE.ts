@@ -2530,6 +2530,29 @@ As a result your scene may not properly optimize and contain inaccurate data.</s
     </message>
 </context>
 <context>
+    <name>SceneAnnotationModel</name>
+    <message>
+        <source>PNG, JPEG and BMP pictures of at most %1 × %1 pixels are accepted.</source>
+        <translation>%1 × %1 ピクセル以下の PNG、JPEG、BMP 画像を使用できます。</translation>
+    </message>
+    <message>
+        <source>The photo is %1 × %2 pixels, too large to keep with the scan.</source>
+        <translation>写真は %1 × %2 ピクセルで、スキャンと一緒に保存するには大きすぎます。</translation>
+    </message>
+    <message>
+        <source>The file is no picture the program can read, or it is damaged.</source>
+        <translation>このファイルはプログラムで読み取れる画像ではないか、破損しています。</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened: %1</source>
+        <translation>写真を開けませんでした: %1</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened.</source>
+        <translation>写真を開けませんでした。</translation>
+    </message>
+</context>
+<context>
     <name>SceneMeasurementModel</name>
     <message>
         <source>Measuring...</source>
@@ -3816,6 +3839,17 @@ Unfinished</source>
     <message>
         <source>Tilt Y: %1</source>
         <translation>傾き Y: %1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DGnssMapMode</name>
+    <message>
+        <source>Error</source>
+        <translation>エラー</translation>
+    </message>
+    <message>
+        <source>Okay</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>

@@ -2529,6 +2529,29 @@ As a result your scene may not properly optimize and contain inaccurate data.</s
     </message>
 </context>
 <context>
+    <name>SceneAnnotationModel</name>
+    <message>
+        <source>PNG, JPEG and BMP pictures of at most %1 × %1 pixels are accepted.</source>
+        <translation>可接受最大 %1 × %1 像素的 PNG、JPEG 和 BMP 图片。</translation>
+    </message>
+    <message>
+        <source>The photo is %1 × %2 pixels, too large to keep with the scan.</source>
+        <translation>照片为 %1 × %2 像素，太大，无法与扫描一起保存。</translation>
+    </message>
+    <message>
+        <source>The file is no picture the program can read, or it is damaged.</source>
+        <translation>该文件不是程序可读取的图片，或已损坏。</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened: %1</source>
+        <translation>无法打开照片：%1</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened.</source>
+        <translation>无法打开照片。</translation>
+    </message>
+</context>
+<context>
     <name>SceneMeasurementModel</name>
     <message>
         <source>Measuring...</source>
@@ -3815,6 +3838,17 @@ Unfinished</source>
     <message>
         <source>Tilt Y: %1</source>
         <translation>倾斜 Y：%1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DGnssMapMode</name>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Okay</source>
+        <translation>确定</translation>
     </message>
 </context>
 <context>

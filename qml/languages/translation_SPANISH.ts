@@ -2529,6 +2529,29 @@ Como consecuencia, es posible que su escena no se optimice correctamente y conte
     </message>
 </context>
 <context>
+    <name>SceneAnnotationModel</name>
+    <message>
+        <source>PNG, JPEG and BMP pictures of at most %1 × %1 pixels are accepted.</source>
+        <translation>Se aceptan imágenes PNG, JPEG y BMP de como máximo %1 × %1 píxeles.</translation>
+    </message>
+    <message>
+        <source>The photo is %1 × %2 pixels, too large to keep with the scan.</source>
+        <translation>La foto mide %1 × %2 píxeles, demasiado grande para guardarla con el escaneo.</translation>
+    </message>
+    <message>
+        <source>The file is no picture the program can read, or it is damaged.</source>
+        <translation>El archivo no es una imagen que el programa pueda leer, o está dañado.</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened: %1</source>
+        <translation>No se pudo abrir la foto: %1</translation>
+    </message>
+    <message>
+        <source>The photo could not be opened.</source>
+        <translation>No se pudo abrir la foto.</translation>
+    </message>
+</context>
+<context>
     <name>SceneMeasurementModel</name>
     <message>
         <source>Measuring...</source>
@@ -3815,6 +3838,17 @@ sin terminar</translation>
     <message>
         <source>Tilt Y: %1</source>
         <translation>Inclinación Y: %1</translation>
+    </message>
+</context>
+<context>
+    <name>View3DGnssMapMode</name>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Okay</source>
+        <translation>Aceptar</translation>
     </message>
 </context>
 <context>

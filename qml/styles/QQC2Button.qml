@@ -23,6 +23,22 @@ QQC.Button {
     Keys.onTabPressed: event.accepted = FocusKeys.tab(root, true)
     Keys.onBacktabPressed: event.accepted = FocusKeys.tab(root, false)
     FocusFrame { visible: root.visualFocus }
+    // The label as it is: a value or a name read from a scan or a file may
+    // hold markup, which the style's own label would interpret (fetching
+    // pictures, faking colours). Colours as the style gives them.
+    contentItem: Text {
+        objectName: "buttonLabel"
+        text: root.text
+        font: root.font
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        color: !root.enabled ? root.Material.hintTextColor
+                             : root.flat && root.highlighted ? root.Material.accentColor
+                                                             : root.highlighted ? root.Material.primaryHighlightedTextColor
+                                                                                : root.Material.foreground
+    }
 
     onClicked: tlog.log1("> Button \"" + text + "\" clicked.")
 

@@ -69,6 +69,8 @@ Rectangle {
         StyledText {
             id: label
             anchors.verticalCenter: parent.verticalCenter
+            // Labels may be names from a file (targets): shown as they are.
+            textFormat: Text.PlainText
             text: root.text
             visible: text !== ""
             font.pixelSize: styles.fontSizeButtonsSmall

@@ -68,6 +68,17 @@ QSize announcedPhotoSize(const QByteArray& bytes, const QByteArray& formatHint, 
     return LimitedReader(bytes, formatHint, limits).size();
 }
 
+QSize headerPhotoSize(const QByteArray& bytes, const QByteArray& formatHint)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly))
+        return QSize();
+    QImageReader reader(&buffer, formatHint);
+    reader.setDecideFormatFromContent(true);
+    return reader.size();
+}
+
 QImage decodeGuardedPhoto(const QByteArray& bytes, const QByteArray& formatHint, const JpegLimits& limits,
                           const QSize& scaledTo)
 {

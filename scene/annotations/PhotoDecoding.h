@@ -25,4 +25,8 @@ QImage decodeGuardedPhoto(const QByteArray& bytes, const QByteArray& formatHint,
 // cannot be read or fails them.
 QSize announcedPhotoSize(const QByteArray& bytes, const QByteArray& formatHint, const JpegLimits& limits);
 
+// The size the header announces, whatever it is (only the header is read);
+// an invalid size when no reader knows the bytes.
+QSize headerPhotoSize(const QByteArray& bytes, const QByteArray& formatHint);
+
 } // namespace annotation_photos

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -147,6 +148,23 @@ void addPoint(ProgramDriver& user, QPointF at, const QString& caption)
     ASSERT_TRUE(user.click(labelled("Point"))) << "the class chooser did not open at the pick";
     typeCaption(user, caption);
     ASSERT_TRUE(user.waitFor([&] { return annotationCount() == before + 1; }, 10000)) << annotationCount();
+}
+
+// The overlay's error message as the user sees it; empty while none is open.
+QString shownAnnotationError()
+{
+    QQuickItem* overlay = ProgramDriver::itemNamed("annotationsOverlay");
+    QObject* dialog = overlay == nullptr ? nullptr : overlay->property("errorDialog").value<QObject*>();
+    QObject* popup = dialog == nullptr ? nullptr : dialog->property("popup").value<QObject*>();
+    return popup != nullptr && popup->property("opened").toBool() ? dialog->property("contentText").toString() : QString();
+}
+
+// A phone's photo: a valid JPEG of 9000 x 6000 pixels.
+void writePhonePhoto(const QString& path)
+{
+    QImage photo(9000, 6000, QImage::Format_Grayscale8);
+    photo.fill(128);
+    ASSERT_TRUE(photo.save(path, "JPG", 50)) << path.toStdString();
 }
 
 void expectNoQmlErrors(const std::vector<std::string>& log)
@@ -298,5 +316,66 @@ TEST_F(AnnotationsInTheWindow, TheLabelsOfTheAnnotationsAreDrawnOverTheScan)
     EXPECT_EQ(reopened, both) << "after opening the saved scan again";
     for (const std::string& line : log)
         EXPECT_EQ(line.find("SceneAnnotationLabel"), std::string::npos) << line;
+    expectNoQmlErrors(log);
+}
+
+// A point, then a photo annotation with a phone's 9000 x 6000 photo chosen in
+// the file dialog: the photo is refused at once, saying its size and what is
+// accepted; no annotation is added and the point keeps its caption. The side
+// bar's list shows a caption with markup as it was typed.
+TEST_F(AnnotationsInTheWindow, APhotoTooLargeToKeepIsRefusedAndNoOtherAnnotationChanges)
+{
+    std::vector<std::string> log;
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        const QString caption = "<font color=\"red\">Socket</font>";
+        ASSERT_TRUE(user.scanAndShow(6000)) << "no scan of the playback camera was shown";
+        ASSERT_NO_FATAL_FAILURE(enterAnnotateMode(user));
+        ASSERT_NO_FATAL_FAILURE(addPoint(user, QPointF(0.5, 0.5), caption));
+        QPointF middle;
+        user.onGui([&] { middle = ProgramDriver::centreInWindow(ProgramDriver::itemNamed("annotationsOverlay")); });
+
+        writePhonePhoto(user.home() + "/Documents/Orbex/Data/phone.jpg");
+        ASSERT_TRUE(user.click(named("addDetectButton")));
+        // Beside the point, where the scan has depth (a gap of the scan
+        // gives no pick): the first place that opens the class chooser.
+        for (const QPointF offset : {QPointF(0, 40), QPointF(40, 0), QPointF(-40, 0), QPointF(0, -40)}) {
+            user.holdAt(middle + offset, 1500);
+            if (user.waitFor([] { return ProgramDriver::itemWithText("Photo") != nullptr; }, 5000))
+                break;
+        }
+        user.screenshot("annotation-second-pick");
+        ASSERT_TRUE(user.click(labelled("Photo"))) << "the class chooser did not open at the second pick";
+        user.screenshot("annotation-photo-dialog");
+        ASSERT_TRUE(user.click(labelled("  phone.jpg"))) << "the image dialog does not list the photo";
+        ASSERT_TRUE(user.click(named("okayButton")));
+        ASSERT_TRUE(user.waitFor([] { return !shownAnnotationError().isEmpty(); }, 20000)) << "no message";
+        QString message;
+        user.onGui([&] { message = shownAnnotationError(); });
+        user.screenshot("annotation-photo-refused");
+        EXPECT_TRUE(message.contains(QString::fromUtf8("9000 × 6000"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8("8192 × 8192"))) << message.toStdString();
+        EXPECT_TRUE(message.contains("JPEG")) << message.toStdString();
+        EXPECT_EQ(ProgramDriver::itemNamed("photoPage"), nullptr) << "the editor opened for a photo it cannot keep";
+        ASSERT_TRUE(user.click(labelled("Okay")));
+        EXPECT_EQ(annotationCount(), 1);
+        QVariantMap point;
+        user.onGui([&] { point = annotationRow(0); });
+        EXPECT_EQ(point.value("caption").toString(), caption);
+        EXPECT_EQ(point.value("type").toInt(), 0) << "still a point";
+
+        ASSERT_TRUE(user.click(named("manageButton")));
+        QString shown;
+        int format = -1;
+        user.onGui([&] {
+            if (QQuickItem* row = ProgramDriver::itemNamed("listCaption")) {
+                shown = row->property("text").toString();
+                format = row->property("textFormat").toInt();
+            }
+        });
+        user.screenshot("annotation-list-markup");
+        EXPECT_EQ(shown, caption);
+        EXPECT_EQ(format, 0) << "plain text";
+        log = user.logTexts();
+    });
     expectNoQmlErrors(log);
 }

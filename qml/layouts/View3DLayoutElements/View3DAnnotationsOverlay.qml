@@ -136,10 +136,23 @@ Item {
             if (folder === "" || (typeof fileUtils !== "undefined" && !fileUtils.checkIfDirWriteAccess(folder)))
                 folder = mainData.getLastValidSavedAsToFolder ? mainData.getLastValidSavedAsToFolder() : "";
             mainData.showOpenImageFileDialog(qsTr("Open Image"), folder, [qsTr("Image Files (*.png *.jpg *.jpeg *.bmp)")],
-                                             function(success, path) { if (success) root.openEditorForAdding(pick, classIndex, type, path); });
+                                             function(success, path) { if (success) root.addPhotoWithClass(pick, classIndex, path); });
             return;
         }
         openEditorForAdding(pick, classIndex, type, "");
+    }
+    // A photo that cannot be kept is refused before the editor opens.
+    function addPhotoWithClass(pick, classIndex, path) {
+        var problem = annotationModel.photoFileProblem(path);
+        if (problem !== "") {
+            showError(problem);
+            return;
+        }
+        openEditorForAdding(pick, classIndex, AnnotationType.Photo, path);
+    }
+    function showError(text) {
+        errorDialog.contentText = text;
+        errorDialog.show();
     }
     function openEditorForAdding(pick, classIndex, type, path) {
         editor.presetForAdding(classIndex);
@@ -513,12 +526,14 @@ Item {
         view3d: root.view3d
         annotationModel: root.annotationModel
         onAnnotationWritten: if (!added) root.refreshPhoto()
+        onAnnotationRefused: root.showError(reason)
         onPhotoFullScreenRequested: { root.mainPhotoUrl = source; root.frameCaption = caption; root.showFrame = true; }
     }
     QQC2Dialog {
         id: errorDialog
         objectName: "annotationErrorDialog"
         title: qsTr("Error")
+        contentTextFormat: Text.PlainText
         posButtonLabel: qsTr("Okay")
     }
 }

@@ -34,5 +34,13 @@ Item {
         id: editor
         view3d: root.view3d
         annotationModel: overlay.sceneAnnotationModel
+        onAnnotationRefused: { refusal.contentText = reason; refusal.show(); }
+    }
+    QQC2Dialog {
+        id: refusal
+        objectName: "gnssAnnotationErrorDialog"
+        title: qsTr("Error")
+        contentTextFormat: Text.PlainText
+        posButtonLabel: qsTr("Okay")
     }
 }

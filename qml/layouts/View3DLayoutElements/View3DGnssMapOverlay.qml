@@ -204,7 +204,7 @@ Item {
                             width: captionText.width + 8
                             height: captionText.height + 4
                             color: index === root.mappedSelectedSceneAnnotationIndex ? styles.accentColor : "#99FFFFFF"
-                            Text { id: captionText; anchors.centerIn: parent; text: entry ? entry.caption : ""; color: "black" }
+                            Text { id: captionText; anchors.centerIn: parent; textFormat: Text.PlainText; text: entry ? entry.caption : ""; color: "black" }
                         }
                     }
                 }
@@ -298,6 +298,7 @@ Item {
                     currentIndex: root.mappedSelectedSceneAnnotationIndex
                     delegate: Text {
                         width: annotationList.width
+                        textFormat: Text.PlainText
                         text: root.annotationModel.get(index).caption
                         color: index === root.mappedSelectedSceneAnnotationIndex ? styles.accentColor : "white"
                         MouseArea { anchors.fill: parent; onClicked: root.mappedSelectedSceneAnnotationIndex = index }

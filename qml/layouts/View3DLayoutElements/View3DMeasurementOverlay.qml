@@ -227,6 +227,7 @@ Item {
                     anchors { left: parent.left; right: rowLength.left; verticalCenter: parent.verticalCenter; margins: styles.iconSpacing }
                     elide: Text.ElideRight
                     opacity: model.isVisible ? 1.0 : 0.5
+                    textFormat: Text.PlainText
                     text: model.caption + (parent.lengthText !== "" ? ":" : "")
                 }
                 StyledText {

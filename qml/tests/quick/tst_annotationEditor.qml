@@ -39,10 +39,16 @@ TestCase {
             record(["add", caption, classIndex, type]);
             return numberOfAnnotations++;
         }
+        // A photo the model refuses: -1 and its reason, as for a photo too large to keep.
+        property string refusedPhoto: ""
+        property string problem: ""
         function addNewPhotoAnnotation(caption, position, quincePos, quinceIndex, classIndex, path) {
             record(["addPhoto", caption, classIndex, path]);
-            return numberOfAnnotations++;
+            problem = path === refusedPhoto ? "The photo is 9000 × 6000 pixels, too large." : "";
+            return problem !== "" ? -1 : numberOfAnnotations++;
         }
+        function photoProblem() { return problem; }
+        function photoFileProblem(path) { return path === refusedPhoto ? "The photo is 9000 × 6000 pixels, too large." : ""; }
         function setAnnotationCameraPose(row) { record(["pose", row]); }
         function setFieldValue(row, field, value) { record(["value", field, variantProbe.doubles(value), value]); }
         function setFieldPhoto(row, field, value) { record(["photo", field, value]); }
@@ -87,6 +93,8 @@ TestCase {
         verify(classList.restoreSnapshot(pristineClasses));
         annotations.calls = [];
         annotations.numberOfAnnotations = 0;
+        annotations.refusedPhoto = "";
+        annotations.problem = "";
         fakePage.interactionMode = 4;
         fakePage.selectedSceneAnnotationIndex = -1;
         recordingStatePlane.calls = [];
@@ -203,6 +211,33 @@ TestCase {
         dialog.clickPosButton();
         compare(annotations.calls[0], ["addPhoto", "Valve photo", classRow, "/scans/photos/valve.png"]);
         verify(annotations.calls.some(function(c) { return c[0] === "photo" && c[1] === photoIndex && c[2] === "/scans/photos/valve.png"; }));
+    }
+
+    // A photo annotation the model refuses writes nothing, into no other
+    // annotation either, and the user is told why; so is a photo chosen
+    // for a photo field that could not be kept.
+    function test_aRefusedPhotoWritesNothingAndTellsWhy() {
+        var classRow = makeClass(3, []);
+        annotations.numberOfAnnotations = 1;  // a point added before
+        annotations.refusedPhoto = "/scans/photos/phone.jpg";
+        var dialog = openForAdding(classRow, AnnotationType.Photo, "/scans/photos/phone.jpg");
+        var reasons = [];
+        dialog.annotationRefused.connect(function(reason) { reasons.push(reason); });
+        var written = [];
+        dialog.annotationWritten.connect(function(row) { written.push(row); });
+        dialog.pageLoader.item.valueChanged("Valve photo");
+        dialog.clickPosButton();
+        compare(annotations.calls, [["addPhoto", "Valve photo", classRow, "/scans/photos/phone.jpg"]]);
+        compare(reasons, ["The photo is 9000 × 6000 pixels, too large."]);
+        compare(written, []);
+        compare(fakePage.selectedSceneAnnotationIndex, -1);
+
+        var again = openForAdding(classRow, AnnotationType.Photo, "/scans/photos/valve.png");
+        again.annotationRefused.connect(function(reason) { reasons.push(reason); });
+        again.showPage(fieldEditor.indexPhotoField);
+        again.pageLoader.item.valueChanged("/scans/photos/phone.jpg");
+        compare(reasons.length, 2, "the photo page refuses the photo at once");
+        compare(again.fieldValues[fieldEditor.indexPhotoField], "/scans/photos/valve.png");
     }
 
     function test_aPlaneFieldEndsThePaging() {

@@ -222,6 +222,74 @@ TestCase {
         compare(mainData.openedAddresses.length, data.opens ? 1 : 0);
     }
 
+    // The side bar's list shows captions, links and details of a scan as
+    // they are: a picture address in them is not fetched, a colour is no
+    // colour. The rendered width is the literal text's.
+    Component {
+        id: listComponent
+        AnnotationListView { width: 1300; height: 400; model: ListModel {} }
+    }
+    Text { id: literal; textFormat: Text.PlainText; renderType: Text.QtRendering; font.pixelSize: styles.fontSizeMedium; font.family: styles.fontName; visible: false }
+    function test_injectedMarkupInTheListStaysText_data() {
+        return [
+            { tag: "a web bug", text: "<img src=\"http://127.0.0.1:1/x\">Valve" },
+            { tag: "a faked colour", text: "<font color=\"red\">Valve</font>" },
+        ];
+    }
+    function test_injectedMarkupInTheListStaysText(data) {
+        var list = createTemporaryObject(listComponent, testCase);
+        list.model.append({ caption: data.text, type: AnnotationType.Point, isVisible: true,
+                            webLink: "https://a.example/" + data.text, detailText: data.text });
+        list.selectedRow = 0;
+        waitForRendering(list);
+        var shown = [findChild(list, "listCaption"), findChild(list, "listLink"), findChild(list, "listDetails")];
+        var texts = [data.text, "https://a.example/" + data.text, data.text];
+        for (var i = 0; i < shown.length; ++i) {
+            verify(shown[i] !== null && shown[i].visible, "text " + i + " is shown");
+            compare(shown[i].text, texts[i]);
+            literal.font = shown[i].font;
+            literal.text = texts[i];
+            compare(shown[i].contentWidth, literal.contentWidth, "text " + i + " is drawn as written");
+        }
+    }
+
+    // Names from files elsewhere: a scan's file name on its gallery tile, a
+    // field value or a target name on a button. Drawn as written.
+    Component { id: tileComponent; ImageGalleryItem { width: 1300; height: 300 } }
+    Component { id: buttonComponent; QQC2Button {} }
+    Component { id: styledButtonComponent; StyledButton { width: 1300; height: 60 } }
+    function test_injectedMarkupInNamesStaysText_data() {
+        return [
+            { tag: "a web bug", text: "<img src=\"http://127.0.0.1:1/x\">Valve" },
+            { tag: "a faked colour", text: "<font color=\"red\">Valve</font>" },
+        ];
+    }
+    function test_injectedMarkupInNamesStaysText(data) {
+        var tile = createTemporaryObject(tileComponent, testCase, { textLines: [data.text] });
+        var button = createTemporaryObject(buttonComponent, testCase, { text: data.text });
+        var styled = createTemporaryObject(styledButtonComponent, testCase, { text: data.text });
+        waitForRendering(tile);
+        var shown = [findChild(tile, "tileText"), button.contentItem, findTextIn(styled, data.text)];
+        for (var k = 0; k < shown.length; ++k) {
+            verify(shown[k] !== null, "text " + k + " is shown");
+            compare(shown[k].text, data.text);
+            literal.font = shown[k].font;
+            literal.text = data.text;
+            compare(shown[k].contentWidth, literal.contentWidth, "text " + k + " is drawn as written");
+        }
+    }
+    function findTextIn(item, text) {
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i];
+            if (child.text === text && child.contentWidth !== undefined)
+                return child;
+            var inner = findTextIn(child, text);
+            if (inner !== null)
+                return inner;
+        }
+        return null;
+    }
+
     // A user coordinate system 1 m along X from the scene's origin.
     QtObject {
         id: userSystem

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QCoreApplication>
+#include <QFile>
+
 #include "imaging/io/HiResShot.h"
 #include "scene/StoredPictureLimits.h"
+#include "shell/FileTypes.h"
 #include "scene/annotations/PhotoDecoding.h"
 #include "scene/annotations/AnnotationFields.h"
 
@@ -69,6 +73,44 @@ QImage decodePhoto(const AnnotationPhotoData& photo)
 {
     const QByteArray bytes = QByteArray::fromRawData(photo.imageData.data(), static_cast<int>(photo.imageData.size()));
     return decodePhoto(bytes, QByteArray::fromStdString(photo.mimeType));
+}
+
+namespace {
+
+QString acceptedPhotos()
+{
+    return QCoreApplication::translate("SceneAnnotationModel",
+                                       "PNG, JPEG and BMP pictures of at most %1 × %1 pixels are accepted.")
+        .arg(kMaxStoredImageSide);
+}
+
+} // namespace
+
+QString photoRefusal(const QByteArray& bytes, const QByteArray& formatHint)
+{
+    const QSize size = headerPhotoSize(bytes, formatHint);
+    if (size.isValid() && (size.width() > kMaxStoredImageSide || size.height() > kMaxStoredImageSide))
+        return QCoreApplication::translate("SceneAnnotationModel",
+                                           "The photo is %1 × %2 pixels, too large to keep with the scan.")
+                   .arg(size.width())
+                   .arg(size.height()) +
+               QLatin1Char(' ') + acceptedPhotos();
+    return QCoreApplication::translate("SceneAnnotationModel",
+                                       "The file is no picture the program can read, or it is damaged.") +
+           QLatin1Char(' ') + acceptedPhotos();
+}
+
+QString photoFileRefusal(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QCoreApplication::translate("SceneAnnotationModel", "The photo could not be opened: %1")
+            .arg(file.errorString());
+    const QByteArray bytes = file.readAll();
+    const QByteArray hint = preferredSuffixForFileName(path).toLatin1();
+    if (announcedPhotoSize(bytes, hint, kStoredJpegLimits).isValid())
+        return QString();
+    return photoRefusal(bytes, hint);
 }
 
 bool thumbnailCacheFits(const AnnotationPhotoData& photo)

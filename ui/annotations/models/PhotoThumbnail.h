@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 #include <cstdint>
 
@@ -28,6 +29,14 @@ void generateThumbnail(const QImage& input, QImage& output);
 // (decodeGuardedPhoto with kStoredJpegLimits).
 QImage decodePhoto(const QByteArray& bytes, const QByteArray& formatHint);
 QImage decodePhoto(const AnnotationPhotoData& photo);
+
+// Why decodePhoto gives no image for these bytes, in words for the user:
+// the photo's size against the largest a scan keeps, or that it is no
+// picture the program reads (or a damaged one), with what is accepted.
+QString photoRefusal(const QByteArray& bytes, const QByteArray& formatHint);
+// The refusal of a photo file, judged from its header (the pixels are not
+// decoded): empty when its size and format are accepted.
+QString photoFileRefusal(const QString& path);
 // The thumbnail of photo bytes, decoded at its size rather than whole; null
 // where decodePhoto would be.
 QImage decodeThumbnail(const QByteArray& bytes, const QByteArray& formatHint);

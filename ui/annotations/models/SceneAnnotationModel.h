@@ -183,6 +183,12 @@ public slots:
     void setFieldPhoto(int indexModel, int indexField, QString filePath);
     QString openFieldFile(int indexModel, int indexField);
     void deleteTemporaryFieldFile();
+    // Why the last addNewPhotoAnnotation or setFieldPhoto took no photo, for
+    // the user (size, or no readable picture, and what is accepted); empty
+    // after one that took it.
+    QString photoProblem() const { return photoProblem_; }
+    // The same judgement of a photo file before it is used, from its header.
+    QString photoFileProblem(QString filePath) const;
 
 signals:
     void sceneVIChanged();
@@ -257,4 +263,5 @@ private:
 
     // The folder holding the copy openFieldFile made last (removed with it).
     std::unique_ptr<QTemporaryDir> temporaryFieldFile_;
+    QString photoProblem_;
 };

@@ -20,7 +20,6 @@
 #include "shell/FileTypes.h"
 #include "shell/InvokeAndWait.h"
 #include "scene/annotations/AnnotationQueries.h"
-#include "scene/StoredPictureLimits.h"
 #include "ui/annotations/models/AnnotationClassFieldsModel.h"
 #include "ui/annotations/models/PhotoThumbnail.h"
 #include "ui/annotations/models/SceneAnnotationModelDetail.h"
@@ -204,6 +203,7 @@ void SceneAnnotationModel::finishAddition(int row, const QPointF& quincePosition
 int SceneAnnotationModel::addNewPhotoAnnotation(QString caption, QVector3D position, QPointF quincePosition,
                                                 int quinceIndex, int classIndex, QString filePath)
 {
+    photoProblem_.clear();
     try {
         if (sceneVI_.isNull()) {
             GS_WRITE_ERROR_REPORT("SceneAnnotationModel::addNewPhotoAnnotation: no scene view", 615);
@@ -215,15 +215,17 @@ int SceneAnnotationModel::addNewPhotoAnnotation(QString caption, QVector3D posit
         const boost::shared_ptr<TarnOperator> engine = lockEngineOrThrow("SceneAnnotationModel::addNewPhotoAnnotation");
         const QString suffix = preferredSuffixForFileName(filePath);
         QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly)) {
+            photoProblem_ = tr("The photo could not be opened: %1").arg(file.errorString());
             return -1;
+        }
         const QByteArray bytes = file.readAll();
         // A photo the scan file could not read back is not taken in.
         const QImage image = annotation_photos::decodePhoto(bytes, suffix.toLatin1());
         if (image.isNull()) {
-            Tlog::line().markError() << "Annotation: photo " << filePath.toStdString()
-                                     << " is no picture, is damaged or is larger than " << kMaxStoredImageSide
-                                     << " pixels a side." << std::endl;
+            photoProblem_ = annotation_photos::photoRefusal(bytes, suffix.toLatin1());
+            Tlog::line().markError() << "Annotation: photo " << filePath.toStdString() << " refused: "
+                                     << photoProblem_.toStdString() << std::endl;
             return -1;
         }
         QImage thumbnail;

@@ -15,7 +15,6 @@
 
 #include "core/Tlog.h"
 #include "shell/ExceptionReporting.h"
-#include "scene/StoredPictureLimits.h"
 #include "shell/FileTypes.h"
 #include "ui/annotations/models/PhotoThumbnail.h"
 #include "ui/annotations/models/SceneAnnotationModelDetail.h"
@@ -120,8 +119,14 @@ void SceneAnnotationModel::setFieldFile(int indexModel, int indexField, QString 
     });
 }
 
+QString SceneAnnotationModel::photoFileProblem(QString filePath) const
+{
+    return annotation_photos::photoFileRefusal(filePath);
+}
+
 void SceneAnnotationModel::setFieldPhoto(int indexModel, int indexField, QString filePath)
 {
+    photoProblem_.clear();
     guardSlot("SceneAnnotationModel::setFieldPhoto", [&] {
         Tlog::verboseLine() << "Annotation: Set FieldPhoto (" << indexModel << ", " << indexField << ", "
                             << filePath.toStdString() << ")." << std::endl;
@@ -132,15 +137,17 @@ void SceneAnnotationModel::setFieldPhoto(int indexModel, int indexField, QString
             if (field == nullptr)
                 return;
             const std::optional<ChosenFieldFile> chosen = readChosenFieldFile(filePath);
-            if (!chosen)
+            if (!chosen) {
+                photoProblem_ = tr("The photo could not be opened.");
                 return;
+            }
             const QString& suffix = chosen->suffix;
             // A photo the scan file could not read back is not taken in.
             const QImage image = annotation_photos::decodePhoto(chosen->bytes, suffix.toLatin1());
             if (image.isNull()) {
-                Tlog::line().markError() << "Annotation: photo " << filePath.toStdString()
-                                         << " is no picture, is damaged or is larger than " << kMaxStoredImageSide
-                                         << " pixels a side." << std::endl;
+                photoProblem_ = annotation_photos::photoRefusal(chosen->bytes, suffix.toLatin1());
+                Tlog::line().markError() << "Annotation: photo " << filePath.toStdString() << " refused: "
+                                         << photoProblem_.toStdString() << std::endl;
                 return;
             }
             QImage thumbnail;

@@ -258,6 +258,68 @@ TEST_F(AnnotationEdits, SortFilterShowsOneTypeSortedByCaption)
     EXPECT_EQ(proxy.count(), 1);
 }
 
+// Photos the scan could not keep, as a user picks them: refused with their
+// size or with what is wrong, and what is accepted; nothing is added, the
+// annotation before keeps its photo, and a field keeps its own. A photo of
+// the largest accepted side is taken.
+TEST_F(AnnotationEdits, PhotosTooLargeOrNoPicturesAreRefusedWithTheReasonAndChangeNothing)
+{
+    const auto jpeg = [&](const std::string& name, int width, int height) {
+        QImage picture(width, height, QImage::Format_Grayscale8);
+        picture.fill(100);
+        const QString path = QString::fromStdString(dir_.file(name));
+        EXPECT_TRUE(picture.save(path, "JPG", 50));
+        return path;
+    };
+    const QString kept = jpeg("kept.jpg", 40, 30);
+    ASSERT_EQ(model_.addNewPhotoAnnotation("Kept", QVector3D(), QPointF(), 0, 3, kept), 0);
+    const std::size_t keptBytes = row(0)->mandatoryPhoto().imageData.size();
+    const int photoField = [&] {
+        const auto& fields = row(0)->fields();
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (dynamic_cast<AnnotationFieldPhoto*>(fields[f].get()) != nullptr)
+                return static_cast<int>(f);
+        return -1;
+    }();
+    ASSERT_GE(photoField, 0);
+
+    struct Case {
+        const char* what;
+        QString path;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"a phone's 54 MP photo", jpeg("phone.jpg", 9000, 6000), "9000 × 6000 pixels"},
+        {"one pixel too wide", jpeg("wide.jpg", 8193, 16), "8193 × 16 pixels"},
+        {"no picture", writeFile("notes.jpg", "not a picture at all"), "no picture"},
+        {"a cut JPEG", writeFile("cut.jpg", [&] {
+             QFile whole(kept);
+             EXPECT_TRUE(whole.open(QIODevice::ReadOnly));
+             return whole.readAll().left(200);
+         }()), "damaged"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        const QString before = model_.photoFileProblem(c.path);
+        EXPECT_EQ(model_.addNewPhotoAnnotation("New", QVector3D(), QPointF(), 0, 3, c.path), -1);
+        EXPECT_EQ(model_.numberOfAnnotations(), 1);
+        const QString problem = model_.photoProblem();
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QString::fromUtf8("at most 8192 × 8192 pixels"))) << problem.toStdString();
+        if (std::string(c.what) != "a cut JPEG")  // its header is sound: only the decoding finds it cut
+            EXPECT_EQ(before, problem);
+        model_.setFieldPhoto(0, photoField, c.path);
+        EXPECT_EQ(model_.photoProblem(), problem);
+        EXPECT_EQ(row(0)->mandatoryPhoto().imageData.size(), keptBytes);
+        EXPECT_EQ(row(0)->getCaption(), std::wstring(L"Kept"));
+    }
+
+    const QString largest = jpeg("largest.jpg", 8192, 16);
+    EXPECT_EQ(model_.photoFileProblem(largest), QString());
+    EXPECT_EQ(model_.addNewPhotoAnnotation("Largest", QVector3D(), QPointF(), 0, 3, largest), 1);
+    EXPECT_EQ(model_.photoProblem(), QString());
+}
+
 // The overlays name rows by number from QML: shown rows map to rows of the
 // full list and back, and rows outside either list map to none.
 TEST_F(AnnotationEdits, SortFilterMapsRowsByNumberForQml)
