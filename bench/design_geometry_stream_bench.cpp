@@ -66,7 +66,7 @@ void BM_LoadDesignGeometryStream(benchmark::State& state)
         std::istringstream in(bytes);
         DesignCompareSceneData design;
         benchmark::DoNotOptimize(AssembleApiHandler::loadAssembleDesignData(in, design));
-        benchmark::DoNotOptimize(design.designMesh.vertices.data());
+        benchmark::DoNotOptimize(design.designMesh().vertices.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }

@@ -303,7 +303,7 @@ void DesignMeshRenderer::drawDesignIntoOwnTargets(SceneRenderer& renderer, const
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     {
         GuardedValue<SceneDesignData>::ReadAccess design(scene.mShared.designData);
-        drawDesignMesh(renderer, design->designMesh, design->inverseDesignPose().value_or(TooN::SE3<double>()));
+        drawDesignMesh(renderer, design->designMesh(), design->inverseDesignPose().value_or(TooN::SE3<double>()));
     }
     drawBuffers(1);
     drawDesignPicks(renderer, true, settings, scene);

@@ -3750,6 +3750,26 @@ inachevées</translation>
         <source>Publishing to Assemble...</source>
         <translation>Publication vers Assemble...</translation>
     </message>
+    <message>
+        <source>Design file of the scan</source>
+        <translation>Fichier de conception du scan</translation>
+    </message>
+    <message>
+        <source>This scan names a design file on this computer that was not chosen here:
+%1
+Read it as the scan&apos;s design?</source>
+        <translation>Ce scan désigne un fichier de conception sur cet ordinateur qui n&apos;a pas été choisi ici :
+%1
+Le lire comme conception du scan ?</translation>
+    </message>
+    <message>
+        <source>Read it</source>
+        <translation>Le lire</translation>
+    </message>
+    <message>
+        <source>Do not read it</source>
+        <translation>Ne pas le lire</translation>
+    </message>
 </context>
 <context>
     <name>View3DDesignCompareEntry</name>

@@ -3750,6 +3750,26 @@ abschließen</translation>
         <source>Publishing to Assemble...</source>
         <translation>Wird in Assemble veröffentlicht...</translation>
     </message>
+    <message>
+        <source>Design file of the scan</source>
+        <translation>Konstruktionsdatei des Scans</translation>
+    </message>
+    <message>
+        <source>This scan names a design file on this computer that was not chosen here:
+%1
+Read it as the scan&apos;s design?</source>
+        <translation>Dieser Scan nennt eine Konstruktionsdatei auf diesem Computer, die hier nicht gewählt wurde:
+%1
+Als Konstruktion des Scans lesen?</translation>
+    </message>
+    <message>
+        <source>Read it</source>
+        <translation>Lesen</translation>
+    </message>
+    <message>
+        <source>Do not read it</source>
+        <translation>Nicht lesen</translation>
+    </message>
 </context>
 <context>
     <name>View3DDesignCompareEntry</name>

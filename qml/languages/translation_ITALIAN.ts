@@ -3750,6 +3750,26 @@ incomplete</translation>
         <source>Publishing to Assemble...</source>
         <translation>Pubblicazione su Assemble...</translation>
     </message>
+    <message>
+        <source>Design file of the scan</source>
+        <translation>File di progetto della scansione</translation>
+    </message>
+    <message>
+        <source>This scan names a design file on this computer that was not chosen here:
+%1
+Read it as the scan&apos;s design?</source>
+        <translation>Questa scansione indica un file di progetto su questo computer che non è stato scelto qui:
+%1
+Leggerlo come progetto della scansione?</translation>
+    </message>
+    <message>
+        <source>Read it</source>
+        <translation>Leggilo</translation>
+    </message>
+    <message>
+        <source>Do not read it</source>
+        <translation>Non leggerlo</translation>
+    </message>
 </context>
 <context>
     <name>View3DDesignCompareEntry</name>

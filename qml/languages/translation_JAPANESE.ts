@@ -3751,6 +3751,26 @@ Unfinished</source>
         <source>Publishing to Assemble...</source>
         <translation>Assemble に公開中...</translation>
     </message>
+    <message>
+        <source>Design file of the scan</source>
+        <translation>スキャンの設計ファイル</translation>
+    </message>
+    <message>
+        <source>This scan names a design file on this computer that was not chosen here:
+%1
+Read it as the scan&apos;s design?</source>
+        <translation>このスキャンは、ここで選択されていないこのコンピューター上の設計ファイルを指定しています:
+%1
+スキャンの設計として読み込みますか?</translation>
+    </message>
+    <message>
+        <source>Read it</source>
+        <translation>読み込む</translation>
+    </message>
+    <message>
+        <source>Do not read it</source>
+        <translation>読み込まない</translation>
+    </message>
 </context>
 <context>
     <name>View3DDesignCompareEntry</name>

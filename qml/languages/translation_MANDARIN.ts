@@ -3750,6 +3750,26 @@ Unfinished</source>
         <source>Publishing to Assemble...</source>
         <translation>正在发布到 Assemble...</translation>
     </message>
+    <message>
+        <source>Design file of the scan</source>
+        <translation>扫描的设计文件</translation>
+    </message>
+    <message>
+        <source>This scan names a design file on this computer that was not chosen here:
+%1
+Read it as the scan&apos;s design?</source>
+        <translation>此扫描指定了本计算机上一个未在此处选择的设计文件：
+%1
+要将其作为扫描的设计读取吗？</translation>
+    </message>
+    <message>
+        <source>Read it</source>
+        <translation>读取</translation>
+    </message>
+    <message>
+        <source>Do not read it</source>
+        <translation>不读取</translation>
+    </message>
 </context>
 <context>
     <name>View3DDesignCompareEntry</name>

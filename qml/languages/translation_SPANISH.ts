@@ -3750,6 +3750,26 @@ sin terminar</translation>
         <source>Publishing to Assemble...</source>
         <translation>Publicando en Assemble...</translation>
     </message>
+    <message>
+        <source>Design file of the scan</source>
+        <translation>Archivo de diseño del escaneo</translation>
+    </message>
+    <message>
+        <source>This scan names a design file on this computer that was not chosen here:
+%1
+Read it as the scan&apos;s design?</source>
+        <translation>Este escaneo indica un archivo de diseño en este equipo que no se eligió aquí:
+%1
+¿Leerlo como diseño del escaneo?</translation>
+    </message>
+    <message>
+        <source>Read it</source>
+        <translation>Leerlo</translation>
+    </message>
+    <message>
+        <source>Do not read it</source>
+        <translation>No leerlo</translation>
+    </message>
 </context>
 <context>
     <name>View3DDesignCompareEntry</name>

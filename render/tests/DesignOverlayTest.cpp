@@ -93,11 +93,13 @@ TEST_F(DesignOverlayTest, CompositeDrawsTheDesignInFrontOfAFartherScan)
         // Two triangles covering x, y in [-100, 100], facing +z: at z = 1500
         // in centred design coordinates, placed at z = 1000 in the scan by
         // the design's offset.
-        design->designMesh.vertices = {-100, -100, 1500, 100, -100, 1500, 100, 100, 1500, -100, 100, 1500};
+        PrimitiveDetectionResult mesh;
+        mesh.vertices = {-100, -100, 1500, 100, -100, 1500, 100, 100, 1500, -100, 100, 1500};
+        mesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+        mesh.faceIndices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        design->replaceDesignMesh(std::move(mesh));
         design->designPose = TooN::SE3<double>();
         design->designOffset = TooN::makeVector(0.0, 0.0, 500.0);
-        design->designMesh.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-        design->designMesh.faceIndices = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
     }
     const std::vector<std::uint8_t> scanColour(32 * 32 * 4, 90);
     const auto scanDepth = rendertest::packedDepthTexels(2000, 32, 32);

@@ -8,6 +8,13 @@
 
 #include "scene/measure/PrimitiveDetectionResult.h"
 
+// A design as its reader gives it: faceted in single precision, in
+// millimetres, centred on its bounding box by `offset`, bounds computed.
+struct LoadedDesign {
+    PrimitiveDetectionResult mesh;
+    TooN::Vector<3, double> offset = TooN::Zeros;
+};
+
 // A design model as read from a local file, in double precision: an indexed
 // triangle mesh whose triangles share vertices, on its way to becoming the
 // scene's float design mesh.

@@ -5,12 +5,12 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/Tlog.h"
+#include "platform/RegularFile.h"
 #include "scene/design/SceneDesignData.h"
 
 namespace objdesign {
@@ -127,11 +127,11 @@ UnitWord unitOfCommentLine(const std::string& line)
 int haveDesignFileUnits(const std::string& path)
 {
     Tlog::verboseLine() << "DCH: Trying to load .obj for units parsing " << path << "." << std::endl;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    platform::OpenedRegularFile file = platform::openRegularFile(path, kMaxDesignFileBytes);
+    if (!file.stream)
         return -1;
     std::string line;
-    while (std::getline(in, line))
+    while (std::getline(*file.stream, line))
         if (line.find(kUnitMarker) != std::string::npos && unitOfCommentLine(line).known)
             return 1;
     return 0;
@@ -141,22 +141,41 @@ namespace {
 
 using Triangle = std::array<std::uint32_t, 3>;
 
-void logTooLarge(const std::string& path, const char* what, std::size_t limit)
+// Logs the reason as an error line and keeps it for the user.
+std::nullopt_t refuse(std::string* problem, const std::string& text)
 {
-    Tlog::line().markError() << "Design " << path << " has more than " << limit << " " << what
-                             << ", more than the design comparison can hold in memory" << std::endl;
+    Tlog::line().markError() << text << std::endl;
+    noteProblem(problem, text);
+    return std::nullopt;
+}
+
+std::nullopt_t refuseTooLarge(std::string* problem, const std::string& path, const char* what, std::size_t limit)
+{
+    return refuse(problem, "Design " + path + " has more than " + std::to_string(limit) + " " + what +
+                               ", more than the design comparison can hold in memory");
 }
 
 } // namespace
 
-std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale, const ObjLimits& limits)
+void noteProblem(std::string* problem, const std::string& text)
+{
+    if (problem != nullptr)
+        *problem = text;
+}
+
+std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale, const ObjLimits& limits,
+                                       std::string* problem)
 {
     Tlog::verboseLine() << "DCH: Trying to load .obj " << path << "." << std::endl;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Tlog::line().markError() << "Could not open the design " << path << std::endl;
-        return std::nullopt;
-    }
+    platform::OpenedRegularFile file = platform::openRegularFile(path, kMaxDesignFileBytes);
+    if (!file.stream)
+        return refuse(problem, "Could not open the design: " + file.problem);
+    return readObjDesign(*file.stream, path, unitScale, limits, problem);
+}
+
+std::optional<ObjDesign> readObjDesign(std::istream& in, const std::string& path, float unitScale,
+                                       const ObjLimits& limits, std::string* problem)
+{
     DesignMesh indexed;
     std::vector<Triangle> triangles;
     float scale = unitScale;
@@ -168,21 +187,15 @@ std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale,
             line.pop_back();
         const std::string_view head = std::string_view(line).substr(0, 2);
         if (head == "v ") {
-            if (!readVertex(std::string_view(line).substr(2), indexed.vertices)) {
-                Tlog::line().markError() << "Design " << path << ", line " << lineNumber
-                                         << ": a vertex without three finite numbers" << std::endl;
-                return std::nullopt;
-            }
-            if (indexed.vertexCount() > limits.maxVertices) {
-                logTooLarge(path, "vertices", limits.maxVertices);
-                return std::nullopt;
-            }
+            if (!readVertex(std::string_view(line).substr(2), indexed.vertices))
+                return refuse(problem, "Design " + path + ", line " + std::to_string(lineNumber) +
+                                           ": a vertex without three finite numbers");
+            if (indexed.vertexCount() > limits.maxVertices)
+                return refuseTooLarge(problem, path, "vertices", limits.maxVertices);
         } else if (head == "f ") {
             readFace(std::string_view(line).substr(2), triangles);
-            if (triangles.size() > limits.maxTriangles) {
-                logTooLarge(path, "triangles", limits.maxTriangles);
-                return std::nullopt;
-            }
+            if (triangles.size() > limits.maxTriangles)
+                return refuseTooLarge(problem, path, "triangles", limits.maxTriangles);
         } else if (unitScale < 0.0f && line.find(kUnitMarker) != std::string::npos) {
             const UnitWord unit = unitOfCommentLine(line);
             if (unit.scale)
@@ -198,10 +211,10 @@ std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale,
                                                            [&](std::uint32_t v) { return v < vertexCount; });
                                    }),
                     triangles.end());
-    if (triangles.empty()) {
-        Tlog::line().markError() << "Design " << path << " holds no usable triangle" << std::endl;
-        return std::nullopt;
-    }
+    if (in.bad())
+        return refuse(problem, "Design " + path + " could not be read to its end");
+    if (triangles.empty())
+        return refuse(problem, "Design " + path + " holds no usable triangle");
     if (scale > 0.0f)
         indexed.scale(scale);
     indexed.updateBounds();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
 
@@ -29,13 +31,9 @@ UnitWord unitOfCommentLine(const std::string& line);
 // the file cannot be opened.
 int haveDesignFileUnits(const std::string& path);
 
-// A design read from an OBJ file: faceted in single precision, in
-// millimetres, centred on its bounding box by `offset` (added to every
-// vertex in double precision before the conversion), bounds computed.
-struct ObjDesign {
-    PrimitiveDetectionResult mesh;
-    TooN::Vector<3, double> offset = TooN::Zeros;
-};
+// A design read from an OBJ file (its offset added to every vertex in
+// double precision before the conversion).
+using ObjDesign = LoadedDesign;
 
 // The most a design may hold. A faceted triangle costs 84 bytes in the
 // final mesh (and 12 more while the file is read), a vertex 24 while it is
@@ -47,11 +45,21 @@ struct ObjLimits {
     std::size_t maxVertices = kMaxVertices;
 };
 
-// Empty when the file cannot be opened, a vertex line lacks three finite
-// numbers, the file holds more triangles or vertices than the limits (read
-// no further), or no triangle remains (each logged). Faces of other than
-// three or four references, or naming no vertex of the file, are dropped.
-std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale, const ObjLimits& limits = {});
+// The largest design file read, local or downloaded from the design service.
+inline constexpr std::uint64_t kMaxDesignFileBytes = 1ull << 30;
+
+// Empty when the file cannot be opened, is no regular file or is larger than
+// kMaxDesignFileBytes, a vertex line lacks three finite numbers, the file
+// holds more triangles or vertices than the limits (read no further), or no
+// triangle remains (each logged, and the reason put in `problem` for the
+// user). Faces of other than three or four references, or naming no vertex
+// of the file, are dropped. The file is opened without blocking (a FIFO
+// named there is refused at once).
+std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale, const ObjLimits& limits = {},
+                                       std::string* problem = nullptr);
+// The same from a stream; `name` names it in the messages.
+std::optional<ObjDesign> readObjDesign(std::istream& in, const std::string& name, float unitScale,
+                                       const ObjLimits& limits = {}, std::string* problem = nullptr);
 
 // Whether a local design file is read as OBJ: its name ends in ".obj",
 // capitals or not (other files are in the design service's format).
@@ -63,5 +71,9 @@ void pointAtLocalDesign(DesignDataPointer& pointer, const std::string& path);
 // Reads the design and hands it, in single precision with its offset, to the
 // design data (which writes the mesh cache). The caller holds the write scope.
 bool loadObjDesign(DesignCompareSceneData& design, const std::string& path, float unitScale);
+
+// The reason of a failed design read, as the log has it: the message, or
+// "unusable design" when the reader gave none.
+void noteProblem(std::string* problem, const std::string& text);
 
 } // namespace objdesign

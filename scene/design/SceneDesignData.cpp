@@ -1,5 +1,6 @@
 #include "scene/design/SceneDesignData.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -105,13 +106,23 @@ CVD::Image<unsigned short> readMap(std::istream& in)
 
 DesignCompareSceneData::DesignCompareSceneData()
 {
+    replaceDesignMesh(PrimitiveDetectionResult());
     clearCacheFiles();
+}
+
+void DesignCompareSceneData::replaceDesignMesh(PrimitiveDetectionResult&& mesh)
+{
+    static std::atomic<std::uint64_t> lastVersion{0};
+    auto replacement = std::make_shared<PrimitiveDetectionResult>();
+    replacement->moveFrom(mesh);
+    designMesh_ = std::move(replacement);
+    designMeshVersion_ = ++lastVersion;
 }
 
 bool DesignCompareSceneData::setDesignMesh(PrimitiveDetectionResult&& mesh,
                                            std::optional<TooN::Vector<3, double>> offset)
 {
-    designMesh.moveFrom(mesh);
+    replaceDesignMesh(std::move(mesh));
     designOffset = offset;
     writeMeshCache();
     return true;
@@ -119,7 +130,7 @@ bool DesignCompareSceneData::setDesignMesh(PrimitiveDetectionResult&& mesh,
 
 void DesignCompareSceneData::clearDesignMesh()
 {
-    designMesh.clear();
+    replaceDesignMesh(PrimitiveDetectionResult());
     designOffset.reset();
 }
 
@@ -166,7 +177,7 @@ bool DesignCompareSceneData::writeMeshCache()
         const TooN::Vector<3, double> offset = designOffset ? *designOffset : TooN::Vector<3, double>(TooN::Zeros);
         for (int axis = 0; axis < 3; ++axis)
             designcachefiles::putLittle<double>(out, offset[axis]);
-        designMesh.writeDesignCacheMesh(out);
+        designMesh_->writeDesignCacheMesh(out);
         return static_cast<bool>(out);
     });
 }
@@ -211,7 +222,7 @@ bool DesignCompareSceneData::readMeshCache()
             offset[axis] = designcachefiles::getLittle<double>(in);
         PrimitiveDetectionResult mesh;
         mesh.readDesignCacheMesh(in);
-        designMesh.moveFrom(mesh);
+        replaceDesignMesh(std::move(mesh));
         designOffset = offset;
         return true;
     } catch (const std::exception& error) {

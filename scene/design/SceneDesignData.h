@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,10 +32,19 @@ struct DesignCompareSceneData {
     std::optional<TooN::SE3<double>> designPose;
     // The translation that centred the design mesh when it was loaded.
     std::optional<TooN::Vector<3, double>> designOffset;
-    // The design in millimetres, centred on its bounding box.
-    PrimitiveDetectionResult designMesh;
 
     DesignCompareSceneData();
+
+    // The design in millimetres, centred on its bounding box.
+    const PrimitiveDetectionResult& designMesh() const { return *designMesh_; }
+    // The same mesh, shared rather than copied: a long computation reads it
+    // outside the scope while a new design may replace it here.
+    std::shared_ptr<const PrimitiveDetectionResult> designMeshSnapshot() const { return designMesh_; }
+    // A number of its own for every design mesh this process holds: an
+    // unchanged number means an unchanged mesh.
+    std::uint64_t designMeshVersion() const { return designMeshVersion_; }
+    // Takes the mesh (left cleared) as the design mesh; no cache is written.
+    void replaceDesignMesh(PrimitiveDetectionResult&& mesh);
 
     const std::array<PrimitiveDetectionResult, kPicksPerSet>& pickSet(bool designView) const
     {
@@ -69,6 +80,8 @@ private:
     bool pointerMatchesStored(std::istream& in) const;
 
     std::string cacheFolder_;
+    std::shared_ptr<const PrimitiveDetectionResult> designMesh_;
+    std::uint64_t designMeshVersion_ = 0;
 };
 
 // The scene's guarded design data goes by both names.

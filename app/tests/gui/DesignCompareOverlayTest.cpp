@@ -240,7 +240,12 @@ TEST_F(DesignCompareOverlayTest, AReloadedDesignEndsInTheDesignsFrameAndItsColou
     storeDesignPointer(DesignDataPointer::kLocalObj, {{designPointerKeys::localFile, design}});
     scanView_.setActiveCoordSystem(0);
 
+    // The file was not chosen here: the user is asked first, naming it.
     openOverlay();
+    ASSERT_TRUE(waitUntil([&] { return shown("localDesignQuestion"); }));
+    EXPECT_TRUE(named("localDesignQuestionText")->property("text").toString().contains(QString::fromStdString(design)));
+    EXPECT_FALSE(stepIs(Handler::DC_WORKFLOW_STEP_DONE));
+    click("readLocalDesignButton");
     ASSERT_TRUE(waitUntil([&] { return stepIs(Handler::DC_WORKFLOW_STEP_DONE); }));
     ASSERT_TRUE(waitUntil([&] { return scanView_.activeCoordSystem() == kDesignCoordinates; }));
     ASSERT_TRUE(waitUntil([&] { return overlay()->property("committedToMode").toBool(); }));

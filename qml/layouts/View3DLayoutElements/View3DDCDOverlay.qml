@@ -135,9 +135,13 @@ Item {
                 blendSlider.value = 0.35;
                 root.redraw();
                 root.committedToMode = true;
-            } else {
+            } else if (pendingLocalDesign === "") {
                 root.showDesignCompareMenu();
             }
+        }
+        onPendingLocalDesignChanged: {
+            if (pendingLocalDesign !== "")
+                localDesignQuestion.open();
         }
     }
 
@@ -476,6 +480,8 @@ Item {
         Label {
             width: parent.width
             wrapMode: Text.WordWrap
+            // The reason names paths and values from outside: shown as they are.
+            textFormat: Text.PlainText
             text: handler.errorString
         }
         footer: DialogButtonBox {
@@ -501,6 +507,46 @@ Item {
         Component.onCompleted: {
             if (handler.errorString !== "")
                 open();
+        }
+    }
+
+    // A scan from elsewhere names a design file of this computer: read only
+    // when the user says so.
+    Dialog {
+        id: localDesignQuestion
+        objectName: "localDesignQuestion"
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        title: qsTr("Design file of the scan")
+        width: Math.min(implicitWidth, root.width * 0.8)
+        property string path: ""
+        onAboutToShow: path = handler.pendingLocalDesign
+        Label {
+            objectName: "localDesignQuestionText"
+            width: parent.width
+            wrapMode: Text.WrapAnywhere
+            textFormat: Text.PlainText
+            text: qsTr("This scan names a design file on this computer that was not chosen here:\n%1\nRead it as the scan's design?").arg(localDesignQuestion.path)
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "readLocalDesignButton"
+                text: qsTr("Read it")
+                onClicked: {
+                    localDesignQuestion.close();
+                    handler.followLocalDesign(true);
+                }
+            }
+            Button {
+                objectName: "skipLocalDesignButton"
+                text: qsTr("Do not read it")
+                onClicked: {
+                    localDesignQuestion.close();
+                    handler.followLocalDesign(false);
+                    root.showDesignCompareMenu();
+                }
+            }
         }
     }
 

@@ -162,10 +162,10 @@ TEST(DesignCompareSceneData, MeshCacheRoundTripsForTheSameDesignOnly)
     other.setCacheFolder(f.dir.path());
     other.designDataPointer = servicePointer();
     ASSERT_TRUE(other.readMeshCache());
-    EXPECT_EQ(other.designMesh.vertices, twoTriangleMesh().vertices);
-    EXPECT_EQ(other.designMesh.indexGroups, twoTriangleMesh().indexGroups);
-    ASSERT_TRUE(other.designMesh.boxMax.has_value());
-    EXPECT_EQ((*other.designMesh.boxMax)[1], 1.0f);
+    EXPECT_EQ(other.designMesh().vertices, twoTriangleMesh().vertices);
+    EXPECT_EQ(other.designMesh().indexGroups, twoTriangleMesh().indexGroups);
+    ASSERT_TRUE(other.designMesh().boxMax.has_value());
+    EXPECT_EQ((*other.designMesh().boxMax)[1], 1.0f);
     ASSERT_TRUE(other.designOffset.has_value());
     EXPECT_EQ((*other.designOffset)[0], 1.5);
 
@@ -197,9 +197,11 @@ TEST(DesignCompareSceneData, ClearingAndChangingTheFolderDropTheCaches)
     DesignRecordFixture f;
     f.record.setDesignMesh(twoTriangleMesh());
     f.record.clearCacheFiles();
-    f.record.designMesh.vertices = {7, 7, 7};
+    PrimitiveDetectionResult marker;
+    marker.vertices = {7, 7, 7};
+    f.record.replaceDesignMesh(std::move(marker));
     EXPECT_FALSE(f.record.readMeshCache());
-    EXPECT_EQ(f.record.designMesh.vertices, (std::vector<float>{7, 7, 7}));
+    EXPECT_EQ(f.record.designMesh().vertices, (std::vector<float>{7, 7, 7}));
 
     f.record.setDesignMesh(twoTriangleMesh());
     const std::string oldFolder = designcache::privateFolderIn(f.dir.path(), false);

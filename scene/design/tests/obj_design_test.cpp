@@ -198,19 +198,19 @@ TEST(ObjDesignReader, CubeIsCentredAndHandedToTheDesignData)
     // The mesh cache now holds the design for this pointer.
     data.clearDesignMesh();
     EXPECT_TRUE(data.readMeshCache());
-    EXPECT_EQ(data.designMesh.vertexCount(), 36u);
+    EXPECT_EQ(data.designMesh().vertexCount(), 36u);
     DesignDataPointer other;
     objdesign::pointAtLocalDesign(other, dir.file("design.ifcstream"));
     EXPECT_EQ(other.type, DesignDataPointer::kLocalDesignStream);
     ASSERT_TRUE(data.designOffset.has_value());
     for (int axis = 0; axis < 3; ++axis) {
         EXPECT_EQ((*data.designOffset)[axis], -(axis + 1.0));
-        EXPECT_EQ((*data.designMesh.boxMin)[axis], -(axis + 1.0f));
-        EXPECT_EQ((*data.designMesh.boxMax)[axis], axis + 1.0f);
+        EXPECT_EQ((*data.designMesh().boxMin)[axis], -(axis + 1.0f));
+        EXPECT_EQ((*data.designMesh().boxMax)[axis], axis + 1.0f);
     }
-    EXPECT_EQ(data.designMesh.vertexCount(), 36u);
-    EXPECT_EQ(data.designMesh.normals.size(), 108u);
-    EXPECT_TRUE(data.designMesh.indexGroups.empty());
+    EXPECT_EQ(data.designMesh().vertexCount(), 36u);
+    EXPECT_EQ(data.designMesh().normals.size(), 108u);
+    EXPECT_TRUE(data.designMesh().indexGroups.empty());
 }
 
 } // namespace

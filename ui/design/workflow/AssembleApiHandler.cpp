@@ -27,6 +27,7 @@
 
 #include "core/GSException.h"
 #include "core/Tlog.h"
+#include "scene/design/ObjDesignReader.h"
 #include "scene/design/SceneDesignData.h"
 #include "shell/InvokeAndWait.h"
 #include "ui/design/workflow/LoopbackRedirectListener.h"
@@ -315,7 +316,7 @@ bool AssembleApiHandler::readToken(int code, const QByteArray& reply, const char
 }
 
 int AssembleApiHandler::sendRequest(const QString& address, int method, Headers headers, const QByteArray& body,
-                                    QByteArray& reply)
+                                    QByteArray& reply, qint64 maxReplyBytes)
 {
     if (method != 0 && method != 1) {
         Tlog::line() << "REQUEST [" << method << "] : " << withoutQuery(address) << std::endl;
@@ -353,9 +354,24 @@ int AssembleApiHandler::sendRequest(const QString& address, int method, Headers 
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     std::unique_ptr<QNetworkReply> answer(method == 0 ? manager.get(request) : manager.post(request, body));
+    // A reply is held whole in memory: one that announces or brings more
+    // than its bound is dropped as soon as that shows.
+    bool tooLarge = false;
+    connect(answer.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (received > maxReplyBytes || total > maxReplyBytes) {
+            tooLarge = true;
+            loop.quit();
+        }
+    });
     timer.start(requestTimeoutMs_);
-    if (!answer->isFinished())
+    if (!answer->isFinished() && !tooLarge)
         loop.exec();
+    if (tooLarge || answer->bytesAvailable() > maxReplyBytes) {
+        answer->abort();
+        Tlog::line().markError() << "Design service: a reply larger than " << maxReplyBytes << " bytes was dropped."
+                                 << std::endl;
+        return kReplyTooLargeCode;
+    }
     if (!answer->isFinished()) {
         answer->abort();
         return kTimeoutCode;
@@ -411,7 +427,8 @@ bool AssembleApiHandler::getModelData(int modelVersionId, QByteArray& data)
     data.clear();
     const QString address =
         baseUrl_ + QStringLiteral("/api/v1/versions/%1/geometry/agz/stream/uncompressed").arg(modelVersionId);
-    const int code = sendRequest(address, 0, tokenCookieHeaders(), QByteArray(), data);
+    const int code = sendRequest(address, 0, tokenCookieHeaders(), QByteArray(), data,
+                                 static_cast<qint64>(objdesign::kMaxDesignFileBytes));
     if (code != 0) {
         data.clear();
         Tlog::line().markError() << "getModelData: HTTP error: " << code << "." << std::endl;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QString>
 
+#include "scene/design/DesignMesh.h"
 #include "ui/design/workflow/DesignServiceClient.h"
 
 struct DesignCompareSceneData;
@@ -35,6 +37,11 @@ public:
     using Headers = std::vector<std::pair<QString, QString>>;
     static constexpr int kTimeoutCode = 10001;
     static constexpr int kRefusedAddressCode = 10002;
+    // A reply larger than its request allows (it is dropped unread).
+    static constexpr int kReplyTooLargeCode = 10003;
+    // The largest reply of a list or sign-in request; the design geometry
+    // may be as large as a local design file (objdesign::kMaxDesignFileBytes).
+    static constexpr qint64 kMaxReplyBytes = 64ll << 20;
 
     // The browser sign-in's local listener for the service's redirect, and
     // how long one grant may wait for it.
@@ -89,9 +96,16 @@ public:
     // which is left untouched unless the whole stream reads. The stream is
     // outside input: counts are bounded by the bytes left, indices checked.
     static bool loadAssembleDesignData(std::istream& data, DesignCompareSceneData& design);
+    // The same, touching no design data: the design it makes, or nothing
+    // (logged, and the reason in `problem`). A design of more triangles or
+    // vertices than an OBJ design may hold is refused before it is built.
+    static std::optional<LoadedDesign> readAssembleDesign(std::istream& data, std::string* problem = nullptr);
 
-    // Method 0 GET, 1 POST. 0 on success, the network error, or kTimeoutCode.
-    int sendRequest(const QString& address, int method, Headers headers, const QByteArray& body, QByteArray& reply);
+    // Method 0 GET, 1 POST. 0 on success, the network error, kTimeoutCode, or
+    // kReplyTooLargeCode when the reply announces or brings more than
+    // maxReplyBytes.
+    int sendRequest(const QString& address, int method, Headers headers, const QByteArray& body, QByteArray& reply,
+                    qint64 maxReplyBytes = kMaxReplyBytes);
 
 signals:
     // The browser sign-in is over: granted or not.

@@ -5,17 +5,46 @@
 #include <cstring>
 #include <istream>
 #include <optional>
+#include <string>
 
 #include "core/Tlog.h"
+#include "scene/design/ObjDesignReader.h"
 #include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/AssembleApiHandler.h"
 
 namespace {
 
 constexpr float kFeetToMillimetres = 304.8f;
-// Instances repeat their object: a bound on the whole design keeps a stream
-// of many instances of a large object from exhausting memory.
-constexpr std::size_t kMaxDesignFloats = 3ull * 100'000'000ull;
+
+// Instances repeat their object, and every triangle of the final mesh has
+// three vertices of its own: a small stream of many instances could ask for
+// gigabytes. The design is held to what an OBJ design may hold, counted in
+// 64 bits before each object or instance is added.
+struct DesignSize {
+    std::uint64_t triangles = 0;
+    std::uint64_t vertices = 0;
+
+    // Whether `copies` more copies of the object fit (counts below 2^31
+    // times sizes below 2^31: no overflow in 64 bits).
+    bool fits(const PrimitiveDetectionResult& more, std::uint64_t copies = 1) const
+    {
+        return triangles + copies * (more.faceIndices.size() / 3) <= objdesign::ObjLimits::kMaxTriangles &&
+               vertices + copies * more.vertexCount() <= objdesign::ObjLimits::kMaxVertices;
+    }
+    void add(const PrimitiveDetectionResult& more)
+    {
+        triangles += more.faceIndices.size() / 3;
+        vertices += more.vertexCount();
+    }
+};
+
+std::string tooLargeMessage()
+{
+    return "Error loading Assemble Design: the design has more than " +
+           std::to_string(objdesign::ObjLimits::kMaxTriangles) + " triangles or " +
+           std::to_string(objdesign::ObjLimits::kMaxVertices) +
+           " vertices, more than the design comparison can hold in memory.";
+}
 
 // Reads fixed-size values while counting the bytes left, so that no count
 // read from the stream can ask for more than the stream still holds.
@@ -127,9 +156,14 @@ void transformAppended(PrimitiveDetectionResult& mesh, std::size_t firstFloat, c
     }
 }
 
-void readInstances(BoundedReader& in, const PrimitiveDetectionResult& object, PrimitiveDetectionResult& result)
+// False when the next instance would make the design too large.
+bool readInstances(BoundedReader& in, const PrimitiveDetectionResult& object, PrimitiveDetectionResult& result,
+                   DesignSize& designSize)
 {
     const std::int32_t instances = in.count(17);
+    // Judged on the count the stream gives, before any copy is made.
+    if (!designSize.fits(object, static_cast<std::uint64_t>(instances)))
+        return false;
     for (std::int32_t i = 0; i < instances && !in.failed(); ++i) {
         in.read<std::uint64_t>();
         in.read<std::uint64_t>();
@@ -151,40 +185,52 @@ void readInstances(BoundedReader& in, const PrimitiveDetectionResult& object, Pr
             continue;
         }
         if (in.failed())
-            return;
-        if (result.vertices.size() + object.vertices.size() > kMaxDesignFloats) {
-            Tlog::line().markError() << "Error loading Assemble Design: the design is too large." << std::endl;
-            in.fail();
-            return;
-        }
+            return true;
+        if (!designSize.fits(object))
+            return false;
+        designSize.add(object);
         const std::size_t firstFloat = result.vertices.size();
         result.append(object);
         if (size != 0)
             transformAppended(result, firstFloat, m);
     }
+    return true;
 }
 
 } // namespace
 
 bool AssembleApiHandler::loadAssembleDesignData(std::istream& data, DesignCompareSceneData& design)
 {
-    const auto size = bytesLeft(data);
-    if (!size) {
-        Tlog::line().markError() << "Error loading Assemble Design: Could not open file." << std::endl;
+    std::optional<LoadedDesign> read = readAssembleDesign(data);
+    if (!read)
         return false;
-    }
-    BoundedReader in(data, *size);
+    design.setDesignMesh(std::move(read->mesh), read->offset);
+    return true;
+}
+
+std::optional<LoadedDesign> AssembleApiHandler::readAssembleDesign(std::istream& data, std::string* problem)
+{
+    const auto refuse = [problem](const std::string& text) {
+        Tlog::line().markError() << text << std::endl;
+        objdesign::noteProblem(problem, text);
+        return std::nullopt;
+    };
+    const auto streamSize = bytesLeft(data);
+    if (!streamSize)
+        return refuse("Error loading Assemble Design: Could not open file.");
+    BoundedReader in(data, *streamSize);
     PrimitiveDetectionResult result;
+    DesignSize size;
     const std::int32_t objects = in.count(8);
     for (std::int32_t o = 0; o < objects && !in.failed(); ++o) {
         PrimitiveDetectionResult object;
-        if (readItems(in, object))
-            readInstances(in, object, result);
+        if (!readItems(in, object))
+            break;
+        if (!size.fits(object) || !readInstances(in, object, result, size))
+            return refuse(tooLargeMessage());
     }
-    if (in.failed()) {
-        Tlog::line().markError() << "Error loading Assemble Design: Stream invalid at end." << std::endl;
-        return false;
-    }
+    if (in.failed())
+        return refuse("Error loading Assemble Design: Stream invalid at end.");
     if (in.left() > 0)
         Tlog::line() << "Warning loading Assemble Design: Did not read whole file." << std::endl;
     for (float& coordinate : result.vertices)
@@ -197,6 +243,8 @@ bool AssembleApiHandler::loadAssembleDesignData(std::istream& data, DesignCompar
     result.translate(TooN::makeVector(float(offset[0]), float(offset[1]), float(offset[2])));
     result.updateBounds();
     result.makeFlatShaded();
-    design.setDesignMesh(std::move(result), offset);
-    return true;
+    LoadedDesign design;
+    design.mesh.moveFrom(result);
+    design.offset = offset;
+    return design;
 }

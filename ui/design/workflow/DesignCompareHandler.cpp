@@ -1,12 +1,12 @@
 #include "ui/design/workflow/DesignCompareHandler.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QThread>
@@ -14,6 +14,7 @@
 #include "core/GSException.h"
 #include "core/GuardedValue.h"
 #include "core/Tlog.h"
+#include "platform/RegularFile.h"
 #include "scene/Scene.h"
 #include "shell/ExceptionReporting.h"
 #include "shell/InvokeAndWait.h"
@@ -84,14 +85,52 @@ struct BusyFlagGuard {
 
 Handler::DCPickStatus toStatus(designalign::PickStatus status) { return static_cast<Handler::DCPickStatus>(status); }
 
-// A design file in the service's own format, kept locally: the stream the
-// service would send. A file that cannot be opened is a failed stream, which
-// the reader refuses.
-bool readServiceFormatDesign(DesignCompareSceneData& design, const std::string& path)
+// A local design file, read outside any scope of the design data so that
+// the views go on drawing meanwhile: OBJ, or the stream the service would
+// send. Only a regular file within the design bound is read; the reason of
+// a failure is in `problem`.
+std::optional<LoadedDesign> readLocalDesignFile(const std::string& path, bool obj, float unitScale,
+                                                std::string& problem)
 {
+    if (obj)
+        return objdesign::readObjDesign(path, unitScale, {}, &problem);
     Tlog::verboseLine() << "DCH: Trying to load Assemble Design " << path << "." << std::endl;
-    std::ifstream stream(path, std::ios::binary);
-    return AssembleApiHandler::loadAssembleDesignData(stream, design);
+    platform::OpenedRegularFile file = platform::openRegularFile(path, objdesign::kMaxDesignFileBytes);
+    if (!file.stream) {
+        problem = "Could not open the design: " + file.problem;
+        Tlog::line().markError() << problem << std::endl;
+        return std::nullopt;
+    }
+    return AssembleApiHandler::readAssembleDesign(*file.stream, &problem);
+}
+
+QString withReason(const char* message, const std::string& problem)
+{
+    return problem.empty() ? QString::fromLatin1(message)
+                           : QString::fromLatin1(message) + QLatin1Char(' ') + QString::fromStdString(problem);
+}
+
+// The local design files the user of this installation chose (in the file
+// dialog, or by answering the question for a scan's): a scan naming one of
+// them reloads it without asking.
+const QString kChosenLocalDesignsKey = QStringLiteral("DesignCompare/ChosenLocalDesignFiles");
+constexpr int kChosenLocalDesignsKept = 64;
+
+bool isChosenLocalDesign(const QString& path)
+{
+    return QSettings().value(kChosenLocalDesignsKey).toStringList().contains(QFileInfo(path).absoluteFilePath());
+}
+
+void rememberChosenLocalDesign(const QString& path)
+{
+    QSettings settings;
+    QStringList chosen = settings.value(kChosenLocalDesignsKey).toStringList();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    chosen.removeAll(absolute);
+    chosen.prepend(absolute);
+    while (chosen.size() > kChosenLocalDesignsKept)
+        chosen.removeLast();
+    settings.setValue(kChosenLocalDesignsKey, chosen);
 }
 
 int pointerInt(const DesignDataPointer& pointer, const std::string& key)
@@ -407,7 +446,7 @@ TooN::SE3<double> DesignCompareHandler::designOverviewPose(double& distance)
     // -z from `distance` away, and further back when the design is larger,
     // rather than from the origin, which lies inside the design.
     withDesignData([&](DesignCompareSceneData& design) {
-        const PrimitiveDetectionResult& mesh = design.designMesh;
+        const PrimitiveDetectionResult& mesh = design.designMesh();
         if (mesh.boxMin && mesh.boxMax)
             distance = std::max(distance, 2.0 * double(TooN::norm(*mesh.boxMax - *mesh.boxMin)));
     });
@@ -667,20 +706,52 @@ int DesignCompareHandler::haveDesignFileUnits(QString path)
 bool DesignCompareHandler::loadDesignFileAndGoNext(QString path, float manualUnitsSetting)
 {
     return guardSlot("DesignCompareHandler::loadDesignFileAndGoNext", [&] {
-        bool loaded = false;
-        const std::string file = path.toStdString();
-        withDesignData([&](DesignCompareSceneData& design) {
-            objdesign::pointAtLocalDesign(design.designDataPointer, file);
-            loaded = objdesign::isObjPath(file) ? objdesign::loadObjDesign(design, file, manualUnitsSetting)
-                                                : readServiceFormatDesign(design, file);
+        rememberChosenLocalDesign(path);
+        // Read on the worker: a large design keeps neither the window nor
+        // the views' drawing waiting.
+        return startWorker("DesignCompareHandler::loadDesignFileAndGoNext", [this, path, manualUnitsSetting] {
+            const std::string file = path.toStdString();
+            std::string problem;
+            std::optional<LoadedDesign> read =
+                readLocalDesignFile(file, objdesign::isObjPath(file), manualUnitsSetting, problem);
+            if (!read) {
+                setErrorString(withReason("Could not read design data.", problem));
+                return;
+            }
+            withDesignData([&](DesignCompareSceneData& design) {
+                objdesign::pointAtLocalDesign(design.designDataPointer, file);
+                design.setDesignMesh(std::move(read->mesh), read->offset);
+            });
+            queueNext();
         });
-        if (!loaded) {
-            setErrorString(QStringLiteral("Could not read design data."));
-            return false;
-        }
-        queueNext();
-        return true;
     });
+}
+
+void DesignCompareHandler::followLocalDesign(bool follow)
+{
+    guardSlot("DesignCompareHandler::followLocalDesign", [&] {
+        const QString path = pendingLocalDesign();
+        setPendingLocalDesign(QString());
+        if (!follow || path.isEmpty())
+            return;
+        rememberChosenLocalDesign(path);
+        loadDesignPointerDataAsync();
+    });
+}
+
+QString DesignCompareHandler::pendingLocalDesign() const
+{
+    std::lock_guard<std::mutex> hold(errorStringMutex_);
+    return pendingLocalDesign_;
+}
+
+void DesignCompareHandler::setPendingLocalDesign(const QString& path)
+{
+    {
+        std::lock_guard<std::mutex> hold(errorStringMutex_);
+        pendingLocalDesign_ = path;
+    }
+    emit pendingLocalDesignChanged();
 }
 
 void DesignCompareHandler::loadAssembleServerModelsForProjectAndGoNextAsync(int projectListId)
@@ -734,11 +805,15 @@ bool DesignCompareHandler::downloadAndReadModel(int versionId)
         return false;
     }
     std::istringstream stream(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    bool read = false;
-    withDesignData([&](DesignCompareSceneData& design) { read = AssembleApiHandler::loadAssembleDesignData(stream, design); });
-    if (!read)
-        setErrorString(QStringLiteral("Could not read AGZ."));
-    return read;
+    bytes.clear();
+    std::string problem;
+    std::optional<LoadedDesign> read = AssembleApiHandler::readAssembleDesign(stream, &problem);
+    if (!read) {
+        setErrorString(withReason("Could not read AGZ.", problem));
+        return false;
+    }
+    withDesignData([&](DesignCompareSceneData& design) { design.setDesignMesh(std::move(read->mesh), read->offset); });
+    return true;
 }
 
 void DesignCompareHandler::loadDesignPointerDataAsync()
@@ -776,12 +851,9 @@ bool DesignCompareHandler::loadDesignPointerData()
     case DesignDataPointer::kNoDesign:
         Tlog::line() << "No design data pointer." << std::endl;
         return false;
-    case DesignDataPointer::kLocalObj: {
-        bool loaded = false;
-        const std::string file = pointer.properties.get<std::string>(designPointerKeys::localFile, "");
-        withDesignData([&](DesignCompareSceneData& design) { loaded = objdesign::loadObjDesign(design, file, -1.0f); });
-        return loaded;
-    }
+    case DesignDataPointer::kLocalObj:
+    case DesignDataPointer::kLocalDesignStream:
+        return reloadLocalDesign(pointer);
     case DesignDataPointer::kServiceModel: {
         const auto mismatch = [&](const std::string& key, const QString& ours, const char* line) {
             if (pointer.properties.get<std::string>(key, "") == ours.toStdString())
@@ -807,16 +879,32 @@ bool DesignCompareHandler::loadDesignPointerData()
             return false;
         return downloadAndReadModel(pointerInt(pointer, designPointerKeys::modelVersion));
     }
-    case DesignDataPointer::kLocalDesignStream: {
-        bool loaded = false;
-        const std::string file = pointer.properties.get<std::string>(designPointerKeys::localFile, "");
-        withDesignData([&](DesignCompareSceneData& design) { loaded = readServiceFormatDesign(design, file); });
-        return loaded;
-    }
     default:
         Tlog::line().markError() << "Unknown design data pointer type." << std::endl;
         return false;
     }
+}
+
+bool DesignCompareHandler::reloadLocalDesign(const DesignDataPointer& pointer)
+{
+    const std::string file = pointer.properties.get<std::string>(designPointerKeys::localFile, "");
+    // A path that came with a scan from elsewhere is followed only once the
+    // user agrees: it may name any file of theirs.
+    if (!isChosenLocalDesign(QString::fromStdString(file))) {
+        Tlog::line() << "DCH: the scan names the design file " << file << ", which was not chosen here: asking."
+                     << std::endl;
+        setPendingLocalDesign(QString::fromStdString(file));
+        return false;
+    }
+    std::string problem;
+    std::optional<LoadedDesign> read =
+        readLocalDesignFile(file, pointer.type == DesignDataPointer::kLocalObj, -1.0f, problem);
+    if (!read) {
+        setErrorString(withReason("Could not read design data.", problem));
+        return false;
+    }
+    withDesignData([&](DesignCompareSceneData& design) { design.setDesignMesh(std::move(read->mesh), read->offset); });
+    return true;
 }
 
 void DesignCompareHandler::prepareDistanceMapsAsync()

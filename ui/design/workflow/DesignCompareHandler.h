@@ -21,6 +21,7 @@
 #include "ui/design/workflow/DesignServiceClient.h"
 
 class HvGeneralResources;
+struct DesignDataPointer;
 class TarnOperator;
 struct DesignCompareSceneData;
 
@@ -89,6 +90,9 @@ public:
     Q_PROPERTY(QObject* sceneVI1 READ sceneVI1 WRITE setSceneVI1 NOTIFY sceneVI1Changed)
     Q_PROPERTY(QObject* sceneVI2 READ sceneVI2 WRITE setSceneVI2 NOTIFY sceneVI2Changed)
     Q_PROPERTY(DCAlignmentMethod alignmentMethod READ alignmentMethod NOTIFY alignmentMethodChanged)
+    // The design file a scan names that was not chosen here: the user is
+    // asked before it is read (followLocalDesign). Empty when none waits.
+    Q_PROPERTY(QString pendingLocalDesign READ pendingLocalDesign NOTIFY pendingLocalDesignChanged)
 
     // How the handler reaches a view's scene: lock its engine (null without
     // one) and let the design view show the scan view's scene.
@@ -165,6 +169,7 @@ public:
     DCAlignmentMethod alignmentMethod() const { return alignmentMethod_; }
     bool distanceMapsReady() const { return distanceMapsReady_; }
     DesignServiceClient& serviceClient() { return *client_; }
+    QString pendingLocalDesign() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -184,6 +189,7 @@ signals:
     void distanceMapsPrepared();
     void progressChanged();
     void isUploadingChanged();
+    void pendingLocalDesignChanged();
 
 public slots:
     // Virtual so that interface tests can record the calls on views without a scene.
@@ -198,7 +204,13 @@ public slots:
     void loadAssembleServerModelsForProjectAndGoNextAsync(int projectListId);
     void loadAssembleServerDesignFileAndGoNextAsync(int modelListId);
     int haveDesignFileUnits(QString path);
+    // Starts reading the chosen design on the worker (false: another
+    // operation runs); a design that cannot be read sets the error string
+    // with the reason, one that can moves on to the next step.
     virtual bool loadDesignFileAndGoNext(QString path, float manualUnitsSetting);
+    // The user's answer for the pending local design: read it (and remember
+    // it as chosen here) or not.
+    void followLocalDesign(bool follow);
     void setAlignmentMethodAndGoNext(int alignmentMethod);
     void loadDesignPointerDataAsync();
     void prepareDistanceMapsAsync();
@@ -248,6 +260,8 @@ private:
     void prepareUserRotation();
     bool prepareProjects();
     bool loadDesignPointerData();
+    bool reloadLocalDesign(const DesignDataPointer& pointer);
+    void setPendingLocalDesign(const QString& path);
     // False, with its message, when the download or the reading failed.
     bool downloadAndReadModel(int versionId);
     void connectPicks(QObject* view, DCPickTarget target);
@@ -277,6 +291,7 @@ private:
     DCAlignmentMethod alignmentMethod_ = DC_ALIGN_3PLANES;
     mutable std::mutex errorStringMutex_;
     QString errorString_;
+    QString pendingLocalDesign_; // guarded with the error string
     std::thread worker_;
     // Set when the handler goes: a long computation of the worker stops
     // rather than keeping the program from closing.

@@ -143,7 +143,9 @@ namespace {
 struct DesignCopy {
     DesignDataPointer pointer;
     TooN::SE3<double> designToScan;
-    PrimitiveDetectionResult mesh;
+    // Shared, not copied: a design of millions of triangles is not held twice.
+    std::shared_ptr<const PrimitiveDetectionResult> mesh;
+    std::uint64_t meshVersion = 0;
 };
 
 bool sameDesign(const DesignCompareSceneData& design, const DesignCopy& copy)
@@ -160,7 +162,7 @@ bool sameDesign(const DesignCompareSceneData& design, const DesignCopy& copy)
             if (nowRotation[r][c] != thenRotation[r][c])
                 return false;
     }
-    return design.designMesh.vertices == copy.mesh.vertices && design.designMesh.faceIndices == copy.mesh.faceIndices;
+    return design.designMeshVersion() == copy.meshVersion;
 }
 
 // The octree of the design's samples near the scan.
@@ -169,7 +171,7 @@ DesignSampleCloud sampleNearScan(const DesignCopy& design, const CoarseBounds& c
 {
     const TooN::SE3<double> scanToDesign = design.designToScan.inverse();
     TooN::Vector<3, float> min, max;
-    octreeCell(design.mesh, coarseBounds, scanToDesign, min, max);
+    octreeCell(*design.mesh, coarseBounds, scanToDesign, min, max);
     DesignSampleCloud cloud;
     if (!hasVolume(min, max)) {
         // The scan and the design do not meet: no sample, every point far.
@@ -183,7 +185,7 @@ DesignSampleCloud sampleNearScan(const DesignCopy& design, const CoarseBounds& c
         control.stop = [&stop] { return stop->load(std::memory_order_relaxed); };
     if (progress)
         control.progress = [&progress, share](float done) { progress(done * share); };
-    sampleDesignSurface(design.mesh, cloud, threads, control);
+    sampleDesignSurface(*design.mesh, cloud, threads, control);
     Tlog::verboseLine() << "DCH: Octree takes " << cloud.memoryBytes() << " bytes, " << cloud.octree.nextFree
                         << " nodes, highest level " << int(cloud.depth) << "." << std::endl;
     cloud.finalise();
@@ -202,18 +204,19 @@ Report computeDistanceMaps(GuardedValue<DesignCompareSceneData>& designData, con
     {
         GuardedValue<DesignCompareSceneData>::ReadAccess design(designData);
         const std::optional<TooN::SE3<double>> designToScan = design->inverseDesignPose();
-        if (!designToScan || !design->designMesh.boxMin || !design->designMesh.boxMax)
+        if (!designToScan || !design->designMesh().boxMin || !design->designMesh().boxMax)
             throw GSUserException("Distance maps need an aligned design mesh");
         maps.assign(keyFrames.size(), CVD::Image<std::uint16_t>());
         if (design->readDistanceMapCache(maps) && maps.size() == keyFrames.size()) {
             report.fromCache = true;
             return report;
         }
-        copy = DesignCopy{design->designDataPointer, *designToScan, design->designMesh};
+        copy = DesignCopy{design->designDataPointer, *designToScan, design->designMeshSnapshot(),
+                          design->designMeshVersion()};
     }
     maps.assign(keyFrames.size(), CVD::Image<std::uint16_t>());
-    Tlog::verboseLine() << "DCH: computeAndUploadDistanceMaps [" << threads << "] (" << copy.mesh.vertices.size()
-                        << ", " << copy.mesh.faceIndices.size() << ")." << std::endl;
+    Tlog::verboseLine() << "DCH: computeAndUploadDistanceMaps [" << threads << "] (" << copy.mesh->vertices.size()
+                        << ", " << copy.mesh->faceIndices.size() << ")." << std::endl;
     const float step = 1.0f / static_cast<float>(keyFrames.size() + 1);
     const DesignSampleCloud cloud = sampleNearScan(copy, coarseBounds, threads, progress, step, stop);
     report.samples = cloud.samples.size();

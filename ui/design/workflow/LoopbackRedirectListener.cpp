@@ -29,6 +29,25 @@ LoopbackRedirectListener::LoopbackRedirectListener(QObject* parent) : QOAuthOobR
         emit grantTimedOut();
     });
     connect(&server_, &QTcpServer::newConnection, this, &LoopbackRedirectListener::takeConnection);
+    tokenTimer_.setSingleShot(true);
+    connect(&tokenTimer_, &QTimer::timeout, this, [this] { failTokenRequest("was not answered in time"); });
+    // A reply the flow would pass over in silence (no token, or an error in
+    // it) ends the grant here; the flow hears it after this.
+    connect(this, &QAbstractOAuthReplyHandler::tokensReceived, this, [this](const QVariantMap& tokens) {
+        if (!tokenTimer_.isActive())
+            return;
+        if (tokens.contains(QStringLiteral("error")) || tokens.value(QStringLiteral("access_token")).toString().isEmpty())
+            failTokenRequest("was answered without a token");
+        else
+            tokenTimer_.stop();
+    });
+}
+
+void LoopbackRedirectListener::failTokenRequest(const char* why)
+{
+    tokenTimer_.stop();
+    Tlog::line().markError() << "Design service: the sign-in token request " << why << "." << std::endl;
+    emit tokenRequestFailed();
 }
 
 LoopbackRedirectListener::~LoopbackRedirectListener() { close(); }
@@ -49,6 +68,7 @@ bool LoopbackRedirectListener::open(quint16 port, const QString& state, int gran
 void LoopbackRedirectListener::close()
 {
     grantTimer_.stop();
+    tokenTimer_.stop();
     server_.close();
     // Connections still open hear no further answer either.
     state_.clear();
@@ -84,8 +104,10 @@ void LoopbackRedirectListener::readRequest(QTcpSocket* socket)
         reply(socket, "431 Request Header Fields Too Large", "Request too large.");
         return;
     }
-    if (answerRequest(socket, buffered.left(end)))
+    if (answerRequest(socket, buffered.left(end))) {
         close();
+        tokenTimer_.start(kTokenTimeoutMs);
+    }
 }
 
 bool LoopbackRedirectListener::answerRequest(QTcpSocket* socket, const QByteArray& head)
@@ -120,6 +142,7 @@ void LoopbackRedirectListener::networkReplyFinished(QNetworkReply* reply)
     if (reply->error() != QNetworkReply::NoError) {
         Tlog::line().markError() << "Design service: the sign-in token request failed (" << int(reply->error()) << ")."
                                  << std::endl;
+        tokenTimer_.stop();
         emit tokenRequestFailed();
         return;
     }

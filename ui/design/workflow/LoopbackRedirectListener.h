@@ -20,6 +20,8 @@ class LoopbackRedirectListener : public QOAuthOobReplyHandler {
 public:
     static constexpr int kMaxRequestBytes = 8192;
     static constexpr int kRequestTimeoutMs = 10000;
+    // How long the token request after the redirect may take.
+    static constexpr int kTokenTimeoutMs = 30000;
     // The path of the redirect address ("http://127.0.0.1:<port>/").
     static constexpr const char* kCallbackPath = "/";
 
@@ -40,7 +42,8 @@ public:
 signals:
     // The grant's time ran out before its redirect arrived.
     void grantTimedOut();
-    // The token request that follows the redirect failed.
+    // The token request that follows the redirect failed: an error, a reply
+    // without a token (an "error" member, or none at all) or no reply in time.
     void tokenRequestFailed();
 
 protected:
@@ -51,9 +54,12 @@ private:
     void readRequest(QTcpSocket* socket);
     // True when the request was the grant's redirect.
     bool answerRequest(QTcpSocket* socket, const QByteArray& head);
+    void failTokenRequest(const char* why);
 
     QTcpServer server_;
     QTimer grantTimer_;
+    // From the redirect until the token reply: the grant waits no longer.
+    QTimer tokenTimer_;
     QString state_;
     quint16 port_ = 0;
 };

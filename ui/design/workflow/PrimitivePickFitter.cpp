@@ -188,7 +188,7 @@ template <typename Fit>
 auto onDesignMesh(TarnOperator& engine, Fit&& fit)
 {
     GuardedValue<SceneDesignData>::ReadAccess design(engine.sceneModel().mShared.designData);
-    return fit(design->designMesh);
+    return fit(design->designMesh());
 }
 
 std::optional<Handler::PlaneFit> fitScanPlane(PrimitiveDetection::PrimitiveDetector& detector, const Vec3& picked,

@@ -84,6 +84,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif self.path == '/connect/token':
             self.answer(200, json.dumps({'access_token': 'browser-token', 'token_type': 'Bearer',
                                          'expires_in': 3600}).encode())
+        elif self.path == '/refusing/connect/token':
+            self.answer(200, json.dumps({'error': 'invalid_grant'}).encode())
         elif self.path.startswith('/accounts/basicauthentication'):
             self.answer(200, json.dumps({'BearerToken': 't'}).encode())
         else:

@@ -147,6 +147,15 @@ TEST_F(LoopbackService, ListsRoundIdsAndAStallTimesOut)
     api->setTimeouts(500, 500);
     QByteArray reply;
     EXPECT_EQ(api->sendRequest(base_ + "/stall", 0, {}, {}, reply), AssembleApiHandler::kTimeoutCode);
+
+    // A reply past its bound is dropped, not held: the design geometry has
+    // a bound of its own.
+    api->setTimeouts(20000, 20000);
+    writeGeometry(std::string(100000, 'g'));
+    const QString geometry = base_ + "/api/v1/versions/12/geometry/agz/stream/uncompressed";
+    EXPECT_EQ(api->sendRequest(geometry, 0, {}, {}, reply, 99999), AssembleApiHandler::kReplyTooLargeCode);
+    EXPECT_EQ(api->sendRequest(geometry, 0, {}, {}, reply, 100000), 0);
+    EXPECT_EQ(reply.size(), 100000);
 }
 
 TEST_F(LoopbackService, UploadSendsOnePartAndStopsOnlyOnAStall)
@@ -220,16 +229,52 @@ TEST(DesignGeometryStream, InstancesAreCopiedScaledAndCentred)
     std::istringstream in(designtest::twoInstanceStream());
     DesignCompareSceneData design;
     ASSERT_TRUE(AssembleApiHandler::loadAssembleDesignData(in, design));
-    ASSERT_EQ(design.designMesh.faceIndices.size(), 6u);
-    ASSERT_EQ(design.designMesh.vertexCount(), 6u); // faceted: one vertex per corner
+    ASSERT_EQ(design.designMesh().faceIndices.size(), 6u);
+    ASSERT_EQ(design.designMesh().vertexCount(), 6u); // faceted: one vertex per corner
     // Before centring the copies span x from 0 to 2 feet and y from 0 to 1.
     ASSERT_TRUE(design.designOffset);
     EXPECT_NEAR((*design.designOffset)[0], -304.8, 1e-3);
     EXPECT_NEAR((*design.designOffset)[1], -152.4, 1e-3);
     // The second copy's first corner: 304.8 further along x.
-    EXPECT_NEAR(design.designMesh.vertices[9] - design.designMesh.vertices[0], 304.8f, 1e-3);
-    EXPECT_NEAR((*design.designMesh.boxMin)[0], -304.8f, 1e-3);
-    EXPECT_NEAR((*design.designMesh.boxMax)[0], 304.8f, 1e-3);
+    EXPECT_NEAR(design.designMesh().vertices[9] - design.designMesh().vertices[0], 304.8f, 1e-3);
+    EXPECT_NEAR((*design.designMesh().boxMin)[0], -304.8f, 1e-3);
+    EXPECT_NEAR((*design.designMesh().boxMax)[0], 304.8f, 1e-3);
+}
+
+// Instances repeat their object: streams of about a megabyte that would
+// make designs of more than eight million triangles or vertices are refused
+// before the design is built, with the reason, and the design data keep
+// their design. One within the bound is read.
+TEST(AssembleDesignStream, InstancesPastTheDesignBoundAreRefusedBeforeTheyAreBuilt)
+{
+    const struct {
+        const char* what;
+        std::string stream;
+        bool read;
+    } cases[] = {
+        {"81 instances of 100,000 triangles", designtest::repeatedObjectStream(3, 100000, 81), false},
+        {"81 instances of 100,000 vertices", designtest::repeatedObjectStream(100000, 1, 81), false},
+        {"40 instances of 1,000 triangles", designtest::repeatedObjectStream(3, 1000, 40), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LT(c.stream.size(), 1300000u);
+        testsupport::ProcessLogCapture log;
+        std::istringstream in(c.stream);
+        std::string problem;
+        const std::optional<LoadedDesign> read = AssembleApiHandler::readAssembleDesign(in, &problem);
+        ASSERT_EQ(read.has_value(), c.read) << problem;
+        if (read) {
+            EXPECT_EQ(read->mesh.faceIndices.size(), 3u * 40 * 1000);
+            continue;
+        }
+        EXPECT_NE(problem.find("more than 8000000 triangles or 8000000 vertices"), std::string::npos) << problem;
+        EXPECT_TRUE(log.contains(problem));
+        DesignCompareSceneData design = designWithOneTriangle();
+        std::istringstream again(c.stream);
+        EXPECT_FALSE(AssembleApiHandler::loadAssembleDesignData(again, design));
+        EXPECT_EQ(design.designMesh().vertexCount(), 3u);
+    }
 }
 
 TEST(DesignGeometryStream, DamagedStreamsNeverReplaceTheDesign)
@@ -241,7 +286,7 @@ TEST(DesignGeometryStream, DamagedStreamsNeverReplaceTheDesign)
         std::istringstream in(whole.substr(0, whole.size() - 5));
         EXPECT_FALSE(AssembleApiHandler::loadAssembleDesignData(in, design));
         EXPECT_TRUE(log.contains("Error loading Assemble Design: Stream invalid at end."));
-        EXPECT_EQ(design.designMesh.vertexCount(), 3u);
+        EXPECT_EQ(design.designMesh().vertexCount(), 3u);
     }
     // Every cut, every flipped byte and huge or negative counts in each
     // count position: never a crash, never half a design.
@@ -264,12 +309,12 @@ TEST(DesignGeometryStream, DamagedStreamsNeverReplaceTheDesign)
         DesignCompareSceneData design = designWithOneTriangle();
         std::istringstream in(bytes);
         if (!AssembleApiHandler::loadAssembleDesignData(in, design)) {
-            EXPECT_EQ(design.designMesh.vertexCount(), 3u);
+            EXPECT_EQ(design.designMesh().vertexCount(), 3u);
             EXPECT_FALSE(design.designOffset);
         } else {
-            EXPECT_EQ(design.designMesh.faceIndices.size() % 3, 0u);
-            for (std::uint32_t index : design.designMesh.faceIndices)
-                EXPECT_LT(index, design.designMesh.vertexCount());
+            EXPECT_EQ(design.designMesh().faceIndices.size() % 3, 0u);
+            for (std::uint32_t index : design.designMesh().faceIndices)
+                EXPECT_LT(index, design.designMesh().vertexCount());
         }
     }
 }

@@ -189,6 +189,33 @@ TEST_F(BrowserSignIn, AWorkerWaitsForTheAnswer)
     EXPECT_EQ(result.load(), 1);
 }
 
+// A token reply of HTTP 200 without a token, empty or naming an error, is a
+// refused grant: the wait ends with it.
+TEST_F(BrowserSignIn, ATokenReplyWithoutATokenEndsTheWait)
+{
+    for (const char* server : {"/empty", "/refusing"}) {
+        SCOPED_TRACE(server);
+        auto api = browserClient();
+        api->setSignInServer(service_.base() + server);
+        const int opensBefore = browser_.opens;
+        testsupport::ProcessLogCapture log;
+        std::atomic<int> result{-1};
+        std::thread worker([&] { result = api->authenticateAndWait() ? 1 : 0; });
+        ASSERT_TRUE(designtest::waitFor([&] { return browser_.opens == opensBefore + 1; }));
+        const QString state = QUrlQuery(browser_.opened).queryItemValue("state");
+        EXPECT_EQ(ask(api->redirectListener()->port(), redirect("/?code=c&state=" + state.toLatin1())),
+                  "HTTP/1.1 200 OK");
+        const bool ended = designtest::waitFor([&] { return result.load() != -1; });
+        EXPECT_TRUE(ended) << "the grant still waits";
+        if (!ended)  // let the worker go, so that the test ends
+            QMetaObject::invokeMethod(api.get(), "browserSignInFinished", Q_ARG(bool, false));
+        worker.join();
+        EXPECT_EQ(result.load(), 0);
+        EXPECT_FALSE(api->isAuthenticated());
+        EXPECT_TRUE(log.contains("answered without a token"));
+    }
+}
+
 } // namespace
 
 #include "browser_sign_in_test.moc"

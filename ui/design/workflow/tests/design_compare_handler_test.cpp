@@ -6,6 +6,10 @@
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,9 +20,11 @@
 #include "core/GuardedValue.h"
 #include "scene/Scene.h"
 #include "testsupport/LogReader.h"
+#include "testsupport/TemporaryHome.h"
 #include "testsupport/TempDir.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"
+#include "scene/design/ObjDesignReader.h"
 #include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/DesignCompareHandler.h"
 
@@ -49,6 +55,9 @@ PlaneParameters pickPlane(const TooN::Vector<3, double>& point, const TooN::Vect
     p.normal = normal;
     return p;
 }
+
+// The choices of local designs are settings: kept in a home of the tests.
+const auto* const kHome = ::testing::AddGlobalTestEnvironment(new testsupport::TemporaryHome("DesignWorkflowTests"));
 
 class DesignCompareHandlerTest : public ::testing::Test {
 protected:
@@ -399,14 +408,14 @@ TEST_F(DesignCompareHandlerTest, ReloadingChecksTheUserAndTakesAValidMeshCache)
         mesh.faceIndices = {0, 1, 2};
         mesh.updateBounds();
         design->setDesignMesh(std::move(mesh));
-        design->designMesh.clear();
+        design->replaceDesignMesh(PrimitiveDetectionResult());
     }
     handler_->loadDesignPointerDataAsync();
     ASSERT_TRUE(waitFor([&] { return finished == 2 && !handler_->busy(); }));
     EXPECT_EQ(handler_->currentStep(), Handler::DC_WORKFLOW_STEP_DONE);
     EXPECT_TRUE(handler_->hasLoadedDesignData());
     GuardedValue<SceneDesignData>::ReadAccess design(engine_->sceneModel().mShared.designData);
-    EXPECT_EQ(design->designMesh.vertexCount(), 3u);
+    EXPECT_EQ(design->designMesh().vertexCount(), 3u);
 }
 
 // A local design in the service's own format is read like the service's
@@ -417,14 +426,99 @@ TEST_F(DesignCompareHandlerTest, ALocalDesignInTheServicesFormatIsReadOrRefused)
     const std::string plant = dir_.file("plant.agz");
     std::ofstream(plant, std::ios::binary) << designtest::twoInstanceStream();
     ASSERT_TRUE(handler_->loadDesignFileAndGoNext(QString::fromStdString(plant), -1.0f));
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
     {
         GuardedValue<SceneDesignData>::ReadAccess design(engine_->sceneModel().mShared.designData);
         EXPECT_EQ(design->designDataPointer.type, DesignDataPointer::kLocalDesignStream);
         EXPECT_EQ(design->designDataPointer.properties.get<std::string>("LocalFile", ""), plant);
-        EXPECT_EQ(design->designMesh.faceIndices.size(), 6u);
+        EXPECT_EQ(design->designMesh().faceIndices.size(), 6u);
     }
     EXPECT_EQ(handler_->errorString(), "");
 
-    EXPECT_FALSE(handler_->loadDesignFileAndGoNext(QString::fromStdString(dir_.file("missing.agz")), -1.0f));
-    EXPECT_EQ(handler_->errorString(), "Could not read design data.");
+    ASSERT_TRUE(handler_->loadDesignFileAndGoNext(QString::fromStdString(dir_.file("missing.agz")), -1.0f));
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+    // The message names the reason the log has.
+    EXPECT_EQ(handler_->errorString(), QString::fromStdString("Could not read design data. Could not open the design: " +
+                                                              dir_.file("missing.agz") +
+                                                              " cannot be opened: No such file or directory"));
+}
+
+// A scan names the local file its design is read from. A path not chosen
+// here is followed only when the user says so; then only a regular file
+// within the design bound is read, without blocking on a FIFO, and the
+// refusal says why. A file chosen here reloads without asking.
+TEST_F(DesignCompareHandlerTest, AScansLocalDesignIsReadOnlyWhenChosenAndARegularFileWithinTheBound)
+{
+    const std::string fifo = dir_.file("pipe.obj");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir_.file("folder.obj");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string huge = dir_.file("huge.obj");
+    std::ofstream(huge) << "v 0 0 0\n";
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(objdesign::kMaxDesignFileBytes + 1)), 0);  // sparse
+    int finished = 0;
+    QObject listening;
+    QObject::connect(handler_.get(), &Handler::loadDesignPointerDataFinished, &listening, [&] { ++finished; });
+    const auto reload = [&](const std::string& path) {
+        {
+            GuardedValue<SceneDesignData>::WriteAccess design(engine_->sceneModel().mShared.designData);
+            design->designDataPointer.clear();
+            design->designDataPointer.type = DesignDataPointer::kLocalObj;
+            design->designDataPointer.properties.put("LocalFile", path);
+            design->clearCacheFiles();
+        }
+        const int before = finished;
+        handler_->loadDesignPointerDataAsync();
+        return waitFor([&] { return finished == before + 1 && !handler_->busy(); });
+    };
+    const struct {
+        const char* what;
+        std::string path;
+        const char* reason;
+    } refused[] = {
+        {"a FIFO", fifo, " is not a regular file"},
+        {"a folder", folder, " is a folder, not a file"},
+        {"a file past the bound", huge, " is larger than 1073741824 bytes"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(reload(c.path));
+        EXPECT_EQ(handler_->pendingLocalDesign(), QString::fromStdString(c.path)) << "asked first";
+        EXPECT_FALSE(handler_->hasLoadedDesignData());
+        const int before = finished;
+        handler_->followLocalDesign(true);
+        ASSERT_TRUE(waitFor([&] { return finished == before + 1 && !handler_->busy(); }, 5000))
+            << "the reload waits on the file";
+        EXPECT_EQ(handler_->pendingLocalDesign(), QString());
+        EXPECT_EQ(handler_->errorString(),
+                  QString::fromStdString("Could not read design data. Could not open the design: " + c.path + c.reason));
+        EXPECT_FALSE(handler_->hasLoadedDesignData());
+    }
+
+    // Refused by the user: nothing is read.
+    const std::string other = dir_.file("other.obj");
+    writeBoxObj(other);
+    ASSERT_TRUE(reload(other));
+    EXPECT_EQ(handler_->pendingLocalDesign(), QString::fromStdString(other));
+    handler_->followLocalDesign(false);
+    EXPECT_EQ(handler_->pendingLocalDesign(), QString());
+    EXPECT_FALSE(handler_->busy());
+    EXPECT_FALSE(handler_->hasLoadedDesignData());
+
+    // Agreed to once, it is read, and afterwards without asking.
+    for (bool askedBefore : {true, false}) {
+        SCOPED_TRACE(askedBefore ? "asked" : "chosen before");
+        handler_->resetDesignData(true);
+        ASSERT_TRUE(reload(other));
+        if (askedBefore) {
+            EXPECT_EQ(handler_->pendingLocalDesign(), QString::fromStdString(other));
+            const int before = finished;
+            handler_->followLocalDesign(true);
+            ASSERT_TRUE(waitFor([&] { return finished == before + 1 && !handler_->busy(); }));
+        }
+        EXPECT_EQ(handler_->pendingLocalDesign(), QString());
+        EXPECT_TRUE(handler_->hasLoadedDesignData());
+        EXPECT_EQ(handler_->currentStep(), Handler::DC_WORKFLOW_STEP_DONE);
+        EXPECT_EQ(handler_->errorString(), QString());
+    }
 }

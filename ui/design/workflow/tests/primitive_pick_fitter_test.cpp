@@ -114,7 +114,7 @@ protected:
     void setDesignMesh(PrimitiveDetectionResult mesh)
     {
         GuardedValue<SceneDesignData>::WriteAccess design(engine_->sceneModel().mShared.designData);
-        design->designMesh = std::move(mesh);
+        design->replaceDesignMesh(std::move(mesh));
     }
 
     // The detector behind the engine, prepared as the program prepares it.
