@@ -3952,6 +3952,10 @@ Le lire comme conception du scan ?</translation>
         <source>Shot %1</source>
         <translation>Photo %1</translation>
     </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>Le scan n&apos;a aucune photo haute résolution.</translation>
+    </message>
 </context>
 <context>
     <name>View3DImageExport</name>
@@ -4014,6 +4018,22 @@ Voulez-vous les écraser&#xa0;?</translation>
     <message>
         <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
         <translation>L&apos;image %1 ne peut pas être enregistrée dans le dossier «&#xa0;%2&#xa0;».</translation>
+    </message>
+    <message>
+        <source>The folder cannot be made here.</source>
+        <translation>Le dossier ne peut pas être créé ici.</translation>
+    </message>
+    <message>
+        <source>You may not write to this folder.</source>
+        <translation>Vous n&apos;avez pas le droit d&apos;écrire dans ce dossier.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>Le disque est plein.</translation>
+    </message>
+    <message>
+        <source>The file could not be written; the log names the reason.</source>
+        <translation>Le fichier n&apos;a pas pu être écrit ; le journal en indique la raison.</translation>
     </message>
 </context>
 <context>

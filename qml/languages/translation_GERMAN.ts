@@ -3952,6 +3952,10 @@ Als Konstruktion des Scans lesen?</translation>
         <source>Shot %1</source>
         <translation>Foto %1</translation>
     </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>Der Scan hat keine hochauflösenden Fotos.</translation>
+    </message>
 </context>
 <context>
     <name>View3DImageExport</name>
@@ -4014,6 +4018,22 @@ Möchten Sie sie überschreiben?</translation>
     <message>
         <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
         <translation>Das Bild %1 kann nicht im Ordner „%2“ gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The folder cannot be made here.</source>
+        <translation>Der Ordner kann hier nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>You may not write to this folder.</source>
+        <translation>Sie dürfen in diesen Ordner nicht schreiben.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>Der Datenträger ist voll.</translation>
+    </message>
+    <message>
+        <source>The file could not be written; the log names the reason.</source>
+        <translation>Die Datei konnte nicht geschrieben werden; das Protokoll nennt den Grund.</translation>
     </message>
 </context>
 <context>

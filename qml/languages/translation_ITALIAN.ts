@@ -3952,6 +3952,10 @@ Leggerlo come progetto della scansione?</translation>
         <source>Shot %1</source>
         <translation>Foto %1</translation>
     </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>La scansione non ha foto ad alta risoluzione.</translation>
+    </message>
 </context>
 <context>
     <name>View3DImageExport</name>
@@ -4014,6 +4018,22 @@ Sovrascriverli?</translation>
     <message>
         <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
         <translation>Impossibile salvare l&apos;immagine %1 nella cartella &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>The folder cannot be made here.</source>
+        <translation>La cartella non può essere creata qui.</translation>
+    </message>
+    <message>
+        <source>You may not write to this folder.</source>
+        <translation>Non è consentito scrivere in questa cartella.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>Il disco è pieno.</translation>
+    </message>
+    <message>
+        <source>The file could not be written; the log names the reason.</source>
+        <translation>Non è stato possibile scrivere il file; il registro ne indica il motivo.</translation>
     </message>
 </context>
 <context>

@@ -3953,6 +3953,10 @@ Read it as the scan&apos;s design?</source>
         <source>Shot %1</source>
         <translation>ショット %1</translation>
     </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>このスキャンには高解像度ショットがありません。</translation>
+    </message>
 </context>
 <context>
     <name>View3DImageExport</name>
@@ -4015,6 +4019,22 @@ Do you want to overwrite them?</source>
     <message>
         <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
         <translation>画像 %1 をフォルダー「%2」に保存できません。</translation>
+    </message>
+    <message>
+        <source>The folder cannot be made here.</source>
+        <translation>ここにはフォルダーを作成できません。</translation>
+    </message>
+    <message>
+        <source>You may not write to this folder.</source>
+        <translation>このフォルダーへの書き込み権限がありません。</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>ディスクがいっぱいです。</translation>
+    </message>
+    <message>
+        <source>The file could not be written; the log names the reason.</source>
+        <translation>ファイルを書き込めませんでした。理由はログに記録されています。</translation>
     </message>
 </context>
 <context>

@@ -3952,6 +3952,10 @@ Read it as the scan&apos;s design?</source>
         <source>Shot %1</source>
         <translation>高清照片 %1</translation>
     </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>该扫描没有高清照片。</translation>
+    </message>
 </context>
 <context>
     <name>View3DImageExport</name>
@@ -4014,6 +4018,22 @@ Do you want to overwrite them?</source>
     <message>
         <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
         <translation>无法将图像 %1 保存到文件夹“%2”。</translation>
+    </message>
+    <message>
+        <source>The folder cannot be made here.</source>
+        <translation>无法在此处创建文件夹。</translation>
+    </message>
+    <message>
+        <source>You may not write to this folder.</source>
+        <translation>您无权写入此文件夹。</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>磁盘已满。</translation>
+    </message>
+    <message>
+        <source>The file could not be written; the log names the reason.</source>
+        <translation>无法写入文件；日志中记录了原因。</translation>
     </message>
 </context>
 <context>

@@ -3952,6 +3952,10 @@ Read it as the scan&apos;s design?</source>
         <source>Shot %1</source>
         <translation>Toma %1</translation>
     </message>
+    <message>
+        <source>The scan has no hi-res shots.</source>
+        <translation>El escaneo no tiene tomas de alta resolución.</translation>
+    </message>
 </context>
 <context>
     <name>View3DImageExport</name>
@@ -4014,6 +4018,22 @@ Do you want to overwrite them?</source>
     <message>
         <source>The image %1 cannot be saved to the folder &quot;%2&quot;.</source>
         <translation>No se puede guardar la imagen %1 en la carpeta «%2».</translation>
+    </message>
+    <message>
+        <source>The folder cannot be made here.</source>
+        <translation>La carpeta no se puede crear aquí.</translation>
+    </message>
+    <message>
+        <source>You may not write to this folder.</source>
+        <translation>No tiene permiso para escribir en esta carpeta.</translation>
+    </message>
+    <message>
+        <source>The disk is full.</source>
+        <translation>El disco está lleno.</translation>
+    </message>
+    <message>
+        <source>The file could not be written; the log names the reason.</source>
+        <translation>No se pudo escribir el archivo; el registro indica el motivo.</translation>
     </message>
 </context>
 <context>

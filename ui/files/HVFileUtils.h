@@ -27,4 +27,14 @@ public:
     // Makes the folder and its missing parents; true when it is a folder
     // afterwards (also when it was one before).
     Q_INVOKABLE bool makeFolder(QString absolutePath) const;
+    // The outermost folder of the path that does not exist yet (the one an
+    // export that makes the path creates), empty when the path exists.
+    Q_INVOKABLE QString outermostMissingFolder(QString absolutePath) const;
+    // Removes a file an export wrote itself and now takes back.
+    Q_INVOKABLE bool removeFile(QString absolutePath) const;
+    // Removes the folder and its parents up to `outermost` while they are
+    // empty: what an export made and leaves unused. Anything in them stays.
+    Q_INVOKABLE void removeEmptyFoldersUpTo(QString folder, QString outermost) const;
+    // The bytes free on the volume of the path (-1 when it cannot be told).
+    Q_INVOKABLE double bytesAvailable(QString absolutePath) const;
 };

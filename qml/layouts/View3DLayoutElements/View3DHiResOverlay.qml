@@ -77,6 +77,16 @@ Item {
         onFrameSelectedByClick: root.flyTo(selectedIndex)
         onFrameSelectedByPressAndHold: root.showShot(selectedIndex)
     }
+    // An empty grid would look like a list still loading: the scan has none.
+    StyledText {
+        objectName: "hiResNoShotsText"
+        anchors { left: grid.left; right: grid.right; top: grid.top; margins: 2 * styles.iconSpacing }
+        visible: grid.visible && root.thumbnails.length === 0
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+        text: qsTr("The scan has no hi-res shots.")
+    }
+
     HvFrameView {
         id: frameView
         objectName: "hiResFrameView"

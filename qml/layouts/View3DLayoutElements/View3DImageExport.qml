@@ -7,13 +7,14 @@ import QtQuick 2.9
 // names that exist already are replaced only when the user says so, else
 // only the missing ones are written. One image is written per turn of the
 // event loop, with the progress shown; the first image that cannot be
-// written ends the export.
+// written ends the export, takes back the files and folders this export
+// made (never what was there before) and says why.
 Item {
     id: root
     objectName: "imageExport"
 
     // The hi-res shot provider that names, tests and writes the files.
-    readonly property var provider: typeof hiResShotImageProvider !== "undefined" ? hiResShotImageProvider : null
+    property var provider: typeof hiResShotImageProvider !== "undefined" ? hiResShotImageProvider : null
     readonly property bool running: writer.running
 
     // The export under way.
@@ -22,6 +23,10 @@ Item {
     property bool overwrite: false
     property int count: 0
     property int next: 0
+    // What this export made: the outermost folder it created (empty when
+    // the folder was there) and the files that were not there before.
+    property string createdFolder: ""
+    property var createdFiles: []
 
     // The folder the files went to, or why the export stopped.
     signal finished(string folder)
@@ -44,8 +49,10 @@ Item {
             failed(sensorFrames ? qsTr("The scan has no key frames.") : qsTr("The scan has no hi-res shots."));
             return;
         }
+        createdFiles = [];
+        createdFolder = fileUtils.outermostMissingFolder(folder);
         if (!fileUtils.makeFolder(folder)) {
-            failed(qsTr("The folder \"%1\" cannot be made.").arg(folder));
+            fail(qsTr("The folder \"%1\" cannot be made.").arg(folder));
             return;
         }
         var existing = existingFiles();
@@ -81,11 +88,14 @@ Item {
     // then the images turn by turn.
     function write(replace, outputTransformCode, unitScale) {
         overwrite = replace;
-        var keptList = !replace && provider.testPoseFilePathExists(folder, sensorFrames);
+        var listThere = provider.testPoseFilePathExists(folder, sensorFrames);
+        var keptList = !replace && listThere;
         if (!keptList && !provider.saveImagePoseTextTo(folder, replace, outputTransformCode, unitScale, sensorFrames)) {
-            failed(qsTr("The pose list cannot be saved to the folder \"%1\".").arg(folder));
+            fail(qsTr("The pose list cannot be saved to the folder \"%1\".").arg(folder));
             return;
         }
+        if (!listThere)
+            createdFiles.push(provider.getSavePoseToFileName(folder, sensorFrames));
         next = 0;
         mainData.apiProgress.show(sensorFrames ? qsTr("Exporting sensor frames...") : qsTr("Exporting hi-res shots..."),
                                   false);
@@ -98,15 +108,41 @@ Item {
             finished(folder);
             return;
         }
-        if ((overwrite || !provider.testImageExistsInPath(next, folder, sensorFrames))
-                && !provider.saveImageTo(next, folder, true, sensorFrames)) {
+        var there = provider.testImageExistsInPath(next, folder, sensorFrames);
+        if ((overwrite || !there) && !provider.saveImageTo(next, folder, true, sensorFrames)) {
             stop();
-            failed(qsTr("The image %1 cannot be saved to the folder \"%2\".")
-                   .arg(provider.getSaveToFileName(next, folder, sensorFrames)).arg(folder));
+            fail(qsTr("The image %1 cannot be saved to the folder \"%2\".")
+                 .arg(provider.getSaveToFileName(next, folder, sensorFrames)).arg(folder));
             return;
         }
+        if (!there)
+            createdFiles.push(provider.getSaveToFileName(next, folder, sensorFrames));
         ++next;
         mainData.apiProgress.value = next / count;
+    }
+
+    // Takes back what this export made and tells what failed and why.
+    function fail(message) {
+        var reason = failureReason();
+        for (var i = 0; i < createdFiles.length; ++i)
+            fileUtils.removeFile(createdFiles[i]);
+        createdFiles = [];
+        if (createdFolder !== "")
+            fileUtils.removeEmptyFoldersUpTo(folder, createdFolder);
+        tlog.log1("The image export failed, its files taken back: " + message + " " + reason);
+        failed(message + "\n" + reason);
+    }
+
+    // Why a write into the folder fails, as far as the folder tells.
+    function failureReason() {
+        if (!fileUtils.checkIfDirExists(folder))
+            return qsTr("The folder cannot be made here.");
+        if (!fileUtils.checkIfDirWriteAccess(folder))
+            return qsTr("You may not write to this folder.");
+        var free = fileUtils.bytesAvailable(folder);
+        if (free >= 0 && free < 1024 * 1024)
+            return qsTr("The disk is full.");
+        return qsTr("The file could not be written; the log names the reason.");
     }
 
     function stop() {

@@ -69,6 +69,21 @@ TestCase {
         tryVerify(function() { return !view.showingHiResShotFrusta; }, 2000);
     }
 
+    // A scan without hi-res shots says so where their grid would be.
+    function test_hiResModeWithoutShotsSaysSo() {
+        var page = showScan();
+        page.interactionMode = 7;
+        var overlay = page.modeOverlay.item;
+        compare(overlay.thumbnails.length, 0);
+        var text = findChild(overlay, "hiResNoShotsText");
+        verify(text !== null);
+        verify(text.visible);
+        compare(text.text, "The scan has no hi-res shots.");
+        overlay.thumbnails = ["image://hiresshots/0"];
+        verify(!text.visible);
+        page.interactionMode = 0;
+    }
+
     // The design comparison's mode brings its overlay and the second view;
     // the overlay's workflow reaches the loaded view and the second one.
     function test_designCompareModeBringsTheSecondView() {
