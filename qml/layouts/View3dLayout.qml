@@ -422,6 +422,15 @@ PageFrame {
         if (sceneFiles !== null)
             sceneFiles.saveScene();
     }
+    // Ctrl+S saves the scan shown, as the bar's Save does.
+    Shortcut {
+        sequence: StandardKey.Save
+        enabled: page.visible && page.sceneFiles !== null && page.loadError === ""
+        onActivated: {
+            tlog.log1("> Ctrl+S pressed: saving.");
+            page.save();
+        }
+    }
 
     // --- screenshots: the view's background (unless the settings ask for a
     // transparent one), the scan and the mode's overlay stacked, with the

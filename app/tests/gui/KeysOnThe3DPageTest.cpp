@@ -1,0 +1,48 @@
+// The 3D page's keyboard shortcuts in the program's window: a scan of the
+// playback camera shown on the page, the keys pressed on the window.
+
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ProgramInProcess.h"
+#include "ShellTestSupport.h"
+#include "testsupport/Display.h"
+
+namespace keys3d {
+
+using programtest::ProgramDriver;
+
+class KeysOnThe3DPage : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::requireDisplay(); }
+    shelltest::ChannelTestLock channelLock_;
+};
+
+long savesIn(const std::vector<std::string>& log)
+{
+    return std::count_if(log.begin(), log.end(),
+                         [](const std::string& line) { return line.find("Save scene (") != std::string::npos; });
+}
+
+// Ctrl+S saves the scan shown, as the bar's Save does.
+TEST_F(KeysOnThe3DPage, ControlSSavesTheScan)
+{
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        ASSERT_TRUE(user.scanAndShow(6000)) << "no scan of the playback camera was shown";
+        // Shortcuts act in the active window.
+        user.onGui([] { ProgramDriver::window()->requestActivate(); });
+        ASSERT_TRUE(user.waitFor([] { return ProgramDriver::window()->isActive(); }, 5000))
+            << "the window did not become the active one";
+        const long before = savesIn(user.logTexts());
+        user.onGui([] { QTest::keyClick(ProgramDriver::window(), Qt::Key_S, Qt::ControlModifier); });
+        EXPECT_TRUE(user.waitFor([&] { return savesIn(user.logTexts()) > before; }, 30000))
+            << "Ctrl+S did not save";
+    });
+}
+
+} // namespace keys3d
