@@ -32,20 +32,25 @@ Item {
         var manager = mainData.shareManagerObject;
         var result = manager ? manager.sendEmail(shareMethod, sharedPaths) : -1;
         visible = false;
-        tellWhereTheDraftIs(result, manager && result === 1 ? manager.lastDraftPath() : "");
+        tellWhereTheDraftIs(result, manager && result === 1 ? manager.lastDraftPath() : "",
+                            manager && result === 1 && manager.lastDraftOpened());
         sendExecuted(result);
         return result;
     }
 
-    // The desktop does not say whether a mail program took the draft: the
-    // user learns where it lies either way.
-    function tellWhereTheDraftIs(result, draftPath) {
+    // Where the draft lies, whether the desktop opened it or not: a desktop
+    // that took it may still have no mail program set up for it.
+    function tellWhereTheDraftIs(result, draftPath, opened) {
         if (typeof mainData === "undefined" || !mainData || !mainData.dialogHandler)
             return;
-        if (result === 1)
+        if (result === 1 && opened)
             mainData.dialogHandler.showSimpleDialog(qsTr("E-mail draft"),
                 qsTr("The e-mail draft with the files attached was handed to your mail program.") + "\n\n"
                 + qsTr("If no mail program opened, none is set up for e-mail drafts (.eml files). The draft is kept here:") + "\n"
+                + draftPath);
+        else if (result === 1)
+            mainData.dialogHandler.showSimpleDialog(qsTr("E-mail draft"),
+                qsTr("The e-mail draft with the files attached was written but could not be opened. The draft is kept here:") + "\n"
                 + draftPath);
         else
             mainData.dialogHandler.showSimpleDialog(qsTr("E-mail draft"),

@@ -2937,6 +2937,10 @@ Il est donc vivement recommandé de fermer les boucles et d&apos;utiliser des Ap
         <source>via e-mail</source>
         <translation>par e-mail</translation>
     </message>
+    <message>
+        <source>The e-mail draft with the files attached was written but could not be opened. The draft is kept here:</source>
+        <translation>Le brouillon d&apos;e-mail avec les fichiers joints a été écrit, mais n&apos;a pas pu être ouvert. Le brouillon est conservé ici&#xa0;:</translation>
+    </message>
 </context>
 <context>
     <name>SidePane</name>

@@ -2937,6 +2937,10 @@ Das Schließen von Schleifen und die Verwendung von AprilTags zur Unterstützung
         <source>via e-mail</source>
         <translation>per E-Mail</translation>
     </message>
+    <message>
+        <source>The e-mail draft with the files attached was written but could not be opened. The draft is kept here:</source>
+        <translation>Der E-Mail-Entwurf mit den angehängten Dateien wurde geschrieben, konnte aber nicht geöffnet werden. Der Entwurf liegt hier:</translation>
+    </message>
 </context>
 <context>
     <name>SidePane</name>

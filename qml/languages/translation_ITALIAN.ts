@@ -2937,6 +2937,10 @@ Si consiglia quindi vivamente di chiudere gli anelli e di usare gli AprilTag per
         <source>via e-mail</source>
         <translation>via e-mail</translation>
     </message>
+    <message>
+        <source>The e-mail draft with the files attached was written but could not be opened. The draft is kept here:</source>
+        <translation>La bozza e-mail con i file allegati è stata scritta, ma non è stato possibile aprirla. La bozza si trova qui:</translation>
+    </message>
 </context>
 <context>
     <name>SidePane</name>

@@ -2938,6 +2938,10 @@ Thus, closing loops and using AprilTags to assist with loop closure is highly re
         <source>via e-mail</source>
         <translation>メールで</translation>
     </message>
+    <message>
+        <source>The e-mail draft with the files attached was written but could not be opened. The draft is kept here:</source>
+        <translation>ファイルを添付したメールの下書きは書き込まれましたが、開けませんでした。下書きはここに保存されています:</translation>
+    </message>
 </context>
 <context>
     <name>SidePane</name>

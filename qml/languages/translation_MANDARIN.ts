@@ -2937,6 +2937,10 @@ Thus, closing loops and using AprilTags to assist with loop closure is highly re
         <source>via e-mail</source>
         <translation>通过电子邮件</translation>
     </message>
+    <message>
+        <source>The e-mail draft with the files attached was written but could not be opened. The draft is kept here:</source>
+        <translation>附带文件的电子邮件草稿已写入，但无法打开。草稿保存在此处：</translation>
+    </message>
 </context>
 <context>
     <name>SidePane</name>

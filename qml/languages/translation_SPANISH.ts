@@ -2937,6 +2937,10 @@ Por ello, ¡se recomienda encarecidamente cerrar bucles y usar AprilTags para fa
         <source>via e-mail</source>
         <translation>por correo electrónico</translation>
     </message>
+    <message>
+        <source>The e-mail draft with the files attached was written but could not be opened. The draft is kept here:</source>
+        <translation>El borrador de correo con los archivos adjuntos se ha escrito, pero no se ha podido abrir. El borrador se guarda aquí:</translation>
+    </message>
 </context>
 <context>
     <name>SidePane</name>

@@ -55,6 +55,7 @@ int ShareManager::sendEmail(QString shareMethod, QStringList paths)
                             << " files)." << std::endl;
         paths.removeAll(QString());
         lastDraftPath_.clear();
+        lastDraftOpened_ = false;
         DraftContent content;
         if (!draftFor(shareMethod, paths, content))
             return -1;
@@ -62,6 +63,7 @@ int ShareManager::sendEmail(QString shareMethod, QStringList paths)
         email->subject = content.subject;
         email->body = content.body;
         email->attachments = content.attachments;
+        connect(email.get(), &Email::composerOpened, this, [this](bool opened) { lastDraftOpened_ = opened; });
         lastDraftPath_ = email->composeAndOpen();
         return lastDraftPath_.isEmpty() ? -1 : 1;
     });

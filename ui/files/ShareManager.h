@@ -23,6 +23,9 @@ public:
     // failed one: the desktop may have no mail program to open it, which it
     // does not report, so the user is told where the draft lies.
     Q_INVOKABLE QString lastDraftPath() const { return lastDraftPath_; }
+    // Whether the desktop took the last draft to open it; false when it
+    // refused (no handler for .eml files) or the draft was not written.
+    Q_INVOKABLE bool lastDraftOpened() const { return lastDraftOpened_; }
     Q_INVOKABLE bool isInfipointsInstalled() { return false; }
     Q_INVOKABLE int sendToQuillmontHV(QString qlmhvFilePath);
     Q_INVOKABLE int sendToInfipointsHV(QString idpFilePath);
@@ -40,4 +43,5 @@ public:
 private:
     QString pointfuseInstallDir_;
     QString lastDraftPath_;
+    bool lastDraftOpened_ = false;
 };

@@ -210,6 +210,30 @@ TestCase {
         compare(shown, 3);
     }
 
+    Component { id: sharePane; SharePane {} }
+
+    // The draft's dialog tells the user what became of it and where it lies.
+    function test_emailDraftDialogSaysWhatBecameOfTheDraft() {
+        var pane = createTemporaryObject(sharePane, testCase);
+        var cases = [
+            { result: 1, opened: true, says: "was handed to your mail program" },
+            { result: 1, opened: false, says: "was written but could not be opened" },
+            { result: -1, opened: false, says: "could not be written" },
+        ];
+        for (var i = 0; i < cases.length; ++i) {
+            pane.tellWhereTheDraftIs(cases[i].result, cases[i].result === 1 ? "/drafts/ComposedEmail-1.eml" : "",
+                                     cases[i].opened);
+            var dialog = handler.dialog;
+            verify(dialog !== null);
+            verify(dialog.contentText.indexOf(cases[i].says) >= 0, dialog.contentText);
+            compare(dialog.contentText.indexOf("/drafts/ComposedEmail-1.eml") >= 0, cases[i].result === 1);
+            if (!cases[i].opened)
+                verify(dialog.contentText.indexOf("handed to your mail program") < 0, dialog.contentText);
+            dialog.clickPosButton();
+            tryCompare(handler, "hasSource", false);
+        }
+    }
+
     // Needs the window to be the active one (the test runs serially).
     function test_closingHandsTheFocusToTheFocusSink() {
         harness.window.requestActivate();
