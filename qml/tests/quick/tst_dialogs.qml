@@ -2,6 +2,7 @@ import QtQuick 2.9
 import QtTest 1.2
 import "qrc:/components"
 import "qrc:/styles"
+import "qrc:/layouts/View3DLayoutElements"
 
 TestCase {
     id: testCase
@@ -208,6 +209,44 @@ TestCase {
                    button.text + " ends " + (left + button.width - popup.background.width) + " pixels right of it");
         }
         compare(shown, 3);
+    }
+
+    Component { id: optimiseDialogs; View3DOptimiseDialog {} }
+    Item {
+        id: unprocessedPage
+        property var loadedSceneVI: QtObject { property bool processed: false }
+    }
+
+    // The Optimise dialog's buttons, "Targeting" the longest, stay inside it
+    // in every language the program speaks.
+    function test_optimiseDialogButtonsFitInEveryLanguage() {
+        var languages = ["", "GERMAN", "FRENCH", "ITALIAN", "SPANISH", "JAPANESE", "MANDARIN"];
+        for (var l = 0; l < languages.length; ++l) {
+            if (languages[l] !== "")
+                verify(testTranslations.install(":/languages/translation_" + languages[l] + ".qm"), languages[l]);
+            var dialogs = createTemporaryObject(optimiseDialogs, harness.window.contentItem, { view3d: unprocessedPage });
+            dialogs.open();
+            var popup = dialogs.optimiseDialog.popup;
+            tryCompare(popup, "opened", true);
+            verify(dialogs.optimiseDialog.parentWidth >= 800, "the dialog's window is " + dialogs.optimiseDialog.parentWidth + " wide");
+            var row = popup.footer.children[0];
+            var shown = 0;
+            for (var i = 0; i < row.children.length; ++i) {
+                var button = row.children[i];
+                if (!button.visible)
+                    continue;
+                ++shown;
+                var left = button.mapToItem(popup.background, 0, 0).x;
+                verify(left >= 0, languages[l] + ": " + button.text + " starts " + (-left) + " pixels left of the dialog");
+                verify(left + button.width <= popup.background.width,
+                       languages[l] + ": " + button.text + " ends " + (left + button.width - popup.background.width)
+                       + " pixels right of it");
+            }
+            compare(shown, 3, languages[l]);
+            dialogs.optimiseDialog.clickNegButton();
+            tryCompare(popup, "opened", false);
+            testTranslations.remove();
+        }
     }
 
     Component { id: sharePane; SharePane {} }
