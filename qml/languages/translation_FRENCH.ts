@@ -4137,6 +4137,10 @@ Voulez-vous les écraser&#xa0;?</translation>
         <source>Duplicate</source>
         <translation>Dupliquer</translation>
     </message>
+    <message>
+        <source>There is no surface where you held. Press and hold on the scan itself.</source>
+        <translation>Il n&apos;y a aucune surface à l&apos;endroit maintenu. Maintenez appuyé sur le scan lui-même.</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

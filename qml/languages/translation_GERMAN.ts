@@ -4137,6 +4137,10 @@ Möchten Sie sie überschreiben?</translation>
         <source>Duplicate</source>
         <translation>Duplizieren</translation>
     </message>
+    <message>
+        <source>There is no surface where you held. Press and hold on the scan itself.</source>
+        <translation>Wo Sie gedrückt haben, ist keine Oberfläche. Halten Sie auf dem Scan selbst gedrückt.</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

@@ -4137,6 +4137,10 @@ Sovrascriverli?</translation>
         <source>Duplicate</source>
         <translation>Duplica</translation>
     </message>
+    <message>
+        <source>There is no surface where you held. Press and hold on the scan itself.</source>
+        <translation>Nel punto premuto non c&apos;è alcuna superficie. Tenere premuto sulla scansione stessa.</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

@@ -4138,6 +4138,10 @@ Do you want to overwrite them?</source>
         <source>Duplicate</source>
         <translation>複製</translation>
     </message>
+    <message>
+        <source>There is no surface where you held. Press and hold on the scan itself.</source>
+        <translation>長押しした位置には表面がありません。スキャン上で長押ししてください。</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

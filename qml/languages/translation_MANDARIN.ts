@@ -4137,6 +4137,10 @@ Do you want to overwrite them?</source>
         <source>Duplicate</source>
         <translation>复制</translation>
     </message>
+    <message>
+        <source>There is no surface where you held. Press and hold on the scan itself.</source>
+        <translation>您长按的位置没有表面。请在扫描本身上长按。</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

@@ -4137,6 +4137,10 @@ Do you want to overwrite them?</source>
         <source>Duplicate</source>
         <translation>Duplicar</translation>
     </message>
+    <message>
+        <source>There is no surface where you held. Press and hold on the scan itself.</source>
+        <translation>No hay ninguna superficie donde ha mantenido pulsado. Mantenga pulsado sobre el propio escaneo.</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

@@ -618,6 +618,8 @@ signals:
     void informQtModelThatMeasurementsChanged(bool fullReset);
     void informQtModelThatAnnotationsChanged(bool fullReset);
     void clearIncompleteMeasurement();
+    // A press and hold found no surface (no depth) under the finger.
+    void samplePointMissed();
     void clearMeasurementTargetOptions();
     void fillVolumeChanged();
     // A fill-volume point being dragged (the scene point under the handle),

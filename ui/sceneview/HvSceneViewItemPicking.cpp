@@ -102,6 +102,7 @@ void HvSceneViewItem::connectPickingToHandler()
     connect(handler, &ViewInteractionHandler::requestDepthPatch, this, &HvSceneViewItem::requestDepthPatch, unique);
     connect(handler, &ViewInteractionHandler::requestColorPatch, this, &HvSceneViewItem::requestColorPatch, unique);
     connect(handler, &ViewInteractionHandler::haveSamplePoint, this, &HvSceneViewItem::haveSamplePoint, unique);
+    connect(handler, &ViewInteractionHandler::noSamplePoint, this, &HvSceneViewItem::samplePointMissed, unique);
     connect(handler, &ViewInteractionHandler::mayNeedDepthReadBackInterrupt, this,
             &HvSceneViewItem::onDepthReadBackInterrupt, unique);
     connect(handler, &ViewInteractionHandler::pressAndHoldStateChanged, this,

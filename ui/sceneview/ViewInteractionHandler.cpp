@@ -166,6 +166,8 @@ void ViewInteractionHandler::emitSamplePointFromStoredPatch()
     if (const std::optional<Vector3f> point = pickStoredPatch()) {
         emit haveSamplePoint(*point);
         emit sceneNeedsRedraw();
+    } else {
+        emit noSamplePoint();
     }
 }
 

@@ -128,6 +128,8 @@ signals:
     void sceneNeedsRedraw();
     void needFlyTo(TooN::SE3<double> pose, double coiDistance, int desiredFlightDurationMs);
     void haveSamplePoint(Vector3f point);
+    // A hold asked for a sample point where the view shows no surface.
+    void noSamplePoint();
     void timerTick(int currMS, int maxMS, int state);
     void pressAndHoldStateChanged(bool value);
     void cameraPoseChanged();

@@ -33,14 +33,26 @@ Item {
     readonly property bool completeSelected: model !== null && pointCount === 2 && model.selectedIndex >= 0
                                              && model.selectedIndex < model.numberOfMeasurements
     readonly property var exportNameFilters: ["JSON Files (*.json)", "Comma Separated Values (*.csv)"]
+    // The last hold found no surface under the finger; cleared by the next
+    // placed point.
+    property bool heldOffSurface: false
     readonly property string guidanceText: {
         if (!measuring)
             return "";
+        if (heldOffSurface)
+            return qsTr("There is no surface where you held. Press and hold on the scan itself.");
         return pointCount === 0 ? qsTr("Press and hold on the scan to place the start point.")
                                 : qsTr("Press and hold on the scan to place the end point.");
     }
 
     anchors.fill: parent
+    onPointCountChanged: heldOffSurface = false
+    onMeasuringChanged: heldOffSurface = false
+    Connections {
+        target: root.sceneView
+        ignoreUnknownSignals: true
+        function onSamplePointMissed() { root.heldOffSurface = true; }
+    }
 
     function lengthText(millimetres) {
         return (millimetres / unitScale).toFixed(unitDecimals) + " " + unitShortName;

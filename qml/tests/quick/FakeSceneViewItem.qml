@@ -37,6 +37,7 @@ Item {
     property real distanceHeatMaxDist: 500
     property int redraws: 0
     signal designCSYChanged()
+    signal samplePointMissed()
     function makeDirtyForceRerender() { redraws += 1; }
 
     function attachToApi() { return true; }

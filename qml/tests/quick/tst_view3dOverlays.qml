@@ -84,6 +84,26 @@ TestCase {
         page.interactionMode = 0;
     }
 
+    // A measuring hold where the view shows no surface says so in the
+    // guidance; the next placed point brings the usual guidance back.
+    function test_aMeasureHoldWithoutDepthSaysSo() {
+        var page = showScan();
+        page.interactionMode = 3;
+        var overlay = page.modeOverlay.item;
+        var view = page.loadedSceneVI;
+        view.measuring = true;
+        var guidance = findChild(overlay, "measureGuidance");
+        compare(overlay.guidanceText, "Press and hold on the scan to place the start point.");
+        view.samplePointMissed();
+        verify(guidance.visible);
+        compare(overlay.guidanceText, "There is no surface where you held. Press and hold on the scan itself.");
+        view.measuring = false;
+        view.measuring = true;
+        compare(overlay.guidanceText, "Press and hold on the scan to place the start point.");
+        view.measuring = false;
+        page.interactionMode = 0;
+    }
+
     // The design comparison's mode brings its overlay and the second view;
     // the overlay's workflow reaches the loaded view and the second one.
     function test_designCompareModeBringsTheSecondView() {

@@ -251,6 +251,27 @@ TEST_F(ViewInteractionHandlerTest, AHoldEndedBeforeItsPatchEndsAndLeavesTheSampl
     EXPECT_FALSE(handler_.samplePointPending());
 }
 
+// A hold over empty space (the patch holds no depth) says so rather than
+// nothing, so the page can tell the user.
+TEST_F(ViewInteractionHandlerTest, AHoldWithoutDepthTellsThatItFoundNoSurface)
+{
+    handler_.onSetRequestSamplePoint(true);
+    QSignalSpy holdState(&handler_, &ViewInteractionHandler::pressAndHoldStateChanged);
+    QSignalSpy samples(&handler_, &ViewInteractionHandler::haveSamplePoint);
+    QSignalSpy misses(&handler_, &ViewInteractionHandler::noSamplePoint);
+    nowMs_ = 20000;
+    mouse(QEvent::MouseButtonPress, QPointF(400, 300), Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(holdState.wait(1500));
+    nowMs_ = 20600;
+    mouse(QEvent::MouseButtonRelease, QPointF(400, 300), Qt::LeftButton, Qt::NoButton);
+    DepthPatch empty = flatPatch(QPoint(392, 292));
+    empty.patch = CVD::Image<unsigned short>(CVD::ImageRef(16, 16), 0);
+    handler_.onDepthPatchAvailable(empty);
+    EXPECT_TRUE(samples.isEmpty());
+    EXPECT_EQ(misses.size(), 1);
+    EXPECT_FALSE(handler_.samplePointPending());
+}
+
 TEST_F(ViewInteractionHandlerTest, ConnectingClicksSampleUnlessTheCameraWasDragged)
 {
     handler_.connectingMode = true;
