@@ -443,6 +443,19 @@ TEST_F(DesignCompareHandlerTest, ALocalDesignInTheServicesFormatIsReadOrRefused)
                                                               " cannot be opened: No such file or directory"));
 }
 
+// A broken OBJ design stops with the line the log names, in the message the
+// user reads.
+TEST_F(DesignCompareHandlerTest, ABrokenObjDesignNamesItsLineToTheUser)
+{
+    const std::string broken = dir_.file("broken.obj");
+    std::ofstream(broken) << "# a box\nv 0 0 0\nv 1 nan 0\nv 0 1 0\nf 1 2 3\n";
+    ASSERT_TRUE(handler_->loadDesignFileAndGoNext(QString::fromStdString(broken), -1.0f));
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+    EXPECT_EQ(handler_->errorString(), QString::fromStdString("Could not read design data. Design " + broken +
+                                                              ", line 3: a vertex without three finite numbers"));
+    EXPECT_FALSE(handler_->hasLoadedDesignData());
+}
+
 // A scan names the local file its design is read from. A path not chosen
 // here is followed only when the user says so; then only a regular file
 // within the design bound is read, without blocking on a FIFO, and the
