@@ -882,26 +882,6 @@ Scanning in Orbex™ requires Windows 10 or later. You can continue, but you may
 Le scan dans Orbex™ nécessite Windows 10 ou plus récent. Vous pouvez continuer, mais vous ne pourrez peut-être pas scanner.</translation>
     </message>
     <message>
-        <source>Sharing</source>
-        <translation>Le partage</translation>
-    </message>
-    <message>
-        <source>The camera firmware update</source>
-        <translation>La mise à jour du firmware de la caméra</translation>
-    </message>
-    <message>
-        <source>The list of running programs</source>
-        <translation>La liste des programmes en cours</translation>
-    </message>
-    <message>
-        <source>Not available</source>
-        <translation>Non disponible</translation>
-    </message>
-    <message>
-        <source>%1 is not available in this build yet.</source>
-        <translation>%1 n&apos;est pas encore disponible dans cette version.</translation>
-    </message>
-    <message>
         <source>OpenGL Version Too Low</source>
         <translation>Version d&apos;OpenGL trop ancienne</translation>
     </message>
@@ -1309,6 +1289,29 @@ Appuyez sur «&#xa0;OK&#xa0;» pour revenir à la galerie.</translation>
     <message>
         <source>Obj file (*.obj)</source>
         <translation>Fichier Obj (*.obj)</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateDialog</name>
+    <message>
+        <source>Camera Firmware Update</source>
+        <translation>Mise à jour du micrologiciel de la caméra</translation>
+    </message>
+    <message>
+        <source>Updating the firmware. Do not unplug the camera.</source>
+        <translation>Mise à jour du micrologiciel en cours. Ne débranchez pas la caméra.</translation>
+    </message>
+    <message>
+        <source>The firmware update succeeded.</source>
+        <translation>La mise à jour du micrologiciel a réussi.</translation>
+    </message>
+    <message>
+        <source>The firmware update failed.</source>
+        <translation>La mise à jour du micrologiciel a échoué.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>

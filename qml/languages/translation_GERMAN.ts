@@ -882,26 +882,6 @@ Scanning in Orbex™ requires Windows 10 or later. You can continue, but you may
 Zum Scannen benötigt Orbex™ Windows 10 oder neuer. Sie können fortfahren, aber möglicherweise nicht scannen.</translation>
     </message>
     <message>
-        <source>Sharing</source>
-        <translation>Das Teilen</translation>
-    </message>
-    <message>
-        <source>The camera firmware update</source>
-        <translation>Die Aktualisierung der Kamera-Firmware</translation>
-    </message>
-    <message>
-        <source>The list of running programs</source>
-        <translation>Die Liste der laufenden Programme</translation>
-    </message>
-    <message>
-        <source>Not available</source>
-        <translation>Nicht verfügbar</translation>
-    </message>
-    <message>
-        <source>%1 is not available in this build yet.</source>
-        <translation>%1 ist in dieser Version noch nicht verfügbar.</translation>
-    </message>
-    <message>
         <source>OpenGL Version Too Low</source>
         <translation>OpenGL-Version zu alt</translation>
     </message>
@@ -1309,6 +1289,29 @@ Drücken Sie „OK“, um zur Galerie zurückzukehren.</translation>
     <message>
         <source>Obj file (*.obj)</source>
         <translation>Obj-Datei (*.obj)</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateDialog</name>
+    <message>
+        <source>Camera Firmware Update</source>
+        <translation>Kamera-Firmware-Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Updating the firmware. Do not unplug the camera.</source>
+        <translation>Die Firmware wird aktualisiert. Die Kamera nicht abziehen.</translation>
+    </message>
+    <message>
+        <source>The firmware update succeeded.</source>
+        <translation>Die Firmware-Aktualisierung ist gelungen.</translation>
+    </message>
+    <message>
+        <source>The firmware update failed.</source>
+        <translation>Die Firmware-Aktualisierung ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>

@@ -882,26 +882,6 @@ Scanning in Orbex™ requires Windows 10 or later. You can continue, but you may
 La scansione in Orbex™ richiede Windows 10 o successivo. È possibile continuare, ma la scansione potrebbe non funzionare.</translation>
     </message>
     <message>
-        <source>Sharing</source>
-        <translation>La condivisione</translation>
-    </message>
-    <message>
-        <source>The camera firmware update</source>
-        <translation>L&apos;aggiornamento del firmware della telecamera</translation>
-    </message>
-    <message>
-        <source>The list of running programs</source>
-        <translation>L&apos;elenco dei programmi in esecuzione</translation>
-    </message>
-    <message>
-        <source>Not available</source>
-        <translation>Non disponibile</translation>
-    </message>
-    <message>
-        <source>%1 is not available in this build yet.</source>
-        <translation>%1 non è ancora disponibile in questa versione.</translation>
-    </message>
-    <message>
         <source>OpenGL Version Too Low</source>
         <translation>Versione di OpenGL troppo vecchia</translation>
     </message>
@@ -1309,6 +1289,29 @@ Premere &quot;OK&quot; per tornare alla galleria.</translation>
     <message>
         <source>Obj file (*.obj)</source>
         <translation>File Obj (*.obj)</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateDialog</name>
+    <message>
+        <source>Camera Firmware Update</source>
+        <translation>Aggiornamento firmware della fotocamera</translation>
+    </message>
+    <message>
+        <source>Updating the firmware. Do not unplug the camera.</source>
+        <translation>Aggiornamento del firmware in corso. Non scollegare la fotocamera.</translation>
+    </message>
+    <message>
+        <source>The firmware update succeeded.</source>
+        <translation>L&apos;aggiornamento del firmware è riuscito.</translation>
+    </message>
+    <message>
+        <source>The firmware update failed.</source>
+        <translation>L&apos;aggiornamento del firmware non è riuscito.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Chiudi</translation>
     </message>
 </context>
 <context>

@@ -882,26 +882,6 @@ Scanning in Orbex™ requires Windows 10 or later. You can continue, but you may
 Orbex™ でスキャンするには Windows 10 以降が必要です。続行できますが、スキャンできない可能性があります。</translation>
     </message>
     <message>
-        <source>Sharing</source>
-        <translation>共有</translation>
-    </message>
-    <message>
-        <source>The camera firmware update</source>
-        <translation>カメラのファームウェア更新</translation>
-    </message>
-    <message>
-        <source>The list of running programs</source>
-        <translation>実行中のプログラムの一覧</translation>
-    </message>
-    <message>
-        <source>Not available</source>
-        <translation>利用できません</translation>
-    </message>
-    <message>
-        <source>%1 is not available in this build yet.</source>
-        <translation>%1 はこのビルドではまだ利用できません。</translation>
-    </message>
-    <message>
         <source>OpenGL Version Too Low</source>
         <translation>OpenGL のバージョンが古すぎます</translation>
     </message>
@@ -1309,6 +1289,29 @@ Press &apos;OK&apos; to be taken back to the Gallery.</source>
     <message>
         <source>Obj file (*.obj)</source>
         <translation>OBJ ファイル (*.obj)</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateDialog</name>
+    <message>
+        <source>Camera Firmware Update</source>
+        <translation>カメラのファームウェア更新</translation>
+    </message>
+    <message>
+        <source>Updating the firmware. Do not unplug the camera.</source>
+        <translation>ファームウェアを更新しています。カメラを取り外さないでください。</translation>
+    </message>
+    <message>
+        <source>The firmware update succeeded.</source>
+        <translation>ファームウェアの更新に成功しました。</translation>
+    </message>
+    <message>
+        <source>The firmware update failed.</source>
+        <translation>ファームウェアの更新に失敗しました。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
     </message>
 </context>
 <context>

@@ -882,26 +882,6 @@ Scanning in Orbex™ requires Windows 10 or later. You can continue, but you may
 在 Orbex™ 中扫描需要 Windows 10 或更高版本。您可以继续，但可能无法扫描。</translation>
     </message>
     <message>
-        <source>Sharing</source>
-        <translation>共享</translation>
-    </message>
-    <message>
-        <source>The camera firmware update</source>
-        <translation>相机固件更新</translation>
-    </message>
-    <message>
-        <source>The list of running programs</source>
-        <translation>正在运行的程序列表</translation>
-    </message>
-    <message>
-        <source>Not available</source>
-        <translation>不可用</translation>
-    </message>
-    <message>
-        <source>%1 is not available in this build yet.</source>
-        <translation>此版本暂不支持 %1。</translation>
-    </message>
-    <message>
         <source>OpenGL Version Too Low</source>
         <translation>OpenGL 版本过低</translation>
     </message>
@@ -1309,6 +1289,29 @@ Press &apos;OK&apos; to be taken back to the Gallery.</source>
     <message>
         <source>Obj file (*.obj)</source>
         <translation>OBJ 文件 (*.obj)</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateDialog</name>
+    <message>
+        <source>Camera Firmware Update</source>
+        <translation>相机固件更新</translation>
+    </message>
+    <message>
+        <source>Updating the firmware. Do not unplug the camera.</source>
+        <translation>正在更新固件。请勿拔下相机。</translation>
+    </message>
+    <message>
+        <source>The firmware update succeeded.</source>
+        <translation>固件更新成功。</translation>
+    </message>
+    <message>
+        <source>The firmware update failed.</source>
+        <translation>固件更新失败。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>

@@ -882,26 +882,6 @@ Scanning in Orbex™ requires Windows 10 or later. You can continue, but you may
 Escanear en Orbex™ requiere Windows 10 o posterior. Puede continuar, pero es posible que no pueda escanear.</translation>
     </message>
     <message>
-        <source>Sharing</source>
-        <translation>Compartir</translation>
-    </message>
-    <message>
-        <source>The camera firmware update</source>
-        <translation>La actualización del firmware de la cámara</translation>
-    </message>
-    <message>
-        <source>The list of running programs</source>
-        <translation>La lista de programas en ejecución</translation>
-    </message>
-    <message>
-        <source>Not available</source>
-        <translation>No disponible</translation>
-    </message>
-    <message>
-        <source>%1 is not available in this build yet.</source>
-        <translation>%1 aún no está disponible en esta versión.</translation>
-    </message>
-    <message>
         <source>OpenGL Version Too Low</source>
         <translation>Versión de OpenGL demasiado antigua</translation>
     </message>
@@ -1309,6 +1289,29 @@ Pulse &apos;Aceptar&apos; para volver a la galería.</translation>
     <message>
         <source>Obj file (*.obj)</source>
         <translation>Archivo OBJ (*.obj)</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdateDialog</name>
+    <message>
+        <source>Camera Firmware Update</source>
+        <translation>Actualización del firmware de la cámara</translation>
+    </message>
+    <message>
+        <source>Updating the firmware. Do not unplug the camera.</source>
+        <translation>Actualizando el firmware. No desconecte la cámara.</translation>
+    </message>
+    <message>
+        <source>The firmware update succeeded.</source>
+        <translation>La actualización del firmware se ha completado.</translation>
+    </message>
+    <message>
+        <source>The firmware update failed.</source>
+        <translation>La actualización del firmware ha fallado.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
     </message>
 </context>
 <context>

@@ -73,7 +73,7 @@ DialogHandler {
     }
 
     function showSharePane(method, paths, numItems) {
-        var pane = loadOrReport("qrc:/components/SharePane.qml", qsTr("Sharing"));
+        var pane = loadSource("qrc:/components/SharePane.qml");
         if (pane === null)
             return null;
         pane.shareMethod = method;
@@ -88,7 +88,7 @@ DialogHandler {
     }
 
     function showFirmwareUpdateDialog() {
-        var dialog = loadOrReport("qrc:/components/FirmwareUpdateDialog.qml", qsTr("The camera firmware update"));
+        var dialog = loadSource("qrc:/components/FirmwareUpdateDialog.qml");
         if (dialog === null)
             return null;
         dialog.closing.connect(function() { root.unloadDialog(dialog); });
@@ -114,7 +114,7 @@ DialogHandler {
             answer(true);
             return null;
         }
-        var dialog = loadOrReport("qrc:/components/WinProcessManagerDialog.qml", qsTr("The list of running programs"));
+        var dialog = loadSource("qrc:/components/WinProcessManagerDialog.qml");
         if (dialog === null) {
             answer(true);
             return null;
@@ -125,18 +125,6 @@ DialogHandler {
             answer(goAhead);
         });
         dialog.show();
-        return dialog;
-    }
-
-    // Dialogs of later subsystems: when this build does not hold the
-    // document, the user is told instead of getting nothing.
-    function loadOrReport(url, functionName) {
-        var dialog = loadSource(url);
-        if (dialog === null) {
-            unload();
-            tlog.log1("Dialog not available in this build: " + url);
-            showSimpleDialog(qsTr("Not available"), qsTr("%1 is not available in this build yet.").arg(functionName));
-        }
         return dialog;
     }
 

@@ -292,11 +292,14 @@ TestCase {
         compare(handler.dialog, null);
     }
 
-    function test_dialogsOfLaterSubsystemsReportThatTheyAreMissing() {
-        var pane = handler.showFirmwareUpdateDialog();
-        compare(pane, null);
-        verify(handler.isShowingDialog);
-        compare(handler.dialog.title, "Not available");
+    function test_firmwareUpdateDialogIsShownAndUnloadsWhenClosed() {
+        var dialog = handler.showFirmwareUpdateDialog();
+        verify(dialog !== null);
+        compare(dialog.dialogKind, "firmwareUpdate");
+        verify(dialog.visible);
+        tryCompare(dialog, "updating", false);
+        dialog.close();
+        tryCompare(handler, "hasSource", false);
     }
 
     function test_runningProgramsGateGoesAheadWithoutTheProcessList() {

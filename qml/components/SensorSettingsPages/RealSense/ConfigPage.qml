@@ -48,8 +48,10 @@ SensorPageBase {
             onClicked: mainData.showFileDialogFull(qsTr("Find Firmware File"), true, false, false, false,
                                                    root.dialog.startFolderFor(""), ["Signed Firmware Image (*.bin)"], 0, "",
                                                    function(path) {
-                                                       if (path)
+                                                       if (path) {
                                                            root.updater.update(root.serial, String(path));
+                                                           mainData.dialogHandler.showFirmwareUpdateDialog();
+                                                       }
                                                    })
         }
         Column {
@@ -59,7 +61,11 @@ SensorPageBase {
             StyledText { text: qsTr("Recommended Version: ") + (root.updater ? root.updater.getRecommendedVersion(root.productLine) : "") }
             StyledButton {
                 text: qsTr("Install Recommended Firmware")
-                onClicked: root.updater.updateRecommended(root.productLine, root.serial)
+                objectName: "installRecommendedButton"
+                onClicked: {
+                    root.updater.updateRecommended(root.productLine, root.serial);
+                    mainData.dialogHandler.showFirmwareUpdateDialog();
+                }
             }
         }
     }
