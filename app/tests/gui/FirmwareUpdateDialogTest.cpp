@@ -22,39 +22,6 @@ using namespace rs::fake;
 
 namespace {
 
-// A scripted D415 whose update goes through the update device and back.
-struct ScriptedCamera {
-    ScriptedCamera()
-    {
-        camera->updatable = true;
-        camera->infos = {{rs::CameraInfo::Name, "Intel RealSense D415"},
-                         {rs::CameraInfo::SerialNumber, "42"},
-                         {rs::CameraInfo::FirmwareVersion, "5.12.13.50"},
-                         {rs::CameraInfo::ProductLine, "D400"},
-                         {rs::CameraInfo::UsbTypeDescriptor, "3.2"},
-                         {rs::CameraInfo::FirmwareUpdateId, "U1"}};
-        camera->backup = {7, 7};
-        updateDevice->updateDevice = true;
-        updateDevice->infos = {{rs::CameraInfo::FirmwareUpdateId, "U1"}};
-        sensor->infos[rs::CameraInfo::FirmwareUpdateId] = "U1";
-        back->sensorList = {sensor};
-        camera->onEnterUpdateState = [this] { context->setDevices({updateDevice}); };
-        updateDevice->onUpdated = [this] { context->setDevices({back}); };
-        context->setDevices({camera});
-        auto shared = context;
-        rs::setContextFactory([shared](int) { return shared; });
-        cameraDrivers::driverMinOsVersionByName.hostOsMajorVersion = 10;
-    }
-    ~ScriptedCamera() { rs::setContextFactory(nullptr); }
-
-    std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
-    std::shared_ptr<FakeContext> context = std::make_shared<FakeContext>(log);
-    std::shared_ptr<FakeDevice> camera = std::make_shared<FakeDevice>(log);
-    std::shared_ptr<FakeDevice> updateDevice = std::make_shared<FakeDevice>(log);
-    std::shared_ptr<FakeDevice> back = std::make_shared<FakeDevice>(log);
-    std::shared_ptr<FakeSensor> sensor = std::make_shared<FakeSensor>("RGB Camera", log);
-};
-
 QString text(QObject* dialog, const char* name)
 {
     auto* item = dialog->findChild<QObject*>(name);
@@ -74,7 +41,8 @@ TEST(FirmwareUpdateDialog, ShowsProgressLogAndOutcomeOfAnUpdate)
         registerQmlTypesAndMetaTypes();
         registered = true;
     }
-    ScriptedCamera scripted;
+    UpdatableCamera scripted;
+    cameraDrivers::driverMinOsVersionByName.hostOsMajorVersion = 10;
     testsupport::TempDir dir;
     QDir().mkpath(QString::fromStdString(dir.file("Data")));
     RealsenseFWUpdateQML::setDataFolderProvider([&] { return QString::fromStdString(dir.file("Data")) + "/"; });

@@ -148,4 +148,39 @@ Frame videoFrame(const StreamProfile& profile, double timestampMs, std::uint8_t 
 Frame motionFrame(const StreamProfile& profile, double timestampMs, std::array<float, 3> values,
                   TimestampDomain domain = TimestampDomain::HardwareClock);
 
+// A D400 camera (serial "42", firmware 5.12.13.50) whose firmware update goes
+// as a real one does: into update mode as the update device, then back as a
+// camera. The context is the one every driver gets while this lives.
+struct UpdatableCamera {
+    UpdatableCamera()
+    {
+        camera->updatable = true;
+        camera->infos = {{CameraInfo::Name, "Intel RealSense D415"},
+                         {CameraInfo::SerialNumber, "42"},
+                         {CameraInfo::FirmwareVersion, "5.12.13.50"},
+                         {CameraInfo::ProductLine, "D400"},
+                         {CameraInfo::UsbTypeDescriptor, "3.2"},
+                         {CameraInfo::FirmwareUpdateId, "U1"}};
+        camera->backup = {7, 7};
+        updateDevice->updateDevice = true;
+        updateDevice->infos = {{CameraInfo::FirmwareUpdateId, "U1"}};
+        sensor->infos[CameraInfo::FirmwareUpdateId] = "U1";
+        back->sensorList = {sensor};
+        camera->onEnterUpdateState = [this] { context->setDevices({updateDevice}); };
+        updateDevice->onUpdated = [this] { context->setDevices({back}); };
+        context->setDevices({camera});
+        setContextFactory([shared = context](int) { return shared; });
+    }
+    ~UpdatableCamera() { setContextFactory(nullptr); }
+    UpdatableCamera(const UpdatableCamera&) = delete;
+    UpdatableCamera& operator=(const UpdatableCamera&) = delete;
+
+    std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
+    std::shared_ptr<FakeContext> context = std::make_shared<FakeContext>(log);
+    std::shared_ptr<FakeDevice> camera = std::make_shared<FakeDevice>(log);
+    std::shared_ptr<FakeDevice> updateDevice = std::make_shared<FakeDevice>(log);
+    std::shared_ptr<FakeDevice> back = std::make_shared<FakeDevice>(log);
+    std::shared_ptr<FakeSensor> sensor = std::make_shared<FakeSensor>("RGB Camera", log);
+};
+
 } // namespace rs::fake

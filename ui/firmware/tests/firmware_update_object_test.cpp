@@ -66,28 +66,10 @@ TEST(RealsenseFWUpdateQML, UpdatesACameraAndPublishesTheOutcome)
 {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
-    auto log = std::make_shared<CallLog>();
-    auto context = std::make_shared<FakeContext>(log);
-    auto camera = std::make_shared<FakeDevice>(log);
-    camera->updatable = true;
-    camera->infos = {{rs::CameraInfo::Name, "Intel RealSense D415"},
-                     {rs::CameraInfo::SerialNumber, "42"},
-                     {rs::CameraInfo::FirmwareVersion, "5.12.13.50"},
-                     {rs::CameraInfo::ProductLine, "D400"},
-                     {rs::CameraInfo::UsbTypeDescriptor, "3.2"},
-                     {rs::CameraInfo::FirmwareUpdateId, "U1"}};
-    camera->backup = {7, 7};
-    auto updateDevice = std::make_shared<FakeDevice>(log);
-    updateDevice->updateDevice = true;
-    updateDevice->infos = {{rs::CameraInfo::FirmwareUpdateId, "U1"}};
-    auto back = std::make_shared<FakeDevice>(log);
-    auto sensor = std::make_shared<FakeSensor>("RGB Camera", log);
-    sensor->infos[rs::CameraInfo::FirmwareUpdateId] = "U1";
-    back->sensorList = {sensor};
-    camera->onEnterUpdateState = [&] { context->setDevices({updateDevice}); };
-    updateDevice->onUpdated = [&] { context->setDevices({back}); };
-    context->setDevices({camera});
-    rs::setContextFactory([context](int) { return context; });
+    UpdatableCamera scripted;
+    auto& context = scripted.context;
+    auto& camera = scripted.camera;
+    auto& updateDevice = scripted.updateDevice;
     cameraDrivers::driverMinOsVersionByName.hostOsMajorVersion = 10;
 
     testsupport::TempDir dir;
@@ -122,5 +104,4 @@ TEST(RealsenseFWUpdateQML, UpdatesACameraAndPublishesTheOutcome)
     ASSERT_GE(logChanged.count(), 2);
     EXPECT_EQ(logChanged.last().at(0).toString(), object.updateLog());
     EXPECT_EQ(versionChanged.count(), 0);
-    rs::setContextFactory(nullptr);
 }
