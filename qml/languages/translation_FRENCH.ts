@@ -4144,6 +4144,22 @@ Voulez-vous les écraser&#xa0;?</translation>
         <source>There is no surface where you held. Press and hold on the scan itself.</source>
         <translation>Il n&apos;y a aucune surface à l&apos;endroit maintenu. Maintenez appuyé sur le scan lui-même.</translation>
     </message>
+    <message>
+        <source>Export finished</source>
+        <translation>Export terminé</translation>
+    </message>
+    <message>
+        <source>The measurements were exported to:</source>
+        <translation>Les mesures ont été exportées vers&#xa0;:</translation>
+    </message>
+    <message>
+        <source>The export failed</source>
+        <translation>L&apos;export a échoué</translation>
+    </message>
+    <message>
+        <source>The measurements could not be written to the file (the log names the reason):</source>
+        <translation>Les mesures n&apos;ont pas pu être écrites dans le fichier (le journal en indique la raison)&#xa0;:</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

@@ -4144,6 +4144,22 @@ Möchten Sie sie überschreiben?</translation>
         <source>There is no surface where you held. Press and hold on the scan itself.</source>
         <translation>Wo Sie gedrückt haben, ist keine Oberfläche. Halten Sie auf dem Scan selbst gedrückt.</translation>
     </message>
+    <message>
+        <source>Export finished</source>
+        <translation>Export abgeschlossen</translation>
+    </message>
+    <message>
+        <source>The measurements were exported to:</source>
+        <translation>Die Messungen wurden exportiert nach:</translation>
+    </message>
+    <message>
+        <source>The export failed</source>
+        <translation>Der Export ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The measurements could not be written to the file (the log names the reason):</source>
+        <translation>Die Messungen konnten nicht in die Datei geschrieben werden (das Protokoll nennt den Grund):</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

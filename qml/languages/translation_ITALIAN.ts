@@ -4144,6 +4144,22 @@ Sovrascriverli?</translation>
         <source>There is no surface where you held. Press and hold on the scan itself.</source>
         <translation>Nel punto premuto non c&apos;è alcuna superficie. Tenere premuto sulla scansione stessa.</translation>
     </message>
+    <message>
+        <source>Export finished</source>
+        <translation>Esportazione completata</translation>
+    </message>
+    <message>
+        <source>The measurements were exported to:</source>
+        <translation>Le misure sono state esportate in:</translation>
+    </message>
+    <message>
+        <source>The export failed</source>
+        <translation>Esportazione non riuscita</translation>
+    </message>
+    <message>
+        <source>The measurements could not be written to the file (the log names the reason):</source>
+        <translation>Non è stato possibile scrivere le misure nel file (il registro ne indica il motivo):</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

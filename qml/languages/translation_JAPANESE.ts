@@ -4145,6 +4145,22 @@ Do you want to overwrite them?</source>
         <source>There is no surface where you held. Press and hold on the scan itself.</source>
         <translation>長押しした位置には表面がありません。スキャン上で長押ししてください。</translation>
     </message>
+    <message>
+        <source>Export finished</source>
+        <translation>エクスポート完了</translation>
+    </message>
+    <message>
+        <source>The measurements were exported to:</source>
+        <translation>測定値のエクスポート先:</translation>
+    </message>
+    <message>
+        <source>The export failed</source>
+        <translation>エクスポートに失敗しました</translation>
+    </message>
+    <message>
+        <source>The measurements could not be written to the file (the log names the reason):</source>
+        <translation>測定値をファイルに書き込めませんでした (理由はログに記載されています):</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

@@ -4144,6 +4144,22 @@ Do you want to overwrite them?</source>
         <source>There is no surface where you held. Press and hold on the scan itself.</source>
         <translation>您长按的位置没有表面。请在扫描本身上长按。</translation>
     </message>
+    <message>
+        <source>Export finished</source>
+        <translation>导出完成</translation>
+    </message>
+    <message>
+        <source>The measurements were exported to:</source>
+        <translation>测量已导出到：</translation>
+    </message>
+    <message>
+        <source>The export failed</source>
+        <translation>导出失败</translation>
+    </message>
+    <message>
+        <source>The measurements could not be written to the file (the log names the reason):</source>
+        <translation>无法将测量写入文件（日志中记有原因）：</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

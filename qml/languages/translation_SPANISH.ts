@@ -4144,6 +4144,22 @@ Do you want to overwrite them?</source>
         <source>There is no surface where you held. Press and hold on the scan itself.</source>
         <translation>No hay ninguna superficie donde ha mantenido pulsado. Mantenga pulsado sobre el propio escaneo.</translation>
     </message>
+    <message>
+        <source>Export finished</source>
+        <translation>Exportación finalizada</translation>
+    </message>
+    <message>
+        <source>The measurements were exported to:</source>
+        <translation>Las mediciones se exportaron a:</translation>
+    </message>
+    <message>
+        <source>The export failed</source>
+        <translation>Error en la exportación</translation>
+    </message>
+    <message>
+        <source>The measurements could not be written to the file (the log names the reason):</source>
+        <translation>No se pudieron escribir las mediciones en el archivo (el registro indica el motivo):</translation>
+    </message>
 </context>
 <context>
     <name>View3DOptimiseDialog</name>

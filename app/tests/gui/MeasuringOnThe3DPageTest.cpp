@@ -268,6 +268,21 @@ TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
         const QString unitName = mainData->property("selectedUnitLongName").toString();
         const QString json = exportAll(program, 0, "Measurements.json");
         ASSERT_FALSE(json.isEmpty()) << "no JSON file written";
+        // The user is told where the file went, as by the page's other exports.
+        QObject* handler = mainData->property("dialogHandler").value<QObject*>();
+        const auto reportedAndClosed = [&](const QString& written) {
+            QObject* told = nullptr;
+            const bool reported = program.waitUntil([&] {
+                told = handler->property("dialog").value<QObject*>();
+                return told != nullptr && told->property("contentText").toString().contains(written);
+            }, 10000);
+            if (!reported)
+                return false;
+            EXPECT_EQ(told->property("title").toString(), "Export finished");
+            QMetaObject::invokeMethod(told, "clickPosButton");
+            return program.waitUntil([&] { return !handler->property("hasSource").toBool(); }, 10000);
+        };
+        ASSERT_TRUE(reportedAndClosed(json)) << "the finished export was not reported";
         QFile jsonFile(json);
         ASSERT_TRUE(jsonFile.open(QIODevice::ReadOnly));
         const QJsonArray records = QJsonDocument::fromJson(jsonFile.readAll()).array();
@@ -280,6 +295,7 @@ TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
 
         const QString csv = exportAll(program, 1, "Measurements.csv");
         ASSERT_FALSE(csv.isEmpty()) << "no CSV file written";
+        ASSERT_TRUE(reportedAndClosed(csv)) << "the finished export was not reported";
         QFile csvFile(csv);
         ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList lines = QString::fromUtf8(csvFile.readAll()).split('\n', Qt::SkipEmptyParts);

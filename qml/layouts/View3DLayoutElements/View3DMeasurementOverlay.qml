@@ -115,8 +115,17 @@ Item {
         mainData.showSaveFileDialog(qsTr("Export All"), mainData.getLastValidSavedAsToFolder(), exportNameFilters, 0,
                                     qsTr("Measurements"), function(success, path) {
                                         if (success && path !== "")
-                                            measurements.exportToFile(path, scale, unitName);
+                                            root.tellExportOutcome(measurements.exportToFile(path, scale, unitName), path);
                                     });
+    }
+    // As the page's other exports: where the file is, or that it is not.
+    function tellExportOutcome(written, path) {
+        tlog.log1((written ? "The measurements were exported to: " : "The measurements could not be exported to: ") + path);
+        if (written)
+            mainData.dialogHandler.showSimpleDialog(qsTr("Export finished"), qsTr("The measurements were exported to:") + "\n" + path);
+        else
+            mainData.dialogHandler.showSimpleDialog(qsTr("The export failed"),
+                qsTr("The measurements could not be written to the file (the log names the reason):") + "\n" + path);
     }
 
     Component.onCompleted: startMeasurement()
