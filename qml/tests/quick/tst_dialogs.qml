@@ -196,6 +196,11 @@ TestCase {
         tryCompare(dialog, "visible", true);
         var popup = dialog.popup;
         tryCompare(popup, "opened", true);
+        compare(buttonsInside(popup, ""), 3);
+    }
+
+    // How many buttons the dialog's row shows, each checked to lie inside it.
+    function buttonsInside(popup, what) {
         var row = popup.footer.children[0];
         var shown = 0;
         for (var i = 0; i < row.children.length; ++i) {
@@ -204,11 +209,11 @@ TestCase {
                 continue;
             ++shown;
             var left = button.mapToItem(popup.background, 0, 0).x;
-            verify(left >= 0, button.text + " starts " + (-left) + " pixels left of the dialog");
+            verify(left >= 0, what + button.text + " starts " + (-left) + " pixels left of the dialog");
             verify(left + button.width <= popup.background.width,
-                   button.text + " ends " + (left + button.width - popup.background.width) + " pixels right of it");
+                   what + button.text + " ends " + (left + button.width - popup.background.width) + " pixels right of it");
         }
-        compare(shown, 3);
+        return shown;
     }
 
     Component { id: optimiseDialogs; View3DOptimiseDialog {} }
@@ -229,20 +234,7 @@ TestCase {
             var popup = dialogs.optimiseDialog.popup;
             tryCompare(popup, "opened", true);
             verify(dialogs.optimiseDialog.parentWidth >= 800, "the dialog's window is " + dialogs.optimiseDialog.parentWidth + " wide");
-            var row = popup.footer.children[0];
-            var shown = 0;
-            for (var i = 0; i < row.children.length; ++i) {
-                var button = row.children[i];
-                if (!button.visible)
-                    continue;
-                ++shown;
-                var left = button.mapToItem(popup.background, 0, 0).x;
-                verify(left >= 0, languages[l] + ": " + button.text + " starts " + (-left) + " pixels left of the dialog");
-                verify(left + button.width <= popup.background.width,
-                       languages[l] + ": " + button.text + " ends " + (left + button.width - popup.background.width)
-                       + " pixels right of it");
-            }
-            compare(shown, 3, languages[l]);
+            compare(buttonsInside(popup, languages[l] + ": "), 3, languages[l]);
             dialogs.optimiseDialog.clickNegButton();
             tryCompare(popup, "opened", false);
             testTranslations.remove();
