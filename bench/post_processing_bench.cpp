@@ -12,9 +12,12 @@
 // well, a frame that comes kFramesPerKeyFrame frames after the last key
 // frame becomes one (at its tracked pose, linked to the nearest key frame).
 //
-// Target: under 60 s in all, the pose stage under 30 s, and its time per
-// optimisation edge (pose_ms_per_edge) level from 20 to 100 key frames. Run
-// pinned:
+// Target: 50 key frames in at most 30 s in all on two cores, and the pose
+// stage's time per optimisation edge (pose_ms_per_edge) level from 20 to 100
+// key frames. Every size runs twice in the same process, side by side: with
+// B's system of every pair built from its own rows (/1, "own rows": the
+// pose stage as it was) and carried through the adjoint from A's (/0, the
+// program's form). Run pinned:
 //   taskset -c 0,1 build/bench/post_processing_bench
 //
 // ORBEX_BENCH_POINT_STAGES=1 leaves out the pose stage, for quick work on
@@ -46,6 +49,7 @@
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
+#include "tracking/align/CentralEstimation.h"
 #include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/engine/KeyFrameRederivation.h"
@@ -154,16 +158,18 @@ int scanKeyFrames(engine::LiveTrackingRig& rig, const synthetic::SyntheticRender
 }
 
 // With ORBEX_POSE_DUMP set, the key frames' poses after post-processing go
-// to that file, every number exact (hexadecimal): two builds' dumps compare
-// with cmp, to check that a speed-up leaves the results as they were.
-void dumpKeyFramePoses(const Scene& scene)
+// to that file with the run's name appended (".20-own-rows", say), every
+// number exact (hexadecimal): two builds' or two forms' dumps compare with cmp
+// or within a tolerance, to check what a speed-up does to the results.
+void dumpKeyFramePoses(const Scene& scene, const std::string& run)
 {
-    const char* path = std::getenv("ORBEX_POSE_DUMP");
-    if (path == nullptr || *path == '\0')
+    const char* base = std::getenv("ORBEX_POSE_DUMP");
+    if (base == nullptr || *base == '\0')
         return;
-    std::FILE* file = std::fopen(path, "w");
+    const std::string path = std::string(base) + "." + run;
+    std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr)
-        throw std::runtime_error(std::string("cannot write the pose dump ") + path);
+        throw std::runtime_error("cannot write the pose dump " + path);
     for (const Quince* q : scene.mQuinces) {
         const TooN::SIM3<double>& pose = q->mPose;
         const TooN::Matrix<3, 3, double> r = pose.get_rotation().get_matrix();
@@ -243,8 +249,24 @@ int optimisationEdges(const Scene& scene)
     return edges;
 }
 
+using rgbdAlign::helpers::PairedSecondSystem;
+
+// The benchmark's argument: how B's system of every pair is made.
+PairedSecondSystem secondSystemOf(const benchmark::State& state)
+{
+    return state.range(0) == 1 ? PairedSecondSystem::OwnRows : PairedSecondSystem::ThroughPoseAdjoint;
+}
+
+std::string runName(int keyFrames, PairedSecondSystem form)
+{
+    return std::to_string(keyFrames) + (form == PairedSecondSystem::OwnRows ? "-own-rows" : "-adjoint");
+}
+
 void runPostProcessing(benchmark::State& state, int keyFrames, int maxFrames = kMaxFrames)
 {
+    const PairedSecondSystem form = secondSystemOf(state);
+    const rgbdAlign::helpers::ScopedPairedSecondSystem secondSystem(form);
+    state.SetLabel(form == PairedSecondSystem::OwnRows ? "own rows" : "adjoint");
     // ORBEX_BENCH_SERIAL=1 runs everything on the calling thread: the only
     // order-independent way to compare two builds' pose dumps (parallel jobs
     // add their terms in whatever order they finish).
@@ -322,7 +344,7 @@ void runPostProcessing(benchmark::State& state, int keyFrames, int maxFrames = k
     state.counters["edges"] = poseEdges;
     if (poseEdges > 0)
         state.counters["pose_ms_per_edge"] = 1000.0 * secondsBetween(start, *clock.poseEnd) / poseEdges;
-    dumpKeyFramePoses(*engine::sceneOf(rig.engine().scene()));
+    dumpKeyFramePoses(*engine::sceneOf(rig.engine().scene()), runName(keyFrames, form));
     dumpKeyFramePoints(*engine::sceneOf(rig.engine().scene()));
 }
 
@@ -332,15 +354,17 @@ void BM_PostProcessing50KeyFrames(benchmark::State& state) { runPostProcessing(s
 // takes minutes).
 void BM_PostProcessing20KeyFrames(benchmark::State& state) { runPostProcessing(state, kQuickKeyFrames); }
 
-// One run: the driver processes a scan once (a processed scan is left alone).
-BENCHMARK(BM_PostProcessing50KeyFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_PostProcessing20KeyFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// One run per form: the driver processes a scan once (a processed scan is
+// left alone), so each run scans anew (the same scan: the rig is
+// deterministic). The own rows first, as the yardstick.
+BENCHMARK(BM_PostProcessing50KeyFrames)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PostProcessing20KeyFrames)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // How the stages grow: a scan of 100 key frames from a sweep twice as long.
 void BM_PostProcessing100KeyFrames(benchmark::State& state)
 {
     runPostProcessing(state, kLargeKeyFrames, kLargeMaxFrames);
 }
-BENCHMARK(BM_PostProcessing100KeyFrames)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PostProcessing100KeyFrames)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

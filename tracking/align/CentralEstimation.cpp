@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -209,7 +210,9 @@ struct RowBuilder {
     // computed once for both kinds. Each kind keeps its own groups of four
     // and its own buffers, and every row and weight sum is the separate
     // builds' to the bit. Without photometric builders (null) only the
-    // geometric rows are built. All four builders must build both kinds.
+    // geometric rows are built; with null partner rows (the partners then
+    // the builders themselves) only the builders' own rows. All four
+    // builders must build both kinds.
     struct KindRowCounts {
         int photometric = 0, geometric = 0;
     };
@@ -880,7 +883,7 @@ RowBuilder::KindRowCounts RowBuilder::buildKindsUsedRows(const RowBuilder* photo
     const int x = count & ~3;
     KindRowCounts written;
 #if ORBEX_HAS_AVX2_PATHS
-    const bool onePlainOnePosed = geometric.throughPose != geometricPartner.throughPose &&
+    const bool onePlainOnePosed = geometricPartnerRow != nullptr && geometric.throughPose != geometricPartner.throughPose &&
                                   (photometric == nullptr || (photometric->throughPose == geometric.throughPose &&
                                                               photometricPartner->throughPose ==
                                                                   geometricPartner.throughPose));
@@ -902,12 +905,14 @@ RowBuilder::KindRowCounts RowBuilder::buildKindsUsedRows(const RowBuilder* photo
         double unused = 0.0;  // photometric rows count no weights
         const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written.photometric) * 8;
         photometric->buildPixels(photometricRows, x, count, photometricRow + offset, unused);
-        photometricPartner->buildPixels(photometricRows, x, count, photometricPartnerRow + offset, unused);
+        if (photometricPartnerRow != nullptr)
+            photometricPartner->buildPixels(photometricRows, x, count, photometricPartnerRow + offset, unused);
         written.photometric += count - x;
     }
     const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written.geometric) * 8;
     geometric.buildPixels(geometricRows, x, count, geometricRow + offset, weightSum);
-    geometricPartner.buildPixels(geometricRows, x, count, geometricPartnerRow + offset, partnerWeightSum);
+    if (geometricPartnerRow != nullptr)
+        geometricPartner.buildPixels(geometricRows, x, count, geometricPartnerRow + offset, partnerWeightSum);
     written.geometric += count - x;
     return written;
 }
@@ -1354,7 +1359,8 @@ inline RowBuilder::KindRowCounts RowBuilder::kindsInLanes(
             k.e7 = keep(in.w * in.r);
             const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written.photometric) * 8;
             photometric->storeSharedLanes(in, k, s, photometricRow + offset);
-            photometricPartner->storeSharedLanes(in, k, s, photometricPartnerRow + offset);
+            if (photometricPartnerRow != nullptr)
+                photometricPartner->storeSharedLanes(in, k, s, photometricPartnerRow + offset);
             written.photometric += 4;
         }
         if (buildGeometric) {
@@ -1384,7 +1390,8 @@ inline RowBuilder::KindRowCounts RowBuilder::kindsInLanes(
             k.e7 = keep(in.w * in.r);
             const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(written.geometric) * 8;
             geometric.storeSharedLanes(in, k, s, geometricRow + offset);
-            geometricPartner.storeSharedLanes(in, k, s, geometricPartnerRow + offset);
+            if (geometricPartnerRow != nullptr)
+                geometricPartner.storeSharedLanes(in, k, s, geometricPartnerRow + offset);
             written.geometric += 4;
             addUsedWeightSquares(in, ownWeights, partnerWeights);
         }
@@ -1721,6 +1728,97 @@ RowCross rowCrossForPath()
 
 } // namespace
 
+namespace {
+
+std::atomic<PairedSecondSystem> pairedSecondSystemForm{PairedSecondSystem::ThroughPoseAdjoint};
+
+using Matrix6 = TooN::Matrix<6, 6, double>;
+
+// The map of a pixel's six plain pose entries (a change of the pose on the
+// target's side) to its entries through the pose (a change of the source
+// point): with P = s R X + t the warped point, u the translation entries and
+// P x u the rotation entries of the plain row, the row through the pose is
+// -s R^T u and X x (-s R^T u) = R^T (t x u) - R^T (P x u).
+Matrix6 plainToThroughPose(const TooN::SIM3<double>& pose)
+{
+    const TooN::Matrix<3, 3, double> rt = pose.get_rotation().get_matrix().T();
+    const TooN::Vector<3, double>& t = pose.get_translation();
+    TooN::Matrix<3, 3, double> tCross = TooN::Zeros;
+    tCross(0, 1) = -t[2];
+    tCross(0, 2) = t[1];
+    tCross(1, 0) = t[2];
+    tCross(1, 2) = -t[0];
+    tCross(2, 0) = -t[1];
+    tCross(2, 1) = t[0];
+    Matrix6 map = TooN::Zeros;
+    map.slice<0, 0, 3, 3>() = -pose.get_scale() * rt;
+    map.slice<3, 0, 3, 3>() = rt * tCross;
+    map.slice<3, 3, 3, 3>() = -rt;
+    return map;
+}
+
+Matrix6 unpackedPoseBlock(const TooN::Vector<28, double>& packed)
+{
+    Matrix6 m;
+    for (int r = 0; r < 6; ++r)
+        for (int c = r; c < 6; ++c)
+            m(r, c) = m(c, r) = packed[packedIndex(r, c)];
+    return m;
+}
+
+// One kind's system through the pose, A H A^T and A g, and its cross
+// products H A^T.
+void carryKindThroughPose(const Matrix6& map, const TooN::Vector<28, double>& plainMatrix,
+                          const TooN::Vector<7, double>& plainRhs, TooN::Vector<28, double>& matrix,
+                          TooN::Vector<7, double>& rhs, double (&cross)[6][6])
+{
+    const Matrix6 plain = unpackedPoseBlock(plainMatrix);
+    const Matrix6 crossed = plain * map.T();
+    const Matrix6 carried = map * crossed;
+    const TooN::Vector<6, double> g = map * plainRhs.slice<0, 6>();
+    matrix = TooN::Zeros;
+    rhs = TooN::Zeros;
+    for (int r = 0; r < 6; ++r) {
+        rhs[r] = g[r];
+        // The two triangles agree but for rounding: the mean keeps the
+        // system symmetric whichever one a reader takes.
+        for (int c = r; c < 6; ++c)
+            matrix[packedIndex(r, c)] = 0.5 * (carried(r, c) + carried(c, r));
+        for (int c = 0; c < 6; ++c)
+            cross[r][c] = crossed(r, c);
+    }
+}
+
+// As a one-band build with its outputs replaced: zeros plus the sums.
+void replaceSums(NormalEquationSums& out, const NormalEquationSums& sums)
+{
+    out = NormalEquationSums();
+    out.photometricRhs += sums.photometricRhs;
+    out.photometricMatrix += sums.photometricMatrix;
+    out.geometricRhs += sums.geometricRhs;
+    out.geometricMatrix += sums.geometricMatrix;
+    out.weightSum += sums.weightSum;
+}
+
+} // namespace
+
+void setPairedSecondSystem(PairedSecondSystem form) { pairedSecondSystemForm = form; }
+
+PairedSecondSystem pairedSecondSystem() { return pairedSecondSystemForm; }
+
+void throughPoseSystemFromPlain(const NormalEquationSums& plain, const TooN::SIM3<double>& pose,
+                                NormalEquationSums& throughPose, RowCrossProducts& cross)
+{
+    const Matrix6 map = plainToThroughPose(pose);
+    throughPose = NormalEquationSums();
+    carryKindThroughPose(map, plain.photometricMatrix, plain.photometricRhs, throughPose.photometricMatrix,
+                         throughPose.photometricRhs, cross.photometric);
+    carryKindThroughPose(map, plain.geometricMatrix, plain.geometricRhs, throughPose.geometricMatrix,
+                         throughPose.geometricRhs, cross.geometric);
+    // The same pixels with the same weights.
+    throughPose.weightSum = plain.weightSum;
+}
+
 void computeCentralEstimationPair(const CentralEstimationParameters& params, std::int32_t secondMode,
                                   NormalEquationSums& first, NormalEquationSums& second, RowCrossProducts& cross,
                                   CVD::ImageRef size)
@@ -1763,6 +1861,25 @@ void computeCentralEstimationPair(const CentralEstimationParameters& params, std
     cross = RowCrossProducts();
     const bool oneBuild = photometricA.buildsBothKinds() && photometricB.buildsBothKinds() &&
                           geometricA.buildsBothKinds() && geometricB.buildsBothKinds();
+    const bool throughAdjoint = pairedSecondSystemForm == PairedSecondSystem::ThroughPoseAdjoint &&
+                                params.jacobianMode == 0 && secondMode == 4 && params.pose != nullptr;
+    if (throughAdjoint) {
+        // Only the first mode's rows, built and summed image row by image row.
+        for (int y = 0; y < size.y && oneBuild; ++y) {
+            double unusedWeights = 0.0;
+            const RowBuilder::KindRowCounts n = RowBuilder::buildKindsUsedRows(
+                params.photometricEnabled ? &photometricA : nullptr, &photometricA, geometricA, geometricA, y,
+                size.x, rowA, nullptr, geometricRowA, nullptr, a.weightSum, unusedWeights);
+            if (params.photometricEnabled)
+                sumRows(rowA, nullptr, n.photometric, 0, 0, a.photometricRhs, a.photometricMatrix);
+            sumRows(geometricRowA, nullptr, n.geometric, 0, 0, a.geometricRhs, a.geometricMatrix);
+        }
+        if (!oneBuild)
+            computeCentralEstimationStripe(params, a, size, size, CVD::ImageRef(0, 0));
+        replaceSums(first, a);
+        throughPoseSystemFromPlain(first, *params.pose, second, cross);
+        return;
+    }
     for (int y = 0; y < size.y && oneBuild; ++y) {
         const RowBuilder::KindRowCounts n = RowBuilder::buildKindsUsedRows(
             params.photometricEnabled ? &photometricA : nullptr, &photometricB, geometricA, geometricB, y, size.x,
@@ -1789,17 +1906,8 @@ void computeCentralEstimationPair(const CentralEstimationParameters& params, std
         sumRows(rowB, nullptr, n, 0, 0, b.geometricRhs, b.geometricMatrix);
         addCross(rowA, rowB, n, cross.geometric);
     }
-    // As a one-band build with its outputs replaced: zeros plus the sums.
-    const auto replace = [](NormalEquationSums& out, const NormalEquationSums& sums) {
-        out = NormalEquationSums();
-        out.photometricRhs += sums.photometricRhs;
-        out.photometricMatrix += sums.photometricMatrix;
-        out.geometricRhs += sums.geometricRhs;
-        out.geometricMatrix += sums.geometricMatrix;
-        out.weightSum += sums.weightSum;
-    };
-    replace(first, a);
-    replace(second, b);
+    replaceSums(first, a);
+    replaceSums(second, b);
 }
 
 void computeCentralEstimation(const CentralEstimationParameters& params, TooN::Vector<7, double>* photometricRhs,

@@ -93,13 +93,51 @@ struct RowCrossProducts {
     double geometric[6][6] = {};
 };
 
+// How a paired build makes the second mode's system when the first mode is 0
+// and the second 4. A pixel's row through the pose is its plain row carried
+// through the pose's adjoint (one 6 x 6 map for every pixel), so the second
+// system and the cross products follow from the first system alone: that
+// form builds and sums only the first mode's rows, a third of the work, and
+// its second sums differ from the second mode's own rows by rounding only.
+// The other form builds and sums both modes' rows and crosses them (every sum
+// that of the separate builds to the bit). Process-wide; the first form is
+// the default.
+enum class PairedSecondSystem { ThroughPoseAdjoint, OwnRows };
+void setPairedSecondSystem(PairedSecondSystem form);
+PairedSecondSystem pairedSecondSystem();
+
+// Sets the form for its lifetime and puts the previous one back.
+class ScopedPairedSecondSystem {
+public:
+    explicit ScopedPairedSecondSystem(PairedSecondSystem form) : previous_(pairedSecondSystem())
+    {
+        setPairedSecondSystem(form);
+    }
+    ~ScopedPairedSecondSystem() { setPairedSecondSystem(previous_); }
+    ScopedPairedSecondSystem(const ScopedPairedSecondSystem&) = delete;
+    ScopedPairedSecondSystem& operator=(const ScopedPairedSecondSystem&) = delete;
+
+private:
+    PairedSecondSystem previous_;
+};
+
+// The system of Jacobian mode 4 at `pose` and the cross products of mode 0's
+// rows with mode 4's, from mode 0's sums over the same pixels (six
+// parameters: the entries of the seventh stay zero, as a six-parameter build
+// leaves them), in double precision.
+void throughPoseSystemFromPlain(const NormalEquationSums& plain, const TooN::SIM3<double>& pose,
+                                NormalEquationSums& throughPose, RowCrossProducts& cross);
+
 // Both systems of one evaluation, with respect to params.jacobianMode and to
 // secondMode (the same images, weights and switches), in one band over the
-// whole image, and the cross products of their rows: each image row's rows
-// of both modes are built and summed, and crossed while in the cache. Every
-// sum is that of a one-band computeCentralEstimation of either mode (outputs
-// replaced), and the cross products those of the two modes' kept rows. Six
-// parameters; params.rowBuffer and rowCopy must be null.
+// whole image, and the cross products of their rows. With own rows (or modes
+// other than 0 and 4), each image row's rows of both modes are built and
+// summed, and crossed while in the cache: every sum is that of a one-band
+// computeCentralEstimation of either mode (outputs replaced), and the cross
+// products those of the two modes' kept rows. Through the adjoint, the first
+// sums are those of that build to the bit, and the second sums and the cross
+// products come from them (throughPoseSystemFromPlain). Six parameters;
+// params.rowBuffer and rowCopy must be null.
 void computeCentralEstimationPair(const CentralEstimationParameters& params, std::int32_t secondMode,
                                   NormalEquationSums& first, NormalEquationSums& second, RowCrossProducts& cross,
                                   CVD::ImageRef size);

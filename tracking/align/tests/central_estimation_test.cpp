@@ -638,6 +638,7 @@ ModesAlone eachModeAlone(CentralEstimationParameters p, CVD::ImageRef size)
 // forms), a width with a partial group of four, and without photometric rows.
 TEST(CentralEstimation, PairedModesEqualTwoBuildsAndTheirRowsCrossed)
 {
+    const ScopedPairedSecondSystem ownRows(PairedSecondSystem::OwnRows);
     struct Case {
         const char* name;
         int edgeMode;
@@ -742,7 +743,8 @@ void fillRandomLevel(Level& level, unsigned seed,
 // the bit: for plain and weighted rows, with whole groups and single pixels
 // excluded or over the photometric cap, zero gradients and zero weights (rows
 // of +0 and -0 that are used), rays of -0, a partial group at the end, and
-// rows that overflow or are undefined.
+// rows that overflow or are undefined; with both modes' own rows and with the
+// second system carried through the adjoint.
 TEST(CentralEstimation, VectorPathsGiveThePortableSumsBitForBit)
 {
     struct Case {
@@ -808,19 +810,23 @@ TEST(CentralEstimation, VectorPathsGiveThePortableSumsBitForBit)
             level.p.rowBuffer = level.rows.data();
             return out;
         };
-        const Sums portable = sumsOnPath(CVD::simd::Path::kPortable);
-        EXPECT_EQ(std::isnan(portable.cross.geometric[0][0]), c.nonFinite);
-        EXPECT_EQ(portable.paired[0].geometricMatrix[0] == 0.0, c.geometricWeight == 0.0f);
-        for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
-            SCOPED_TRACE(CVD::simd::pathName(path));
-            const Sums vector = sumsOnPath(path);
-            for (int k = 0; k < 2; ++k) {
-                EXPECT_TRUE(sameBitsOrBothNaN(vector.paired[k], portable.paired[k])) << "paired, mode " << 4 * k;
-                for (int kept = 0; kept < 2; ++kept)
-                    EXPECT_TRUE(sameBitsOrBothNaN(vector.stripe[k][kept], portable.stripe[k][kept]))
-                        << "one mode, " << (k == 0 ? 6 : 7) << " parameters" << (kept == 1 ? ", rows kept" : "");
+        for (const PairedSecondSystem form : {PairedSecondSystem::OwnRows, PairedSecondSystem::ThroughPoseAdjoint}) {
+            SCOPED_TRACE(form == PairedSecondSystem::OwnRows ? "own rows" : "through the adjoint");
+            const ScopedPairedSecondSystem pairedForm(form);
+            const Sums portable = sumsOnPath(CVD::simd::Path::kPortable);
+            EXPECT_EQ(std::isnan(portable.cross.geometric[0][0]), c.nonFinite);
+            EXPECT_EQ(portable.paired[0].geometricMatrix[0] == 0.0, c.geometricWeight == 0.0f);
+            for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+                SCOPED_TRACE(CVD::simd::pathName(path));
+                const Sums vector = sumsOnPath(path);
+                for (int k = 0; k < 2; ++k) {
+                    EXPECT_TRUE(sameBitsOrBothNaN(vector.paired[k], portable.paired[k])) << "paired, mode " << 4 * k;
+                    for (int kept = 0; kept < 2; ++kept)
+                        EXPECT_TRUE(sameBitsOrBothNaN(vector.stripe[k][kept], portable.stripe[k][kept]))
+                            << "one mode, " << (k == 0 ? 6 : 7) << " parameters" << (kept == 1 ? ", rows kept" : "");
+                }
+                EXPECT_TRUE(sameBitsOrBothNaN(vector.cross, portable.cross)) << "cross products";
             }
-            EXPECT_TRUE(sameBitsOrBothNaN(vector.cross, portable.cross)) << "cross products";
         }
     }
 }
@@ -896,11 +902,20 @@ TEST(CentralEstimation, PairedKindsFromOnePassEqualSeparateBuildsBitForBit)
             const CVD::simd::ScopedPathLimit limit(path);
             NormalEquationSums paired[2];
             RowCrossProducts cross;
-            computeCentralEstimationPair(level.p, 4, paired[0], paired[1], cross, size);
+            {
+                const ScopedPairedSecondSystem ownRows(PairedSecondSystem::OwnRows);
+                computeCentralEstimationPair(level.p, 4, paired[0], paired[1], cross, size);
+            }
             for (int k = 0; k < 2; ++k)
                 EXPECT_EQ(std::memcmp(&paired[k], &alone.sums[k], sizeof(NormalEquationSums)), 0) << "mode " << 4 * k;
             EXPECT_EQ(std::memcmp(cross.photometric, expected.photometric, sizeof expected.photometric), 0);
             EXPECT_EQ(std::memcmp(cross.geometric, expected.geometric, sizeof expected.geometric), 0);
+
+            // Through the adjoint only the first mode's rows are built: its
+            // sums are still those of its own build to the bit.
+            const ScopedPairedSecondSystem adjoint(PairedSecondSystem::ThroughPoseAdjoint);
+            computeCentralEstimationPair(level.p, 4, paired[0], paired[1], cross, size);
+            EXPECT_EQ(std::memcmp(&paired[0], &alone.sums[0], sizeof(NormalEquationSums)), 0) << "mode 0, adjoint";
         }
     }
 }

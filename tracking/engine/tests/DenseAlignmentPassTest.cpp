@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <optional>
 #include <random>
+#include <tuple>
+#include <utility>
 
 #include <TooN/Cholesky.h>
 #include <TooN/so3.h>
@@ -15,6 +19,7 @@
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/TrackingHooks.h"
+#include "tracking/align/CentralEstimation.h"
 #include "tracking/align/DenseAlignmentPass.h"
 #include "tracking/engine/tests/DenseTestScenes.h"
 
@@ -166,6 +171,7 @@ TEST(DenseAlignmentTerm, ModeFourAndTheCrossTermFollowFromModeZero)
 TEST(DenseAlignmentTerm, PairedPassesEqualTheTwoPassesBitForBit)
 {
     installDenseAlignmentTerm();
+    const rgbdAlign::helpers::ScopedPairedSecondSystem ownRows(rgbdAlign::helpers::PairedSecondSystem::OwnRows);
     DisplacedPair pair(5, 6.0, 0.4);
     Quince& a = pair.a();
     Quince& b = pair.b();
@@ -226,6 +232,65 @@ TEST(DenseAlignmentTerm, PairedPassesEqualTheTwoPassesBitForBit)
         a.alignmentReference(), b.alignmentTarget(), far, 0, 2, nullptr, settings, a.mTrackerState, &made);
     EXPECT_FALSE(refused.ok);
     EXPECT_FALSE(made.has_value());
+}
+
+// By default A's pass makes B's system and the cross products from its own
+// system, carried through the relative pose's adjoint, instead of building
+// B's rows: A's pass stays as it was to the bit, and B's system and the
+// cross products stay those of B's own rows but for rounding, at every level
+// and for a pair displaced both ways.
+TEST(DenseAlignmentTerm, PairedPassThroughTheAdjointKeepsBsOwnRowsSystem)
+{
+    using rgbdAlign::helpers::PairedSecondSystem;
+    using rgbdAlign::helpers::ScopedPairedSecondSystem;
+    installDenseAlignmentTerm();
+    const MestimatorSettings& settings = scene_hooks::defaultMestimatorSettings();
+    const auto relativeDifference = [](const TooN::Matrix<6, 6, double>& m, const TooN::Matrix<6, 6, double>& e) {
+        double d = 0.0, n = 0.0;
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c) {
+                d += (m(r, c) - e(r, c)) * (m(r, c) - e(r, c));
+                n += e(r, c) * e(r, c);
+            }
+        return std::sqrt(d / n);
+    };
+    double worstH = 0.0, worstG = 0.0, worstCross = 0.0;
+    for (const auto& [seed, mm, degrees] : {std::tuple{5u, 6.0, 0.4}, std::tuple{13u, 25.0, 1.5}}) {
+        DisplacedPair pair(seed, mm, degrees);
+        for (const int level : {3, 2, 1}) {
+            SCOPED_TRACE(level);
+            const auto paired = [&](PairedSecondSystem form) {
+                const ScopedPairedSecondSystem scoped(form);
+                std::optional<optimization_terms::DenseAlignmentPass> made;
+                optimization_terms::DenseAlignmentPass first =
+                    rgbdAlign::denseAlignmentPass(pair.a().alignmentReference(), pair.b().alignmentTarget(),
+                                                  pair.start, 0, level, nullptr, settings, pair.a().mTrackerState,
+                                                  &made);
+                EXPECT_TRUE(first.ok && made.has_value() && made->ok && made->hasCross);
+                return std::pair{first, made.value_or(optimization_terms::DenseAlignmentPass{})};
+            };
+            const auto [ownA, ownB] = paired(PairedSecondSystem::OwnRows);
+            const auto [adjointA, adjointB] = paired(PairedSecondSystem::ThroughPoseAdjoint);
+            for (int r = 0; r < 6; ++r) {
+                EXPECT_EQ(adjointA.g[r], ownA.g[r]);
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_EQ(adjointA.H(r, c), ownA.H(r, c)) << r << ", " << c;
+            }
+            EXPECT_EQ(adjointB.kept[0], ownB.kept[0]);
+            EXPECT_EQ(adjointB.kept[1], ownB.kept[1]);
+            EXPECT_EQ(adjointB.residual, ownB.residual);
+            EXPECT_EQ(adjointB.usedFraction, ownB.usedFraction);
+            worstH = std::max(worstH, relativeDifference(adjointB.H, ownB.H));
+            worstG = std::max(worstG, TooN::norm(adjointB.g - ownB.g) / TooN::norm(ownB.g));
+            for (int family = 0; family < 2; ++family)
+                worstCross = std::max(worstCross, relativeDifference(adjointB.cross[family], ownB.cross[family]));
+        }
+    }
+    std::cout << "B's system through the adjoint against its own rows: H " << worstH << ", g " << worstG
+              << ", cross products " << worstCross << " (relative)" << std::endl;
+    EXPECT_LT(worstH, 1e-6);
+    EXPECT_LT(worstG, 1e-6);
+    EXPECT_LT(worstCross, 1e-6);
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
 #include "tracking/engine/tests/DenseTestScenes.h"
+#include "tracking/engine/tests/RecordedPoseStagePoses.h"
 
 namespace {
 
@@ -122,6 +123,53 @@ TEST_P(DisplacedRoom, PostProcessingBringsItsKeyFramesBack)
 
 INSTANTIATE_TEST_SUITE_P(DenseCoarseSolve, DisplacedRoom, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Exposed" : "AsRendered"; });
+
+// The pose stage may add its terms in another order than when its poses
+// were recorded, but must end where it ended then: every key frame of six in
+// the displaced, exposed room within a micrometre (camera centre) and a
+// microradian of the recorded pose (RecordedPoseStagePoses.h, recorded with
+// B's system of every pair built from B's own rows).
+TEST(DenseCoarseSolve, PoseStageKeepsTheRecordedPoses)
+{
+    constexpr double kMillimetres = 1e-3;
+    constexpr double kRadians = 1e-6;
+    NoisyRoom room(6);
+    dense_test_scenes::exposeLikeACamera(room.scene());
+    std::mt19937 random(9);
+    for (std::size_t k = 1; k < room.truth.size(); ++k)
+        setPose(room.q(k), dense_test_scenes::movedPose(room.truth[k], 10.0, 0.5 * kDegree, random));
+    ASSERT_TRUE(room.engine.postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
+
+    const auto& recorded = recorded_pose_stage::kDisplacedRoomPoses;
+    std::ostringstream poses;
+    poses << std::hexfloat;
+    double worstMillimetres = 0.0, worstRadians = 0.0;
+    for (std::size_t k = 0; k < room.truth.size(); ++k) {
+        const TooN::SIM3<double>& pose = room.q(k).mPose;
+        const TooN::Matrix<3, 3, double> r = pose.get_rotation().get_matrix();
+        poses << "    {{";
+        for (int i = 0; i < 9; ++i)
+            poses << r(i / 3, i % 3) << (i < 8 ? ", " : "}, {");
+        for (int i = 0; i < 3; ++i)
+            poses << pose.get_translation()[i] << (i < 2 ? ", " : "}},\n");
+        if (k >= std::size(recorded))
+            continue;
+        TooN::Matrix<3, 3, double> recordedRotation;
+        for (int i = 0; i < 9; ++i)
+            recordedRotation(i / 3, i % 3) = recorded[k].rotation[i];
+        const TooN::Vector<3, double> recordedTranslation = TooN::makeVector(
+            recorded[k].translation[0], recorded[k].translation[1], recorded[k].translation[2]);
+        const TooN::SIM3<double> expected(TooN::SO3<double>(recordedRotation), recordedTranslation, 1.0);
+        const PoseError e = poseError(pose, expected);
+        worstMillimetres = std::max(worstMillimetres, e.millimetres);
+        worstRadians = std::max(worstRadians, e.degrees * kDegree);
+    }
+    ASSERT_EQ(std::size(recorded), room.truth.size()) << "the poses of this run:\n" << poses.str();
+    std::cout << "pose stage against the recorded poses: worst " << worstMillimetres << " mm, " << worstRadians
+              << " rad" << std::endl;
+    EXPECT_LE(worstMillimetres, kMillimetres) << "the poses of this run:\n" << poses.str();
+    EXPECT_LE(worstRadians, kRadians) << "the poses of this run:\n" << poses.str();
+}
 
 // A synthetic scene's path (the studio's closed one unless told otherwise,
 // with realistic noise) tracked by the engine's per-frame step as the
