@@ -260,7 +260,10 @@ private:
     // performs the four-lane form's operations, and each half of eight
     // pixels is kept or left out as that form keeps or leaves out its group.
     // Halves it cannot build alike (values through the pose that are not
-    // finite) and a last group of four go to the four-lane form.
+    // finite) and a last group of four go to the four-lane form. Without
+    // partners (kPartnered false: plain builders, null partner rows) only
+    // the builders' own rows are built, and nothing through the pose.
+    template <bool kPartnered>
     ORBEX_TARGET_AVX2 static KindRowCounts kindsInEightLanesAvx2(
         const RowBuilder* photometric, const RowBuilder* photometricPartner, const RowBuilder& geometric,
         const RowBuilder& geometricPartner, const PixelRows& photometricRows, const PixelRows& geometricRows,
@@ -270,6 +273,9 @@ private:
     ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void storeEightLanes(const EightLanes& in, const EightLanes& kind,
                                                        const struct SharedEightLanes& s, float* lowRow,
                                                        float* highRow, bool low, bool high) const;
+    ORBEX_TARGET_AVX2 [[gnu::always_inline]] static inline void storePlainEightLanes(
+        const EightLanes& in, const EightLanes& kind, const struct SharedEightLanes& s, float* lowRow,
+        float* highRow, bool low, bool high);
     ORBEX_TARGET_AVX2 static KindRowCounts kindsInLanesAvx2(
         const RowBuilder* photometric, const RowBuilder* photometricPartner, const RowBuilder& geometric,
         const RowBuilder& geometricPartner, const PixelRows& photometricRows, const PixelRows& geometricRows,
@@ -887,10 +893,17 @@ RowBuilder::KindRowCounts RowBuilder::buildKindsUsedRows(const RowBuilder* photo
                                   (photometric == nullptr || (photometric->throughPose == geometric.throughPose &&
                                                               photometricPartner->throughPose ==
                                                                   geometricPartner.throughPose));
+    const bool plainAlone = geometricPartnerRow == nullptr && !geometric.throughPose &&
+                            (photometric == nullptr || !photometric->throughPose);
     if (CVD::simd::useAvx2() && onePlainOnePosed)
-        written = kindsInEightLanesAvx2(photometric, photometricPartner, geometric, geometricPartner,
-                                        photometricRows, geometricRows, x, photometricRow, photometricPartnerRow,
-                                        geometricRow, geometricPartnerRow, weightSum, partnerWeightSum);
+        written = kindsInEightLanesAvx2<true>(photometric, photometricPartner, geometric, geometricPartner,
+                                              photometricRows, geometricRows, x, photometricRow,
+                                              photometricPartnerRow, geometricRow, geometricPartnerRow, weightSum,
+                                              partnerWeightSum);
+    else if (CVD::simd::useAvx2() && plainAlone)
+        written = kindsInEightLanesAvx2<false>(photometric, photometric, geometric, geometric, photometricRows,
+                                               geometricRows, x, photometricRow, nullptr, geometricRow, nullptr,
+                                               weightSum, partnerWeightSum);
     else if (CVD::simd::useAvx2())
         written = kindsInLanesAvx2(photometric, photometricPartner, geometric, geometricPartner, photometricRows,
                                    geometricRows, x, photometricRow, photometricPartnerRow, geometricRow,
@@ -986,18 +999,29 @@ ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline int laneMask8(Int8 v)
     return _mm256_movemask_ps(reinterpret_cast<__m256>(v));
 }
 
+// The plain rows of eight pixels (storeEightLanes of a builder whose rows
+// do not go through the pose), from the plain part of the shared geometry.
+ORBEX_TARGET_AVX2 inline void RowBuilder::storePlainEightLanes(const EightLanes& in, const EightLanes& k,
+                                                                const SharedEightLanes& s, float* lowRow,
+                                                                float* highRow, bool low, bool high)
+{
+    const auto keep = [&in](Float8 v) { return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) & in.used); };
+    const Float8 gx = k.gx, gy = k.gy, gt = k.geometricTerm;
+    const Float8 e3 = keep(s.negXy * gx - s.onePlusYy * gy - s.dYn * gt);
+    const Float8 e4 = keep(s.onePlusXx * gx + s.xy * gy + s.dXn * gt);
+    const Float8 e5 = keep(in.xn * gy - in.yn * gx);
+    storeTransposedHalves(keep(in.iz * gx), keep(in.iz * gy), keep(s.negIz * (in.xn * gx + in.yn * gy) - gt), e3,
+                          lowRow, highRow, low, high);
+    storeTransposedHalves(e4, e5, keep(s.negD * gt), k.e7, lowRow + 4, highRow + 4, low, high);
+}
+
 ORBEX_TARGET_AVX2 inline void RowBuilder::storeEightLanes(const EightLanes& in, const EightLanes& k, const SharedEightLanes& s,
                                         float* lowRow, float* highRow, bool low, bool high) const
 {
     const auto keep = [&in](Float8 v) { return reinterpret_cast<Float8>(reinterpret_cast<Int8>(v) & in.used); };
     const Float8 gx = k.gx, gy = k.gy, gt = k.geometricTerm;
     if (!throughPose) {
-        const Float8 e3 = keep(s.negXy * gx - s.onePlusYy * gy - s.dYn * gt);
-        const Float8 e4 = keep(s.onePlusXx * gx + s.xy * gy + s.dXn * gt);
-        const Float8 e5 = keep(in.xn * gy - in.yn * gx);
-        storeTransposedHalves(keep(in.iz * gx), keep(in.iz * gy), keep(s.negIz * (in.xn * gx + in.yn * gy) - gt), e3,
-                              lowRow, highRow, low, high);
-        storeTransposedHalves(e4, e5, keep(s.negD * gt), k.e7, lowRow + 4, highRow + 4, low, high);
+        storePlainEightLanes(in, k, s, lowRow, highRow, low, high);
         return;
     }
     const auto entry = [&](Float8 va, Float8 vb, Float8 vm) { return keep(gx * va + gy * vb - gt * vm); };
@@ -1018,6 +1042,7 @@ PixelRows rowsFrom(const PixelRows& r, int x)
                      at(r.rays)};
 }
 
+template <bool kPartnered>
 RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
     const RowBuilder* photometric, const RowBuilder* photometricPartner, const RowBuilder& geometric,
     const RowBuilder& geometricPartner, const PixelRows& photometricRows, const PixelRows& geometricRows, int count,
@@ -1049,8 +1074,9 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
         const KindRowCounts n = kindsInLanesAvx2(
             photometric, photometricPartner, geometric, geometricPartner, rowsFrom(photometricRows, x),
             rowsFrom(geometricRows, x), 4, photometricRow + photometricOffset,
-            photometricPartnerRow + (photometric != nullptr ? photometricOffset : 0), geometricRow + geometricOffset,
-            geometricPartnerRow + geometricOffset, ownWeights, partnerWeights);
+            kPartnered ? photometricPartnerRow + (photometric != nullptr ? photometricOffset : 0) : nullptr,
+            geometricRow + geometricOffset, kPartnered ? geometricPartnerRow + geometricOffset : nullptr, ownWeights,
+            partnerWeights);
         written.photometric += n.photometric;
         written.geometric += n.geometric;
     };
@@ -1059,7 +1085,8 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
         // As the four-lane form asks for them, for both groups.
         for (int g = x; g < x + 8; g += 4) {
             prefetchAhead(geometricRows.points + g, 32);
-            prefetchAhead(geometricRows.rays + g, 32);
+            if (kPartnered)
+                prefetchAhead(geometricRows.rays + g, 32);
             if (g % 16 == 0) {
                 prefetchAhead(geometricRows.gradients + g, 64);
                 prefetchAhead(photometricRows.gradients + g, 64);
@@ -1067,7 +1094,8 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
                     prefetchAhead(geometricRows.residuals + g, 64);
                     prefetchAhead(photometricRows.residuals + g, 64);
                     prefetchAhead(geometricRows.flags + g, 64);
-                    prefetchAhead(geometricRows.depths + g, 64);
+                    if (kPartnered)
+                        prefetchAhead(geometricRows.depths + g, 64);
                 }
             }
         }
@@ -1092,29 +1120,32 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
         LaneInputs low, high;
         splitPointLanes(geometricRows, x, low);
         splitPointLanes(geometricRows, x + 4, high);
-        splitRayLanes(geometricRows, x, low);
-        splitRayLanes(geometricRows, x + 4, high);
         EightLanes in;
         in.xn = joinLanes(low.xn, high.xn);
         in.yn = joinLanes(low.yn, high.yn);
         in.iz = joinLanes(low.iz, high.iz);
-        const Float8 rx = joinLanes(low.rx, high.rx), ry = joinLanes(low.ry, high.ry);
-        const Float8 depth = joinLanes(low.depth, high.depth);
-
         const Float8 xn = in.xn, yn = in.yn, iz = in.iz;
-        const Float8 izx = iz * xn, izy = iz * yn;
-        Float8 va[3], vb[3];
-        for (int j = 0; j < 3; ++j) {
-            va[j] = iz * m[0][j] - izx * m[2][j];
-            vb[j] = iz * m[1][j] - izy * m[2][j];
-        }
-        const Float8 X[3] = {rx * depth, ry * depth, depth};
-        const Float8 total = va[0] + va[1] + va[2] + vb[0] + vb[1] + vb[2] + X[0] + X[1] + X[2];
-        const Int8 finite = total - total == Float8{};
-        if (!posed.finiteRotation || laneMask8(finite) != 0xFF) {
-            groupOfFour(x);
-            groupOfFour(x + 4);
-            continue;
+        Float8 va[3], vb[3], X[3];
+        if constexpr (kPartnered) {
+            splitRayLanes(geometricRows, x, low);
+            splitRayLanes(geometricRows, x + 4, high);
+            const Float8 rx = joinLanes(low.rx, high.rx), ry = joinLanes(low.ry, high.ry);
+            const Float8 depth = joinLanes(low.depth, high.depth);
+            const Float8 izx = iz * xn, izy = iz * yn;
+            for (int j = 0; j < 3; ++j) {
+                va[j] = iz * m[0][j] - izx * m[2][j];
+                vb[j] = iz * m[1][j] - izy * m[2][j];
+            }
+            X[0] = rx * depth;
+            X[1] = ry * depth;
+            X[2] = depth;
+            const Float8 total = va[0] + va[1] + va[2] + vb[0] + vb[1] + vb[2] + X[0] + X[1] + X[2];
+            const Int8 finite = total - total == Float8{};
+            if (!posed.finiteRotation || laneMask8(finite) != 0xFF) {
+                groupOfFour(x);
+                groupOfFour(x + 4);
+                continue;
+            }
         }
         SharedEightLanes s;
         s.d = 1.0f / iz;
@@ -1126,7 +1157,7 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
         s.dXn = s.d * xn;
         s.negIz = -iz;
         s.negD = -s.d;
-        {
+        if constexpr (kPartnered) {
             const Float8 zero{};
             const Float8* const vectors[3] = {va, vb, m[2]};
             Float8* const units[3] = {s.unitA, s.unitB, s.unitM};
@@ -1168,10 +1199,15 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
             const bool lowBuilt = (photometricLanes & 0x0F) != 0, highBuilt = (photometricLanes & 0xF0) != 0;
             const std::ptrdiff_t lowOffset = static_cast<std::ptrdiff_t>(written.photometric) * 8;
             const std::ptrdiff_t highOffset = lowOffset + (lowBuilt ? 32 : 0);
-            photometric->storeEightLanes(in, k, s, photometricRow + lowOffset, photometricRow + highOffset, lowBuilt,
-                                         highBuilt);
-            photometricPartner->storeEightLanes(in, k, s, photometricPartnerRow + lowOffset,
-                                                photometricPartnerRow + highOffset, lowBuilt, highBuilt);
+            if constexpr (kPartnered) {
+                photometric->storeEightLanes(in, k, s, photometricRow + lowOffset, photometricRow + highOffset,
+                                             lowBuilt, highBuilt);
+                photometricPartner->storeEightLanes(in, k, s, photometricPartnerRow + lowOffset,
+                                                    photometricPartnerRow + highOffset, lowBuilt, highBuilt);
+            } else {
+                storePlainEightLanes(in, k, s, photometricRow + lowOffset, photometricRow + highOffset, lowBuilt,
+                                     highBuilt);
+            }
             written.photometric += 4 * (lowBuilt + highBuilt);
         }
         if (geometricLanes != 0) {
@@ -1200,10 +1236,15 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
             const bool lowBuilt = (geometricLanes & 0x0F) != 0, highBuilt = (geometricLanes & 0xF0) != 0;
             const std::ptrdiff_t lowOffset = static_cast<std::ptrdiff_t>(written.geometric) * 8;
             const std::ptrdiff_t highOffset = lowOffset + (lowBuilt ? 32 : 0);
-            geometric.storeEightLanes(in, k, s, geometricRow + lowOffset, geometricRow + highOffset, lowBuilt,
-                                      highBuilt);
-            geometricPartner.storeEightLanes(in, k, s, geometricPartnerRow + lowOffset,
-                                             geometricPartnerRow + highOffset, lowBuilt, highBuilt);
+            if constexpr (kPartnered) {
+                geometric.storeEightLanes(in, k, s, geometricRow + lowOffset, geometricRow + highOffset, lowBuilt,
+                                          highBuilt);
+                geometricPartner.storeEightLanes(in, k, s, geometricPartnerRow + lowOffset,
+                                                 geometricPartnerRow + highOffset, lowBuilt, highBuilt);
+            } else {
+                storePlainEightLanes(in, k, s, geometricRow + lowOffset, geometricRow + highOffset, lowBuilt,
+                                     highBuilt);
+            }
             written.geometric += 4 * (lowBuilt + highBuilt);
             // The squares of the used lanes in pixel order, as the groups add them.
             for (int lane = 0; lane < 8; ++lane)
