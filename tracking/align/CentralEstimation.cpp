@@ -1784,13 +1784,12 @@ Matrix6 plainToThroughPose(const TooN::SIM3<double>& pose)
 {
     const TooN::Matrix<3, 3, double> rt = pose.get_rotation().get_matrix().T();
     const TooN::Vector<3, double>& t = pose.get_translation();
-    TooN::Matrix<3, 3, double> tCross = TooN::Zeros;
-    tCross(0, 1) = -t[2];
-    tCross(0, 2) = t[1];
-    tCross(1, 0) = t[2];
-    tCross(1, 2) = -t[0];
-    tCross(2, 0) = -t[1];
-    tCross(2, 1) = t[0];
+    TooN::Matrix<3, 3, double> tCross;  // tCross v = t x v
+    for (int k = 0; k < 3; ++k) {
+        TooN::Vector<3, double> unit = TooN::Zeros;
+        unit[k] = 1.0;
+        tCross.T()[k] = t ^ unit;
+    }
     Matrix6 map = TooN::Zeros;
     map.slice<0, 0, 3, 3>() = -pose.get_scale() * rt;
     map.slice<3, 0, 3, 3>() = rt * tCross;

@@ -43,6 +43,18 @@ struct DisplacedPair {
     TooN::SIM3<double> start;
 };
 
+// The Frobenius norm of m - e relative to that of e.
+double relativeDifference(const TooN::Matrix<6, 6, double>& m, const TooN::Matrix<6, 6, double>& e)
+{
+    double d = 0.0, n = 0.0;
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c) {
+            d += (m(r, c) - e(r, c)) * (m(r, c) - e(r, c));
+            n += e(r, c) * e(r, c);
+        }
+    return std::sqrt(d / n);
+}
+
 // The pass's step goes downhill: one Gauss-Newton step of mode 0 (A's pose)
 // or mode 4 (B's pose) lowers the alignment residual of the displaced pair;
 // the second pass keeps the first pass's weights; other modes are refused.
@@ -149,15 +161,6 @@ TEST(DenseAlignmentTerm, ModeFourAndTheCrossTermFollowFromModeZero)
                 for (int c = 0; c < 6; ++c)
                     cross(r, c) += first.kept[family] * double(first.derivatives[family][i][r]) *
                                    second.derivatives[family][i][c];
-    const auto relativeDifference = [](const TooN::Matrix<6, 6, double>& m, const TooN::Matrix<6, 6, double>& e) {
-        double d = 0.0, n = 0.0;
-        for (int r = 0; r < 6; ++r)
-            for (int c = 0; c < 6; ++c) {
-                d += (m(r, c) - e(r, c)) * (m(r, c) - e(r, c));
-                n += e(r, c) * e(r, c);
-            }
-        return std::sqrt(d / n);
-    };
     EXPECT_LT(relativeDifference(second.H, adjoint.T() * first.H * adjoint), 0.02);
     EXPECT_LT(relativeDifference(cross, -(first.H * adjoint)), 0.02);
     const TooN::Vector<6, double> g = -(adjoint.T() * first.g);
@@ -245,15 +248,6 @@ TEST(DenseAlignmentTerm, PairedPassThroughTheAdjointKeepsBsOwnRowsSystem)
     using rgbdAlign::helpers::ScopedPairedSecondSystem;
     installDenseAlignmentTerm();
     const MestimatorSettings& settings = scene_hooks::defaultMestimatorSettings();
-    const auto relativeDifference = [](const TooN::Matrix<6, 6, double>& m, const TooN::Matrix<6, 6, double>& e) {
-        double d = 0.0, n = 0.0;
-        for (int r = 0; r < 6; ++r)
-            for (int c = 0; c < 6; ++c) {
-                d += (m(r, c) - e(r, c)) * (m(r, c) - e(r, c));
-                n += e(r, c) * e(r, c);
-            }
-        return std::sqrt(d / n);
-    };
     double worstH = 0.0, worstG = 0.0, worstCross = 0.0;
     for (const auto& [seed, mm, degrees] : {std::tuple{5u, 6.0, 0.4}, std::tuple{13u, 25.0, 1.5}}) {
         DisplacedPair pair(seed, mm, degrees);
