@@ -26,7 +26,9 @@ packages=(
   libboost-dev libboost-date-time-dev libboost-random-dev
   libeigen3-dev libtoon-dev nlohmann-json3-dev
   # crypto, image and archive codecs
-  libcrypto++-dev libturbojpeg0-dev libspng-dev zlib1g-dev liblodepng-dev
+  libcrypto++-dev libturbojpeg0-dev libspng-dev zlib1g-dev liblodepng-dev libdeflate-dev
+  # the image tests' independent PNG reader
+  libpng-dev
   libexif-dev libzip-dev libxerces-c-dev libqrcodegencpp-dev
   # devices, geodesy, targets
   libopenni2-dev libusb-1.0-0-dev libudev-dev libgeos-dev libproj-dev libapriltag-dev

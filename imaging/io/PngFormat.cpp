@@ -1,9 +1,10 @@
 #include "imaging/io/PngFormat.h"
 
-#include <spng.h>
+#include <libdeflate.h>
 #include <lodepng.h>
-#include <zlib.h>
+#include <spng.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -217,32 +218,60 @@ std::vector<unsigned char> denseBytes(const SubImage<T>& image)
     return dense;
 }
 
-// The data stream is compressed by zlib, whose level the caller chooses (the
-// PNG library's own deflate has no fast setting). The buffer must come from
-// malloc: the PNG library frees it.
-unsigned zlibCompress(unsigned char** out, std::size_t* outSize, const unsigned char* in, std::size_t inSize,
-                      const LodePNGCompressSettings* settings)
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
+
+// libdeflate's levels run from 0 (stored blocks) to 12.
+constexpr int kDeflateLevels = 13;
+
+// A compressor keeps its match finder's tables (hundreds of KiB at the
+// standard level), so each thread keeps one per level it has used.
+libdeflate_compressor* compressorFor(int level)
 {
-    const int level = *static_cast<const int*>(settings->custom_context);
-    uLongf capacity = compressBound(static_cast<uLong>(inSize));
+    thread_local std::array<Compressor, kDeflateLevels> compressors;
+    Compressor& compressor = compressors.at(static_cast<std::size_t>(level));
+    if (!compressor)
+        compressor.reset(libdeflate_alloc_compressor(level));
+    return compressor.get();
+}
+
+// The data stream is compressed by libdeflate at the level the caller's
+// setting names: several times faster than zlib at the same size, and any
+// zlib stream reader inflates it. The buffer must come from malloc: the PNG
+// library frees it.
+unsigned deflateData(unsigned char** out, std::size_t* outSize, const unsigned char* in, std::size_t inSize,
+                     const LodePNGCompressSettings* settings)
+{
+    constexpr unsigned kAllocationFailed = 83; // the PNG library's codes
+    constexpr unsigned kEncoderError = 111;
+    libdeflate_compressor* compressor = compressorFor(*static_cast<const int*>(settings->custom_context));
+    if (!compressor)
+        return kAllocationFailed;
+    const std::size_t capacity = libdeflate_zlib_compress_bound(compressor, inSize);
     auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
     if (!buffer)
-        return 83; // the PNG library's code for a failed allocation
-    if (compress2(buffer, &capacity, in, static_cast<uLong>(inSize), level) != Z_OK) {
+        return kAllocationFailed;
+    const std::size_t written = libdeflate_zlib_compress(compressor, in, inSize, buffer, capacity);
+    if (written == 0) {
         std::free(buffer);
-        return 111; // an unspecified encoder error
+        return kEncoderError;
     }
     *out = buffer;
-    *outSize = capacity;
+    *outSize = written;
     return 0;
 }
 
-// The zlib level of a setting, as zlibCompress reads it.
-const int* zlibLevelOf(PngCompression compression)
+// The deflate level of a setting, as deflateData reads it. Standard is the
+// fastest level whose scan images stay within a percent of what zlib's
+// default level made of them, on smooth and on noisy scenes alike (level 5
+// is more than that larger on smooth ones).
+const int* deflateLevelOf(PngCompression compression)
 {
-    static constexpr int kStandardLevel = Z_DEFAULT_COMPRESSION;
-    static constexpr int kFastLevel = Z_BEST_SPEED;
-    static constexpr int kStoredLevel = Z_NO_COMPRESSION;
+    static constexpr int kStandardLevel = 6;
+    static constexpr int kFastLevel = 1;
+    static constexpr int kStoredLevel = 0;
     switch (compression) {
     case PngCompression::Standard:
         return &kStandardLevel;
@@ -252,6 +281,21 @@ const int* zlibLevelOf(PngCompression compression)
         break;
     }
     return &kFastLevel;
+}
+
+// Which filter each row gets. Trying all five on every row costs about a
+// fifth of an encode; for colour and 16-bit depth Paeth alone comes within a
+// fraction of a percent of the trial's size, whereas 8-bit grey (weights,
+// masks: flat areas and steps) keeps the trial, which picks what suits each
+// row. Stored rows stay unfiltered: they would merely have to be unfiltered
+// again.
+LodePNGFilterStrategy filterStrategyFor(LodePNGColorType colourType, unsigned bitDepth, PngCompression compression)
+{
+    if (compression == PngCompression::Stored)
+        return LFS_ZERO;
+    if (colourType == LCT_GREY && bitDepth == 8)
+        return LFS_MINSUM;
+    return LFS_FOUR;
 }
 
 bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, ImageRef size, LodePNGColorType colourType,
@@ -267,12 +311,9 @@ bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, Imag
     // Grey decoders accept grey layouts only, so grey images must not be
     // turned into a palette or a smaller depth.
     state.encoder.auto_convert = exactLayout ? 0 : 1;
-    state.encoder.zlibsettings.custom_zlib = zlibCompress;
-    state.encoder.zlibsettings.custom_context = zlibLevelOf(compression);
-    // Filtering only helps deflate: stored rows would merely have to be
-    // unfiltered again.
-    if (compression == PngCompression::Stored)
-        state.encoder.filter_strategy = LFS_ZERO;
+    state.encoder.zlibsettings.custom_zlib = deflateData;
+    state.encoder.zlibsettings.custom_context = deflateLevelOf(compression);
+    state.encoder.filter_strategy = filterStrategyFor(colourType, bitDepth, compression);
     std::vector<unsigned char> encoded;
     if (lodepng::encode(encoded, pixels, static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), state) != 0)
         return false;
