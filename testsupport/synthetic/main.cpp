@@ -2,7 +2,7 @@
 //
 //   make-synthetic-sequence --scene room --frames 60 --seed 1 --noise realistic --out DIR
 //       [--camera vga|playback] [--fps 30] [--speed 1] [--threads N] [--apriltags] [--scale-bar-tags]
-//       [--table-pit] [--wall-stripes METRES] [--quiet]
+//       [--table-pit] [--wall-stripes METRES] [--colour-samples N] [--quiet]
 //
 // --camera vga renders 640 x 480 colour and depth from one spot; playback
 // uses the playback camera's default streams (1280 x 720 colour beside
@@ -12,6 +12,9 @@
 // --scale-bar-tags prints two scale bars' end tags there instead, and
 // --table-pit cuts a pit into the table-top scene's table. --wall-stripes P
 // paints the enclosing walls with vertical stripes P metres apart.
+// --colour-samples N averages N x N colour rays over each pixel (1, the
+// default, samples the pixel centre: fine textures alias as the camera
+// moves, as no lens lets them).
 
 #include <charconv>
 #include <cstdio>
@@ -30,7 +33,8 @@ int usage(const char* message)
                  "make-synthetic-sequence: %s\n"
                  "usage: make-synthetic-sequence --out DIR [--scene room|table-top|studio|corridor] [--frames N]\n"
                  "       [--seed N] [--noise none|realistic] [--camera vga|playback] [--fps F] [--speed F]\n"
-                 "       [--threads N] [--apriltags] [--scale-bar-tags] [--table-pit] [--wall-stripes METRES] [--quiet]\n",
+                 "       [--threads N] [--apriltags] [--scale-bar-tags] [--table-pit] [--wall-stripes METRES]\n"
+                 "       [--colour-samples N] [--quiet]\n",
                  message);
     return 2;
 }
@@ -61,6 +65,7 @@ int main(int argc, char** argv)
     bool scaleBarTags = false;
     bool tablePit = false;
     double wallStripes = 0.0;
+    int colourSamples = options.colourSamplesPerAxis;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--quiet") {
@@ -95,6 +100,8 @@ int main(int argc, char** argv)
             ok = parseNumber(value, threads);
         else if (arg == "--wall-stripes")
             ok = parseNumber(value, wallStripes);
+        else if (arg == "--colour-samples")
+            ok = parseNumber(value, colourSamples);
         else
             return usage(("unknown option " + std::string(arg)).c_str());
         if (!ok)
@@ -118,6 +125,8 @@ int main(int argc, char** argv)
         return usage("--speed must lie in (0, 100]");
     if (!(wallStripes >= 0.0) || !(wallStripes <= 10.0))
         return usage("--wall-stripes must lie in [0, 10] metres");
+    if (colourSamples < 1 || colourSamples > 8)
+        return usage("--colour-samples must lie in 1..8");
     options.scene = *sceneKind;
     options.noise = *noiseLevel;
     options.frames = static_cast<int>(frames);
@@ -129,6 +138,7 @@ int main(int argc, char** argv)
     options.scaleBarTags = scaleBarTags;
     options.tablePit = tablePit;
     options.wallStripePeriod = wallStripes;
+    options.colourSamplesPerAxis = colourSamples;
     if (!quiet)
         options.progress = [](std::size_t done, std::size_t total) {
             if (done == total || done % 20 == 0)

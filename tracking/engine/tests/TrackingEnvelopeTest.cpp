@@ -30,8 +30,11 @@ struct StepRecord {
 class EnvelopeRun {
 public:
     // wallStripes: the period of the walls' vertical stripes, 0 for none.
-    EnvelopeRun(SceneKind scene, double speed, std::uint64_t seed, int frames, double wallStripes = 0.0)
-        : renderer_(options(scene, speed, seed, frames, wallStripes)),
+    // colourSamples: colour rays per pixel along each axis (1 aliases fine
+    // textures as no lens does).
+    EnvelopeRun(SceneKind scene, double speed, std::uint64_t seed, int frames, double wallStripes = 0.0,
+                int colourSamples = 1)
+        : renderer_(options(scene, speed, seed, frames, wallStripes, colourSamples)),
           rig_(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f), 2)
     {
     }
@@ -57,7 +60,7 @@ public:
 
 private:
     static synthetic::SyntheticSequenceOptions options(SceneKind scene, double speed, std::uint64_t seed, int frames,
-                                                       double wallStripes)
+                                                       double wallStripes, int colourSamples)
     {
         synthetic::SyntheticSequenceOptions o;
         o.scene = scene;
@@ -67,6 +70,7 @@ private:
         o.noise = synthetic::NoiseLevel::Realistic;
         o.threads = 2;
         o.wallStripePeriod = wallStripes;
+        o.colourSamplesPerAxis = colourSamples;
         return o;
     }
 
@@ -196,16 +200,17 @@ TEST(TrackingEnvelope, CameraReturningOverTheStoredFramesIsFoundAgainWithinTenFr
     EXPECT_NE(run.stepPathFrame(frame).status, 0);
 }
 
-// A corridor whose walls carry vertical stripes 10 cm apart, walked at an
-// ordinary 0.3 m/s. Its depth leaves the walk along the corridor weakly
-// constrained (the backup tracker is engaged, every frame degraded), so the
-// stripes' grey holds the pose: frame 13 settled on a wrong stripe, 65 mm
+// A corridor whose walls carry vertical stripes 10 cm apart (area-sampled,
+// as a lens images them), walked at an ordinary 0.3 m/s. Its depth leaves
+// the walk along the corridor weakly constrained (the backup tracker is
+// engaged, every frame degraded), so the
+// stripes' grey holds the pose: frame 13 settled on a wrong stripe, 73 mm
 // off, with a small residual, and was reported as tracked. Such a change of
 // motion is no hand-held movement: the frame is lost instead.
 TEST(TrackingEnvelope, PoseJumpOnStripedWallsIsReportedLost)
 {
     constexpr int kFrames = 16;
-    EnvelopeRun run(SceneKind::Corridor, 2.0, 3, kFrames, 0.1);
+    EnvelopeRun run(SceneKind::Corridor, 2.0, 3, kFrames, 0.1, 2);
     run.stepPathFrame(0);
     int lostFrames = 0;
     for (int i = 1; i < kFrames; ++i) {
@@ -217,6 +222,26 @@ TEST(TrackingEnvelope, PoseJumpOnStripedWallsIsReportedLost)
             EXPECT_EQ(r.status, 0) << "frame " << i << " reported tracked " << off * 1000.0 << " mm off";
     }
     EXPECT_GT(lostFrames, 0);
+}
+
+// Along a corridor whose walls carry fine vertical stripes (5 cm apart,
+// area-sampled as a lens images them) the depth leaves the walk along the
+// corridor nearly free and the grey holds the pose. At 160 x 120 the stripes
+// come a few pixels apart and the steps swung between neighbouring stripes:
+// 21 mm off within 40 frames at an ordinary 0.2 m/s, every frame accepted.
+// Such frames now end their alignment at 320 x 240.
+TEST(TrackingEnvelope, FineStripesAlongACorridorHoldThePose)
+{
+    constexpr int kFrames = 40;
+    EnvelopeRun run(SceneKind::Corridor, 1.5, 1, kFrames, 0.05, 2);
+    run.stepPathFrame(0);
+    double worst = 0.0;
+    for (int i = 1; i < kFrames; ++i) {
+        ASSERT_NE(run.stepPathFrame(i).status, 0) << "frame " << i << " lost";
+        const TooN::SE3<double> error = run.truth(run.pathPose(i)).inverse() * run.estimate();
+        worst = std::max(worst, TooN::norm(error.get_translation()));
+    }
+    EXPECT_LT(worst, 0.012) << worst * 1000.0 << " mm off";
 }
 
 } // namespace
