@@ -12,10 +12,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "core/InternalError.h"
 #include "core/ProgressHandler.h"
@@ -94,10 +98,37 @@ struct DenseTermJob {
     std::vector<Quince*> partners;
 };
 
-bool listsOptimisationPartner(const Quince& q, const Quince* partner)
+// Each key frame's scene index, for looking partners up by pointer.
+std::unordered_map<const Quince*, std::size_t> sceneIndices(const Scene& scene)
 {
-    const auto& edges = q.optimizationState().neighbours;
-    return std::any_of(edges.begin(), edges.end(), [partner](const auto& edge) { return edge.first == partner; });
+    std::unordered_map<const Quince*, std::size_t> indices;
+    indices.reserve(scene.mQuinces.size());
+    for (std::size_t k = 0; k < scene.mQuinces.size(); ++k)
+        indices.emplace(scene.mQuinces[k], k);
+    return indices;
+}
+
+// Per key frame, the later key frames of the scene that it or they list as
+// an optimisation partner, ascending and each once. Read off the edge lists,
+// so a long scan whose key frames have a few partners each costs as many
+// look-ups as it has edges, not the square of its key frames.
+std::vector<std::vector<std::size_t>> laterOptimisationPartners(const Scene& scene)
+{
+    const std::unordered_map<const Quince*, std::size_t> indices = sceneIndices(scene);
+    std::vector<std::vector<std::size_t>> later(scene.mQuinces.size());
+    for (std::size_t i = 0; i < scene.mQuinces.size(); ++i)
+        for (const auto& edge : scene.mQuinces[i]->optimizationState().neighbours) {
+            const auto partner = indices.find(edge.first);
+            if (partner == indices.end() || partner->second == i)
+                continue;
+            const std::size_t j = partner->second;
+            later[std::min(i, j)].push_back(std::max(i, j));
+        }
+    for (std::vector<std::size_t>& partners : later) {
+        std::sort(partners.begin(), partners.end());
+        partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+    }
+    return later;
 }
 
 // One dense term per optimisation edge, whichever of its two key frames lists
@@ -107,21 +138,21 @@ bool listsOptimisationPartner(const Quince& q, const Quince* partner)
 // between them in short steps. The earlier key frame is the reference view (as
 // when the tracker made the later one against it): with the later one as the
 // reference the looped scans' key frames settled several times further from
-// their true poses.
+// their true poses. The pairs come in the order of the scene (by the earlier
+// key frame, then the later): the solve adds their terms in that order.
 std::vector<DenseTermJob> denseTermJobs(const Scene& scene)
 {
     std::vector<DenseTermJob> jobs;
-    const std::size_t count = scene.mQuinces.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    const std::vector<std::vector<std::size_t>> later = laterOptimisationPartners(scene);
+    for (std::size_t i = 0; i < scene.mQuinces.size(); ++i) {
         Quince* a = scene.mQuinces[i];
         if (!hasDenseAlignmentPyramids(*a))
             continue;
         DenseTermJob job{a, {}};
-        for (std::size_t j = i + 1; j < count; ++j) {
+        for (const std::size_t j : later[i]) {
             Quince* b = scene.mQuinces[j];
             if (hasDenseAlignmentPyramids(*b) &&
-                (a->optimizationState().blockIndex >= 0 || b->optimizationState().blockIndex >= 0) &&
-                (listsOptimisationPartner(*a, b) || listsOptimisationPartner(*b, a)))
+                (a->optimizationState().blockIndex >= 0 || b->optimizationState().blockIndex >= 0))
                 job.partners.push_back(b);
         }
         if (!job.partners.empty())
@@ -155,16 +186,24 @@ struct DensePairContribution {
 };
 
 // A zeroed system of the solve's size for one job's pairs: each pair's term
-// is taken out of it (and its blocks cleared) before the next one runs.
+// is taken out of it (and its blocks cleared) before the next one runs. The
+// matrix comes from calloc: the C library serves one this large with fresh
+// pages of the system, zero already, and writes nothing, so only the pages
+// of the blocks the pairs touch are ever filled. A long scan's private
+// systems thus neither take nor clear memory with the square of its key
+// frames, as a matrix filled with zeros would.
 class PrivateDenseSystem {
 public:
     explicit PrivateDenseSystem(int unknowns)
-        : H_(static_cast<std::size_t>(unknowns) * static_cast<std::size_t>(unknowns), 0.0),
+        : H_(static_cast<double*>(
+              std::calloc(static_cast<std::size_t>(unknowns) * static_cast<std::size_t>(unknowns), sizeof(double)))),
           g_(static_cast<std::size_t>(unknowns), 0.0), stride_(unknowns)
     {
+        if (!H_ && unknowns > 0)
+            throw std::bad_alloc();
     }
 
-    NormalEquations equations() { return NormalEquations{H_.data(), stride_, g_.data()}; }
+    NormalEquations equations() { return NormalEquations{H_.get(), stride_, g_.data()}; }
 
     // Moves the pair's blocks into `out` and leaves zeros behind.
     void takeInto(DensePairContribution& out)
@@ -195,7 +234,11 @@ private:
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(column);
     }
 
-    std::vector<double> H_, g_;
+    struct Free {
+        void operator()(double* p) const { std::free(p); }
+    };
+    std::unique_ptr<double[], Free> H_;
+    std::vector<double> g_;
     int stride_;
 };
 
@@ -458,13 +501,14 @@ void measureEdgeChanges(const Scene& scene, const std::vector<TooN::SE3<double>>
     stats = PoseGraphChanges{};
     double rotationSum = 0.0;
     double translationSum = 0.0;
+    const std::unordered_map<const Quince*, std::size_t> indices = sceneIndices(scene);
     for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
         const Quince& a = *scene.mQuinces[k];
         for (const auto& [partner, weight] : a.optimizationState().neighbours) {
-            const int p = scene.indexOfQuince(partner);
-            if (p < 0)
+            const auto p = indices.find(partner);
+            if (p == indices.end())
                 continue;
-            const TooN::SE3<double> before = startPoses[k] * startPoses[static_cast<std::size_t>(p)].inverse();
+            const TooN::SE3<double> before = startPoses[k] * startPoses[p->second].inverse();
             const TooN::SE3<double> after =
                 rigid(a.optimizationState().pose) * rigid(partner->optimizationState().pose).inverse();
             const TooN::SE3<double> change = after * before.inverse();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -139,6 +140,21 @@ struct DensePairRecorder {
     std::mutex mutex;
 };
 
+// The alignment the solve calls, failing every pass (no term), that notes
+// each pass's start pose.
+void recordDensePasses(const std::shared_ptr<DensePairRecorder>& recorder)
+{
+    optimization_terms::setSingleAlignmentFunctional(
+        [recorder](const AlignmentReferenceView&, const AlignmentTargetView&, const TooN::SIM3<double>& start, int mode,
+                   int, const float*, const MestimatorSettings&, TrackerState&,
+                   std::optional<optimization_terms::DenseAlignmentPass>*) {
+            const std::lock_guard lock(recorder->mutex);
+            if (mode == 0 || mode == 4)
+                recorder->starts.push_back(start);
+            return optimization_terms::DenseAlignmentPass{};
+        });
+}
+
 } // namespace
 
 TEST(PoseGraphSolve, EachOptimisationEdgeTakesOneDenseTermWithTheEarlierKeyFrameAsReference)
@@ -155,15 +171,7 @@ TEST(PoseGraphSolve, EachOptimisationEdgeTakesOneDenseTermWithTheEarlierKeyFrame
     t.q(2).optimizationState().insertNeighbour(&t.q(0), 0.5f);
     auto recorder = std::make_shared<DensePairRecorder>();
     scene_hooks::setDefaultMestimatorSettings(&defaultMestimatorSettings);
-    optimization_terms::setSingleAlignmentFunctional(
-        [recorder](const AlignmentReferenceView&, const AlignmentTargetView&, const TooN::SIM3<double>& start, int mode,
-                   int, const float*, const MestimatorSettings&, TrackerState&,
-                 std::optional<optimization_terms::DenseAlignmentPass>*) {
-            const std::lock_guard lock(recorder->mutex);
-            if (mode == 0 || mode == 4)
-                recorder->starts.push_back(start);
-            return optimization_terms::DenseAlignmentPass{}; // failed: no term
-        });
+    recordDensePasses(recorder);
     const bool solved = t.f.scene.optimizePoseGraph(PoseGraphInputs{}, TooN::SE3<double>(), false, false, false, true,
                                                     false, nullptr, 1);
     optimization_terms::setSingleAlignmentFunctional({});
@@ -184,6 +192,23 @@ TEST(PoseGraphSolve, EachOptimisationEdgeTakesOneDenseTermWithTheEarlierKeyFrame
 }
 
 namespace {
+
+// Installs an alignment whose every pass succeeds with an identity H and,
+// as the first right-hand side entry, what `firstEntry` gives for the pass's
+// start pose and mode.
+void installUnitPasses(std::function<double(const TooN::SIM3<double>&, int)> firstEntry)
+{
+    optimization_terms::setSingleAlignmentFunctional(
+        [firstEntry](const AlignmentReferenceView&, const AlignmentTargetView&, const TooN::SIM3<double>& start,
+                     int mode, int, const float*, const MestimatorSettings&, TrackerState&,
+                     std::optional<optimization_terms::DenseAlignmentPass>*) {
+            optimization_terms::DenseAlignmentPass pass;
+            pass.ok = true;
+            pass.H = TooN::Identity;
+            pass.g[0] = firstEntry(start, mode);
+            return pass;
+        });
+}
 
 // A chain 0 - 1 - 2 - 3 with the extra edge 0 - 2, every key frame with a
 // pyramid: key frame 2's block takes dense terms from three jobs (key frames
@@ -226,23 +251,17 @@ TEST(PoseGraphSolve, ParallelDenseTermsAddUpAsTheSerialSolve)
         return translationGap(start, serialScene.startOf(a, b)) < 1e-9;
     };
     scene_hooks::setDefaultMestimatorSettings(&defaultMestimatorSettings);
-    optimization_terms::setSingleAlignmentFunctional(
-        [pairIs](const AlignmentReferenceView&, const AlignmentTargetView&, const TooN::SIM3<double>& start, int mode,
-                 int, const float*, const MestimatorSettings&, TrackerState&,
-                 std::optional<optimization_terms::DenseAlignmentPass>*) {
-            optimization_terms::DenseAlignmentPass pass;
-            pass.ok = true;
-            pass.H = TooN::Identity;
-            if (mode == 4 && pairIs(start, 0, 2)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                pass.g[0] = 1.0;
-            } else if (mode == 4 && pairIs(start, 1, 2)) {
-                pass.g[0] = 1e16;
-            } else if (mode == 0 && pairIs(start, 2, 3)) {
-                pass.g[0] = -1e16;
-            }
-            return pass;
-        });
+    installUnitPasses([pairIs](const TooN::SIM3<double>& start, int mode) {
+        if (mode == 4 && pairIs(start, 0, 2)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return 1.0;
+        }
+        if (mode == 4 && pairIs(start, 1, 2))
+            return 1e16;
+        if (mode == 0 && pairIs(start, 2, 3))
+            return -1e16;
+        return 0.0;
+    });
     ThreadPool::setRunEverythingOnCaller(true);
     const std::vector<TooN::SIM3<double>> serial = serialScene.solve();
     ThreadPool::setRunEverythingOnCaller(false);
@@ -256,4 +275,118 @@ TEST(PoseGraphSolve, ParallelDenseTermsAddUpAsTheSerialSolve)
     }
     // The large terms cancelled: key frame 2 moved only as its other terms say.
     EXPECT_LT(translationGap(serial[2], serialScene.q(2).mPose), 1e-9);
+}
+
+namespace {
+
+// A long walk whose key frames overlap only their neighbours, as a corridor
+// scan's do: tracking edges i - i+1 (listed on the earlier key frame), overlap
+// links from each key frame to the one two back and from every third to the
+// one three back (listed on the later). Camera centres along x with a bend in
+// y, so that every ordered pair has its own start pose.
+struct NeighbourWalk {
+    static constexpr int kKeyFrames = 60;
+    SceneFixture f;
+    NeighbourWalk()
+    {
+        for (int i = 0; i < kKeyFrames; ++i) {
+            Quince* q = f.add(SceneFixture::poseAt(100.0 * i, 1.0 * i * i));
+            q->mPackedDgm[1].resize(CVD::ImageRef(2, 2));
+            if (i > 0)
+                SceneFixture::link(f.scene.mQuinces[static_cast<std::size_t>(i - 1)], q);
+        }
+        f.scene.resetOptimizationPoses(true);
+        for (int i = 2; i < kKeyFrames; ++i)
+            this->q(i).optimizationState().insertNeighbour(&this->q(i - 2), 0.6f);
+        for (int i = 3; i < kKeyFrames; i += 3)
+            this->q(i).optimizationState().insertNeighbour(&this->q(i - 3), 0.3f);
+    }
+    Quince& q(int i) { return *f.scene.mQuinces[static_cast<std::size_t>(i)]; }
+    TooN::SIM3<double> startOf(int a, int b) { return q(a).mPose * q(b).mPose.inverse(); }
+    bool lists(int a, int b)
+    {
+        const auto& edges = q(a).optimizationState().neighbours;
+        return std::any_of(edges.begin(), edges.end(), [&](const auto& e) { return e.first == &q(b); });
+    }
+};
+
+} // namespace
+
+// Each listed pair once, the earlier key frame as the reference, and no
+// other: not a pair without a pyramid (key frame 17), nor one of two held
+// key frames (30 and 31), nor one the lists do not hold (the walk's far ends).
+TEST(PoseGraphSolve, ANeighbourOnlyWalkAlignsExactlyItsListedPairs)
+{
+    NeighbourWalk walk;
+    walk.q(17).mPackedDgm[1] = CVD::Image<PackedDGM>();
+    walk.q(30).mFixed = true;
+    walk.q(31).mFixed = true;
+    auto recorder = std::make_shared<DensePairRecorder>();
+    scene_hooks::setDefaultMestimatorSettings(&defaultMestimatorSettings);
+    recordDensePasses(recorder);
+    const bool solved = walk.f.scene.optimizePoseGraph(PoseGraphInputs{}, TooN::SE3<double>(), false, false, false,
+                                                       true, false, nullptr, 1);
+    optimization_terms::setSingleAlignmentFunctional({});
+    scene_hooks::setDefaultMestimatorSettings(nullptr);
+    ASSERT_TRUE(solved);
+
+    std::vector<std::pair<int, int>> expected;
+    for (int a = 0; a < NeighbourWalk::kKeyFrames; ++a)
+        for (int b = a + 1; b < NeighbourWalk::kKeyFrames; ++b)
+            if ((walk.lists(a, b) || walk.lists(b, a)) && a != 17 && b != 17 && !(a == 30 && b == 31))
+                expected.emplace_back(a, b);
+    std::vector<std::pair<int, int>> seen;
+    for (const TooN::SIM3<double>& s : recorder->starts)
+        for (int a = 0; a < NeighbourWalk::kKeyFrames; ++a)
+            for (int b = 0; b < NeighbourWalk::kKeyFrames; ++b)
+                if (a != b && translationGap(s, walk.startOf(a, b)) < 1e-9)
+                    seen.emplace_back(a, b);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+    // Neighbours only: the walk's pairs grow with its key frames (59 tracking
+    // edges, 58 + 19 overlap links, less the four of key frame 17 and 30 - 31).
+    EXPECT_EQ(expected.size(), 59u + 58u + 19u - 4u - 1u);
+}
+
+// The terms go into the system in the order of the scene, whatever order a
+// key frame lists its partners in: key frame 1 lists 2, 4, 3 (by score), and
+// its first right-hand side entry takes 1e16, 1 and -1e16 from the pairs
+// 1 - 2, 1 - 3 and 1 - 4. Added in the scene's order they cancel to 0 (the 1
+// is lost against 1e16); in the listed order they would leave 1, and key
+// frame 1 would move.
+TEST(PoseGraphSolve, DenseTermsAddInTheOrderOfTheSceneNotOfThePartnerLists)
+{
+    SceneFixture f;
+    const double x[] = {0.0, 100.0, 260.0, 470.0, 730.0};
+    for (int i = 0; i < 5; ++i) {
+        Quince* q = f.add(SceneFixture::poseAt(x[i]));
+        q->mPackedDgm[1].resize(CVD::ImageRef(2, 2));
+        if (i > 0)
+            SceneFixture::link(f.scene.mQuinces[static_cast<std::size_t>(i - 1)], q);
+    }
+    f.scene.resetOptimizationPoses(true);
+    const auto q = [&f](int i) -> Quince& { return *f.scene.mQuinces[static_cast<std::size_t>(i)]; };
+    q(1).optimizationState().insertNeighbour(&q(4), 0.9f);
+    q(1).optimizationState().insertNeighbour(&q(3), 0.5f);
+    ASSERT_EQ(q(1).optimizationState().neighbours[1].first, &q(4));
+    const auto pairIs = [&q](const TooN::SIM3<double>& start, int a, int b) {
+        return translationGap(start, q(a).mPose * q(b).mPose.inverse()) < 1e-9;
+    };
+    scene_hooks::setDefaultMestimatorSettings(&defaultMestimatorSettings);
+    installUnitPasses([pairIs](const TooN::SIM3<double>& start, int mode) {
+        if (mode == 0 && pairIs(start, 1, 2))
+            return 1e16;
+        if (mode == 0 && pairIs(start, 1, 3))
+            return 1.0;
+        if (mode == 0 && pairIs(start, 1, 4))
+            return -1e16;
+        return 0.0;
+    });
+    const TooN::SIM3<double> before = q(1).mPose;
+    const bool solved =
+        f.scene.optimizePoseGraph(PoseGraphInputs{}, TooN::SE3<double>(), false, false, false, true, false, nullptr, 1);
+    optimization_terms::setSingleAlignmentFunctional({});
+    scene_hooks::setDefaultMestimatorSettings(nullptr);
+    ASSERT_TRUE(solved);
+    EXPECT_LT(translationGap(q(1).optimizationState().pose, before), 1e-9);
 }
