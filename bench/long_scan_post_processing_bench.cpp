@@ -21,10 +21,10 @@
 // (pose_ms_per_pair, total_ms_per_pair: what must stay level as the scan
 // grows; the same from the process's CPU seconds, which other programs on
 // the pinned cores do not inflate), and the process's peak resident memory
-// after the scan was made and after the run (MB). Run pinned, one size at a time so that each
-// process's peak memory is its own:
-//   taskset -c 0,1 /usr/bin/time -v build/bench/long_scan_post_processing_bench \
-//       --benchmark_filter=/200/
+// after the scan was made and after the run (MB). Run pinned, one size at a
+// time so that each process's peak memory is its own (figures in
+// bench/long-scan-post-processing.md):
+//   taskset -c 0,1 /usr/bin/time -v build/bench/long_scan_post_processing_bench --benchmark_filter=/200/
 
 #include <algorithm>
 #include <chrono>
@@ -56,8 +56,8 @@ namespace {
 constexpr int kThreads = 2;
 constexpr std::uint64_t kSeed = 7;
 // Key frames per corridor and their spacing along it (metres): each sees the
-// wall over about two metres, so it overlaps two or three key frames on
-// either side.
+// wall over about two metres, so it overlaps about two key frames on either
+// side (2.1 to 2.2 pairs per key frame).
 constexpr int kKeyFramesPerCorridor = 16;
 constexpr double kKeyFrameSpacing = 0.38;
 // Corridors side by side in a grid, this far apart (metres).
@@ -186,8 +186,8 @@ void scanWalk(engine::LiveTrackingRig& rig, const synthetic::SyntheticRenderer& 
             drift[i] += kDriftMillimetres * normal(random);
             drift[3 + i] += kDriftRadians * normal(random);
         }
-        engine.currentPose = TooN::SIM3<double>(TooN::SE3<double>::exp(drift).get_rotation(),
-                                                TooN::SE3<double>::exp(drift).get_translation(), 1.0) *
+        const TooN::SE3<double> error = TooN::SE3<double>::exp(drift);
+        engine.currentPose = TooN::SIM3<double>(error.get_rotation(), error.get_translation(), 1.0) *
                              worldToCameraMillimetres(inScan) * firstToWorld;
         Quince* previous = scene.mQuinces.back();
         engine.createQuince(frame, rig.lastStats(), previous, nullptr);
