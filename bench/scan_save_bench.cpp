@@ -15,9 +15,12 @@
 //                            tried on every row), libdeflate at a level with
 //                            the same trial, and libdeflate at a level with
 //                            the writer's filters (Paeth for colour and
-//                            depth, the trial for 8-bit grey). Each reports
-//                            its bytes per key frame and its size relative to
-//                            the former encoder's (size_vs_former).
+//                            depth, Sub for 8-bit grey). Each reports its
+//                            bytes per key frame and its size relative to
+//                            the former encoder's, of all images
+//                            (size_vs_former) and of colour and depth alone
+//                            (colour_depth_vs_former), which a scan holds
+//                            before it is optimised.
 
 #include <benchmark/benchmark.h>
 
@@ -241,46 +244,62 @@ std::vector<unsigned char> denseBytes(const CVD::Image<T>& image)
     return {begin, begin + std::size_t(image.size().x) * image.size().y * sizeof(T)};
 }
 
-// The four images of a record, as the writer stores them.
-std::size_t encodeRecordImages(const Way& way, const KeyFrameRecord& r)
+// The bytes of a record's images, as the writer stores them: colour and
+// depth, which every key frame has, and the 8-bit weights, which a scan has
+// only once optimised (the synthetic ones are patterns, not fused weights).
+struct ImageBytes {
+    std::size_t colourAndDepth = 0;
+    std::size_t weights = 0;
+    std::size_t total() const { return colourAndDepth + weights; }
+    void add(const ImageBytes& other)
+    {
+        colourAndDepth += other.colourAndDepth;
+        weights += other.weights;
+    }
+};
+
+ImageBytes encodeRecordImages(const Way& way, const KeyFrameRecord& r)
 {
-    std::size_t bytes = 0;
-    bytes += encodePng(way, way.colourFilter, denseBytes(r.color).data(), r.color.size(), LCT_RGB, 8, true);
+    ImageBytes bytes;
+    bytes.colourAndDepth +=
+        encodePng(way, way.colourFilter, denseBytes(r.color).data(), r.color.size(), LCT_RGB, 8, true);
     std::vector<unsigned char> depth = denseBytes(r.depth);
     CVD::io_detail::reverseSampleBytes(depth.data(), depth.size(), 2);
-    bytes += encodePng(way, way.depthFilter, depth.data(), r.depth.size(), LCT_GREY, 16, false);
+    bytes.colourAndDepth += encodePng(way, way.depthFilter, depth.data(), r.depth.size(), LCT_GREY, 16, false);
     for (const auto* grey : {&r.weights, &r.sensorWeights})
         if (grey->size().x > 0)
-            bytes += encodePng(way, way.greyFilter, denseBytes(*grey).data(), grey->size(), LCT_GREY, 8, false);
+            bytes.weights += encodePng(way, way.greyFilter, denseBytes(*grey).data(), grey->size(), LCT_GREY, 8, false);
     return bytes;
 }
 
-std::size_t imageBytes(const Way& way)
+ImageBytes imageBytes(const Way& way)
 {
-    SavedScan& scan = savedScan();
-    std::size_t total = 0;
-    for (const auto& r : scan.records)
-        total += encodeRecordImages(way, r);
+    ImageBytes total;
+    for (const auto& r : savedScan().records)
+        total.add(encodeRecordImages(way, r));
     return total;
 }
 
 // Arguments: former (1: zlib, 0: libdeflate), level, writerFilters (1: the
-// writer's per-layout filters, 0: the trial on every row).
+// writer's filters, Paeth for colour and depth and Sub for 8-bit grey; 0:
+// the trial on every row).
 void BM_EncodeImages(benchmark::State& state)
 {
     const bool writerFilters = state.range(2) != 0;
     const LodePNGFilterStrategy colourAndDepth = writerFilters ? LFS_FOUR : LFS_MINSUM;
-    const Way way{state.range(0) != 0, int(state.range(1)), colourAndDepth, colourAndDepth, LFS_MINSUM};
+    const Way way{state.range(0) != 0, int(state.range(1)), colourAndDepth, colourAndDepth,
+                  writerFilters ? LFS_ONE : LFS_MINSUM};
     SavedScan& scan = savedScan();
-    std::vector<std::size_t> sizes(scan.records.size());
     timePerKeyFrame(state, [&] {
-        forEachKeyFrameOnThreads(sizes.size(),
-                                 [&](std::size_t i) { sizes[i] = encodeRecordImages(way, scan.records[i]); });
+        forEachKeyFrameOnThreads(scan.records.size(), [&](std::size_t i) {
+            benchmark::DoNotOptimize(encodeRecordImages(way, scan.records[i]));
+        });
     });
-    const double bytes = double(imageBytes(way));
-    static const double former = double(imageBytes(kFormerWay));
-    state.counters["image_bytes_per_key_frame"] = bytes / kKeyFrames;
-    state.counters["size_vs_former"] = bytes / former;
+    const ImageBytes bytes = imageBytes(way);
+    static const ImageBytes former = imageBytes(kFormerWay);
+    state.counters["image_bytes_per_key_frame"] = double(bytes.total()) / kKeyFrames;
+    state.counters["size_vs_former"] = double(bytes.total()) / double(former.total());
+    state.counters["colour_depth_vs_former"] = double(bytes.colourAndDepth) / double(former.colourAndDepth);
 }
 BENCHMARK(BM_EncodeImages)
     ->ArgNames({"former", "level", "writerFilters"})

@@ -283,18 +283,19 @@ const int* deflateLevelOf(PngCompression compression)
     return &kFastLevel;
 }
 
-// Which filter each row gets. Trying all five on every row costs about a
-// fifth of an encode; for colour and 16-bit depth Paeth alone comes within a
-// fraction of a percent of the trial's size, whereas 8-bit grey (weights,
-// masks: flat areas and steps) keeps the trial, which picks what suits each
-// row. Stored rows stay unfiltered: they would merely have to be unfiltered
-// again.
+// Which filter each row gets: one per layout, not lodepng's trial of all
+// five on every row, which cost about a fifth of an encode. For colour and
+// 16-bit depth Paeth alone comes within a fraction of a percent of the
+// trial's size; 8-bit grey (weights: smooth falloffs, flat areas and steps)
+// takes Sub, smaller than the trial's choice there (the trial's sum of
+// residuals favours rows that deflate does not). Stored rows stay
+// unfiltered: they would merely have to be unfiltered again.
 LodePNGFilterStrategy filterStrategyFor(LodePNGColorType colourType, unsigned bitDepth, PngCompression compression)
 {
     if (compression == PngCompression::Stored)
         return LFS_ZERO;
     if (colourType == LCT_GREY && bitDepth == 8)
-        return LFS_MINSUM;
+        return LFS_ONE;
     return LFS_FOUR;
 }
 
