@@ -1731,6 +1731,18 @@ non&#xa0;?</translation>
         <source>Reason: %1</source>
         <translation>Raison&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>Annotations are exported to JSON or CSV files only.</source>
+        <translation>Les annotations ne s&apos;exportent qu&apos;en fichiers JSON ou CSV.</translation>
+    </message>
+    <message>
+        <source>A CSV file holds one kind of annotation: choose a kind in the list&apos;s filter, or export to JSON.</source>
+        <translation>Un fichier CSV ne contient qu&apos;un type d&apos;annotation&#xa0;: choisissez un type dans le filtre de la liste, ou exportez en JSON.</translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>Le fichier n&apos;a pas pu être écrit.</translation>
+    </message>
 </context>
 <context>
     <name>HvKFrameGridView</name>
@@ -4487,6 +4499,14 @@ Voulez-vous les enregistrer avant de quitter&#xa0;?</translation>
     <message>
         <source>The screenshot could not be saved.</source>
         <translation>La capture d&apos;écran n&apos;a pas pu être enregistrée.</translation>
+    </message>
+    <message>
+        <source>The annotations were exported to:</source>
+        <translation>Les annotations ont été exportées vers&#xa0;:</translation>
+    </message>
+    <message>
+        <source>The annotations could not be written to the file:</source>
+        <translation>Les annotations n&apos;ont pas pu être écrites dans le fichier&#xa0;:</translation>
     </message>
 </context>
 <context>

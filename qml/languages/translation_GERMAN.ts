@@ -1731,6 +1731,18 @@ oder?</translation>
         <source>Reason: %1</source>
         <translation>Grund: %1</translation>
     </message>
+    <message>
+        <source>Annotations are exported to JSON or CSV files only.</source>
+        <translation>Anmerkungen werden nur in JSON- oder CSV-Dateien exportiert.</translation>
+    </message>
+    <message>
+        <source>A CSV file holds one kind of annotation: choose a kind in the list&apos;s filter, or export to JSON.</source>
+        <translation>Eine CSV-Datei enthält nur eine Art von Anmerkung: Wählen Sie im Filter der Liste eine Art aus oder exportieren Sie als JSON.</translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>Die Datei konnte nicht geschrieben werden.</translation>
+    </message>
 </context>
 <context>
     <name>HvKFrameGridView</name>
@@ -4487,6 +4499,14 @@ Möchten Sie sie vor dem Verlassen speichern?</translation>
     <message>
         <source>The screenshot could not be saved.</source>
         <translation>Das Bildschirmfoto konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The annotations were exported to:</source>
+        <translation>Die Anmerkungen wurden exportiert nach:</translation>
+    </message>
+    <message>
+        <source>The annotations could not be written to the file:</source>
+        <translation>Die Anmerkungen konnten nicht in die Datei geschrieben werden:</translation>
     </message>
 </context>
 <context>

@@ -1731,6 +1731,18 @@ vero?</translation>
         <source>Reason: %1</source>
         <translation>Motivo: %1</translation>
     </message>
+    <message>
+        <source>Annotations are exported to JSON or CSV files only.</source>
+        <translation>Le annotazioni si esportano solo in file JSON o CSV.</translation>
+    </message>
+    <message>
+        <source>A CSV file holds one kind of annotation: choose a kind in the list&apos;s filter, or export to JSON.</source>
+        <translation>Un file CSV contiene un solo tipo di annotazione: scegli un tipo nel filtro dell&apos;elenco oppure esporta in JSON.</translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>Impossibile scrivere il file.</translation>
+    </message>
 </context>
 <context>
     <name>HvKFrameGridView</name>
@@ -4487,6 +4499,14 @@ Salvarle prima di uscire?</translation>
     <message>
         <source>The screenshot could not be saved.</source>
         <translation>Impossibile salvare lo screenshot.</translation>
+    </message>
+    <message>
+        <source>The annotations were exported to:</source>
+        <translation>Le annotazioni sono state esportate in:</translation>
+    </message>
+    <message>
+        <source>The annotations could not be written to the file:</source>
+        <translation>Impossibile scrivere le annotazioni nel file:</translation>
     </message>
 </context>
 <context>

@@ -1732,6 +1732,18 @@ isn&apos;t it?</source>
         <source>Reason: %1</source>
         <translation>理由: %1</translation>
     </message>
+    <message>
+        <source>Annotations are exported to JSON or CSV files only.</source>
+        <translation>注釈は JSON または CSV ファイルにのみエクスポートできます。</translation>
+    </message>
+    <message>
+        <source>A CSV file holds one kind of annotation: choose a kind in the list&apos;s filter, or export to JSON.</source>
+        <translation>CSV ファイルには 1 種類の注釈しか入りません。リストのフィルターで種類を選ぶか、JSON でエクスポートしてください。</translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>ファイルを書き込めませんでした。</translation>
+    </message>
 </context>
 <context>
     <name>HvKFrameGridView</name>
@@ -4489,6 +4501,14 @@ Do you want to save them before leaving?</source>
     <message>
         <source>The screenshot could not be saved.</source>
         <translation>スクリーンショットを保存できませんでした。</translation>
+    </message>
+    <message>
+        <source>The annotations were exported to:</source>
+        <translation>注釈のエクスポート先:</translation>
+    </message>
+    <message>
+        <source>The annotations could not be written to the file:</source>
+        <translation>注釈をファイルに書き込めませんでした:</translation>
     </message>
 </context>
 <context>

@@ -1731,6 +1731,18 @@ isn&apos;t it?</source>
         <source>Reason: %1</source>
         <translation>原因：%1</translation>
     </message>
+    <message>
+        <source>Annotations are exported to JSON or CSV files only.</source>
+        <translation>标注只能导出为 JSON 或 CSV 文件。</translation>
+    </message>
+    <message>
+        <source>A CSV file holds one kind of annotation: choose a kind in the list&apos;s filter, or export to JSON.</source>
+        <translation>CSV 文件只能包含一种标注：请在列表的筛选中选择一种类型，或导出为 JSON。</translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>无法写入该文件。</translation>
+    </message>
 </context>
 <context>
     <name>HvKFrameGridView</name>
@@ -4488,6 +4500,14 @@ Do you want to save them before leaving?</source>
     <message>
         <source>The screenshot could not be saved.</source>
         <translation>无法保存截图。</translation>
+    </message>
+    <message>
+        <source>The annotations were exported to:</source>
+        <translation>标注已导出到：</translation>
+    </message>
+    <message>
+        <source>The annotations could not be written to the file:</source>
+        <translation>无法将标注写入文件：</translation>
     </message>
 </context>
 <context>

@@ -1731,6 +1731,18 @@ isn&apos;t it?</source>
         <source>Reason: %1</source>
         <translation>Motivo: %1</translation>
     </message>
+    <message>
+        <source>Annotations are exported to JSON or CSV files only.</source>
+        <translation>Las anotaciones solo se exportan a archivos JSON o CSV.</translation>
+    </message>
+    <message>
+        <source>A CSV file holds one kind of annotation: choose a kind in the list&apos;s filter, or export to JSON.</source>
+        <translation>Un archivo CSV contiene un solo tipo de anotación: elija un tipo en el filtro de la lista o exporte a JSON.</translation>
+    </message>
+    <message>
+        <source>The file could not be written.</source>
+        <translation>No se pudo escribir el archivo.</translation>
+    </message>
 </context>
 <context>
     <name>HvKFrameGridView</name>
@@ -4487,6 +4499,14 @@ Do you want to save them before leaving?</source>
     <message>
         <source>The screenshot could not be saved.</source>
         <translation>No se ha podido guardar la captura de pantalla.</translation>
+    </message>
+    <message>
+        <source>The annotations were exported to:</source>
+        <translation>Las anotaciones se exportaron a:</translation>
+    </message>
+    <message>
+        <source>The annotations could not be written to the file:</source>
+        <translation>No se pudieron escribir las anotaciones en el archivo:</translation>
     </message>
 </context>
 <context>

@@ -312,6 +312,7 @@ PageFrame {
         function onSaveFailed(message) { page.onSaveFailed(message); }
         function onSceneExported(path) { page.onExportFinished(path); }
         function onExportFailed(message) { page.onExportFailed(message); }
+        function onAnnotationsExported(written, path, reason) { page.tellAnnotationExportOutcome(written, path, reason); }
         function onLoadFailed(path, reason) { page.onLoadFailed(path, reason); }
     }
     // The coordinates mode draws the axes its labels name; elsewhere none.
@@ -622,6 +623,17 @@ PageFrame {
         tlog.log1("The export failed: " + message.replace(/\n/g, " "));
         mainData.dialogHandler.showSimpleDialog(qsTr("The export failed"),
             message + "\n\n" + qsTr("The scan itself is unchanged."));
+    }
+    // Told here, not by the Annotate mode's overlay: the export ends on the
+    // engine thread, maybe after the user has left the mode.
+    function tellAnnotationExportOutcome(written, path, reason) {
+        tlog.log1((written ? "The annotations were exported to: " : "The annotations could not be exported to: ") + path
+                  + (written ? "" : " (" + reason + ")"));
+        if (written)
+            mainData.dialogHandler.showSimpleDialog(qsTr("Export finished"), qsTr("The annotations were exported to:") + "\n" + path);
+        else
+            mainData.dialogHandler.showSimpleDialog(qsTr("The export failed"),
+                qsTr("The annotations could not be written to the file:") + "\n" + path + "\n\n" + reason);
     }
     NativeObject {
         id: exportOptionsObject

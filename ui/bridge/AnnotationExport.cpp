@@ -278,7 +278,7 @@ std::string csvText(const Record& records)
     return text;
 }
 
-WriteOutcome writeExportFile(const QString& path, const Record& records, bool csvNeedsOneKind)
+WriteOutcome writeExportFile(const QString& path, const Record& records, bool csvNeedsOneKind, int* systemError)
 {
     const QString lower = path.toLower();
     const bool json = lower.endsWith("json");
@@ -295,6 +295,8 @@ WriteOutcome writeExportFile(const QString& path, const Record& records, bool cs
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
             return true;
         });
+    if (!written.ok && systemError != nullptr)
+        *systemError = written.error;
     return written.ok ? WriteOutcome::Written : WriteOutcome::CannotCreate;
 }
 

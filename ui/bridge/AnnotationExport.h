@@ -122,7 +122,10 @@ enum class WriteOutcome { Written, UnsupportedPath, CsvRefused, CannotCreate };
 // as JSON or CSV by the path's ending. The file is replaced only when the
 // whole text has been written. Nothing is created for a path that is neither
 // JSON nor CSV, nor for a CSV request over several annotation kinds without a
-// filter (`csvNeedsOneKind`), which has no common columns.
-WriteOutcome writeExportFile(const QString& path, const Record& records, bool csvNeedsOneKind);
+// filter (`csvNeedsOneKind`), which has no common columns. When the file
+// cannot be written, `systemError` (when given) receives the failing step's
+// errno, 0 when there is none.
+WriteOutcome writeExportFile(const QString& path, const Record& records, bool csvNeedsOneKind,
+                             int* systemError = nullptr);
 
 } // namespace annotation_export

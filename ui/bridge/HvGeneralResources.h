@@ -137,6 +137,9 @@ signals:
     void errorWritingSceneToFile(QString err_msg);
     void savedScene(QString filePath);
     void exportedScene(QString filePath);
+    // The end of exportAnnotations: written to `filePath`, or not, and why
+    // (for the user; empty when written).
+    void annotationsExported(bool written, QString filePath, QString reason);
     // The end of specialPostCaptureSteps, on every path: committed once the
     // output file is complete at its place. The scan was saved first
     // (scanSaved); a saved scan is no longer the scene afterwards, one whose

@@ -23,6 +23,7 @@
 #include "scene/io/SlimHvFileInterface.h"
 #include "scene/options/UnitOptions.h"
 #include "core/ProgressHandler.h"
+#include "platform/SystemErrors.h"
 #include "core/globals/GSGlobals.h"
 #include "shell/ExceptionReporting.h"
 #include "shell/QtProgressCallback.h"
@@ -288,13 +289,16 @@ bool HvGeneralResources::exportAnnotations(QString path, OutputTransformCode out
         ~StopProgress() { emit resources->stopProgress(11); }
     } stopProgress{this};
     SceneBusyHold busy(op->busyState(), true);
+    // Every outcome reaches the page that asked, with the reason in the user's words.
+    const auto refuse = [&](const std::string& logged, const QString& reason) {
+        Tlog::verboseLine().markError() << "HvGeneralResources::exportAnnotations: " << logged << std::endl;
+        emit annotationsExported(false, path, reason);
+        return false;
+    };
     // The file's format is known before anything is read or created.
     const QString lower = path.toLower();
-    if (!lower.endsWith("json") && !lower.endsWith("csv")) {
-        Tlog::verboseLine().markError() << "HvGeneralResources::exportAnnotations: Can't use path "
-                                        << path.toStdString() << std::endl;
-        return false;
-    }
+    if (!lower.endsWith("json") && !lower.endsWith("csv"))
+        return refuse("Can't use path " + path.toStdString(), tr("Annotations are exported to JSON or CSV files only."));
     Scene& scene = op->sceneModel();
     std::vector<std::shared_ptr<SceneAnnotation>> annotations;
     {
@@ -304,25 +308,31 @@ bool HvGeneralResources::exportAnnotations(QString path, OutputTransformCode out
     // Records of several kinds have no common columns; refused before any
     // photo file is written.
     const bool csvNeedsOneKind = filter == annotation_export::kFilterNone;
-    if (lower.endsWith("csv") && csvNeedsOneKind && annotation_export::hasSeveralKinds(annotations)) {
-        Tlog::verboseLine().markError() << "HvGeneralResources::exportAnnotations: CSV could not be generated: More "
-                                           "than one type and no filter set!"
-                                        << std::endl;
-        return false;
-    }
+    if (lower.endsWith("csv") && csvNeedsOneKind && annotation_export::hasSeveralKinds(annotations))
+        return refuse("CSV could not be generated: More than one type and no filter set!",
+                      tr("A CSV file holds one kind of annotation: choose a kind in the list's filter, or export "
+                         "to JSON."));
     const TooN::SE3<double> toExport = scene.getCoordinateTransform(outTransformCode);
     const int kind = annotation_export::kindForFilter(filter);
     annotation_export::PhotoFolder photos(path);
     annotation_export::Record records;
-    for (const auto& annotation : annotations)
-        if (annotation != nullptr && (kind == annotation_export::kAllKinds || annotation->kind() == kind))
-            records.push_back(
-                annotation_export::annotationRecord(*annotation, toExport, unitScale, unitName.toStdString(), photos));
-    if (annotation_export::writeExportFile(path, records, csvNeedsOneKind) != annotation_export::WriteOutcome::Written) {
-        Tlog::verboseLine().markError() << "HvGeneralResources::exportAnnotations: Couldn't create file at path "
-                                        << path.toStdString() << std::endl;
-        return false;
+    try {
+        for (const auto& annotation : annotations)
+            if (annotation != nullptr && (kind == annotation_export::kAllKinds || annotation->kind() == kind))
+                records.push_back(annotation_export::annotationRecord(*annotation, toExport, unitScale,
+                                                                      unitName.toStdString(), photos));
+    } catch (const GSUserException& error) {
+        // A photo's folder or file: told to the page, then handled as before.
+        emit annotationsExported(false, path, QString::fromStdString(error.what()));
+        throw;
     }
+    int systemError = 0;
+    if (annotation_export::writeExportFile(path, records, csvNeedsOneKind, &systemError) !=
+        annotation_export::WriteOutcome::Written)
+        return refuse("Couldn't create file at path " + path.toStdString(),
+                      systemError != 0 ? QString::fromStdString(platform::errorMessage(systemError))
+                                       : tr("The file could not be written."));
     Tlog::verboseLine() << "Successfully exported annotations to file: " << path.toStdString() << std::endl;
+    emit annotationsExported(true, path, QString());
     return true;
 }

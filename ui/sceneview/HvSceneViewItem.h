@@ -525,6 +525,9 @@ signals:
     // A write failure while an export asked for by this view was under way:
     // the export's, not the scan's (saveFailed is not emitted for it).
     void exportFailed(QString message);
+    // The end of an annotation export: where the file went, or why it could
+    // not be written.
+    void annotationsExported(bool written, QString path, QString reason);
     void errorWritingSceneToFile(QString err_msg);
     void startProgress(QString message, bool isIndeterminate, BusyProgressReason reason);
     void stopProgress(BusyProgressReason reason);

@@ -79,6 +79,7 @@ void HvSceneViewItem::connectEngineAnswers(HvGeneralResources* resources)
     connect(resources, &HvGeneralResources::exportedScene, this, &HvSceneViewItem::onSceneSaved, queued);
     connect(resources, &HvGeneralResources::errorWritingSceneToFile, this, &HvSceneViewItem::errorWritingSceneToFile,
             queued);
+    connect(resources, &HvGeneralResources::annotationsExported, this, &HvSceneViewItem::annotationsExported, queued);
     connect(resources, &HvGeneralResources::postProcFinished, this, &HvSceneViewItem::onPostProcFinished, queued);
     connect(resources, &HvGeneralResources::principalPlaneAnalysisFinished, this,
             &HvSceneViewItem::onPrincipalPlaneAnalysisFinished, queued);

@@ -15,10 +15,16 @@
 #include <QQuickWindow>
 #include <QThread>
 #include <QVariantMap>
+#include <QtTest/QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +173,38 @@ void writePhonePhoto(const QString& path)
     ASSERT_TRUE(photo.save(path, "JPG", 50)) << path.toStdString();
 }
 
+// The text of the page's message with that title once it shows; empty when
+// none shows.
+QString shownMessage(ProgramDriver& user, const QString& title)
+{
+    QString text;
+    user.waitFor([&] {
+        QObject* mainData = ProgramDriver::window()->property("mainData").value<QObject*>();
+        QObject* handler = mainData->property("dialogHandler").value<QObject*>();
+        QObject* dialog = handler->property("dialog").value<QObject*>();
+        if (dialog == nullptr || dialog->property("title").toString() != title)
+            return false;
+        text = dialog->property("contentText").toString();
+        return true;
+    }, 20000);
+    return text;
+}
+
+// A folder where not even the administrator may make a file.
+const QString kUnwritableFolder = QStringLiteral("/sys");
+
+// The system's reason why no file can be made in `folder`; empty when one can.
+QString whyNoFileCanBeMadeIn(const QString& folder)
+{
+    const QByteArray probe = QFile::encodeName(folder + "/orbex-probe");
+    const int descriptor = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (descriptor < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(descriptor);
+    ::unlink(probe.constData());
+    return {};
+}
+
 void expectNoQmlErrors(const std::vector<std::string>& log)
 {
     for (const std::string& line : log)
@@ -187,6 +225,8 @@ protected:
 // back) and deleted.
 TEST_F(AnnotationsInTheWindow, APointIsAddedEditedExportedAndDeleted)
 {
+    const QString unwritableReason = whyNoFileCanBeMadeIn(kUnwritableFolder);
+    ASSERT_FALSE(unwritableReason.isEmpty()) << "files can be made in " << kUnwritableFolder.toStdString();
     QJsonArray exported;
     std::vector<std::string> log;
     programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
@@ -213,14 +253,31 @@ TEST_F(AnnotationsInTheWindow, APointIsAddedEditedExportedAndDeleted)
         typeCaption(user, " left");
         EXPECT_TRUE(user.waitFor([] { return annotationRow(0).value("caption").toString() == "Socket left"; }, 10000));
 
-        // Exported through the save dialog, which offers the scan's folder.
+        // Exported through the save dialog, which offers the scan's folder;
+        // the page then says where the file went.
         ASSERT_TRUE(user.click(named("exportButton")));
         ASSERT_TRUE(user.click(named("okayButton"))) << "no export dialog";
         const QString file = user.home() + "/Documents/Orbex/Data/Annotations.json";
+        const QString finished = shownMessage(user, "Export finished");
+        EXPECT_EQ(finished, "The annotations were exported to:\n" + file);
+        ASSERT_TRUE(user.click(labelledOnTop("Okay"))) << "no message that the export finished";
         ASSERT_TRUE(user.waitFor([&] { return QFileInfo(file).size() > 0; }, 20000)) << file.toStdString();
         QFile json(file);
         ASSERT_TRUE(json.open(QIODevice::ReadOnly));
         exported = QJsonDocument::fromJson(json.readAll()).array();
+
+        // Into a folder nobody may write to, typed over the suggested name:
+        // the page says that the file is not there, and why.
+        ASSERT_TRUE(user.click(named("exportButton")));
+        ASSERT_TRUE(user.click(named("fileNameField"))) << "no export dialog";
+        user.onGui([] { QTest::keyClick(ProgramDriver::window(), Qt::Key_A, Qt::ControlModifier); });
+        user.type(kUnwritableFolder + "/Annotations");
+        ASSERT_TRUE(user.click(named("okayButton")));
+        const QString refused = kUnwritableFolder + "/Annotations.json";
+        EXPECT_EQ(shownMessage(user, "The export failed"),
+                  "The annotations could not be written to the file:\n" + refused + "\n\n" + unwritableReason);
+        EXPECT_FALSE(QFileInfo::exists(refused));
+        ASSERT_TRUE(user.click(labelledOnTop("Okay"))) << "no message that the export failed";
 
         ASSERT_TRUE(user.click(named("deleteButton")));
         EXPECT_TRUE(user.waitFor([] { return annotationCount() == 0; }, 10000)) << annotationCount();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -174,7 +175,9 @@ TEST(AnnotationExportFiles, ExtensionAndCsvRefusalAreDecidedBeforeAnyFileIsTouch
     EXPECT_EQ(writeExportFile(folder + "/none.csv", Record(), true), WriteOutcome::Written);
     EXPECT_EQ(fileText(folder + "/none.csv"), "\n");
 
-    EXPECT_EQ(writeExportFile(folder + "/no/such/folder/a.json", mixed, false), WriteOutcome::CannotCreate);
+    int error = 0;
+    EXPECT_EQ(writeExportFile(folder + "/no/such/folder/a.json", mixed, false, &error), WriteOutcome::CannotCreate);
+    EXPECT_EQ(error, ENOENT) << "the reason the file could not be made";
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 4);
 }
 
