@@ -91,6 +91,15 @@ void CaptureRunner::finish()
         engine_->finishScanning();
 }
 
+bool CaptureRunner::isStartUnderWay() const
+{
+    if (engine_ == nullptr || engine_->trackingMode() != TrackingMode::Idle)
+        return false;
+    const auto pending = static_cast<EngineRequest>(engine_->pendingRequest());
+    return pending == EngineRequest::StartNewModel || pending == EngineRequest::StartTracking ||
+           pending == EngineRequest::ResumeAtQuince;
+}
+
 void CaptureRunner::postHiResShotFromFrame() { requireEngine(201).postRequest(EngineRequest::HiResShotFromFrame); }
 
 void CaptureRunner::postHiResShotFromPhoto() { requireEngine(201).postRequest(EngineRequest::HiResShotFromPhoto); }
@@ -262,7 +271,12 @@ int runCaptureCommands(CaptureRunner* runner, std::vector<QueuedCaptureCommand>&
                 Tlog::line() << "Stop tracking without a capture runner." << std::endl;
                 break;
             }
-            if (active) {
+            // A stop right after a start, before the frames have taken the
+            // start up, ends the scan as well: it would otherwise begin after
+            // its stop, with nobody to stop it.
+            if (active || (!finished && runner->isStartUnderWay())) {
+                if (!active)
+                    Tlog::line() << "The scan is stopped before its tracking began." << std::endl;
                 events |= 0x1;
                 finished = true;
                 // The scan ends whatever its GPU passes say: the view must

@@ -39,6 +39,10 @@ public:
     void startWhenIdle();
     void resumeAtQuince(std::size_t index, bool option);
     void finish();
+    // Whether a start is under way while the engine is still idle: a new
+    // model or a resume asked for, or the first key frame made and tracking
+    // to begin with the next frame.
+    bool isStartUnderWay() const;
     void postHiResShotFromFrame();
     void postHiResShotFromPhoto();
     void postPhotoOrAnnotationRequest(bool photo);

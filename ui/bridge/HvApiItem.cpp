@@ -389,6 +389,8 @@ void HvApiItem::noteStateForAutomation(AppState st)
     // of the two sees the other.
     if (st != APP_LONG_SCENE_OPERATION && !isScanningState(st))
         scanEnding_ = false;
+    if (st != APP_SCANNING_IDLE)
+        scanStarting_ = false;
     // A sensor starts for a new scan: what "IsFileReady" said of the last
     // scan's request no longer holds.
     if (st == APP_STARTING_SENSOR && outputFileState_ != OutputFileState::Pending)
@@ -397,9 +399,13 @@ void HvApiItem::noteStateForAutomation(AppState st)
     // scan starts; a scan that could not even be saved stays on the 3D page.
     OutputFileState written = OutputFileState::Written;
     OutputFileState notWritten = OutputFileState::NotWritten;
+    OutputFileState pending = OutputFileState::Pending;
     if (st == APP_GALLERY) {
         outputFileState_.compare_exchange_strong(written, OutputFileState::Ready);
         outputFileState_.compare_exchange_strong(notWritten, OutputFileState::Failed);
+        // Back in the gallery with the steps never run: the scan ended with
+        // nothing to process (stopped before its first key frame).
+        outputFileState_.compare_exchange_strong(pending, OutputFileState::Failed);
     } else if (st == APP_SHOWING_SCENE) {
         outputFileState_.compare_exchange_strong(notWritten, OutputFileState::Failed);
     }
@@ -412,6 +418,15 @@ void HvApiItem::noteScanEnding()
     // the state: then nothing would clear the mark.
     if (!isScanningState(appState_.load()))
         scanEnding_ = false;
+}
+
+void HvApiItem::noteScanStarting()
+{
+    scanStarting_ = true;
+    // As for the end: the interface may have left idle since the request
+    // read the state, and then nothing would clear the mark.
+    if (appState_.load() != APP_SCANNING_IDLE)
+        scanStarting_ = false;
 }
 
 void HvApiItem::goBackToPreviousAppState()
@@ -618,9 +633,12 @@ bool HvApiItem::guiThreadServesItsQueue()
 void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, QString& reply)
 {
     // A scan that an accepted request ends is, to the next request, on its
-    // way out of the scanning page, whatever the interface shows yet.
+    // way out of the scanning page, and one that an accepted request starts
+    // is capturing, whatever the interface shows yet.
     const AppState shown = appState_.load();
-    const AppState state = scanEnding_.load() && isScanningState(shown) ? APP_GOING_BACK_TO_GALLERY : shown;
+    const AppState state = scanEnding_.load() && isScanningState(shown)                ? APP_GOING_BACK_TO_GALLERY
+                           : scanStarting_.load() && shown == APP_SCANNING_IDLE ? APP_SCANNING_CAPTURE
+                                                                                       : shown;
     const bool capturing = state == APP_SCANNING_CAPTURE || state == APP_SCANNING_RELOCALIZING;
     const auto camError = [&](const char* command) {
         Tlog::verboseLine() << "Automation: " << command << " refused, camera connection error." << std::endl;
@@ -665,6 +683,7 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
         if (state == APP_CAMERA_CONNECTION_ERROR) {
             camError("StartMapping");
         } else if (state == APP_SCANNING_IDLE) {
+            noteScanStarting();
             emit apiServerRequestTracking(true);
             reply = QStringLiteral("OK");
         } else {

@@ -193,6 +193,7 @@ private:
     void noteStateForAutomation(AppState st);
     // Marks the scan as ending for the next automation request.
     void noteScanEnding();
+    void noteScanStarting();
     // The liveness probe: true once the GUI thread has served its event queue
     // up to the probe; false while closing or after a bounded wait.
     bool guiThreadServesItsQueue();
@@ -223,6 +224,11 @@ private:
     // the scanning page, and meanwhile the next request must find the scan
     // ending, not still running. Cleared once the program has left it.
     std::atomic<bool> scanEnding_{false};
+    // Set when "StartMapping" was accepted: the capture shows in the state
+    // only with the first tracked frame, and meanwhile the next request must
+    // find the scan capturing, not still idle. Cleared once the state leaves
+    // idle.
+    std::atomic<bool> scanStarting_{false};
     std::vector<ProgressEntry> progressStack_;
 };
 

@@ -433,6 +433,80 @@ TEST_F(AutomationDeliverable, RequestsRightAfterAStopFindTheScanEnding)
     EXPECT_EQ(terminate(*orbex), 0);
 }
 
+// How many scans of the session have ended, and the key frames of the last
+// one ("HvTrackingItem: scan finished with N key frames"); -1 before any.
+int keyFramesOfScan(const Session& session, int scan)
+{
+    const std::string lead = "HvTrackingItem: scan finished with ";
+    int seen = 0;
+    for (const std::string& text : logTexts(session.logFile()))
+        if (const std::size_t at = text.find(lead); at != std::string::npos && ++seen == scan)
+            return std::atoi(text.c_str() + at + lead.size());
+    return -1;
+}
+
+// A stop right after an accepted start, before the interface shows the
+// capture: each stopping request is taken, and the scan ends cleanly, as
+// one that never reached its first key frame (nothing kept, back in the
+// gallery; a stop-and-process says "Failed") or as any scan with key frames
+// (saved, or its result written).
+TEST_F(AutomationDeliverable, AStopRightAfterAnAcceptedStartIsTaken)
+{
+    Session session;
+    prepareScanSession(session);
+    useGermanLocale(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socket = session.socketPath();
+    const QDir data(session.path("Documents/Orbex/Data"));
+    // "StartNewScan" is taken only in the gallery.
+    const auto newScanFromTheGallery = [&] {
+        return waitForReply(socket, "StartNewScan", "OK", 60000) && waitForReply(socket, "IsSensorRunning", "YES", 60000);
+    };
+    const auto startAndStopAtOnce = [&](const QByteArray& stop) {
+        EXPECT_EQ(askAutomation(socket, "StartMapping"), "OK");
+        EXPECT_EQ(askAutomation(socket, "IsMapping"), "YES") << "the accepted start is not mapping";
+        EXPECT_EQ(askAutomation(socket, "StartMapping"), "BadState") << "started twice";
+        EXPECT_EQ(askAutomation(socket, stop), "OK") << stop.toStdString();
+        EXPECT_EQ(askAutomation(socket, "StopMapping"), "BadState") << "stopped twice";
+    };
+
+    ASSERT_TRUE(newScanFromTheGallery());
+    startAndStopAtOnce("CancelMapping");
+    ASSERT_TRUE(newScanFromTheGallery()) << "the cancelled scan did not end";
+    EXPECT_TRUE(data.entryList({"*.hv"}, QDir::Files).isEmpty()) << "the cancelled scan was kept";
+
+    const QString result = session.path("at-once.ply");
+    startAndStopAtOnce(stopAndProcess(result, "NoControl"));
+    const QString told = resultOf(session, kResultTimeoutMs);
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 60000));
+    const int processed = keyFramesOfScan(session, 1);
+    std::cout << "Stop-and-process right after the start: " << processed << " key frames, " << told.toStdString()
+              << std::endl;
+    EXPECT_EQ(told, processed == 0 ? "Failed" : "OK");
+    EXPECT_EQ(QFileInfo::exists(result), processed > 0);
+
+    ASSERT_TRUE(newScanFromTheGallery()) << "not back in the gallery after the result";
+    startAndStopAtOnce("StopMapping");
+    ASSERT_TRUE(waitForCount(session, "HvTrackingItem: scan finished with ", 2, 60000)) << [&] {
+        std::string tail;
+        const std::vector<std::string> texts = logTexts(session.logFile());
+        for (std::size_t i = texts.size() > 60 ? texts.size() - 60 : 0; i < texts.size(); ++i)
+            tail += "\n  " + texts[i];
+        return tail;
+    }();
+    const int stopped = keyFramesOfScan(session, 2);
+    std::cout << "Stop right after the start: " << stopped << " key frames" << std::endl;
+    if (stopped == 0) {
+        EXPECT_TRUE(session.waitForLogLine("the scan ended before its first key frame; nothing is kept."));
+        EXPECT_TRUE(waitForReply(socket, "StartNewScan", "OK", 60000)) << "the empty scan did not end";
+    } else {
+        EXPECT_TRUE(session.waitForLogLine("The scan is shown.", 120000));
+    }
+    EXPECT_EQ(askAutomation(socket, "Alive"), "OK");
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
 // A second start hands its scan to the instance of its own session, also
 // while the user's programs of other sessions (other runtime folders) start
 // and end beside it: their single-instance channels are theirs.

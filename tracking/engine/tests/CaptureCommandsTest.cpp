@@ -69,6 +69,52 @@ TEST_F(CaptureCommandsTest, OnlyTheFirstStartOfABatchRuns)
     runner->takeEngine();
 }
 
+// A stop that comes before the frames took up its start ends the scan as
+// one that tracks: in the start's own batch, in the next one, for a resume
+// of an append, and with the first key frame made but tracking not begun.
+// The engine is asked back to idle, so no scan begins after its stop.
+TEST_F(CaptureCommandsTest, AStopBeforeTheStartWasTakenUpFinishesTheScan)
+{
+    engineT->scene->add();
+    runner->attachEngine(&engine());
+    using C = CaptureCommand;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<C>> batches;
+        bool append;
+        bool modelMade; // the first key frame made, tracking from the next frame
+    };
+    const Case cases[] = {
+        {"one batch", {{C::StartTracking, C::StopTracking}}, false, false},
+        {"next batch", {{C::StartTracking}, {C::StopTracking}}, false, false},
+        {"append", {{C::StartTracking}, {C::StopTracking}}, true, false},
+        {"model made", {{C::StartTracking}, {C::StopTracking}}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine().postRequest(EngineRequest::None);
+        if (c.append)
+            state.appendRecord = AppendRecord{&engine(), 0, false};
+        int events = 0;
+        for (const std::vector<C>& codes : c.batches) {
+            if (c.modelMade && codes.front() == C::StopTracking)
+                engine().postRequest(EngineRequest::StartTracking);
+            auto batch = batchOf({});
+            for (C code : codes)
+                batch.push_back({code, {}});
+            events = runCaptureCommands(runner.get(), batch, state);
+        }
+        EXPECT_EQ(events, 0x1) << "the stop's batch finishes the scan";
+        EXPECT_EQ(engine().pendingRequest(), static_cast<std::int32_t>(EngineRequest::StopToIdle));
+    }
+    // An idle engine with no start under way: a stop is no end.
+    engine().postRequest(EngineRequest::None);
+    auto batch = batchOf({C::StopTracking});
+    EXPECT_EQ(runCaptureCommands(runner.get(), batch, state), 0);
+    EXPECT_EQ(engine().pendingRequest(), 0);
+    runner->takeEngine();
+}
+
 TEST_F(CaptureCommandsTest, StartWithAnAppendRecordResumesOnce)
 {
     engineT->scene->add();

@@ -188,6 +188,12 @@ bool HvTrackingItem::endScan(int events)
             else
                 delete engine;
         }
+        // A scan stopped before its first key frame (a stop right after the
+        // start): nothing to save or process, so the page does not wait for
+        // a scan; the gallery is where the next one starts.
+        specialProcessing_.reset();
+        Tlog::line() << "HvTrackingItem: the scan ended before its first key frame; nothing is kept." << std::endl;
+        QMetaObject::invokeMethod(this, [this] { emit leaveDiscardGoToGallery(); }, Qt::QueuedConnection);
         return false;
     }
 

@@ -251,6 +251,47 @@ TEST(ApiCommandHandler, AnEndingScanRefusesWhatNoLongerApplies)
     }
 }
 
+// An accepted start is, to the next request, a capturing scan before the
+// first tracked frame shows it: a second start is refused and a stop, a
+// cancel or a stop-and-process is taken. A stop-and-process whose scan ended
+// with nothing to process (stopped before its first key frame, so the steps
+// never ran) answers "Failed" once back in the gallery.
+TEST(ApiCommandHandler, AStartedScanTakesAStopAtOnce)
+{
+    testsupport::guiApplication();
+    PostCaptureStandIn steps;
+    HvApiItem item;
+    const auto ask = [&](int code) {
+        QString reply;
+        item.handleApiServerMessage(code, code == 11 ? QStringList{"/data/out.ply", "NoControl", "1.0", "0"}
+                                                     : QStringList{},
+                                    reply);
+        return reply;
+    };
+    for (const int stop : {1, 9, 11}) {
+        SCOPED_TRACE(stop);
+        item.setAppState(S::APP_GALLERY);
+        item.setAppState(S::APP_SCANNING_IDLE);
+        ASSERT_EQ(ask(8), "OK");
+        EXPECT_EQ(ask(10), "YES") << "the scan is mapping to the next request";
+        EXPECT_EQ(ask(8), "BadState") << "a second start";
+        const char* stopSignal = stop == 1   ? "apiServerRequestTracking"
+                                 : stop == 9 ? "apiServerRequestCancelMapping"
+                                             : "apiServerStopTrackingAndSpecialProcess";
+        EXPECT_EQ(signalCount(item, stopSignal, [&] { EXPECT_EQ(ask(stop), "OK"); }), 1);
+        EXPECT_EQ(ask(8), "BadState") << "the scan is ending";
+        item.setAppState(S::APP_GALLERY);
+        EXPECT_EQ(ask(12), stop == 11 ? "Failed" : "NO");
+    }
+    // The first tracked frame shows the capture; idle again later is idle.
+    item.setAppState(S::APP_SCANNING_IDLE);
+    ASSERT_EQ(ask(8), "OK");
+    item.setAppState(S::APP_SCANNING_CAPTURE);
+    item.setAppState(S::APP_SCANNING_IDLE);
+    EXPECT_EQ(ask(10), "NO");
+    EXPECT_EQ(ask(8), "OK");
+}
+
 TEST(ApiProgressRelay, OverlappingIndicationsShowOnceAndRestoreTheState)
 {
     testsupport::guiApplication();

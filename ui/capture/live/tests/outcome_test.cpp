@@ -218,8 +218,10 @@ struct RunningCapture {
     HvCapturingHandler renderer{true, std::nullopt};
 };
 
-// A scan that ends without a key frame hands nothing over, and its engine is
-// queued to the engine objects for deletion instead of being left behind.
+// A scan that ends without a key frame (stopped right after its start)
+// hands nothing over, and its engine is queued to the engine objects for
+// deletion instead of being left behind; the page leaves for the gallery
+// instead of waiting for a scan that never comes.
 TEST_F(OutcomeTest, ScanWithoutKeyFramesReleasesItsEngine)
 {
     RunningCapture capture;
@@ -230,13 +232,16 @@ TEST_F(OutcomeTest, ScanWithoutKeyFramesReleasesItsEngine)
     testsupport::ProcessLogCapture log;
     QSignalSpy finished(item.get(), &HvTrackingItem::scanningFinished);
     QSignalSpy announced(item.get(), &HvTrackingItem::sceneChanged);
+    QSignalSpy left(item.get(), &HvTrackingItem::leaveDiscardGoToGallery);
     item->handleCapturedFrame(TrackingStepOutput(), CaptureEvent::ScanFinished | CaptureEvent::NoFrameProcessed);
     EXPECT_FALSE(renderer.ownsEngine()) << "taken out of the renderer";
     EXPECT_EQ(finished.count(), 0);
     ASSERT_GE(announced.count(), 1);
     EXPECT_EQ(announced.first().first().value<const TarnOperator*>(), nullptr) << "null before the engine goes";
+    EXPECT_EQ(left.count(), 0) << "left from inside the frame's handling";
     QCoreApplication::processEvents();
     EXPECT_TRUE(log.contains("TarnOperator Dtor.")) << "deleted by the engine objects";
+    EXPECT_EQ(left.count(), 1) << "the page waits for a scan that never comes";
     item->adoptRendererForTest(nullptr);
 }
 
