@@ -283,38 +283,152 @@ const int* deflateLevelOf(PngCompression compression)
     return &kFastLevel;
 }
 
-// Which filter each row gets: one per layout, not lodepng's trial of all
-// five on every row, which cost about a fifth of an encode. For colour and
+// The filter of every row, one per layout rather than lodepng's trial of all
+// five on each row, which cost about a fifth of an encode. For colour and
 // 16-bit depth Paeth alone comes within a fraction of a percent of the
 // trial's size; 8-bit grey (weights: smooth falloffs, flat areas and steps)
 // takes Sub, smaller than the trial's choice there (the trial's sum of
 // residuals favours rows that deflate does not). Stored rows stay
 // unfiltered: they would merely have to be unfiltered again.
-LodePNGFilterStrategy filterStrategyFor(LodePNGColorType colourType, unsigned bitDepth, PngCompression compression)
+enum RowFilter : unsigned char { kFilterNone = 0, kFilterSub = 1, kFilterPaeth = 4 };
+
+RowFilter rowFilterFor(unsigned channels, unsigned bitDepth, PngCompression compression)
 {
     if (compression == PngCompression::Stored)
-        return LFS_ZERO;
-    if (colourType == LCT_GREY && bitDepth == 8)
-        return LFS_ONE;
-    return LFS_FOUR;
+        return kFilterNone;
+    if (channels == 1 && bitDepth == 8)
+        return kFilterSub;
+    return kFilterPaeth;
 }
 
+unsigned char paethPredictor(int left, int above, int aboveLeft)
+{
+    const int towardsLeft = std::abs(above - aboveLeft);
+    const int towardsAbove = std::abs(left - aboveLeft);
+    const int towardsAboveLeft = std::abs(left + above - 2 * aboveLeft);
+    if (towardsLeft <= towardsAbove && towardsLeft <= towardsAboveLeft)
+        return static_cast<unsigned char>(left);
+    return static_cast<unsigned char>(towardsAbove <= towardsAboveLeft ? above : aboveLeft);
+}
+
+// One row as the data stream holds it: the filter's type byte, then each
+// byte less its prediction from the byte one pixel to the left and the row
+// above (zeros above the first row).
+void filterRow(RowFilter filter, const unsigned char* row, const unsigned char* above, std::size_t rowBytes,
+               std::size_t pixelBytes, unsigned char* out)
+{
+    *out++ = filter;
+    switch (filter) {
+    case kFilterNone:
+        std::memcpy(out, row, rowBytes);
+        return;
+    case kFilterSub:
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            out[i] = static_cast<unsigned char>(row[i] - (i < pixelBytes ? 0 : row[i - pixelBytes]));
+        return;
+    case kFilterPaeth:
+        for (std::size_t i = 0; i < pixelBytes && i < rowBytes; ++i)
+            out[i] = static_cast<unsigned char>(row[i] - above[i]);
+        for (std::size_t i = pixelBytes; i < rowBytes; ++i)
+            out[i] = static_cast<unsigned char>(
+                row[i] - paethPredictor(row[i - pixelBytes], above[i], above[i - pixelBytes]));
+        return;
+    }
+}
+
+void putBigEndian32(std::vector<unsigned char>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void putChunk(std::vector<unsigned char>& out, const char (&type)[5], const unsigned char* data, std::size_t size)
+{
+    putBigEndian32(out, static_cast<std::uint32_t>(size));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + size);
+    putBigEndian32(out, libdeflate_crc32(0, out.data() + typeAt, size + 4));
+}
+
+// The largest chunk the PNG standard allows.
+constexpr std::size_t kMaxChunkBytes = 0x7fffffff;
+
+// A PNG of rows that need no change of layout (grey, RGB), filtered and
+// deflated here: lodepng would filter bytewise and checksum them slowly.
+// `pixels` holds the rows densely, 16-bit samples big-endian.
+bool encodeAsIs(std::vector<unsigned char>& bytes, const unsigned char* pixels, ImageRef size, unsigned channels,
+                unsigned bitDepth, PngCompression compression)
+{
+    const std::size_t pixelBytes = channels * bitDepth / 8;
+    const std::size_t rowBytes = static_cast<std::size_t>(size.x) * pixelBytes;
+    const RowFilter filter = rowFilterFor(channels, bitDepth, compression);
+    std::vector<unsigned char> rows((rowBytes + 1) * static_cast<std::size_t>(size.y));
+    const std::vector<unsigned char> zeros(rowBytes, 0);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(size.y); ++y)
+        filterRow(filter, pixels + y * rowBytes, y == 0 ? zeros.data() : pixels + (y - 1) * rowBytes, rowBytes,
+                  pixelBytes, rows.data() + y * (rowBytes + 1));
+
+    libdeflate_compressor* compressor = compressorFor(*deflateLevelOf(compression));
+    if (!compressor)
+        return false;
+    std::vector<unsigned char> stream(libdeflate_zlib_compress_bound(compressor, rows.size()));
+    const std::size_t streamBytes =
+        libdeflate_zlib_compress(compressor, rows.data(), rows.size(), stream.data(), stream.size());
+    if (streamBytes == 0 || streamBytes > kMaxChunkBytes)
+        return false;
+
+    std::vector<unsigned char> header;
+    putBigEndian32(header, static_cast<std::uint32_t>(size.x));
+    putBigEndian32(header, static_cast<std::uint32_t>(size.y));
+    const unsigned char colourType = channels == 1 ? 0 : 2;
+    // Bit depth, colour type, deflate, the standard filters, no interlace.
+    header.insert(header.end(), {static_cast<unsigned char>(bitDepth), colourType, 0, 0, 0});
+    bytes.reserve(bytes.size() + sizeof kSignature + 3 * 12 + header.size() + streamBytes);
+    bytes.insert(bytes.end(), std::begin(kSignature), std::end(kSignature));
+    putChunk(bytes, "IHDR", header.data(), header.size());
+    putChunk(bytes, "IDAT", stream.data(), streamBytes);
+    putChunk(bytes, "IEND", nullptr, 0);
+    return true;
+}
+
+// Whether the smallest layout of an 8-bit RGB image is RGB itself: more
+// colours than a palette holds, and not all grey. lodepng would keep such an
+// image as it is.
+bool smallestLayoutIsRgb(const unsigned char* pixels, ImageRef size)
+{
+    LodePNGColorStats stats;
+    lodepng_color_stats_init(&stats);
+    const LodePNGColorMode rgb = lodepng_color_mode_make(LCT_RGB, 8);
+    if (lodepng_compute_color_stats(&stats, pixels, static_cast<unsigned>(size.x), static_cast<unsigned>(size.y),
+                                    &rgb) != 0)
+        return false;
+    return stats.colored && !stats.alpha && !stats.key && stats.numcolors > 256;
+}
+
+// Grey images keep their layout: grey decoders accept grey layouts only, so
+// they must not be turned into a palette or a smaller depth. RGB images go
+// through lodepng's conversion when a smaller layout (a palette, grey) may
+// suit them, RGBA images always; the others are written as they are.
 bool encode(std::vector<unsigned char>& bytes, const unsigned char* pixels, ImageRef size, LodePNGColorType colourType,
             unsigned bitDepth, bool exactLayout, PngCompression compression = PngCompression::Standard)
 {
     if (size.x <= 0 || size.y <= 0)
         return false;
+    // lodepng's colour types are the PNG standard's numbers.
+    const auto channels = static_cast<unsigned>(channelsOf(static_cast<std::uint8_t>(colourType)));
+    if (colourType == LCT_GREY || (colourType == LCT_RGB && (exactLayout || smallestLayoutIsRgb(pixels, size))))
+        return encodeAsIs(bytes, pixels, size, channels, bitDepth, compression);
+
     lodepng::State state;
     state.info_raw.colortype = colourType;
     state.info_raw.bitdepth = bitDepth;
     state.info_png.color.colortype = colourType;
     state.info_png.color.bitdepth = bitDepth;
-    // Grey decoders accept grey layouts only, so grey images must not be
-    // turned into a palette or a smaller depth.
     state.encoder.auto_convert = exactLayout ? 0 : 1;
     state.encoder.zlibsettings.custom_zlib = deflateData;
     state.encoder.zlibsettings.custom_context = deflateLevelOf(compression);
-    state.encoder.filter_strategy = filterStrategyFor(colourType, bitDepth, compression);
+    state.encoder.filter_strategy = static_cast<LodePNGFilterStrategy>(rowFilterFor(channels, bitDepth, compression));
     std::vector<unsigned char> encoded;
     if (lodepng::encode(encoded, pixels, static_cast<unsigned>(size.x), static_cast<unsigned>(size.y), state) != 0)
         return false;
