@@ -57,6 +57,9 @@ public:
     // the first frame (the engine's world), metres.
     TooN::SE3<double> estimate() { return engine::cameraToWorldMetres(rig_.engine().currentPose); }
     TooN::SE3<double> truth(const TooN::SE3<double>& cameraToWorld) const { return pathPose(0).inverse() * cameraToWorld; }
+    // How far the engine's position of the last frame lies from the path's
+    // frame i, metres.
+    double positionError(int i) { return TooN::norm((truth(pathPose(i)).inverse() * estimate()).get_translation()); }
 
 private:
     static synthetic::SyntheticSequenceOptions options(SceneKind scene, double speed, std::uint64_t seed, int frames,
@@ -85,6 +88,19 @@ private:
     synthetic::SyntheticRenderer renderer_;
     engine::LiveTrackingRig rig_;
 };
+
+// Tracks the path's frames 1 .. frames - 1 after its first, none of them
+// lost, and gives the largest position error on the way, metres.
+double worstErrorTrackingEveryFrame(EnvelopeRun& run, int frames)
+{
+    run.stepPathFrame(0);
+    double worst = 0.0;
+    for (int i = 1; i < frames; ++i) {
+        EXPECT_NE(run.stepPathFrame(i).status, 0) << "frame " << i << " lost";
+        worst = std::max(worst, run.positionError(i));
+    }
+    return worst;
+}
 
 // On the table top at twice the hand-held speed the share of robust-cutoff
 // outliers against a key frame grows by about half a percent per frame, and
@@ -132,16 +148,8 @@ TEST(TrackingEnvelope, NewKeyFramesLogTheirNovelty)
 // the last frame's motion they settle on the true pose.
 TEST(TrackingEnvelope, FastSweepIsTrackedFromTheLastFramesMotion)
 {
-    constexpr int kFrames = 30;
-    EnvelopeRun run(SceneKind::Studio, 2.0, 1, kFrames);
-    run.stepPathFrame(0);
-    double worst = 0.0;
-    for (int i = 1; i < kFrames; ++i) {
-        ASSERT_NE(run.stepPathFrame(i).status, 0) << "frame " << i << " lost";
-        const TooN::SE3<double> error = run.truth(run.pathPose(i)).inverse() * run.estimate();
-        worst = std::max(worst, TooN::norm(error.get_translation()));
-    }
-    EXPECT_LT(worst, 0.006);
+    EnvelopeRun run(SceneKind::Studio, 2.0, 1, 30);
+    EXPECT_LT(worstErrorTrackingEveryFrame(run, 30), 0.006);
 }
 
 // In the room the warped key frame is sampled across depth discontinuities
@@ -203,9 +211,9 @@ TEST(TrackingEnvelope, CameraReturningOverTheStoredFramesIsFoundAgainWithinTenFr
 // A corridor whose walls carry vertical stripes 10 cm apart (area-sampled,
 // as a lens images them), walked at an ordinary 0.3 m/s. Its depth leaves
 // the walk along the corridor weakly constrained (the backup tracker is
-// engaged, every frame degraded), so the
-// stripes' grey holds the pose: frame 13 settled on a wrong stripe, 73 mm
-// off, with a small residual, and was reported as tracked. Such a change of
+// engaged, every frame degraded), so the stripes' grey holds the pose:
+// frame 13 settled on a wrong stripe, 73 mm off, with a small residual, and
+// was reported as tracked. Such a change of
 // motion is no hand-held movement: the frame is lost instead.
 TEST(TrackingEnvelope, PoseJumpOnStripedWallsIsReportedLost)
 {
@@ -215,8 +223,7 @@ TEST(TrackingEnvelope, PoseJumpOnStripedWallsIsReportedLost)
     int lostFrames = 0;
     for (int i = 1; i < kFrames; ++i) {
         const StepRecord r = run.stepPathFrame(i);
-        const TooN::SE3<double> error = run.truth(run.pathPose(i)).inverse() * run.estimate();
-        const double off = TooN::norm(error.get_translation());
+        const double off = run.positionError(i);
         lostFrames += r.status == 0;
         if (off > 0.05)
             EXPECT_EQ(r.status, 0) << "frame " << i << " reported tracked " << off * 1000.0 << " mm off";
@@ -232,15 +239,8 @@ TEST(TrackingEnvelope, PoseJumpOnStripedWallsIsReportedLost)
 // Such frames now end their alignment at 320 x 240.
 TEST(TrackingEnvelope, FineStripesAlongACorridorHoldThePose)
 {
-    constexpr int kFrames = 40;
-    EnvelopeRun run(SceneKind::Corridor, 1.5, 1, kFrames, 0.05, 2);
-    run.stepPathFrame(0);
-    double worst = 0.0;
-    for (int i = 1; i < kFrames; ++i) {
-        ASSERT_NE(run.stepPathFrame(i).status, 0) << "frame " << i << " lost";
-        const TooN::SE3<double> error = run.truth(run.pathPose(i)).inverse() * run.estimate();
-        worst = std::max(worst, TooN::norm(error.get_translation()));
-    }
+    EnvelopeRun run(SceneKind::Corridor, 1.5, 1, 40, 0.05, 2);
+    const double worst = worstErrorTrackingEveryFrame(run, 40);
     EXPECT_LT(worst, 0.012) << worst * 1000.0 << " mm off";
 }
 
