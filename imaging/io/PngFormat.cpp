@@ -263,10 +263,10 @@ unsigned deflateData(unsigned char** out, std::size_t* outSize, const unsigned c
     return 0;
 }
 
-// The deflate level of a setting, as deflateData reads it. Standard is the
-// fastest level whose scan images stay within a percent of what zlib's
-// default level made of them, on smooth and on noisy scenes alike (level 5
-// is more than that larger on smooth ones).
+// The deflate level of a setting. Standard is the fastest level at which a
+// scan's colour and depth images stay within a percent of what zlib's default
+// level made of them, on smooth and on noisy scenes alike (level 5 makes
+// smooth ones 2 % larger).
 const int* deflateLevelOf(PngCompression compression)
 {
     static constexpr int kStandardLevel = 6;
