@@ -20,8 +20,11 @@
 // stage's and the whole run's seconds and their ratio to the pairs
 // (pose_ms_per_pair, total_ms_per_pair: what must stay level as the scan
 // grows; the same from the process's CPU seconds, which other programs on
-// the pinned cores do not inflate), and the process's peak resident memory
-// after the scan was made and after the run (MB). Run pinned, one size at a
+// the pinned cores do not inflate), the mean error of consecutive key
+// frames' relative poses within a corridor before and after
+// (step_error_before_mm, step_error_after_mm: whether the run did its work),
+// and the process's peak resident memory after the scan was made and after
+// the run (MB). Run pinned, one size at a
 // time so that each process's peak memory is its own (figures in
 // bench/long-scan-post-processing.md):
 //   taskset -c 0,1 /usr/bin/time -v build/bench/long_scan_post_processing_bench --benchmark_filter=/200/
@@ -159,8 +162,11 @@ ProcessedRGBDImage renderedFrame(const synthetic::SyntheticRenderer& renderer, c
 // Makes the scan: the first key frame starts the model (at the origin), the
 // rig then idles, preparing each later frame as the per-frame step does, and
 // each key frame is made at its drifted pose, linked to the one before.
-void scanWalk(engine::LiveTrackingRig& rig, const synthetic::SyntheticRenderer& renderer, int keyFrames)
+// Returns the key frames' true poses in the scan's frame.
+std::vector<TooN::SIM3<double>> scanWalk(engine::LiveTrackingRig& rig, const synthetic::SyntheticRenderer& renderer,
+                                         int keyFrames)
 {
+    std::vector<TooN::SIM3<double>> truePoses;
     std::mt19937_64 random(kSeed);
     std::normal_distribution<double> normal(0.0, 1.0);
     TarnOperator& engine = rig.engine();
@@ -178,20 +184,42 @@ void scanWalk(engine::LiveTrackingRig& rig, const synthetic::SyntheticRenderer& 
             if (engine.numQuinces() != 1)
                 throw std::runtime_error("the first frame of the walk started no model");
             firstToWorld = worldToCameraMillimetres(inScan).inverse();
+            truePoses.emplace_back();
             engine.postRequest(EngineRequest::StopToIdle);
             continue;
         }
+        truePoses.push_back(worldToCameraMillimetres(inScan) * firstToWorld);
         rig.step(frame);
         for (int i = 0; i < 3; ++i) {
             drift[i] += kDriftMillimetres * normal(random);
             drift[3 + i] += kDriftRadians * normal(random);
         }
         const TooN::SE3<double> error = TooN::SE3<double>::exp(drift);
-        engine.currentPose = TooN::SIM3<double>(error.get_rotation(), error.get_translation(), 1.0) *
-                             worldToCameraMillimetres(inScan) * firstToWorld;
+        engine.currentPose = TooN::SIM3<double>(error.get_rotation(), error.get_translation(), 1.0) * truePoses.back();
         Quince* previous = scene.mQuinces.back();
         engine.createQuince(frame, rig.lastStats(), previous, nullptr);
     }
+    return truePoses;
+}
+
+// Mean error of the relative pose of consecutive key frames within one
+// corridor (translation, mm): what the neighbours' alignment corrects (a walk
+// without loops leaves the drift of the whole unobservable, and the step from
+// one corridor to the next shares nothing to align).
+double meanStepError(const Scene& scene, const std::vector<TooN::SIM3<double>>& truePoses)
+{
+    double sum = 0.0;
+    int steps = 0;
+    const std::size_t count = std::min(scene.mQuinces.size(), truePoses.size());
+    for (std::size_t k = 1; k < count; ++k) {
+        if (k % kKeyFramesPerCorridor == 0)
+            continue;
+        const TooN::SIM3<double> step = scene.mQuinces[k]->mPose * scene.mQuinces[k - 1]->mInversePose;
+        const TooN::SIM3<double> trueStep = truePoses[k] * truePoses[k - 1].inverse();
+        sum += TooN::norm((step * trueStep.inverse()).get_translation());
+        ++steps;
+    }
+    return steps == 0 ? 0.0 : sum / steps;
 }
 
 bool listsPartner(const Quince& q, const Quince* partner)
@@ -221,8 +249,9 @@ void BM_LongScanPostProcessing(benchmark::State& state)
     const synthetic::SyntheticRenderer renderer(options);
     engine::LiveTrackingRig rig(options.depth.size, options.depth.intrinsics, kThreads);
     const Clock::time_point scanStart = Clock::now();
+    std::vector<TooN::SIM3<double>> truePoses;
     try {
-        scanWalk(rig, renderer, keyFrames);
+        truePoses = scanWalk(rig, renderer, keyFrames);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
@@ -233,6 +262,7 @@ void BM_LongScanPostProcessing(benchmark::State& state)
     installKeyFrameWarp();
     engine::installKeyFrameRederivation();
     Scene& scene = *engine::sceneOf(rig.engine().scene());
+    const double stepErrorBefore = meanStepError(scene, truePoses);
     PoseStageClock clock;
     // Counted when the pose stage ends: the point stages replace the
     // optimisation edges with their own neighbours.
@@ -270,6 +300,10 @@ void BM_LongScanPostProcessing(benchmark::State& state)
         state.counters["pose_cpu_ms_per_pair"] = 1000.0 * poseCpuSeconds / pairs;
         state.counters["total_cpu_ms_per_pair"] = 1000.0 * totalCpuSeconds / pairs;
     }
+    // Whether the run did its work: the error of consecutive key frames'
+    // relative poses before and after (mean, mm).
+    state.counters["step_error_before_mm"] = stepErrorBefore;
+    state.counters["step_error_after_mm"] = meanStepError(scene, truePoses);
     state.counters["scan_peak_mb"] = scanMegabytes;
     state.counters["peak_mb"] = peakResidentMegabytes();
     state.counters["peak_mb_per_key_frame"] = peakResidentMegabytes() / keyFrames;

@@ -2,6 +2,7 @@
 // image, and how much of one view another view's depth covers.
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/InternalError.h"
 #include "imaging/kernels/FrustumVisibility.h"
@@ -130,6 +131,99 @@ void Quince::computeViewOverlap(Quince& other, BufferAllocator& allocator, bool 
     }
 }
 
+namespace {
+
+// How far from a key frame's camera centre (scene units) the points lie that
+// the view-overlap score can count: as the viewer, points within the depth
+// cut of its view that fall inside its image (no farther out than the
+// camera's largest radius); as the source, its own depth points at the
+// overlap level. Unknown (negative) where the overlap score would refuse the
+// key frame: its pairs are then scored, and refused, as before. The scoring
+// places the viewer by its pose and the source by its inverse pose, so each
+// reach is measured from the centre that pose gives.
+struct OverlapReach {
+    double asViewer = -1.0;
+    double asSource = -1.0;
+    TooN::Vector<3, double> viewerCentre = TooN::Zeros;
+    TooN::Vector<3, double> sourceCentre = TooN::Zeros;
+};
+
+int overlapLevel(const Quince& q) { return pyramidLevelForSize(q.mSourceCamera->size, CVD::ImageRef(80, 60)); }
+
+double sourceReach(const Quince& q, BufferAllocator& allocator)
+{
+    if (!q.mSourceCamera || !q.mSourceCameraHelper)
+        return -1.0;
+    const int e = overlapLevel(q);
+    if (e < 0 || e > 9 || !q.mLevelBuilt[e] || q.mDepthPyramid[e].size().x <= 0 || q.mNormalPyramid[e].size().x <= 0)
+        return -1.0;
+    const LevelUnprojectionMap map(*q.mSourceCameraHelper, e, &allocator);
+    const CVD::Image<unsigned short>& depth = q.mDepthPyramid[e];
+    const int width = std::min({map.view.size().x, depth.size().x, q.mNormalPyramid[e].size().x});
+    const int height = std::min({map.view.size().y, depth.size().y, q.mNormalPyramid[e].size().y});
+    double reach = 0.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double z = depth[CVD::ImageRef(x, y)];
+            const TooN::Vector<2, float>& ray = map.view[CVD::ImageRef(x, y)];
+            reach = std::max(reach, z * std::sqrt(double(ray[0]) * ray[0] + double(ray[1]) * ray[1] + 1.0));
+        }
+    return reach * q.mInversePose.get_scale();
+}
+
+double viewerReach(const Quince& q, float maxDepth)
+{
+    if (!q.mSourceCamera || !q.mCamera)
+        return -1.0;
+    const int n = overlapLevel(q);
+    if (n < 0 || n > 9 || (q.mCamera->size.x >> n) * (q.mCamera->size.y >> n) < 10)
+        return -1.0;
+    return maxDepth * std::sqrt(1.0 + std::max(q.mCamera->maxRadiusSquared, 0.0)) / q.mPose.get_scale();
+}
+
+std::vector<OverlapReach> overlapReaches(const std::vector<Quince*>& keyFrames, float maxDepth,
+                                         BufferAllocator& allocator)
+{
+    std::vector<OverlapReach> reaches(keyFrames.size());
+    for (std::size_t k = 0; k < keyFrames.size(); ++k) {
+        const Quince& q = *keyFrames[k];
+        reaches[k].asViewer = viewerReach(q, maxDepth);
+        reaches[k].asSource = sourceReach(q, allocator);
+        reaches[k].viewerCentre = q.mPose.inverse().get_translation();
+        reaches[k].sourceCentre = q.mInversePose.get_translation();
+    }
+    return reaches;
+}
+
+// Whether neither key frame's points can reach into the other's counted view:
+// their camera centres lie farther apart than the viewer's reach and the
+// source's together, both ways, with room to spare for the scoring's single
+// precision. Such a pair scores 0 both ways.
+bool outOfOverlapReach(const OverlapReach& a, const OverlapReach& b)
+{
+    if (a.asViewer < 0.0 || a.asSource < 0.0 || b.asViewer < 0.0 || b.asSource < 0.0)
+        return false;
+    const auto apart = [](const OverlapReach& viewer, const OverlapReach& source) {
+        return TooN::norm(viewer.viewerCentre - source.sourceCentre) >
+               1.01 * (viewer.asViewer + source.asSource) + 100.0;
+    };
+    return apart(a, b) && apart(b, a);
+}
+
+// Scores the pair both ways where the later key frame's frustum (to the
+// depth cut) reaches into the earlier one's view.
+void scorePairWhereFrustaMeet(Quince& E, Quince& I, float maxDepth, BufferAllocator& allocator)
+{
+    const int level = pyramidLevelForSize(E.mSourceCamera->size, CVD::ImageRef(80, 60));
+    const BasicCamera& camera = level > 1 ? *E.mCamera : *E.mSourceCamera;
+    if (!CVD::frustumIntersectsView(E.mPose, *E.mCamera, I.mInversePose, camera, maxDepth))
+        return;
+    E.computeViewOverlap(I, allocator, true, maxDepth, 999.0f, false);
+    I.computeViewOverlap(E, allocator, true, maxDepth, 999.0f, false);
+}
+
+} // namespace
+
 void buildOverlapNeighbourLists(const std::vector<Quince*>& keyFrames,
                                 std::vector<std::vector<std::pair<int, float>>>& neighbours,
                                 std::vector<std::vector<float>>& scores, BufferAllocator& allocator, float threshold)
@@ -139,6 +233,11 @@ void buildOverlapNeighbourLists(const std::vector<Quince*>& keyFrames,
     if (!keyFrames.front()->mSensorProperties)
         GS_RAISE_INTERNAL_ERROR("Key frame has no sensor properties", 136);
     const float maxDepth = static_cast<float>(keyFrames.front()->mSensorProperties->maxDepthMm());
+    // A long scan's key frames lie mostly far out of each other's reach: such
+    // a pair scores 0 both ways, as a pair whose frusta miss, without the
+    // frustum test and the scoring (only the scoring's own scratch fractions
+    // are left as they were). The lists are those of testing every pair.
+    const std::vector<OverlapReach> reaches = overlapReaches(keyFrames, maxDepth, allocator);
     neighbours.reserve(neighbours.size() + keyFrames.size());
     scores.reserve(scores.size() + keyFrames.size());
     for (std::size_t ei = 0; ei < keyFrames.size(); ++ei) {
@@ -151,12 +250,8 @@ void buildOverlapNeighbourLists(const std::vector<Quince*>& keyFrames,
             Quince& I = *keyFrames[ii];
             E.mViewOverlap = 0.0f;
             I.mViewOverlap = 0.0f;
-            const int level = pyramidLevelForSize(E.mSourceCamera->size, CVD::ImageRef(80, 60));
-            const BasicCamera& camera = level > 1 ? *E.mCamera : *E.mSourceCamera;
-            if (CVD::frustumIntersectsView(E.mPose, *E.mCamera, I.mInversePose, camera, maxDepth)) {
-                E.computeViewOverlap(I, allocator, true, maxDepth, 999.0f, false);
-                I.computeViewOverlap(E, allocator, true, maxDepth, 999.0f, false);
-            }
+            if (!outOfOverlapReach(reaches[ei], reaches[ii]))
+                scorePairWhereFrustaMeet(E, I, maxDepth, allocator);
             float g = I.mViewOverlap;
             const float h = E.mViewOverlap;
             // Equal coverage both ways: the earlier key frame takes the later.

@@ -9,6 +9,7 @@
 #include "scene/PoseSupport.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "scene/tests/SceneTestSupport.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 
 namespace {
@@ -106,6 +107,71 @@ TEST(KeyFrameNeighbourGraph, OverOverlappingKeyFrames)
         }
     }
     EXPECT_TRUE(room.scene.isKeyFrameGraphConnected(0));
+}
+
+// Two key frames on one line of sight, the earlier `apart` mm behind the later
+// one, both looking along it: the later one's frustum lies in the earlier
+// one's view, so the overlap search scores the pair (the other way round the
+// frusta do not meet). The later one's depth is 1 m everywhere; the earlier
+// one's is `depth`.
+struct KeyFramesInLine {
+    SceneFixture f;
+    ThreadSafeBufferAllocator allocator;
+    Quince* behind;
+    Quince* ahead;
+    KeyFramesInLine(double apart, unsigned short depth)
+    {
+        behind = f.add(SceneFixture::poseAt(0.0, 0.0, -apart));
+        ahead = f.add(SceneFixture::poseAt(0.0));
+        behind->mDepth = Image<unsigned short>(behind->mDepth.size(), depth);
+        buildOverlapLevel(*behind);
+        buildOverlapLevel(*ahead);
+    }
+    // The full scoring, both ways: what the later one's depth covers of the
+    // earlier one's view, and the reverse.
+    std::pair<float, float> scoredFully()
+    {
+        const float maxDepth = static_cast<float>(f.sensor->maxDepthMm());
+        behind->computeViewOverlap(*ahead, allocator, true, maxDepth, 999.0f, false);
+        ahead->computeViewOverlap(*behind, allocator, true, maxDepth, 999.0f, false);
+        return {ahead->mViewOverlap, behind->mViewOverlap};
+    }
+};
+
+// The search skips the full scoring of a pair only where no point of either
+// can count in the other's view; its lists stay those of scoring every pair.
+// Far apart with shallow depth (ten depth cuts, 1 m): nothing counts, the
+// tie gives the earlier key frame the later one at 0.01 (with a threshold
+// below it). Far apart, but the earlier one's depth reaching the wall 1 m
+// before the later one: its points cover the later one's view, more than
+// the reverse, so no edge; a search that took the depth cut for the reach
+// of the depth would have skipped the pair and tied it instead.
+TEST(KeyFrameOverlapSearch, PairsFarApartKeepTheListsOfTheFullScoring)
+{
+    const double cut = SceneFixture().sensor->maxDepthMm();
+    struct Case {
+        double apart;
+        double depth;
+    };
+    for (const Case c : {Case{10.0 * cut, 1000.0}, Case{2.5 * cut, 2.5 * cut + 1000.0}}) {
+        SCOPED_TRACE(c.apart);
+        KeyFramesInLine pair(c.apart, static_cast<unsigned short>(c.depth));
+        std::vector<std::vector<std::pair<int, float>>> neighbours;
+        std::vector<std::vector<float>> scores;
+        buildOverlapNeighbourLists({pair.behind, pair.ahead}, neighbours, scores, pair.allocator, 0.005f);
+        const auto [coverOfBehind, coverOfAhead] = pair.scoredFully();
+        ASSERT_EQ(neighbours.size(), 2u);
+        EXPECT_TRUE(neighbours[1].empty());
+        if (coverOfBehind == coverOfAhead) {
+            ASSERT_EQ(neighbours[0].size(), 1u);
+            EXPECT_EQ(neighbours[0][0].first, 1);
+            EXPECT_EQ(scores[0][0], coverOfBehind + 0.01f);
+        } else {
+            EXPECT_EQ(neighbours[0].empty(), coverOfBehind < coverOfAhead || coverOfBehind <= 0.005f);
+        }
+        // The two cases are what they claim to be.
+        EXPECT_EQ(coverOfAhead > 0.0f, c.depth > 1000.0);
+    }
 }
 
 } // namespace
