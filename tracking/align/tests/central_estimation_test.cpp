@@ -707,6 +707,18 @@ TEST(CentralEstimation, PairedModesEqualTwoBuildsAndTheirRowsCrossed)
             EXPECT_EQ(std::memcmp(got, expected, sizeof expected), 0) << "family " << family;
             EXPECT_EQ(got[0][0] != 0.0, family == 1 || c.photometric) << "family " << family;
         }
+
+        // Through the adjoint the first system is still its own build's to
+        // the bit, for weighted rows too (built by the one-mode builder), and
+        // the second is carried from it.
+        const ScopedPairedSecondSystem adjoint(PairedSecondSystem::ThroughPoseAdjoint);
+        computeCentralEstimationPair(level.p, 4, paired[0], paired[1], cross, size);
+        EXPECT_EQ(std::memcmp(&paired[0], &alone.sums[0], sizeof(NormalEquationSums)), 0) << "mode 0, adjoint";
+        NormalEquationSums carried;
+        RowCrossProducts carriedCross;
+        throughPoseSystemFromPlain(paired[0], pose, carried, carriedCross);
+        EXPECT_EQ(std::memcmp(&paired[1], &carried, sizeof carried), 0);
+        EXPECT_EQ(std::memcmp(&cross, &carriedCross, sizeof cross), 0);
     }
 }
 
