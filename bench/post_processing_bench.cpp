@@ -33,7 +33,6 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <sys/resource.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ProcessUsage.h"
 #include "core/ProgressHandler.h"
 #include "core/ThreadPool.h"
 #include "core/globals/GSGlobals.h"
@@ -84,22 +84,12 @@ public:
         const Clock::time_point now = Clock::now();
         if (!poseEnd && progress >= kPoseStageEnd - kShareTolerance) {
             poseEnd = now;
-            poseEndCpu = processCpuSeconds();
+            poseEndCpu = bench_usage::processCpuSeconds();
             if (onPoseEnd)
                 onPoseEnd();
         }
         if (!depthEnd && progress >= kDepthStageEnd - kShareTolerance)
             depthEnd = now;
-    }
-
-    // The process's CPU seconds (all threads): on a shared machine the wall
-    // time of a stage also counts other programs on the pinned cores.
-    static double processCpuSeconds()
-    {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
 
     std::optional<Clock::time_point> poseEnd, depthEnd;
@@ -313,7 +303,7 @@ void runPostProcessing(benchmark::State& state, int keyFrames, int maxFrames = k
             return true;
         };
         for (auto _ : state) {
-            startCpu = StageClock::processCpuSeconds();
+            startCpu = bench_usage::processCpuSeconds();
             start = StageClock::Clock::now();
             clock.report(kPoseStageEnd);
             processed = engine::refineScenePoints(scene, points);
@@ -321,7 +311,7 @@ void runPostProcessing(benchmark::State& state, int keyFrames, int maxFrames = k
         }
     } else {
         for (auto _ : state) {
-            startCpu = StageClock::processCpuSeconds();
+            startCpu = bench_usage::processCpuSeconds();
             start = StageClock::Clock::now();
             processed =
                 rig.engine().postProcessScene(4, false, false, false, true, 0, false, false, &progress, nullptr);
