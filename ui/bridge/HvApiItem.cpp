@@ -482,6 +482,13 @@ void HvApiItem::stopProgressEntry(BusyProgressReason reason, bool background)
                     emit stopProgress();
                 leaveLongOperation();
             }
+            // The interface blocks input with its busy overlay for every long
+            // operation, a background one's too (the automatic save after a
+            // scan). The overlay goes with the last foreground indication:
+            // when a background one ends last, it goes now, or it would stay
+            // over the page for good.
+            if (background && progressStack_.empty())
+                emit stopProgress();
             return;
         }
     }

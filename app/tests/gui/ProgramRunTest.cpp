@@ -317,6 +317,26 @@ long residentKilobytes(qint64 pid)
 constexpr int kBackButtonX = 20;
 constexpr int kBackButtonY = 40;
 
+// Clicks the 3D page's back button, which logs its click ("> Icon ...").
+// Under a sanitizer on a loaded machine a click now and then never reaches
+// the icon, on a page that takes input (the press meets no item; the
+// pointer rests on the icon). Once the interface has served every event
+// queued before the automation's "Alive", a click the icon did not log was
+// lost, not late: it is sent again, at most twice.
+bool clickTheBackButton(const Session& session, qint64 pid, const QString& socketPath)
+{
+    const std::string clicked = "> Icon \"";
+    const long before = countLines(logTexts(session.logFile()), clicked);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!WindowInput(pid).click(kBackButtonX, kBackButtonY) || !waitForReply(socketPath, "Alive", "OK", 60000))
+            return false;
+        if (waitForCount(session, clicked, before + 1, 5000))
+            return true;
+        std::cout << "[ back button ] the click did not reach the icon; clicking again" << std::endl;
+    }
+    return false;
+}
+
 } // namespace
 
 // A first scan of a new user, driven through the interface as an outside
@@ -635,12 +655,15 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
             QThread::msleep(200);
         ASSERT_EQ(QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files).size(), scan);
         // The 3D page's back button, at the left of its menu bar, once the
-        // page shows the scan.
+        // page shows the scan and takes input.
         ASSERT_TRUE(waitForCount(session, "Displaying View3D: ", scan, 30000));
-        ASSERT_TRUE(waitForCount(session, "The scan is shown.", scan, 120000));
-        ASSERT_TRUE(WindowInput(orbex->processId()).click(kBackButtonX, kBackButtonY))
-            << "no window of the program, or no input through the display";
-        ASSERT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000)) << "the click did not reach the page";
+        ASSERT_TRUE(waitForTheShownScanToTakeInput(session, scan))
+            << "the page was not shown, or stayed busy" << logTail(session);
+        ASSERT_TRUE(clickTheBackButton(session, orbex->processId(), socketPath))
+            << "no window of the program, no input through the display, or no click reached the icon"
+            << logTail(session);
+        ASSERT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000))
+            << "the click did not reach the page" << logTail(session);
         // The engine thread releases the scan once the page is gone.
         EXPECT_TRUE(waitForCount(session, "TarnOperator Dtor.", scan, 30000)) << "the gallery still holds the scan";
         QThread::msleep(3000);
@@ -913,9 +936,11 @@ QString scanTwiceAndReturnToTheGallery(Session& session, QProcess& orbex)
         while (QDir(dataFolder).entryList({"*.hv"}, QDir::Files).size() < scan && timer.elapsed() < 120000)
             QThread::msleep(200);
         EXPECT_TRUE(waitForCount(session, "Displaying View3D: ", scan, 30000));
-        EXPECT_TRUE(waitForCount(session, "The scan is shown.", scan, 120000));
-        EXPECT_TRUE(WindowInput(orbex.processId()).click(kBackButtonX, kBackButtonY));
-        EXPECT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000));
+        EXPECT_TRUE(waitForTheShownScanToTakeInput(session, scan))
+            << "the page was not shown, or stayed busy" << logTail(session);
+        EXPECT_TRUE(clickTheBackButton(session, orbex.processId(), socketPath)) << logTail(session);
+        EXPECT_TRUE(waitForCount(session, "Displaying Gallery: ", scan + 1, 30000))
+            << "the click did not reach the page" << logTail(session);
         // Names follow the creation second: the second scan gets a later one.
         QThread::msleep(1100);
     }

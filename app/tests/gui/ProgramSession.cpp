@@ -47,6 +47,37 @@ bool waitForCount(const Session& session, const std::string& fragment, long want
     return false;
 }
 
+std::string logTail(const Session& session, std::size_t lines)
+{
+    const std::vector<std::string> texts = logTexts(session.logFile());
+    std::string tail;
+    for (std::size_t i = texts.size() > lines ? texts.size() - lines : 0; i < texts.size(); ++i)
+        tail += "\n  " + texts[i];
+    return tail;
+}
+
+bool waitForTheShownScanToTakeInput(const Session& session, long scans, int timeoutMs)
+{
+    const auto takesInput = [&] {
+        const std::vector<std::string> texts = logTexts(session.logFile());
+        const std::string state = "[APP STATE]: ";
+        const auto lastState = std::find_if(texts.rbegin(), texts.rend(), [&](const std::string& text) {
+            return text.find(state) != std::string::npos;
+        });
+        return lastState != texts.rend() && lastState->find(state + "Showing Scene") != std::string::npos &&
+               countLines(texts, "The scan is shown.") >= scans &&
+               countLines(texts, " no longer has unsaved changes.") >= scans;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!takesInput()) {
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(200);
+    }
+    return true;
+}
+
 bool waitForKeyFrames(const Session& session, int keyFrames, long scans, int timeoutMs)
 {
     return waitForCount(session, "HvTrackingItem: the scan has " + std::to_string(keyFrames) + " key frames", scans,

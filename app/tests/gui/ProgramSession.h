@@ -48,8 +48,18 @@ private:
     QProcessEnvironment environment_;
 };
 
+// The last lines of the session's log, for a failure's message.
+std::string logTail(const Session& session, std::size_t lines = 25);
+
 // Waits until the log holds the fragment in at least `wanted` lines.
 bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs);
+
+// Waits until the 3D page takes input with the session's `scans`-th scan
+// shown and saved: the busy overlay blocks input while the scan loads and
+// while the automatic save runs (a long operation), whichever ends last; the
+// page may have said "Showing Scene" before the load ended, but not since a
+// long operation began.
+bool waitForTheShownScanToTakeInput(const Session& session, long scans, int timeoutMs = 120000);
 
 // How long a recording may take to reach the key frames a test asks for:
 // a loaded machine with software GL processes a few frames a second, and the

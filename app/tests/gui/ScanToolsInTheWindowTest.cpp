@@ -115,14 +115,7 @@ protected:
         return false;
     }
     // The end of the program's log, for a failure's message.
-    std::string logTail() const
-    {
-        const std::vector<std::string> texts = programrun::logTexts(session_.logFile());
-        std::string tail;
-        for (std::size_t i = texts.size() > 25 ? texts.size() - 25 : 0; i < texts.size(); ++i)
-            tail += "\n  " + texts[i];
-        return tail;
-    }
+    std::string logTail() const { return programrun::logTail(session_); }
     bool waitForLog(const std::string& fragment, long count = 1, int timeoutMs = 60000)
     {
         return programrun::waitForCount(session_, fragment, count, timeoutMs);

@@ -329,6 +329,34 @@ TEST(ApiProgressRelay, OverlappingIndicationsShowOnceAndRestoreTheState)
     EXPECT_EQ(backgroundUpdate.count(), 1);
 }
 
+// The interface raises its input-blocking busy overlay for every long
+// operation, a background one's too, and lowers it on stopProgress: the
+// automatic save that starts once a new scan is shown and ends last must
+// lower it, or the page stays blocked.
+TEST(ApiProgressRelay, TheOverlayGoesWithTheLastIndicationOfEitherKind)
+{
+    testsupport::guiApplication();
+    HvApiItem item;
+    item.setAppState(S::APP_SHOWING_SCENE);
+    QSignalSpy stop(&item, &HvApiItem::stopProgress);
+
+    item.onReceivedStartBackgroundProgress("Saving new scan...", false, 2);
+    EXPECT_EQ(item.getAppState(), S::APP_LONG_SCENE_OPERATION);
+    item.onReceivedStopBackgroundProgress(2);
+    EXPECT_EQ(item.getAppState(), S::APP_SHOWING_SCENE);
+    EXPECT_EQ(stop.count(), 1) << "the overlay stays over the page";
+
+    // The save ends while the scan still loads: the load's end lowers it.
+    item.onReceivedStartProgress("Loading scene...", false, 1);
+    item.onReceivedStartBackgroundProgress("Saving new scan...", false, 2);
+    item.onReceivedStopBackgroundProgress(2);
+    EXPECT_EQ(stop.count(), 1) << "the load still runs";
+    item.onReceivedStopProgress(1);
+    EXPECT_EQ(stop.count(), 2);
+    EXPECT_EQ(item.getAppState(), S::APP_SHOWING_SCENE);
+    EXPECT_TRUE(item.progressStack().empty());
+}
+
 TEST(ApiProgressRelay, NestedSceneBusyIsOneIndication)
 {
     testsupport::guiApplication();
