@@ -33,19 +33,28 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
 # costliest tests (cmake/tests/TestCosts.cmake) share one slot per core, so
 # the extra test is always a light one.
 cores=$(nproc)
+# Tests that show the program's window each take a display (the resource
+# "displays"). Normally each starts one of its own, so there are as many as
+# tests run. The sanitizers slow the whole program several times over, and
+# many such programs side by side starve each other until input meets pages
+# not yet laid out: there they share a few displays, one per two cores
+# (ORBEX_TEST_DISPLAYS overrides), and take turns on each.
+displays="{\"id\": \"own\", \"slots\": $((cores + 1))}"
+if [ "$mode" != normal ]; then
+  export ORBEX_TEST_SHARED_DISPLAY=1
+  displays=""
+  for _ in $(seq 1 "${ORBEX_TEST_DISPLAYS:-$(( cores / 2 > 1 ? cores / 2 : 1 ))}"); do
+    orbex_start_xvfb
+    displays+="${displays:+, }{\"id\": \"display_${orbex_xvfb_display#:}\", \"slots\": 1}"
+  done
+fi
 resources="$dir/test-resources.json"
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"heavy": [{"id": "cores", "slots": %d}]}]}\n' \
-  "$cores" > "$resources"
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"heavy": [{"id": "cores", "slots": %d}], "displays": [%s]}]}\n' \
+  "$cores" "$displays" > "$resources"
 run_ctest() {
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$((cores + 1))" \
     --resource-spec-file "$resources" "$@"
 }
-
-# The sanitizers slow the whole program several times over: its tests take
-# turns on the shared display instead of running side by side on their own.
-if [ "$mode" != normal ]; then
-  export ORBEX_TEST_SHARED_DISPLAY=1
-fi
 if [ "$mode" = asan ]; then
   # The display stack (D-Bus, fontconfig, Mesa) keeps caches for the life of
   # the process that LeakSanitizer reports as leaks and, with fast unwinding,

@@ -117,16 +117,47 @@ void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
+namespace {
+
+// The display ctest handed this test as its resource "displays" (see
+// scripts/test.sh), whose ids name X displays: "display_102" is ":102".
+// Empty when the test runs without one, or with the normal run's "own".
+std::string displayOfTheTestsResources()
+{
+    const char* count = std::getenv("CTEST_RESOURCE_GROUP_COUNT");
+    const int groups = count != nullptr ? std::atoi(count) : 0;
+    const std::string idLead = "id:display_";
+    for (int group = 0; group < groups; ++group) {
+        const char* given = std::getenv(("CTEST_RESOURCE_GROUP_" + std::to_string(group) + "_DISPLAYS").c_str());
+        const std::string resource = given != nullptr ? given : "";
+        if (resource.rfind(idLead, 0) != 0)
+            continue;
+        const std::string number = resource.substr(idLead.size(), resource.find(',') - idLead.size());
+        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        if (!number.empty() && std::all_of(number.begin(), number.end(), digit))
+            return ":" + number;
+    }
+    return {};
+}
+
+} // namespace
+
 void useDisplayOfItsOwn()
 {
-    // Under the sanitizers the program runs several times slower, and side
-    // by side such programs starve each other until input meets pages not
-    // yet laid out: scripts/test.sh then keeps them on the shared display,
-    // where they take turns.
-    if (std::getenv("ORBEX_TEST_SHARED_DISPLAY") != nullptr)
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
         return;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
-        testsupport::useDisplayOfItsOwn();
+    // Under the sanitizers the program runs several times slower, and many
+    // such programs side by side starve each other until input meets pages
+    // not yet laid out: scripts/test.sh then shares a few displays among
+    // them as a ctest resource. Each display takes one program at a time
+    // (the channel lock); tests run by hand take turns on theirs.
+    if (std::getenv("ORBEX_TEST_SHARED_DISPLAY") != nullptr) {
+        const std::string display = displayOfTheTestsResources();
+        if (!display.empty())
+            setenv("DISPLAY", display.c_str(), 1);
+        return;
+    }
+    testsupport::useDisplayOfItsOwn();
 }
 
 ChannelTestLock::ChannelTestLock()

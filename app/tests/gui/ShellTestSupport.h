@@ -29,7 +29,8 @@ const std::string& homeFolder();
 void writeFile(const QString& path, const QByteArray& content = QByteArray("x"));
 
 // testsupport::useDisplayOfItsOwn, unless this process's application object
-// is on a display already.
+// is on a display already. Under the sanitizers (ORBEX_TEST_SHARED_DISPLAY)
+// the shared display ctest gave the test instead, else the one it has.
 void useDisplayOfItsOwn();
 
 // Held by every test that uses the user's single-instance channel or starts
