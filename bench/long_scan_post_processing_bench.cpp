@@ -4,9 +4,10 @@
 // "optimise" runs it (mode 4, no control targets, colour levelling on).
 //
 // The corridor is 8 m long, too short for hundreds of key frames that do not
-// see each other again. The walk therefore passes through a row of identical
-// corridors, one after another, each far enough from the others (more than
-// twice the depth cut) that no key frame sees into another: in each the
+// see each other again. The walk therefore passes through identical
+// corridors one after another, laid out eight to a row, each far enough from
+// the others (more than twice the depth cut) that no key frame sees into
+// another: in each the
 // camera walks along the corridor with its view on one wall and ahead, the
 // walls taking turns from one corridor to the next. Consecutive key frames
 // are linked as the tracker links them, also from the last key frame of one
