@@ -95,6 +95,16 @@ TEST(ApiCommandHandler, EveryCodeInEveryState)
     }
 }
 
+// One request to the handler; a stop-and-process gets a plain output and no
+// control file.
+QString askWithProcessArguments(HvApiItem& item, int code)
+{
+    QString reply;
+    item.handleApiServerMessage(code, code == 11 ? QStringList{"/data/out.ply", "NoControl", "1.0", "0"} : QStringList{},
+                                reply);
+    return reply;
+}
+
 // Makes the post-capture steps available for the life of the object.
 struct PostCaptureStandIn {
     PostCaptureStandIn()
@@ -220,13 +230,7 @@ TEST(ApiCommandHandler, AnEndingScanRefusesWhatNoLongerApplies)
     testsupport::guiApplication();
     PostCaptureStandIn steps;
     HvApiItem item;
-    const auto ask = [&](int code) {
-        QString reply;
-        item.handleApiServerMessage(code, code == 11 ? QStringList{"/data/out.ply", "NoControl", "1.0", "0"}
-                                                     : QStringList{},
-                                    reply);
-        return reply;
-    };
+    const auto ask = [&](int code) { return askWithProcessArguments(item, code); };
     for (const int ending : {1, 9, 11}) {
         SCOPED_TRACE(ending);
         item.setAppState(S::APP_STARTING_SENSOR);
@@ -261,13 +265,7 @@ TEST(ApiCommandHandler, AStartedScanTakesAStopAtOnce)
     testsupport::guiApplication();
     PostCaptureStandIn steps;
     HvApiItem item;
-    const auto ask = [&](int code) {
-        QString reply;
-        item.handleApiServerMessage(code, code == 11 ? QStringList{"/data/out.ply", "NoControl", "1.0", "0"}
-                                                     : QStringList{},
-                                    reply);
-        return reply;
-    };
+    const auto ask = [&](int code) { return askWithProcessArguments(item, code); };
     for (const int stop : {1, 9, 11}) {
         SCOPED_TRACE(stop);
         item.setAppState(S::APP_GALLERY);
