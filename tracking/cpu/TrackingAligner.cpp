@@ -60,7 +60,6 @@ void applyTrackingSwitches(AlignmentConfiguration& c)
 // The sizes of the finest levels that tracking and frame-to-frame alignment
 // reach.
 const CVD::ImageRef kTrackingFinestSize(160, 120);
-const CVD::ImageRef kTrackingFineDetailSize(320, 240);
 const CVD::ImageRef kFrameToFrameFinestSize(80, 60);
 
 int levelFor(const BasicCameraHelper& camera, CVD::ImageRef wanted)
@@ -124,10 +123,10 @@ int coarseIterationsForGraphDistance(int graphDistance)
 }
 
 AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, int graphDistance, bool secondKeyFrame,
-                                             bool multi, bool fineLevel)
+                                             bool multi)
 {
     const int coarse = levelFor(camera, CVD::ImageRef(40, 30));
-    const int fine = levelFor(camera, fineLevel ? kTrackingFineDetailSize : kTrackingFinestSize);
+    const int fine = levelFor(camera, kTrackingFinestSize);
     LevelList& iterations = multi ? (secondKeyFrame ? multiSecondIterations : multiFirstIterations)
                                   : (secondKeyFrame ? singleSecondIterations : singleFirstIterations);
     iterations[0] = coarseIterationsForGraphDistance(graphDistance);
@@ -167,8 +166,6 @@ AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera
         c.applyGeometricWeight = 0;
     return c;
 }
-
-bool needsFineTrackingLevel(float frameScore) { return frameScore > 8500.0f; }
 
 int finestFrameGradientLevel(const BasicCameraHelper& camera, int trackingMode)
 {
@@ -278,8 +275,8 @@ void TrackingAligner::attachImage(CVD::Image<unsigned char>* image, const BasicC
 void TrackingAligner::startSingleAlignment(const TooN::SIM3<double>& currentPose, const BasicCameraHelper& camera,
                                            int graphDistance, ThreadPool* pool, CVD::Image<unsigned char>* image)
 {
-    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false, fineLevel_);
-    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, false, fineLevel_);
+    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false);
+    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, false);
     shareWorkersAmongJobs(first, *pool, keyFrames_.size());
     shareWorkersAmongJobs(second, *pool, keyFrames_.size());
     pool->checkOwnerThread();
@@ -339,8 +336,8 @@ void TrackingAligner::startMultiAlignment(const TooN::SIM3<double>& currentPose,
     if (previousFrame == nullptr)
         GS_RAISE_INTERNAL_ERROR("Multi alignment without the previous frame's images",
                                 tracking_aligner_lines::kMultiKeyFrameCount + 2);
-    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true, fineLevel_);
-    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, true, fineLevel_);
+    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true);
+    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, true);
     shareWorkersAmongJobs(first, *pool, keyFrames_.size());
     shareWorkersAmongJobs(second, *pool, keyFrames_.size());
     pool->checkOwnerThread();
