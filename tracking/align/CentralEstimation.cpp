@@ -1771,7 +1771,7 @@ RowCross rowCrossForPath()
 
 namespace {
 
-std::atomic<PairedSecondSystem> pairedSecondSystemForm{PairedSecondSystem::ThroughPoseAdjoint};
+std::atomic<PairedSecondSystem> pairedSecondSystemForm{PairedSecondSystem::OwnRows};
 
 using Matrix6 = TooN::Matrix<6, 6, double>;
 

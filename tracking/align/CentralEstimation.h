@@ -100,8 +100,11 @@ struct RowCrossProducts {
 // form builds and sums only the first mode's rows, a third of the work, and
 // its second sums differ from the second mode's own rows by rounding only.
 // The other form builds and sums both modes' rows and crosses them (every sum
-// that of the separate builds to the bit). Process-wide; the first form is
-// the default.
+// that of the separate builds to the bit). Process-wide; the second form is
+// the default: on a weakly conditioned scan (a three-key-frame table top) a
+// relative change of 1e-6 in the sums, the first form's rounding, moves the
+// optimised poses by up to 2.7 um and 2.4 urad, more than a saved scan's
+// poses may move between builds.
 enum class PairedSecondSystem { ThroughPoseAdjoint, OwnRows };
 void setPairedSecondSystem(PairedSecondSystem form);
 PairedSecondSystem pairedSecondSystem();
