@@ -13,6 +13,7 @@
 #include "core/PerThreadStackBufferAllocator.h"
 #include "core/ThreadPool.h"
 #include "core/Tlog.h"
+#include "capture/FrameRecords.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "scene/Quince.h"
@@ -60,11 +61,26 @@ void applyTrackingSwitches(AlignmentConfiguration& c)
 // The sizes of the finest levels that tracking and frame-to-frame alignment
 // reach.
 const CVD::ImageRef kTrackingFinestSize(160, 120);
+const CVD::ImageRef kTrackingFineDetailSize(320, 240);
 const CVD::ImageRef kFrameToFrameFinestSize(80, 60);
 
 int levelFor(const BasicCameraHelper& camera, CVD::ImageRef wanted)
 {
     return pyramidLevelForSize(camera.camera->size, wanted);
+}
+
+// The finer tracking level is at most one level below the usual, and never
+// finer than the finest level a prepared frame holds (half its camera image;
+// a key frame made from the frame starts there too). With a camera image of
+// 424 x 240 or smaller the level nearest 320 x 240 is the image itself, where
+// neither side has pixels: such cameras keep the usual level.
+int finestTrackingLevel(const BasicCameraHelper& camera, bool fineLevel)
+{
+    const int usual = levelFor(camera, kTrackingFinestSize);
+    if (!fineLevel)
+        return usual;
+    const int finer = std::max(levelFor(camera, kTrackingFineDetailSize), ProcessedRGBDImage::kPreparedFirstLevel);
+    return std::min(usual, finer);
 }
 
 void composeInto(TooN::SIM3<double>& pose, const TooN::Vector<7, double>& increment)
@@ -123,10 +139,10 @@ int coarseIterationsForGraphDistance(int graphDistance)
 }
 
 AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, int graphDistance, bool secondKeyFrame,
-                                             bool multi)
+                                             bool multi, bool fineLevel)
 {
     const int coarse = levelFor(camera, CVD::ImageRef(40, 30));
-    const int fine = levelFor(camera, kTrackingFinestSize);
+    const int fine = finestTrackingLevel(camera, fineLevel);
     LevelList& iterations = multi ? (secondKeyFrame ? multiSecondIterations : multiFirstIterations)
                                   : (secondKeyFrame ? singleSecondIterations : singleFirstIterations);
     iterations[0] = coarseIterationsForGraphDistance(graphDistance);
@@ -166,6 +182,8 @@ AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera
         c.applyGeometricWeight = 0;
     return c;
 }
+
+bool needsFineTrackingLevel(float frameScore) { return frameScore > 8500.0f; }
 
 int finestFrameGradientLevel(const BasicCameraHelper& camera, int trackingMode)
 {
@@ -275,8 +293,8 @@ void TrackingAligner::attachImage(CVD::Image<unsigned char>* image, const BasicC
 void TrackingAligner::startSingleAlignment(const TooN::SIM3<double>& currentPose, const BasicCameraHelper& camera,
                                            int graphDistance, ThreadPool* pool, CVD::Image<unsigned char>* image)
 {
-    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false);
-    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, false);
+    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false, fineLevel_);
+    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, false, fineLevel_);
     shareWorkersAmongJobs(first, *pool, keyFrames_.size());
     shareWorkersAmongJobs(second, *pool, keyFrames_.size());
     pool->checkOwnerThread();
@@ -336,8 +354,8 @@ void TrackingAligner::startMultiAlignment(const TooN::SIM3<double>& currentPose,
     if (previousFrame == nullptr)
         GS_RAISE_INTERNAL_ERROR("Multi alignment without the previous frame's images",
                                 tracking_aligner_lines::kMultiKeyFrameCount + 2);
-    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true);
-    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, true);
+    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true, fineLevel_);
+    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, true, fineLevel_);
     shareWorkersAmongJobs(first, *pool, keyFrames_.size());
     shareWorkersAmongJobs(second, *pool, keyFrames_.size());
     pool->checkOwnerThread();

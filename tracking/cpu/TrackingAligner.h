@@ -103,9 +103,11 @@ int coarseIterationsForGraphDistance(int graphDistance);
 
 // The settings of tracking alignment (first or second key frame) and of
 // frame-to-frame alignment for a camera; the per-level lists point into
-// process-wide tables.
+// process-wide tables. With fineLevel the tracking alignment ends one level
+// finer (320 x 240 instead of 160 x 120) where the camera's prepared frames
+// hold that level.
 AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, int graphDistance, bool secondKeyFrame,
-                                             bool multi);
+                                             bool multi, bool fineLevel = false);
 AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera, bool fullPose, bool option);
 
 // The finest level at which alignments read a tracked frame's gradients and
@@ -113,6 +115,16 @@ AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera
 // (see startAlignment) the tracking alignment reads the current frame's too.
 // Mode 0 reads only the key frames'.
 int finestFrameGradientLevel(const BasicCameraHelper& camera, int trackingMode);
+
+// Whether a frame's tracking goes down to the finer level: when its depth
+// leaves a direction of the motion unconstrained (a corridor seen along its
+// axis, score above 8500, where the geometric term's score weight is at its
+// floor) the grey alone holds the pose along that direction, and a texture
+// that repeats a few pixels apart at 160 x 120 (stripes, tiles, railings)
+// aliases there: the steps swing between neighbouring repeats. At 320 x 240
+// the repeats are twice as far apart. Better-constrained frames keep the
+// usual levels and their cost.
+bool needsFineTrackingLevel(float frameScore);
 
 // The views of the engine's current frame: as the image set that key frames
 // are warped into, and as the moving side of a multi-reference alignment.
@@ -137,6 +149,10 @@ public:
                         const BasicCameraHelper& camera, const SensorProperties& sensor, int mode, int graphDistance,
                         ThreadPool* pool, OneTimeBarrier* barriers, CVD::Image<unsigned char>* image,
                         const ReferencePyramidSet* previousFrame = nullptr);
+    // The alignments started from now on end at the finer tracking level
+    // (trackingConfiguration's fineLevel) or at the usual one.
+    void setFineLevel(bool on) { fineLevel_ = on; }
+    bool fineLevel() const { return fineLevel_; }
     AlignmentSummary collectResults(const SensorProperties& sensor);
     OverlapNovelty computeOverlapNovelty(const TooN::SIM3<double>& currentPose, const BasicCamera& camera,
                                          BufferAllocator& allocator);
@@ -179,6 +195,7 @@ private:
     std::vector<KeyFrameAlignment> alignments_;
     AlignmentSummary summary_;
     int mode_ = 0;
+    bool fineLevel_ = false;
     std::vector<ReferencePyramidSet> references_;
     std::vector<TooN::SIM3<double>> referencePoses_;
     ReferencePyramidSet frameTarget_;

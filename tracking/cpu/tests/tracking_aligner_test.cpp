@@ -283,4 +283,37 @@ TEST_F(AlignerOnRoom, RefusedModesAndKeyFrameCounts)
                  GSInternalException);
 }
 
+// The finer tracking level ends where the prepared frames and the key frames
+// made from them have pixels: one level finer than the usual for a VGA image,
+// the usual level where the image itself is nearest 320 x 240 (the program's
+// playback camera), since no prepared frame holds the camera image's level.
+TEST(TrackingConfiguration, FinerLevelStaysWithinThePreparedLevels)
+{
+    struct Case {
+        CVD::ImageRef cameraSize;
+        int usualLevel;
+        int finerLevel;
+    };
+    const Case cases[] = {
+        {CVD::ImageRef(1280, 960), 3, 2},
+        {CVD::ImageRef(848, 480), 2, 2},
+        {CVD::ImageRef(640, 480), 2, 2},
+        {CVD::ImageRef(1280, 720), 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cameraSize.x << " x " << c.cameraSize.y);
+        const auto camera = std::make_shared<LinearCamera>(
+            c.cameraSize, std::vector<float>{c.cameraSize.x * 0.8f, c.cameraSize.x * 0.8f,
+                                             c.cameraSize.x * 0.5f - 0.5f, c.cameraSize.y * 0.5f - 0.5f});
+        const LinearCameraHelper helper(camera);
+        for (const bool second : {false, true}) {
+            EXPECT_EQ(trackingConfiguration(helper, 1, second, false, false).endLevel, c.usualLevel);
+            const AlignmentConfiguration finer = trackingConfiguration(helper, 1, second, false, true);
+            EXPECT_EQ(finer.endLevel, c.finerLevel);
+            EXPECT_EQ(finer.outputLevel, c.finerLevel);
+            EXPECT_GE(finer.endLevel, ProcessedRGBDImage::kPreparedFirstLevel);
+        }
+    }
+}
+
 } // namespace

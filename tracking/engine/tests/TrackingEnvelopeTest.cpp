@@ -231,4 +231,17 @@ TEST(TrackingEnvelope, PoseJumpOnStripedWallsIsReportedLost)
     EXPECT_GT(lostFrames, 0);
 }
 
+// Along a corridor whose walls carry fine vertical stripes (5 cm apart,
+// area-sampled as a lens images them) the depth leaves the walk along the
+// corridor nearly free and the grey holds the pose. At 160 x 120 the stripes
+// come a few pixels apart and the steps swung between neighbouring stripes:
+// 21 mm off within 40 frames at an ordinary 0.2 m/s, every frame accepted.
+// Such frames now end their alignment at 320 x 240.
+TEST(TrackingEnvelope, FineStripesAlongACorridorHoldThePose)
+{
+    EnvelopeRun run(SceneKind::Corridor, 1.5, 1, 40, 0.05, 2);
+    const double worst = worstErrorTrackingEveryFrame(run, 40);
+    EXPECT_LT(worst, 0.012) << worst * 1000.0 << " mm off";
+}
+
 } // namespace
