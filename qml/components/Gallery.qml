@@ -52,7 +52,10 @@ GridView {
                 onClicked: grid.newScanClicked()
             }
             StyledText {
-                anchors.centerIn: parent
+                anchors.horizontalCenter: parent.horizontalCenter
+                // Moves to the top while the tile asks to confirm a camera:
+                // on a laptop's screen the question grows up past the middle.
+                y: parent.asksForPrimary ? 8 : (parent.height - height) / 2
                 font.pixelSize: styles.fontSizeSmall
                 color: parent.ready ? styles.textColorGeneral : styles.textColorDisabled
                 text: parent.cams !== null && parent.cams.primarySensorNeedsWarmup ? qsTr("Warm Up/New scan") : qsTr("New scan")

@@ -112,10 +112,17 @@ TEST_F(GalleryInTheWindow, TheNewScanTileAsksToConfirmAnotherPrimaryCameraWithIt
         return box.left() >= 0 && box.right() <= tile->width() && box.top() >= 0 && box.bottom() <= tile->height() &&
                window.contains(tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height())));
     };
+    const auto sceneBox = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
     QString stored;
     programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
         ASSERT_TRUE(user.waitFor([] { return ProgramDriver::itemNamed("confirmPrimaryButton") != nullptr; }, 60000))
             << "the tile asks for no confirmation";
+        // A laptop's screen: the tile is small enough for the question to
+        // take three lines.
+        user.onGui([] { ProgramDriver::window()->resize(1280, 800); });
+        ASSERT_TRUE(user.waitFor([] { return ProgramDriver::window()->width() == 1280; }, 30000));
         user.onGui([&] {
             QQuickItem* question = ProgramDriver::itemWhere([](QQuickItem* item) {
                 return item->property("text").toString().startsWith("Please confirm ");
@@ -127,6 +134,10 @@ TEST_F(GalleryInTheWindow, TheNewScanTileAsksToConfirmAnotherPrimaryCameraWithIt
                 << "the question is not wrapped";
             EXPECT_TRUE(insideTile(ProgramDriver::itemNamed("confirmPrimaryButton")))
                 << "the button is not within the tile";
+            QQuickItem* label = ProgramDriver::itemWithText("New scan");
+            ASSERT_NE(label, nullptr);
+            EXPECT_FALSE(sceneBox(label).intersects(sceneBox(question)))
+                << "the question is written over the tile's own label";
         });
         user.screenshot("gallery-confirm-primary");
         ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("confirmPrimaryButton"); }));
