@@ -20,6 +20,7 @@
 #include "shell/InvokeAndWait.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"
+#include "scene/design/DesignSampleCloud.h"
 #include "scene/design/ObjDesignReader.h"
 #include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/AssembleApiHandler.h"
@@ -919,7 +920,16 @@ void DesignCompareHandler::prepareDistanceMapsAsync()
         if (resources == nullptr)
             raiseInternal("DesignCompareHandler::prepareDistanceMapsAsync");
         const auto engine = lockEngineOrThrow();
-        designmaps::computeAndUploadDistanceMaps(*engine, *resources, QThread::idealThreadCount(), {}, &closing_);
+        try {
+            designmaps::computeAndUploadDistanceMaps(*engine, *resources, QThread::idealThreadCount(), {}, &closing_);
+        } catch (const SamplingStopped&) {
+            return; // the program is closing
+        } catch (const std::exception& e) {
+            // Without the maps the colours never come on: the user is told why.
+            Tlog::line().markError() << "DCH: the distance maps failed: " << e.what() << std::endl;
+            setErrorString(withReason("Could not make the deviation map.", e.what()));
+            return;
+        }
         distanceMapsReady_ = true;
         emit distanceMapsPrepared();
     });

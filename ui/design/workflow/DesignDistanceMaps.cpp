@@ -11,9 +11,11 @@
 #include "core/ThreadPool.h"
 #include "core/ThreadSafeBufferAllocator.h"
 #include "core/Tlog.h"
+#include "imaging/pyramids/PyramidResources.h"
 #include "scene/LevelUnprojectionMap.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "scene/TrackingHooks.h"
 #include "tracking/engine/TarnOperator.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "scene/design/DesignSampleCloud.h"
@@ -103,17 +105,42 @@ bool hasVolume(const TooN::Vector<3, float>& min, const TooN::Vector<3, float>& 
     return true;
 }
 
-// Key frames whose level-2 depth is packed away are unpacked for the jobs;
-// they are released again afterwards, the others left as they were.
-std::vector<Quince*> unpackMissingLevels(const std::vector<Quince*>& keyFrames)
-{
+// The key frames whose level-2 depth the jobs had to be given. A key frame
+// that keeps it packed is unpacked. One read back from a scan file keeps only
+// its working depth: its levels are derived from that depth, as the
+// optimisation derives them (the depth itself stays as it was read).
+struct LentLevels {
     std::vector<Quince*> unpacked;
-    for (Quince* keyFrame : keyFrames)
-        if (keyFrame->depthImageAtLevel(kMapLevel).data() == nullptr) {
-            keyFrame->unpackPyramidLevels();
-            unpacked.push_back(keyFrame);
-        }
-    return unpacked;
+    std::vector<Quince*> derived;
+};
+
+LentLevels lendMissingLevels(const std::vector<Quince*>& keyFrames)
+{
+    LentLevels lent;
+    PyramidResources work;
+    for (Quince* keyFrame : keyFrames) {
+        if (keyFrame->depthImageAtLevel(kMapLevel).data() != nullptr)
+            continue;
+        lent.unpacked.push_back(keyFrame);
+        keyFrame->unpackPyramidLevels();
+        if (keyFrame->depthImageAtLevel(kMapLevel).data() != nullptr || keyFrame->mDepth.data() == nullptr)
+            continue;
+        lent.derived.push_back(keyFrame);
+        scene_hooks::rederiveKeyFrameImages()(*keyFrame, work, false, 1.0f);
+        keyFrame->unpackPyramidLevels();
+    }
+    return lent;
+}
+
+// Afterwards the key frames are as they were: the derived ones lose their
+// packed pyramids too, so that memory does not grow and the optimisation still
+// sees them as read from the file (it analyses those key frames' depth).
+void returnLentLevels(const LentLevels& lent)
+{
+    for (Quince* keyFrame : lent.unpacked)
+        keyFrame->releaseAllPyramidLevels();
+    for (Quince* keyFrame : lent.derived)
+        keyFrame->releasePackedPyramids();
 }
 
 void runJobs(const std::vector<Quince*>& keyFrames, const DesignSampleCloud& cloud,
@@ -224,17 +251,16 @@ Report computeDistanceMaps(GuardedValue<DesignCompareSceneData>& designData, con
         progress(step);
 
     const Stopwatch watch;
-    const std::vector<Quince*> unpacked = unpackMissingLevels(keyFrames);
+    LentLevels lent;
     SharedProgress shared(progress, step, step);
     try {
+        lent = lendMissingLevels(keyFrames);
         runJobs(keyFrames, cloud, copy.designToScan.inverse(), threads, shared, maps);
     } catch (...) {
-        for (Quince* keyFrame : unpacked)
-            keyFrame->releaseAllPyramidLevels();
+        returnLentLevels(lent);
         throw;
     }
-    for (Quince* keyFrame : unpacked)
-        keyFrame->releaseAllPyramidLevels();
+    returnLentLevels(lent);
     report.milliseconds = watch.elapsedMs();
     Tlog::verboseLine() << "DCH: Computing distance maps took " << report.milliseconds << " ms." << std::endl;
     GuardedValue<DesignCompareSceneData>::WriteAccess design(designData);
