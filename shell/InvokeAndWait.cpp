@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -88,9 +89,16 @@ bool invokeAndWait(QObject* target, std::function<void()> call)
     auto notice = std::make_shared<CompletionNotice>(completion);
     invokeLater(target, [notice, completion, call = std::move(call)] { runAndTell(call, *completion, *notice); });
     notice.reset();
-    std::unique_lock<std::mutex> lock(completion->mutex);
-    completion->changed.wait(lock, [&] { return completion->ended; });
-    if (completion->failure)
-        std::rethrow_exception(completion->failure);
+    std::exception_ptr failure;
+    {
+        std::unique_lock<std::mutex> lock(completion->mutex);
+        completion->changed.wait(lock, [&] { return completion->ended; });
+        // Taken out under the lock: the exception then belongs to this thread
+        // alone, and the target thread, which may drop the completion last,
+        // never touches it again.
+        failure = std::exchange(completion->failure, nullptr);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     return completion->ran;
 }
