@@ -324,6 +324,29 @@ TEST_F(PrimitivePickFitterTest, PlanesFitTheDepthPatchAroundThePick)
     }
 }
 
+// A wide patch seen from above: a table top pressed on, the larger floor
+// around it 720 mm below. The plane is the table's, through the pick; a pick
+// on neither surface fits nothing.
+TEST_F(PrimitivePickFitterTest, APlaneFitHoldsThePickBesideALargerSurface)
+{
+    std::vector<TooN::Vector<3, float>> patch;
+    for (int v = -20; v < 20; ++v)
+        for (int u = -20; u < 20; ++u) {
+            const bool onTable = std::abs(u) < 6 && std::abs(v) < 6;
+            patch.push_back(TooN::makeVector<float>(20.0f * u, 20.0f * v, onTable ? 720.0f : 0.0f));
+        }
+    const TooN::SE3<double> above = cameraLookingAlong(TooN::makeVector(0.0, 0.0, 3000.0), TooN::makeVector(0.0, 0.0, -1.0));
+    const FitVec3 pick = TooN::makeVector(30.0, -20.0, 720.0);
+    const auto fit = designpick::fitPlaneOnPoints(patch, pick, above);
+    ASSERT_TRUE(fit.has_value());
+    EXPECT_NEAR(fit->plane.normal[2], 1.0, 1e-5);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(fit->plane.point[i], pick[i], 1e-2);
+    EXPECT_EQ(fit->inliers.size(), 3u * 121u) << "the floor's points are no inliers";
+
+    EXPECT_FALSE(designpick::fitPlaneOnPoints(patch, TooN::makeVector(30.0, -20.0, 400.0), above));
+}
+
 // What the program may lack or break: a view without a camera, an engine
 // without detection, a detection that throws on the engine thread, and a
 // design whose indices run past its vertices.
