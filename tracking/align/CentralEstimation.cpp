@@ -1691,67 +1691,71 @@ void addRowCross(const float* a, const float* b, int count, double (&sum)[6][6])
 }
 
 #if ORBEX_HAS_AVX2_PATHS
-// The four-wide form of addRowCross, all 36 sums in one pass: a_r times b's
-// first four entries for each r, and a_r, a_r+1 times b's last two for r =
-// 0, 2, 4. Each sum adds the same double products (of floats converted
-// exactly) in the same pixel order, and each product and its addition are
-// one fused multiply-add: the product of two floats needs at most 48 of a
-// double's 53 significand bits and lies far inside its exponent range, so it
-// is exact, and rounding the exact product plus the sum once is what the
-// separate addition of the product does. Every sum is that of addRowCross to
-// the bit (an infinite or undefined product leaves it undefined either way).
+// The four-wide form of addRowCross, all 36 sums in one pass. Each of nine
+// accumulators pairs a's first four entries (or a_4, a_5 twice) with b's
+// entries in one fixed order of lanes, so that every entry a_r b_c has one
+// lane of its own; b's orders come from in-lane swaps and one shuffle of its
+// floats, and a needs no broadcast. Each sum adds the same double products
+// (of floats converted exactly) in the same pixel order, and each product
+// and its addition are one fused multiply-add: the product of two floats
+// needs at most 48 of a double's 53 significand bits and lies far inside its
+// exponent range, so it is exact, and rounding the exact product plus the sum
+// once is what the separate addition of the product does. Every sum is that
+// of addRowCross to the bit (an infinite or undefined product leaves it
+// undefined either way).
 // The floats p[0], p[1] in double precision, twice: (p0, p1, p0, p1).
 ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256d widenedPair(const float* p)
 {
     return _mm256_cvtps_pd(_mm_castpd_ps(_mm_loaddup_pd(reinterpret_cast<const double*>(p))));
 }
 
+// Lane k of accumulator j holds the sum of a_r b_c for r = kCrossRow[j][k],
+// c = kCrossColumn[j][k].
+constexpr int kCrossAccumulators = 9;
+constexpr int kCrossRow[kCrossAccumulators][4] = {{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 1, 2, 3},
+                                                  {0, 1, 2, 3}, {4, 5, 4, 5}, {4, 5, 4, 5},
+                                                  {0, 1, 2, 3}, {0, 1, 2, 3}, {4, 5, 4, 5}};
+constexpr int kCrossColumn[kCrossAccumulators][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 3, 0, 1},
+                                                     {3, 2, 1, 0}, {0, 1, 2, 3}, {1, 0, 3, 2},
+                                                     {4, 5, 4, 5}, {5, 4, 5, 4}, {4, 5, 5, 4}};
+
 ORBEX_TARGET_AVX2_FMA void addRowCrossAvx2Fma(const float* a, const float* b, int count, double (&sum)[6][6])
 {
-    __m256d head[6], tail[3];
-#pragma GCC unroll 6
-    for (int r = 0; r < 6; ++r)
-        head[r] = _mm256_loadu_pd(&sum[r][0]);
-#pragma GCC unroll 3
-    for (int k = 0; k < 3; ++k)
-        tail[k] = _mm256_setr_pd(sum[2 * k][4], sum[2 * k][5], sum[2 * k + 1][4], sum[2 * k + 1][5]);
+    // Fully unrolled, so that the accumulators stay in registers.
+    __m256d acc[kCrossAccumulators];
+#pragma GCC unroll 9
+    for (int j = 0; j < kCrossAccumulators; ++j)
+        acc[j] = _mm256_setr_pd(sum[kCrossRow[j][0]][kCrossColumn[j][0]], sum[kCrossRow[j][1]][kCrossColumn[j][1]],
+                                sum[kCrossRow[j][2]][kCrossColumn[j][2]], sum[kCrossRow[j][3]][kCrossColumn[j][3]]);
     for (int x = 0; x < count; ++x, a += 8, b += 8) {
         if (zeroPoseEntries(a))
             continue;
-        // Pairs of floats loaded twice over and widened, (u, v, u, v), give
-        // every broadcast by in-lane permutes: lane-crossing shuffles would
-        // hold the loop up more than its arithmetic does.
-        const __m256d b0 = _mm256_cvtps_pd(_mm_loadu_ps(b));
-        const __m256d b45 = widenedPair(b + 4);
-        const __m256d a01 = widenedPair(a), a23 = widenedPair(a + 2), a45 = widenedPair(a + 4);
-        head[0] = _mm256_fmadd_pd(_mm256_permute_pd(a01, 0x0), b0, head[0]);
-        head[1] = _mm256_fmadd_pd(_mm256_permute_pd(a01, 0xF), b0, head[1]);
-        head[2] = _mm256_fmadd_pd(_mm256_permute_pd(a23, 0x0), b0, head[2]);
-        head[3] = _mm256_fmadd_pd(_mm256_permute_pd(a23, 0xF), b0, head[3]);
-        head[4] = _mm256_fmadd_pd(_mm256_permute_pd(a45, 0x0), b0, head[4]);
-        head[5] = _mm256_fmadd_pd(_mm256_permute_pd(a45, 0xF), b0, head[5]);
-        // (a_r, a_r, a_r+1, a_r+1) for r = 0, 2, 4.
-        tail[0] = _mm256_fmadd_pd(_mm256_permute_pd(a01, 0xC), b45, tail[0]);
-        tail[1] = _mm256_fmadd_pd(_mm256_permute_pd(a23, 0xC), b45, tail[1]);
-        tail[2] = _mm256_fmadd_pd(_mm256_permute_pd(a45, 0xC), b45, tail[2]);
+        const __m256d a0123 = _mm256_cvtps_pd(_mm_loadu_ps(a));
+        const __m256d a4545 = widenedPair(a + 4);
+        const __m128 bLow = _mm_loadu_ps(b);
+        const __m256d b0123 = _mm256_cvtps_pd(bLow);
+        const __m256d b1032 = _mm256_permute_pd(b0123, 0x5);
+        const __m256d b2301 = _mm256_cvtps_pd(_mm_shuffle_ps(bLow, bLow, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m256d b3210 = _mm256_permute_pd(b2301, 0x5);
+        const __m256d b4545 = widenedPair(b + 4);
+        const __m256d b5454 = _mm256_permute_pd(b4545, 0x5);
+        acc[0] = _mm256_fmadd_pd(a0123, b0123, acc[0]);
+        acc[1] = _mm256_fmadd_pd(a0123, b1032, acc[1]);
+        acc[2] = _mm256_fmadd_pd(a0123, b2301, acc[2]);
+        acc[3] = _mm256_fmadd_pd(a0123, b3210, acc[3]);
+        acc[4] = _mm256_fmadd_pd(a4545, b0123, acc[4]);
+        acc[5] = _mm256_fmadd_pd(a4545, b1032, acc[5]);
+        acc[6] = _mm256_fmadd_pd(a0123, b4545, acc[6]);
+        acc[7] = _mm256_fmadd_pd(a0123, b5454, acc[7]);
+        acc[8] = _mm256_fmadd_pd(a4545, _mm256_blend_pd(b4545, b5454, 0xC), acc[8]);  // b4 b5 b5 b4
     }
-#pragma GCC unroll 6
-    for (int r = 0; r < 6; ++r) {
+#pragma GCC unroll 9
+    for (int j = 0; j < kCrossAccumulators; ++j) {
         double lanes[4];
-        _mm256_storeu_pd(lanes, head[r]);
-        sum[r][0] = lanes[0];
-        sum[r][1] = lanes[1];
-        sum[r][2] = lanes[2];
-        sum[r][3] = lanes[3];
-    }
-#pragma GCC unroll 3
-    for (int k = 0; k < 3; ++k) {
-        double lanes[4];
-        _mm256_storeu_pd(lanes, tail[k]);
-        sum[2 * k][4] = lanes[0];
-        sum[2 * k][5] = lanes[1];
-        sum[2 * k + 1][4] = lanes[2];
-        sum[2 * k + 1][5] = lanes[3];
+        _mm256_storeu_pd(lanes, acc[j]);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            sum[kCrossRow[j][k]][kCrossColumn[j][k]] = lanes[k];
     }
 }
 #endif
