@@ -13,6 +13,7 @@ set(orbex_shared_scan_table
     "MeasuringShapes.TheTableTopIsScannedAndSaved"
     "MeasuringShapes.ABoxFittedOnTheTableHasTheBoxsSides"
     "MeasuringShapes.AnOutlineAroundThePitMeasuresItsVolume"
+    "DesignCompareDistanceColours.TheScanIsColouredByItsDistanceFromTheAlignedDesign"
   "studio"
     "MeasuringOnThe3DPage.TheStudioIsScannedAndSaved"
     "MeasuringOnThe3DPage.TwoPointsPlacedOnTheScanAreMeasuredAndExported"

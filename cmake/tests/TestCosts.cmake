@@ -18,6 +18,7 @@
 # time limits.
 set(orbex_heavy_test_seconds 15)
 set(orbex_test_cost_table
+  "DesignCompareDistanceColours.TheScanIsColouredByItsDistanceFromTheAlignedDesign" 90
   "AutomationDeliverable.ControlPointsOfPrintedTagsPutTheResultInTheirFrame" 76
   "MeasuringShapes.TheTableTopIsScannedAndSaved" 60
   "ProgramRunTest.ScansInARowGiveTheirMemoryBackInTheGallery" 53
