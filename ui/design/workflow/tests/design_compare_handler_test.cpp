@@ -79,6 +79,7 @@ protected:
         handler_.reset();
         Handler::setPickFitter({});
         Handler::setSceneExporter({});
+        Handler::setGeneralResourcesProvider({});
     }
 
     // Planes fitted "at" a pick: the pick's x coordinate names the plane of
@@ -238,6 +239,23 @@ TEST_F(DesignCompareHandlerTest, AWorkerWhoseSceneVanishedReportsAndClearsBusy)
     ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
     EXPECT_TRUE(log.contains("[EXCEPTION IN QTSLOT DesignCompareHandler::startAsync"));
     EXPECT_EQ(handler_->currentStep(), Handler::DC_WORKFLOW_STEP_NONE);
+}
+
+// A map that cannot be made is told on the page (its error dialog), and the
+// colours are not switched on.
+TEST_F(DesignCompareHandlerTest, ADeviationMapThatCannotBeMadeSaysWhy)
+{
+    HvGeneralResources resources;
+    Handler::setGeneralResourcesProvider([&resources] { return &resources; });
+    loadDesignAndChoose(Handler::DC_ALIGN_3PLANES); // a design, not aligned yet
+    ASSERT_FALSE(storedDesignToScan());
+    std::atomic<int> prepared{0};
+    QObject::connect(handler_.get(), &Handler::distanceMapsPrepared, [&prepared] { ++prepared; });
+    handler_->prepareDistanceMapsAsync();
+    ASSERT_TRUE(waitFor([&] { return !handler_->busy(); }));
+    EXPECT_EQ(prepared.load(), 0);
+    EXPECT_EQ(handler_->errorString().toStdString(),
+              "Could not make the deviation map. Distance maps need an aligned design mesh");
 }
 
 TEST_F(DesignCompareHandlerTest, ARequestWhileBusyIsRefusedNotJoined)
