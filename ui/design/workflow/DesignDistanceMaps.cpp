@@ -114,9 +114,10 @@ struct LentLevels {
     std::vector<Quince*> derived;
 };
 
-LentLevels lendMissingLevels(const std::vector<Quince*>& keyFrames)
+// Fills `lent` as it goes, so that a failure half-way still returns what was
+// lent before it.
+void lendMissingLevels(const std::vector<Quince*>& keyFrames, LentLevels& lent)
 {
-    LentLevels lent;
     PyramidResources work;
     for (Quince* keyFrame : keyFrames) {
         if (keyFrame->depthImageAtLevel(kMapLevel).data() != nullptr)
@@ -129,7 +130,6 @@ LentLevels lendMissingLevels(const std::vector<Quince*>& keyFrames)
         scene_hooks::rederiveKeyFrameImages()(*keyFrame, work, false, 1.0f);
         keyFrame->unpackPyramidLevels();
     }
-    return lent;
 }
 
 // Afterwards the key frames are as they were: the derived ones lose their
@@ -254,7 +254,7 @@ Report computeDistanceMaps(GuardedValue<DesignCompareSceneData>& designData, con
     LentLevels lent;
     SharedProgress shared(progress, step, step);
     try {
-        lent = lendMissingLevels(keyFrames);
+        lendMissingLevels(keyFrames, lent);
         runJobs(keyFrames, cloud, copy.designToScan.inverse(), threads, shared, maps);
     } catch (...) {
         returnLentLevels(lent);
