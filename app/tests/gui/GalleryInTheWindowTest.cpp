@@ -4,6 +4,7 @@
 // killed and scans that were deleted.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -244,15 +245,28 @@ TEST_F(GalleryInTheWindow, TheLicencePageIsDrawnOnceAndAgreeingLeadsToTheGallery
             });
         };
         ASSERT_TRUE(user.waitFor([&] { return licencePage() != nullptr; }, 60000)) << "no licence page";
-        // The page's own fade-ins end well within this.
-        QThread::msleep(1500);
         user.onGui([&] {
             counting = QObject::connect(ProgramDriver::window(), &QQuickWindow::frameSwapped, ProgramDriver::window(),
                                         [&frames] { ++frames; }, Qt::DirectConnection);
         });
-        QThread::msleep(2000);
+        // The page's own fade-ins end first, however long a busy machine
+        // takes over them: a second without a frame.
+        int seen = -1;
+        QElapsedTimer sinceLastFrame;
+        ASSERT_TRUE(user.waitFor(
+            [&] {
+                if (frames.load() != seen) {
+                    seen = frames.load();
+                    sinceLastFrame.start();
+                }
+                return sinceLastFrame.elapsed() >= 1000;
+            },
+            60000))
+            << "the licence page never stops drawing";
+        const int before = frames.load();
+        QThread::msleep(2000);  // the span the page is watched over
         user.onGui([&] { QObject::disconnect(counting); });
-        EXPECT_LE(frames.load(), 3) << "frames drawn in 2 s on a still licence page";
+        EXPECT_LE(frames.load() - before, 3) << "frames drawn in 2 s on a still licence page";
 
         ASSERT_TRUE(user.click([] { return ProgramDriver::itemWithText("I agree to the terms of the EULA"); }));
         EXPECT_TRUE(user.waitFor([] { return ProgramDriver::itemNamed("galleryPage") != nullptr; }, 30000))

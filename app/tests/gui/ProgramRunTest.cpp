@@ -167,7 +167,8 @@ TEST_F(ProgramRunTest, LevelZeroStillWritesItsLevelLineAndNothingAfter)
     Session session;
     auto orbex = session.start({"-log0"});
     ASSERT_TRUE(session.waitForLogLine("Log level "));
-    QThread::msleep(200);
+    // Past its start-up, which would have logged, once it serves requests.
+    ASSERT_TRUE(waitForReply(session.runtimeFolder() + "/orbex-api-5511", "Alive", "OK", 60000));
     EXPECT_EQ(terminate(*orbex), 0);
 
     const std::vector<std::string> texts = logTexts(session.logFile());

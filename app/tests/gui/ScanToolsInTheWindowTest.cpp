@@ -4,6 +4,7 @@
 // what the log says.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QThread>
@@ -162,8 +163,14 @@ TEST_F(ScanToolsInTheWindow, CropAndFilterRemoveWhatTheySayFromTheViewAndTheSave
     ASSERT_TRUE(waitForLog("Cropping kept ")) << "the crop did not run" << logTail();
     ASSERT_TRUE(click(QPoint(width / 2 + 151, height - 46)));  // Done
     ASSERT_TRUE(waitForLog("FrustumSelectionActiveChanged 0."));
-    QThread::msleep(2000);
-    const QImage cropped = input_->grab();
+    // The view is drawn again once the cut half has gone from it.
+    const int litBefore = scantools::litSamples(before, 0.55, 0.95);
+    QImage cropped;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        cropped = input_->grab();
+    } while (scantools::litSamples(cropped, 0.55, 0.95) >= litBefore / 10 && waited.elapsed() < 60000);
     keepShot(cropped, "crop-after");
     EXPECT_LT(scantools::litSamples(cropped, 0.55, 0.95), scantools::litSamples(before, 0.55, 0.95) / 10)
         << "the view still shows the cut";
