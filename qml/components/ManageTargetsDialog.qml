@@ -82,35 +82,46 @@ QQC2Dialog {
 
     onVisibleChanged: if (!visible) { selectedTargetRows = []; selectedDistanceRows = []; loadSaveMenu.visible = false; }
 
-    Row {
-        spacing: styles.iconSpacing
-        StyledText { text: qsTr("Please load or add control points, scale targets or reference distances."); anchors.verticalCenter: parent.verticalCenter }
-        QQC2Button {
-            id: loadSaveButton
-            objectName: "loadSaveButton"
-            text: qsTr("Load/Save...")
-            onClicked: {
-                loadSaveMenu.visible = !loadSaveMenu.visible;
-                var at = mapToItem(null, 0, height);
-                root.showLoadSaveContext(at.x, at.y);
+    // The Load/Save menu opens under its button in front of the tables, as a
+    // drop-down does: in the column it would push the tables and the units
+    // row down, past the window's bottom edge on a small screen.
+    Item {
+        width: loadSaveRow.width
+        height: loadSaveRow.height
+        z: 1
+        Row {
+            id: loadSaveRow
+            spacing: styles.iconSpacing
+            StyledText { text: qsTr("Please load or add control points, scale targets or reference distances."); anchors.verticalCenter: parent.verticalCenter }
+            QQC2Button {
+                id: loadSaveButton
+                objectName: "loadSaveButton"
+                text: qsTr("Load/Save...")
+                onClicked: {
+                    loadSaveMenu.visible = !loadSaveMenu.visible;
+                    var at = mapToItem(null, 0, height);
+                    root.showLoadSaveContext(at.x, at.y);
+                }
             }
         }
-    }
-    Rectangle {
-        id: loadSaveMenu
-        objectName: "loadSaveMenu"
-        visible: false
-        width: menuColumn.width + 2 * styles.iconSpacing
-        height: menuColumn.height + 2 * styles.iconSpacing
-        color: styles.dialogColor
-        border.color: styles.accentColor
-        Column {
-            id: menuColumn
-            x: styles.iconSpacing; y: styles.iconSpacing
-            StyledText { text: qsTr("Load/Save Survey\n Control Points File"); font.bold: true }
-            QQC2Button { objectName: "loadEntry"; text: qsTr("Load..."); flat: true; onClicked: root.chooseFromMenu("load") }
-            QQC2Button { objectName: "saveEntry"; text: qsTr("Save..."); flat: true; enabled: root.enableSave; onClicked: root.chooseFromMenu("save") }
-            QQC2Button { objectName: "clearEntry"; text: qsTr("Clear..."); flat: true; onClicked: root.chooseFromMenu("clear") }
+        Rectangle {
+            id: loadSaveMenu
+            objectName: "loadSaveMenu"
+            visible: false
+            x: loadSaveButton.x
+            y: loadSaveRow.height
+            width: menuColumn.width + 2 * styles.iconSpacing
+            height: menuColumn.height + 2 * styles.iconSpacing
+            color: styles.dialogColor
+            border.color: styles.accentColor
+            Column {
+                id: menuColumn
+                x: styles.iconSpacing; y: styles.iconSpacing
+                StyledText { text: qsTr("Load/Save Survey\n Control Points File"); font.bold: true }
+                QQC2Button { objectName: "loadEntry"; text: qsTr("Load..."); flat: true; onClicked: root.chooseFromMenu("load") }
+                QQC2Button { objectName: "saveEntry"; text: qsTr("Save..."); flat: true; enabled: root.enableSave; onClicked: root.chooseFromMenu("save") }
+                QQC2Button { objectName: "clearEntry"; text: qsTr("Clear..."); flat: true; onClicked: root.chooseFromMenu("clear") }
+            }
         }
     }
 

@@ -33,11 +33,18 @@ QQuickItem* dialogButton(const QString& label)
     });
 }
 
+QRectF sceneBox(QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 } // namespace
 
 // "Load..." in the targets manager opens the file dialog in front of the
 // manager: the dialog takes the clicks (its Cancel closes it) and the
-// manager is there again afterwards, unchanged.
+// manager is there again afterwards, unchanged. On a laptop's screen the
+// Load/Save menu opens over the tables and leaves the manager's own rows
+// where they were, within the window.
 TEST_F(TargetsInTheWindow, TheControlFileDialogOpensInFrontOfTheTargetsManager)
 {
     programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
@@ -52,7 +59,20 @@ TEST_F(TargetsInTheWindow, TheControlFileDialogOpensInFrontOfTheTargetsManager)
         if (user.waitFor([] { return dialogButton("Add custom targets") != nullptr; }, 60000))
             ASSERT_TRUE(user.click([] { return dialogButton("Add custom targets"); }));
         ASSERT_TRUE(user.waitFor([] { return targetsItem("manageTargetsDialog") != nullptr; }, 20000)) << "no targets manager";
+        user.onGui([] { ProgramDriver::window()->resize(1280, 800); });
+        ASSERT_TRUE(user.waitFor([] { return ProgramDriver::window()->height() == 800; }, 30000));
         ASSERT_TRUE(user.click([] { return targetsItem("loadSaveButton"); }));
+        ASSERT_TRUE(user.waitFor([] { return targetsItem("loadSaveMenu") != nullptr; }, 10000)) << "the menu did not open";
+        // Taking the picture draws a frame: what is checked is what the user sees.
+        user.screenshot("targets-load-save-menu");
+        user.onGui([&] {
+            const qreal windowBottom = ProgramDriver::window()->height();
+            EXPECT_LE(sceneBox(targetsItem("unitBox")).bottom(), windowBottom)
+                << "the open menu pushed the units row out of the window";
+            EXPECT_LE(sceneBox(targetsItem("loadSaveMenu")).bottom(), windowBottom);
+            EXPECT_GE(sceneBox(targetsItem("loadSaveMenu")).top(), sceneBox(targetsItem("loadSaveButton")).bottom() - 0.5)
+                << "the menu does not open under its button";
+        });
         ASSERT_TRUE(user.click([] { return targetsItem("loadEntry"); }));
         ASSERT_TRUE(user.waitFor([] { return targetsItem("inAppFileDialog") != nullptr; }, 20000)) << "no file dialog";
         user.screenshot("targets-load-dialog");
