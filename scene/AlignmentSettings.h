@@ -49,6 +49,9 @@ struct AlignmentConfiguration {
     std::uint8_t fadeByGeometricError = 0;
     std::uint8_t photometricOnly = 0;
     int classifyDepthThreshold = 0;
+    // Per step (0 = startLevel): classifyDepthThreshold for that level; null
+    // for the one threshold at every level.
+    const int* classifyDepthThresholdPerLevel = nullptr;
     int occlusionThreshold = 20;
     int weightImageMode = 0;
     std::uint8_t automaticBalance = 0;

@@ -157,6 +157,9 @@ AlignmentConfiguration levelConfiguration(const AlignmentConfiguration& c, int k
     local.edgeModePerLevel = nullptr;
     const bool lastOfRun = level == c.endLevel && iteration == iterations - 1;
     local.occlusionThreshold = lastOfRun ? c.occlusionThreshold : 0;
+    local.classifyDepthThreshold =
+        c.classifyDepthThresholdPerLevel != nullptr ? c.classifyDepthThresholdPerLevel[k] : c.classifyDepthThreshold;
+    local.classifyDepthThresholdPerLevel = nullptr;
     local.parameterCount = iteration < c.rotationOnlyIterations[k] ? 3 : c.parameterCount;
     if (local.disablePhotometric && local.photometricOnly)
         local.photometricOnly = 0;  // checked by the caller; never both in one evaluation

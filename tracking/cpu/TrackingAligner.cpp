@@ -58,6 +58,26 @@ void applyTrackingSwitches(AlignmentConfiguration& c)
     c.applyGeometricWeight = 1;
 }
 
+// Points of the frame that lie behind the key frame's surface by more than
+// these normalised depth residuals (in 1/500 of the depth) were hidden from
+// the key frame: at the finest level of a tracking run, and at its coarsest,
+// whose pixels average more of the surface across its depth steps.
+constexpr int kHiddenAtFinestLevel = 10;
+constexpr int kHiddenAtCoarsestLevel = 20;
+
+// Per run of 1 .. kMaxSteps levels: the classification threshold of each
+// step (0 = the coarsest level), 0 between the coarsest and the finest.
+constexpr std::array<LevelList, kMaxSteps + 1> hiddenPointThresholdTables()
+{
+    std::array<LevelList, kMaxSteps + 1> tables{};
+    for (int steps = 1; steps <= kMaxSteps; ++steps) {
+        tables[steps][0] = kHiddenAtCoarsestLevel;
+        tables[steps][steps - 1] = kHiddenAtFinestLevel;
+    }
+    return tables;
+}
+constexpr std::array<LevelList, kMaxSteps + 1> kHiddenPointThresholds = hiddenPointThresholdTables();
+
 // The sizes of the finest levels that tracking and frame-to-frame alignment
 // reach.
 const CVD::ImageRef kTrackingFinestSize(160, 120);
@@ -157,6 +177,18 @@ AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, in
     c.updateMode = 0;
     c.mestimatorSettings = &defaultMestimatorSettingsTrack;
     c.maxRejectedFraction = 0.83f;
+    // A camera that moves towards what the key frame saw sees surfaces the
+    // key frame did not: the wall behind a door frame's or a cupboard's edge.
+    // Carried into the key frame such a point lies behind its surface, and
+    // where the depth leaves a direction free (along a corridor) these points
+    // pull the pose on along the motion. They are not part of the key frame's
+    // surface and are left out at the coarsest level, where the pose is first
+    // drawn, and at the finest, which gives it. The levels between keep them:
+    // there striped walls come a few pixels per stripe, a stripe matched one
+    // period off also leaves points behind the surface, and refusing those
+    // holds the wrong match instead of letting the finer levels pull it back.
+    c.classifyDepthThreshold = kHiddenAtFinestLevel;
+    c.classifyDepthThresholdPerLevel = kHiddenPointThresholds[std::clamp(coarse - fine + 1, 0, kMaxSteps)].data();
     applyTrackingSwitches(c);
     return c;
 }

@@ -316,4 +316,27 @@ TEST(TrackingConfiguration, FinerLevelStaysWithinThePreparedLevels)
     }
 }
 
+// Points hidden from the key frame are left out at the coarsest and at the
+// finest step of every tracking run, whichever level the run ends at and
+// however many levels the camera's image gives it, and at no step between.
+TEST(TrackingConfiguration, HiddenPointsAreLeftOutAtTheCoarsestAndTheFinestStep)
+{
+    for (const CVD::ImageRef size : {CVD::ImageRef(1280, 960), CVD::ImageRef(640, 480), CVD::ImageRef(424, 240)}) {
+        const auto camera = std::make_shared<LinearCamera>(
+            size, std::vector<float>{size.x * 0.8f, size.x * 0.8f, size.x * 0.5f - 0.5f, size.y * 0.5f - 0.5f});
+        const LinearCameraHelper helper(camera);
+        for (const bool finer : {false, true}) {
+            SCOPED_TRACE(testing::Message() << size.x << " x " << size.y << (finer ? ", finer level" : ""));
+            const AlignmentConfiguration c = trackingConfiguration(helper, 1, false, false, finer);
+            ASSERT_NE(c.classifyDepthThresholdPerLevel, nullptr);
+            const int last = c.startLevel - c.endLevel;
+            ASSERT_GE(last, 2);
+            EXPECT_GT(c.classifyDepthThresholdPerLevel[0], 0);
+            EXPECT_GT(c.classifyDepthThresholdPerLevel[last], 0);
+            for (int k = 1; k < last; ++k)
+                EXPECT_EQ(c.classifyDepthThresholdPerLevel[k], 0) << "step " << k;
+        }
+    }
+}
+
 } // namespace

@@ -312,6 +312,25 @@ void addStudioKeyFrameDrift(TrackedStudio& studio)
     }
 }
 
+// The error that the drift alone gives key frame k: the drift added to the
+// key frames at their true poses. Added to the tracked poses it may grow or
+// shrink, as the tracking's own error of the path happens to lie.
+double driftAloneMillimetres(TrackedStudio& studio, std::size_t k)
+{
+    std::vector<TooN::SIM3<double>> tracked;
+    const TooN::SIM3<double> base = studio.scene().mQuinces[0]->mPose;
+    for (std::size_t i = 0; i < studio.keyFrames(); ++i) {
+        Quince& q = *studio.scene().mQuinces[i];
+        tracked.push_back(q.mPose);
+        setPose(q, studio.truth(i) * studio.truth(0).inverse() * base);
+    }
+    addStudioKeyFrameDrift(studio);
+    const double error = studio.keyFrameError(k).millimetres;
+    for (std::size_t i = 0; i < studio.keyFrames(); ++i)
+        setPose(*studio.scene().mQuinces[i], tracked[i]);
+    return error;
+}
+
 TEST(DenseCoarseSolve, KeepsTheTrackedKeyFramesOfTheStudiosClosedPathOnTheirTruePoses)
 {
     TrackedStudio studio(kStudioFrames);
@@ -327,6 +346,7 @@ TEST(DenseCoarseSolve, KeepsTheTrackedKeyFramesOfTheStudiosClosedPathOnTheirTrue
 
 // The same path with drift added (0.5 mm and 0.05 degrees more per key
 // frame): the driver takes most of it out, and so does the exported cloud.
+// The last key frame ends within half the error the drift alone gives it.
 // The cloud's median distance from the true surface cannot fall below that
 // of the same key frames exported at their true poses (the depth noise):
 // what the drift adds to it must at least halve, and the rest must be within
@@ -335,9 +355,10 @@ TEST(DenseCoarseSolve, TakesDriftOutOfTheStudiosClosedPathAndItsPlyExport)
 {
     TrackedStudio studio(kStudioFrames);
     ASSERT_GE(studio.keyFrames(), 3u);
+    const std::size_t last = studio.keyFrames() - 1;
+    const double drift = driftAloneMillimetres(studio, last);
     addStudioKeyFrameDrift(studio);
     testsupport::TempDir dir;
-    const std::size_t last = studio.keyFrames() - 1;
     const double endBefore = studio.keyFrameError(last).millimetres;
     const double cloudBefore = studio.medianSurfaceDistance(dir.file("before.ply"));
 
@@ -350,9 +371,9 @@ TEST(DenseCoarseSolve, TakesDriftOutOfTheStudiosClosedPathAndItsPlyExport)
         setPose(*studio.scene().mQuinces[k], studio.truth(k) * studio.truth(0).inverse() * base);
     const double cloudTruth = studio.medianSurfaceDistance(dir.file("truth.ply"));
     std::cout << "studio with drift, " << studio.keyFrames() << " key frames: end-to-end " << endBefore << " mm -> "
-              << endAfter << " mm; median surface distance " << cloudBefore << " mm -> " << cloudAfter
-              << " mm (true poses " << cloudTruth << " mm)" << std::endl;
-    EXPECT_LE(endAfter, 0.25 * endBefore);
+              << endAfter << " mm (the drift alone " << drift << " mm); median surface distance " << cloudBefore
+              << " mm -> " << cloudAfter << " mm (true poses " << cloudTruth << " mm)" << std::endl;
+    EXPECT_LE(endAfter, 0.5 * drift);
     EXPECT_LE(cloudAfter - cloudTruth, 0.5 * (cloudBefore - cloudTruth));
     EXPECT_LE(cloudAfter, cloudTruth + 1.0);
 }
@@ -365,20 +386,21 @@ TEST(DenseCoarseSolve, TakesDriftOutOfKeyFramesReadWithoutTheirPyramids)
 {
     TrackedStudio studio(kStudioFrames);
     ASSERT_GE(studio.keyFrames(), 3u);
+    const std::size_t last = studio.keyFrames() - 1;
+    const double drift = driftAloneMillimetres(studio, last);
     addStudioKeyFrameDrift(studio);
     for (Quince* q : studio.scene().mQuinces) {
         q->releaseAllPyramidLevels();
         q->releasePackedPyramids();
         q->releaseNormalPyramid();
     }
-    const std::size_t last = studio.keyFrames() - 1;
     const double endBefore = studio.keyFrameError(last).millimetres;
 
     ASSERT_TRUE(studio.engine().postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
     const double endAfter = studio.keyFrameError(last).millimetres;
     std::cout << "studio with drift, key frames read without pyramids: end-to-end " << endBefore << " mm -> "
-              << endAfter << " mm" << std::endl;
-    EXPECT_LE(endAfter, 0.25 * endBefore);
+              << endAfter << " mm (the drift alone " << drift << " mm)" << std::endl;
+    EXPECT_LE(endAfter, 0.5 * drift);
 }
 
 // A scan saved to its file and opened again optimises as the live scan does:

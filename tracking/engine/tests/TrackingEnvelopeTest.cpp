@@ -244,4 +244,31 @@ TEST(TrackingEnvelope, FineStripesAlongACorridorHoldThePose)
     EXPECT_LT(worst, 0.012) << worst * 1000.0 << " mm off";
 }
 
+// Walking along a corridor towards its doors, the camera sees strips of wall
+// behind the door frames' far edges that the key frame did not see. Those
+// points lie behind the key frame's surface; kept, they pulled the pose on
+// along the corridor, which the depth leaves free there. On plain walls that
+// came at the finest level: 8 mm off after 60 frames (0.5 m) at the
+// generator's hand-held speed. On walls with stripes 10 cm apart the coarsest
+// level's pull led the way, and the finer levels followed it to 49 mm off.
+TEST(TrackingEnvelope, WallsRevealedBehindDoorFramesDoNotPullThePoseAlongTheCorridor)
+{
+    struct Case {
+        const char* walls;
+        double stripes;
+        int colourSamples;
+        double bound;
+    };
+    const Case cases[] = {
+        {"plain", 0.0, 1, 0.004},
+        {"striped", 0.1, 2, 0.040},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.walls);
+        EnvelopeRun run(SceneKind::Corridor, 1.0, 1, 60, c.stripes, c.colourSamples);
+        const double worst = worstErrorTrackingEveryFrame(run, 60);
+        EXPECT_LT(worst, c.bound) << worst * 1000.0 << " mm off";
+    }
+}
+
 } // namespace
