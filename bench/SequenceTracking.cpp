@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "capture/PostGrabProcessor.h"
+#include "imaging/HalfSampling.h"
 #include "imaging/kernels/ColourRegistration.h"
 #include "testsupport/synthetic/TrajectoryError.h"
 #include "tracking/engine/LiveTrackingRig.h"
@@ -26,22 +28,42 @@ CVD::Image<unsigned short> inMillimetres(const CVD::Image<unsigned short>& depth
     return out;
 }
 
+// The frame halved as the capture path halves its streams to its output
+// size: the depth with the discontinuity-clamped half-sampling, the colour
+// with the box mean.
+CVD::Image<unsigned short> halfSizeDepth(const CVD::Image<unsigned short>& depth)
+{
+    CVD::Image<unsigned short> half(CVD::ImageRef(depth.size().x / 2, depth.size().y / 2));
+    CVD::SubImage<unsigned short> out = half;
+    resampleDepthClamped(depth, out, 1, nullptr);
+    return half;
+}
+
+CVD::Image<CVD::Rgb<unsigned char>> halfSizeColour(const CVD::Image<CVD::Rgb<unsigned char>>& colour)
+{
+    CVD::Image<CVD::Rgb<unsigned char>> half(CVD::ImageRef(colour.size().x / 2, colour.size().y / 2));
+    CVD::SubImage<CVD::Rgb<unsigned char>> out = half;
+    CVD::halfSample<CVD::Rgb<unsigned char>>(colour, out, CVD::ImageRef(0, 0), 1, nullptr);
+    return half;
+}
+
 // The colour camera's model as the registration table sees it: a pinhole
 // camera shifted from the depth camera. Says so when the sequence's cameras
 // are more than that.
-RegistrationLUT colourRegistrationOf(const playback::RgbdSequenceFolder& sequence)
+RegistrationLUT colourRegistrationOf(const playback::StreamGeometry& depth, const playback::StreamGeometry& colour,
+                                     const TooN::SE3<double>& depthToColour)
 {
     const auto distorted = [](const CameraIntrinsics& k) {
         return std::abs(k.k1) + std::abs(k.k2) + std::abs(k.k3) + std::abs(k.p1) + std::abs(k.p2) >
                CameraIntrinsics::kPresenceThreshold;
     };
-    const double turn = TooN::norm(sequence.depthToColour.get_rotation().ln());
-    if (turn > 1e-6 || distorted(sequence.depth.intrinsics) || distorted(sequence.colour.intrinsics))
+    const double turn = TooN::norm(depthToColour.get_rotation().ln());
+    if (turn > 1e-6 || distorted(depth.intrinsics) || distorted(colour.intrinsics))
         std::fprintf(stderr, "note: the colour registration ignores lens distortion and the %s degree turn "
                              "between the cameras\n",
                      NumberText::fixed(turn * 180.0 / 3.14159265358979323846, 3).c_str());
-    return registrationTableOf(sequence.depth.intrinsics, sequence.depth.size, sequence.colour.intrinsics,
-                               sequence.colour.size, 1000.0 * sequence.depthToColour.get_translation());
+    return registrationTableOf(depth.intrinsics, depth.size, colour.intrinsics, colour.size,
+                               1000.0 * depthToColour.get_translation());
 }
 
 CVD::Image<CVD::Rgb<unsigned char>> withGain(CVD::Image<CVD::Rgb<unsigned char>> colour, double gain)
@@ -76,18 +98,26 @@ std::vector<FrameOutcome> trackSequence(const playback::RgbdSequenceFolder& sequ
                                             afterLastFrame,
                                         TrackingOptions options)
 {
-    engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, threads, std::move(options.sensor));
-    const RegistrationLUT colourRegistration = colourRegistrationOf(sequence);
+    const bool half = options.halfSizeFrames;
+    const playback::StreamGeometry depthCamera = half ? playback::halfSizeGeometry(sequence.depth) : sequence.depth;
+    const playback::StreamGeometry colourCamera = half ? playback::halfSizeGeometry(sequence.colour) : sequence.colour;
+    engine::LiveTrackingRig rig(depthCamera.size, depthCamera.intrinsics, threads, std::move(options.sensor));
+    const RegistrationLUT colourRegistration = colourRegistrationOf(depthCamera, colourCamera, sequence.depthToColour);
     std::vector<FrameOutcome> outcomes;
     const std::vector<playback::FramePair> pairs = sequence.pairs();
     for (const playback::FramePair& pair : pairs) {
         // Loading and converting the frame is not part of the step's time.
         CVD::Image<unsigned short> depth = inMillimetres(sequence.loadDepth(pair.depthIndex), sequence.depthUnitsPerMetre);
+        CVD::Image<CVD::Rgb<unsigned char>> recordedColour =
+            withGain(sequence.loadColour(pair.colourIndex), options.colourGain);
+        if (half) {
+            depth = halfSizeDepth(depth);
+            recordedColour = halfSizeColour(recordedColour);
+        }
         if (options.depthFilter)
             options.depthFilter(depth);
         CVD::Image<CVD::Rgb<unsigned char>> colour(depth.size());
-        CVD::registerColourByTable(depth, withGain(sequence.loadColour(pair.colourIndex), options.colourGain),
-                                   colourRegistration, colour);
+        CVD::registerColourByTable(depth, recordedColour, colourRegistration, colour);
         ProcessedRGBDImage frame = engine::processedFrame(colour, depth);
         const auto modeBefore = rig.engine().trackingMode();
         const int keyFramesBefore = rig.engine().numQuinces();

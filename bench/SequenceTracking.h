@@ -54,6 +54,11 @@ struct TrackingOptions {
     // On each frame's depth (millimetres) before the colour is registered
     // onto it, as a camera's post-grab processing filters it; empty: none.
     std::function<void(CVD::Image<unsigned short>& depth)> depthFilter;
+    // Track frames of half the recording's size, as the program's capture
+    // path hands them on (its output is half the stream): depth and colour
+    // halved as the capture path halves them, the colour then registered onto
+    // the halved depth. The filter above sees the halved depth.
+    bool halfSizeFrames = false;
 };
 
 // Tracks every frame pair of the folder with `threads` workers; `progress`

@@ -1,5 +1,6 @@
 // track-sequence SEQUENCE_DIR OUT.txt [--post-process [--reopen]]
 //                [--depth-filter sparse|multi-scale] [--cloud-scene SCENE]
+//                [--program-frames]
 //
 // Runs the engine's per-frame step (new model on the first frame, tracking,
 // relocalisation after a loss) over a folder of the RGB-D sequence layout and
@@ -33,6 +34,13 @@
 // is then scored by its distance to the scene's true surfaces, after
 // tracking and again after post-processing, each cloud brought into the
 // scene's frame through the true pose of the first key frame.
+//
+// --program-frames tracks the frames as the program gets them from the
+// playback camera: the capture path hands on half the stream's size (320 x
+// 240 of a 640 x 480 recording), halving depth and colour as it does, with
+// the sensor properties of the camera the playback camera poses as (a
+// D435). Without it the frames keep the recording's size and the rig's own
+// sensor.
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +75,7 @@
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/io/SceneSerialization.h"
+#include "sensors/RealsenseProperties.h"
 #include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/engine/KeyFrameRederivation.h"
@@ -231,7 +240,7 @@ void reportCloudAccuracy(std::ostream& out, const char* stage, const Scene& scen
 
 int main(int argc, char** argv)
 {
-    bool postProcess = false, reopen = false;
+    bool postProcess = false, reopen = false, programFrames = false;
     std::string filterName, cloudSceneName;
     bool usage = argc < 3;
     for (int i = 3; i < argc && !usage; ++i) {
@@ -244,6 +253,8 @@ int main(int argc, char** argv)
             filterName = argv[++i];
         else if (a == "--cloud-scene" && i + 1 < argc)
             cloudSceneName = argv[++i];
+        else if (a == "--program-frames")
+            programFrames = true;
         else
             usage = true;
     }
@@ -256,7 +267,8 @@ int main(int argc, char** argv)
             (!cloudSceneName.empty() && !cloudScene);
     if (usage) {
         std::cerr << "usage: track-sequence SEQUENCE_DIR OUT.txt [--post-process [--reopen]] "
-                     "[--depth-filter sparse|multi-scale] [--cloud-scene room|table-top|studio|corridor]"
+                     "[--depth-filter sparse|multi-scale] [--cloud-scene room|table-top|studio|corridor] "
+                     "[--program-frames]"
                   << std::endl;
         return 2;
     }
@@ -318,6 +330,10 @@ int main(int argc, char** argv)
                                     *cloudScene);
         };
         tracksequence::TrackingOptions options;
+        if (programFrames) {
+            options.halfSizeFrames = true;
+            options.sensor = std::make_unique<RealsenseD435Properties>();
+        }
         if (depthFilter)
             options.depthFilter = [&depthFilter](CVD::Image<unsigned short>& depth) { (*depthFilter)(depth); };
         const auto outcomes = tracksequence::trackSequence(

@@ -394,6 +394,18 @@ TooN::SIM3<double> toMillimetreSim3(const TooN::SE3<double>& cameraToWorldMetres
                               1.0);
 }
 
+StreamGeometry halfSizeGeometry(const StreamGeometry& stream)
+{
+    StreamGeometry half = stream;
+    half.size = CVD::ImageRef(stream.size.x / 2, stream.size.y / 2);
+    CameraIntrinsics& k = half.intrinsics;
+    k.fx *= 0.5f;
+    k.fy *= 0.5f;
+    k.cx = (k.cx + 0.5f) * 0.5f - 0.5f;
+    k.cy = (k.cy + 0.5f) * 0.5f - 0.5f;
+    return half;
+}
+
 std::vector<FramePair> RgbdSequenceFolder::pairs() const
 {
     std::vector<FramePair> result;

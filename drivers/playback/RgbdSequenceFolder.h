@@ -55,6 +55,10 @@ struct StreamGeometry {
     CameraIntrinsics intrinsics;
 };
 
+// The stream's camera on images of half its size, pixel centres kept (the
+// distortion acts on normalised coordinates and stays).
+StreamGeometry halfSizeGeometry(const StreamGeometry& stream);
+
 struct FrameEntry {
     double timestamp = 0.0;
     // Relative to the folder, with '/' separators.
