@@ -323,9 +323,9 @@ void probe(TarnOperator& engine, const playback::RgbdSequenceFolder& sequence,
     engine::installKeyFrameRederivation();
     installDenseAlignmentTerm();
     pairterm::install(term);
-    // As the driver does first: key frames made while tracking keep their
-    // pyramids from half the camera size only, and the finest level of the
-    // coarse solve is the camera's own.
+    // As the driver does first: key frames made while tracking from frames
+    // larger than about 320 x 240 keep their pyramids from half the camera
+    // size only, and the finest level of the coarse solve is the camera's own.
     PyramidResources work;
     std::printf("key frames given their camera-size level: %d\n",
                 engine::rederiveKeyFramesWithoutPyramids(scene, work));

@@ -27,6 +27,7 @@
 #include "imaging/kernels/FramePyramids.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "platform/ThreadId.h"
+#include "sensors/CameraGeometry.h"
 #include "sensors/SensorProperties.h"
 
 namespace {
@@ -157,8 +158,8 @@ ThreadPool* stripePool(ThreadPool* pool)
 // and cutting it off afterwards gave the frame other values than the key
 // frame along the range's edge (a block of a surface that leaves the range
 // kept a mean that reached past it).
-void prepareFrameDepthLevels(ProcessedRGBDImage& frame, int maxDepth, int minDepth, PyramidResources& pyramids,
-                             BufferAllocator* allocator, ThreadPool* pool)
+void prepareFrameDepthLevels(ProcessedRGBDImage& frame, int maxDepth, int minDepth, int firstLevel,
+                             PyramidResources& pyramids, BufferAllocator* allocator, ThreadPool* pool)
 {
     if (!frame.mCorrectedDepth && !frame.mDepth)
         throw exceptions::DataNotAvailable();
@@ -166,15 +167,14 @@ void prepareFrameDepthLevels(ProcessedRGBDImage& frame, int maxDepth, int minDep
     const CVD::Image<unsigned short>& depth = frame.bestDepth();
     const bool limits = (maxDepth >= 1 && maxDepth <= 50000) || (minDepth >= 1 && minDepth <= 5000);
     if (!limits) {
-        CVD::rebuildDepthPyramid(pyramids, depth, ProcessedRGBDImage::kPreparedFirstLevel, allocator,
-                                 &frame.mMeanDepth, false, false, parts, pool);
+        CVD::rebuildDepthPyramid(pyramids, depth, firstLevel, allocator, &frame.mMeanDepth, false, false, parts,
+                                 pool);
         return;
     }
     CVD::ManagedImage<unsigned short> limited(depth.size(), allocator);
     CVD::SubImage<unsigned short> out = limited;
     CVD::clampDepthRangeCopy(depth, maxDepth, minDepth, out, static_cast<std::uint8_t>(parts), pool);
-    CVD::rebuildDepthPyramid(pyramids, limited, ProcessedRGBDImage::kPreparedFirstLevel, allocator,
-                             &frame.mMeanDepth, false, false, parts, pool);
+    CVD::rebuildDepthPyramid(pyramids, limited, firstLevel, allocator, &frame.mMeanDepth, false, false, parts, pool);
     CVD::clampDepthPyramid(pyramids, maxDepth, minDepth, parts, pool, &frame.mMeanDepth);
 }
 
@@ -218,6 +218,13 @@ void clearFrameDepthResults(ProcessedRGBDImage& frame, PyramidResources& pyramid
 
 } // namespace
 
+int ProcessedRGBDImage::preparedFirstLevel(CVD::ImageRef frameSize)
+{
+    // Level 0 of the pyramids is twice the frame's size.
+    const bool finerTrackingLevelIsTheFrame = pyramidLevelForSize(frameSize, kFineTrackingLevelSize) == 0;
+    return finerTrackingLevelIsTheFrame ? 1 : kLevelEveryPreparedFrameHolds;
+}
+
 void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, int minDepth,
                                  PyramidResources& pyramids, int coarseLevel, BufferAllocator* allocator,
                                  ThreadPool* pool, unsigned char edgeMaskValue)
@@ -228,22 +235,23 @@ void ProcessedRGBDImage::prepare(const SensorProperties& sensor, int maxDepth, i
     const bool hasDepth = hasPixels(rgbd.mDepth.size());
 
     // The camera image is level 1 of every pyramid (see FramePyramids.h); the
-    // pyramids start one level coarser.
+    // pyramids start there on frames of about 320 x 240, one level coarser
+    // on larger ones (preparedFirstLevel).
     pyramids.hasColour = !mColorUncalibrated;
     // The grey pyramid reads only the grey image and writes only the grey
     // levels: it is built on a worker while this thread builds the depth
     // levels.
     const CVD::SubImage<unsigned short> grey = rgbd.mGrey;
+    const int firstLevel = preparedFirstLevel(grey.size());
     const bool equalise = sensor.equaliseIntensity();
     FramePrepWorkerJob greyJob;
-    greyJob.work = [&pyramids, &grey, equalise](BufferAllocator* scratch, bool) {
-        CVD::buildGreyPyramid(pyramids, grey, ProcessedRGBDImage::kPreparedFirstLevel, scratch, equalise, false,
-                              true);
+    greyJob.work = [&pyramids, &grey, firstLevel, equalise](BufferAllocator* scratch, bool) {
+        CVD::buildGreyPyramid(pyramids, grey, firstLevel, scratch, equalise, false, true);
     };
     const bool greyOnWorker = startFramePrepJob(greyJob, pool, allocator);
     runAlongsideFramePrepJob(greyOnWorker, pool, [&] {
         if (hasDepth)
-            prepareFrameDepthLevels(*this, maxDepth, minDepth, pyramids, allocator,
+            prepareFrameDepthLevels(*this, maxDepth, minDepth, firstLevel, pyramids, allocator,
                                     greyOnWorker ? stripePool(pool) : pool);
         else
             clearFrameDepthResults(*this, pyramids);

@@ -83,6 +83,10 @@ void resizeThreadSafeImage(CVD::ThreadSafeImage<T>& image, CVD::ImageRef size);
 } // namespace cameraDrivers
 
 
+// The size the finer tracking level aligns at: frames whose texture repeats
+// a few pixels apart at the usual 160 x 120 end their tracking there.
+inline const CVD::ImageRef kFineTrackingLevelSize(320, 240);
+
 // The frame acquisition hands to the engine: a value record whose depth images
 // and post-grab output come from the pipeline's pools.
 class ProcessedRGBDImage {
@@ -113,16 +117,23 @@ public:
     float mMeanDepth = 0.0f;
     std::uint64_t mPrepareCount = 0;
 
-    // The finest pyramid level a prepared frame holds. The frame's own images
-    // are level 1 (camera size); every reader of a prepared frame works at
-    // half that size or coarser, so the camera-size level is not built (it
-    // would cost most of the preparation). A reader that needs the camera-size
-    // depth or colour takes it from this frame's own images.
-    static constexpr int kPreparedFirstLevel = 2;
+    // The finest pyramid level a prepared frame of `frameSize` holds. The
+    // frame's own images are level 1 (camera size); every reader of a
+    // prepared frame works at half that size or coarser, except the finer
+    // tracking level (kFineTrackingLevelSize), which holds fine repeating
+    // texture. On frames of about that size (the capture path hands on half
+    // the stream: 320 x 240 of a 640 x 480 stream, 424 x 240 of 848 x 480)
+    // the finer level is the frame's own size, so such frames prepare it.
+    // Larger frames reach it at half their size and leave their own size out
+    // (it would cost most of their preparation); a reader that needs the
+    // camera-size depth or colour takes it from this frame's own images.
+    static int preparedFirstLevel(CVD::ImageRef frameSize);
+    // Every prepared frame holds its pyramids from this level on.
+    static constexpr int kLevelEveryPreparedFrameHolds = 2;
 
     // Fills the caller's pyramids (grey, depth, gradients, packed texels and
     // the coarse hole-filled depth at `coarseLevel`) from level
-    // kPreparedFirstLevel up (the levels below it are left empty) and this
+    // preparedFirstLevel up (the levels below it are left empty) and this
     // frame's per-frame images. Depth limits of 0 mean no limit on that side.
     void prepare(const SensorProperties& sensor, int maxDepth, int minDepth, PyramidResources& pyramids,
                  int coarseLevel, BufferAllocator* allocator, ThreadPool* pool, unsigned char edgeMaskValue);

@@ -224,7 +224,9 @@ TEST_F(PreparedFrames, DepthlessFrameAfterAFullOneKeepsNoStaleDepth)
     EXPECT_EQ(rowOf(full.mDepthEdgeMask, 100)[40], 0);
     EXPECT_GT(full.mMeanDepth, 1000.0f);
     EXPECT_EQ(pyramids.depthImage.size(), CVD::ImageRef(40, 30));
-    EXPECT_GT(pyramids.depthLevels[ProcessedRGBDImage::kPreparedFirstLevel].size().x, 0);
+    // A 320 x 240 frame holds its own size, the finer tracking level.
+    const std::size_t first = std::size_t(ProcessedRGBDImage::preparedFirstLevel(CVD::ImageRef(320, 240)));
+    EXPECT_GT(pyramids.depthLevels[first].size().x, 0);
 
     ProcessedRGBDImage depthless = frame(false);
     depthless.mInverseDepth = full.mInverseDepth;
@@ -234,9 +236,9 @@ TEST_F(PreparedFrames, DepthlessFrameAfterAFullOneKeepsNoStaleDepth)
     EXPECT_EQ(depthless.mInverseDepth.size(), CVD::ImageRef(0, 0));
     EXPECT_EQ(depthless.mDepthEdgeMask.size(), CVD::ImageRef(0, 0));
     EXPECT_EQ(depthless.mMeanDepth, 0.0f);
-    EXPECT_EQ(pyramids.depthLevels[ProcessedRGBDImage::kPreparedFirstLevel].size(), CVD::ImageRef(0, 0));
+    EXPECT_EQ(pyramids.depthLevels[first].size(), CVD::ImageRef(0, 0));
     EXPECT_EQ(pyramids.depthImage.size(), CVD::ImageRef(0, 0));
-    EXPECT_EQ(pyramids.greyLevels[ProcessedRGBDImage::kPreparedFirstLevel].size(), CVD::ImageRef(160, 120))
+    EXPECT_EQ(pyramids.greyLevels[first].size(), CVD::ImageRef(320, 240))
         << "grey is still built";
     EXPECT_EQ(full.mInverseDepth.size(), CVD::ImageRef(320, 240)) << "the earlier frame keeps its own";
 

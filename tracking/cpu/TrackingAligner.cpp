@@ -81,7 +81,6 @@ constexpr std::array<LevelList, kMaxSteps + 1> kHiddenPointThresholds = hiddenPo
 // The sizes of the finest levels that tracking and frame-to-frame alignment
 // reach.
 const CVD::ImageRef kTrackingFinestSize(160, 120);
-const CVD::ImageRef kTrackingFineDetailSize(320, 240);
 const CVD::ImageRef kFrameToFrameFinestSize(80, 60);
 
 int levelFor(const BasicCameraHelper& camera, CVD::ImageRef wanted)
@@ -90,16 +89,17 @@ int levelFor(const BasicCameraHelper& camera, CVD::ImageRef wanted)
 }
 
 // The finer tracking level is at most one level below the usual, and never
-// finer than the finest level a prepared frame holds (half its camera image;
-// a key frame made from the frame starts there too). With a camera image of
-// 424 x 240 or smaller the level nearest 320 x 240 is the image itself, where
-// neither side has pixels: such cameras keep the usual level.
+// finer than the finest level the camera's prepared frames hold (a key frame
+// made from a frame starts there too): frames of about 320 x 240 hold their
+// own size for it, larger ones start at half their size.
 int finestTrackingLevel(const BasicCameraHelper& camera, bool fineLevel)
 {
     const int usual = levelFor(camera, kTrackingFinestSize);
     if (!fineLevel)
         return usual;
-    const int finer = std::max(levelFor(camera, kTrackingFineDetailSize), ProcessedRGBDImage::kPreparedFirstLevel);
+    const CVD::ImageRef frameSize(camera.camera->size.x / 2, camera.camera->size.y / 2);
+    const int prepared = ProcessedRGBDImage::preparedFirstLevel(frameSize);
+    const int finer = std::max(levelFor(camera, kFineTrackingLevelSize), prepared);
     return std::min(usual, finer);
 }
 

@@ -29,8 +29,9 @@ bool hasPixels(CVD::ImageRef size) { return size.x > 0 && size.y > 0; }
 
 // Whether the key frame keeps packed pyramids from the camera image's size
 // (level 1) on, the finest level the scene optimisation aligns at. Key frames
-// read from a scan file keep none; key frames made during tracking start one
-// level coarser, as the frames they are made from.
+// read from a scan file keep none; key frames made during tracking start where
+// the frames they are made from start: one level coarser on frames larger
+// than about 320 x 240, at level 1 on those.
 bool keyFrameKeepsPackedPyramidsFromLevelOne(const Quince& keyFrame)
 {
     return hasPixels(keyFrame.mPackedDgm[1].size());

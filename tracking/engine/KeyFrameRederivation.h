@@ -22,9 +22,11 @@ float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prep
 // Key frames of a scan read from its file keep only their working depth (and
 // colour): no pyramid levels and no packed pyramids, which the dense
 // alignment of the scene optimisation works on; key frames made during
-// tracking keep them from half the camera image's size only. Derives the
-// images of every key frame that keeps depth but no packed pyramid at the
-// camera image's size, its depth left as it is (one without colour, cameras
+// tracking keep them from where the frames' pyramids start: half the camera
+// image's size, or the camera image's size on frames of about 320 x 240
+// (ProcessedRGBDImage::preparedFirstLevel). Derives the images of every key
+// frame that keeps depth but no packed pyramid at the camera image's size,
+// its depth left as it is (one without colour, cameras
 // or sensor is logged and passed over); a key frame without a frame analysis
 // (read from a scan file, which keeps none) gets its analysis and score too,
 // as a live key frame has them from its frame. Returns how many were derived.

@@ -545,8 +545,9 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     // Pose stage: the coarse solve over a connected graph that also links
     // every pair of overlapping key frames (the loops of the scan). Key
     // frames read from a scan file get their pyramids first, and key frames
-    // made during tracking their camera-size level: without them they would
-    // neither be linked nor take a dense term (at the finest level).
+    // made during tracking from frames larger than about 320 x 240 their
+    // camera-size level (smaller frames hold it already): without them they
+    // would neither be linked nor take a dense term (at the finest level).
     if (const int derived = engine::rederiveKeyFramesWithoutPyramids(scene, pyramids))
         Tlog::line() << "Post-processing: derived the images of " << derived << " key frames" << std::endl;
     resetAndConnect(scene, cameraHelperCache);

@@ -14,7 +14,7 @@ int preparedMaxDepth(const SensorProperties& sensor)
 
 bool holdsPreparedGrey(const PyramidResources& pyramids)
 {
-    const CVD::ImageRef size = pyramids.greyLevels[std::size_t(ProcessedRGBDImage::kPreparedFirstLevel)].size();
+    const CVD::ImageRef size = pyramids.greyLevels[std::size_t(ProcessedRGBDImage::kLevelEveryPreparedFrameHolds)].size();
     return size.x > 0 && size.y > 0;
 }
 

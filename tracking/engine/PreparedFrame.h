@@ -2,9 +2,9 @@
 
 // What the engine's per-frame step prepares of a frame, and how its readers
 // reach what the preparation leaves out. The pyramids start at half the
-// camera image's size (ProcessedRGBDImage::kPreparedFirstLevel); the
-// camera-size depth and colour that a new key frame keeps come from the
-// frame's own images.
+// camera image's size, or at the camera image's size on frames of about
+// 320 x 240 (ProcessedRGBDImage::preparedFirstLevel); the camera-size depth
+// and colour that a new key frame keeps come from the frame's own images.
 
 #include "imaging/Image.h"
 

@@ -455,7 +455,7 @@ void TarnOperator::fillQuinceFromFrame(const ProcessedRGBDImage& frame, const Fr
     Quince::DerivedImageInputs in;
     in.intensity = pyramids.greyLevels.data();
     in.depth = pyramids.depthLevels.data();
-    // The pyramids start below the camera size: the key frame keeps the
+    // The pyramids may start below the camera size: the key frame keeps the
     // frame's own depth as its depth of record.
     const CVD::Image<unsigned short> depthOfRecord = engine::preparedDepthOfRecord(frame, globals.sensorProperties());
     in.depthOfRecord = &depthOfRecord;

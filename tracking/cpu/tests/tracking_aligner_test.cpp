@@ -284,9 +284,10 @@ TEST_F(AlignerOnRoom, RefusedModesAndKeyFrameCounts)
 }
 
 // The finer tracking level ends where the prepared frames and the key frames
-// made from them have pixels: one level finer than the usual for a VGA image,
-// the usual level where the image itself is nearest 320 x 240 (the program's
-// playback camera), since no prepared frame holds the camera image's level.
+// made from them have pixels: one level finer than the usual, at half the
+// image for a VGA image, at the image itself where that is nearest 320 x 240
+// (the frames the capture path hands on from a 640 x 480 or 848 x 480
+// stream), whose prepared frames hold their own size for it.
 TEST(TrackingConfiguration, FinerLevelStaysWithinThePreparedLevels)
 {
     struct Case {
@@ -296,8 +297,8 @@ TEST(TrackingConfiguration, FinerLevelStaysWithinThePreparedLevels)
     };
     const Case cases[] = {
         {CVD::ImageRef(1280, 960), 3, 2},
-        {CVD::ImageRef(848, 480), 2, 2},
-        {CVD::ImageRef(640, 480), 2, 2},
+        {CVD::ImageRef(848, 480), 2, 1},
+        {CVD::ImageRef(640, 480), 2, 1},
         {CVD::ImageRef(1280, 720), 3, 2},
     };
     for (const Case& c : cases) {
@@ -311,7 +312,8 @@ TEST(TrackingConfiguration, FinerLevelStaysWithinThePreparedLevels)
             const AlignmentConfiguration finer = trackingConfiguration(helper, 1, second, false, true);
             EXPECT_EQ(finer.endLevel, c.finerLevel);
             EXPECT_EQ(finer.outputLevel, c.finerLevel);
-            EXPECT_GE(finer.endLevel, ProcessedRGBDImage::kPreparedFirstLevel);
+            const CVD::ImageRef frameSize(c.cameraSize.x / 2, c.cameraSize.y / 2);
+            EXPECT_GE(finer.endLevel, ProcessedRGBDImage::preparedFirstLevel(frameSize));
         }
     }
 }

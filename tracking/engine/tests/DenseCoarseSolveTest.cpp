@@ -177,12 +177,14 @@ TEST(DenseCoarseSolve, PoseStageKeepsTheRecordedPoses)
 // that each key frame has its true pose.
 class TrackedStudio {
 public:
+    // camera: of depth and colour, the generator's VGA camera unless told.
     explicit TrackedStudio(int frames, synthetic::SceneKind kind = synthetic::SceneKind::Studio,
-                           std::uint64_t seed = 1)
-        : renderer_(options(frames, kind, seed)), rig_(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f), 2)
+                           std::uint64_t seed = 1,
+                           const playback::StreamGeometry& camera = synthetic::SyntheticSequenceOptions().depth)
+        : renderer_(options(frames, kind, seed, camera)), rig_(camera.size, camera.intrinsics, 2)
     {
         installPostProcessingParts();
-        const std::optional<playback::RgbdSequenceFolder> recorded = recordedFrames(frames, kind, seed);
+        const std::optional<playback::RgbdSequenceFolder> recorded = recordedFrames(frames, kind, seed, camera);
         for (int i = 0; i < frames; ++i) {
             const auto at = static_cast<std::size_t>(i);
             rig_.step(recorded ? engine::processedFrame(recorded->loadColour(at), recorded->loadDepth(at))
@@ -248,9 +250,12 @@ public:
     }
 
 private:
-    static synthetic::SyntheticSequenceOptions options(int frames, synthetic::SceneKind kind, std::uint64_t seed)
+    static synthetic::SyntheticSequenceOptions options(int frames, synthetic::SceneKind kind, std::uint64_t seed,
+                                                       const playback::StreamGeometry& camera)
     {
         synthetic::SyntheticSequenceOptions o;
+        o.colour = camera;
+        o.depth = camera;
         o.scene = kind;
         o.seed = seed;
         o.frames = frames;
@@ -268,10 +273,13 @@ private:
     // renderer gives, checked on its first and last frames; any other path
     // is rendered here.
     std::optional<playback::RgbdSequenceFolder> recordedFrames(int frames, synthetic::SceneKind kind,
-                                                               std::uint64_t seed) const
+                                                               std::uint64_t seed,
+                                                               const playback::StreamGeometry& camera) const
     {
         const std::filesystem::path folder = ORBEX_TRACKED_STUDIO_SEQUENCE_DIR;
         if (kind != synthetic::SceneKind::Studio || seed != 1 || !std::filesystem::exists(folder / "rgb.txt"))
+            return std::nullopt;
+        if (camera.size != synthetic::SyntheticSequenceOptions().depth.size)
             return std::nullopt;
         playback::RgbdSequenceFolder recorded = playback::readRgbdSequence(folder);
         if (recorded.colourFrames.size() != std::size_t(frames) || recorded.depthFrames.size() != std::size_t(frames))
@@ -407,24 +415,44 @@ TEST(DenseCoarseSolve, TakesDriftOutOfKeyFramesReadWithoutTheirPyramids)
 // the file keeps no frame analysis, so the key frames read back must get
 // theirs when their images are derived, or the solve weighs their pairs
 // as if all depth were missing. Never worse than before optimising, and
-// where the live scan ends.
+// where the live scan ends. The key frames read back hold the levels the
+// live ones hold: the live key frames of VGA frames start at half the frame
+// and get its own size before the solve, those of the half-size frames the
+// program tracks hold their own size from the start.
 struct ReopenedScan {
     synthetic::SceneKind scene;
     std::uint64_t seed;
+    bool halfSizeFrames = false;
 };
+
+// Per key frame, the levels whose packed depth and grey hold pixels.
+std::vector<std::vector<int>> packedLevelsOfKeyFrames(const Scene& scene)
+{
+    std::vector<std::vector<int>> levels;
+    for (const Quince* q : scene.mQuinces) {
+        levels.emplace_back();
+        for (int level = 0; level < kQuinceLevels; ++level)
+            if (q->mPackedDgm[std::size_t(level)].size().x > 0 && q->mPackedGg[std::size_t(level)].size().x > 0)
+                levels.back().push_back(level);
+    }
+    return levels;
+}
 
 class ReopenedScanOptimisation : public testing::TestWithParam<ReopenedScan> {};
 
 TEST_P(ReopenedScanOptimisation, EndsWhereTheLiveScanEnds)
 {
     const ReopenedScan c = GetParam();
-    TrackedStudio tracked(kStudioFrames, c.scene, c.seed);
+    const playback::StreamGeometry vga = synthetic::SyntheticSequenceOptions().depth;
+    TrackedStudio tracked(kStudioFrames, c.scene, c.seed, c.halfSizeFrames ? playback::halfSizeGeometry(vga) : vga);
     ASSERT_GE(tracked.keyFrames(), 2u);
     std::stringstream file;
     serializeScene(tracked.scene(), &file, "", SerializeHv);
 
     ASSERT_TRUE(tracked.engine().postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
     const double live = tracked.meanKeyFrameError();
+    const std::vector<std::vector<int>> liveLevels = packedLevelsOfKeyFrames(tracked.scene());
+    ASSERT_EQ(liveLevels.front().front(), 1) << "the solve aligns from the frame's own size";
 
     ASSERT_TRUE(tracked.engine().loadScene(file, nullptr, nullptr, nullptr, nullptr, -1));
     ASSERT_EQ(tracked.scene().mQuinces.front()->mScore, KeyFrameScore{}) << "the file keeps no frame analysis";
@@ -433,6 +461,7 @@ TEST_P(ReopenedScanOptimisation, EndsWhereTheLiveScanEnds)
     const double after = tracked.meanKeyFrameError();
     std::cout << tracked.keyFrames() << " key frames: mean key-frame error " << before << " mm as read, " << after
               << " mm optimised (the live scan optimised: " << live << " mm)" << std::endl;
+    EXPECT_EQ(packedLevelsOfKeyFrames(tracked.scene()), liveLevels);
     EXPECT_LE(after, before + 0.05);
     EXPECT_NEAR(after, live, 0.05);
 }
@@ -440,6 +469,7 @@ TEST_P(ReopenedScanOptimisation, EndsWhereTheLiveScanEnds)
 INSTANTIATE_TEST_SUITE_P(DenseCoarseSolve, ReopenedScanOptimisation,
                          testing::Values(ReopenedScan{synthetic::SceneKind::Studio, 1},
                                          ReopenedScan{synthetic::SceneKind::Room, 2},
-                                         ReopenedScan{synthetic::SceneKind::TableTop, 3}));
+                                         ReopenedScan{synthetic::SceneKind::TableTop, 3},
+                                         ReopenedScan{synthetic::SceneKind::Studio, 1, true}));
 
 } // namespace

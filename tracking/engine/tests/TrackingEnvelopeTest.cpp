@@ -12,6 +12,7 @@
 
 #include <TooN/so3.h>
 
+#include "sensors/RealsenseProperties.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "tracking/engine/LiveTracking.h"
 #include "tracking/engine/LiveTrackingRig.h"
@@ -27,15 +28,21 @@ struct StepRecord {
     bool found = false; // a relocalisation step found the camera
 };
 
+// The frames the tracker gets: the generator's VGA frames with the rig's
+// own sensor, or the frames the program gets from a VGA playback stream
+// (the capture path hands on half the stream's size) with the sensor
+// properties of the camera the playback camera poses as.
+enum class Frames { Vga, ProgramsHalfSize };
+
 class EnvelopeRun {
 public:
     // wallStripes: the period of the walls' vertical stripes, 0 for none.
     // colourSamples: colour rays per pixel along each axis (1 aliases fine
     // textures as no lens does).
     EnvelopeRun(SceneKind scene, double speed, std::uint64_t seed, int frames, double wallStripes = 0.0,
-                int colourSamples = 1)
-        : renderer_(options(scene, speed, seed, frames, wallStripes, colourSamples)),
-          rig_(CVD::ImageRef(640, 480), CameraIntrinsics(525.0f, 525.0f, 319.5f, 239.5f), 2)
+                int colourSamples = 1, Frames source = Frames::Vga)
+        : renderer_(options(scene, speed, seed, frames, wallStripes, colourSamples, source)),
+          rig_(geometry(source).size, geometry(source).intrinsics, 2, sensor(source))
     {
     }
 
@@ -62,10 +69,25 @@ public:
     double positionError(int i) { return TooN::norm((truth(pathPose(i)).inverse() * estimate()).get_translation()); }
 
 private:
+    static playback::StreamGeometry geometry(Frames source)
+    {
+        const playback::StreamGeometry vga = synthetic::SyntheticSequenceOptions().depth;
+        return source == Frames::Vga ? vga : playback::halfSizeGeometry(vga);
+    }
+
+    static std::unique_ptr<const SensorProperties> sensor(Frames source)
+    {
+        if (source == Frames::Vga)
+            return nullptr;
+        return std::make_unique<RealsenseD435Properties>();
+    }
+
     static synthetic::SyntheticSequenceOptions options(SceneKind scene, double speed, std::uint64_t seed, int frames,
-                                                       double wallStripes, int colourSamples)
+                                                       double wallStripes, int colourSamples, Frames source)
     {
         synthetic::SyntheticSequenceOptions o;
+        o.colour = geometry(source);
+        o.depth = geometry(source);
         o.scene = scene;
         o.speed = speed;
         o.seed = seed;
@@ -269,6 +291,19 @@ TEST(TrackingEnvelope, WallsRevealedBehindDoorFramesDoNotPullThePoseAlongTheCorr
         const double worst = worstErrorTrackingEveryFrame(run, 60);
         EXPECT_LT(worst, c.bound) << worst * 1000.0 << " mm off";
     }
+}
+
+// The program tracks a VGA stream on frames of half its size (320 x 240),
+// with the depth range of the camera it poses as: the stripes must hold
+// there too. Frames of that size prepared no level finer than 160 x 120,
+// where the stripes alias, and the corridor was lost from frame 2 on. A
+// pixel spans twice the distance of the full-size frames', hence twice the
+// bound.
+TEST(TrackingEnvelope, FineStripesHoldThePoseOnTheProgramsFrameSize)
+{
+    EnvelopeRun run(SceneKind::Corridor, 1.5, 1, 40, 0.05, 2, Frames::ProgramsHalfSize);
+    const double worst = worstErrorTrackingEveryFrame(run, 40);
+    EXPECT_LT(worst, 0.024) << worst * 1000.0 << " mm off";
 }
 
 } // namespace
