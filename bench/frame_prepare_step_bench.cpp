@@ -20,20 +20,24 @@
 // frame-to-frame alignment's finest level, 80 x 60 of the engine's 1280 x 960
 // camera, no texels, and without a live view no full-size edge mask);
 // beside them a copy of the same input bytes, the
-// floor any preparation of the frame stands on.
+// floor any preparation of the frame stands on. prepareStepAtSize prepares
+// all of it on frames of other sizes with 2 workers: the 424 x 240 and
+// 320 x 240 frames the capture path hands on from an 848 x 480 or 640 x 480
+// stream, which also prepare their own-size level, and 640 x 480 beside them.
 
 namespace {
 
 const CVD::ImageRef kPrepareStepSize(640, 480);
 
-void prepareFrameWith(benchmark::State& state, int firstDerivedLevel, bool packedTexelsWanted, bool frameEdgesWanted)
+void prepareFrameWith(benchmark::State& state, int firstDerivedLevel, bool packedTexelsWanted, bool frameEdgesWanted,
+                      CVD::ImageRef frameSize = kPrepareStepSize)
 {
     const int workers = static_cast<int>(state.range(0));
     GSGlobals::instance().mNumWorkerThreads = workers;
     const std::unique_ptr<SensorProperties> sensor = createSensorProperties(kSensorRealsenseD435);
     ThreadPool pool(static_cast<std::uint8_t>(workers));
     PerThreadStackBufferAllocator allocator;
-    ProcessedRGBDImage frame = capturetest::preparationTestFrame();
+    ProcessedRGBDImage frame = capturetest::preparationTestFrame(frameSize);
     PyramidResources pyramids;
     pyramids.firstDerivedLevel = firstDerivedLevel;
     pyramids.packedTexelsWanted = packedTexelsWanted;
@@ -58,6 +62,12 @@ void prepareWhatTheStepReads(benchmark::State& state)
     prepareFrameWith(state, pyramidLevelForSize(CVD::ImageRef(1280, 960), CVD::ImageRef(80, 60)), false, false);
 }
 
+void prepareStepAtSize(benchmark::State& state)
+{
+    prepareFrameWith(state, 0, true, true,
+                     CVD::ImageRef(static_cast<int>(state.range(1)), static_cast<int>(state.range(2))));
+}
+
 // Grey and depth in, as many bytes as the preparation reads.
 void copyFrameInputs(benchmark::State& state)
 {
@@ -73,6 +83,12 @@ void copyFrameInputs(benchmark::State& state)
 
 BENCHMARK(prepareStep)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(prepareWhatTheStepReads)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(prepareStepAtSize)
+    ->Args({2, 424, 240})
+    ->Args({2, 320, 240})
+    ->Args({2, 640, 480})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(copyFrameInputs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
