@@ -354,7 +354,7 @@ TEST(DenseCoarseSolve, KeepsTheTrackedKeyFramesOfTheStudiosClosedPathOnTheirTrue
 
 // The same path with drift added (0.5 mm and 0.05 degrees more per key
 // frame): the driver takes most of it out, and so does the exported cloud.
-// The last key frame ends within half the error the drift alone gives it.
+// The last key frame ends within 40 % of the error the drift alone gives it.
 // The cloud's median distance from the true surface cannot fall below that
 // of the same key frames exported at their true poses (the depth noise):
 // what the drift adds to it must at least halve, and the rest must be within
@@ -381,7 +381,7 @@ TEST(DenseCoarseSolve, TakesDriftOutOfTheStudiosClosedPathAndItsPlyExport)
     std::cout << "studio with drift, " << studio.keyFrames() << " key frames: end-to-end " << endBefore << " mm -> "
               << endAfter << " mm (the drift alone " << drift << " mm); median surface distance " << cloudBefore
               << " mm -> " << cloudAfter << " mm (true poses " << cloudTruth << " mm)" << std::endl;
-    EXPECT_LE(endAfter, 0.5 * drift);
+    EXPECT_LE(endAfter, 0.4 * drift);
     EXPECT_LE(cloudAfter - cloudTruth, 0.5 * (cloudBefore - cloudTruth));
     EXPECT_LE(cloudAfter, cloudTruth + 1.0);
 }
@@ -408,7 +408,7 @@ TEST(DenseCoarseSolve, TakesDriftOutOfKeyFramesReadWithoutTheirPyramids)
     const double endAfter = studio.keyFrameError(last).millimetres;
     std::cout << "studio with drift, key frames read without pyramids: end-to-end " << endBefore << " mm -> "
               << endAfter << " mm (the drift alone " << drift << " mm)" << std::endl;
-    EXPECT_LE(endAfter, 0.5 * drift);
+    EXPECT_LE(endAfter, 0.4 * drift);
 }
 
 // A scan saved to its file and opened again optimises as the live scan does:
