@@ -43,6 +43,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <TooN/so3.h>
@@ -378,8 +379,12 @@ int main(int argc, char** argv)
             runDriver = false;
         else if (option == "--unequalised")
             options.sensor = std::make_unique<UnequalisedSensor>();
-        else if (option == "--colour-gain" && i + 1 < argc)
-            options.colourGain = std::stod(argv[++i]);
+        else if (option == "--colour-gain" && i + 1 < argc) {
+            // With a decimal point whatever the locale; all of it a number.
+            const std::string_view gain = argv[++i];
+            understood = NumberText::readLeading(gain, options.colourGain) == gain.size() &&
+                         std::isfinite(options.colourGain);
+        }
         else if (option == "--pair-term" && i + 1 < argc) {
             const std::string part = argv[++i];
             if (part == "both")
