@@ -218,28 +218,46 @@ TEST_F(ScanToolsInTheWindow, ALocalDesignIsDrawnInItsPane)
 
     ASSERT_TRUE(clickUntilLogged(scantools::menuIcon(scantools::Design), "> Icon \"Design\" clicked."))
         << logTail();
-    QThread::msleep(1500);
-    // Open local design file
+    // Open local design file, given again while the menu still opens.
     ASSERT_TRUE(clickUntilLogged(QPoint(width / 2, (scantools::kViewTop + height) / 2 - 14),
                                  "\"Please select a design file to open\" shown."))
         << logTail();
-    QThread::msleep(1000);
-    ASSERT_TRUE(click(QPoint(288, 359)));          // Box.obj, below ".." and ScreenShots
-    ASSERT_TRUE(click(QPoint(427, height - 134)));  // Okay
-    ASSERT_TRUE(waitForLog("DCH step 5")) << "the design was not loaded" << logTail();
-    QThread::msleep(3000);
-    const QImage shot = input_->grab();
-    keepShot(shot, "design-pane");
-    // The pane: the right half of the view. Its pixels differ from its most
-    // common colour in a good part, and agree with it in another.
+    // Box.obj, below ".." and ScreenShots, then Okay: given again while the
+    // dialog still lists the folder.
+    const auto chooseBox = [&] {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!click(QPoint(288, 359)) || !click(QPoint(427, height - 134)))
+                return false;
+            if (waitForLog("DCH step 5", 1, 30000))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(chooseBox()) << "the design was not loaded" << logTail();
+    // The pane: the right half of the view. Once drawn, its pixels differ
+    // from its most common colour in a good part, and agree with it in
+    // another.
+    QImage shot;
     std::map<QRgb, int> colours;
     int samples = 0;
-    for (int y = scantools::kViewTop + 20; y < height - 20; y += 8)
-        for (int x = width / 2 + 20; x < width - 20; x += 8, ++samples)
-            ++colours[shot.pixel(x, y) & 0xF0F0F0];
     int common = 0;
-    for (const auto& [colour, count] : colours)
-        common = std::max(common, count);
+    const auto paneDrawn = [&] {
+        shot = input_->grab();
+        colours.clear();
+        samples = 0;
+        for (int y = scantools::kViewTop + 20; y < height - 20; y += 8)
+            for (int x = width / 2 + 20; x < width - 20; x += 8, ++samples)
+                ++colours[shot.pixel(x, y) & 0xF0F0F0];
+        common = 0;
+        for (const auto& [colour, count] : colours)
+            common = std::max(common, count);
+        return common < samples * 95 / 100 && common > samples / 20;
+    };
+    QElapsedTimer drawing;
+    drawing.start();
+    while (!paneDrawn() && drawing.elapsed() < 60000)
+        QThread::msleep(200);
+    keepShot(shot, "design-pane");
     std::cout << "[ design pane ] " << colours.size() << " colours, the most common in " << common << " of "
               << samples << " samples" << std::endl;
     EXPECT_LT(common, samples * 95 / 100) << "the design pane is one colour";
