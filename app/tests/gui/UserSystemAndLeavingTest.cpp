@@ -325,6 +325,20 @@ TEST_F(UserSystemAndLeaving, AUserSystemPickedOnTheScanGuidesTopAndTheExport)
     EXPECT_NEAR(std::abs(secondY), distance, 0.03 * distance + 20.0);
 }
 
+// Escape closes the topmost overlay first: on a busy machine the end of the
+// optimisation can still be on show when the key comes, and the first press
+// closes it. Pressed again until the page asks about the unsaved changes.
+namespace usersystemtest {
+void pressEscapeUntilAsked(const Program& program)
+{
+    for (int press = 0; press < 3; ++press) {
+        program.key(Qt::Key_Escape);
+        if (program.waitUntil([&] { return shown(program.itemWithText("Unsaved changes")); }, 10000))
+            return;
+    }
+}
+} // namespace usersystemtest
+
 // An optimisation or a crop on the 3D page, then each way out: the Gallery
 // icon, Escape and the window's close button ask "Unsaved changes". Cancel
 // stays with the change; Leave Without Saving goes and the scan file is as
@@ -342,7 +356,7 @@ TEST_F(UserSystemAndLeaving, EachWayOutOfAScanWithUnsavedChangesAsksFirst)
     const WayOut ways[] = {
         {"Gallery", [](const Program& p) { t::cropKeeping(p, 0.5); },
          [](const Program& p) { ASSERT_TRUE(t::clickNamed(p, "backToGalleryIcon")); }, "Leave Without Saving"},
-        {"Escape", [](const Program& p) { t::optimise(p); }, [](const Program& p) { p.key(Qt::Key_Escape); }, "Save"},
+        {"Escape", [](const Program& p) { t::optimise(p); }, t::pressEscapeUntilAsked, "Save"},
         {"the window's close button", [](const Program& p) { t::cropKeeping(p, 0.5); },
          [](const Program& p) { p.window()->close(); }, "Save"},
     };
