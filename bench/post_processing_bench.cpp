@@ -88,12 +88,15 @@ public:
             if (onPoseEnd)
                 onPoseEnd();
         }
-        if (!depthEnd && progress >= kDepthStageEnd - kShareTolerance)
+        if (!depthEnd && progress >= kDepthStageEnd - kShareTolerance) {
             depthEnd = now;
+            depthEndCpu = bench_usage::processCpuSeconds();
+        }
     }
 
     std::optional<Clock::time_point> poseEnd, depthEnd;
     double poseEndCpu = 0.0;
+    double depthEndCpu = 0.0;
     // Runs once when the pose stage ends (its clocks read first).
     std::function<void()> onPoseEnd;
 };
@@ -286,6 +289,7 @@ void runPostProcessing(benchmark::State& state, int keyFrames, int maxFrames = k
     bool processed = false;
     StageClock::Clock::time_point start, end;
     double startCpu = 0.0;
+    double endCpu = 0.0;
     if (pointStagesOnly()) {
         Scene& scene = *engine::sceneOf(rig.engine().scene());
         engine::rederiveKeyFramesWithoutPyramids(scene, rig.engine().pyramids);
@@ -308,6 +312,7 @@ void runPostProcessing(benchmark::State& state, int keyFrames, int maxFrames = k
             clock.report(kPoseStageEnd);
             processed = engine::refineScenePoints(scene, points);
             end = StageClock::Clock::now();
+            endCpu = bench_usage::processCpuSeconds();
         }
     } else {
         for (auto _ : state) {
@@ -316,6 +321,7 @@ void runPostProcessing(benchmark::State& state, int keyFrames, int maxFrames = k
             processed =
                 rig.engine().postProcessScene(4, false, false, false, true, 0, false, false, &progress, nullptr);
             end = StageClock::Clock::now();
+            endCpu = bench_usage::processCpuSeconds();
         }
     }
     if (!processed || !clock.poseEnd || !clock.depthEnd) {
@@ -327,7 +333,9 @@ void runPostProcessing(benchmark::State& state, int keyFrames, int maxFrames = k
     state.counters["pose_s"] = secondsBetween(start, *clock.poseEnd);
     state.counters["pose_cpu_s"] = clock.poseEndCpu - startCpu;
     state.counters["depth_s"] = secondsBetween(*clock.poseEnd, *clock.depthEnd);
+    state.counters["depth_cpu_s"] = clock.depthEndCpu - clock.poseEndCpu;
     state.counters["colour_s"] = secondsBetween(*clock.depthEnd, end);
+    state.counters["colour_cpu_s"] = endCpu - clock.depthEndCpu;
     state.counters["total_s"] = secondsBetween(start, end);
     // The pose stage's cost per pair of key frames it aligned: what should
     // stay level as scans grow (the pairs grow faster than the key frames).
