@@ -804,12 +804,10 @@ ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m128i weightedTexelsAv
     return _mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
 }
 
-// The eight pixels from x on as fillUnusable leaves them (full outputs, no
-// colour), in a few stores, when none of them can be sampled; false, and
-// nothing written, otherwise. Where two key frames overlap little most of a
-// row is such runs.
-ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline bool fillUnusableEight(const SampleRows& r, int x,
-                                                                               int& outsideCount)
+// Which of the eight pixels from x on can be sampled (have depth and lie
+// inside the target), one all-ones 32-bit lane each, pixels in order.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256i usableOfEight(const SampleRows& r, int x,
+                                                                             __m256i& noDepth)
 {
     static_assert(sizeof(TooN::Vector<2, unsigned int>) == 8, "flag pairs are loaded as packed dwords");
     const __m256i zero = _mm256_setzero_si256();
@@ -820,11 +818,22 @@ ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline bool fillUnusableEight(c
                                               _mm256_permutevar8x32_epi32(high, _mm256_setr_epi32(0, 0, 0, 0, 1, 3, 5, 7)),
                                               0xF0);
     const __m256i warped = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r.warped + x)));
-    const __m256i noDepth = _mm256_cmpeq_epi32(warped, zero);
-    const __m256i inside = _mm256_cmpeq_epi32(second, zero);
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(noDepth, inside))) != 0)
-        return false;
-    outsideCount += __builtin_popcount(~_mm256_movemask_ps(_mm256_castsi256_ps(noDepth)) & 0xFF);
+    noDepth = _mm256_cmpeq_epi32(warped, zero);
+    return _mm256_andnot_si256(noDepth, _mm256_cmpeq_epi32(second, zero));
+}
+
+// The pixels with depth among the unusable ones of `usable`, counted as
+// outside.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline int outsideOfEight(__m256i usable, __m256i noDepth)
+{
+    return __builtin_popcount(~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_or_si256(usable, noDepth))) & 0xFF);
+}
+
+// The eight pixels from x on as fillUnusable leaves them (full outputs, no
+// colour), in a few stores.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline void fillEightUnusable(const SampleRows& r, int x)
+{
+    const __m256i zero = _mm256_setzero_si256();
     const __m128i none = _mm_set1_epi16(-1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(r.key + x), none);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(r.extra + x), none);
@@ -834,7 +843,218 @@ ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline bool fillUnusableEight(c
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(r.depthGradient + x), zero);
     // Mask pairs (0, 1): the second byte of each pair set.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(r.masks + x), _mm_set1_epi16(0x0100));
+}
+
+// The eight pixels from x on as fillUnusable leaves them, when none of them
+// can be sampled; false, and nothing written, otherwise. Where two key frames
+// overlap little most of a row is such runs.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline bool fillUnusableEight(const SampleRows& r, int x,
+                                                                               int& outsideCount)
+{
+    __m256i noDepth;
+    const __m256i usable = usableOfEight(r, x, noDepth);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(usable)) != 0)
+        return false;
+    outsideCount += outsideOfEight(usable, noDepth);
+    fillEightUnusable(r, x);
     return true;
+}
+
+// One field of eight pixels' taps (0: index, 1: x weight, 2: y weight), from
+// the three registers that hold the eight triples in order: the lanes that
+// hold the field are blended into one register and moved into pixel order.
+template <int kField>
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256i tapFieldOfEight(__m256i t0, __m256i t1, __m256i t2)
+{
+    // Lane j of t_m holds dword 8m + j, the field of pixel k is dword 3k + kField.
+    constexpr int kFromSecond = kField == 0 ? 0x92 : kField == 1 ? 0x24 : 0x49;
+    constexpr int kFromThird = kField == 0 ? 0x24 : kField == 1 ? 0x49 : 0x92;
+    const __m256i blended = _mm256_blend_epi32(_mm256_blend_epi32(t0, t1, kFromSecond), t2, kFromThird);
+    const __m256i order = kField == 0   ? _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5)
+                          : kField == 1 ? _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6)
+                                        : _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7);
+    return _mm256_permutevar8x32_epi32(blended, order);
+}
+
+// Weights of samplePacked's Weights for eight pixels, one per lane: the same
+// 32-bit products and shifts.
+struct EightWeights {
+    __m256i w00, w01, w10, w11;
+};
+
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline EightWeights eightWeights(__m256i wx, __m256i wy)
+{
+    const __m256i whole = _mm256_set1_epi32(65536);
+    const __m256i restX = _mm256_sub_epi32(whole, wx), restY = _mm256_sub_epi32(whole, wy);
+    return {_mm256_srli_epi32(_mm256_mullo_epi32(restX, restY), 16),
+            _mm256_srli_epi32(_mm256_mullo_epi32(wx, restY), 16),
+            _mm256_srli_epi32(_mm256_mullo_epi32(restX, wy), 16), _mm256_srli_epi32(_mm256_mullo_epi32(wx, wy), 16)};
+}
+
+// Weights::sum and Weights::signedSum of eight pixels: the four products
+// summed modulo 2^32 (the signed sums fit in 32 bits, see above), so the
+// order of the additions does not matter.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256i weightedOfEight(const EightWeights& w, __m256i a,
+                                                                               __m256i b, __m256i c, __m256i d)
+{
+    return _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(a, w.w00), _mm256_mullo_epi32(b, w.w01)),
+                            _mm256_add_epi32(_mm256_mullo_epi32(c, w.w10), _mm256_mullo_epi32(d, w.w11)));
+}
+
+// The 16 bytes at `low` and at `high` in one register.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256i texelPairsOfTwo(const void* low, const void* high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(low))),
+                                   _mm_loadu_si128(static_cast<const __m128i*>(high)), 1);
+}
+
+// The texel pairs (texel i and i + 1, 16 bytes) at index[k] of eight pixels
+// as four registers, one dword of one texel per lane, pixels in order: the
+// first texel's first and second dword, the second texel's first and second.
+template <typename Texel>
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline void texelPairsOfEight(const Texel* base,
+                                                                              const std::size_t* index,
+                                                                              __m256i (&dwords)[4])
+{
+    static_assert(sizeof(Texel) == 8, "a texel is two dwords");
+    const __m256i p0 = texelPairsOfTwo(base + index[0], base + index[4]);
+    const __m256i p1 = texelPairsOfTwo(base + index[1], base + index[5]);
+    const __m256i p2 = texelPairsOfTwo(base + index[2], base + index[6]);
+    const __m256i p3 = texelPairsOfTwo(base + index[3], base + index[7]);
+    const __m256i first01 = _mm256_unpacklo_epi32(p0, p1), second01 = _mm256_unpackhi_epi32(p0, p1);
+    const __m256i first23 = _mm256_unpacklo_epi32(p2, p3), second23 = _mm256_unpackhi_epi32(p2, p3);
+    dwords[0] = _mm256_unpacklo_epi64(first01, first23);
+    dwords[1] = _mm256_unpackhi_epi64(first01, first23);
+    dwords[2] = _mm256_unpacklo_epi64(second01, second23);
+    dwords[3] = _mm256_unpackhi_epi64(second01, second23);
+}
+
+// The low and the high 16 bits of each dword, unsigned, and the signed ones.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256i lowWords(__m256i v)
+{
+    return _mm256_and_si256(v, _mm256_set1_epi32(0xffff));
+}
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256i signedLowWords(__m256i v)
+{
+    return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
+}
+
+// roundGradient of eight 32-bit sums, as writePackedSample rounds them.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256i roundedGradients(__m256i sums)
+{
+    const __m256i magnitude =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_abs_epi32(sums), _mm256_set1_epi32(32767)), 16);
+    return _mm256_sign_epi32(magnitude, sums);
+}
+
+// Eight rounded gradients' x and y as eight (x, y) pairs of shorts, the
+// saturation of writePackedSample's packing.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline void storeGradientPairs(__m256i x, __m256i y, Gradient* out)
+{
+    const __m256i pairs = _mm256_shuffle_epi8(
+        _mm256_packs_epi32(x, y),
+        _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12,
+                         13, 6, 7, 14, 15));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pairs);
+}
+
+// Two sets of eight 32-bit values (each at most 65535) as 16-bit words: the
+// first set in the low half, the second in the high half, pixels in order.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256i wordsOfEight(__m256i first, __m256i second)
+{
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
+}
+
+// samplePacked for the eight pixels from x on, one pixel per lane: the same
+// integer products, sums, shifts and bounds per lane as the per-pixel
+// vector form, so every output is that of the portable sampling to the bit.
+// Unusable pixels read a usable neighbour's texels and get fillUnusable's
+// outputs in their place; eight unusable pixels read none.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline void samplePackedEight(const PackedGG* gg,
+                                                                              const PackedDGM* dgm,
+                                                                              std::size_t stride,
+                                                                              const SampleRows& r, int x,
+                                                                              int& outsideCount)
+{
+    __m256i noDepth;
+    const __m256i usable = usableOfEight(r, x, noDepth);
+    const int usableBits = _mm256_movemask_ps(_mm256_castsi256_ps(usable));
+    outsideCount += outsideOfEight(usable, noDepth);
+    if (usableBits == 0) {
+        fillEightUnusable(r, x);
+        return;
+    }
+    static_assert(sizeof(TooN::Vector<3, unsigned int>) == 12, "taps are loaded as packed dword triples");
+    const auto* taps = reinterpret_cast<const __m256i*>(r.taps + x);
+    const __m256i t0 = _mm256_loadu_si256(taps), t1 = _mm256_loadu_si256(taps + 1), t2 = _mm256_loadu_si256(taps + 2);
+    const std::size_t fallback = r.taps[x + __builtin_ctz(static_cast<unsigned>(usableBits))][0];
+    std::size_t top[8], bottom[8];
+    for (int k = 0; k < 8; ++k) {
+        top[k] = (usableBits >> k & 1) != 0 ? r.taps[x + k][0] : fallback;
+        bottom[k] = top[k] + stride;
+    }
+    const EightWeights w = eightWeights(tapFieldOfEight<1>(t0, t1, t2), tapFieldOfEight<2>(t0, t1, t2));
+
+    __m256i greyTop[4], greyBottom[4];
+    texelPairsOfEight(gg, top, greyTop);
+    texelPairsOfEight(gg, bottom, greyBottom);
+    // Grey texels: [grey, weight] and [gradient x, gradient y] of a, b (top), c, d (bottom).
+    const __m256i greys[4] = {lowWords(greyTop[0]), lowWords(greyTop[2]), lowWords(greyBottom[0]),
+                              lowWords(greyBottom[2])};
+    const __m256i greySum = weightedOfEight(w, greys[0], greys[1], greys[2], greys[3]);
+    const __m256i weightSum =
+        weightedOfEight(w, _mm256_srli_epi32(greyTop[0], 16), _mm256_srli_epi32(greyTop[2], 16),
+                        _mm256_srli_epi32(greyBottom[0], 16), _mm256_srli_epi32(greyBottom[2], 16));
+    const __m256i greyGradientX =
+        weightedOfEight(w, signedLowWords(greyTop[1]), signedLowWords(greyTop[3]), signedLowWords(greyBottom[1]),
+                        signedLowWords(greyBottom[3]));
+    const __m256i greyGradientY =
+        weightedOfEight(w, _mm256_srai_epi32(greyTop[1], 16), _mm256_srai_epi32(greyTop[3], 16),
+                        _mm256_srai_epi32(greyBottom[1], 16), _mm256_srai_epi32(greyBottom[3], 16));
+
+    __m256i depthTop[4], depthBottom[4];
+    texelPairsOfEight(dgm, top, depthTop);
+    texelPairsOfEight(dgm, bottom, depthBottom);
+    // Depth texels: [depth, edge flag | invalid gradient flag] and [gradient x, gradient y].
+    const __m256i depthSum = weightedOfEight(w, lowWords(depthTop[0]), lowWords(depthTop[2]),
+                                             lowWords(depthBottom[0]), lowWords(depthBottom[2]));
+    const __m256i depthGradientX =
+        weightedOfEight(w, signedLowWords(depthTop[1]), signedLowWords(depthTop[3]), signedLowWords(depthBottom[1]),
+                        signedLowWords(depthBottom[3]));
+    const __m256i depthGradientY =
+        weightedOfEight(w, _mm256_srai_epi32(depthTop[1], 16), _mm256_srai_epi32(depthTop[3], 16),
+                        _mm256_srai_epi32(depthBottom[1], 16), _mm256_srai_epi32(depthBottom[3], 16));
+    const __m256i flags = _mm256_srli_epi32(
+        _mm256_or_si256(_mm256_or_si256(depthTop[0], depthTop[2]), _mm256_or_si256(depthBottom[0], depthBottom[2])),
+        16);
+
+    const __m256i noValue = _mm256_set1_epi32(65535), brightest = _mm256_set1_epi32(255);
+    const __m256i keyed = _mm256_cmpeq_epi32(
+        _mm256_max_epu32(_mm256_max_epu32(greys[0], greys[1]), _mm256_max_epu32(greys[2], greys[3])), noValue);
+    const __m256i key = _mm256_blendv_epi8(
+        noValue, _mm256_blendv_epi8(_mm256_min_epu32(_mm256_srli_epi32(greySum, 16), brightest), noValue, keyed),
+        usable);
+    const __m256i intensity = _mm256_and_si256(usable, _mm256_min_epu32(_mm256_srli_epi32(weightSum, 16), brightest));
+    const __m256i depth =
+        _mm256_and_si256(usable, _mm256_srli_epi32(_mm256_add_epi32(depthSum, _mm256_set1_epi32(32767)), 16));
+    const __m256i masks = _mm256_blendv_epi8(_mm256_set1_epi32(0x0100), flags, usable);
+
+    const __m256i keyAndDepth = wordsOfEight(key, depth);
+    const __m256i masksAndIntensity = wordsOfEight(masks, intensity);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.key + x), _mm256_castsi256_si128(keyAndDepth));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.depth + x), _mm256_extracti128_si256(keyAndDepth, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(r.masks + x), _mm256_castsi256_si128(masksAndIntensity));
+    const __m128i intensityWords = _mm256_extracti128_si256(masksAndIntensity, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(r.intensity + x), _mm_packus_epi16(intensityWords, intensityWords));
+    // The extra intensity is left as it is where a pixel is sampled, set to
+    // none where it is not.
+    const __m256i unusableWords = wordsOfEight(_mm256_andnot_si256(usable, noValue), _mm256_setzero_si256());
+    auto* extra = reinterpret_cast<__m128i*>(r.extra + x);
+    _mm_storeu_si128(extra, _mm_or_si128(_mm_loadu_si128(extra), _mm256_castsi256_si128(unusableWords)));
+    storeGradientPairs(roundedGradients(_mm256_and_si256(usable, greyGradientX)),
+                       roundedGradients(_mm256_and_si256(usable, greyGradientY)), r.intensityGradient + x);
+    storeGradientPairs(roundedGradients(_mm256_and_si256(usable, depthGradientX)),
+                       roundedGradients(_mm256_and_si256(usable, depthGradientY)), r.depthGradient + x);
 }
 
 ORBEX_TARGET_AVX2 void samplePackedAvx2(const PackedReadImages& t, CVD::ImageRef stripeSize, CVD::ImageRef origin,
@@ -847,13 +1067,13 @@ ORBEX_TARGET_AVX2 void samplePackedAvx2(const PackedReadImages& t, CVD::ImageRef
         const SampleRows r(results, y, origin.x);
         for (int x = 0; x < std::min(kSampleAhead, stripeSize.x); ++x)
             prefetchTexels(gg, dgm, r, x, stride);
-        for (int x = 0; x < stripeSize.x; ++x) {
-            if (x % 8 == 0 && x + 8 <= stripeSize.x && fillUnusableEight(r, x, outsideCount)) {
-                for (int k = x; k < x + 8 && k + kSampleAhead < stripeSize.x; ++k)
-                    prefetchTexels(gg, dgm, r, k + kSampleAhead, stride);
-                x += 7;  // with the loop's step, on to the next eight
-                continue;
-            }
+        int x = 0;
+        for (; x + 8 <= stripeSize.x; x += 8) {
+            for (int k = x; k < x + 8 && k + kSampleAhead < stripeSize.x; ++k)
+                prefetchTexels(gg, dgm, r, k + kSampleAhead, stride);
+            samplePackedEight(gg, dgm, stride, r, x, outsideCount);
+        }
+        for (; x < stripeSize.x; ++x) {
             if (x + kSampleAhead < stripeSize.x)
                 prefetchTexels(gg, dgm, r, x + kSampleAhead, stride);
             if (r.warped[x] == 0 || r.flags[x][1] != 0) {

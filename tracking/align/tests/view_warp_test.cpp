@@ -472,10 +472,13 @@ TEST(ViewWarp, FourPixelProjectionEqualsPixelByPixelBitForBit)
     }
 }
 
-// The packed texels are sampled on the processor's vector path. Every output
-// must be that of the portable sampling to the bit, on each path this
-// processor has, for texels at the ends of their ranges: invalid grey, the
-// largest depths, gradients of -32768 and 32767, every flag bit.
+// The packed texels are sampled on the processor's vector path, eight
+// pixels at a time where it can. Every output must be that of the portable
+// sampling to the bit, on each path this processor has, for texels at the
+// ends of their ranges: invalid grey, the largest depths, gradients of
+// -32768 and 32767, every flag bit; over the whole grid and over a region
+// whose rows start off a group of eight and end in a partial one; and the
+// extra intensity of sampled pixels is left as it was.
 TEST(ViewWarp, VectorPackedSamplingEqualsPortableBitForBit)
 {
     WarpScene s(CVD::ImageRef(64, 48));
@@ -509,21 +512,29 @@ TEST(ViewWarp, VectorPackedSamplingEqualsPortableBitForBit)
     // Beside the small motions, a sideways move that carries whole groups of
     // eight off the target (filled at once on the vector path), and one that
     // carries the whole view off it.
+    const std::pair<CVD::ImageRef, CVD::ImageRef> regions[] = {{CVD::ImageRef(0, 0), s.size},
+                                                               {CVD::ImageRef(3, 1), CVD::ImageRef(53, 45)}};
     for (const TooN::SIM3<double>& pose :
          {kMotion, translation(12.5, -6.25, 3.0), translation(-500.0, 0.0, 0.0), translation(0.0, 5000.0, 0.0)})
-        for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
-            SCOPED_TRACE(CVD::simd::pathName(path));
-            const CVD::simd::ScopedPathLimit limit(path);
-            PerThreadStackBufferAllocator fastAllocator, referenceAllocator;
-            rgbdWarp::ResultBuffers fast(&fastAllocator, s.size, false, false);
-            rgbdWarp::ResultBuffers reference(&referenceAllocator, s.size, false, false);
-            int fastOutside = 0, referenceOutside = 0, rejects = 0;
-            rgbdWarp::warpStripePacked(pose, packed, b, s.size, fast, fastOutside, rejects, CVD::ImageRef(0, 0));
-            rgbdWarp::warpStripePacked(pose, packed, b, s.size, reference, referenceOutside, rejects,
-                                       CVD::ImageRef(0, 0), rgbdWarp::ProjectionForm::PixelByPixel);
-            EXPECT_EQ(fastOutside, referenceOutside);
-            expectSameResults(fast, reference, CVD::ImageRef(0, 0), s.size);
-        }
+        for (const auto& [origin, size] : regions)
+            for (const CVD::simd::Path path : CVD::simd::supportedPaths()) {
+                SCOPED_TRACE(CVD::simd::pathName(path));
+                const CVD::simd::ScopedPathLimit limit(path);
+                PerThreadStackBufferAllocator fastAllocator, referenceAllocator;
+                rgbdWarp::ResultBuffers fast(&fastAllocator, s.size, false, false);
+                rgbdWarp::ResultBuffers reference(&referenceAllocator, s.size, false, false);
+                for (int y = 0; y < s.size.y; ++y)
+                    for (int x = 0; x < s.size.x; ++x)
+                        fast.extraIntensity[CVD::ImageRef(x, y)] = reference.extraIntensity[CVD::ImageRef(x, y)] =
+                            static_cast<unsigned short>(x * 97 + y);
+                int fastOutside = 0, referenceOutside = 0, rejects = 0;
+                rgbdWarp::warpStripePacked(pose, packed, b, size, fast, fastOutside, rejects, origin);
+                rgbdWarp::warpStripePacked(pose, packed, b, size, reference, referenceOutside, rejects, origin,
+                                           rgbdWarp::ProjectionForm::PixelByPixel);
+                EXPECT_EQ(fastOutside, referenceOutside);
+                expectSameResults(fast, reference, origin, size);
+                expectSameBytes(fast.extraIntensity, reference.extraIntensity, "extra intensity");
+            }
 }
 
 
