@@ -23,6 +23,8 @@ using Flags = TooN::Vector<2, unsigned char>;
 constexpr unsigned short kNearestUsableDepth = 100;
 constexpr short kNormalisedCap = 250;
 constexpr int kHistogramBins = 256;
+// Histograms counted side by side (one per lane of eight), summed at the end.
+constexpr int kLaneHistograms = 8;
 
 struct RowPointers {
     const unsigned short* referenceIntensity;
@@ -65,8 +67,9 @@ void residualRowsPortable(const RowPointers& r, int from, int width, unsigned ch
 //
 // The lanes also count for the scale estimate: a kept lane's normalised
 // residual lies in 0 .. 250 (so its bin is itself, and two squares fit a
-// 32-bit lane); only the kept lanes are looked at, and eight lanes without one
-// add nothing at all. Counts and squares are integers.
+// 32-bit lane); a lane that is not kept counts as 0 (0 added to bin 0),
+// and eight lanes without a kept one add nothing at all. Counts and squares
+// are integers, so the order of the additions does not matter.
 ORBEX_TARGET_AVX2 int residualRowsAvx2(const RowPointers& r, int width, unsigned char rejectKey,
                                        short invalidResidual, int (*bins)[kHistogramBins], std::int64_t& counted,
                                        std::int64_t& squares)
@@ -118,11 +121,15 @@ ORBEX_TARGET_AVX2 int residualRowsAvx2(const RowPointers& r, int width, unsigned
         keptCount += __builtin_popcount(keptBits) / 2;
         const __m128i keptValue = _mm_andnot_si128(left, normalised);
         squareLanes = _mm_add_epi32(squareLanes, _mm_madd_epi16(keptValue, keptValue));
-        for (unsigned bits = keptBits; bits != 0;) {
-            const int lane = __builtin_ctz(bits) / 2;
-            bits &= ~(3u << (2 * lane));
-            ++bins[(x + lane) & 3][r.normalised[x + lane]];
-        }
+        // Every lane adds its 0 or 1 to a histogram of its own, without a
+        // branch per lane (kept lanes come mixed with rejected ones) and
+        // without waiting on another lane's increment of the same bin (most
+        // lanes fall in a few bins); a lane that is not kept adds 0 to bin 0.
+        alignas(16) short keptValues[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(keptValues), keptValue);
+#pragma GCC unroll 8
+        for (int lane = 0; lane < 8; ++lane)
+            bins[lane][keptValues[lane]] += static_cast<int>((keptBits >> (2 * lane)) & 1u);
     }
     alignas(16) int lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), squareLanes);
@@ -143,7 +150,7 @@ struct RowCounter {
     std::int64_t counted = 0, squares = 0;
     int plain = 0;
     float sum = 0.0f;
-    int bins[4][kHistogramBins] = {};
+    int bins[kLaneHistograms][kHistogramBins] = {};
 
     void countOccluded(const RowPointers& r, int x)
     {
@@ -179,12 +186,12 @@ struct RowCounter {
         // Without branches: most rows mix rejected and kept pixels at random.
         // A rejected pixel adds 0 to its bin, the count and the squares.
         // Neighbouring pixels often fall in one bin (the cap, or 0): they
-        // count into four histograms by column, so that an increment does
+        // count into eight histograms by column, so that an increment does
         // not wait for the one before it. The counts are integers.
         for (int x = from; x < width; ++x) {
             const short n = r.normalised[x];
             const int kept = (r.masks[x][1] != rejectKey) & (n != invalidResidual);
-            bins[x & 3][std::clamp<int>(n, 0, kHistogramBins - 1)] += kept;
+            bins[x % kLaneHistograms][std::clamp<int>(n, 0, kHistogramBins - 1)] += kept;
             counted += kept;
             squares += static_cast<std::int64_t>(kept * (static_cast<int>(n) * n));
         }
@@ -193,7 +200,8 @@ struct RowCounter {
     void finishHistogram() const
     {
         for (int b = 0; b < kHistogramBins; ++b)
-            histogram[b] = bins[0][b] + bins[1][b] + bins[2][b] + bins[3][b];
+            for (int lane = 0; lane < kLaneHistograms; ++lane)
+                histogram[b] += bins[lane][b];
     }
 
 #if ORBEX_HAS_AVX2_PATHS
