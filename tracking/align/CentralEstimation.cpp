@@ -261,9 +261,10 @@ private:
     // pixels is kept or left out as that form keeps or leaves out its group.
     // Halves it cannot build alike (values through the pose that are not
     // finite) and a last group of four go to the four-lane form. Without
-    // partners (kPartnered false: plain builders, null partner rows) only
-    // the builders' own rows are built, and nothing through the pose.
-    template <bool kPartnered>
+    // partners (null partner rows, the partners the builders themselves)
+    // only the builders' own rows are built: plain ones, or posed ones.
+    enum class EightLaneBuilds { PlainAlone, PosedAlone, PlainAndPosed };
+    template <EightLaneBuilds kBuilds>
     ORBEX_TARGET_AVX2 static KindRowCounts kindsInEightLanesAvx2(
         const RowBuilder* photometric, const RowBuilder* photometricPartner, const RowBuilder& geometric,
         const RowBuilder& geometricPartner, const PixelRows& photometricRows, const PixelRows& geometricRows,
@@ -895,15 +896,20 @@ RowBuilder::KindRowCounts RowBuilder::buildKindsUsedRows(const RowBuilder* photo
                                                                   geometricPartner.throughPose));
     const bool plainAlone = geometricPartnerRow == nullptr && !geometric.throughPose &&
                             (photometric == nullptr || !photometric->throughPose);
+    const bool posedAlone = geometricPartnerRow == nullptr && geometric.throughPose &&
+                            (photometric == nullptr || photometric->throughPose);
     if (CVD::simd::useAvx2() && onePlainOnePosed)
-        written = kindsInEightLanesAvx2<true>(photometric, photometricPartner, geometric, geometricPartner,
-                                              photometricRows, geometricRows, x, photometricRow,
-                                              photometricPartnerRow, geometricRow, geometricPartnerRow, weightSum,
-                                              partnerWeightSum);
+        written = kindsInEightLanesAvx2<EightLaneBuilds::PlainAndPosed>(
+            photometric, photometricPartner, geometric, geometricPartner, photometricRows, geometricRows, x,
+            photometricRow, photometricPartnerRow, geometricRow, geometricPartnerRow, weightSum, partnerWeightSum);
     else if (CVD::simd::useAvx2() && plainAlone)
-        written = kindsInEightLanesAvx2<false>(photometric, photometric, geometric, geometric, photometricRows,
-                                               geometricRows, x, photometricRow, nullptr, geometricRow, nullptr,
-                                               weightSum, partnerWeightSum);
+        written = kindsInEightLanesAvx2<EightLaneBuilds::PlainAlone>(
+            photometric, photometric, geometric, geometric, photometricRows, geometricRows, x, photometricRow,
+            nullptr, geometricRow, nullptr, weightSum, partnerWeightSum);
+    else if (CVD::simd::useAvx2() && posedAlone)
+        written = kindsInEightLanesAvx2<EightLaneBuilds::PosedAlone>(
+            photometric, photometric, geometric, geometric, photometricRows, geometricRows, x, photometricRow,
+            nullptr, geometricRow, nullptr, weightSum, partnerWeightSum);
     else if (CVD::simd::useAvx2())
         written = kindsInLanesAvx2(photometric, photometricPartner, geometric, geometricPartner, photometricRows,
                                    geometricRows, x, photometricRow, photometricPartnerRow, geometricRow,
@@ -1042,7 +1048,7 @@ PixelRows rowsFrom(const PixelRows& r, int x)
                      at(r.rays)};
 }
 
-template <bool kPartnered>
+template <RowBuilder::EightLaneBuilds kBuilds>
 RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
     const RowBuilder* photometric, const RowBuilder* photometricPartner, const RowBuilder& geometric,
     const RowBuilder& geometricPartner, const PixelRows& photometricRows, const PixelRows& geometricRows, int count,
@@ -1052,6 +1058,9 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
     using Short8 = std::int16_t __attribute__((vector_size(16)));
     using UShort8 = std::uint16_t __attribute__((vector_size(16)));
     using UInt8 = std::uint32_t __attribute__((vector_size(32)));
+    constexpr bool kPartnered = kBuilds == EightLaneBuilds::PlainAndPosed;
+    constexpr bool kPlain = kBuilds != EightLaneBuilds::PosedAlone;
+    constexpr bool kPosed = kBuilds != EightLaneBuilds::PlainAlone;
     const CentralEstimationParameters& p = geometric.p;
     const RowBuilder& posed = geometric.throughPose ? geometric : geometricPartner;
     const bool edgeDamping = p.edgeMode == 1;
@@ -1085,7 +1094,7 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
         // As the four-lane form asks for them, for both groups.
         for (int g = x; g < x + 8; g += 4) {
             prefetchAhead(geometricRows.points + g, 32);
-            if (kPartnered)
+            if (kPosed)
                 prefetchAhead(geometricRows.rays + g, 32);
             if (g % 16 == 0) {
                 prefetchAhead(geometricRows.gradients + g, 64);
@@ -1094,7 +1103,7 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
                     prefetchAhead(geometricRows.residuals + g, 64);
                     prefetchAhead(photometricRows.residuals + g, 64);
                     prefetchAhead(geometricRows.flags + g, 64);
-                    if (kPartnered)
+                    if (kPosed)
                         prefetchAhead(geometricRows.depths + g, 64);
                 }
             }
@@ -1126,7 +1135,7 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
         in.iz = joinLanes(low.iz, high.iz);
         const Float8 xn = in.xn, yn = in.yn, iz = in.iz;
         Float8 va[3], vb[3], X[3];
-        if constexpr (kPartnered) {
+        if constexpr (kPosed) {
             splitRayLanes(geometricRows, x, low);
             splitRayLanes(geometricRows, x + 4, high);
             const Float8 rx = joinLanes(low.rx, high.rx), ry = joinLanes(low.ry, high.ry);
@@ -1148,16 +1157,18 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
             }
         }
         SharedEightLanes s;
-        s.d = 1.0f / iz;
-        s.negXy = -xn * yn;
-        s.onePlusYy = 1.0f + yn * yn;
-        s.dYn = s.d * yn;
-        s.onePlusXx = 1.0f + xn * xn;
-        s.xy = xn * yn;
-        s.dXn = s.d * xn;
-        s.negIz = -iz;
-        s.negD = -s.d;
-        if constexpr (kPartnered) {
+        if constexpr (kPlain) {
+            s.d = 1.0f / iz;
+            s.negXy = -xn * yn;
+            s.onePlusYy = 1.0f + yn * yn;
+            s.dYn = s.d * yn;
+            s.onePlusXx = 1.0f + xn * xn;
+            s.xy = xn * yn;
+            s.dXn = s.d * xn;
+            s.negIz = -iz;
+            s.negD = -s.d;
+        }
+        if constexpr (kPosed) {
             const Float8 zero{};
             const Float8* const vectors[3] = {va, vb, m[2]};
             Float8* const units[3] = {s.unitA, s.unitB, s.unitM};
@@ -1204,6 +1215,9 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
                                              lowBuilt, highBuilt);
                 photometricPartner->storeEightLanes(in, k, s, photometricPartnerRow + lowOffset,
                                                     photometricPartnerRow + highOffset, lowBuilt, highBuilt);
+            } else if constexpr (kPosed) {
+                photometric->storeEightLanes(in, k, s, photometricRow + lowOffset, photometricRow + highOffset,
+                                             lowBuilt, highBuilt);
             } else {
                 storePlainEightLanes(in, k, s, photometricRow + lowOffset, photometricRow + highOffset, lowBuilt,
                                      highBuilt);
@@ -1241,6 +1255,9 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
                                           highBuilt);
                 geometricPartner.storeEightLanes(in, k, s, geometricPartnerRow + lowOffset,
                                                  geometricPartnerRow + highOffset, lowBuilt, highBuilt);
+            } else if constexpr (kPosed) {
+                geometric.storeEightLanes(in, k, s, geometricRow + lowOffset, geometricRow + highOffset, lowBuilt,
+                                          highBuilt);
             } else {
                 storePlainEightLanes(in, k, s, geometricRow + lowOffset, geometricRow + highOffset, lowBuilt,
                                      highBuilt);
@@ -1574,6 +1591,54 @@ void buildNormalEquationRows(const CentralEstimationParameters& params, bool geo
     RowBuilder(params, geometric).buildRow(y, x0, count, rows, weightSum, form);
 }
 
+namespace {
+
+// Whether a stripe whose rows nobody keeps takes the eight-lane build of the
+// used rows (plain or through the pose): on the AVX2 path, for rows of six
+// parameters whose kinds can be built in one pass.
+bool usedRowsInEightLanes(const CentralEstimationParameters& params, const RowBuilder& photometric,
+                          const RowBuilder& geometric)
+{
+#if ORBEX_HAS_AVX2_PATHS
+    return CVD::simd::useAvx2() && params.parameterCount == 6 && photometric.buildsBothKinds() &&
+           geometric.buildsBothKinds();
+#else
+    (void)params;
+    (void)photometric;
+    (void)geometric;
+    return false;
+#endif
+}
+
+// The stripe's sums from only the rows of groups of four that hold a used
+// pixel, all of them summed, flags unread: as in the paired build, the rows
+// left out or unused are +0 and their products leave every sum as it is, so
+// every sum and the weight sum are those of all rows with the flagged pixels
+// skipped, in the same order. The scratch rows stay in the cache from build
+// to sum.
+void sumUsedRowsOfStripe(const CentralEstimationParameters& params, const RowBuilder& photometric,
+                         const RowBuilder& geometric, NormalEquationSums& sums, CVD::ImageRef bandSize, int firstRow)
+{
+    const int stride = rowFloats(params.parameterCount) * params.flags.size().x;
+    thread_local std::vector<float> usedRowsScratch;
+    if (usedRowsScratch.size() < 2 * static_cast<std::size_t>(stride))
+        usedRowsScratch.resize(2 * static_cast<std::size_t>(stride));
+    float* const photometricRow = usedRowsScratch.data();
+    float* const geometricRow = photometricRow + stride;
+    const RowAccumulator sumRows = rowAccumulatorFor<false>(params.parameterCount);
+    for (int y = firstRow; y < firstRow + bandSize.y; ++y) {
+        double unusedWeights = 0.0;
+        const RowBuilder::KindRowCounts n = RowBuilder::buildKindsUsedRows(
+            params.photometricEnabled ? &photometric : nullptr, &photometric, geometric, geometric, y, bandSize.x,
+            photometricRow, nullptr, geometricRow, nullptr, sums.weightSum, unusedWeights);
+        if (params.photometricEnabled)
+            sumRows(photometricRow, nullptr, n.photometric, 0, 0, sums.photometricRhs, sums.photometricMatrix);
+        sumRows(geometricRow, nullptr, n.geometric, 0, 0, sums.geometricRhs, sums.geometricMatrix);
+    }
+}
+
+} // namespace
+
 void computeCentralEstimationStripe(const CentralEstimationParameters& params, NormalEquationSums& sums,
                                     CVD::ImageRef size, CVD::ImageRef bandSize, CVD::ImageRef bandOrigin)
 {
@@ -1604,6 +1669,11 @@ void computeCentralEstimationStripe(const CentralEstimationParameters& params, N
     const int photometricComponent = params.photometricSkipComponent == 0 ? 1 : 0;
     double photometricWeights = 0.0;  // only geometric rows count their weights
     sums = NormalEquationSums();
+    if (params.rowBuffer == nullptr && params.rowCopy == nullptr && bandOrigin.x == 0 &&
+        usedRowsInEightLanes(params, photometric, geometric)) {
+        sumUsedRowsOfStripe(params, photometric, geometric, sums, bandSize, bandOrigin.y);
+        return;
+    }
     for (int y = 0; y < bandSize.y; ++y) {
         const std::ptrdiff_t offset = firstFloat + static_cast<std::ptrdiff_t>(y) * stride;
         float* row = params.rowBuffer != nullptr ? params.rowBuffer + offset : centralEstimationScratchRow.data();

@@ -836,6 +836,8 @@ TEST(CentralEstimation, VectorPathsGiveThePortableSumsBitForBit)
                     for (int kept = 0; kept < 2; ++kept)
                         EXPECT_TRUE(sameBitsOrBothNaN(vector.stripe[k][kept], portable.stripe[k][kept]))
                             << "one mode, " << (k == 0 ? 6 : 7) << " parameters" << (kept == 1 ? ", rows kept" : "");
+                    EXPECT_TRUE(sameBitsOrBothNaN(vector.stripe[k][0], vector.stripe[k][1]))
+                        << "one mode, " << (k == 0 ? 6 : 7) << " parameters, rows kept or not";
                 }
                 EXPECT_TRUE(sameBitsOrBothNaN(vector.cross, portable.cross)) << "cross products";
             }
@@ -849,7 +851,10 @@ TEST(CentralEstimation, VectorPathsGiveThePortableSumsBitForBit)
 // builds of each mode to the bit: with the kinds skipping on different flag
 // components (groups used by one kind only), rows over two chunks of pixels
 // with a partial group at the end, rays of +0 and -0, zero depths, values
-// that overflow or are undefined, zero weights, and without photometric rows.
+// that overflow or are undefined (among them one infinite ray alone, which
+// leaves some sums finite and shows a group built with the wrong products),
+// zero weights, and without photometric rows. So must each mode's alone, its
+// rows not kept, in bands.
 TEST(CentralEstimation, PairedKindsFromOnePassEqualSeparateBuildsBitForBit)
 {
     struct Case {
@@ -859,12 +864,14 @@ TEST(CentralEstimation, PairedKindsFromOnePassEqualSeparateBuildsBitForBit)
         float photometricWeight, geometricWeight;
         bool photometric;
         bool nonFinite;
+        bool infiniteRayOnly = false;
     };
     const Case cases[] = {
         {"kinds skip on different flags, edge damping", 1, 1, 0.5f, 0.25f, true, false},
         {"values that overflow or are undefined", 1, 1, 0.5f, 0.25f, true, true},
         {"zero weights, no damping", 0, 0, 0.0f, -0.0f, true, false},
         {"no photometric rows", 1, 0, 0.5f, 0.25f, false, true},
+        {"one infinite ray", 1, 1, 0.5f, 0.25f, true, true, true},
     };
     constexpr int kWidth = 150, kHeight = 12;  // two chunks of 64 pixels and a partial group
     const CVD::ImageRef size(kWidth, kHeight);
@@ -880,10 +887,13 @@ TEST(CentralEstimation, PairedKindsFromOnePassEqualSeparateBuildsBitForBit)
         });
         if (c.nonFinite) {
             level.rays[CVD::ImageRef(9, 4)][0] = std::numeric_limits<float>::infinity();
-            level.rays[CVD::ImageRef(70, 7)][1] = std::numeric_limits<float>::quiet_NaN();
-            level.points[CVD::ImageRef(133, 8)][2] = 3e38f;
-            for (const CVD::ImageRef at : {CVD::ImageRef(9, 4), CVD::ImageRef(70, 7), CVD::ImageRef(133, 8)})
-                level.flags[at] = TooN::makeVector<unsigned char>(1, 0);
+            level.flags[CVD::ImageRef(9, 4)] = TooN::makeVector<unsigned char>(1, 0);
+            if (!c.infiniteRayOnly) {
+                level.rays[CVD::ImageRef(70, 7)][1] = std::numeric_limits<float>::quiet_NaN();
+                level.points[CVD::ImageRef(133, 8)][2] = 3e38f;
+                for (const CVD::ImageRef at : {CVD::ImageRef(70, 7), CVD::ImageRef(133, 8)})
+                    level.flags[at] = TooN::makeVector<unsigned char>(1, 0);
+            }
         }
         TooN::SIM3<double> pose = TooN::SIM3<double>::exp(TooN::makeVector(5.0, -3.0, 8.0, 0.02, -0.01, 0.03, 0.0));
         level.p.pose = &pose;
@@ -928,6 +938,28 @@ TEST(CentralEstimation, PairedKindsFromOnePassEqualSeparateBuildsBitForBit)
             const ScopedPairedSecondSystem adjoint(PairedSecondSystem::ThroughPoseAdjoint);
             computeCentralEstimationPair(level.p, 4, paired[0], paired[1], cross, size);
             EXPECT_EQ(std::memcmp(&paired[0], &alone.sums[0], sizeof(NormalEquationSums)), 0) << "mode 0, adjoint";
+
+            // Either mode alone with its rows not kept (built and summed for
+            // the used groups only) in bands: each band's sums are those of
+            // the kept rows of its image rows.
+            for (int k = 0; k < 2; ++k) {
+                CentralEstimationParameters one = level.p;
+                one.jacobianMode = k == 0 ? 0 : 4;
+                const auto band = [&](CentralEstimationParameters q, int firstRow, int rows) {
+                    NormalEquationSums out;
+                    std::vector<float> kept(static_cast<std::size_t>(kWidth * kHeight * 8), 0.0f);
+                    q.rowBuffer = rows < 0 ? kept.data() : nullptr;
+                    const int n = rows < 0 ? -rows : rows;
+                    computeCentralEstimationStripe(q, out, size, CVD::ImageRef(kWidth, n), CVD::ImageRef(0, firstRow));
+                    return out;
+                };
+                for (const auto& [firstRow, rows] : {std::pair{0, kHeight}, std::pair{5, 4}}) {
+                    const NormalEquationSums notKept = band(one, firstRow, rows);
+                    const NormalEquationSums keptRows = band(one, firstRow, -rows);
+                    EXPECT_TRUE(sameBitsOrBothNaN(notKept, keptRows))
+                        << "mode " << one.jacobianMode << " alone, rows " << firstRow << " on";
+                }
+            }
         }
     }
 }
