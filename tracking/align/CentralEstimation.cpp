@@ -979,6 +979,17 @@ struct SharedEightLanes {
     Float8 xA, xB, xM;
 };
 
+// The low and the high four lanes of v stored at `to`.
+ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void storeLowHalf(Float8 v, float* to)
+{
+    _mm_storeu_ps(to, _mm256_castps256_ps128(reinterpret_cast<__m256>(v)));
+}
+
+ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void storeHighHalf(Float8 v, float* to)
+{
+    _mm_storeu_ps(to, _mm256_extractf128_ps(reinterpret_cast<__m256>(v), 1));
+}
+
 // storeTransposed for eight pixels: each half of the lanes is transposed as
 // the four-lane form transposes its group, the low half's pixels stored from
 // lowRow, the high half's from highRow (each only where asked for).
@@ -991,12 +1002,23 @@ ORBEX_TARGET_AVX2 [[gnu::always_inline]] inline void storeTransposedHalves(Float
     const Float8 cd01 = __builtin_shuffle(c, d, lo), cd23 = __builtin_shuffle(c, d, hi);
     const Float8 pixels[4] = {__builtin_shuffle(ab01, cd01, pairLo), __builtin_shuffle(ab01, cd01, pairHi),
                               __builtin_shuffle(ab23, cd23, pairLo), __builtin_shuffle(ab23, cd23, pairHi)};
-    for (int k = 0; k < 4; ++k) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&pixels[k]);
-        if (low)
-            std::memcpy(lowRow + 8 * k, bytes, sizeof(Float4));
-        if (high)
-            std::memcpy(highRow + 8 * k, bytes + sizeof(Float4), sizeof(Float4));
+    // Each half straight from its register (a copy through memory would
+    // store the four vectors and load their halves back), and one test of
+    // which halves are built for all four pixels.
+    if (low && high) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            storeLowHalf(pixels[k], lowRow + 8 * k);
+            storeHighHalf(pixels[k], highRow + 8 * k);
+        }
+    } else if (low) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            storeLowHalf(pixels[k], lowRow + 8 * k);
+    } else if (high) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k)
+            storeHighHalf(pixels[k], highRow + 8 * k);
     }
 }
 
@@ -1263,13 +1285,28 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
                                      highBuilt);
             }
             written.geometric += 4 * (lowBuilt + highBuilt);
-            // The squares of the used lanes in pixel order, as the groups add them.
-            for (int lane = 0; lane < 8; ++lane)
-                if (in.used[lane] != 0) {
-                    const double square = static_cast<double>(in.w[lane]) * in.w[lane];
-                    ownWeights += square;
-                    partnerWeights += square;
+            // The squares of the used lanes in pixel order, as the groups add
+            // them: each the double product of the weight with itself (eight
+            // at once), added lane by lane, all eight without a branch each
+            // where every lane is used.
+            alignas(32) double squares[8];
+            const __m256d wLow = _mm256_cvtps_pd(_mm256_castps256_ps128(reinterpret_cast<__m256>(in.w)));
+            const __m256d wHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(reinterpret_cast<__m256>(in.w), 1));
+            _mm256_store_pd(squares, _mm256_mul_pd(wLow, wLow));
+            _mm256_store_pd(squares + 4, _mm256_mul_pd(wHigh, wHigh));
+            if (geometricLanes == 0xFF) {
+#pragma GCC unroll 8
+                for (int lane = 0; lane < 8; ++lane) {
+                    ownWeights += squares[lane];
+                    partnerWeights += squares[lane];
                 }
+            } else {
+                for (unsigned lanes = static_cast<unsigned>(geometricLanes); lanes != 0; lanes &= lanes - 1) {
+                    const int lane = __builtin_ctz(lanes);
+                    ownWeights += squares[lane];
+                    partnerWeights += squares[lane];
+                }
+            }
         }
     }
     if (x < count)
