@@ -1801,15 +1801,15 @@ void addRowCross(const float* a, const float* b, int count, double (&sum)[6][6])
 // The four-wide form of addRowCross, all 36 sums in one pass. Each of nine
 // accumulators pairs a's first four entries (or a_4, a_5 twice) with b's
 // entries in one fixed order of lanes, so that every entry a_r b_c has one
-// lane of its own; b's orders come from in-lane swaps and one shuffle of its
-// floats, and a needs no broadcast. Each sum adds the same double products
-// (of floats converted exactly) in the same pixel order, and each product
-// and its addition are one fused multiply-add: the product of two floats
-// needs at most 48 of a double's 53 significand bits and lies far inside its
-// exponent range, so it is exact, and rounding the exact product plus the sum
-// once is what the separate addition of the product does. Every sum is that
-// of addRowCross to the bit (an infinite or undefined product leaves it
-// undefined either way).
+// lane of its own; b's orders come from in-lane swaps and one swap of the
+// halves of its converted entries, and a needs no broadcast. Each sum adds
+// the same double products (of floats converted exactly) in the same pixel
+// order, and each product and its addition are one fused multiply-add: the
+// product of two floats needs at most 48 of a double's 53 significand bits
+// and lies far inside its exponent range, so it is exact, and rounding the
+// exact product plus the sum once is what the separate addition of the
+// product does. Every sum is that of addRowCross to the bit (an infinite or
+// undefined product leaves it undefined either way).
 // The floats p[0], p[1] in double precision, twice: (p0, p1, p0, p1).
 ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256d widenedPair(const float* p)
 {
@@ -1834,15 +1834,18 @@ ORBEX_TARGET_AVX2_FMA void addRowCrossAvx2Fma(const float* a, const float* b, in
     for (int j = 0; j < kCrossAccumulators; ++j)
         acc[j] = _mm256_setr_pd(sum[kCrossRow[j][0]][kCrossColumn[j][0]], sum[kCrossRow[j][1]][kCrossColumn[j][1]],
                                 sum[kCrossRow[j][2]][kCrossColumn[j][2]], sum[kCrossRow[j][3]][kCrossColumn[j][3]]);
+    // The magnitude bits of a row's six pose entries: none set is what
+    // zeroPoseEntries decides, in one test of the row's eight floats.
+    const __m256i poseMagnitudes = _mm256_setr_epi32(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF,
+                                                     0x7FFFFFFF, 0, 0);
     for (int x = 0; x < count; ++x, a += 8, b += 8) {
-        if (zeroPoseEntries(a))
+        if (_mm256_testz_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)), poseMagnitudes))
             continue;
         const __m256d a0123 = _mm256_cvtps_pd(_mm_loadu_ps(a));
         const __m256d a4545 = widenedPair(a + 4);
-        const __m128 bLow = _mm_loadu_ps(b);
-        const __m256d b0123 = _mm256_cvtps_pd(bLow);
+        const __m256d b0123 = _mm256_cvtps_pd(_mm_loadu_ps(b));
         const __m256d b1032 = _mm256_permute_pd(b0123, 0x5);
-        const __m256d b2301 = _mm256_cvtps_pd(_mm_shuffle_ps(bLow, bLow, _MM_SHUFFLE(1, 0, 3, 2)));
+        const __m256d b2301 = _mm256_permute2f128_pd(b0123, b0123, 0x01);
         const __m256d b3210 = _mm256_permute_pd(b2301, 0x5);
         const __m256d b4545 = widenedPair(b + 4);
         const __m256d b5454 = _mm256_permute_pd(b4545, 0x5);
