@@ -23,8 +23,10 @@ using Flags = TooN::Vector<2, unsigned char>;
 constexpr unsigned short kNearestUsableDepth = 100;
 constexpr short kNormalisedCap = 250;
 constexpr int kHistogramBins = 256;
-// Histograms counted side by side (one per lane of eight), summed at the end.
+// Histograms counted side by side (one per lane of eight), summed at the end;
+// each has one bin more, never read, for the lanes that are not counted.
 constexpr int kLaneHistograms = 8;
+constexpr int kUncountedBin = kHistogramBins;
 
 struct RowPointers {
     const unsigned short* referenceIntensity;
@@ -67,11 +69,11 @@ void residualRowsPortable(const RowPointers& r, int from, int width, unsigned ch
 //
 // The lanes also count for the scale estimate: a kept lane's normalised
 // residual lies in 0 .. 250 (so its bin is itself, and two squares fit a
-// 32-bit lane); a lane that is not kept counts as 0 (0 added to bin 0),
-// and eight lanes without a kept one add nothing at all. Counts and squares
+// 32-bit lane); a lane that is not kept counts in a bin of its own, and
+// eight lanes without a kept one add nothing at all. Counts and squares
 // are integers, so the order of the additions does not matter.
 ORBEX_TARGET_AVX2 int residualRowsAvx2(const RowPointers& r, int width, unsigned char rejectKey,
-                                       short invalidResidual, int (*bins)[kHistogramBins], std::int64_t& counted,
+                                       short invalidResidual, int (*bins)[kHistogramBins + 1], std::int64_t& counted,
                                        std::int64_t& squares)
 {
     __m128i squareLanes = _mm_setzero_si128();
@@ -81,6 +83,7 @@ ORBEX_TARGET_AVX2 int residualRowsAvx2(const RowPointers& r, int width, unsigned
     const __m128i key = _mm_set1_epi16(rejectKey);
     const __m128i nearest = _mm_set1_epi16(static_cast<short>(kNearestUsableDepth));
     const __m128i cap = _mm_set1_epi16(kNormalisedCap);
+    const __m128i uncounted = _mm_set1_epi16(kUncountedBin);
     const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256 scale = _mm256_set1_ps(500.0f);
     const __m256 ceiling = _mm256_set1_ps(250.0f);
@@ -121,15 +124,15 @@ ORBEX_TARGET_AVX2 int residualRowsAvx2(const RowPointers& r, int width, unsigned
         keptCount += __builtin_popcount(keptBits) / 2;
         const __m128i keptValue = _mm_andnot_si128(left, normalised);
         squareLanes = _mm_add_epi32(squareLanes, _mm_madd_epi16(keptValue, keptValue));
-        // Every lane adds its 0 or 1 to a histogram of its own, without a
-        // branch per lane (kept lanes come mixed with rejected ones) and
-        // without waiting on another lane's increment of the same bin (most
-        // lanes fall in a few bins); a lane that is not kept adds 0 to bin 0.
-        alignas(16) short keptValues[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(keptValues), keptValue);
+        // Every lane counts in a histogram of its own, without a branch per
+        // lane (kept lanes come mixed with rejected ones) and without waiting
+        // on another lane's increment of the same bin (most lanes fall in a
+        // few bins); a lane that is not kept counts in the bin nobody reads.
+        alignas(16) std::uint16_t binOfLane[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(binOfLane), _mm_blendv_epi8(normalised, uncounted, left));
 #pragma GCC unroll 8
         for (int lane = 0; lane < 8; ++lane)
-            bins[lane][keptValues[lane]] += static_cast<int>((keptBits >> (2 * lane)) & 1u);
+            ++bins[lane][binOfLane[lane]];
     }
     alignas(16) int lanes[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), squareLanes);
@@ -150,7 +153,7 @@ struct RowCounter {
     std::int64_t counted = 0, squares = 0;
     int plain = 0;
     float sum = 0.0f;
-    int bins[kLaneHistograms][kHistogramBins] = {};
+    int bins[kLaneHistograms][kHistogramBins + 1] = {};
 
     void countOccluded(const RowPointers& r, int x)
     {
