@@ -1305,6 +1305,115 @@ ORBEX_TARGET_SSE41 void sampleTargetNormalsSse41(const BackwarpHelpers& b, CVD::
 }
 #endif
 
+#if ORBEX_HAS_AVX2_PATHS
+// Component k of the normals of eight pixels, as 32-bit integers, from their
+// byte triples: `bytes` holds the first 16 of the 24 bytes in its low half
+// and the last 16 in its high half.
+template <int k>
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256i normalComponentOfEight(__m256i bytes)
+{
+    constexpr char z = -1;  // a cleared byte
+    const __m256i order = _mm256_setr_epi8(z, z, z, k, z, z, z, 3 + k, z, z, z, 6 + k, z, z, z, 9 + k, z, z, z,
+                                           4 + k, z, z, z, 7 + k, z, z, z, 10 + k, z, z, z, 13 + k);
+    return _mm256_srai_epi32(_mm256_shuffle_epi8(bytes, order), 24);
+}
+
+// The three components of eight normals, each divided by 128 (as the
+// multiplication by 2^-7, the same value to the bit).
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline void normalsOfEight(const NormalPixel* row, Float8 (&n)[3])
+{
+    static_assert(sizeof(NormalPixel) == 3, "normals are read as byte triples");
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row);
+    const __m256i both = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 8)), 1);
+    const Float8 scale{0.0078125f, 0.0078125f, 0.0078125f, 0.0078125f,
+                       0.0078125f, 0.0078125f, 0.0078125f, 0.0078125f};
+    n[0] = __builtin_convertvector(Int8(normalComponentOfEight<0>(both)), Float8) * scale;
+    n[1] = __builtin_convertvector(Int8(normalComponentOfEight<1>(both)), Float8) * scale;
+    n[2] = __builtin_convertvector(Int8(normalComponentOfEight<2>(both)), Float8) * scale;
+}
+
+// Byte kByte of eight mask pairs as 32-bit lanes.
+template <int kByte>
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline Int8 maskBytesOfEight(__m128i pairs)
+{
+    constexpr char z = -1;
+    const __m128i order = _mm_setr_epi8(kByte, 2 + kByte, 4 + kByte, 6 + kByte, 8 + kByte, 10 + kByte, 12 + kByte,
+                                        14 + kByte, z, z, z, z, z, z, z, z);
+    return Int8(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(pairs, order)));
+}
+
+// normalTestInLanes eight pixels at a time on the AVX2 path, over the groups
+// of eight of one row from its first column; the column where it stopped.
+// Each lane performs the pixel's operations in their order (no
+// contraction), so masks and counts are those of the pixel-by-pixel test.
+ORBEX_TARGET_AVX2 int normalTestEightsAvx2(const FloatPose& pose, float threshold, int width, MaskPair* masks,
+                                           const NormalPixel* source, const NormalPixel* target,
+                                           const MaskPair* sourceMasks, const unsigned short* depth,
+                                           const TooN::Vector<2, float>* rays, int& normalRejectCount)
+{
+    static_assert(sizeof(MaskPair) == 2, "mask pairs are loaded as words");
+    const FloatPose p = pose;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        auto* maskWords = reinterpret_cast<__m128i*>(masks + x);
+        const __m128i maskPairs = _mm_loadu_si128(maskWords);
+        const Int8 open = maskBytesOfEight<1>(maskPairs) != 1;
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(__m256i(open))) == 0)
+            continue;
+        Float8 n[3], m[3];
+        normalsOfEight(source + x, n);
+        normalsOfEight(target + x, m);
+        Float8 rotated[3];
+        for (int i = 0; i < 3; ++i)
+            rotated[i] = p.r[i][0] * n[0] + p.r[i][1] * n[1] + p.r[i][2] * n[2];
+        using UShort8 = unsigned short __attribute__((vector_size(16)));
+        UShort8 raw;
+        std::memcpy(&raw, depth + x, sizeof raw);
+        Float8 rays0123, rays4567;
+        std::memcpy(&rays0123, &rays[x], sizeof rays0123);
+        std::memcpy(&rays4567, &rays[x + 4], sizeof rays4567);
+        const Float8 rayX = __builtin_shuffle(rays0123, rays4567, Int8{0, 2, 4, 6, 8, 10, 12, 14});
+        const Float8 rayY = __builtin_shuffle(rays0123, rays4567, Int8{1, 3, 5, 7, 9, 11, 13, 15});
+        const Float8 k = __builtin_convertvector(raw, Float8) * p.s;
+        Float8 point[3];
+        for (int i = 0; i < 3; ++i)
+            point[i] = (p.r[i][0] * rayX + p.r[i][1] * rayY + p.r[i][2]) * k + p.t[i];
+        const Float8 zero{};
+        const Float8 along = ((zero + rotated[0] * point[0]) + rotated[1] * point[1]) + rotated[2] * point[2];
+        const Float8 q = ((zero + point[0] * point[0]) + point[1] * point[1]) + point[2] * point[2];
+        using UInt8 = std::uint32_t __attribute__((vector_size(32)));
+        UInt8 bits;
+        std::memcpy(&bits, &q, sizeof bits);
+        bits = 0x5f3759dfu - (bits >> 1);
+        Float8 g;
+        std::memcpy(&g, &bits, sizeof g);
+        const Float8 inverseLength = g * (1.5f - 0.5f * q * g * g);
+        const Float8 agreement = ((zero + rotated[0] * m[0]) + rotated[1] * m[1]) + rotated[2] * m[2];
+        const Int8 excused =
+            sourceMasks == nullptr
+                ? Int8{}
+                : maskBytesOfEight<0>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sourceMasks + x))) == 1;
+        const Int8 viewRejected = (threshold > along * inverseLength) & open;
+        const Int8 normalRejected = (agreement < 0.7f) & (excused == 0) & open;
+        const int viewBits = _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(viewRejected)));
+        const int normalBits = _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(normalRejected)));
+        normalRejectCount += __builtin_popcount(static_cast<unsigned>(viewBits)) +
+                             __builtin_popcount(static_cast<unsigned>(normalBits));
+        if ((viewBits | normalBits) == 0)
+            continue;
+        // The second byte of each rejected pixel's pair set to 1.
+        const __m256i rejected = __m256i(viewRejected | normalRejected);
+        const __m128i rejectedWords =
+            _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(rejected, rejected), 0xD8));
+        const __m128i marked = _mm_or_si128(_mm_and_si128(maskPairs, _mm_set1_epi16(0x00ff)), _mm_set1_epi16(0x0100));
+        _mm_storeu_si128(maskWords, _mm_blendv_epi8(maskPairs, marked, rejectedWords));
+    }
+    return x;
+}
+#endif
+
 // normalTest for four pixels at once, one pixel per lane, each lane in the
 // pixel's order of operations (the dot products start from 0 as TooN's do).
 void normalTestInLanes(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef stripeSize,
@@ -1321,6 +1430,11 @@ void normalTestInLanes(const FloatPose& pose, const BackwarpHelpers& b, CVD::Ima
         const unsigned short* depth = rowOf(b.depth, y) + origin.x;
         const TooN::Vector<2, float>* rays = rowOf(b.rays, y) + origin.x;
         int x = 0;
+#if ORBEX_HAS_AVX2_PATHS
+        if (CVD::simd::useAvx2())
+            x = normalTestEightsAvx2(pose, threshold, stripeSize.x, masks, source, target, sourceMasks, depth, rays,
+                                     normalRejectCount);
+#endif
         for (; x + 4 <= stripeSize.x; x += 4) {
             const Int4 open{masks[x][1] != 1, masks[x + 1][1] != 1, masks[x + 2][1] != 1, masks[x + 3][1] != 1};
             if ((open[0] | open[1] | open[2] | open[3]) == 0)
