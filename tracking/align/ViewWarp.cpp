@@ -939,6 +939,19 @@ ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256i signedLowWords(_
     return _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
 }
 
+// The weighted sums of the gradients (the second dword of each texel: x and
+// y, signed) of eight pixels' transposed texel pairs, upper and lower.
+ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline void gradientSumsOfEight(const EightWeights& w,
+                                                                                const __m256i (&top)[4],
+                                                                                const __m256i (&bottom)[4],
+                                                                                __m256i& x, __m256i& y)
+{
+    x = weightedOfEight(w, signedLowWords(top[1]), signedLowWords(top[3]), signedLowWords(bottom[1]),
+                        signedLowWords(bottom[3]));
+    y = weightedOfEight(w, _mm256_srai_epi32(top[1], 16), _mm256_srai_epi32(top[3], 16),
+                        _mm256_srai_epi32(bottom[1], 16), _mm256_srai_epi32(bottom[3], 16));
+}
+
 // roundGradient of eight 32-bit sums, as writePackedSample rounds them.
 ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline __m256i roundedGradients(__m256i sums)
 {
@@ -1005,12 +1018,8 @@ ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline void samplePackedEight(c
     const __m256i weightSum =
         weightedOfEight(w, _mm256_srli_epi32(greyTop[0], 16), _mm256_srli_epi32(greyTop[2], 16),
                         _mm256_srli_epi32(greyBottom[0], 16), _mm256_srli_epi32(greyBottom[2], 16));
-    const __m256i greyGradientX =
-        weightedOfEight(w, signedLowWords(greyTop[1]), signedLowWords(greyTop[3]), signedLowWords(greyBottom[1]),
-                        signedLowWords(greyBottom[3]));
-    const __m256i greyGradientY =
-        weightedOfEight(w, _mm256_srai_epi32(greyTop[1], 16), _mm256_srai_epi32(greyTop[3], 16),
-                        _mm256_srai_epi32(greyBottom[1], 16), _mm256_srai_epi32(greyBottom[3], 16));
+    __m256i greyGradientX, greyGradientY;
+    gradientSumsOfEight(w, greyTop, greyBottom, greyGradientX, greyGradientY);
 
     __m256i depthTop[4], depthBottom[4];
     texelPairsOfEight(dgm, top, depthTop);
@@ -1018,12 +1027,8 @@ ORBEX_TARGET_AVX2 __attribute__((always_inline)) inline void samplePackedEight(c
     // Depth texels: [depth, edge flag | invalid gradient flag] and [gradient x, gradient y].
     const __m256i depthSum = weightedOfEight(w, lowWords(depthTop[0]), lowWords(depthTop[2]),
                                              lowWords(depthBottom[0]), lowWords(depthBottom[2]));
-    const __m256i depthGradientX =
-        weightedOfEight(w, signedLowWords(depthTop[1]), signedLowWords(depthTop[3]), signedLowWords(depthBottom[1]),
-                        signedLowWords(depthBottom[3]));
-    const __m256i depthGradientY =
-        weightedOfEight(w, _mm256_srai_epi32(depthTop[1], 16), _mm256_srai_epi32(depthTop[3], 16),
-                        _mm256_srai_epi32(depthBottom[1], 16), _mm256_srai_epi32(depthBottom[3], 16));
+    __m256i depthGradientX, depthGradientY;
+    gradientSumsOfEight(w, depthTop, depthBottom, depthGradientX, depthGradientY);
     const __m256i flags = _mm256_srli_epi32(
         _mm256_or_si256(_mm256_or_si256(depthTop[0], depthTop[2]), _mm256_or_si256(depthBottom[0], depthBottom[2])),
         16);
@@ -1305,6 +1310,37 @@ ORBEX_TARGET_SSE41 void sampleTargetNormalsSse41(const BackwarpHelpers& b, CVD::
 }
 #endif
 
+// The normal test of the pixels of one vector, one pixel per lane, each lane
+// in the pixel's order of operations (the dot products start from 0 as
+// TooN's do): whether the view's angle rejects the pixel, and whether its
+// normal and the target's disagree. n and m are the source and the target
+// normals (components divided by 128), depth the source depths.
+template <typename Floats, typename Bits, typename Ints>
+[[gnu::always_inline]] inline void normalTestLanes(const FloatPose& pose, float threshold, const Floats (&n)[3],
+                                                   const Floats (&m)[3], const Floats& depth, const Floats& rayX,
+                                                   const Floats& rayY, Ints& viewRejected, Ints& disagreeing)
+{
+    Floats rotated[3];
+    for (int i = 0; i < 3; ++i)
+        rotated[i] = pose.r[i][0] * n[0] + pose.r[i][1] * n[1] + pose.r[i][2] * n[2];
+    const Floats k = depth * pose.s;
+    Floats p[3];
+    for (int i = 0; i < 3; ++i)
+        p[i] = (pose.r[i][0] * rayX + pose.r[i][1] * rayY + pose.r[i][2]) * k + pose.t[i];
+    const Floats zero{};
+    const Floats along = ((zero + rotated[0] * p[0]) + rotated[1] * p[1]) + rotated[2] * p[2];
+    const Floats q = ((zero + p[0] * p[0]) + p[1] * p[1]) + p[2] * p[2];
+    Bits bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    bits = 0x5f3759dfu - (bits >> 1);
+    Floats g;
+    std::memcpy(&g, &bits, sizeof g);
+    const Floats inverseLength = g * (1.5f - 0.5f * q * g * g);
+    const Floats agreement = ((zero + rotated[0] * m[0]) + rotated[1] * m[1]) + rotated[2] * m[2];
+    viewRejected = threshold > along * inverseLength;
+    disagreeing = agreement < 0.7f;
+}
+
 #if ORBEX_HAS_AVX2_PATHS
 // Component k of the normals of eight pixels, as 32-bit integers, from their
 // byte triples: `bytes` holds the first 16 of the 24 bytes in its low half
@@ -1365,9 +1401,6 @@ ORBEX_TARGET_AVX2 int normalTestEightsAvx2(const FloatPose& pose, float threshol
         Float8 n[3], m[3];
         normalsOfEight(source + x, n);
         normalsOfEight(target + x, m);
-        Float8 rotated[3];
-        for (int i = 0; i < 3; ++i)
-            rotated[i] = p.r[i][0] * n[0] + p.r[i][1] * n[1] + p.r[i][2] * n[2];
         using UShort8 = unsigned short __attribute__((vector_size(16)));
         UShort8 raw;
         std::memcpy(&raw, depth + x, sizeof raw);
@@ -1376,27 +1409,16 @@ ORBEX_TARGET_AVX2 int normalTestEightsAvx2(const FloatPose& pose, float threshol
         std::memcpy(&rays4567, &rays[x + 4], sizeof rays4567);
         const Float8 rayX = __builtin_shuffle(rays0123, rays4567, Int8{0, 2, 4, 6, 8, 10, 12, 14});
         const Float8 rayY = __builtin_shuffle(rays0123, rays4567, Int8{1, 3, 5, 7, 9, 11, 13, 15});
-        const Float8 k = __builtin_convertvector(raw, Float8) * p.s;
-        Float8 point[3];
-        for (int i = 0; i < 3; ++i)
-            point[i] = (p.r[i][0] * rayX + p.r[i][1] * rayY + p.r[i][2]) * k + p.t[i];
-        const Float8 zero{};
-        const Float8 along = ((zero + rotated[0] * point[0]) + rotated[1] * point[1]) + rotated[2] * point[2];
-        const Float8 q = ((zero + point[0] * point[0]) + point[1] * point[1]) + point[2] * point[2];
         using UInt8 = std::uint32_t __attribute__((vector_size(32)));
-        UInt8 bits;
-        std::memcpy(&bits, &q, sizeof bits);
-        bits = 0x5f3759dfu - (bits >> 1);
-        Float8 g;
-        std::memcpy(&g, &bits, sizeof g);
-        const Float8 inverseLength = g * (1.5f - 0.5f * q * g * g);
-        const Float8 agreement = ((zero + rotated[0] * m[0]) + rotated[1] * m[1]) + rotated[2] * m[2];
+        Int8 viewAngle, disagreeing;
+        normalTestLanes<Float8, UInt8>(p, threshold, n, m, __builtin_convertvector(raw, Float8), rayX, rayY, viewAngle,
+                                       disagreeing);
         const Int8 excused =
             sourceMasks == nullptr
                 ? Int8{}
                 : maskBytesOfEight<0>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sourceMasks + x))) == 1;
-        const Int8 viewRejected = (threshold > along * inverseLength) & open;
-        const Int8 normalRejected = (agreement < 0.7f) & (excused == 0) & open;
+        const Int8 viewRejected = viewAngle & open;
+        const Int8 normalRejected = disagreeing & (excused == 0) & open;
         const int viewBits = _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(viewRejected)));
         const int normalBits = _mm256_movemask_ps(_mm256_castsi256_ps(__m256i(normalRejected)));
         normalRejectCount += __builtin_popcount(static_cast<unsigned>(viewBits)) +
@@ -1414,8 +1436,7 @@ ORBEX_TARGET_AVX2 int normalTestEightsAvx2(const FloatPose& pose, float threshol
 }
 #endif
 
-// normalTest for four pixels at once, one pixel per lane, each lane in the
-// pixel's order of operations (the dot products start from 0 as TooN's do).
+// normalTest for four pixels at once, one pixel per lane (normalTestLanes).
 void normalTestInLanes(const FloatPose& pose, const BackwarpHelpers& b, CVD::ImageRef stripeSize,
                        CVD::ImageRef origin, ResultBuffers& results, int& normalRejectCount)
 {
@@ -1448,33 +1469,18 @@ void normalTestInLanes(const FloatPose& pose, const BackwarpHelpers& b, CVD::Ima
                               static_cast<float>(target[x + 2][k]), static_cast<float>(target[x + 3][k])} /
                        128.0f;
             }
-            Float4 rotated[3];
-            for (int i = 0; i < 3; ++i)
-                rotated[i] = pose.r[i][0] * n[0] + pose.r[i][1] * n[1] + pose.r[i][2] * n[2];
             const Float4 d{static_cast<float>(depth[x]), static_cast<float>(depth[x + 1]),
                            static_cast<float>(depth[x + 2]), static_cast<float>(depth[x + 3])};
             const Float4 rayX{rays[x][0], rays[x + 1][0], rays[x + 2][0], rays[x + 3][0]};
             const Float4 rayY{rays[x][1], rays[x + 1][1], rays[x + 2][1], rays[x + 3][1]};
-            const Float4 k = d * pose.s;
-            Float4 p[3];
-            for (int i = 0; i < 3; ++i)
-                p[i] = (pose.r[i][0] * rayX + pose.r[i][1] * rayY + pose.r[i][2]) * k + pose.t[i];
-            const Float4 zero{};
-            const Float4 along = ((zero + rotated[0] * p[0]) + rotated[1] * p[1]) + rotated[2] * p[2];
-            const Float4 q = ((zero + p[0] * p[0]) + p[1] * p[1]) + p[2] * p[2];
-            UInt4 bits;
-            std::memcpy(&bits, &q, sizeof bits);
-            bits = 0x5f3759dfu - (bits >> 1);
-            Float4 g;
-            std::memcpy(&g, &bits, sizeof g);
-            const Float4 inverseLength = g * (1.5f - 0.5f * q * g * g);
-            const Float4 agreement = ((zero + rotated[0] * m[0]) + rotated[1] * m[1]) + rotated[2] * m[2];
+            Int4 viewAngle, disagreeing;
+            normalTestLanes<Float4, UInt4>(pose, threshold, n, m, d, rayX, rayY, viewAngle, disagreeing);
             const Int4 excused = sourceMasks == nullptr
                                      ? Int4{}
                                      : Int4{sourceMasks[x][0] == 1, sourceMasks[x + 1][0] == 1,
                                             sourceMasks[x + 2][0] == 1, sourceMasks[x + 3][0] == 1};
-            const Int4 viewRejected = (threshold > along * inverseLength) & open;
-            const Int4 normalRejected = (agreement < 0.7f) & (excused == 0) & open;
+            const Int4 viewRejected = viewAngle & open;
+            const Int4 normalRejected = disagreeing & (excused == 0) & open;
             for (int i = 0; i < 4; ++i) {
                 const int rejects = (viewRejected[i] != 0) + (normalRejected[i] != 0);
                 normalRejectCount += rejects;
