@@ -828,6 +828,23 @@ template <typename T>
     __builtin_prefetch(reinterpret_cast<const void*>(address));
 }
 
+// The plain Jacobian's products of the point alone, as the four- and the
+// eight-lane builds share them between the kinds (SharedLanes,
+// SharedEightLanes): the same operations whatever the lanes' width.
+template <class Lanes, class Shared>
+[[gnu::always_inline]] inline void setPlainProducts(Shared& s, const Lanes& xn, const Lanes& yn, const Lanes& iz)
+{
+    s.d = 1.0f / iz;
+    s.negXy = -xn * yn;
+    s.onePlusYy = 1.0f + yn * yn;
+    s.dYn = s.d * yn;
+    s.onePlusXx = 1.0f + xn * xn;
+    s.xy = xn * yn;
+    s.dXn = s.d * xn;
+    s.negIz = -iz;
+    s.negD = -s.d;
+}
+
 // The geometry of four pixels' Jacobians that both kinds share: products of
 // the point alone (the plain Jacobian) and of the point, the scaled rotation
 // and the ray (through the pose), each the very subexpression that
@@ -1179,17 +1196,8 @@ RowBuilder::KindRowCounts RowBuilder::kindsInEightLanesAvx2(
             }
         }
         SharedEightLanes s;
-        if constexpr (kPlain) {
-            s.d = 1.0f / iz;
-            s.negXy = -xn * yn;
-            s.onePlusYy = 1.0f + yn * yn;
-            s.dYn = s.d * yn;
-            s.onePlusXx = 1.0f + xn * xn;
-            s.xy = xn * yn;
-            s.dXn = s.d * xn;
-            s.negIz = -iz;
-            s.negD = -s.d;
-        }
+        if constexpr (kPlain)
+            setPlainProducts(s, xn, yn, iz);
         if constexpr (kPosed) {
             const Float8 zero{};
             const Float8* const vectors[3] = {va, vb, m[2]};
@@ -1390,17 +1398,8 @@ inline RowBuilder::KindRowCounts RowBuilder::kindsInLanes(
 
         SharedLanes s;
         const Float4 xn = in.xn, yn = in.yn, iz = in.iz;
-        if (plain) {
-            s.d = 1.0f / iz;
-            s.negXy = -xn * yn;
-            s.onePlusYy = 1.0f + yn * yn;
-            s.dYn = s.d * yn;
-            s.onePlusXx = 1.0f + xn * xn;
-            s.xy = xn * yn;
-            s.dXn = s.d * xn;
-            s.negIz = -iz;
-            s.negD = -s.d;
-        }
+        if (plain)
+            setPlainProducts(s, xn, yn, iz);
         s.poseFinite = false;
         if (rays) {
             // As storeLaneRowsThroughPose: a, b and X, and whether all are
