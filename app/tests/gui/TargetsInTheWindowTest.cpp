@@ -3,6 +3,7 @@
 // they open, driven by mouse input.
 
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
