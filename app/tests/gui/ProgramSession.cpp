@@ -35,16 +35,21 @@ long countLines(const std::vector<std::string>& texts, const std::string& fragme
                          [&](const std::string& text) { return text.find(fragment) != std::string::npos; });
 }
 
-bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs)
+bool waitUntil(const std::function<bool()>& holds, int timeoutMs, int pollMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (countLines(logTexts(session.logFile()), fragment) >= wanted)
-            return true;
-        QThread::msleep(200);
+    while (!holds()) {
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(static_cast<unsigned long>(pollMs));
     }
-    return false;
+    return true;
+}
+
+bool waitForCount(const Session& session, const std::string& fragment, long wanted, int timeoutMs)
+{
+    return waitUntil([&] { return countLines(logTexts(session.logFile()), fragment) >= wanted; }, timeoutMs);
 }
 
 std::string logTail(const Session& session, std::size_t lines)
@@ -68,14 +73,7 @@ bool waitForTheShownScanToTakeInput(const Session& session, long scans, int time
                countLines(texts, "The scan is shown.") >= scans &&
                countLines(texts, " no longer has unsaved changes.") >= scans;
     };
-    QElapsedTimer timer;
-    timer.start();
-    while (!takesInput()) {
-        if (timer.elapsed() >= timeoutMs)
-            return false;
-        QThread::msleep(200);
-    }
-    return true;
+    return waitUntil(takesInput, timeoutMs);
 }
 
 bool waitForKeyFrames(const Session& session, int keyFrames, long scans, int timeoutMs)
@@ -118,14 +116,7 @@ std::unique_ptr<QProcess> Session::startKeepingErrors(const QStringList& argumen
 
 bool Session::waitForLogLine(const std::string& fragment, int timeoutMs) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (containsLine(logTexts(logFile()), fragment))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+    return waitUntil([&] { return containsLine(logTexts(logFile()), fragment); }, timeoutMs, 50);
 }
 
 void prepareScanSession(Session& session, const QString& sequenceFolder, const QByteArray& settings)
@@ -140,15 +131,14 @@ void prepareScanSession(Session& session, const QString& sequenceFolder, const Q
 
 QString waitForFirstSavedScan(const Session& session)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 120000) {
-        const QStringList files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
-        if (!files.isEmpty())
-            return session.path("Documents/Orbex/Data/" + files.first());
-        QThread::msleep(200);
-    }
-    return {};
+    QStringList files;
+    const bool saved = waitUntil(
+        [&] {
+            files = QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files);
+            return !files.isEmpty();
+        },
+        120000);
+    return saved ? session.path("Documents/Orbex/Data/" + files.first()) : QString();
 }
 
 namespace {
@@ -238,14 +228,7 @@ QString askAutomation(const QString& socketPath, const QByteArray& request)
 
 bool waitForReply(const QString& socketPath, const QByteArray& request, const QString& wanted, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (askAutomation(socketPath, request) == wanted)
-            return true;
-        QThread::msleep(200);
-    }
-    return false;
+    return waitUntil([&] { return askAutomation(socketPath, request) == wanted; }, timeoutMs);
 }
 
 } // namespace programrun

@@ -13,6 +13,7 @@
 
 #include "app/tests/gui/SharedScans.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ private:
     QTemporaryDir home_;
     QProcessEnvironment environment_;
 };
+
+// Asks `holds` again every `pollMs` until it holds (true) or `timeoutMs` has
+// passed (false): what every wait on the program's work comes down to.
+bool waitUntil(const std::function<bool()>& holds, int timeoutMs, int pollMs = 200);
 
 // The last lines of the session's log, for a failure's message.
 std::string logTail(const Session& session, std::size_t lines = 25);

@@ -4,10 +4,8 @@
 // what the log says.
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QThread>
 
 #include <algorithm>
 #include <map>
@@ -166,11 +164,12 @@ TEST_F(ScanToolsInTheWindow, CropAndFilterRemoveWhatTheySayFromTheViewAndTheSave
     // The view is drawn again once the cut half has gone from it.
     const int litBefore = scantools::litSamples(before, 0.55, 0.95);
     QImage cropped;
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        cropped = input_->grab();
-    } while (scantools::litSamples(cropped, 0.55, 0.95) >= litBefore / 10 && waited.elapsed() < 60000);
+    programrun::waitUntil(
+        [&] {
+            cropped = input_->grab();
+            return scantools::litSamples(cropped, 0.55, 0.95) < litBefore / 10;
+        },
+        60000);
     keepShot(cropped, "crop-after");
     EXPECT_LT(scantools::litSamples(cropped, 0.55, 0.95), scantools::litSamples(before, 0.55, 0.95) / 10)
         << "the view still shows the cut";
@@ -253,10 +252,7 @@ TEST_F(ScanToolsInTheWindow, ALocalDesignIsDrawnInItsPane)
             common = std::max(common, count);
         return common < samples * 95 / 100 && common > samples / 20;
     };
-    QElapsedTimer drawing;
-    drawing.start();
-    while (!paneDrawn() && drawing.elapsed() < 60000)
-        QThread::msleep(200);
+    programrun::waitUntil(paneDrawn, 60000);
     keepShot(shot, "design-pane");
     std::cout << "[ design pane ] " << colours.size() << " colours, the most common in " << common << " of "
               << samples << " samples" << std::endl;
