@@ -314,6 +314,11 @@ Rectangle {
                     FontMetrics { id: filterFont; font: filterChooser.font }
                     model: root.nameFilters
                     currentIndex: root.selectedExtensionIndex
+                    // The dialog is shown in a modal layer of the window's
+                    // popup overlay (the file-dialog service's); the box's list
+                    // is a popup of that overlay as well, and is drawn and
+                    // clicked in front of the layer only when it stands higher.
+                    popup.z: styles.zModal + 1
                     onActivated: root.selectNameFilter(index)
                 }
                 StyledButton { objectName: "okayButton"; text: qsTr("Okay"); active: root.okayEnabled; onClicked: root.accept() }
