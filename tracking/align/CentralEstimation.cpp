@@ -1884,7 +1884,7 @@ RowCross rowCrossForPath()
 
 namespace {
 
-std::atomic<PairedSecondSystem> pairedSecondSystemForm{PairedSecondSystem::OwnRows};
+std::atomic<PairedSecondSystem> pairedSecondSystemForm{PairedSecondSystem::ThroughPoseAdjoint};
 
 using Matrix6 = TooN::Matrix<6, 6, double>;
 

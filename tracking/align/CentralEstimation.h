@@ -100,11 +100,12 @@ struct RowCrossProducts {
 // form builds and sums only the first mode's rows, a third of the work, and
 // its second sums differ from the second mode's own rows by rounding only.
 // The other form builds and sums both modes' rows and crosses them (every sum
-// that of the separate builds to the bit). Process-wide; the second form is
-// the default: on a weakly conditioned scan (a three-key-frame table top) a
-// relative change of 1e-6 in the sums, the first form's rounding, moves the
-// optimised poses by up to 2.7 um and 2.4 urad, more than a saved scan's
-// poses may move between builds.
+// that of the separate builds to the bit). Process-wide; the first form is
+// the program's: its rounding (about 1e-7 of the sums) moves optimised
+// camera centres by up to 2 um and rotations by up to 1 urad against the
+// second form's (a thousandth of the depth noise), for about a quarter less
+// time in the pose stage. The second form stays as the yardstick that the
+// benchmarks and tests hold the first against; the program never selects it.
 enum class PairedSecondSystem { ThroughPoseAdjoint, OwnRows };
 void setPairedSecondSystem(PairedSecondSystem form);
 PairedSecondSystem pairedSecondSystem();

@@ -237,15 +237,16 @@ TEST(DenseAlignmentTerm, PairedPassesEqualTheTwoPassesBitForBit)
     EXPECT_FALSE(made.has_value());
 }
 
-// By default A's pass makes B's system and the cross products from its own
-// system, carried through the relative pose's adjoint, instead of building
-// B's rows: A's pass stays as it was to the bit, and B's system and the
-// cross products stay those of B's own rows but for rounding, at every level
-// and for a pair displaced both ways.
+// By default (the program's form) A's pass makes B's system and the cross
+// products from its own system, carried through the relative pose's adjoint,
+// instead of building B's rows: A's pass stays as it was to the bit, and B's
+// system and the cross products stay those of B's own rows but for rounding,
+// at every level and for a pair displaced both ways.
 TEST(DenseAlignmentTerm, PairedPassThroughTheAdjointKeepsBsOwnRowsSystem)
 {
     using rgbdAlign::helpers::PairedSecondSystem;
     using rgbdAlign::helpers::ScopedPairedSecondSystem;
+    EXPECT_EQ(rgbdAlign::helpers::pairedSecondSystem(), PairedSecondSystem::ThroughPoseAdjoint);
     installDenseAlignmentTerm();
     const MestimatorSettings& settings = scene_hooks::defaultMestimatorSettings();
     double worstH = 0.0, worstG = 0.0, worstCross = 0.0;
