@@ -51,11 +51,17 @@ GridView {
                 anchors.fill: parent
                 onClicked: grid.newScanClicked()
             }
+            // The lowest text's top edge: the camera question's or the
+            // error's, which grow up from the bottom (past the middle on a
+            // laptop's screen).
+            readonly property real bottomTextTop: asksForPrimary ? primaryChoice.y
+                                                  : newScanError.visible ? newScanError.y : height
             StyledText {
+                objectName: "newScanLabel"
                 anchors.horizontalCenter: parent.horizontalCenter
-                // Moves to the top while the tile asks to confirm a camera:
-                // on a laptop's screen the question grows up past the middle.
-                y: parent.asksForPrimary ? 8 : (parent.height - height) / 2
+                // In the middle, or above the text at the bottom when that
+                // reaches up to it.
+                y: Math.max(8, Math.min((parent.height - height) / 2, parent.bottomTextTop - height - 8))
                 font.pixelSize: styles.fontSizeSmall
                 color: parent.ready ? styles.textColorGeneral : styles.textColorDisabled
                 text: parent.cams !== null && parent.cams.primarySensorNeedsWarmup ? qsTr("Warm Up/New scan") : qsTr("New scan")
@@ -69,6 +75,7 @@ GridView {
                 visible: parent.busy
             }
             StyledText {
+                id: newScanError
                 objectName: "newScanError"
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 8 }
                 wrapMode: Text.WordWrap
@@ -78,6 +85,7 @@ GridView {
             }
             // The question wraps within the tile, its button below it.
             Column {
+                id: primaryChoice
                 objectName: "newScanPrimaryChoice"
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 8 }
                 spacing: 4

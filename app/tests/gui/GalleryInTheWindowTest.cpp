@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QSize>
 #include <QThread>
 
 #include <sys/wait.h>
@@ -61,17 +62,21 @@ protected:
 TEST_F(GalleryInTheWindow, ABrokenPlaybackSequenceIsNamedWithItsFileAndLine)
 {
     testsupport::TempDir copy;
+    // A folder deep enough for the message to take most of the tile.
+    const std::string folder = copy.path() + "/recorded-on-site/second-floor-corridor";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const auto inFolder = [&](const char* file) { return folder + "/" + file; };
     for (const char* file : {"rgb.txt", "depth.txt", "intrinsics.txt"})
-        ASSERT_TRUE(QFile::copy(QString(ORBEX_DEFAULT_SEQUENCE_DIR) + "/" + file, QString::fromStdString(copy.file(file))));
+        ASSERT_TRUE(QFile::copy(QString(ORBEX_DEFAULT_SEQUENCE_DIR) + "/" + file, QString::fromStdString(inFolder(file))));
     int badLine = 1;
     {
-        std::ifstream in(copy.file("rgb.txt"));
+        std::ifstream in(inFolder("rgb.txt"));
         for (std::string line; std::getline(in, line);)
             ++badLine;
     }
-    std::ofstream(copy.file("rgb.txt"), std::ios::app) << "not-a-time rgb/missing.png\n";
-    setenv("ORBEX_PLAYBACK_SEQUENCE", copy.path().c_str(), 1);
-    const std::string named = copy.path() + ": rgb.txt:" + std::to_string(badLine) + ":";
+    std::ofstream(inFolder("rgb.txt"), std::ios::app) << "not-a-time rgb/missing.png\n";
+    setenv("ORBEX_PLAYBACK_SEQUENCE", folder.c_str(), 1);
+    const std::string named = folder + ": rgb.txt:" + std::to_string(badLine) + ":";
 
     QString shown;
     std::vector<std::string> log;
@@ -83,6 +88,24 @@ TEST_F(GalleryInTheWindow, ABrokenPlaybackSequenceIsNamedWithItsFileAndLine)
             shown = text != nullptr ? text->property("text").toString() : QString();
             return text != nullptr;
         }, 30000)) << "the gallery does not say why there is no camera";
+        // The message grows up from the tile's bottom; the tile's own label
+        // stays clear of it, also on a laptop's screen.
+        for (const QSize size : {QSize(1920, 1200), QSize(1280, 800)}) {
+            user.onGui([&] { ProgramDriver::window()->resize(size); });
+            ASSERT_TRUE(user.waitFor([&] { return ProgramDriver::window()->size() == size; }, 30000));
+            QRectF label, message;
+            ASSERT_TRUE(user.waitFor([&] {
+                QQuickItem* labelItem = ProgramDriver::itemNamed("newScanLabel");
+                QQuickItem* messageItem = ProgramDriver::itemNamed("newScanError");
+                if (labelItem == nullptr || messageItem == nullptr)
+                    return false;
+                label = labelItem->mapRectToScene(QRectF(0, 0, labelItem->width(), labelItem->height()));
+                message = messageItem->mapRectToScene(QRectF(0, 0, messageItem->width(), messageItem->height()));
+                return !label.intersects(message);
+            }, 10000)) << size.width() << " x " << size.height() << ": \"New scan\" at y " << label.top() << "-"
+                       << label.bottom() << ", the message from y " << message.top();
+        }
+        user.screenshot("gallery-broken-sequence");
         log = user.logTexts();
     });
     unsetenv("ORBEX_PLAYBACK_SEQUENCE");
