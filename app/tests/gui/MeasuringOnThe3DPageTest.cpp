@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMatrix4x4>
 #include <QQuickItem>
+#include <QSize>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QVector3D>
@@ -327,6 +328,36 @@ TEST_F(MeasuringOnThe3DPage, TwoPointsPlacedOnTheScanAreMeasuredAndExported)
         ASSERT_EQ(model->property("numberOfMeasurements").toInt(), 2);
         EXPECT_EQ(model->property("selectedIndex").toInt(), 1);
         EXPECT_EQ(textOfRow(program, 1), "Door, left: " + length);
+        // The copy renamed: both rows read in full, also on a laptop's
+        // screen, where the bar takes about a fifth of the view and folds
+        // away on its toggle.
+        program.click(captionField);
+        program.key(Qt::Key_A, Qt::ControlModifier);
+        program.type("Door frame, right");
+        program.key(Qt::Key_Return);
+        EXPECT_EQ(textOfRow(program, 1), "Door frame, right: " + length);
+        QQuickItem* bar = program.item("measurementBar");
+        ASSERT_NE(bar, nullptr);
+        const QSize shownSize = program.window()->size();
+        for (const QSize size : {QSize(1920, 1200), QSize(1280, 800)}) {
+            program.window()->resize(size);
+            ASSERT_TRUE(program.waitUntil([&] { return program.window()->size() == size; }, 10000));
+            program.settle(300);
+            for (int row = 0; row < 2; ++row)
+                EXPECT_FALSE(rowChild(program, row, "measurementRowText")->property("truncated").toBool())
+                    << size.width() << " x " << size.height() << ": row " << row << " reads \""
+                    << rowChild(program, row, "measurementRowText")->property("text").toString().toStdString()
+                    << "\" cut";
+            EXPECT_LE(bar->width(), 0.2 * size.width() + 1) << "the bar covers " << bar->width() << " of " << size.width();
+        }
+        const qreal openWidth = bar->width();
+        program.click(program.item("measurementBarToggle"));
+        EXPECT_TRUE(program.waitUntil([&] { return bar->width() < openWidth / 3; }, 5000)) << "the bar does not fold";
+        program.click(program.item("measurementBarToggle"));
+        EXPECT_TRUE(program.waitUntil([&] { return bar->width() == openWidth; }, 5000)) << "the bar does not open again";
+        program.window()->resize(shownSize);
+        program.waitUntil([&] { return program.window()->size() == shownSize; }, 10000);
+        program.settle(300);
         QQuickItem* label = program.item("selectedLengthLabel");
         ASSERT_NE(label, nullptr);
         program.click(rowChild(program, 1, "measurementVisibilityButton"));

@@ -180,13 +180,35 @@ Item {
         id: bar
         objectName: "measurementBar"
         anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
-        width: styles.fontSizeMedium * 16
+        // A side bar in proportion to the view (a fifth of it, within
+        // what its buttons and rows need); folded to its toggle, it leaves
+        // the view to the scan.
+        property bool collapsed: false
+        readonly property int openWidth: Math.round(Math.min(styles.fontSizeMedium * 16,
+                                                             Math.max(styles.fontSizeMedium * 10, root.width * 0.2)))
+        width: collapsed ? barToggle.width + 2 * styles.iconSpacing : openWidth
         color: styles.sideBarColor
+        QQC2Button {
+            id: barToggle
+            objectName: "measurementBarToggle"
+            anchors { right: parent.right; top: parent.top; margins: styles.iconSpacing }
+            width: height
+            text: bar.collapsed ? "\u2039" : "\u203A"
+            onClicked: bar.collapsed = !bar.collapsed
+        }
         Column {
             id: barButtons
             anchors { left: parent.left; right: parent.right; top: parent.top; margins: styles.iconSpacing }
             spacing: styles.iconSpacing
-            StyledText { text: qsTr("Measurements"); font.bold: true }
+            visible: !bar.collapsed
+            StyledText {
+                width: parent.width - barToggle.width - styles.iconSpacing
+                height: barToggle.height
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                text: qsTr("Measurements")
+                font.bold: true
+            }
             QQC2Button {
                 objectName: "newMeasurementButton"
                 width: parent.width
@@ -231,52 +253,68 @@ Item {
         ListView {
             id: list
             objectName: "measurementList"
+            visible: !bar.collapsed
             anchors { left: parent.left; right: parent.right; top: barButtons.bottom; bottom: parent.bottom; margins: styles.iconSpacing }
             clip: true
             spacing: 2
             model: root.model
             delegate: Rectangle {
+                id: row
                 objectName: "measurementRow" + index
                 width: list.width
-                height: rowText.height + 2 * styles.iconSpacing
                 color: model.isSelected ? styles.accentColor : "transparent"
                 readonly property string lengthText: model.isComplete ? root.lengthText(root.lengthOf(model.startPoint3D, model.endPoint3D)) : ""
-                // The caption gives way to the length when the row is narrow.
-                StyledText {
-                    id: rowText
-                    objectName: "measurementRowText"
-                    anchors { left: parent.left; right: rowLength.left; verticalCenter: parent.verticalCenter; margins: styles.iconSpacing }
-                    elide: Text.ElideRight
-                    opacity: model.isVisible ? 1.0 : 0.5
-                    textFormat: Text.PlainText
-                    text: model.caption + (parent.lengthText !== "" ? ":" : "")
-                }
-                StyledText {
-                    id: rowLength
-                    objectName: "measurementRowLength"
-                    anchors { right: visibilityButton.left; verticalCenter: parent.verticalCenter; rightMargin: styles.iconSpacing }
-                    opacity: rowText.opacity
-                    text: parent.lengthText
-                }
+                // The caption on a line of its own, across the row; the
+                // length and the row's buttons under it. A caption is cut only
+                // past the row's width, and then in its middle, so that
+                // renamed rows ("Door, left", "Door, right") and numbered ones
+                // stay tellable apart.
+                height: rowTexts.height + 2 * styles.iconSpacing
                 MouseArea {
                     anchors.fill: parent
                     onClicked: root.selectRow(index)
                 }
-                SmallIconButton {
-                    id: visibilityButton
-                    objectName: "measurementVisibilityButton"
-                    anchors { right: deleteButton.left; verticalCenter: parent.verticalCenter }
-                    iconSource: "qrc:/images/visibility.png"
-                    opacity: model.isVisible ? 1.0 : 0.35
-                    active: model.isComplete
-                    onClicked: root.toggleVisibility(index, model.isVisible)
-                }
-                SmallIconButton {
-                    id: deleteButton
-                    objectName: "deleteMeasurementButton"
-                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                    iconSource: "qrc:/images/bin.png"
-                    onClicked: root.deleteRow(index)
+                Column {
+                    id: rowTexts
+                    anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter
+                              leftMargin: styles.iconSpacing; rightMargin: styles.iconSpacing }
+                    StyledText {
+                        id: rowText
+                        objectName: "measurementRowText"
+                        width: parent.width
+                        elide: Text.ElideMiddle
+                        opacity: model.isVisible ? 1.0 : 0.5
+                        textFormat: Text.PlainText
+                        text: model.caption + (row.lengthText !== "" ? ":" : "")
+                    }
+                    Item {
+                        width: parent.width
+                        height: Math.max(rowLength.height, visibilityButton.height)
+                        StyledText {
+                            id: rowLength
+                            objectName: "measurementRowLength"
+                            anchors { left: parent.left; right: visibilityButton.left; verticalCenter: parent.verticalCenter }
+                            elide: Text.ElideRight
+                            opacity: rowText.opacity
+                            text: row.lengthText
+                        }
+                        SmallIconButton {
+                            id: visibilityButton
+                            objectName: "measurementVisibilityButton"
+                            anchors { right: deleteButton.left; verticalCenter: parent.verticalCenter }
+                            iconSource: "qrc:/images/visibility.png"
+                            opacity: model.isVisible ? 1.0 : 0.35
+                            active: model.isComplete
+                            onClicked: root.toggleVisibility(index, model.isVisible)
+                        }
+                        SmallIconButton {
+                            id: deleteButton
+                            objectName: "deleteMeasurementButton"
+                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                            iconSource: "qrc:/images/bin.png"
+                            onClicked: root.deleteRow(index)
+                        }
+                    }
                 }
             }
         }
