@@ -60,8 +60,9 @@ QQC2Dialog {
         if (!targetingItem)
             return -2;
         var flags = targetingItem.targetFit_errorFlags;
-        // 1: no fit could be computed, whatever figures an earlier fit left.
-        if (targetingItem.targetFit_RMS < 0 || (flags & 1) || (flags & 2))
+        // 1: no fit could be computed, whatever figures an earlier fit left;
+        // 2 and 16: the engine refused the fit it computed and kept none.
+        if (targetingItem.targetFit_RMS < 0 || (flags & 1) || (flags & 2) || (flags & 16))
             return -1;
         if (targetingItem.targetFit_RMS >= badFitRMS_mm || (flags & 4))
             return 0;
@@ -91,6 +92,16 @@ QQC2Dialog {
         } else if (result === -1 && (targetingItem.targetFit_errorFlags & 8)) {
             showWarning(qsTr("The target fit couldn't be calculated: the associated targets lie on one line, so the fit cannot tell how the scan turns about it.") + "\n\n"
                         + qsTr("Please associate at least 3 different targets that do not lie on one line.") + "\n\n");
+        } else if (result === -1 && (targetingItem.targetFit_errorFlags & 32)) {
+            showWarning(qsTr("The target fit couldn't be checked: the scan has only one key frame.") + "\n\n"
+                        + qsTr("Please use a scan with at least two key frames.") + "\n\n");
+        } else if (result === -1 && (targetingItem.targetFit_errorFlags & 16)) {
+            showWarning(qsTr("The control targets do not fit the scan: they lie ") + inDisplayUnit(targetingItem.targetFit_RMS)
+                        + qsTr(" (RMS, largest ") + inDisplayUnit(targetingItem.targetFit_maxDev)
+                        + qsTr(") from where the scan sees them, more than the ") + inDisplayUnit(targetingItem.targetFit_residualBound)
+                        + qsTr(" (RMS, ") + inDisplayUnit(targetingItem.targetFit_largestDeviationBound)
+                        + qsTr(" each) that target measurements allow. The fit was not used.") + "\n\n"
+                        + qsTr("Please check the survey control coordinates, their units and handedness, and the target associations.") + "\n\n");
         } else if (result === -1) {
             showWarning(qsTr("The target fit couldn't be calculated.") + "\n\n"
                         + qsTr("Please check the survey control coordinates and target associations.") + "\n\n");

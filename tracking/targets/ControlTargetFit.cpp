@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 #include <TooN/Cholesky.h>
 #include <TooN/GR_SVD.h>
@@ -203,6 +206,7 @@ private:
     std::vector<InlierRecord> inliers_;
     std::vector<float> large_;
     int iteration_ = 0;
+    bool singleKeyFrame_ = false;
 };
 
 bool Fit::fail(std::int32_t flag)
@@ -333,6 +337,17 @@ bool Fit::poseGraphCheck()
         q->mOptimization.pose = q->mPose;
         q->mOptimization.referencePose = q->mPose;
     }
+    // The scan's first key frame holds the graph in place, so a scan of one
+    // key frame leaves the optimisation nothing to move and the check
+    // nothing to measure: that, not the targets, is why such a fit is
+    // refused.
+    if (keyFrames_.size() < 2) {
+        singleKeyFrame_ = true;
+        Tlog::line().markError() << "Control-target fit: the scan has one key frame; the fit is checked against the "
+                                    "scan's pose graph, which needs two key frames or more"
+                                 << std::endl;
+        return false;
+    }
     if (!poseGraphAvailableLogged(in_.poseGraph))
         return false;
     PoseGraphStatistics stats;
@@ -347,8 +362,9 @@ bool Fit::poseGraphCheck()
     return passed;
 }
 
-// The transform goes to the scene only when the check passed; a refused one
-// is kept beside the figures so that the user can see what was rejected.
+// The transform goes to the scene only when the check passed and the
+// residuals stay within their bounds; a refused one is kept beside the
+// figures so that the user can see what was rejected.
 bool Fit::store(bool checkPassed)
 {
     const bool finiteFigures = std::isfinite(figures_.RMS) && std::isfinite(figures_.rawRMS) &&
@@ -357,10 +373,25 @@ bool Fit::store(bool checkPassed)
         Tlog::line().markError() << "Control-target fit: the result is not finite" << std::endl;
         return fail(TargetFitMetaData::kTooFewMatches);
     }
-    if (!checkPassed) {
+    const ResidualBounds bounds = residualBounds(aprilTagMode_);
+    figures_.residualBound = bounds.rms;
+    figures_.largestDeviationBound = bounds.largest;
+    // The pose-graph check sees only whether pulling the scan onto the
+    // targets bends it; a scan of few key frames follows wrong coordinates
+    // without bending, which only the residuals tell.
+    const bool residualsWithinBounds = figures_.RMS < bounds.rms && figures_.maxDev <= bounds.largest;
+    if (!residualsWithinBounds)
+        Tlog::line().markError() << "Control-target fit: the sightings lie RMS " << figures_.RMS << " mm (largest "
+                                 << figures_.maxDev << " mm) from the surveyed targets; "
+                                 << (aprilTagMode_ ? "AprilTags" : "chess corners") << " are measured to under "
+                                 << bounds.rms << " mm RMS and " << bounds.largest
+                                 << " mm each: the fit is refused" << std::endl;
+    if (!checkPassed || !residualsWithinBounds) {
         figures_.hasRejectedTransform = true;
         figures_.rejectedTransform = T_;
-        return fail(TargetFitMetaData::kPoseGraphCheckFailed);
+        return fail((checkPassed ? 0 : TargetFitMetaData::kPoseGraphCheckFailed) |
+                    (singleKeyFrame_ ? TargetFitMetaData::kSingleKeyFrame : 0) |
+                    (residualsWithinBounds ? 0 : TargetFitMetaData::kResidualsAboveBound));
     }
     figures_.hasRejectedTransform = false;
     *in_.transform = T_;
@@ -648,6 +679,38 @@ float inlierThresholdSq(std::vector<float> largeDistancesSq, int records)
     const double median = largeDistancesSq[largeDistancesSq.size() / 2];
     const double sigma = robustScale(7.0 * double(records), 6.0, std::sqrt(median), 3.0);
     return static_cast<float>(std::clamp(sigma * sigma, 1089.0, double(kLargestMatchSq)));
+}
+
+ResidualBounds residualBounds(bool aprilTagMode)
+{
+    if (aprilTagMode)
+        return {7.5f, 33.0f};
+    return {25.0f, std::sqrt(kLargestMatchSq)};
+}
+
+std::string refusalReason(const TargetFitMetaData& figures)
+{
+    const std::int32_t flags = figures.errorFlags;
+    if (flags == 0)
+        return {};
+    if (flags & TargetFitMetaData::kTargetsOnOneLine)
+        return "the matched targets lie on one line";
+    if (flags & TargetFitMetaData::kTooFewMatches)
+        return "fewer than three targets were matched";
+    if (flags & TargetFitMetaData::kSingleKeyFrame)
+        return "the scan has one key frame, too few to check the fit";
+    std::ostringstream reason;
+    reason.imbue(std::locale::classic());
+    reason << std::fixed << std::setprecision(1);
+    if (flags & TargetFitMetaData::kResidualsAboveBound) {
+        reason << "the targets lie RMS " << figures.RMS << " mm (largest " << figures.maxDev
+               << " mm) from where the scan sees them, more than the " << figures.residualBound << " mm RMS and "
+               << figures.largestDeviationBound << " mm that the measurements allow";
+        if (flags & TargetFitMetaData::kPoseGraphCheckFailed)
+            reason << ", and the fit fails the pose-graph check";
+        return reason.str();
+    }
+    return "the fit fails the pose-graph check";
 }
 
 bool poseGraphChangesAcceptable(const PoseGraphStatistics& stats)

@@ -68,6 +68,13 @@ struct TargetFitMetaData {
     // them near one line, which leaves the turn about that line unknown. (The
     // targeting page reads bit value 4 as a fit whose error is high.)
     static constexpr std::int32_t kTargetsOnOneLine = 8;
+    // The sightings deviate from the surveyed targets by more than target
+    // measurements do (residualBound and largestDeviationBound): wrong
+    // coordinates, units or associations.
+    static constexpr std::int32_t kResidualsAboveBound = 16;
+    // Set with kPoseGraphCheckFailed: a scan of one key frame has no pose
+    // graph to check the fit against.
+    static constexpr std::int32_t kSingleKeyFrame = 32;
 
     float RMS = -1.0f;
     float rawRMS = -1.0f;
@@ -78,6 +85,10 @@ struct TargetFitMetaData {
     std::int32_t targets2DNotMatched = -1;
     std::int32_t errorFlags = 0;
     bool mode = false;
+    // The bounds the last fit's RMS and maxDev were held to (-1 before a fit
+    // got that far).
+    float residualBound = -1.0f;
+    float largestDeviationBound = -1.0f;
     // A transform the pose-graph check refused: shown beside the figures,
     // never stored as the scene's control-target transform.
     bool hasRejectedTransform = false;

@@ -39,6 +39,7 @@
 #include "shell/QtProgressCallback.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TargetingDataLock.h"
+#include "tracking/targets/ControlTargetFit.h"
 #include "ui/bridge/SceneBusyHold.h"
 #include "ui/bridge/WriteFailureText.h"
 
@@ -644,9 +645,11 @@ bool HvGeneralResources::fitPostCaptureControlTargets(TarnOperator& op, bool lef
         return true;
     }
     before.restore(scene);
-    Tlog::line().markError() << "Post-capture steps: the control targets do not fit the "
-                             << (aprilTags ? "AprilTags" : "chess corners") << " of the scan (error flags "
-                             << op.targetFitMetaData()->errorFlags << "); the poses stay as they were." << std::endl;
+    const TargetFitMetaData& figures = *op.targetFitMetaData();
+    Tlog::line().markError() << "Post-capture steps: the fit of the control targets to the "
+                             << (aprilTags ? "AprilTags" : "chess corners") << " of the scan was refused: "
+                             << control_targets::refusalReason(figures) << " (error flags " << figures.errorFlags
+                             << "); the poses stay as they were." << std::endl;
     return false;
 }
 

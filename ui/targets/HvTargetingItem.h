@@ -38,6 +38,9 @@ class HvTargetingItem : public QObject {
     Q_PROPERTY(int targetFit_2DTargetsNotMatched READ targetFit_2DTargetsNotMatched NOTIFY fitMetaDataChanged)
     Q_PROPERTY(int targetFit_errorFlags READ targetFit_errorFlags NOTIFY fitMetaDataChanged)
     Q_PROPERTY(bool targetFit_mode READ targetFit_mode NOTIFY fitMetaDataChanged)
+    // The bounds the last fit's RMS and largest deviation were held to (-1 before a fit).
+    Q_PROPERTY(float targetFit_residualBound READ targetFit_residualBound NOTIFY fitMetaDataChanged)
+    Q_PROPERTY(float targetFit_largestDeviationBound READ targetFit_largestDeviationBound NOTIFY fitMetaDataChanged)
     Q_PROPERTY(bool haveDoneChessCornerDetection READ haveDoneChessCornerDetection NOTIFY
                    haveDoneChessCornerDetectionChanged)
     Q_PROPERTY(bool haveDoneAprilTagDetection READ haveDoneAprilTagDetection NOTIFY haveDoneAprilTagDetectionChanged)
@@ -107,6 +110,8 @@ public:
     Q_INVOKABLE int targetFit_2DTargetsNotMatched() const { return fit_.targets2DNotMatched; }
     Q_INVOKABLE int targetFit_errorFlags() const { return fit_.errorFlags; }
     Q_INVOKABLE bool targetFit_mode() const { return fit_.mode; }
+    Q_INVOKABLE float targetFit_residualBound() const { return fit_.residualBound; }
+    Q_INVOKABLE float targetFit_largestDeviationBound() const { return fit_.largestDeviationBound; }
 
     // --- control targets and files
     Q_INVOKABLE int addDetectedAprilTagsAsUnsurveyedTargets();

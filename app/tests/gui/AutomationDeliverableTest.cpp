@@ -568,6 +568,61 @@ TEST_F(AutomationDeliverable, ControlPointsOnOneLineAreRefused)
     EXPECT_EQ(terminate(*orbex), 0);
 }
 
+// Control points that disagree with the tags the scan sees. On two key
+// frames, pulling the scan onto them bends nothing, so the pose-graph check
+// passes and only the fit's residuals tell: one tag surveyed 300 mm and
+// another 250 mm off. One tag 40 mm too high is refused on the longer scan
+// too. "IsFileReady" answers "Failed", nothing is written and the log says
+// how far the targets lie from the tags. (The true positions give a result
+// in their frame: ControlPointsOfPrintedTagsPutTheResultInTheirFrame.) Each
+// survey gets a program of its own, so that each scan sees the same start
+// of the sweep; the first two key frames see three tags only, two of them
+// surveyed 300 and 250 mm high so that the three do not lie on one line.
+TEST_F(AutomationDeliverable, ControlPointsThatDoNotMatchTheTagsAreRefused)
+{
+    QTemporaryDir dir;
+    const TaggedStudio studio = taggedStudio(dir);
+    struct Survey {
+        const char* what;
+        std::vector<std::pair<int, double>> raisedMm; // tag id, millimetres up
+        int keyFrames;
+    };
+    const Survey surveys[] = {
+        {"tags 551 and 531 surveyed 300 and 250 mm high", {{551, 300.0}, {531, 250.0}}, 2},
+        {"tag 531 surveyed 40 mm high", {{531, 40.0}}, kTaggedKeyFrames},
+    };
+    int surveyIndex = 0;
+    for (const Survey& survey : surveys) {
+        SCOPED_TRACE(survey.what);
+        std::vector<synthetic::PrintedTag> tags = synthetic::studioScaleBarTags();
+        for (synthetic::PrintedTag& tag : tags)
+            for (const auto& [id, mm] : survey.raisedMm)
+                if (tag.id == id)
+                    tag.centre[2] += mm / 1000.0;
+        const std::filesystem::path controlFile =
+            std::filesystem::path(dir.path().toStdString()) / ("survey-" + std::to_string(++surveyIndex) + ".txt");
+        synthetic::writePrintedTagTargets(controlFile, tags);
+
+        Session session;
+        prepareScanSession(session, QString::fromStdString(studio.sequence.string()));
+        useGermanLocale(session);
+        auto orbex = session.start({"-log2"});
+        ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+        const QString socket = session.socketPath();
+        recordKeyFrames(session, 1, survey.keyFrames);
+        const QString output = session.path("result.ply");
+        ASSERT_EQ(askAutomation(socket, stopAndProcess(output, QString::fromStdString(controlFile.string()))), "OK");
+        EXPECT_EQ(resultOf(session, kResultTimeoutMs), "Failed") << "a fit to wrong control points was accepted";
+        const std::vector<std::string> log = logTexts(session.logFile());
+        EXPECT_FALSE(QFileInfo::exists(output)) << "a result written although the fit was refused";
+        EXPECT_TRUE(containsLine(log, "from the surveyed targets")) << "the log does not say why";
+        EXPECT_TRUE(containsLine(log, "the poses stay as they were"));
+        if (survey.keyFrames == 2)
+            EXPECT_TRUE(containsLine(log, "pose-graph check passed")) << "not the case the check cannot see";
+        EXPECT_EQ(terminate(*orbex), 0);
+    }
+}
+
 // A scan handed to the running instance while it records cannot be opened
 // there: the second start says why and exits with 1, and the recording goes
 // on.

@@ -49,6 +49,9 @@ TestCase {
     QtObject {
         id: targeting
         property real targetFit_RMS: -1
+        property real targetFit_maxDev: -1
+        property real targetFit_residualBound: -1
+        property real targetFit_largestDeviationBound: -1
         property int targetFit_errorFlags: 0
         property bool targetFit_mode: false
         property int targetFit_numMatched: 0
@@ -126,6 +129,9 @@ TestCase {
         targeting.clears = 0;
         targeting.added = [];
         targeting.targetFit_RMS = -1;
+        targeting.targetFit_maxDev = -1;
+        targeting.targetFit_residualBound = -1;
+        targeting.targetFit_largestDeviationBound = -1;
         targeting.targetFit_errorFlags = 0;
         targeting.targetFit_mode = false;
         targeting.haveDoneChessCornerDetection = true;
@@ -247,6 +253,8 @@ TestCase {
             { tag: "exactly 25 mm is high", rms: 25.0, flags: 0, expected: 0 },
             { tag: "flag 4 is high", rms: 1, flags: 4, expected: 0 },
             { tag: "flag 2 failed", rms: 1, flags: 2, expected: -1 },
+            { tag: "flag 16 refused, however small the RMS", rms: 1, flags: 16, expected: -1 },
+            { tag: "flags 2 and 32 one key frame", rms: 1, flags: 34, expected: -1 },
             { tag: "flag 1 no fit, an earlier fit's figures", rms: 1, flags: 1, expected: -1 },
             { tag: "no fit", rms: -1, flags: 0, expected: -1 },
         ];
@@ -295,6 +303,39 @@ TestCase {
         targeting.targetFitHasFinished(false);
         compare(dialog.mainText, "The target fit couldn't be calculated: the associated targets lie on one line, so the fit cannot tell how the scan turns about it.\n\n"
                                  + "Please associate at least 3 different targets that do not lie on one line.\n\n");
+        compare(dialog.mainTextColor, dialog.warningColor);
+        verify(!dialog.nextEnabled);
+    }
+
+    // A fit the engine refused: the result step names the reason and its
+    // figures, and the wizard does not go on with it.
+    function test_refusedFitsNameTheirReason_data() {
+        return [
+            { tag: "residuals above their bounds", flags: 16,
+              text: "The control targets do not fit the scan: they lie 11 mm (RMS, largest 15 mm) from where the scan sees them, "
+                    + "more than the 8 mm (RMS, 33 mm each) that target measurements allow. The fit was not used.\n\n"
+                    + "Please check the survey control coordinates, their units and handedness, and the target associations.\n\n" },
+            { tag: "one key frame", flags: 34,
+              text: "The target fit couldn't be checked: the scan has only one key frame.\n\n"
+                    + "Please use a scan with at least two key frames.\n\n" },
+        ];
+    }
+    function test_refusedFitsNameTheirReason(data) {
+        var overlay = startWizard();
+        overlay.aprilTagMode = true;
+        overlay.wizardMode = overlay.mode_SurveyedTargetsOnly;
+        aprilTagManager.numUniqueActiveAssociations = 4;
+        overlay.goToStepInWorkflow(5);
+        var dialog = overlay.dialogs.instructionDialog;
+        tryVerify(function() { return dialog.popup.opened; });
+        targeting.targetFit_RMS = 11.2;
+        targeting.targetFit_maxDev = 14.9;
+        targeting.targetFit_residualBound = 7.5;
+        targeting.targetFit_largestDeviationBound = 33;
+        targeting.targetFit_errorFlags = data.flags;
+        targeting.fitControlTargetsChanged(false);
+        targeting.targetFitHasFinished(false);
+        compare(dialog.mainText, data.text);
         compare(dialog.mainTextColor, dialog.warningColor);
         verify(!dialog.nextEnabled);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 
 #include "core/GSException.h"
 #include "testsupport/LogReader.h"
@@ -340,12 +341,93 @@ TEST(ControlTargetFit, CornersFarFromEveryTargetAreNeverMatchedAndLateMatchesSto
     const int beyond = scene.addCorner(2, scene.scenePoints[1] + TooN::makeVector(0.0, 0.0, 200.0), 0.01f);
     FakePoseGraph check(kSmallChanges);
     std::vector<ControlTargetMatch> matches;
-    ASSERT_TRUE(scene.fit(false, &check, matches));
+    // The late match enters the figures with its 160 mm, more than a kept
+    // corner may lie off on average, so the fit is refused: what is checked
+    // here is the matching it made.
+    EXPECT_FALSE(scene.fit(false, &check, matches));
+    EXPECT_EQ(scene.figures.errorFlags, TargetFitMetaData::kResidualsAboveBound);
     EXPECT_EQ(scene.frames.keyFrames[0]->mTargetObservations[std::size_t(far)].cornerIndex, -1);
     EXPECT_EQ(scene.frames.keyFrames[1]->mTargetObservations[std::size_t(near)].cornerIndex, 1);
     EXPECT_EQ(scene.frames.keyFrames[2]->mTargetObservations[std::size_t(beyond)].cornerIndex, -1);
     for (const ControlTargetMatch& m : matches)
         EXPECT_FALSE(m.kfIndex == 0 && m.ccIndex == far);
+}
+
+// Sightings measured as a depth camera measures tags: each 3D point off by
+// up to 3 mm along each axis (a fixed pseudo-random pattern).
+void addMeasurementNoise(FitScene& scene)
+{
+    std::uint32_t state = 12345u;
+    const auto offset = [&] {
+        state = state * 1664525u + 1013904223u;
+        return float((state >> 8) % 6001u) / 1000.0f - 3.0f;
+    };
+    for (Quince* q : scene.frames.keyFrames)
+        for (TargetObservation& o : q->mTargetObservations) {
+            o.X += offset();
+            o.Y += offset();
+            o.Z += offset();
+        }
+}
+
+// A control file against sightings with measurement noise, the pose-graph
+// check passing as it does on a scan of few key frames: the fit is accepted
+// only while the surveyed targets agree with their sightings; otherwise it
+// is refused with its reason in the log, and the scene's transform stays.
+TEST(ControlTargetFit, AFitIsAcceptedOnlyWhileItsResidualsStayWithinTheirBounds)
+{
+    struct Case {
+        const char* what;
+        bool aprilTags;
+        std::vector<std::pair<int, double>> raised; // target, mm along the survey's z
+        int keyFrames;
+        std::int32_t flags;
+        const char* logged;
+    };
+    constexpr std::int32_t kResiduals = TargetFitMetaData::kResidualsAboveBound;
+    constexpr std::int32_t kOneKeyFrame = TargetFitMetaData::kSingleKeyFrame | TargetFitMetaData::kPoseGraphCheckFailed;
+    const Case cases[] = {
+        {"tags, the survey as measured", true, {}, 3, 0, nullptr},
+        {"tags, one target raised 40 mm", true, {{2, 40.0}}, 3, kResiduals, "from the surveyed targets"},
+        {"tags, two targets 300 and 250 mm off", true, {{0, 300.0}, {3, 250.0}}, 3, kResiduals,
+         "from the surveyed targets"},
+        {"tags, one key frame", true, {}, 1, kOneKeyFrame, "the scan has one key frame"},
+        {"chess corners, the survey as measured", false, {}, 3, 0, nullptr},
+        {"chess corners, two targets 300 and 250 mm off", false, {{0, 300.0}, {3, 250.0}}, 3, kResiduals,
+         "from the surveyed targets"},
+        {"chess corners, one key frame", false, {}, 1, kOneKeyFrame, "the scan has one key frame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::ProcessLogCapture log;
+        FitScene tagScene;
+        ChessScene chessScene;
+        FitScene* scene = c.aprilTags ? &tagScene : &chessScene;
+        if (c.aprilTags)
+            scene->observeAll();
+        addMeasurementNoise(*scene);
+        for (const auto& [target, mm] : c.raised)
+            scene->list.targets[std::size_t(target)].position[2] += mm;
+        scene->frames.keyFrames.resize(std::size_t(c.keyFrames));
+        const TooN::SE3<double> before = scene->transform;
+        FakePoseGraph check(kSmallChanges);
+        std::vector<ControlTargetMatch> matches;
+        const bool accepted = scene->fit(c.aprilTags, &check, matches);
+        EXPECT_EQ(accepted, c.flags == 0);
+        EXPECT_EQ(scene->figures.errorFlags, c.flags);
+        EXPECT_EQ(check.runs, c.keyFrames > 1 ? 1 : 0) << "a single key frame has no graph to optimise";
+        std::cout << "  " << c.what << ": RMS " << scene->figures.RMS << " mm, largest " << scene->figures.maxDev
+                  << " mm" << std::endl;
+        if (accepted) {
+            EXPECT_LT(scene->figures.RMS, control_targets::residualBounds(c.aprilTags).rms);
+            expectMaps(scene->transform, scene->list, scene->scenePoints, 5.0);
+            continue;
+        }
+        EXPECT_EQ(TooN::norm(scene->transform.ln() - before.ln()), 0.0) << "a refused fit was stored";
+        EXPECT_TRUE(scene->figures.hasRejectedTransform) << "nothing to show the user";
+        EXPECT_TRUE(log.contains(c.logged)) << "the log does not say why";
+        EXPECT_FALSE(control_targets::refusalReason(scene->figures).empty());
+    }
 }
 
 TEST(ControlTargetFit, InlierThresholdFollowsTheLargeDistances)
