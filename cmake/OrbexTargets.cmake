@@ -69,6 +69,10 @@ endfunction()
 set(ORBEX_TEST_SHADER_CACHE "${CMAKE_BINARY_DIR}/test-shader-cache")
 set(ORBEX_TEST_ENVIRONMENT "MESA_SHADER_CACHE_DIR=${ORBEX_TEST_SHADER_CACHE}")
 
+# The first line of every report of the thread checker, AddressSanitizer,
+# LeakSanitizer and UBSan (scripts/test.sh retries no test whose output has one).
+set(ORBEX_SANITIZER_REPORTS "WARNING: ThreadSanitizer: ;ERROR: AddressSanitizer: ;ERROR: LeakSanitizer: ;SUMMARY: UndefinedBehaviorSanitizer: ")
+
 # orbex_discover_tests(<target> <label>...)
 # Registers each GoogleTest case of <target> with ctest under the labels.
 function(orbex_discover_tests target)
@@ -81,13 +85,20 @@ function(orbex_discover_tests target)
     NO_PRETTY_VALUES
     TEST_LIST ${target}_TESTS
     PROPERTIES TIMEOUT ${timeout})
+  # Under a sanitizer a report fails its test even when the process exits
+  # normally: the report of a program the test started (its output comes
+  # with the test's), or of a check that goes on after reporting.
+  set(sanitizer_reports "")
+  if(ORBEX_SANITIZE OR ORBEX_TSAN)
+    set(sanitizer_reports "\n                       FAIL_REGULAR_EXPRESSION \"${ORBEX_SANITIZER_REPORTS}\"")
+  endif()
   # Labels are set once the cases are known: a list passed through
   # gtest_discover_tests' PROPERTIES would be split into separate words.
   set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   file(WRITE ${label_file}
     "if(DEFINED ${target}_TESTS)\n"
     "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\"\n"
-    "                       ENVIRONMENT \"${ORBEX_TEST_ENVIRONMENT}\")\n"
+    "                       ENVIRONMENT \"${ORBEX_TEST_ENVIRONMENT}\"${sanitizer_reports})\n"
     "  set(orbex_cost_tests \${${target}_TESTS})\n"
     "  include(\"${PROJECT_SOURCE_DIR}/cmake/tests/TestCosts.cmake\")\n"
     "  set(orbex_shared_scans_folder \"${CMAKE_BINARY_DIR}/test-scans\")\n"

@@ -55,6 +55,38 @@ run_ctest() {
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$((cores + 1))" \
     --resource-spec-file "$resources" "$@"
 }
+# The failed tests of the last ctest run whose process could not open its
+# display ("could not connect to display", now and then under load) and whose
+# output carries no sanitizer's report: one name a line.
+display_misses() {
+  local logs="$dir/Testing/Temporary"
+  [ -f "$logs/LastTestsFailed.log" ] || return 0
+  awk -v reports='(WARNING|ERROR|SUMMARY): [A-Za-z]*Sanitizer' '
+    FNR == NR { sub(/^[0-9]+:/, ""); failed[$0] = 1; next }
+    /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); next }
+    /could not connect to display/ { display[name] = 1 }
+    $0 ~ reports { report[name] = 1 }
+    END { for (name in failed) if (display[name] && !report[name]) print name }
+  ' "$logs/LastTestsFailed.log" "$logs/LastTest.log"
+}
+# The GUI tests. One that missed its display runs once more; that is the only
+# retry: a test that fails on its own merits, or whose process reports a race
+# or an error under a sanitizer, stays failed at once.
+run_gui_tests() {
+  run_ctest -L gui "$@" && return 0
+  local failed missed names=()
+  failed=$(grep -c . "$dir/Testing/Temporary/LastTestsFailed.log" || true)
+  missed=$(display_misses)
+  [ -n "$missed" ] || return 1
+  while IFS= read -r name; do
+    names+=("$(printf '%s' "$name" | sed 's/[][\.*^$(){}?+|]/\\&/g')")
+  done <<< "$missed"
+  echo "Running again the ${#names[@]} GUI test(s) that could not reach their display."
+  local status=0
+  run_ctest -L gui "$@" -R "^($(IFS='|'; echo "${names[*]}"))\$" || status=$?
+  [ "${#names[@]}" -eq "$failed" ] || status=1
+  return "$status"
+}
 if [ "$mode" = asan ]; then
   # The display stack (D-Bus, fontconfig, Mesa) keeps caches for the life of
   # the process that LeakSanitizer reports as leaks and, with fast unwinding,
@@ -62,7 +94,7 @@ if [ "$mode" = asan ]; then
   # other test with it on.
   status=0
   run_ctest -LE gui "$@" || status=$?
-  ASAN_OPTIONS=detect_leaks=0 run_ctest -L gui --repeat until-pass:2 "$@" || status=$?
+  ASAN_OPTIONS=detect_leaks=0 run_gui_tests "$@" || status=$?
   exit "$status"
 fi
 if [ "$mode" = tsan ]; then
@@ -71,10 +103,7 @@ if [ "$mode" = tsan ]; then
   # their invisible locks order are named one by one, each with its reason.
   export TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$orbex_root/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 fi
-# A GUI test whose process cannot open the shared display now and then under
-# load ("could not connect to display") runs once more; one that fails on its
-# own merits fails twice and stays failed.
 status=0
 run_ctest -LE gui "$@" || status=$?
-run_ctest -L gui --repeat until-pass:2 "$@" || status=$?
+run_gui_tests "$@" || status=$?
 exit "$status"
