@@ -98,7 +98,7 @@ void HvSceneViewItem::onFileLoaded(boost::weak_ptr<TarnOperator> scene, SceneSta
     emit processedChanged();
     takeOverSceneCoordinateSystem(*engine);
     replayOrStartJournal();
-    lastRenderedViewScale_ = -1.0;
+    forgetLastRenderedView();
     makeDirtyForceRerender();
     emit sceneLoadingDone();
     // Whether the scan is optimised comes with the scan: a page that asked

@@ -785,11 +785,25 @@ private:
         SaveState* journal = nullptr;
         int redrawLevel = 0;
         boost::weak_ptr<TarnOperator> scene;
+        // How often the last drawn view had been forgotten at this step.
+        quint64 forgottenViews = 0;
     } renderSnapshot_;
-    // Written by renderDone (render thread), read by the next synchronise step.
-    TooN::SE3<double> lastRenderedViewPose_;
-    double lastRenderedViewScale_ = -1.0;
-    bool lastRenderedInteracting_ = false;
+    // The view the last drawn frame showed. renderDone writes it on the
+    // render thread while the GUI thread runs on, the next synchronise step
+    // compares the view with it, and the GUI thread forgets it when the view
+    // takes another scan, so that the next settled frame is drawn in full:
+    // all under one lock. A frame synchronised before the forgetting does not
+    // write its view back (it showed the scan before).
+    struct RenderedView
+    {
+        TooN::SE3<double> viewPose;
+        double viewScale = -1.0;
+        bool interacting = false;
+    };
+    mutable std::mutex lastRenderedMutex_;
+    RenderedView lastRendered_;
+    quint64 lastRenderedForgotten_ = 0;
+    void forgetLastRenderedView();
     bool crosshairModeActive_ = false;
     bool projectedCOIValid_ = false;
     QVector3D projectedCOI_;

@@ -60,6 +60,6 @@ void HvSceneViewItem::showSceneOf(QObject* scanView)
     const boost::shared_ptr<TarnOperator> engine = scene_.lock();
     if (engine)
         viewInteractionHandler_->onSceneLoaded(engine->viewRotation);
-    lastRenderedViewScale_ = -1.0;
+    forgetLastRenderedView();
     makeDirtyForceRerender();
 }

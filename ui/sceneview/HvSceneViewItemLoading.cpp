@@ -114,8 +114,7 @@ void HvSceneViewItem::requestSceneLoad(bool forceReload)
     if (api_ == nullptr && !attachToApi())
         return;
     Tlog::line() << "Request scene load (" << source_.toStdString() << ")." << std::endl;
-    lastRenderedViewScale_ = -1.0;
-    lastRenderedInteracting_ = true;
+    forgetLastRenderedView();
     api_->onReceivedStartProgress(tr("Loading scene..."), false, kLoadReason);
     setSceneIsLoading(true);
     QMetaObject::invokeMethod(api_->generalResources(), "loadScene", Qt::QueuedConnection, Q_ARG(QString, source_),

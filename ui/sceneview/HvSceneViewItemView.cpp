@@ -180,6 +180,13 @@ SceneViewFrameSettings HvSceneViewItem::renderSettings()
     frame.measurementPointIdle = !movingMeasurementPoint_;
 
     const int level = pendingRedrawLevel_.load();
+    RenderedView shown;
+    quint64 forgottenViews = 0;
+    {
+        std::lock_guard<std::mutex> hold(lastRenderedMutex_);
+        shown = lastRendered_;
+        forgottenViews = lastRenderedForgotten_;
+    }
     bool fullRender = false;
     switch (level) {
     case 2:
@@ -189,9 +196,9 @@ SceneViewFrameSettings HvSceneViewItem::renderSettings()
         settings.usePrerendered = true;
         break;
     case 0:
-        fullRender = !cameraMoving && (!sameView(settings.viewPose, lastRenderedViewPose_) ||
-                                       settings.orbitDistance != lastRenderedViewScale_ ||
-                                       settings.viewMoving != lastRenderedInteracting_);
+        fullRender = !cameraMoving && (!sameView(settings.viewPose, shown.viewPose) ||
+                                       settings.orbitDistance != shown.viewScale ||
+                                       settings.viewMoving != shown.interacting);
         break;
     default:
         GS_RAISE_INTERNAL_ERROR("Scene view: a redraw level outside 0 to 2", __LINE__);
@@ -200,7 +207,8 @@ SceneViewFrameSettings HvSceneViewItem::renderSettings()
     settings.depthReadBackWanted = fullRender;
     settings.colorReadBackWanted = fullRender;
 
-    renderSnapshot_ = RenderSnapshot{settings.viewPose, settings.orbitDistance, saveState_, level, scene_};
+    renderSnapshot_ =
+        RenderSnapshot{settings.viewPose, settings.orbitDistance, saveState_, level, scene_, forgottenViews};
     return frame;
 }
 
@@ -216,9 +224,12 @@ void HvSceneViewItem::beforeRender()
 
 void HvSceneViewItem::renderDone(const SceneViewFrameSettings& settings)
 {
-    lastRenderedViewPose_ = settings.render.viewPose;
-    lastRenderedViewScale_ = settings.render.orbitDistance;
-    lastRenderedInteracting_ = settings.render.viewMoving;
+    {
+        std::lock_guard<std::mutex> hold(lastRenderedMutex_);
+        if (lastRenderedForgotten_ == renderSnapshot_.forgottenViews)
+            lastRendered_ = RenderedView{settings.render.viewPose, settings.render.orbitDistance,
+                                         settings.render.viewMoving};
+    }
     queueProjectedCentreOfInterest(settings);
     noteDepthReadBack(settings);
     reportHiResShotFrustaChanges(renderSnapshot_.scene);
@@ -229,6 +240,14 @@ void HvSceneViewItem::renderDone(const SceneViewFrameSettings& settings)
     int answered = renderSnapshot_.redrawLevel;
     pendingRedrawLevel_.compare_exchange_strong(answered, 0);
     invokeLater(this, [this] { emit renderingFinished(); });
+}
+
+void HvSceneViewItem::forgetLastRenderedView()
+{
+    std::lock_guard<std::mutex> hold(lastRenderedMutex_);
+    lastRendered_.viewScale = -1.0;
+    lastRendered_.interacting = true;
+    ++lastRenderedForgotten_;
 }
 
 void HvSceneViewItem::viewCameraChanged(QSize size, TooN::Matrix<3> intrinsics, double hfovDeg)
