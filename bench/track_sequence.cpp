@@ -1,6 +1,6 @@
 // track-sequence SEQUENCE_DIR OUT.txt [--post-process [--reopen]]
 //                [--depth-filter sparse|multi-scale] [--cloud-scene SCENE]
-//                [--program-frames]
+//                [--program-frames] [--scene-log]
 //
 // Runs the engine's per-frame step (new model on the first frame, tracking,
 // relocalisation after a loss) over a folder of the RGB-D sequence layout and
@@ -41,6 +41,10 @@
 // the sensor properties of the camera the playback camera poses as (a
 // D435). Without it the frames keep the recording's size and the rig's own
 // sensor.
+//
+// --scene-log prints the engine's scene-log lines (why a frame was degraded,
+// lost, refused, or not found again) to standard error, each after the index
+// of the frame whose step wrote it.
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +83,7 @@
 #include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/engine/KeyFrameRederivation.h"
+#include "tracking/engine/LiveTracking.h"
 #include "tracking/engine/LiveTrackingRig.h"
 #include "tracking/engine/SceneEngineAdapter.h"
 #include "tracking/engine/TarnOperator.h"
@@ -240,7 +245,7 @@ void reportCloudAccuracy(std::ostream& out, const char* stage, const Scene& scen
 
 int main(int argc, char** argv)
 {
-    bool postProcess = false, reopen = false, programFrames = false;
+    bool postProcess = false, reopen = false, programFrames = false, sceneLog = false;
     std::string filterName, cloudSceneName;
     bool usage = argc < 3;
     for (int i = 3; i < argc && !usage; ++i) {
@@ -255,6 +260,8 @@ int main(int argc, char** argv)
             cloudSceneName = argv[++i];
         else if (a == "--program-frames")
             programFrames = true;
+        else if (a == "--scene-log")
+            sceneLog = true;
         else
             usage = true;
     }
@@ -268,7 +275,7 @@ int main(int argc, char** argv)
     if (usage) {
         std::cerr << "usage: track-sequence SEQUENCE_DIR OUT.txt [--post-process [--reopen]] "
                      "[--depth-filter sparse|multi-scale] [--cloud-scene room|table-top|studio|corridor] "
-                     "[--program-frames]"
+                     "[--program-frames] [--scene-log]"
                   << std::endl;
         return 2;
     }
@@ -336,9 +343,15 @@ int main(int argc, char** argv)
         }
         if (depthFilter)
             options.depthFilter = [&depthFilter](CVD::Image<unsigned short>& depth) { (*depthFilter)(depth); };
+        // The step of frame `stepping` writes the lines that follow its index.
+        std::size_t stepping = 0;
+        if (sceneLog)
+            engine::installSceneLogSink(
+                [&stepping](const std::string& line) { std::cerr << "frame " << stepping << ": " << line << '\n'; });
         const auto outcomes = tracksequence::trackSequence(
             sequence, 2,
-            [](std::size_t done, std::size_t total) {
+            [&stepping](std::size_t done, std::size_t total) {
+                stepping = done;
                 if (done % 50 == 0)
                     std::cerr << "track-sequence: " << done << " / " << total << " frames" << std::endl;
             },
@@ -346,6 +359,7 @@ int main(int argc, char** argv)
                 ? afterLastFrame
                 : std::function<void(TarnOperator&, const std::vector<tracksequence::FrameOutcome>&)>(),
             std::move(options));
+        engine::installSceneLogSink({});
         for (const tracksequence::FrameOutcome& o : outcomes)
             writePose(trajectory, o.timestamp, o.cameraToWorld);
         for (const tracksequence::FrameOutcome& o : outcomes)

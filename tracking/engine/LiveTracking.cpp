@@ -137,22 +137,26 @@ bool prealignFrameToFrame(LiveTracking& live, const PyramidResources& current, T
     return aligned;
 }
 
+void shareFrameImages(const PyramidResources& from, PyramidResources& to)
+{
+    for (int l = 0; l < PyramidResources::kLevels; ++l) {
+        to.greyLevels[l] = from.greyLevels[l];
+        to.depthLevels[l] = from.depthLevels[l];
+        to.greyGradientLevels[l] = from.greyGradientLevels[l];
+        to.depthGradientLevels[l] = from.depthGradientLevels[l];
+        to.flagLevels[l] = from.flagLevels[l];
+    }
+    to.invalidCount = from.invalidCount;
+    to.invalidFraction = from.invalidFraction;
+    to.focusDepth = from.focusDepth;
+    to.frameStats = from.frameStats;
+}
+
 void keepAsPreviousFrame(LiveTracking& live, const PyramidResources& current)
 {
     // The images are shared, not copied: the next preparation gives the
     // current frame fresh buffers wherever a level is shared.
-    PyramidResources& previous = live.previousFrame;
-    for (int l = 0; l < PyramidResources::kLevels; ++l) {
-        previous.greyLevels[l] = current.greyLevels[l];
-        previous.depthLevels[l] = current.depthLevels[l];
-        previous.greyGradientLevels[l] = current.greyGradientLevels[l];
-        previous.depthGradientLevels[l] = current.depthGradientLevels[l];
-        previous.flagLevels[l] = current.flagLevels[l];
-    }
-    previous.invalidCount = current.invalidCount;
-    previous.invalidFraction = current.invalidFraction;
-    previous.focusDepth = current.focusDepth;
-    previous.frameStats = current.frameStats;
+    shareFrameImages(current, live.previousFrame);
     live.havePreviousFrame = true;
 }
 
@@ -166,7 +170,13 @@ bool carriesOnAsMotionPrediction(const TooN::SIM3<double>& lastMotion)
 bool jumpsFromLastMotion(const TooN::SIM3<double>& motion, const TooN::SIM3<double>& lastMotion)
 {
     return TooN::norm(motion.get_translation() - lastMotion.get_translation()) >
-           tracking_limits::kLargestHandHeldMoveMm;
+           tracking_limits::kLargestMotionChangeMm;
+}
+
+bool jumpsFromRecentMotions(const TooN::SIM3<double>& motion, const TooN::SIM3<double>& lastMotion,
+                            const TooN::SIM3<double>& motionBeforeLast)
+{
+    return jumpsFromLastMotion(motion, lastMotion) && jumpsFromLastMotion(motion, motionBeforeLast);
 }
 
 bool passesMotionGate(bool prealigned, const TooN::SO3<double>& rotation)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "drivers/OrientationSource.h"
 #include "tracking/cpu/AprilTagActiveDetector.h"
@@ -56,11 +57,24 @@ inline constexpr float kPrealignedRotationGate = 0.022f;
 // The largest move of a hand-held camera from one frame to the next: twice
 // what it moves at twice the ordinary speed.
 inline constexpr double kLargestHandHeldMoveMm = 60.0;
+// The most a hand-held camera's motion changes from one frame to the next:
+// a frame the camera dropped changes it by one frame's move, 30 mm at twice
+// the ordinary speed, and the estimates themselves scatter by a few mm. A
+// wrong match that moves the pose further is refused; refused, it costs the
+// frame, since tracking carries on from where it was lost.
+inline constexpr double kLargestMotionChangeMm = 40.0;
 inline constexpr float kResumeScore = 4900.0f;
 inline constexpr float kResumeMatchScore = 6700.0f;
 inline constexpr float kResumeRelaxation = 1.11f;
 inline constexpr float kResumeUsedFraction = 0.45f;
 inline constexpr int kRelocalizerFrames = 25;
+// How many frames after a loss the camera is tracked from where it would be
+// had it carried on; after them it may be anywhere and only the relocaliser's
+// ring can find it. The guess drifts off with every frame it is carried:
+// found six frames after a loss, a striped corridor came back 75 mm off.
+inline constexpr int kFramesTrackedWhereLost = 3;
+// Two motions before a loss closer than this are carried on as one.
+inline constexpr double kDistinctCarriedMotionMm = 5.0;
 } // namespace tracking_limits
 
 // The alignment mode of the tracking step: one single job per key frame
@@ -189,6 +203,28 @@ public:
     // of the relocalisation and resume modes.
     PyramidResources previousFrame;
     bool havePreviousFrame = false;
+    // Where tracking was lost: the pose of the last frame whose pose the
+    // tracking step set, and the motions of the two frames before the loss,
+    // carried on frame by frame while the camera is searched for. Tried for
+    // kFramesTrackedWhereLost frames after a loss.
+    struct WhereLost {
+        TooN::SIM3<double> pose;
+        // The last motion first; the one before it where it differs, since
+        // a loss often follows a wrong step.
+        std::vector<TooN::SIM3<double>> motions;
+        int framesSince = -1;  // -1: no loss to carry on from
+    };
+    WhereLost whereLost;
+    // The pose the last tracking step started from, and whether it moved the
+    // pose by its prediction (a frame the backup tracker's verdict drops
+    // keeps the pose it started from).
+    TooN::SIM3<double> poseBeforePrediction;
+    bool posePredicted = false;
+    // Set while a frame is tracked from where the camera was lost.
+    bool trackingWhereLost = false;
+    // The previous frame's images while a frame is tracked where lost: the
+    // relocalisation step after a failed attempt pre-aligns against them.
+    PyramidResources heldPreviousFrame;
     // Process-wide in spirit, per engine here: they only feed log lines.
     int relocDepthSkips = 0;
     int relocMotionSkips = 0;
@@ -232,6 +268,8 @@ bool prealignFrameToFrame(LiveTracking& live, const PyramidResources& current, T
 // The frame becomes the previous one (its images are shared, nothing is
 // copied; the preparation never writes into a shared level).
 void keepAsPreviousFrame(LiveTracking& live, const PyramidResources& current);
+// `to` shares `from`'s level images and takes its depth figures.
+void shareFrameImages(const PyramidResources& from, PyramidResources& to);
 
 // Whether the last frame's motion (world to camera, millimetres) is carried
 // on as the next frame's prediction: a turn below the steady rotation and a
@@ -240,11 +278,19 @@ void keepAsPreviousFrame(LiveTracking& live, const PyramidResources& current);
 bool carriesOnAsMotionPrediction(const TooN::SIM3<double>& lastMotion);
 
 // Whether a frame's aligned motion (world to camera, millimetres) moves the
-// camera by more than the largest hand-held move off the last frame's
-// motion: no camera in the hand changes its motion that much within a frame
-// (a frame the camera dropped changes it by one frame's move). Such a motion
-// is a wrong match, not a movement.
+// camera by more than the largest change of a hand-held motion off the last
+// frame's motion: no camera in the hand changes its motion that much within
+// a frame. Such a motion is a wrong match, not a movement.
 bool jumpsFromLastMotion(const TooN::SIM3<double>& motion, const TooN::SIM3<double>& lastMotion);
+
+// The pose-jump rule: whether a frame's aligned motion jumps off both the
+// last frame's motion and the one before it. A wrong match moves the pose
+// off and the next right match moves it back by as much, so against the
+// wrong step alone the right one would look like a jump of twice the error
+// and the scan would be lost on the frame that mends it; the motion before
+// the wrong step still tells the camera's own movement.
+bool jumpsFromRecentMotions(const TooN::SIM3<double>& motion, const TooN::SIM3<double>& lastMotion,
+                            const TooN::SIM3<double>& motionBeforeLast);
 
 // The gate of the relocalisation and resume modes: a frame is searched only
 // when the pre-alignment succeeded and the camera turned by at most 0.022 rad.

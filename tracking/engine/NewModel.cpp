@@ -72,6 +72,7 @@ bool TarnOperator::startNewModel(const ProcessedRGBDImage& frame, engine::Overla
 
     currentPose = TooN::SIM3<double>();
     frameMotion = TooN::SIM3<double>();
+    motionBeforeLast = TooN::SIM3<double>();
     auto quince = std::make_unique<Quince>(currentPose);
     fillQuinceFromFrame(frame, stats, *quince);
     quince->setHasIdentityPose(true);

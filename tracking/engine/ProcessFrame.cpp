@@ -109,9 +109,12 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
     case EngineRequest::StartTracking: setModeAndClearRequest(TrackingMode::Tracking); break;
     case EngineRequest::StopToIdle: setModeAndClearRequest(TrackingMode::Idle); break;
     case EngineRequest::TrackingLost:
+        if (wasTracking)
+            noteWhereLost();
         backupTrackerEngaged = false;
         framesSinceResume = 0;
         frameMotion = TooN::SIM3<double>();
+        motionBeforeLast = TooN::SIM3<double>();
         setModeAndClearRequest(TrackingMode::Relocalizing);
         break;
     case EngineRequest::ResumeAtQuince: setModeAndClearRequest(TrackingMode::Resuming); break;
@@ -191,7 +194,15 @@ bool TarnOperator::processFrame(ProcessedRGBDImage& frame, engine::OverlayAndFus
             handBackupTrackerKeyFrame(frame, stats);
         break;
     }
-    case TrackingMode::Relocalizing: result = processFrameRelocalize(frame, overlay, stats); break;
+    case TrackingMode::Relocalizing: {
+        bool handPose = false;
+        result = trackWhereLost(frame, overlay, stats, handPose);
+        if (result && handPose)
+            handBackupTrackerKeyFrame(frame, stats);
+        if (!result)
+            result = processFrameRelocalize(frame, overlay, stats);
+        break;
+    }
     case TrackingMode::Resuming: result = processFrameResume(frame, overlay, stats); break;
     case TrackingMode::RawRecording: result = processFrameRawRecording(frame, overlay); break;
     default: result = false; break;

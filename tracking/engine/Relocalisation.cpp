@@ -163,6 +163,7 @@ void TarnOperator::restartTrackingAfterRelocalisation(const ProcessedRGBDImage& 
     engine::LiveTracking& lt = live();
     lt.gyro.clear();
     postRequest(EngineRequest::StartTracking);
+    lt.whereLost.framesSince = -1;
     relocFrameCounter = 0;
     lt.resetBackupTracker();
     backupTrackerEngaged = false;
@@ -175,6 +176,93 @@ void TarnOperator::restartTrackingAfterRelocalisation(const ProcessedRGBDImage& 
         overlay->transfer().setDiscontinuityMask();
         overlay->transfer().fuseFrameAtPose(TooN::SIM3<double>(), 0.0f, 0, GSGlobals::instance().cameraHelper(), true);
     }
+}
+
+void TarnOperator::noteWhereLost()
+{
+    engine::LiveTracking& lt = live();
+    engine::LiveTracking::WhereLost& lost = lt.whereLost;
+    // The frame that lost tracking either moved the pose by its prediction
+    // from the frame before or, dropped by the backup tracker's verdict,
+    // kept the frame before's pose.
+    lost.pose = lt.posePredicted ? lt.poseBeforePrediction : currentPose;
+    // Only plausible hand-held motions are carried on, as in the tracking
+    // step's prediction; with none the camera is taken to stand.
+    lost.motions.clear();
+    for (const TooN::SIM3<double>& m : {frameMotion, motionBeforeLast})
+        if (engine::carriesOnAsMotionPrediction(m) &&
+            (lost.motions.empty() ||
+             TooN::norm(m.get_translation() - lost.motions.front().get_translation()) > kDistinctCarriedMotionMm))
+            lost.motions.push_back(m);
+    if (lost.motions.empty())
+        lost.motions.push_back(TooN::SIM3<double>());
+    lost.framesSince = 0;
+}
+
+bool TarnOperator::trackWhereLost(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
+                                  FrameAnalysisStats& stats, bool& handBackupTrackerPose)
+{
+    engine::LiveTracking& lt = live();
+    engine::LiveTracking::WhereLost& lost = lt.whereLost;
+    const std::int32_t state = frameSettings.relocalizerState;
+    // A paused search, a stored frame the user picked and the AprilTag mode
+    // (frames are found again only by the tags they share) leave the camera
+    // to the relocaliser; an external source gives the pose itself.
+    if (lost.framesSince < 0 || lost.framesSince >= kFramesTrackedWhereLost || state == 0 || state == 2 ||
+        engine::forcedRelocFrame(state) >= 0 || frameSettings.relocalizerMode == 1 ||
+        lt.externalSourceOf(frame) != nullptr)
+        return false;
+    ++lost.framesSince;
+
+    // A camera lost on a refused estimate (a wrong match, the backup
+    // tracker's disagreement, a frame too blurred to align) mostly carries on
+    // as it moved: the tracking step from there finds it again long before
+    // it returns to a view the relocaliser's ring holds, and in views whose
+    // depth constrains the pose poorly the ring holds none. The step keeps
+    // all of its own tests; a frame it does not accept leaves no trace.
+    const TooN::SIM3<double> poseBefore = currentPose;
+    const TooN::SIM3<double> motionBefore = frameMotion;
+    const TooN::SIM3<double> earlierMotionBefore = motionBeforeLast;
+    const std::int32_t requestBefore = modeWord.request;
+    const bool hadPreviousFrame = lt.havePreviousFrame;
+    engine::shareFrameImages(lt.previousFrame, lt.heldPreviousFrame);
+    for (const TooN::SIM3<double>& motion : lost.motions) {
+        // The last frame's pose, had the camera moved by `motion` in every
+        // frame since the last one tracked.
+        currentPose = lost.pose;
+        for (int i = 0; i < lost.framesSince; ++i)
+            currentPose = motion * currentPose;
+        frameMotion = motion;
+        motionBeforeLast = motion;
+        backupTrackerEngaged = false;
+        bool handPose = false;
+        lt.trackingWhereLost = true;
+        const bool tracked = processFrameTracking(frame, overlay, stats, handPose);
+        lt.trackingWhereLost = false;
+        if (tracked) {
+            sceneLogLine(timeStamp() + " Tracking resumed where it was lost, " + std::to_string(lost.framesSince) +
+                         " frames after the loss");
+            lost.framesSince = -1;
+            relocFrameCounter = 0;
+            lt.gyro.clear();
+            postRequest(EngineRequest::StartTracking);
+            handBackupTrackerPose = handPose;
+            return true;
+        }
+        engine::shareFrameImages(lt.heldPreviousFrame, lt.previousFrame);
+        lt.havePreviousFrame = hadPreviousFrame;
+        lt.resetBackupTracker();
+    }
+    currentPose = poseBefore;
+    frameMotion = motionBefore;
+    motionBeforeLast = earlierMotionBefore;
+    backupTrackerEngaged = false;
+    referenceQuince = nullptr;
+    trackingQuinces.clear();
+    trackingQuincePoses.clear();
+    trackingStatus = 0;
+    modeWord.request = requestBefore;
+    return false;
 }
 
 bool TarnOperator::processFrameRelocalize(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,

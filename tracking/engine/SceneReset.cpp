@@ -46,6 +46,7 @@ void TarnOperator::resetSceneImpl(bool releaseGl, bool invalidateDesignCache)
     scene_->resetUserCoordinateSystem();
     currentPose = TooN::SIM3<double>();
     frameMotion = TooN::SIM3<double>();
+    motionBeforeLast = TooN::SIM3<double>();
     resumePosition = {0.0, 0.0, 0.0};
     parts_->clearVisionGyro();
     modeWord.mode = static_cast<std::int32_t>(TrackingMode::Idle);

@@ -312,6 +312,15 @@ public:
                                 FrameAnalysisStats& stats);
     bool processFrameResume(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
                             FrameAnalysisStats& stats);
+    // Shortly after tracking was lost, tracks the frame from where the
+    // camera would be had it carried on as it moved before the loss. True
+    // when the tracking step accepted the frame (tracking resumes with the
+    // next frame); otherwise the engine's state is as before the attempt.
+    // Remembers where tracking was lost, when the tracking step of the last
+    // frame lost it, for trackWhereLost.
+    void noteWhereLost();
+    bool trackWhereLost(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats& stats,
+                        bool& handBackupTrackerPose);
     // Appends the frame to the raw recording (the recorder is made on the
     // first frame) and shows an equalised grey preview with a depth mask.
     bool processFrameRawRecording(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay);
@@ -445,6 +454,9 @@ public:
     bool resumeOption = false;
     TooN::SIM3<double> currentPose;
     TooN::SIM3<double> frameMotion;
+    // The motion of the frame before the last one: the pose-jump rule's
+    // second yardstick, reset with frameMotion.
+    TooN::SIM3<double> motionBeforeLast;
     std::int32_t relocFrameCounter = 0;
     float frameScale = 0.0f;
     ControlTargetList controlTargets;

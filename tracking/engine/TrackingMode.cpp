@@ -99,6 +99,7 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
 {
     Scene& scene = sceneModelOf(*scene_);
     engine::LiveTracking& lt = live();
+    lt.posePredicted = false;
     GSGlobals& globals = GSGlobals::instance();
     ThreadPool* pool = globals.threadPool();
     BufferAllocator& allocator = *globals.defaultBufferAllocator();
@@ -191,7 +192,9 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     else
         engine::keepAsPreviousFrame(lt, pyramids);
     backup.setMotion(predicted);
+    lt.poseBeforePrediction = currentPose;
     currentPose = external ? externalPose : predicted * currentPose;
+    lt.posePredicted = true;
 
     // 8. Key-frame choice; nothing to track against counts as a failed
     // alignment.
@@ -289,15 +292,18 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         // tiles), accepted with a small residual. A camera in the hand does
         // not change its motion that much from one frame to the next: the
         // frame is lost, its pose left at the prediction as for a failed
-        // alignment.
-        if (backupTrackerEngaged && !frameSettings.trackingChecksSuspended &&
-            engine::jumpsFromLastMotion(aligned * previousPose.inverse(), frameMotion)) {
-            const TooN::Vector<3, double> jump =
-                (aligned * previousPose.inverse()).get_translation() - frameMotion.get_translation();
-            sceneLogLine(timeStamp() + " Tracking lost: the pose jumped by " + std::to_string(TooN::norm(jump)) +
-                         " mm against the last frame's motion");
-            Tlog::verboseLine() << "processFrameTracking: pose jump of " << TooN::norm(jump) << " mm refused"
-                                << std::endl;
+        // alignment. The last motion may itself be the wrong one, so the
+        // one before it is asked too. A frame tracked from where the camera
+        // was lost started from a guess, not from a tracked pose: it must
+        // carry the motion on whatever its depth.
+        if ((backupTrackerEngaged || lt.trackingWhereLost) && !frameSettings.trackingChecksSuspended &&
+            engine::jumpsFromRecentMotions(aligned * previousPose.inverse(), frameMotion, motionBeforeLast)) {
+            const TooN::Vector<3, double> move = (aligned * previousPose.inverse()).get_translation();
+            const double jump = std::min(TooN::norm(move - frameMotion.get_translation()),
+                                         TooN::norm(move - motionBeforeLast.get_translation()));
+            sceneLogLine(timeStamp() + " Tracking lost: the pose jumped by " + std::to_string(jump) +
+                         " mm against the last frames' motions");
+            Tlog::verboseLine() << "processFrameTracking: pose jump of " << jump << " mm refused" << std::endl;
             referenceQuince = nullptr;
             postRequest(EngineRequest::TrackingLost);
             trackingStatus = 0;
@@ -305,6 +311,7 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         }
         currentPose = aligned;
     }
+    motionBeforeLast = frameMotion;
     frameMotion = currentPose * previousPose.inverse();
     const TooN::Vector<3, double> r =
         external ? frameMotion.get_rotation().ln() : TooN::Vector<3, double>(u.slice<3, 3>() + predictedRotation);

@@ -46,6 +46,34 @@ TEST(LiveDecisions, TrackedAndBackupTrackerBoundaries)
     EXPECT_FLOAT_EQ(normalizedScore(1000.0f), 0.0f);
 }
 
+// The pose-jump rule on a walk at 15 mm a frame. A wrong match moves the
+// pose off by some centimetres and the next right one moves it back by as
+// much: against the wrong step alone the mending frame looks like a jump of
+// twice the error, against the motion before it it is the walk's own.
+TEST(LiveDecisions, PoseJumpIsJudgedAgainstTheWalkNotAgainstAWrongStep)
+{
+    const auto motion = [](double forward, double down, double right) {
+        return TooN::SIM3<double>(TooN::SO3<double>(), TooN::makeVector(right, down, -forward), 1.0);
+    };
+    const TooN::SIM3<double> walk = motion(15.0, 0.0, 0.0);
+    struct Case {
+        const char* what;
+        TooN::SIM3<double> beforeLast, last, now;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the walk going on", walk, walk, walk, false},
+        {"the frame after a step 35 mm down", walk, motion(15.0, 35.0, 0.0), motion(15.0, -35.0, 0.0), false},
+        {"a stripe matched 45 mm aside", walk, walk, motion(15.0, 0.0, 45.0), true},
+        {"the frame after a refusal, from a camera taken to stand", TooN::SIM3<double>(), TooN::SIM3<double>(),
+         walk, false},
+        {"a frame the camera dropped at twice the ordinary speed", motion(30.0, 0.0, 0.0), motion(30.0, 0.0, 0.0),
+         motion(60.0, 0.0, 0.0), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jumpsFromRecentMotions(c.now, c.last, c.beforeLast), c.refused) << c.what;
+}
+
 // The engine's relocalisation count (its output and the stair-case verdict)
 // counts a burst of successes within two seconds once.
 TEST(LiveDecisions, RelocalisationCountIsTheCountedSuccesses)

@@ -234,23 +234,32 @@ TEST(TrackingEnvelope, CameraReturningOverTheStoredFramesIsFoundAgainWithinTenFr
 // as a lens images them), walked at an ordinary 0.3 m/s. Its depth leaves
 // the walk along the corridor weakly constrained (the backup tracker is
 // engaged, every frame degraded), so the stripes' grey holds the pose:
-// frame 13 settled on a wrong stripe, 73 mm off, with a small residual, and
-// was reported as tracked. Such a change of
-// motion is no hand-held movement: the frame is lost instead.
+// - seed 3: frame 13 settled on a wrong stripe, 73 mm off, with a small
+//   residual, and was reported as tracked;
+// - seed 8: frames 9 to 14 slid up to 40 mm off, and frame 15, measured
+//   against that slide's motion, was reported tracked 98 mm off.
+// Such a change of motion is no hand-held movement: the frame is lost instead.
 TEST(TrackingEnvelope, PoseJumpOnStripedWallsIsReportedLost)
 {
-    constexpr int kFrames = 16;
-    EnvelopeRun run(SceneKind::Corridor, 2.0, 3, kFrames, 0.1, 2);
-    run.stepPathFrame(0);
-    int lostFrames = 0;
-    for (int i = 1; i < kFrames; ++i) {
-        const StepRecord r = run.stepPathFrame(i);
-        const double off = run.positionError(i);
-        lostFrames += r.status == 0;
-        if (off > 0.05)
-            EXPECT_EQ(r.status, 0) << "frame " << i << " reported tracked " << off * 1000.0 << " mm off";
+    struct Case {
+        std::uint64_t seed;
+        int frames;
+        int colourSamples;
+    };
+    for (const Case& c : {Case{3, 16, 2}, Case{8, 17, 3}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        EnvelopeRun run(SceneKind::Corridor, 2.0, c.seed, c.frames, 0.1, c.colourSamples);
+        run.stepPathFrame(0);
+        int lostFrames = 0;
+        for (int i = 1; i < c.frames; ++i) {
+            const StepRecord r = run.stepPathFrame(i);
+            const double off = run.positionError(i);
+            lostFrames += r.status == 0;
+            if (off > 0.05)
+                EXPECT_EQ(r.status, 0) << "frame " << i << " reported tracked " << off * 1000.0 << " mm off";
+        }
+        EXPECT_GT(lostFrames, 0);
     }
-    EXPECT_GT(lostFrames, 0);
 }
 
 // Along a corridor whose walls carry fine vertical stripes (5 cm apart,

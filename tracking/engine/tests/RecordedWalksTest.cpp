@@ -1,0 +1,90 @@
+// Recorded walks with their ground truth, kept beside the clone in
+// ../shared/data (the continuous integration checks them out there too),
+// tracked through the engine's per-frame step as the playback camera hands
+// them on: colour registered onto the depth grid by the program's table.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <TooN/se3.h>
+
+#include "drivers/playback/RgbdSequenceFolder.h"
+#include "imaging/kernels/ColourRegistration.h"
+#include "tracking/engine/LiveTrackingRig.h"
+
+namespace {
+
+struct TrackedFrame {
+    int status = 0;          // 0 lost or searching, 1 good, 2 degraded
+    double errorMm = 0.0;    // camera position against the truth, both from the first frame
+};
+
+std::vector<TrackedFrame> trackRecordedWalk(const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::path(ORBEX_SHARED_DATA_DIR) / name;
+    if (!std::filesystem::exists(folder / "groundtruth.txt")) {
+        ADD_FAILURE() << "the recorded walk " << folder << " is missing: the shared data belongs beside the clone";
+        return {};
+    }
+    const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(folder);
+    EXPECT_EQ(sequence.depthUnitsPerMetre, 1000.0) << "the walks are recorded in millimetres";
+    const RegistrationLUT registration =
+        registrationTableOf(sequence.depth.intrinsics, sequence.depth.size, sequence.colour.intrinsics,
+                            sequence.colour.size, 1000.0 * sequence.depthToColour.get_translation());
+    engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, 2);
+    std::vector<TrackedFrame> frames;
+    TooN::SE3<double> firstTruth;
+    for (const playback::FramePair& pair : sequence.pairs()) {
+        const CVD::Image<unsigned short> depth = sequence.loadDepth(pair.depthIndex);
+        CVD::Image<CVD::Rgb<unsigned char>> colour(depth.size());
+        CVD::SubImage<CVD::Rgb<unsigned char>> colourView = colour;
+        CVD::registerColourByTable(depth, sequence.loadColour(pair.colourIndex), registration, colourView);
+        rig.step(engine::processedFrame(colour, depth));
+        const std::optional<TooN::SE3<double>> truth = sequence.poseAt(sequence.colourFrames[pair.colourIndex].timestamp);
+        if (!truth) {
+            ADD_FAILURE() << "frame " << frames.size() << " of " << name << " has no ground truth";
+            return frames;
+        }
+        if (frames.empty())
+            firstTruth = *truth;
+        const TooN::SE3<double> error =
+            (firstTruth.inverse() * *truth).inverse() * engine::cameraToWorldMetres(rig.engine().currentPose);
+        frames.push_back({rig.trackingStatus(), 1000.0 * TooN::norm(error.get_translation())});
+    }
+    return frames;
+}
+
+// Two walks the tracker lost on one refused frame and never found again,
+// though the camera carried on right where it was lost:
+// - a striped corridor at 0.44 m/s: frame 19 stepped 30 mm down, and frame
+//   20, which moved the pose back, was refused as a pose jump against that
+//   wrong step; 40 frames lost, 174 mm ATE;
+// - a room swept at 44 degrees a second: frame 10 stepped 14 mm and 24 mrad
+//   off, the backup tracker refused it, and the 49 frames after were lost.
+// Frames whose depth constrains the pose poorly (both walks start so) are
+// never stored for relocalisation and the sweep turns faster than the
+// relocalisation's motion gate lets through, so only carrying on from where
+// the camera was lost finds it again.
+TEST(RecordedWalks, TrackingResumesWithinTenFramesOfALossAndNoTrackedFrameIsFiveCentimetresOff)
+{
+    for (const char* walk : {"corridor-striped-lost", "room-fast-lost"}) {
+        SCOPED_TRACE(walk);
+        const std::vector<TrackedFrame> frames = trackRecordedWalk(walk);
+        ASSERT_EQ(frames.size(), 60u);
+        int lostRun = 0;
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            lostRun = frames[i].status == 0 ? lostRun + 1 : 0;
+            if (lostRun == 11)
+                ADD_FAILURE() << "frame " << i << " is still lost, 11 frames after the loss";
+            if (frames[i].status != 0) {
+                EXPECT_LT(frames[i].errorMm, 50.0) << "frame " << i << " reported tracked";
+            }
+        }
+        EXPECT_NE(frames.back().status, 0) << "the walk ends lost";
+    }
+}
+
+} // namespace
