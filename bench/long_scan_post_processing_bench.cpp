@@ -1,5 +1,5 @@
 // Post-processing of long scans whose key frames overlap only their
-// neighbours: 100, 200 and 500 key frames of a walk along the generated
+// neighbours: 100, 200, 500 and 1,000 key frames of a walk along the generated
 // corridor (640 x 480, realistic noise), optimised once as the program's
 // "optimise" runs it (mode 4, no control targets, colour levelling on).
 //
@@ -25,9 +25,11 @@
 // frames' relative poses within a corridor before and after
 // (step_error_before_mm, step_error_after_mm: whether the run did its work),
 // and the process's peak resident memory after the scan was made and after
-// the run (MB). Run pinned, one size at a
-// time so that each process's peak memory is its own (figures in
-// bench/long-scan-post-processing.md):
+// the run (MB). ORBEX_POSE_DUMP=FILE and ORBEX_POINT_DUMP=FILE write the
+// poses (to FILE.100 and so on) and hashes of the point stages' results
+// exactly, as post_processing_bench does, for two builds to compare with cmp.
+// Run pinned, one size at a time so that each process's peak memory is its
+// own (figures in bench/long-scan-post-processing.md):
 //   taskset -c 0,1 /usr/bin/time -v build/bench/long_scan_post_processing_bench --benchmark_filter=/200/
 
 #include <algorithm>
@@ -42,6 +44,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/KeyFrameDumps.h"
 #include "bench/ProcessUsage.h"
 #include "core/ProgressHandler.h"
 #include "scene/Quince.h"
@@ -308,8 +311,10 @@ void BM_LongScanPostProcessing(benchmark::State& state)
     state.counters["scan_peak_mb"] = scanMegabytes;
     state.counters["peak_mb"] = peakResidentMegabytes();
     state.counters["peak_mb_per_key_frame"] = peakResidentMegabytes() / keyFrames;
+    bench_dumps::dumpKeyFramePoses(scene, std::to_string(keyFrames));
+    bench_dumps::dumpKeyFramePoints(scene);
 }
 
-BENCHMARK(BM_LongScanPostProcessing)->Arg(100)->Arg(200)->Arg(500)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LongScanPostProcessing)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

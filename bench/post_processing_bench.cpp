@@ -42,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/KeyFrameDumps.h"
 #include "bench/ProcessUsage.h"
 #include "core/ProgressHandler.h"
 #include "core/ThreadPool.h"
@@ -148,74 +149,6 @@ int scanKeyFrames(engine::LiveTrackingRig& rig, const synthetic::SyntheticRender
     }
     throw std::runtime_error("the studio sequence gave only " + std::to_string(rig.engine().numQuinces()) +
                              " key frames in " + std::to_string(maxFrames) + " frames");
-}
-
-// With ORBEX_POSE_DUMP set, the key frames' poses after post-processing go
-// to that file with the run's name appended (".20-own-rows", say), every
-// number exact (hexadecimal): two builds' or two forms' dumps compare with cmp
-// or within a tolerance, to check what a speed-up does to the results.
-void dumpKeyFramePoses(const Scene& scene, const std::string& run)
-{
-    const char* base = std::getenv("ORBEX_POSE_DUMP");
-    if (base == nullptr || *base == '\0')
-        return;
-    const std::string path = std::string(base) + "." + run;
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr)
-        throw std::runtime_error("cannot write the pose dump " + path);
-    for (const Quince* q : scene.mQuinces) {
-        const TooN::SIM3<double>& pose = q->mPose;
-        const TooN::Matrix<3, 3, double> r = pose.get_rotation().get_matrix();
-        for (int i = 0; i < 3; ++i)
-            std::fprintf(file, "%a %a %a %a ", r(i, 0), r(i, 1), r(i, 2), pose.get_translation()[i]);
-        std::fprintf(file, "%a\n", pose.get_scale());
-    }
-    std::fclose(file);
-}
-
-// FNV-1a over the bytes of an image's pixels, row by row (the padding left out).
-template <typename T>
-void hashImage(std::uint64_t& hash, const CVD::Image<T>& image)
-{
-    const auto add = [&hash](const void* data, std::size_t bytes) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < bytes; ++i)
-            hash = (hash ^ p[i]) * 1099511628211ull;
-    };
-    const int size[2] = {image.size().x, image.size().y};
-    add(size, sizeof size);
-    for (int y = 0; y < image.size().y; ++y)
-        add(image.data() + static_cast<std::ptrdiff_t>(y) * image.stride(), sizeof(T) * static_cast<std::size_t>(image.size().x));
-}
-
-// With ORBEX_POINT_DUMP set, one line per key frame: hashes of what the
-// point stages leave behind.
-void dumpKeyFramePoints(const Scene& scene)
-{
-    const char* path = std::getenv("ORBEX_POINT_DUMP");
-    if (path == nullptr || *path == '\0')
-        return;
-    std::FILE* file = std::fopen(path, "w");
-    if (file == nullptr)
-        throw std::runtime_error(std::string("cannot write the point dump ") + path);
-    for (const Quince* q : scene.mQuinces) {
-        const QuincePostProcessingImages& images = q->mPostProcessingImages;
-        std::uint64_t depth = 14695981039346656037ull, corrections = depth, derived = depth;
-        hashImage(depth, q->mDepth);
-        hashImage(depth, q->mFullResDepth);
-        hashImage(corrections, images.depthCorrection);
-        hashImage(corrections, images.invalidDepthMask);
-        hashImage(corrections, images.colourCorrection);
-        for (int l = 0; l < kQuinceLevels; ++l) {
-            hashImage(derived, q->mDepthPyramid[static_cast<std::size_t>(l)]);
-            hashImage(derived, q->mNormalPyramid[static_cast<std::size_t>(l)]);
-            hashImage(derived, q->mPackedDgm[static_cast<std::size_t>(l)]);
-        }
-        std::fprintf(file, "%016llx %016llx %016llx %a\n", static_cast<unsigned long long>(depth),
-                     static_cast<unsigned long long>(corrections), static_cast<unsigned long long>(derived),
-                     static_cast<double>(images.colourOffset));
-    }
-    std::fclose(file);
 }
 
 bool pointStagesOnly()
@@ -342,8 +275,8 @@ void runPostProcessing(benchmark::State& state, int keyFrames, int maxFrames = k
     state.counters["edges"] = poseEdges;
     if (poseEdges > 0)
         state.counters["pose_ms_per_edge"] = 1000.0 * secondsBetween(start, *clock.poseEnd) / poseEdges;
-    dumpKeyFramePoses(*engine::sceneOf(rig.engine().scene()), runName(keyFrames, form));
-    dumpKeyFramePoints(*engine::sceneOf(rig.engine().scene()));
+    bench_dumps::dumpKeyFramePoses(*engine::sceneOf(rig.engine().scene()), runName(keyFrames, form));
+    bench_dumps::dumpKeyFramePoints(*engine::sceneOf(rig.engine().scene()));
 }
 
 void BM_PostProcessing50KeyFrames(benchmark::State& state) { runPostProcessing(state, kKeyFrames); }
