@@ -169,6 +169,15 @@ void Quince::unpackPyramidLevels()
     }
 }
 
+void Quince::unpackDepthLevel(int level)
+{
+    checkLevel(level, __LINE__);
+    if (!hasPixels(mPackedDgm[level]))
+        return;
+    mDepthPyramid[level].resize(mPackedDgm[level].size());
+    CVD::extractPackedDepth(mPackedDgm[level], mDepthPyramid[level]);
+}
+
 void Quince::releasePyramidLevels(int keepLevel)
 {
     for (int level = 0; level < kQuinceLevels; ++level) {

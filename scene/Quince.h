@@ -157,6 +157,8 @@ public:
     // The packing runs in `parts` stripes on `pool` (null: on this thread).
     void buildPackedPyramids(int parts = 1, ThreadPool* pool = nullptr);
     void unpackPyramidLevels();
+    // Only the depth of one packed level, for readers of that level alone.
+    void unpackDepthLevel(int level);
     void releasePyramidLevels(int keepLevel);
     void releaseAllPyramidLevels() { releasePyramidLevels(-1); }
     void releasePackedPyramids();

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/InternalError.h"
 #include "core/ProgressHandler.h"
@@ -72,32 +73,85 @@ void resetKeepingAddedEdges(Scene& scene)
     measureEdges(scene, false);
 }
 
-// The neighbour-graph builders compare key frames by their unpacked depth
-// and normals; a scanned key frame keeps its pyramids packed, so they are
-// unpacked and the normals made once, before the first build.
-// Each key frame on its own, side by side.
-void unpackForNeighbourGraphs(Scene& scene)
+// A key frame's level that the overlap searches compare, 80 x 60: -1 when it
+// has none (key frames made from observations alone).
+int overlapLevelOf(const Quince& q)
 {
-    engine::runKeyFrameWork(
-        scene.mQuinces.size(), engine::keyFrameWorkThreads(scene.mQuinces.size()),
-        [&scene](std::size_t k, int) {
-            Quince* q = scene.mQuinces[k];
-            if (!q->mSourceCameraHelper || q->mDepth.size().x < 3 || q->mDepth.size().y < 3)
-                return;
+    if (!q.mSourceCamera)
+        return -1;
+    const int level = pyramidLevelForSize(q.mSourceCamera->size, CVD::ImageRef(80, 60));
+    return level >= 0 && level < kQuinceLevels ? level : -1;
+}
+
+bool keepsUnpackedLevels(const Quince& q)
+{
+    for (int level = 0; level < kQuinceLevels; ++level)
+        if (q.mPackedDgm[level].size().x > 0 && q.mDepthPyramid[level].size().x > 0)
+            return true;
+    return false;
+}
+
+// While it lives, every key frame can be compared by the neighbour-graph
+// builders and the overlap searches: they read the depth and normals of the
+// 80 x 60 level, and the repair of a disconnected graph may make normals.
+// A scanned key frame keeps its pyramids packed. The normals are made once,
+// from all levels unpacked; of the unpacked levels only the 80 x 60 depth is
+// kept, and only until the searches end: at 640 x 480 the unpacked levels
+// are 6 MB a key frame, held for every key frame through the whole run
+// otherwise, and nothing after the searches reads them (the dense terms and
+// the point stages read the packed levels and the depth of record). A key
+// frame that held unpacked levels before keeps them as they were.
+// Each key frame on its own, side by side.
+class OverlapLevelsUnpacked {
+public:
+    explicit OverlapLevelsUnpacked(Scene& scene) : scene_(scene), unpackedHere_(scene.mQuinces.size(), false)
+    {
+        engine::runKeyFrameWork(
+            scene.mQuinces.size(), engine::keyFrameWorkThreads(scene.mQuinces.size()),
+            [this](std::size_t k, int) { unpack(k); }, [](std::size_t) { return true; });
+    }
+    ~OverlapLevelsUnpacked()
+    {
+        for (std::size_t k = 0; k < unpackedHere_.size() && k < scene_.mQuinces.size(); ++k)
+            if (unpackedHere_[k])
+                scene_.mQuinces[k]->releaseAllPyramidLevels();
+    }
+    OverlapLevelsUnpacked(const OverlapLevelsUnpacked&) = delete;
+    OverlapLevelsUnpacked& operator=(const OverlapLevelsUnpacked&) = delete;
+
+private:
+    void unpack(std::size_t k)
+    {
+        Quince* q = scene_.mQuinces[k];
+        if (!q->mSourceCameraHelper || q->mDepth.size().x < 3 || q->mDepth.size().y < 3)
+            return;
+        if (keepsUnpackedLevels(*q)) {
             if (q->mNormalPyramid[1].size() == q->mDepth.size())
                 q->unpackPyramidLevels();
             else
                 q->computeNormalPyramid(q->mSourceCameraHelper, 1, true,
                                         *GSGlobals::instance().defaultBufferAllocator(), nullptr);
-        },
-        [](std::size_t) { return true; });
-}
+            return;
+        }
+        unpackedHere_[k] = true;
+        if (q->mNormalPyramid[1].size() != q->mDepth.size()) {
+            q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
+                                    nullptr);
+            q->releaseAllPyramidLevels();
+        }
+        if (const int level = overlapLevelOf(*q); level >= 0)
+            q->unpackDepthLevel(level);
+    }
+
+    Scene& scene_;
+    std::vector<bool> unpackedHere_;
+};
 
 // Rebuilds the optimisation records from the tracking graph and repairs a
 // disconnected graph (the repair's edges measured from the current poses).
+// Needs the overlap levels unpacked.
 void resetAndConnect(Scene& scene, CameraHelperCache& cameras)
 {
-    unpackForNeighbourGraphs(scene);
     scene.resetOptimizationPoses(true);
     if (scene.isKeyFrameGraphConnected(0))
         return;
@@ -129,9 +183,11 @@ PoseGraphInputs poseGraphInputs(const ControlTargetList& targets, const std::vec
 
 bool refineScenePoints(Scene& scene, const PointRefinementRequest& request)
 {
-    unpackForNeighbourGraphs(scene);
-    scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
-                                      *GSGlobals::instance().defaultBufferAllocator());
+    {
+        const OverlapLevelsUnpacked overlapLevels(scene);
+        scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
+                                          *GSGlobals::instance().defaultBufferAllocator());
+    }
     return refineKeyFramePoints(scene, request);
 }
 
@@ -403,7 +459,10 @@ bool TarnOperator::runPoseGraphPreStage(bool hardOrSoft, bool loopClosure, bool 
     Scene& scene = sceneModel();
     if (scene.mIsProcessed != 0 || scene.mQuinces.empty())
         return false;
-    resetAndConnect(scene, cameraHelperCache);
+    {
+        const OverlapLevelsUnpacked overlapLevels(scene);
+        resetAndConnect(scene, cameraHelperCache);
+    }
     const TooN::SE3<double> reference = hardOrSoft ? scene.mControlTargetTransform : TooN::SE3<double>();
     if (loopClosure) {
         // Post-processing ties the key frames by the tags seen while scanning.
@@ -458,15 +517,17 @@ void TarnOperator::runDebugOptimisationStep()
 {
     Scene& scene = sceneModel();
     BufferAllocator& allocator = *GSGlobals::instance().defaultBufferAllocator();
-    unpackForNeighbourGraphs(scene);
-    scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, false, -1.0f, 0,
-                                      allocator);
-    // With fewer than 8 key frames the builder leaves the lists alone: the
-    // tracking graph's edges serve instead.
-    if (scene.mQuinces.size() < 8)
-        scene.resetOptimizationPoses(true);
-    if (!scene.isKeyFrameGraphConnected(0))
-        scene.buildNeighbourGraph(cameraHelperCache, allocator, nullptr);
+    {
+        const OverlapLevelsUnpacked overlapLevels(scene);
+        scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, false, -1.0f, 0,
+                                          allocator);
+        // With fewer than 8 key frames the builder leaves the lists alone: the
+        // tracking graph's edges serve instead.
+        if (scene.mQuinces.size() < 8)
+            scene.resetOptimizationPoses(true);
+        if (!scene.isKeyFrameGraphConnected(0))
+            scene.buildNeighbourGraph(cameraHelperCache, allocator, nullptr);
+    }
     measureEdges(scene, true);
     const PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, {}, 4, 0);
     if (!scene.optimizePoseGraph(inputs, TooN::SE3<double>(), false, false, true, false, false, nullptr, 1))
@@ -550,8 +611,11 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     // would neither be linked nor take a dense term (at the finest level).
     if (const int derived = engine::rederiveKeyFramesWithoutPyramids(scene, pyramids))
         Tlog::line() << "Post-processing: derived the images of " << derived << " key frames" << std::endl;
-    resetAndConnect(scene, cameraHelperCache);
-    linkAllOverlappingKeyFrames(scene);
+    {
+        const OverlapLevelsUnpacked overlapLevels(scene);
+        resetAndConnect(scene, cameraHelperCache);
+        linkAllOverlappingKeyFrames(scene);
+    }
     const int fixedBelow = request.fixedBase ? scene.mAppendStartIndex : 0;
     PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, poseGraphRecords, request.mode, fixedBelow);
     if (request.scaleBars)
