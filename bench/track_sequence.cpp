@@ -1,6 +1,6 @@
 // track-sequence SEQUENCE_DIR OUT.txt [--post-process [--reopen]]
 //                [--depth-filter sparse|multi-scale] [--cloud-scene SCENE]
-//                [--program-frames] [--scene-log]
+//                [--program-frames] [--scene-log] [--own-rows]
 //
 // Runs the engine's per-frame step (new model on the first frame, tracking,
 // relocalisation after a loss) over a folder of the RGB-D sequence layout and
@@ -45,6 +45,10 @@
 // --scene-log prints the engine's scene-log lines (why a frame was degraded,
 // lost, refused, or not found again) to standard error, each after the index
 // of the frame whose step wrote it.
+//
+// --own-rows runs the pose stage's pairs with B's system from its own rows,
+// the benchmarks' yardstick, instead of the program's adjoint form: two runs
+// give the key-frame lists to compare.
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +64,7 @@
 #include <sys/resource.h>
 
 #include <TooN/so3.h>
+
 
 #include <chrono>
 #include <functional>
@@ -80,6 +85,7 @@
 #include "scene/Scene.h"
 #include "scene/io/SceneSerialization.h"
 #include "sensors/RealsenseProperties.h"
+#include "tracking/align/CentralEstimation.h"
 #include "tracking/align/DenseAlignmentTerm.h"
 #include "tracking/align/KeyFrameWarpHook.h"
 #include "tracking/engine/KeyFrameRederivation.h"
@@ -245,7 +251,7 @@ void reportCloudAccuracy(std::ostream& out, const char* stage, const Scene& scen
 
 int main(int argc, char** argv)
 {
-    bool postProcess = false, reopen = false, programFrames = false, sceneLog = false;
+    bool postProcess = false, reopen = false, programFrames = false, sceneLog = false, ownRows = false;
     std::string filterName, cloudSceneName;
     bool usage = argc < 3;
     for (int i = 3; i < argc && !usage; ++i) {
@@ -262,6 +268,8 @@ int main(int argc, char** argv)
             programFrames = true;
         else if (a == "--scene-log")
             sceneLog = true;
+        else if (a == "--own-rows")
+            ownRows = true;
         else
             usage = true;
     }
@@ -275,10 +283,12 @@ int main(int argc, char** argv)
     if (usage) {
         std::cerr << "usage: track-sequence SEQUENCE_DIR OUT.txt [--post-process [--reopen]] "
                      "[--depth-filter sparse|multi-scale] [--cloud-scene room|table-top|studio|corridor] "
-                     "[--program-frames] [--scene-log]"
+                     "[--program-frames] [--scene-log] [--own-rows]"
                   << std::endl;
         return 2;
     }
+    if (ownRows)
+        rgbdAlign::helpers::setPairedSecondSystem(rgbdAlign::helpers::PairedSecondSystem::OwnRows);
     try {
         const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(argv[1]);
         std::ofstream trajectory(argv[2]);
