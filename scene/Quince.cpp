@@ -199,6 +199,13 @@ void Quince::releasePackedPyramids()
     }
 }
 
+void Quince::releasePackedLevel(int level)
+{
+    checkLevel(level, __LINE__);
+    mPackedDgm[level].assignShared(nullptr);
+    mPackedGg[level].assignShared(nullptr);
+}
+
 void Quince::releaseNormalPyramid()
 {
     for (auto& level : mNormalPyramid)

@@ -162,6 +162,8 @@ public:
     void releasePyramidLevels(int keepLevel);
     void releaseAllPyramidLevels() { releasePyramidLevels(-1); }
     void releasePackedPyramids();
+    // The packed depth and grey of one level (a level its owner makes again).
+    void releasePackedLevel(int level);
     void releaseNormalPyramid();
     CVD::Image<unsigned short>& depthImageAtLevel(std::uint8_t level);
     CVD::Image<TooN::Vector<3, signed char>>& normalImageAtLevel(std::uint8_t level);

@@ -19,6 +19,10 @@ namespace engine {
 // share of missing depth then, else 0. Runs on the calling thread.
 float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool preprocess, float maxInvalidFraction);
 
+// Whether rederiveKeyFrameImages has what it needs besides the depth: the
+// cameras, the sensor and a grey image of the depth's size.
+bool keyFrameImagesDerivable(const Quince& keyFrame);
+
 // Key frames of a scan read from its file keep only their working depth (and
 // colour): no pyramid levels and no packed pyramids, which the dense
 // alignment of the scene optimisation works on; key frames made during

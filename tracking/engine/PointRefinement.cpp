@@ -232,6 +232,21 @@ void applyBrightnessOffsets(Workspace& w, const std::vector<Quince*>& refined)
     }
 }
 
+// Whether addDepthCorrection derives the key frame's images again.
+bool rederivedAfterCorrection(const Quince& q)
+{
+    return q.mSensorProperties && q.mCamera && q.mSourceCamera && keyFrameImagesDerivable(q);
+}
+
+void releasePassInputs(Quince& q)
+{
+    QuincePostProcessingImages& images = q.mPostProcessingImages;
+    images.luminance.assignShared(nullptr);
+    images.depthEdgeMask.assignShared(nullptr);
+    images.depthEdgeZone.assignShared(nullptr);
+    images.pixelFlags.assignShared(nullptr);
+}
+
 // The corrections (at the depth's size) join the key frame's depth: its
 // half-size depth and its full-size depth (twice as fine) on the CPU, then
 // the derived images follow the new depth. Pixels the passes found invalid
@@ -320,6 +335,14 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         if (!held && !state.pointNeighbours.empty())
             refined.push_back(&q);
     }
+    // A refined key frame's derived images are made again from its corrected
+    // depth at the end. The passes read its depth of record and normals, not
+    // the packed level of the depth's size that the pose stage aligned at
+    // (about 5 MB a key frame at 640 x 480): it is given back until then.
+    if (request.work != nullptr)
+        for (Quince* q : refined)
+            if (rederivedAfterCorrection(*q) && q->mPackedDgm[1].size() == q->mDepth.size())
+                q->releasePackedLevel(1);
     // Each key frame's own images and normals, side by side (the calling
     // thread is not stopped by a cancel here: the step is short).
     runKeyFrameWork(
@@ -401,6 +424,10 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     }
     w.samplings = nullptr;
     samplings.clear();
+    // What the passes compared (luminance, depth edges, pixel flags) is made
+    // anew by every run: only the corrections stay.
+    for (Quince* q : scene.mQuinces)
+        releasePassInputs(*q);
     // Last: the depth itself.
     // Side by side, each thread with a pyramid workspace of its own; the
     // last key frame on the calling thread with the caller's workspace, which
