@@ -8,14 +8,16 @@ Rectangle {
     property string title: qsTr("Title")
     property var buttonList: [qsTr("Action 1"), qsTr("Action 2")]
     property var buttonEnabledList: []
+    // As wide as the widest button or the title, within the parent: a
+    // longer title wraps inside the box.
     readonly property int buttonWidth: {
-        var widest = closeButton.recommendedWidth;
+        var widest = Math.max(closeButton.recommendedWidth, Math.ceil(titleText.implicitWidth));
         for (var i = 0; i < repeater.count; ++i) {
             var button = repeater.itemAt(i);
             if (button)
                 widest = Math.max(widest, button.recommendedWidth);
         }
-        return widest;
+        return parent && parent.width > styles.iconSpacing ? Math.min(widest, parent.width - styles.iconSpacing) : widest;
     }
 
     signal buttonClicked(int index, real x, real y)
@@ -48,7 +50,10 @@ Rectangle {
         spacing: styles.iconSpacing / 2
 
         StyledText {
+            id: titleText
+            objectName: "contextMenuTitle"
             width: root.buttonWidth
+            wrapMode: Text.WordWrap
             text: root.title
             color: styles.accentColor
             horizontalAlignment: Text.AlignHCenter

@@ -246,6 +246,27 @@ TestCase {
         verify(!menu.visible);
     }
 
+    // A title longer than the buttons widens the menu to hold it; one wider
+    // than the parent wraps inside the menu rather than running past it.
+    function test_contextMenuHoldsItsTitle_data() {
+        return [ { tag: "wider than the buttons", title: "A title wider than either of the buttons", parentWidth: 400 },
+                 { tag: "wider than the parent", title: "A title far wider than the whole parent of the menu is", parentWidth: 160 } ];
+    }
+    function test_contextMenuHoldsItsTitle(data) {
+        var holder = createTemporaryObject(menuComponent, testCase, { width: data.parentWidth });
+        var menu = holder.menu;
+        menu.title = data.title;
+        menu.showAt(0, 0);
+        var title = findChild(menu, "contextMenuTitle");
+        verify(title !== null);
+        waitForRendering(menu);
+        verify(menu.width <= data.parentWidth, "menu " + menu.width + " in " + data.parentWidth);
+        var shown = title.mapToItem(menu, 0, 0);
+        verify(shown.x >= 0 && shown.x + title.paintedWidth <= menu.width + 0.5,
+               "the title runs from " + shown.x + " over " + title.paintedWidth + " (" + title.width + ") in "
+               + menu.width + ", buttons " + menu.buttonWidth);
+    }
+
     Component {
         id: slidingComponent
         Item {
