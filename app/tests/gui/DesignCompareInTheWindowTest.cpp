@@ -4,8 +4,16 @@
 // and whether the step's hint can be read.
 
 #include <QColor>
+#include <QImage>
+#include <QQuickWindow>
+#include <QRect>
 #include <QQuickItem>
 #include <QRectF>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +35,37 @@ protected:
 QRectF sceneRectOf(QQuickItem* item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The box around what is drawn in `area` of the window's image, apart from
+// the items over it (`covered`): every pixel off the view's background, the
+// colour most of the area shows.
+QRect designPixels(const QImage& image, const QRect& area, const std::vector<QRectF>& covered)
+{
+    const QRect inside = area.intersected(image.rect());
+    const auto hidden = [&](int x, int y) {
+        return std::any_of(covered.begin(), covered.end(),
+                           [&](const QRectF& r) { return r.adjusted(-2, -2, 2, 2).contains(x, y); });
+    };
+    std::map<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); y += 4)
+        for (int x = inside.left(); x <= inside.right(); x += 4)
+            ++counts[image.pixel(x, y) & 0xffffff];
+    if (counts.empty())
+        return {};
+    const QColor background(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first);
+    QRect box;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            const int off = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                            std::abs(c.blue() - background.blue());
+            if (off > 24 && !hidden(x, y))
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
 }
 
 // The visible item with that name, as the user finds it.
@@ -80,6 +119,30 @@ TEST_F(DesignCompareInTheWindow, TheScanStandsLeftOfTheDesignAndTheHintCanBeRead
             EXPECT_GT(text.lightness() - behind.lightness(), 150)
                 << "hint " << text.name().toStdString() << " on " << behind.name().toStdString();
         });
+        // The design is first shown framed in its view, large enough to pick
+        // on, and clear of the workflow's bar with its "Next".
+        QRect drawn, free;
+        QRectF bar;
+        const bool framed = user.waitFor([&] {
+            QQuickItem* designView = ProgramDriver::itemNamed("sceneView2");
+            QQuickItem* panel = ProgramDriver::itemNamed("workflowPanel");
+            QQuickItem* hint = ProgramDriver::itemNamed("stepHint");
+            if (designView == nullptr || panel == nullptr)
+                return false;
+            bar = sceneRectOf(panel);
+            const QRectF view = sceneRectOf(designView);
+            free = QRectF(view.left(), view.top(), bar.left() - view.left(), view.height()).toAlignedRect();
+            drawn = designPixels(ProgramDriver::window()->grabWindow(), view.toAlignedRect(),
+                                 {bar, hint != nullptr ? sceneRectOf(hint) : QRectF()});
+            return drawn.width() > 0.4 * free.width() || drawn.height() > 0.4 * free.height();
+        }, 30000);
+        user.screenshot("design-compare-framed");
+        EXPECT_TRUE(framed) << "the design is drawn " << drawn.width() << " x " << drawn.height() << " px in "
+                            << free.width() << " x " << free.height();
+        EXPECT_LT(drawn.right(), bar.left()) << "the workflow's bar covers the design";
+        EXPECT_GE(drawn.left(), free.left());
+        EXPECT_GE(drawn.top(), free.top());
+        EXPECT_LE(drawn.bottom(), free.bottom());
     });
 }
 

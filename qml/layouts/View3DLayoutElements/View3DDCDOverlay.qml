@@ -86,6 +86,9 @@ Item {
         id: handler
         sceneVI1: root.sceneView
         sceneVI2: root.designView
+        // The side bar stands over the design view's right edge: the design
+        // is first framed in the part left of it, clear of the bar.
+        designViewRightInset: workflowPanel.width + workflowPanel.anchors.rightMargin + 12
         readonly property bool workflowActive: currentStep !== DesignCompareHandler.DC_WORKFLOW_STEP_NONE
         function reset() { resetWorkflow(); }
 
@@ -189,6 +192,7 @@ Item {
     // --- side bar: the workflow. A panel inside the view's right edge, so
     // that nothing of it is cut off at any window size.
     Rectangle {
+        id: workflowPanel
         objectName: "workflowPanel"
         anchors { right: parent.right; verticalCenter: parent.verticalCenter; rightMargin: 12 }
         width: workflowControls.width + 24

@@ -1,6 +1,7 @@
 #include "ui/design/workflow/DesignCompareHandler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include <QCoreApplication>
@@ -25,6 +26,8 @@
 #include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/AssembleApiHandler.h"
 #include "ui/design/workflow/DesignDistanceMaps.h"
+#include "ui/sceneview/HvSceneDrawer.h"
+#include "ui/sceneview/ViewFraming.h"
 
 namespace {
 
@@ -414,7 +417,7 @@ void DesignCompareHandler::goToStep(DCWorkflowStep step)
     checkSceneViews();
     if (currentStep_ == DC_WORKFLOW_STEP_CHOOSEDESIGNFILE || currentStep_ == DC_WORKFLOW_STEP_CHOOSESERVERMODEL) {
         callView(sceneVI2_, "setActive", Qt::DirectConnection, Q_ARG(bool, true));
-        double distance = 16000.0;
+        double distance = 0.0;
         const TooN::SE3<double> pose = designOverviewPose(distance);
         callView(sceneVI2_, "flyToPoseAndCoi", Qt::DirectConnection, Q_ARG(TooN::SE3<double>, pose),
                  Q_ARG(double, distance), Q_ARG(int, 0));
@@ -443,20 +446,50 @@ void DesignCompareHandler::goToStep(DCWorkflowStep step)
 
 TooN::SE3<double> DesignCompareHandler::designOverviewPose(double& distance)
 {
-    // A loaded design is centred on the origin: the camera looks at it along
-    // -z from `distance` away, and further back when the design is larger,
-    // rather than from the origin, which lies inside the design.
+    // Without a design (or before the view has a size) the camera stands
+    // 16 m above the origin.
+    distance = 16000.0;
+    TooN::Vector<3> centre = TooN::Zeros;
+    double sideways = 0.0;
     withDesignData([&](DesignCompareSceneData& design) {
         const PrimitiveDetectionResult& mesh = design.designMesh();
-        if (mesh.boxMin && mesh.boxMax)
-            distance = std::max(distance, 2.0 * double(TooN::norm(*mesh.boxMax - *mesh.boxMin)));
+        if (!mesh.boxMin || !mesh.boxMax)
+            return;
+        const QSizeF viewSize = sceneVI2_ ? QSizeF(sceneVI2_->property("width").toDouble(),
+                                                   sceneVI2_->property("height").toDouble())
+                                          : QSizeF();
+        const double inset = std::clamp(designViewRightInset_, 0.0, viewSize.width() / 2.0);
+        const QSizeF free(viewSize.width() - inset, viewSize.height());
+        if (free.width() < 1.0 || free.height() < 1.0)
+            return;
+        TooN::Vector<3, float> extent;
+        for (int i = 0; i < 3; ++i) {
+            extent[i] = float((*mesh.boxMax)[i] - (*mesh.boxMin)[i]);
+            centre[i] = 0.5 * ((*mesh.boxMax)[i] + (*mesh.boxMin)[i]);
+        }
+        // Seen from above, the design's x runs along the view's width and
+        // its z along the viewing axis. It is framed as if it were as much
+        // wider as the view is wider than its free part, and a tenth of
+        // that part stays around it.
+        extent[0] *= float(viewSize.width() / (0.9 * free.width()));
+        extent[1] /= 0.9f;
+        const sceneview::ViewOpening opening =
+            sceneview::viewOpening(HvSceneDrawer::kFieldOfViewDeg, QSize(), viewSize);
+        distance = std::max(1.0, sceneview::framingDistance(extent, opening));
+        // The free part's centre lies half the inset left of the view's:
+        // the camera moves right by as much at the design's distance.
+        const double halfWidthAtDistance =
+            distance * std::tan(HvSceneDrawer::kFieldOfViewDeg / 2.0 * M_PI / 180.0);
+        sideways = inset / 2.0 / (viewSize.width() / 2.0) * halfWidthAtDistance;
     });
     TooN::Matrix<3, 3, double> flip = TooN::Zeros;
     flip(0, 0) = 1.0;
     flip(1, 1) = -1.0;
     flip(2, 2) = -1.0;
-    // Scene to camera: the camera centre (0, 0, distance) goes to the origin.
-    return TooN::SE3<double>(TooN::SO3<double>(flip), TooN::makeVector(0.0, 0.0, distance));
+    // Scene to camera: the design's centre lies `distance` ahead of the
+    // camera and `sideways` left of its axis.
+    const TooN::SO3<double> rotation(flip);
+    return TooN::SE3<double>(rotation, TooN::makeVector(-sideways, 0.0, distance) - rotation * centre);
 }
 
 void DesignCompareHandler::setCurrentStep(DCWorkflowStep step)

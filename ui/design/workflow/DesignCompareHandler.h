@@ -93,6 +93,9 @@ public:
     // The design file a scan names that was not chosen here: the user is
     // asked before it is read (followLocalDesign). Empty when none waits.
     Q_PROPERTY(QString pendingLocalDesign READ pendingLocalDesign NOTIFY pendingLocalDesignChanged)
+    // How much of the design view's right side the workflow's own controls
+    // cover (pixels): the design is first shown in the rest.
+    Q_PROPERTY(double designViewRightInset MEMBER designViewRightInset_ NOTIFY designViewRightInsetChanged)
 
     // How the handler reaches a view's scene: lock its engine (null without
     // one) and let the design view show the scan view's scene.
@@ -178,6 +181,7 @@ public:
 signals:
     void userCanGoNextChanged();
     void currentStepChanged();
+    void designViewRightInsetChanged();
     void sceneVI1Changed();
     void sceneVI2Changed();
     void assembleServerAuthenticatedChanged();
@@ -238,8 +242,9 @@ protected:
 private:
     void next(DCWorkflowStep step);
     void goToStep(DCWorkflowStep step);
-    // Where the design view first shows a loaded design; `distance` (the
-    // centre of interest's) is raised to take the whole design in.
+    // Where the design view first shows a loaded design: from above, the
+    // whole design filling the part of the view its controls leave free;
+    // `distance` is the centre of interest's.
     TooN::SE3<double> designOverviewPose(double& distance);
     bool prepareStep(DCWorkflowStep step);
     void leaveStep();
@@ -277,6 +282,7 @@ private:
     bool listShowsModels_ = false;
     QPointer<QObject> sceneVI1_;
     QPointer<QObject> sceneVI2_;
+    double designViewRightInset_ = 0.0;
     std::unique_ptr<DesignServiceClient> client_;
     designalign::PickSet scanPicks_;
     designalign::PickSet designPicks_;
