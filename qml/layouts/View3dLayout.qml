@@ -258,11 +258,15 @@ PageFrame {
     }
 
     // A screenshot of the view: the button at its top left corner or F12.
+    // Not while the annotations' completion page covers the view with a
+    // photo and puts its own buttons in that corner.
+    readonly property bool annotationCompletionShown: modeOverlay.item !== null
+                                                      && modeOverlay.item.isCompletionMode === true
     SmallIconButton {
         id: screenshotButton
         objectName: "screenshotButton"
         anchors { left: sceneView.left; top: sceneView.top; margins: styles.iconSpacing }
-        visible: page.loadError === "" && page.viewMode === ViewModes.basic
+        visible: page.loadError === "" && page.viewMode === ViewModes.basic && !page.annotationCompletionShown
         active: !page.takingScreenshot
         iconSource: "qrc:/images/camera_hr_inv.png"
         onClicked: page.takeScreenshot()

@@ -308,6 +308,18 @@ TEST_F(AnnotationsInTheWindow, APinPlacedWhileScanningIsCompleted)
 
         user.screenshot("unfinished-arrived");
         ASSERT_TRUE(user.click(named("completeUnfinishedButton")));
+        // The completion page's "Back" in the view's corner lies clear of
+        // anything else drawn there (the view's screenshot button).
+        ASSERT_TRUE(user.waitFor([] { return ProgramDriver::itemNamed("completionBackButton") != nullptr; }, 10000));
+        user.onGui([] {
+            const auto box = [](QQuickItem* item) {
+                return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            };
+            QQuickItem* back = ProgramDriver::itemNamed("completionBackButton");
+            QQuickItem* screenshot = ProgramDriver::itemNamed("screenshotButton");
+            EXPECT_TRUE(screenshot == nullptr || !box(screenshot).intersects(box(back)))
+                << "the screenshot button lies over \"Back\"";
+        });
         ASSERT_TRUE(user.click(named("unfinishedClassBox"))) << "no class choice for the unfinished annotation";
         ASSERT_TRUE(user.click(labelled("Point")));
         ASSERT_TRUE(user.click(named("confirmClassButton")));
