@@ -399,6 +399,9 @@ int runOrbex(int argc, char** argv)
     listCameraDrivers(*cameraDriverList);
     writeVersionLines(*application);
     setApplicationFont(languages->getSavedLanguageCode());
+    // The language in effect until the next start, whatever the user picks
+    // meanwhile: QML formats dates and lays out labels for it.
+    const QString interfaceLanguage = languages->getSavedLanguageCode();
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
     auto arguments = std::make_unique<QStringList>(QCoreApplication::arguments());
@@ -422,6 +425,7 @@ int runOrbex(int argc, char** argv)
     registerQmlInterfaceTypes();
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->setUiLanguage(interfaceLanguage);
     auto warningsHandler = std::make_unique<QMLWarningsHandler>();
     QObject::connect(engine.get(), &QQmlEngine::warnings, warningsHandler.get(), &logQmlWarnings);
     auto screenCapture = std::make_unique<ScreenCapture>(engine.get());

@@ -24,6 +24,24 @@ GridView {
     signal confirmPrimaryClicked()
     signal sampleDataClicked()
 
+    // The tiles' size and date in the interface's language, its digits and
+    // its order of day, month and year (English keeps its month names).
+    readonly property string languageCode: Qt.uiLanguage !== undefined && Qt.uiLanguage !== "" ? Qt.uiLanguage : "en_US"
+    readonly property var tileLocale: Qt.locale(languageCode)
+    function sizeText(bytes) {
+        return qsTr("Size: %1 MB").arg(Number(bytes / 1000000).toLocaleString(tileLocale, "f", 1));
+    }
+    function dateText(date) {
+        if (!date || isNaN(date.getTime()))
+            return "";
+        // The language's short form with the year in full; English as
+        // before, with the month's name.
+        var format = /^en/.test(languageCode) ? "MMM d, yyyy" : tileLocale.dateFormat(Locale.ShortFormat);
+        if (format.indexOf("yyyy") < 0)
+            format = format.replace(/yy/, "yyyy");
+        return date.toLocaleDateString(tileLocale, format);
+    }
+
     cellWidth: width / 4
     cellHeight: cellWidth * 0.75
     clip: true
@@ -169,7 +187,8 @@ GridView {
         selectionMode: grid.selectionMode
         selected: itemSelected
         // A light-variant file shows its name without the light extension.
-        textLines: [isHvLight ? fileName.replace(/\.hvx$/i, "") : fileName, caption, infoStringSize, fileDateCreatedString]
+        textLines: [isHvLight ? fileName.replace(/\.hvx$/i, "") : fileName, caption, grid.sizeText(fileSize),
+                    grid.dateText(fileDateCreated)]
         postProcessed: isPostProcessed
         hasGnssData: model.hasGnssData
         staircase: isStaircase

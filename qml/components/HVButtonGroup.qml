@@ -13,7 +13,10 @@ Flow {
     property int widthRule: styles.toolBarButtonWidth
     property int fontPixelSizeRule: styles.fontSizeIcon
     property int maxRows: 1
-    property int minReadablePixelSize: 8
+    // Chinese and Japanese characters need more pixels than Latin letters
+    // to stay legible: their labels take another row sooner.
+    readonly property string languageCode: Qt.uiLanguage !== undefined && Qt.uiLanguage !== "" ? Qt.uiLanguage : "en_US"
+    property int minReadablePixelSize: /^(zh|ja|ko)/.test(languageCode) ? 12 : 8
     property int rows: 1
     // The width the bar gives the icons. In one row they never wrap, not
     // even for the moment before the rules have shrunk to fit them.

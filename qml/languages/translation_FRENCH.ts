@@ -1349,6 +1349,10 @@ non&#xa0;?</translation>
         <source>Click to download some sample data at</source>
         <translation>Cliquez pour télécharger des données d&apos;exemple sur</translation>
     </message>
+    <message>
+        <source>Size: %1 MB</source>
+        <translation>Taille : %1 Mo</translation>
+    </message>
 </context>
 <context>
     <name>GalleryLayout</name>

@@ -1349,6 +1349,10 @@ oder?</translation>
         <source>Click to download some sample data at</source>
         <translation>Klicken Sie hier, um Beispieldaten herunterzuladen:</translation>
     </message>
+    <message>
+        <source>Size: %1 MB</source>
+        <translation>Größe: %1 MB</translation>
+    </message>
 </context>
 <context>
     <name>GalleryLayout</name>

@@ -1349,6 +1349,10 @@ vero?</translation>
         <source>Click to download some sample data at</source>
         <translation>Fare clic per scaricare dati di esempio da</translation>
     </message>
+    <message>
+        <source>Size: %1 MB</source>
+        <translation>Dimensione: %1 MB</translation>
+    </message>
 </context>
 <context>
     <name>GalleryLayout</name>

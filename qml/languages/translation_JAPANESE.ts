@@ -1349,6 +1349,10 @@ isn&apos;t it?</source>
         <source>Click to download some sample data at</source>
         <translation>クリックしてサンプルデータをダウンロード:</translation>
     </message>
+    <message>
+        <source>Size: %1 MB</source>
+        <translation>サイズ: %1 MB</translation>
+    </message>
 </context>
 <context>
     <name>GalleryLayout</name>
@@ -4419,8 +4423,7 @@ Do you want to overwrite them?</source>
     </message>
     <message>
         <source>To Scanner</source>
-        <translation>スキャナ
-転送</translation>
+        <translation>スキャナ転送</translation>
     </message>
     <message>
         <source>Measure</source>
@@ -4464,7 +4467,7 @@ Do you want to overwrite them?</source>
     </message>
     <message>
         <source>Sensor Frames</source>
-        <translation>センサーフレーム</translation>
+        <translation>センサー画像</translation>
     </message>
     <message>
         <source>The scan has not been saved</source>

@@ -1349,6 +1349,10 @@ isn&apos;t it?</source>
         <source>Click to download some sample data at</source>
         <translation>点击下载示例数据：</translation>
     </message>
+    <message>
+        <source>Size: %1 MB</source>
+        <translation>大小：%1 MB</translation>
+    </message>
 </context>
 <context>
     <name>GalleryLayout</name>
@@ -4418,8 +4422,7 @@ Do you want to overwrite them?</source>
     </message>
     <message>
         <source>To Scanner</source>
-        <translation>发送至
-扫描仪</translation>
+        <translation>发送至扫描仪</translation>
     </message>
     <message>
         <source>Measure</source>

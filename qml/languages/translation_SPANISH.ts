@@ -1349,6 +1349,10 @@ isn&apos;t it?</source>
         <source>Click to download some sample data at</source>
         <translation>Haga clic para descargar datos de ejemplo en</translation>
     </message>
+    <message>
+        <source>Size: %1 MB</source>
+        <translation>Tamaño: %1 MB</translation>
+    </message>
 </context>
 <context>
     <name>GalleryLayout</name>

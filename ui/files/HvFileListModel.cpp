@@ -128,6 +128,7 @@ QVariant HvFileListModel::data(const QModelIndex& index, int role) const
     case HasGnssDataRole: return e.hasGnssData;
     case IsStaircaseRole: return e.isStaircase;
     case IsHvLightRole: return e.isHvLight;
+    case FileSizeRole: return QVariant::fromValue<qint64>(e.size);
     default: return QVariant();
     }
 }
@@ -149,7 +150,8 @@ QHash<int, QByteArray> HvFileListModel::roleNames() const
             {IsPostProcessedRole, "isPostProcessed"},
             {HasGnssDataRole, "hasGnssData"},
             {IsStaircaseRole, "isStaircase"},
-            {IsHvLightRole, "isHvLight"}};
+            {IsHvLightRole, "isHvLight"},
+            {FileSizeRole, "fileSize"}};
 }
 
 int HvFileListModel::numElements() const

@@ -57,6 +57,8 @@ public:
         HasGnssDataRole,
         IsStaircaseRole,
         IsHvLightRole,
+        // In bytes: the gallery writes it in the interface's language.
+        FileSizeRole,
     };
 
     HvFileListModel(QObject* parent, QString folder);
@@ -146,6 +148,9 @@ signals:
     void loadedChanged();
     void busyStart();
     void busyEnd();
+    // A zip of the selection ended: written to `path` or not (the
+    // reason is reported apart).
+    void zipFinished(bool written, const QString& path);
 
 private:
     // A list built apart from the rows, to be swapped in on the GUI thread.

@@ -5,7 +5,10 @@
 // draws with (the Japanese and Chinese ones from the installed CJK faces, each
 // language's Han characters in its own regional form).
 
+#include <QDate>
+#include <QFileInfo>
 #include <QFont>
+#include <QLocale>
 #include <QGlyphRun>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -13,6 +16,7 @@
 #include <QRectF>
 #include <QTextLayout>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,9 @@ struct Language {
     // The face that draws the language's Han characters in their regional
     // form; none for the languages Roboto draws.
     const char* cjkFace = "";
+    // A gallery tile's size line starts so; its date is in this form.
+    const char* sizeLead = "";
+    const char* dateForm = "";
 };
 
 // The tools of the gallery's bar, then of the 3D page's bar.
@@ -59,12 +66,18 @@ constexpr std::size_t kGalleryTools = 3;
 const std::vector<Language>& languages()
 {
     static const std::vector<Language> all = {
-        {"de_DE", {"Neuer Scan", "Öffnen", "Einstellungen", "Zuschneiden", "Messen", "Anmerken", "Füllvolumen"}},
-        {"zh_CN", {"新建扫描", "打开", "设置", "裁剪", "测量", "标注", "填方体积"}, "Noto Sans CJK SC"},
-        {"ja_JP", {"新規\nスキャン", "開く", "設定", "トリム", "計測", "注釈", "充填体積"}, "Noto Sans CJK JP"},
-        {"it_IT", {"Nuova scansione", "Apri", "Impostazioni", "Ritaglia", "Misura", "Annota", "Vol. riempimento"}},
-        {"es_ES", {"Nuevo escaneo", "Abrir", "Configuración", "Recortar", "Medir", "Anotar", "Volumen de relleno"}},
-        {"fr_FR", {"Nouveau scan", "Ouvrir", "Paramètres", "Rogner", "Mesurer", "Annoter", "Vol. remplissage"}},
+        {"de_DE", {"Neuer Scan", "Öffnen", "Einstellungen", "Zuschneiden", "Messen", "Anmerken", "Füllvolumen"}, "",
+         "Größe: ", "dd.MM.yyyy"},
+        {"zh_CN", {"新建扫描", "打开", "设置", "裁剪", "测量", "标注", "填方体积"}, "Noto Sans CJK SC", "大小：",
+         "yyyy/M/d"},
+        {"ja_JP", {"新規\nスキャン", "開く", "設定", "トリム", "計測", "注釈", "充填体積"}, "Noto Sans CJK JP", "サイズ: ",
+         "yyyy/MM/dd"},
+        {"it_IT", {"Nuova scansione", "Apri", "Impostazioni", "Ritaglia", "Misura", "Annota", "Vol. riempimento"}, "",
+         "Dimensione: ", "dd/MM/yyyy"},
+        {"es_ES", {"Nuevo escaneo", "Abrir", "Configuración", "Recortar", "Medir", "Anotar", "Volumen de relleno"}, "",
+         "Tamaño: ", "d/M/yyyy"},
+        {"fr_FR", {"Nouveau scan", "Ouvrir", "Paramètres", "Rogner", "Mesurer", "Annoter", "Vol. remplissage"}, "",
+         "Taille : ", "dd/MM/yyyy"},
     };
     return all;
 }
@@ -107,6 +120,19 @@ QRectF drawnText(QQuickItem* label)
     const QSizeF content(label->property("contentWidth").toReal(), label->property("contentHeight").toReal());
     const QPointF centre = label->mapToScene(QPointF(label->width() / 2.0, label->height() / 2.0));
     return QRectF(centre - QPointF(content.width() / 2.0, content.height() / 2.0), content);
+}
+
+// Visits the shown items until `wanted` holds for one.
+bool findShown(QQuickItem* item, const std::function<bool(QQuickItem*)>& wanted)
+{
+    if (item == nullptr || !item->isVisible())
+        return false;
+    if (wanted(item))
+        return true;
+    for (QQuickItem* child : item->childItems())
+        if (findShown(child, wanted))
+            return true;
+    return false;
 }
 
 QRectF inWindow(QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
@@ -192,6 +218,59 @@ TEST_P(ProgramInItsLanguage, ShowsTheGalleryAndThe3DPageToolsInIt)
         ASSERT_NE(program.openScan(scan), nullptr);
         for (std::size_t i = kGalleryTools; i < tools.size(); ++i)
             checkShownLabel(program, tools[i], language);
+        // On a laptop's screen the 3D page's tools take two rows rather than
+        // shrink their labels below what the script needs to be read: Han
+        // and kana characters at 12 pixels, Latin letters at 8.
+        program.window()->resize(1280, 800);
+        ASSERT_TRUE(program.waitUntil([&] { return program.window()->width() == 1280; }, 10000));
+        const int readable = *language.cjkFace != '\0' ? 12 : 8;
+        // The bar narrows its icons and labels step by step, and takes a
+        // second row where the labels would go below what can be read.
+        QQuickItem* measureLabel = nullptr;
+        int shownSize = 0;
+        const bool readableAtLaptopSize = program.waitUntil([&] {
+            QQuickItem* icon = program.item("measureModeIcon");
+            measureLabel = labelOf(icon);
+            shownSize = measureLabel != nullptr ? measureLabel->property("font").value<QFont>().pixelSize() : 0;
+            // Only once the icons fit the narrower bar.
+            return shownSize >= readable && icon->parentItem()->property("overlap").toReal() <= 0;
+        }, 30000);
+        EXPECT_TRUE(readableAtLaptopSize) << "the tools' labels are drawn at " << shownSize
+                                          << " px at 1280 x 800, below the " << readable << " px the script needs";
+        // Back in the gallery, the scan's tile gives its size and date in
+        // the language, the number and the date in its forms.
+        program.click(program.item("backToGalleryIcon"));
+        const QString sizeLead = QString::fromUtf8(language.sizeLead);
+        QString sizeLine, dateLine;
+        QStringList tileTexts;
+        EXPECT_TRUE(program.waitUntil([&] {
+            QQuickItem* size = nullptr;
+            tileTexts.clear();
+            findShown(program.window()->contentItem(), [&](QQuickItem* item) {
+                if (item->objectName() != QLatin1String("tileText"))
+                    return false;
+                tileTexts << item->property("text").toString();
+                if (!item->property("text").toString().startsWith(sizeLead))
+                    return false;
+                size = item;
+                return true;
+            });
+            if (size == nullptr)
+                return false;
+            sizeLine = size->property("text").toString();
+            // The date is the tile's next line.
+            const QList<QQuickItem*> lines = size->parentItem()->childItems();
+            const int at = lines.indexOf(size);
+            dateLine = at + 1 < lines.size() ? lines[at + 1]->property("text").toString() : QString();
+            return true;
+        }, 30000)) << "no tile reads \"" << language.sizeLead << "...\": " << tileTexts.join(" | ").toStdString();
+        const QLocale locale(QString::fromLatin1(language.code));
+        EXPECT_TRUE(sizeLine.endsWith(" MB") || sizeLine.endsWith(" Mo")) << sizeLine.toStdString();
+        EXPECT_TRUE(sizeLine.contains(locale.decimalPoint())) << sizeLine.toStdString();
+        const QDate created = QFileInfo(scan).birthTime().isValid() ? QFileInfo(scan).birthTime().date()
+                                                                    : QFileInfo(scan).metadataChangeTime().date();
+        EXPECT_EQ(dateLine.toStdString(), locale.toString(created, QString::fromLatin1(language.dateForm)).toStdString());
+
         EXPECT_EQ(program.itemWithText(QStringLiteral("Measure")), nullptr) << "an English label is shown";
     }, 2, {}, savedLanguage);
     EXPECT_EQ(status, 0);
