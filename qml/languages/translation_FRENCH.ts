@@ -1476,6 +1476,14 @@ non&#xa0;?</translation>
         <source>Open Folder</source>
         <translation>Ouvrir un dossier</translation>
     </message>
+    <message>
+        <source>Archive finished</source>
+        <translation>Archivage terminé</translation>
+    </message>
+    <message>
+        <source>The scans were archived to:</source>
+        <translation>Les scans ont été archivés dans :</translation>
+    </message>
 </context>
 <context>
     <name>GnssSettingsPane</name>

@@ -1476,6 +1476,14 @@ oder?</translation>
         <source>Open Folder</source>
         <translation>Ordner öffnen</translation>
     </message>
+    <message>
+        <source>Archive finished</source>
+        <translation>Archivierung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>The scans were archived to:</source>
+        <translation>Die Scans wurden archiviert in:</translation>
+    </message>
 </context>
 <context>
     <name>GnssSettingsPane</name>

@@ -1476,6 +1476,14 @@ vero?</translation>
         <source>Open Folder</source>
         <translation>Apri cartella</translation>
     </message>
+    <message>
+        <source>Archive finished</source>
+        <translation>Archiviazione completata</translation>
+    </message>
+    <message>
+        <source>The scans were archived to:</source>
+        <translation>Le scansioni sono state archiviate in:</translation>
+    </message>
 </context>
 <context>
     <name>GnssSettingsPane</name>

@@ -1477,6 +1477,14 @@ isn&apos;t it?</source>
         <source>Open Folder</source>
         <translation>フォルダーを開く</translation>
     </message>
+    <message>
+        <source>Archive finished</source>
+        <translation>アーカイブ完了</translation>
+    </message>
+    <message>
+        <source>The scans were archived to:</source>
+        <translation>スキャンのアーカイブ先:</translation>
+    </message>
 </context>
 <context>
     <name>GnssSettingsPane</name>

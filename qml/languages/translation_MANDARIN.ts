@@ -1476,6 +1476,14 @@ isn&apos;t it?</source>
         <source>Open Folder</source>
         <translation>打开文件夹</translation>
     </message>
+    <message>
+        <source>Archive finished</source>
+        <translation>归档完成</translation>
+    </message>
+    <message>
+        <source>The scans were archived to:</source>
+        <translation>扫描已归档到：</translation>
+    </message>
 </context>
 <context>
     <name>GnssSettingsPane</name>

@@ -1476,6 +1476,14 @@ isn&apos;t it?</source>
         <source>Open Folder</source>
         <translation>Abrir carpeta</translation>
     </message>
+    <message>
+        <source>Archive finished</source>
+        <translation>Archivado finalizado</translation>
+    </message>
+    <message>
+        <source>The scans were archived to:</source>
+        <translation>Los escaneos se archivaron en:</translation>
+    </message>
 </context>
 <context>
     <name>GnssSettingsPane</name>

@@ -255,6 +255,17 @@ PageFrame {
                                     });
         return null;
     }
+    // The archive says where it went, as the exports do; a failure is
+    // reported by the model with its reason.
+    Connections {
+        target: page.hasFileList ? fileList : null
+        ignoreUnknownSignals: true
+        function onZipFinished(written, path) {
+            if (written)
+                mainData.dialogHandler.showSimpleDialog(qsTr("Archive finished"),
+                                                        qsTr("The scans were archived to:") + "\n" + path);
+        }
+    }
     function optimizeScans() {
         fileMenu.visible = false;
         if (!hasSelection())

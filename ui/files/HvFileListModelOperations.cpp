@@ -161,8 +161,11 @@ void HvFileListModel::zipSelectedFiles(QString zipArchivePath)
                 Tlog::line().markError() << "The archive " << zipArchivePath.toStdString()
                                          << " could not be written." << std::endl;
                 reportException("The archive " + zipArchivePath.toStdString() + " could not be written.");
+            } else {
+                Tlog::line() << "The archive " << zipArchivePath.toStdString() << " is written." << std::endl;
             }
             emit busyEnd();
+            emit zipFinished(written, zipArchivePath);
         });
     });
 }

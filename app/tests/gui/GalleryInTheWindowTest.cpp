@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlContext>
@@ -351,4 +352,72 @@ TEST_F(GalleryInTheWindow, OpenFileOrFolderListsAChosenFolderAndGoHomeReturns)
     QSettings settings(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf", QSettings::IniFormat);
     EXPECT_TRUE(settings.value("lastOpenedFolder").toString().contains("/Documents/Orbex/Data"))
         << settings.value("lastOpenedFolder").toString().toStdString();
+}
+
+// File / "Archive" on two selected scans, the suggested name taken in the
+// in-app dialog: the zip is written and the gallery says where, as the
+// exports do.
+TEST_F(GalleryInTheWindow, ArchivingTheSelectedScansSaysWhereTheZipWent)
+{
+    const QString data = QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Data";
+    ASSERT_TRUE(QDir().mkpath(data));
+    for (const char* name : {"east", "west"})
+        filestest::writeScanFile(data + "/" + name + ".hv", filestest::metaWithCaption(name));
+    {
+        QSettings settings(QString::fromStdString(shelltest::homeFolder()) + "/.config/Halvane/Orbex.conf",
+                           QSettings::IniFormat);
+        settings.setValue("lastOpenedFolder", data);
+        settings.setValue("isUsingNativeFileDialog", false);
+    }
+    QString title, told;
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        ASSERT_TRUE(user.waitForLogLine("Gallery allows user interaction."));
+        // A tile is chosen by holding it, the next one by a click.
+        const auto tileOf = [](const char* name) {
+            return [name] {
+                return ProgramDriver::itemWhere([name](QQuickItem* item) {
+                    return item->objectName() == QLatin1String("tileText")
+                           && item->property("text").toString() == QLatin1String(name) + ".hv";
+                });
+            };
+        };
+        QPointF east;
+        // Both tiles are laid out before the user reaches for one.
+        ASSERT_TRUE(user.waitFor([&] { return tileOf("east")() != nullptr && tileOf("west")() != nullptr; }))
+            << "no tiles for the two scans";
+        ASSERT_TRUE(user.waitFor([&] {
+            QQuickItem* tile = tileOf("east")();
+            if (tile != nullptr)
+                east = ProgramDriver::centreInWindow(tile);
+            return tile != nullptr;
+        })) << "no tile for east.hv";
+        user.holdAt(east, 1500);
+        ASSERT_TRUE(user.waitFor([] { return ProgramDriver::itemWithText("1 selected") != nullptr; }, 20000))
+            << "holding a tile does not select it";
+        ASSERT_TRUE(user.click(tileOf("west")));
+        ASSERT_TRUE(user.waitFor([] { return ProgramDriver::itemWithText("2 selected") != nullptr; }, 20000))
+            << "the two scans are not selected";
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("fileMenuIcon"); }));
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("archiveEntry"); }));
+        ASSERT_TRUE(user.waitFor([&] {
+            QQuickItem* dialog = ProgramDriver::itemNamed("inAppFileDialog");
+            title = dialog != nullptr ? dialog->property("title").toString() : QString();
+            return dialog != nullptr;
+        })) << "no file dialog for the archive";
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("okayButton"); }));
+        EXPECT_TRUE(user.waitFor([&] {
+            QObject* mainData = ProgramDriver::window()->property("mainData").value<QObject*>();
+            QObject* handler = mainData->property("dialogHandler").value<QObject*>();
+            QObject* dialog = handler->property("dialog").value<QObject*>();
+            if (dialog == nullptr || dialog->property("title").toString() != QLatin1String("Archive finished"))
+                return false;
+            told = dialog->property("contentText").toString();
+            return true;
+        }, 60000)) << "the archive is written without a word";
+        user.screenshot("gallery-archive-finished");
+    });
+    EXPECT_EQ(title.toStdString(), "Archive files to ZIP");
+    const QString zip = data + "/Archive.zip";
+    EXPECT_EQ(told.toStdString(), ("The scans were archived to:\n" + zip).toStdString());
+    EXPECT_GT(QFileInfo(zip).size(), 0);
 }
