@@ -25,7 +25,9 @@
 // frames' relative poses within a corridor before and after
 // (step_error_before_mm, step_error_after_mm: whether the run did its work),
 // and the process's peak resident memory after the scan was made and after
-// the run (MB). ORBEX_POSE_DUMP=FILE and ORBEX_POINT_DUMP=FILE write the
+// the run (MB), beside the images the key frames hold as made and after the
+// run (scan_held_mb_per_key_frame, held_mb_per_key_frame; kind by kind on
+// standard error). ORBEX_POSE_DUMP=FILE and ORBEX_POINT_DUMP=FILE write the
 // poses (to FILE.100 and so on) and hashes of the point stages' results
 // exactly, as post_processing_bench does, for two builds to compare with cmp.
 // Run pinned, one size at a time so that each process's peak memory is its
@@ -37,6 +39,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -45,6 +48,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/KeyFrameDumps.h"
+#include "bench/KeyFrameHeldImages.h"
 #include "bench/ProcessUsage.h"
 #include "core/ProgressHandler.h"
 #include "scene/Quince.h"
@@ -267,6 +271,8 @@ void BM_LongScanPostProcessing(benchmark::State& state)
     engine::installKeyFrameRederivation();
     Scene& scene = *engine::sceneOf(rig.engine().scene());
     const double stepErrorBefore = meanStepError(scene, truePoses);
+    const double scanHeld = bench_held::heldImageBytes(scene)["together"];
+    bench_held::printHeldImages(std::cerr, scene, "by the scan");
     PoseStageClock clock;
     // Counted when the pose stage ends: the point stages replace the
     // optimisation edges with their own neighbours.
@@ -311,6 +317,10 @@ void BM_LongScanPostProcessing(benchmark::State& state)
     state.counters["scan_peak_mb"] = scanMegabytes;
     state.counters["peak_mb"] = peakResidentMegabytes();
     state.counters["peak_mb_per_key_frame"] = peakResidentMegabytes() / keyFrames;
+    // The images the key frames hold, as made and after the run.
+    state.counters["scan_held_mb_per_key_frame"] = scanHeld / 1e6 / keyFrames;
+    state.counters["held_mb_per_key_frame"] = bench_held::heldImageBytes(scene)["together"] / 1e6 / keyFrames;
+    bench_held::printHeldImages(std::cerr, scene, "after the run");
     bench_dumps::dumpKeyFramePoses(scene, std::to_string(keyFrames));
     bench_dumps::dumpKeyFramePoints(scene);
 }
