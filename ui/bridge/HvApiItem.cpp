@@ -257,8 +257,7 @@ void HvApiItem::enterLongOperation()
 {
     if (appState_ == APP_LONG_SCENE_OPERATION)
         return;
-    previousAppState_ = appState_;
-    appState_ = APP_LONG_SCENE_OPERATION;
+    enterAppState(APP_LONG_SCENE_OPERATION);
     emit appStateChanged();
 }
 
@@ -376,21 +375,49 @@ void HvApiItem::setAppState(AppState st)
 {
     if (st == appState_)
         return;
+    enterAppState(st);
+    emit appStateChanged();
+}
+
+void HvApiItem::enterAppState(AppState st)
+{
+    std::lock_guard<std::mutex> lock(automationMutex_);
     previousAppState_ = appState_;
     appState_ = st;
     noteStateForAutomation(st);
-    emit appStateChanged();
 }
 
 void HvApiItem::noteStateForAutomation(AppState st)
 {
-    // Written after the state itself: an automation request that marks the
-    // scan as ending reads the state after marking (noteScanEnding), so one
-    // of the two sees the other.
     if (st != APP_LONG_SCENE_OPERATION && !isScanningState(st))
         scanEnding_ = false;
-    if (st != APP_SCANNING_IDLE)
+    if (st != APP_SCANNING_IDLE && st != APP_LONG_SCENE_OPERATION)
         scanStarting_ = false;
+    const bool pageRuns = st == APP_SCANNING_IDLE || st == APP_SCANNING_CAPTURE || st == APP_SCANNING_RELOCALIZING;
+    // The page that an accepted "StartNewScan" opens passes through the
+    // sensor's start; it is open once the sensor runs or could not start.
+    const bool pageOpening = st == APP_STARTING_SENSOR || st == APP_LONG_SCENE_OPERATION ||
+                             (st == APP_GALLERY && scanOpening_);
+    if (!pageOpening)
+        scanOpening_ = false;
+    if (cancelOnceOpen_ && pageRuns) {
+        // The cancel taken while the page opened: the scan ends now, and is
+        // ending to the next request until the program has left the page.
+        cancelOnceOpen_ = false;
+        scanEnding_ = true;
+        Tlog::verboseLine() << "Automation: the scanning page is up; the CancelMapping taken while it opened "
+                               "ends the scan."
+                            << std::endl;
+        // Queued: this runs inside the frame handling that set the state.
+        QMetaObject::invokeMethod(this, [this] { emit apiServerRequestCancelMapping(); }, Qt::QueuedConnection);
+    } else if (cancelOnceOpen_ && !pageOpening) {
+        // The page never ran its sensor: a camera that could not start, or
+        // the page left another way. There is no scan left to end.
+        cancelOnceOpen_ = false;
+        Tlog::verboseLine() << "Automation: the CancelMapping taken while the scanning page opened finds no scan "
+                               "(state "
+                            << st << ")." << std::endl;
+    }
     // A sensor starts for a new scan: what "IsFileReady" said of the last
     // scan's request no longer holds.
     if (st == APP_STARTING_SENSOR && outputFileState_ != OutputFileState::Pending)
@@ -411,31 +438,32 @@ void HvApiItem::noteStateForAutomation(AppState st)
     }
 }
 
-void HvApiItem::noteScanEnding()
+HvApiItem::AppState HvApiItem::automationState() const
 {
-    scanEnding_ = true;
-    // The interface may have left the scanning page since the request read
-    // the state: then nothing would clear the mark.
-    if (!isScanningState(appState_.load()))
-        scanEnding_ = false;
-}
-
-void HvApiItem::noteScanStarting()
-{
-    scanStarting_ = true;
-    // As for the end: the interface may have left idle since the request
-    // read the state, and then nothing would clear the mark.
-    if (appState_.load() != APP_SCANNING_IDLE)
-        scanStarting_ = false;
+    // A scan that an accepted request ends is, to the next request, on its
+    // way out of the scanning page; a page that an accepted request opens is
+    // starting its sensor; and a scan that an accepted request starts is
+    // capturing, whatever the interface shows yet.
+    const AppState shown = appState_.load();
+    if (cancelOnceOpen_ || (scanEnding_ && isScanningState(shown)))
+        return APP_GOING_BACK_TO_GALLERY;
+    if (scanOpening_ && shown == APP_GALLERY)
+        return APP_STARTING_SENSOR;
+    if (scanStarting_ && shown == APP_SCANNING_IDLE)
+        return APP_SCANNING_CAPTURE;
+    return shown;
 }
 
 void HvApiItem::goBackToPreviousAppState()
 {
     if (appState_ != APP_LONG_SCENE_OPERATION || previousAppState_ == APP_LONG_SCENE_OPERATION)
         return;
-    appState_ = previousAppState_;
-    previousAppState_ = APP_LONG_SCENE_OPERATION;
-    noteStateForAutomation(appState_);
+    {
+        std::lock_guard<std::mutex> lock(automationMutex_);
+        appState_ = previousAppState_;
+        previousAppState_ = APP_LONG_SCENE_OPERATION;
+        noteStateForAutomation(appState_);
+    }
     emit appStateChanged();
 }
 
@@ -639,13 +667,17 @@ bool HvApiItem::guiThreadServesItsQueue()
 
 void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, QString& reply)
 {
-    // A scan that an accepted request ends is, to the next request, on its
-    // way out of the scanning page, and one that an accepted request starts
-    // is capturing, whatever the interface shows yet.
-    const AppState shown = appState_.load();
-    const AppState state = scanEnding_.load() && isScanningState(shown)                ? APP_GOING_BACK_TO_GALLERY
-                           : scanStarting_.load() && shown == APP_SCANNING_IDLE ? APP_SCANNING_CAPTURE
-                                                                                       : shown;
+    if (code == 5) {
+        // Outside the lock: the probe waits on the interface thread, which
+        // may be waiting for the lock to change the state.
+        Tlog::verboseLine() << "Automation: Alive" << std::endl;
+        reply = guiThreadServesItsQueue() ? QStringLiteral("OK") : QStringLiteral("quit");
+        return;
+    }
+    // The signals are queued to the interface thread while the lock is held,
+    // so they reach it in the order of the decisions.
+    std::lock_guard<std::mutex> lock(automationMutex_);
+    const AppState state = automationState();
     const bool capturing = state == APP_SCANNING_CAPTURE || state == APP_SCANNING_RELOCALIZING;
     const auto camError = [&](const char* command) {
         Tlog::verboseLine() << "Automation: " << command << " refused, camera connection error." << std::endl;
@@ -655,6 +687,7 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
     case 0:
         Tlog::verboseLine() << "Automation: StartNewScan in state " << state << std::endl;
         if (state == APP_GALLERY) {
+            scanOpening_ = true;
             emit apiServerRequestStartNewScan();
             reply = QStringLiteral("OK");
         } else {
@@ -666,31 +699,28 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
         if (state == APP_CAMERA_CONNECTION_ERROR) {
             camError("StopMapping");
         } else if (capturing) {
-            noteScanEnding();
+            scanEnding_ = true;
             emit apiServerRequestTracking(false);
             reply = QStringLiteral("OK");
         } else {
             reply = QStringLiteral("BadState");
         }
         break;
-    case 5:
-        Tlog::verboseLine() << "Automation: Alive" << std::endl;
-        reply = guiThreadServesItsQueue() ? QStringLiteral("OK") : QStringLiteral("quit");
-        break;
     case 6:
         Tlog::verboseLine() << "Automation: Hello" << std::endl;
         reply = QStringLiteral("OK");
         break;
     case 7:
-        reply = (state == APP_SCANNING_IDLE || state == APP_SCANNING_CAPTURE) ? QStringLiteral("YES")
-                                                                               : QStringLiteral("NO");
+        // The sensor runs while the scan has lost tracking too: the frames
+        // go on, and the scan goes on with them.
+        reply = (state == APP_SCANNING_IDLE || capturing) ? QStringLiteral("YES") : QStringLiteral("NO");
         break;
     case 8:
         Tlog::verboseLine() << "Automation: StartMapping in state " << state << std::endl;
         if (state == APP_CAMERA_CONNECTION_ERROR) {
             camError("StartMapping");
         } else if (state == APP_SCANNING_IDLE) {
-            noteScanStarting();
+            scanStarting_ = true;
             emit apiServerRequestTracking(true);
             reply = QStringLiteral("OK");
         } else {
@@ -701,15 +731,24 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
         Tlog::verboseLine() << "Automation: CancelMapping in state " << state << std::endl;
         if (state == APP_SCANNING_IDLE || capturing) {
             outputFileState_ = OutputFileState::None;
-            noteScanEnding();
+            scanEnding_ = true;
             emit apiServerRequestCancelMapping();
+            reply = QStringLiteral("OK");
+        } else if (state == APP_STARTING_SENSOR) {
+            // The page is opening: there is no scan to end yet. Taken all
+            // the same; the scan is ended once the page is up (see
+            // noteStateForAutomation), and ending to the next request now.
+            outputFileState_ = OutputFileState::None;
+            cancelOnceOpen_ = true;
             reply = QStringLiteral("OK");
         } else {
             // No scan to cancel: the reply says that nothing was done.
             reply = QStringLiteral("BadState");
         }
         break;
-    case 10: reply = state == APP_SCANNING_CAPTURE ? QStringLiteral("YES") : QStringLiteral("NO"); break;
+    // A scan whose tracking is lost is still mapping: it records again once
+    // found, and a stop is taken meanwhile.
+    case 10: reply = capturing ? QStringLiteral("YES") : QStringLiteral("NO"); break;
     case 11:
         Tlog::verboseLine() << "Automation: StopMappingAndProcess in state " << state << std::endl;
         if (state == APP_CAMERA_CONNECTION_ERROR) {
@@ -726,7 +765,7 @@ void HvApiItem::handleApiServerMessage(int code, const QStringList& arguments, Q
             // caller with fewer gets empty texts, which convert to 0.
             const auto arg = [&](int i) { return i < arguments.size() ? arguments[i] : QString(); };
             outputFileState_ = OutputFileState::Pending;
-            noteScanEnding();
+            scanEnding_ = true;
             emit apiServerStopTrackingAndSpecialProcess(arg(0), arg(1), arg(2).toFloat(), arg(3).toInt(nullptr, 10) != 0);
             reply = QStringLiteral("OK");
         } else {

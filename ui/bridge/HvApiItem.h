@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -189,11 +190,16 @@ private:
     void startProgressEntry(const QString& message, bool indeterminate, BusyProgressReason reason, bool background);
     void stopProgressEntry(BusyProgressReason reason, bool background);
     void readyUnguarded();
-    // What a newly entered state means to the automation requests.
+    // Enters a state; the automation requests see it and what it means to
+    // them at once.
+    void enterAppState(AppState st);
+    // What a newly entered state means to the automation requests (with
+    // automationMutex_ held).
     void noteStateForAutomation(AppState st);
-    // Marks the scan as ending for the next automation request.
-    void noteScanEnding();
-    void noteScanStarting();
+    // The state as the automation requests see it: the shown state, with
+    // what accepted requests have set going that the interface does not show
+    // yet (with automationMutex_ held).
+    AppState automationState() const;
     // The liveness probe: true once the GUI thread has served its event queue
     // up to the probe; false while closing or after a bounded wait.
     bool guiThreadServesItsQueue();
@@ -219,16 +225,30 @@ private:
     // output file complete at its place or its steps failed.
     enum class OutputFileState : std::int32_t { None, Pending, Written, NotWritten, Ready, Failed };
     std::atomic<OutputFileState> outputFileState_{OutputFileState::None};
+    // The automation requests (on the channel's thread) decide on the state
+    // that the interface thread changes: each decision, and each change of
+    // the state with what it means to them, is made whole under this lock,
+    // so that a request never acts on a state that has just been left.
+    mutable std::mutex automationMutex_;
+    // Set when "StartNewScan" was accepted: the scanning page takes a while
+    // to open, and meanwhile the next request must find it opening, not the
+    // gallery (a second start would build the page again). Cleared once the
+    // page's sensor runs or failed, or another page was shown.
+    bool scanOpening_ = false;
+    // Set when "CancelMapping" was accepted while the scanning page opens:
+    // the scan is ended as soon as the page runs its sensor, since a cancel
+    // before that would find no scan to end.
+    bool cancelOnceOpen_ = false;
     // Set when an automation request that ends the scan was accepted (stop,
     // stop and process, cancel): the interface thread takes a while to leave
     // the scanning page, and meanwhile the next request must find the scan
     // ending, not still running. Cleared once the program has left it.
-    std::atomic<bool> scanEnding_{false};
+    bool scanEnding_ = false;
     // Set when "StartMapping" was accepted: the capture shows in the state
     // only with the first tracked frame, and meanwhile the next request must
     // find the scan capturing, not still idle. Cleared once the state leaves
     // idle.
-    std::atomic<bool> scanStarting_{false};
+    bool scanStarting_ = false;
     std::vector<ProgressEntry> progressStack_;
 };
 

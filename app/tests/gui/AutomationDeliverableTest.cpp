@@ -5,20 +5,23 @@
 // change with it.
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iomanip>
 #include <iostream>
+#include <locale>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,8 +82,8 @@ TaggedStudio taggedStudio(const QTemporaryDir& dir)
 void startRecordingFromTheGallery(const Session& session)
 {
     const QString socket = session.socketPath();
-    ASSERT_TRUE(waitForReply(socket, "StartNewScan", "OK", 60000));
-    ASSERT_TRUE(waitForReply(socket, "IsSensorRunning", "YES", 60000));
+    ASSERT_TRUE(waitForReply(socket, "StartNewScan", "OK", 60000)) << logTail(session);
+    ASSERT_TRUE(waitForReply(socket, "IsSensorRunning", "YES", 60000)) << logTail(session);
     ASSERT_EQ(askAutomation(socket, "StartMapping"), "OK");
     ASSERT_TRUE(waitForReply(socket, "IsMapping", "YES", 20000));
 }
@@ -99,15 +102,13 @@ void recordKeyFrames(const Session& session, int scan, int keyFrames)
 // and its steps.
 QString resultOf(const Session& session, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
     QString reply;
-    do {
-        reply = askAutomation(session.socketPath(), "IsFileReady");
-        if (reply != "NO")
-            break;
-        QThread::msleep(500);
-    } while (timer.elapsed() < timeoutMs);
+    waitUntil(
+        [&] {
+            reply = askAutomation(session.socketPath(), "IsFileReady");
+            return reply != "NO";
+        },
+        timeoutMs, 500);
     if (reply != "OK")
         for (const std::string& text : logTexts(session.logFile()))
             if (containsLine({text}, "scan finished with") || containsLine({text}, "Post-capture steps") ||
@@ -262,6 +263,56 @@ bool firstKeyFrameTruePose(const QString& scanFile, const std::filesystem::path&
     return found;
 }
 
+// The text of the log's last state line ("[APP STATE]: ..."), or empty.
+std::string lastStateLine(const Session& session)
+{
+    const std::vector<std::string> texts = logTexts(session.logFile());
+    for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+        if (const std::size_t at = it->find("[APP STATE]: "); at != std::string::npos)
+            return it->substr(at);
+    return {};
+}
+
+// The build's studio for its first `studioFrames` frames, then the first
+// `corridorFrames` of its corridor (the same playback camera): the camera is
+// carried off to a place that its scan has never seen, so tracking is lost
+// for as long as the corridor plays. The frames are the build's own files,
+// linked rather than copied where the file system allows.
+std::filesystem::path studioThenCorridor(const QTemporaryDir& dir, std::size_t studioFrames,
+                                         std::size_t corridorFrames)
+{
+    namespace fs = std::filesystem;
+    const playback::RgbdSequenceFolder studio = playback::readRgbdSequence(ORBEX_DEFAULT_SEQUENCE_DIR);
+    const playback::RgbdSequenceFolder corridor = playback::readRgbdSequence(ORBEX_CORRIDOR_SEQUENCE_DIR);
+    const fs::path folder = fs::path(dir.path().toStdString()) / "studio-then-corridor";
+    fs::create_directories(folder / "rgb");
+    fs::create_directories(folder / "depth");
+    fs::copy_file(studio.folder / playback::kIntrinsicsFile, folder / playback::kIntrinsicsFile);
+    std::ofstream colourIndex(folder / playback::kColourIndexFile), depthIndex(folder / playback::kDepthIndexFile);
+    colourIndex.imbue(std::locale::classic());
+    depthIndex.imbue(std::locale::classic());
+    std::size_t frame = 0;
+    const auto add = [&](const playback::RgbdSequenceFolder& from, const playback::FramePair& pair) {
+        const std::string name = std::to_string(100000 + frame) + ".png";
+        const double time = static_cast<double>(frame++) / studio.frameRate;
+        for (const auto& [entry, stream, index] :
+             {std::tuple{from.colourFrames[pair.colourIndex], "rgb/", &colourIndex},
+              std::tuple{from.depthFrames[pair.depthIndex], "depth/", &depthIndex}}) {
+            std::error_code linked;
+            fs::create_hard_link(from.folder / entry.name, folder / stream / name, linked);
+            if (linked)
+                fs::copy_file(from.folder / entry.name, folder / stream / name);
+            *index << std::fixed << std::setprecision(6) << time << ' ' << stream << name << '\n';
+        }
+    };
+    const std::vector<playback::FramePair> studioPairs = studio.pairs(), corridorPairs = corridor.pairs();
+    for (std::size_t i = 0; i < studioFrames && i < studioPairs.size(); ++i)
+        add(studio, studioPairs[i]);
+    for (std::size_t i = 0; i < corridorFrames && i < corridorPairs.size(); ++i)
+        add(corridor, corridorPairs[i]);
+    return folder;
+}
+
 class AutomationDeliverable : public ::testing::Test {
 protected:
     void SetUp() override
@@ -369,8 +420,11 @@ TEST_F(AutomationDeliverable, RefusalsAndFailuresAreAnsweredAndANewScanCanStart)
     ASSERT_TRUE(waitForCount(session, "Displaying Gallery: ", galleries + 1, 60000));
     EXPECT_TRUE(newestScan(session).isEmpty()) << "a cancelled scan is not kept";
 
+    // Key frames for the fit to be tried on.
+    const std::string keyFrames = "HvTrackingItem: the scan has " + std::to_string(kPlainKeyFrames) + " key frames";
+    const long reached = countLines(logTexts(session.logFile()), keyFrames);
     startRecordingFromTheGallery(session);
-    QThread::msleep(3000);
+    ASSERT_TRUE(waitForCount(session, keyFrames, reached + 1, kRecordTimeoutMs)) << logTail(session);
     ASSERT_EQ(askAutomation(socket, stopAndProcess(output, unfit)), "OK");
     ASSERT_EQ(resultOf(session, kResultTimeoutMs), "Failed");
     EXPECT_TRUE(session.waitForLogLine("the poses stay as they were"));
@@ -386,7 +440,8 @@ TEST_F(AutomationDeliverable, RefusalsAndFailuresAreAnsweredAndANewScanCanStart)
 
 // The requests an integrator sends right after an accepted stop-and-process
 // find the scan ending, not still running: it can be neither cancelled,
-// stopped nor processed a second time, at once or a little later. The
+// stopped nor processed a second time, at once or once the interface has
+// caught up. The
 // result answers once the program is back where a new scan starts, so the
 // next "StartNewScan" is taken at once; the result is in the length unit
 // chosen in Settings, as the page's exports are.
@@ -408,7 +463,8 @@ TEST_F(AutomationDeliverable, RequestsRightAfterAStopFindTheScanEnding)
     EXPECT_EQ(askAutomation(socket, "StopMapping"), "BadState");
     EXPECT_EQ(askAutomation(socket, stopAndProcess(second, "NoControl")), "BadState");
     EXPECT_EQ(askAutomation(socket, "IsMapping"), "NO");
-    QThread::msleep(300);
+    // Once the interface has caught up with the stop, as before.
+    ASSERT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 120000)) << logTail(session);
     EXPECT_EQ(askAutomation(socket, "CancelMapping"), "BadState") << "the ending scan was thrown away";
     EXPECT_EQ(askAutomation(socket, "StartMapping"), "BadState");
 
@@ -644,6 +700,106 @@ TEST_F(AutomationDeliverable, AScanHandedOverWhileMappingIsRefusedWithItsReason)
     EXPECT_EQ(askAutomation(session.socketPath(), "IsMapping"), "YES") << "the hand-over disturbed the recording";
     EXPECT_EQ(askAutomation(session.socketPath(), "CancelMapping"), "OK");
     EXPECT_EQ(terminate(*running), 0);
+}
+
+// Requests that arrive together while the gallery opens the scanning page:
+// one "StartNewScan" is taken and builds the page once, the others are
+// refused. A cancel right after an accepted start is taken: the scan is
+// ended once the page is up, its camera stopped, nothing kept, and the
+// gallery takes a new scan.
+TEST_F(AutomationDeliverable, StartsAndACancelWhileThePageOpensAreAnsweredAsCarriedOut)
+{
+    Session session;
+    prepareScanSession(session);
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    ASSERT_TRUE(waitUntil([&] { return lastStateLine(session) == "[APP STATE]: Showing gallery"; }, 60000));
+    const QString socket = session.socketPath();
+
+    std::vector<std::future<QString>> asked;
+    for (int i = 0; i < 8; ++i)
+        asked.push_back(std::async(std::launch::async, [&] { return askAutomation(socket, "StartNewScan"); }));
+    std::vector<std::string> replies;
+    for (std::future<QString>& reply : asked)
+        replies.push_back(reply.get().toStdString());
+    EXPECT_EQ(std::count(replies.begin(), replies.end(), "OK"), 1);
+    EXPECT_EQ(std::count(replies.begin(), replies.end(), "BadState"), 7);
+    ASSERT_TRUE(waitForReply(socket, "IsSensorRunning", "YES", 120000)) << logTail(session);
+    EXPECT_EQ(countLines(logTexts(session.logFile()), "Displaying Scan Page"), 1) << "the scanning page was built again";
+    long galleries = countLines(logTexts(session.logFile()), "Displaying Gallery: ");
+    ASSERT_EQ(askAutomation(socket, "CancelMapping"), "OK");
+    ASSERT_TRUE(waitForCount(session, "Displaying Gallery: ", galleries + 1, 60000));
+
+    ASSERT_TRUE(waitForReply(socket, "StartNewScan", "OK", 60000));
+    galleries = countLines(logTexts(session.logFile()), "Displaying Gallery: ");
+    EXPECT_EQ(askAutomation(socket, "CancelMapping"), "OK") << "the cancel while the page opens";
+    // The scan is ending to the next request.
+    for (const char* refused : {"StartNewScan", "StartMapping", "StopMapping", "CancelMapping"})
+        EXPECT_EQ(askAutomation(socket, refused), "BadState") << refused;
+    EXPECT_EQ(askAutomation(socket, "IsSensorRunning"), "NO");
+    // The page opens, starts its camera, and is left for the gallery with
+    // its camera stopped.
+    ASSERT_TRUE(waitForCount(session, "Displaying Gallery: ", galleries + 1, 120000))
+        << "the page stayed open:\n" << logTail(session);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<std::string> log = logTexts(session.logFile());
+            return countLines(log, "HvTrackingResources::deleteSensor()") >= countLines(log, "Starting sensor capturing");
+        },
+        60000))
+        << "the camera still runs";
+    EXPECT_EQ(countLines(logTexts(session.logFile()), "Starting sensor capturing"), 2);
+    EXPECT_EQ(askAutomation(socket, "IsSensorRunning"), "NO");
+    EXPECT_TRUE(QDir(session.path("Documents/Orbex/Data")).entryList({"*.hv"}, QDir::Files).isEmpty())
+        << "the cancelled scan was kept";
+    EXPECT_TRUE(waitForReply(socket, "StartNewScan", "OK", 60000)) << "no new scan after the cancel";
+    EXPECT_EQ(terminate(*orbex), 0);
+}
+
+// A scan whose camera is carried off to a place its scan has never seen:
+// while tracking is lost the scan goes on, so the sensor runs and the scan
+// is mapping; it can neither be started again nor replaced by a new scan,
+// and a stop ends it.
+TEST_F(AutomationDeliverable, AScanThatLostTrackingIsStillMappingAndTakesAStop)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path sequence = studioThenCorridor(dir, 40, 60);
+    Session session;
+    prepareScanSession(session, QString::fromStdString(sequence.string()));
+    auto orbex = session.start({"-log2"});
+    ASSERT_TRUE(session.waitForLogLine("API ready finished.", 60000));
+    const QString socket = session.socketPath();
+    startRecordingFromTheGallery(session);
+
+    // Answers count only when the log says tracking is lost before and
+    // after them.
+    const std::string lost = "[APP STATE]: Scanning relocalizing";
+    struct Answers {
+        QString mapping, sensorRunning, startMapping, newScan;
+    };
+    std::optional<Answers> whileLost;
+    waitUntil(
+        [&] {
+            if (lastStateLine(session) != lost)
+                return false;
+            const Answers answers{askAutomation(socket, "IsMapping"), askAutomation(socket, "IsSensorRunning"),
+                                  askAutomation(socket, "StartMapping"), askAutomation(socket, "StartNewScan")};
+            if (lastStateLine(session) != lost)
+                return false;
+            whileLost = answers;
+            return true;
+        },
+        kKeyFramesTimeoutMs);
+    ASSERT_TRUE(whileLost) << "tracking was never lost:\n" << logTail(session);
+    EXPECT_EQ(whileLost->mapping, "YES");
+    EXPECT_EQ(whileLost->sensorRunning, "YES");
+    EXPECT_EQ(whileLost->startMapping, "BadState");
+    EXPECT_EQ(whileLost->newScan, "BadState");
+    ASSERT_EQ(askAutomation(socket, "StopMapping"), "OK");
+    EXPECT_EQ(askAutomation(socket, "IsMapping"), "NO");
+    EXPECT_EQ(askAutomation(socket, "StopMapping"), "BadState");
+    EXPECT_TRUE(session.waitForLogLine("HvTrackingItem: scan finished with ", 120000)) << logTail(session);
+    EXPECT_EQ(terminate(*orbex), 0);
 }
 
 } // namespace

@@ -26,11 +26,15 @@ inline void writeBoxDesign(const std::string& path)
 // Runs the event loop until `done` holds or the time (milliseconds) is up.
 inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000)
 {
-    for (int waited = 0; waited < milliseconds && !done(); waited += 15) {
+    // Asked once a turn, as ProgramOnGuiThread's wait does.
+    for (int waited = 0;; waited += 15) {
+        if (done())
+            return true;
+        if (waited >= milliseconds)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
-    return done();
 }
 
 } // namespace designgui

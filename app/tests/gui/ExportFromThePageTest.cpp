@@ -7,11 +7,9 @@
 // in millimetres.
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSize>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -164,14 +162,19 @@ std::vector<std::string> linesOfLatestRun(const Session& session)
 // Waits until the latest run's log holds the fragment `wanted` times.
 bool waitForCountInLatestRun(const Session& session, const std::string& fragment, long wanted, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (countLines(linesOfLatestRun(session), fragment) >= wanted)
-            return true;
-        QThread::msleep(200);
-    }
-    return false;
+    return waitUntil([&] { return countLines(linesOfLatestRun(session), fragment) >= wanted; }, timeoutMs);
+}
+
+// Whether the latest run's 3D page takes input: its scan is shown, and no
+// long operation (the load among them) holds the busy overlay over it.
+bool pageTakesInput(const Session& session)
+{
+    const std::vector<std::string> texts = linesOfLatestRun(session);
+    const auto lastState = std::find_if(texts.rbegin(), texts.rend(), [](const std::string& text) {
+        return text.find("[APP STATE]: ") != std::string::npos;
+    });
+    return countLines(texts, "The scan is shown.") > 0 && lastState != texts.rend() &&
+           lastState->find("[APP STATE]: Showing Scene") != std::string::npos;
 }
 
 // The label of the last icon the latest run's log says was clicked, or empty.
@@ -187,42 +190,43 @@ std::string lastClickedIcon(const Session& session)
     return {};
 }
 
-// Clicks the page's Export icon: at the place the window's size gives, a
-// little to the left (Save is harmless, Optimise is not), and once more by
-// the icon the log names when the first click met another one.
-bool clickExportIcon(WindowInput& input, const Session& session)
+// Clicks the icon of the page's bar at `index` where the window's size puts
+// it (a little to the left of its middle): the label of the icon the log
+// says was clicked, or empty when none was logged within `waitMs` (an
+// inactive icon logs none).
+std::string clickIconAt(WindowInput& input, const Session& session, int index, int waitMs)
 {
     const QSize size = input.geometry().size();
-    const int width = size.width(), height = size.height();
-    std::cout << "[ export ] the program's window is " << width << " x " << height << std::endl;
-    if (width == 0)
-        return false;
-    const double scale = std::min(width, height) / kReferenceSide;
-    const double pitch = width / kIconsPerWidth;
-    double x = (kExportIndex + 0.35) * pitch;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const long before = countLines(linesOfLatestRun(session), "> Icon \"");
-        std::cout << "[ export ] clicking at " << int(x) << ", " << int(kIconY * scale) << std::endl;
-        if (!input.click(int(x), int(kIconY * scale)))
-            return false;
-        QElapsedTimer timer;
-        timer.start();
-        // A loaded machine with software GL takes its time to log the click.
-        while (countLines(linesOfLatestRun(session), "> Icon \"") == before && timer.elapsed() < 30000)
-            QThread::msleep(100);
-        if (countLines(linesOfLatestRun(session), "> Icon \"") == before)
-            return false;
-        const std::string met = lastClickedIcon(session);
-        if (met == "Export")
-            return true;
-        // Only the harmless icons left of Export are clicked past.
-        const auto index = std::find(kPageIcons.begin(), kPageIcons.end(), met) - kPageIcons.begin();
-        std::cout << "[ export ] the click met \"" << met << "\"" << std::endl;
-        if (index < 1 || index > 8)
-            return false;
-        x += (kExportIndex - index) * pitch;
+    if (size.isEmpty())
+        return {};
+    const double scale = std::min(size.width(), size.height()) / kReferenceSide;
+    const int x = int((index + 0.35) * size.width() / kIconsPerWidth), y = int(kIconY * scale);
+    const long before = countLines(linesOfLatestRun(session), "> Icon \"");
+    std::cout << "[ export ] the window is " << size.width() << " x " << size.height() << "; clicking at " << x
+              << ", " << y << std::endl;
+    if (!input.click(x, y))
+        return {};
+    if (!waitForCountInLatestRun(session, "> Icon \"", before + 1, waitMs)) {
+        std::cout << "[ export ] no click logged" << std::endl;
+        return {};
     }
-    return false;
+    const std::string met = lastClickedIcon(session);
+    std::cout << "[ export ] the click met \"" << met << "\"" << std::endl;
+    return met;
+}
+
+// Clicks the page's Export icon. The bar shrinks its icons step by step
+// until they fit the window, which the window's own geometry does not tell:
+// so Top (which only turns the view) is clicked first until the click meets
+// it, and Export then lies where the size puts it. Until then the click
+// meets a harmless icon left of Export, the bar's icons being wider, or an
+// inactive one, which logs nothing.
+bool clickExportIcon(WindowInput& input, const Session& session)
+{
+    const int top = int(std::find(kPageIcons.begin(), kPageIcons.end(), "Top") - kPageIcons.begin());
+    // A loaded machine with software GL takes its time to log a click.
+    const bool laidOut = waitUntil([&] { return clickIconAt(input, session, top, 5000) == "Top"; }, 120000, 500);
+    return laidOut && clickIconAt(input, session, kExportIndex, 30000) == "Export";
 }
 
 class ExportFromThePage : public ::testing::Test {
@@ -249,14 +253,11 @@ TEST_F(ExportFromThePage, ExportsInTheChosenFormatAndUnitToATypedAbsolutePath)
     // The scan named as the first argument opens on the 3D page.
     const long runs = countLines(logTexts(session.logFile()), kStartBanner);
     auto orbex = session.start({saved});
-    QElapsedTimer started;
-    started.start();
-    while (countLines(logTexts(session.logFile()), kStartBanner) <= runs && started.elapsed() < 60000)
-        QThread::msleep(200);
-    ASSERT_TRUE(waitForCountInLatestRun(session, "The scan is shown.", 1, 120000)) << "the scan was not shown";
-    // The page's bar settles its icons' widths once the window is laid out.
-    QThread::msleep(10000);
+    ASSERT_TRUE(waitForCount(session, kStartBanner, runs + 1, 60000)) << "the program did not start";
+    ASSERT_TRUE(waitUntil([&] { return pageTakesInput(session); }, 120000)) << "the scan was not shown:\n"
+                                                                            << logTail(session);
     WindowInput input(orbex->processId());
+    ASSERT_TRUE(waitUntil([&] { return !input.geometry().isEmpty(); }, 30000)) << "the program has no window";
 
     struct Case {
         const char* name;  // typed without extension: the dialog adds the format's
@@ -269,10 +270,9 @@ TEST_F(ExportFromThePage, ExportsInTheChosenFormatAndUnitToATypedAbsolutePath)
         SCOPED_TRACE(c.name);
         const long shown = countLines(linesOfLatestRun(session), "> FileDialog (v2) \"Export\" shown.");
         ASSERT_TRUE(clickExportIcon(input, session)) << "last icon clicked: " << lastClickedIcon(session);
+        // The dialog gives its name field the focus as it says it is shown,
+        // before the interface takes the next input.
         ASSERT_TRUE(waitForCountInLatestRun(session, "> FileDialog (v2) \"Export\" shown.", shown + 1, 20000));
-        // The name field takes the focus once the dialog is drawn; a loaded
-        // machine draws late.
-        QThread::msleep(3000);
         // The name field holds the scan's name: replaced by an absolute path.
         ASSERT_TRUE(input.pressKey("a", "Control_L"));
         ASSERT_TRUE(input.type((folder + "/" + c.name).toStdString()));
@@ -281,6 +281,7 @@ TEST_F(ExportFromThePage, ExportsInTheChosenFormatAndUnitToATypedAbsolutePath)
         for (int i = 0; i < c.formatIndex; ++i)
             ASSERT_TRUE(input.pressKey("Down"));
         ASSERT_TRUE(input.pressKey("Tab", "Shift_L"));
+        const long messages = countLines(linesOfLatestRun(session), "> WDialog \"");
         ASSERT_TRUE(input.pressKey("Return"));
         ASSERT_TRUE(waitForCountInLatestRun(session, "The export is finished: ", ++finished, 120000))
             << "no export finished; the log ends:\n"
@@ -291,8 +292,8 @@ TEST_F(ExportFromThePage, ExportsInTheChosenFormatAndUnitToATypedAbsolutePath)
                        tail += texts[i] + "\n";
                    return tail;
                }();
-        // The "Export finished" message goes with the Okay key.
-        QThread::msleep(500);
+        // The "Export finished" message goes with the Okay key once it shows.
+        ASSERT_TRUE(waitForCountInLatestRun(session, "> WDialog \"", messages + 1, 30000));
         ASSERT_TRUE(input.pressKey("Return"));
         EXPECT_TRUE(QFileInfo::exists(folder + "/" + c.name + c.extension)) << "not at the typed path";
     }

@@ -44,9 +44,16 @@ QQuickWindow* inProcessMainWindow()
 
 bool inProcessPumpUntil(const std::function<bool()>& done, int milliseconds)
 {
+    // `done` is asked once a turn and its answer kept: a check may act (an
+    // automation request that is taken once), so asking again to report
+    // would get another answer.
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < milliseconds) {
+    while (true) {
+        if (done())
+            return true;
+        if (timer.elapsed() >= milliseconds)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         // The scenario runs inside one turn of the program's event loop,
         // where objects let go with deleteLater (a page the loader
@@ -55,7 +62,6 @@ bool inProcessPumpUntil(const std::function<bool()>& done, int milliseconds)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
     }
-    return done();
 }
 
 QObject* inProcessShownPage(QQuickWindow* window)
@@ -289,6 +295,18 @@ bool Program::waitForAutomationReply(const QByteArray& request, const QString& w
 
 QString Program::scanWithPlaybackCamera(int milliseconds, int keyFrames) const
 {
+    // From the start of mapping, when the tracker is first asked.
+    QElapsedTimer recording;
+    return scanWithPlaybackCamera([&](const QObject& tracker) {
+        if (!recording.isValid())
+            recording.start();
+        return recording.elapsed() >= milliseconds &&
+               (keyFrames <= 0 || tracker.property("sceneSize").toInt() >= keyFrames);
+    });
+}
+
+QString Program::scanWithPlaybackCamera(const std::function<bool(const QObject& tracker)>& recordUntil) const
+{
     const QString data = QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Data";
     if (!inProcessWaitForReply(*this, "StartNewScan", "OK") || !inProcessWaitForReply(*this, "IsSensorRunning", "YES")) {
         ADD_FAILURE() << "the playback camera did not stream";
@@ -298,11 +316,9 @@ QString Program::scanWithPlaybackCamera(int milliseconds, int keyFrames) const
         ADD_FAILURE() << "mapping did not start";
         return {};
     }
-    settle(milliseconds);
     QObject* tracker = find("scanTracker");
-    if (keyFrames > 0 &&
-        !waitUntil([&] { return tracker != nullptr && tracker->property("sceneSize").toInt() >= keyFrames; }, 300000))
-        ADD_FAILURE() << "the scan did not reach " << keyFrames << " key frames";
+    if (tracker == nullptr || !waitUntil([&] { return recordUntil(*tracker); }, 300000))
+        ADD_FAILURE() << "the scan did not record what the test asked for";
     if (inProcessAsk(*this, "StopMapping") != "OK") {
         ADD_FAILURE() << "mapping did not stop";
         return {};

@@ -68,6 +68,9 @@ public:
     // the program, so a loaded machine records fewer frames in a given
     // time): the saved scan file's path, or empty (with a failure).
     QString scanWithPlaybackCamera(int milliseconds, int keyFrames = 0) const;
+    // The same, recording until `recordUntil` holds for the scanning page's
+    // tracker item, asked as the program runs (for five minutes at most).
+    QString scanWithPlaybackCamera(const std::function<bool(const QObject& tracker)>& recordUntil) const;
     // The scan that several tests work on, each on its own copy: scanning is
     // most of such a test's time, and the scans would be alike. Under ctest
     // (ORBEX_SHARED_SCANS names the folder) one setup test makes it with

@@ -38,13 +38,16 @@ const Row kTable[] = {
     {3, {U, U, U, U, U, U, U, U, U, U}, nullptr},
     {4, {U, U, U, U, U, U, U, U, U, U}, nullptr},
     {6, {"OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK"}, nullptr},
-    {7, {"NO", "NO", "NO", "NO", "NO", "NO", "YES", "YES", "NO", "NO"}, nullptr},
+    // The sensor runs, and the scan maps, while tracking is lost too.
+    {7, {"NO", "NO", "NO", "NO", "NO", "NO", "YES", "YES", "YES", "NO"}, nullptr},
     {8, {"BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "OK", "BadState", "BadState", "CamError"},
      "apiServerRequestTracking"},
-    // Only a scan can be cancelled; elsewhere the reply says nothing was done.
-    {9, {"BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "OK", "OK", "OK", "BadState"},
+    // Only a scan can be cancelled, or one whose page is opening ("OK", its
+    // signal once the page is up: see the test below); elsewhere the reply
+    // says nothing was done.
+    {9, {"BadState", "BadState", "BadState", "BadState", "BadState", "OK", "OK", "OK", "OK", "BadState"},
      "apiServerRequestCancelMapping"},
-    {10, {"NO", "NO", "NO", "NO", "NO", "NO", "NO", "YES", "NO", "NO"}, nullptr},
+    {10, {"NO", "NO", "NO", "NO", "NO", "NO", "NO", "YES", "YES", "NO"}, nullptr},
     // The post-capture steps are not enabled here (the program enables them): refused before the
     // capture stops (with a stand-in, see below).
     {11, {"BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "BadState", "NotSupported",
@@ -89,7 +92,8 @@ TEST(ApiCommandHandler, EveryCodeInEveryState)
             });
             const QString expected = row.replies[state] == U ? QStringLiteral("before") : QString(row.replies[state]);
             EXPECT_EQ(reply, expected) << "code " << row.code << " state " << state;
-            EXPECT_EQ(emitted, expected == "OK" && row.signal != nullptr ? 1 : 0)
+            const bool deferred = row.code == 9 && state == S::APP_STARTING_SENSOR;
+            EXPECT_EQ(emitted, expected == "OK" && row.signal != nullptr && !deferred ? 1 : 0)
                 << "code " << row.code << " state " << state;
         }
     }
@@ -288,6 +292,58 @@ TEST(ApiCommandHandler, AStartedScanTakesAStopAtOnce)
     item.setAppState(S::APP_SCANNING_IDLE);
     EXPECT_EQ(ask(10), "NO");
     EXPECT_EQ(ask(8), "OK");
+}
+
+// An accepted "StartNewScan" is, to the next request, a scanning page that
+// opens: a second start is refused until the program is back in the
+// gallery. A cancel while the page opens is taken and ends the scan once
+// the page runs its sensor; a camera that cannot start leaves no scan to
+// end.
+TEST(ApiCommandHandler, AnOpeningPageTakesOneStartAndACancelOnceUp)
+{
+    testsupport::guiApplication();
+    PostCaptureStandIn steps;
+    HvApiItem item;
+    const auto ask = [&](int code) { return askWithProcessArguments(item, code); };
+    QSignalSpy cancel(&item, &HvApiItem::apiServerRequestCancelMapping);
+    item.setAppState(S::APP_GALLERY);
+    EXPECT_EQ(signalCount(item, "apiServerRequestStartNewScan", [&] {
+                  EXPECT_EQ(ask(0), "OK");
+                  EXPECT_EQ(ask(0), "BadState") << "the page would be built twice";
+              }),
+              1);
+    for (const S shown : {S::APP_GALLERY, S::APP_STARTING_SENSOR}) {
+        item.setAppState(shown);
+        EXPECT_EQ(ask(0), "BadState") << int(shown);
+        EXPECT_EQ(ask(7), "NO") << int(shown);
+    }
+    item.setAppState(S::APP_SCANNING_IDLE);
+    EXPECT_EQ(ask(7), "YES");
+    item.setAppState(S::APP_GOING_BACK_TO_GALLERY);
+    item.setAppState(S::APP_GALLERY);
+
+    ASSERT_EQ(ask(0), "OK");
+    EXPECT_EQ(signalCount(item, nullptr, [&] { EXPECT_EQ(ask(9), "OK") << "the cancel while the page opens"; }), 0);
+    for (const S shown : {S::APP_GALLERY, S::APP_STARTING_SENSOR, S::APP_SCANNING_IDLE}) {
+        item.setAppState(shown);
+        for (const int code : {0, 1, 8, 9, 11})
+            EXPECT_EQ(ask(code), "BadState") << "code " << code << " in state " << int(shown);
+        EXPECT_EQ(ask(7), "NO");
+        EXPECT_EQ(ask(10), "NO");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cancel.count(), shown == S::APP_SCANNING_IDLE ? 1 : 0) << "cancelled in state " << int(shown);
+    }
+    item.setAppState(S::APP_GOING_BACK_TO_GALLERY);
+    item.setAppState(S::APP_GALLERY);
+    EXPECT_EQ(ask(0), "OK") << "not back in the gallery after the cancel";
+
+    // The camera cannot start: the page shows its error, as without the cancel.
+    ASSERT_EQ(ask(9), "OK");
+    item.setAppState(S::APP_STARTING_SENSOR);
+    item.setAppState(S::APP_CAMERA_CONNECTION_ERROR);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cancel.count(), 1);
+    EXPECT_EQ(ask(8), "CamError");
 }
 
 TEST(ApiProgressRelay, OverlappingIndicationsShowOnceAndRestoreTheState)
