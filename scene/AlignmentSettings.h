@@ -28,6 +28,10 @@ struct AlignmentConfiguration {
     int bandThreadLimit = 0;
     int startLevel = 0;
     int endLevel = 0;
+    // At the end level an evaluation takes only every endLevelRowStep-th row
+    // of the frame that is warped (1: every row), from row 0 on the even
+    // iterations and from half a step further on the odd ones.
+    int endLevelRowStep = 1;
     int outputLevel = 0;
     int updateMode = 0;
     std::uint8_t skipResidualAnalysis = 0;

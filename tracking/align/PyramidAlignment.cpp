@@ -1,6 +1,7 @@
 #include "tracking/align/PyramidAlignment.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,38 @@ namespace {
 bool hasPixels(CVD::ImageRef size)
 {
     return size.x > 0 && size.y > 0;
+}
+
+// Every step-th row of an image from row `first` on: a view of the same
+// pixels, so every kept pixel keeps its own point, grey and depth.
+template <typename T>
+CVD::SubImage<T> everyStepRow(const CVD::SubImage<T>& image, int step, int first)
+{
+    if (image.data() == nullptr || image.size().y <= first)
+        return image;
+    return CVD::SubImage<T>(const_cast<T*>(image.data()) + static_cast<std::ptrdiff_t>(first) * image.stride(),
+                            CVD::ImageRef(image.size().x, (image.size().y - first + step - 1) / step),
+                            step * image.stride());
+}
+
+// The rows of the warped frame that iteration `iteration` at `level`
+// evaluates (see endLevelRowStep). The level's own unprojection map goes with
+// them, so the points are those of the full level; the invalid depth is
+// counted anew over the rows kept.
+ReferenceLevel rowsOfIteration(const AlignmentConfiguration& c, const ReferenceLevel& all, int level, int iteration)
+{
+    const int step = c.endLevelRowStep;
+    if (step <= 1 || level != c.endLevel)
+        return all;
+    const int first = (iteration % 2) * (step / 2);
+    ReferenceLevel rows = all;
+    rows.intensity = everyStepRow(all.intensity, step, first);
+    rows.depth = everyStepRow(all.depth, step, first);
+    rows.unprojectionMap = everyStepRow(all.unprojectionMap, step, first);
+    rows.weight = everyStepRow(all.weight, step, first);
+    rows.normals = everyStepRow(all.normals, step, first);
+    rows.invalidDepthCount = -1;
+    return rows;
 }
 
 // Per-level scratch of a reference level and the level record over it. The
@@ -127,6 +160,8 @@ void checkConfiguration(const AlignmentConfiguration& c)
         GS_RAISE_INTERNAL_ERROR("Alignment configuration without per-level tables", __LINE__);
     if (c.startLevel < c.endLevel || c.endLevel < 0 || c.startLevel > 9)
         GS_RAISE_INTERNAL_ERROR("Alignment configuration with a bad level range", __LINE__);
+    if (c.endLevelRowStep < 1)
+        GS_RAISE_INTERNAL_ERROR("Alignment configuration with a row step below 1", __LINE__);
 }
 
 void checkUpdateMode(int mode)
@@ -405,7 +440,8 @@ void SingleAlignmentFunctional::run()
                 GS_RAISE_INTERNAL_ERROR("Alignment photometric term both disabled and alone", __LINE__);
             const bool outputs = level == c.outputLevel && i == iterations - 1;
             const bool lastOfRun = level == c.endLevel && i == iterations - 1;
-            AlignmentFunctional evaluation(referenceLevel, movingLevel, V, local, scratch, &r.statistics, &system,
+            const ReferenceLevel rows = rowsOfIteration(c, referenceLevel, level, i);
+            AlignmentFunctional evaluation(rows, movingLevel, V, local, scratch, &r.statistics, &system,
                                            pool, outputs ? residualImage : nullptr, lastOfRun ? weightImage : nullptr);
             AlignmentSystem secondSystem;
             if (r2 != nullptr)
@@ -590,7 +626,8 @@ void MultiAlignmentFunctional::run()
                 AlignmentSystem part;
                 part.rowBuffer = nullptr;  // the rows are not kept
                 const bool lastOfRun = level == c.endLevel && i == iterations - 1;
-                AlignmentFunctional evaluation(levels[l], movingLevel, refs[l].pose, local, scratch, &statistics,
+                const ReferenceLevel rows = rowsOfIteration(c, levels[l], level, i);
+                AlignmentFunctional evaluation(rows, movingLevel, refs[l].pose, local, scratch, &statistics,
                                                &part, pool, nullptr, (lastOfRun && l == 0) ? weightImage : nullptr);
                 evaluation.run();
                 if (l == 0 && statistics.failed)

@@ -159,7 +159,7 @@ int coarseIterationsForGraphDistance(int graphDistance)
 }
 
 AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, int graphDistance, bool secondKeyFrame,
-                                             bool multi, bool fineLevel)
+                                             bool multi, bool fineLevel, int fineRowStep)
 {
     const int coarse = levelFor(camera, CVD::ImageRef(40, 30));
     const int fine = finestTrackingLevel(camera, fineLevel);
@@ -173,6 +173,7 @@ AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, in
     c.parameterCount = 6;
     c.startLevel = coarse;
     c.endLevel = fine;
+    c.endLevelRowStep = fine < levelFor(camera, kTrackingFinestSize) ? std::max(1, fineRowStep) : 1;
     c.outputLevel = fine;
     c.updateMode = 0;
     c.mestimatorSettings = &defaultMestimatorSettingsTrack;
@@ -216,6 +217,11 @@ AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera
 }
 
 bool needsFineTrackingLevel(float frameScore) { return frameScore > 8500.0f; }
+
+int fineTrackingRowStep(float frameScore, float invalidDepthFraction)
+{
+    return frameScore > 14000.0f && invalidDepthFraction < 0.6f ? 4 : 1;
+}
 
 int finestFrameGradientLevel(const BasicCameraHelper& camera, int trackingMode)
 {
@@ -325,8 +331,8 @@ void TrackingAligner::attachImage(CVD::Image<unsigned char>* image, const BasicC
 void TrackingAligner::startSingleAlignment(const TooN::SIM3<double>& currentPose, const BasicCameraHelper& camera,
                                            int graphDistance, ThreadPool* pool, CVD::Image<unsigned char>* image)
 {
-    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false, fineLevel_);
-    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, false, fineLevel_);
+    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false, fineLevel_, fineRowStep_);
+    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, false, fineLevel_, fineRowStep_);
     shareWorkersAmongJobs(first, *pool, keyFrames_.size());
     shareWorkersAmongJobs(second, *pool, keyFrames_.size());
     pool->checkOwnerThread();
@@ -386,8 +392,8 @@ void TrackingAligner::startMultiAlignment(const TooN::SIM3<double>& currentPose,
     if (previousFrame == nullptr)
         GS_RAISE_INTERNAL_ERROR("Multi alignment without the previous frame's images",
                                 tracking_aligner_lines::kMultiKeyFrameCount + 2);
-    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true, fineLevel_);
-    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, true, fineLevel_);
+    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true, fineLevel_, fineRowStep_);
+    AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, true, fineLevel_, fineRowStep_);
     shareWorkersAmongJobs(first, *pool, keyFrames_.size());
     shareWorkersAmongJobs(second, *pool, keyFrames_.size());
     pool->checkOwnerThread();

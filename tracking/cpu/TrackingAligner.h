@@ -106,8 +106,10 @@ int coarseIterationsForGraphDistance(int graphDistance);
 // process-wide tables. With fineLevel the tracking alignment ends one level
 // finer (320 x 240 instead of 160 x 120) where the camera's prepared frames
 // hold that level.
+// fineRowStep: the share of the frame's rows the finer level evaluates (see
+// fineTrackingRowStep); the usual levels take every row.
 AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, int graphDistance, bool secondKeyFrame,
-                                             bool multi, bool fineLevel = false);
+                                             bool multi, bool fineLevel = false, int fineRowStep = 1);
 AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera, bool fullPose, bool option);
 
 // The finest level at which alignments read a tracked frame's gradients and
@@ -125,6 +127,17 @@ int finestFrameGradientLevel(const BasicCameraHelper& camera, int trackingMode);
 // the repeats are twice as far apart. Better-constrained frames keep the
 // usual levels and their cost.
 bool needsFineTrackingLevel(float frameScore);
+
+// Every how many of the frame's rows the finer level evaluates. Where the
+// depth leaves the pose least constrained (score above 14000: a corridor
+// seen along its axis) the finer level's gain is the grey's resolution along
+// the rows, across stripes and tiles: every fourth row keeps it (the two
+// iterations of a key frame take different rows) at a fraction of the finer
+// level's cost. Better-constrained frames (a table top, a room) gain from the
+// depth of all its rows, and so does a frame with most of its depth missing
+// (60 % or more: a room cut at the depth limit), where a quarter of the rows
+// holds too few points to keep the pose.
+int fineTrackingRowStep(float frameScore, float invalidDepthFraction);
 
 // The views of the engine's current frame: as the image set that key frames
 // are warped into, and as the moving side of a multi-reference alignment.
@@ -150,8 +163,13 @@ public:
                         ThreadPool* pool, OneTimeBarrier* barriers, CVD::Image<unsigned char>* image,
                         const ReferencePyramidSet* previousFrame = nullptr);
     // The alignments started from now on end at the finer tracking level
-    // (trackingConfiguration's fineLevel) or at the usual one.
-    void setFineLevel(bool on) { fineLevel_ = on; }
+    // (trackingConfiguration's fineLevel), on every rowStep-th row of the
+    // frame, or at the usual one.
+    void setFineLevel(bool on, int rowStep = 1)
+    {
+        fineLevel_ = on;
+        fineRowStep_ = rowStep;
+    }
     bool fineLevel() const { return fineLevel_; }
     AlignmentSummary collectResults(const SensorProperties& sensor);
     OverlapNovelty computeOverlapNovelty(const TooN::SIM3<double>& currentPose, const BasicCamera& camera,
@@ -196,6 +214,7 @@ private:
     AlignmentSummary summary_;
     int mode_ = 0;
     bool fineLevel_ = false;
+    int fineRowStep_ = 1;
     std::vector<ReferencePyramidSet> references_;
     std::vector<TooN::SIM3<double>> referencePoses_;
     ReferencePyramidSet frameTarget_;

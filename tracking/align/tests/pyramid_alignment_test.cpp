@@ -212,6 +212,32 @@ TEST_P(SyntheticRoom, FramesTrackAgainstTheFirstFrameWithinTolerance)
     }
 }
 
+// The end level on every fourth row of the frame (the tracking of frames
+// whose depth constrains the pose least): the frames still track within the
+// tolerance of all rows, the end level's evaluations cover a quarter of the
+// rows.
+TEST_P(SyntheticRoom, EndLevelOnEveryFourthRowTracksWithinTolerance)
+{
+    const Schedule schedule;
+    const MovingPyramidSet keyFrame = frame(0).movingSet(*helper, *sensor);
+    TooN::SIM3<double> pose;
+    for (int i = 1; i <= 10; ++i) {
+        AlignmentConfiguration c = schedule.configuration();
+        c.endLevelRowStep = 4;
+        AlignmentResult result;
+        SingleAlignmentFunctional(keyFrame, frame(i).referenceSet(*helper, *sensor), pose, c, &allocator, &result,
+                                  &pool)
+            .run();
+        ASSERT_EQ(result.statistics.failed, 0) << "frame " << i << " status " << result.statistics.status;
+        EXPECT_EQ(result.statistics.width, 640) << "frame " << i;
+        EXPECT_EQ(result.statistics.height, 120) << "frame " << i;
+        pose = result.pose;
+        const TooN::SIM3<double> error = truth(i).inverse() * pose;
+        EXPECT_LT(TooN::norm(error.get_translation()), 1.0) << "frame " << i;
+        EXPECT_LT(TooN::norm(error.get_rotation().ln()) * 180.0 / M_PI, 0.05) << "frame " << i;
+    }
+}
+
 TEST_P(SyntheticRoom, MultiJobWithTheFrameTwiceMatchesTheSingleJob)
 {
     if (GetParam() == synthetic::NoiseLevel::Realistic)
@@ -297,6 +323,7 @@ TEST_P(SyntheticRoom, RefusedConfigurations)
              c.photometricOnly = 1;
          }},
         {"normal test without normal images", [](AlignmentConfiguration& c) { c.normalThreshold = 0.5f; }},
+        {"row step 0", [](AlignmentConfiguration& c) { c.endLevelRowStep = 0; }},
     };
     for (const Case& c : cases) {
         AlignmentConfiguration configuration = schedule.configuration();
