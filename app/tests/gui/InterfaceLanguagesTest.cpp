@@ -15,6 +15,7 @@
 #include <QRawFont>
 #include <QRectF>
 #include <QTextLayout>
+#include <QVariant>
 
 #include <functional>
 #include <string>
@@ -220,23 +221,38 @@ TEST_P(ProgramInItsLanguage, ShowsTheGalleryAndThe3DPageToolsInIt)
             checkShownLabel(program, tools[i], language);
         // On a laptop's screen the 3D page's tools take two rows rather than
         // shrink their labels below what the script needs to be read: Han
-        // and kana characters at 12 pixels, Latin letters at 8.
+        // and kana characters at 12 pixels, Latin letters at 8. The scan is
+        // opened again in a window of that size, as a laptop's user opens it.
+        program.click(program.item("backToGalleryIcon"));
+        ASSERT_TRUE(program.waitUntil([&] { return program.item("measureModeIcon") == nullptr; }, 20000));
         program.window()->resize(1280, 800);
         ASSERT_TRUE(program.waitUntil([&] { return program.window()->width() == 1280; }, 10000));
+        ASSERT_NE(program.openScan(scan), nullptr);
         const int readable = *language.cjkFace != '\0' ? 12 : 8;
         // The bar narrows its icons and labels step by step, and takes a
-        // second row where the labels would go below what can be read.
+        // second row where the labels would go below what can be read: its
+        // labels are read once the icons fit and none is too big for them.
         QQuickItem* measureLabel = nullptr;
-        int shownSize = 0;
-        const bool readableAtLaptopSize = program.waitUntil([&] {
+        int shownSize = 0, rows = 0;
+        const bool settled = program.waitUntil([&] {
             QQuickItem* icon = program.item("measureModeIcon");
             measureLabel = labelOf(icon);
-            shownSize = measureLabel != nullptr ? measureLabel->property("font").value<QFont>().pixelSize() : 0;
-            // Only once the icons fit the narrower bar.
-            return shownSize >= readable && icon->parentItem()->property("overlap").toReal() <= 0;
+            if (measureLabel == nullptr)
+                return false;
+            QQuickItem* bar = icon->parentItem();
+            QVariant tooBig = true;
+            if (!QMetaObject::invokeMethod(bar, "anyLabelTooBig", Q_RETURN_ARG(QVariant, tooBig)))
+                return false;
+            shownSize = measureLabel->property("font").value<QFont>().pixelSize();
+            rows = bar->property("rows").toInt();
+            return !tooBig.toBool() && bar->property("overlap").toReal() <= 0;
         }, 30000);
-        EXPECT_TRUE(readableAtLaptopSize) << "the tools' labels are drawn at " << shownSize
-                                          << " px at 1280 x 800, below the " << readable << " px the script needs";
+        EXPECT_TRUE(settled) << "the tool bar does not settle at 1280 x 800";
+        // Every language's labels need the second row there, Chinese ones as
+        // much as the Latin ones.
+        EXPECT_EQ(rows, 2) << "the tools take " << rows << " rows at 1280 x 800, their labels " << shownSize << " px";
+        EXPECT_GE(shownSize, readable) << "the tools' labels are drawn at " << shownSize << " px in " << rows
+                                       << " rows at 1280 x 800, below what the script needs";
         // Back in the gallery, the scan's tile gives its size and date in
         // the language, the number and the date in its forms.
         program.click(program.item("backToGalleryIcon"));
