@@ -104,7 +104,7 @@ bool keepsUnpackedLevels(const Quince& q)
 // Each key frame on its own, side by side.
 class OverlapLevelsUnpacked {
 public:
-    explicit OverlapLevelsUnpacked(Scene& scene) : scene_(scene), unpackedHere_(scene.mQuinces.size(), false)
+    explicit OverlapLevelsUnpacked(Scene& scene) : scene_(scene), unpackedHere_(scene.mQuinces.size(), 0)
     {
         engine::runKeyFrameWork(
             scene.mQuinces.size(), engine::keyFrameWorkThreads(scene.mQuinces.size()),
@@ -133,7 +133,7 @@ private:
                                         *GSGlobals::instance().defaultBufferAllocator(), nullptr);
             return;
         }
-        unpackedHere_[k] = true;
+        unpackedHere_[k] = 1;
         if (q->mNormalPyramid[1].size() != q->mDepth.size()) {
             q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
                                     nullptr);
@@ -144,7 +144,9 @@ private:
     }
 
     Scene& scene_;
-    std::vector<bool> unpackedHere_;
+    // One byte per key frame: the workers mark theirs side by side, and the
+    // bits of a vector<bool> would share words between them.
+    std::vector<unsigned char> unpackedHere_;
 };
 
 // Rebuilds the optimisation records from the tracking graph and repairs a
