@@ -96,11 +96,12 @@ QQC2Dialog {
             showWarning(qsTr("The target fit couldn't be checked: the scan has only one key frame.") + "\n\n"
                         + qsTr("Please use a scan with at least two key frames.") + "\n\n");
         } else if (result === -1 && (targetingItem.targetFit_errorFlags & 16)) {
-            showWarning(qsTr("The control targets do not fit the scan: they lie ") + inDisplayUnit(targetingItem.targetFit_RMS)
-                        + qsTr(" (RMS, largest ") + inDisplayUnit(targetingItem.targetFit_maxDev)
-                        + qsTr(") from where the scan sees them, more than the ") + inDisplayUnit(targetingItem.targetFit_residualBound)
-                        + qsTr(" (RMS, ") + inDisplayUnit(targetingItem.targetFit_largestDeviationBound)
-                        + qsTr(" each) that target measurements allow. The fit was not used.") + "\n\n"
+            // One text with its figures as placeholders, so that a translation
+            // can put them where its grammar wants them.
+            showWarning(qsTr("The control targets do not fit the scan: they lie %1 (RMS, largest %2) from where the scan sees them, more than the %3 (RMS, %4 each) that target measurements allow. The fit was not used.")
+                        .arg(inDisplayUnit(targetingItem.targetFit_RMS)).arg(inDisplayUnit(targetingItem.targetFit_maxDev))
+                        .arg(inDisplayUnit(targetingItem.targetFit_residualBound))
+                        .arg(inDisplayUnit(targetingItem.targetFit_largestDeviationBound)) + "\n\n"
                         + qsTr("Please check the survey control coordinates, their units and handedness, and the target associations.") + "\n\n");
         } else if (result === -1) {
             showWarning(qsTr("The target fit couldn't be calculated.") + "\n\n"

@@ -3460,6 +3460,22 @@ Continuer&#xa0;?</translation>
         <source>Please associate at least 3 different targets that do not lie on one line.</source>
         <translation>Veuillez associer au moins 3 cibles différentes qui ne sont pas alignées.</translation>
     </message>
+    <message>
+        <source>The target fit couldn&apos;t be checked: the scan has only one key frame.</source>
+        <translation>L&apos;ajustement des cibles n&apos;a pas pu être vérifié : le scan n&apos;a qu&apos;une seule image clé.</translation>
+    </message>
+    <message>
+        <source>Please use a scan with at least two key frames.</source>
+        <translation>Veuillez utiliser un scan comportant au moins deux images clés.</translation>
+    </message>
+    <message>
+        <source>The control targets do not fit the scan: they lie %1 (RMS, largest %2) from where the scan sees them, more than the %3 (RMS, %4 each) that target measurements allow. The fit was not used.</source>
+        <translation>Les cibles de contrôle ne correspondent pas au scan : elles se trouvent à %1 (RMS, au plus %2) de l&apos;endroit où le scan les voit, plus que les %3 (RMS, %4 chacune) que permettent les mesures des cibles. L&apos;ajustement n&apos;a pas été utilisé.</translation>
+    </message>
+    <message>
+        <source>Please check the survey control coordinates, their units and handedness, and the target associations.</source>
+        <translation>Veuillez vérifier les coordonnées des points de contrôle, leurs unités et leur orientation, ainsi que les associations des cibles.</translation>
+    </message>
 </context>
 <context>
     <name>TutorialResources</name>

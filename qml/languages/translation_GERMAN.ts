@@ -3460,6 +3460,22 @@ Fortfahren?</translation>
         <source>Please associate at least 3 different targets that do not lie on one line.</source>
         <translation>Bitte ordnen Sie mindestens 3 verschiedene Zielmarken zu, die nicht auf einer Linie liegen.</translation>
     </message>
+    <message>
+        <source>The target fit couldn&apos;t be checked: the scan has only one key frame.</source>
+        <translation>Die Zielmarkenanpassung konnte nicht geprüft werden: Der Scan hat nur ein Schlüsselbild.</translation>
+    </message>
+    <message>
+        <source>Please use a scan with at least two key frames.</source>
+        <translation>Bitte verwenden Sie einen Scan mit mindestens zwei Schlüsselbildern.</translation>
+    </message>
+    <message>
+        <source>The control targets do not fit the scan: they lie %1 (RMS, largest %2) from where the scan sees them, more than the %3 (RMS, %4 each) that target measurements allow. The fit was not used.</source>
+        <translation>Die Passpunkte passen nicht zum Scan: Sie liegen %1 (RMS, höchstens %2) von der Stelle entfernt, an der der Scan sie sieht, mehr als die %3 (RMS, je %4), die Zielmarkenmessungen zulassen. Die Anpassung wurde nicht verwendet.</translation>
+    </message>
+    <message>
+        <source>Please check the survey control coordinates, their units and handedness, and the target associations.</source>
+        <translation>Bitte überprüfen Sie die Vermessungs-Passpunktkoordinaten, ihre Einheiten und Händigkeit sowie die Zielmarkenzuordnungen.</translation>
+    </message>
 </context>
 <context>
     <name>TutorialResources</name>

@@ -3460,6 +3460,22 @@ Continuare?</translation>
         <source>Please associate at least 3 different targets that do not lie on one line.</source>
         <translation>Associare almeno 3 target diversi che non giacciano su una linea.</translation>
     </message>
+    <message>
+        <source>The target fit couldn&apos;t be checked: the scan has only one key frame.</source>
+        <translation>Non è stato possibile verificare l&apos;adattamento dei target: la scansione ha un solo fotogramma chiave.</translation>
+    </message>
+    <message>
+        <source>Please use a scan with at least two key frames.</source>
+        <translation>Utilizzare una scansione con almeno due fotogrammi chiave.</translation>
+    </message>
+    <message>
+        <source>The control targets do not fit the scan: they lie %1 (RMS, largest %2) from where the scan sees them, more than the %3 (RMS, %4 each) that target measurements allow. The fit was not used.</source>
+        <translation>I target di controllo non corrispondono alla scansione: si trovano a %1 (RMS, al massimo %2) dal punto in cui la scansione li vede, più dei %3 (RMS, %4 ciascuno) consentiti dalle misure dei target. L&apos;adattamento non è stato usato.</translation>
+    </message>
+    <message>
+        <source>Please check the survey control coordinates, their units and handedness, and the target associations.</source>
+        <translation>Controllare le coordinate dei punti di controllo, le loro unità e orientazione, e le associazioni dei target.</translation>
+    </message>
 </context>
 <context>
     <name>TutorialResources</name>

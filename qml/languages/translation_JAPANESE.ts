@@ -3461,6 +3461,22 @@ Continue?</source>
         <source>Please associate at least 3 different targets that do not lie on one line.</source>
         <translation>一直線上にない異なるターゲットを 3 個以上関連付けてください。</translation>
     </message>
+    <message>
+        <source>The target fit couldn&apos;t be checked: the scan has only one key frame.</source>
+        <translation>ターゲットのフィットを確認できませんでした: スキャンのキーフレームが1つしかありません。</translation>
+    </message>
+    <message>
+        <source>Please use a scan with at least two key frames.</source>
+        <translation>キーフレームが2つ以上あるスキャンを使用してください。</translation>
+    </message>
+    <message>
+        <source>The control targets do not fit the scan: they lie %1 (RMS, largest %2) from where the scan sees them, more than the %3 (RMS, %4 each) that target measurements allow. The fit was not used.</source>
+        <translation>コントロールターゲットがスキャンに合いません: スキャンで見える位置から %1 (RMS、最大 %2) 離れており、ターゲット測定で許される %3 (RMS、各 %4) を超えています。このフィットは使用されませんでした。</translation>
+    </message>
+    <message>
+        <source>Please check the survey control coordinates, their units and handedness, and the target associations.</source>
+        <translation>測量コントロール座標、その単位と座標系の向き、およびターゲットの関連付けを確認してください。</translation>
+    </message>
 </context>
 <context>
     <name>TutorialResources</name>

@@ -3460,6 +3460,22 @@ Continue?</source>
         <source>Please associate at least 3 different targets that do not lie on one line.</source>
         <translation>请关联至少 3 个不在同一直线上的不同标靶。</translation>
     </message>
+    <message>
+        <source>The target fit couldn&apos;t be checked: the scan has only one key frame.</source>
+        <translation>无法检查目标拟合：扫描只有一个关键帧。</translation>
+    </message>
+    <message>
+        <source>Please use a scan with at least two key frames.</source>
+        <translation>请使用至少有两个关键帧的扫描。</translation>
+    </message>
+    <message>
+        <source>The control targets do not fit the scan: they lie %1 (RMS, largest %2) from where the scan sees them, more than the %3 (RMS, %4 each) that target measurements allow. The fit was not used.</source>
+        <translation>控制目标与扫描不符：它们距扫描所见位置 %1（RMS，最大 %2），超过了目标测量所允许的 %3（RMS，每个 %4）。未使用该拟合。</translation>
+    </message>
+    <message>
+        <source>Please check the survey control coordinates, their units and handedness, and the target associations.</source>
+        <translation>请检查测量控制点坐标、其单位和坐标系手性，以及目标关联。</translation>
+    </message>
 </context>
 <context>
     <name>TutorialResources</name>

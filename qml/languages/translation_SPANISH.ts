@@ -3460,6 +3460,22 @@ Se quitarán todos los resultados del ajuste de dianas, las dianas de control y 
         <source>Please associate at least 3 different targets that do not lie on one line.</source>
         <translation>Asocie al menos 3 dianas distintas que no estén en una misma línea.</translation>
     </message>
+    <message>
+        <source>The target fit couldn&apos;t be checked: the scan has only one key frame.</source>
+        <translation>No se pudo comprobar el ajuste de los objetivos: el escaneo tiene un solo fotograma clave.</translation>
+    </message>
+    <message>
+        <source>Please use a scan with at least two key frames.</source>
+        <translation>Utilice un escaneo con al menos dos fotogramas clave.</translation>
+    </message>
+    <message>
+        <source>The control targets do not fit the scan: they lie %1 (RMS, largest %2) from where the scan sees them, more than the %3 (RMS, %4 each) that target measurements allow. The fit was not used.</source>
+        <translation>Los objetivos de control no se ajustan al escaneo: están a %1 (RMS, como máximo %2) de donde el escaneo los ve, más de los %3 (RMS, %4 cada uno) que permiten las mediciones de objetivos. No se usó el ajuste.</translation>
+    </message>
+    <message>
+        <source>Please check the survey control coordinates, their units and handedness, and the target associations.</source>
+        <translation>Compruebe las coordenadas de los puntos de control, sus unidades y su orientación, y las asociaciones de los objetivos.</translation>
+    </message>
 </context>
 <context>
     <name>TutorialResources</name>
