@@ -210,6 +210,15 @@ bool UserCoordinateSystem::setPlaneConstraint(const PlaneConstraint& constraint,
     return true;
 }
 
+RobustPlaneFitSettings UserCoordinateSystem::planeFitSettings() const
+{
+    RobustPlaneFitSettings settings;
+    settings.confidence = 0.99f;
+    settings.inlierDistance = 5.0f;
+    settings.maxFitPoints = maxRefitPoints;
+    return settings;
+}
+
 bool UserCoordinateSystem::setPlaneConstraintFromSamples(const std::vector<Vec3f>& samples, int axis, bool primary,
                                                          std::vector<Vec3f>& inliers)
 {
@@ -219,12 +228,8 @@ bool UserCoordinateSystem::setPlaneConstraintFromSamples(const std::vector<Vec3f
     if (!primary && axis == mPrimary->axis)
         GS_RAISE_INTERNAL_ERROR("Secondary plane constraint requested on the primary axis", 216);
 
-    RobustPlaneFitSettings settings;
-    settings.confidence = 0.99f;
-    settings.inlierDistance = 5.0f;
-    settings.maxFitPoints = maxRefitPoints;
     PlaneEquation plane;
-    if (!fitPlaneRobust(settings, samples, plane, inliers))
+    if (!fitPlaneRobust(planeFitSettings(), samples, plane, inliers))
         return false;
 
     PlaneConstraint fitted;

@@ -8,6 +8,8 @@
 #include <TooN/TooN.h>
 #include <TooN/se3.h>
 
+#include "imaging/PlaneFitting.h"
+
 // A plane the user picked (normal . x + distance = 0) and the user axis that
 // is made to point along its normal (against it when flipped).
 struct PlaneConstraint {
@@ -96,6 +98,9 @@ public:
     // secondary's axis moves the secondary to the primary's former axis.
     bool setPlaneConstraintFromSamples(const std::vector<TooN::Vector<3, float>>& samples, int axis, bool primary,
                                        std::vector<TooN::Vector<3, float>>& inliers);
+    // The robust fit's settings for plane constraints (millimetres), for
+    // callers that choose the samples with the same fit.
+    RobustPlaneFitSettings planeFitSettings() const;
     bool getPrimaryPlaneConstraint(PlaneConstraint& out) const;
     bool getSecondaryPlaneConstraint(PlaneConstraint& out) const;
     bool hasPlaneConstraint(bool primary) const;

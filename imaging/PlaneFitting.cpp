@@ -223,6 +223,36 @@ bool fitPlaneRobust(const RobustPlaneFitSettings& settings, const Points& points
     return true;
 }
 
+double distanceToPlane(const PlaneEquation& plane, const TooN::Vector<3, double>& p)
+{
+    return std::abs(plane.normal[0] * p[0] + plane.normal[1] * p[1] + plane.normal[2] * p[2] + plane.d);
+}
+
+bool fitPlaneHoldingPoint(const RobustPlaneFitSettings& settings, Points points, const TooN::Vector<3, double>& held,
+                          PlaneEquation& plane, Points& keptInliers)
+{
+    for (;;) {
+        PlaneEquation candidate;
+        if (!fitPlaneRobust(settings, points, candidate, keptInliers))
+            return false;
+        // With exactly three points the fit is the plane through them and
+        // leaves the inlier list alone: all three are on it.
+        if (points.size() == 3)
+            keptInliers = points;
+        if (distanceToPlane(candidate, held) <= settings.inlierDistance) {
+            plane = candidate;
+            return true;
+        }
+        const auto onThisPlane = [&](const Point& p) {
+            return distanceToPlane(candidate, TooN::makeVector<double>(p[0], p[1], p[2])) <= settings.inlierDistance;
+        };
+        const std::size_t before = points.size();
+        points.erase(std::remove_if(points.begin(), points.end(), onThisPlane), points.end());
+        if (points.size() == before || points.size() < 3)
+            return false;
+    }
+}
+
 std::vector<int> drawThreeDistinctIndices(int bound)
 {
     // Fewer than three values cannot give three distinct ones, and 0 would

@@ -50,6 +50,21 @@ PlaneEquation fitPlaneLeastSquares(const std::vector<TooN::Vector<3, float>>& po
 bool fitPlaneRobust(const RobustPlaneFitSettings& settings, const std::vector<TooN::Vector<3, float>>& points,
                     PlaneEquation& plane, std::vector<TooN::Vector<3, float>>& keptInliers);
 
+// The robust fit of the plane that holds `held` (within the inlier
+// distance). The robust fit finds the points' largest plane; a wide patch may
+// hold a larger surface beside the one pressed on (the wall behind a table
+// top, the floor around it seen from above), so a plane that does not hold
+// `held` is set aside with its inliers and the rest fitted again. False when
+// the fits run out of points, or of planes, before one holds it. `plane` and
+// `keptInliers` as with fitPlaneRobust; with exactly three points left the
+// inliers are those three.
+bool fitPlaneHoldingPoint(const RobustPlaneFitSettings& settings, std::vector<TooN::Vector<3, float>> points,
+                          const TooN::Vector<3, double>& held, PlaneEquation& plane,
+                          std::vector<TooN::Vector<3, float>>& keptInliers);
+
+// The distance of p from the plane.
+double distanceToPlane(const PlaneEquation& plane, const TooN::Vector<3, double>& p);
+
 // Three distinct values in 0 .. bound - 1 in the order drawn (draw % bound,
 // repeated values skipped). A bound below 3 is an internal error.
 std::vector<int> drawThreeDistinctIndices(int bound);

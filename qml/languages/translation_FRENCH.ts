@@ -3712,6 +3712,13 @@ inachevées</translation>
     </message>
 </context>
 <context>
+    <name>View3DCoordinatesOverlay</name>
+    <message>
+        <source>No plane was found where you held, and nothing was changed. Press and hold on the middle of a flat surface, away from its edges.</source>
+        <translation>Aucun plan n&apos;a été trouvé à l&apos;endroit maintenu ; rien n&apos;a été modifié. Maintenez appuyé au milieu d&apos;une surface plane, loin de ses bords.</translation>
+    </message>
+</context>
+<context>
     <name>View3DDCDOverlay</name>
     <message>
         <source>Rotation</source>

@@ -3712,6 +3712,13 @@ abschließen</translation>
     </message>
 </context>
 <context>
+    <name>View3DCoordinatesOverlay</name>
+    <message>
+        <source>No plane was found where you held, and nothing was changed. Press and hold on the middle of a flat surface, away from its edges.</source>
+        <translation>Wo Sie gedrückt gehalten haben, wurde keine Ebene gefunden; es wurde nichts geändert. Halten Sie mitten auf einer ebenen Fläche gedrückt, nicht an ihren Kanten.</translation>
+    </message>
+</context>
+<context>
     <name>View3DDCDOverlay</name>
     <message>
         <source>Rotation</source>

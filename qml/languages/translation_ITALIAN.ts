@@ -3712,6 +3712,13 @@ incomplete</translation>
     </message>
 </context>
 <context>
+    <name>View3DCoordinatesOverlay</name>
+    <message>
+        <source>No plane was found where you held, and nothing was changed. Press and hold on the middle of a flat surface, away from its edges.</source>
+        <translation>Nessun piano trovato nel punto tenuto premuto; non è stato modificato nulla. Tenere premuto al centro di una superficie piana, lontano dai bordi.</translation>
+    </message>
+</context>
+<context>
     <name>View3DDCDOverlay</name>
     <message>
         <source>Rotation</source>

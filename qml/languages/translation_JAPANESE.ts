@@ -3713,6 +3713,13 @@ Unfinished</source>
     </message>
 </context>
 <context>
+    <name>View3DCoordinatesOverlay</name>
+    <message>
+        <source>No plane was found where you held, and nothing was changed. Press and hold on the middle of a flat surface, away from its edges.</source>
+        <translation>長押しした位置に平面が見つからなかったため、何も変更されていません。平らな面の中央（縁から離れた所）を長押ししてください。</translation>
+    </message>
+</context>
+<context>
     <name>View3DDCDOverlay</name>
     <message>
         <source>Rotation</source>

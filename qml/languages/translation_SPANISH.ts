@@ -3712,6 +3712,13 @@ sin terminar</translation>
     </message>
 </context>
 <context>
+    <name>View3DCoordinatesOverlay</name>
+    <message>
+        <source>No plane was found where you held, and nothing was changed. Press and hold on the middle of a flat surface, away from its edges.</source>
+        <translation>No se encontró ningún plano donde mantuvo pulsado; no se ha cambiado nada. Mantenga pulsado en el centro de una superficie plana, lejos de sus bordes.</translation>
+    </message>
+</context>
+<context>
     <name>View3DDCDOverlay</name>
     <message>
         <source>Rotation</source>

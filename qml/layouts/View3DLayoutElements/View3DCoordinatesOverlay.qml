@@ -25,6 +25,11 @@ Item {
     readonly property int depthPatchMode: editorItem ? editorItem.planeConstraintDepthPatchMode : 0
     readonly property bool isPickingPrimaryPlane: depthPatchMode >= 1 && depthPatchMode <= 3
     readonly property bool isPickingSecondaryPlane: depthPatchMode >= 4 && depthPatchMode <= 6
+    // The last press and hold of a plane pick found no plane under the
+    // finger; cleared when the pick ends or another is chosen.
+    property bool planePickMissed: false
+    onDepthPatchModeChanged: planePickMissed = false
+    onDefineUserCoordSysChanged: planePickMissed = false
 
     readonly property alias sideBar: sideBar
     readonly property alias editBar: editBar
@@ -60,6 +65,7 @@ Item {
             tlog.log2("onPickingOriginCompleted");
             root.editorItem.setOriginToPickedPoint();
         }
+        function onPlaneConstraintNotFound() { root.planePickMissed = true; }
     }
 
     Item {
@@ -92,6 +98,22 @@ Item {
             onLatLongDialogRequested: root.openLatLongDialog(editMode)
             onUpdateGuidance: root.updateGuidance()
             onConfirmed: root.defineUserCoordSys = false
+        }
+    }
+
+    Rectangle {
+        objectName: "planePickMissedMessage"
+        anchors { left: parent.left; right: sideBar.left; bottom: parent.bottom }
+        height: missedText.height + 2 * styles.iconSpacing
+        color: styles.translucentBlack
+        visible: root.planePickMissed && root.defineUserCoordSys
+        StyledText {
+            id: missedText
+            anchors.centerIn: parent
+            width: parent.width - 2 * styles.iconSpacing
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("No plane was found where you held, and nothing was changed. Press and hold on the middle of a flat surface, away from its edges.")
         }
     }
 

@@ -350,6 +350,27 @@ TestCase {
         tryVerify(function() { return !timer.visible; }, 2000);
     }
 
+    // A hold under which no plane was found says so over the scene until
+    // the pick ends or another is chosen; the pending pick stays.
+    function test_aPlanePickThatFoundNoPlaneSaysSo() {
+        var t = editing();
+        var message = findByName(t.overlay, "planePickMissedMessage");
+        verify(message !== null);
+        findByName(t.bar, "primaryPlaneButton").click();
+        verify(!message.visible);
+        t.editor.planeConstraintNotFound();
+        verify(message.visible, "the failed pick is not shown");
+        compare(t.editor.planeConstraintDepthPatchMode, 3);
+        verify(message.children[0].text.indexOf("No plane was found where you held") === 0, message.children[0].text);
+        findByName(t.bar, "primaryPlaneButton").click();
+        verify(!message.visible, "the message outlives the pick");
+        findByName(t.bar, "primaryPlaneButton").click();
+        t.editor.planeConstraintNotFound();
+        verify(message.visible);
+        t.overlay.defineUserCoordSys = false;
+        verify(!message.visible, "the message outlives the edit bar");
+    }
+
     Component {
         id: signalSpyComponent
         SignalSpy {}

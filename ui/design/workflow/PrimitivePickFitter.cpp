@@ -256,34 +256,10 @@ std::optional<DesignCompareHandler::PlaneFit> fitPlaneOnPoints(std::vector<TooN:
                                                                const TooN::Vector<3, double>& picked,
                                                                const TooN::SE3<double>& cameraPose)
 {
-    const RobustPlaneFitSettings settings = alignmentPlaneFitSettings();
     PlaneEquation equation;
     std::vector<TooN::Vector<3, float>> inliers;
-    // The robust fit finds the points' largest plane. A wide patch may hold
-    // a larger surface beside the one pressed on (the floor around a table
-    // top, seen from above): such a plane is set aside and the rest fitted
-    // again, until the plane holds the pick.
-    for (;;) {
-        if (!fitPlaneRobust(settings, points, equation, inliers))
-            return std::nullopt;
-        // With exactly three points the fit is the plane through them and
-        // leaves the inlier list alone: all three are on it.
-        if (inliers.empty())
-            inliers = points;
-        const auto offPlane = [&](const TooN::Vector<3, double>& p) {
-            return std::abs(equation.normal[0] * p[0] + equation.normal[1] * p[1] + equation.normal[2] * p[2] +
-                            equation.d);
-        };
-        if (offPlane(picked) <= settings.inlierDistance)
-            break;
-        const auto onThisPlane = [&](const TooN::Vector<3, float>& p) {
-            return offPlane(TooN::makeVector<double>(p[0], p[1], p[2])) <= settings.inlierDistance;
-        };
-        const std::size_t before = points.size();
-        points.erase(std::remove_if(points.begin(), points.end(), onThisPlane), points.end());
-        if (points.size() == before || points.size() < 3)
-            return std::nullopt;
-    }
+    if (!fitPlaneHoldingPoint(alignmentPlaneFitSettings(), std::move(points), picked, equation, inliers))
+        return std::nullopt;
     Handler::PlaneFit fit;
     fit.plane.valid = true;
     fit.plane.support = 1.0;

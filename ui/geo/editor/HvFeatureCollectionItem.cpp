@@ -806,14 +806,27 @@ void HvFeatureCollectionItem::applyConstraintFromDepthPatch()
         Tlog::verboseLine().markError() << "Not enough valid points in patch!" << std::endl;
         return;
     }
+    // The plane the user holds a finger on, not the largest one the patch
+    // shows: a table top's patch reaches the wall behind it.
+    RobustPlaneFitSettings settings;
+    withUserSystem([&](TarnOperator&, UserCoordinateSystem& system) { settings = system.planeFitSettings(); });
+    const PlaneUnderPress held = planeUnderPress(mDepthPatch, mFrameSize, pose, distance, settings);
+    if (held.points.size() < 5) {
+        Tlog::line().markError() << "Coordinate system: no plane under the press ("
+                                 << (held.whyNone.empty() ? "too few points on it" : held.whyNone)
+                                 << "); nothing was changed." << std::endl;
+        emit planeConstraintNotFound();
+        return;
+    }
     const int mode = mPlaneConstraintDepthPatchMode;
-    if (!fitAndStore(*points, (mode - 1) % 3, mode < 4)) {
+    if (!fitAndStore(held.points, (mode - 1) % 3, mode < 4)) {
         Tlog::line().markError() << "ChangePlaneConstraint was not successful." << std::endl;
         Tlog::verboseLine().markError() << "Failed to change plane constraint." << std::endl;
         return;
     }
     Tlog::line() << "Coordinate system: " << (mode < 4 ? "primary" : "secondary") << " plane on axis "
-                 << (mode - 1) % 3 << " from " << points->size() << " points." << std::endl;
+                 << (mode - 1) % 3 << " from " << held.points.size() << " of the patch's " << points->size()
+                 << " points." << std::endl;
     mPlaneConstraintDepthPatchMode = 0;
     emit planeConstraintDepthPatchModeChanged();
     emit userCoordEditorStateChanged();

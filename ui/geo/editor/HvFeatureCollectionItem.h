@@ -222,6 +222,9 @@ signals:
     void userCoordSysHandednessChanged();
     void userCoordSysAvailableChanged();
     void planeConstraintDepthPatchModeChanged();
+    // A long press found no plane under the finger: nothing was changed, and
+    // the pending constraint waits for the next press.
+    void planeConstraintNotFound();
     void pickFloorModeChanged();
     void timerInfoPackageChanged();
     void pendingInteractionChanged();

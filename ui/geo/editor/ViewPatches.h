@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QMetaType>
@@ -11,6 +12,7 @@
 #include <TooN/se3.h>
 
 #include "imaging/Image.h"
+#include "imaging/PlaneFitting.h"
 
 // What a scene view reads back around a pressed point, and the scene points
 // behind it. The editor of the user coordinate system fits planes to these
@@ -49,6 +51,20 @@ std::shared_ptr<std::vector<PatchPoint>> pointsFromDepthPatch(const EditorDepthP
 // The scene point of the patch's centre pixel; empty when it has no depth.
 std::optional<PatchPoint> pickPointFromDepthPatch(const EditorDepthPatch& patch, QSize frameSize,
                                                 const TooN::SE3<double>& pose, double viewScale);
+
+// The surface a long press defines a plane on: the patch's points on the
+// plane that holds the pressed point (the patch's centre pixel) and the
+// surface around it, found with the robust fit of `settings`. A patch may
+// hold a larger plane beside the pressed one (the wall behind a table top):
+// that one is passed over. Empty, with the reason in `whyNone`, when there is
+// no depth under the press, no plane holds it, or the press lies on an edge,
+// where the surface around it is not one plane.
+struct PlaneUnderPress {
+    std::vector<PatchPoint> points;
+    std::string whyNone;
+};
+PlaneUnderPress planeUnderPress(const EditorDepthPatch& patch, QSize frameSize, const TooN::SE3<double>& pose,
+                                double viewScale, const RobustPlaneFitSettings& settings);
 
 Q_DECLARE_METATYPE(EditorDepthPatch)
 Q_DECLARE_METATYPE(ColorPatch)

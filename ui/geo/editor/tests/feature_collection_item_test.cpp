@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <QCoreApplication>
 #include <boost/make_shared.hpp>
@@ -104,6 +105,61 @@ EditorDepthPatch flatPatch(int validPixels, unsigned short depth = 1000)
     patch.y = 232;
     patch.focalLength = 500.0f;
     return patch;
+}
+
+// A table top standing against a wall, as a square patch of a 640 x 480 view
+// (focal length 500 px) whose centre pixel is (320, centreRow). In the view
+// camera's frame (x right, y down, z ahead, millimetres) the wall is the plane
+// z = 1500, the table top y = 250 for x in [-150, 150] and z in [1000, 1500],
+// its 40 mm front face at z = 1000; under the table the wall is seen again.
+// The wall fills half the patch, the table top a third. Pixels
+// in `holes` (patch coordinates) have no depth, as where nothing was drawn.
+constexpr double kTableTopY = 250.0, kTableFront = 1000.0, kWallZ = 1500.0, kTableHalfWidth = 150.0,
+                 kApronHeight = 40.0;
+
+EditorDepthPatch tableAgainstWallPatch(int centreRow, int size = 128, std::vector<CVD::ImageRef> holes = {})
+{
+    EditorDepthPatch patch;
+    patch.depth.resize(CVD::ImageRef(size, size));
+    patch.x = 320 - size / 2;
+    patch.y = centreRow - size / 2;
+    patch.focalLength = 500.0f;
+    for (int py = 0; py < size; ++py)
+        for (int px = 0; px < size; ++px) {
+            const double rx = (patch.x + px - 320.0) / 500.0, ry = (patch.y + py - 240.0) / 500.0;
+            double depth = kWallZ;
+            const double onTop = ry > 0.0 ? kTableTopY / ry : 0.0;
+            if (onTop >= kTableFront && onTop <= kWallZ && std::abs(onTop * rx) <= kTableHalfWidth)
+                depth = onTop;
+            else if (kTableFront * ry >= kTableTopY && kTableFront * ry <= kTableTopY + kApronHeight &&
+                     std::abs(kTableFront * rx) <= kTableHalfWidth)
+                depth = kTableFront;
+            patch.depth[CVD::ImageRef(px, py)] = static_cast<unsigned short>(std::lround(depth));
+        }
+    for (const CVD::ImageRef& hole : holes)
+        patch.depth[hole] = 0;
+    return patch;
+}
+
+// The view camera turned 25 degrees about its x axis and moved: scene and
+// camera axes differ, so a plane found in the wrong frame shows.
+TooN::SE3<double> turnedViewPose()
+{
+    return TooN::SE3<double>(TooN::SO3<double>(TooN::makeVector(25.0 * M_PI / 180.0, 0.0, 0.0)),
+                             TooN::makeVector(40.0, -300.0, 120.0));
+}
+
+std::string logText(const testsupport::ProcessLogCapture& log)
+{
+    std::string all;
+    for (const std::string& line : log.texts())
+        all += line + "\n";
+    return all;
+}
+
+double degreesBetweenLines(const TooN::Vector<3, double>& a, const TooN::Vector<3, double>& b)
+{
+    return std::acos(std::min(1.0, std::abs(a * b) / (TooN::norm(a) * TooN::norm(b)))) * 180.0 / M_PI;
 }
 
 class EditorItem : public ::testing::Test {
@@ -242,6 +298,98 @@ TEST_F(EditorItem, LongPressesDefinePlaneConstraintsFromTheDepthPatch)
     EXPECT_EQ(inliers.size(), 256u);
     editor.takeConstraintInlierPoints(false, inliers);
     EXPECT_TRUE(inliers.empty());
+}
+
+// A press on a table top whose patch shows more of the wall behind it: the
+// primary plane (axis Z) is the table's, its highlighted inliers are the
+// table's points, and the user system stands on the table.
+TEST_F(EditorItem, APlanePickFitsThePlaneUnderThePressNotTheLargest)
+{
+    Tlog::instance().setLevel(2);
+    testsupport::ProcessLogCapture log;
+    load();
+    handler.pose = turnedViewPose();
+    const TooN::SO3<double> toScene = handler.pose.get_rotation().inverse();
+    const TooN::Vector<3, double> tableUp = toScene * TooN::makeVector(0.0, -1.0, 0.0);
+    const TooN::Vector<3, double> wallNormal = toScene * TooN::makeVector(0.0, 0.0, 1.0);
+
+    // Row 340 sees the table top 1250 mm ahead, the wall above it and the
+    // table's front face below.
+    const EditorDepthPatch patch = tableAgainstWallPatch(340);
+    editor.setPlaneConstraintDepthPatchMode(3);
+    editor.onDepthPatchAvailable(patch, QSize(640, 480));
+    emit handler.pressAndHoldStateChanged(false);
+
+    ASSERT_TRUE(editor.getUserCoordEditorState() & Editor::PLANECONSTRAINT_PRIMARY_AXIS_Z) << logText(log);
+    EXPECT_EQ(editor.getPlaneConstraintDepthPatchMode(), 0);
+    PlaneConstraint fitted;
+    ASSERT_TRUE(ucs().getPrimaryPlaneConstraint(fitted));
+    const TooN::Vector<3, double> normal = TooN::makeVector<double>(fitted.normal[0], fitted.normal[1], fitted.normal[2]);
+    EXPECT_LT(degreesBetweenLines(normal, tableUp), 0.5) << "the plane is not the table's; from the wall's normal "
+                                                         << degreesBetweenLines(normal, wallNormal) << " degrees";
+    const TooN::Vector<3, double> userZ = scene().userCoordinateSystemPose().get_rotation().get_matrix().T()[2];
+    EXPECT_LT(degreesBetweenLines(userZ, tableUp), 0.5) << "the user system is turned off the table";
+
+    // The highlight: the table top's points, none of the wall's.
+    std::vector<PatchPoint> inliers;
+    editor.takeConstraintInlierPoints(true, inliers);
+    ASSERT_GT(inliers.size(), 1000u);
+    for (const PatchPoint& p : inliers) {
+        const TooN::Vector<3, double> inCamera = handler.pose * TooN::makeVector<double>(p[0], p[1], p[2]);
+        ASSERT_NEAR(inCamera[1], kTableTopY, 5.0) << "an inlier off the table top";
+    }
+    EXPECT_TRUE(log.contains("Coordinate system: primary plane on axis 2 from "));
+}
+
+// Presses under which no one plane lies: on the table's front edge, where the
+// surface around the press is half top, half front; and on a pixel of the
+// wall without depth. Each is refused with a message for the user and leaves
+// the system (a floor already set) and the pending pick as they were.
+TEST_F(EditorItem, APlanePickWithNoPlaneUnderThePressChangesNothing)
+{
+    struct Press {
+        const char* what;
+        EditorDepthPatch patch;
+        const char* reason;
+    };
+    // The front edge is seen at row 240 + 500 * 250 / 1000 = 365.
+    const std::vector<Press> presses = {
+        {"on the table's front edge", tableAgainstWallPatch(365), "the pressed point lies on an edge"},
+        {"where the view drew nothing", tableAgainstWallPatch(200, 128, {CVD::ImageRef(64, 64)}),
+         "there is no depth under the pressed point"},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.what);
+        Tlog::instance().setLevel(2);
+        testsupport::ProcessLogCapture log;
+        engine = boost::make_shared<TarnOperator>();
+        ucs().setPlaneConstraint(plane(0, 0, 1, 2), true);
+        ucs().recompute();
+        load();
+        const TooN::SE3<double> before = scene().userCoordinateSystemPose();
+        int notFound = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&editor, &Editor::planeConstraintNotFound, [&] { ++notFound; });
+
+        editor.setPlaneConstraintDepthPatchMode(3);
+        editor.onDepthPatchAvailable(press.patch, QSize(640, 480));
+        emit handler.pressAndHoldStateChanged(false);
+        QObject::disconnect(counting);
+
+        EXPECT_EQ(notFound, 1);
+        EXPECT_TRUE(log.contains("Coordinate system: no plane under the press")) << logText(log);
+        EXPECT_TRUE(log.contains(press.reason)) << logText(log);
+        EXPECT_EQ(editor.getPlaneConstraintDepthPatchMode(), 3) << "the pick no longer waits for a press";
+        EXPECT_TRUE(editor.hasPendingInteraction());
+        PlaneConstraint kept;
+        ASSERT_TRUE(ucs().getPrimaryPlaneConstraint(kept));
+        EXPECT_EQ(kept.normal, TooN::makeVector(0.0f, 0.0f, 1.0f));
+        const TooN::SE3<double> after = scene().userCoordinateSystemPose();
+        EXPECT_EQ(TooN::norm_fro(after.get_rotation().get_matrix() - before.get_rotation().get_matrix()), 0.0);
+        EXPECT_EQ(after.get_translation(), before.get_translation());
+        EXPECT_FALSE(engine->isSceneModified());
+        editor.setPlaneConstraintDepthPatchMode(0);
+    }
 }
 
 TEST_F(EditorItem, AFloorPickGoesToTheEngineQueued)
