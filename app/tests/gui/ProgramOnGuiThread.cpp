@@ -245,17 +245,17 @@ void Program::type(const QString& text) const
     settle(50);
 }
 
-void Program::drag(QPointF from, QPointF to, int steps) const
+void Program::drag(QPointF from, QPointF to, int steps, Qt::KeyboardModifiers modifiers) const
 {
-    QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    QTest::mousePress(window_, Qt::LeftButton, modifiers, from.toPoint());
     for (int i = 1; i <= steps; ++i) {
         const QPointF at = from + (to - from) * (double(i) / steps);
         QMouseEvent move(QEvent::MouseMove, at, window_->mapToGlobal(at.toPoint()), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
+                         modifiers);
         QCoreApplication::sendEvent(window_, &move);
         settle(15);
     }
-    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, to.toPoint());
+    QTest::mouseRelease(window_, Qt::LeftButton, modifiers, to.toPoint());
     settle(50);
 }
 

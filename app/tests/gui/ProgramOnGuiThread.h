@@ -48,7 +48,8 @@ public:
     void click(QQuickItem* item) const;
     // Press, keep still for `milliseconds`, release.
     void hold(QPointF at, int milliseconds) const;
-    void drag(QPointF from, QPointF to, int steps = 12) const;
+    // With Shift held the 3D view pans instead of turning.
+    void drag(QPointF from, QPointF to, int steps = 12, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     // The wheel turned by whole notches (over the 3D view, negative ones
     // pull the camera back).
     void wheel(QPointF at, int notches) const;

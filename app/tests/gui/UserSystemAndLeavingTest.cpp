@@ -325,6 +325,171 @@ TEST_F(UserSystemAndLeaving, AUserSystemPickedOnTheScanGuidesTopAndTheExport)
     EXPECT_NEAR(std::abs(secondY), distance, 0.03 * distance + 20.0);
 }
 
+// A pixel for a plane pick whose patch shows a larger plane at an angle to
+// the one pressed on, as the wall behind a table top or beside a cabinet: of
+// the patch's pixels the view draws where the studio has them, fewer lie on
+// the pressed face than on another face turned from it by more than 30
+// degrees.
+namespace usersystemtest {
+struct CrowdedPick {
+    SurfacePick pick;
+    int onPressed = 0;
+    int onLarger = 0;
+    Vec3 largerNormal = TooN::Zeros;
+};
+
+std::optional<CrowdedPick> findCrowdedSurface(HvSceneViewItem& view, const TooN::SIM3<double>& toStudio, double right)
+{
+    const synthetic::SyntheticScene studio(synthetic::SceneKind::Studio);
+    const QMatrix4x4 m = view.property("sceneViewMatrix").value<QMatrix4x4>();
+    const auto sameFace = [](const SurfaceUnderPixel& a, const SurfaceUnderPixel& b) {
+        return a.hit.primitive == b.hit.primitive && TooN::norm(a.hit.normal - b.hit.normal) < 1e-6;
+    };
+    std::optional<CrowdedPick> best;
+    for (int reach : {16}) {
+        const auto any = [](const SurfaceUnderPixel&) { return true; };
+        for (double v = 144; v < view.height() - 144; v += 24)
+            for (double u = 144; u < right - 144; u += 24) {
+                const std::optional<SurfacePick> here = [&]() -> std::optional<SurfacePick> {
+                    const std::optional<SurfaceUnderPixel> centre = scangeometry::surfaceUnderPixel(studio, m, toStudio, u, v);
+                    if (!centre || !any(*centre))
+                        return std::nullopt;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const double x = u + dx * reach, y = v + dy * reach;
+                            const std::optional<SurfaceUnderPixel> there = scangeometry::surfaceUnderPixel(studio, m, toStudio, x, y);
+                            const double drawn = scangeometry::renderedDepthAt(view, QPointF(x, y));
+                            if (!there || !sameFace(*there, *centre) || !(drawn > 0.0) ||
+                                std::abs(drawn - there->cameraDepth) > 0.03 * there->cameraDepth)
+                                return std::nullopt;
+                        }
+                    return SurfacePick{QPointF(u, v), *centre};
+                }();
+                if (!here)
+                    continue;
+                // The patch a hold there reads, sampled every 8 pixels.
+                DepthPatch patch;
+                const QMetaObject::Connection read = QObject::connect(
+                    &view, &HvSceneViewItem::depthPatchAvailable, &view, [&](DepthPatch p, QSize) { patch = p; });
+                view.requestDepthPatch(QPoint(int(u) - 128, int(v) - 128), QSize(256, 256));
+                QObject::disconnect(read);
+                if (patch.patch.size().x != 256 || patch.patch.size().y != 256)
+                    continue;
+                std::vector<std::pair<SurfaceUnderPixel, int>> faces;
+                for (int py = 0; py < 256; py += 8)
+                    for (int px = 0; px < 256; px += 8) {
+                        const std::optional<SurfaceUnderPixel> s =
+                            scangeometry::surfaceUnderPixel(studio, m, toStudio, u - 128 + px, v - 128 + py);
+                        const double drawn = patch.patch[CVD::ImageRef(px, py)];
+                        if (!s || !(drawn > 0.0) || std::abs(drawn - s->cameraDepth) > 0.03 * s->cameraDepth)
+                            continue;
+                        auto face = std::find_if(faces.begin(), faces.end(),
+                                                 [&](const auto& f) { return sameFace(f.first, *s); });
+                        if (face == faces.end())
+                            faces.emplace_back(*s, 1);
+                        else
+                            ++face->second;
+                    }
+                CrowdedPick crowded{*here};
+                for (const auto& [face, count] : faces) {
+                    if (sameFace(face, here->surface))
+                        crowded.onPressed = count;
+                    else if (std::abs(face.hit.normal * here->surface.hit.normal) < std::cos(M_PI / 6) &&
+                             count > crowded.onLarger) {
+                        crowded.onLarger = count;
+                        crowded.largerNormal = face.hit.normal;
+                    }
+                }
+                if (crowded.onLarger <= crowded.onPressed)
+                    continue;
+                // The press with the pressed face's smallest share.
+                const auto share = [](const CrowdedPick& c) { return double(c.onPressed) / double(c.onLarger); };
+                if (!best || share(crowded) < share(*best))
+                    best = crowded;
+            }
+    }
+    return best;
+}
+} // namespace usersystemtest
+
+// Coordinates, Set..., Primary (X) and a press and hold on a face of the
+// studio whose patch shows more of a plane at an angle to it (the wall behind
+// or beside it) than of the face: the primary plane is the face's, the user
+// X axis stands on it, the plane holds the face where the press was, and the
+// log says from how few of the patch's points.
+TEST_F(UserSystemAndLeaving, APlaneHeldBeforeALargerWallIsThePlaneUnderThePress)
+{
+    namespace t = usersystemtest;
+    using programgui::Program;
+    using scangeometry::SurfaceUnderPixel;
+    using scangeometry::Vec3;
+    const int status = programgui::runProgram([&](Program& program) {
+        const QString scan = program.sharedScan(programgui::studioScan());
+        ASSERT_FALSE(scan.isEmpty());
+        QObject* page = program.openScan(scan);
+        ASSERT_NE(page, nullptr);
+        auto* view = qobject_cast<HvSceneViewItem*>(program.sceneView());
+        ASSERT_NE(view, nullptr);
+        const boost::shared_ptr<TarnOperator> engine = view->scene().lock();
+        ASSERT_TRUE(engine);
+        const TooN::SIM3<double> toStudio = scangeometry::sceneFromScan(engine->sceneModel(), ORBEX_DEFAULT_SEQUENCE_DIR);
+        QObject* editor = t::coordinateEditor(program);
+        ASSERT_NE(editor, nullptr);
+
+        ASSERT_TRUE(t::clickNamed(program, "homeIcon"));
+        ASSERT_TRUE(program.waitForLanding());
+        ASSERT_TRUE(t::clickNamed(program, "coordinatesModeIcon"));
+        ASSERT_TRUE(t::clickNamed(program, "setUserSystemButton"));
+        QQuickItem* editBar = program.item("coordEditBar");
+        ASSERT_TRUE(program.waitUntil([&] { return t::shown(editBar); }, 10000)) << "no edit bar";
+        program.settle(1500);
+        const double right = std::min<double>(view->width(), view->mapFromScene(editBar->mapToScene(QPointF(0, 0))).x());
+        const std::optional<t::CrowdedPick> spot = t::findCrowdedSurface(*view, toStudio, right);
+        QDir().mkpath(QStringLiteral(ORBEX_ARTEFACT_DIR));
+        program.window()->grabWindow().save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/user-system-crowded-view.png");
+        ASSERT_TRUE(spot) << "the view shows no face with a larger plane at an angle around it";
+        const Vec3 pressedNormal = spot->pick.surface.hit.normal;
+        std::cout << "[ user system ] pressing at " << spot->pick.pixel.x() << ", " << spot->pick.pixel.y()
+                  << " on primitive " << spot->pick.surface.hit.primitive << " (normal " << pressedNormal << "): "
+                  << spot->onPressed << " patch samples on it, " << spot->onLarger << " on a face with normal "
+                  << spot->largerNormal << std::endl;
+
+        // Primary on X.
+        ASSERT_TRUE(t::clickNamed(program, "primaryAxisBox"));
+        ASSERT_TRUE(t::clickLabelled(program, "X")) << "the axis box offers no X";
+        ASSERT_TRUE(t::clickNamed(program, "primaryPlaneButton"));
+        ASSERT_EQ(editor->property("planeConstraintDepthPatchMode").toInt(), 1) << "the primary plane is not on X";
+        const std::string fittedLine = "Coordinate system: primary plane on axis 0 from ";
+        const std::string missedLine = "Coordinate system: no plane under the press";
+        const long fitted = t::logLinesWith(fittedLine), missed = t::logLinesWith(missedLine);
+        program.hold(view->mapToScene(spot->pick.pixel), 800);
+        ASSERT_TRUE(program.waitUntil(
+            [&] { return t::logLinesWith(fittedLine) > fitted || t::logLinesWith(missedLine) > missed; }, 10000))
+            << "the press and hold did nothing" << t::logTail();
+        ASSERT_EQ(t::logLinesWith(fittedLine), fitted + 1) << "no plane under the press" << t::logTail();
+        program.settle(1000);
+        program.window()->grabWindow().save(QStringLiteral(ORBEX_ARTEFACT_DIR) + "/user-system-crowded-pick.png");
+
+        // X along the pressed face's normal, the plane through the face.
+        const Vec3 userX = t::userAxes(engine->sceneModel()).T()[0];
+        const Vec3 xInStudio = TooN::unit(toStudio.get_rotation() * userX);
+        const double offDegrees = std::acos(std::min(1.0, std::abs(xInStudio * pressedNormal))) * 180.0 / M_PI;
+        EXPECT_LT(offDegrees, 1.5) << "the user X axis is turned off the pressed face: " << xInStudio << ", from the "
+                                   << "larger face's normal "
+                                   << std::acos(std::min(1.0, std::abs(xInStudio * spot->largerNormal))) * 180.0 / M_PI
+                                   << " degrees";
+        PlaneConstraint primary;
+        ASSERT_TRUE(engine->sceneModel().mUserCoordinateSystem.getPrimaryPlaneConstraint(primary));
+        const Vec3 pressedInScan = toStudio.inverse() * t::studioMillimetres(spot->pick.surface);
+        const double offPlane = std::abs(primary.normal[0] * pressedInScan[0] + primary.normal[1] * pressedInScan[1] +
+                                         primary.normal[2] * pressedInScan[2] + primary.distance);
+        EXPECT_LT(offPlane, 10.0) << "millimetres between the plane and the face under the press";
+        EXPECT_EQ(editor->property("planeConstraintDepthPatchMode").toInt(), 0);
+        EXPECT_FALSE(t::shown(program.item("planePickMissedMessage")));
+    });
+    EXPECT_EQ(status, 0);
+}
+
 // Escape closes the topmost overlay first: on a busy machine the end of the
 // optimisation can still be on show when the key comes, and the first press
 // closes it. Pressed again until the page asks about the unsaved changes.
