@@ -38,4 +38,10 @@ struct DesignMesh {
     void makeFaceted();
     // The single-precision record, bounds included.
     PrimitiveDetectionResult toSinglePrecision() const;
+    // makeFaceted and then toSinglePrecision in one pass, with the same
+    // result: each corner and each face normal is computed in double and
+    // rounded once. The faceted double arrays, twice the final mesh, are
+    // never built, so a large design peaks at its final mesh plus this
+    // indexed one. The same demands on the indices as makeFaceted.
+    PrimitiveDetectionResult facetedSinglePrecision() const;
 };

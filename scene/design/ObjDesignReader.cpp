@@ -95,8 +95,9 @@ std::optional<std::uint32_t> vertexReference(std::string_view token)
     return static_cast<std::uint32_t>(value - 1);
 }
 
-// Triangles of a face line: one for three references, two for four.
-void readFace(std::string_view rest, std::vector<std::array<std::uint32_t, 3>>& triangles)
+// Triangles of a face line, appended as three vertex numbers each: one for
+// three references, two for four.
+void readFace(std::string_view rest, std::vector<std::uint32_t>& faceIndices)
 {
     const std::vector<std::string_view> tokens = tokensOf(rest);
     if (tokens.size() != 3 && tokens.size() != 4)
@@ -108,9 +109,24 @@ void readFace(std::string_view rest, std::vector<std::array<std::uint32_t, 3>>& 
             return;
         refs[i] = *ref;
     }
-    triangles.push_back({refs[0], refs[1], refs[2]});
+    faceIndices.insert(faceIndices.end(), {refs[0], refs[1], refs[2]});
     if (tokens.size() == 4)
-        triangles.push_back({refs[0], refs[2], refs[3]});
+        faceIndices.insert(faceIndices.end(), {refs[0], refs[2], refs[3]});
+}
+
+// Drops the triangles that name a vertex the file does not have, like any
+// other malformed face, keeping the order of the others.
+void dropTrianglesPastVertices(std::vector<std::uint32_t>& faceIndices, std::size_t vertexCount)
+{
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k + 2 < faceIndices.size(); k += 3) {
+        if (faceIndices[k] >= vertexCount || faceIndices[k + 1] >= vertexCount || faceIndices[k + 2] >= vertexCount)
+            continue;
+        std::copy_n(faceIndices.begin() + static_cast<std::ptrdiff_t>(k), 3,
+                    faceIndices.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += 3;
+    }
+    faceIndices.resize(kept);
 }
 
 } // namespace
@@ -138,8 +154,6 @@ int haveDesignFileUnits(const std::string& path)
 }
 
 namespace {
-
-using Triangle = std::array<std::uint32_t, 3>;
 
 // Logs the reason as an error line and keeps it for the user.
 std::nullopt_t refuse(std::string* problem, const std::string& text)
@@ -176,8 +190,9 @@ std::optional<ObjDesign> readObjDesign(const std::string& path, float unitScale,
 std::optional<ObjDesign> readObjDesign(std::istream& in, const std::string& path, float unitScale,
                                        const ObjLimits& limits, std::string* problem)
 {
+    // The faces go straight into the indexed mesh: no second list of them
+    // is held while the mesh is faceted.
     DesignMesh indexed;
-    std::vector<Triangle> triangles;
     float scale = unitScale;
     std::string line;
     std::size_t lineNumber = 0;
@@ -193,8 +208,8 @@ std::optional<ObjDesign> readObjDesign(std::istream& in, const std::string& path
             if (indexed.vertexCount() > limits.maxVertices)
                 return refuseTooLarge(problem, path, "vertices", limits.maxVertices);
         } else if (head == "f ") {
-            readFace(std::string_view(line).substr(2), triangles);
-            if (triangles.size() > limits.maxTriangles)
+            readFace(std::string_view(line).substr(2), indexed.faceIndices);
+            if (indexed.faceIndices.size() / 3 > limits.maxTriangles)
                 return refuseTooLarge(problem, path, "triangles", limits.maxTriangles);
         } else if (unitScale < 0.0f && line.find(kUnitMarker) != std::string::npos) {
             const UnitWord unit = unitOfCommentLine(line);
@@ -202,18 +217,10 @@ std::optional<ObjDesign> readObjDesign(std::istream& in, const std::string& path
                 scale = *unit.scale;
         }
     }
-    // A face naming a vertex the file does not have is dropped like any
-    // other malformed face.
-    const std::size_t vertexCount = indexed.vertexCount();
-    triangles.erase(std::remove_if(triangles.begin(), triangles.end(),
-                                   [&](const Triangle& triangle) {
-                                       return !std::all_of(triangle.begin(), triangle.end(),
-                                                           [&](std::uint32_t v) { return v < vertexCount; });
-                                   }),
-                    triangles.end());
+    dropTrianglesPastVertices(indexed.faceIndices, indexed.vertexCount());
     if (in.bad())
         return refuse(problem, "Design " + path + " could not be read to its end");
-    if (triangles.empty())
+    if (indexed.faceIndices.empty())
         return refuse(problem, "Design " + path + " holds no usable triangle");
     if (scale > 0.0f)
         indexed.scale(scale);
@@ -222,12 +229,7 @@ std::optional<ObjDesign> readObjDesign(std::istream& in, const std::string& path
     design.offset = -(*indexed.boxMin + *indexed.boxMax) / 2.0;
     indexed.translate(design.offset);
     indexed.updateBounds();
-    indexed.faceIndices.reserve(3 * triangles.size());
-    for (const Triangle& triangle : triangles)
-        indexed.faceIndices.insert(indexed.faceIndices.end(), triangle.begin(), triangle.end());
-    std::vector<Triangle>().swap(triangles);
-    indexed.makeFaceted();
-    design.mesh = indexed.toSinglePrecision();
+    design.mesh = indexed.facetedSinglePrecision();
     return design;
 }
 

@@ -55,4 +55,30 @@ TEST(DesignMesh, SharedVerticesSplitAndOddCasesStayDefined)
     EXPECT_TRUE(empty.normals.empty());
 }
 
+// The reader facets straight into single precision: the result is the one
+// of faceting in double and then rounding, bit for bit, for coordinates that
+// do not round evenly, a degenerate triangle and a trailing index.
+TEST(DesignMesh, FacetingIntoSinglePrecisionEqualsFacetingThenRounding)
+{
+    DesignMesh mesh;
+    mesh.vertices = {0.1, 1.0 / 3.0, 1e7 + 0.3, -2.7, 5e-4, 1e7, 1234.5678, -0.3, 1e7 - 1.0 / 7.0,
+                     1.0,  1.0,       1.0,       2.0,  2.0,  2.0};
+    mesh.faceIndices = {0, 1, 2, 2, 0, 1, 3, 4, 3, 1, 2, 4, 0};
+    mesh.indexGroups.push_back({{0.5f, 0.25f, 1.0f, 1.0f}, 0, 12});
+    mesh.updateBounds();
+
+    const PrimitiveDetectionResult direct = mesh.facetedSinglePrecision();
+    DesignMesh faceted = mesh;
+    faceted.makeFaceted();
+    const PrimitiveDetectionResult reference = faceted.toSinglePrecision();
+    EXPECT_EQ(direct.vertices, reference.vertices);
+    EXPECT_EQ(direct.normals, reference.normals);
+    EXPECT_EQ(direct.faceIndices, reference.faceIndices);
+    EXPECT_EQ(direct.indexGroups, reference.indexGroups);
+    ASSERT_TRUE(direct.boxMin && direct.boxMax);
+    EXPECT_EQ(*direct.boxMin, *reference.boxMin);
+    EXPECT_EQ(*direct.boxMax, *reference.boxMax);
+    EXPECT_EQ(direct.vertexCount(), 12u);
+}
+
 } // namespace

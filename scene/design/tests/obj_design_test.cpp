@@ -1,8 +1,10 @@
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "testsupport/AllocationWatch.h"
 #include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
 #include "scene/design/ObjDesignReader.h"
@@ -176,6 +178,41 @@ TEST(ObjDesignReader, DesignsBeyondTheLimitsAreRefused)
             EXPECT_TRUE(log.contains(c.message));
         }
     }
+}
+
+std::size_t meshBytes(const PrimitiveDetectionResult& mesh)
+{
+    return mesh.vertices.size() * sizeof(float) + mesh.normals.size() * sizeof(float) +
+           mesh.faceIndices.size() * sizeof(std::uint32_t);
+}
+
+// A design at the reader's triangle limit must fit beside the rest of the
+// program: reading and faceting it hold little more than the final mesh (84
+// bytes a triangle, the indexed faces 12 more), never the faceted mesh twice.
+TEST(ObjDesignReader, ReadingALargeDesignHoldsLittleMoreThanItsFinalMesh)
+{
+    // 200 000 triangles, quads of a grid of 51 x 51 vertices over and over.
+    std::string text;
+    for (int y = 0; y < 51; ++y)
+        for (int x = 0; x < 51; ++x)
+            text += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * y) % 7) + "\n";
+    for (int quad = 0; quad < 100000; ++quad) {
+        const int corner = 1 + (quad % 50) + 51 * ((quad / 50) % 50);
+        text += "f " + std::to_string(corner) + " " + std::to_string(corner + 1) + " " + std::to_string(corner + 52) +
+                " " + std::to_string(corner + 51) + "\n";
+    }
+    std::istringstream in(text);
+    std::optional<objdesign::ObjDesign> design;
+    std::size_t peak = 0;
+    {
+        allocation_watch::Scope watch;
+        design = objdesign::readObjDesign(in, "grid.obj", -1.0f);
+        peak = watch.peakGrowth();
+    }
+    ASSERT_TRUE(design.has_value());
+    ASSERT_EQ(design->mesh.faceIndices.size(), 600000u);
+    EXPECT_LE(peak, meshBytes(design->mesh) * 3 / 2)
+        << "peak " << peak << " bytes for a mesh of " << meshBytes(design->mesh);
 }
 
 TEST(ObjDesignReader, CubeIsCentredAndHandedToTheDesignData)

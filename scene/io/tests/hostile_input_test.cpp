@@ -13,7 +13,7 @@
 #include "imaging/io/PngFormat.h"
 #include "scene/io/BlockCoding.h"
 #include "scene/io/ScanFileFormat.h"
-#include "scene/io/tests/AllocationWatch.h"
+#include "testsupport/AllocationWatch.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
 
 using allocation_watch::largestRequest;

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/io/ExportFrameSource.h"
-#include "scene/io/tests/AllocationWatch.h"
+#include "testsupport/AllocationWatch.h"
 #include "scene/io/tests/ExportTestScene.h"
 #include "scene/io/tests/VariedExportFrames.h"
 #include "testsupport/Sanitizers.h"

@@ -33,7 +33,7 @@
 #include "scene/io/SceneExport.h"
 #include "scene/io/SceneSerialization.h"
 #include "scene/io/SlimHvFileInterface.h"
-#include "scene/io/tests/AllocationWatch.h"
+#include "testsupport/AllocationWatch.h"
 #include "scene/io/tests/KilledSaveChild.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
 #include "sensors/BasicCamera.h"

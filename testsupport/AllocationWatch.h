@@ -3,8 +3,8 @@
 // The largest single request to operator new (plain and aligned) while a
 // test watches, and how far the bytes held through it rose above where they
 // stood when the watch began. A test program that uses it links
-// AllocationWatchOperators.cpp, which replaces the global allocation
-// functions.
+// orbex_testsupport_allocation_watch (AllocationWatchOperators.cpp), which
+// replaces the global allocation functions.
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "scene/io/tests/AllocationWatch.h"
+#include "testsupport/AllocationWatch.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
