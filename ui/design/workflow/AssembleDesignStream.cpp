@@ -24,12 +24,16 @@ struct DesignSize {
     std::uint64_t triangles = 0;
     std::uint64_t vertices = 0;
 
-    // Whether `copies` more copies of the object fit (counts below 2^31
-    // times sizes below 2^31: no overflow in 64 bits).
+    // Whether `copies` more copies of so many triangles and vertices fit
+    // (counts below 2^31 times sizes below 2^32: no overflow in 64 bits).
+    bool fits(std::uint64_t moreTriangles, std::uint64_t moreVertices, std::uint64_t copies = 1) const
+    {
+        return triangles + copies * moreTriangles <= objdesign::ObjLimits::kMaxTriangles &&
+               vertices + copies * moreVertices <= objdesign::ObjLimits::kMaxVertices;
+    }
     bool fits(const PrimitiveDetectionResult& more, std::uint64_t copies = 1) const
     {
-        return triangles + copies * (more.faceIndices.size() / 3) <= objdesign::ObjLimits::kMaxTriangles &&
-               vertices + copies * more.vertexCount() <= objdesign::ObjLimits::kMaxVertices;
+        return fits(more.faceIndices.size() / 3, more.vertexCount(), copies);
     }
     void add(const PrimitiveDetectionResult& more)
     {
@@ -105,9 +109,14 @@ std::optional<std::uint64_t> bytesLeft(std::istream& in)
     return static_cast<std::uint64_t>(end - start);
 }
 
+enum class ItemsRead { whole, damaged, tooLarge };
+
 // One object's mesh items, each item's vertices appended after the last's
 // (its indices raised to match), so that several items keep their own faces.
-bool readItems(BoundedReader& in, PrimitiveDetectionResult& object)
+// Each item's vertices and each index group are judged against what the
+// design may still take before they are read: one object of a large stream
+// is refused on its counts, before its bytes are held.
+ItemsRead readItems(BoundedReader& in, const DesignSize& designSize, PrimitiveDetectionResult& object)
 {
     const std::int32_t items = in.count(1);
     for (std::int32_t i = 0; i < items && !in.failed(); ++i) {
@@ -116,6 +125,9 @@ bool readItems(BoundedReader& in, PrimitiveDetectionResult& object)
             continue;
         }
         const std::int32_t vertexCount = in.count(12);
+        const std::uint64_t verticesWithItem = object.vertexCount() + static_cast<std::uint64_t>(vertexCount);
+        if (!designSize.fits(object.faceIndices.size() / 3, verticesWithItem))
+            return ItemsRead::tooLarge;
         const auto base = static_cast<std::uint32_t>(object.vertexCount());
         const std::size_t firstFloat = object.vertices.size();
         object.vertices.resize(firstFloat + 3 * static_cast<std::size_t>(vertexCount));
@@ -126,6 +138,9 @@ bool readItems(BoundedReader& in, PrimitiveDetectionResult& object)
             for (float& channel : group.colour)
                 channel = static_cast<float>(in.read<std::uint8_t>()) / 255.0f;
             const std::int32_t indexCount = in.count(4);
+            if (!designSize.fits((object.faceIndices.size() + static_cast<std::uint64_t>(indexCount)) / 3,
+                                 object.vertexCount()))
+                return ItemsRead::tooLarge;
             group.first = object.faceIndices.size();
             for (std::int32_t k = 0; k < indexCount && !in.failed(); ++k) {
                 const auto index = in.read<std::uint32_t>();
@@ -140,7 +155,7 @@ bool readItems(BoundedReader& in, PrimitiveDetectionResult& object)
             object.indexGroups.push_back(group);
         }
     }
-    return !in.failed();
+    return in.failed() ? ItemsRead::damaged : ItemsRead::whole;
 }
 
 void transformAppended(PrimitiveDetectionResult& mesh, std::size_t firstFloat, const std::array<float, 16>& m)
@@ -224,9 +239,10 @@ std::optional<LoadedDesign> AssembleApiHandler::readAssembleDesign(std::istream&
     const std::int32_t objects = in.count(8);
     for (std::int32_t o = 0; o < objects && !in.failed(); ++o) {
         PrimitiveDetectionResult object;
-        if (!readItems(in, object))
+        const ItemsRead items = readItems(in, size, object);
+        if (items == ItemsRead::damaged)
             break;
-        if (!size.fits(object) || !readInstances(in, object, result, size))
+        if (items == ItemsRead::tooLarge || !readInstances(in, object, result, size))
             return refuse(tooLargeMessage());
     }
     if (in.failed())

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <atomic>
 #include <cstring>
@@ -274,6 +275,109 @@ TEST(AssembleDesignStream, InstancesPastTheDesignBoundAreRefusedBeforeTheyAreBui
         std::istringstream again(c.stream);
         EXPECT_FALSE(AssembleApiHandler::loadAssembleDesignData(again, design));
         EXPECT_EQ(design.designMesh().vertexCount(), 3u);
+    }
+}
+
+namespace {
+
+// A design stream of `size` bytes, `head` and then zeros, made as they are
+// read: a large stream without the memory it takes, which tells how far it
+// was read.
+class LargeDesignStream : public std::streambuf {
+public:
+    LargeDesignStream(std::string head, std::uint64_t size) : head_(std::move(head)), size_(size) {}
+    // The bytes handed to the reader so far.
+    std::uint64_t handedOut() const { return end_; }
+
+protected:
+    int_type underflow() override
+    {
+        if (end_ >= size_)
+            return traits_type::eof();
+        char* chunk = zeros_.data();
+        std::uint64_t bytes = std::min<std::uint64_t>(zeros_.size(), size_ - end_);
+        if (end_ < head_.size()) {
+            chunk = head_.data() + end_;
+            bytes = head_.size() - end_;
+        }
+        setg(chunk, chunk, chunk + bytes);
+        end_ += bytes;
+        return traits_type::to_int_type(*chunk);
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override
+    {
+        const auto current = static_cast<off_type>(end_) - (egptr() - gptr());
+        const off_type base = from == std::ios_base::beg ? 0 : from == std::ios_base::cur ? current
+                                                                                          : static_cast<off_type>(size_);
+        return seekpos(pos_type(base + offset), which);
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode) override
+    {
+        if (off_type(position) < 0 || static_cast<std::uint64_t>(off_type(position)) > size_)
+            return pos_type(off_type(-1));
+        end_ = static_cast<std::uint64_t>(off_type(position));
+        setg(nullptr, nullptr, nullptr);
+        return position;
+    }
+
+private:
+    std::string head_;
+    std::uint64_t size_;
+    std::uint64_t end_ = 0;
+    std::vector<char> zeros_ = std::vector<char>(1 << 16, '\0');
+};
+
+// The start of an object of one item: three vertices and a group of
+// `indices` indices (the zeros after the head name the first vertex), or
+// `vertices` vertices whose coordinates follow as zeros.
+designtest::StreamWriter& putLargeItem(designtest::StreamWriter& w, std::int32_t vertices, std::int32_t indices)
+{
+    w.put<std::int32_t>(1).put<std::uint8_t>(0).put<std::int32_t>(vertices);
+    if (vertices == 3) {
+        for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+            w.put(v);
+        w.put<std::int32_t>(1).put<std::uint32_t>(0xff0000ff).put<std::int32_t>(indices);
+    }
+    return w;
+}
+
+} // namespace
+
+// A stream whose one object is larger than a design may be (400 MB would
+// take 33 million triangles) is refused on the counts of its item, before
+// its vertices or triangles are read: the budget of each index group is
+// what the objects before left.
+TEST(AssembleDesignStream, AnObjectPastTheDesignBoundIsRefusedBeforeItsTrianglesAreRead)
+{
+    constexpr std::int32_t kTrianglesPastTheBound = 8'000'001;
+    designtest::StreamWriter manyTriangles;
+    putLargeItem(manyTriangles.put<std::int32_t>(1), 3, 3 * kTrianglesPastTheBound);
+    designtest::StreamWriter manyVertices;
+    putLargeItem(manyVertices.put<std::int32_t>(1), kTrianglesPastTheBound, 0);
+    // A first object of one triangle placed once; the second's group would
+    // take the whole bound.
+    designtest::StreamWriter afterAnother;
+    putLargeItem(afterAnother.put<std::int32_t>(2), 3, 3).put<std::uint32_t>(0).put<std::uint32_t>(1).put<std::uint32_t>(2);
+    afterAnother.put<std::int32_t>(1).put<std::uint64_t>(0).put<std::uint64_t>(0).put<std::uint8_t>(0);
+    putLargeItem(afterAnother, 3, 3 * 8'000'000);
+    const struct {
+        const char* what;
+        std::string head;
+    } cases[] = {
+        {"a group of 8,000,001 triangles", manyTriangles.bytes},
+        {"an item of 8,000,001 vertices", manyVertices.bytes},
+        {"a group of 8,000,000 triangles after one", afterAnother.bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LargeDesignStream bytes(c.head, c.head.size() + 12ull * kTrianglesPastTheBound + 64);
+        std::istream in(&bytes);
+        testsupport::ProcessLogCapture log;
+        std::string problem;
+        EXPECT_FALSE(AssembleApiHandler::readAssembleDesign(in, &problem).has_value());
+        EXPECT_NE(problem.find("more than 8000000 triangles or 8000000 vertices"), std::string::npos) << problem;
+        EXPECT_TRUE(log.contains(problem));
+        EXPECT_LT(bytes.handedOut(), 1u << 20) << "the object was read before it was refused";
     }
 }
 
