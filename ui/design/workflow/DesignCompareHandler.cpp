@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +10,8 @@
 #include <QMetaMethod>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <boost/interprocess/streams/bufferstream.hpp>
 
 #include "core/GSException.h"
 #include "core/GuardedValue.h"
@@ -838,8 +839,8 @@ bool DesignCompareHandler::downloadAndReadModel(int versionId)
         setErrorString(QStringLiteral("Could not download data."));
         return false;
     }
-    std::istringstream stream(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    bytes.clear();
+    // Read where the reply lies: a design of up to a gigabyte is held once.
+    boost::interprocess::ibufferstream stream(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     std::string problem;
     std::optional<LoadedDesign> read = AssembleApiHandler::readAssembleDesign(stream, &problem);
     if (!read) {

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 
 #include "core/GuardedValue.h"
+#include "testsupport/AllocationWatch.h"
 #include "scene/Scene.h"
 #include "testsupport/LogReader.h"
 #include "testsupport/TemporaryHome.h"
@@ -434,6 +435,44 @@ TEST_F(DesignCompareHandlerTest, ReloadingChecksTheUserAndTakesAValidMeshCache)
     EXPECT_TRUE(handler_->hasLoadedDesignData());
     GuardedValue<SceneDesignData>::ReadAccess design(engine_->sceneModel().mShared.designData);
     EXPECT_EQ(design->designMesh().vertexCount(), 3u);
+}
+
+// A downloaded design is read where the reply lies, never copied: reading
+// one of 100,000 triangles from a reply with 64 MB the reader skips holds a
+// few times the final mesh, not the reply once more.
+TEST_F(DesignCompareHandlerTest, ADownloadedDesignIsReadFromTheReplyItself)
+{
+    client_->signedIn = true;
+    client_->downloadWorks = true;
+    std::string stream = designtest::repeatedObjectStream(3, 100000, 1);
+    stream.append(64u << 20, '\0');
+    client_->geometry = QByteArray(stream.data(), static_cast<int>(stream.size()));
+    std::string().swap(stream);
+    {
+        GuardedValue<SceneDesignData>::WriteAccess design(engine_->sceneModel().mShared.designData);
+        design->setCacheFolder(dir_.path());
+        design->designDataPointer.type = DesignDataPointer::kServiceModel;
+        design->designDataPointer.properties.put("UserName", "u");
+        design->designDataPointer.properties.put("AppName", "hal-vane");
+        design->designDataPointer.properties.put("ServiceUrl", "https://127.0.0.1:1");
+        design->designDataPointer.properties.put("ModelVersion", 12);
+    }
+    int finished = 0;
+    QObject listening;
+    QObject::connect(handler_.get(), &Handler::loadDesignPointerDataFinished, &listening, [&] { ++finished; });
+    std::size_t peak = 0;
+    {
+        allocation_watch::Scope watch;
+        handler_->loadDesignPointerDataAsync();
+        ASSERT_TRUE(waitFor([&] { return finished == 1 && !handler_->busy(); }));
+        peak = watch.peakGrowth();
+    }
+    EXPECT_TRUE(handler_->hasLoadedDesignData()) << handler_->errorString().toStdString();
+    GuardedValue<SceneDesignData>::ReadAccess design(engine_->sceneModel().mShared.designData);
+    const PrimitiveDetectionResult& mesh = design->designMesh();
+    ASSERT_EQ(mesh.faceIndices.size(), 300000u);
+    const std::size_t meshBytes = 4 * (mesh.vertices.size() + mesh.normals.size() + mesh.faceIndices.size());
+    EXPECT_LE(peak, 3 * meshBytes) << "peak " << peak << " bytes for a mesh of " << meshBytes;
 }
 
 // A local design in the service's own format is read like the service's
