@@ -13,6 +13,7 @@
 #include "drivers/CameraDriver.h"
 #include "drivers/CameraDriverRegistry.h"
 #include "drivers/DriverParamsPreparation.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -33,7 +34,13 @@ RealsenseFWUpdateQML::RealsenseFWUpdateQML(QObject* parent) : QObject(parent)
     connect(&publisher_, &QTimer::timeout, this, &RealsenseFWUpdateQML::publish);
 }
 
-RealsenseFWUpdateQML::~RealsenseFWUpdateQML() { joinWorker(); }
+// A camera that is being flashed must not be cut off half-written: the
+// object waits for the update's end when the program closes.
+RealsenseFWUpdateQML::~RealsenseFWUpdateQML()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
 
 void RealsenseFWUpdateQML::setDataFolderProvider(std::function<QString()> provider)
 {
@@ -100,7 +107,8 @@ void RealsenseFWUpdateQML::updateRecommended(QString productLine, QString select
     const QString path = recommendedImagePath(productLine);
     if (!QFile::exists(path)) {
         // Firmware images are not part of this build: the user chooses a file.
-        joinWorker();
+        if (!joinEndedWorker())
+            return;
         publisher_.stop();
         const std::string message = "The recommended firmware image " + path.toStdString() +
                                     " is not part of this build; choose a firmware file instead.";
@@ -119,15 +127,58 @@ void RealsenseFWUpdateQML::updateRecommended(QString productLine, QString select
     update(selectedSerial, path);
 }
 
-void RealsenseFWUpdateQML::joinWorker()
+bool RealsenseFWUpdateQML::joinEndedWorker()
 {
+    if (isUpdating_) {
+        Tlog::line() << "A firmware update is running: no other is started before it ends." << std::endl;
+        return false;
+    }
+    // The worker has told its outcome and is returning.
     if (worker_.joinable())
         worker_.join();
+    return true;
 }
+
+namespace {
+
+// The firmware image, read whole: a file of the program's resources (the
+// recommended images) or a regular file of at most the bound. Empty, with
+// the reason in `problem`, otherwise; a FIFO or a device there is refused
+// without waiting on it.
+std::vector<std::uint8_t> readFirmwareImage(const QString& path, std::string& problem)
+{
+    std::vector<std::uint8_t> image;
+    if (path.startsWith(QLatin1Char(':'))) {
+        QFile resource(path);
+        if (!resource.open(QIODevice::ReadOnly) ||
+            static_cast<std::uint64_t>(resource.size()) > RealsenseFWUpdateQML::kMaxFirmwareBytes) {
+            problem = path.toStdString() + " cannot be read";
+            return image;
+        }
+        const QByteArray bytes = resource.readAll();
+        image.assign(bytes.begin(), bytes.end());
+        return image;
+    }
+    platform::OpenedRegularFile file =
+        platform::openRegularFile(path.toStdString(), RealsenseFWUpdateQML::kMaxFirmwareBytes);
+    if (!file.stream) {
+        problem = std::move(file.problem);
+        return image;
+    }
+    image.resize(file.size);
+    if (!file.stream->read(reinterpret_cast<char*>(image.data()), static_cast<std::streamsize>(image.size()))) {
+        problem = path.toStdString() + " could not be read to its end";
+        image.clear();
+    }
+    return image;
+}
+
+} // namespace
 
 void RealsenseFWUpdateQML::update(QString selectedSerial, QString firmwarePath)
 {
-    joinWorker();
+    if (!joinEndedWorker())
+        return;
     {
         std::lock_guard<std::mutex> lock(sharedMutex_);
         updateLog_.clear();
@@ -190,11 +241,17 @@ void RealsenseFWUpdateQML::update(QString selectedSerial, QString firmwarePath)
     const QString path = firmwarePath;
     const std::string folder = backupFolder.toStdString();
     worker_ = std::thread([this, serial, path, folder] {
-        std::vector<std::uint8_t> image;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            image.assign(bytes.begin(), bytes.end());
+        std::string problem;
+        const std::vector<std::uint8_t> image = readFirmwareImage(path, problem);
+        if (!problem.empty()) {
+            const std::string message = "ERROR: The firmware file cannot be used: " + problem + ".";
+            Tlog::line().markError() << message << std::endl;
+            {
+                std::lock_guard<std::mutex> lock(sharedMutex_);
+                updateLog_ = message + "\n";
+            }
+            finish(false);
+            return;
         }
         // The driver writes the text and the percentage while the timer
         // reads them: it works on copies that are published under the lock.

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,6 +31,11 @@ class RealsenseFWUpdateQML : public QObject {
     Q_PROPERTY(QString updateLog READ updateLog NOTIFY firmwareUpdateChanged)
 
 public:
+    // The largest firmware file read. The camera maker's signed images are a
+    // few megabytes; the bound keeps a wrong choice (a video, a disk image)
+    // from being read whole into memory.
+    static constexpr std::uint64_t kMaxFirmwareBytes = 32ull << 20;
+
     explicit RealsenseFWUpdateQML(QObject* parent = nullptr);
     ~RealsenseFWUpdateQML() override;
 
@@ -38,6 +44,9 @@ public:
     int progress() const;
     QString updateLog() const;
 
+    // Starts an update and returns at once. While one runs, another is
+    // refused (the log says so): the interface thread never waits for the
+    // camera.
     Q_INVOKABLE void update(QString selectedSerial, QString firmwarePath);
     Q_INVOKABLE void updateRecommended(QString productLine, QString selectedSerial);
     Q_INVOKABLE bool getIsUpgradable(QString productLine, QString selectedFirmware);
@@ -55,7 +64,9 @@ signals:
     void updateLogChanged(QString log);
 
 private:
-    void joinWorker();
+    // Joins the worker of an update that has ended; false, with a log line,
+    // while one still runs.
+    bool joinEndedWorker();
     // A tick of the publishing timer: emits what changed since the last one;
     // after the worker has ended, the outcome, and stops.
     void publish();

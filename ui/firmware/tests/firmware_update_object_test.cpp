@@ -1,3 +1,10 @@
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,6 +15,7 @@
 
 #include "drivers/CameraDriverRegistry.h"
 #include "drivers/realsense/rs/FakeRs.h"
+#include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 
@@ -67,7 +75,6 @@ TEST(RealsenseFWUpdateQML, UpdatesACameraAndPublishesTheOutcome)
     int argc = 0;
     QCoreApplication app(argc, nullptr);
     UpdatableCamera scripted;
-    auto& context = scripted.context;
     auto& camera = scripted.camera;
     auto& updateDevice = scripted.updateDevice;
     cameraDrivers::driverMinOsVersionByName.hostOsMajorVersion = 10;
@@ -82,26 +89,94 @@ TEST(RealsenseFWUpdateQML, UpdatesACameraAndPublishesTheOutcome)
         file.write("IMAGE");
     }
 
+    // The camera's update is held until the test lets it go: a second
+    // update meanwhile is refused at once, never waited for on this thread.
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    bool heldUntilOpened = false;
+    const std::function<void()> enterUpdateState = camera->onEnterUpdateState;
+    camera->onEnterUpdateState = [&] {
+        {
+            std::unique_lock<std::mutex> lock(gate);
+            heldUntilOpened = opened.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+        }
+        enterUpdateState();
+    };
+
     RealsenseFWUpdateQML object;
     QSignalSpy changed(&object, &RealsenseFWUpdateQML::firmwareUpdateChanged);
     QSignalSpy logChanged(&object, &RealsenseFWUpdateQML::updateLogChanged);
     QSignalSpy versionChanged(&object, &RealsenseFWUpdateQML::firmwareVersionChanged);
     object.update("42", image);
     EXPECT_TRUE(object.isUpdating());
-    // A second update waits for the first one's worker.
-    object.update("42", image);
+    {
+        testsupport::ProcessLogCapture log;
+        object.update("42", image);
+        EXPECT_TRUE(log.contains("A firmware update is running: no other is started before it ends."));
+    }
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = true;
+    }
+    opened.notify_all();
     ASSERT_TRUE(waitForOutcome(object, logChanged));
-    EXPECT_FALSE(object.isSuccess()) << "the camera went away after the first update: "
-                                     << object.updateLog().toStdString();
-    context->setDevices({camera});
-    object.update("42", image);
-    ASSERT_TRUE(waitForOutcome(object, logChanged));
+    EXPECT_TRUE(heldUntilOpened) << "the second update waited for the first one's camera";
     EXPECT_TRUE(object.isSuccess()) << object.updateLog().toStdString();
     EXPECT_EQ(object.progress(), 100);
     EXPECT_EQ(updateDevice->writtenImage, (std::vector<std::uint8_t>{'I', 'M', 'A', 'G', 'E'}));
     EXPECT_GE(QDir(QString::fromStdString(dir.file("Firmwarebackup"))).entryList(QDir::Files).size(), 1);
-    EXPECT_GE(changed.count(), 4);
+    EXPECT_GE(changed.count(), 2);
     ASSERT_GE(logChanged.count(), 2);
     EXPECT_EQ(logChanged.last().at(0).toString(), object.updateLog());
     EXPECT_EQ(versionChanged.count(), 0);
+
+    // The camera went away with its update: the next one says so.
+    object.update("42", image);
+    ASSERT_TRUE(waitForOutcome(object, logChanged));
+    EXPECT_FALSE(object.isSuccess()) << object.updateLog().toStdString();
+}
+
+// Only a regular file within the firmware bound is read, and one that is not
+// is refused before the camera is touched, with the reason in the update's
+// log: a FIFO there never holds the update, a file past the bound is never
+// read into memory.
+TEST(RealsenseFWUpdateQML, AFirmwareFileThatIsNoRegularFileOrTooLargeIsRefused)
+{
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    UpdatableCamera scripted;
+    cameraDrivers::driverMinOsVersionByName.hostOsMajorVersion = 10;
+    testsupport::TempDir dir;
+    QDir().mkpath(QString::fromStdString(dir.file("Data")));
+    RealsenseFWUpdateQML::setDataFolderProvider([&] { return QString::fromStdString(dir.file("Data")) + "/"; });
+    const std::string fifo = dir.file("image.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = dir.file("large.bin");
+    {
+        QFile file(QString::fromStdString(large));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(static_cast<qint64>(RealsenseFWUpdateQML::kMaxFirmwareBytes) + 1));
+    }
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {dir.file("Data"), " is a folder, not a file"},
+        {fifo, " is not a regular file"},
+        {large, " is larger than 33554432 bytes"},
+        {dir.file("missing.bin"), " cannot be opened: No such file or directory"},
+    };
+    RealsenseFWUpdateQML object;
+    QSignalSpy logChanged(&object, &RealsenseFWUpdateQML::updateLogChanged);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        scripted.context->setDevices({scripted.camera});
+        object.update("42", QString::fromStdString(c.path));
+        ASSERT_TRUE(waitForOutcome(object, logChanged));
+        EXPECT_FALSE(object.isSuccess());
+        EXPECT_EQ(object.updateLog().toStdString(),
+                  "ERROR: The firmware file cannot be used: " + c.path + c.reason + ".\n");
+        EXPECT_TRUE(scripted.updateDevice->writtenImage.empty());
+    }
 }
