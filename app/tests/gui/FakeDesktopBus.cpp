@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +17,8 @@ namespace programgui {
 
 struct FakeDesktopBus::Record {
     mutable std::mutex mutex;
+    bool answersHeld = false;
+    std::condition_variable answersReleased;
     QStringList calls;
     std::vector<quint32> inhibitions;
     quint32 nextCookie = 41;
@@ -31,6 +34,14 @@ struct FakeDesktopBus::Record {
 
 namespace {
 
+// The record, locked once the answers may be given.
+std::unique_lock<std::mutex> whenAnswersMayGo(FakeDesktopBus::Record& record)
+{
+    std::unique_lock<std::mutex> hold(record.mutex);
+    record.answersReleased.wait(hold, [&] { return !record.answersHeld; });
+    return hold;
+}
+
 class ScreenSaverService : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
@@ -40,14 +51,14 @@ public:
 public slots:
     quint32 Inhibit(const QString& application, const QString& reason)
     {
-        std::lock_guard<std::mutex> hold(record_->mutex);
+        const auto hold = whenAnswersMayGo(*record_);
         record_->calls << QStringLiteral("Inhibit(%1, %2)").arg(application, reason);
         record_->inhibitions.push_back(record_->nextCookie);
         return record_->nextCookie++;
     }
     void UnInhibit(quint32 cookie)
     {
-        std::lock_guard<std::mutex> hold(record_->mutex);
+        const auto hold = whenAnswersMayGo(*record_);
         record_->calls << QStringLiteral("UnInhibit(%1)").arg(cookie);
         std::erase(record_->inhibitions, cookie);
     }
@@ -72,7 +83,7 @@ public slots:
         // while the caller holds the copy the bus hands over.
         QDBusUnixFileDescriptor lock(ends[1]);
         ::close(ends[1]);
-        std::lock_guard<std::mutex> hold(record_->mutex);
+        const auto hold = whenAnswersMayGo(*record_);
         record_->calls << QStringLiteral("Inhibit(%1, %2, %3, %4)").arg(what, who, why, mode);
         record_->lockReadEnds.push_back(ends[0]);
         return lock;
@@ -131,6 +142,7 @@ FakeDesktopBus::FakeDesktopBus() : record_(std::make_shared<Record>())
 
 FakeDesktopBus::~FakeDesktopBus()
 {
+    releaseAnswers();
     if (services_) {
         services_->quit();
         services_->wait();
@@ -156,6 +168,21 @@ int FakeDesktopBus::openSleepLocks() const
             ++open;
     }
     return open;
+}
+
+void FakeDesktopBus::holdAnswers()
+{
+    std::lock_guard<std::mutex> hold(record_->mutex);
+    record_->answersHeld = true;
+}
+
+void FakeDesktopBus::releaseAnswers()
+{
+    {
+        std::lock_guard<std::mutex> hold(record_->mutex);
+        record_->answersHeld = false;
+    }
+    record_->answersReleased.notify_all();
 }
 
 QStringList FakeDesktopBus::calls() const

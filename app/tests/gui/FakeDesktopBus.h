@@ -33,6 +33,12 @@ public:
     // The methods called so far, with their arguments: "Inhibit(Orbex, ...)".
     QStringList calls() const;
 
+    // While held, both services take each call and answer it only once the
+    // answers are released: a desktop that is slow to answer, or (never
+    // released) one that never does.
+    void holdAnswers();
+    void releaseAnswers();
+
     struct Record;
 
 private:
