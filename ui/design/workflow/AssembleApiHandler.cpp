@@ -34,6 +34,10 @@
 
 namespace {
 
+// What a reply may hold unread in the network's buffer before the transfer
+// waits for it to be taken.
+constexpr qint64 kReplyReadBufferBytes = 4 << 20;
+
 // The address as logged: never its query, which may carry the password.
 std::string withoutQuery(const QString& address)
 {
@@ -354,11 +358,32 @@ int AssembleApiHandler::sendRequest(const QString& address, int method, Headers 
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(&manager, &QNetworkAccessManager::finished, &loop, &QEventLoop::quit);
     std::unique_ptr<QNetworkReply> answer(method == 0 ? manager.get(request) : manager.post(request, body));
-    // A reply is held whole in memory: one that announces or brings more
-    // than its bound is dropped as soon as that shows.
+    // A reply is held whole in memory, once: its bytes are taken from the
+    // network's buffer as they come (a design of up to a gigabyte would
+    // otherwise lie there and in its copy at once). One that announces or
+    // brings more than its bound is dropped as soon as that shows.
+    QByteArray received;
     bool tooLarge = false;
-    connect(answer.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (received > maxReplyBytes || total > maxReplyBytes) {
+    const auto takeArrived = [&] {
+        if (tooLarge)
+            return;
+        if (received.size() + answer->bytesAvailable() > maxReplyBytes) {
+            tooLarge = true;
+            loop.quit();
+            return;
+        }
+        if (received.isEmpty()) {
+            const qint64 announced = answer->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > 0 && announced <= maxReplyBytes)
+                received.reserve(static_cast<int>(announced));
+        }
+        received.append(answer->readAll());
+    };
+    // A busy thread here must not let the reply pile up beside its copy.
+    answer->setReadBufferSize(kReplyReadBufferBytes);
+    connect(answer.get(), &QIODevice::readyRead, &loop, takeArrived);
+    connect(answer.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 arrived, qint64 total) {
+        if (arrived > maxReplyBytes || total > maxReplyBytes) {
             tooLarge = true;
             loop.quit();
         }
@@ -366,7 +391,9 @@ int AssembleApiHandler::sendRequest(const QString& address, int method, Headers 
     timer.start(requestTimeoutMs_);
     if (!answer->isFinished() && !tooLarge)
         loop.exec();
-    if (tooLarge || answer->bytesAvailable() > maxReplyBytes) {
+    if (!tooLarge && answer->isFinished())
+        takeArrived();
+    if (tooLarge) {
         answer->abort();
         Tlog::line().markError() << "Design service: a reply larger than " << maxReplyBytes << " bytes was dropped."
                                  << std::endl;
@@ -378,7 +405,7 @@ int AssembleApiHandler::sendRequest(const QString& address, int method, Headers 
     }
     if (answer->error() != QNetworkReply::NoError)
         return static_cast<int>(answer->error());
-    reply = answer->readAll();
+    reply = std::move(received);
     return 0;
 }
 

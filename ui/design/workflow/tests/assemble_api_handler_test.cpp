@@ -22,6 +22,7 @@
 #include <QProcess>
 
 #include "testsupport/LogReader.h"
+#include "testsupport/Sanitizers.h"
 #include "testsupport/TempDir.h"
 #include "scene/design/SceneDesignData.h"
 #include "ui/design/workflow/AssembleApiHandler.h"
@@ -157,6 +158,48 @@ TEST_F(LoopbackService, ListsRoundIdsAndAStallTimesOut)
     EXPECT_EQ(api->sendRequest(geometry, 0, {}, {}, reply, 99999), AssembleApiHandler::kReplyTooLargeCode);
     EXPECT_EQ(api->sendRequest(geometry, 0, {}, {}, reply, 100000), 0);
     EXPECT_EQ(reply.size(), 100000);
+}
+
+namespace {
+
+// The process's resident size in bytes under `key` ("VmRSS:", or "VmHWM:",
+// its peak since the last resetResidentPeak).
+double residentBytes(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0)
+            return 1024.0 * std::stod(line.substr(std::strlen(key)));
+    return 0.0;
+}
+
+bool resetResidentPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear.flush());
+}
+
+} // namespace
+
+// A downloaded design is held once while it arrives: its bytes are taken
+// from the network's buffer as they come, not copied out of it at the end
+// (which held a design twice, 2 GiB for the largest one).
+TEST_F(LoopbackService, ADownloadedDesignIsHeldOnceWhileItArrives)
+{
+    if (testsupport::kSanitizerAllocator || testsupport::kThreadChecker)
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed memory resident";
+    constexpr std::size_t kBytes = 128u << 20;
+    writeGeometry(std::string(kBytes, 'g'));
+    auto api = client();
+    api->authenticate();
+    QByteArray data;
+    ASSERT_TRUE(resetResidentPeak()) << "the resident peak cannot be reset here";
+    const double before = residentBytes("VmRSS:");
+    ASSERT_TRUE(api->getModelData(12, data));
+    const double peak = residentBytes("VmHWM:") - before;
+    ASSERT_EQ(static_cast<std::size_t>(data.size()), kBytes);
+    EXPECT_LT(peak, 1.5 * kBytes) << "a download of " << kBytes << " bytes raised the resident size by " << peak;
 }
 
 TEST_F(LoopbackService, UploadSendsOnePartAndStopsOnlyOnAStall)
@@ -422,4 +465,3 @@ TEST(DesignGeometryStream, DamagedStreamsNeverReplaceTheDesign)
         }
     }
 }
-
