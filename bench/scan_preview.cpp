@@ -1,9 +1,10 @@
-// scan-preview SCENE FRAMES [STRIDE] [SECONDS]
+// scan-preview SCENE FRAMES [STRIDE] [SECONDS] [ahead|walls]
 //
 // What a live scan of a synthetic sequence would make of it, without the
 // interface: the sequence SCENE of FRAMES frames (as make-synthetic-sequence
-// makes it for the playback camera, realistic noise, seed 1) is played in a
-// loop for SECONDS seconds (default 5) through the engine's per-frame step
+// makes it for the playback camera, realistic noise, seed 1, the corridor's
+// view as the last argument says) is played as the playback camera plays it,
+// forth and back, for SECONDS seconds (default 5) through the engine's per-frame step
 // with a D435's depth cut and thresholds, every STRIDE-th frame only
 // (default 1), as a slow machine skips frames. Prints per sequence frame the
 // share of depth beyond the cut, then per processed frame the tracking status
@@ -11,12 +12,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "drivers/playback/PlaybackOrder.h"
 #include "sensors/RealsenseProperties.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "tracking/engine/LiveTracking.h"
@@ -25,7 +28,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: scan-preview SCENE FRAMES [STRIDE] [SECONDS]\n");
+        std::fprintf(stderr, "usage: scan-preview SCENE FRAMES [STRIDE] [SECONDS] [ahead|walls]\n");
         return 2;
     }
     try {
@@ -37,6 +40,7 @@ int main(int argc, char** argv)
         const int frames = std::atoi(argv[2]);
         const int stride = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
         const double seconds = argc > 4 ? std::atof(argv[4]) : 5.0;
+        const bool wallToWall = argc > 5 && std::string(argv[5]) == "walls";
         const RealsenseD435Properties d435;
         const float cut = float(d435.maxFusedDepthMm()) / 1000.0f;
 
@@ -45,6 +49,8 @@ int main(int argc, char** argv)
         options.scene = *kind;
         options.frames = frames;
         options.noise = synthetic::NoiseLevel::Realistic;
+        if (wallToWall)
+            options.corridorView = synthetic::CorridorView::WallToWall;
         const synthetic::SyntheticRenderer depthStream(options);
         double worstBeyond = 0.0, sumBeyond = 0.0;
         for (int i = 0; i < frames; ++i) {
@@ -72,8 +78,12 @@ int main(int argc, char** argv)
         std::vector<CVD::Image<unsigned short>> depth{std::size_t(frames)};
         int losses = 0, worstFrame = -1;
         float worstInvalid = 0.0f;
+        std::vector<double> frameTimes;
+        for (int i = 0; i < frames; ++i)
+            frameTimes.push_back(renderer.frameTime(i));
+        const playback::PlaybackOrder order(frameTimes, 1.0 / options.frameRate);
         for (int s = 0; s < steps; ++s) {
-            const int i = (s * stride) % frames;
+            const int i = int(order.frameAt(std::uint64_t(s) * std::uint64_t(stride)));
             if (colour[std::size_t(i)].size().x == 0) {
                 colour[std::size_t(i)] = renderer.colourFrame(i);
                 depth[std::size_t(i)] = renderer.depthFrame(i);

@@ -38,11 +38,24 @@ constexpr double kSweepPan = 16.5;
 constexpr double kSweepTilt = 9.0;
 constexpr double kSweepRoll = 3.0;
 
+// The corridor's wall-to-wall view (degrees): its turn to either side of the
+// corridor's axis, and how far it looks down, at the walls and while it
+// crosses the corridor. Looking along the corridor, a depth camera that stops
+// at 2.8 m sees only what lies within about 20 degrees of straight down the
+// corridor's walls and floor: so the view crosses looking steeply down at
+// the floor ahead, and looks at the walls at a slant, seeing the floor at
+// their foot and the wall beyond.
+constexpr double kWallToWallTurn = 55.0;
+constexpr double kWallToWallTiltAtTheWalls = 22.0;
+constexpr double kWallToWallTiltCrossing = 48.0;
+
 } // namespace
 
 SyntheticCameraPath::SyntheticCameraPath(const SyntheticScene& scene, std::uint64_t seed, double durationSeconds,
-                                         double periodSeconds, double speed)
-    : kind_(scene.kind()), centre_(scene.viewCentre()), lookTarget_(scene.lookTarget()), speed_(speed)
+                                         double periodSeconds, double speed, CorridorView corridorView)
+    : kind_(scene.kind()), centre_(scene.viewCentre()), lookTarget_(scene.lookTarget()),
+      corridorView_(corridorView), panSeconds_(periodSeconds > 0.0 ? periodSeconds : std::max(durationSeconds, 1.0)),
+      speed_(speed)
 {
     NormalSampler random(mixSeed(seed, 0x5eed9a7bULL));
     auto makeWaves = [&](double amplitude) {
@@ -184,8 +197,24 @@ TooN::SE3<double> SyntheticCameraPath::walkPose(double s) const
     }
     const double walk = 2.4 * std::sin(2.0 * kPi * s / 60.0 + 0.3 * (orbitStart_ / kPi - 1.0));
     const TooN::Vector<3, double> from = centre_ + TooN::makeVector(walk + offset[0], offset[1], offset[2]);
-    const TooN::Vector<3, double> to = from + TooN::makeVector(1.6, 1.2 * look[1], look[2] - 0.15);
-    return TooN::SE3<double>(lookAt(from, to, roll(s)), from);
+    if (corridorView_ == CorridorView::Ahead) {
+        const TooN::Vector<3, double> to = from + TooN::makeVector(1.6, 1.2 * look[1], look[2] - 0.15);
+        return TooN::SE3<double>(lookAt(from, to, roll(s)), from);
+    }
+    // From the right wall (turned to -y) across to the left one in
+    // panSeconds_, and back in as long; the view dips towards the floor as
+    // it crosses. The waves add a little unsteadiness of the hand.
+    const double degree = kPi / 180.0;
+    const double phase = kPi * s / panSeconds_;
+    const double across = -std::cos(phase);
+    const double yaw = (kWallToWallTurn * across + 4.0 * look[1]) * degree;
+    const double dip = 1.0 - across * across;
+    const double pitch =
+        -(kWallToWallTiltAtTheWalls + (kWallToWallTiltCrossing - kWallToWallTiltAtTheWalls) * dip + 3.0 * look[2]) *
+        degree;
+    const TooN::Vector<3, double> direction =
+        TooN::makeVector(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch));
+    return TooN::SE3<double>(lookAt(from, from + direction, roll(s)), from);
 }
 
 TooN::SE3<double> SyntheticCameraPath::poseAtPathTime(double s) const

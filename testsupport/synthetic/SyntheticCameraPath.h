@@ -14,6 +14,18 @@ namespace synthetic {
 // Standard gravity, pointing down the world's z axis.
 inline constexpr double kGravity = 9.80665;
 
+// How the camera looks while it walks along the corridor.
+enum class CorridorView {
+    // Ahead, along the corridor, turning towards one wall or the other: its
+    // far part lies beyond a depth camera's range.
+    Ahead,
+    // As one scans a corridor to measure it: from one long wall across to
+    // the other within one period (periodSeconds, see below), looking down
+    // at the floor ahead while crossing, so that what it sees lies within a
+    // depth camera's range all the time.
+    WallToWall,
+};
+
 // A smooth, seeded hand-held camera path through a scene: the camera wanders
 // around the scene's view centre (in the room) or circles the table (table
 // top) while looking at a drifting target, with a little roll. The whole path
@@ -28,8 +40,8 @@ inline constexpr double kGravity = 9.80665;
 // limits is made smaller.
 //
 // In the corridor the camera walks along the corridor's length, back and
-// forth over a long period, with a swaying gait, looking ahead and turning
-// towards one wall or the other.
+// forth over a long period, with a swaying gait, looking as its
+// CorridorView says.
 //
 // A speed factor runs the path faster (or slower) by scaling its time base
 // after the limits were applied: the camera passes through the same poses,
@@ -40,11 +52,13 @@ public:
     static constexpr double kMaxMetresPerSecond = 0.45 * 0.95;
     static constexpr double kMaxDegreesPerSecond = 30.0 * 0.95;
 
-    // periodSeconds: the studio sweep's period in path time (<= 0: the
-    // duration); the other scenes' paths do not repeat and ignore it.
+    // periodSeconds: the studio sweep's period in path time, and the time
+    // the corridor's wall-to-wall view takes from one wall to the other
+    // (<= 0: the duration); the other paths do not repeat and ignore it.
     // durationSeconds is sequence time; speed is the speed factor (> 0).
     SyntheticCameraPath(const SyntheticScene& scene, std::uint64_t seed, double durationSeconds,
-                        double periodSeconds = 0.0, double speed = 1.0);
+                        double periodSeconds = 0.0, double speed = 1.0,
+                        CorridorView corridorView = CorridorView::Ahead);
 
     // Camera to world at time t (seconds); camera axes x right, y down, z forward.
     TooN::SE3<double> cameraToWorld(double t) const;
@@ -88,6 +102,9 @@ private:
     std::array<Waves, 3> targetWaves_;
     Waves rollWaves_;
     double orbitStart_ = 0.0;
+    CorridorView corridorView_ = CorridorView::Ahead;
+    // The wall-to-wall view's time from one wall to the other (path time).
+    double panSeconds_ = 0.0;
     double timeScale_ = 1.0;
     double speed_ = 1.0;
     double sweepPeriod_ = 0.0;

@@ -52,6 +52,8 @@ void validate(const SyntheticSequenceOptions& options)
         throw std::invalid_argument("scale-bar tags are printed in the studio only");
     if (options.tablePit && options.scene != SceneKind::TableTop)
         throw std::invalid_argument("the pit is cut into the table-top scene's table only");
+    if (options.corridorView != CorridorView::Ahead && options.scene != SceneKind::Corridor)
+        throw std::invalid_argument("the view from wall to wall is the corridor's only");
     if (!(options.wallStripePeriod >= 0.0) || !std::isfinite(options.wallStripePeriod))
         throw std::invalid_argument("the wall stripes' period must be 0 or more metres");
     if (options.scaleBarTags && options.aprilTags)
@@ -182,7 +184,7 @@ SyntheticSequenceOptions playbackCameraDefaults()
 SyntheticRenderer::SyntheticRenderer(const SyntheticSequenceOptions& options)
     : options_((validate(options), options)), scene_(options.scene),
       path_(scene_, options.seed, (options.frames - 1) / options.frameRate, options.frames / options.frameRate,
-            options.speed),
+            options.speed, options.corridorView),
       depthCamera_(makeCamera(options.depth)), colourCamera_(makeCamera(options.colour)),
       depthRays_(std::make_unique<RayTable>(*depthCamera_, options.depth.size)),
       colourRays_(std::make_unique<RayTable>(*colourCamera_, options.colour.size))

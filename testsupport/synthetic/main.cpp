@@ -2,7 +2,7 @@
 //
 //   make-synthetic-sequence --scene room --frames 60 --seed 1 --noise realistic --out DIR
 //       [--camera vga|playback] [--fps 30] [--speed 1] [--threads N] [--apriltags] [--scale-bar-tags]
-//       [--table-pit] [--wall-stripes METRES] [--colour-samples N] [--quiet]
+//       [--table-pit] [--wall-stripes METRES] [--colour-samples N] [--corridor-view ahead|walls] [--quiet]
 //
 // --camera vga renders 640 x 480 colour and depth from one spot; playback
 // uses the playback camera's default streams (1280 x 720 colour beside
@@ -14,7 +14,10 @@
 // paints the enclosing walls with vertical stripes P metres apart.
 // --colour-samples N averages N x N colour rays over each pixel (1, the
 // default, samples the pixel centre: fine textures alias as the camera
-// moves, as no lens lets them).
+// moves, as no lens lets them). --corridor-view walls turns the corridor's
+// view from one long wall across to the other over the sequence, looking
+// down at the floor as it crosses, as one scans a corridor to measure it
+// (ahead, the default, looks along the corridor).
 
 #include <charconv>
 #include <cstdio>
@@ -34,7 +37,7 @@ int usage(const char* message)
                  "usage: make-synthetic-sequence --out DIR [--scene room|table-top|studio|corridor] [--frames N]\n"
                  "       [--seed N] [--noise none|realistic] [--camera vga|playback] [--fps F] [--speed F]\n"
                  "       [--threads N] [--apriltags] [--scale-bar-tags] [--table-pit] [--wall-stripes METRES]\n"
-                 "       [--colour-samples N] [--quiet]\n",
+                 "       [--colour-samples N] [--corridor-view ahead|walls] [--quiet]\n",
                  message);
     return 2;
 }
@@ -55,6 +58,7 @@ int main(int argc, char** argv)
     std::string camera = "vga";
     std::string scene = "room";
     std::string noise = "none";
+    std::string corridorView = "ahead";
     long frames = options.frames;
     unsigned long long seed = options.seed;
     double fps = options.frameRate;
@@ -88,6 +92,8 @@ int main(int argc, char** argv)
             noise = value;
         else if (arg == "--camera")
             camera = value;
+        else if (arg == "--corridor-view")
+            corridorView = value;
         else if (arg == "--frames")
             ok = parseNumber(value, frames);
         else if (arg == "--seed")
@@ -127,6 +133,8 @@ int main(int argc, char** argv)
         return usage("--wall-stripes must lie in [0, 10] metres");
     if (colourSamples < 1 || colourSamples > 8)
         return usage("--colour-samples must lie in 1..8");
+    if (corridorView != "ahead" && corridorView != "walls")
+        return usage("--corridor-view must be ahead or walls");
     options.scene = *sceneKind;
     options.noise = *noiseLevel;
     options.frames = static_cast<int>(frames);
@@ -139,6 +147,8 @@ int main(int argc, char** argv)
     options.tablePit = tablePit;
     options.wallStripePeriod = wallStripes;
     options.colourSamplesPerAxis = colourSamples;
+    options.corridorView =
+        corridorView == "walls" ? synthetic::CorridorView::WallToWall : synthetic::CorridorView::Ahead;
     if (!quiet)
         options.progress = [](std::size_t done, std::size_t total) {
             if (done == total || done % 20 == 0)

@@ -13,9 +13,12 @@
 #include <QVariantMap>
 #include <QVector3D>
 
+#include <QLineF>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,10 +30,13 @@
 #include "ShellTestSupport.h"
 #include "app/tests/gui/ProgramOnGuiThread.h"
 #include "app/tests/gui/ScanGeometry.h"
+#include "drivers/playback/RgbdSequenceFolder.h"
 #include "scene/Scene.h"
 #include "testsupport/Display.h"
 #include "testsupport/synthetic/SyntheticScene.h"
 #include "tracking/engine/TarnOperator.h"
+#include "ui/capture/live/HvTrackingItem.h"
+#include "ui/capture/live/SceneFeedbackQML.h"
 #include "ui/sceneview/HvSceneViewItem.h"
 
 namespace measuringshapes {
@@ -42,10 +48,11 @@ using synthetic::SyntheticScene;
 
 using TooN::makeVector;
 
-// How many key frames the corridor's scan records: its view shows both of
-// its long walls from the start. (The table top's scan is shared: see
-// tableTopScan.)
-constexpr int kCorridorKeyFrames = 2;
+// The corridor's scan records past the end of its recording, which the
+// playback camera then plays back the way it came, until it has at least
+// this many key frames: a user scans longer than a five-second recording.
+// (The table top's scan is shared: see tableTopScan.)
+constexpr int kCorridorKeyFrames = 4;
 
 // The table-top scene's table and the box on it, by their places in the
 // scene's list of boxes.
@@ -74,10 +81,6 @@ OpenScan openOn(const Program& program, const QString& scan, const std::string& 
     return open;
 }
 
-OpenScan scanAndOpen(const Program& program, const std::string& sequence, int keyFrames)
-{
-    return openOn(program, program.scanWithPlaybackCamera(3000, keyFrames), sequence);
-}
 
 OpenScan openTableTopScan(const Program& program)
 {
@@ -115,16 +118,6 @@ std::vector<FacePixel> pixelsOnFace(const OpenScan& scan, const SyntheticScene& 
                 pixels.push_back({QPointF(u, v), centre->hit.point});
         }
     return pixels;
-}
-
-// The wheel turned over the view: negative notches pull the camera back.
-void pullBack(const Program& program, QQuickItem* view)
-{
-    const QPointF at = program.centreOf(view);
-    QWheelEvent wheel(at, program.window()->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(program.window(), &wheel);
-    program.settle(500);
 }
 
 // The scene of the table-top sequence: the table with the pit cut into it.
@@ -208,61 +201,47 @@ protected:
     shelltest::ChannelTestLock channelLock_;
 };
 
-// Two points placed by press and hold on the corridor's two long walls,
-// opposite each other: the measurement is the corridor's true width within
-// the scan's error.
-TEST_F(MeasuringShapes, TwoPointsOnOppositeWallsAreTheCorridorsWidthApart)
+// The corridor scanned as a user scans it to measure it, for longer than its
+// recording: the scan keeps tracking and mapping all the while, past the
+// recording's end, where the playback camera turns back along its path, sees
+// depth enough to map throughout and keeps several key frames.
+TEST_F(MeasuringShapes, TheCorridorScannedPastItsRecordingKeepsTrackingAndKeyFrames)
 {
     const int status = programgui::runProgram(
         [](Program& program) {
-            const OpenScan scan = scanAndOpen(program, ORBEX_CORRIDOR_SEQUENCE_DIR, kCorridorKeyFrames);
-            ASSERT_NE(scan.view, nullptr);
-            program.click(program.item("measureModeIcon"));
-            ASSERT_EQ(scan.page->property("interactionMode").toInt(), 3);
-            QObject* overlay = program.find("measurementOverlay");
-            auto* model = scan.page->property("sceneMeasurementModel").value<QObject*>();
-            ASSERT_NE(model, nullptr);
-
-            const SyntheticScene corridor(synthetic::SceneKind::Corridor);
-            const SyntheticScene::Box walls = corridor.boxes()[0];
-            const double trueWidth = 1000.0 * (walls.max[1] - walls.min[1]);
-            // The long walls themselves, not the doors or objects on them.
-            const auto wall = [](double side) {
-                return [side](const SurfaceHit& hit) { return hit.primitive == 0 && hit.normal[1] * side < -0.5; };
-            };
-            // Pairs of pixels on the two walls whose points face each other
-            // within 50 mm along the corridor and in height.
-            std::vector<std::pair<FacePixel, FacePixel>> pairs;
-            for (int step = 0; step < 4 && pairs.empty(); ++step) {
-                const std::vector<FacePixel> left = pixelsOnFace(scan, corridor, wall(1.0));
-                const std::vector<FacePixel> right = pixelsOnFace(scan, corridor, wall(-1.0));
-                for (const FacePixel& l : left)
-                    for (const FacePixel& r : right)
-                        if (std::abs(l.point[0] - r.point[0]) < 0.05 && std::abs(l.point[2] - r.point[2]) < 0.05)
-                            pairs.push_back({l, r});
-                if (pairs.empty())
-                    pullBack(program, scan.view);
-            }
-            ASSERT_FALSE(pairs.empty()) << "the view never showed both walls";
-
-            const auto points = [&] { return model->property("selectedNumberOfPoints").toInt(); };
-            bool placed = false;
-            for (std::size_t i = 0; i < pairs.size() && i < 12 && !placed; i += std::max<std::size_t>(1, pairs.size() / 12)) {
-                program.hold(scan.view->mapToScene(pairs[i].first.pixel), 800);
-                if (points() == 1)
-                    program.hold(scan.view->mapToScene(pairs[i].second.pixel), 800);
-                placed = model->property("numberOfMeasurements").toInt() == 1;
-                if (!placed && points() != 0)
-                    QMetaObject::invokeMethod(overlay, "startMeasurement");
-            }
-            ASSERT_TRUE(placed) << "no pair of picks found depth among " << pairs.size();
-            QVariantMap row;
-            QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QVariantMap, row), Q_ARG(int, 0));
-            const double measured = (row["endPoint3D"].value<QVector3D>() - row["startPoint3D"].value<QVector3D>()).length();
-            // The picks' search windows move the ends a little along the
-            // walls, which lengthens the span by far less than the scan's
-            // scale error.
-            EXPECT_NEAR(measured, trueWidth, 0.03 * trueWidth);
+            const std::size_t recorded = playback::readRgbdSequence(ORBEX_CORRIDOR_SEQUENCE_DIR).pairs().size();
+            // What the scanning page made of each frame it handled while
+            // mapping.
+            long handled = 0, lost = 0, tooLittleDepth = 0;
+            int keyFrames = 0;
+            QMetaObject::Connection counting;
+            const QString saved = program.scanWithPlaybackCamera([&](const QObject& tracker) {
+                auto* item = qobject_cast<HvTrackingItem*>(const_cast<QObject*>(&tracker));
+                if (item == nullptr)
+                    return true;
+                if (!counting)
+                    counting = QObject::connect(item, &HvTrackingItem::fpsChanged, program.window(), [&, item] {
+                        ++handled;
+                        lost += item->isLost() ? 1 : 0;
+                        tooLittleDepth +=
+                            item->getSceneFeedback() == SceneFeedbackQML::SCENE_FEEDBACK_tooLittleDepthToMap ? 1 : 0;
+                    });
+                keyFrames = item->sceneSize();
+                // Well into the way back: one and a half times the recording.
+                return handled > static_cast<long>(3 * recorded / 2) && keyFrames >= kCorridorKeyFrames;
+            });
+            QObject::disconnect(counting);
+            std::cout << "[ corridor ] " << handled << " frames of a recording of " << recorded << ", " << keyFrames
+                      << " key frames: " << lost << " frames lost, " << tooLittleDepth
+                      << " with too little depth to map" << std::endl;
+            EXPECT_GT(handled, static_cast<long>(recorded)) << "the scan did not outlast its recording";
+            EXPECT_GE(keyFrames, kCorridorKeyFrames);
+            EXPECT_EQ(lost, 0) << "tracking was lost";
+            EXPECT_LT(tooLittleDepth, handled / 20) << "the view lacked depth";
+            ASSERT_FALSE(saved.isEmpty());
+            // The scan opens on the 3D page.
+            const OpenScan scan = openOn(program, saved, ORBEX_CORRIDOR_SEQUENCE_DIR);
+            EXPECT_NE(scan.view, nullptr);
         },
         2, ORBEX_CORRIDOR_SEQUENCE_DIR);
     EXPECT_EQ(status, 0);

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include "drivers/playback/PlaybackOrder.h"
 #include "drivers/playback/SequenceFormatError.h"
 
 namespace rs {
@@ -206,17 +208,18 @@ private:
     std::weak_ptr<PlaybackDevice> device_;
 };
 
-// Plays the folder's frame pairs on its own thread, looping; the motion
-// samples go out in time order between them. With the device's real time on
-// the pairs keep their recorded rate; with it off they follow one another as
-// soon as each delivery returns, so the consumer sets the pace.
+// Plays the folder's frame pairs on its own thread, forth and back (see
+// playback::PlaybackOrder); the motion samples go out in play-time order
+// between them. With the device's real time on the pairs keep their recorded
+// rate; with it off they follow one another as soon as each delivery
+// returns, so the consumer sets the pace.
 class PlaybackPlayer {
 public:
-    PlaybackPlayer(PlaybackDevice& device, std::size_t startPair)
-        : device_(device), pairs_(device.sequence().pairs()), position_(startPair)
+    PlaybackPlayer(PlaybackDevice& device, std::uint64_t startStep)
+        : device_(device), pairs_(device.sequence().pairs()), order_(colourTimes(device.sequence(), pairs_),
+                                                                     1.0 / device.sequence().frameRate),
+          position_(startStep)
     {
-        if (position_ >= pairs_.size())
-            position_ = 0;
         thread_ = std::thread([this] { run(); });
     }
     ~PlaybackPlayer()
@@ -229,14 +232,25 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
-    std::size_t position() const { return position_; }
+    // The step that plays next.
+    std::uint64_t position() const { return position_; }
 
 private:
     struct DecodedPair {
         Frame depth;
         Frame colour;
-        double colourTime = 0; // seconds, as recorded
+        double colourTime = 0; // seconds, as played
     };
+
+    static std::vector<double> colourTimes(const playback::RgbdSequenceFolder& sequence,
+                                           const std::vector<playback::FramePair>& pairs)
+    {
+        std::vector<double> times;
+        times.reserve(pairs.size());
+        for (const playback::FramePair& pair : pairs)
+            times.push_back(sequence.colourFrames[pair.colourIndex].timestamp);
+        return times;
+    }
 
     Frame makeVideoFrame(const StreamProfile& profile, double timeSeconds, const void* pixels, std::size_t bytes,
                          long long counter) const
@@ -253,41 +267,61 @@ private:
         return Frame(std::move(data));
     }
 
-    DecodedPair decode(std::size_t pairIndex, double loopOffset, long long counter) const
+    DecodedPair decode(std::uint64_t step, long long counter) const
     {
         const auto& seq = device_.sequence();
-        const playback::FramePair pair = pairs_[pairIndex];
+        const playback::FramePair pair = pairs_[order_.frameAt(step)];
         DecodedPair out;
-        out.colourTime = seq.colourFrames[pair.colourIndex].timestamp + loopOffset;
+        out.colourTime = order_.timeAt(step);
         const auto colour = seq.loadColour(pair.colourIndex);
         const auto depth = seq.loadDepth(pair.depthIndex);
         out.colour = makeVideoFrame(device_.colourProfile_, out.colourTime, colour.data(),
                                     std::size_t(colour.size().x) * colour.size().y * 3, counter);
-        out.depth = makeVideoFrame(device_.depthProfile_, seq.depthFrames[pair.depthIndex].timestamp + loopOffset,
+        out.depth = makeVideoFrame(device_.depthProfile_, order_.playTime(step, seq.depthFrames[pair.depthIndex].timestamp),
                                    depth.data(), std::size_t(depth.size().x) * depth.size().y * 2, counter);
         return out;
     }
 
-    Frame makeMotionFrame(const StreamProfile& profile, const playback::ImuSample& sample, double loopOffset) const
+    Frame makeMotionFrame(const StreamProfile& profile, const playback::ImuSample& sample, double playTime,
+                          bool reversed) const
     {
         auto data = std::make_shared<FrameData>();
         data->profile = profile;
-        data->timestampMs = (sample.timestamp + loopOffset) * 1000.0;
+        data->timestampMs = playTime * 1000.0;
         data->isMotion = true;
+        // Played backwards the camera turns the other way; its acceleration
+        // (the second derivative of its path) stays as recorded.
+        const float sign = reversed && profile.stream() == Stream::Gyro ? -1.0f : 1.0f;
         for (int i = 0; i < 3; ++i)
-            data->motion[i] = float(sample.value[i]);
+            data->motion[i] = sign * float(sample.value[i]);
         return Frame(std::move(data));
     }
 
-    // Sends the motion samples up to `untilSeconds` (recorded time).
-    void sendMotion(const std::vector<playback::ImuSample>& samples, const StreamProfile& profile,
-                    std::size_t& next, double untilSeconds, double loopOffset)
+    // Sends the motion samples recorded between the frames of step `step`
+    // and the step before it, in the order the steps play them: after the
+    // earlier step's frame, up to and with the later one's.
+    void sendMotion(const std::vector<playback::ImuSample>& samples, const StreamProfile& profile, std::uint64_t step)
     {
-        if (!profile)
+        if (!profile || step == 0 || order_.frameCount() < 2)
             return;
-        while (next < samples.size() && samples[next].timestamp <= untilSeconds) {
-            device_.deliver(makeMotionFrame(profile, samples[next], loopOffset));
-            ++next;
+        const auto& seq = device_.sequence();
+        const double from = seq.colourFrames[pairs_[order_.frameAt(step - 1)].colourIndex].timestamp;
+        const double to = seq.colourFrames[pairs_[order_.frameAt(step)].colourIndex].timestamp;
+        const bool backwards = order_.backwardsAt(step - 1);
+        const auto before = [](const playback::ImuSample& s, double t) { return s.timestamp < t; };
+        if (!backwards) {
+            // (from, to], rising.
+            auto it = std::upper_bound(samples.begin(), samples.end(), from,
+                                       [](double t, const playback::ImuSample& s) { return t < s.timestamp; });
+            for (; it != samples.end() && it->timestamp <= to; ++it)
+                device_.deliver(makeMotionFrame(profile, *it, order_.playTime(step - 1, it->timestamp), false));
+        } else {
+            // [to, from), falling.
+            auto it = std::lower_bound(samples.begin(), samples.end(), from, before);
+            while (it != samples.begin() && std::prev(it)->timestamp >= to) {
+                --it;
+                device_.deliver(makeMotionFrame(profile, *it, order_.playTime(step - 1, it->timestamp), true));
+            }
         }
     }
 
@@ -311,38 +345,27 @@ private:
         if (pairs_.empty())
             return;
         const auto& seq = device_.sequence();
-        const double period = 1.0 / seq.frameRate;
-        const double first = seq.colourFrames[pairs_.front().colourIndex].timestamp;
-        const double last = seq.colourFrames[pairs_.back().colourIndex].timestamp;
-        const double loopSpan = last - first + period;
-        const double startTime = seq.colourFrames[pairs_[position_].colourIndex].timestamp;
-        // The clock: recorded time `anchorTime` is due at `anchorWall`. The
-        // first pair goes out a moment after the first sensor started, so
-        // that sensors started one after the other all receive it, in either
+        std::uint64_t step = position_;
+        // The clock: play time `anchorTime` is due at `anchorWall`. The first
+        // pair goes out a moment after the first sensor started, so that
+        // sensors started one after the other all receive it, in either
         // mode.
         auto anchorWall = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-        double anchorTime = startTime;
+        double anchorTime = order_.timeAt(step);
         bool firstPair = true;
-
-        auto findFirstSample = [&](const std::vector<playback::ImuSample>& samples) {
-            return std::size_t(std::lower_bound(samples.begin(), samples.end(), startTime,
-                                                [](const playback::ImuSample& s, double t) { return s.timestamp < t; }) -
-                               samples.begin());
-        };
-        std::size_t nextGyro = findFirstSample(seq.gyro);
-        std::size_t nextAccel = findFirstSample(seq.accel);
-        int loop = 0;
         long long counter = 0;
         try {
-            DecodedPair pending = decode(position_, 0.0, counter);
+            DecodedPair pending = decode(step, counter);
             while (true) {
                 const bool paced = firstPair || device_.isRealTime();
                 if (paced ? !waitUntil(anchorWall, pending.colourTime - anchorTime) : stopRequested())
                     return;
+                // The first pair of a start has nothing before it.
+                if (!firstPair) {
+                    sendMotion(seq.gyro, device_.gyroProfile_, step);
+                    sendMotion(seq.accel, device_.accelProfile_, step);
+                }
                 firstPair = false;
-                const double offset = loop * loopSpan;
-                sendMotion(seq.gyro, device_.gyroProfile_, nextGyro, pending.colourTime - offset, offset);
-                sendMotion(seq.accel, device_.accelProfile_, nextAccel, pending.colourTime - offset, offset);
                 // Without real time, delivery itself is the pace: it returns
                 // once the consumer has room for the frames.
                 device_.deliver(pending.depth);
@@ -353,15 +376,8 @@ private:
                     anchorTime = pending.colourTime;
                 }
                 ++counter;
-                std::size_t next = position_ + 1;
-                if (next == pairs_.size()) {
-                    next = 0;
-                    ++loop;
-                    nextGyro = 0;
-                    nextAccel = 0;
-                }
-                position_ = next;
-                pending = decode(next, loop * loopSpan, counter);
+                position_ = ++step;
+                pending = decode(step, counter);
             }
         } catch (const std::exception&) {
             // A frame that cannot be read ends the playback; the driver's wait
@@ -371,7 +387,8 @@ private:
 
     PlaybackDevice& device_;
     const std::vector<playback::FramePair> pairs_;
-    std::atomic<std::size_t> position_;
+    const playback::PlaybackOrder order_;
+    std::atomic<std::uint64_t> position_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
@@ -524,7 +541,7 @@ void PlaybackDevice::sensorStarted()
 {
     std::lock_guard<std::mutex> lock(playerMutex_);
     if (startedSensors_++ == 0)
-        player_ = std::make_unique<PlaybackPlayer>(*this, resumePair_);
+        player_ = std::make_unique<PlaybackPlayer>(*this, resumeStep_);
 }
 
 void PlaybackDevice::sensorStopped()
@@ -533,7 +550,7 @@ void PlaybackDevice::sensorStopped()
     {
         std::lock_guard<std::mutex> lock(playerMutex_);
         if (startedSensors_ > 0 && --startedSensors_ == 0 && player_) {
-            resumePair_ = player_->position();
+            resumeStep_ = player_->position();
             ended = std::move(player_);
         }
     }
@@ -547,7 +564,7 @@ void PlaybackDevice::stopPlayback()
     {
         std::lock_guard<std::mutex> lock(playerMutex_);
         if (player_)
-            resumePair_ = player_->position();
+            resumeStep_ = player_->position();
         ended = std::move(player_);
     }
     ended.reset();
@@ -556,7 +573,7 @@ void PlaybackDevice::stopPlayback()
 void PlaybackDevice::seekToStart()
 {
     std::lock_guard<std::mutex> lock(playerMutex_);
-    resumePair_ = 0;
+    resumeStep_ = 0;
 }
 
 std::string PlaybackDevice::playbackPath() const { return sequence_.folder.string(); }

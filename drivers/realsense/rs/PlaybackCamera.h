@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,9 +16,10 @@
 // The playback camera: a recorded sequence folder (drivers/playback) shown
 // to the driver as a depth camera of the D435 kind. It offers the folder's
 // stream sizes as its only profiles, plays the frames with their recorded
-// time stamps, decodes one frame pair ahead and loops. With real time on (the
-// default) frames come at their recorded rate; with it off (how the driver
-// plays recordings) as fast as the frame callbacks return.
+// time steps, decodes one frame pair ahead and, at either end of the
+// recording, plays on the other way (playback::PlaybackOrder). With real
+// time on (the default) frames come at their recorded rate; with it off (how
+// the driver plays recordings) as fast as the frame callbacks return.
 // A folder with gyroscope samples adds a motion module (the D435i kind).
 namespace rs {
 
@@ -74,8 +76,9 @@ private:
     std::mutex playerMutex_;
     int startedSensors_ = 0;
     std::unique_ptr<PlaybackPlayer> player_;
-    // Where the next start resumes: the pair index.
-    std::size_t resumePair_ = 0;
+    // Where the next start resumes: the step of the playback's order, so
+    // that a new scan goes on where the last one left off, in its direction.
+    std::uint64_t resumeStep_ = 0;
 };
 
 // The context of this build: lists the playback camera when

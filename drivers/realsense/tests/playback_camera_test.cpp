@@ -130,7 +130,7 @@ TEST(PlaybackCamera, RecordingsFollowTheReaderAndTheLiveCameraKeepsTheRecordedRa
     const int count = 8;
     const int fps = 5;
     writeCountingSequence(dir.path(), count, fps);
-    const int reads = 12; // past the loop
+    const int reads = 12; // past the last frame
     const double recordedSeconds = double(reads - 1) / fps;
 
     struct Case {
@@ -168,13 +168,23 @@ TEST(PlaybackCamera, RecordingsFollowTheReaderAndTheLiveCameraKeepsTheRecordedRa
         unsetenv("ORBEX_PLAYBACK_REAL_TIME");
 
         // The start's own wait took the first pair of a recording; the
-        // listed camera, shared by the cases, resumes where it stopped.
+        // listed camera, shared by the cases, resumes where it stopped, in
+        // the direction it went. Past the last frame the recording plays
+        // back the way it came: each frame a neighbour of the one before,
+        // turning only at the ends.
         ASSERT_FALSE(frames[0]->colorData.empty());
-        const int first = c.asRecording ? 1 : frames[0]->colorData[0];
+        if (c.asRecording)
+            EXPECT_EQ(frames[0]->colorData[0], 1);
+        int direction = 0;
         for (int i = 0; i < reads; ++i) {
             ASSERT_FALSE(frames[i]->colorData.empty()) << i;
-            EXPECT_EQ(frames[i]->colorData[0], (first + i) % count) << "read " << i;
             if (i > 0) {
+                const int previous = frames[i - 1]->colorData[0];
+                const int step = frames[i]->colorData[0] - previous;
+                EXPECT_EQ(std::abs(step), 1) << "read " << i << " jumped from frame " << previous;
+                if (direction != 0 && step != direction)
+                    EXPECT_TRUE(previous == 0 || previous == count - 1) << "turned at frame " << previous;
+                direction = step;
                 EXPECT_NEAR(double(frames[i]->colorTimeUs - frames[i - 1]->colorTimeUs), 1e6 / fps, 1.0)
                     << "read " << i << ": one recorded period after the one before";
             }
