@@ -1,8 +1,12 @@
 #include "scene/io/ScanFileImages.h"
 
 #include <cstring>
+#include <sstream>
+#include <string>
 
 #include "core/InternalError.h"
+#include "imaging/io/ImageIOExceptions.h"
+#include "imaging/io/ImageSave.h"
 #include "imaging/io/PngFormat.h"
 #include "scene/io/ReadException.h"
 #include "scene/io/ScanFileFormat.h"
@@ -32,6 +36,24 @@ void putEncoded(BlockWriter& out, const CVD::Image<T>& image, Encoder encode)
     if (!encode(png, image) || png.empty())
         GS_RAISE_INTERNAL_ERROR("Key-frame image could not be encoded", 406);
     out.putBytes(png);
+}
+
+// Key-frame colour goes through the image files' save dispatch as PNG, with
+// the encoder and level every other image of the block gets. The dispatch
+// throws on an encoding that fails or exceeds its 50 MiB limit: here that
+// fails the save, for a key frame without its colour would be a scan that
+// looks saved and is not.
+bool encodeThroughSaveDispatch(std::vector<unsigned char>& bytes, const CVD::Image<CVD::Rgb<unsigned char>>& image)
+{
+    std::ostringstream png(std::ios::binary);
+    try {
+        CVD::saveImage<CVD::Rgb<unsigned char>>(image, png, static_cast<int>(CVD::ImageFormatCode::PNG));
+    } catch (const CVD::Exceptions::Image_IO::All& error) {
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Key-frame image could not be encoded", 406, error.message);
+    }
+    const std::string written = std::move(png).str();
+    bytes.assign(written.begin(), written.end());
+    return true;
 }
 
 std::uint32_t bigEndian32(const std::uint8_t* bytes)
@@ -70,7 +92,7 @@ void getDecoded(BlockReader& in, CVD::Image<T>& image, Decoder decode)
 
 void putImage(BlockWriter& out, const CVD::Image<CVD::Rgb<unsigned char>>& image)
 {
-    putEncoded(out, image, [](auto& bytes, const auto& im) { return CVD::pngEncodeRgb8(bytes, im); });
+    putEncoded(out, image, encodeThroughSaveDispatch);
 }
 
 void putImage(BlockWriter& out, const CVD::Image<CVD::Rgba<unsigned char>>& image)

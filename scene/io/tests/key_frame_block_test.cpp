@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <sstream>
 
 #include "core/GSException.h"
+#include "imaging/io/ImageSave.h"
+#include "imaging/io/PngFormat.h"
 #include "scene/io/ScanFileFormat.h"
 #include "scene/io/tests/ScanFileTestSupport.h"
 
@@ -136,6 +139,37 @@ TEST(KeyFrameBlock, ImageThatCannotBeStoredFailsTheSave)
     KeyFrameRecord tooTall = fullKeyFrame(1);
     tooTall.weights = CVD::Image<unsigned char>(CVD::ImageRef(1, scanfile::kMaxImageSide + 1), 0);
     EXPECT_THROW(writeKeyFrameRecord(out, tooTall, SerializeHvLight), GSInternalException);
+    EXPECT_TRUE(out.str().empty());
+}
+
+// The key-frame colour is the PNG the save dispatch writes for it, and a
+// colour whose PNG the dispatch will not write (above its 50 MiB) fails the
+// save rather than leaving the frame without its colour.
+TEST(KeyFrameBlock, ColourIsTheSaveDispatchPngAndOneBeyondItsLimitFailsTheSave)
+{
+    const KeyFrameRecord frame = fullKeyFrame(3);
+    std::ostringstream dispatched(std::ios::binary);
+    CVD::saveImage<CVD::Rgb<unsigned char>>(frame.color, dispatched, static_cast<int>(CVD::ImageFormatCode::PNG));
+    const std::string file = scanFile(SerializeHv, fullMetaData(0), {frame});
+    EXPECT_NE(file.find(dispatched.str(), firstFrameOffset(file, SerializeHv)), std::string::npos);
+
+    // Noise does not compress: 4200 x 4200 pixels encode to more than the
+    // limit while each side stays within what the scan file allows.
+    KeyFrameRecord noisy = fullKeyFrame(1);
+    noisy.color = CVD::Image<CVD::Rgb<unsigned char>>(CVD::ImageRef(4200, 4200));
+    std::mt19937 random(7);
+    for (int y = 0; y < noisy.color.size().y; ++y)
+        for (int x = 0; x < noisy.color.size().x; ++x) {
+            const std::uint32_t bits = random();
+            noisy.color[CVD::ImageRef(x, y)] = CVD::Rgb<unsigned char>(
+                static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+                static_cast<unsigned char>(bits >> 16));
+        }
+    std::vector<unsigned char> png;
+    ASSERT_TRUE(CVD::pngEncodeRgb8(png, noisy.color));
+    ASSERT_GT(png.size(), CVD::maxPngFileBytes);
+    std::ostringstream out;
+    EXPECT_THROW(writeKeyFrameRecord(out, noisy, SerializeHv), GSInternalException);
     EXPECT_TRUE(out.str().empty());
 }
 
