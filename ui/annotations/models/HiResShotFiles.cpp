@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 
-#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include "core/Tlog.h"
 #include "imaging/FormatConversions.h"
 #include "platform/CrashSafeFile.h"
-#include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/io/SensorFrameExport.h"
 #include "tracking/engine/TarnOperator.h"
@@ -34,11 +32,6 @@ private:
     SceneBusyState& gate_;
 };
 
-bool hasColourPixels(const CVD::Image<CVD::Rgb<unsigned char>>& image)
-{
-    return image.data() != nullptr && image.size().x > 0 && image.size().y > 0;
-}
-
 bool writeBytesCrashSafe(const QString& path, const char* bytes, std::size_t count)
 {
     const platform::CrashSafeWriteResult result =
@@ -57,25 +50,6 @@ bool writeBytesCrashSafe(const QString& path, const char* bytes, std::size_t cou
 int keyFrameCount(TarnOperator& scene)
 {
     return static_cast<int>(scene.sceneModel().numQuinces());
-}
-
-bool copyKeyFrameColour(TarnOperator& scene, int index, CVD::Image<CVD::Rgb<unsigned char>>& out)
-{
-    KeyFrameReadHold hold(scene.busyState());
-    Scene& model = scene.sceneModel();
-    if (index < 0 || static_cast<unsigned>(index) >= model.numQuinces())
-        return false;
-    const Quince& quince = *model.mQuinces[static_cast<std::size_t>(index)];
-    const CVD::Image<CVD::Rgb<unsigned char>>& chosen =
-        hasColourPixels(quince.mHighResColor) ? quince.mHighResColor : quince.mColor;
-    if (!hasColourPixels(chosen))
-        return false;
-    out.resize(chosen.size());
-    const std::size_t rowBytes = static_cast<std::size_t>(chosen.size().x) * sizeof(CVD::Rgb<unsigned char>);
-    for (int y = 0; y < chosen.size().y; ++y)
-        std::memcpy(out.data() + static_cast<std::ptrdiff_t>(y) * out.stride(),
-                    chosen.data() + static_cast<std::ptrdiff_t>(y) * chosen.stride(), rowBytes);
-    return true;
 }
 
 QImage keyedRgbaImage(const CVD::Image<CVD::Rgb<unsigned char>>& colour)
@@ -139,17 +113,18 @@ QString joinedPath(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + "/" + name;
 }
 
-bool writeSensorFrameJpeg(const CVD::Image<CVD::Rgb<unsigned char>>& colour, const QString& path)
+bool writeSensorFrameJpeg(const QImage& keyedRgba, const QString& path)
 {
-    // The key colour marks pixels without a colour; JPEG has no alpha, so
-    // they come out black as a transparent pixel would over black.
-    CVD::Image<CVD::Rgb<unsigned char>> keyedBlack(colour.size());
-    for (int y = 0; y < colour.size().y; ++y)
-        for (int x = 0; x < colour.size().x; ++x) {
-            const CVD::ImageRef p(x, y);
-            keyedBlack[p] = colour[p] == kSensorFrameKeyColour ? CVD::Rgb<unsigned char>(0, 0, 0) : colour[p];
-        }
-    const std::vector<std::uint8_t> jpeg = encodeJpeg(keyedBlack, 50);
+    // JPEG has no alpha: the transparent key-colour pixels, (0, 0, 0, 0),
+    // come out black as they would over black.
+    const QImage rgba = keyedRgba.convertToFormat(QImage::Format_RGBA8888);
+    CVD::Image<CVD::Rgb<unsigned char>> colour(CVD::ImageRef(rgba.width(), rgba.height()));
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* pixel = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x, pixel += 4)
+            colour[CVD::ImageRef(x, y)] = CVD::Rgb<unsigned char>(pixel[0], pixel[1], pixel[2]);
+    }
+    const std::vector<std::uint8_t> jpeg = encodeJpeg(colour, 50);
     if (jpeg.empty())
         return false;
     return writeBytesCrashSafe(path, reinterpret_cast<const char*>(jpeg.data()), jpeg.size());

@@ -1,9 +1,9 @@
 #pragma once
 
 // The pieces of the hi-res shot provider that touch the scan and the disk:
-// reading shots and key-frame colour images under the scene's locks, the
-// export's file names, and writing the image files so that a failed write
-// leaves an existing file as it was.
+// reading shots and key-frame poses under the scene's locks, the export's
+// file names, and writing the image files so that a failed write leaves an
+// existing file as it was.
 
 #include <QImage>
 #include <QString>
@@ -19,11 +19,6 @@ class TarnOperator;
 namespace hires_shot_files {
 
 int keyFrameCount(TarnOperator& scene);
-// Key frame `index`'s colour image, the high-resolution one when it has
-// pixels; false for an index outside the list or an image without pixels.
-// Read under the scene's busy hold, which filtering and cropping take
-// before they free key-frame images.
-bool copyKeyFrameColour(TarnOperator& scene, int index, CVD::Image<CVD::Rgb<unsigned char>>& out);
 // RGBA with pixels equal to the key colour (245, 59, 229) as (0, 0, 0, 0).
 QImage keyedRgbaImage(const CVD::Image<CVD::Rgb<unsigned char>>& colour);
 // Shot `index`'s stored JPEG; false outside the list.
@@ -46,9 +41,10 @@ QString poseListFileName(const QString& baseName, bool sensorFrames);
 // The folder and the name with one "/" between them.
 QString joinedPath(const QString& folder, const QString& name);
 
-// A key frame's colour image as the export writes it: JPEG at quality 50,
-// key-colour pixels black. Replaces the file only once it is complete.
-bool writeSensorFrameJpeg(const CVD::Image<CVD::Rgb<unsigned char>>& colour, const QString& path);
+// A sensor frame as the provider loads it (keyedRgbaImage) written as the
+// export writes it: JPEG at quality 50, key-colour pixels black. Replaces
+// the file only once it is complete.
+bool writeSensorFrameJpeg(const QImage& keyedRgba, const QString& path);
 // Text replacing the file only once it is complete.
 bool writeTextFile(const QString& path, const std::string& text);
 

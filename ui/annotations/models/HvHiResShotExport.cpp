@@ -114,15 +114,21 @@ bool HvHiResShotImageProvider::saveImageTo(int index, QString path, bool overrid
 bool HvHiResShotImageProvider::writeSensorFrame(TarnOperator& current, int index, const QString& fileName,
                                                 bool override)
 {
-    CVD::Image<CVD::Rgb<unsigned char>> colour;
-    if (index < 0 || index >= getNumSensorFrames() || !hires_shot_files::copyKeyFrameColour(current, index, colour)) {
+    if (index < 0 || index >= getNumSensorFrames()) {
         Tlog::line() << "HvHiResShotImageProvider::saveImageTo: no sensor frame " << index << std::endl;
+        return false;
+    }
+    // Fetched by the engine thread, the high-resolution colour first.
+    const QImage frame = loadSensorFrameImage(index);
+    if (frame.isNull()) {
+        Tlog::line() << "HvHiResShotImageProvider::saveImageTo: sensor frame " << index << " could not be loaded"
+                     << std::endl;
         return false;
     }
     logOutputName(current.sceneModel().mName, fileName);
     if (!mayWrite(fileName, override))
         return false;
-    return hires_shot_files::writeSensorFrameJpeg(colour, fileName);
+    return hires_shot_files::writeSensorFrameJpeg(frame, fileName);
 }
 
 bool HvHiResShotImageProvider::writeShot(TarnOperator& current, int index, const QString& fileName, bool override)

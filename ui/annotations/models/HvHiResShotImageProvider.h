@@ -5,11 +5,11 @@
 // expect, and exports shots and sensor frames (key-frame colour images) with
 // their pose lists into a folder, one file per call.
 //
-// Image requests fetch the JPEG from the engine thread with a blocking call;
-// they are always served on the QML engine's image-loading threads, so the
-// interface thread never waits for the engine. The export, which QML calls
-// file by file on the interface thread, reads the shots and key frames
-// directly under the scene's own locks for the same reason.
+// Every image, served or exported, is fetched from the engine thread with a
+// blocking call that copies it under the scene's locks. Requests are served
+// on the QML engine's image-loading threads; the export, which QML calls file
+// by file on the interface thread, waits there for each image, so it waits
+// for whatever the engine thread is running at the time.
 
 #include <QImage>
 #include <QObject>
@@ -53,7 +53,8 @@ public:
     // transparent; null when there is no such shot or it does not decode.
     QImage loadShotImage(int index, bool thumbnail);
     // Key frame `index` as RGBA with key-colour pixels (0, 0, 0, 0), high
-    // resolution preferred, read from the kept scene; null when there is none.
+    // resolution preferred, fetched from the engine thread; null when there
+    // is none.
     QImage loadSensorFrameImage(int index);
 
     Q_INVOKABLE int getNumHiResShots() const;

@@ -279,6 +279,28 @@ TEST_F(HiResShotProviderTest, SensorFramesAndAFailedWriteKeepsTheOldFile)
     EXPECT_NE(fileBytes(frame), old);
 }
 
+// Each exported sensor frame is one fetch by the engine thread (the busy
+// hold it takes for the copy), high resolution first.
+TEST_F(HiResShotProviderTest, ExportedSensorFramesAreFetchedByTheEngineThreadHighResolutionFirst)
+{
+    const boost::shared_ptr<TarnOperator> op = api->generalResources()->getOperatorForScene(QString()).lock();
+    op->sceneModel().mQuinces[1]->mHighResColor = picture(16, 12, 30);
+    int engineFetches = 0;
+    int otherHolds = 0;
+    op->busyState().setCallback([&](bool busy) {
+        if (busy)
+            ++(QThread::currentThread() == &api->engineThread() ? engineFetches : otherHolds);
+    });
+    ASSERT_TRUE(provider.saveImageTo(0, url(), false, true));
+    ASSERT_TRUE(provider.saveImageTo(1, url(), false, true));
+    EXPECT_FALSE(provider.saveImageTo(2, url(), false, true));
+    op->busyState().setCallback({});
+    EXPECT_EQ(engineFetches, 2);
+    EXPECT_EQ(otherHolds, 0);
+    EXPECT_EQ(QImage(folder + "/Hall3_SensorFrame_00000.jpg").size(), QSize(8, 6));
+    EXPECT_EQ(QImage(folder + "/Hall3_SensorFrame_00001.jpg").size(), QSize(16, 12));
+}
+
 TEST_F(HiResShotProviderTest, NothingWithoutRootItemOrScene)
 {
     annotation_images::setRootItemProvider({});
