@@ -40,7 +40,7 @@ int TarnOperator::stairCaseTargetLandings() const
 bool TarnOperator::setStairCaseTargetLandings(int landings)
 {
     Scene* scene = engine::sceneOf(*scene_);
-    if (scene == nullptr || landings < 1)
+    if (scene == nullptr)
         return false;
     scene->mTargetLandings = landings;
     return true;

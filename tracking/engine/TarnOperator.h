@@ -285,7 +285,7 @@ public:
     // the value was taken.
     int stairCaseStatus() const;
     int stairCaseTargetLandings() const;
-    // A staircase has at least its floor: fewer than 1 landing is refused.
+    // 0 or less makes the scan an ordinary one; false only without a scene.
     bool setStairCaseTargetLandings(int landings);
     int stairCaseMinRange() const;
     // A negative range switches the limit off (-1).

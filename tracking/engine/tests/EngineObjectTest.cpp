@@ -97,7 +97,8 @@ TEST(EngineStairCase, StatusFollowsTheEngineState)
     TarnOperator e(engine::makeSceneModelForEngine(), std::move(parts));
     Scene& scene = *engine::sceneOf(e.scene());
 
-    EXPECT_FALSE(e.setStairCaseTargetLandings(0));
+    ASSERT_TRUE(e.setStairCaseTargetLandings(0));
+    EXPECT_EQ(e.stairCaseStatus(), 0) << "a target of 0: an ordinary scan";
     ASSERT_TRUE(e.setStairCaseTargetLandings(2));
     EXPECT_EQ(scene.mTargetLandings, 2) << "kept by the scene, which saves it";
     EXPECT_EQ(e.stairCaseStatus(), 2) << "no clusters: landings missing";

@@ -387,10 +387,8 @@ std::optional<int> HvCapturingHandler::stairCaseStatus()
 
 bool HvCapturingHandler::setStairCaseTargetLandings(int landings)
 {
-    // The engine refuses fewer than one landing; holding such a value would
-    // only hand the refusal on to the next engine.
-    if (landings < 1)
-        return false;
+    // Any value is taken: a target of 0 or less makes the scan an ordinary
+    // one again.
     std::lock_guard<std::mutex> lock(mutex_);
     heldStairCaseLandings_ = landings;
     TarnOperator* engine = runningEngine();

@@ -649,12 +649,13 @@ bool HvTrackingItem::setNumStairCaseLandings(int value)
         return false;
     const bool taken = guardSlot("HvTrackingItem::setNumStairCaseLandings",
                                  [&] { return renderer_->setStairCaseTargetLandings(value); });
-    if (taken) {
+    if (!taken)
+        return true;
+    return notifyStairCaseChange("bool HvTrackingItem::setNumStairCaseLandings(int)", [this] {
         emit numStairCaseLandingsChanged();
         emit planeClustersChanged();
         emit stairCaseStatusStringChanged();
-    }
-    return true;
+    });
 }
 
 bool HvTrackingItem::setStairCaseMinRange(int value)
@@ -663,7 +664,21 @@ bool HvTrackingItem::setStairCaseMinRange(int value)
         return false;
     const bool taken =
         guardSlot("HvTrackingItem::setStairCaseMinRange", [&] { return renderer_->setStairCaseMinRange(value); });
-    if (taken)
-        emit stairCaseMinRangeChanged();
+    if (!taken)
+        return true;
+    return notifyStairCaseChange("bool HvTrackingItem::setStairCaseMinRange(int)",
+                                 [this] { emit stairCaseMinRangeChanged(); });
+}
+
+bool HvTrackingItem::notifyStairCaseChange(const char* signature, const std::function<void()>& emitChanges)
+{
+    // The value is stored; a receiver that fails on the change (its QML
+    // bindings read the engine) is logged and the call answers false.
+    try {
+        emitChanges();
+    } catch (const GSInternalException& error) {
+        Tlog::verboseLine().markError() << signature << " cought exception: " << error.what() << std::endl;
+        return false;
+    }
     return true;
 }

@@ -185,8 +185,10 @@ public:
     // Stair-case capture: the running engine's landing target, minimum
     // range, plane clusters and verdict, reached through the renderer.
     // Without a renderer or an engine the getters answer -1, the empty text
-    // or five zeros, and the setters refuse (false). With an engine the
-    // setters return true and notify only when the engine took the value.
+    // or five zeros. The setters refuse (false) without a renderer; with one
+    // they store the value as given (the renderer holds it until its engine
+    // exists), notify, and return true, or false when a receiver of the
+    // notification threw GSInternalException (logged).
     Q_INVOKABLE QVariant planeClusters() const;
     Q_INVOKABLE int numStairCaseLandings() const;
     Q_INVOKABLE int completedStairCaseLandings() const;
@@ -307,6 +309,7 @@ private:
     void setRootAppState(int state);
     void resetFrameRate();
     std::optional<StairCaseSnapshot> stairCaseSnapshot() const;
+    bool notifyStairCaseChange(const char* signature, const std::function<void()>& emitChanges);
 
     // The append target, checked on the GUI thread when appendString is set;
     // the render thread only locks it.

@@ -14,6 +14,8 @@
 #include <boost/make_shared.hpp>
 
 #include "capture/tests/CaptureTestSupport.h"
+#include "core/GSException.h"
+#include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "sensors/BasicCamera.h"
 #include "testsupport/Display.h"
@@ -366,8 +368,11 @@ TEST_F(OutcomeTest, StairCaseMembersFollowTheRunningEngine)
     };
     for (const auto& [signal, name] : notifications)
         QObject::connect(item.get(), signal, item.get(), [&order, name = name] { order.push_back(name); });
-    EXPECT_TRUE(item->setNumStairCaseLandings(0)) << "refused, but an engine is there";
-    EXPECT_TRUE(order.empty()) << "nothing changed";
+    // Any value is stored: 0 makes the scan an ordinary one.
+    ASSERT_TRUE(item->setNumStairCaseLandings(0));
+    EXPECT_EQ(order, (std::vector<std::string>{"landings", "clusters", "status"}));
+    EXPECT_EQ(capture.scene().mTargetLandings, 0);
+    order.clear();
     ASSERT_TRUE(item->setNumStairCaseLandings(1));
     EXPECT_EQ(order, (std::vector<std::string>{"landings", "clusters", "status"}));
     EXPECT_EQ(capture.scene().mTargetLandings, 1);
@@ -391,6 +396,29 @@ TEST_F(OutcomeTest, StairCaseMembersFollowTheRunningEngine)
     ASSERT_TRUE(item->setStairCaseMinRange(-5));
     EXPECT_EQ(item->stairCaseMinRange(), -1);
     EXPECT_EQ(order, std::vector<std::string>{"range"});
+    item->adoptRendererForTest(nullptr);
+}
+
+// A receiver of the change that throws an internal error (a QML binding
+// reading an engine that failed): the value stays stored, the failure is
+// logged in the program's own words and the setter answers false.
+TEST_F(OutcomeTest, StairCaseSetterLogsAReceiverThatThrowsAndAnswersFalse)
+{
+    RunningCapture capture;
+    item->adoptRendererForTest(&capture.renderer);
+    const auto fail = [] { throw GSInternalException("binding failed"); };
+    for (auto signal : {&HvTrackingItem::numStairCaseLandingsChanged, &HvTrackingItem::stairCaseMinRangeChanged})
+        QObject::connect(item.get(), signal, item.get(), fail);
+    testsupport::ProcessLogCapture log;
+    const std::uint8_t level = Tlog::instance().level();
+    Tlog::instance().setLevel(2); // the failure is a verbose line
+    EXPECT_FALSE(item->setNumStairCaseLandings(4));
+    EXPECT_FALSE(item->setStairCaseMinRange(300));
+    Tlog::instance().setLevel(level);
+    EXPECT_EQ(capture.scene().mTargetLandings, 4);
+    EXPECT_EQ(capture.scene().mStairCaseMinRange, 300);
+    EXPECT_TRUE(log.contains("bool HvTrackingItem::setNumStairCaseLandings(int) cought exception: binding failed"));
+    EXPECT_TRUE(log.contains("bool HvTrackingItem::setStairCaseMinRange(int) cought exception: binding failed"));
     item->adoptRendererForTest(nullptr);
 }
 
