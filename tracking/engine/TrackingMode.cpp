@@ -534,6 +534,10 @@ bool TarnOperator::createQuince(const ProcessedRGBDImage& frame, const FrameAnal
     Quince* added = quince.release();
     scene.mQuinces.push_back(added);
     const int count = static_cast<int>(scene.numQuinces());
+    // The part before an appendix stays post-processed only when the whole
+    // scan was; the scan as a whole no longer is once it has a new key frame.
+    if (count - 1 == scene.mBaseQuinceCount && scene.mIsProcessed == 0)
+        scene.mBaseProcessed = 0;
     if (count - 1 == scene.mBaseQuinceCount && scene.mBaseQuinceCount > 0) {
         // The first key frame of an appended part.
         if (resumeOption) {
@@ -553,7 +557,7 @@ bool TarnOperator::createQuince(const ProcessedRGBDImage& frame, const FrameAnal
         scene.mAppendStartIndex = static_cast<int>(scene.numQuinces()) - 1;
         newQuinceCreated = true;
     }
-    scene.mIsNewScene = 0;
+    scene.mIsProcessed = 0;
     scene.mFrameFlagC = 0;
     if (live().relocalizer.lastFrameIndex() == -1)
         updateRelocFrame(frame, stats, overlay);

@@ -347,6 +347,34 @@ TEST_F(LiveModels, AppendWithoutDiscardMarksOnlyTheFirstNewKeyFrame)
     EXPECT_EQ(engine->numQuinces(), 14);
 }
 
+// Appending makes a processed scan unprocessed; its part before the appendix
+// stays processed only when the whole scan was.
+TEST_F(LiveModels, AppendingToAProcessedScanClearsItsProcessedFlag)
+{
+    struct Case {
+        std::uint8_t processed, baseProcessed, baseProcessedAfter;
+    };
+    for (const Case c : {Case{1, 1, 1}, Case{0, 1, 0}}) {
+        SCOPED_TRACE(int(c.processed));
+        scanOf(3);
+        scene().mIsProcessed = c.processed;
+        scene().mBaseProcessed = c.baseProcessed;
+        scene().mFrameFlagC = 1;
+        markResumeStart();
+        ProcessedRGBDImage frame = room->frame(2);
+        FrameAnalysisStats stats;
+        stats.score = 3000.0f;
+        engine->createQuince(frame, stats, nullptr, nullptr);
+        EXPECT_EQ(scene().mIsProcessed, 0);
+        EXPECT_EQ(scene().mFrameFlagC, 0);
+        EXPECT_EQ(scene().mBaseProcessed, c.baseProcessedAfter);
+        EXPECT_NE(engine->stairCaseStatus(), 6) << "no longer reported as optimised";
+        scene().mBaseProcessed = 1;
+        engine->createQuince(frame, stats, nullptr, nullptr);
+        EXPECT_EQ(scene().mBaseProcessed, 1) << "only the first appended key frame judges the base";
+    }
+}
+
 TEST_F(LiveModels, AppendWithDiscardKeepsOneFixedKeyFrame)
 {
     scanOf(12);
