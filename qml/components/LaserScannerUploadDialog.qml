@@ -11,7 +11,8 @@ Rectangle {
     objectName: "laserScannerUploadDialog"
 
     property string filePath: ""
-    // The front ("SceneUploaderQML"); tests give a stand-in.
+    // The front ("SceneUploaderQML") the page makes for each showing; tests
+    // give a stand-in. Nothing is sent without one.
     property var uploader: null
     property string status: ""
     property bool askingToReplace: false
@@ -48,10 +49,8 @@ Rectangle {
     }
 
     function start() {
-        if (uploader === null) {
-            fail(qsTr("Sending to a laser scanner is not available in this build."));
+        if (uploader === null)
             return;
-        }
         stored.address = addressField.text;
         stored.port = parseInt(portField.text, 10) || 0;
         stored.ftpPort = parseInt(ftpPortField.text, 10) || 0;
@@ -148,7 +147,7 @@ Rectangle {
             StyledText { objectName: "uploadStatus"; width: parent.width; wrapMode: Text.WordWrap; text: root.status }
             Row {
                 spacing: styles.iconSpacing
-                StyledButton { objectName: "sendButton"; text: qsTr("Send"); active: !root.busy && !root.askingToReplace; onClicked: root.start() }
+                StyledButton { objectName: "sendButton"; text: qsTr("Send"); active: root.uploader !== null && !root.busy && !root.askingToReplace; onClicked: root.start() }
                 StyledButton { objectName: "replaceButton"; visible: root.askingToReplace; text: qsTr("Replace"); onClicked: root.replaceRemote() }
                 StyledButton { text: qsTr("Close"); active: !root.busy; onClicked: root.close() }
             }

@@ -1904,10 +1904,6 @@ non&#xa0;?</translation>
 <context>
     <name>LaserScannerUploadDialog</name>
     <message>
-        <source>Sending to a laser scanner is not available in this build.</source>
-        <translation>L&apos;envoi vers un scanner laser n&apos;est pas disponible dans cette version.</translation>
-    </message>
-    <message>
         <source>Connecting to Server...</source>
         <translation>Connexion au serveur...</translation>
     </message>

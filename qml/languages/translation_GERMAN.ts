@@ -1904,10 +1904,6 @@ oder?</translation>
 <context>
     <name>LaserScannerUploadDialog</name>
     <message>
-        <source>Sending to a laser scanner is not available in this build.</source>
-        <translation>Das Senden an einen Laserscanner ist in dieser Version nicht verfügbar.</translation>
-    </message>
-    <message>
         <source>Connecting to Server...</source>
         <translation>Verbindung zum Server wird hergestellt...</translation>
     </message>

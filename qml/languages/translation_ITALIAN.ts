@@ -1904,10 +1904,6 @@ vero?</translation>
 <context>
     <name>LaserScannerUploadDialog</name>
     <message>
-        <source>Sending to a laser scanner is not available in this build.</source>
-        <translation>L&apos;invio a uno scanner laser non è disponibile in questa versione.</translation>
-    </message>
-    <message>
         <source>Connecting to Server...</source>
         <translation>Connessione al server...</translation>
     </message>

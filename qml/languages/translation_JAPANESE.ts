@@ -1905,10 +1905,6 @@ isn&apos;t it?</source>
 <context>
     <name>LaserScannerUploadDialog</name>
     <message>
-        <source>Sending to a laser scanner is not available in this build.</source>
-        <translation>このビルドでは、レーザースキャナーへの送信は利用できません。</translation>
-    </message>
-    <message>
         <source>Connecting to Server...</source>
         <translation>サーバーに接続中...</translation>
     </message>

@@ -1904,10 +1904,6 @@ isn&apos;t it?</source>
 <context>
     <name>LaserScannerUploadDialog</name>
     <message>
-        <source>Sending to a laser scanner is not available in this build.</source>
-        <translation>此版本不支持发送到激光扫描仪。</translation>
-    </message>
-    <message>
         <source>Connecting to Server...</source>
         <translation>正在连接服务器...</translation>
     </message>

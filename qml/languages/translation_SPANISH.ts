@@ -1904,10 +1904,6 @@ isn&apos;t it?</source>
 <context>
     <name>LaserScannerUploadDialog</name>
     <message>
-        <source>Sending to a laser scanner is not available in this build.</source>
-        <translation>El envío a un escáner láser no está disponible en esta versión.</translation>
-    </message>
-    <message>
         <source>Connecting to Server...</source>
         <translation>Conectando con el servidor...</translation>
     </message>

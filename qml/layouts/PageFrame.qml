@@ -2,8 +2,10 @@ import QtQuick 2.9
 import "../styles"
 import "../components"
 
-// The frame of a page whose subsystem is not part of this build yet: its
-// menu bar and a notice in its place. Satisfies the page contract.
+// The frame every page is built in: its menu bar with the page's icons and
+// title, a notice across the page for what it has to tell (a scan that
+// could not be opened or saved), and Escape handed to the data object
+// first. Satisfies the page contract.
 Rectangle {
     id: root
 

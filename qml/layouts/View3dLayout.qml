@@ -32,7 +32,8 @@ PageFrame {
     // The design comparison's second view (the design), null outside that mode.
     readonly property var designSceneVI: designViewLoader.item
     // The scan's annotations and their filtered view, which the overlays
-    // reach by these names; null where this build has no such type yet.
+    // reach by these names; null while the native object is not made (or
+    // where it cannot be, as in the interface tests; the log says why).
     readonly property var sceneAnnotationModel: annotationModelObject.object
     readonly property var sceneAnnotationModelFilter: annotationFilterObject.object
     readonly property var sceneMeasurementModel: measurementModelObject.object
@@ -911,11 +912,7 @@ PageFrame {
         function showFor(path) {
             if (uploader !== null)
                 uploader.destroy();
-            try {
-                uploader = Qt.createQmlObject("import Halvane 1.0\nSceneUploaderQML {}", laserScannerUpload, "SceneUploaderQML");
-            } catch (error) {
-                uploader = null;
-            }
+            uploader = Qt.createQmlObject("import Halvane 1.0\nSceneUploaderQML {}", laserScannerUpload, "SceneUploaderQML");
             show(path);
         }
     }
