@@ -14,7 +14,7 @@
 #include "app/QMLTLogInterface.h"
 #include "app/QmlRegistrations.h"
 #include "drivers/CameraDriverRegistry.h"
-#include "drivers/realsense/rs/FakeRs.h"
+#include "testsupport/realsense/FakeRs.h"
 #include "testsupport/TempDir.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 

@@ -18,7 +18,7 @@
 // enumeration values are the camera library's (release 2.47), so that numbers
 // in logs and settings keep their meaning. Two implementations exist: the
 // playback camera over a recorded sequence folder (PlaybackCamera.h) and a
-// scripted fake for tests (FakeRs.h).
+// scripted fake for tests (testsupport/realsense/FakeRs.h).
 namespace rs {
 
 inline constexpr int kApiVersion = 24700;

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "drivers/realsense/LibrealsenseDriver.h"
-#include "drivers/realsense/rs/FakeRs.h"
+#include "testsupport/realsense/FakeRs.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/TempDir.h"
 

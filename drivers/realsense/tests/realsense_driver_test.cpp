@@ -8,7 +8,7 @@
 #include "drivers/CameraDriverExceptions.h"
 #include "drivers/realsense/LibrealsenseDriver.h"
 #include "drivers/realsense/RealsenseSupport.h"
-#include "drivers/realsense/rs/FakeRs.h"
+#include "testsupport/realsense/FakeRs.h"
 #include "testsupport/LogReader.h"
 #include "testsupport/TempDir.h"
 

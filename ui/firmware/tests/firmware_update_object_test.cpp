@@ -14,8 +14,8 @@
 #include <QSignalSpy>
 
 #include "drivers/CameraDriverRegistry.h"
-#include "drivers/realsense/rs/FakeRs.h"
 #include "testsupport/LogReader.h"
+#include "testsupport/realsense/FakeRs.h"
 #include "testsupport/TempDir.h"
 #include "ui/firmware/RealsenseFWUpdateQML.h"
 

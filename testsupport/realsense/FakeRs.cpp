@@ -1,4 +1,4 @@
-#include "drivers/realsense/rs/FakeRs.h"
+#include "testsupport/realsense/FakeRs.h"
 
 #include <algorithm>
 #include <sstream>
