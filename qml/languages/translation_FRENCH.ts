@@ -1361,10 +1361,6 @@ non&#xa0;?</translation>
         <translation>Galerie</translation>
     </message>
     <message>
-        <source>New Scan</source>
-        <translation>Nouveau scan</translation>
-    </message>
-    <message>
         <source>Open</source>
         <translation>Ouvrir</translation>
     </message>

@@ -1361,10 +1361,6 @@ oder?</translation>
         <translation>Galerie</translation>
     </message>
     <message>
-        <source>New Scan</source>
-        <translation>Neuer Scan</translation>
-    </message>
-    <message>
         <source>Open</source>
         <translation>Öffnen</translation>
     </message>

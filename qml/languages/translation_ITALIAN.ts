@@ -1361,10 +1361,6 @@ vero?</translation>
         <translation>Galleria</translation>
     </message>
     <message>
-        <source>New Scan</source>
-        <translation>Nuova scansione</translation>
-    </message>
-    <message>
         <source>Open</source>
         <translation>Apri</translation>
     </message>

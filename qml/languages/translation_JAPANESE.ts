@@ -1361,11 +1361,6 @@ isn&apos;t it?</source>
         <translation>ギャラリー</translation>
     </message>
     <message>
-        <source>New Scan</source>
-        <translation>新規
-スキャン</translation>
-    </message>
-    <message>
         <source>Open</source>
         <translation>開く</translation>
     </message>

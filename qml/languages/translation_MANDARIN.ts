@@ -1361,10 +1361,6 @@ isn&apos;t it?</source>
         <translation>图库</translation>
     </message>
     <message>
-        <source>New Scan</source>
-        <translation>新建扫描</translation>
-    </message>
-    <message>
         <source>Open</source>
         <translation>打开</translation>
     </message>

@@ -1361,10 +1361,6 @@ isn&apos;t it?</source>
         <translation>Galería</translation>
     </message>
     <message>
-        <source>New Scan</source>
-        <translation>Nuevo escaneo</translation>
-    </message>
-    <message>
         <source>Open</source>
         <translation>Abrir</translation>
     </message>

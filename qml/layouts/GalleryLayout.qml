@@ -63,18 +63,6 @@ PageFrame {
             onClicked: page.leaveSelection()
         },
         StyledIcon {
-            objectName: "newScanIcon"
-            source: "qrc:/images/scanIcon.png"
-            text: qsTr("New Scan")
-            onClicked: mainData.startNewScan()
-        },
-        StyledIcon {
-            objectName: "openScanIcon"
-            source: "qrc:/images/completeList.png"
-            text: qsTr("Open")
-            onClicked: page.openScan()
-        },
-        StyledIcon {
             id: fileMenuIcon
             objectName: "fileMenuIcon"
             source: "qrc:/images/fileMenu.png"

@@ -244,7 +244,7 @@ TEST(ResourceTrees, TranslationsLoadAndGermanTranslatesTheInterface)
     ASSERT_TRUE(german.load(QStringLiteral(":/languages/translation_GERMAN.qm")));
     EXPECT_EQ(german.translate("SettingsPane", "Settings").toStdString(), "Einstellungen");
     EXPECT_EQ(german.translate("DialogHandlerMain", "Okay").toStdString(), "OK");
-    EXPECT_EQ(german.translate("GalleryLayout", "New Scan").toStdString(), "Neuer Scan");
+    EXPECT_EQ(german.translate("GalleryLayout", "Recent Files").toStdString(), "Zuletzt geöffnet");
     EXPECT_EQ(german.translate("EulaClickThrough", "I agree to the terms of the EULA").toStdString(), "Ich stimme den Bedingungen der Lizenzvereinbarung zu");
     // Names the native side shows through the translator.
     EXPECT_EQ(german.translate("UnitOptions", "metres").toStdString(), "Meter");

@@ -50,34 +50,38 @@ struct Language {
     const char* dateForm = "";
 };
 
-// The tools of the gallery's bar, then of the 3D page's bar.
+// The tools of the gallery's bar (all it shows without a newer version to
+// offer), then of the 3D page's bar.
 std::vector<ToolLabel> labels(const Language& language)
 {
     static const std::vector<std::pair<const char*, const char*>> tools = {
-        {"newScanIcon", "New Scan"}, {"openScanIcon", "Open"},        {"settingsIcon", "Settings"},
-        {"cropIcon", "Crop"},        {"measureModeIcon", "Measure"}, {"annotateModeIcon", "Annotate"},
-        {"fillVolumeModeIcon", "Fill Volume"}};
+        {"fileMenuIcon", "File"}, {"recentFilesIcon", "Recent Files"}, {"quitIcon", "Quit"},
+        {"settingsIcon", "Settings"}, {"cropIcon", "Crop"}, {"measureModeIcon", "Measure"},
+        {"annotateModeIcon", "Annotate"}, {"fillVolumeModeIcon", "Fill Volume"}};
     std::vector<ToolLabel> result;
     for (std::size_t i = 0; i < tools.size(); ++i)
         result.push_back({tools[i].first, tools[i].second, QString::fromUtf8(language.labels.at(i))});
     return result;
 }
-constexpr std::size_t kGalleryTools = 3;
+constexpr std::size_t kGalleryTools = 4;
 
 const std::vector<Language>& languages()
 {
     static const std::vector<Language> all = {
-        {"de_DE", {"Neuer Scan", "Öffnen", "Einstellungen", "Zuschneiden", "Messen", "Anmerken", "Füllvolumen"}, "",
-         "Größe: ", "dd.MM.yyyy"},
-        {"zh_CN", {"新建扫描", "打开", "设置", "裁剪", "测量", "标注", "填方体积"}, "Noto Sans CJK SC", "大小：",
+        {"de_DE",
+         {"Datei", "Zuletzt geöffnet", "Beenden", "Einstellungen", "Zuschneiden", "Messen", "Anmerken", "Füllvolumen"},
+         "", "Größe: ", "dd.MM.yyyy"},
+        {"zh_CN", {"文件", "最近的文件", "退出", "设置", "裁剪", "测量", "标注", "填方体积"}, "Noto Sans CJK SC", "大小：",
          "yyyy/M/d"},
-        {"ja_JP", {"新規\nスキャン", "開く", "設定", "トリム", "計測", "注釈", "充填体積"}, "Noto Sans CJK JP", "サイズ: ",
-         "yyyy/MM/dd"},
-        {"it_IT", {"Nuova scansione", "Apri", "Impostazioni", "Ritaglia", "Misura", "Annota", "Vol. riempimento"}, "",
+        {"ja_JP", {"ファイル", "最近使ったファイル", "終了", "設定", "トリム", "計測", "注釈", "充填体積"}, "Noto Sans CJK JP",
+         "サイズ: ", "yyyy/MM/dd"},
+        {"it_IT", {"File", "File recenti", "Esci", "Impostazioni", "Ritaglia", "Misura", "Annota", "Vol. riempimento"}, "",
          "Dimensione: ", "dd/MM/yyyy"},
-        {"es_ES", {"Nuevo escaneo", "Abrir", "Configuración", "Recortar", "Medir", "Anotar", "Volumen de relleno"}, "",
-         "Tamaño: ", "d/M/yyyy"},
-        {"fr_FR", {"Nouveau scan", "Ouvrir", "Paramètres", "Rogner", "Mesurer", "Annoter", "Vol. remplissage"}, "",
+        {"es_ES",
+         {"Archivo", "Archivos recientes", "Salir", "Configuración", "Recortar", "Medir", "Anotar", "Volumen de relleno"},
+         "", "Tamaño: ", "d/M/yyyy"},
+        {"fr_FR",
+         {"Fichier", "Fichiers récents", "Quitter", "Paramètres", "Rogner", "Mesurer", "Annoter", "Vol. remplissage"}, "",
          "Taille : ", "dd/MM/yyyy"},
     };
     return all;
@@ -195,6 +199,16 @@ void checkShownLabel(Program& program, const ToolLabel& tool, const Language& la
     }
 }
 
+// The buttons a bar shows, by name, in the bar's order.
+std::vector<std::string> shownTools(QQuickItem* anyButton)
+{
+    std::vector<std::string> names;
+    for (QQuickItem* item : anyButton->parentItem()->childItems())
+        if (item->isVisible() && item->objectName().endsWith(QLatin1String("Icon")))
+            names.push_back(item->objectName().toStdString());
+    return names;
+}
+
 class ProgramInItsLanguage : public ::testing::TestWithParam<Language> {
 protected:
     void SetUp() override { testsupport::requireDisplay(); }
@@ -214,6 +228,10 @@ TEST_P(ProgramInItsLanguage, ShowsTheGalleryAndThe3DPageToolsInIt)
     const int status = programgui::runProgram([&](Program& program) {
         for (std::size_t i = 0; i < kGalleryTools; ++i)
             checkShownLabel(program, tools[i], language);
+        // New scans start from the grid's tile and scans open from the File
+        // menu: the bar has no buttons of its own for them.
+        EXPECT_EQ(shownTools(program.item("fileMenuIcon")),
+                  (std::vector<std::string>{"fileMenuIcon", "recentFilesIcon", "quitIcon", "settingsIcon"}));
         const QString scan = program.sharedScan(programgui::studioScan());
         ASSERT_FALSE(scan.isEmpty());
         ASSERT_NE(program.openScan(scan), nullptr);

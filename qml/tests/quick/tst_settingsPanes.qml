@@ -70,8 +70,8 @@ TestCase {
         verify(testTranslations.install(":/languages/translation_GERMAN.qm"));
         compare(findByName(pane, "settingsSidePane").headerText, "Einstellungen");
         compare(findByName(pane, "aboutButton").text, "Info");
-        var galleryIcon = findByName(harness.page, "newScanIcon");
-        compare(galleryIcon.text, "Neuer Scan");
+        var galleryIcon = findByName(harness.page, "fileMenuIcon");
+        compare(galleryIcon.text, "Datei");
         // The licence agreement follows the language, with its labels.
         var about = pane.openPane("qrc:/components/AboutPage.qml");
         findByName(about, "aboutButton_eula").click();
@@ -79,7 +79,7 @@ TestCase {
         verify(eulaText.indexOf("Endbenutzer-Lizenzvereinbarung") >= 0, eulaText.substring(0, 80));
         verify(eulaText.indexOf("Einheiten / Mehr") >= 0);
         testTranslations.remove();
-        compare(galleryIcon.text, "New Scan");
+        compare(galleryIcon.text, "File");
         plainSettings.setValue("InterfaceLanguage", "en_US");
     }
 
