@@ -199,9 +199,15 @@ PageFrame {
         mainData.dialogHandler.callbackOnCompletedDialog = function(goAhead) {
             if (!goAhead)
                 return;
-            if (page.cameras !== null && page.cameras.readyForScanning)
+            if (page.cameras !== null && page.cameras.readyForScanning) {
+                // How much memory the scan has to grow into, for a scan that
+                // later runs short of it.
+                var services = mainData.systemServicesManagerObject;
+                if (services)
+                    tlog.log1("Free system memory before the new scan: "
+                              + Math.round(services.getSystemFreeMemInMegs()) + " MB");
                 mainData.startNewScan();
-            else
+            } else
                 mainData.dialogHandler.showNoCalibErrorDialog();
         };
         mainData.dialogHandler.showWinProcessManagerDialog();

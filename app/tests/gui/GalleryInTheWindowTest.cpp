@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -420,4 +421,35 @@ TEST_F(GalleryInTheWindow, ArchivingTheSelectedScansSaysWhereTheZipWent)
     const QString zip = data + "/Archive.zip";
     EXPECT_EQ(told.toStdString(), ("The scans were archived to:\n" + zip).toStdString());
     EXPECT_GT(QFileInfo(zip).size(), 0);
+}
+
+// A click on the new-scan tile logs how much memory is free, in megabytes,
+// before the scan page opens, so that the log of a scan that ran short of
+// memory says what it started with.
+TEST_F(GalleryInTheWindow, TheNewScanTileLogsTheFreeMemoryBeforeTheScanStarts)
+{
+    std::vector<std::string> log;
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        ASSERT_TRUE(user.waitFor([] {
+            QQuickItem* tile = ProgramDriver::itemNamed("newScanTile");
+            return tile != nullptr && tile->property("ready").toBool();
+        }, 60000)) << "the tile never offered a new scan";
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("newScanTile"); }));
+        ASSERT_TRUE(user.waitForLogLine("Starting New Scan: ")) << "the tile started no scan";
+        EXPECT_TRUE(user.waitForReply("IsSensorRunning", "YES"));
+        log = user.logTexts();
+        EXPECT_EQ(user.automation("CancelMapping"), "OK");
+        EXPECT_TRUE(user.waitFor([] { return ProgramDriver::itemNamed("newScanTile") != nullptr; }, 60000));
+    });
+    const auto lineOf = [&](const std::string& fragment) {
+        return std::find_if(log.begin(), log.end(),
+                            [&](const std::string& line) { return line.find(fragment) != std::string::npos; });
+    };
+    const std::string memoryLine = "Free system memory before the new scan: ";
+    const auto memory = lineOf(memoryLine);
+    ASSERT_NE(memory, log.end()) << "no free-memory line";
+    EXPECT_LT(memory - log.begin(), lineOf("Starting New Scan: ") - log.begin()) << "logged after the scan started";
+    const std::string figure = memory->substr(memory->find(memoryLine) + memoryLine.size());
+    EXPECT_GT(std::atof(figure.c_str()), 0.0) << *memory;
+    EXPECT_NE(figure.find(" MB"), std::string::npos) << *memory;
 }
