@@ -9,6 +9,7 @@
 #include "core/GSException.h"
 #include "core/InternalError.h"
 #include "core/OneTimeBarrier.h"
+#include "core/PersistentBufferAllocator.h"
 #include "core/TimeUtil.h"
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
@@ -145,12 +146,16 @@ void evaluateResumeCandidates(std::vector<Quince*>* list, const std::vector<Quin
     for (Quince* keyFrame : *list) {
         const auto at = std::find(candidates->begin(), candidates->end(), keyFrame);
         ResumeEvaluation& out = (*results)[static_cast<std::size_t>(at - candidates->begin())];
-        alignResumeCandidate(*keyFrame, *pyramids, allocator, out.alignment.result);
+        // A key frame's alignment and depth statistics take their working
+        // buffers from this list's own allocator, through a wrapper that lives
+        // for this key frame only: no buffer passes between the work lists.
+        PersistentBufferAllocator keyFrameAllocator(allocator);
+        alignResumeCandidate(*keyFrame, *pyramids, &keyFrameAllocator, out.alignment.result);
         CVD::Image<TooN::Vector<2, unsigned char>> exclusion(maskSize, TooN::Vector<2, unsigned char>(TooN::Zeros));
         CVD::SubImage<TooN::Vector<2, unsigned char>> exclusionView = exclusion;
         preprocessDepthFrame(pyramids->greyLevels[2], pyramids->depthLevels[2], pyramids->invalidFraction[2],
                              frameScale, DepthPreprocessingParams(), globals.cameraHelper(), 2, 6, nullptr, 1,
-                             allocator, out.frameStats, &globals.sensorProperties(), &exclusionView, fineLevel,
+                             &keyFrameAllocator, out.frameStats, &globals.sensorProperties(), &exclusionView, fineLevel,
                              nullptr, nullptr);
     }
 }
