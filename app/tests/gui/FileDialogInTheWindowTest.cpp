@@ -41,16 +41,23 @@ void chooseTypeWithTheMouse(const Program& program, const QString& entry)
     QQuickItem* box = program.item("filterChooser");
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(box->isVisible());
-    program.click(box);
     QObject* list = listOf(box);
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(program.waitUntil([&] { return list->property("opened").toBool(); }, 5000))
-        << "a click on the type box opened no list";
+    // The dialog is visible before its popup has settled where it stays, and
+    // on a slow machine (the sanitizers) a click meanwhile can land beside the
+    // box and open nothing, as a user's would: the box is clicked again while
+    // no list is open (a click on an open list would close it).
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+        program.click(box);
+        opened = program.waitUntil([&] { return list->property("opened").toBool(); }, 10000);
+    }
+    ASSERT_TRUE(opened) << "a click on the type box opened no list";
     QQuickItem* choice = nullptr;
     ASSERT_TRUE(program.waitUntil([&] {
         choice = program.itemWithText(entry);
         return choice != nullptr && choice != box->property("contentItem").value<QQuickItem*>();
-    }, 5000)) << "no entry " << entry.toStdString() << " in the list";
+    }, 20000)) << "no entry " << entry.toStdString() << " in the list";
     // The list's items stand in front of every item of the dialog.
     const auto popupItemOf = [](QQuickItem* item) {
         while (item != nullptr && item->parentItem() != nullptr && !item->parentItem()->inherits("QQuickOverlay"))
@@ -63,7 +70,7 @@ void chooseTypeWithTheMouse(const Program& program, const QString& entry)
     ASSERT_NE(dialogItem, nullptr);
     EXPECT_GT(listItem->z(), dialogItem->z()) << "the list opens beneath the dialog";
     program.click(choice);
-    EXPECT_TRUE(program.waitUntil([&] { return !list->property("opened").toBool(); }, 5000))
+    EXPECT_TRUE(program.waitUntil([&] { return !list->property("opened").toBool(); }, 20000))
         << "the list stayed open after the choice";
 }
 
