@@ -25,7 +25,9 @@ Rectangle {
 
     visible: false
     color: styles.dialogColor
-    width: column.width + styles.iconSpacing / 2
+    // Every row of the column is buttonWidth wide: bound to it directly, the
+    // box has its width at once instead of after the column's next layout.
+    width: buttonWidth + styles.iconSpacing / 2
     height: column.height + styles.iconSpacing
 
     function showAt(px, py) {

@@ -261,10 +261,13 @@ TestCase {
         verify(title !== null);
         waitForRendering(menu);
         verify(menu.width <= data.parentWidth, "menu " + menu.width + " in " + data.parentWidth);
-        var shown = title.mapToItem(menu, 0, 0);
-        verify(shown.x >= 0 && shown.x + title.paintedWidth <= menu.width + 0.5,
-               "the title runs from " + shown.x + " over " + title.paintedWidth + " (" + title.width + ") in "
-               + menu.width + ", buttons " + menu.buttonWidth);
+        // The column lays the title out on its own turn: wait for it.
+        var shown = null;
+        tryVerify(function() {
+            shown = title.mapToItem(menu, 0, 0);
+            return shown.x >= 0 && shown.x + title.paintedWidth <= menu.width + 0.5;
+        }, 10000, "the title runs from " + title.mapToItem(menu, 0, 0).x + " over " + title.paintedWidth + " ("
+                  + title.width + ") in " + menu.width + ", buttons " + menu.buttonWidth);
     }
 
     Component {
