@@ -11,6 +11,7 @@
 // and key-frame count, and a summary line.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -39,7 +40,17 @@ int main(int argc, char** argv)
         }
         const int frames = std::atoi(argv[2]);
         const int stride = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
-        const double seconds = argc > 4 ? std::atof(argv[4]) : 5.0;
+        // Read in the C form whatever the locale: "2.5" is two and a half
+        // seconds under a German locale too.
+        double seconds = 5.0;
+        if (argc > 4) {
+            const std::string text = argv[4];
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+            if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0.0)) {
+                std::fprintf(stderr, "scan-preview: SECONDS must be a positive number such as 2.5, not %s\n", argv[4]);
+                return 2;
+            }
+        }
         const bool wallToWall = argc > 5 && std::string(argv[5]) == "walls";
         const RealsenseD435Properties d435;
         const float cut = float(d435.maxFusedDepthMm()) / 1000.0f;
