@@ -102,6 +102,16 @@ if [ "$mode" = tsan ]; then
   # through intercepted calls are ignored, and the reports left that only
   # their invisible locks order are named one by one, each with its reason.
   export TSAN_OPTIONS="ignore_noninstrumented_modules=1 suppressions=$orbex_root/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
+  # The software renderer's own threads (swrast_dri) lock mutexes that the
+  # checker's lock-order detector loses track of: it then stops the program
+  # with an internal CHECK ("sanitizer_deadlock_detector1.cpp:166"), not a
+  # report, in a display test now and then. Those tests run without the
+  # lock-order detector, races are still reported there; every test without
+  # a display keeps it.
+  status=0
+  run_ctest -LE gui "$@" || status=$?
+  TSAN_OPTIONS="$TSAN_OPTIONS detect_deadlocks=0" run_gui_tests "$@" || status=$?
+  exit "$status"
 fi
 status=0
 run_ctest -LE gui "$@" || status=$?

@@ -392,8 +392,7 @@ TEST_F(GalleryInTheWindow, ArchivingTheSelectedScansSaysWhereTheZipWent)
                 east = ProgramDriver::centreInWindow(tile);
             return tile != nullptr;
         })) << "no tile for east.hv";
-        user.holdAt(east, 1500);
-        ASSERT_TRUE(user.waitFor([] { return ProgramDriver::itemWithText("1 selected") != nullptr; }, 20000))
+        ASSERT_TRUE(user.holdUntil(east, [] { return ProgramDriver::itemWithText("1 selected") != nullptr; }))
             << "holding a tile does not select it";
         ASSERT_TRUE(user.click(tileOf("west")));
         ASSERT_TRUE(user.waitFor([] { return ProgramDriver::itemWithText("2 selected") != nullptr; }, 20000))

@@ -169,6 +169,18 @@ void ProgramDriver::holdAt(QPointF windowPoint, int milliseconds)
     QThread::msleep(300);
 }
 
+bool ProgramDriver::holdUntil(QPointF windowPoint, const std::function<bool()>& answered, int timeoutMs)
+{
+    onGui([&] {
+        QTest::mouseMove(window(), windowPoint.toPoint());
+        QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, windowPoint.toPoint());
+    });
+    const bool heard = waitFor(answered, timeoutMs);
+    onGui([&] { QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, windowPoint.toPoint()); });
+    QThread::msleep(300);
+    return heard;
+}
+
 void ProgramDriver::type(const QString& text)
 {
     onGui([&] {

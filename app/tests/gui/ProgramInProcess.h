@@ -46,6 +46,11 @@ public:
     bool click(const std::function<QQuickItem*()>& find);
     void clickAt(QPointF windowPoint);
     void holdAt(QPointF windowPoint, int milliseconds);
+    // Holds the button down until the program answers the hold (`answered`,
+    // checked on the interface thread), as a user keeps pressing until the
+    // tile shows it is chosen; a busy interface thread then cannot see the
+    // release before its own hold timer. False when no answer came in time.
+    bool holdUntil(QPointF windowPoint, const std::function<bool()>& answered, int timeoutMs = 30000);
     void type(const QString& text);
     void key(int qtKey);
 
