@@ -74,8 +74,11 @@ Rectangle {
             text: root.text
             visible: text !== ""
             font.pixelSize: styles.fontSizeButtonsSmall
+            // A checked button is filled as a pressed one is, so its label
+            // takes the pressed colour too: a label in the accent colour
+            // would vanish on the accent fill.
             color: !root.enabled ? styles.textColorDisabled
-                                 : root.pressed ? styles.dialogColor : root.unpressedTextColor
+                                 : (root.pressed || root.checked) ? styles.dialogColor : root.unpressedTextColor
         }
         Row {
             id: extraRow

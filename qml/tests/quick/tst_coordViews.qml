@@ -129,6 +129,11 @@ TestCase {
         verify(secondary.enabled);
         primary.click();
         compare(t.editor.planeConstraintDepthPatchMode, 3);
+        // Re-armed over an existing plane, the button is filled with the
+        // accent colour: its label must not be drawn in that same colour.
+        verify(primary.checked);
+        verify(!Qt.colorEqual(primary.label.color, primary.color),
+               "the re-armed Primary button hides its label: " + primary.label.color + " on " + primary.color);
         secondary.click();
         compare(t.editor.planeConstraintDepthPatchMode, 4, "the pending pick moves to the secondary plane on X");
         verify(secondary.checked && !primary.checked);
