@@ -1,4 +1,4 @@
-// scan-preview SCENE FRAMES [STRIDE] [SECONDS] [ahead|walls]
+// scan-preview SCENE FRAMES [STRIDE] [SECONDS] [ahead|both-walls]
 //
 // What a live scan of a synthetic sequence would make of it, without the
 // interface: the sequence SCENE of FRAMES frames (as make-synthetic-sequence
@@ -29,7 +29,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: scan-preview SCENE FRAMES [STRIDE] [SECONDS] [ahead|walls]\n");
+        std::fprintf(stderr, "usage: scan-preview SCENE FRAMES [STRIDE] [SECONDS] [ahead|both-walls]\n");
         return 2;
     }
     try {
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
-        const bool wallToWall = argc > 5 && std::string(argv[5]) == "walls";
+        const bool bothWalls = argc > 5 && std::string(argv[5]) == "both-walls";
         const RealsenseD435Properties d435;
         const float cut = float(d435.maxFusedDepthMm()) / 1000.0f;
 
@@ -60,8 +60,8 @@ int main(int argc, char** argv)
         options.scene = *kind;
         options.frames = frames;
         options.noise = synthetic::NoiseLevel::Realistic;
-        if (wallToWall)
-            options.corridorView = synthetic::CorridorView::WallToWall;
+        if (bothWalls)
+            options.corridorView = synthetic::CorridorView::BothWalls;
         const synthetic::SyntheticRenderer depthStream(options);
         double worstBeyond = 0.0, sumBeyond = 0.0;
         for (int i = 0; i < frames; ++i) {

@@ -38,16 +38,21 @@ constexpr double kSweepPan = 16.5;
 constexpr double kSweepTilt = 9.0;
 constexpr double kSweepRoll = 3.0;
 
-// The corridor's wall-to-wall view (degrees): its turn to either side of the
-// corridor's axis, and how far it looks down, at the walls and while it
-// crosses the corridor. Looking along the corridor, a depth camera that stops
-// at 2.8 m sees only what lies within about 20 degrees of straight down the
-// corridor's walls and floor: so the view crosses looking steeply down at
-// the floor ahead, and looks at the walls at a slant, seeing the floor at
-// their foot and the wall beyond.
-constexpr double kWallToWallTurn = 55.0;
-constexpr double kWallToWallTiltAtTheWalls = 22.0;
-constexpr double kWallToWallTiltCrossing = 48.0;
+// The corridor's view that holds both long walls (degrees): how far it looks
+// down at the floor ahead, and its pan to either side of the corridor's axis.
+// A depth camera that stops at 2.8 m, held at 1.5 m, sees the floor ahead of
+// it out to about 2.3 m, and the walls beside that stretch of floor; looking
+// 38 degrees down, about 15 % of the view lies beyond the cut, and each wall
+// fills 10-20 % of it as long as the view stays within about 15 degrees of
+// the axis (beyond 20 degrees the wall it turns from leaves the view). A
+// level view, looking along the corridor, would see beyond the cut in nearly
+// half of its pixels: too little depth to map.
+constexpr double kBothWallsTilt = 38.0;
+constexpr double kBothWallsPan = 15.0;
+// Its walk to and fro along the corridor (seconds for the whole period,
+// before the path is slowed to the hand-held limits): the view keeps most of
+// what it saw, so only walking on makes it new enough for key frames.
+constexpr double kBothWallsWalkPeriod = 25.0;
 
 } // namespace
 
@@ -195,23 +200,21 @@ TooN::SE3<double> SyntheticCameraPath::walkPose(double s) const
         offset[axis] = sum(positionWaves_[static_cast<std::size_t>(axis)], s);
         look[axis] = sum(targetWaves_[static_cast<std::size_t>(axis)], s);
     }
-    const double walk = 2.4 * std::sin(2.0 * kPi * s / 60.0 + 0.3 * (orbitStart_ / kPi - 1.0));
+    const double walkPeriod = corridorView_ == CorridorView::Ahead ? 60.0 : kBothWallsWalkPeriod;
+    const double walk = 2.4 * std::sin(2.0 * kPi * s / walkPeriod + 0.3 * (orbitStart_ / kPi - 1.0));
     const TooN::Vector<3, double> from = centre_ + TooN::makeVector(walk + offset[0], offset[1], offset[2]);
     if (corridorView_ == CorridorView::Ahead) {
         const TooN::Vector<3, double> to = from + TooN::makeVector(1.6, 1.2 * look[1], look[2] - 0.15);
         return TooN::SE3<double>(lookAt(from, to, roll(s)), from);
     }
-    // From the right wall (turned to -y) across to the left one in
-    // panSeconds_, and back in as long; the view dips towards the floor as
-    // it crosses. The waves add a little unsteadiness of the hand.
+    // Ahead and down at the floor before the feet, panning once to either
+    // side and back in panSeconds_ and starting on the corridor's axis, so
+    // that the first view, which the scan opens with, faces both walls alike.
+    // The waves add a little unsteadiness of the hand.
     const double degree = kPi / 180.0;
-    const double phase = kPi * s / panSeconds_;
-    const double across = -std::cos(phase);
-    const double yaw = (kWallToWallTurn * across + 4.0 * look[1]) * degree;
-    const double dip = 1.0 - across * across;
-    const double pitch =
-        -(kWallToWallTiltAtTheWalls + (kWallToWallTiltCrossing - kWallToWallTiltAtTheWalls) * dip + 3.0 * look[2]) *
-        degree;
+    const double pan = std::sin(2.0 * kPi * s / panSeconds_);
+    const double yaw = (kBothWallsPan * pan + 4.0 * look[1]) * degree;
+    const double pitch = -(kBothWallsTilt + 3.0 * look[2]) * degree;
     const TooN::Vector<3, double> direction =
         TooN::makeVector(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch));
     return TooN::SE3<double>(lookAt(from, from + direction, roll(s)), from);

@@ -19,11 +19,11 @@ enum class CorridorView {
     // Ahead, along the corridor, turning towards one wall or the other: its
     // far part lies beyond a depth camera's range.
     Ahead,
-    // As one scans a corridor to measure it: from one long wall across to
-    // the other within one period (periodSeconds, see below), looking down
-    // at the floor ahead while crossing, so that what it sees lies within a
-    // depth camera's range all the time.
-    WallToWall,
+    // As one scans a corridor to measure it: ahead and down at the floor
+    // before the feet, both long walls at the view's sides, panning a little
+    // to either side and back within one period (periodSeconds, see below),
+    // so that what it sees lies within a depth camera's range all the time.
+    BothWalls,
 };
 
 // A smooth, seeded hand-held camera path through a scene: the camera wanders
@@ -52,9 +52,9 @@ public:
     static constexpr double kMaxMetresPerSecond = 0.45 * 0.95;
     static constexpr double kMaxDegreesPerSecond = 30.0 * 0.95;
 
-    // periodSeconds: the studio sweep's period in path time, and the time
-    // the corridor's wall-to-wall view takes from one wall to the other
-    // (<= 0: the duration); the other paths do not repeat and ignore it.
+    // periodSeconds: the studio sweep's period in path time, and that of
+    // the pan of the corridor's view that holds both walls (<= 0: the
+    // duration); the other paths do not repeat and ignore it.
     // durationSeconds is sequence time; speed is the speed factor (> 0).
     SyntheticCameraPath(const SyntheticScene& scene, std::uint64_t seed, double durationSeconds,
                         double periodSeconds = 0.0, double speed = 1.0,
@@ -103,7 +103,7 @@ private:
     Waves rollWaves_;
     double orbitStart_ = 0.0;
     CorridorView corridorView_ = CorridorView::Ahead;
-    // The wall-to-wall view's time from one wall to the other (path time).
+    // The period of the pan of the view that holds both walls (path time).
     double panSeconds_ = 0.0;
     double timeScale_ = 1.0;
     double speed_ = 1.0;

@@ -53,7 +53,7 @@ void validate(const SyntheticSequenceOptions& options)
     if (options.tablePit && options.scene != SceneKind::TableTop)
         throw std::invalid_argument("the pit is cut into the table-top scene's table only");
     if (options.corridorView != CorridorView::Ahead && options.scene != SceneKind::Corridor)
-        throw std::invalid_argument("the view from wall to wall is the corridor's only");
+        throw std::invalid_argument("the view that holds both walls is the corridor's only");
     if (!(options.wallStripePeriod >= 0.0) || !std::isfinite(options.wallStripePeriod))
         throw std::invalid_argument("the wall stripes' period must be 0 or more metres");
     if (options.scaleBarTags && options.aprilTags)

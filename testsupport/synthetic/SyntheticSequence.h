@@ -58,8 +58,8 @@ struct SyntheticSequenceOptions {
     bool scaleBarTags = false;
     // Cuts a pit into the table (tableTopPit). Table top only.
     bool tablePit = false;
-    // How the camera looks along the corridor (its period from wall to wall
-    // is the sequence's length). Corridor only.
+    // How the camera looks along the corridor (the pan of the view that
+    // holds both walls takes the sequence's length). Corridor only.
     CorridorView corridorView = CorridorView::Ahead;
     // Paints the enclosing walls with vertical stripes this many metres
     // apart (SyntheticScene::stripeWalls); 0 keeps their texture.

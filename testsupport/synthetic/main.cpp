@@ -2,7 +2,8 @@
 //
 //   make-synthetic-sequence --scene room --frames 60 --seed 1 --noise realistic --out DIR
 //       [--camera vga|playback] [--fps 30] [--speed 1] [--threads N] [--apriltags] [--scale-bar-tags]
-//       [--table-pit] [--wall-stripes METRES] [--colour-samples N] [--corridor-view ahead|walls] [--quiet]
+//       [--table-pit] [--wall-stripes METRES] [--colour-samples N] [--corridor-view ahead|both-walls]
+//       [--quiet]
 //
 // --camera vga renders 640 x 480 colour and depth from one spot; playback
 // uses the playback camera's default streams (1280 x 720 colour beside
@@ -14,10 +15,11 @@
 // paints the enclosing walls with vertical stripes P metres apart.
 // --colour-samples N averages N x N colour rays over each pixel (1, the
 // default, samples the pixel centre: fine textures alias as the camera
-// moves, as no lens lets them). --corridor-view walls turns the corridor's
-// view from one long wall across to the other over the sequence, looking
-// down at the floor as it crosses, as one scans a corridor to measure it
-// (ahead, the default, looks along the corridor).
+// moves, as no lens lets them). --corridor-view both-walls looks ahead and
+// down at the corridor's floor, with both long walls at the view's sides,
+// panning a little to either side and back over the sequence, as one scans
+// a corridor to measure its width (ahead, the default, looks along the
+// corridor, much of it beyond a depth camera's range).
 
 #include <charconv>
 #include <cstdio>
@@ -37,7 +39,7 @@ int usage(const char* message)
                  "usage: make-synthetic-sequence --out DIR [--scene room|table-top|studio|corridor] [--frames N]\n"
                  "       [--seed N] [--noise none|realistic] [--camera vga|playback] [--fps F] [--speed F]\n"
                  "       [--threads N] [--apriltags] [--scale-bar-tags] [--table-pit] [--wall-stripes METRES]\n"
-                 "       [--colour-samples N] [--corridor-view ahead|walls] [--quiet]\n",
+                 "       [--colour-samples N] [--corridor-view ahead|both-walls] [--quiet]\n",
                  message);
     return 2;
 }
@@ -133,8 +135,8 @@ int main(int argc, char** argv)
         return usage("--wall-stripes must lie in [0, 10] metres");
     if (colourSamples < 1 || colourSamples > 8)
         return usage("--colour-samples must lie in 1..8");
-    if (corridorView != "ahead" && corridorView != "walls")
-        return usage("--corridor-view must be ahead or walls");
+    if (corridorView != "ahead" && corridorView != "both-walls")
+        return usage("--corridor-view must be ahead or both-walls");
     options.scene = *sceneKind;
     options.noise = *noiseLevel;
     options.frames = static_cast<int>(frames);
@@ -148,7 +150,7 @@ int main(int argc, char** argv)
     options.wallStripePeriod = wallStripes;
     options.colourSamplesPerAxis = colourSamples;
     options.corridorView =
-        corridorView == "walls" ? synthetic::CorridorView::WallToWall : synthetic::CorridorView::Ahead;
+        corridorView == "both-walls" ? synthetic::CorridorView::BothWalls : synthetic::CorridorView::Ahead;
     if (!quiet)
         options.progress = [](std::size_t done, std::size_t total) {
             if (done == total || done % 20 == 0)

@@ -201,11 +201,43 @@ protected:
     shelltest::ChannelTestLock channelLock_;
 };
 
+// The corridor's long walls, not the doors or objects on them: side +1 is
+// the left wall (y = +1 m), -1 the right one.
+std::function<bool(const SurfaceHit&)> corridorWall(double side)
+{
+    return [side](const SurfaceHit& hit) { return hit.primitive == 0 && hit.normal[1] * side < -0.5; };
+}
+
+// Pixels of the view on the two long walls whose points face each other,
+// within 50 mm along the corridor and in height: where a user holds to
+// measure the width. Those nearest the view's middle row first, as the
+// walls are clearest there.
+std::vector<std::pair<FacePixel, FacePixel>> facingWallPixels(const OpenScan& scan)
+{
+    const SyntheticScene corridor(synthetic::SceneKind::Corridor);
+    const std::vector<FacePixel> left = pixelsOnFace(scan, corridor, corridorWall(1.0));
+    const std::vector<FacePixel> right = pixelsOnFace(scan, corridor, corridorWall(-1.0));
+    std::vector<std::pair<FacePixel, FacePixel>> pairs;
+    for (const FacePixel& l : left)
+        for (const FacePixel& r : right)
+            if (std::abs(l.point[0] - r.point[0]) < 0.05 && std::abs(l.point[2] - r.point[2]) < 0.05)
+                pairs.push_back({l, r});
+    const double middle = 0.5 * scan.view->height();
+    std::stable_sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
+        return std::abs(a.first.pixel.y() - middle) + std::abs(a.second.pixel.y() - middle) <
+               std::abs(b.first.pixel.y() - middle) + std::abs(b.second.pixel.y() - middle);
+    });
+    return pairs;
+}
+
 // The corridor scanned as a user scans it to measure it, for longer than its
 // recording: the scan keeps tracking and mapping all the while, past the
 // recording's end, where the playback camera turns back along its path, sees
-// depth enough to map throughout and keeps several key frames.
-TEST_F(MeasuringShapes, TheCorridorScannedPastItsRecordingKeepsTrackingAndKeyFrames)
+// depth enough to map throughout and keeps several key frames. Opened on the
+// 3D page, its first view shows both long walls: a press and hold on each,
+// facing each other, measures the corridor's width, which the bar's row and
+// the label in the view read in the chosen unit.
+TEST_F(MeasuringShapes, TheCorridorScannedPastItsRecordingIsMeasuredFromWallToWall)
 {
     const int status = programgui::runProgram(
         [](Program& program) {
@@ -239,9 +271,67 @@ TEST_F(MeasuringShapes, TheCorridorScannedPastItsRecordingKeepsTrackingAndKeyFra
             EXPECT_EQ(lost, 0) << "tracking was lost";
             EXPECT_LT(tooLittleDepth, handled / 20) << "the view lacked depth";
             ASSERT_FALSE(saved.isEmpty());
-            // The scan opens on the 3D page.
             const OpenScan scan = openOn(program, saved, ORBEX_CORRIDOR_SEQUENCE_DIR);
-            EXPECT_NE(scan.view, nullptr);
+            ASSERT_NE(scan.view, nullptr);
+
+            program.click(program.item("measureModeIcon"));
+            ASSERT_EQ(scan.page->property("interactionMode").toInt(), 3);
+            QObject* overlay = program.find("measurementOverlay");
+            ASSERT_NE(overlay, nullptr);
+            auto* model = scan.page->property("sceneMeasurementModel").value<QObject*>();
+            ASSERT_NE(model, nullptr);
+            program.settle(1000);
+
+            // The page's first view, as the user finds it, shows both walls.
+            const std::vector<std::pair<FacePixel, FacePixel>> pairs = facingWallPixels(scan);
+            ASSERT_FALSE(pairs.empty()) << "the first view does not show both walls facing each other";
+
+            const auto points = [&] { return model->property("selectedNumberOfPoints").toInt(); };
+            std::optional<std::pair<FacePixel, FacePixel>> placed;
+            const std::size_t step = std::max<std::size_t>(1, pairs.size() / 12);
+            for (std::size_t i = 0; i < pairs.size() && i < 12 * step && !placed; i += step) {
+                program.hold(scan.view->mapToScene(pairs[i].first.pixel), 800);
+                if (!program.waitUntil([&] { return points() == 1; }, 3000))
+                    continue;
+                program.hold(scan.view->mapToScene(pairs[i].second.pixel), 800);
+                if (program.waitUntil([&] { return model->property("numberOfMeasurements").toInt() == 1 && points() == 2; },
+                                      3000))
+                    placed = pairs[i];
+                else
+                    QMetaObject::invokeMethod(overlay, "startMeasurement");
+            }
+            ASSERT_TRUE(placed) << "no pair of picks found depth among " << pairs.size();
+
+            QVariantMap row;
+            QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QVariantMap, row), Q_ARG(int, 0));
+            const double measured = (row["endPoint3D"].value<QVector3D>() - row["startPoint3D"].value<QVector3D>()).length();
+            const SyntheticScene corridor(synthetic::SceneKind::Corridor);
+            const SyntheticScene::Box walls = corridor.boxes()[0];
+            const double trueWidth = 1000.0 * (walls.max[1] - walls.min[1]);
+            std::cout << "[ corridor ] measured " << measured << " mm across a corridor " << trueWidth
+                      << " mm wide, picks at " << placed->first.pixel.x() << ", " << placed->first.pixel.y() << " and "
+                      << placed->second.pixel.x() << ", " << placed->second.pixel.y() << std::endl;
+            // Both walls are seen from 1.5 to 2.5 m away, where the depth's
+            // noise and its fusion over the key frames leave each wall's
+            // surface within about 15 mm; the picks face each other within
+            // 50 mm along the corridor and in height, which lengthens the
+            // span by at most 1.3 mm, and their search windows slide a
+            // little along the walls: within 40 mm (2 %).
+            EXPECT_NEAR(measured, trueWidth, 40.0);
+
+            // What the user reads: the bar's row and the label on the
+            // measurement in the view, in the chosen unit.
+            const double unit = unitScale(program);
+            QObject* delegate = program.find("measurementRow0");
+            ASSERT_NE(delegate, nullptr);
+            auto* rowLength = delegate->findChild<QQuickItem*>("measurementRowLength");
+            ASSERT_NE(rowLength, nullptr);
+            const QString rowText = rowLength->property("text").toString();
+            EXPECT_NEAR(numberIn(rowText) * unit, trueWidth, 40.0 + unit) << rowText.toStdString();
+            QQuickItem* label = program.item("selectedLengthLabel");
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->isVisible()) << "no length drawn on the measurement";
+            EXPECT_EQ(label->property("text").toString(), rowText);
         },
         2, ORBEX_CORRIDOR_SEQUENCE_DIR);
     EXPECT_EQ(status, 0);
