@@ -101,11 +101,17 @@ struct RowCrossProducts {
 // its second sums differ from the second mode's own rows by rounding only.
 // The other form builds and sums both modes' rows and crosses them (every sum
 // that of the separate builds to the bit). Process-wide; the first form is
-// the program's: its rounding (about 1e-7 of the sums) moves optimised
-// camera centres by up to 2 um and rotations by up to 1 urad against the
-// second form's (a thousandth of the depth noise), for about a quarter less
-// time in the pose stage. The second form stays as the yardstick that the
-// benchmarks and tests hold the first against; the program never selects it.
+// the program's, for about a quarter less time in the pose stage. Its
+// rounding (about 1e-7 of the sums, neither form the more exact) moves
+// optimised camera centres by up to 1.5 um and rotations by up to 0.5 urad
+// against the second form's on 640 x 480 frames, and by up to 5 um and
+// 2 urad on half-size frames of striped corridors, with trajectory errors
+// unchanged to a micrometre. That is the solve's answer to any change of
+// these sums, not this form's: the evaluation is a step function of the
+// poses, and the second form's own sums reordered, taken in double, or
+// scaled by 1 +- 1e-10 move the same scans as far (up to 14 um at half
+// size). The second form stays as the yardstick that the benchmarks and
+// tests hold the first against; the program never selects it.
 enum class PairedSecondSystem { ThroughPoseAdjoint, OwnRows };
 void setPairedSecondSystem(PairedSecondSystem form);
 PairedSecondSystem pairedSecondSystem();
