@@ -149,6 +149,9 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
             backup.reset();
             lt.restartBackupKeypoints(pyramids, currentPose);
             postRequest(EngineRequest::TrackingLost);
+            // The frame is dropped and keeps the last frame's pose: it is
+            // lost, not degraded, whatever the last frame was.
+            trackingStatus = 0;
             return false;
         }
         backup.addQualitySample(stats.score);

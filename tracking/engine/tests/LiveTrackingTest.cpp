@@ -270,11 +270,11 @@ TEST_F(BackupTracking, DisagreementLosesTrackingAndTheCameraIsFoundAgain)
     // the next frame is dropped and the camera searched for.
     stepWithBackup(11, true, 150.0);
     EXPECT_FALSE(backup().isOk());
-    const int status = engine->trackingStatus;
+    ASSERT_EQ(engine->trackingStatus, 2);
     stepWithBackup(12, true);
     EXPECT_FALSE(lastResult);
     EXPECT_EQ(engine->pendingRequest(), static_cast<int>(EngineRequest::TrackingLost));
-    EXPECT_EQ(engine->trackingStatus, status) << "the backup tracker's loss leaves the status";
+    EXPECT_EQ(engine->trackingStatus, 0) << "the dropped frame is lost, not degraded";
     EXPECT_EQ(backup().keyFrame(), nullptr) << "reset on the loss";
 
     int found = -1;
