@@ -3,11 +3,14 @@
 #include <cmath>
 #include <mutex>
 
+#include <TooN/SymEigen.h>
+
 #include "core/InternalError.h"
 #include "core/TimeUtil.h"
 #include "core/globals/GSGlobals.h"
 #include "sensors/CameraHelper.h"
 #include "sensors/SensorProperties.h"
+#include "tracking/align/AlignmentMath.h"
 #include "tracking/engine/DepthPreprocessing.h"
 #include "tracking/engine/TarnOperator.h"
 
@@ -177,6 +180,30 @@ bool jumpsFromRecentMotions(const TooN::SIM3<double>& motion, const TooN::SIM3<d
                             const TooN::SIM3<double>& motionBeforeLast)
 {
     return jumpsFromLastMotion(motion, lastMotion) && jumpsFromLastMotion(motion, motionBeforeLast);
+}
+
+TooN::Vector<6, double> weakestPoseMode(const AlignmentSystem& system)
+{
+    const TooN::Matrix<7, 7, double> full =
+        rgbdAlign::expandPackedMatrix(system.photometricMatrix + system.geometricMatrix);
+    // Rotations weighed as the move of a point kLeverMm away: the system in
+    // (translation, kLeverMm x rotation).
+    TooN::Matrix<6, 6, double> scaled = full.slice<0, 0, 6, 6>();
+    const double lever = tracking_limits::kLeverMm;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            scaled(i, j) /= (i >= 3 ? lever : 1.0) * (j >= 3 ? lever : 1.0);
+    const TooN::SymEigen<6, double> eigen(scaled);
+    TooN::Vector<6, double> mode = eigen.get_evectors()[0];  // the smallest eigenvalue's
+    mode.slice<3, 3>() /= lever;
+    return mode;
+}
+
+double poseModeDistance(const TooN::Vector<6, double>& a, const TooN::Vector<6, double>& b)
+{
+    const TooN::Vector<6, double> d = a - b;
+    return std::sqrt(TooN::norm_sq(d.slice<0, 3>()) +
+                     tracking_limits::kLeverMm * tracking_limits::kLeverMm * TooN::norm_sq(d.slice<3, 3>()));
 }
 
 bool passesMotionGate(bool prealigned, const TooN::SO3<double>& rotation)

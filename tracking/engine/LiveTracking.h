@@ -75,6 +75,17 @@ inline constexpr int kRelocalizerFrames = 25;
 inline constexpr int kFramesTrackedWhereLost = 3;
 // Two motions before a loss closer than this are carried on as one.
 inline constexpr double kDistinctCarriedMotionMm = 5.0;
+// A pose found from where the camera was lost is the camera's only where
+// the view fixes it: moved off it by kWeakestModeShiftMm along the way the
+// alignment is least sure of, the alignment must bring it back to within
+// kWeakestModeReturnMm. Poses found right came back to within 0.05 to 7 mm
+// (rooms and plain corridors within 2 mm); those found off in striped
+// corridors, whose frames then slid 5 cm and more, stayed 9 to 60 mm away. A
+// rotation counts as the move of a point kLeverMm away (a metre: rotations
+// and moves weigh alike at the depths a hand-held scan sees).
+inline constexpr double kWeakestModeShiftMm = 20.0;
+inline constexpr double kWeakestModeReturnMm = 8.0;
+inline constexpr double kLeverMm = 1000.0;
 } // namespace tracking_limits
 
 // The alignment mode of the tracking step: one single job per key frame
@@ -194,6 +205,10 @@ public:
     LiveTracking& operator=(const LiveTracking&) = delete;
 
     TrackingAligner aligner;
+    // Aligns a frame tracked from where the camera was lost once more from a
+    // pose moved off the one found, leaving the step's own results as they
+    // are.
+    TrackingAligner checkAligner;
     VisionGyro gyro;
     Relocalizer relocalizer;
     // The keypoint and coarse dense second opinion while the depth
@@ -291,6 +306,15 @@ bool jumpsFromLastMotion(const TooN::SIM3<double>& motion, const TooN::SIM3<doub
 // the wrong step still tells the camera's own movement.
 bool jumpsFromRecentMotions(const TooN::SIM3<double>& motion, const TooN::SIM3<double>& lastMotion,
                             const TooN::SIM3<double>& motionBeforeLast);
+
+// The rigid motion (six entries: translation in mm, rotation in rad) of the
+// way a pose is least fixed by an alignment whose last normal equations are
+// `system` (photometric and geometric kinds added), with a rotation weighed
+// as the move of a point kLeverMm away; unit length in that measure.
+TooN::Vector<6, double> weakestPoseMode(const AlignmentSystem& system);
+// How far apart two rigid motions are in that measure (translation in mm,
+// rotation times kLeverMm).
+double poseModeDistance(const TooN::Vector<6, double>& a, const TooN::Vector<6, double>& b);
 
 // The gate of the relocalisation and resume modes: a frame is searched only
 // when the pre-alignment succeeded and the camera turned by at most 0.022 rad.

@@ -319,6 +319,12 @@ public:
     // Remembers where tracking was lost, when the tracking step of the last
     // frame lost it, for trackWhereLost.
     void noteWhereLost();
+    // How far the alignment leaves a frame's pose, `aligned`, once moved off
+    // it along the way its alignment against the key frame `keyFrameIndex`
+    // of trackingQuinces fixes least (mm, rotations weighed by kLeverMm);
+    // the whole move where it no longer aligns.
+    double weakestModeLeft(const TooN::SIM3<double>& aligned, std::size_t keyFrameIndex,
+                           const FrameAnalysisStats& stats);
     bool trackWhereLost(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay, FrameAnalysisStats& stats,
                         bool& handBackupTrackerPose);
     // Appends the frame to the raw recording (the recorder is made on the

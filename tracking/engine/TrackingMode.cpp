@@ -10,6 +10,7 @@
 
 #include "core/GSException.h"
 #include "core/InternalError.h"
+#include "core/NumberText.h"
 #include "core/OneTimeBarrier.h"
 #include "core/ThreadPool.h"
 #include "core/TimeUtil.h"
@@ -92,6 +93,37 @@ engine::LiveTracking& TarnOperator::live()
             liveTracking = std::make_shared<engine::LiveTracking>();
     }
     return *liveTracking;
+}
+
+double TarnOperator::weakestModeLeft(const TooN::SIM3<double>& aligned, std::size_t keyFrameIndex,
+                                     const FrameAnalysisStats& stats)
+{
+    engine::LiveTracking& lt = live();
+    GSGlobals& globals = GSGlobals::instance();
+    const SensorProperties& sensor = globals.sensorProperties();
+    // The alignment's steps move the key frame's pose seen from the camera;
+    // the way is the one of the key frame that gave the frame's best fit.
+    const TooN::SIM3<double>& keyFrame = trackingQuinces[keyFrameIndex]->mPose;
+    const TooN::Vector<6, double> mode =
+        engine::weakestPoseMode(lt.aligner.alignment(keyFrameIndex).result.system);
+    TooN::Vector<7, double> shift = TooN::Zeros;
+    shift.slice<0, 6>() = kWeakestModeShiftMm * mode;
+    const TooN::SIM3<double> found = keyFrame * aligned.inverse();
+    const TooN::SIM3<double> start = (TooN::SIM3<double>::exp(shift) * found).inverse() * keyFrame;
+
+    std::array<OneTimeBarrier, 2> barriers;
+    lt.checkAligner.setFineLevel(needsFineTrackingLevel(stats.score),
+                                 fineTrackingRowStep(stats.score, stats.invalidDepthFraction));
+    lt.checkAligner.startAlignment(trackingQuinces, pyramids, start, frameMotion, globals.cameraHelper(), sensor,
+                                   engine::kTrackingAlignmentMode, graphDistance, globals.threadPool(),
+                                   barriers.data(), nullptr);
+    const AlignmentSummary summary = lt.checkAligner.collectResults(sensor);
+    if (!engine::isTrackedAlignment(summary.anyAligned, summary.bestRms))
+        return kWeakestModeShiftMm;
+    TooN::SIM3<double> again = TooN::SIM3<double>::exp(lt.checkAligner.averageAlignedPose(sensor)) * start;
+    orthonormaliseRotation(again);
+    const TooN::Vector<7, double> apart = (keyFrame * again.inverse() * found.inverse()).ln();
+    return engine::poseModeDistance(apart.slice<0, 6>(), TooN::Zeros);
 }
 
 bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
@@ -312,6 +344,25 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
             postRequest(EngineRequest::TrackingLost);
             trackingStatus = 0;
             return false;
+        }
+        // A frame tracked from where the camera was lost started from a guess:
+        // where its view leaves a way of moving the pose free (vertical
+        // stripes with the floor beyond the depth cut leave the height and
+        // the pitch so), the pose found keeps the guess's error along it and
+        // the frames after it slide on from there. Moved off along the way
+        // the alignment is least sure of, the alignment must bring the pose
+        // back, or the frame stays lost.
+        if (lt.trackingWhereLost && !frameSettings.trackingChecksSuspended) {
+            const double left = weakestModeLeft(aligned, bestIndex, stats);
+            if (left > kWeakestModeReturnMm) {
+                sceneLogLine(timeStamp() + " Tracking lost: the view leaves the pose found where the camera was lost free, " +
+                             NumberText::fixed(left, 1) + " mm of " + NumberText::fixed(kWeakestModeShiftMm, 0) +
+                             " mm left");
+                referenceQuince = nullptr;
+                postRequest(EngineRequest::TrackingLost);
+                trackingStatus = 0;
+                return false;
+            }
         }
         currentPose = aligned;
     }

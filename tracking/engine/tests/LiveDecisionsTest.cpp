@@ -74,6 +74,60 @@ TEST(LiveDecisions, PoseJumpIsJudgedAgainstTheWalkNotAgainstAWrongStep)
         EXPECT_EQ(jumpsFromRecentMotions(c.now, c.last, c.beforeLast), c.refused) << c.what;
 }
 
+// The way an alignment fixes a pose least, read off its normal equations: a
+// view of vertical stripes with the floor out of range fixes the height and
+// the pitch only together, weakly (the camera moved down and turned up sees
+// nearly the same); a rotation weighs as the move of a point a metre away.
+TEST(LiveDecisions, WeakestPoseModeOfAnAlignmentsNormalEquations)
+{
+    const auto packed = [](const TooN::Matrix<6, 6, double>& m) {
+        TooN::Vector<28, double> out = TooN::Zeros;
+        int k = 0;
+        for (int i = 0; i < 7; ++i)
+            for (int j = i; j < 7; ++j, ++k)
+                out[k] = i < 6 && j < 6 ? m(i, j) : (i == j ? 1e6 : 0.0);
+        return out;
+    };
+    // Information in (translation mm, rotation times 1000 mm): strong along
+    // five ways, 1/400 of that along the sixth; back to the alignment's own
+    // units (rotation in radians).
+    const auto system = [&](const TooN::Vector<6, double>& weak) {
+        TooN::Matrix<6, 6, double> scaled = TooN::Identity;
+        scaled *= 100.0;
+        const TooN::Vector<6, double> u = weak / TooN::norm(weak);
+        scaled -= (100.0 - 0.25) * (u.as_col() * u.as_row());
+        TooN::Matrix<6, 6, double> m = scaled;
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j)
+                m(i, j) *= (i >= 3 ? 1000.0 : 1.0) * (j >= 3 ? 1000.0 : 1.0);
+        AlignmentSystem s;
+        // Split between the two kinds as the alignment keeps them.
+        s.geometricMatrix = 0.25 * packed(m);
+        s.photometricMatrix = 0.75 * packed(m);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        TooN::Vector<6, double> weak;  // translation mm, rotation times 1000 mm
+    };
+    const Case cases[] = {
+        {"height with pitch", TooN::makeVector(0.0, 1.0, 0.0, 1.0, 0.0, 0.0)},
+        {"along the walk", TooN::makeVector(0.0, 0.0, 1.0, 0.0, 0.0, 0.0)},
+        {"a turn about the view", TooN::makeVector(0.0, 0.0, 0.0, 0.0, 0.0, 1.0)},
+    };
+    for (const Case& c : cases) {
+        const TooN::Vector<6, double> mode = weakestPoseMode(system(c.weak));
+        TooN::Vector<6, double> expected = c.weak / TooN::norm(c.weak);
+        expected.slice<3, 3>() /= 1000.0;
+        EXPECT_NEAR(poseModeDistance(mode, TooN::Zeros), 1.0, 1e-9) << c.what;
+        const double apart =
+            std::min(poseModeDistance(mode, expected), poseModeDistance(mode, -1.0 * expected));
+        EXPECT_LT(apart, 1e-6) << c.what;
+    }
+    EXPECT_NEAR(poseModeDistance(TooN::makeVector(3.0, 0.0, 0.0, 0.0, 0.004, 0.0), TooN::Zeros), 5.0, 1e-9)
+        << "4 mrad weigh as 4 mm";
+}
+
 // The engine's relocalisation count (its output and the stair-case verdict)
 // counts a burst of successes within two seconds once.
 TEST(LiveDecisions, RelocalisationCountIsTheCountedSuccesses)

@@ -2,6 +2,8 @@
 // ../shared/data (the continuous integration checks them out there too),
 // tracked through the engine's per-frame step as the playback camera hands
 // them on: colour registered onto the depth grid by the program's table.
+// A generated walk made by the build is tracked as the program gets it from
+// the playback camera, at half its size.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +13,11 @@
 
 #include <TooN/se3.h>
 
+#include "capture/PostGrabProcessor.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
+#include "imaging/HalfSampling.h"
 #include "imaging/kernels/ColourRegistration.h"
+#include "sensors/RealsenseProperties.h"
 #include "tracking/engine/LiveTrackingRig.h"
 
 namespace {
@@ -22,30 +27,50 @@ struct TrackedFrame {
     double errorMm = 0.0;    // camera position against the truth, both from the first frame
 };
 
-std::vector<TrackedFrame> trackRecordedWalk(const std::string& name)
+// The walk in `folder`; with `programFrames` as the program tracks it: the
+// capture path halves both streams (the depth with its clamped
+// half-sampling, the colour with the box mean) and the sensor is the D435
+// the playback camera poses as.
+std::vector<TrackedFrame> trackWalk(const std::filesystem::path& folder, bool programFrames = false)
 {
-    const std::filesystem::path folder = std::filesystem::path(ORBEX_SHARED_DATA_DIR) / name;
     if (!std::filesystem::exists(folder / "groundtruth.txt")) {
-        ADD_FAILURE() << "the recorded walk " << folder << " is missing: the shared data belongs beside the clone";
+        ADD_FAILURE() << "the walk " << folder << " is missing: the shared data belongs beside the clone";
         return {};
     }
     const playback::RgbdSequenceFolder sequence = playback::readRgbdSequence(folder);
     EXPECT_EQ(sequence.depthUnitsPerMetre, 1000.0) << "the walks are recorded in millimetres";
+    const playback::StreamGeometry depthCamera =
+        programFrames ? playback::halfSizeGeometry(sequence.depth) : sequence.depth;
+    const playback::StreamGeometry colourCamera =
+        programFrames ? playback::halfSizeGeometry(sequence.colour) : sequence.colour;
     const RegistrationLUT registration =
-        registrationTableOf(sequence.depth.intrinsics, sequence.depth.size, sequence.colour.intrinsics,
-                            sequence.colour.size, 1000.0 * sequence.depthToColour.get_translation());
-    engine::LiveTrackingRig rig(sequence.depth.size, sequence.depth.intrinsics, 2);
+        registrationTableOf(depthCamera.intrinsics, depthCamera.size, colourCamera.intrinsics, colourCamera.size,
+                            1000.0 * sequence.depthToColour.get_translation());
+    engine::LiveTrackingRig rig(depthCamera.size, depthCamera.intrinsics, 2,
+                                programFrames ? std::make_unique<RealsenseD435Properties>() : nullptr);
     std::vector<TrackedFrame> frames;
     TooN::SE3<double> firstTruth;
     for (const playback::FramePair& pair : sequence.pairs()) {
-        const CVD::Image<unsigned short> depth = sequence.loadDepth(pair.depthIndex);
+        CVD::Image<unsigned short> depth = sequence.loadDepth(pair.depthIndex);
+        CVD::Image<CVD::Rgb<unsigned char>> recorded = sequence.loadColour(pair.colourIndex);
+        if (programFrames) {
+            CVD::Image<unsigned short> halfDepth(CVD::ImageRef(depth.size().x / 2, depth.size().y / 2));
+            CVD::SubImage<unsigned short> halfDepthView = halfDepth;
+            resampleDepthClamped(depth, halfDepthView, 1, nullptr);
+            depth = halfDepth;
+            CVD::Image<CVD::Rgb<unsigned char>> halfColour(
+                CVD::ImageRef(recorded.size().x / 2, recorded.size().y / 2));
+            CVD::SubImage<CVD::Rgb<unsigned char>> halfColourView = halfColour;
+            CVD::halfSample<CVD::Rgb<unsigned char>>(recorded, halfColourView, CVD::ImageRef(0, 0), 1, nullptr);
+            recorded = halfColour;
+        }
         CVD::Image<CVD::Rgb<unsigned char>> colour(depth.size());
         CVD::SubImage<CVD::Rgb<unsigned char>> colourView = colour;
-        CVD::registerColourByTable(depth, sequence.loadColour(pair.colourIndex), registration, colourView);
+        CVD::registerColourByTable(depth, recorded, registration, colourView);
         rig.step(engine::processedFrame(colour, depth));
         const std::optional<TooN::SE3<double>> truth = sequence.poseAt(sequence.colourFrames[pair.colourIndex].timestamp);
         if (!truth) {
-            ADD_FAILURE() << "frame " << frames.size() << " of " << name << " has no ground truth";
+            ADD_FAILURE() << "frame " << frames.size() << " of " << folder << " has no ground truth";
             return frames;
         }
         if (frames.empty())
@@ -72,7 +97,7 @@ TEST(RecordedWalks, TrackingResumesWithinTenFramesOfALossAndNoTrackedFrameIsFive
 {
     for (const char* walk : {"corridor-striped-lost", "room-fast-lost"}) {
         SCOPED_TRACE(walk);
-        const std::vector<TrackedFrame> frames = trackRecordedWalk(walk);
+        const std::vector<TrackedFrame> frames = trackWalk(std::filesystem::path(ORBEX_SHARED_DATA_DIR) / walk);
         ASSERT_EQ(frames.size(), 60u);
         int lostRun = 0;
         for (std::size_t i = 1; i < frames.size(); ++i) {
@@ -85,6 +110,27 @@ TEST(RecordedWalks, TrackingResumesWithinTenFramesOfALossAndNoTrackedFrameIsFive
         }
         EXPECT_NE(frames.back().status, 0) << "the walk ends lost";
     }
+}
+
+// A generated striped corridor walked at twice the ordinary speed, tracked
+// as the program gets it (320 x 240): lost for a few frames, it was found
+// again where it was lost in a view of vertical stripes with the floor
+// beyond the depth cut, which leaves the camera's height and pitch free; the
+// pose found kept the guess's error there, 36 mm, and the frames after it
+// slid on to 51 mm off, reported tracked. Such a view must leave the frames
+// lost rather than tracked wrong.
+TEST(GeneratedWalks, NoFrameReportedTrackedIsFiveCentimetresOffAtTheProgramsFrameSize)
+{
+    const std::vector<TrackedFrame> frames = trackWalk(ORBEX_STRIPED_CORRIDOR_SEQUENCE_DIR, true);
+    ASSERT_EQ(frames.size(), 60u);
+    int tracked = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        if (frames[i].status != 0) {
+            ++tracked;
+            EXPECT_LT(frames[i].errorMm, 50.0) << "frame " << i << " reported tracked";
+        }
+    // The walk tracks until its view stops fixing the pose.
+    EXPECT_GE(tracked, 20);
 }
 
 } // namespace
