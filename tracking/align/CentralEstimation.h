@@ -103,14 +103,14 @@ struct RowCrossProducts {
 // that of the separate builds to the bit). Process-wide; the first form is
 // the program's, for about a quarter less time in the pose stage. Its
 // rounding (about 1e-7 of the sums, neither form the more exact) moves
-// optimised camera centres by up to 1.5 um and rotations by up to 0.5 urad
+// optimised camera centres by up to 2.5 um and rotations by up to 1.2 urad
 // against the second form's on 640 x 480 frames, and by up to 5 um and
-// 2 urad on half-size frames of striped corridors, with trajectory errors
-// unchanged to a micrometre. That is the solve's answer to any change of
-// these sums, not this form's: the evaluation is a step function of the
-// poses, and the second form's own sums reordered, taken in double, or
-// scaled by 1 +- 1e-10 move the same scans as far (up to 14 um at half
-// size). The second form stays as the yardstick that the benchmarks and
+// 2.4 urad on half-size frames, on striped corridors, with trajectory
+// errors unchanged to about a micrometre. That is the solve's answer to any
+// change of these sums, not this form's: the evaluation is a step function
+// of the poses, and the second form's own sums reordered, taken in double,
+// or scaled by 1 +- 1e-10 move the same scans as far (up to 3.7 um on full
+// and 14 um on half-size frames). The second form stays as the yardstick that the benchmarks and
 // tests hold the first against; the program never selects it.
 enum class PairedSecondSystem { ThroughPoseAdjoint, OwnRows };
 void setPairedSecondSystem(PairedSecondSystem form);
