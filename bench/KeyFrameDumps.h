@@ -10,8 +10,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "imaging/pyramids/PyramidResources.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "tracking/engine/KeyFrameRederivation.h"
 
 namespace bench_dumps {
 
@@ -55,15 +57,23 @@ inline void hashImage(std::uint64_t& hash, const CVD::Image<T>& image)
 
 // With ORBEX_POINT_DUMP set, one line per key frame: hashes of what the
 // point stages leave behind.
-inline void dumpKeyFramePoints(const Scene& scene)
+// The dump reads every key frame's camera-size level, which a run gives back
+// where tracking leaves it out: such a key frame's level is derived again
+// for its line, as any later reader derives it, and given back after it.
+inline void dumpKeyFramePoints(Scene& scene)
 {
     const char* path = std::getenv("ORBEX_POINT_DUMP");
     if (path == nullptr || *path == '\0')
         return;
+    PyramidResources work;
     std::FILE* file = std::fopen(path, "w");
     if (file == nullptr)
         throw std::runtime_error(std::string("cannot write the point dump ") + path);
-    for (const Quince* q : scene.mQuinces) {
+    for (Quince* q : scene.mQuinces) {
+        const bool givenBack = q->mPackedDgm[1].size().x == 0 && engine::trackingLeavesOutLevelOne(*q) &&
+                               engine::keyFrameImagesDerivable(*q);
+        if (givenBack)
+            engine::rederiveKeyFrameImagesInOwnWorkspace(*q, work);
         const QuincePostProcessingImages& images = q->mPostProcessingImages;
         std::uint64_t depth = 14695981039346656037ull, corrections = depth, derived = depth;
         hashImage(depth, q->mDepth);
@@ -82,6 +92,8 @@ inline void dumpKeyFramePoints(const Scene& scene)
         std::fprintf(file, "%016llx %016llx %016llx %a\n", static_cast<unsigned long long>(depth),
                      static_cast<unsigned long long>(corrections), static_cast<unsigned long long>(derived),
                      static_cast<double>(images.colourOffset));
+        if (givenBack)
+            q->releaseLevelImages(1);
     }
     std::fclose(file);
 }

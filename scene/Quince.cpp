@@ -206,6 +206,12 @@ void Quince::releasePackedLevel(int level)
     mPackedGg[level].assignShared(nullptr);
 }
 
+void Quince::releaseLevelImages(int level)
+{
+    releasePackedLevel(level);
+    mMaskPyramid[static_cast<std::size_t>(level)].assignShared(nullptr);
+}
+
 void Quince::releaseNormalPyramid()
 {
     for (auto& level : mNormalPyramid)

@@ -164,6 +164,9 @@ public:
     void releasePackedPyramids();
     // The packed depth and grey of one level (a level its owner makes again).
     void releasePackedLevel(int level);
+    // The packed level and the level's mask, which only its derivation and
+    // packing read: what a level given back to be derived again later holds.
+    void releaseLevelImages(int level);
     void releaseNormalPyramid();
     CVD::Image<unsigned short>& depthImageAtLevel(std::uint8_t level);
     CVD::Image<TooN::Vector<3, signed char>>& normalImageAtLevel(std::uint8_t level);

@@ -16,6 +16,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,13 +25,16 @@
 #include "core/InternalError.h"
 #include "core/ProgressHandler.h"
 #include "core/ThreadPool.h"
+#include "core/globals/GSGlobals.h"
 #include "core/Tlog.h"
 #include "platform/UsableCores.h"
 #include "scene/OptimizationTerms.h"
 #include "scene/PoseSupport.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "imaging/pyramids/PyramidResources.h"
 #include "scene/TrackingHooks.h"
+#include "scene/optimisation/ItemWindow.h"
 #include "scene/optimisation/TargetDistanceTerms.h"
 
 namespace {
@@ -242,6 +246,75 @@ private:
     int stride_;
 };
 
+// The packed level 1 of the key frames that derive it on demand, for the
+// dense terms at level 1: each such key frame's images are derived again
+// (from its depth and colour, as at the start of the run, so to the same
+// bytes) when the first job that reads it starts, and its level 1 is given
+// back when the last one has finished. Each job reads its key frame and its
+// partners; the jobs are handed out in the order of the key frames.
+class LevelOneWindow {
+public:
+    LevelOneWindow(Scene& scene, const std::vector<int>& onDemand,
+                   const std::function<void(Quince&, PyramidResources&)>& derivation,
+                   const std::vector<DenseTermJob>& jobs, int threads)
+        : scene_(scene), derive_(derivation), work_(static_cast<std::size_t>(std::max(threads, 1)))
+    {
+        if (onDemand.empty())
+            return;
+        if (!derive_)
+            GS_RAISE_INTERNAL_ERROR("Dense term: key frames to derive on demand but no derivation", __LINE__);
+        std::vector<char> derived(scene.mQuinces.size(), 0);
+        for (const int k : onDemand)
+            if (k >= 0 && static_cast<std::size_t>(k) < derived.size())
+                derived[static_cast<std::size_t>(k)] = 1;
+        const std::unordered_map<const Quince*, std::size_t> indices = sceneIndices(scene);
+        std::vector<std::vector<std::size_t>> needs(jobs.size());
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            const auto add = [&](const Quince* q) {
+                const std::size_t k = indices.at(q);
+                if (derived[k])
+                    needs[j].push_back(k);
+            };
+            add(jobs[j].keyFrame);
+            for (const Quince* partner : jobs[j].partners)
+                add(partner);
+        }
+        window_.emplace(
+            std::move(needs), scene.mQuinces.size(),
+            [this](std::size_t k, int slot) { deriveOne(k, slot); },
+            [this](std::size_t k) { scene_.mQuinces[k]->releaseLevelImages(1); });
+    }
+
+    void enter(std::size_t job, int slot)
+    {
+        if (window_)
+            window_->enter(job, slot);
+    }
+    void leave(std::size_t job)
+    {
+        if (window_)
+            window_->leave(job);
+    }
+
+private:
+    void deriveOne(std::size_t k, int slot)
+    {
+        std::unique_ptr<PyramidResources>& work = work_[static_cast<std::size_t>(slot)];
+        if (!work)
+            work = std::make_unique<PyramidResources>();
+        Quince& q = *scene_.mQuinces[k];
+        derive_(q, *work);
+        if (q.mPackedDgm[1].size().x == 0)
+            GS_RAISE_INTERNAL_ERROR("Dense term: a key frame's level 1 could not be derived", __LINE__);
+    }
+
+    Scene& scene_;
+    const std::function<void(Quince&, PyramidResources&)>& derive_;
+    // One pyramid workspace per dense-term thread, made when first used.
+    std::vector<std::unique_ptr<PyramidResources>> work_;
+    std::optional<scene_optimisation::ItemWindow> window_;
+};
+
 class SystemBuilder {
 public:
     SystemBuilder(Scene& scene, const PoseGraphInputs& inputs, const TooN::SE3<double>& referencePose, int blocks)
@@ -331,23 +404,32 @@ public:
         std::atomic<std::size_t> next{0};
         std::exception_ptr failure;
         std::mutex failureMutex;
-        const auto work = [&] {
+        const int threads = denseTermThreads(jobs.size());
+        LevelOneWindow levelOne(scene_, level == 1 ? inputs_.levelOneOnDemand : std::vector<int>{},
+                                inputs_.deriveLevelOne, jobs, threads);
+        const auto work = [&](int slot) {
             try {
                 PrivateDenseSystem system(H_.num_cols());
-                for (std::size_t j = next++; j < jobs.size(); j = next++)
+                for (std::size_t j = next++; j < jobs.size(); j = next++) {
+                    levelOne.enter(j, slot);
                     contributions[j] = runDenseJob(jobs[j], level, system);
+                    levelOne.leave(j);
+                }
             } catch (...) {
                 const std::lock_guard lock(failureMutex);
                 if (!failure)
                     failure = std::current_exception();
                 next = jobs.size();
             }
+            // A helper's scratch allocator (the derivations on demand use
+            // it) goes with the helper.
+            if (slot > 0)
+                GSGlobals::instance().releaseThreadBufferAllocators();
         };
-        const int threads = denseTermThreads(jobs.size());
         std::vector<std::thread> helpers;
         for (int t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-        work();
+            helpers.emplace_back(work, t);
+        work(0);
         for (std::thread& helper : helpers)
             helper.join();
         if (failure)

@@ -5,9 +5,13 @@
 // scale bars and loop-closure records; it hands them in as plain values so
 // that the solve stays below the tracking layer.
 
+#include <functional>
 #include <vector>
 
 #include <TooN/TooN.h>
+
+class PyramidResources;
+class Quince;
 
 // A surveyed control target; only real ones pull.
 struct PoseGraphControlTarget {
@@ -45,6 +49,16 @@ struct PoseGraphInputs {
     int fixedBelow = 0;
     // The pyramid level of the dense alignment terms (when they are asked for).
     int denseLevel = 1;
+    // Key frames (scene indices) that hold no packed pyramid at level 1, the
+    // camera size, but can derive it (deriveLevelOne): the dense terms at
+    // level 1 derive it for the pairs at hand and
+    // give it back after the last pair that reads it, so that a long scan
+    // never holds the finest level of every key frame at once.
+    std::vector<int> levelOneOnDemand;
+    // Derives them (all of a key frame's images, from its depth and colour,
+    // the same bytes as before): the tracking layer's derivation into a
+    // workspace of the solve's own.
+    std::function<void(Quince&, PyramidResources&)> deriveLevelOne;
 };
 
 // How much the solve changed the relative pose of each optimisation edge:

@@ -8,6 +8,7 @@
 #include "core/GSException.h"
 #include "core/InternalError.h"
 #include "core/Tlog.h"
+#include "capture/FrameRecords.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/kernels/FramePyramids.h"
 #include "imaging/pyramids/PyramidResources.h"
@@ -74,7 +75,13 @@ bool keyFrameLacksAnalysis(const Quince& keyFrame) { return keyFrame.mScore == K
 
 } // namespace
 
-float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool preprocess, float maxInvalidFraction)
+namespace {
+
+// With `framePyramids`, `work` also gets the frame pyramids' own gradients,
+// flags and packed texels, as for a frame; the key frame's images are made
+// from its grey and depth levels alone.
+float deriveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool preprocess, float maxInvalidFraction,
+                           bool framePyramids)
 {
     if (!keyFrame.mSensorProperties || !keyFrame.mSourceCameraHelper || !keyFrame.mCamera ||
         !keyFrame.mSourceCamera || !hasPixels(keyFrame.mDepth.size()))
@@ -88,7 +95,8 @@ float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prep
     buildGreyLevels(keyFrame, work, allocator);
     float meanDepth = 0.0f;
     CVD::rebuildDepthPyramid(work, keyFrame.mDepth, 1, allocator, &meanDepth, false, false, 1, pool);
-    CVD::buildPyramids(work, allocator, pool);
+    if (framePyramids)
+        CVD::buildPyramids(work, allocator, pool);
 
     KeyFrameScore score = keyFrame.mScore;
     float invalidFraction = 0.0f;
@@ -113,6 +121,18 @@ float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prep
     keyFrame.buildDerivedImages(in, keyFrame.mPose, keyFrame.mCamera, keyFrame.mSourceCameraHelper,
                                 keyFrame.mSourceCamera, score, *allocator, keyFrame.mSensorProperties, pool);
     return invalidFraction;
+}
+
+} // namespace
+
+float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool preprocess, float maxInvalidFraction)
+{
+    return deriveKeyFrameImages(keyFrame, work, preprocess, maxInvalidFraction, true);
+}
+
+void rederiveKeyFrameImagesInOwnWorkspace(Quince& keyFrame, PyramidResources& work)
+{
+    deriveKeyFrameImages(keyFrame, work, false, 1.0f, false);
 }
 
 // What rederiveKeyFrameImages needs besides the depth: the cameras, the
@@ -144,9 +164,13 @@ int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
     // analysis runs only for key frames that have none (those read from a
     // scan file) and, with no limit on missing depth, never drops one.
     std::vector<std::string> refusals(candidates.size());
-    const auto derive = [&](std::size_t i, PyramidResources& resources) {
+    const auto derive = [&](std::size_t i, PyramidResources& resources, bool ownWorkspace) {
         try {
-            rederiveKeyFrameImages(*candidates[i], resources, keyFrameLacksAnalysis(*candidates[i]), 1.0f);
+            const bool analyse = keyFrameLacksAnalysis(*candidates[i]);
+            if (ownWorkspace && !analyse)
+                rederiveKeyFrameImagesInOwnWorkspace(*candidates[i], resources);
+            else
+                rederiveKeyFrameImages(*candidates[i], resources, analyse, 1.0f);
         } catch (const GSInternalException& e) {
             refusals[i] = e.what();
             if (refusals[i].empty())
@@ -161,9 +185,9 @@ int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
             workspaces.push_back(std::make_unique<PyramidResources>());
         runKeyFrameWork(
             before, threads,
-            [&](std::size_t i, int slot) { derive(i, *workspaces[static_cast<std::size_t>(slot)]); },
+            [&](std::size_t i, int slot) { derive(i, *workspaces[static_cast<std::size_t>(slot)], true); },
             [](std::size_t) { return true; });
-        derive(before, work);
+        derive(before, work, false);
     }
     int derived = 0;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -180,6 +204,25 @@ int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
         Tlog::line() << notDerivable << " key frames without pyramids lack the colour, cameras or sensor to derive"
                      << " them: they take no dense alignment" << std::endl;
     return derived;
+}
+
+bool trackingLeavesOutLevelOne(const Quince& keyFrame)
+{
+    return hasPixels(keyFrame.mDepth.size()) && ProcessedRGBDImage::preparedFirstLevel(keyFrame.mDepth.size()) > 1;
+}
+
+std::vector<int> releaseLevelOneTrackingLeavesOut(Scene& scene)
+{
+    std::vector<int> released;
+    for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+        Quince& keyFrame = *scene.mQuinces[k];
+        if (keyFrameKeepsPackedPyramidsFromLevelOne(keyFrame) && trackingLeavesOutLevelOne(keyFrame) &&
+            keyFrameImagesDerivable(keyFrame)) {
+            keyFrame.releaseLevelImages(1);
+            released.push_back(static_cast<int>(k));
+        }
+    }
+    return released;
 }
 
 void installKeyFrameRederivation() { scene_hooks::setRederiveKeyFrameImages(&rederiveKeyFrameImages); }

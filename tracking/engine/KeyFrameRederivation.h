@@ -5,6 +5,8 @@
 // depth and colour, optionally the frame analysis, then the key frame's
 // derived images, as when it was made from a live frame.
 
+#include <vector>
+
 class PyramidResources;
 class Quince;
 class Scene;
@@ -18,6 +20,12 @@ namespace engine {
 // than maxInvalidFraction of the depth is missing; returns the analysis's
 // share of missing depth then, else 0. Runs on the calling thread.
 float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool preprocess, float maxInvalidFraction);
+
+// rederiveKeyFrameImages without the pre-processing, into a workspace that
+// nothing reads afterwards: the key frame's images are the same to the bit,
+// but `work` is left without the frame pyramids' own gradients, flags and
+// packed texels, which they are not made from (about half the work).
+void rederiveKeyFrameImagesInOwnWorkspace(Quince& keyFrame, PyramidResources& work);
 
 // Whether rederiveKeyFrameImages has what it needs besides the depth: the
 // cameras, the sensor and a grey image of the depth's size.
@@ -35,6 +43,19 @@ bool keyFrameImagesDerivable(const Quince& keyFrame);
 // (read from a scan file, which keeps none) gets its analysis and score too,
 // as a live key frame has them from its frame. Returns how many were derived.
 int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work);
+
+// Whether tracking leaves the key frame's camera-size level (level 1) out:
+// key frames made from frames larger than about 320 x 240 hold their
+// pyramids from level 2 on (ProcessedRGBDImage::preparedFirstLevel).
+bool trackingLeavesOutLevelOne(const Quince& keyFrame);
+
+// Gives back the packed level 1 of every key frame that holds it although
+// tracking leaves it out, when it can be derived again
+// (keyFrameImagesDerivable): the key frame then holds what tracking made it
+// with, and whoever reads level 1 next derives it again
+// (rederiveKeyFramesWithoutPyramids, or the dense terms' derivation on
+// demand), to the same bytes. Returns the scene indices of those given back.
+std::vector<int> releaseLevelOneTrackingLeavesOut(Scene& scene);
 
 // Installs rederiveKeyFrameImages as the key frame's re-derivation.
 void installKeyFrameRederivation();

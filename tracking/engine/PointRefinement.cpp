@@ -18,6 +18,7 @@
 #include "imaging/pyramids/PyramidResources.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "scene/optimisation/ItemWindow.h"
 #include "scene/optimisation/OptimisationPixels.h"
 #include "scene/optimisation/PoSmoothingSolver.h"
 #include "scene/optimisation/PointOptimisationSteps.h"
@@ -80,7 +81,10 @@ public:
     }
     // A copy of the image of a prepared size.
     Image<unsigned char> fusion(ImageRef size) const { return copyOf(fusion_[index(size)]); }
-    Image<unsigned char> levelling(ImageRef size) const { return copyOf(levelling_[index(size)]); }
+    // The levelling weights themselves, shared: nothing writes a key frame's
+    // levelling weights, which would otherwise be a copy of the same image
+    // for every key frame.
+    Image<unsigned char> sharedLevelling(ImageRef size) const { return levelling_[index(size)]; }
 
 private:
     std::size_t index(ImageRef size) const
@@ -123,15 +127,13 @@ void prepareWeightImage(Quince& q, bool held, const RadialWeights& radial)
 }
 
 // The key frame's own images for the passes; touches no other key frame.
-void prepareImages(Quince& q, const RadialWeights& radial)
+void prepareImages(Quince& q)
 {
     const ImageRef size = q.mDepth.size();
     QuincePostProcessingImages& images = q.mPostProcessingImages;
     images.depthCorrection = Image<float>(size, 0.0f);
     images.invalidDepthMask = Image<unsigned char>(size, 0);
-    images.colourCorrection = Image<TooN::Vector<3, short>>(size, TooN::makeVector<short>(0, 0, 0));
-    if (images.colourLevellingWeight.size() != size)
-        images.colourLevellingWeight = radial.levelling(size);
+    images.colourCorrection.assignShared(nullptr);
     images.luminance = Image<unsigned short>(size, kNoLuminance);
     if (q.mColor.size() == size)
         for (int y = 0; y < size.y; ++y)
@@ -142,6 +144,17 @@ void prepareImages(Quince& q, const RadialWeights& radial)
                                                        : static_cast<unsigned short>((c.red + c.green + c.blue) / 3);
             }
     scene_optimisation::markPostProcessingDepthEdges(q);
+}
+
+// The images of the colour stage, which the depth passes do not read: the
+// colour corrections (cleared) and the levelling weights.
+void prepareColourImages(Quince& q, const RadialWeights& radial)
+{
+    const ImageRef size = q.mDepth.size();
+    QuincePostProcessingImages& images = q.mPostProcessingImages;
+    images.colourCorrection = Image<TooN::Vector<3, short>>(size, TooN::makeVector<short>(0, 0, 0));
+    if (images.colourLevellingWeight.size() != size)
+        images.colourLevellingWeight = radial.sharedLevelling(size);
 }
 
 // Point neighbours: the optimisation edges' partners when the neighbour-graph
@@ -251,7 +264,7 @@ void releasePassInputs(Quince& q)
 // half-size depth and its full-size depth (twice as fine) on the CPU, then
 // the derived images follow the new depth. Pixels the passes found invalid
 // lose their depth. Touches no other key frame and no GPU object.
-void addDepthCorrection(Quince& q, PyramidResources* work)
+void addDepthCorrection(Quince& q, PyramidResources* work, bool ownWorkspace)
 {
     QuincePostProcessingImages& images = q.mPostProcessingImages;
     const CVD::SubImage<float> offsets = pointStageView(images.depthCorrection);
@@ -275,7 +288,15 @@ void addDepthCorrection(Quince& q, PyramidResources* work)
     // The depth is corrected by now; derived images that cannot be rebuilt
     // (a key frame too small for them) stay as they were, which is logged.
     try {
-        rederiveKeyFrameImages(q, *work, false, 1.0f);
+        if (ownWorkspace)
+            rederiveKeyFrameImagesInOwnWorkspace(q, *work);
+        else
+            rederiveKeyFrameImages(q, *work, false, 1.0f);
+        // A key frame that tracking made without the camera-size level ends
+        // as it was made: whoever reads that level next derives it again
+        // from this depth, to the same bytes.
+        if (trackingLeavesOutLevelOne(q))
+            q.releaseLevelImages(1);
     } catch (const GSInternalException& e) {
         Tlog::line().markError() << "Post-processing: a refined key frame keeps its derived images: " << e.what()
                                  << std::endl;
@@ -349,7 +370,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         scene.mQuinces.size(), threadsFor(scene.mQuinces.size()),
         [&](std::size_t k, int) {
             Quince& q = *scene.mQuinces[k];
-            prepareImages(q, radial);
+            prepareImages(q);
             if (q.mNormalPyramid[1].size() != q.mDepth.size())
                 q.computeNormalPyramid(q.mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
                                        nullptr);
@@ -365,27 +386,38 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         const float share = (static_cast<float>(pass) + static_cast<float>(finished) / refined.size()) / passes;
         return !request.step || request.step(colourStage, share);
     };
-    // The point neighbours' sampling images, made once for the depth passes
-    // and once for the colour stage rather than for every pair.
+    // The point neighbours' sampling images. A neighbour's sampling depends
+    // on its depth and depth edges alone, which the passes leave as they are:
+    // the depth passes make each once for all three; the colour stage makes
+    // each for the items at hand, when the first item that reads it starts,
+    // and gives it back after the last one: it also holds the colour
+    // corrections and levelling weights of every key frame, and held for
+    // every key frame at once the samplings would add about 1.8 MB a key
+    // frame at 640 x 480 to the run's peak. Every neighbour has its entry
+    // from the start: the items look them up while others are filled and
+    // emptied.
     std::map<const Quince*, scene_optimisation::NeighbourSampling> samplings;
-    const auto makeSamplings = [&](bool colourMode) {
-        samplings.clear();
-        for (Quince* q : refined)
-            for (Quince* neighbour : q->optimizationState().pointNeighbours)
-                samplings.try_emplace(neighbour);
-        std::vector<decltype(samplings)::value_type*> entries;
-        for (auto& entry : samplings)
-            entries.push_back(&entry);
-        runKeyFrameWork(
-            entries.size(), threadsFor(entries.size()),
-            [&](std::size_t i, int) {
-                Quince& neighbour = *const_cast<Quince*>(entries[i]->first);
-                entries[i]->second = scene_optimisation::neighbourSampling(
-                    neighbour, w.configuration.endLevel, colourMode, GSGlobals::instance().defaultBufferAllocator());
-            },
-            [](std::size_t) { return true; });
+    std::vector<Quince*> sampled;
+    std::vector<std::vector<std::size_t>> samplingNeeds(refined.size());
+    {
+        std::map<const Quince*, std::size_t> sampledIndex;
+        for (std::size_t i = 0; i < refined.size(); ++i)
+            for (Quince* neighbour : refined[i]->optimizationState().pointNeighbours) {
+                const auto [entry, added] = sampledIndex.try_emplace(neighbour, sampled.size());
+                if (added) {
+                    sampled.push_back(neighbour);
+                    samplings.try_emplace(neighbour);
+                }
+                samplingNeeds[i].push_back(entry->second);
+            }
+    }
+    const auto makeSampling = [&](std::size_t r, bool colourMode) {
+        samplings.at(sampled[r]) = scene_optimisation::neighbourSampling(
+            *sampled[r], w.configuration.endLevel, colourMode, GSGlobals::instance().defaultBufferAllocator());
     };
-    makeSamplings(false);
+    runKeyFrameWork(
+        sampled.size(), threadsFor(sampled.size()), [&](std::size_t r, int) { makeSampling(r, false); },
+        [](std::size_t) { return true; });
     w.samplings = &samplings;
     for (int pass = 0; pass < kPasses; ++pass) {
         w.configuration.classifyDepthThreshold = kClassificationThresholds[pass];
@@ -396,6 +428,8 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
             [&](std::size_t i, int slot) {
                 KeyFrameImageViews views;
                 w.item(*refined[i], pass, false, views, slot, &w.brightnessTerms[i]).run();
+                // Each item makes its key frame's pixel flags anew and alone reads them.
+                refined[i]->mPostProcessingImages.pixelFlags.assignShared(nullptr);
             },
             [&](std::size_t done) { return itemsDone(false, pass, kPasses, done); });
         if (!finished)
@@ -403,6 +437,15 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         w.addBrightnessTerms(refined);
     }
     applyBrightnessOffsets(w, refined);
+    for (auto& [neighbour, sampling] : samplings)
+        sampling = scene_optimisation::NeighbourSampling{};
+    // The luminance serves only the last depth pass's brightness sums.
+    for (Quince* q : scene.mQuinces)
+        q->mPostProcessingImages.luminance.assignShared(nullptr);
+    // The colour stage's images, made only now: the depth passes do not read
+    // them.
+    for (Quince* q : scene.mQuinces)
+        prepareColourImages(*q, radial);
     const bool colourPresent = std::all_of(scene.mQuinces.begin(), scene.mQuinces.end(),
                                            [](const Quince* q) { return q->mColor.size() == q->mDepth.size(); });
     if (request.colourLeveling && !colourPresent)
@@ -411,12 +454,18 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                                  << std::endl;
     if (request.colourLeveling && colourPresent) {
         w.configuration.skipResidualAnalysis = 0;
-        makeSamplings(true);
+        scene_optimisation::ItemWindow window(
+            samplingNeeds, sampled.size(), [&](std::size_t r, int) { makeSampling(r, true); },
+            [&](std::size_t r) { samplings.at(sampled[r]) = scene_optimisation::NeighbourSampling{}; });
         const bool finished = runKeyFrameWork(
             refined.size(), threads,
             [&](std::size_t i, int slot) {
+                window.enter(i, slot);
                 KeyFrameImageViews views;
                 w.item(*refined[i], 0, true, views, slot, nullptr).run();
+                // Each item makes its key frame's pixel flags anew and alone reads them.
+                refined[i]->mPostProcessingImages.pixelFlags.assignShared(nullptr);
+                window.leave(i);
             },
             [&](std::size_t done) { return itemsDone(true, 0, 1, done); });
         if (!finished)
@@ -441,10 +490,10 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         runKeyFrameWork(
             before, correctionThreads,
             [&](std::size_t i, int slot) {
-                addDepthCorrection(*refined[i], workspaces[static_cast<std::size_t>(slot)].get());
+                addDepthCorrection(*refined[i], workspaces[static_cast<std::size_t>(slot)].get(), true);
             },
             [](std::size_t) { return true; });
-        addDepthCorrection(*refined.back(), request.work);
+        addDepthCorrection(*refined.back(), request.work, false);
     }
     for (Quince* q : refined)
         addDepthCorrectionOnGpu(*q);

@@ -618,8 +618,15 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
         resetAndConnect(scene, cameraHelperCache);
         linkAllOverlappingKeyFrames(scene);
     }
+    // The camera-size level (about 5 MB a key frame at 640 x 480) is read
+    // only by the dense terms at level 1, a pair at a time: a key frame that
+    // tracking made without it gives it back now and derives it again for
+    // the pairs at hand, rather than every key frame holding it for the run.
+    const std::vector<int> levelOneOnDemand = engine::releaseLevelOneTrackingLeavesOut(scene);
     const int fixedBelow = request.fixedBase ? scene.mAppendStartIndex : 0;
     PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, poseGraphRecords, request.mode, fixedBelow);
+    inputs.levelOneOnDemand = levelOneOnDemand;
+    inputs.deriveLevelOne = &engine::rederiveKeyFrameImagesInOwnWorkspace;
     if (request.scaleBars)
         inputs.scaleBars = acceptedScaleBars(scene);
     const TooN::SE3<double> reference = request.hardOrSoft ? scene.mControlTargetTransform : TooN::SE3<double>();

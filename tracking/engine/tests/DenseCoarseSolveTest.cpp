@@ -19,9 +19,12 @@
 
 #include <TooN/so3.h>
 
+#include "imaging/pyramids/PyramidResources.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/TrackingHooks.h"
+#include "scene/optimisation/PoseGraphSolve.h"
+#include "scene/PoseSupport.h"
 #include "scene/io/SceneExport.h"
 #include "scene/io/SceneSerialization.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
@@ -386,6 +389,72 @@ TEST(DenseCoarseSolve, TakesDriftOutOfTheStudiosClosedPathAndItsPlyExport)
     EXPECT_LE(cloudAfter, cloudTruth + 1.0);
 }
 
+// The key frames of VGA frames hold no packed level 1 while the run's dense
+// terms at that level align them: each is derived for the pairs at hand and
+// given back after the last one. The solve must end on the same poses, to
+// the bit, as with every key frame holding it, and each key frame must end
+// holding what it held before the solve, its other levels untouched.
+TEST(DenseCoarseSolve, AlignsAtLevelOneDerivedForThePairsAtHandAsWithItHeld)
+{
+    TrackedStudio studio(kStudioFrames);
+    ASSERT_GE(studio.keyFrames(), 3u);
+    addStudioKeyFrameDrift(studio);
+    Scene& scene = studio.scene();
+    PyramidResources work;
+    ASSERT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene, work), static_cast<int>(studio.keyFrames()));
+    const auto levelBytes = [&](int level) {
+        std::vector<std::vector<unsigned char>> bytes;
+        for (const Quince* q : scene.mQuinces) {
+            const auto& dgm = q->mPackedDgm[std::size_t(level)];
+            const auto& gg = q->mPackedGg[std::size_t(level)];
+            bytes.emplace_back();
+            for (int y = 0; y < dgm.size().y; ++y) {
+                const auto* row = reinterpret_cast<const unsigned char*>(dgm.data() + std::ptrdiff_t(y) * dgm.stride());
+                bytes.back().insert(bytes.back().end(), row, row + sizeof(*dgm.data()) * std::size_t(dgm.size().x));
+                const auto* grow = reinterpret_cast<const unsigned char*>(gg.data() + std::ptrdiff_t(y) * gg.stride());
+                bytes.back().insert(bytes.back().end(), grow, grow + sizeof(*gg.data()) * std::size_t(gg.size().x));
+            }
+        }
+        return bytes;
+    };
+    const auto levelOne = levelBytes(1);
+    const auto levelTwo = levelBytes(2);
+    PoseGraphInputs inputs;
+    inputs.controlTargetMode = 4;
+    inputs.denseLevel = 1;
+    // The optimised poses, as the driver adopts them.
+    const auto solve = [&] {
+        scene.resetOptimizationPoses(true);
+        scene.optimizePoseGraph(inputs, TooN::SE3<double>(), false, false, true, true, false, nullptr, 2, nullptr);
+        std::vector<TooN::Vector<7, double>> poses;
+        for (const Quince* q : scene.mQuinces)
+            poses.push_back(q->optimizationState().pose.ln());
+        return poses;
+    };
+    const std::vector<TooN::Vector<7, double>> held = solve();
+    ASSERT_EQ(held.size(), studio.keyFrames());
+    double moved = 0.0;
+    for (std::size_t k = 0; k < held.size(); ++k)
+        moved = std::max(moved, TooN::norm(held[k] - scene.mQuinces[k]->mPose.ln()));
+    ASSERT_GT(moved, 1e-3) << "the dense terms move the drifted key frames";
+
+    inputs.levelOneOnDemand = engine::releaseLevelOneTrackingLeavesOut(scene);
+    inputs.deriveLevelOne = &engine::rederiveKeyFrameImagesInOwnWorkspace;
+    ASSERT_EQ(inputs.levelOneOnDemand.size(), studio.keyFrames()) << "VGA key frames are tracked from level 2";
+    const std::vector<TooN::Vector<7, double>> onDemand = solve();
+    ASSERT_EQ(onDemand.size(), held.size());
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(std::memcmp(&held[k][i], &onDemand[k][i], sizeof(double)), 0)
+                << "key frame " << k << ", component " << i;
+        EXPECT_EQ(scene.mQuinces[k]->mPackedDgm[1].size().x, 0) << "key frame " << k << " keeps level 1";
+    }
+    EXPECT_EQ(levelBytes(2), levelTwo);
+    // Derived again, level 1 is what the solve with it held read.
+    ASSERT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene, work), static_cast<int>(studio.keyFrames()));
+    EXPECT_EQ(levelBytes(1), levelOne);
+}
+
 // The drifted path with its key frames as a scan read from its file keeps
 // them: only the working depth and colour, no pyramid. The driver derives
 // their images before the coarse solve, so the dense terms take the drift out
@@ -449,10 +518,14 @@ TEST_P(ReopenedScanOptimisation, EndsWhereTheLiveScanEnds)
     std::stringstream file;
     serializeScene(tracked.scene(), &file, "", SerializeHv);
 
+    const std::vector<std::vector<int>> madeLevels = packedLevelsOfKeyFrames(tracked.scene());
+    ASSERT_EQ(madeLevels.front().front(), c.halfSizeFrames ? 1 : 2);
     ASSERT_TRUE(tracked.engine().postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
     const double live = tracked.meanKeyFrameError();
+    // The solve aligns from the frame's own size, derived where tracking
+    // leaves it out and given back after: the key frames end as made.
     const std::vector<std::vector<int>> liveLevels = packedLevelsOfKeyFrames(tracked.scene());
-    ASSERT_EQ(liveLevels.front().front(), 1) << "the solve aligns from the frame's own size";
+    EXPECT_EQ(liveLevels, madeLevels);
 
     ASSERT_TRUE(tracked.engine().loadScene(file, nullptr, nullptr, nullptr, nullptr, -1));
     ASSERT_EQ(tracked.scene().mQuinces.front()->mScore, KeyFrameScore{}) << "the file keeps no frame analysis";
