@@ -160,6 +160,8 @@ public:
     Q_INVOKABLE void addAndroidTabletIntegratedHighResCamera(QString deviceName, QString deviceID, int index);
     Q_INVOKABLE void importLegacySettings();
     Q_INVOKABLE bool isBusy();
+    // Counts the changes of the connection list.
+    int getUpd();
     Q_INVOKABLE int numConnectedSensors();
     Q_INVOKABLE SensorUniqueNumber sensorUID(int sensorIndex);
     Q_INVOKABLE Status getCurrentStatus();
@@ -275,7 +277,6 @@ public slots:
     void setPrimaryCamCurrentSessionTimeUs(qlonglong currentSessionTimeUs);
 
 private slots:
-    int getUpd();
     bool tryPickImportedCalibFileForSensor(int sensorIndex);
 
 private:

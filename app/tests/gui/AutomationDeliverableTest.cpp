@@ -81,9 +81,6 @@ TaggedStudio taggedStudio(const QTemporaryDir& dir)
 // Starts recording a scan of the session's sequence from the gallery.
 void startRecordingFromTheGallery(const Session& session)
 {
-    // The playback camera of a sequence without motion data is listed only
-    // after the socket is up; a scan asked for before it would find no camera.
-    ASSERT_TRUE(session.waitForLogLine("Adding sensor with unique id", 60000)) << logTail(session);
     const QString socket = session.socketPath();
     ASSERT_TRUE(waitForReply(socket, "StartNewScan", "OK", 60000)) << logTail(session);
     ASSERT_TRUE(waitForReply(socket, "IsSensorRunning", "YES", 60000)) << logTail(session);

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "ShellTestSupport.h"
 #include "testsupport/Display.h"
 #include "testsupport/TempDir.h"
+#include "ui/bridge/HvApiItem.h"
 #include "ui/files/tests/FileListTestSupport.h"
 
 namespace {
@@ -420,6 +422,104 @@ TEST_F(GalleryInTheWindow, ArchivingTheSelectedScansSaysWhereTheZipWent)
     const QString zip = data + "/Archive.zip";
     EXPECT_EQ(told.toStdString(), ("The scans were archived to:\n" + zip).toStdString());
     EXPECT_GT(QFileInfo(zip).size(), 0);
+}
+
+namespace {
+
+// A copy of the default sequence without its motion data (a camera without
+// a motion module, which boots for a second before it is listed), its frames
+// linked where the file system allows.
+void writeSequenceWithoutMotionData(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path from(ORBEX_DEFAULT_SEQUENCE_DIR);
+    fs::create_directories(folder);
+    for (const char* file : {"rgb.txt", "depth.txt", "intrinsics.txt"})
+        fs::copy_file(from / file, folder / file);
+    for (const char* stream : {"rgb", "depth"}) {
+        fs::create_directories(folder / stream);
+        for (const fs::directory_entry& frame : fs::directory_iterator(from / stream)) {
+            std::error_code linked;
+            fs::create_hard_link(frame.path(), folder / stream / frame.path().filename(), linked);
+            if (linked)
+                fs::copy_file(frame.path(), folder / stream / frame.path().filename());
+        }
+    }
+}
+
+long linesWith(const std::vector<std::string>& log, const std::string& fragment)
+{
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& line) { return line.find(fragment) != std::string::npos; });
+}
+
+} // namespace
+
+// A scan asked for through the automation socket while no camera is listed:
+// the scanning page says it cannot connect and why, and the socket answers
+// "CamError"; once the camera is plugged in (the playback camera's sequence
+// appears and the program lists the cameras again, as at start-up) the page
+// takes it up by itself and records a scan. A second scan, from the new-scan
+// tile, runs as well.
+TEST_F(GalleryInTheWindow, AScanPageOpenedBeforeItsCameraIsListedTakesItUpOncePluggedIn)
+{
+    testsupport::TempDir dir;
+    const std::string folder = dir.path() + "/plugged-in-later";
+    setenv("ORBEX_PLAYBACK_SEQUENCE", folder.c_str(), 1);
+    const std::string keyFrames = "HvTrackingItem: the scan has 3 key frames";
+    programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
+        const auto shownText = [](const QString& name) {
+            QQuickItem* item = ProgramDriver::itemNamed(name);
+            return item != nullptr ? item->property("text").toString() : QString();
+        };
+        ASSERT_TRUE(user.waitFor([&] { return shownText("newScanError").contains(QString::fromStdString(folder)); },
+                                 60000))
+            << "the gallery does not say why there is no camera";
+        ASSERT_TRUE(user.waitForReply("StartNewScan", "OK"));
+        QString reason;
+        ASSERT_TRUE(user.waitFor([&] {
+            reason = shownText("cameraFailedReason");
+            return shownText("cameraFailedText") == "Cannot connect\nto camera" && !reason.isEmpty();
+        }, 60000)) << "the page does not show the camera error";
+        EXPECT_TRUE(reason.startsWith("The playback camera's sequence cannot be read:")) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QString::fromStdString(folder))) << reason.toStdString();
+        EXPECT_EQ(user.automation("StartMapping"), "CamError");
+        EXPECT_EQ(user.automation("IsSensorRunning"), "NO");
+        user.screenshot("scan-page-before-its-camera");
+
+        writeSequenceWithoutMotionData(folder);
+        user.onGui([] {
+            const QList<HvApiItem*> api = ProgramDriver::window()->findChildren<HvApiItem*>();
+            ASSERT_EQ(api.size(), 1);
+            api.front()->rescanUSBPorts();
+        });
+        ASSERT_TRUE(user.waitForReply("IsSensorRunning", "YES", 120000)) << "the page did not take up the camera";
+        EXPECT_TRUE(user.waitFor([] {
+            return ProgramDriver::itemNamed("cameraFailedText") == nullptr &&
+                   ProgramDriver::itemNamed("interactionBlock") == nullptr;
+        }, 30000)) << "the camera error stayed";
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("scanButton"); })) << "no scan button";
+        EXPECT_TRUE(user.waitForReply("IsMapping", "YES"));
+        ASSERT_TRUE(user.waitFor([&] { return linesWith(user.logTexts(), keyFrames) >= 1; }, 180000))
+            << "no key frames from the camera taken up";
+        user.screenshot("scan-page-camera-taken-up");
+        EXPECT_EQ(user.automation("CancelMapping"), "OK");
+
+        // The second scan, from the tile.
+        ASSERT_TRUE(user.waitFor([] {
+            QQuickItem* tile = ProgramDriver::itemNamed("newScanTile");
+            return tile != nullptr && tile->property("ready").toBool();
+        }, 60000)) << "the tile does not offer a new scan";
+        ASSERT_TRUE(user.click([] { return ProgramDriver::itemNamed("newScanTile"); }));
+        ASSERT_TRUE(user.waitForReply("IsSensorRunning", "YES", 120000));
+        EXPECT_EQ(user.automation("StartMapping"), "OK");
+        EXPECT_TRUE(user.waitFor([&] { return linesWith(user.logTexts(), keyFrames) >= 2; }, 180000))
+            << "no key frames in the second scan";
+        user.screenshot("scan-page-second-scan");
+        EXPECT_EQ(user.automation("CancelMapping"), "OK");
+        EXPECT_TRUE(user.waitFor([] { return ProgramDriver::itemNamed("newScanTile") != nullptr; }, 60000));
+    });
+    unsetenv("ORBEX_PLAYBACK_SEQUENCE");
 }
 
 // A click on the new-scan tile logs how much memory is free, in megabytes,

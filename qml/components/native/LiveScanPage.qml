@@ -366,6 +366,11 @@ Rectangle {
                 page.logUsage("CameraStartedStreamingResults", sensorName);
             }
         }
+        // A camera listed after the page opened is started: connecting again.
+        onCameraStartRequested: {
+            page.cameraStartAnswered = false;
+            page.cameraFailed = false;
+        }
         onCameraIsStreamingChanged: page.handleStreamingChanged()
         onIsLostChanged: page.relocState = isLost ? RelocStates.allFrames : RelocStates.none
         onNumActiveRelocFramesChanged: {

@@ -56,6 +56,7 @@ Item {
     signal sensorWasPhysicallyDisconnected()
     signal camStreamStatusChanged(int streamStatus)
     signal cameraStartedStreamingResults(bool success, int calibWidth, int calibHeight)
+    signal cameraStartRequested()
     signal tookHiResShot()
     signal hiResShotFailed()
     signal succeededPickPlane()

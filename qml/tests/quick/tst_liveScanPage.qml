@@ -197,6 +197,16 @@ TestCase {
             verify(failedText.visible);
             compare(failedText.text, "Cannot connect\nto camera");
             verify(!scanButton.visible, "no scan without a camera");
+            // A camera listed later is started: the page connects again and
+            // takes the camera up.
+            tracker.cameraIsStreaming = false;
+            tracker.cameraStartRequested();
+            verify(block.visible, "connecting again");
+            verify(!failedText.visible, "the error goes while the camera starts");
+            startCamera(true, 640, 480);
+            verify(!block.visible);
+            verify(!failedText.visible);
+            tryCompare(scanButton, "visible", true);
         }
         loader.source = "";
         compare(services.calls.slice(3), ["resetScreenSaverSettings", "resetSystemSleepSetting", "unlockScreenAutoRotation"]);

@@ -22,6 +22,7 @@
 #include "ui/bridge/HvApiItem.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "ui/bridge/HvTrackingResources.h"
+#include "ui/capture/CameraConnections.h"
 #include "ui/sceneview/StairCaseSummary.h"
 
 namespace {
@@ -116,6 +117,13 @@ bool HvTrackingItem::attachToRootItem()
     connect(root, &HvApiItem::apiServerStopTrackingAndSpecialProcess, this,
             &HvTrackingItem::stopMappingAndSpecialProcessing, unique);
     connect(root, &HvApiItem::apiServerRequestCancelMapping, this, &HvTrackingItem::discardAndGoToGallery, unique);
+    if (CameraConnections* cameras = HvTrackingResources::cameraConnections()) {
+        // The list changes on its own worker thread.
+        const auto queued = static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection);
+        connect(cameras, &CameraConnections::connectionStatusChanged, this, &HvTrackingItem::onCameraListChanged,
+                queued);
+        connect(cameras, &CameraConnections::isBusyChanged, this, &HvTrackingItem::onCameraListChanged, queued);
+    }
     emit numStairCaseLandingsChanged();
     emit stairCaseMinRangeChanged();
     emit planeClustersChanged();
@@ -255,6 +263,9 @@ void HvTrackingItem::startStopCameraCapture(bool start)
         emergencyStopped_ = false;
         setRootAppState(HvApiItem::APP_STARTING_SENSOR);
         tracking->computePyramidsDuringFrameGrab = computePyramidsDuringFrameGrab_;
+        CameraConnections* cameras = HvTrackingResources::cameraConnections();
+        cameraListAtStart_ = cameras != nullptr ? cameras->getUpd() : -1;
+        cameraWait_ = CameraWait::None;
         sensorRequestPending_ = true;
         QMetaObject::invokeMethod(tracking, "startSensorCapturing", Qt::QueuedConnection);
     } else if (!sensorRequestPending_ && tracking->currentSensor()) {
@@ -263,10 +274,42 @@ void HvTrackingItem::startStopCameraCapture(bool start)
     }
 }
 
+HvTrackingItem::CameraWait HvTrackingItem::cameraWaitAfterFailedStart() const
+{
+    CameraConnections* cameras = HvTrackingResources::cameraConnections();
+    if (cameras == nullptr || !active_)
+        return CameraWait::None;
+    const bool listed = cameras->getFirstConnected3DCamera() >= 0;
+    if (listed && cameras->getUpd() != cameraListAtStart_)
+        return CameraWait::Retry; // listed after the start looked for it
+    if (cameras->isBusy())
+        return CameraWait::Listing; // a camera just plugged in boots before it is listed
+    return listed ? CameraWait::None : CameraWait::Arrival;
+}
+
 void HvTrackingItem::processCameraStartedStreamingResults(bool success, int calibWidth, int calibHeight)
 {
     guardSlot("HvTrackingItem::processCameraStartedStreamingResults", [&] {
         sensorRequestPending_ = false;
+        // A page opened before its camera was listed (the start-up listing
+        // is still under way, or the camera is plugged in later) waits for
+        // it rather than staying with a camera error the camera's arrival
+        // would not end.
+        cameraWait_ = success ? CameraWait::None : cameraWaitAfterFailedStart();
+        if (cameraWait_ == CameraWait::Retry) {
+            if (CameraConnections* cameras = HvTrackingResources::cameraConnections())
+                startListedCamera(*cameras);
+            return;
+        }
+        if (cameraWait_ == CameraWait::Listing) {
+            Tlog::line() << "HvTrackingItem: no 3D camera is listed yet; the page waits for the camera list."
+                         << std::endl;
+            emit camStreamStatusChanged(-1);
+            return;
+        }
+        if (cameraWait_ == CameraWait::Arrival)
+            Tlog::line() << "HvTrackingItem: no 3D camera is listed; the page takes up one listed later."
+                         << std::endl;
         sensorDisconnected_ = false;
         if (relocImageProvider_)
             connect(this, SIGNAL(sceneChanged(const TarnOperator*)), relocImageProvider_.data(),
@@ -296,6 +339,42 @@ void HvTrackingItem::processCameraStartedStreamingResults(bool success, int cali
             }
         }
     });
+}
+
+void HvTrackingItem::onCameraListChanged()
+{
+    guardSlot("HvTrackingItem::onCameraListChanged", [&] {
+        CameraConnections* cameras = HvTrackingResources::cameraConnections();
+        if (cameraWait_ == CameraWait::None || sensorRequestPending_ || cameras == nullptr)
+            return;
+        const CameraWait wait = cameraWaitAfterFailedStart();
+        if (wait == CameraWait::Retry)
+            startListedCamera(*cameras);
+        else if (cameraWait_ == CameraWait::Listing && wait != CameraWait::Listing)
+            processCameraStartedStreamingResults(false, 0, 0); // the list is complete without a camera
+    });
+}
+
+void HvTrackingItem::startListedCamera(CameraConnections& cameras)
+{
+    Tlog::line() << "HvTrackingItem: a 3D camera is listed now; the page starts it." << std::endl;
+    cameraWait_ = CameraWait::None;
+    // The page goes back to connecting first: its controls (the photo
+    // camera's preview among them) come back with the start's result.
+    emit cameraStartRequested();
+    // A failed start reported the camera as streaming so that the page
+    // settled; the new start reports again.
+    if (cameraIsStreaming_) {
+        cameraIsStreaming_ = false;
+        emit cameraIsStreamingChanged();
+    }
+    // The choices the page makes when it opens, for cameras it could not see then.
+    const int photoCamera = cameras.getCamIndexForHighResPicturesFromSetting();
+    if (photoCamera < 0 && photoCamera != -3)
+        cameras.pickAndSetPreferredCamForHighResPictures();
+    if (cameras.getPrimary3DSensorIndexFromSetting() < 0)
+        cameras.pickAndSetPreferredPrimary3DSensor();
+    startStopCameraCapture(true);
 }
 
 void HvTrackingItem::onStoppedSensorCapturing()
@@ -339,6 +418,7 @@ void HvTrackingItem::onActiveChanged()
             }
             startStopCameraCapture(true);
         } else {
+            cameraWait_ = CameraWait::None;
             startStopCameraCapture(false);
             updateTimer_.stop();
             if (HvGeneralResources* general = generalResources())
@@ -578,6 +658,9 @@ void HvTrackingItem::unplug()
     if (HvGeneralResources* general = generalResources())
         disconnect(general, nullptr, this, nullptr);
     disconnect(rootItem_, nullptr, this, nullptr);
+    if (CameraConnections* cameras = HvTrackingResources::cameraConnections())
+        disconnect(cameras, nullptr, this, nullptr);
+    cameraWait_ = CameraWait::None;
     if (relocImageProvider_)
         disconnect(this, nullptr, relocImageProvider_.data(), nullptr);
     if (renderer_ != nullptr)

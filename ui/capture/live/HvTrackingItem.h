@@ -29,6 +29,7 @@
 #include "ui/capture/live/HvCapturingHandler.h"
 #include "ui/capture/live/SceneFeedbackQML.h"
 
+class CameraConnections;
 class HvApiItem;
 class HvGeneralResources;
 class HvTrackingResources;
@@ -229,6 +230,9 @@ signals:
     void goodFrameTimes();
     void largeSceneLoopCloseNoAprilTags();
     void cameraStartedStreamingResults(bool success, int calibWidth, int calibHeight);
+    // The camera is started again for a 3D camera listed after the page
+    // opened: the page shows its connecting state until the next result.
+    void cameraStartRequested();
     void newScanDirChanged();
     void hiResShotFailed();
     void tookHiResShot();
@@ -281,6 +285,7 @@ public slots:
     SceneFeedbackQML::eSCENE_FEEDBACK getSceneFeedback() const { return sceneFeedback_; }
 
 private slots:
+    void onCameraListChanged();
     void stopMappingAndSpecialProcessing(QString fileOutPath, QString controlFilePath, float controlUnitScaleMm,
                                          bool isLeftHandedControlSystem);
     void setEstimatePlaneDuringTracking(bool newValue);
@@ -297,6 +302,12 @@ private:
     HvGeneralResources* generalResources() const;
     HvTrackingResources* trackingResources() const;
     void startStopCameraCapture(bool start);
+    // What a failed camera start waits for: a start that failed with no 3D
+    // camera listed, or while the list was changing, is taken up again by
+    // the list (see onCameraListChanged).
+    enum class CameraWait { None, Retry, Listing, Arrival };
+    CameraWait cameraWaitAfterFailedStart() const;
+    void startListedCamera(CameraConnections& cameras);
     void setTrackingUnguarded(bool isTracking);
     void handleCapturedFrameUnguarded(const TrackingStepOutput& output, int events);
     void applyTrackingStepOutput(const TrackingStepOutput& output, const TrackingStepOutput& previous);
@@ -333,6 +344,9 @@ private:
     std::vector<GnssData> pendingGnss_;
     std::string pendingPhotoPath_;
     bool sensorRequestPending_ = false;
+    CameraWait cameraWait_ = CameraWait::None;
+    // The camera list's change count when the camera was last asked to start.
+    int cameraListAtStart_ = -1;
     std::atomic<bool> cameraIsStreaming_{false};
     QString newScanDir_;
     QTimer updateTimer_;

@@ -32,6 +32,11 @@
 #include "ui/bridge/HvApiItem.h"
 #include "ui/bridge/HvGeneralResources.h"
 #include "ui/bridge/HvTrackingResources.h"
+#include "ui/capture/CameraConnections.h"
+
+#include <QSettings>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -505,6 +510,153 @@ TEST_F(OutcomeTest, CameraSettingsReachTheStartedDriverOnly)
     EXPECT_EQ(driver->noted, (std::vector<std::string>{"gain 12 @2", "auto exposure @2", "exposure 2.500000 @2",
                                                       "depth exposure 40.000000", "reset auto exposure"}));
     sensor->driver.reset();
+}
+
+// A RealSense camera as the connection list sees it; the boot wait of a
+// new camera is held until the test lets the listing go on.
+class HeldCameraList {
+public:
+    class Context : public cameraDrivers::CameraDriverContext {
+    public:
+        cameraDrivers::SensorDescription device;
+        std::vector<cameraDrivers::SensorDescription> availableSensors() override { return {device}; }
+        int32_t detectSensor(const std::string&) override { return 16; } // D435
+    };
+
+    HeldCameraList()
+    {
+        QSettings().clear();
+        context.device.serial = "S1";
+        context.device.colorResolutions = {{1280, 720}};
+        context.device.depthResolutions = {{848, 480}, {1280, 720}};
+        CameraConnections::Environment environment;
+        environment.contextLookup = [this](const std::string& name, const std::string&) {
+            return name == "Realsense" ? static_cast<cameraDrivers::CameraDriverContext*>(&context) : nullptr;
+        };
+        environment.bootSleep = [this](int) {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [this] { return released; });
+        };
+        model = std::make_unique<CameraConnections>(environment);
+    }
+    ~HeldCameraList()
+    {
+        release();
+        model.reset();
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released = true;
+        released_.notify_all();
+    }
+    // A D435 plugged in; one whose serial cannot be read is not listed once
+    // it has booted.
+    void plugIn(bool readable)
+    {
+        DeviceConnectionEvent event;
+        event.connected = 1;
+        event.vendorId = 0x8086;
+        event.productId = 0x0B07;
+        event.devicePath = "_USB_PSEUDO_ID_1";
+        event.serial = readable ? "S1" : "";
+        model->onDeviceConnectionChanged(event);
+    }
+
+    Context context;
+    std::unique_ptr<CameraConnections> model;
+    bool released = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+};
+
+bool processEventsUntil(const std::function<bool()>& holds)
+{
+    for (int i = 0; i < 2000 && !holds(); ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return holds();
+}
+
+// The scanning page opened before its camera is listed: while a listing is
+// under way the page waits in its connecting state (to the automation
+// socket: the sensor is starting); a camera listed then, or plugged in
+// after the page showed that no camera is connected, is set up and started
+// without the user; a listing without a camera ends in the camera error.
+TEST_F(OutcomeTest, APageOpenedBeforeItsCameraIsListedTakesItUpOnceListed)
+{
+    struct Case {
+        const char* name;
+        bool listingUnderWay; // a camera is being listed when the page opens
+        bool camera;          // and gets listed
+    };
+    const Case cases[] = {
+        {"the start-up listing lists the camera", true, true},
+        {"a listing that finds no camera", true, false},
+        {"a camera plugged in after the error", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldCameraList cameras;
+        HvTrackingResources::setCameraConnectionsProvider([&] { return cameras.model.get(); });
+        HvTrackingResources* tracking = apiItem->trackingResources();
+        tracking->setRealsenseContextLookup([&] { return &cameras.context; });
+        int setUps = 0;
+        // Sets up no driver: the taken-up camera's start fails, which shows
+        // that a failure with the camera listed is not retried.
+        tracking->setRealsenseSetUp([&](ApiSensor&, const cameraDrivers::RealsenseParams&, auto) { ++setUps; });
+        item = std::make_unique<HvTrackingItem>();
+        ASSERT_TRUE(item->attachToRootItem());
+        QSignalSpy results(item.get(), &HvTrackingItem::cameraStartedStreamingResults);
+        QSignalSpy restarts(item.get(), &HvTrackingItem::cameraStartRequested);
+        QSignalSpy statuses(item.get(), &HvTrackingItem::camStreamStatusChanged);
+        testsupport::ProcessLogCapture log;
+
+        if (c.listingUnderWay)
+            cameras.plugIn(c.camera);
+        item->setActive(true);
+        if (c.listingUnderWay) {
+            ASSERT_TRUE(processEventsUntil([&] { return log.contains("the page waits for the camera list"); }));
+            EXPECT_EQ(results.count(), 0) << "no camera error while the list is being made";
+            EXPECT_EQ(apiItem->getAppState(), HvApiItem::APP_STARTING_SENSOR);
+            ASSERT_GE(statuses.count(), 1);
+            EXPECT_EQ(statuses.last().at(0).toInt(), -1) << "the page says that no camera is connected";
+            cameras.release();
+        } else {
+            ASSERT_TRUE(processEventsUntil([&] { return results.count() == 1; }));
+            EXPECT_FALSE(results.last().at(0).toBool());
+            EXPECT_EQ(apiItem->getAppState(), HvApiItem::APP_CAMERA_CONNECTION_ERROR);
+            cameras.release();
+            cameras.plugIn(true);
+        }
+        if (c.camera) {
+            // Taken up: chosen as the primary camera, set up and started.
+            ASSERT_TRUE(processEventsUntil([&] {
+                return setUps == 1 && restarts.count() == 1 && !results.isEmpty() &&
+                       apiItem->getAppState() == HvApiItem::APP_CAMERA_CONNECTION_ERROR;
+            })) << "set-ups " << setUps << ", restarts " << restarts.count();
+            EXPECT_FALSE(results.last().at(0).toBool());
+            EXPECT_EQ(cameras.model->getPrimary3DSensorIndexFromSetting(), 0) << "the listed camera is the primary one";
+        } else {
+            ASSERT_TRUE(processEventsUntil([&] { return results.count() == 1; }));
+            EXPECT_FALSE(results.last().at(0).toBool());
+            EXPECT_EQ(apiItem->getAppState(), HvApiItem::APP_CAMERA_CONNECTION_ERROR);
+        }
+        // Nothing further: the failed start of a listed camera stays failed.
+        for (int i = 0; i < 40; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(setUps, c.camera ? 1 : 0);
+        EXPECT_EQ(restarts.count(), c.camera ? 1 : 0);
+        item->setActive(false);
+        item.reset();
+        tracking->sensor.reset();
+        HvTrackingResources::setCameraConnectionsProvider({});
+    }
 }
 
 // A pause stops the capture and returns only once the sensor has stopped;
