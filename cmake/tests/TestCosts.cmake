@@ -26,6 +26,9 @@ set(orbex_test_cost_table
   "UserSystemAndLeaving.EachWayOutOfAScanWithUnsavedChangesAsksFirst" 47
   "AutomationDeliverable.ControlPointsOnOneLineAreRefused" 45
   "CropInTheWindow.AKeptRectangleKeepsWhatItCoversBeforeAndAfterOptimise" 42
+  "ThreeScripts/The3DPageToolBar.TakesTheRowsItsWidthAndLabelsNeedInEveryState/en_US" 40
+  "ThreeScripts/The3DPageToolBar.TakesTheRowsItsWidthAndLabelsNeedInEveryState/de_DE" 40
+  "ThreeScripts/The3DPageToolBar.TakesTheRowsItsWidthAndLabelsNeedInEveryState/zh_CN" 40
   "AnnotationsInTheWindow.TheLabelsOfTheAnnotationsAreDrawnOverTheScan" 30
   "ExportFromThePage.ExportsInTheChosenFormatAndUnitToATypedAbsolutePath" 27
   "OptimisationDialog.TheStudioWithItsScaleBarsIsScannedAndSaved" 31

@@ -2,10 +2,13 @@ import QtQuick 2.9
 
 // The icons of a menu bar, in one row or, where `maxRows` allows and one row
 // would leave the labels unreadable, in more. Icons take `widthRule` as their
-// width and `fontPixelSizeRule` as their label size; while they do not fit,
-// the rules shrink step by step. A label that would go below
-// `minReadablePixelSize` takes another row instead, with the rules back at
-// their full sizes. The 1 ms timers break binding loops.
+// width and `fontPixelSizeRule` as their label size. The group lays them out
+// afresh from the full sizes whenever what it holds or the room it has
+// changes: in the fewest rows whose labels, at the widest width that fits the
+// icons in and the largest size that fits each label in its button, are no
+// smaller than `minReadablePixelSize`; in `maxRows` rows, as small as they
+// must be, where no fewer do. So the same width and labels give the same bar
+// whether the page was just built, reopened or resized while shown.
 Flow {
     id: root
 
@@ -26,7 +29,9 @@ Flow {
     // Each row as high as a button: the bar grows by a row at a time.
     readonly property real rowHeight: styles.toolBarButtonHeight
 
-    property real priv_lastWidth: 0
+    // Set while the group tries its rules: what that changes in its icons is
+    // its own doing and no reason to lay out again.
+    property bool priv_layingOut: false
 
     flow: Flow.LeftToRight
 
@@ -50,13 +55,15 @@ Flow {
         return x - rowWidth;
     }
 
-    function requestDecreaseFontPixelSizeRule(currentPixelSize) {
-        if (currentPixelSize === fontPixelSizeRule && fontPixelSizeRule > 3)
-            fontShrinkTimer.restart();
+    // An icon's label or size changed: lay the group out again once the
+    // change is complete.
+    function requestLayout() {
+        if (!priv_layingOut)
+            Qt.callLater(root.layOut);
     }
 
-    // Asked once the rules have settled: a label measured while its button
-    // was still being resized is not a reason to shrink.
+    // Whether a shown icon's label is too big for its button at the current
+    // rules. Asked once the rules have settled.
     function anyLabelTooBig() {
         for (var i = 0; i < children.length; ++i) {
             var child = children[i];
@@ -66,53 +73,64 @@ Flow {
         return false;
     }
 
-    function restoreRules() {
-        widthRule = Qt.binding(function() { return styles.toolBarButtonWidth; });
-        fontPixelSizeRule = Qt.binding(function() { return styles.fontSizeIcon; });
-        widthShrinkTimer.restart();
+    // The same for the text of every icon that takes room, drawn or not: a
+    // label hidden while the window is being resized still needs its room
+    // once it shows.
+    function anyLabelOverflows() {
+        for (var i = 0; i < children.length; ++i) {
+            var child = children[i];
+            if (child.visible && child.labelOverflows !== undefined && child.labelOverflows())
+                return true;
+        }
+        return false;
     }
 
-    onOverlapChanged: {
-        if (overlap > 0 && widthRule > 10)
-            widthShrinkTimer.restart();
-    }
-    onAvailableWidthChanged: {
-        if (availableWidth > priv_lastWidth) {
-            // A wider bar may hold its icons in fewer rows again.
-            rows = 1;
-            restoreRules();
+    // The rules for `rowCount` rows: the icons as wide as they may be to fit,
+    // narrowed in steps of 5 pixels, then the labels as large as they may be
+    // to fit their buttons, in steps of 2. Leaves the rules set.
+    function fitRules(rowCount) {
+        var width = styles.toolBarButtonWidth;
+        var pixelSize = styles.fontSizeIcon;
+        widthRule = width;
+        fontPixelSizeRule = pixelSize;
+        while (packedOverlap(rowCount, availableWidth) > 0 && width > 10) {
+            width -= 5;
+            widthRule = width;
         }
-        priv_lastWidth = availableWidth;
+        while (pixelSize > 3 && anyLabelOverflows()) {
+            pixelSize -= 2;
+            fontPixelSizeRule = pixelSize;
+            // Icons sized by their labels narrow with them; none grows.
+            while (packedOverlap(rowCount, availableWidth) > 0 && width > 10) {
+                width -= 5;
+                widthRule = width;
+            }
+        }
+        return pixelSize;
     }
+
+    function layOut() {
+        if (priv_layingOut || availableWidth <= 0)
+            return;
+        priv_layingOut = true;
+        var rowCount = 1;
+        var lastRows = Math.max(1, maxRows);
+        while (fitRules(rowCount) < minReadablePixelSize && rowCount < lastRows)
+            ++rowCount;
+        rows = rowCount;
+        priv_layingOut = false;
+    }
+
+    onAvailableWidthChanged: requestLayout()
+    onOverlapChanged: requestLayout()
+    onChildrenChanged: requestLayout()
+    onMaxRowsChanged: requestLayout()
+    onMinReadablePixelSizeChanged: requestLayout()
+    Component.onCompleted: requestLayout()
 
     Connections {
         target: styles
-        function onToolBarButtonWidthChanged() {
-            root.rows = 1;
-            root.restoreRules();
-        }
-    }
-
-    Timer {
-        id: widthShrinkTimer
-        interval: 1
-        onTriggered: {
-            if (root.overlap > 0 && root.widthRule > 10)
-                root.widthRule = root.widthRule - 5;
-        }
-    }
-    Timer {
-        id: fontShrinkTimer
-        interval: 1
-        onTriggered: {
-            if (root.fontPixelSizeRule <= 3 || !root.anyLabelTooBig())
-                return;
-            if (root.fontPixelSizeRule - 2 < root.minReadablePixelSize && root.rows < root.maxRows) {
-                root.rows = root.rows + 1;
-                root.restoreRules();
-                return;
-            }
-            root.fontPixelSizeRule = root.fontPixelSizeRule - 2;
-        }
+        function onToolBarButtonWidthChanged() { root.requestLayout(); }
+        function onFontSizeIconChanged() { root.requestLayout(); }
     }
 }

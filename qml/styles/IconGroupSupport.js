@@ -14,7 +14,15 @@ function findButtonGroup(item) {
 // True when a label's text overflows its box by more than the tolerance
 // factor and the font can still shrink.
 function labelNeedsShrinking(label, tolerance) {
-    if (!label.visible || label.font.pixelSize <= 3 || label.text === "")
+    if (!label.visible)
+        return false;
+    return labelOverflows(label, tolerance);
+}
+
+// The same whether the label is drawn or not (labels are hidden while the
+// window is being resized): its text is laid out all the same.
+function labelOverflows(label, tolerance) {
+    if (label.font.pixelSize <= 3 || label.text === "")
         return false;
     return label.contentWidth > label.width * tolerance
             || label.contentHeight > label.height * tolerance;

@@ -62,10 +62,19 @@ Item {
         visible: root.selected && !root.hovered
     }
 
+    // Whether the label runs out of the pill at the group's current rules.
+    function labelOverflows() {
+        return label.font.pixelSize > 3 && label.text !== ""
+                && label.contentWidth > (root.width - root.targetHeight - 3 * styles.toolBarButtonMargin);
+    }
+    function labelTooBig() {
+        return label.visible && labelOverflows();
+    }
+
+    // A label that changed may need other rules, smaller or larger.
     function checkLabelFits() {
-        if (buttonGroup && label.font.pixelSize > 3
-                && label.contentWidth > (root.width - root.targetHeight - 3 * styles.toolBarButtonMargin))
-            buttonGroup.requestDecreaseFontPixelSizeRule(label.font.pixelSize);
+        if (buttonGroup)
+            buttonGroup.requestLayout();
     }
 
     MouseArea {

@@ -93,14 +93,19 @@ Item {
         onWidthChanged: root.checkLabelFits()
     }
 
-    // Whether the label runs out of its box at the group's current rules.
+    // Whether the label runs out of its box at the group's current rules:
+    // as drawn, and as it would be drawn once shown.
     function labelTooBig() {
         return IconGroupSupport.labelNeedsShrinking(label, 1.0);
     }
+    function labelOverflows() {
+        return root.text !== "" && IconGroupSupport.labelOverflows(label, 1.0);
+    }
 
+    // A label that changed may need other rules, smaller or larger.
     function checkLabelFits() {
-        if (buttonGroup && IconGroupSupport.labelNeedsShrinking(label, 1.0))
-            buttonGroup.requestDecreaseFontPixelSizeRule(label.font.pixelSize);
+        if (buttonGroup)
+            buttonGroup.requestLayout();
     }
 
     MouseArea {

@@ -5,6 +5,7 @@
 // draws with (the Japanese and Chinese ones from the installed CJK faces, each
 // language's Han characters in its own regional form).
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
 #include <QFont>
@@ -17,7 +18,12 @@
 #include <QTextLayout>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +31,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/LanguageOptions.h"
+#include "app/tests/gui/PageSteps.h"
 #include "app/tests/gui/ProgramOnGuiThread.h"
 #include "testsupport/Display.h"
 
@@ -311,3 +318,210 @@ TEST_P(ProgramInItsLanguage, ShowsTheGalleryAndThe3DPageToolsInIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSix, ProgramInItsLanguage, ::testing::ValuesIn(languages()));
+
+namespace {
+
+// What a user sees of the 3D page's tool bar: the rows its tools are drawn
+// in, the sizes of their labels, and the first thing that would look wrong
+// (a label not drawn, cut by its button or below what its script needs, a
+// tool out of the bar or the window or over another), empty when none.
+struct ToolBarView {
+    int rows = 0;
+    int rowsProperty = 0;
+    int tools = 0;
+    int smallestLabel = 0;
+    int largestLabel = 0;
+    std::string fault;
+};
+
+std::ostream& operator<<(std::ostream& out, const ToolBarView& view)
+{
+    return out << view.tools << " tools in " << view.rows << " rows, labels " << view.smallestLabel << "-"
+               << view.largestLabel << " px" << (view.fault.empty() ? "" : ": ") << view.fault;
+}
+
+ToolBarView viewOfToolBar(const Program& program, int readable)
+{
+    ToolBarView seen;
+    QQuickItem* anyTool = program.item("measureModeIcon");
+    if (anyTool == nullptr || !anyTool->isVisible()) {
+        seen.fault = "the tool bar is not shown";
+        return seen;
+    }
+    QQuickItem* group = anyTool->parentItem();
+    seen.rowsProperty = group->property("rows").toInt();
+    // The bar's background, which holds the group's row of the page's bar.
+    QQuickItem* bar = group->parentItem()->parentItem();
+    const QRectF barBox = inWindow(bar);
+    const QRectF window(QPointF(0, 0), program.window()->size());
+    auto fault = [&](const std::string& what) {
+        if (seen.fault.empty())
+            seen.fault = what;
+    };
+    std::vector<QRectF> placed;
+    std::vector<double> rowTops;
+    for (QQuickItem* tool : group->childItems()) {
+        if (!tool->isVisible() || tool->width() <= 0 || tool->height() <= 0)
+            continue;
+        ++seen.tools;
+        const std::string name = tool->objectName().toStdString();
+        const QRectF box = inWindow(tool);
+        if (std::none_of(rowTops.begin(), rowTops.end(), [&](double top) { return std::abs(top - box.top()) < 1.0; }))
+            rowTops.push_back(box.top());
+        if (!barBox.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box) || !window.contains(box))
+            fault(name + " lies outside the bar or the window");
+        for (const QRectF& other : placed)
+            if (overlaps(box, other))
+                fault(name + " lies over another tool");
+        placed.push_back(box);
+        if (tool->property("text").toString().isEmpty())
+            continue;
+        QQuickItem* label = labelOf(tool);
+        if (label == nullptr) {
+            fault(name + "'s label is not drawn");
+            continue;
+        }
+        const int size = label->property("font").value<QFont>().pixelSize();
+        seen.smallestLabel = seen.smallestLabel == 0 ? size : std::min(seen.smallestLabel, size);
+        seen.largestLabel = std::max(seen.largestLabel, size);
+        const QRectF text = drawnText(label);
+        const std::string shown = label->property("text").toString().toStdString();
+        if (size < readable)
+            fault(name + "'s label \"" + shown + "\" is drawn at " + std::to_string(size) + " px");
+        if (!box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(text))
+            fault(name + "'s label \"" + shown + "\" runs out of its button");
+        if (QQuickItem* picture = pictureOf(tool); picture != nullptr && overlaps(text, inWindow(picture)))
+            fault(name + "'s label \"" + shown + "\" covers its icon");
+    }
+    seen.rows = int(rowTops.size());
+    if (seen.rows != seen.rowsProperty)
+        fault("the bar counts " + std::to_string(seen.rowsProperty) + " rows");
+    return seen;
+}
+
+// The window resized as a user drags its corner: through the sizes between,
+// each taken by the window's content before the next, then the last.
+void resizeWindow(const Program& program, int width, int height)
+{
+    const QSize from = program.window()->size();
+    constexpr int steps = 12;
+    for (int step = 1; step <= steps; ++step) {
+        const QSize size(from.width() + (width - from.width()) * step / steps,
+                         from.height() + (height - from.height()) * step / steps);
+        program.window()->resize(size);
+        ASSERT_TRUE(program.waitUntil([&] { return program.window()->contentItem()->size() == QSizeF(size); }, 20000))
+            << "the window did not take " << size.width() << " x " << size.height();
+    }
+}
+
+class The3DPageToolBar : public ::testing::TestWithParam<Language> {
+protected:
+    void SetUp() override { testsupport::requireDisplay(); }
+    shelltest::ChannelTestLock channelLock_;
+};
+
+const std::vector<Language>& toolBarLanguages()
+{
+    static const std::vector<Language> chosen = {
+        {"en_US", {}}, languages().at(0) /* German */, languages().at(1) /* Chinese */};
+    return chosen;
+}
+
+} // namespace
+
+// The 3D page's tools take the rows that the window's width and their labels
+// need, however the user came to the page: after a live scan, after
+// Optimise, reopened from the gallery, and with the window resized while the
+// page is open, from a laptop's size to a desktop's and back. At a laptop's
+// size they take two rows in every language rather than shrink their labels
+// below what the script needs (Han characters 12 pixels, Latin letters 8); at
+// either size the bar looks the same in every state, and no label is cut or
+// runs into another tool.
+TEST_P(The3DPageToolBar, TakesTheRowsItsWidthAndLabelsNeedInEveryState)
+{
+    const Language& language = GetParam();
+    SCOPED_TRACE(language.code);
+    const QByteArray savedLanguage = interfaceLanguageKey.toLatin1() + "=" + language.code + "\n";
+    const int readable = *language.cjkFace != '\0' ? 12 : 8;
+    const int status = programgui::runProgram([&](Program& program) {
+        // The bar first seen at each window width, and with each set of
+        // tools (Optimise leaves once the scan is optimised), which every
+        // later state is held to.
+        std::map<int, ToolBarView> firstAtWidth;
+        std::map<std::pair<int, int>, ToolBarView> firstWithTools;
+        auto expectBar = [&](const std::string& state) {
+            SCOPED_TRACE(state);
+            const int width = program.window()->width();
+            ToolBarView view;
+            const bool sound = program.waitUntil([&] {
+                view = viewOfToolBar(program, readable);
+                return view.fault.empty();
+            }, 30000);
+            std::cout << "[ tool bar " << language.code << " ] " << state << " at " << width << " x "
+                      << program.window()->height() << ": " << view << std::endl;
+            EXPECT_TRUE(sound) << view;
+            if (width == 1280) {
+                EXPECT_EQ(view.rows, 2) << view;
+            }
+            auto [atWidth, firstWidth] = firstAtWidth.emplace(width, view);
+            if (!firstWidth) {
+                EXPECT_EQ(view.rows, atWidth->second.rows)
+                    << "the bar takes other rows than it did at the same width: " << view << " against "
+                    << atWidth->second;
+            }
+            auto [withTools, firstTools] = firstWithTools.emplace(std::pair{width, view.tools}, view);
+            if (!firstTools) {
+                EXPECT_EQ(view.smallestLabel, withTools->second.smallestLabel)
+                    << "the same tools are labelled at another size than before at the same width: " << view
+                    << " against " << withTools->second;
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(resizeWindow(program, 1280, 800));
+        ASSERT_FALSE(program.scanWithPlaybackCamera(5000).isEmpty());
+        ASSERT_NE(program.waitForShownScan(), nullptr);
+        expectBar("after a live scan");
+        ASSERT_NO_FATAL_FAILURE(resizeWindow(program, 1920, 1200));
+        expectBar("resized while open");
+        ASSERT_NO_FATAL_FAILURE(resizeWindow(program, 1280, 800));
+        expectBar("resized back");
+
+        const long finished = pagesteps::logLinesWith("Post processing finished");
+        ASSERT_TRUE(pagesteps::clickNamed(program, "optimiseIcon"));
+        ASSERT_TRUE(pagesteps::clickLabelled(program, QCoreApplication::translate("View3DOptimiseDialog", "Next")))
+            << "no optimisation dialog";
+        ASSERT_TRUE(pagesteps::waitForLog(program, "Post processing finished", finished + 1, 300000))
+            << "the optimisation did not finish";
+        expectBar("after Optimise");
+        ASSERT_NO_FATAL_FAILURE(resizeWindow(program, 1920, 1200));
+        expectBar("optimised, resized while open");
+
+        // Reopened from the gallery's tile, at either size.
+        for (const auto& [width, height] : {std::pair{1920, 1200}, std::pair{1280, 800}}) {
+            ASSERT_NO_FATAL_FAILURE(resizeWindow(program, width, height));
+            const bool unsaved = pagesteps::hasUnsavedChanges(program);
+            ASSERT_TRUE(pagesteps::clickNamed(program, "backToGalleryIcon"));
+            // The optimised scan is saved on the way out, as a user keeps it.
+            if (unsaved) {
+                const QString question = QCoreApplication::translate("View3dLayout", "Unsaved changes");
+                ASSERT_TRUE(program.waitUntil([&] { return pagesteps::shown(program.itemWithText(question)); }, 20000))
+                    << "leaving did not ask about the unsaved changes";
+                ASSERT_TRUE(pagesteps::clickLabelled(program, QCoreApplication::translate("View3dLayout", "Save")))
+                    << "leaving did not offer to save the optimised scan";
+            }
+            ASSERT_TRUE(program.waitUntil([&] { return program.item("measureModeIcon") == nullptr; }, 20000));
+            ASSERT_TRUE(pagesteps::clickNamed(program, "galleryTile")) << "the gallery shows no tile of the scan";
+            ASSERT_NE(program.waitForShownScan(), nullptr) << "the gallery's tile did not open the scan";
+            expectBar("reopened");
+        }
+        ASSERT_NO_FATAL_FAILURE(resizeWindow(program, 1920, 1200));
+        expectBar("reopened, resized while open");
+        ASSERT_NO_FATAL_FAILURE(resizeWindow(program, 1280, 800));
+        expectBar("reopened, resized back");
+    }, 2, {}, savedLanguage);
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeScripts, The3DPageToolBar, ::testing::ValuesIn(toolBarLanguages()),
+                         [](const ::testing::TestParamInfo<Language>& info) {
+                             return std::string(info.param.code);
+                         });

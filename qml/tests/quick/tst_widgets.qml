@@ -146,6 +146,35 @@ TestCase {
     }
 
     Component {
+        id: twoRowGroupComponent
+        HVButtonGroup {
+            maxRows: 2
+            // Room for the icons at their full width in one row.
+            availableWidth: 8 * styles.toolBarButtonWidth + 7 * spacing
+            Repeater { model: 8; StyledIcon { text: "A" } }
+        }
+    }
+
+    // The rows follow what the labels need now, not what they once needed: a
+    // label too long for one row takes the bar to a second, and once it is
+    // short again the bar is back in one row at the full label size, as it
+    // is laid out when first shown.
+    function test_buttonGroupRowsFollowTheLabels() {
+        var group = createTemporaryObject(twoRowGroupComponent, testCase);
+        tryCompare(group, "rows", 1, 5000);
+        compare(group.fontPixelSizeRule, styles.fontSizeIcon);
+        var icon = group.children[3];
+        icon.text = "Orthographicprojection";
+        tryCompare(group, "rows", 2, 5000);
+        verify(group.fontPixelSizeRule < styles.fontSizeIcon, "the long label is drawn smaller");
+        icon.text = "B";
+        tryCompare(group, "rows", 1, 5000);
+        tryCompare(group, "fontPixelSizeRule", styles.fontSizeIcon, 5000);
+        compare(group.widthRule, styles.toolBarButtonWidth);
+        verify(!group.anyLabelTooBig());
+    }
+
+    Component {
         id: timerComponent
         TimerWidget { width: 100; height: 100 }
     }
