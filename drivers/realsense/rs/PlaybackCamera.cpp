@@ -75,6 +75,21 @@ std::string serialForFolder(const std::string& folder)
     return serial;
 }
 
+// The sequence reader names the file at fault by its whole path, which
+// starts with the folder the user chose; the user's message names that folder
+// once, in front, and the file within it.
+std::string withinFolder(const std::string& folder, std::string reason)
+{
+    if (folder.empty() || reason.rfind(folder, 0) != 0)
+        return reason;
+    reason.erase(0, folder.size());
+    if (reason.rfind("/", 0) == 0)
+        reason.erase(0, 1);
+    else if (reason.rfind(": ", 0) == 0)
+        reason.erase(0, 2);
+    return reason;
+}
+
 } // namespace
 
 class PlaybackSensor : public Sensor {
@@ -603,7 +618,7 @@ std::vector<std::shared_ptr<Device>> SystemContext::queryDevices()
             listedFolder_ = folder;
             problem_.clear();
         } catch (const Error& error) {
-            problem_ = folder + ": " + error.what();
+            problem_ = folder + ": " + withinFolder(folder, error.what());
             return {};
         }
     }

@@ -348,15 +348,18 @@ TEST(PlaybackCamera, AnUnreadableSequenceFolderIsReportedWithItsFileAndLine)
         std::string folder;
         std::string named;
     };
-    for (const Case& c : {Case{empty.path(), "intrinsics.txt: file is missing"},
-                          Case{broken.path(), "rgb.txt:" + std::to_string(badLine) + ": "}}) {
+    const std::string missing = empty.path() + "/not-yet-made";
+    for (const Case& c : {Case{empty.path(), ": intrinsics.txt: file is missing"},
+                          Case{broken.path(), ": rgb.txt:" + std::to_string(badLine) + ": "},
+                          Case{missing, ": not a sequence folder"}}) {
         SCOPED_TRACE(c.folder);
         ASSERT_EQ(setenv("ORBEX_PLAYBACK_SEQUENCE", c.folder.c_str(), 1), 0);
         LibrealsenseDriver::Context context;
         EXPECT_EQ(context.detectSensor(""), -2);
+        // The folder is named once, in front, then what in it is at fault.
         const std::string problem = context.missingDeviceProblem();
-        EXPECT_EQ(problem.rfind(c.folder + ": ", 0), 0u) << problem;
-        EXPECT_NE(problem.find(c.named), std::string::npos) << problem;
+        EXPECT_EQ(problem.rfind(c.folder + c.named, 0), 0u) << problem;
+        EXPECT_EQ(problem.find(c.folder, 1), std::string::npos) << problem;
 
         writeCountingSequence(c.folder, 3, 20);
         EXPECT_GE(context.detectSensor(""), 0);
