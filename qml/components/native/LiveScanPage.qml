@@ -542,7 +542,7 @@ Rectangle {
     Rectangle {
         id: guidanceBar
         objectName: "guidanceBar"
-        visible: page.guidanceText !== "" && !page.relocFramesShown && page.cameraStartAnswered
+        visible: page.guidanceText !== "" && !page.relocFramesShown && page.cameraStartAnswered && !page.cameraFailed
                  && page.scanState !== ScanStates.scanningFinishing && page.scanControlsVisible
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: relocButton.visible ? relocButton.top : parent.bottom

@@ -197,6 +197,12 @@ TestCase {
             verify(failedText.visible);
             compare(failedText.text, "Cannot connect\nto camera");
             verify(!scanButton.visible, "no scan without a camera");
+            // A camera that sends nothing reads as a view too close: the
+            // page gives no advice on moving a camera that is not there.
+            tracker.sceneFeedback = SceneFeedbackQML.SCENE_FEEDBACK_tooClose;
+            compare(page.guidanceText, "Move back");
+            verify(!findNamed(page, "guidanceBar").visible, "guidance over the camera error");
+            tracker.sceneFeedback = SceneFeedbackQML.SCENE_FEEDBACK_none;
             // A camera listed later is started: the page connects again and
             // takes the camera up.
             tracker.cameraIsStreaming = false;
