@@ -29,6 +29,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/tests/gui/ProgramOnGuiThread.h"
+#include "app/tests/gui/PageSteps.h"
 #include "app/tests/gui/ScanGeometry.h"
 #include "drivers/playback/RgbdSequenceFolder.h"
 #include "scene/Scene.h"
@@ -230,13 +231,118 @@ std::vector<std::pair<FacePixel, FacePixel>> facingWallPixels(const OpenScan& sc
     return pairs;
 }
 
+// The corridor's width as a user measures it in the view the page shows: a
+// new measurement, then a press and hold on each long wall where the two
+// face each other. The measured length (mm), once the bar's row and the
+// label on the measurement in the view read it; nullopt (with a failure)
+// when no view of both walls or no pick was found.
+std::optional<double> measureTheCorridorsWidth(const Program& program, OpenScan& scan)
+{
+    if (scan.page->property("interactionMode").toInt() != 3)
+        program.click(program.item("measureModeIcon"));
+    if (scan.page->property("interactionMode").toInt() != 3) {
+        ADD_FAILURE() << "the measuring mode did not open";
+        return std::nullopt;
+    }
+    QObject* overlay = program.find("measurementOverlay");
+    auto* model = scan.page->property("sceneMeasurementModel").value<QObject*>();
+    if (overlay == nullptr || model == nullptr) {
+        ADD_FAILURE() << "no measuring overlay";
+        return std::nullopt;
+    }
+    // A measurement left complete (the page's earlier one) is followed by a
+    // new one; entering the mode starts one by itself.
+    if (!scan.view->isMeasuring())
+        program.click(program.item("newMeasurementButton"));
+    if (!program.waitUntil([&] { return scan.view->isMeasuring(); }, 10000)) {
+        ADD_FAILURE() << "no new measurement started";
+        return std::nullopt;
+    }
+    program.settle(1000);
+    // The scan's frame may have moved (Optimise): tie it to the scene again.
+    if (const boost::shared_ptr<TarnOperator> engine = scan.view->scene().lock())
+        scan.sceneFromScan = scangeometry::sceneFromScan(engine->sceneModel(), ORBEX_CORRIDOR_SEQUENCE_DIR);
+
+    const std::vector<std::pair<FacePixel, FacePixel>> pairs = facingWallPixels(scan);
+    if (pairs.empty()) {
+        program.window()->grabWindow().save(QString::fromStdString(shelltest::homeFolder()) + "/../corridor-walls.png");
+        ADD_FAILURE() << "the view does not show both walls facing each other";
+        return std::nullopt;
+    }
+    // A hold is answered once the engine's pick comes back: a placed point,
+    // or the overlay's word that there was no surface.
+    const auto points = [&] { return model->property("selectedNumberOfPoints").toInt(); };
+    const auto complete = [&] { return points() == 2 && !scan.view->isMeasuring(); };
+    const auto holdOn = [&](const FacePixel& at, const std::function<bool()>& placedIt) {
+        overlay->setProperty("heldOffSurface", false);
+        program.hold(scan.view->mapToScene(at.pixel), 800);
+        program.waitUntil([&] { return placedIt() || overlay->property("heldOffSurface").toBool(); }, 10000);
+        return placedIt();
+    };
+    std::optional<std::pair<FacePixel, FacePixel>> placed;
+    const std::size_t step = std::max<std::size_t>(1, pairs.size() / 12);
+    for (std::size_t i = 0; i < pairs.size() && i < 12 * step && !placed; i += step) {
+        if (!holdOn(pairs[i].first, [&] { return points() == 1; }))
+            continue;
+        if (holdOn(pairs[i].second, complete))
+            placed = pairs[i];
+        else
+            QMetaObject::invokeMethod(overlay, "startMeasurement");
+    }
+    if (!placed) {
+        program.window()->grabWindow().save(QString::fromStdString(shelltest::homeFolder()) + "/../corridor-failed.png");
+        ADD_FAILURE() << "no pair of picks found depth among " << pairs.size() << "; measuring "
+                      << scan.view->isMeasuring() << ", points " << points();
+        return std::nullopt;
+    }
+    QVariantMap row;
+    const int index = model->property("selectedIndex").toInt();
+    QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QVariantMap, row), Q_ARG(int, index));
+    const double measured = (row["endPoint3D"].value<QVector3D>() - row["startPoint3D"].value<QVector3D>()).length();
+    std::cout << "[ corridor ] measurement " << index + 1 << " of "
+              << model->property("numberOfMeasurements").toInt() << ": " << measured << " mm, picks at " << placed->first.pixel.x() << ", "
+              << placed->first.pixel.y() << " and " << placed->second.pixel.x() << ", " << placed->second.pixel.y()
+              << std::endl;
+
+    // What the user reads: the bar's row and the label on the measurement
+    // in the view, in the chosen unit.
+    const double unit = unitScale(program);
+    QObject* delegate = program.find(QByteArray("measurementRow" + QByteArray::number(index)).constData());
+    auto* rowLength = delegate != nullptr ? delegate->findChild<QQuickItem*>("measurementRowLength") : nullptr;
+    QQuickItem* label = program.item("selectedLengthLabel");
+    if (rowLength == nullptr || label == nullptr) {
+        ADD_FAILURE() << "no row or no label for the measurement";
+        return std::nullopt;
+    }
+    const QString rowText = rowLength->property("text").toString();
+    EXPECT_NEAR(numberIn(rowText) * unit, measured, unit) << rowText.toStdString();
+    EXPECT_TRUE(label->isVisible()) << "no length drawn on the measurement";
+    EXPECT_EQ(label->property("text").toString(), rowText);
+    return measured;
+}
+
+// The corridor's true width, wall to wall (mm).
+double corridorWidth()
+{
+    const SyntheticScene::Box walls = SyntheticScene(synthetic::SceneKind::Corridor).boxes()[0];
+    return 1000.0 * (walls.max[1] - walls.min[1]);
+}
+
+// Both walls are seen from 1.5 to 2.5 m away, where the depth's noise and
+// its fusion over the key frames leave each wall's surface within about
+// 15 mm; the picks face each other within 50 mm along the corridor and in
+// height, which lengthens the span by at most 1.3 mm, and their search
+// windows slide a little along the walls: within 40 mm (2 %).
+constexpr double kWidthTolerance = 40.0;
+
 // The corridor scanned as a user scans it to measure it, for longer than its
 // recording: the scan keeps tracking and mapping all the while, past the
 // recording's end, where the playback camera turns back along its path, sees
 // depth enough to map throughout and keeps several key frames. Opened on the
 // 3D page, its first view shows both long walls: a press and hold on each,
 // facing each other, measures the corridor's width, which the bar's row and
-// the label in the view read in the chosen unit.
+// the label in the view read in the chosen unit; after Optimise it measures
+// the same.
 TEST_F(MeasuringShapes, TheCorridorScannedPastItsRecordingIsMeasuredFromWallToWall)
 {
     const int status = programgui::runProgram(
@@ -271,67 +377,22 @@ TEST_F(MeasuringShapes, TheCorridorScannedPastItsRecordingIsMeasuredFromWallToWa
             EXPECT_EQ(lost, 0) << "tracking was lost";
             EXPECT_LT(tooLittleDepth, handled / 20) << "the view lacked depth";
             ASSERT_FALSE(saved.isEmpty());
-            const OpenScan scan = openOn(program, saved, ORBEX_CORRIDOR_SEQUENCE_DIR);
+            OpenScan scan = openOn(program, saved, ORBEX_CORRIDOR_SEQUENCE_DIR);
             ASSERT_NE(scan.view, nullptr);
 
-            program.click(program.item("measureModeIcon"));
-            ASSERT_EQ(scan.page->property("interactionMode").toInt(), 3);
-            QObject* overlay = program.find("measurementOverlay");
-            ASSERT_NE(overlay, nullptr);
-            auto* model = scan.page->property("sceneMeasurementModel").value<QObject*>();
-            ASSERT_NE(model, nullptr);
-            program.settle(1000);
+            const std::optional<double> width = measureTheCorridorsWidth(program, scan);
+            ASSERT_TRUE(width);
+            EXPECT_NEAR(*width, corridorWidth(), kWidthTolerance);
 
-            // The page's first view, as the user finds it, shows both walls.
-            const std::vector<std::pair<FacePixel, FacePixel>> pairs = facingWallPixels(scan);
-            ASSERT_FALSE(pairs.empty()) << "the first view does not show both walls facing each other";
-
-            const auto points = [&] { return model->property("selectedNumberOfPoints").toInt(); };
-            std::optional<std::pair<FacePixel, FacePixel>> placed;
-            const std::size_t step = std::max<std::size_t>(1, pairs.size() / 12);
-            for (std::size_t i = 0; i < pairs.size() && i < 12 * step && !placed; i += step) {
-                program.hold(scan.view->mapToScene(pairs[i].first.pixel), 800);
-                if (!program.waitUntil([&] { return points() == 1; }, 3000))
-                    continue;
-                program.hold(scan.view->mapToScene(pairs[i].second.pixel), 800);
-                if (program.waitUntil([&] { return model->property("numberOfMeasurements").toInt() == 1 && points() == 2; },
-                                      3000))
-                    placed = pairs[i];
-                else
-                    QMetaObject::invokeMethod(overlay, "startMeasurement");
-            }
-            ASSERT_TRUE(placed) << "no pair of picks found depth among " << pairs.size();
-
-            QVariantMap row;
-            QMetaObject::invokeMethod(model, "get", Q_RETURN_ARG(QVariantMap, row), Q_ARG(int, 0));
-            const double measured = (row["endPoint3D"].value<QVector3D>() - row["startPoint3D"].value<QVector3D>()).length();
-            const SyntheticScene corridor(synthetic::SceneKind::Corridor);
-            const SyntheticScene::Box walls = corridor.boxes()[0];
-            const double trueWidth = 1000.0 * (walls.max[1] - walls.min[1]);
-            std::cout << "[ corridor ] measured " << measured << " mm across a corridor " << trueWidth
-                      << " mm wide, picks at " << placed->first.pixel.x() << ", " << placed->first.pixel.y() << " and "
-                      << placed->second.pixel.x() << ", " << placed->second.pixel.y() << std::endl;
-            // Both walls are seen from 1.5 to 2.5 m away, where the depth's
-            // noise and its fusion over the key frames leave each wall's
-            // surface within about 15 mm; the picks face each other within
-            // 50 mm along the corridor and in height, which lengthens the
-            // span by at most 1.3 mm, and their search windows slide a
-            // little along the walls: within 40 mm (2 %).
-            EXPECT_NEAR(measured, trueWidth, 40.0);
-
-            // What the user reads: the bar's row and the label on the
-            // measurement in the view, in the chosen unit.
-            const double unit = unitScale(program);
-            QObject* delegate = program.find("measurementRow0");
-            ASSERT_NE(delegate, nullptr);
-            auto* rowLength = delegate->findChild<QQuickItem*>("measurementRowLength");
-            ASSERT_NE(rowLength, nullptr);
-            const QString rowText = rowLength->property("text").toString();
-            EXPECT_NEAR(numberIn(rowText) * unit, trueWidth, 40.0 + unit) << rowText.toStdString();
-            QQuickItem* label = program.item("selectedLengthLabel");
-            ASSERT_NE(label, nullptr);
-            EXPECT_TRUE(label->isVisible()) << "no length drawn on the measurement";
-            EXPECT_EQ(label->property("text").toString(), rowText);
+            ASSERT_NO_FATAL_FAILURE(pagesteps::optimise(program));
+            // The page shows the optimised scan in a view of its own.
+            scan.page = program.waitForShownScan();
+            ASSERT_NE(scan.page, nullptr) << "the optimised scan was not shown";
+            scan.view = qobject_cast<HvSceneViewItem*>(program.sceneView());
+            ASSERT_NE(scan.view, nullptr);
+            const std::optional<double> optimised = measureTheCorridorsWidth(program, scan);
+            ASSERT_TRUE(optimised) << "after Optimise";
+            EXPECT_NEAR(*optimised, corridorWidth(), kWidthTolerance) << "after Optimise";
         },
         2, ORBEX_CORRIDOR_SEQUENCE_DIR);
     EXPECT_EQ(status, 0);

@@ -308,6 +308,8 @@ QString Program::scanWithPlaybackCamera(int milliseconds, int keyFrames) const
 QString Program::scanWithPlaybackCamera(const std::function<bool(const QObject& tracker)>& recordUntil) const
 {
     const QString data = QString::fromStdString(shelltest::homeFolder()) + "/Documents/Orbex/Data";
+    // The scan this call records is the file that was not there before it.
+    const QStringList before = QDir(data).entryList({"*.hv"}, QDir::Files);
     if (!inProcessWaitForReply(*this, "StartNewScan", "OK") || !inProcessWaitForReply(*this, "IsSensorRunning", "YES")) {
         ADD_FAILURE() << "the playback camera did not stream";
         return {};
@@ -325,9 +327,9 @@ QString Program::scanWithPlaybackCamera(const std::function<bool(const QObject& 
     }
     QString saved;
     waitUntil([&] {
-        const QStringList files = QDir(data).entryList({"*.hv"}, QDir::Files);
-        if (!files.isEmpty())
-            saved = data + "/" + files.first();
+        for (const QString& file : QDir(data).entryList({"*.hv"}, QDir::Files))
+            if (!before.contains(file))
+                saved = data + "/" + file;
         return !saved.isEmpty();
     }, 120000);
     if (saved.isEmpty())
