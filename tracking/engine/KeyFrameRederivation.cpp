@@ -211,16 +211,33 @@ bool trackingLeavesOutLevelOne(const Quince& keyFrame)
     return hasPixels(keyFrame.mDepth.size()) && ProcessedRGBDImage::preparedFirstLevel(keyFrame.mDepth.size()) > 1;
 }
 
-std::vector<int> releaseLevelOneTrackingLeavesOut(Scene& scene)
+std::size_t packedLevelOneBytes(const Quince& keyFrame)
+{
+    const auto bytes = [](const auto& image) {
+        return static_cast<std::size_t>(std::max(image.size().x, 0)) *
+               static_cast<std::size_t>(std::max(image.size().y, 0)) * sizeof(*image.data());
+    };
+    return bytes(keyFrame.mPackedDgm[1]) + bytes(keyFrame.mPackedGg[1]);
+}
+
+std::vector<int> releaseLevelOneTrackingLeavesOut(Scene& scene, std::size_t keepBytes)
 {
     std::vector<int> released;
+    std::size_t kept = 0;
     for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
         Quince& keyFrame = *scene.mQuinces[k];
-        if (keyFrameKeepsPackedPyramidsFromLevelOne(keyFrame) && trackingLeavesOutLevelOne(keyFrame) &&
-            keyFrameImagesDerivable(keyFrame)) {
-            keyFrame.releaseLevelImages(1);
-            released.push_back(static_cast<int>(k));
+        if (!keyFrameKeepsPackedPyramidsFromLevelOne(keyFrame) || !trackingLeavesOutLevelOne(keyFrame) ||
+            !keyFrameImagesDerivable(keyFrame))
+            continue;
+        const std::size_t bytes = packedLevelOneBytes(keyFrame);
+        if (bytes <= keepBytes - kept) {
+            // The level's mask is read only by its derivation and packing.
+            kept += bytes;
+            keyFrame.mMaskPyramid[1].assignShared(nullptr);
+            continue;
         }
+        keyFrame.releaseLevelImages(1);
+        released.push_back(static_cast<int>(k));
     }
     return released;
 }

@@ -5,6 +5,7 @@
 // depth and colour, optionally the frame analysis, then the key frame's
 // derived images, as when it was made from a live frame.
 
+#include <cstddef>
 #include <vector>
 
 class PyramidResources;
@@ -54,8 +55,15 @@ bool trackingLeavesOutLevelOne(const Quince& keyFrame);
 // (keyFrameImagesDerivable): the key frame then holds what tracking made it
 // with, and whoever reads level 1 next derives it again
 // (rederiveKeyFramesWithoutPyramids, or the dense terms' derivation on
-// demand), to the same bytes. Returns the scene indices of those given back.
-std::vector<int> releaseLevelOneTrackingLeavesOut(Scene& scene);
+// demand), to the same bytes. Key frames keep the packed level, in the
+// scene's order, as long as what they keep of it (packedLevelOneBytes)
+// comes to no more than keepBytes together; they give back its mask, which
+// only the level's derivation and packing read. Returns the scene indices
+// of those that gave back the packed level.
+std::vector<int> releaseLevelOneTrackingLeavesOut(Scene& scene, std::size_t keepBytes = 0);
+
+// The bytes of the key frame's packed level 1 (depth, grey and gradients).
+std::size_t packedLevelOneBytes(const Quince& keyFrame);
 
 // Installs rederiveKeyFrameImages as the key frame's re-derivation.
 void installKeyFrameRederivation();

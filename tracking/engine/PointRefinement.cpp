@@ -322,6 +322,19 @@ void addDepthCorrectionOnGpu(Quince& q)
 
 } // namespace
 
+std::size_t pointStageImageBytes(const Quince& keyFrame)
+{
+    if (keyFrame.mSourceCameraHelper == nullptr)
+        return 0;
+    const QuincePostProcessingImages& images = keyFrame.mPostProcessingImages;
+    // What prepareImages and prepareColourImages make, by element size.
+    const std::size_t perPixel = sizeof(*images.depthCorrection.data()) + sizeof(*images.invalidDepthMask.data()) +
+                                 sizeof(*images.colourCorrection.data()) + sizeof(*images.depthEdgeMask.data()) +
+                                 sizeof(*images.depthEdgeZone.data());
+    const ImageRef size = keyFrame.mDepth.size();
+    return static_cast<std::size_t>(std::max(size.x, 0)) * static_cast<std::size_t>(std::max(size.y, 0)) * perPixel;
+}
+
 bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
 {
     // The passes warp key frames into each other: each needs its depth and

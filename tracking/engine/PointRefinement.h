@@ -5,9 +5,11 @@
 // frames' brightness offsets, and colour levelling. The depth corrections
 // join the depth images last, so a cancel before that leaves them as they were.
 
+#include <cstddef>
 #include <functional>
 
 class PyramidResources;
+class Quince;
 class Scene;
 
 namespace engine {
@@ -30,5 +32,12 @@ struct PointRefinementRequest {
 
 // False when the step callback stopped it (no depth was changed then).
 bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request);
+
+// The bytes of the images that refineKeyFramePoints makes for a key frame
+// and that every key frame holds at once in the colour stage: its depth and
+// colour corrections, invalid-depth mask, depth-edge mask and zone, all of
+// its depth's size. 0 for a key frame the stages cannot refine (no depth or
+// camera helper).
+std::size_t pointStageImageBytes(const Quince& keyFrame);
 
 } // namespace engine

@@ -593,6 +593,25 @@ bool TarnOperator::postProcessScene(int mode, bool loopClosure, bool, bool scale
     return true;
 }
 
+namespace {
+
+// The camera-size level that key frames keep for the pose stage although
+// tracking made them without it: given back when the stage ends, or when
+// the run stops before that, so that no key frame holds it after the run.
+class LevelOneGivenBack {
+public:
+    explicit LevelOneGivenBack(Scene& scene) : scene_(scene) {}
+    ~LevelOneGivenBack() { giveBack(); }
+    LevelOneGivenBack(const LevelOneGivenBack&) = delete;
+    LevelOneGivenBack& operator=(const LevelOneGivenBack&) = delete;
+    void giveBack() const { engine::releaseLevelOneTrackingLeavesOut(scene_); }
+
+private:
+    Scene& scene_;
+};
+
+} // namespace
+
 bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, ProgressHandler* progress,
                                      const CancelFlag* cancel)
 {
@@ -618,11 +637,23 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
         resetAndConnect(scene, cameraHelperCache);
         linkAllOverlappingKeyFrames(scene);
     }
-    // The camera-size level (about 5 MB a key frame at 640 x 480) is read
+    // The camera-size level (about 5.5 MB a key frame at 640 x 480) is read
     // only by the dense terms at level 1, a pair at a time: a key frame that
     // tracking made without it gives it back now and derives it again for
     // the pairs at hand, rather than every key frame holding it for the run.
-    const std::vector<int> levelOneOnDemand = engine::releaseLevelOneTrackingLeavesOut(scene);
+    // Deriving it again at each of that level's steps costs about 10 ms of a
+    // core a key frame each time, so key frames keep it for the pose stage
+    // up to the bytes that the point stages, which come after it, make for
+    // every key frame at once: those stages, not this one, then set the
+    // run's peak. The kept and the derived level are the same bytes.
+    std::size_t pointStageBytes = 0;
+    for (const Quince* q : scene.mQuinces)
+        pointStageBytes += engine::pointStageImageBytes(*q);
+    const LevelOneGivenBack levelOneKept(scene);
+    const std::vector<int> levelOneOnDemand = engine::releaseLevelOneTrackingLeavesOut(scene, pointStageBytes);
+    if (!levelOneOnDemand.empty())
+        Tlog::line() << "Post-processing: " << levelOneOnDemand.size()
+                     << " key frames derive their camera-size level for each of its steps" << std::endl;
     const int fixedBelow = request.fixedBase ? scene.mAppendStartIndex : 0;
     PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, poseGraphRecords, request.mode, fixedBelow);
     inputs.levelOneOnDemand = levelOneOnDemand;
@@ -651,6 +682,7 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
         }
         report(progress, kPoseShare * static_cast<float>(l + 1) / static_cast<float>(kDenseSolveLevels.size()));
     }
+    levelOneKept.giveBack();
 
     // Depth and colour stages, over the point-neighbour graph.
     if (cancelled(cancel))

@@ -390,8 +390,9 @@ TEST(DenseCoarseSolve, TakesDriftOutOfTheStudiosClosedPathAndItsPlyExport)
 }
 
 // The key frames of VGA frames hold no packed level 1 while the run's dense
-// terms at that level align them: each is derived for the pairs at hand and
-// given back after the last one. The solve must end on the same poses, to
+// terms at that level align them, or only those that keep it within a byte
+// budget: each of the others is derived for the pairs at hand and given back
+// after the last one. The solve must end on the same poses, to
 // the bit, as with every key frame holding it, and each key frame must end
 // holding what it held before the solve, its other levels untouched.
 TEST(DenseCoarseSolve, AlignsAtLevelOneDerivedForThePairsAtHandAsWithItHeld)
@@ -438,21 +439,36 @@ TEST(DenseCoarseSolve, AlignsAtLevelOneDerivedForThePairsAtHandAsWithItHeld)
         moved = std::max(moved, TooN::norm(held[k] - scene.mQuinces[k]->mPose.ln()));
     ASSERT_GT(moved, 1e-3) << "the dense terms move the drifted key frames";
 
-    inputs.levelOneOnDemand = engine::releaseLevelOneTrackingLeavesOut(scene);
-    inputs.deriveLevelOne = &engine::rederiveKeyFrameImagesInOwnWorkspace;
-    ASSERT_EQ(inputs.levelOneOnDemand.size(), studio.keyFrames()) << "VGA key frames are tracked from level 2";
-    const std::vector<TooN::Vector<7, double>> onDemand = solve();
-    ASSERT_EQ(onDemand.size(), held.size());
-    for (std::size_t k = 0; k < held.size(); ++k) {
-        for (int i = 0; i < 7; ++i)
-            EXPECT_EQ(std::memcmp(&held[k][i], &onDemand[k][i], sizeof(double)), 0)
-                << "key frame " << k << ", component " << i;
-        EXPECT_EQ(scene.mQuinces[k]->mPackedDgm[1].size().x, 0) << "key frame " << k << " keeps level 1";
+    // Every key frame on demand, then the first half keeping level 1 within
+    // a budget of their bytes and the rest on demand.
+    const std::size_t keyFrames = studio.keyFrames();
+    const std::size_t keeping = keyFrames / 2;
+    const std::size_t oneLevel = engine::packedLevelOneBytes(*scene.mQuinces[0]);
+    ASSERT_GT(oneLevel, 0u);
+    for (const std::size_t kept : {std::size_t(0), keeping}) {
+        SCOPED_TRACE(testing::Message() << kept << " key frames keep level 1");
+        inputs.levelOneOnDemand = engine::releaseLevelOneTrackingLeavesOut(scene, kept * oneLevel + oneLevel / 2);
+        inputs.deriveLevelOne = &engine::rederiveKeyFrameImagesInOwnWorkspace;
+        ASSERT_EQ(inputs.levelOneOnDemand.size(), keyFrames - kept) << "VGA key frames are tracked from level 2";
+        for (std::size_t k = 0; k < keyFrames; ++k) {
+            EXPECT_EQ(scene.mQuinces[k]->mPackedDgm[1].size().x > 0, k < kept) << "key frame " << k;
+            EXPECT_EQ(scene.mQuinces[k]->mMaskPyramid[1].size().x, 0) << "key frame " << k << " keeps its mask";
+        }
+        const std::vector<TooN::Vector<7, double>> onDemand = solve();
+        ASSERT_EQ(onDemand.size(), held.size());
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            for (int i = 0; i < 7; ++i)
+                EXPECT_EQ(std::memcmp(&held[k][i], &onDemand[k][i], sizeof(double)), 0)
+                    << "key frame " << k << ", component " << i;
+            EXPECT_EQ(scene.mQuinces[k]->mPackedDgm[1].size().x > 0, k < kept)
+                << "key frame " << k << " ends the solve with level 1 as it started";
+        }
+        EXPECT_EQ(levelBytes(2), levelTwo);
+        // Given back, derived again, level 1 is what the solve with it held read.
+        EXPECT_EQ(engine::releaseLevelOneTrackingLeavesOut(scene).size(), kept);
+        ASSERT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene, work), static_cast<int>(keyFrames));
+        EXPECT_EQ(levelBytes(1), levelOne);
     }
-    EXPECT_EQ(levelBytes(2), levelTwo);
-    // Derived again, level 1 is what the solve with it held read.
-    ASSERT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene, work), static_cast<int>(studio.keyFrames()));
-    EXPECT_EQ(levelBytes(1), levelOne);
 }
 
 // The drifted path with its key frames as a scan read from its file keeps
