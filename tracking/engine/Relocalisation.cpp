@@ -202,6 +202,7 @@ void TarnOperator::noteWhereLost()
     if (lost.motions.empty())
         lost.motions.push_back(TooN::SIM3<double>());
     lost.framesSince = 0;
+    lost.foundSince = -1;
 }
 
 bool TarnOperator::trackWhereLost(const ProcessedRGBDImage& frame, engine::OverlayAndFusion* overlay,
@@ -231,12 +232,29 @@ bool TarnOperator::trackWhereLost(const ProcessedRGBDImage& frame, engine::Overl
     const std::int32_t requestBefore = modeWord.request;
     const bool hadPreviousFrame = lt.havePreviousFrame;
     engine::shareFrameImages(lt.previousFrame, lt.heldPreviousFrame);
-    for (const TooN::SIM3<double>& motion : lost.motions) {
+    // The carried-on guesses first, then the pose the last frame's view fixed
+    // but that moved too far off its guess, moved on by the last motion.
+    struct Start {
+        TooN::SIM3<double> motion;
+        bool fromFound;
+    };
+    std::vector<Start> starts;
+    for (const TooN::SIM3<double>& motion : lost.motions)
+        starts.push_back({motion, false});
+    if (lost.foundSince >= 0 && lost.foundSince == lost.framesSince - 1)
+        starts.push_back({lost.motions.front(), true});
+    const TooN::SIM3<double> foundBefore = lost.found;
+    lost.foundSince = -1;
+    for (const Start& start : starts) {
+        const TooN::SIM3<double>& motion = start.motion;
         // The last frame's pose, had the camera moved by `motion` in every
-        // frame since the last one tracked.
+        // frame since the last one tracked, or the pose found on the last
+        // frame.
         currentPose = lost.pose;
         for (int i = 0; i < lost.framesSince; ++i)
             currentPose = motion * currentPose;
+        if (start.fromFound)
+            currentPose = foundBefore;
         frameMotion = motion;
         motionBeforeLast = motion;
         backupTrackerEngaged = false;

@@ -340,6 +340,19 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
             sceneLogLine(timeStamp() + " Tracking lost: the pose jumped by " + std::to_string(jump) +
                          " mm against the last frames' motions");
             Tlog::verboseLine() << "processFrameTracking: pose jump of " << jump << " mm refused" << std::endl;
+            // A camera that slid before its loss carried on from a wrong
+            // motion: its guess drifts off, and the right pose is refused as
+            // a jump. Where the view fixes the pose found and it lies within
+            // the camera's reach of where it was lost, the next frame is also
+            // tracked from it.
+            engine::LiveTracking::WhereLost& lost = lt.whereLost;
+            if (lt.trackingWhereLost && lost.foundSince < 0 &&
+                TooN::norm(aligned.inverse().get_translation() - lost.pose.inverse().get_translation()) <=
+                    kFoundPoseReachMm + kFoundPoseReachPerFrameMm * lost.framesSince &&
+                weakestModeLeft(aligned, bestIndex, stats) <= kWeakestModeReturnMm) {
+                lost.found = aligned;
+                lost.foundSince = lost.framesSince;
+            }
             referenceQuince = nullptr;
             postRequest(EngineRequest::TrackingLost);
             trackingStatus = 0;

@@ -133,4 +133,27 @@ TEST(GeneratedWalks, NoFrameReportedTrackedIsFiveCentimetresOffAtTheProgramsFram
     EXPECT_GE(tracked, 20);
 }
 
+// Another such corridor (seed 13), tracked as the program gets it: it slid
+// to 30 mm off over frames 20 to 23 and was lost on frame 24; the motion it
+// carried on was the slide's, so every guess from where it was lost drifted
+// further off and the frames that found the camera again were refused as
+// pose jumps of 43 to 100 mm: lost for its last 36 frames. A pose the view
+// fixes, found on two frames in a row, must bring it back within ten frames,
+// and still no frame reported tracked may be 5 cm off.
+TEST(GeneratedWalks, AWalkThatSlidBeforeItsLossResumesWithinTenFrames)
+{
+    const std::vector<TrackedFrame> frames = trackWalk(ORBEX_SLIDING_CORRIDOR_SEQUENCE_DIR, true);
+    ASSERT_EQ(frames.size(), 60u);
+    int lostRun = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        lostRun = frames[i].status == 0 ? lostRun + 1 : 0;
+        if (lostRun == 11)
+            ADD_FAILURE() << "frame " << i << " is still lost, 11 frames after the loss";
+        if (frames[i].status != 0) {
+            EXPECT_LT(frames[i].errorMm, 50.0) << "frame " << i << " reported tracked";
+        }
+    }
+    EXPECT_NE(frames.back().status, 0) << "the walk ends lost";
+}
+
 } // namespace
