@@ -95,6 +95,25 @@ void uploadMask(unsigned int& name, CVD::ImageRef& storedSize, const CVD::BasicI
     storedSize = mask.size();
 }
 
+// The current frame's image keeps its texture name for the life of the
+// transfer object: the photo preview draws the name handed out with the
+// previous frame, and a name released under it (at the first key frame the
+// idle view's colour gives way to the tracked frame's, of another size) would
+// draw as no texture, black, for a frame. A new size, or colour after grey and
+// grey after colour, re-specifies the storage of the same name instead.
+void uploadFrameImage(unsigned int& name, const TextureKind& kind, CVD::ImageRef size, const void* pixels,
+                      bool newStorage)
+{
+    if (name == kNoName || !newStorage) {
+        uploadTexture(name, kind, size, pixels);
+        return;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, kind.internalFormat, size.x, size.y, 0, kind.format, kind.type, pixels);
+}
+
 CVD::Image<unsigned char> lumaOf(const CVD::BasicImage<unsigned short>& image)
 {
     CVD::Image<unsigned char> grey(image.size());
@@ -241,32 +260,28 @@ void AsyncGpuTransferInterface::setGoodFrameGreyFromYuv(const CVD::BasicImage<un
 void AsyncGpuTransferInterface::setCframeGrey(const CVD::BasicImage<unsigned char>& image, int index)
 {
     requireContiguousRows(image);
-    unsigned int& name = index == 0 ? mCframeImageTex : mSecondCframeImageTex;
-    CVD::ImageRef& stored = index == 0 ? mCframeImageSize : mSecondCframeImageSize;
-    if (mCframeTexHoldsColor || image.size() != stored) {
-        // The colour image lives in the first texture only; either index
-        // drops it, as the grey images replace the colour one.
-        if (mCframeTexHoldsColor)
-            releaseTextureName(mCframeImageTex);
-        releaseTextureName(name);
-        mCframeTexHoldsColor = false;
-        stored = image.size();
-    }
     const TextureKind kind{index == 0 ? "mCframeImageTex Grey" : "mSecondCframeImageTex Grey", GL_LUMINANCE,
                            GL_LUMINANCE, GL_UNSIGNED_BYTE, false};
-    uploadTexture(name, kind, image.size(), image.data());
+    if (index != 0) {
+        // The relocalisation frame's grey, stored along with a key frame: the
+        // colour image in the first texture stays as it is.
+        uploadRecreatingOnResize(mSecondCframeImageTex, mSecondCframeImageSize, image, kind);
+        return;
+    }
+    const bool newStorage = mCframeTexHoldsColor || image.size() != mCframeImageSize;
+    mCframeTexHoldsColor = false;
+    mCframeImageSize = image.size();
+    uploadFrameImage(mCframeImageTex, kind, image.size(), image.data(), newStorage);
 }
 
 void AsyncGpuTransferInterface::setCframeColor(const CVD::BasicImage<CVD::Rgb<unsigned char>>& image)
 {
     requireContiguousRows(image);
-    if (!mCframeTexHoldsColor || image.size() != mCframeImageSize) {
-        releaseTextureName(mCframeImageTex);
-        mCframeImageSize = image.size();
-    }
+    const bool newStorage = !mCframeTexHoldsColor || image.size() != mCframeImageSize;
     mCframeTexHoldsColor = true;
-    uploadTexture(mCframeImageTex, {"mCframeImageTex Color", GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, false}, image.size(),
-                  image.data());
+    mCframeImageSize = image.size();
+    uploadFrameImage(mCframeImageTex, {"mCframeImageTex Color", GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, false},
+                     image.size(), image.data(), newStorage);
 }
 
 void AsyncGpuTransferInterface::setCframeMaskForIdle(const CVD::BasicImage<unsigned char>& mask)

@@ -84,7 +84,9 @@ public:
     // A luma-first 4:2:2 source, two bytes per pixel: the first byte of each
     // pixel (the low byte of the 16-bit word) goes up as setCframeGrey.
     virtual void setCframeGreyFromYuv(const CVD::BasicImage<unsigned short>& image, int index);
-    // index 0: mCframeImageTex, 1: mSecondCframeImageTex.
+    // index 0: mCframeImageTex (a colour image there is replaced), 1:
+    // mSecondCframeImageTex (the colour image in the first stays). The first
+    // keeps its name through new sizes and colour/grey changes.
     virtual void setCframeGrey(const CVD::BasicImage<unsigned char>& image, int index);
     virtual void setCframeColor(const CVD::BasicImage<CVD::Rgb<unsigned char>>& image);
     virtual void setCframeMaskForIdle(const CVD::BasicImage<unsigned char>& mask);

@@ -27,35 +27,94 @@ bool isLuminance(GLint format)
     return format == GL_LUMINANCE || format == GL_LUMINANCE8;
 }
 
-TEST_F(Uploads, ColourThenGreyRecreatesTheImageTextureAndGreysOnlyReplacePixels)
+// The photo preview draws the image texture's name of the previous frame:
+// colour after grey, grey after colour and a new size re-specify the texture
+// under the same name, so that the name it holds always names the image.
+TEST_F(Uploads, ColourAndGreyReSpecifyTheImageTextureUnderItsName)
 {
     Image<CVD::Rgb<unsigned char>> colour(ImageRef(8, 6), CVD::Rgb<unsigned char>(1, 2, 3));
     transfer_->setCframeColor(colour);
-    const unsigned int colourName = transfer_->mCframeImageTex;
+    const unsigned int name = transfer_->mCframeImageTex;
+    ASSERT_NE(name, kNoName);
     EXPECT_TRUE(transfer_->mCframeTexHoldsColor);
-    const GLint colourFormat = textureParameter(colourName, GL_TEXTURE_INTERNAL_FORMAT);
+    const GLint colourFormat = textureParameter(name, GL_TEXTURE_INTERNAL_FORMAT);
     EXPECT_TRUE(colourFormat == GL_RGB || colourFormat == GL_RGB8) << colourFormat;
 
     Image<unsigned char> grey(ImageRef(8, 6), 40);
     transfer_->setCframeGrey(grey, 0);
-    const unsigned int greyName = transfer_->mCframeImageTex;
-    EXPECT_NE(greyName, colourName);
+    EXPECT_EQ(transfer_->mCframeImageTex, name);
     EXPECT_FALSE(transfer_->mCframeTexHoldsColor);
-    EXPECT_TRUE(isLuminance(textureParameter(greyName, GL_TEXTURE_INTERNAL_FORMAT)));
+    EXPECT_TRUE(isLuminance(textureParameter(name, GL_TEXTURE_INTERNAL_FORMAT)));
 
     Image<unsigned char> second(ImageRef(8, 6), 77);
     transfer_->setCframeGrey(second, 0);
-    EXPECT_EQ(transfer_->mCframeImageTex, greyName);
+    EXPECT_EQ(transfer_->mCframeImageTex, name);
     std::vector<unsigned char> back(48, 0);
-    glBindTexture(GL_TEXTURE_2D, greyName);
+    glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, back.data());
     EXPECT_EQ(back[47], 77);
 
-    // A new size makes a new texture of that size.
+    // A new size: the same name, of that size.
     Image<unsigned char> larger(ImageRef(10, 6), 5);
     transfer_->setCframeGrey(larger, 0);
-    EXPECT_EQ(textureParameter(transfer_->mCframeImageTex, GL_TEXTURE_WIDTH), 10);
+    EXPECT_EQ(transfer_->mCframeImageTex, name);
+    EXPECT_EQ(textureParameter(name, GL_TEXTURE_WIDTH), 10);
+
+    // Colour again, larger still (the idle view's decoded colour, say).
+    Image<CVD::Rgb<unsigned char>> wide(ImageRef(12, 7), CVD::Rgb<unsigned char>(9, 8, 7));
+    transfer_->setCframeColor(wide);
+    EXPECT_EQ(transfer_->mCframeImageTex, name);
+    EXPECT_TRUE(transfer_->mCframeTexHoldsColor);
+    EXPECT_EQ(textureParameter(name, GL_TEXTURE_WIDTH), 12);
+    EXPECT_EQ(textureParameter(name, GL_TEXTURE_HEIGHT), 7);
+    std::vector<unsigned char> rgb(12 * 7 * 3, 0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    EXPECT_EQ(rgb[rgb.size() - 3], 9);
+    EXPECT_EQ(rgb[rgb.size() - 1], 7);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The relocalisation frame's grey goes to the second texture, with a key
+// frame, while the first holds the colour frame that the photo preview and
+// the live view show: the colour texture keeps its name and pixels, and the
+// next colour frame only replaces its pixels.
+TEST_F(Uploads, GreyOfTheSecondTextureLeavesTheColourImageInTheFirst)
+{
+    Image<CVD::Rgb<unsigned char>> colour(ImageRef(8, 6), CVD::Rgb<unsigned char>(200, 100, 50));
+    transfer_->setCframeColor(colour);
+    const unsigned int colourName = transfer_->mCframeImageTex;
+    ASSERT_NE(colourName, kNoName);
+
+    Image<unsigned char> grey(ImageRef(8, 6), 40);
+    transfer_->setCframeGrey(grey, 1);
+    EXPECT_EQ(transfer_->mCframeImageTex, colourName);
+    EXPECT_TRUE(transfer_->mCframeTexHoldsColor);
+    ASSERT_NE(transfer_->mSecondCframeImageTex, kNoName);
+    EXPECT_NE(transfer_->mSecondCframeImageTex, colourName);
+    std::vector<unsigned char> back(8 * 6 * 3, 0);
+    glBindTexture(GL_TEXTURE_2D, colourName);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, back.data());
+    EXPECT_EQ(back[0], 200);
+    EXPECT_EQ(back[back.size() - 1], 50);
+    std::vector<unsigned char> second(8 * 6, 0);
+    glBindTexture(GL_TEXTURE_2D, transfer_->mSecondCframeImageTex);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, second.data());
+    EXPECT_EQ(second[47], 40);
+
+    transfer_->setCframeColor(Image<CVD::Rgb<unsigned char>>(ImageRef(8, 6), CVD::Rgb<unsigned char>(10, 20, 30)));
+    EXPECT_EQ(transfer_->mCframeImageTex, colourName);
+    glBindTexture(GL_TEXTURE_2D, colourName);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, back.data());
+    EXPECT_EQ(back[1], 20);
+
+    // A grey frame of the first texture (tracking without colour) still
+    // replaces the colour image.
+    transfer_->setCframeGrey(grey, 0);
+    EXPECT_FALSE(transfer_->mCframeTexHoldsColor);
+    EXPECT_TRUE(isLuminance(textureParameter(transfer_->mCframeImageTex, GL_TEXTURE_INTERNAL_FORMAT)));
 }
 
 TEST_F(Uploads, GreyFromYuvTakesTheFirstByteOfEachPixel)
