@@ -32,6 +32,11 @@ struct AlignmentConfiguration {
     // of the frame that is warped (1: every row), from row 0 on the even
     // iterations and from half a step further on the odd ones.
     int endLevelRowStep = 1;
+    // With a limit above 0 a single alignment stops at the end level after
+    // the first iteration whose step moved the pose by less than it, in
+    // translation (the pose's units) and in rotation (thousandths of a
+    // radian); 0: every iteration the level lists runs.
+    float endLevelSettledStep = 0.0f;
     int outputLevel = 0;
     int updateMode = 0;
     std::uint8_t skipResidualAnalysis = 0;

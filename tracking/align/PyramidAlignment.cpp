@@ -232,6 +232,13 @@ CVD::Image<unsigned short> withoutSharedDepth(const ReferenceLevel& second, cons
     return copy;
 }
 
+// A step that moved the pose by less than `limit` in translation (the pose's
+// units) and in rotation (thousandths of a radian).
+bool isSettledStep(const TooN::Vector<7, double>& increment, float limit)
+{
+    return TooN::norm(increment.slice<0, 3>()) < limit && 1000.0 * TooN::norm(increment.slice<3, 3>()) < limit;
+}
+
 int effectiveCount(int parameterCount)
 {
     return parameterCount == 3 ? 3 : parameterCount == 6 ? 6 : 7;
@@ -430,16 +437,21 @@ void SingleAlignmentFunctional::run()
         const bool photometricOff = perLevelOff || dropPhotometric || c.disablePhotometric ||
                                     (c.relaxedRejection && level != c.endLevel);
 
+        // Where the end level may stop once a step is settled, every one of
+        // its iterations is evaluated as the run's last: the one it stops
+        // after leaves the statistics and images that the last leaves.
+        const bool mayStop = level == c.endLevel && c.endLevelSettledStep > 0.0f && iterations > 1;
         for (int i = 0; i < iterations; ++i) {
             AlignmentSystem system;
             system.rowBuffer = rowBuffer;  // null: the rows are not kept
             system.rowCopy = rowCopy;
-            AlignmentConfiguration local = levelConfiguration(c, k, level, i, iterations, photometricOff);
+            AlignmentConfiguration local =
+                levelConfiguration(c, k, level, i, mayStop ? i + 1 : iterations, photometricOff);
             local.parts = ThreadPool::runEverythingOnCaller() ? 1 : (c.partsPerLevel[k] & 0xFF);
             if (c.photometricOnly && photometricOff)
                 GS_RAISE_INTERNAL_ERROR("Alignment photometric term both disabled and alone", __LINE__);
-            const bool outputs = level == c.outputLevel && i == iterations - 1;
-            const bool lastOfRun = level == c.endLevel && i == iterations - 1;
+            const bool outputs = level == c.outputLevel && (i == iterations - 1 || mayStop);
+            const bool lastOfRun = level == c.endLevel && (i == iterations - 1 || mayStop);
             const ReferenceLevel rows = rowsOfIteration(c, referenceLevel, level, i);
             AlignmentFunctional evaluation(rows, movingLevel, V, local, scratch, &r.statistics, &system,
                                            pool, outputs ? residualImage : nullptr, lastOfRun ? weightImage : nullptr);
@@ -504,6 +516,8 @@ void SingleAlignmentFunctional::run()
             }
             copySystem(r.system, system);
             r.system.rowBuffer = rowBuffer;  // the level's own rows do not outlive it
+            if (mayStop && isSettledStep(step->increment, c.endLevelSettledStep))
+                break;
         }
     }
     r.inversePose = W;

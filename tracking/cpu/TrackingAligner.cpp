@@ -159,10 +159,11 @@ int coarseIterationsForGraphDistance(int graphDistance)
 }
 
 AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, int graphDistance, bool secondKeyFrame,
-                                             bool multi, bool fineLevel, int fineRowStep)
+                                             bool multi, bool fineLevel, int fineRowStep, float fineSettledStep)
 {
     const int coarse = levelFor(camera, CVD::ImageRef(40, 30));
     const int fine = finestTrackingLevel(camera, fineLevel);
+    const bool finer = fine < levelFor(camera, kTrackingFinestSize);
     LevelList& iterations = multi ? (secondKeyFrame ? multiSecondIterations : multiFirstIterations)
                                   : (secondKeyFrame ? singleSecondIterations : singleFirstIterations);
     iterations[0] = coarseIterationsForGraphDistance(graphDistance);
@@ -173,7 +174,9 @@ AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, in
     c.parameterCount = 6;
     c.startLevel = coarse;
     c.endLevel = fine;
-    c.endLevelRowStep = fine < levelFor(camera, kTrackingFinestSize) ? std::max(1, fineRowStep) : 1;
+    c.endLevelRowStep = finer ? std::max(1, fineRowStep) : 1;
+    // The multi-reference job runs every iteration its table lists.
+    c.endLevelSettledStep = finer && !multi ? std::max(0.0f, fineSettledStep) : 0.0f;
     c.outputLevel = fine;
     c.updateMode = 0;
     c.mestimatorSettings = &defaultMestimatorSettingsTrack;
@@ -221,6 +224,11 @@ bool needsFineTrackingLevel(float frameScore) { return frameScore > 8500.0f; }
 int fineTrackingRowStep(float frameScore, float invalidDepthFraction)
 {
     return frameScore > 14000.0f && invalidDepthFraction < 0.6f ? 4 : 1;
+}
+
+float fineTrackingSettledStep(float frameScore, float invalidDepthFraction)
+{
+    return frameScore <= 14000.0f && invalidDepthFraction < 0.6f ? 1.0f : 0.0f;
 }
 
 int finestFrameGradientLevel(const BasicCameraHelper& camera, int trackingMode)
@@ -331,7 +339,8 @@ void TrackingAligner::attachImage(CVD::Image<unsigned char>* image, const BasicC
 void TrackingAligner::startSingleAlignment(const TooN::SIM3<double>& currentPose, const BasicCameraHelper& camera,
                                            int graphDistance, ThreadPool* pool, CVD::Image<unsigned char>* image)
 {
-    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false, fineLevel_, fineRowStep_);
+    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, false, fineLevel_, fineRowStep_,
+                                                         fineSettledStep_);
     AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, false, fineLevel_, fineRowStep_);
     shareWorkersAmongJobs(first, *pool, keyFrames_.size());
     shareWorkersAmongJobs(second, *pool, keyFrames_.size());
@@ -392,7 +401,8 @@ void TrackingAligner::startMultiAlignment(const TooN::SIM3<double>& currentPose,
     if (previousFrame == nullptr)
         GS_RAISE_INTERNAL_ERROR("Multi alignment without the previous frame's images",
                                 tracking_aligner_lines::kMultiKeyFrameCount + 2);
-    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true, fineLevel_, fineRowStep_);
+    AlignmentConfiguration first = trackingConfiguration(camera, graphDistance, false, true, fineLevel_, fineRowStep_,
+                                                         fineSettledStep_);
     AlignmentConfiguration second = trackingConfiguration(camera, graphDistance, true, true, fineLevel_, fineRowStep_);
     shareWorkersAmongJobs(first, *pool, keyFrames_.size());
     shareWorkersAmongJobs(second, *pool, keyFrames_.size());

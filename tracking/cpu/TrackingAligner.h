@@ -107,9 +107,13 @@ int coarseIterationsForGraphDistance(int graphDistance);
 // finer (320 x 240 instead of 160 x 120) where the camera's prepared frames
 // hold that level.
 // fineRowStep: the share of the frame's rows the finer level evaluates (see
-// fineTrackingRowStep); the usual levels take every row.
+// fineTrackingRowStep); the usual levels take every row. fineSettledStep:
+// the finer level's iterations stop after a step below it (see
+// fineTrackingSettledStep and AlignmentConfiguration::endLevelSettledStep;
+// single jobs only, 0: every iteration).
 AlignmentConfiguration trackingConfiguration(const BasicCameraHelper& camera, int graphDistance, bool secondKeyFrame,
-                                             bool multi, bool fineLevel = false, int fineRowStep = 1);
+                                             bool multi, bool fineLevel = false, int fineRowStep = 1,
+                                             float fineSettledStep = 0.0f);
 AlignmentConfiguration frameToFrameConfiguration(const BasicCameraHelper& camera, bool fullPose, bool option);
 
 // The finest level at which alignments read a tracked frame's gradients and
@@ -139,6 +143,18 @@ bool needsFineTrackingLevel(float frameScore);
 // holds too few points to keep the pose.
 int fineTrackingRowStep(float frameScore, float invalidDepthFraction);
 
+// Below what step (millimetres, and milliradians) the finer level's
+// iterations stop, 0 for never. Where the score is 14000 or below (a table
+// top, a corridor seen at an angle) the finer level takes all of the frame's
+// rows and pays for each of the first key frame's two iterations there; that
+// job is what the step waits for. Mostly the first iteration moves the pose
+// from the usual level's by a few tenths of a millimetre and the second adds
+// nothing; a step of a millimetre or more (stripes that the usual level
+// matched one period off) takes the second. Where the score is above 14000
+// the two iterations take different rows, and with most of the depth
+// missing the pose needs them both: there both always run.
+float fineTrackingSettledStep(float frameScore, float invalidDepthFraction);
+
 // The views of the engine's current frame: as the image set that key frames
 // are warped into, and as the moving side of a multi-reference alignment.
 ReferencePyramidSet currentFrameTarget(const PyramidResources& pyramids, const BasicCameraHelper& camera,
@@ -164,11 +180,13 @@ public:
                         const ReferencePyramidSet* previousFrame = nullptr);
     // The alignments started from now on end at the finer tracking level
     // (trackingConfiguration's fineLevel), on every rowStep-th row of the
-    // frame, or at the usual one.
-    void setFineLevel(bool on, int rowStep = 1)
+    // frame and stopping there after a step below settledStep, or at the
+    // usual one.
+    void setFineLevel(bool on, int rowStep = 1, float settledStep = 0.0f)
     {
         fineLevel_ = on;
         fineRowStep_ = rowStep;
+        fineSettledStep_ = settledStep;
     }
     bool fineLevel() const { return fineLevel_; }
     AlignmentSummary collectResults(const SensorProperties& sensor);
@@ -215,6 +233,7 @@ private:
     int mode_ = 0;
     bool fineLevel_ = false;
     int fineRowStep_ = 1;
+    float fineSettledStep_ = 0.0f;
     std::vector<ReferencePyramidSet> references_;
     std::vector<TooN::SIM3<double>> referencePoses_;
     ReferencePyramidSet frameTarget_;

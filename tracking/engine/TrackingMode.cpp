@@ -260,7 +260,8 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     // 10. Alignment on the pool while the depth goes to the GPU.
     std::array<OneTimeBarrier, 2> barriers;
     lt.aligner.setFineLevel(!external && needsFineTrackingLevel(stats.score),
-                            fineTrackingRowStep(stats.score, stats.invalidDepthFraction));
+                            fineTrackingRowStep(stats.score, stats.invalidDepthFraction),
+                            fineTrackingSettledStep(stats.score, stats.invalidDepthFraction));
     lt.aligner.startAlignment(trackingQuinces, pyramids, currentPose, frameMotion, helper, sensor,
                               engine::kTrackingAlignmentMode, graphDistance,
                               pool, barriers.data(), nullptr);

@@ -238,6 +238,49 @@ TEST_P(SyntheticRoom, EndLevelOnEveryFourthRowTracksWithinTolerance)
     }
 }
 
+// With a settled-step limit the end level stops after the first iteration
+// whose step is below it, and leaves what a run listing that many iterations
+// there leaves: its pose and the statistics of the run's last evaluation
+// (the occluded share the acceptance reads among them). A limit no step
+// reaches runs every iteration on.
+TEST_P(SyntheticRoom, EndLevelStopsAfterASettledStepAsARunOfThatLength)
+{
+    Schedule schedule;
+    const MovingPyramidSet keyFrame = frame(0).movingSet(*helper, *sensor);
+    const TooN::SIM3<double> start;
+    const auto run = [&](const AlignmentConfiguration& c) {
+        AlignmentResult result;
+        SingleAlignmentFunctional(keyFrame, frame(4).referenceSet(*helper, *sensor), start, c, &allocator, &result,
+                                  &pool)
+            .run();
+        EXPECT_EQ(result.statistics.failed, 0) << "status " << result.statistics.status;
+        return result;
+    };
+    AlignmentConfiguration settledAtOnce = schedule.configuration();
+    settledAtOnce.endLevelSettledStep = 1e9f;
+    const AlignmentResult stopped = run(settledAtOnce);
+    AlignmentConfiguration neverSettled = schedule.configuration();
+    neverSettled.endLevelSettledStep = 1e-9f;
+    const AlignmentResult ranOn = run(neverSettled);
+    const AlignmentResult listed = run(schedule.configuration());
+
+    schedule.iterations[kStartLevel - kEndLevel] = 1;
+    const AlignmentResult once = run(schedule.configuration());
+    EXPECT_EQ(TooN::norm((stopped.pose.inverse() * once.pose).ln()), 0.0);
+    EXPECT_EQ(stopped.statistics.occludedFraction, once.statistics.occludedFraction);
+    EXPECT_EQ(stopped.statistics.weightedGeometricError, once.statistics.weightedGeometricError);
+    EXPECT_EQ(stopped.statistics.usedFraction, once.statistics.usedFraction);
+    EXPECT_GT(once.statistics.validDepthCount, 0);
+
+    // Ten iterations instead of one: the pose moved on, and came as close to
+    // the truth as the listed run's.
+    EXPECT_GT(TooN::norm((ranOn.pose.inverse() * once.pose).ln()), 1e-6);
+    const auto millimetresOff = [&](const AlignmentResult& r) {
+        return TooN::norm((truth(4).inverse() * r.pose).get_translation());
+    };
+    EXPECT_LT(millimetresOff(ranOn), millimetresOff(listed) + 0.05);
+}
+
 TEST_P(SyntheticRoom, MultiJobWithTheFrameTwiceMatchesTheSingleJob)
 {
     if (GetParam() == synthetic::NoiseLevel::Realistic)

@@ -320,20 +320,25 @@ TEST(TrackingConfiguration, FinerLevelStaysWithinThePreparedLevels)
 
 // The finer level takes every fourth row of the frame where the depth leaves
 // the pose least constrained, unless most of the frame's depth is missing,
-// and every row elsewhere;
-// the usual levels, and a finer level the camera's frames cannot hold, take
-// every row whatever is asked.
+// and every row elsewhere; where it takes every row of a better-constrained
+// frame its iterations stop after a step below a millimetre.
+// The usual levels, a finer level the camera's frames cannot hold and the
+// multi-reference job take every row and every iteration whatever is asked.
 TEST(TrackingConfiguration, FinerLevelRowsFollowScoreAndValidDepth)
 {
     struct Step {
         float score, invalid;
         int rows;
+        float settled;
     };
     // The last: the backup tracking test's room cut at 2.8 m.
-    const Step steps[] = {{9000.0f, 0.3f, 1},  {14000.0f, 0.3f, 1},  {14001.0f, 0.3f, 4},
-                          {30000.0f, 0.59f, 4}, {30000.0f, 0.6f, 1}, {16000.0f, 0.665f, 1}};
-    for (const Step& s : steps)
+    const Step steps[] = {{9000.0f, 0.3f, 1, 1.0f},   {14000.0f, 0.3f, 1, 1.0f}, {14001.0f, 0.3f, 4, 0.0f},
+                          {30000.0f, 0.59f, 4, 0.0f}, {30000.0f, 0.6f, 1, 0.0f}, {12000.0f, 0.6f, 1, 0.0f},
+                          {16000.0f, 0.665f, 1, 0.0f}};
+    for (const Step& s : steps) {
         EXPECT_EQ(fineTrackingRowStep(s.score, s.invalid), s.rows) << s.score << " / " << s.invalid;
+        EXPECT_EQ(fineTrackingSettledStep(s.score, s.invalid), s.settled) << s.score << " / " << s.invalid;
+    }
 
     const auto camera = std::make_shared<LinearCamera>(CVD::ImageRef(640, 480),
                                                        std::vector<float>{525.0f, 525.0f, 319.5f, 239.5f});
@@ -343,12 +348,17 @@ TEST(TrackingConfiguration, FinerLevelRowsFollowScoreAndValidDepth)
         EXPECT_EQ(trackingConfiguration(helper, 1, second, true, true, 4).endLevelRowStep, 4);
         EXPECT_EQ(trackingConfiguration(helper, 1, second, false, true, 1).endLevelRowStep, 1);
         EXPECT_EQ(trackingConfiguration(helper, 1, second, false, false, 4).endLevelRowStep, 1);
+        EXPECT_EQ(trackingConfiguration(helper, 1, second, false, true, 1, 1.0f).endLevelSettledStep, 1.0f);
+        EXPECT_EQ(trackingConfiguration(helper, 1, second, false, true, 4).endLevelSettledStep, 0.0f);
+        EXPECT_EQ(trackingConfiguration(helper, 1, second, true, true, 1, 1.0f).endLevelSettledStep, 0.0f);
+        EXPECT_EQ(trackingConfiguration(helper, 1, second, false, false, 1, 1.0f).endLevelSettledStep, 0.0f);
     }
     // A 320 x 240 camera's frames start at 160 x 120: no finer level.
     const auto small = std::make_shared<LinearCamera>(CVD::ImageRef(320, 240),
                                                       std::vector<float>{262.5f, 262.5f, 159.5f, 119.5f});
     const LinearCameraHelper smallHelper(small);
     EXPECT_EQ(trackingConfiguration(smallHelper, 1, false, false, true, 4).endLevelRowStep, 1);
+    EXPECT_EQ(trackingConfiguration(smallHelper, 1, false, false, true, 1, 1.0f).endLevelSettledStep, 0.0f);
 }
 
 // Points hidden from the key frame are left out at the coarsest and at the
