@@ -70,24 +70,28 @@ inline constexpr float kResumeUsedFraction = 0.45f;
 inline constexpr int kRelocalizerFrames = 25;
 // How many frames after a loss the camera is tracked from where it would be
 // had it carried on; after them it may be anywhere and only the relocaliser's
-// ring can find it. The guess drifts off with every frame it is carried (a
-// striped corridor found six frames after a loss came back 75 mm off before
-// a pose found so had to be fixed by its view); with that check the poses
-// found up to ten frames after a loss were right or refused.
-inline constexpr int kFramesTrackedWhereLost = 10;
+// ring can find it. The guess drifts off with every frame it is carried:
+// found six frames after a loss, a striped corridor came back 75 mm off, and
+// even with the weak-direction check below, tracked on for five or ten
+// frames another came back to slide 57 mm off.
+inline constexpr int kFramesTrackedWhereLost = 3;
 // Two motions before a loss closer than this are carried on as one.
 inline constexpr double kDistinctCarriedMotionMm = 5.0;
 // A pose found from where the camera was lost that the view fixes but that
 // moved further off the guess than the pose-jump rule lets a frame move is
 // tried once more on the next frame: the camera that slid before its loss
-// (40 to 56 mm off) carried on from a wrong motion, so its guess drifts off
+// (30 to 56 mm off) carried on from a wrong motion, so its guess drifts off
 // by as much again every frame, and the right pose is refused as a jump. It
 // must lie within kFoundPoseReachMm plus kFoundPoseReachPerFrameMm for every
 // frame since the loss of where the camera was lost (a walk at an ordinary
-// pace moves 15 mm a frame); poses further off were wrong matches (120 to
-// 230 mm off along a striped corridor).
+// pace moves 15 mm a frame; poses further off were wrong matches, 120 to
+// 230 mm off along a striped corridor), and every pose the frame's tries
+// found must lie within kFoundPosesAgreeMm of it: a match one stripe off
+// (100 mm) is fixed by the view as well as the right one, and the next
+// frame confirms it as well, but tries from other guesses find other poses.
 inline constexpr double kFoundPoseReachMm = 40.0;
 inline constexpr double kFoundPoseReachPerFrameMm = 15.0;
+inline constexpr double kFoundPosesAgreeMm = 20.0;
 // A pose found from where the camera was lost is the camera's only where
 // the view fixes it: moved off it by kWeakestModeShiftMm along the way the
 // alignment is least sure of, the alignment must bring it back to within
@@ -247,6 +251,9 @@ public:
         // must agree on it. Set on frame `foundSince` after the loss.
         TooN::SIM3<double> found;
         int foundSince = -1;
+        // The poses this frame's tries found that passed the alignment's
+        // tests: `found` is kept only when they all agree on it.
+        std::vector<TooN::SIM3<double>> tried;
     };
     WhereLost whereLost;
     // The pose the last tracking step started from, and whether it moved the

@@ -245,6 +245,7 @@ bool TarnOperator::trackWhereLost(const ProcessedRGBDImage& frame, engine::Overl
         starts.push_back({lost.motions.front(), true});
     const TooN::SIM3<double> foundBefore = lost.found;
     lost.foundSince = -1;
+    lost.tried.clear();
     for (const Start& start : starts) {
         const TooN::SIM3<double>& motion = start.motion;
         // The last frame's pose, had the camera moved by `motion` in every
@@ -276,6 +277,13 @@ bool TarnOperator::trackWhereLost(const ProcessedRGBDImage& frame, engine::Overl
         lt.havePreviousFrame = hadPreviousFrame;
         lt.resetBackupTracker();
     }
+    // A pose kept on this frame is tried on the next only when every pose
+    // this frame's tries found agrees with it.
+    if (lost.foundSince == lost.framesSince)
+        for (const TooN::SIM3<double>& pose : lost.tried)
+            if (TooN::norm(pose.inverse().get_translation() - lost.found.inverse().get_translation()) >
+                kFoundPosesAgreeMm)
+                lost.foundSince = -1;
     currentPose = poseBefore;
     frameMotion = motionBefore;
     motionBeforeLast = earlierMotionBefore;

@@ -333,6 +333,8 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         // one before it is asked too. A frame tracked from where the camera
         // was lost started from a guess, not from a tracked pose: it must
         // carry the motion on whatever its depth.
+        if (lt.trackingWhereLost)
+            lt.whereLost.tried.push_back(aligned);
         if ((backupTrackerEngaged || lt.trackingWhereLost) && !frameSettings.trackingChecksSuspended &&
             engine::jumpsFromRecentMotions(aligned * previousPose.inverse(), frameMotion, motionBeforeLast)) {
             const TooN::Vector<3, double> move = (aligned * previousPose.inverse()).get_translation();

@@ -133,13 +133,14 @@ TEST(GeneratedWalks, NoFrameReportedTrackedIsFiveCentimetresOffAtTheProgramsFram
     EXPECT_GE(tracked, 20);
 }
 
-// Another such corridor (seed 13), tracked as the program gets it: it slid
-// to 30 mm off over frames 20 to 23 and was lost on frame 24; the motion it
-// carried on was the slide's, so every guess from where it was lost drifted
-// further off and the frames that found the camera again were refused as
-// pose jumps of 43 to 100 mm: lost for its last 36 frames. A pose the view
-// fixes, found on two frames in a row, must bring it back within ten frames,
-// and still no frame reported tracked may be 5 cm off.
+// A striped corridor walked at 1.5 times the ordinary speed (seed 14),
+// tracked as the program gets it: frame 9 stepped 40 mm off, frame 10 was
+// refused as a pose jump, and the motion carried on from there was the wrong
+// step's, so every guess from where the camera was lost drifted further off
+// and the frames that found it again were refused as pose jumps of 54 to
+// 134 mm: lost for its last 50 frames. A pose the view fixes and every try
+// agrees on, found again on the next frame, must bring it back within ten
+// frames, and still no frame reported tracked may be 5 cm off.
 TEST(GeneratedWalks, AWalkThatSlidBeforeItsLossResumesWithinTenFrames)
 {
     const std::vector<TrackedFrame> frames = trackWalk(ORBEX_SLIDING_CORRIDOR_SEQUENCE_DIR, true);
