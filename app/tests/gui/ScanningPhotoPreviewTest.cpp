@@ -1,6 +1,6 @@
 // The scanning page's photo preview as a user watches it while recording:
-// the program itself in this process, the playback camera recording the
-// default room, the small colour preview grabbed from the window at the
+// the program itself in this process, the playback camera recording a few
+// scenes and walks, the small colour preview grabbed from the window at the
 // moment each key frame is announced; then the key frames of the scan shown
 // on the 3D page.
 
@@ -72,20 +72,37 @@ double previewBlackShare(const Program& program, QQuickItem* preview)
 
 constexpr double kBlack = 0.95;
 
-class ScanningPhotoPreview : public ::testing::Test {
+// The scenes and walks recorded: the default room, the corridor, and a fast
+// sweep of a furnished room that loses tracking and finds it again, storing
+// relocalisation frames all the while (a case that failed before).
+struct Walk {
+    const char* name;
+    const char* folder;
+    int keyFrames;  // recorded until the scan has these
+};
+
+const Walk kWalks[] = {
+    {"RoomDefault", ORBEX_DEFAULT_SEQUENCE_DIR, 4},
+    {"Corridor", ORBEX_CORRIDOR_SEQUENCE_DIR, 4},
+    {"RoomFastLost", ORBEX_SHARED_DATA_DIR "/room-fast-lost", 3},
+};
+
+class ScanningPhotoPreview : public ::testing::TestWithParam<Walk> {
 protected:
     void SetUp() override { testsupport::requireDisplay(); }
     shelltest::ChannelTestLock channelLock_;
 };
 
-// Each new key frame stores the relocalisation frame's grey image beside the
-// colour frame: the preview keeps the colour frame all the same, at the
+// Each new key frame, and many a tracked frame, stores the relocalisation
+// frame's grey image beside the colour frame, and the first key frame
+// changes the colour image's size: the preview keeps the colour frame, at the
 // moment the key frame is announced and on every frame of the scan. The key
 // frames of the saved scan, which the 3D page draws and the key-frame photos
 // are taken from, keep their colour images too.
-TEST_F(ScanningPhotoPreview, ThePreviewKeepsTheCameraImageThroughEachKeyFrame)
+TEST_P(ScanningPhotoPreview, ThePreviewKeepsTheCameraImageThroughEachKeyFrame)
 {
-    const int status = programgui::runProgram([](Program& program) {
+    const Walk walk = GetParam();
+    const int status = programgui::runProgram([&walk](Program& program) {
         ASSERT_EQ(program.askAutomation("StartNewScan"), "OK");
         ASSERT_TRUE(program.waitForAutomationReply("IsSensorRunning", "YES")) << "the playback camera did not stream";
         QObject* tracker = program.find("scanTracker");
@@ -120,14 +137,14 @@ TEST_F(ScanningPhotoPreview, ThePreviewKeepsTheCameraImageThroughEachKeyFrame)
         });
         recording = true;
         ASSERT_EQ(program.askAutomation("StartMapping"), "OK");
-        const bool enough = program.waitUntil([&] { return scanning->sceneSize() >= 4; }, 300000);
+        const bool enough = program.waitUntil([&] { return scanning->sceneSize() >= walk.keyFrames; }, 300000);
         recording = false;
         QObject::disconnect(&context, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(enough) << "the scan made fewer than four key frames";
+        ASSERT_TRUE(enough) << "the scan made fewer than " << walk.keyFrames << " key frames";
         // One grab per output that changed the count; the first key frame's
         // is always among them, being the one that stores the first
         // relocalisation frame.
-        ASSERT_GE(atKeyFrames.size(), 3u);
+        ASSERT_GE(atKeyFrames.size(), std::size_t(walk.keyFrames) - 1);
         EXPECT_EQ(atKeyFrames.front().first, 1);
         for (const auto& [count, black] : atKeyFrames)
             EXPECT_LT(black, kBlack) << "the preview was black as key frame " << count << " was added";
@@ -141,14 +158,17 @@ TEST_F(ScanningPhotoPreview, ThePreviewKeepsTheCameraImageThroughEachKeyFrame)
         const boost::shared_ptr<TarnOperator> engine = view->scene().lock();
         ASSERT_TRUE(engine);
         const Scene& scene = engine->sceneModel();
-        ASSERT_GE(scene.mQuinces.size(), 4u);
+        ASSERT_GE(scene.mQuinces.size(), std::size_t(walk.keyFrames));
         for (std::size_t i = 0; i < scene.mQuinces.size(); ++i) {
             const Quince& keyFrame = *scene.mQuinces[i];
             ASSERT_GT(keyFrame.mColor.size().x, 0) << "key frame " << i;
             EXPECT_LT(blackShare(keyFrame.mColor), 0.5) << "key frame " << i;
         }
-    });
+    }, 2, QString::fromUtf8(walk.folder));
     EXPECT_EQ(status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Walks, ScanningPhotoPreview, ::testing::ValuesIn(kWalks),
+                         [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 } // namespace photopreview
