@@ -157,4 +157,20 @@ TEST(GeneratedWalks, AWalkThatSlidBeforeItsLossResumesWithinTenFrames)
     EXPECT_NE(frames.back().status, 0) << "the walk ends lost";
 }
 
+// A striped corridor at twice the ordinary speed (seed 18), lost on its
+// first frames: a pose found one stripe (100 mm) off where the camera was
+// lost is fixed by the view as well as the right one, and the next frame
+// tracked from it agrees with it; kept on that alone it was reported tracked
+// for 45 frames up to 103 mm off. The right pose, found from the other guess
+// on the same frame, disagrees with it, so it must not be kept.
+TEST(GeneratedWalks, APoseOneStripeOffIsNotKeptWhereAnotherTryFindsAnother)
+{
+    const std::vector<TrackedFrame> frames = trackWalk(ORBEX_STRIPE_OFF_CORRIDOR_SEQUENCE_DIR);
+    ASSERT_EQ(frames.size(), 60u);
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        if (frames[i].status != 0) {
+            EXPECT_LT(frames[i].errorMm, 50.0) << "frame " << i << " reported tracked";
+        }
+}
+
 } // namespace
