@@ -144,7 +144,8 @@ bool keyFrameImagesDerivable(const Quince& keyFrame)
            keyFrame.mSourceCamera && (keyFrame.mColor.size() == size || keyFrame.mIntensityPyramid[1].size() == size);
 }
 
-int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
+int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work, std::vector<int>* levelOneGivenBack,
+                                     std::size_t keepLevelOneBytes)
 {
     std::vector<Quince*> candidates;
     int notDerivable = 0;
@@ -164,6 +165,25 @@ int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
     // analysis runs only for key frames that have none (those read from a
     // scan file) and, with no limit on missing depth, never drops one.
     std::vector<std::string> refusals(candidates.size());
+    // Which candidates give their level 1 back after the derivation (1) or
+    // only its mask (2), decided before the derivations run side by side.
+    std::vector<unsigned char> giveBack(candidates.size(), 0);
+    if (levelOneGivenBack != nullptr) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const Quince& keyFrame = *candidates[i];
+            if (!trackingLeavesOutLevelOne(keyFrame) || !keyFrame.mCamera)
+                continue;
+            // The level's size as the derivation makes it: half the key frame's camera.
+            const CVD::ImageRef size(keyFrame.mCamera->size.x / 2, keyFrame.mCamera->size.y / 2);
+            const std::size_t bytes = static_cast<std::size_t>(std::max(size.x, 0)) *
+                                      static_cast<std::size_t>(std::max(size.y, 0)) *
+                                      (sizeof(*keyFrame.mPackedDgm[1].data()) + sizeof(*keyFrame.mPackedGg[1].data()));
+            const bool keep = bytes <= keepLevelOneBytes - kept;
+            kept += keep ? bytes : 0;
+            giveBack[i] = keep ? 2 : 1;
+        }
+    }
     const auto derive = [&](std::size_t i, PyramidResources& resources, bool ownWorkspace) {
         try {
             const bool analyse = keyFrameLacksAnalysis(*candidates[i]);
@@ -171,6 +191,10 @@ int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
                 rederiveKeyFrameImagesInOwnWorkspace(*candidates[i], resources);
             else
                 rederiveKeyFrameImages(*candidates[i], resources, analyse, 1.0f);
+            if (giveBack[i] == 1)
+                candidates[i]->releaseLevelImages(1);
+            else if (giveBack[i] == 2)
+                candidates[i]->mMaskPyramid[1].assignShared(nullptr);
         } catch (const GSInternalException& e) {
             refusals[i] = e.what();
             if (refusals[i].empty())
@@ -193,6 +217,8 @@ int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work)
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (refusals[i].empty()) {
             ++derived;
+            if (giveBack[i] == 1)
+                levelOneGivenBack->push_back(scene.indexOfQuince(candidates[i]));
             continue;
         }
         // One key frame the derivation refuses keeps the run going without its dense term.

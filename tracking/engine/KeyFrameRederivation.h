@@ -43,7 +43,15 @@ bool keyFrameImagesDerivable(const Quince& keyFrame);
 // or sensor is logged and passed over); a key frame without a frame analysis
 // (read from a scan file, which keeps none) gets its analysis and score too,
 // as a live key frame has them from its frame. Returns how many were derived.
-int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work);
+// With `levelOneGivenBack`, a derived key frame that tracking made without
+// its camera-size level (trackingLeavesOutLevelOne) gives back that level's
+// mask right after its derivation, and the packed level too unless it is
+// among the first such key frames, in the scene's order, whose packed level
+// 1 fits within keepLevelOneBytes together; the indices of those that gave
+// it back are added to *levelOneGivenBack. So the derivations never hold
+// more of that level at once than the budget and the key frames at hand.
+int rederiveKeyFramesWithoutPyramids(Scene& scene, PyramidResources& work,
+                                     std::vector<int>* levelOneGivenBack = nullptr, std::size_t keepLevelOneBytes = 0);
 
 // Whether tracking leaves the key frame's camera-size level (level 1) out:
 // key frames made from frames larger than about 320 x 240 hold their

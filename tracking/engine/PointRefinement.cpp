@@ -16,6 +16,7 @@
 #include "imaging/kernels/ResidualClassification.h"
 #include "imaging/kernels/WeightImages.h"
 #include "imaging/pyramids/PyramidResources.h"
+#include "platform/HeapSettings.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "scene/optimisation/ItemWindow.h"
@@ -401,14 +402,12 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     };
     // The point neighbours' sampling images. A neighbour's sampling depends
     // on its depth and depth edges alone, which the passes leave as they are:
-    // the depth passes make each once for all three; the colour stage makes
-    // each for the items at hand, when the first item that reads it starts,
-    // and gives it back after the last one: it also holds the colour
-    // corrections and levelling weights of every key frame, and held for
-    // every key frame at once the samplings would add about 1.8 MB a key
-    // frame at 640 x 480 to the run's peak. Every neighbour has its entry
-    // from the start: the items look them up while others are filled and
-    // emptied.
+    // each pass and the colour stage make each for the items at hand, when
+    // the first item that reads it starts, and give it back after the last
+    // one. Held for every key frame at once the samplings would add about
+    // 1.8 MB a key frame at 640 x 480 to the run's peak. Every neighbour has
+    // its entry from the start: the items look them up while others are
+    // filled and emptied.
     std::map<const Quince*, scene_optimisation::NeighbourSampling> samplings;
     std::vector<Quince*> sampled;
     std::vector<std::vector<std::size_t>> samplingNeeds(refined.size());
@@ -428,21 +427,23 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         samplings.at(sampled[r]) = scene_optimisation::neighbourSampling(
             *sampled[r], w.configuration.endLevel, colourMode, GSGlobals::instance().defaultBufferAllocator());
     };
-    runKeyFrameWork(
-        sampled.size(), threadsFor(sampled.size()), [&](std::size_t r, int) { makeSampling(r, false); },
-        [](std::size_t) { return true; });
     w.samplings = &samplings;
     for (int pass = 0; pass < kPasses; ++pass) {
         w.configuration.classifyDepthThreshold = kClassificationThresholds[pass];
         w.configuration.skipResidualAnalysis = pass == kPasses - 1 ? 1 : 0;
         w.brightnessTerms.assign(refined.size(), {});
+        scene_optimisation::ItemWindow window(
+            samplingNeeds, sampled.size(), [&](std::size_t r, int) { makeSampling(r, false); },
+            [&](std::size_t r) { samplings.at(sampled[r]) = scene_optimisation::NeighbourSampling{}; });
         const bool finished = runKeyFrameWork(
             refined.size(), threads,
             [&](std::size_t i, int slot) {
+                window.enter(i, slot);
                 KeyFrameImageViews views;
                 w.item(*refined[i], pass, false, views, slot, &w.brightnessTerms[i]).run();
                 // Each item makes its key frame's pixel flags anew and alone reads them.
                 refined[i]->mPostProcessingImages.pixelFlags.assignShared(nullptr);
+                window.leave(i);
             },
             [&](std::size_t done) { return itemsDone(false, pass, kPasses, done); });
         if (!finished)
@@ -455,6 +456,10 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     // The luminance serves only the last depth pass's brightness sums.
     for (Quince* q : scene.mQuinces)
         q->mPostProcessingImages.luminance.assignShared(nullptr);
+    // What the depth passes gave back lies in holes the colour stage's
+    // larger images do not fit: handed back to the system, it is not kept
+    // beside them.
+    platform::returnFreeHeapToSystem();
     // The colour stage's images, made only now: the depth passes do not read
     // them.
     for (Quince* q : scene.mQuinces)
@@ -490,6 +495,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     // anew by every run: only the corrections stay.
     for (Quince* q : scene.mQuinces)
         releasePassInputs(*q);
+    platform::returnFreeHeapToSystem();
     // Last: the depth itself.
     // Side by side, each thread with a pyramid workspace of its own; the
     // last key frame on the calling thread with the caller's workspace, which

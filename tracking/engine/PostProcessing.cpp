@@ -20,6 +20,7 @@
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/io/HiResShot.h"
+#include "platform/HeapSettings.h"
 #include "scene/PoseSupport.h"
 #include "scene/Scene.h"
 #include "scene/SceneGraph.h"
@@ -630,27 +631,38 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     // made during tracking from frames larger than about 320 x 240 their
     // camera-size level (smaller frames hold it already): without them they
     // would neither be linked nor take a dense term (at the finest level).
-    if (const int derived = engine::rederiveKeyFramesWithoutPyramids(scene, pyramids))
+    //
+    // The camera-size level (about 5.5 MB a key frame at 640 x 480) is read
+    // only by the dense terms at level 1, a pair at a time, not by the
+    // overlap searches: a key frame that tracking made without it gives it
+    // back right after its derivation and derives it again for the pairs at
+    // hand, rather than every key frame holding it for the run. Deriving it
+    // again at each of that level's steps costs about 10 ms of a core a key
+    // frame each time, so key frames keep it for the pose stage up to the
+    // bytes that the point stages, which come after it, make for every key
+    // frame at once: those stages, not this one, then set the run's peak.
+    // The kept and the derived level are the same bytes.
+    std::size_t pointStageBytes = 0;
+    for (const Quince* q : scene.mQuinces)
+        pointStageBytes += engine::pointStageImageBytes(*q);
+    const LevelOneGivenBack levelOneKept(scene);
+    std::vector<int> levelOneOnDemand;
+    if (const int derived = engine::rederiveKeyFramesWithoutPyramids(scene, pyramids, &levelOneOnDemand, pointStageBytes))
         Tlog::line() << "Post-processing: derived the images of " << derived << " key frames" << std::endl;
     {
         const OverlapLevelsUnpacked overlapLevels(scene);
         resetAndConnect(scene, cameraHelperCache);
         linkAllOverlappingKeyFrames(scene);
     }
-    // The camera-size level (about 5.5 MB a key frame at 640 x 480) is read
-    // only by the dense terms at level 1, a pair at a time: a key frame that
-    // tracking made without it gives it back now and derives it again for
-    // the pairs at hand, rather than every key frame holding it for the run.
-    // Deriving it again at each of that level's steps costs about 10 ms of a
-    // core a key frame each time, so key frames keep it for the pose stage
-    // up to the bytes that the point stages, which come after it, make for
-    // every key frame at once: those stages, not this one, then set the
-    // run's peak. The kept and the derived level are the same bytes.
-    std::size_t pointStageBytes = 0;
-    for (const Quince* q : scene.mQuinces)
-        pointStageBytes += engine::pointStageImageBytes(*q);
-    const LevelOneGivenBack levelOneKept(scene);
-    const std::vector<int> levelOneOnDemand = engine::releaseLevelOneTrackingLeavesOut(scene, pointStageBytes);
+    // Key frames that held the level before the run keep it within what is
+    // left of the budget.
+    const std::vector<int> releasedNow = engine::releaseLevelOneTrackingLeavesOut(scene, pointStageBytes);
+    levelOneOnDemand.insert(levelOneOnDemand.end(), releasedNow.begin(), releasedNow.end());
+    std::sort(levelOneOnDemand.begin(), levelOneOnDemand.end());
+    // The overlap searches' unpacked levels, given back, leave holes that
+    // the solve's images do not fill: handed back to the system rather than
+    // kept beside them.
+    platform::returnFreeHeapToSystem();
     if (!levelOneOnDemand.empty())
         Tlog::line() << "Post-processing: " << levelOneOnDemand.size()
                      << " key frames derive their camera-size level for each of its steps" << std::endl;
@@ -683,6 +695,7 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
         report(progress, kPoseShare * static_cast<float>(l + 1) / static_cast<float>(kDenseSolveLevels.size()));
     }
     levelOneKept.giveBack();
+    platform::returnFreeHeapToSystem();
 
     // Depth and colour stages, over the point-neighbour graph.
     if (cancelled(cancel))

@@ -440,18 +440,31 @@ TEST(DenseCoarseSolve, AlignsAtLevelOneDerivedForThePairsAtHandAsWithItHeld)
     ASSERT_GT(moved, 1e-3) << "the dense terms move the drifted key frames";
 
     // Every key frame on demand, then the first half keeping level 1 within
-    // a budget of their bytes and the rest on demand.
+    // a budget of their bytes and the rest on demand: given back right after
+    // their derivation, or when they held it already.
     const std::size_t keyFrames = studio.keyFrames();
     const std::size_t keeping = keyFrames / 2;
     const std::size_t oneLevel = engine::packedLevelOneBytes(*scene.mQuinces[0]);
     ASSERT_GT(oneLevel, 0u);
-    for (const std::size_t kept : {std::size_t(0), keeping}) {
-        SCOPED_TRACE(testing::Message() << kept << " key frames keep level 1");
-        inputs.levelOneOnDemand = engine::releaseLevelOneTrackingLeavesOut(scene, kept * oneLevel + oneLevel / 2);
+    ASSERT_EQ(engine::releaseLevelOneTrackingLeavesOut(scene).size(), keyFrames) << "VGA key frames are tracked from level 2";
+    struct Case {
+        std::size_t kept;
+        bool atDerivation;
+    };
+    for (const Case c : {Case{0, true}, Case{keeping, true}, Case{keeping, false}}) {
+        SCOPED_TRACE(testing::Message() << c.kept << " key frames keep level 1, given back "
+                                        << (c.atDerivation ? "at their derivation" : "after it"));
+        const std::size_t budget = c.kept * oneLevel + oneLevel / 2;
+        inputs.levelOneOnDemand.clear();
+        ASSERT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene, work, c.atDerivation ? &inputs.levelOneOnDemand : nullptr,
+                                                           budget),
+                  static_cast<int>(keyFrames));
+        if (!c.atDerivation)
+            inputs.levelOneOnDemand = engine::releaseLevelOneTrackingLeavesOut(scene, budget);
         inputs.deriveLevelOne = &engine::rederiveKeyFrameImagesInOwnWorkspace;
-        ASSERT_EQ(inputs.levelOneOnDemand.size(), keyFrames - kept) << "VGA key frames are tracked from level 2";
+        ASSERT_EQ(inputs.levelOneOnDemand.size(), keyFrames - c.kept);
         for (std::size_t k = 0; k < keyFrames; ++k) {
-            EXPECT_EQ(scene.mQuinces[k]->mPackedDgm[1].size().x > 0, k < kept) << "key frame " << k;
+            EXPECT_EQ(scene.mQuinces[k]->mPackedDgm[1].size().x > 0, k < c.kept) << "key frame " << k;
             EXPECT_EQ(scene.mQuinces[k]->mMaskPyramid[1].size().x, 0) << "key frame " << k << " keeps its mask";
         }
         const std::vector<TooN::Vector<7, double>> onDemand = solve();
@@ -460,15 +473,15 @@ TEST(DenseCoarseSolve, AlignsAtLevelOneDerivedForThePairsAtHandAsWithItHeld)
             for (int i = 0; i < 7; ++i)
                 EXPECT_EQ(std::memcmp(&held[k][i], &onDemand[k][i], sizeof(double)), 0)
                     << "key frame " << k << ", component " << i;
-            EXPECT_EQ(scene.mQuinces[k]->mPackedDgm[1].size().x > 0, k < kept)
+            EXPECT_EQ(scene.mQuinces[k]->mPackedDgm[1].size().x > 0, k < c.kept)
                 << "key frame " << k << " ends the solve with level 1 as it started";
         }
         EXPECT_EQ(levelBytes(2), levelTwo);
-        // Given back, derived again, level 1 is what the solve with it held read.
-        EXPECT_EQ(engine::releaseLevelOneTrackingLeavesOut(scene).size(), kept);
-        ASSERT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene, work), static_cast<int>(keyFrames));
-        EXPECT_EQ(levelBytes(1), levelOne);
+        EXPECT_EQ(engine::releaseLevelOneTrackingLeavesOut(scene).size(), c.kept);
     }
+    // Derived again, level 1 is what the solve with it held read.
+    ASSERT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene, work), static_cast<int>(keyFrames));
+    EXPECT_EQ(levelBytes(1), levelOne);
 }
 
 // The drifted path with its key frames as a scan read from its file keeps
