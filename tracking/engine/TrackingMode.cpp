@@ -207,6 +207,7 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         backupTrackerEngaged = true;
     }
 
+    bool mendsWrongStep = false;
     // 6. - 7. Motion prediction.
     const TooN::SIM3<double> previousPose = currentPose;
     TooN::SIM3<double> predicted;
@@ -335,7 +336,9 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         // carry the motion on whatever its depth.
         if (lt.trackingWhereLost)
             lt.whereLost.tried.push_back(aligned);
-        if ((backupTrackerEngaged || lt.trackingWhereLost) && !frameSettings.trackingChecksSuspended &&
+        const bool motionJudged = (backupTrackerEngaged || lt.trackingWhereLost) && !frameSettings.trackingChecksSuspended;
+        mendsWrongStep = motionJudged && engine::jumpsFromLastMotion(aligned * previousPose.inverse(), frameMotion);
+        if (motionJudged &&
             engine::jumpsFromRecentMotions(aligned * previousPose.inverse(), frameMotion, motionBeforeLast)) {
             const TooN::Vector<3, double> move = (aligned * previousPose.inverse()).get_translation();
             const double jump = std::min(TooN::norm(move - frameMotion.get_translation()),
@@ -382,8 +385,16 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
         }
         currentPose = aligned;
     }
-    motionBeforeLast = frameMotion;
-    frameMotion = currentPose * previousPose.inverse();
+    // A frame that agrees with the motion before the last but not with the
+    // last one mends a wrong step: its own step undoes the error and is no
+    // movement of the camera. The camera moves on as it moved before the
+    // wrong step, and the wrong step is no yardstick for the next frame.
+    if (mendsWrongStep) {
+        frameMotion = motionBeforeLast;
+    } else {
+        motionBeforeLast = frameMotion;
+        frameMotion = currentPose * previousPose.inverse();
+    }
     const TooN::Vector<3, double> r =
         external ? frameMotion.get_rotation().ln() : TooN::Vector<3, double>(u.slice<3, 3>() + predictedRotation);
     const bool steady = TooN::norm(r) < kSteadyRotation && summary.bestRms < kSteadyRms;

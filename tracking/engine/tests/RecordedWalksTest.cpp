@@ -173,4 +173,21 @@ TEST(GeneratedWalks, APoseOneStripeOffIsNotKeptWhereAnotherTryFindsAnother)
         }
 }
 
+// A striped corridor at the ordinary speed (seed 15), tracked as the
+// program gets it: its first frame stepped 33 mm off, the second moved the
+// pose back, and the third, 67 mm off, was let through because its motion
+// lay within 40 mm of the second's, the mend's own step. Lost on the next
+// frame, it carried the mend's step on as the camera's motion, and the frame
+// found again from there was 172 mm off: eleven frames reported tracked, 68
+// to 203 mm off. A mend's step is no motion of the camera.
+TEST(GeneratedWalks, AStepThatMendsAWrongOneIsNotCarriedOnAsTheCamerasMotion)
+{
+    const std::vector<TrackedFrame> frames = trackWalk(ORBEX_MENDED_STEP_CORRIDOR_SEQUENCE_DIR, true);
+    ASSERT_EQ(frames.size(), 60u);
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        if (frames[i].status != 0) {
+            EXPECT_LT(frames[i].errorMm, 50.0) << "frame " << i << " reported tracked";
+        }
+}
+
 } // namespace
