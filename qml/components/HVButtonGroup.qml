@@ -17,9 +17,12 @@ Flow {
     property int fontPixelSizeRule: styles.fontSizeIcon
     property int maxRows: 1
     // Chinese and Japanese characters need more pixels than Latin letters
-    // to stay legible: their labels take another row sooner.
+    // to stay legible: their labels take another row sooner. Latin labels
+    // below 10 pixels are hard to read too: a laptop's maximised window with
+    // one tool fewer (Optimise leaves once the scan is optimised) otherwise
+    // packs the tools into one row at 8 pixels.
     readonly property string languageCode: Qt.uiLanguage !== undefined && Qt.uiLanguage !== "" ? Qt.uiLanguage : "en_US"
-    property int minReadablePixelSize: /^(zh|ja|ko)/.test(languageCode) ? 12 : 8
+    property int minReadablePixelSize: /^(zh|ja|ko)/.test(languageCode) ? 12 : 10
     property int rows: 1
     // The width the bar gives the icons. In one row they never wrap, not
     // even for the moment before the rules have shrunk to fit them.

@@ -235,7 +235,12 @@ SceneAt designSceneAt(HvSceneViewItem& view, const Vec3& designCentre)
     };
 }
 
-// The view turned by vertical drags until it shows one of `faces` wide enough
+// How many pixels of a pixelsOn grid a face shows where a press there fits
+// its plane: a face seen at a glancing angle or at the frame's edge with
+// fewer lets the plane fit miss it.
+constexpr std::size_t kPickablePixels = 10;
+
+// The view turned by drags until it shows one of `faces` wide enough
 // for a pick: the face and its pixels, or none.
 std::optional<std::pair<Face, std::vector<QPointF>>> turnUntilShown(const Program& program, QQuickItem& view,
                                                                     const std::vector<Face>& faces,
@@ -245,19 +250,21 @@ std::optional<std::pair<Face, std::vector<QPointF>>> turnUntilShown(const Progra
         std::optional<std::pair<Face, std::vector<QPointF>>> shown;
         for (const Face& face : faces) {
             std::vector<QPointF> pixels = pixelsOn(view, face, sceneAt);
-            if (pixels.size() >= 4 && (!shown || pixels.size() > shown->second.size()))
+            if (pixels.size() >= kPickablePixels && (!shown || pixels.size() > shown->second.size()))
                 shown = std::make_pair(face, std::move(pixels));
         }
         return shown;
     };
     const QPointF centre = program.centreOf(&view);
-    // Turned round in steps, twice over, at three tilts: a side of a box
-    // shows only from its own side.
+    // Turned round in small steps, twice over, at three tilts: a side of a
+    // box shows only from its own side, and near enough to be picked only
+    // over a short span of the turn, more so in a low view (the tool bar's
+    // rows take from its height).
     std::vector<QPointF> drags = {QPointF(0, 0)};
     for (int tilt = 0; tilt < 3; ++tilt) {
         drags.emplace_back(0, tilt == 0 ? -50 : 50);
-        for (int turn = 0; turn < 16; ++turn)
-            drags.emplace_back(90, 0);
+        for (int turn = 0; turn < 48; ++turn)
+            drags.emplace_back(30, 0);
     }
     for (const QPointF drag : drags) {
         if (!drag.isNull()) {

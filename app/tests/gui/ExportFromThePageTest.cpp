@@ -6,9 +6,11 @@
 // projection keys), and compared with the engine's own export of the same scan
 // in millimetres.
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSize>
 
 #include <algorithm>
@@ -44,9 +46,6 @@ namespace {
 const std::vector<std::string> kPageIcons = {"Gallery", "Home",   "Previous", "Next",     "Top",     "Side",
                                              "Front",   "Orthographic", "Save", "Export", "Optimise", "Save As"};
 constexpr double kReferenceSide = 1178.0;
-// The bar's 26 icons share the window's width: Export is the tenth.
-constexpr double kIconsPerWidth = 26.34;
-constexpr int kExportIndex = 9;
 constexpr double kIconY = 40.0;
 
 // What Open3D reads of a point cloud: the number of points, the median
@@ -190,17 +189,15 @@ std::string lastClickedIcon(const Session& session)
     return {};
 }
 
-// Clicks the icon of the page's bar at `index` where the window's size puts
-// it (a little to the left of its middle): the label of the icon the log
-// says was clicked, or empty when none was logged within `waitMs` (an
-// inactive icon logs none).
-std::string clickIconAt(WindowInput& input, const Session& session, int index, int waitMs)
+// Clicks the bar's first row at `x`: the label of the icon the log says was
+// clicked, or empty when none was logged within `waitMs` (an inactive icon
+// logs none).
+std::string clickBarAt(WindowInput& input, const Session& session, int x, int waitMs)
 {
     const QSize size = input.geometry().size();
     if (size.isEmpty())
         return {};
-    const double scale = std::min(size.width(), size.height()) / kReferenceSide;
-    const int x = int((index + 0.35) * size.width() / kIconsPerWidth), y = int(kIconY * scale);
+    const int y = int(kIconY * std::min(size.width(), size.height()) / kReferenceSide);
     const long before = countLines(linesOfLatestRun(session), "> Icon \"");
     std::cout << "[ export ] the window is " << size.width() << " x " << size.height() << "; clicking at " << x
               << ", " << y << std::endl;
@@ -215,18 +212,72 @@ std::string clickIconAt(WindowInput& input, const Session& session, int index, i
     return met;
 }
 
-// Clicks the page's Export icon. The bar shrinks its icons step by step
-// until they fit the window, which the window's own geometry does not tell:
-// so Top (which only turns the view) is clicked first until the click meets
-// it, and Export then lies where the size puts it. Until then the click
-// meets a harmless icon left of Export, the bar's icons being wider, or an
-// inactive one, which logs nothing.
+int iconIndex(const std::string& label)
+{
+    const auto at = std::find(kPageIcons.begin(), kPageIcons.end(), label);
+    return at == kPageIcons.end() ? -1 : int(at - kPageIcons.begin());
+}
+
+// The middles of the icons of the bar's first row as the window draws them,
+// left to right: the runs of bright pixels across the band of the icons'
+// pictures, on the bar's dark ground. The bar lays out its icons in one row
+// or more, as wide as their labels and the window's size let them be, which
+// the window's geometry does not tell.
+std::vector<int> firstRowIconMiddles(WindowInput& input)
+{
+    const QImage shot = input.grab();
+    // The last grab read, to see the bar when a click misses.
+    shot.save(QStringLiteral(ORBEX_ARTEFACT_DIR "/export-bar.png"));
+    std::vector<int> middles;
+    if (shot.isNull())
+        return middles;
+    const double scale = std::min(shot.width(), shot.height()) / kReferenceSide;
+    const int top = int((kIconY - 12) * scale), bottom = int((kIconY + 12) * scale);
+    // Pictures have gaps of several pixels within them, icons wider ones
+    // between them.
+    const int withinPicture = std::max(4, int(12 * scale));
+    int start = -1, end = -1;
+    for (int x = 0; x <= shot.width(); ++x) {
+        bool drawn = false;
+        for (int y = top; x < shot.width() && y <= bottom && !drawn; ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            // Inactive icons are drawn grey, still well above the ground.
+            drawn = c.red() + c.green() + c.blue() > 3 * 75;
+        }
+        if (drawn) {
+            if (start < 0 || x - end > withinPicture) {
+                if (start >= 0)
+                    middles.push_back((start + end) / 2);
+                start = x;
+            }
+            end = x;
+        }
+    }
+    if (start >= 0)
+        middles.push_back((start + end) / 2);
+    return middles;
+}
+
+// Clicks the page's Export icon where the window draws it, once a click on
+// Top where the window draws that meets Top: the bar has then settled (it
+// narrows its icons once the page shows). Until it does, the bar is read
+// again.
 bool clickExportIcon(WindowInput& input, const Session& session)
 {
-    const int top = int(std::find(kPageIcons.begin(), kPageIcons.end(), "Top") - kPageIcons.begin());
+    std::vector<int> middles;
     // A loaded machine with software GL takes its time to log a click.
-    const bool laidOut = waitUntil([&] { return clickIconAt(input, session, top, 5000) == "Top"; }, 120000, 500);
-    return laidOut && clickIconAt(input, session, kExportIndex, 30000) == "Export";
+    const bool laidOut = waitUntil(
+        [&] {
+            middles = firstRowIconMiddles(input);
+            std::cout << "[ export ] the bar's first row draws icons at";
+            for (int m : middles)
+                std::cout << ' ' << m;
+            std::cout << std::endl;
+            return int(middles.size()) > iconIndex("Export") &&
+                   clickBarAt(input, session, middles[iconIndex("Top")], 5000) == "Top";
+        },
+        120000, 500);
+    return laidOut && clickBarAt(input, session, middles[iconIndex("Export")], 30000) == "Export";
 }
 
 class ExportFromThePage : public ::testing::Test {

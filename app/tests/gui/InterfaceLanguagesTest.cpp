@@ -23,6 +23,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,14 +247,14 @@ TEST_P(ProgramInItsLanguage, ShowsTheGalleryAndThe3DPageToolsInIt)
             checkShownLabel(program, tools[i], language);
         // On a laptop's screen the 3D page's tools take two rows rather than
         // shrink their labels below what the script needs to be read: Han
-        // and kana characters at 12 pixels, Latin letters at 8. The scan is
+        // and kana characters at 12 pixels, Latin letters at 10. The scan is
         // opened again in a window of that size, as a laptop's user opens it.
         program.click(program.item("backToGalleryIcon"));
         ASSERT_TRUE(program.waitUntil([&] { return program.item("measureModeIcon") == nullptr; }, 20000));
         program.window()->resize(1280, 800);
         ASSERT_TRUE(program.waitUntil([&] { return program.window()->width() == 1280; }, 10000));
         ASSERT_NE(program.openScan(scan), nullptr);
-        const int readable = *language.cjkFace != '\0' ? 12 : 8;
+        const int readable = *language.cjkFace != '\0' ? 12 : 10;
         // The bar narrows its icons and labels step by step, and takes a
         // second row where the labels would go below what can be read: its
         // labels are read once the icons fit and none is too big for them.
@@ -434,7 +435,7 @@ const std::vector<Language>& toolBarLanguages()
 // Optimise, reopened from the gallery, and with the window resized while the
 // page is open, from a laptop's size to a desktop's and back. At a laptop's
 // size they take two rows in every language rather than shrink their labels
-// below what the script needs (Han characters 12 pixels, Latin letters 8); at
+// below what the script needs (Han characters 12 pixels, Latin letters 10); at
 // either size the bar looks the same in every state, and no label is cut or
 // runs into another tool.
 TEST_P(The3DPageToolBar, TakesTheRowsItsWidthAndLabelsNeedInEveryState)
@@ -442,13 +443,14 @@ TEST_P(The3DPageToolBar, TakesTheRowsItsWidthAndLabelsNeedInEveryState)
     const Language& language = GetParam();
     SCOPED_TRACE(language.code);
     const QByteArray savedLanguage = interfaceLanguageKey.toLatin1() + "=" + language.code + "\n";
-    const int readable = *language.cjkFace != '\0' ? 12 : 8;
+    const int readable = *language.cjkFace != '\0' ? 12 : 10;
     const int status = programgui::runProgram([&](Program& program) {
-        // The bar first seen at each window width, and with each set of
+        // The bar first seen at each window size, and with each set of
         // tools (Optimise leaves once the scan is optimised), which every
-        // later state is held to.
-        std::map<int, ToolBarView> firstAtWidth;
-        std::map<std::pair<int, int>, ToolBarView> firstWithTools;
+        // later state is held to. The style's sizes follow the window's
+        // height as well as its width.
+        std::map<std::pair<int, int>, ToolBarView> firstAtSize;
+        std::map<std::tuple<int, int, int>, ToolBarView> firstWithTools;
         auto expectBar = [&](const std::string& state) {
             SCOPED_TRACE(state);
             const int width = program.window()->width();
@@ -463,16 +465,17 @@ TEST_P(The3DPageToolBar, TakesTheRowsItsWidthAndLabelsNeedInEveryState)
             if (width == 1280) {
                 EXPECT_EQ(view.rows, 2) << view;
             }
-            auto [atWidth, firstWidth] = firstAtWidth.emplace(width, view);
-            if (!firstWidth) {
-                EXPECT_EQ(view.rows, atWidth->second.rows)
-                    << "the bar takes other rows than it did at the same width: " << view << " against "
-                    << atWidth->second;
+            const int height = program.window()->height();
+            auto [atSize, firstSize] = firstAtSize.emplace(std::pair{width, height}, view);
+            if (!firstSize) {
+                EXPECT_EQ(view.rows, atSize->second.rows)
+                    << "the bar takes other rows than it did at the same size: " << view << " against "
+                    << atSize->second;
             }
-            auto [withTools, firstTools] = firstWithTools.emplace(std::pair{width, view.tools}, view);
+            auto [withTools, firstTools] = firstWithTools.emplace(std::tuple{width, height, view.tools}, view);
             if (!firstTools) {
                 EXPECT_EQ(view.smallestLabel, withTools->second.smallestLabel)
-                    << "the same tools are labelled at another size than before at the same width: " << view
+                    << "the same tools are labelled at another size than before at the same size: " << view
                     << " against " << withTools->second;
             }
         };
@@ -492,6 +495,10 @@ TEST_P(The3DPageToolBar, TakesTheRowsItsWidthAndLabelsNeedInEveryState)
         ASSERT_TRUE(pagesteps::waitForLog(program, "Post processing finished", finished + 1, 300000))
             << "the optimisation did not finish";
         expectBar("after Optimise");
+        // A laptop's screen of 1280 x 800 leaves a maximised window a title
+        // bar's height less.
+        ASSERT_NO_FATAL_FAILURE(resizeWindow(program, 1280, 781));
+        expectBar("optimised, in a laptop's maximised window");
         ASSERT_NO_FATAL_FAILURE(resizeWindow(program, 1920, 1200));
         expectBar("optimised, resized while open");
 

@@ -97,7 +97,7 @@ TestCase {
                    name + ": icon above the label text");
             verify(label.contentWidth <= label.width + 0.5, name + ": label as wide as its text");
             verify(label.contentHeight <= label.height + 0.5, name + ": label as high as its text");
-            verify(label.font.pixelSize >= 8, name + ": label readable (" + label.font.pixelSize + " px)");
+            verify(label.font.pixelSize >= 10, name + ": label readable (" + label.font.pixelSize + " px)");
 
             for (var j = 0; j < i; ++j) {
                 var other = buttons[j].mapToItem(bar, 0, 0);
