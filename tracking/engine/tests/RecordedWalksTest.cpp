@@ -82,6 +82,22 @@ std::vector<TrackedFrame> trackWalk(const std::filesystem::path& folder, bool pr
     return frames;
 }
 
+// A walk lost somewhere must be tracked again within ten frames of the loss
+// and end tracked, and no frame reported tracked may lie 5 cm off its truth.
+void expectResumedWithinTenFramesAndNeverFiveCentimetresOff(const std::vector<TrackedFrame>& frames)
+{
+    int lostRun = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        lostRun = frames[i].status == 0 ? lostRun + 1 : 0;
+        if (lostRun == 11)
+            ADD_FAILURE() << "frame " << i << " is still lost, 11 frames after the loss";
+        if (frames[i].status != 0) {
+            EXPECT_LT(frames[i].errorMm, 50.0) << "frame " << i << " reported tracked";
+        }
+    }
+    EXPECT_NE(frames.back().status, 0) << "the walk ends lost";
+}
+
 // Two walks the tracker lost on one refused frame and never found again,
 // though the camera carried on right where it was lost:
 // - a striped corridor at 0.44 m/s: frame 19 stepped 30 mm down, and frame
@@ -99,16 +115,7 @@ TEST(RecordedWalks, TrackingResumesWithinTenFramesOfALossAndNoTrackedFrameIsFive
         SCOPED_TRACE(walk);
         const std::vector<TrackedFrame> frames = trackWalk(std::filesystem::path(ORBEX_SHARED_DATA_DIR) / walk);
         ASSERT_EQ(frames.size(), 60u);
-        int lostRun = 0;
-        for (std::size_t i = 1; i < frames.size(); ++i) {
-            lostRun = frames[i].status == 0 ? lostRun + 1 : 0;
-            if (lostRun == 11)
-                ADD_FAILURE() << "frame " << i << " is still lost, 11 frames after the loss";
-            if (frames[i].status != 0) {
-                EXPECT_LT(frames[i].errorMm, 50.0) << "frame " << i << " reported tracked";
-            }
-        }
-        EXPECT_NE(frames.back().status, 0) << "the walk ends lost";
+        expectResumedWithinTenFramesAndNeverFiveCentimetresOff(frames);
     }
 }
 
@@ -145,16 +152,7 @@ TEST(GeneratedWalks, AWalkThatSlidBeforeItsLossResumesWithinTenFrames)
 {
     const std::vector<TrackedFrame> frames = trackWalk(ORBEX_SLIDING_CORRIDOR_SEQUENCE_DIR, true);
     ASSERT_EQ(frames.size(), 60u);
-    int lostRun = 0;
-    for (std::size_t i = 1; i < frames.size(); ++i) {
-        lostRun = frames[i].status == 0 ? lostRun + 1 : 0;
-        if (lostRun == 11)
-            ADD_FAILURE() << "frame " << i << " is still lost, 11 frames after the loss";
-        if (frames[i].status != 0) {
-            EXPECT_LT(frames[i].errorMm, 50.0) << "frame " << i << " reported tracked";
-        }
-    }
-    EXPECT_NE(frames.back().status, 0) << "the walk ends lost";
+    expectResumedWithinTenFramesAndNeverFiveCentimetresOff(frames);
 }
 
 // A striped corridor at twice the ordinary speed (seed 18), lost on its

@@ -255,8 +255,9 @@ TEST(TrackingEnvelope, PoseJumpOnStripedWallsIsReportedLost)
             const StepRecord r = run.stepPathFrame(i);
             const double off = run.positionError(i);
             lostFrames += r.status == 0;
-            if (off > 0.05)
+            if (off > 0.05) {
                 EXPECT_EQ(r.status, 0) << "frame " << i << " reported tracked " << off * 1000.0 << " mm off";
+            }
         }
         EXPECT_GT(lostFrames, 0);
     }
