@@ -223,10 +223,24 @@ PageFrame {
             default: return "";
             }
         }
+        // An overlay still being made when the mode changes is replaced
+        // once it is made: torn down half made, its objects' bindings can
+        // run on objects already gone.
+        property bool refreshWaiting: false
+        onStatusChanged: {
+            if (status !== Loader.Loading && refreshWaiting) {
+                refreshWaiting = false;
+                refresh();
+            }
+        }
         function refresh() {
             var wanted = page.loadError === "" ? overlayFor(page.interactionMode) : "";
             if (wanted === shownSource)
                 return;
+            if (status === Loader.Loading) {
+                refreshWaiting = true;
+                return;
+            }
             shownSource = wanted;
             if (wanted === "")
                 source = "";
