@@ -209,36 +209,64 @@ QQC.ApplicationWindow {
             asynchronous: true
             visible: status === Loader.Ready && item !== null && item.completed === true
 
+            // A page asked for while the last one is still being made is
+            // shown once that one is made, as the 3D page's mode overlay
+            // does: a page torn down half made can leave its objects'
+            // bindings running on objects already gone. The latest request
+            // wins.
+            property var pageWaiting: null
+            function showWhenMade(show) {
+                if (status === Loader.Loading) {
+                    pageWaiting = show;
+                    return;
+                }
+                pageWaiting = null;
+                show();
+            }
+            onStatusChanged: {
+                if (status !== Loader.Loading && pageWaiting !== null) {
+                    var show = pageWaiting;
+                    pageWaiting = null;
+                    show();
+                }
+            }
+
             function displayGallery(folder) {
                 tlog.log1("Displaying Gallery: " + folder);
-                if (mainData !== null && mainData.api)
-                    mainData.api.setAppStateGoingBackToGallery();
-                unload();
-                setSource("qrc:/layouts/GalleryLayout.qml");
-                if (typeof fileList !== "undefined") {
-                    if (folder === "")
-                        fileList.goHome();
-                    else
-                        fileList.changeDirectory(folder);
-                }
-                recordScreen("Gallery");
+                showWhenMade(function() {
+                    if (mainData !== null && mainData.api)
+                        mainData.api.setAppStateGoingBackToGallery();
+                    unload();
+                    setSource("qrc:/layouts/GalleryLayout.qml");
+                    if (typeof fileList !== "undefined") {
+                        if (folder === "")
+                            fileList.goHome();
+                        else
+                            fileList.changeDirectory(folder);
+                    }
+                    recordScreen("Gallery");
+                });
             }
 
             function displayScanPage(appendString) {
                 tlog.log1("Displaying Scan Page: " + appendString);
-                unload();
-                // Passed explicitly every time: a reloaded page could keep
-                // the value of its previous instance.
-                var append = (typeof appendString === "string" && appendString.length >= 4) ? appendString : "";
-                setSource("qrc:/layouts/ScanLayout.qml", { "appendString": append });
-                recordScreen("Scan");
+                showWhenMade(function() {
+                    unload();
+                    // Passed explicitly every time: a reloaded page could keep
+                    // the value of its previous instance.
+                    var append = (typeof appendString === "string" && appendString.length >= 4) ? appendString : "";
+                    setSource("qrc:/layouts/ScanLayout.qml", { "appendString": append });
+                    recordScreen("Scan");
+                });
             }
 
             function displayView3D(path) {
                 tlog.log1("Displaying View3D: " + path);
-                unload();
-                setSource("qrc:/layouts/View3dLayout.qml", { "hvFile": path });
-                recordScreen("SceneView");
+                showWhenMade(function() {
+                    unload();
+                    setSource("qrc:/layouts/View3dLayout.qml", { "hvFile": path });
+                    recordScreen("SceneView");
+                });
             }
 
             function unload() {
