@@ -270,6 +270,7 @@ std::optional<std::pair<Face, std::vector<QPointF>>> turnUntilShown(const Progra
         if (!drag.isNull()) {
             program.drag(centre, centre + drag);
             program.settle(600);
+            program.waitForDrawn(&view);
         }
         if (auto shown = best())
             return shown;
@@ -359,10 +360,13 @@ TEST_F(DesignCompareDistanceColours, TheScanIsColouredByItsDistanceFromTheAligne
 
             // The design opens seen from far above: zoomed in until its table
             // top is wide enough for a pick.
-            for (int notches = 0; notches < 30 && pixelsOn(*designView, kTableTop, designAt).size() < 30; notches += 2)
+            for (int notches = 0; notches < 30 && pixelsOn(*designView, kTableTop, designAt).size() < 30; notches += 2) {
                 program.wheel(program.centreOf(designView), 2);
+                program.waitForDrawn(designView);
+            }
             // ... and nearer the table, the box on it at its middle.
             program.wheel(designView->mapToScene(middleOf(pixelsOn(*designView, kTableTop, designAt))), 3);
+            program.waitForDrawn(designView);
             program.click(program.item("workflowNextButton"));
             ASSERT_TRUE(program.waitUntil([&] {
                 QQuickItem* threePlanes = program.item("threePlanesButton");
@@ -385,6 +389,7 @@ TEST_F(DesignCompareDistanceColours, TheScanIsColouredByItsDistanceFromTheAligne
             const std::vector<QPointF> tableInScan = pixelsOn(*view, kTableTop, scanAt);
             ASSERT_FALSE(tableInScan.empty()) << "the scan view does not show the table top";
             program.wheel(view->mapToScene(middleOf(tableInScan)), 3);
+            program.waitForDrawn(view);
             for (std::size_t k = 0; k < picks.size(); ++k) {
                 if (k == 1) {
                     // The design view, still seen from above, nearer the box
@@ -394,6 +399,7 @@ TEST_F(DesignCompareDistanceColours, TheScanIsColouredByItsDistanceFromTheAligne
                         if (top.empty() || top.size() >= 60)
                             break;
                         program.wheel(designView->mapToScene(middleOf(top)), 1);
+                        program.waitForDrawn(designView);
                     }
                 }
                 const auto inScan = turnUntilShown(program, *view, picks[k], scanAt);

@@ -34,14 +34,25 @@ TEST_F(KeysOnThe3DPage, ControlSSavesTheScan)
 {
     programtest::runProgram({"-log2"}, [&](ProgramDriver& user) {
         ASSERT_TRUE(user.scanAndShow(6000)) << "no scan of the playback camera was shown";
+        // The scan's own save at its end first: its busy overlay and what
+        // the page shows after it come and go before the key.
+        ASSERT_TRUE(user.waitForLogLine(" no longer has unsaved changes.", 120000)) << "the scan was not saved";
         // Shortcuts act in the active window.
         user.onGui([] { ProgramDriver::window()->requestActivate(); });
         ASSERT_TRUE(user.waitFor([] { return ProgramDriver::window()->isActive(); }, 5000))
             << "the window did not become the active one";
         const long before = savesIn(user.logTexts());
         user.onGui([] { QTest::keyClick(ProgramDriver::window(), Qt::Key_S, Qt::ControlModifier); });
-        EXPECT_TRUE(user.waitFor([&] { return savesIn(user.logTexts()) > before; }, 30000))
-            << "Ctrl+S did not save";
+        const bool saved = user.waitFor([&] { return savesIn(user.logTexts()) > before; }, 30000);
+        if (!saved)
+            user.screenshot("ctrl-s-not-saved");
+        EXPECT_TRUE(saved) << "Ctrl+S did not save; the log's end:\n" << [&] {
+            const std::vector<std::string> log = user.logTexts();
+            std::string tail;
+            for (auto line = log.size() > 30 ? log.end() - 30 : log.begin(); line != log.end(); ++line)
+                tail += *line + "\n";
+            return tail;
+        }();
     });
 }
 

@@ -15,6 +15,8 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -224,12 +226,68 @@ void Program::hold(QPointF at, int milliseconds) const
     settle(100);
 }
 
+namespace {
+
+// The 3D view under a window pixel, if one is: the deepest item there with
+// a view matrix.
+QQuickItem* viewAt(QQuickWindow* window, QPointF at)
+{
+    QQuickItem* view = nullptr;
+    for (QQuickItem* item = window->contentItem(); item != nullptr;) {
+        if (item->property("sceneViewMatrix").isValid())
+            view = item;
+        const QPointF inItem = item->mapFromScene(at);
+        item = item->childAt(inItem.x(), inItem.y());
+    }
+    return view;
+}
+
+} // namespace
+
 void Program::wheel(QPointF at, int notches) const
 {
     QWheelEvent wheel(at, window_->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window_, &wheel);
     settle(300);
+    waitForDrawn(viewAt(window_, at));
+}
+
+void Program::waitForDrawn(QQuickItem* view, int milliseconds) const
+{
+    // A frame in flight was synchronised before now: only a swap after a
+    // synchronisation that began after now shows the items as they are.
+    const auto frameFromNow = [&](int left) {
+        auto synchronised = std::make_shared<std::atomic<bool>>(false);
+        auto shown = std::make_shared<std::atomic<bool>>(false);
+        const QMetaObject::Connection sync = QObject::connect(
+            window_, &QQuickWindow::beforeSynchronizing, window_, [synchronised] { *synchronised = true; },
+            Qt::DirectConnection);
+        const QMetaObject::Connection swap = QObject::connect(
+            window_, &QQuickWindow::frameSwapped, window_,
+            [synchronised, shown] {
+                if (*synchronised)
+                    *shown = true;
+            },
+            Qt::DirectConnection);
+        window_->update();
+        const bool drawn = inProcessPumpUntil([&] { return shown->load(); }, left);
+        QObject::disconnect(sync);
+        QObject::disconnect(swap);
+        return drawn;
+    };
+    const auto viewState = [view] { return view ? view->property("sceneViewMatrix") : QVariant(); };
+    QElapsedTimer clock;
+    clock.start();
+    // A camera still flying changes its matrix between frames.
+    for (QVariant before = viewState(); clock.elapsed() < milliseconds;) {
+        if (!frameFromNow(int(milliseconds - clock.elapsed())))
+            return;
+        const QVariant after = viewState();
+        if (after == before)
+            return;
+        before = after;
+    }
 }
 
 void Program::key(Qt::Key key, Qt::KeyboardModifiers modifiers) const
@@ -257,6 +315,7 @@ void Program::drag(QPointF from, QPointF to, int steps, Qt::KeyboardModifiers mo
     }
     QTest::mouseRelease(window_, Qt::LeftButton, modifiers, to.toPoint());
     settle(50);
+    waitForDrawn(viewAt(window_, to));
 }
 
 namespace {

@@ -53,6 +53,12 @@ public:
     // The wheel turned by whole notches (over the 3D view, negative ones
     // pull the camera back).
     void wheel(QPointF at, int notches) const;
+    // Runs the event loop until the window has shown a frame synchronised
+    // with the items as they are now and the view `view` (if any) has come
+    // to rest: what a 3D view reads back of its drawn depth is then the
+    // view that its matrix says. Wheel and drag end with it; a loaded
+    // machine draws long after the input.
+    void waitForDrawn(QQuickItem* view = nullptr, int milliseconds = 60000) const;
     QPointF centreOf(QQuickItem* item) const;
     // Keys to the item that has the keyboard focus.
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;

@@ -685,12 +685,13 @@ TEST_F(ProgramRunTest, ScansInARowGiveTheirMemoryBackInTheGallery)
     // and helper programs compiled anew for every scan.
     // A sanitizer's allocator holds freed blocks back in quarantine: the
     // resident size says nothing about what the program kept there.
-    // One reading now and then lies some 60 MB above its neighbours (the
-    // allocator's arenas and the GL driver's caches grow in steps, and give
-    // back later), while kept scans raise every later reading: the lower of
-    // the last two readings is compared with the first.
+    // Readings now and then lie some 60-110 MB above their neighbours, two
+    // in a row at times (the allocator's arenas and the GL driver's caches
+    // grow in steps, and give back later), while kept scans raise every
+    // later reading by 80 MB a scan: the lowest of the last three readings
+    // is compared with the first.
     if (!testsupport::kSanitizerAllocator) {
-        const long lastReadings = std::min(residentInGallery[scans - 2], residentInGallery[scans - 1]);
+        const long lastReadings = *std::min_element(residentInGallery.end() - 3, residentInGallery.end());
         EXPECT_LE(lastReadings - residentInGallery.front(), 60 * 1024)
             << "memory kept by scans the gallery no longer holds";
     }

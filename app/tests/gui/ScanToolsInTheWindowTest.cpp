@@ -149,7 +149,15 @@ using scantools::ScanToolsInTheWindow;
 TEST_F(ScanToolsInTheWindow, CropAndFilterRemoveWhatTheySayFromTheViewAndTheSavedScan)
 {
     ASSERT_NO_FATAL_FAILURE(scan());
-    const QImage before = input_->grab();
+    // The page is up before its view has drawn the scan on a loaded
+    // machine: the first look is the one that shows it.
+    QImage before;
+    programrun::waitUntil(
+        [&] {
+            before = input_->grab();
+            return scantools::litSamples(before, 0.55, 0.95) > 100;
+        },
+        60000);
     keepShot(before, "crop-before");
     ASSERT_GT(scantools::litSamples(before, 0.55, 0.95), 100) << "the scan does not fill the view's right half";
 
