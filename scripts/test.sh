@@ -51,10 +51,17 @@ fi
 resources="$dir/test-resources.json"
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"heavy": [{"id": "cores", "slots": %d}], "displays": [%s]}]}\n' \
   "$cores" "$displays" > "$resources"
+ctest_jobs=$((cores + 1))
 run_ctest() {
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$((cores + 1))" \
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$ctest_jobs" \
     --resource-spec-file "$resources" "$@"
 }
+# A sanitised program with a display keeps about two cores busy (its own
+# threads, the renderer's, the checker's); a test per core beside it loaded
+# 15 cores to 35 and scans missed their generous bounds: the GUI tests of
+# those builds run one per two cores.
+gui_jobs=$ctest_jobs
+[ "$mode" = normal ] || gui_jobs=$(( cores / 2 > 1 ? cores / 2 + 1 : 2 ))
 # The failed tests of the last ctest run whose process could not open its
 # display ("could not connect to display", now and then under load) and whose
 # output carries no sanitizer's report: one name a line.
@@ -94,7 +101,7 @@ if [ "$mode" = asan ]; then
   # other test with it on.
   status=0
   run_ctest -LE gui "$@" || status=$?
-  ASAN_OPTIONS=detect_leaks=0 run_gui_tests "$@" || status=$?
+  ctest_jobs=$gui_jobs ASAN_OPTIONS=detect_leaks=0 run_gui_tests "$@" || status=$?
   exit "$status"
 fi
 if [ "$mode" = tsan ]; then
@@ -110,7 +117,7 @@ if [ "$mode" = tsan ]; then
   # a display keeps it.
   status=0
   run_ctest -LE gui "$@" || status=$?
-  TSAN_OPTIONS="$TSAN_OPTIONS detect_deadlocks=0" run_gui_tests "$@" || status=$?
+  ctest_jobs=$gui_jobs TSAN_OPTIONS="$TSAN_OPTIONS detect_deadlocks=0" run_gui_tests "$@" || status=$?
   exit "$status"
 fi
 status=0

@@ -35,6 +35,7 @@
 #include "scene/Scene.h"
 #include "testsupport/Display.h"
 #include "testsupport/GlContext.h"
+#include "testsupport/Sanitizers.h"
 #include "testsupport/synthetic/SyntheticAprilTags.h"
 #include "testsupport/synthetic/SyntheticScene.h"
 #include "tracking/engine/SceneEngineAdapter.h"
@@ -50,10 +51,11 @@ using Point = TooN::Vector<3, double>;
 // run over the sequence's end. The playback waits for the program, so a
 // loaded machine records fewer frames in a given time: a scan records until
 // it has its key frames (the fit to the tags wants most of the sweep), for
-// a while at most.
+// a while at most: a sanitised program takes 100-180 s for the tagged
+// scan's key frames beside the other tests.
 constexpr int kTaggedKeyFrames = 5;
 constexpr int kPlainKeyFrames = 3;
-constexpr int kRecordTimeoutMs = 120000;
+constexpr int kRecordTimeoutMs = testsupport::kSanitizerAllocator ? 480000 : 120000;
 constexpr int kResultTimeoutMs = 480000;
 
 void useGermanLocale(Session& session)

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 
 #include "ShellTestSupport.h"
 #include "app/Startup.h"
+#include "testsupport/Sanitizers.h"
 
 namespace programgui {
 namespace {
@@ -256,22 +256,31 @@ void Program::wheel(QPointF at, int notches) const
 void Program::waitForDrawn(QQuickItem* view, int milliseconds) const
 {
     // A frame in flight was synchronised before now: only a swap after a
-    // synchronisation that began after now shows the items as they are.
+    // synchronisation that began after now shows the items as they are. A
+    // synchronisation that changed nothing draws no frame: the one shown is
+    // then current, which the next synchronisation beginning without a swap
+    // between tells (the render thread synchronises, draws and swaps one
+    // frame after the other). The render thread counts both in atomics of
+    // static duration, and its slots capture nothing: what a slot captured
+    // would be written here and read there with only Qt's own connection
+    // lock between, which the thread checker does not see.
+    static std::atomic<unsigned long> synchronisations{0};
+    static std::atomic<unsigned long> shownSynchronisation{0};
     const auto frameFromNow = [&](int left) {
-        auto synchronised = std::make_shared<std::atomic<bool>>(false);
-        auto shown = std::make_shared<std::atomic<bool>>(false);
         const QMetaObject::Connection sync = QObject::connect(
-            window_, &QQuickWindow::beforeSynchronizing, window_, [synchronised] { *synchronised = true; },
-            Qt::DirectConnection);
+            window_, &QQuickWindow::beforeSynchronizing, window_, [] { ++synchronisations; }, Qt::DirectConnection);
         const QMetaObject::Connection swap = QObject::connect(
-            window_, &QQuickWindow::frameSwapped, window_,
-            [synchronised, shown] {
-                if (*synchronised)
-                    *shown = true;
-            },
+            window_, &QQuickWindow::frameSwapped, window_, [] { shownSynchronisation = synchronisations.load(); },
             Qt::DirectConnection);
-        window_->update();
-        const bool drawn = inProcessPumpUntil([&] { return shown->load(); }, left);
+        const unsigned long from = synchronisations.load();
+        const bool drawn = inProcessPumpUntil(
+            [&] {
+                if (shownSynchronisation.load() > from || synchronisations.load() > from + 1)
+                    return true;
+                window_->update();
+                return false;
+            },
+            left);
         QObject::disconnect(sync);
         QObject::disconnect(swap);
         return drawn;
@@ -378,7 +387,10 @@ QString Program::scanWithPlaybackCamera(const std::function<bool(const QObject& 
         return {};
     }
     QObject* tracker = find("scanTracker");
-    if (tracker == nullptr || !waitUntil([&] { return recordUntil(*tracker); }, 300000))
+    // A sanitised program beside the other display tests took more than
+    // five minutes over the table top's sweep.
+    const int recordingMs = testsupport::kSanitizerAllocator ? 900000 : 300000;
+    if (tracker == nullptr || !waitUntil([&] { return recordUntil(*tracker); }, recordingMs))
         ADD_FAILURE() << "the scan did not record what the test asked for";
     if (inProcessAsk(*this, "StopMapping") != "OK") {
         ADD_FAILURE() << "mapping did not stop";
