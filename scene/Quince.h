@@ -204,6 +204,11 @@ public:
     // coarsest packed level, zero next to depth edges unless fillHoles.
     void computeNormalPyramid(std::shared_ptr<BasicCameraHelper> cameraHelper, std::uint8_t firstLevel,
                               bool fillHoles, BufferAllocator& allocator, ThreadPool* pool);
+    // Only level `firstLevel` of it, from the depth of record: the same bytes
+    // as computeNormalPyramid makes of that level, without unpacking the
+    // pyramids or touching the other levels.
+    void computeFirstNormalLevel(const BasicCameraHelper& cameraHelper, std::uint8_t firstLevel, bool fillHoles,
+                                 BufferAllocator& allocator, ThreadPool* pool);
 
     // --- view geometry (see QuinceViewGeometry.cpp)
     bool frustumIntersectsBox(const TooN::SIM3<double>& boxPose, float ex, float ey, float ez) const;

@@ -78,6 +78,20 @@ void normalsOfLevel(const CVD::Image<unsigned short>& depth, float threshold,
 
 } // namespace
 
+void Quince::computeFirstNormalLevel(const BasicCameraHelper& cameraHelper, std::uint8_t firstLevel, bool fillHoles,
+                                     BufferAllocator& allocator, ThreadPool* pool)
+{
+    if (firstLevel > 9)
+        GS_RAISE_INTERNAL_ERROR_DETAIL("Normal pyramid first level out of range", 91, std::to_string(firstLevel));
+    const int parts = std::max(1, GSGlobals::instance().fusionThreadCount());
+    const CVD::ImageRef size = mDepth.size();
+    if (size.x < 3 || size.y < 3)
+        GS_RAISE_INTERNAL_ERROR("Normal pyramid needs the depth of record", 99);
+    LevelUnprojectionMap map(cameraHelper, firstLevel, &allocator);
+    normalsOfLevel(mDepth, (320.0f / static_cast<float>(size.x)) * 0.08f, map.view, fillHoles, parts, parts, pool,
+                   mNormalPyramid[firstLevel]);
+}
+
 void Quince::computeNormalPyramid(std::shared_ptr<BasicCameraHelper> cameraHelper, std::uint8_t firstLevel,
                                   bool fillHoles, BufferAllocator& allocator, ThreadPool* pool)
 {
@@ -87,15 +101,7 @@ void Quince::computeNormalPyramid(std::shared_ptr<BasicCameraHelper> cameraHelpe
         GS_RAISE_INTERNAL_ERROR("Normal pyramid needs camera helpers", 93);
     unpackPyramidLevels();
     const int parts = std::max(1, GSGlobals::instance().fusionThreadCount());
-
-    const CVD::ImageRef size = mDepth.size();
-    if (size.x < 3 || size.y < 3)
-        GS_RAISE_INTERNAL_ERROR("Normal pyramid needs the depth of record", 99);
-    {
-        LevelUnprojectionMap map(*cameraHelper, firstLevel, &allocator);
-        normalsOfLevel(mDepth, (320.0f / static_cast<float>(size.x)) * 0.08f, map.view, fillHoles, parts, parts, pool,
-                       mNormalPyramid[firstLevel]);
-    }
+    computeFirstNormalLevel(*cameraHelper, firstLevel, fillHoles, allocator, pool);
 
     int coarsest = -1;
     for (int level = 0; level < kQuinceLevels; ++level)

@@ -380,14 +380,18 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                 q->releasePackedLevel(1);
     // Each key frame's own images and normals, side by side (the calling
     // thread is not stopped by a cancel here: the step is short).
+    std::vector<unsigned char> normalsMadeFromDepth = request.normalsMadeFromDepth;
+    normalsMadeFromDepth.resize(scene.mQuinces.size(), 0);
     runKeyFrameWork(
         scene.mQuinces.size(), threadsFor(scene.mQuinces.size()),
         [&](std::size_t k, int) {
             Quince& q = *scene.mQuinces[k];
             prepareImages(q);
-            if (q.mNormalPyramid[1].size() != q.mDepth.size())
+            if (q.mNormalPyramid[1].size() != q.mDepth.size()) {
                 q.computeNormalPyramid(q.mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
                                        nullptr);
+                normalsMadeFromDepth[k] = 1;
+            }
         },
         [](std::size_t) { return true; });
     const int threads = threadsFor(refined.size());
@@ -456,6 +460,40 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     // The luminance serves only the last depth pass's brightness sums.
     for (Quince* q : scene.mQuinces)
         q->mPostProcessingImages.luminance.assignShared(nullptr);
+    const bool colourPresent = std::all_of(scene.mQuinces.begin(), scene.mQuinces.end(),
+                                           [](const Quince* q) { return q->mColor.size() == q->mDepth.size(); });
+    // The colour stage reads the normals of the depth's size (0.9 MB a key
+    // frame at 640 x 480) only of each item and its point neighbours, while
+    // every key frame holds the colour corrections: those normals are given
+    // back now, made for the items at hand and again for every key frame
+    // once the stage ends, from the same depth (the corrections join it only
+    // after that), so that they end as the same bytes. Only normals that this
+    // run made from that depth are so given back: others may have been made
+    // otherwise.
+    const bool colourStage = request.colourLeveling && colourPresent;
+    std::vector<std::size_t> normalsOnDemand;
+    if (colourStage)
+        for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+            Quince& q = *scene.mQuinces[k];
+            if (normalsMadeFromDepth[k] != 0 && q.mNormalPyramid[1].size() == q.mDepth.size()) {
+                q.mNormalPyramid[1].assignShared(nullptr);
+                normalsOnDemand.push_back(k);
+            }
+        }
+    const auto makeNormals = [&scene](std::size_t k) {
+        Quince& q = *scene.mQuinces[k];
+        q.computeFirstNormalLevel(*q.mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
+                                  nullptr);
+    };
+    const auto normalsBack = [&] {
+        runKeyFrameWork(
+            normalsOnDemand.size(), threadsFor(normalsOnDemand.size()),
+            [&](std::size_t i, int) {
+                if (scene.mQuinces[normalsOnDemand[i]]->mNormalPyramid[1].size().x == 0)
+                    makeNormals(normalsOnDemand[i]);
+            },
+            [](std::size_t) { return true; });
+    };
     // What the depth passes gave back lies in holes the colour stage's
     // larger images do not fit: handed back to the system, it is not kept
     // beside them.
@@ -464,30 +502,53 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     // them.
     for (Quince* q : scene.mQuinces)
         prepareColourImages(*q, radial);
-    const bool colourPresent = std::all_of(scene.mQuinces.begin(), scene.mQuinces.end(),
-                                           [](const Quince* q) { return q->mColor.size() == q->mDepth.size(); });
     if (request.colourLeveling && !colourPresent)
         Tlog::line().markError() << "Post-processing: key frames without colour of their depth's size; colour "
                                     "levelling skipped"
                                  << std::endl;
-    if (request.colourLeveling && colourPresent) {
+    if (colourStage) {
         w.configuration.skipResidualAnalysis = 0;
-        scene_optimisation::ItemWindow window(
-            samplingNeeds, sampled.size(), [&](std::size_t r, int) { makeSampling(r, true); },
-            [&](std::size_t r) { samplings.at(sampled[r]) = scene_optimisation::NeighbourSampling{}; });
-        const bool finished = runKeyFrameWork(
-            refined.size(), threads,
-            [&](std::size_t i, int slot) {
-                window.enter(i, slot);
-                KeyFrameImageViews views;
-                w.item(*refined[i], 0, true, views, slot, nullptr).run();
-                // Each item makes its key frame's pixel flags anew and alone reads them.
-                refined[i]->mPostProcessingImages.pixelFlags.assignShared(nullptr);
-                window.leave(i);
-            },
-            [&](std::size_t done) { return itemsDone(true, 0, 1, done); });
-        if (!finished)
+        std::vector<std::vector<std::size_t>> normalNeeds(refined.size());
+        {
+            std::map<const Quince*, std::size_t> onDemand;
+            for (const std::size_t k : normalsOnDemand)
+                onDemand.emplace(scene.mQuinces[k], k);
+            const auto need = [&](std::size_t i, const Quince* q) {
+                if (const auto found = onDemand.find(q); found != onDemand.end())
+                    normalNeeds[i].push_back(found->second);
+            };
+            for (std::size_t i = 0; i < refined.size(); ++i) {
+                need(i, refined[i]);
+                for (const Quince* neighbour : refined[i]->optimizationState().pointNeighbours)
+                    need(i, neighbour);
+            }
+        }
+        bool finished = false;
+        {
+            scene_optimisation::ItemWindow window(
+                samplingNeeds, sampled.size(), [&](std::size_t r, int) { makeSampling(r, true); },
+                [&](std::size_t r) { samplings.at(sampled[r]) = scene_optimisation::NeighbourSampling{}; });
+            scene_optimisation::ItemWindow normals(
+                normalNeeds, scene.mQuinces.size(), [&](std::size_t k, int) { makeNormals(k); },
+                [&scene](std::size_t k) { scene.mQuinces[k]->mNormalPyramid[1].assignShared(nullptr); });
+            finished = runKeyFrameWork(
+                refined.size(), threads,
+                [&](std::size_t i, int slot) {
+                    normals.enter(i, slot);
+                    window.enter(i, slot);
+                    KeyFrameImageViews views;
+                    w.item(*refined[i], 0, true, views, slot, nullptr).run();
+                    // Each item makes its key frame's pixel flags anew and alone reads them.
+                    refined[i]->mPostProcessingImages.pixelFlags.assignShared(nullptr);
+                    window.leave(i);
+                    normals.leave(i);
+                },
+                [&](std::size_t done) { return itemsDone(true, 0, 1, done); });
+        }
+        if (!finished) {
+            normalsBack();
             return false;
+        }
     }
     w.samplings = nullptr;
     samplings.clear();
@@ -496,6 +557,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     for (Quince* q : scene.mQuinces)
         releasePassInputs(*q);
     platform::returnFreeHeapToSystem();
+    normalsBack();
     // Last: the depth itself.
     // Side by side, each thread with a pyramid workspace of its own; the
     // last key frame on the calling thread with the caller's workspace, which

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 class PyramidResources;
 class Quince;
@@ -28,6 +29,11 @@ struct PointRefinementRequest {
     // Told after each step the stage (depth or colour) and its share done
     // (0..1); returns false to stop.
     std::function<bool(bool colourStage, float stageDone)> step;
+    // One byte per key frame of the scene: 1 where this run made the key
+    // frame's normals from its depth of record, holes filled (and the depth
+    // is unchanged since). Only such normals are given back for the colour
+    // stage and made again to the same bytes; any others stay as they are.
+    std::vector<unsigned char> normalsMadeFromDepth;
 };
 
 // False when the step callback stopped it (no depth was changed then).

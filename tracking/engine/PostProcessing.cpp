@@ -105,7 +105,8 @@ bool keepsUnpackedLevels(const Quince& q)
 // Each key frame on its own, side by side.
 class OverlapLevelsUnpacked {
 public:
-    explicit OverlapLevelsUnpacked(Scene& scene) : scene_(scene), unpackedHere_(scene.mQuinces.size(), 0)
+    explicit OverlapLevelsUnpacked(Scene& scene)
+        : scene_(scene), unpackedHere_(scene.mQuinces.size(), 0), normalsMadeHere_(scene.mQuinces.size(), 0)
     {
         engine::runKeyFrameWork(
             scene.mQuinces.size(), engine::keyFrameWorkThreads(scene.mQuinces.size()),
@@ -120,6 +121,10 @@ public:
     OverlapLevelsUnpacked(const OverlapLevelsUnpacked&) = delete;
     OverlapLevelsUnpacked& operator=(const OverlapLevelsUnpacked&) = delete;
 
+    // One byte per key frame: 1 where the normals were made here, from the
+    // depth of record with the holes filled.
+    const std::vector<unsigned char>& normalsMadeHere() const { return normalsMadeHere_; }
+
 private:
     void unpack(std::size_t k)
     {
@@ -129,9 +134,11 @@ private:
         if (keepsUnpackedLevels(*q)) {
             if (q->mNormalPyramid[1].size() == q->mDepth.size())
                 q->unpackPyramidLevels();
-            else
+            else {
                 q->computeNormalPyramid(q->mSourceCameraHelper, 1, true,
                                         *GSGlobals::instance().defaultBufferAllocator(), nullptr);
+                normalsMadeHere_[k] = 1;
+            }
             return;
         }
         unpackedHere_[k] = 1;
@@ -139,6 +146,7 @@ private:
             q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
                                     nullptr);
             q->releaseAllPyramidLevels();
+            normalsMadeHere_[k] = 1;
         }
         if (const int level = overlapLevelOf(*q); level >= 0)
             q->unpackDepthLevel(level);
@@ -148,6 +156,7 @@ private:
     // One byte per key frame: the workers mark theirs side by side, and the
     // bits of a vector<bool> would share words between them.
     std::vector<unsigned char> unpackedHere_;
+    std::vector<unsigned char> normalsMadeHere_;
 };
 
 // Rebuilds the optimisation records from the tracking graph and repairs a
@@ -186,12 +195,17 @@ PoseGraphInputs poseGraphInputs(const ControlTargetList& targets, const std::vec
 
 bool refineScenePoints(Scene& scene, const PointRefinementRequest& request)
 {
+    PointRefinementRequest points = request;
     {
         const OverlapLevelsUnpacked overlapLevels(scene);
         scene.buildKeyFrameNeighbourGraph(scene.mQuinces, true, false, 999.0f, 0.1f, 4, 0, 2.0f, true, -1.0f, 0,
                                           *GSGlobals::instance().defaultBufferAllocator());
+        const std::vector<unsigned char>& made = overlapLevels.normalsMadeHere();
+        points.normalsMadeFromDepth.resize(made.size(), 0);
+        for (std::size_t k = 0; k < made.size(); ++k)
+            points.normalsMadeFromDepth[k] |= made[k];
     }
-    return refineKeyFramePoints(scene, request);
+    return refineKeyFramePoints(scene, points);
 }
 
 PoseGraphOptimizer scenePoseGraphOptimizer()
@@ -647,12 +661,14 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
         pointStageBytes += engine::pointStageImageBytes(*q);
     const LevelOneGivenBack levelOneKept(scene);
     std::vector<int> levelOneOnDemand;
+    std::vector<unsigned char> normalsMadeFromDepth;
     if (const int derived = engine::rederiveKeyFramesWithoutPyramids(scene, pyramids, &levelOneOnDemand, pointStageBytes))
         Tlog::line() << "Post-processing: derived the images of " << derived << " key frames" << std::endl;
     {
         const OverlapLevelsUnpacked overlapLevels(scene);
         resetAndConnect(scene, cameraHelperCache);
         linkAllOverlappingKeyFrames(scene);
+        normalsMadeFromDepth = overlapLevels.normalsMadeHere();
     }
     // Key frames that held the level before the run keep it within what is
     // left of the budget.
@@ -704,6 +720,7 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     points.fixedBelow = fixedBelow;
     points.colourLeveling = request.colourLeveling;
     points.work = &pyramids;
+    points.normalsMadeFromDepth = normalsMadeFromDepth;
     points.step = [&](bool colourStage, float done) {
         report(progress, colourStage ? kPoseShare + kDepthShare + (1.0f - kPoseShare - kDepthShare) * done
                                      : kPoseShare + kDepthShare * done);

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/ProgressHandler.h"
+#include "core/globals/GSGlobals.h"
 #include "imaging/io/HiResShot.h"
 #include "scene/PoseSupport.h"
 #include "scene/Scene.h"
 #include "scene/io/CancelFlag.h"
+#include "tracking/engine/PointRefinement.h"
 #include "tracking/engine/PostProcessing.h"
 #include "tracking/engine/KeyFrameRederivation.h"
 #include "tracking/engine/SceneEngineAdapter.h"
@@ -506,6 +508,77 @@ TEST(PostProcessing, PointStagesLeaveTheSameBytesOnOneThreadAndOnSeveral)
     ASSERT_EQ(one.size(), several.size());
     for (std::size_t k = 0; k < one.size(); ++k)
         EXPECT_TRUE(one[k] == several[k]) << "key frame " << k << " differs";
+}
+
+// The colour stage gives back the normals that the run made and makes them
+// for the items at hand, then again for every key frame: it must end on the
+// same bytes as a run over normals that the key frames held before it (which
+// it keeps through the stage).
+TEST(PostProcessing, ColourStageWithNormalsMadeForTheItemsAtHandEndsAsWithThemHeld)
+{
+    installKeyFrameWarp();
+    const auto refined = [](bool normalsHeldBefore, int& mostGivenBack) {
+        TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+        Scene& scene = *engine::sceneOf(engine.scene());
+        testsupport::SyntheticSceneOptions options;
+        options.keyFrames = 9;
+        options.frameStep = 3;
+        options.cameraSize = CVD::ImageRef(320, 240);
+        options.noise = synthetic::NoiseLevel::Realistic;
+        testsupport::buildSyntheticScene(scene, options);
+        scene.mQuinces[0]->mFixed = true;
+        engine::rederiveKeyFramesWithoutPyramids(scene, engine.pyramids);
+        if (normalsHeldBefore)
+            for (Quince* q : scene.mQuinces) {
+                bool unpacked = false;
+                for (int l = 0; l < kQuinceLevels; ++l)
+                    unpacked = unpacked || (q->mPackedDgm[l].size().x > 0 && q->mDepthPyramid[l].size().x > 0);
+                q->computeNormalPyramid(q->mSourceCameraHelper, 1, true,
+                                        *GSGlobals::instance().defaultBufferAllocator(), nullptr);
+                if (!unpacked)
+                    q->releaseAllPyramidLevels();
+            }
+        engine::PointRefinementRequest request;
+        request.work = &engine.pyramids;
+        request.threads = 3;
+        mostGivenBack = 0;
+        request.step = [&](bool colourStage, float) {
+            if (colourStage) {
+                const auto without = std::count_if(scene.mQuinces.begin(), scene.mQuinces.end(), [](const Quince* q) {
+                    return q->mNormalPyramid[1].size() != q->mDepth.size();
+                });
+                mostGivenBack = std::max(mostGivenBack, static_cast<int>(without));
+            }
+            return true;
+        };
+        EXPECT_TRUE(engine::refineScenePoints(scene, request));
+        std::vector<std::vector<unsigned char>> bytes;
+        for (const Quince* q : scene.mQuinces) {
+            const QuincePostProcessingImages& images = q->mPostProcessingImages;
+            std::vector<unsigned char> b;
+            appendBytes(b, q->mDepth);
+            appendBytes(b, images.depthCorrection);
+            appendBytes(b, images.invalidDepthMask);
+            appendBytes(b, images.colourCorrection);
+            for (std::size_t l = 0; l < q->mDepthPyramid.size(); ++l) {
+                appendBytes(b, q->mDepthPyramid[l]);
+                appendBytes(b, q->mNormalPyramid[l]);
+                appendBytes(b, q->mPackedDgm[l]);
+            }
+            const auto* offset = reinterpret_cast<const unsigned char*>(&images.colourOffset);
+            b.insert(b.end(), offset, offset + sizeof images.colourOffset);
+            bytes.push_back(std::move(b));
+        }
+        return bytes;
+    };
+    int givenBack = 0, givenBackWhenHeld = 0;
+    const std::vector<std::vector<unsigned char>> madeByTheRun = refined(false, givenBack);
+    const std::vector<std::vector<unsigned char>> heldBefore = refined(true, givenBackWhenHeld);
+    EXPECT_GT(givenBack, 0) << "the colour stage held every key frame's normals";
+    EXPECT_EQ(givenBackWhenHeld, 0) << "normals held before the run were given back";
+    ASSERT_EQ(madeByTheRun.size(), heldBefore.size());
+    for (std::size_t k = 0; k < madeByTheRun.size(); ++k)
+        EXPECT_TRUE(madeByTheRun[k] == heldBefore[k]) << "key frame " << k << " differs";
 }
 
 // A scan of four key frames with a scale bar accepted at 603 mm whose tags
