@@ -143,9 +143,19 @@ private:
         }
         unpackedHere_[k] = 1;
         if (q->mNormalPyramid[1].size() != q->mDepth.size()) {
+            // The normals unpack every level, masks too: a level whose mask
+            // was given back (the camera-size level a key frame keeps for
+            // the pose stage) gives it back again, as only its derivation
+            // and packing read it.
+            std::array<bool, kQuinceLevels> maskHeld{};
+            for (int level = 0; level < kQuinceLevels; ++level)
+                maskHeld[static_cast<std::size_t>(level)] = q->mMaskPyramid[level].size().x > 0;
             q->computeNormalPyramid(q->mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
                                     nullptr);
             q->releaseAllPyramidLevels();
+            for (int level = 0; level < kQuinceLevels; ++level)
+                if (!maskHeld[static_cast<std::size_t>(level)])
+                    q->mMaskPyramid[level].assignShared(nullptr);
             normalsMadeHere_[k] = 1;
         }
         if (const int level = overlapLevelOf(*q); level >= 0)
