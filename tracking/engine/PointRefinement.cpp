@@ -328,11 +328,13 @@ std::size_t pointStageImageBytes(const Quince& keyFrame)
     if (keyFrame.mSourceCameraHelper == nullptr)
         return 0;
     const QuincePostProcessingImages& images = keyFrame.mPostProcessingImages;
-    // What prepareImages and prepareColourImages make, by element size.
-    const std::size_t perPixel = sizeof(*images.depthCorrection.data()) + sizeof(*images.invalidDepthMask.data()) +
-                                 sizeof(*images.colourCorrection.data()) + sizeof(*images.depthEdgeMask.data()) +
-                                 sizeof(*images.depthEdgeZone.data());
     const ImageRef size = keyFrame.mDepth.size();
+    // What the stages end holding of what prepareImages, prepareColourImages
+    // and prepareWeightImage make, by element size.
+    std::size_t perPixel = sizeof(*images.depthCorrection.data()) + sizeof(*images.invalidDepthMask.data()) +
+                           sizeof(*images.colourCorrection.data());
+    if (keyFrame.mWeightImage.size() != size)
+        perPixel += sizeof(*keyFrame.mWeightImage.data());
     return static_cast<std::size_t>(std::max(size.x, 0)) * static_cast<std::size_t>(std::max(size.y, 0)) * perPixel;
 }
 

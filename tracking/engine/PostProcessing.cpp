@@ -663,8 +663,9 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     // hand, rather than every key frame holding it for the run. Deriving it
     // again at each of that level's steps costs about 10 ms of a core a key
     // frame each time, so key frames keep it for the pose stage up to the
-    // bytes that the point stages, which come after it, make for every key
-    // frame at once: those stages, not this one, then set the run's peak.
+    // bytes that the point stages, which come after it, hold for every key
+    // frame at once at their highest: those stages, not this one, then set
+    // the run's peak.
     // The kept and the derived level are the same bytes.
     std::size_t pointStageBytes = 0;
     for (const Quince* q : scene.mQuinces)
