@@ -444,6 +444,7 @@ PageFrame {
     }
     // Ctrl+S saves the scan shown, as the bar's Save does.
     Shortcut {
+        objectName: "saveShortcut"
         sequence: StandardKey.Save
         enabled: page.visible && page.sceneFiles !== null && page.loadError === ""
         onActivated: {

@@ -1,6 +1,8 @@
 // The 3D page's keyboard shortcuts in the program's window: a scan of the
 // playback camera shown on the page, the keys pressed on the window.
 
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QTest>
 
 #include <algorithm>
@@ -37,10 +39,19 @@ TEST_F(KeysOnThe3DPage, ControlSSavesTheScan)
         // The scan's own save at its end first: its busy overlay and what
         // the page shows after it come and go before the key.
         ASSERT_TRUE(user.waitForLogLine(" no longer has unsaved changes.", 120000)) << "the scan was not saved";
-        // Shortcuts act in the active window.
+        // Shortcuts act in the window that has the focus, once the page
+        // that holds them is in it and takes them: a loaded machine shows
+        // the scan before the page has laid itself out.
         user.onGui([] { ProgramDriver::window()->requestActivate(); });
-        ASSERT_TRUE(user.waitFor([] { return ProgramDriver::window()->isActive(); }, 5000))
-            << "the window did not become the active one";
+        ASSERT_TRUE(user.waitFor(
+            [] {
+                QQuickWindow* window = ProgramDriver::window();
+                const QObject* shortcut = window->findChild<QObject*>("saveShortcut");
+                return QGuiApplication::focusWindow() == window && shortcut != nullptr &&
+                       shortcut->property("enabled").toBool();
+            },
+            60000))
+            << "the page never took Ctrl+S in the window with the focus";
         const long before = savesIn(user.logTexts());
         user.onGui([] { QTest::keyClick(ProgramDriver::window(), Qt::Key_S, Qt::ControlModifier); });
         const bool saved = user.waitFor([&] { return savesIn(user.logTexts()) > before; }, 30000);
