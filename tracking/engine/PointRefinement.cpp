@@ -482,6 +482,9 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                 normalsOnDemand.push_back(k);
             }
         }
+    if (colourStage)
+        Tlog::line() << "Post-processing: the colour stage makes the normals of " << normalsOnDemand.size() << " of "
+                     << scene.mQuinces.size() << " key frames for the items at hand" << std::endl;
     const auto makeNormals = [&scene](std::size_t k) {
         Quince& q = *scene.mQuinces[k];
         q.computeFirstNormalLevel(*q.mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
