@@ -455,6 +455,31 @@ void appendBytes(std::vector<unsigned char>& out, const CVD::Image<T>& image)
     }
 }
 
+// Each key frame's bytes that the point stages leave: the refined depth, the
+// corrections and masks, the brightness offset and the re-derived images.
+std::vector<std::vector<unsigned char>> pointStageBytes(const Scene& scene)
+{
+    std::vector<std::vector<unsigned char>> bytes;
+    for (const Quince* q : scene.mQuinces) {
+        const QuincePostProcessingImages& images = q->mPostProcessingImages;
+        std::vector<unsigned char> b;
+        appendBytes(b, q->mDepth);
+        appendBytes(b, q->mFullResDepth);
+        appendBytes(b, images.depthCorrection);
+        appendBytes(b, images.invalidDepthMask);
+        appendBytes(b, images.colourCorrection);
+        for (std::size_t l = 0; l < q->mDepthPyramid.size(); ++l) {
+            appendBytes(b, q->mDepthPyramid[l]);
+            appendBytes(b, q->mNormalPyramid[l]);
+            appendBytes(b, q->mPackedDgm[l]);
+        }
+        const auto* offset = reinterpret_cast<const unsigned char*>(&images.colourOffset);
+        b.insert(b.end(), offset, offset + sizeof images.colourOffset);
+        bytes.push_back(std::move(b));
+    }
+    return bytes;
+}
+
 // The point stages run the key frames' work items side by side; what they
 // leave must be byte for byte what one thread leaves: the refined depth, the
 // corrections and masks, the brightness offsets and the re-derived images.
@@ -484,25 +509,7 @@ TEST(PostProcessing, PointStagesLeaveTheSameBytesOnOneThreadAndOnSeveral)
         EXPECT_FALSE(shares.empty());
         EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << "progress went back";
         EXPECT_FLOAT_EQ(shares.back(), 2.0f);
-        std::vector<std::vector<unsigned char>> bytes;
-        for (const Quince* q : scene.mQuinces) {
-            const QuincePostProcessingImages& images = q->mPostProcessingImages;
-            std::vector<unsigned char> b;
-            appendBytes(b, q->mDepth);
-            appendBytes(b, q->mFullResDepth);
-            appendBytes(b, images.depthCorrection);
-            appendBytes(b, images.invalidDepthMask);
-            appendBytes(b, images.colourCorrection);
-            for (std::size_t l = 0; l < q->mDepthPyramid.size(); ++l) {
-                appendBytes(b, q->mDepthPyramid[l]);
-                appendBytes(b, q->mNormalPyramid[l]);
-                appendBytes(b, q->mPackedDgm[l]);
-            }
-            const auto* offset = reinterpret_cast<const unsigned char*>(&images.colourOffset);
-            b.insert(b.end(), offset, offset + sizeof images.colourOffset);
-            bytes.push_back(std::move(b));
-        }
-        return bytes;
+        return pointStageBytes(scene);
     };
     const std::vector<std::vector<unsigned char>> one = refined(1);
     const std::vector<std::vector<unsigned char>> several = refined(3);
@@ -551,24 +558,7 @@ TEST(PostProcessing, ColourStageWithNormalsMadeForTheItemsAtHandEndsAsWithThemHe
         for (const std::string& text : log.texts())
             if (const std::size_t at = text.find(said); at != std::string::npos)
                 mostGivenBack = std::stoi(text.substr(at + said.size()));
-        std::vector<std::vector<unsigned char>> bytes;
-        for (const Quince* q : scene.mQuinces) {
-            const QuincePostProcessingImages& images = q->mPostProcessingImages;
-            std::vector<unsigned char> b;
-            appendBytes(b, q->mDepth);
-            appendBytes(b, images.depthCorrection);
-            appendBytes(b, images.invalidDepthMask);
-            appendBytes(b, images.colourCorrection);
-            for (std::size_t l = 0; l < q->mDepthPyramid.size(); ++l) {
-                appendBytes(b, q->mDepthPyramid[l]);
-                appendBytes(b, q->mNormalPyramid[l]);
-                appendBytes(b, q->mPackedDgm[l]);
-            }
-            const auto* offset = reinterpret_cast<const unsigned char*>(&images.colourOffset);
-            b.insert(b.end(), offset, offset + sizeof images.colourOffset);
-            bytes.push_back(std::move(b));
-        }
-        return bytes;
+        return pointStageBytes(scene);
     };
     int givenBack = 0, givenBackWhenHeld = 0;
     const std::vector<std::vector<unsigned char>> madeByTheRun = refined(false, givenBack);
