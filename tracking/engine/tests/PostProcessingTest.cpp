@@ -455,6 +455,23 @@ void appendBytes(std::vector<unsigned char>& out, const CVD::Image<T>& image)
     }
 }
 
+// Nine key frames of the synthetic scene at 320 x 240 with realistic noise,
+// the first fixed, their images derived: what the point stages' byte
+// comparisons refine.
+Scene& pointStageScene(TarnOperator& engine)
+{
+    Scene& scene = *engine::sceneOf(engine.scene());
+    testsupport::SyntheticSceneOptions options;
+    options.keyFrames = 9;
+    options.frameStep = 3;
+    options.cameraSize = CVD::ImageRef(320, 240);
+    options.noise = synthetic::NoiseLevel::Realistic;
+    testsupport::buildSyntheticScene(scene, options);
+    scene.mQuinces[0]->mFixed = true;
+    engine::rederiveKeyFramesWithoutPyramids(scene, engine.pyramids);
+    return scene;
+}
+
 // Each key frame's bytes that the point stages leave: the refined depth, the
 // corrections and masks, the brightness offset and the re-derived images.
 std::vector<std::vector<unsigned char>> pointStageBytes(const Scene& scene)
@@ -488,15 +505,7 @@ TEST(PostProcessing, PointStagesLeaveTheSameBytesOnOneThreadAndOnSeveral)
     installKeyFrameWarp();
     const auto refined = [](int threads) {
         TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
-        Scene& scene = *engine::sceneOf(engine.scene());
-        testsupport::SyntheticSceneOptions options;
-        options.keyFrames = 9;
-        options.frameStep = 3;
-        options.cameraSize = CVD::ImageRef(320, 240);
-        options.noise = synthetic::NoiseLevel::Realistic;
-        testsupport::buildSyntheticScene(scene, options);
-        scene.mQuinces[0]->mFixed = true;
-        engine::rederiveKeyFramesWithoutPyramids(scene, engine.pyramids);
+        Scene& scene = pointStageScene(engine);
         engine::PointRefinementRequest request;
         request.work = &engine.pyramids;
         request.threads = threads;
@@ -527,15 +536,7 @@ TEST(PostProcessing, ColourStageWithNormalsMadeForTheItemsAtHandEndsAsWithThemHe
     installKeyFrameWarp();
     const auto refined = [](bool normalsHeldBefore, int& mostGivenBack) {
         TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
-        Scene& scene = *engine::sceneOf(engine.scene());
-        testsupport::SyntheticSceneOptions options;
-        options.keyFrames = 9;
-        options.frameStep = 3;
-        options.cameraSize = CVD::ImageRef(320, 240);
-        options.noise = synthetic::NoiseLevel::Realistic;
-        testsupport::buildSyntheticScene(scene, options);
-        scene.mQuinces[0]->mFixed = true;
-        engine::rederiveKeyFramesWithoutPyramids(scene, engine.pyramids);
+        Scene& scene = pointStageScene(engine);
         if (normalsHeldBefore)
             for (Quince* q : scene.mQuinces) {
                 bool unpacked = false;
