@@ -357,6 +357,17 @@ TEST_F(DesignCompareDistanceColours, TheScanIsColouredByItsDistanceFromTheAligne
             auto* designView = qobject_cast<HvSceneViewItem*>(program.item("sceneView2"));
             ASSERT_NE(designView, nullptr);
             const SceneAt designAt = designSceneAt(*designView, designCentre);
+            // The view exists a frame or more before it has drawn the design:
+            // until then it reads back no depth, and zooming on what it shows
+            // would take the view past the box (on a loaded machine).
+            ASSERT_TRUE(program.waitUntil(
+                [&] {
+                    program.waitForDrawn(designView);
+                    return !designView->property("sceneIsLoading").toBool() &&
+                           !pixelsOn(*designView, kTableTop, designAt).empty();
+                },
+                120000))
+                << "the design view does not draw the design";
 
             // The design opens seen from far above: zoomed in until its table
             // top is wide enough for a pick.
