@@ -78,12 +78,14 @@ inline void dumpKeyFramePoints(Scene& scene)
         std::uint64_t depth = 14695981039346656037ull, corrections = depth, derived = depth;
         hashImage(depth, q->mDepth);
         hashImage(depth, q->mFullResDepth);
-        hashImage(corrections, images.depthCorrection);
-        hashImage(corrections, images.invalidDepthMask);
+        // The depth corrections and their mask end in the depth, and the run
+        // gives them back then: the depth's hash holds them.
         hashImage(corrections, images.colourCorrection);
         // The packed levels hold every derived kind (depth, masks, weights,
         // intensity and their gradients); unpacked levels are copies of them
-        // that a run may or may not keep, so they are left out.
+        // that a run may or may not keep, so they are left out. The run
+        // gives back the normals it made, so a key frame's line holds only
+        // those it came with.
         for (int l = 0; l < kQuinceLevels; ++l) {
             hashImage(derived, q->mNormalPyramid[static_cast<std::size_t>(l)]);
             hashImage(derived, q->mPackedDgm[static_cast<std::size_t>(l)]);

@@ -261,6 +261,17 @@ void releasePassInputs(Quince& q)
     images.pixelFlags.assignShared(nullptr);
 }
 
+// The depth corrections and the mask of the depth found invalid live from
+// the start of the depth passes until they join the depth, which then
+// carries them (a cancelled run never adds them); the next run makes them
+// anew. The colour corrections stay with the key frame.
+void releaseDepthCorrections(Quince& q)
+{
+    QuincePostProcessingImages& images = q.mPostProcessingImages;
+    images.depthCorrection.assignShared(nullptr);
+    images.invalidDepthMask.assignShared(nullptr);
+}
+
 // The corrections (at the depth's size) join the key frame's depth: its
 // half-size depth and its full-size depth (twice as fine) on the CPU, then
 // the derived images follow the new depth. Pixels the passes found invalid
@@ -329,8 +340,9 @@ std::size_t pointStageImageBytes(const Quince& keyFrame)
         return 0;
     const QuincePostProcessingImages& images = keyFrame.mPostProcessingImages;
     const ImageRef size = keyFrame.mDepth.size();
-    // What the stages end holding of what prepareImages, prepareColourImages
-    // and prepareWeightImage make, by element size.
+    // What the stages hold at their highest, through the colour stage, of
+    // what prepareImages, prepareColourImages and prepareWeightImage make, by
+    // element size.
     std::size_t perPixel = sizeof(*images.depthCorrection.data()) + sizeof(*images.invalidDepthMask.data()) +
                            sizeof(*images.colourCorrection.data());
     if (keyFrame.mWeightImage.size() != size)
@@ -380,6 +392,16 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         for (Quince* q : refined)
             if (rederivedAfterCorrection(*q) && q->mPackedDgm[1].size() == q->mDepth.size())
                 q->releasePackedLevel(1);
+    // However the stages end, every key frame gives its depth corrections
+    // back: they are about 1.5 MB a key frame at 640 x 480.
+    struct DepthCorrectionsGivenBack {
+        Scene& scene;
+        ~DepthCorrectionsGivenBack()
+        {
+            for (Quince* q : scene.mQuinces)
+                releaseDepthCorrections(*q);
+        }
+    } depthCorrectionsGivenBack{scene};
     // Each key frame's own images and normals, side by side (the calling
     // thread is not stopped by a cancel here: the step is short).
     std::vector<unsigned char> normalsMadeFromDepth = request.normalsMadeFromDepth;

@@ -40,12 +40,13 @@ struct PointRefinementRequest {
 bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request);
 
 // The bytes of the images that refineKeyFramePoints makes for a key frame
-// and that every key frame holds at once when the stages end, their highest:
-// its depth and colour corrections, invalid-depth mask and, unless it holds
-// one already, weight image, all of its depth's size (the depth edges and
-// zone, held through the passes and the colour stage, are given back before
-// the end, and the colour stage makes the normals of the depth's size only
-// for the items at hand until then).
+// and that every key frame holds at once through the colour stage, their
+// highest: its depth and colour corrections, invalid-depth mask and, unless
+// it holds one already, weight image, all of its depth's size (the depth
+// edges and zone, held through the passes and the colour stage, are given
+// back before the end, the depth corrections and mask once they joined the
+// depth, and the colour stage makes the normals of the depth's size only
+// for the items at hand).
 // 0 for a key frame the stages cannot refine (no depth or camera helper).
 std::size_t pointStageImageBytes(const Quince& keyFrame);
 

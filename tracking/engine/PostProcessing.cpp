@@ -635,12 +635,42 @@ private:
     Scene& scene_;
 };
 
+// The run makes normals for its overlap searches and depth passes from the
+// depth before its corrections; the program's other readers make them when
+// they need them and give them back after. However the run ends, a key frame
+// that held no normals when it began holds none after it (about 1.2 MB a key
+// frame at 640 x 480), so the next reader makes them from the depth as it
+// now is, as it would in a scan read from its file.
+class NormalsMadeByTheRunGivenBack {
+public:
+    explicit NormalsMadeByTheRunGivenBack(Scene& scene) : scene_(scene), heldBefore_(scene.mQuinces.size(), 0)
+    {
+        for (std::size_t k = 0; k < scene.mQuinces.size(); ++k)
+            for (const auto& level : scene.mQuinces[k]->mNormalPyramid)
+                heldBefore_[k] = heldBefore_[k] != 0 || level.size().x > 0 ? 1 : 0;
+    }
+    ~NormalsMadeByTheRunGivenBack()
+    {
+        // Key frames are neither added nor removed while the run lasts.
+        for (std::size_t k = 0; k < scene_.mQuinces.size() && k < heldBefore_.size(); ++k)
+            if (heldBefore_[k] == 0)
+                scene_.mQuinces[k]->releaseNormalPyramid();
+    }
+    NormalsMadeByTheRunGivenBack(const NormalsMadeByTheRunGivenBack&) = delete;
+    NormalsMadeByTheRunGivenBack& operator=(const NormalsMadeByTheRunGivenBack&) = delete;
+
+private:
+    Scene& scene_;
+    std::vector<unsigned char> heldBefore_;
+};
+
 } // namespace
 
 bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, ProgressHandler* progress,
                                      const CancelFlag* cancel)
 {
     Scene& scene = sceneModel();
+    const NormalsMadeByTheRunGivenBack normalsGivenBack(scene);
     StartPoses start(scene);
     const auto stop = [&] {
         start.restore();

@@ -183,6 +183,16 @@ TEST(PostProcessing, GuardsAndFlags)
 }
 
 // Records the progress and sets the cancel flag once it reaches `cancelAt`.
+// An image's pixel bytes, row by row (the stride left out).
+template <typename T>
+void appendBytes(std::vector<unsigned char>& out, const CVD::Image<T>& image)
+{
+    for (int y = 0; y < image.size().y; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(image.data() + std::ptrdiff_t(y) * image.stride());
+        out.insert(out.end(), row, row + sizeof(T) * std::size_t(image.size().x));
+    }
+}
+
 struct CancellingProgress : ProgressCallback {
     CancelFlag* flag = nullptr;
     float cancelAt = 2.0f;
@@ -338,9 +348,32 @@ TEST(PostProcessing, DepthRefinementFlattensABumpOnlyOneKeyFrameSees)
         const float bumped = key.mDepth[corner];
         key.mChessCorners = {TargetObservation(160.0f, 120.0f, 1, 0, 0, bumped, 1)};
         key.collectChessCornerObservations();
+        // The held key frame comes with normals of its own.
+        Quince& first = *scene.mQuinces[0];
+        first.computeNormalPyramid(first.mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
+                                   nullptr);
+        ASSERT_GT(first.mNormalPyramid[1].size().x, 0);
+        std::vector<unsigned char> firstNormals;
+        appendBytes(firstNormals, first.mNormalPyramid[1]);
 
         ASSERT_TRUE(engine.postProcessScene(4, false, false, false, false, 0, false, false, nullptr, nullptr));
         EXPECT_LT(bumpError(), 5.0);
+        // What later readers meet: the depth carries its corrections, which
+        // are gone; the normals the run made from the depth before them are
+        // gone too (a reader makes them from the refined depth), and normals
+        // a key frame held before the run stay.
+        for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+            const Quince& q = *scene.mQuinces[k];
+            EXPECT_EQ(q.mPostProcessingImages.depthCorrection.size().x, 0) << k;
+            EXPECT_EQ(q.mPostProcessingImages.invalidDepthMask.size().x, 0) << k;
+            if (k == 0)
+                continue;
+            for (int l = 0; l < kQuinceLevels; ++l)
+                EXPECT_EQ(q.mNormalPyramid[l].size().x, 0) << "key frame " << k << ", level " << l;
+        }
+        std::vector<unsigned char> firstNormalsAfter;
+        appendBytes(firstNormalsAfter, first.mNormalPyramid[1]);
+        EXPECT_TRUE(firstNormalsAfter == firstNormals) << "the normals the held key frame came with changed";
         // The corner's point follows the refined depth; the observations
         // made from the old points are gone.
         ASSERT_EQ(key.mChessCorners.size(), 1u);
@@ -391,6 +424,9 @@ TEST(PostProcessing, ACancelInThePointStagesChangesNoPoseAndNoDepth)
             EXPECT_EQ(std::vector<unsigned short>(q.mDepth.data(), q.mDepth.data() + q.mDepth.size().x * q.mDepth.size().y),
                       depths[k])
                 << k;
+            // Nor does it leave the images the run made behind.
+            EXPECT_EQ(q.mPostProcessingImages.depthCorrection.size().x, 0) << k;
+            EXPECT_EQ(q.mNormalPyramid[1].size().x, 0) << k;
         }
     }
 }
@@ -444,15 +480,6 @@ TEST(PostProcessing, AScanOfOneKeyFrameKeepsItsPoseAndIsProcessed)
     EXPECT_TRUE(engine.postProcessScene(4, true, false, false, true, 0, false, false, nullptr, nullptr));
     EXPECT_EQ(scene.mIsProcessed, 1);
     EXPECT_TRUE(sameBytes(scene.mQuinces[0]->mPose, before));
-}
-
-template <typename T>
-void appendBytes(std::vector<unsigned char>& out, const CVD::Image<T>& image)
-{
-    for (int y = 0; y < image.size().y; ++y) {
-        const auto* row = reinterpret_cast<const unsigned char*>(image.data() + std::ptrdiff_t(y) * image.stride());
-        out.insert(out.end(), row, row + sizeof(T) * std::size_t(image.size().x));
-    }
 }
 
 // Nine key frames of the synthetic scene at 320 x 240 with realistic noise,
