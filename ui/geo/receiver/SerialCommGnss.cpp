@@ -175,8 +175,7 @@ bool SerialCommGnss::openSerialPort()
 
 void SerialCommGnss::connectPort()
 {
-    if (port_->isOpen())
-        port_->close();
+    closePort();
     port_->setPortName(portNames_.at(selectedComportIndex_));
     port_->setBaudRate(baudRates_.at(selectedBaudrateIndex_).toInt(), QSerialPort::AllDirections);
     port_->setDataBits(QSerialPort::Data8);
@@ -206,6 +205,10 @@ void SerialCommGnss::closePort()
 {
     if (!port_->isOpen())
         return;
+    // The commands written wait for the event loop to go out: a port closed
+    // before then would drop them, such as the start-up test's when the
+    // scanning page tests the receiver again at once.
+    port_->flush();
     port_->close();
     Tlog::verboseLine() << "GNSS: serial port closed" << std::endl;
 }

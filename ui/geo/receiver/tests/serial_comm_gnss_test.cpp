@@ -270,6 +270,20 @@ TEST_F(SerialCommGnssPty, AnswerToTheTestSucceedsAndClosesThePort)
     EXPECT_FALSE(gnss_->getIsOpened());
 }
 
+// The scanning page tests the receiver again as soon as it opens, which may
+// be before the start-up test's command left the port: both must reach the
+// receiver, the port closed and opened again between them.
+TEST_F(SerialCommGnssPty, ATestRightAfterAnotherSendsBothCommands)
+{
+    ASSERT_TRUE(gnss_->testGnssReceiver());
+    ASSERT_TRUE(gnss_->testGnssReceiver());
+    const std::string commands = received(300);
+    std::size_t tests = 0;
+    for (std::size_t at = commands.find("$JT\r\n"); at != std::string::npos; at = commands.find("$JT\r\n", at + 1))
+        ++tests;
+    EXPECT_EQ(tests, 2u) << commands;
+}
+
 TEST_F(SerialCommGnssPty, SilenceFailsTheTestAfterItsTimeOut)
 {
     ASSERT_EQ(SerialCommGnss::kDefaultResponseTimeoutMs, 3000);
