@@ -214,6 +214,11 @@ void Program::click(QQuickItem* item) const
         ADD_FAILURE() << "nothing to click";
         return;
     }
+    // A tool icon takes no click while it is inactive (the 3D page's mode
+    // icons while the camera flies): a user waits for it, and so does a
+    // test, within a bound, then clicks whatever it shows.
+    if (item->property("isActive").isValid())
+        waitUntil([item] { return item->property("isActive").toBool(); }, 30000);
     click(centreOf(item));
 }
 
@@ -465,8 +470,12 @@ QObject* Program::waitForShownScan() const
         120000);
     if (!shown)
         return nullptr;
-    // The first frames are drawn and read back before picks can find depth.
-    settle(2000);
+    // The scan opens with a flight of the camera, which steps once a drawn
+    // frame: the page is ready for picks and its mode icons once it has
+    // landed and a frame at rest is drawn and read back.
+    if (!waitUntil([page] { return !page->property("flying").toBool(); }, 120000))
+        ADD_FAILURE() << "the 3D page's camera is still flying";
+    waitForDrawn(qobject_cast<QQuickItem*>(sceneView()));
     return page;
 }
 
