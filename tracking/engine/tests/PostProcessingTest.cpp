@@ -182,7 +182,6 @@ TEST(PostProcessing, GuardsAndFlags)
     }
 }
 
-// Records the progress and sets the cancel flag once it reaches `cancelAt`.
 // An image's pixel bytes, row by row (the stride left out).
 template <typename T>
 void appendBytes(std::vector<unsigned char>& out, const CVD::Image<T>& image)
@@ -193,6 +192,7 @@ void appendBytes(std::vector<unsigned char>& out, const CVD::Image<T>& image)
     }
 }
 
+// Records the progress and sets the cancel flag once it reaches `cancelAt`.
 struct CancellingProgress : ProgressCallback {
     CancelFlag* flag = nullptr;
     float cancelAt = 2.0f;
