@@ -491,8 +491,9 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     // every key frame holds the colour corrections: those normals are given
     // back now, made for the items at hand and again for every key frame
     // once the stage ends, from the same depth (the corrections join it only
-    // after that), so that they end as the same bytes. Only normals that this
-    // run made from that depth are so given back: others may have been made
+    // after that), so that they end as the same bytes (unless the caller
+    // gives them back at its end anyway). Only normals that this run made
+    // from that depth are so given back: others may have been made
     // otherwise.
     const bool colourStage = request.colourLeveling && colourPresent;
     std::vector<std::size_t> normalsOnDemand;
@@ -513,6 +514,8 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                                   nullptr);
     };
     const auto normalsBack = [&] {
+        if (!request.normalsKeptAfter)
+            return;
         runKeyFrameWork(
             normalsOnDemand.size(), threadsFor(normalsOnDemand.size()),
             [&](std::size_t i, int) {

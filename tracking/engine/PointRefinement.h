@@ -34,6 +34,10 @@ struct PointRefinementRequest {
     // is unchanged since). Only such normals are given back for the colour
     // stage and made again to the same bytes; any others stay as they are.
     std::vector<unsigned char> normalsMadeFromDepth;
+    // False when the caller gives back the normals the run made once it
+    // ends (Optimise does): those the colour stage gave back are then not
+    // made again for every key frame at its end.
+    bool normalsKeptAfter = true;
 };
 
 // False when the step callback stopped it (no depth was changed then).

@@ -762,6 +762,7 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     points.colourLeveling = request.colourLeveling;
     points.work = &pyramids;
     points.normalsMadeFromDepth = normalsMadeFromDepth;
+    points.normalsKeptAfter = false;
     points.step = [&](bool colourStage, float done) {
         report(progress, colourStage ? kPoseShare + kDepthShare + (1.0f - kPoseShare - kDepthShare) * done
                                      : kPoseShare + kDepthShare * done);
