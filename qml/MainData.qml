@@ -750,6 +750,7 @@ Item {
 
     ApiProgressOverlay {
         id: apiProgress
+        objectName: "busyOverlay"
         anchors.fill: parent
         visible: mainData.api !== null && mainData.api.isLongSceneOperation
     }

@@ -100,6 +100,7 @@ void optimise(const Program& program)
     ASSERT_TRUE(clickLabelled(program, "Next")) << "no optimisation dialog";
     ASSERT_TRUE(waitForLog(program, "Post processing finished", finished + 1, 300000))
         << "the optimisation did not finish" << logTail();
+    ASSERT_TRUE(program.waitUntilNotBusy()) << "the optimisation's progress stayed over the page";
 }
 
 void cropKeeping(const Program& program, double keptShare, ViewRectangle* kept)

@@ -41,7 +41,8 @@ bool hasUnsavedChanges(const Program& program);
 // The question the page asks before it goes, answered.
 void answerUnsavedChanges(const Program& program, const QString& answer);
 
-// Optimise and the dialog's Next; returns once the page has the result.
+// Optimise and the dialog's Next; returns once the page has the result and
+// its progress has gone.
 void optimise(const Program& program);
 
 // Crop with one kept rectangle from the view's top left corner over

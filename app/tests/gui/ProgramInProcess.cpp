@@ -132,6 +132,13 @@ QPointF ProgramDriver::centreInWindow(QQuickItem* item)
 
 bool ProgramDriver::click(const std::function<QQuickItem*()>& find)
 {
+    // The busy overlay of a long scene operation (opening, Optimise, saving)
+    // takes every click until it goes, a turn of the event loop or more after
+    // the operation logs its end: a user waits for it, and so does a test.
+    waitFor([] {
+        QQuickItem* overlay = itemNamed("busyOverlay");
+        return overlay == nullptr || !overlay->isVisible();
+    }, 120000);
     // A bar that is still laying out (a page just shown, a slow build) moves
     // its buttons: click only where the item has stayed for one poll.
     QPointF at;

@@ -219,6 +219,8 @@ void Program::click(QQuickItem* item) const
     // test, within a bound, then clicks whatever it shows.
     if (item->property("isActive").isValid())
         waitUntil([item] { return item->property("isActive").toBool(); }, 30000);
+    // Nor does anything under the busy overlay of a long scene operation.
+    waitUntilNotBusy();
     click(centreOf(item));
 }
 
@@ -476,6 +478,8 @@ QObject* Program::waitForShownScan() const
     if (!waitUntil([page] { return !page->property("flying").toBool(); }, 120000))
         ADD_FAILURE() << "the 3D page's camera is still flying";
     waitForDrawn(qobject_cast<QQuickItem*>(sceneView()));
+    if (!waitUntilNotBusy())
+        ADD_FAILURE() << "the busy overlay stayed over the shown scan";
     return page;
 }
 
@@ -483,6 +487,18 @@ QObject* Program::sceneView() const
 {
     QObject* page = inProcessShownPage(window_);
     return page != nullptr ? page->property("loadedSceneVI").value<QObject*>() : nullptr;
+}
+
+bool Program::waitUntilNotBusy(int milliseconds) const
+{
+    // It goes a turn of the event loop or more after the operation logs its
+    // end: Optimise's with the first frame drawn from the result.
+    return waitUntil(
+        [this] {
+            auto* overlay = qobject_cast<QQuickItem*>(find("busyOverlay"));
+            return overlay == nullptr || !overlay->isVisible();
+        },
+        milliseconds);
 }
 
 bool Program::waitForLanding() const

@@ -99,6 +99,10 @@ public:
     QObject* sceneView() const;
     // Waits until no camera flight runs on the 3D page.
     bool waitForLanding() const;
+    // Waits until the busy overlay of a long scene operation (opening,
+    // Optimise, saving) has gone: until then it takes every click. False
+    // when it stayed.
+    bool waitUntilNotBusy(int milliseconds = 120000) const;
 
 private:
     QQuickWindow* window_ = nullptr;
