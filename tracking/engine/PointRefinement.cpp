@@ -14,6 +14,7 @@
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/kernels/ResidualClassification.h"
+#include "imaging/PackedImage.h"
 #include "imaging/kernels/WeightImages.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "platform/HeapSettings.h"
@@ -127,14 +128,12 @@ void prepareWeightImage(Quince& q, bool held, const RadialWeights& radial)
     q.mWeightImage = held ? Image<unsigned char>(size, 255) : radial.fusion(size);
 }
 
-// The key frame's own images for the passes; touches no other key frame.
-void prepareImages(Quince& q)
+// The luminance that the last depth pass's brightness sums compare, from the
+// colour alone; touches no other key frame.
+void makeLuminance(Quince& q)
 {
     const ImageRef size = q.mDepth.size();
     QuincePostProcessingImages& images = q.mPostProcessingImages;
-    images.depthCorrection = Image<float>(size, 0.0f);
-    images.invalidDepthMask = Image<unsigned char>(size, 0);
-    images.colourCorrection.assignShared(nullptr);
     images.luminance = Image<unsigned short>(size, kNoLuminance);
     if (q.mColor.size() == size)
         for (int y = 0; y < size.y; ++y)
@@ -144,6 +143,17 @@ void prepareImages(Quince& q)
                                                        ? kNoLuminance
                                                        : static_cast<unsigned short>((c.red + c.green + c.blue) / 3);
             }
+}
+
+// The key frame's own images for the passes; touches no other key frame.
+void prepareImages(Quince& q)
+{
+    const ImageRef size = q.mDepth.size();
+    QuincePostProcessingImages& images = q.mPostProcessingImages;
+    images.depthCorrection = Image<float>(size, 0.0f);
+    images.invalidDepthMask = Image<unsigned char>(size, 0);
+    images.colourCorrection.assignShared(nullptr);
+    images.luminance.assignShared(nullptr);
     scene_optimisation::markPostProcessingDepthEdges(q);
 }
 
@@ -272,6 +282,101 @@ void releaseDepthCorrections(Quince& q)
     images.invalidDepthMask.assignShared(nullptr);
 }
 
+// A key frame's invalid-depth mask (0.3 MB at 640 x 480), held deflated (to
+// the bit, next to nothing) from its making until it joins the depth: only
+// the key frame's own depth-pass items read and write it (each unpacks it,
+// and packs it again after it), and it is unpacked one key frame at a time
+// where the corrections are added. The depth corrections themselves stay
+// unpacked: dense floats once smoothed, they deflate to about 80 % only, at
+// a cost of time well above what that saves.
+struct PackedMask {
+    CVD::PackedImage invalid;
+
+    void pack(Quince& q)
+    {
+        Image<unsigned char>& mask = q.mPostProcessingImages.invalidDepthMask;
+        invalid = CVD::PackedImage::pack(mask);
+        mask.assignShared(nullptr);
+    }
+    void unpackInto(Quince& q) const { q.mPostProcessingImages.invalidDepthMask = invalid.unpack<unsigned char>(); }
+};
+
+// Each key frame's colour corrections through the colour stage, deflated
+// (to the bit; 1.8 MB a key frame at 640 x 480 unpacked, smooth, packed
+// about 0.5 MB): nothing
+// reads a key frame's corrections but its own item, which writes them
+// whole, so a key frame holds them unpacked only while its item runs. Every
+// key frame holds them unpacked again once the stage ends, however it ends
+// (a cancel too), as if they had been held so all along.
+class PackedColourCorrections {
+public:
+    explicit PackedColourCorrections(Scene& scene) : scene_(scene), packed_(scene.mQuinces.size()) {}
+    ~PackedColourCorrections()
+    {
+        try {
+            unpackAll(1);
+        } catch (...) {
+            Tlog::line().markError() << "Post-processing: colour corrections could not be unpacked" << std::endl;
+        }
+    }
+    PackedColourCorrections(const PackedColourCorrections&) = delete;
+    PackedColourCorrections& operator=(const PackedColourCorrections&) = delete;
+
+    // Packs key frame k's corrections as prepared (cleared): one packing
+    // per size.
+    void packCleared(std::size_t k)
+    {
+        Image<TooN::Vector<3, short>>& image = scene_.mQuinces[k]->mPostProcessingImages.colourCorrection;
+        const auto same = std::find_if(cleared_.begin(), cleared_.end(),
+                                       [&](const CVD::PackedImage& p) { return p.size() == image.size(); });
+        if (same != cleared_.end()) {
+            packed_[k] = *same;
+        } else {
+            cleared_.push_back(CVD::PackedImage::pack(image));
+            packed_[k] = cleared_.back();
+        }
+        image.assignShared(nullptr);
+        active_ = true;
+    }
+    // The key frame's own item writes them: unpacked before it, packed after.
+    void unpack(Quince& q, std::size_t k) const
+    {
+        q.mPostProcessingImages.colourCorrection = packed_[k].unpack<TooN::Vector<3, short>>();
+    }
+    void pack(Quince& q, std::size_t k)
+    {
+        Image<TooN::Vector<3, short>>& image = q.mPostProcessingImages.colourCorrection;
+        packed_[k] = CVD::PackedImage::pack(image);
+        image.assignShared(nullptr);
+    }
+    std::size_t packedBytes() const
+    {
+        std::size_t bytes = 0;
+        for (const CVD::PackedImage& p : packed_)
+            bytes += p.packedBytes();
+        return bytes;
+    }
+    void unpackAll(int threads)
+    {
+        if (!active_)
+            return;
+        active_ = false;
+        runKeyFrameWork(
+            packed_.size(), threads,
+            [&](std::size_t k, int) {
+                unpack(*scene_.mQuinces[k], k);
+                packed_[k].clear();
+            },
+            [](std::size_t) { return true; });
+    }
+
+private:
+    Scene& scene_;
+    std::vector<CVD::PackedImage> packed_;
+    std::vector<CVD::PackedImage> cleared_;
+    bool active_ = false;
+};
+
 // The corrections (at the depth's size) join the key frame's depth: its
 // half-size depth and its full-size depth (twice as fine) on the CPU, then
 // the derived images follow the new depth. Pixels the passes found invalid
@@ -317,11 +422,12 @@ void addDepthCorrection(Quince& q, PyramidResources* work, bool ownWorkspace)
 
 // The same corrections for the full-size depth on the GPU, where the meshes
 // and exports take it from: on the calling thread, the one with the context.
-void addDepthCorrectionOnGpu(Quince& q)
+void addDepthCorrectionOnGpu(Quince& q, const PackedMask& mask)
 {
     QuincePostProcessingImages& images = q.mPostProcessingImages;
     const ImageRef fullSize(2 * q.mDepth.size().x, 2 * q.mDepth.size().y);
     if (q.hasFusedDepthTexture(0) && q.mSourceCamera && q.mSourceCamera->size == fullSize) {
+        mask.unpackInto(q);
         Image<unsigned short> full(fullSize);
         q.readFusedDepthTextureFromGpu(full, 0);
         CVD::SubImage<unsigned short> view = pointStageView(full);
@@ -329,6 +435,9 @@ void addDepthCorrectionOnGpu(Quince& q)
                                    kInvalidDepth, 1, view, 1, nullptr, ImageRef(0, 0));
         q.uploadFusedDepthTexture(full, true);
     }
+    // Added both on the CPU and here: given back at once, before the colour
+    // corrections are unpacked.
+    releaseDepthCorrections(q);
     q.mNeedsRedraw = true;
 }
 
@@ -340,11 +449,18 @@ std::size_t pointStageImageBytes(const Quince& keyFrame)
         return 0;
     const QuincePostProcessingImages& images = keyFrame.mPostProcessingImages;
     const ImageRef size = keyFrame.mDepth.size();
-    // What the stages hold at their highest, through the colour stage, of
+    // What the stages hold for every key frame at once, at their highest, of
     // what prepareImages, prepareColourImages and prepareWeightImage make, by
-    // element size.
-    std::size_t perPixel = sizeof(*images.depthCorrection.data()) + sizeof(*images.invalidDepthMask.data()) +
-                           sizeof(*images.colourCorrection.data());
+    // element size. The invalid-depth mask and the depth-edge zone are held
+    // packed but while the key frame's own items run, the colour corrections
+    // but while its colour item runs and once the colour stage has ended
+    // (when the depth corrections are given back), the luminance only for
+    // the last depth pass's items at hand: the highest is the end, where
+    // every key frame holds its colour corrections, or the depth passes and
+    // the colour stage, with the depth corrections and edges (the packed
+    // images are left out).
+    const std::size_t passes = sizeof(*images.depthCorrection.data()) + sizeof(*images.depthEdgeMask.data());
+    std::size_t perPixel = std::max(passes, sizeof(*images.colourCorrection.data()));
     if (keyFrame.mWeightImage.size() != size)
         perPixel += sizeof(*keyFrame.mWeightImage.data());
     return static_cast<std::size_t>(std::max(size.x, 0)) * static_cast<std::size_t>(std::max(size.y, 0)) * perPixel;
@@ -368,6 +484,8 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                                    : keyFrameWorkThreads(items);
     };
     std::vector<Quince*> refined;
+    // Each refined key frame's index in the scene.
+    std::vector<std::size_t> refinedIndex;
     ImageRef largest(0, 0);
     int unknowns = 0;
     RadialWeights radial;
@@ -381,8 +499,10 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         prepareWeightImage(q, held, radial);
         prepareNeighbours(q);
         largest = ImageRef(std::max(largest.x, q.mDepth.size().x), std::max(largest.y, q.mDepth.size().y));
-        if (!held && !state.pointNeighbours.empty())
+        if (!held && !state.pointNeighbours.empty()) {
             refined.push_back(&q);
+            refinedIndex.push_back(k);
+        }
     }
     // A refined key frame's derived images are made again from its corrected
     // depth at the end. The passes read its depth of record and normals, not
@@ -406,11 +526,34 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     // thread is not stopped by a cancel here: the step is short).
     std::vector<unsigned char> normalsMadeFromDepth = request.normalsMadeFromDepth;
     normalsMadeFromDepth.resize(scene.mQuinces.size(), 0);
+    // A key frame's invalid-depth mask is read and written only by its own
+    // items: it is held packed but while those run (a key frame that is not
+    // refined has no corrections to add).
+    std::vector<PackedMask> packedMasks(refined.size());
+    // So is its depth-edge zone, which only its own items read (the edges
+    // themselves its neighbours' samplings read too); made once, it is
+    // unpacked for each of them and given back after.
+    std::vector<CVD::PackedImage> packedZones(refined.size());
+    const auto unpackZone = [&](std::size_t i) {
+        refined[i]->mPostProcessingImages.depthEdgeZone = packedZones[i].unpack<unsigned char>();
+    };
+    const auto releaseZone = [&](std::size_t i) { refined[i]->mPostProcessingImages.depthEdgeZone.assignShared(nullptr); };
+    std::vector<std::ptrdiff_t> refinedAt(scene.mQuinces.size(), -1);
+    for (std::size_t i = 0; i < refined.size(); ++i)
+        refinedAt[refinedIndex[i]] = static_cast<std::ptrdiff_t>(i);
     runKeyFrameWork(
         scene.mQuinces.size(), threadsFor(scene.mQuinces.size()),
         [&](std::size_t k, int) {
             Quince& q = *scene.mQuinces[k];
             prepareImages(q);
+            if (refinedAt[k] >= 0) {
+                packedMasks[static_cast<std::size_t>(refinedAt[k])].pack(q);
+                packedZones[static_cast<std::size_t>(refinedAt[k])] =
+                    CVD::PackedImage::pack(q.mPostProcessingImages.depthEdgeZone);
+            } else {
+                releaseDepthCorrections(q);
+            }
+            q.mPostProcessingImages.depthEdgeZone.assignShared(nullptr);
             if (q.mNormalPyramid[1].size() != q.mDepth.size()) {
                 q.computeNormalPyramid(q.mSourceCameraHelper, 1, true, *GSGlobals::instance().defaultBufferAllocator(),
                                        nullptr);
@@ -456,6 +599,22 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
             *sampled[r], w.configuration.endLevel, colourMode, GSGlobals::instance().defaultBufferAllocator());
     };
     w.samplings = &samplings;
+    // The luminance (0.6 MB a key frame at 640 x 480) serves only the last
+    // pass's brightness sums, which read it of each item and its point
+    // neighbours: it is made for the items at hand, from the colour, and
+    // given back after the last item that reads it.
+    std::vector<std::vector<std::size_t>> luminanceNeeds(refined.size());
+    {
+        std::map<const Quince*, std::size_t> sceneIndex;
+        for (std::size_t k = 0; k < scene.mQuinces.size(); ++k)
+            sceneIndex.emplace(scene.mQuinces[k], k);
+        for (std::size_t i = 0; i < refined.size(); ++i) {
+            luminanceNeeds[i].push_back(refinedIndex[i]);
+            for (const Quince* neighbour : refined[i]->optimizationState().pointNeighbours)
+                if (const auto found = sceneIndex.find(neighbour); found != sceneIndex.end())
+                    luminanceNeeds[i].push_back(found->second);
+        }
+    }
     for (int pass = 0; pass < kPasses; ++pass) {
         w.configuration.classifyDepthThreshold = kClassificationThresholds[pass];
         w.configuration.skipResidualAnalysis = pass == kPasses - 1 ? 1 : 0;
@@ -463,15 +622,26 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         scene_optimisation::ItemWindow window(
             samplingNeeds, sampled.size(), [&](std::size_t r, int) { makeSampling(r, false); },
             [&](std::size_t r) { samplings.at(sampled[r]) = scene_optimisation::NeighbourSampling{}; });
+        const bool lastPass = pass == kPasses - 1;
+        scene_optimisation::ItemWindow luminance(
+            lastPass ? luminanceNeeds : std::vector<std::vector<std::size_t>>(refined.size()), scene.mQuinces.size(),
+            [&](std::size_t k, int) { makeLuminance(*scene.mQuinces[k]); },
+            [&](std::size_t k) { scene.mQuinces[k]->mPostProcessingImages.luminance.assignShared(nullptr); });
         const bool finished = runKeyFrameWork(
             refined.size(), threads,
             [&](std::size_t i, int slot) {
+                luminance.enter(i, slot);
                 window.enter(i, slot);
+                packedMasks[i].unpackInto(*refined[i]);
+                unpackZone(i);
                 KeyFrameImageViews views;
                 w.item(*refined[i], pass, false, views, slot, &w.brightnessTerms[i]).run();
+                packedMasks[i].pack(*refined[i]);
+                releaseZone(i);
                 // Each item makes its key frame's pixel flags anew and alone reads them.
                 refined[i]->mPostProcessingImages.pixelFlags.assignShared(nullptr);
                 window.leave(i);
+                luminance.leave(i);
             },
             [&](std::size_t done) { return itemsDone(false, pass, kPasses, done); });
         if (!finished)
@@ -479,6 +649,9 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         w.addBrightnessTerms(refined);
     }
     applyBrightnessOffsets(w, refined);
+    // The colour stage warps the depth as it was before the corrections and
+    // reads neither them nor the mask: the mask stays packed until they join
+    // the depth.
     for (auto& [neighbour, sampling] : samplings)
         sampling = scene_optimisation::NeighbourSampling{};
     // The luminance serves only the last depth pass's brightness sums.
@@ -529,9 +702,14 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     // beside them.
     platform::returnFreeHeapToSystem();
     // The colour stage's images, made only now: the depth passes do not read
-    // them.
-    for (Quince* q : scene.mQuinces)
-        prepareColourImages(*q, radial);
+    // them. Through the stage the colour corrections are held packed, each
+    // unpacked only while its key frame's item runs.
+    PackedColourCorrections packedColour(scene);
+    for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+        prepareColourImages(*scene.mQuinces[k], radial);
+        if (colourStage)
+            packedColour.packCleared(k);
+    }
     if (request.colourLeveling && !colourPresent)
         Tlog::line().markError() << "Post-processing: key frames without colour of their depth's size; colour "
                                     "levelling skipped"
@@ -566,8 +744,12 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                 [&](std::size_t i, int slot) {
                     normals.enter(i, slot);
                     window.enter(i, slot);
+                    packedColour.unpack(*refined[i], refinedIndex[i]);
+                    unpackZone(i);
                     KeyFrameImageViews views;
                     w.item(*refined[i], 0, true, views, slot, nullptr).run();
+                    packedColour.pack(*refined[i], refinedIndex[i]);
+                    releaseZone(i);
                     // Each item makes its key frame's pixel flags anew and alone reads them.
                     refined[i]->mPostProcessingImages.pixelFlags.assignShared(nullptr);
                     window.leave(i);
@@ -579,6 +761,8 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
             normalsBack();
             return false;
         }
+        Tlog::line() << "Post-processing: the colour corrections of " << scene.mQuinces.size()
+                     << " key frames packed to " << packedColour.packedBytes() << " bytes" << std::endl;
     }
     w.samplings = nullptr;
     samplings.clear();
@@ -588,7 +772,8 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         releasePassInputs(*q);
     platform::returnFreeHeapToSystem();
     normalsBack();
-    // Last: the depth itself.
+    // Last: the depth itself, each key frame's mask unpacked only while the
+    // corrections are added.
     // Side by side, each thread with a pyramid workspace of its own; the
     // last key frame on the calling thread with the caller's workspace, which
     // so ends as a serial run leaves it.
@@ -601,13 +786,22 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         runKeyFrameWork(
             before, correctionThreads,
             [&](std::size_t i, int slot) {
+                packedMasks[i].unpackInto(*refined[i]);
                 addDepthCorrection(*refined[i], workspaces[static_cast<std::size_t>(slot)].get(), true);
+                refined[i]->mPostProcessingImages.invalidDepthMask.assignShared(nullptr);
             },
             [](std::size_t) { return true; });
+        packedMasks.back().unpackInto(*refined.back());
         addDepthCorrection(*refined.back(), request.work, false);
+        refined.back()->mPostProcessingImages.invalidDepthMask.assignShared(nullptr);
     }
-    for (Quince* q : refined)
-        addDepthCorrectionOnGpu(*q);
+    for (std::size_t i = 0; i < refined.size(); ++i)
+        addDepthCorrectionOnGpu(*refined[i], packedMasks[i]);
+    packedMasks.clear();
+    for (Quince* q : scene.mQuinces)
+        releaseDepthCorrections(*q);
+    // The colour corrections, unpacked, stay with the key frames.
+    packedColour.unpackAll(threadsFor(scene.mQuinces.size()));
     return true;
 }
 

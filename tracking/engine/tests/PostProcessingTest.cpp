@@ -426,7 +426,19 @@ TEST(PostProcessing, ACancelInThePointStagesChangesNoPoseAndNoDepth)
                 << k;
             // Nor does it leave the images the run made behind.
             EXPECT_EQ(q.mPostProcessingImages.depthCorrection.size().x, 0) << k;
+            EXPECT_EQ(q.mPostProcessingImages.invalidDepthMask.size().x, 0) << k;
+            EXPECT_EQ(q.mPostProcessingImages.luminance.size().x, 0) << k;
             EXPECT_EQ(q.mNormalPyramid[1].size().x, 0) << k;
+            // A cancel in the colour stage leaves every key frame its colour
+            // corrections, unpacked, those of the items that ran and the
+            // cleared ones of the others; one in the depth stage none yet.
+            const CVD::Image<TooN::Vector<3, short>>& colour = q.mPostProcessingImages.colourCorrection;
+            if (cancelAt > 0.85f) {
+                ASSERT_EQ(colour.size(), q.mDepth.size()) << k;
+                ASSERT_NE(colour.data(), nullptr) << k;
+            } else {
+                EXPECT_EQ(colour.size().x, 0) << k;
+            }
         }
     }
 }
