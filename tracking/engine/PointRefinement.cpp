@@ -13,8 +13,8 @@
 #include "core/GSException.h"
 #include "core/Tlog.h"
 #include "core/globals/GSGlobals.h"
-#include "imaging/kernels/ResidualClassification.h"
 #include "imaging/PackedImage.h"
+#include "imaging/kernels/ResidualClassification.h"
 #include "imaging/kernels/WeightImages.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "platform/HeapSettings.h"
@@ -303,11 +303,10 @@ struct PackedMask {
 
 // Each key frame's colour corrections through the colour stage, deflated
 // (to the bit; 1.8 MB a key frame at 640 x 480 unpacked, smooth, packed
-// about 0.5 MB): nothing
-// reads a key frame's corrections but its own item, which writes them
-// whole, so a key frame holds them unpacked only while its item runs. Every
-// key frame holds them unpacked again once the stage ends, however it ends
-// (a cancel too), as if they had been held so all along.
+// about 0.5 MB): nothing reads a key frame's corrections but its own item,
+// which writes them whole, so a key frame holds them unpacked only while its
+// item runs. Every key frame holds them unpacked again once the stage ends,
+// however it ends (a cancel too), as if they had been held so all along.
 class PackedColourCorrections {
 public:
     explicit PackedColourCorrections(Scene& scene) : scene_(scene), packed_(scene.mQuinces.size()) {}
