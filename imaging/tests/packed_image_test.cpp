@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "core/GSException.h"
 #include "imaging/Image.h"
 #include "imaging/PackedImage.h"
+#include "testsupport/SamePixels.h"
 
 using CVD::Image;
 using CVD::ImageRef;
@@ -19,18 +19,6 @@ using CVD::PackedImage;
 using Colour = TooN::Vector<3, short>;
 
 namespace {
-
-template <typename T>
-bool sameBytes(const Image<T>& a, const Image<T>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.size().y; ++y)
-        if (std::memcmp(a.data() + static_cast<std::ptrdiff_t>(y) * a.stride(),
-                        b.data() + static_cast<std::ptrdiff_t>(y) * b.stride(), sizeof(T) * a.size().x) != 0)
-            return false;
-    return true;
-}
 
 // Mostly zero with patches of small corrections, as the depth passes leave
 // them, and the floats that a byte copy must keep apart: -0, NaN with a
@@ -72,19 +60,19 @@ TEST(PackedImage, GivesBackTheSameBytesForEachPixelType)
     const ImageRef size(64, 48);
     const Image<float> depth = depthCorrections(size, 3);
     const PackedImage packedDepth = PackedImage::pack(depth);
-    EXPECT_TRUE(sameBytes(packedDepth.unpack<float>(), depth));
+    EXPECT_TRUE(testsupport::samePixels(packedDepth.unpack<float>(), depth));
     EXPECT_EQ(packedDepth.size(), size);
     EXPECT_EQ(packedDepth.unpackedBytes(), sizeof(float) * 64 * 48);
     EXPECT_LT(packedDepth.packedBytes(), packedDepth.unpackedBytes() / 2);
 
     const Image<Colour> colour = smoothColourCorrections(size);
     const PackedImage packedColour = PackedImage::pack(colour, 2);
-    EXPECT_TRUE(sameBytes(packedColour.unpack<Colour>(), colour));
+    EXPECT_TRUE(testsupport::samePixels(packedColour.unpack<Colour>(), colour));
     EXPECT_LT(packedColour.packedBytes(), packedColour.unpackedBytes() / 4);
 
     Image<unsigned char> mask(ImageRef(33, 7), 0);
     mask[ImageRef(32, 6)] = 1;
-    EXPECT_TRUE(sameBytes(PackedImage::pack(mask).unpack<unsigned char>(), mask));
+    EXPECT_TRUE(testsupport::samePixels(PackedImage::pack(mask).unpack<unsigned char>(), mask));
 }
 
 // Random bytes do not deflate: they still fit the packed form and come back.
@@ -97,7 +85,7 @@ TEST(PackedImage, KeepsIncompressibleContentAndViewsNarrowerThanTheirStride)
     for (int i = 0; i < 101 * 37; ++i)
         noise.data()[i] = static_cast<std::uint32_t>(rng());
     const PackedImage packed = PackedImage::pack(noise);
-    EXPECT_TRUE(sameBytes(packed.unpack<std::uint32_t>(), noise));
+    EXPECT_TRUE(testsupport::samePixels(packed.unpack<std::uint32_t>(), noise));
     EXPECT_GE(packed.packedBytes(), packed.unpackedBytes());
 
     const CVD::SubImage<std::uint32_t> inner(noise.data() + 101 * 2 + 3, ImageRef(40, 20), 101);

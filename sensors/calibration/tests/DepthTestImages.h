@@ -2,25 +2,15 @@
 
 #include <TooN/TooN.h>
 
-#include <cstring>
 #include <random>
 
 #include "imaging/Image.h"
+#include "testsupport/SamePixels.h"
 
 // Small image helpers shared by the depth-correction tests.
 namespace depth_tests {
 
-template <typename T>
-bool samePixels(const CVD::SubImage<T>& a, const CVD::SubImage<T>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.size().y; ++y)
-        if (std::memcmp(a.data() + static_cast<std::ptrdiff_t>(y) * a.stride(),
-                        b.data() + static_cast<std::ptrdiff_t>(y) * b.stride(), sizeof(T) * a.size().x) != 0)
-            return false;
-    return true;
-}
+using testsupport::samePixels;
 
 // Depths 0 ... 5000 mm with about one pixel in ten without depth.
 inline CVD::Image<unsigned short> randomDepth(CVD::ImageRef size, unsigned seed)
