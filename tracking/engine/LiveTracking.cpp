@@ -170,6 +170,20 @@ bool carriesOnAsMotionPrediction(const TooN::SIM3<double>& lastMotion)
     return turn < tracking_limits::kSteadyRotation && move < tracking_limits::kLargestHandHeldMoveMm;
 }
 
+bool hasMeasuredMotion(const TooN::SIM3<double>& lastMotion, const TooN::SIM3<double>& motionBeforeLast)
+{
+    const auto identity = [](const TooN::SIM3<double>& m) {
+        const TooN::Matrix<3, 3, double> r = m.get_rotation().get_matrix();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (r(i, j) != (i == j ? 1.0 : 0.0))
+                    return false;
+        const TooN::Vector<3, double> t = m.get_translation();
+        return t[0] == 0.0 && t[1] == 0.0 && t[2] == 0.0 && m.get_scale() == 1.0;
+    };
+    return !(identity(lastMotion) && identity(motionBeforeLast));
+}
+
 bool jumpsFromLastMotion(const TooN::SIM3<double>& motion, const TooN::SIM3<double>& lastMotion)
 {
     return TooN::norm(motion.get_translation() - lastMotion.get_translation()) >

@@ -103,6 +103,14 @@ inline constexpr double kFoundPosesAgreeMm = 20.0;
 inline constexpr double kWeakestModeShiftMm = 20.0;
 inline constexpr double kWeakestModeReturnMm = 8.0;
 inline constexpr double kLeverMm = 1000.0;
+// A tracked frame whose step differs from the last frame's motion and from
+// the one before by more than kSuspectStepMm (half the pose-jump rule's
+// limit; with the backup tracker engaged and a motion measured) is put to
+// the same check. Wrong steps inside the rule's limit, in views that leave
+// the height free, differed by 24.5 to 35 mm and were left 27 to 83 mm of
+// the 20 mm push; right steps of the recorded walks differing by up to
+// 32 mm were left within 5 mm.
+inline constexpr double kSuspectStepMm = 20.0;
 } // namespace tracking_limits
 
 // The alignment mode of the tracking step: one single job per key frame
@@ -317,6 +325,10 @@ void shareFrameImages(const PyramidResources& from, PyramidResources& to);
 // move below the largest hand-held move. Larger motions are more likely a
 // bad estimate than a motion to repeat.
 bool carriesOnAsMotionPrediction(const TooN::SIM3<double>& lastMotion);
+
+// Whether the last two motions hold a measured motion: both stay the identity
+// on the first frame of a model and after a loss until a frame is tracked.
+bool hasMeasuredMotion(const TooN::SIM3<double>& lastMotion, const TooN::SIM3<double>& motionBeforeLast);
 
 // Whether a frame's aligned motion (world to camera, millimetres) moves the
 // camera by more than the largest change of a hand-held motion off the last

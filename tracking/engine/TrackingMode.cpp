@@ -208,6 +208,7 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
     }
 
     bool mendsWrongStep = false;
+    bool stepLeavesWeakWayFree = false;
     // 6. - 7. Motion prediction.
     const TooN::SIM3<double> previousPose = currentPose;
     TooN::SIM3<double> predicted;
@@ -383,6 +384,27 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
                 return false;
             }
         }
+        // A step of an ordinary frame off both recent motions, in a view that
+        // leaves a way of moving the pose free, is most likely a wrong one the
+        // pose-jump rule let through. The frame is reported lost, but tracking
+        // is not: the camera's pose and motion carry on from it, and the next
+        // frame, tracked on from there, mends the wrong step where the
+        // recovery from where the camera was lost, in the same view, would
+        // rarely resume.
+        if (motionJudged && !lt.trackingWhereLost && engine::hasMeasuredMotion(frameMotion, motionBeforeLast)) {
+            const TooN::Vector<3, double> move = (aligned * previousPose.inverse()).get_translation();
+            const double change = std::min(TooN::norm(move - frameMotion.get_translation()),
+                                           TooN::norm(move - motionBeforeLast.get_translation()));
+            if (change > kSuspectStepMm) {
+                const double left = weakestModeLeft(aligned, bestIndex, stats);
+                if (left > kWeakestModeReturnMm) {
+                    sceneLogLine(timeStamp() + " Tracking lost for a frame: its step leaves the view's weakest way free, " +
+                                 NumberText::fixed(left, 1) + " mm of " + NumberText::fixed(kWeakestModeShiftMm, 0) +
+                                 " mm left");
+                    stepLeavesWeakWayFree = true;
+                }
+            }
+        }
         currentPose = aligned;
     }
     // A frame that agrees with the motion before the last but not with the
@@ -409,6 +431,20 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
             pixelMovementSmoothed = 0.9f * pixelMovementSmoothed + 10.0f * e;
             pixelMovementRaw = 100.0f * e;
         }
+    }
+    // A frame reported lost with its pose kept: no key frame, scratch key
+    // frame, relocalisation frame or steady bookkeeping from it, and no tag
+    // detection (its motion counts as unsteady). A view too novel to track
+    // is lost as on any other frame.
+    if (stepLeavesWeakWayFree) {
+        motionUnsteady = 1;
+        trackingStatus = 0;
+        if (!frameSettings.trackingChecksSuspended &&
+            engine::lostByNovelty(false, overlap.novelty, overlap.alignedNovelty)) {
+            sceneLogLine(timeStamp() + " Tracking lost: view too novel " + std::to_string(overlap.novelty));
+            postRequest(EngineRequest::TrackingLost);
+        }
+        return false;
     }
 
     // 15. A relocalisation frame from tracking when the view changed enough

@@ -25,6 +25,7 @@ namespace {
 struct TrackedFrame {
     int status = 0;          // 0 lost or searching, 1 good, 2 degraded
     double errorMm = 0.0;    // camera position against the truth, both from the first frame
+    bool tracking = false;   // the engine in its tracking mode after the frame, not searching
 };
 
 // The walk in `folder`; with `programFrames` as the program tracks it: the
@@ -77,7 +78,8 @@ std::vector<TrackedFrame> trackWalk(const std::filesystem::path& folder, bool pr
             firstTruth = *truth;
         const TooN::SE3<double> error =
             (firstTruth.inverse() * *truth).inverse() * engine::cameraToWorldMetres(rig.engine().currentPose);
-        frames.push_back({rig.trackingStatus(), 1000.0 * TooN::norm(error.get_translation())});
+        frames.push_back({rig.trackingStatus(), 1000.0 * TooN::norm(error.get_translation()),
+                          rig.engine().trackingMode() == TrackingMode::Tracking});
     }
     return frames;
 }
@@ -186,6 +188,38 @@ TEST(GeneratedWalks, AStepThatMendsAWrongOneIsNotCarriedOnAsTheCamerasMotion)
         if (frames[i].status != 0) {
             EXPECT_LT(frames[i].errorMm, 50.0) << "frame " << i << " reported tracked";
         }
+}
+
+// Striped corridors at the ordinary speed whose view leaves the camera's
+// height free, where one step inside the pose-jump rule's limit lands 5 cm
+// off and the next frame, tracked on from it, mends it: seed 13 at
+// 320 x 240, frame 45, a step of 39 mm, 50 mm off; seed 15 at 640 x 480,
+// frame 26, after steps swinging the height, 60 mm off. Both were reported
+// tracked. Such a frame must be reported lost, yet tracking must carry on
+// through it: handed to the recovery from where the camera was lost, in the
+// same view, both walks ended lost. Seed 13 is never handed to it at all.
+TEST(GeneratedWalks, AStepThatLeavesTheViewsWeakestWayFreeIsReportedLostAndTrackedThrough)
+{
+    struct Walk {
+        const char* folder;
+        bool programFrames;
+        bool neverSearched;
+    };
+    for (const Walk& walk : {Walk{ORBEX_WEAK_STEP_CORRIDOR_SEQUENCE_DIR, true, true},
+                             Walk{ORBEX_MENDED_STEP_CORRIDOR_SEQUENCE_DIR, false, false}}) {
+        SCOPED_TRACE(walk.folder);
+        const std::vector<TrackedFrame> frames = trackWalk(walk.folder, walk.programFrames);
+        ASSERT_EQ(frames.size(), 60u);
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            if (frames[i].status != 0) {
+                EXPECT_LT(frames[i].errorMm, 50.0) << "frame " << i << " reported tracked";
+            }
+            if (walk.neverSearched) {
+                EXPECT_TRUE(frames[i].tracking) << "frame " << i << " handed to the recovery";
+            }
+        }
+        EXPECT_TRUE(frames.back().tracking) << "the walk ends searching";
+    }
 }
 
 } // namespace
