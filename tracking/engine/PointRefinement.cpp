@@ -115,17 +115,20 @@ private:
 // pixels fully and a free one takes the fusion's radial weights, as a scan
 // read without weights does.
 // The texture is read on the calling thread (the one with the GPU context).
-void prepareWeightImage(Quince& q, bool held, const RadialWeights& radial)
+// Tells where the weight image came from.
+enum class WeightSource : unsigned char { Held, Full, Radial };
+WeightSource prepareWeightImage(Quince& q, bool held, const RadialWeights& radial)
 {
     const ImageRef size = q.mDepth.size();
     if (q.mWeightImage.size() == size)
-        return;
+        return WeightSource::Held;
     if (q.hasWeightTexture() && q.mSourceCamera &&
         ImageRef(q.mSourceCamera->size.x / 2, q.mSourceCamera->size.y / 2) == size) {
         q.readWeightTextureFromGpu(q.mWeightImage);
-        return;
+        return WeightSource::Held;
     }
     q.mWeightImage = held ? Image<unsigned char>(size, 255) : radial.fusion(size);
+    return held ? WeightSource::Full : WeightSource::Radial;
 }
 
 // The luminance that the last depth pass's brightness sums compare, from the
@@ -376,6 +379,114 @@ private:
     bool active_ = false;
 };
 
+// Every key frame's depth-edge mask and weight image through the point
+// stages, deflated (to the bit; 0.3 MB each at 640 x 480, the mask packs to
+// next to nothing): they are read by the key frame's own items and, of its
+// point neighbours, by their items (the weights) and the samplings made for
+// them (the edges), and written by none, so a key frame holds them unpacked
+// only for the items at hand (`scene_optimisation::ItemWindow`). The weight
+// images are unpacked for every key frame again once the colour stage ends,
+// and the edges too when the stages end otherwise (a cancel), as if they had
+// been held so all along. A weight image that the stages made themselves,
+// the fusion's radial weights or full weights, is not packed but made again.
+class PackedPassImages {
+public:
+    PackedPassImages(Scene& scene, const RadialWeights& radial, std::vector<WeightSource> sources)
+        : scene_(scene), radial_(radial), sources_(std::move(sources)), edges_(scene.mQuinces.size()),
+          weights_(scene.mQuinces.size()), weightSizes_(scene.mQuinces.size()), packed_(scene.mQuinces.size(), 0)
+    {
+    }
+    ~PackedPassImages()
+    {
+        try {
+            unpackAll(true, 1);
+        } catch (...) {
+            Tlog::line().markError() << "Post-processing: depth edges and weights could not be unpacked" << std::endl;
+        }
+    }
+    PackedPassImages(const PackedPassImages&) = delete;
+    PackedPassImages& operator=(const PackedPassImages&) = delete;
+
+    // Packs key frame k's edges and weight image as prepared.
+    void pack(std::size_t k)
+    {
+        Quince& q = *scene_.mQuinces[k];
+        edges_[k] = CVD::PackedImage::pack(q.mPostProcessingImages.depthEdgeMask);
+        weightSizes_[k] = q.mWeightImage.size();
+        if (sources_[k] == WeightSource::Held)
+            weights_[k] = CVD::PackedImage::pack(q.mWeightImage);
+        packed_[k] = 1;
+        release(k);
+    }
+    void unpack(std::size_t k)
+    {
+        Quince& q = *scene_.mQuinces[k];
+        q.mPostProcessingImages.depthEdgeMask = edges_[k].unpack<unsigned char>();
+        unpackWeights(q, k);
+    }
+    void release(std::size_t k)
+    {
+        Quince& q = *scene_.mQuinces[k];
+        q.mPostProcessingImages.depthEdgeMask.assignShared(nullptr);
+        q.mWeightImage.assignShared(nullptr);
+    }
+    // The weight images (and the edges when `withEdges`) unpacked again for
+    // every key frame; the packed images are given back.
+    void unpackAll(bool withEdges, int threads)
+    {
+        if (!active())
+            return;
+        runKeyFrameWork(
+            weights_.size(), threads,
+            [&](std::size_t k, int) {
+                if (packed_[k] == 0)
+                    return;
+                Quince& q = *scene_.mQuinces[k];
+                if (withEdges)
+                    q.mPostProcessingImages.depthEdgeMask = edges_[k].unpack<unsigned char>();
+                unpackWeights(q, k);
+                edges_[k].clear();
+                weights_[k].clear();
+                packed_[k] = 0;
+            },
+            [](std::size_t) { return true; });
+    }
+    std::size_t packedBytes() const
+    {
+        std::size_t bytes = 0;
+        for (std::size_t k = 0; k < edges_.size(); ++k)
+            bytes += edges_[k].packedBytes() + weights_[k].packedBytes();
+        return bytes;
+    }
+
+private:
+    bool active() const
+    {
+        return std::any_of(packed_.begin(), packed_.end(), [](unsigned char p) { return p != 0; });
+    }
+    void unpackWeights(Quince& q, std::size_t k) const
+    {
+        switch (sources_[k]) {
+        case WeightSource::Held:
+            q.mWeightImage = weights_[k].unpack<unsigned char>();
+            break;
+        case WeightSource::Full:
+            q.mWeightImage = Image<unsigned char>(weightSizes_[k], 255);
+            break;
+        case WeightSource::Radial:
+            q.mWeightImage = radial_.fusion(weightSizes_[k]);
+            break;
+        }
+    }
+    Scene& scene_;
+    const RadialWeights& radial_;
+    std::vector<WeightSource> sources_;
+    std::vector<CVD::PackedImage> edges_, weights_;
+    std::vector<ImageRef> weightSizes_;
+    // One byte per key frame: 1 while its images are held packed.
+    std::vector<unsigned char> packed_;
+};
+
 // The corrections (at the depth's size) join the key frame's depth: its
 // half-size depth and its full-size depth (twice as fine) on the CPU, then
 // the derived images follow the new depth. Pixels the passes found invalid
@@ -451,14 +562,15 @@ std::size_t pointStageImageBytes(const Quince& keyFrame)
     // What the stages hold for every key frame at once, at their highest, of
     // what prepareImages, prepareColourImages and prepareWeightImage make, by
     // element size. The invalid-depth mask and the depth-edge zone are held
-    // packed but while the key frame's own items run, the colour corrections
-    // but while its colour item runs and once the colour stage has ended
-    // (when the depth corrections are given back), the luminance only for
-    // the last depth pass's items at hand: the highest is the end, where
-    // every key frame holds its colour corrections, or the depth passes and
-    // the colour stage, with the depth corrections and edges (the packed
-    // images are left out).
-    const std::size_t passes = sizeof(*images.depthCorrection.data()) + sizeof(*images.depthEdgeMask.data());
+    // packed but while the key frame's own items run, the depth edges and
+    // weight image but for the items at hand, the colour corrections but
+    // while its colour item runs and once the colour stage has ended (when
+    // the depth corrections are given back and the weight images unpacked
+    // again), the luminance only for the last depth pass's items at hand:
+    // the highest is the end, where every key frame holds its colour
+    // corrections and weight image, or the depth passes and the colour
+    // stage, with the depth corrections (the packed images are left out).
+    const std::size_t passes = sizeof(*images.depthCorrection.data());
     std::size_t perPixel = std::max(passes, sizeof(*images.colourCorrection.data()));
     if (keyFrame.mWeightImage.size() != size)
         perPixel += sizeof(*keyFrame.mWeightImage.data());
@@ -488,6 +600,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     ImageRef largest(0, 0);
     int unknowns = 0;
     RadialWeights radial;
+    std::vector<WeightSource> weightSources;
     for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
         Quince& q = *scene.mQuinces[k];
         const bool held = q.mFixed || static_cast<int>(k) < request.fixedBelow;
@@ -495,7 +608,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         state.fixed = held;
         state.optimisationIndex = held ? -1 : unknowns++;
         radial.prepare(q.mDepth.size());
-        prepareWeightImage(q, held, radial);
+        weightSources.push_back(prepareWeightImage(q, held, radial));
         prepareNeighbours(q);
         largest = ImageRef(std::max(largest.x, q.mDepth.size().x), std::max(largest.y, q.mDepth.size().y));
         if (!held && !state.pointNeighbours.empty()) {
@@ -537,6 +650,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         refined[i]->mPostProcessingImages.depthEdgeZone = packedZones[i].unpack<unsigned char>();
     };
     const auto releaseZone = [&](std::size_t i) { refined[i]->mPostProcessingImages.depthEdgeZone.assignShared(nullptr); };
+    PackedPassImages packedPass(scene, radial, std::move(weightSources));
     std::vector<std::ptrdiff_t> refinedAt(scene.mQuinces.size(), -1);
     for (std::size_t i = 0; i < refined.size(); ++i)
         refinedAt[refinedIndex[i]] = static_cast<std::ptrdiff_t>(i);
@@ -558,11 +672,13 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                                        nullptr);
                 normalsMadeFromDepth[k] = 1;
             }
+            packedPass.pack(k);
         },
         [](std::size_t) { return true; });
     const int threads = threadsFor(refined.size());
     Workspace w(std::max(unknowns, 1), threads, largest);
-    Tlog::line() << "Post-processing: refining the depth of " << refined.size() << " key frames" << std::endl;
+    Tlog::line() << "Post-processing: refining the depth of " << refined.size() << " key frames; their depth edges "
+                 << "and weight images packed to " << packedPass.packedBytes() << " bytes" << std::endl;
 
     // The cancel is read after every key frame's work item (the calling
     // thread's, with items in parallel).
@@ -601,34 +717,40 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     // The luminance (0.6 MB a key frame at 640 x 480) serves only the last
     // pass's brightness sums, which read it of each item and its point
     // neighbours: it is made for the items at hand, from the colour, and
-    // given back after the last item that reads it.
-    std::vector<std::vector<std::size_t>> luminanceNeeds(refined.size());
+    // given back after the last item that reads it. The packed edges and
+    // weight images are unpacked for the same key frames, in every pass and
+    // in the colour stage.
+    std::vector<std::vector<std::size_t>> readNeeds(refined.size());
     {
         std::map<const Quince*, std::size_t> sceneIndex;
         for (std::size_t k = 0; k < scene.mQuinces.size(); ++k)
             sceneIndex.emplace(scene.mQuinces[k], k);
         for (std::size_t i = 0; i < refined.size(); ++i) {
-            luminanceNeeds[i].push_back(refinedIndex[i]);
+            readNeeds[i].push_back(refinedIndex[i]);
             for (const Quince* neighbour : refined[i]->optimizationState().pointNeighbours)
                 if (const auto found = sceneIndex.find(neighbour); found != sceneIndex.end())
-                    luminanceNeeds[i].push_back(found->second);
+                    readNeeds[i].push_back(found->second);
         }
     }
     for (int pass = 0; pass < kPasses; ++pass) {
         w.configuration.classifyDepthThreshold = kClassificationThresholds[pass];
         w.configuration.skipResidualAnalysis = pass == kPasses - 1 ? 1 : 0;
         w.brightnessTerms.assign(refined.size(), {});
+        scene_optimisation::ItemWindow passImages(
+            readNeeds, scene.mQuinces.size(), [&](std::size_t k, int) { packedPass.unpack(k); },
+            [&](std::size_t k) { packedPass.release(k); });
         scene_optimisation::ItemWindow window(
             samplingNeeds, sampled.size(), [&](std::size_t r, int) { makeSampling(r, false); },
             [&](std::size_t r) { samplings.at(sampled[r]) = scene_optimisation::NeighbourSampling{}; });
         const bool lastPass = pass == kPasses - 1;
         scene_optimisation::ItemWindow luminance(
-            lastPass ? luminanceNeeds : std::vector<std::vector<std::size_t>>(refined.size()), scene.mQuinces.size(),
+            lastPass ? readNeeds : std::vector<std::vector<std::size_t>>(refined.size()), scene.mQuinces.size(),
             [&](std::size_t k, int) { makeLuminance(*scene.mQuinces[k]); },
             [&](std::size_t k) { scene.mQuinces[k]->mPostProcessingImages.luminance.assignShared(nullptr); });
         const bool finished = runKeyFrameWork(
             refined.size(), threads,
             [&](std::size_t i, int slot) {
+                passImages.enter(i, slot);
                 luminance.enter(i, slot);
                 window.enter(i, slot);
                 packedMasks[i].unpackInto(*refined[i]);
@@ -641,6 +763,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                 refined[i]->mPostProcessingImages.pixelFlags.assignShared(nullptr);
                 window.leave(i);
                 luminance.leave(i);
+                passImages.leave(i);
             },
             [&](std::size_t done) { return itemsDone(false, pass, kPasses, done); });
         if (!finished)
@@ -732,6 +855,9 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         }
         bool finished = false;
         {
+            scene_optimisation::ItemWindow passImages(
+                readNeeds, scene.mQuinces.size(), [&](std::size_t k, int) { packedPass.unpack(k); },
+                [&](std::size_t k) { packedPass.release(k); });
             scene_optimisation::ItemWindow window(
                 samplingNeeds, sampled.size(), [&](std::size_t r, int) { makeSampling(r, true); },
                 [&](std::size_t r) { samplings.at(sampled[r]) = scene_optimisation::NeighbourSampling{}; });
@@ -741,6 +867,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
             finished = runKeyFrameWork(
                 refined.size(), threads,
                 [&](std::size_t i, int slot) {
+                    passImages.enter(i, slot);
                     normals.enter(i, slot);
                     window.enter(i, slot);
                     packedColour.unpack(*refined[i], refinedIndex[i]);
@@ -753,6 +880,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
                     refined[i]->mPostProcessingImages.pixelFlags.assignShared(nullptr);
                     window.leave(i);
                     normals.leave(i);
+                    passImages.leave(i);
                 },
                 [&](std::size_t done) { return itemsDone(true, 0, 1, done); });
         }
@@ -765,8 +893,10 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     }
     w.samplings = nullptr;
     samplings.clear();
-    // What the passes compared (luminance, depth edges, pixel flags) is made
-    // anew by every run: only the corrections stay.
+    // The weight images stay with the key frames (the end's derivations read
+    // them); the edges, like all that the passes compared (luminance, pixel
+    // flags), are made anew by every run: only the corrections stay.
+    packedPass.unpackAll(false, threadsFor(scene.mQuinces.size()));
     for (Quince* q : scene.mQuinces)
         releasePassInputs(*q);
     platform::returnFreeHeapToSystem();
@@ -799,6 +929,10 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
     packedMasks.clear();
     for (Quince* q : scene.mQuinces)
         releaseDepthCorrections(*q);
+    // The depth corrections and the derivations' work images, given back,
+    // leave holes that the larger colour corrections do not fit: handed back
+    // to the system, they are not kept beside them.
+    platform::returnFreeHeapToSystem();
     // The colour corrections, unpacked, stay with the key frames.
     packedColour.unpackAll(threadsFor(scene.mQuinces.size()));
     return true;

@@ -47,14 +47,15 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request);
 // and that every key frame holds at once, unpacked, at the stages' highest:
 // the end, where every key frame holds its colour corrections and, unless it
 // holds one already, its weight image, of its depth's size (the depth
-// passes and the colour stage hold the depth corrections and edges instead,
-// a little less; the corrections are given back once they joined the
-// depth, before the colour corrections are unpacked). The invalid-depth
-// mask and the depth-edge zone are held packed but while the key frame's
-// own items run, the colour corrections but while the key frame's colour
-// item runs and from the stage's end, the luminance only for the last depth
-// pass's items at hand, and the colour stage makes the normals of the
-// depth's size only for the items at hand.
+// passes and the colour stage hold the depth corrections instead, less; the
+// corrections are given back once they joined the depth, before the colour
+// corrections are unpacked). The invalid-depth mask and the depth-edge zone
+// are held packed but while the key frame's own items run, the depth edges
+// and weight image but for the items at hand (until the colour stage's end,
+// when the weight images are unpacked again), the colour corrections but
+// while the key frame's colour item runs and from the stage's end, the
+// luminance only for the last depth pass's items at hand, and the colour
+// stage makes the normals of the depth's size only for the items at hand.
 // 0 for a key frame the stages cannot refine (no depth or camera helper).
 std::size_t pointStageImageBytes(const Quince& keyFrame);
 

@@ -635,6 +635,17 @@ private:
     Scene& scene_;
 };
 
+// The bytes of the normals of the depth's size that the run makes for a key
+// frame (one that holds none of that size before it) and holds from its
+// overlap searches to its colour stage.
+std::size_t normalsTheRunMakesBytes(const Quince& q)
+{
+    const CVD::ImageRef size = q.mDepth.size();
+    if (!q.mSourceCameraHelper || size.x < 3 || size.y < 3 || q.mNormalPyramid[1].size() == size)
+        return 0;
+    return static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * sizeof(*q.mNormalPyramid[1].data());
+}
+
 // The run makes normals for its overlap searches and depth passes from the
 // depth before its corrections; the program's other readers make them when
 // they need them and give them back after. However the run ends, a key frame
@@ -695,11 +706,19 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     // frame each time, so key frames keep it for the pose stage up to the
     // bytes that the point stages, which come after it, hold for every key
     // frame at once at their highest: those stages, not this one, then set
-    // the run's peak.
+    // the run's peak. Their highest is their end, by when the colour stage
+    // has given back the normals of the depth's size that this run makes
+    // (about 0.9 MB a key frame at 640 x 480), which every key frame holds
+    // through the pose stage: those bytes are left out of the budget. (A
+    // run without the colour stage holds those normals at its end too, a
+    // peak a little above the pose stage's then.)
     // The kept and the derived level are the same bytes.
     std::size_t pointStageBytes = 0;
-    for (const Quince* q : scene.mQuinces)
-        pointStageBytes += engine::pointStageImageBytes(*q);
+    for (const Quince* q : scene.mQuinces) {
+        const std::size_t bytes = engine::pointStageImageBytes(*q);
+        const std::size_t normals = request.colourLeveling ? normalsTheRunMakesBytes(*q) : 0;
+        pointStageBytes += bytes > normals ? bytes - normals : 0;
+    }
     const LevelOneGivenBack levelOneKept(scene);
     std::vector<int> levelOneOnDemand;
     std::vector<unsigned char> normalsMadeFromDepth;

@@ -8,9 +8,11 @@
 #include "core/ProgressHandler.h"
 #include "core/globals/GSGlobals.h"
 #include "imaging/io/HiResShot.h"
+#include "imaging/kernels/WeightImages.h"
 #include "scene/PoseSupport.h"
 #include "scene/Scene.h"
 #include "scene/io/CancelFlag.h"
+#include "sensors/WeightImageFunction.h"
 #include "tracking/engine/PointRefinement.h"
 #include "tracking/engine/PostProcessing.h"
 #include "tracking/engine/KeyFrameRederivation.h"
@@ -512,7 +514,8 @@ Scene& pointStageScene(TarnOperator& engine)
 }
 
 // Each key frame's bytes that the point stages leave: the refined depth, the
-// corrections and masks, the brightness offset and the re-derived images.
+// corrections and masks, the weight image, the brightness offset and the
+// re-derived images.
 std::vector<std::vector<unsigned char>> pointStageBytes(const Scene& scene)
 {
     std::vector<std::vector<unsigned char>> bytes;
@@ -524,6 +527,7 @@ std::vector<std::vector<unsigned char>> pointStageBytes(const Scene& scene)
         appendBytes(b, images.depthCorrection);
         appendBytes(b, images.invalidDepthMask);
         appendBytes(b, images.colourCorrection);
+        appendBytes(b, q->mWeightImage);
         for (std::size_t l = 0; l < q->mDepthPyramid.size(); ++l) {
             appendBytes(b, q->mDepthPyramid[l]);
             appendBytes(b, q->mNormalPyramid[l]);
@@ -564,6 +568,64 @@ TEST(PostProcessing, PointStagesLeaveTheSameBytesOnOneThreadAndOnSeveral)
     ASSERT_EQ(one.size(), several.size());
     for (std::size_t k = 0; k < one.size(); ++k)
         EXPECT_TRUE(one[k] == several[k]) << "key frame " << k << " differs";
+}
+
+// The point stages hold every key frame's weight image packed but for the
+// items at hand: however they end (complete, or stopped in the depth or the
+// colour stage), a key frame that brought a weight image holds it again to
+// the byte, and one that brought none holds the weights the stages made for
+// it: full weights for a held key frame, the fusion's radial weights for a
+// free one.
+TEST(PostProcessing, WeightImagesComeBackAsTheyWereHoweverThePointStagesEnd)
+{
+    installKeyFrameWarp();
+    struct Stop {
+        const char* name;
+        bool colourStage;
+        bool completes;
+    };
+    for (const Stop stop : {Stop{"complete", false, true}, Stop{"in the depth stage", false, false},
+                            Stop{"in the colour stage", true, false}}) {
+        SCOPED_TRACE(stop.name);
+        TarnOperator engine(engine::makeSceneModelForEngine(), nullptr);
+        Scene& scene = pointStageScene(engine);
+        scene.mQuinces[1]->mFixed = true;
+        std::vector<std::vector<unsigned char>> brought(scene.mQuinces.size());
+        for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+            Quince& q = *scene.mQuinces[k];
+            q.mWeightImage.assignShared(nullptr);
+            if (k % 2 != 0)
+                continue;
+            q.mWeightImage = CVD::Image<unsigned char>(q.mDepth.size());
+            for (int y = 0; y < q.mDepth.size().y; ++y)
+                for (int x = 0; x < q.mDepth.size().x; ++x)
+                    q.mWeightImage[CVD::ImageRef(x, y)] = static_cast<unsigned char>(x * 7 + y * 3 + k);
+            appendBytes(brought[k], q.mWeightImage);
+        }
+        engine::PointRefinementRequest request;
+        request.work = &engine.pyramids;
+        request.step = [&](bool colourStage, float done) {
+            return stop.completes || colourStage != stop.colourStage || done < 0.5f;
+        };
+        EXPECT_EQ(engine::refineScenePoints(scene, request), stop.completes);
+        const CVD::ImageRef size = scene.mQuinces[0]->mDepth.size();
+        RadialWeightFunctionFusion function(size);
+        CVD::Image<unsigned char> rendered(size);
+        CVD::SubImage<unsigned char> out(rendered.data(), rendered.size(), rendered.stride());
+        CVD::renderWeightImage(function, out, CVD::ImageRef(0, 0), 1, nullptr);
+        std::vector<unsigned char> radial, full(std::size_t(size.x) * std::size_t(size.y), 255);
+        appendBytes(radial, rendered);
+        for (std::size_t k = 0; k < scene.mQuinces.size(); ++k) {
+            const Quince& q = *scene.mQuinces[k];
+            ASSERT_EQ(q.mWeightImage.size(), size) << k;
+            std::vector<unsigned char> bytes;
+            appendBytes(bytes, q.mWeightImage);
+            if (!brought[k].empty())
+                EXPECT_TRUE(bytes == brought[k]) << "key frame " << k << " lost its own weights";
+            else
+                EXPECT_TRUE(bytes == (q.mFixed ? full : radial)) << "key frame " << k;
+        }
+    }
 }
 
 // The colour stage gives back the normals that the run made and makes them
