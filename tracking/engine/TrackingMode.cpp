@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <sstream>
+#include <string>
 
 #include "core/GSException.h"
 #include "core/InternalError.h"
@@ -36,6 +37,13 @@ using namespace engine::tracking_limits;
 using engine::sceneLogLine;
 
 namespace {
+
+// How much of the weak-direction check's push the alignment left, as the
+// scene log gives it.
+std::string weakestModeLeftText(double left)
+{
+    return NumberText::fixed(left, 1) + " mm of " + NumberText::fixed(kWeakestModeShiftMm, 0) + " mm left";
+}
 
 std::shared_ptr<SensorProperties> sensorShared()
 {
@@ -376,8 +384,7 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
             const double left = weakestModeLeft(aligned, bestIndex, stats);
             if (left > kWeakestModeReturnMm) {
                 sceneLogLine(timeStamp() + " Tracking lost: the view leaves the pose found where the camera was lost free, " +
-                             NumberText::fixed(left, 1) + " mm of " + NumberText::fixed(kWeakestModeShiftMm, 0) +
-                             " mm left");
+                             weakestModeLeftText(left));
                 referenceQuince = nullptr;
                 postRequest(EngineRequest::TrackingLost);
                 trackingStatus = 0;
@@ -399,8 +406,7 @@ bool TarnOperator::processFrameTracking(const ProcessedRGBDImage& frame, engine:
                 const double left = weakestModeLeft(aligned, bestIndex, stats);
                 if (left > kWeakestModeReturnMm) {
                     sceneLogLine(timeStamp() + " Tracking lost for a frame: its step leaves the view's weakest way free, " +
-                                 NumberText::fixed(left, 1) + " mm of " + NumberText::fixed(kWeakestModeShiftMm, 0) +
-                                 " mm left");
+                                 weakestModeLeftText(left));
                     stepLeavesWeakWayFree = true;
                 }
             }
