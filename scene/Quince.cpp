@@ -129,19 +129,23 @@ bool Quince::depthAtWorldPoint(const TooN::Vector<3, double>& worldPoint, float&
 
 void Quince::buildPackedPyramids(int parts, ThreadPool* pool)
 {
-    for (int level = 0; level < kQuinceLevels; ++level) {
-        if (hasPixels(mDepthPyramid[level]) && hasPixels(mDepthGradientPyramid[level]) &&
-            hasPixels(mMaskPyramid[level])) {
-            mPackedDgm[level].resize(mDepthPyramid[level].size());
-            CVD::packDepthGreyMaskGradient(mDepthPyramid[level], mMaskPyramid[level], mDepthGradientPyramid[level],
-                                           mPackedDgm[level], parts, pool);
-        }
-        if (hasPixels(mIntensityPyramid[level]) && hasPixels(mWeightPyramid[level]) &&
-            hasPixels(mIntensityGradientPyramid[level])) {
-            mPackedGg[level].resize(mIntensityPyramid[level].size());
-            CVD::packDepthGreyGradient(mIntensityPyramid[level], mIntensityGradientPyramid[level],
-                                       mWeightPyramid[level], mPackedGg[level], parts, pool);
-        }
+    for (int level = 0; level < kQuinceLevels; ++level)
+        buildPackedLevel(level, parts, pool);
+}
+
+void Quince::buildPackedLevel(int level, int parts, ThreadPool* pool)
+{
+    checkLevel(level, __LINE__);
+    if (hasPixels(mDepthPyramid[level]) && hasPixels(mDepthGradientPyramid[level]) && hasPixels(mMaskPyramid[level])) {
+        mPackedDgm[level].resize(mDepthPyramid[level].size());
+        CVD::packDepthGreyMaskGradient(mDepthPyramid[level], mMaskPyramid[level], mDepthGradientPyramid[level],
+                                       mPackedDgm[level], parts, pool);
+    }
+    if (hasPixels(mIntensityPyramid[level]) && hasPixels(mWeightPyramid[level]) &&
+        hasPixels(mIntensityGradientPyramid[level])) {
+        mPackedGg[level].resize(mIntensityPyramid[level].size());
+        CVD::packDepthGreyGradient(mIntensityPyramid[level], mIntensityGradientPyramid[level], mWeightPyramid[level],
+                                   mPackedGg[level], parts, pool);
     }
 }
 

@@ -156,6 +156,8 @@ public:
     // --- pyramids (packed and unpacked forms)
     // The packing runs in `parts` stripes on `pool` (null: on this thread).
     void buildPackedPyramids(int parts = 1, ThreadPool* pool = nullptr);
+    // The same for one level.
+    void buildPackedLevel(int level, int parts = 1, ThreadPool* pool = nullptr);
     void unpackPyramidLevels();
     // Only the depth of one packed level, for readers of that level alone.
     void unpackDepthLevel(int level);
@@ -282,6 +284,14 @@ public:
         const CVD::Image<unsigned short>* depthOfRecord = nullptr;
         const CVD::Image<unsigned char>* weightImage = nullptr;
         int levelCount = 0;
+        // Only the finest level, for a key frame that holds every coarser
+        // level and gave the finest back (so as to derive it again for the
+        // readers at hand): that level comes out as the whole derivation
+        // makes it, while the coarser levels, the AR and coarse depth, the
+        // focus depth, the other levels' statistics and the depth and colour
+        // of record stay as they are (the inputs must be those they were
+        // derived from).
+        bool finestLevelOnly = false;
     };
     void buildDerivedImages(const DerivedImageInputs& inputs, const TooN::SIM3<double>& pose,
                             std::shared_ptr<BasicCamera> camera, std::shared_ptr<BasicCameraHelper> sourceCameraHelper,

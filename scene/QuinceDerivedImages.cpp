@@ -471,9 +471,12 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
     const int fillLimit = static_cast<int>(static_cast<float>(mSensorProperties->maxDepthMm()) * 0.24f + 0.5f);
     const int parts = fusionParts();
 
-    // 4. statistics reset
-    mInvalidFraction.fill(1.0f);
-    mInvalidCount.fill(0);
+    // 4. statistics reset (the levels built here record theirs again)
+    const bool finestOnly = in.finestLevelOnly;
+    if (!finestOnly) {
+        mInvalidFraction.fill(1.0f);
+        mInvalidCount.fill(0);
+    }
 
     // 5. level range and size checks
     const int levels = std::min(in.levelCount, kQuinceLevels);
@@ -504,9 +507,14 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
         if (size.x < 4 || size.y < 4)
             GS_RAISE_INTERNAL_ERROR("Pyramid level too small for a coarser level", 445);
     }
+    if (finestOnly && (first == last || !hasPixels(&mPackedDgm[first + 1]) || !hasPixels(&mPackedGg[first + 1])))
+        GS_RAISE_INTERNAL_ERROR("The finest level alone needs the coarser levels held", __LINE__);
+    // The levels built here.
+    const int lastBuilt = finestOnly ? first : last;
 
     // 6. AR-level depth
-    buildArDepth(*this, record, shifted(sourceSize, mArLevel));
+    if (!finestOnly)
+        buildArDepth(*this, record, shifted(sourceSize, mArLevel));
 
     // 7. weight source
     const CVD::Image<unsigned char>* weightSource = nullptr;
@@ -564,25 +572,29 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
             }
         });
     }
-    if (first > 1)
+    if (first > 1 && !finestOnly)
         mInvalidCount[1] = countZeros(record);
 
     // 9. coarser levels: the intensity side on a worker while the depth side
     // runs here; the gradient repair reads both.
-    for (int g = first + 1; g <= last; ++g)
+    for (int g = first + 1; g <= lastBuilt; ++g)
         resizeLevel(*this, g, halfOf(mDepthPyramid[g - 1].size()));
     BufferAllocator& sideAllocator =
         pool != nullptr ? *GSGlobals::instance().threadBufferAllocator(kSideChainAllocatorSlot) : allocator;
     runSideBySide(
-        pool, [&] { buildIntensityLevels(*this, first, last, sideAllocator); },
-        [&] { buildDepthLevels(*this, first, last, fillLimit, allocator); });
-    repairAllLevels(*this, first, last, parts, pool, allocator);
-    for (int g = first; g <= last; ++g)
+        pool, [&] { buildIntensityLevels(*this, first, lastBuilt, sideAllocator); },
+        [&] { buildDepthLevels(*this, first, lastBuilt, fillLimit, allocator); });
+    repairAllLevels(*this, first, lastBuilt, parts, pool, allocator);
+    // The border step that precedes each coarser level; the coarser levels
+    // held were made from the flags before it.
+    if (finestOnly)
+        CVD::orInnerFlagsIntoBorder(mMaskPyramid[first], mMaskPyramid[first]);
+    for (int g = first; g <= lastBuilt; ++g)
         mLevelBuilt[g] = true;
 
     // 10. coarse depth
     const int coarse = pyramidLevelForSize(sourceSize, CVD::ImageRef(40, 30));
-    if (coarse >= 0 && coarse < kQuinceLevels && mDepthPyramid[coarse].size().x > 0) {
+    if (!finestOnly && coarse >= 0 && coarse < kQuinceLevels && mDepthPyramid[coarse].size().x > 0) {
         const CVD::ImageRef size = mDepthPyramid[coarse].size();
         auto wide = scratch<int>(allocator, size, kScratchWide);
         forEachPixel(wide, [&](int& v, CVD::ImageRef p) { v = mDepthPyramid[coarse][p]; });
@@ -598,13 +610,16 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
     }
 
     // 11. packing; a new key frame keeps only the packed form
-    buildPackedPyramids(parts, pool);
+    if (finestOnly)
+        buildPackedLevel(first, parts, pool);
+    else
+        buildPackedPyramids(parts, pool);
     if (wasEmpty)
         releaseAllPyramidLevels();
 
     // 12. focus depth
     const int focusLevel = pyramidLevelForSize(mCamera->size, CVD::ImageRef(40, 30));
-    if (focusLevel >= 0 && focusLevel < kQuinceLevels && mPackedDgm[focusLevel].size().x > 0) {
+    if (!finestOnly && focusLevel >= 0 && focusLevel < kQuinceLevels && mPackedDgm[focusLevel].size().x > 0) {
         const CVD::ImageRef size = mPackedDgm[focusLevel].size();
         RadialWeightFunctionFocusDepth function(size);
         auto focusWeights = scratch<unsigned char>(allocator, size, kScratchFocusWeights);
@@ -615,11 +630,11 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
     }
 
     // 13. depth and colour of record
-    if (hasPixels(in.depthOfRecord)) {
+    if (hasPixels(in.depthOfRecord) && !finestOnly) {
         mDepth = CVD::Image<unsigned short>(in.depthOfRecord->size());
         copyOverlap(*in.depthOfRecord, mDepth);
     }
-    if (in.colour != nullptr) {
+    if (in.colour != nullptr && !finestOnly) {
         mColor.resize(in.colour->size());
         copyOverlap(*in.colour, mColor);
     }

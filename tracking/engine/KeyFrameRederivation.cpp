@@ -79,9 +79,10 @@ namespace {
 
 // With `framePyramids`, `work` also gets the frame pyramids' own gradients,
 // flags and packed texels, as for a frame; the key frame's images are made
-// from its grey and depth levels alone.
+// from its grey and depth levels alone. With `finestLevelOnly` only the
+// camera-size level is made (Quince::DerivedImageInputs::finestLevelOnly).
 float deriveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool preprocess, float maxInvalidFraction,
-                           bool framePyramids)
+                           bool framePyramids, bool finestLevelOnly = false)
 {
     if (!keyFrame.mSensorProperties || !keyFrame.mSourceCameraHelper || !keyFrame.mCamera ||
         !keyFrame.mSourceCamera || !hasPixels(keyFrame.mDepth.size()))
@@ -118,6 +119,7 @@ float deriveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prepro
     in.depth = work.depthLevels.data();
     in.depthOfRecord = &work.depthLevels[1];
     in.levelCount = derivedLevelCount(keyFrame.mDepth.size());
+    in.finestLevelOnly = finestLevelOnly;
     keyFrame.buildDerivedImages(in, keyFrame.mPose, keyFrame.mCamera, keyFrame.mSourceCameraHelper,
                                 keyFrame.mSourceCamera, score, *allocator, keyFrame.mSensorProperties, pool);
     return invalidFraction;
@@ -133,6 +135,11 @@ float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prep
 void rederiveKeyFrameImagesInOwnWorkspace(Quince& keyFrame, PyramidResources& work)
 {
     deriveKeyFrameImages(keyFrame, work, false, 1.0f, false);
+}
+
+void deriveCameraSizeLevel(Quince& keyFrame, PyramidResources& work)
+{
+    deriveKeyFrameImages(keyFrame, work, false, 1.0f, false, true);
 }
 
 // What rederiveKeyFrameImages needs besides the depth: the cameras, the

@@ -28,6 +28,13 @@ float rederiveKeyFrameImages(Quince& keyFrame, PyramidResources& work, bool prep
 // packed texels, which they are not made from (about half the work).
 void rederiveKeyFrameImagesInOwnWorkspace(Quince& keyFrame, PyramidResources& work);
 
+// The camera-size level (level 1) alone, for a key frame that holds its
+// coarser levels and gave that one back (releaseLevelImages), with its depth
+// and colour unchanged since its images were derived: the level comes out
+// the same to the bit as rederiveKeyFrameImagesInOwnWorkspace makes it, and
+// nothing else of the key frame changes. About three quarters of the work.
+void deriveCameraSizeLevel(Quince& keyFrame, PyramidResources& work);
+
 // Whether rederiveKeyFrameImages has what it needs besides the depth: the
 // cameras, the sensor and a grey image of the depth's size.
 bool keyFrameImagesDerivable(const Quince& keyFrame);

@@ -701,11 +701,11 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     // only by the dense terms at level 1, a pair at a time, not by the
     // overlap searches: a key frame that tracking made without it gives it
     // back right after its derivation and derives it again for the pairs at
-    // hand, rather than every key frame holding it for the run. Deriving it
-    // again at each of that level's steps costs about 10 ms of a core a key
-    // frame each time, so key frames keep it for the pose stage up to the
-    // bytes that the point stages, which come after it, hold for every key
-    // frame at once at their highest: those stages, not this one, then set
+    // hand, rather than every key frame holding it for the run. Deriving
+    // that level alone again at each of its steps costs about 5 ms of a core
+    // a key frame each time, so key frames keep it for the pose stage up to
+    // the bytes that the point stages, which come after it, hold for every
+    // key frame at once at their highest: those stages, not this one, then set
     // the run's peak. Their highest is their end, by when the colour stage
     // has given back the normals of the depth's size that this run makes
     // (about 0.9 MB a key frame at 640 x 480), which every key frame holds
@@ -745,7 +745,7 @@ bool TarnOperator::runPostProcessing(const PostProcessingRequest& request, Progr
     const int fixedBelow = request.fixedBase ? scene.mAppendStartIndex : 0;
     PoseGraphInputs inputs = engine::poseGraphInputs(controlTargets, poseGraphRecords, request.mode, fixedBelow);
     inputs.levelOneOnDemand = levelOneOnDemand;
-    inputs.deriveLevelOne = &engine::rederiveKeyFrameImagesInOwnWorkspace;
+    inputs.deriveLevelOne = &engine::deriveCameraSizeLevel;
     if (request.scaleBars)
         inputs.scaleBars = acceptedScaleBars(scene);
     const TooN::SE3<double> reference = request.hardOrSoft ? scene.mControlTargetTransform : TooN::SE3<double>();

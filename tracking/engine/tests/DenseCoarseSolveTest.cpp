@@ -461,7 +461,7 @@ TEST(DenseCoarseSolve, AlignsAtLevelOneDerivedForThePairsAtHandAsWithItHeld)
                   static_cast<int>(keyFrames));
         if (!c.atDerivation)
             inputs.levelOneOnDemand = engine::releaseLevelOneTrackingLeavesOut(scene, budget);
-        inputs.deriveLevelOne = &engine::rederiveKeyFrameImagesInOwnWorkspace;
+        inputs.deriveLevelOne = &engine::deriveCameraSizeLevel;
         ASSERT_EQ(inputs.levelOneOnDemand.size(), keyFrames - c.kept);
         for (std::size_t k = 0; k < keyFrames; ++k) {
             EXPECT_EQ(scene.mQuinces[k]->mPackedDgm[1].size().x > 0, k < c.kept) << "key frame " << k;

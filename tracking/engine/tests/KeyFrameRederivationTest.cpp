@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "core/GSException.h"
@@ -8,6 +10,7 @@
 #include "scene/Quince.h"
 #include "scene/Scene.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
+#include "testsupport/synthetic/SyntheticSequence.h"
 #include "tracking/engine/KeyFrameRederivation.h"
 
 namespace {
@@ -105,6 +108,116 @@ TEST_F(KeyFrameRederivation, DerivesTheKeyFramesOfAScanReadWithoutPyramids)
     q.releasePackedPyramids();
     q.mDepth = CVD::Image<unsigned short>();
     EXPECT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene_, work_), 0);
+}
+
+template <typename T>
+bool sameBytes(const CVD::Image<T>& a, const CVD::Image<T>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.size().y; ++y)
+        if (std::memcmp(a.data() + std::ptrdiff_t(y) * a.stride(), b.data() + std::ptrdiff_t(y) * b.stride(),
+                        sizeof(T) * std::size_t(a.size().x)) != 0)
+            return false;
+    return true;
+}
+
+// A copy of its own (images share their buffers when assigned).
+template <typename T>
+CVD::Image<T> copyOf(const CVD::Image<T>& image)
+{
+    CVD::Image<T> copy(image.size());
+    for (int y = 0; y < image.size().y && copy.data() != nullptr; ++y)
+        std::copy_n(image.data() + std::ptrdiff_t(y) * image.stride(), image.size().x,
+                    copy.data() + std::ptrdiff_t(y) * copy.stride());
+    return copy;
+}
+
+template <typename T, std::size_t N>
+std::array<CVD::Image<T>, N> copyOf(const std::array<CVD::Image<T>, N>& images)
+{
+    std::array<CVD::Image<T>, N> copies;
+    for (std::size_t l = 0; l < N; ++l)
+        copies[l] = copyOf(images[l]);
+    return copies;
+}
+
+// What a key frame holds besides its camera-size level, copied.
+struct HeldImages {
+    explicit HeldImages(const Quince& q)
+        : packedDgm(copyOf(q.mPackedDgm)), packedGg(copyOf(q.mPackedGg)), masks(copyOf(q.mMaskPyramid)),
+          arDepth(copyOf(q.mArDepth)), coarseDepth(copyOf(q.mCoarseDepth)), depth(copyOf(q.mDepth)),
+          colour(copyOf(q.mColor)), invalidFraction(q.mInvalidFraction), invalidCount(q.mInvalidCount),
+          meanDepth(q.mMeanDepth), focusDepth(q.mFocusDepth)
+    {
+    }
+    decltype(Quince::mPackedDgm) packedDgm;
+    decltype(Quince::mPackedGg) packedGg;
+    decltype(Quince::mMaskPyramid) masks;
+    CVD::Image<unsigned short> arDepth, coarseDepth, depth;
+    CVD::Image<CVD::Rgb<unsigned char>> colour;
+    decltype(Quince::mInvalidFraction) invalidFraction;
+    decltype(Quince::mInvalidCount) invalidCount;
+    float meanDepth;
+    float focusDepth;
+};
+
+// The pose stage gives a key frame's camera-size level back and derives that
+// level alone again for the pairs at hand: it must come out as the whole
+// derivation makes it, and leave everything else of the key frame as it was
+// (a coarser level that such a derivation made again would cost the time it
+// is there to save). Camera sizes whose level 1 is the finest level tracking
+// keeps, and one it leaves out.
+TEST_F(KeyFrameRederivation, TheCameraSizeLevelAloneComesOutAsTheWholeDerivationMakesIt)
+{
+    for (const CVD::ImageRef cameraSize : {CVD::ImageRef(320, 240), CVD::ImageRef(640, 480)}) {
+        SCOPED_TRACE(testing::Message() << "camera " << cameraSize.x << " x " << cameraSize.y);
+        Scene scene;
+        testsupport::SyntheticSceneOptions options;
+        options.keyFrames = 1;
+        options.cameraSize = cameraSize;
+        options.noise = synthetic::NoiseLevel::Realistic;
+        testsupport::buildSyntheticScene(scene, options);
+        Quince& q = *scene.mQuinces[0];
+        engine::rederiveKeyFrameImagesInOwnWorkspace(q, work_);
+        ASSERT_GT(q.mPackedDgm[1].size().x, 0);
+        const CVD::Image<PackedDGM> wholeDgm = copyOf(q.mPackedDgm[1]);
+        const CVD::Image<PackedGG> wholeGg = copyOf(q.mPackedGg[1]);
+        const CVD::Image<TooN::Vector<2, unsigned char>> wholeMask = copyOf(q.mMaskPyramid[1]);
+
+        q.releaseLevelImages(1);
+        // Marks on what must stay: a whole derivation would write them over.
+        q.mPackedDgm[3][CVD::ImageRef(5, 5)].depth ^= 0x5A5A;
+        q.mArDepth[CVD::ImageRef(3, 3)] ^= 0x5A5A;
+        q.mInvalidCount[4] += 7;
+        q.mFocusDepth += 1.0f;
+        const HeldImages held(q);
+        engine::deriveCameraSizeLevel(q, work_);
+
+        EXPECT_TRUE(sameBytes(q.mPackedDgm[1], wholeDgm));
+        EXPECT_TRUE(sameBytes(q.mPackedGg[1], wholeGg));
+        EXPECT_TRUE(sameBytes(q.mMaskPyramid[1], wholeMask));
+        for (int l = 2; l < kQuinceLevels; ++l) {
+            EXPECT_TRUE(sameBytes(q.mPackedDgm[l], held.packedDgm[l])) << "level " << l;
+            EXPECT_TRUE(sameBytes(q.mPackedGg[l], held.packedGg[l])) << "level " << l;
+            EXPECT_TRUE(sameBytes(q.mMaskPyramid[l], held.masks[l])) << "level " << l;
+        }
+        EXPECT_TRUE(sameBytes(q.mArDepth, held.arDepth));
+        EXPECT_TRUE(sameBytes(q.mCoarseDepth, held.coarseDepth));
+        EXPECT_TRUE(sameBytes(q.mDepth, held.depth));
+        EXPECT_TRUE(sameBytes(q.mColor, held.colour));
+        for (int l = 2; l < kQuinceLevels; ++l) {
+            EXPECT_EQ(q.mInvalidCount[l], held.invalidCount[l]) << "level " << l;
+            EXPECT_EQ(q.mInvalidFraction[l], held.invalidFraction[l]) << "level " << l;
+        }
+        EXPECT_EQ(q.mMeanDepth, held.meanDepth);
+        EXPECT_EQ(q.mFocusDepth, held.focusDepth);
+
+        // Without the coarser levels there is nothing to derive the finest beside.
+        q.releasePackedPyramids();
+        q.releaseLevelImages(1);
+        EXPECT_THROW(engine::deriveCameraSizeLevel(q, work_), GSInternalException);
+    }
 }
 
 } // namespace
