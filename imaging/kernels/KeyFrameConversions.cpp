@@ -1,7 +1,14 @@
 #include "imaging/kernels/KeyFrameConversions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/BufferAllocator.h"
 #include "core/InternalError.h"
@@ -97,16 +104,84 @@ void unpack(const SubImage<Packed>& packed, SubImage<Out>& out, Take take)
     }
 }
 
+// The 16-bit fields of 8-byte texels, eight texels at a time where SSE2 is
+// there (the aligner unpacks a reference level this way each time it aligns
+// at it), the low byte of the second field for byte outputs. Each texel's
+// first two fields form a 32-bit lane: the first is its low half, taken
+// sign-extended, the second its high half, so that the signed pack keeps
+// every bit of either.
+#if defined(__SSE2__)
+struct EightTexelFields {
+    __m128i first;
+    __m128i second;
+};
+
+template <typename Packed>
+EightTexelFields eightTexelFields(const Packed* texels)
+{
+    static_assert(sizeof(Packed) == 8);
+    const auto twoTexels = [&](int k) {
+        const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + k));
+        // The first 32 bits of each texel side by side.
+        return _mm_shuffle_epi32(pair, _MM_SHUFFLE(3, 1, 2, 0));
+    };
+    const __m128i lower = _mm_unpacklo_epi64(twoTexels(0), twoTexels(2));
+    const __m128i upper = _mm_unpacklo_epi64(twoTexels(4), twoTexels(6));
+    return {_mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(lower, 16), 16),
+                            _mm_srai_epi32(_mm_slli_epi32(upper, 16), 16)),
+            _mm_packs_epi32(_mm_srai_epi32(lower, 16), _mm_srai_epi32(upper, 16))};
+}
+
+void storeEightShorts(const __m128i values, unsigned short* out)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+}
+
+void storeEightLowBytes(const __m128i values, unsigned char* out)
+{
+    const __m128i low = _mm_and_si128(values, _mm_set1_epi16(0x00FF));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, low));
+}
+#endif
+
+// Field 0 to 16-bit values or field 1's low byte to bytes.
+template <int Field, typename Packed, typename Out>
+void unpackShortField(const SubImage<Packed>& packed, SubImage<Out>& out, Out (*take)(const Packed&))
+{
+    static_assert(sizeof(Packed) == 8);
+    static_assert((Field == 0 && std::is_same_v<Out, unsigned short>) ||
+                  (Field == 1 && std::is_same_v<Out, unsigned char>));
+    const ImageRef size = overlapOf(packed, out);
+    for (int y = 0; y < size.y; ++y) {
+        const Packed* in = rowOf(packed, y);
+        Out* row = rowOf(out, y);
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 8 <= size.x; x += 8) {
+            const EightTexelFields fields = eightTexelFields(in + x);
+            if constexpr (Field == 0)
+                storeEightShorts(fields.first, row + x);
+            else
+                storeEightLowBytes(fields.second, row + x);
+        }
+#endif
+        for (; x < size.x; ++x)
+            row[x] = take(in[x]);
+    }
+}
+
 } // namespace
 
 void extractPackedDepth(const SubImage<PackedDGM>& packed, SubImage<unsigned short>& depth)
 {
-    unpack(packed, depth, [](const PackedDGM& p, unsigned short& out) { out = p.depth; });
+    static_assert(offsetof(PackedDGM, depth) == 0);
+    unpackShortField<0>(packed, depth, +[](const PackedDGM& p) -> unsigned short { return p.depth; });
 }
 
 void extractPackedDepth(const SubImage<PackedGG>& packed, SubImage<unsigned short>& depth)
 {
-    unpack(packed, depth, [](const PackedGG& p, unsigned short& out) { out = p.grey; });
+    static_assert(offsetof(PackedGG, grey) == 0);
+    unpackShortField<0>(packed, depth, +[](const PackedGG& p) -> unsigned short { return p.grey; });
 }
 
 void extractPackedGradient(const SubImage<PackedDGM>& packed, SubImage<TooN::Vector<2, short>>& gradient)
@@ -133,9 +208,35 @@ void extractPackedGreyMask(const SubImage<PackedDGM>& packed, SubImage<TooN::Vec
     });
 }
 
+void extractPackedGreyAndWeight(const SubImage<PackedGG>& packed, SubImage<unsigned short>& grey,
+                                SubImage<unsigned char>& weight)
+{
+    const ImageRef size = overlapOf(packed, grey);
+    const ImageRef all(std::min(size.x, weight.size().x), std::min(size.y, weight.size().y));
+    for (int y = 0; y < all.y; ++y) {
+        const PackedGG* in = rowOf(packed, y);
+        unsigned short* greyRow = rowOf(grey, y);
+        unsigned char* weightRow = rowOf(weight, y);
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 8 <= all.x; x += 8) {
+            const EightTexelFields fields = eightTexelFields(in + x);
+            storeEightShorts(fields.first, greyRow + x);
+            storeEightLowBytes(fields.second, weightRow + x);
+        }
+#endif
+        for (; x < all.x; ++x) {
+            greyRow[x] = in[x].grey;
+            weightRow[x] = static_cast<unsigned char>(in[x].weight);
+        }
+    }
+}
+
 void extractPackedGrey(const SubImage<PackedGG>& packed, SubImage<unsigned char>& grey)
 {
-    unpack(packed, grey, [](const PackedGG& p, unsigned char& out) { out = static_cast<unsigned char>(p.weight); });
+    static_assert(offsetof(PackedGG, weight) == 2);
+    unpackShortField<1>(packed, grey,
+                        +[](const PackedGG& p) -> unsigned char { return static_cast<unsigned char>(p.weight); });
 }
 
 float sampleDepthBilinearStrict(const SubImage<unsigned short>& depth, float x, float y)

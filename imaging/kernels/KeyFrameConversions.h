@@ -50,6 +50,11 @@ void extractPackedGradient(const SubImage<PackedDGM>& packed, SubImage<TooN::Vec
 void extractPackedGradient(const SubImage<PackedGG>& packed, SubImage<TooN::Vector<2, short>>& gradient);
 void extractPackedGreyMask(const SubImage<PackedDGM>& packed, SubImage<TooN::Vector<2, unsigned char>>& greyMask);
 void extractPackedGrey(const SubImage<PackedGG>& packed, SubImage<unsigned char>& grey);
+// A PackedGG's grey and the low byte of its weight (what the two calls
+// above read as its depth and grey) in one pass, over the overlap of the
+// three images.
+void extractPackedGreyAndWeight(const SubImage<PackedGG>& packed, SubImage<unsigned short>& grey,
+                                SubImage<unsigned char>& weight);
 
 // Bilinear depth at (x, y) from the four pixels around it, or 0 when any of
 // them has no depth. A position whose 2 x 2 block does not lie inside the

@@ -267,11 +267,9 @@ ReferenceLevel buildReferenceLevel(const ReferencePyramidSet& set, int level,
             intensityScratch->size() != dgm.size() || depthScratch->size() != dgm.size() ||
             byteScratch->size() != dgm.size() || gg.size() != dgm.size())
             GS_RAISE_INTERNAL_ERROR("Alignment scratch images do not fit the packed level", __LINE__);
-        CVD::extractPackedDepth(gg, *intensityScratch);
+        // The intensity and the weights' low byte in one pass over the texels.
+        CVD::extractPackedGreyAndWeight(gg, *intensityScratch, *byteScratch);
         CVD::extractPackedDepth(dgm, *depthScratch);
-        for (int y = 0; y < dgm.size().y; ++y)
-            for (int x = 0; x < dgm.size().x; ++x)
-                (*byteScratch)[CVD::ImageRef(x, y)] = static_cast<unsigned char>(gg[CVD::ImageRef(x, y)].weight & 0xFF);
         out.intensity = *intensityScratch;
         out.depth = *depthScratch;
         out.weight = *byteScratch;

@@ -2,6 +2,8 @@
 
 #include <TooN/TooN.h>
 
+#include <cstdint>
+
 #include "core/PerThreadStackBufferAllocator.h"
 #include "imaging/kernels/KeyFrameConversions.h"
 #include "imaging/kernels/PreviewColouring.h"
@@ -76,6 +78,53 @@ TEST(PackedTexelUnpacking, RoundTripsEveryFieldAndTouchesOnlyTheOverlap)
     // The grey value stored into the texels reads back; the rest stays.
     CVD::storeGreyInPackedGG(filledImage<unsigned char>(ImageRef(2, 2), 77), gg);
     EXPECT_EQ(gg[ImageRef(0, 0)], (PackedGG{1234, 77, -5, 7}));
+}
+
+// The depth, grey and weight of every texel, whatever its bits (depths past
+// 32767, weights with a high byte), on rows of every length around the eight
+// texels taken at a time, in views into wider images, against the fields
+// read one by one; the grey and weight taken together as taken apart.
+TEST(PackedTexelUnpacking, EveryWidthAndEveryBitOfTheFieldsComesBack)
+{
+    std::uint32_t state = 12345u;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<std::uint16_t>(state >> 16);
+    };
+    for (const int width : {1, 7, 8, 9, 16, 23, 320}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        const ImageRef size(width, 3);
+        CVD::Image<PackedDGM> dgmWide(ImageRef(width + 5, 3));
+        CVD::Image<PackedGG> ggWide(ImageRef(width + 5, 3));
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width + 5; ++x) {
+                dgmWide[ImageRef(x, y)] = PackedDGM{next(), static_cast<std::uint8_t>(next()),
+                                                    static_cast<std::uint8_t>(next()), static_cast<std::int16_t>(next()),
+                                                    static_cast<std::int16_t>(next())};
+                ggWide[ImageRef(x, y)] = PackedGG{next(), next(), static_cast<std::int16_t>(next()),
+                                                  static_cast<std::int16_t>(next())};
+            }
+        // Views that start one texel in, so that rows are not where a stride of the width puts them.
+        const CVD::SubImage<PackedDGM> dgm(dgmWide.data() + 1, size, dgmWide.stride());
+        const CVD::SubImage<PackedGG> gg(ggWide.data() + 1, size, ggWide.stride());
+        CVD::Image<unsigned short> depth(size, 0), grey(size, 0);
+        CVD::Image<unsigned char> weight(size, 0);
+        CVD::extractPackedDepth(dgm, depth);
+        CVD::extractPackedDepth(gg, grey);
+        CVD::extractPackedGrey(gg, weight);
+        CVD::Image<unsigned short> greyTogether(size, 0);
+        CVD::Image<unsigned char> weightTogether(size, 0);
+        CVD::extractPackedGreyAndWeight(gg, greyTogether, weightTogether);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                const ImageRef p(x, y);
+                ASSERT_EQ(depth[p], dgm[p].depth) << x << ", " << y;
+                ASSERT_EQ(grey[p], gg[p].grey) << x << ", " << y;
+                ASSERT_EQ(weight[p], static_cast<unsigned char>(gg[p].weight)) << x << ", " << y;
+                ASSERT_EQ(greyTogether[p], grey[p]) << x << ", " << y;
+                ASSERT_EQ(weightTogether[p], weight[p]) << x << ", " << y;
+            }
+    }
 }
 
 TEST(SampleDepthBilinearStrict, NeedsAllFourPixelsAndStaysInsideTheImage)
