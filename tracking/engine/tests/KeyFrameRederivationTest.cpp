@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "core/GSException.h"
 #include "imaging/pyramids/PyramidResources.h"
 #include "scene/Quince.h"
 #include "scene/Scene.h"
+#include "testsupport/SamePixels.h"
 #include "testsupport/scene/SyntheticSceneBuilder.h"
 #include "testsupport/synthetic/SyntheticSequence.h"
 #include "tracking/engine/KeyFrameRederivation.h"
@@ -110,18 +110,6 @@ TEST_F(KeyFrameRederivation, DerivesTheKeyFramesOfAScanReadWithoutPyramids)
     EXPECT_EQ(engine::rederiveKeyFramesWithoutPyramids(scene_, work_), 0);
 }
 
-template <typename T>
-bool sameBytes(const CVD::Image<T>& a, const CVD::Image<T>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.size().y; ++y)
-        if (std::memcmp(a.data() + std::ptrdiff_t(y) * a.stride(), b.data() + std::ptrdiff_t(y) * b.stride(),
-                        sizeof(T) * std::size_t(a.size().x)) != 0)
-            return false;
-    return true;
-}
-
 // A copy of its own (images share their buffers when assigned).
 template <typename T>
 CVD::Image<T> copyOf(const CVD::Image<T>& image)
@@ -194,18 +182,18 @@ TEST_F(KeyFrameRederivation, TheCameraSizeLevelAloneComesOutAsTheWholeDerivation
         const HeldImages held(q);
         engine::deriveCameraSizeLevel(q, work_);
 
-        EXPECT_TRUE(sameBytes(q.mPackedDgm[1], wholeDgm));
-        EXPECT_TRUE(sameBytes(q.mPackedGg[1], wholeGg));
-        EXPECT_TRUE(sameBytes(q.mMaskPyramid[1], wholeMask));
+        EXPECT_TRUE(testsupport::samePixels(q.mPackedDgm[1], wholeDgm));
+        EXPECT_TRUE(testsupport::samePixels(q.mPackedGg[1], wholeGg));
+        EXPECT_TRUE(testsupport::samePixels(q.mMaskPyramid[1], wholeMask));
         for (int l = 2; l < kQuinceLevels; ++l) {
-            EXPECT_TRUE(sameBytes(q.mPackedDgm[l], held.packedDgm[l])) << "level " << l;
-            EXPECT_TRUE(sameBytes(q.mPackedGg[l], held.packedGg[l])) << "level " << l;
-            EXPECT_TRUE(sameBytes(q.mMaskPyramid[l], held.masks[l])) << "level " << l;
+            EXPECT_TRUE(testsupport::samePixels(q.mPackedDgm[l], held.packedDgm[l])) << "level " << l;
+            EXPECT_TRUE(testsupport::samePixels(q.mPackedGg[l], held.packedGg[l])) << "level " << l;
+            EXPECT_TRUE(testsupport::samePixels(q.mMaskPyramid[l], held.masks[l])) << "level " << l;
         }
-        EXPECT_TRUE(sameBytes(q.mArDepth, held.arDepth));
-        EXPECT_TRUE(sameBytes(q.mCoarseDepth, held.coarseDepth));
-        EXPECT_TRUE(sameBytes(q.mDepth, held.depth));
-        EXPECT_TRUE(sameBytes(q.mColor, held.colour));
+        EXPECT_TRUE(testsupport::samePixels(q.mArDepth, held.arDepth));
+        EXPECT_TRUE(testsupport::samePixels(q.mCoarseDepth, held.coarseDepth));
+        EXPECT_TRUE(testsupport::samePixels(q.mDepth, held.depth));
+        EXPECT_TRUE(testsupport::samePixels(q.mColor, held.colour));
         for (int l = 2; l < kQuinceLevels; ++l) {
             EXPECT_EQ(q.mInvalidCount[l], held.invalidCount[l]) << "level " << l;
             EXPECT_EQ(q.mInvalidFraction[l], held.invalidFraction[l]) << "level " << l;
