@@ -509,6 +509,9 @@ void Quince::buildDerivedImages(const DerivedImageInputs& in, const TooN::SIM3<d
     }
     if (finestOnly && (first == last || !hasPixels(&mPackedDgm[first + 1]) || !hasPixels(&mPackedGg[first + 1])))
         GS_RAISE_INTERNAL_ERROR("The finest level alone needs the coarser levels held", __LINE__);
+    // A weight image given would be stored into every level's texels.
+    if (finestOnly && in.weightImage != nullptr)
+        GS_RAISE_INTERNAL_ERROR("The finest level alone takes the sensor's weights", __LINE__);
     // The levels built here.
     const int lastBuilt = finestOnly ? first : last;
 
