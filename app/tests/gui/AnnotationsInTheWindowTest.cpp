@@ -85,12 +85,17 @@ std::function<QQuickItem*()> labelledOnTop(const QString& text)
     };
 }
 
-// The caption page of the open editor: the value button, then the input.
+// The caption page of the open editor: the value button, then the input;
+// Return confirms the editor, and a user goes on once it has closed (its
+// closing still covers the page).
 void typeCaption(ProgramDriver& user, const QString& text)
 {
     ASSERT_TRUE(user.click(named("valueButton"))) << "the editor's caption page is not shown";
     user.type(text);
     user.key(Qt::Key_Return);
+    ASSERT_TRUE(user.waitFor([] {
+        return ProgramDriver::itemNamed("valueInput") == nullptr && ProgramDriver::itemNamed("valueButton") == nullptr;
+    }, 10000)) << "the editor did not close on Return";
 }
 
 // The captions of the labels the 3D view draws over the scan: shown label
@@ -435,12 +440,13 @@ TEST_F(AnnotationsInTheWindow, APhotoTooLargeToKeepIsRefusedAndNoOtherAnnotation
         ASSERT_TRUE(user.click(named("manageButton")));
         QString shown;
         int format = -1;
-        user.onGui([&] {
+        user.waitFor([&] {
             if (QQuickItem* row = ProgramDriver::itemNamed("listCaption")) {
                 shown = row->property("text").toString();
                 format = row->property("textFormat").toInt();
             }
-        });
+            return shown == caption;
+        }, 10000);
         user.screenshot("annotation-list-markup");
         EXPECT_EQ(shown, caption);
         EXPECT_EQ(format, 0) << "plain text";

@@ -28,6 +28,19 @@ namespace {
 
 std::atomic<bool> programRunning{false};
 
+// Frames the program's windows have drawn (swapped, on the render thread).
+std::atomic<int> framesDrawn{0};
+
+// Counts the frames of `shown` from now on, once per window.
+void countFramesOf(QQuickWindow* shown)
+{
+    constexpr const char* kCounted = "orbexTestFramesCounted";
+    if (shown->property(kCounted).toBool())
+        return;
+    shown->setProperty(kCounted, true);
+    QObject::connect(shown, &QQuickWindow::frameSwapped, shown, [] { ++framesDrawn; }, Qt::DirectConnection);
+}
+
 QQuickItem* findVisible(QQuickItem* item, const std::function<bool(QQuickItem*)>& wanted)
 {
     if (item == nullptr || !item->isVisible())
@@ -38,6 +51,26 @@ QQuickItem* findVisible(QQuickItem* item, const std::function<bool(QQuickItem*)>
         if (QQuickItem* found = findVisible(child, wanted))
             return found;
     return nullptr;
+}
+
+// Whether a popup (a dialog, a message, a menu) is opening or closing: it
+// is shown, but not opened, and its dimmer or frame then still covers the
+// page while it fades. Popups are items under the window's root item whose
+// object parent carries the popup's properties.
+bool popupInTransition(QQuickItem* item)
+{
+    if (item == nullptr)
+        return false;
+    if (const QObject* popup = item->parent(); popup != nullptr && popup != item->parentItem()) {
+        const QVariant opened = popup->property("opened");
+        const QVariant shown = popup->property("visible");
+        if (opened.isValid() && shown.isValid() && shown.toBool() && !opened.toBool())
+            return true;
+    }
+    for (QQuickItem* child : item->childItems())
+        if (popupInTransition(child))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -139,6 +172,13 @@ bool ProgramDriver::click(const std::function<QQuickItem*()>& find)
         QQuickItem* overlay = itemNamed("busyOverlay");
         return overlay == nullptr || !overlay->isVisible();
     }, 120000);
+    // Nor does one click through a dialog still closing (or opening).
+    waitFor([] {
+        QQuickWindow* shown = window();
+        return shown == nullptr || !popupInTransition(shown->contentItem()->parentItem() != nullptr
+                                                          ? shown->contentItem()->parentItem()
+                                                          : shown->contentItem());
+    }, 20000);
     // A bar that is still laying out (a page just shown, a slow build) moves
     // its buttons: click only where the item has stayed for one poll.
     QPointF at;
@@ -162,7 +202,26 @@ bool ProgramDriver::click(const std::function<QQuickItem*()>& find)
 void ProgramDriver::clickAt(QPointF windowPoint)
 {
     onGui([&] { QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, windowPoint.toPoint()); });
-    QThread::msleep(300);
+    settle();
+}
+
+void ProgramDriver::settle()
+{
+    // Two frames: one may have been under way when the input came. Each
+    // look asks for a frame again, since the scene draws only on a change.
+    std::optional<int> drawnBefore;
+    waitFor([&] {
+        QQuickWindow* shown = window();
+        if (shown == nullptr)
+            return true;
+        countFramesOf(shown);
+        if (!drawnBefore)
+            drawnBefore = framesDrawn.load();
+        if (framesDrawn.load() >= *drawnBefore + 2)
+            return true;
+        shown->update();
+        return false;
+    }, 20000);
 }
 
 void ProgramDriver::holdAt(QPointF windowPoint, int milliseconds)
@@ -171,9 +230,10 @@ void ProgramDriver::holdAt(QPointF windowPoint, int milliseconds)
         QTest::mouseMove(window(), windowPoint.toPoint());
         QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, windowPoint.toPoint());
     });
+    // The hold itself lasts as long as the user's.
     QThread::msleep(static_cast<unsigned long>(milliseconds));
     onGui([&] { QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, windowPoint.toPoint()); });
-    QThread::msleep(300);
+    settle();
 }
 
 bool ProgramDriver::holdUntil(QPointF windowPoint, const std::function<bool()>& answered, int timeoutMs)
@@ -184,7 +244,7 @@ bool ProgramDriver::holdUntil(QPointF windowPoint, const std::function<bool()>& 
     });
     const bool heard = waitFor(answered, timeoutMs);
     onGui([&] { QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, windowPoint.toPoint()); });
-    QThread::msleep(300);
+    settle();
     return heard;
 }
 
@@ -194,13 +254,13 @@ void ProgramDriver::type(const QString& text)
         for (const QChar c : text)
             QTest::keyClick(window(), c.toLatin1());
     });
-    QThread::msleep(200);
+    settle();
 }
 
 void ProgramDriver::key(int qtKey)
 {
     onGui([&] { QTest::keyClick(window(), static_cast<Qt::Key>(qtKey)); });
-    QThread::msleep(300);
+    settle();
 }
 
 bool ProgramDriver::scanAndShow(int milliseconds, const std::function<void()>& whileMapping)

@@ -53,6 +53,11 @@ public:
     bool holdUntil(QPointF windowPoint, const std::function<bool()>& answered, int timeoutMs = 30000);
     void type(const QString& text);
     void key(int qtKey);
+    // Waits until the window has drawn two frames asked for after the input
+    // just given, so that what the input changed at once is on screen before
+    // the next step, as a user sees it. What the input starts (a page that
+    // loads, a file that is written) each test waits for by what it shows.
+    void settle();
 
     // A scan of the playback camera started from the gallery, as the
     // automation channel starts one: `milliseconds` of mapping, then stop;
