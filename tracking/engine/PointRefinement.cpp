@@ -430,6 +430,14 @@ public:
         q.mPostProcessingImages.depthEdgeMask.assignShared(nullptr);
         q.mWeightImage.assignShared(nullptr);
     }
+    // Holds them unpacked for the items at hand, each item reading the key
+    // frames `needs` names for it.
+    scene_optimisation::ItemWindow itemsAtHand(const std::vector<std::vector<std::size_t>>& needs)
+    {
+        return scene_optimisation::ItemWindow(
+            needs, scene_.mQuinces.size(), [this](std::size_t k, int) { unpack(k); },
+            [this](std::size_t k) { release(k); });
+    }
     // The weight images (and the edges when `withEdges`) unpacked again for
     // every key frame; the packed images are given back.
     void unpackAll(bool withEdges, int threads)
@@ -441,10 +449,10 @@ public:
             [&](std::size_t k, int) {
                 if (packed_[k] == 0)
                     return;
-                Quince& q = *scene_.mQuinces[k];
                 if (withEdges)
-                    q.mPostProcessingImages.depthEdgeMask = edges_[k].unpack<unsigned char>();
-                unpackWeights(q, k);
+                    unpack(k);
+                else
+                    unpackWeights(*scene_.mQuinces[k], k);
                 edges_[k].clear();
                 weights_[k].clear();
                 packed_[k] = 0;
@@ -736,9 +744,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         w.configuration.classifyDepthThreshold = kClassificationThresholds[pass];
         w.configuration.skipResidualAnalysis = pass == kPasses - 1 ? 1 : 0;
         w.brightnessTerms.assign(refined.size(), {});
-        scene_optimisation::ItemWindow passImages(
-            readNeeds, scene.mQuinces.size(), [&](std::size_t k, int) { packedPass.unpack(k); },
-            [&](std::size_t k) { packedPass.release(k); });
+        scene_optimisation::ItemWindow passImages = packedPass.itemsAtHand(readNeeds);
         scene_optimisation::ItemWindow window(
             samplingNeeds, sampled.size(), [&](std::size_t r, int) { makeSampling(r, false); },
             [&](std::size_t r) { samplings.at(sampled[r]) = scene_optimisation::NeighbourSampling{}; });
@@ -855,9 +861,7 @@ bool refineKeyFramePoints(Scene& scene, const PointRefinementRequest& request)
         }
         bool finished = false;
         {
-            scene_optimisation::ItemWindow passImages(
-                readNeeds, scene.mQuinces.size(), [&](std::size_t k, int) { packedPass.unpack(k); },
-                [&](std::size_t k) { packedPass.release(k); });
+            scene_optimisation::ItemWindow passImages = packedPass.itemsAtHand(readNeeds);
             scene_optimisation::ItemWindow window(
                 samplingNeeds, sampled.size(), [&](std::size_t r, int) { makeSampling(r, true); },
                 [&](std::size_t r) { samplings.at(sampled[r]) = scene_optimisation::NeighbourSampling{}; });

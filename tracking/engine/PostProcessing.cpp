@@ -103,6 +103,16 @@ bool keepsUnpackedLevels(const Quince& q)
 // the point stages read the packed levels and the depth of record). A key
 // frame that held unpacked levels before keeps them as they were.
 // Each key frame on its own, side by side.
+// Whether the key frame can have normals of its depth's size made.
+bool normalsDerivable(const Quince& q)
+{
+    return q.mSourceCameraHelper && q.mDepth.size().x >= 3 && q.mDepth.size().y >= 3;
+}
+
+// Whether the run makes those normals for it: a key frame that holds them
+// already keeps its own.
+bool runMakesNormals(const Quince& q) { return normalsDerivable(q) && q.mNormalPyramid[1].size() != q.mDepth.size(); }
+
 class OverlapLevelsUnpacked {
 public:
     explicit OverlapLevelsUnpacked(Scene& scene)
@@ -129,10 +139,10 @@ private:
     void unpack(std::size_t k)
     {
         Quince* q = scene_.mQuinces[k];
-        if (!q->mSourceCameraHelper || q->mDepth.size().x < 3 || q->mDepth.size().y < 3)
+        if (!normalsDerivable(*q))
             return;
         if (keepsUnpackedLevels(*q)) {
-            if (q->mNormalPyramid[1].size() == q->mDepth.size())
+            if (!runMakesNormals(*q))
                 q->unpackPyramidLevels();
             else {
                 q->computeNormalPyramid(q->mSourceCameraHelper, 1, true,
@@ -142,7 +152,7 @@ private:
             return;
         }
         unpackedHere_[k] = 1;
-        if (q->mNormalPyramid[1].size() != q->mDepth.size()) {
+        if (runMakesNormals(*q)) {
             // The normals unpack every level, masks too: a level whose mask
             // was given back (the camera-size level a key frame keeps for
             // the pose stage) gives it back again, as only its derivation
@@ -636,13 +646,12 @@ private:
 };
 
 // The bytes of the normals of the depth's size that the run makes for a key
-// frame (one that holds none of that size before it) and holds from its
-// overlap searches to its colour stage.
+// frame and holds from its overlap searches to its colour stage.
 std::size_t normalsTheRunMakesBytes(const Quince& q)
 {
-    const CVD::ImageRef size = q.mDepth.size();
-    if (!q.mSourceCameraHelper || size.x < 3 || size.y < 3 || q.mNormalPyramid[1].size() == size)
+    if (!runMakesNormals(q))
         return 0;
+    const CVD::ImageRef size = q.mDepth.size();
     return static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * sizeof(*q.mNormalPyramid[1].data());
 }
 
